@@ -1,0 +1,90 @@
+#include "platform/os/debug_output.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/code_page.h"
+
+namespace platform::os {
+namespace {
+
+std::atomic<DebugSink*> g_sink{nullptr};
+
+bool readStderrSwitch() noexcept {
+    const char* value = std::getenv("KESTRUNE_DEBUG_OUTPUT");
+    return value != nullptr;
+}
+
+void writeDefault(std::string_view gbkText) noexcept {
+    if (!debugOutputToStderr() || gbkText.empty()) return;
+    try {
+        const std::string utf8 = gbkToUtf8(gbkText);
+        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    } catch (...) {
+        // Out of memory while printing a diagnostic: the text is dropped.
+    }
+}
+
+}  // namespace
+
+bool debugOutputToStderr() noexcept {
+    static const bool enabled = readStderrSwitch();
+    return enabled;
+}
+
+void debugOutput(std::string_view gbkText) noexcept {
+    if (DebugSink* sink = g_sink.load(std::memory_order_acquire)) {
+        sink->write(gbkText);
+        return;
+    }
+    writeDefault(gbkText);
+}
+
+void debugOutput(const char* gbkText) noexcept {
+    if (gbkText == nullptr) return;
+    debugOutput(std::string_view(gbkText, std::strlen(gbkText)));
+}
+
+DebugSink* installDebugSink(DebugSink* sink) noexcept {
+    return g_sink.exchange(sink, std::memory_order_acq_rel);
+}
+
+DebugCapture::DebugCapture() { previous_ = installDebugSink(this); }
+
+DebugCapture::~DebugCapture() { installDebugSink(previous_); }
+
+void DebugCapture::write(std::string_view gbkText) noexcept {
+    try {
+        std::lock_guard lock(mutex_);
+        texts_.emplace_back(gbkText);
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> DebugCapture::texts() const {
+    std::lock_guard lock(mutex_);
+    return texts_;
+}
+
+std::string DebugCapture::joined() const {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto& text : texts_) all += text;
+    return all;
+}
+
+bool DebugCapture::contains(std::string_view gbkPart) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& text : texts_)
+        if (text.find(gbkPart) != std::string::npos) return true;
+    return false;
+}
+
+void DebugCapture::clear() {
+    std::lock_guard lock(mutex_);
+    texts_.clear();
+}
+
+}  // namespace platform::os

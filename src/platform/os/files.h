@@ -1,0 +1,37 @@
+#pragma once
+// File-system services: folders, wildcard listing, the working directory and file replacement
+// through a temporary file and a rename (readers never see a half-written file).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::os {
+
+enum class CreateDirResult { Created, AlreadyExists, Failed };
+
+// Creates one directory (not its parents). `error` receives the reason on failure.
+CreateDirResult createDirectory(const std::string& path, std::string* error = nullptr);
+
+// Names of the entries of `directory` whose names match the wildcard `pattern` ('*' any run, '?' one
+// character), directories included, in the order the system lists them; "." and ".." are left out.
+// Empty when nothing matches or the directory cannot be read.
+std::vector<std::string> listDirectory(const std::string& directory, const std::string& pattern);
+
+// Whether `name` matches the wildcard `pattern` as listDirectory matches it.
+bool wildcardMatch(std::string_view pattern, std::string_view name) noexcept;
+
+// The process's current working directory, or the empty text when it cannot be read.
+std::string currentWorkingDirectory();
+
+enum class FileAccess { Normal /* 0644 less umask */, OwnerOnly /* 0600 */ };
+
+// Writes `data` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// On failure the old file is untouched, the temporary is removed, `error` says why.
+bool replaceFileContents(const std::string& path, std::string_view data, FileAccess access = FileAccess::Normal,
+                         std::string* error = nullptr);
+
+// The per-user runtime folder: $XDG_RUNTIME_DIR when set and usable, else the temporary folder.
+std::string runtimeDirectory();
+
+}  // namespace platform::os

@@ -1,0 +1,71 @@
+#include "platform/os/thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace platform::os {
+namespace {
+
+bool applyAffinity(pthread_t thread, int cpu, std::string* error) noexcept {
+    if (cpu < 0 || cpu >= CPU_SETSIZE) {
+        if (error) *error = "processor " + std::to_string(cpu) + " out of range";
+        return false;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    const int rc = pthread_setaffinity_np(thread, sizeof(set), &set);
+    if (rc != 0) {
+        if (error) *error = "cannot bind thread to processor " + std::to_string(cpu) + ": " + std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void yieldThread() noexcept { sched_yield(); }
+
+void sleepMs(long long milliseconds) noexcept {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+long long currentThreadId() noexcept { return static_cast<long long>(::gettid()); }
+
+bool setCurrentThreadAffinity(int cpu, std::string* error) noexcept {
+    return applyAffinity(pthread_self(), cpu, error);
+}
+
+bool setThreadAffinity(std::thread& thread, int cpu, std::string* error) noexcept {
+    if (!thread.joinable()) {
+        if (error) *error = "thread not running";
+        return false;
+    }
+    return applyAffinity(thread.native_handle(), cpu, error);
+}
+
+// Ordinary Linux threads share one scheduling class; their weight is the per-thread nice value.
+// Lowering it needs a privilege most users lack, so a refusal is expected and reported only.
+bool setCurrentThreadPriority(ThreadPriority priority, std::string* error) noexcept {
+    int nice = 0;
+    if (priority == ThreadPriority::AboveNormal) nice = -5;
+    else if (priority == ThreadPriority::Highest) nice = -10;
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) != 0) {
+        if (error) *error = std::string("thread priority not changed: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int processorCount() noexcept {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace platform::os

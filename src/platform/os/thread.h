@@ -1,0 +1,29 @@
+#pragma once
+// Thread services: yield, sleep, affinity and priority. Affinity and priority are best effort: a
+// refusal by the system is reported as false with a reason and otherwise ignored.
+
+#include <string>
+#include <thread>
+
+namespace platform::os {
+
+// Gives the rest of the time slice to another ready thread.
+void yieldThread() noexcept;
+void sleepMs(long long milliseconds) noexcept;
+
+// A small number identifying the calling thread (the kernel thread id).
+long long currentThreadId() noexcept;
+
+// Binds the calling thread / the given thread to one logical processor (0-based).
+bool setCurrentThreadAffinity(int cpu, std::string* error = nullptr) noexcept;
+bool setThreadAffinity(std::thread& thread, int cpu, std::string* error = nullptr) noexcept;
+
+enum class ThreadPriority { Normal, AboveNormal, Highest };
+
+// Raises (or restores) the calling thread's scheduling priority where the system allows it.
+bool setCurrentThreadPriority(ThreadPriority priority, std::string* error = nullptr) noexcept;
+
+// Number of logical processors (at least 1).
+int processorCount() noexcept;
+
+}  // namespace platform::os
