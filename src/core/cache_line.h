@@ -1,0 +1,5 @@
+#pragma once
+#include <cstddef>
+
+// The one cache-line size the project pads shared indices and counters to.
+inline constexpr std::size_t kCacheLineSize = 64;

@@ -1,0 +1,29 @@
+#pragma once
+// Small byte-string helpers. Functions returning `const char*` give a buffer of the calling thread,
+// valid until the same function is called again on that thread.
+
+#include <cstddef>
+
+// Trims isspace characters at both ends in place; returns `text` (null for null).
+char* trimInPlace(char* text);
+// A copy without leading and trailing space, tab, line feed and carriage return (null for null).
+const char* trimCopy(const char* text);
+
+// Splits `text` at any of the `delimiters` characters, skipping empty fields. Returns an array of
+// `*count` field pointers (null and count 0 when there is no field); release it with freeSplitString.
+char** splitString(const char* text, const char* delimiters, int* count);
+void freeSplitString(char** fields);
+
+// Every occurrence of `pattern` replaced; null for a null argument, an empty pattern or a result of
+// 4,096 bytes or more.
+const char* replaceAll(const char* text, const char* pattern, const char* replacement);
+
+// URL encoding: letters, digits and "-._~" kept, space as "+", other bytes as %XX (upper case);
+// null for null or a result over 8,191 characters.
+const char* urlEncode(const char* text);
+// The reverse; null for null, a "%" without two characters after it or a result over 4,095.
+const char* urlDecode(const char* text);
+
+// Name order of the system code page: GBK double-byte characters by their 16-bit value, ASCII letters
+// without case. Null is taken as the empty text.
+bool lessGbkNoCase(const char* a, const char* b);
