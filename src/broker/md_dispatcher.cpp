@@ -1,0 +1,475 @@
+#include "broker/md_dispatcher.h"
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "backend/base/account_worker.h"
+#include "backend/base/cache_line.h"
+#include "backend/base/inbound_event.h"
+#include "broker/tick_map.h"
+#include "broker/md_diag.h"
+
+namespace {
+
+MdDispatcher g_mdDispatchers[kMdDispatcherCount];
+
+void makeKey(char key[32], const char* code) noexcept {
+  std::memset(key, 0, 32);
+  if (!code) return;
+  for (int i = 0; i < 31 && code[i]; ++i) key[i] = code[i];
+}
+
+bool isPowerOfTwo(std::size_t n) noexcept { return n && (n & (n - 1)) == 0; }
+
+bool testBit(const uint64_t bits[2], int i) noexcept { return (bits[i >> 6] >> (i & 63)) & 1u; }
+void setBit(uint64_t bits[2], int i) noexcept { bits[i >> 6] |= (uint64_t{1} << (i & 63)); }
+void clearBit(uint64_t bits[2], int i) noexcept { bits[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
+
+}  // namespace
+
+MdDispatcher& mdDispatcher(int kind) { return g_mdDispatchers[static_cast<unsigned>(kind) % kMdDispatcherCount]; }
+
+uint64_t mdSlotKeyHash(const char key[32]) noexcept {
+  uint64_t w[4];
+  std::memcpy(w, key, 32);
+  uint64_t h = (w[2] * 0xc6a4a7935bd1e995ULL) ^ (w[3] * 0xbf58476d1ce4e5b9ULL) ^ (w[1] * 0x9e3779b97f4a7c15ULL) ^ w[0];
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+MdControlCommand MdControlCommand::subscribe(const char* code, AccountWorker* worker) {
+  MdControlCommand c;
+  c.type = MdControlType::Subscribe;
+  c.target = worker;
+  makeKey(c.code, code);
+  return c;
+}
+MdControlCommand MdControlCommand::unsubscribe(const char* code, AccountWorker* worker) {
+  MdControlCommand c = subscribe(code, worker);
+  c.type = MdControlType::Unsubscribe;
+  return c;
+}
+MdControlCommand MdControlCommand::addSubscriber(AccountWorker* worker) {
+  MdControlCommand c;
+  c.type = MdControlType::AddSubscriber;
+  c.target = worker;
+  return c;
+}
+MdControlCommand MdControlCommand::removeSubscriber(AccountWorker* worker) {
+  MdControlCommand c;
+  c.type = MdControlType::RemoveSubscriber;
+  c.target = worker;
+  return c;
+}
+
+MdDispatcher::MdDispatcher() {
+  for (auto& s : slots_) {
+    std::memset(&s, 0, sizeof s);
+    s.tickMapIndex = -1;
+  }
+  for (auto& e : slotIndex_) e = SlotIndexEntry{0, -1};
+  for (auto& c : cells_) c.tick = nullptr;
+}
+
+MdDispatcher::~MdDispatcher() {
+  stop();
+  tickSink_ = nullptr;
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  for (auto& cmd : control_)
+    if (cmd.type == MdControlType::SetPrimary) delete cmd.link;
+  control_.clear();
+  pending_.store(0);
+  // A thread still joinable here ends the process, as for any running thread object.
+}
+
+uint32_t MdDispatcher::nowMs() const {
+  if (clock_) return clock_();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
+  tickSink_ = std::move(sink);
+  uint8_t expected = 0;
+  if (!running_.compare_exchange_strong(expected, 1)) return;
+  kind_ = kind;
+  tickMap_ = &backendTickMaps[kind % kMdDispatcherCount];
+  try {
+    thread_ = std::thread([this] { threadMain(); });
+  } catch (...) {
+    running_.store(0);
+    throw;
+  }
+}
+
+void MdDispatcher::stop() {
+  uint8_t expected = 1;
+  if (!running_.compare_exchange_strong(expected, 0)) return;
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wakeCv_.notify_all();
+  }
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id())
+      throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+    thread_.join();
+  }
+}
+
+void MdDispatcher::wake() noexcept {
+  if (consumerWaiting_.load(std::memory_order_acquire)) wakeCv_.notify_one();
+}
+
+void MdDispatcher::post(const MdControlCommand& cmd) {
+  std::size_t length;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    control_.push_back(cmd);
+    pending_.store(1, std::memory_order_release);
+    length = control_.size();
+  }
+  if (length >= 1024 && isPowerOfTwo(length))
+    mdTrace("[MD-CMDQ] [!!] 控制命令积压 %zu 条 —— dispatcher 消费者可能已停或卡住\n", length);
+}
+
+void postMdControlCommand(MdDispatcher& dispatcher, const MdControlCommand& cmd) { dispatcher.post(cmd); }
+
+std::size_t MdDispatcher::pendingCommandCount() const {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return control_.size();
+}
+
+bool MdDispatcher::try_bind_primary(QKMdApi* adapter, MdLinkFunction on_first, MdLinkFunction on_last) {
+  QKMdApi* expected = nullptr;
+  if (!adapter || !primary_.compare_exchange_strong(expected, adapter, std::memory_order_acq_rel)) return false;
+  MdControlCommand cmd;
+  cmd.type = MdControlType::SetPrimary;
+  cmd.link = new MdLinkFunctions{std::move(on_first), std::move(on_last)};
+  post(cmd);
+  wake();
+  return true;
+}
+
+bool MdDispatcher::try_replace_primary(QKMdApi* oldAdapter, QKMdApi* newAdapter, MdLinkFunction on_first,
+                                       MdLinkFunction on_last) {
+  if (!oldAdapter || !newAdapter || oldAdapter == newAdapter) return false;
+  QKMdApi* expected = oldAdapter;
+  if (!primary_.compare_exchange_strong(expected, newAdapter, std::memory_order_acq_rel)) return false;
+  MdControlCommand cmd;
+  cmd.type = MdControlType::SetPrimary;
+  cmd.link = new MdLinkFunctions{std::move(on_first), std::move(on_last)};
+  post(cmd);
+  wake();
+  return true;
+}
+
+bool MdDispatcher::clear_primary(QKMdApi* adapter) noexcept {
+  QKMdApi* expected = adapter;
+  return adapter && primary_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
+// ---- producer side ----------------------------------------------------------------------------
+
+QKTick* MdDispatcher::producerSlot() noexcept {
+  uint64_t head = head_.value.load(std::memory_order_relaxed);
+  uint64_t tail = tail_.value.load(std::memory_order_acquire);
+  if (head - tail >= kMdQueueCells) return &scratch_;  // every ring slot is still in the dispatcher's hands
+  return &ring_[ringWriteCounter_ & (kMdRingSize - 1)];
+}
+
+void MdDispatcher::producerCommit(QKTick* tick) noexcept {
+  if (tick == &scratch_) {
+    queueFullDrops_.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    uint64_t head = head_.value.load(std::memory_order_relaxed);
+    cells_[head & (kMdQueueCells - 1)].tick = tick;
+    ++ringWriteCounter_;
+    head_.value.store(head + 1, std::memory_order_release);
+  }
+  wake();
+}
+
+// ---- dispatcher thread --------------------------------------------------------------------------
+
+void MdDispatcher::threadMain() {
+  for (;;) {
+    uint64_t tail = tail_.value.load(std::memory_order_relaxed);
+    uint64_t head = head_.value.load(std::memory_order_acquire);
+    if (!running_.load(std::memory_order_acquire) && head == tail) break;
+    graceScan();
+    if (pending_.load(std::memory_order_acquire)) applyControlCommands();
+    if (head != tail) {
+      const QKTick* tick = cells_[tail & (kMdQueueCells - 1)].tick;
+      if (tick && tick->instrumentId[0]) dispatchTick(*tick);
+      // The slot goes back to the producer only now that the tick has been handled.
+      tail_.value.store(tail + 1, std::memory_order_release);
+      continue;
+    }
+    if (!running_.load(std::memory_order_acquire)) continue;
+    for (int i = 0; i < 100; ++i) {
+      if (head_.value.load(std::memory_order_acquire) != tail) break;
+      cpuPause();
+    }
+    if (head_.value.load(std::memory_order_acquire) != tail) continue;
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    consumerWaiting_.store(1, std::memory_order_release);
+    if (head_.value.load(std::memory_order_acquire) == tail && running_.load(std::memory_order_acquire))
+      wakeCv_.wait_for(lock, std::chrono::milliseconds(50));
+    consumerWaiting_.store(0, std::memory_order_release);
+  }
+  applyControlCommands();
+}
+
+void MdDispatcher::dispatchTick(const QKTick& tick) {
+  char key[32];
+  makeKey(key, tick.instrumentId);
+  int32_t n = findSlotNumber(key, mdSlotKeyHash(key));
+  if (n >= 0) {
+    DispatcherSlot& slot = slots_[n];
+    if (slot.subscriberCount != 0) {
+      if (slot.tickMapIndex == -1 && tickMap_) slot.tickMapIndex = tickMap_->indexOf(slot.key);
+      InboundEvent ev = makeInboundEvent(kInboundTick, 0);
+      ev.argA = slot.tickMapIndex;
+      ev.time = tick.receiveTimeNs;
+      ev.setTickPrices(tick.lastPrice, tick.bidPrice1, tick.askPrice1);
+      ev.tickVolume = tick.volume;
+      ev.tickVolumeDelta = tick.volumeDelta;
+      ev.tickUpdateTime = tick.updateTime;
+      for (unsigned i = 0; i < subscriberTableCount_; ++i) {
+        if (!testBit(slot.subscriberBits, static_cast<int>(i))) continue;
+        AccountWorker* w = subscribers_[i];
+        if (!w || w->exchangeType() != kind_) continue;
+        ev.identity = static_cast<int32_t>(w->identity());
+        w->postInboundEvent(ev, false);  // a full ring misses this tick; the worker counts it
+      }
+    }
+  }
+  if (tickSink_) tickSink_(tick);
+}
+
+int32_t MdDispatcher::findSlotNumber(const char* key, uint64_t hash) const noexcept {
+  for (std::size_t i = 0; i < kMdSlotIndexSize; ++i) {
+    const SlotIndexEntry& e = slotIndex_[(hash + i) & (kMdSlotIndexSize - 1)];
+    if (e.slot < 0) return -1;
+    if (e.hash == hash && std::memcmp(slots_[e.slot].key, key, 32) == 0) return e.slot;
+  }
+  return -1;
+}
+
+const DispatcherSlot* MdDispatcher::findSlot(const char* code) const noexcept {
+  char key[32];
+  makeKey(key, code);
+  int32_t n = findSlotNumber(key, mdSlotKeyHash(key));
+  return n < 0 ? nullptr : &slots_[n];
+}
+
+DispatcherSlot* MdDispatcher::findOrCreateSlot(const char* code) {
+  char key[32];
+  makeKey(key, code);
+  uint64_t h = mdSlotKeyHash(key);
+  int32_t n = findSlotNumber(key, h);
+  if (n >= 0) return &slots_[n];
+  if (slotCount_ >= DISP_MAX_SLOTS) {
+    mdTrace("[Disp] _find_or_create_slot: DISP_MAX_SLOTS exhausted\n");
+    return nullptr;
+  }
+  uint32_t number = slotCount_++;
+  DispatcherSlot& s = slots_[number];
+  std::memcpy(s.key, key, 32);
+  s.subscriberBits[0] = s.subscriberBits[1] = 0;
+  s.subscriberCount = 0;
+  s.active = 1;
+  for (std::size_t i = 0; i < kMdSlotIndexSize; ++i) {
+    SlotIndexEntry& e = slotIndex_[(h + i) & (kMdSlotIndexSize - 1)];
+    if (e.slot < 0) {
+      e.hash = h;
+      e.slot = static_cast<int32_t>(number);
+      break;
+    }
+  }
+  return &s;
+}
+
+int MdDispatcher::subscriberPosition(const AccountWorker* w) const noexcept {
+  for (unsigned i = 0; i < subscriberTableCount_; ++i)
+    if (subscribers_[i] == w) return static_cast<int>(i);
+  return -1;
+}
+
+void MdDispatcher::registerInTickMap(DispatcherSlot& slot) {
+  if (!tickMap_) return;
+  if (!register_contract(*tickMap_, slot.key))
+    mdTrace("[TICKMAP] [!!] register_contract 失败(表满 %zu): %s —— 该合约行情将无法送达 worker\n", kTickMapSlots,
+               slot.key);
+  slot.tickMapIndex = tickMap_->indexOf(slot.key);
+}
+
+void MdDispatcher::removePending(const char* key) {
+  for (std::size_t i = 0; i < pendingUnsubscribes_.size(); ++i) {
+    if (std::memcmp(pendingUnsubscribes_[i].key, key, 32) == 0) {
+      pendingUnsubscribes_[i] = pendingUnsubscribes_.back();
+      pendingUnsubscribes_.pop_back();
+      return;
+    }
+  }
+}
+
+void MdDispatcher::graceScan() {
+  if (pendingUnsubscribes_.empty()) return;
+  uint32_t now = nowMs();
+  if (now - lastScanMs_ < 1000) return;
+  lastScanMs_ = now;
+  for (std::size_t i = 0; i < pendingUnsubscribes_.size();) {
+    if (static_cast<int32_t>(now - static_cast<uint32_t>(pendingUnsubscribes_[i].deadline)) < 0) {
+      ++i;
+      continue;
+    }
+    PendingUnsubscribe expired = pendingUnsubscribes_[i];
+    pendingUnsubscribes_[i] = pendingUnsubscribes_.back();
+    pendingUnsubscribes_.pop_back();
+    int32_t n = findSlotNumber(expired.key, mdSlotKeyHash(expired.key));
+    if (n >= 0 && slots_[n].subscriberCount == 0) {
+      if (onLast_) onLast_(expired.key);
+      char line[128];
+      std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s (宽限期满)\n", kind_, expired.key);
+      mdTrace("%s", line);
+    }
+  }
+}
+
+void MdDispatcher::applyControlCommands() {
+  std::deque<MdControlCommand> local;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    local.swap(control_);
+    pending_.store(0, std::memory_order_release);
+  }
+  for (auto& cmd : local) apply(cmd);
+}
+
+void MdDispatcher::apply(MdControlCommand& cmd) {
+  char line[128];
+  switch (cmd.type) {
+    case MdControlType::Subscribe: {
+      DispatcherSlot* slot = findOrCreateSlot(cmd.code);
+      if (!slot) return;
+      uint16_t old = slot->subscriberCount;
+      if (cmd.target) {
+        int i = subscriberPosition(cmd.target);
+        if (i >= 0) {
+          if (testBit(slot->subscriberBits, i)) return;  // this worker holds it already
+          setBit(slot->subscriberBits, i);
+        }
+      }
+      ++slot->subscriberCount;
+      if (old != 0) return;
+      registerInTickMap(*slot);
+      bool wasPending = false;
+      for (auto& p : pendingUnsubscribes_)
+        if (std::memcmp(p.key, slot->key, 32) == 0) wasPending = true;
+      if (wasPending) {
+        removePending(slot->key);
+        std::snprintf(line, sizeof line, "[DIAG-SDK-KEEP] ex=%d contract=%s (待退订期内复用, 免一次订退)\n", kind_,
+                      slot->key);
+        mdTrace("%s", line);
+        return;
+      }
+      if (onFirst_) onFirst_(slot->key);
+      std::snprintf(line, sizeof line, "[DIAG-SDK-SUB] ex=%d contract=%s\n", kind_, slot->key);
+      mdTrace("%s", line);
+      return;
+    }
+    case MdControlType::Unsubscribe: {
+      char key[32];
+      makeKey(key, cmd.code);
+      int32_t n = findSlotNumber(key, mdSlotKeyHash(key));
+      if (n < 0) return;
+      DispatcherSlot& slot = slots_[n];
+      if (cmd.target) {
+        int i = subscriberPosition(cmd.target);
+        if (i >= 0) {
+          if (!testBit(slot.subscriberBits, i)) return;
+          clearBit(slot.subscriberBits, i);
+        }
+      }
+      if (slot.subscriberCount != 0) {
+        --slot.subscriberCount;
+        if (slot.subscriberCount != 0) return;
+      }
+      int32_t deadline = static_cast<int32_t>(nowMs() + static_cast<uint32_t>(kMdGraceMs));
+      bool found = false;
+      for (auto& p : pendingUnsubscribes_) {
+        if (std::memcmp(p.key, slot.key, 32) == 0) {
+          p.deadline = deadline;
+          found = true;
+        }
+      }
+      if (!found) {
+        PendingUnsubscribe p;
+        std::memcpy(p.key, slot.key, 32);
+        p.deadline = deadline;
+        pendingUnsubscribes_.push_back(p);
+      }
+      std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s\n", kind_, slot.key);
+      mdTrace("%s", line);
+      return;
+    }
+    case MdControlType::AddSubscriber:
+      if (!cmd.target || subscriberPosition(cmd.target) >= 0) return;
+      if (subscriberTableCount_ < kMdMaxSubscribers) subscribers_[subscriberTableCount_++] = cmd.target;
+      return;
+    case MdControlType::RemoveSubscriber: {
+      if (!cmd.target) return;
+      int i = subscriberPosition(cmd.target);
+      if (i < 0) return;
+      for (uint32_t s = 0; s < slotCount_; ++s) {
+        DispatcherSlot& slot = slots_[s];
+        if (!slot.active || !testBit(slot.subscriberBits, i)) continue;
+        clearBit(slot.subscriberBits, i);
+        if (slot.subscriberCount != 0 && --slot.subscriberCount == 0) {
+          if (onLast_) onLast_(slot.key);
+          std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s (账户注销)\n", kind_, slot.key);
+          mdTrace("%s", line);
+        }
+      }
+      subscribers_[i] = nullptr;
+      while (subscriberTableCount_ > 0 && subscribers_[subscriberTableCount_ - 1] == nullptr) --subscriberTableCount_;
+      return;
+    }
+    case MdControlType::SetPrimary:
+      applySetPrimary(cmd.link);
+      cmd.link = nullptr;
+      return;
+    case MdControlType::ClearLink:
+      onFirst_ = nullptr;
+      onLast_ = nullptr;
+      return;
+  }
+}
+
+void MdDispatcher::applySetPrimary(MdLinkFunctions* pair) {
+  if (pair) {
+    onFirst_ = std::move(pair->on_first);
+    onLast_ = std::move(pair->on_last);
+    delete pair;  // the old link's functions (and any ownership they held) go here
+  }
+  if (!pendingUnsubscribes_.empty()) {
+    mdTrace("[Disp%d] _apply_set_primary: 丢弃 %zu 条旧链路待退订\n", kind_, pendingUnsubscribes_.size());
+    pendingUnsubscribes_.clear();
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "[Disp%d] _apply_set_primary: replay scan %u active slots\n", kind_, slotCount_);
+  mdTrace("%s", line);
+  if (!onFirst_) return;
+  for (uint32_t s = 0; s < slotCount_; ++s) {
+    DispatcherSlot& slot = slots_[s];
+    if (!slot.active || slot.subscriberCount == 0 || slot.key[0] == '\0') continue;
+    registerInTickMap(slot);
+    onFirst_(slot.key);
+  }
+}

@@ -1,0 +1,3 @@
+#include "broker/qk_md_api.h"
+
+std::atomic<uint8_t> mdLinkDown[kMdExchangeKinds]{};
