@@ -1,0 +1,158 @@
+#pragma once
+// QKCtpTraderApi: the trader adapter of CTP-family accounts — kinds 0 (CTP) and 2 (SimNow) over the
+// CTP trader library and kind 4 (PaperCTP) over the in-process simulated CTP. It owns one
+// CThostFtdcTraderApi instance and is itself that instance's CThostFtdcTraderSpi.
+//
+// QKOpenctpTraderApi (kind 1) runs exactly these requests over the openctp build; its callbacks write
+// no debug lines and use the openctp conversions.
+//
+// Threading: see QKTraderApi. The broker callbacks run on the API's thread inside callbackGate:
+// bit 63 closed, bits 0..62 callbacks in progress. Release closes the gate, unregisters the SPI and
+// waits for the callbacks in progress to leave; afterwards no callback runs inside the adapter.
+// Connection flags are atomics; the password outcome is guarded by passwordMutex.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "broker/one_shot_event.h"
+#include "broker/qk_trader_api.h"
+#include "platform/ctp/ThostFtdcTraderApi.h"
+#include "platform/ctp/openctp/ThostFtdcTraderApi.h"
+
+// The signature of the library's CThostFtdcTraderApi::CreateFtdcTraderApi.
+using TraderApiFactory = CThostFtdcTraderApi* (*)(const char* flowPath);
+
+class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
+ public:
+  QKCtpTraderApi();
+  ~QKCtpTraderApi() override;
+
+  int NextRequestId() override;
+  int QueryInstruments(const char* instrumentId, int requestId) override;
+  int QueryTradingAccount(int requestId) override;
+  int QueryPositions(const char* instrumentId, int requestId) override;
+  int QueryCommissionRate(const char* instrumentId, int requestId) override;
+  int QueryOptionCommissionRate(const char* instrumentId, int requestId) override;
+  int QueryOrders(const char* instrumentId, int requestId) override;
+  int QueryTrades(const char* instrumentId, int requestId) override;
+  int QueryProducts(const char* productId, int requestId) override;
+  int QuerySettlementInfo(const char* tradingDay, int requestId) override;
+  int QueryCombPositions(int requestId) override;
+  int QueryMarginRate(const char* instrumentId, int requestId) override;
+  int QueryOptionTradeCost(const char* instrumentId, double inputPrice, double underlyingPrice,
+                           int requestId) override;
+  int QueryNotice(int requestId) override;
+  int QueryTradingNotice(int requestId) override;
+  int QueryExchanges(ExchangeList& list, int timeoutMs) override;
+  bool CreateApi(const char* flowPath) override;
+  void Release() override;
+  void Connect(const char* frontAddress) override;
+  int SetCredentials(const char* brokerId, const char* userId, const char* password) override;
+  int Authenticate(const char* brokerId, const char* userId, const char* appId, const char* authCode) override;
+  int ConfirmSettlement() override;
+  int InsertOrder(const QKOrderRequest& request) override;
+  int CancelOrder(const char* orderSysId, const char* instrumentId, const char* exchangeId) override;
+  int InsertCombAction(const QKCombActionInput& input) override;
+  int UpdateUserPassword(const char* oldPassword, const char* newPassword, int timeoutMs) override;
+  int UpdateTradingAccountPassword(const char* oldPassword, const char* newPassword, int timeoutMs) override;
+  int LastPasswordErrorId() override;
+  const char* LastPasswordErrorMsg() override;
+  bool WaitConnected(int timeoutMs) override;
+  bool WaitAuthenticated(int timeoutMs) override;
+  bool WaitLoggedIn(int timeoutMs) override;
+  bool WaitSettlementConfirmed(int timeoutMs) override;
+  bool WaitInstrumentsLoaded(int timeoutMs) override;
+  std::pair<int32_t, int32_t> sessionIds() const override;
+
+  // CThostFtdcTraderSpi.
+  void OnFrontConnected() override;
+  void OnFrontDisconnected(int nReason) override;
+  void OnHeartBeatWarning(int nTimeLapse) override;
+  void OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspUserLogin(CThostFtdcRspUserLoginField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspUserLogout(CThostFtdcUserLogoutField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField*, CThostFtdcRspInfoField*, int,
+                                         bool) override;
+  void OnRspOrderInsert(CThostFtdcInputOrderField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspOrderAction(CThostFtdcInputOrderActionField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField*, CThostFtdcRspInfoField*, int,
+                                  bool) override;
+  void OnRspQryOrder(CThostFtdcOrderField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryTrade(CThostFtdcTradeField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryInvestorPosition(CThostFtdcInvestorPositionField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryTradingAccount(CThostFtdcTradingAccountField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField*, CThostFtdcRspInfoField*, int,
+                                    bool) override;
+  void OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField*, CThostFtdcRspInfoField*, int,
+                                        bool) override;
+  void OnRspQryExchange(CThostFtdcExchangeField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryProduct(CThostFtdcProductField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryInstrument(CThostFtdcInstrumentField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryNotice(CThostFtdcNoticeField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspQryOptionInstrTradeCost(CThostFtdcOptionInstrTradeCostField*, CThostFtdcRspInfoField*, int,
+                                    bool) override;
+  void OnRspQryOptionInstrCommRate(CThostFtdcOptionInstrCommRateField*, CThostFtdcRspInfoField*, int,
+                                   bool) override;
+  void OnRspQryTradingNotice(CThostFtdcTradingNoticeField*, CThostFtdcRspInfoField*, int, bool) override;
+  void OnRspError(CThostFtdcRspInfoField*, int, bool) override;
+  void OnRtnOrder(CThostFtdcOrderField*) override;
+  void OnRtnTrade(CThostFtdcTradeField*) override;
+  void OnErrRtnOrderInsert(CThostFtdcInputOrderField*, CThostFtdcRspInfoField*) override;
+  void OnErrRtnOrderAction(CThostFtdcOrderActionField*, CThostFtdcRspInfoField*) override;
+
+  // Installed by init_trader (or a test) before CreateApi.
+  TraderApiFactory factory = nullptr;
+
+  bool isConnected() const noexcept { return connected.load(std::memory_order_acquire); }
+  bool isLoggedIn() const noexcept { return loggedIn.load(std::memory_order_acquire); }
+
+ protected:
+  // The openctp flavour: no debug lines, the openctp conversions.
+  enum class Flavour { Ctp, Openctp };
+  explicit QKCtpTraderApi(Flavour flavour);
+
+ private:
+  class CallbackScope;
+  int takeRequestId(int requestId) noexcept;
+  void fillBrokerInvestor(char* brokerOut, char* investorOut) const noexcept;
+  void sendAuthenticate();
+  void sendLogin();
+  void diag(const char* text) const;
+  void convertOrder(const CThostFtdcOrderField& in, QKOrderData& out) const noexcept;
+  void convertTrade(const CThostFtdcTradeField& in, QKTradeData& out) const noexcept;
+  void convertInsertError(const CThostFtdcInputOrderField& in, QKOrderData& out) const noexcept;
+  void convertInstrumentRecord(const CThostFtdcInstrumentField& in, ContractTradeInfo& out) const noexcept;
+  void reportOrderInsertError(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info, bool requireError);
+
+  const Flavour flavour_;
+  std::atomic<CThostFtdcTraderApi*> api{nullptr};
+  std::atomic<int32_t> requestCounter{0};
+  std::atomic<bool> released{false};
+  std::atomic<uint64_t> callbackGate{0};
+  std::atomic<bool> connected{false};
+  std::atomic<bool> loggedIn{false};
+  std::atomic<bool> hadLoggedIn{false};
+  // Credentials: written by SetCredentials/Authenticate on the login thread before the front can
+  // answer, read on the API thread for the automatic login and re-authentication.
+  mutable std::mutex credentialsMutex;
+  std::string brokerId, userId, password, appId, authCode;  // guarded by credentialsMutex
+  std::atomic<int32_t> frontId{0};
+  std::atomic<int32_t> sessionId{0};
+  OneShotEvent connectedEvent, authenticatedEvent, loggedInEvent, settlementConfirmedEvent, instrumentsLoadedEvent,
+      exchangesLoadedEvent, passwordUpdatedEvent;
+  std::mutex exchangeMutex;
+  ExchangeList* exchangeTarget = nullptr;  // guarded by exchangeMutex
+  std::mutex passwordMutex;
+  int32_t passwordErrorId = 0;   // guarded by passwordMutex
+  std::string passwordErrorMsg;  // guarded by passwordMutex
+  ContractTradeInfo instrumentScratch{};
+};
+
+class QKOpenctpTraderApi : public QKCtpTraderApi {
+ public:
+  QKOpenctpTraderApi() : QKCtpTraderApi(Flavour::Openctp) {}
+};
