@@ -92,6 +92,7 @@ struct WorkerWatchList {
   std::atomic<bool> watchdogRunning{false};
   std::thread watchdogThread;
 
+  ~WorkerWatchList();  // stops and joins the watchdog at exit
   static WorkerWatchList& instance();
 };
 

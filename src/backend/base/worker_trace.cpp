@@ -3,17 +3,18 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/os/debug_output.h"
+#include "core/code_page.h"
+#include "core/trace_print.h"
 
+// Back-end lines are written in UTF-8 here and handed to the trace print in the system code page.
 void workerTrace(const char* format, ...) {
-  char line[2048];
+  char line[kTracePrintBufferBytes];
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(line, sizeof line - 2, format, ap);
+  const int n = std::vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
   if (n < 0) return;
-  std::size_t len = static_cast<std::size_t>(n) < sizeof line - 2 ? static_cast<std::size_t>(n) : sizeof line - 2;
-  if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
-  line[len] = '\0';
-  platform::os::debugOutput(line);
+  const std::string acp = utf8ToAcpString(line);
+  const bool hasNewline = !acp.empty() && acp.back() == '\n';
+  TracePrint(hasNewline ? "%s" : "%s\n", acp.c_str());
 }
