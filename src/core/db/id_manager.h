@@ -1,0 +1,122 @@
+#pragma once
+// Persistent ID sequences: the ids of every object the program stores and the order references it
+// sends to brokers.
+//
+// Taking an id is one atomic increment on the caller's thread (each counter on a cache line of its
+// own); object ids also request a flush, which a flush thread serves by writing every counter back
+// to ctp_ids / future_ids under the data-access lock. Any number of requests made while a save runs
+// lead to one further save. At start-up each object counter is raised to at least the largest id
+// already stored in its table, so ids stay unique even when the last save was lost.
+//
+// Order references are MMDD x 1,000,000 + a counter of the China calendar day of the start; the
+// counter is not flushed when a reference is taken, and is stored 1,000 ahead, so a restart on the
+// same day after a crash continues past every reference already sent.
+
+#include "core/cache_line.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class ProgramDatabase;
+
+enum class IdSequence : int {
+    Strategy,
+    StrategyLeg,
+    LegOrder,
+    BatchOrder,
+    MultilegComb,
+    MultilegCombTire,  // loaded and saved; no operation takes ids from it
+    Autotrade,
+    AccountGroup,
+    TriggerLine,
+};
+inline constexpr int kIdSequenceCount = 9;
+
+class IDManager {
+public:
+    IDManager() = default;
+    IDManager(const IDManager&) = delete;
+    IDManager& operator=(const IDManager&) = delete;
+    // Calls stop().
+    ~IDManager();
+
+    // The process-wide manager (destroyed before the process-wide ProgramDatabase).
+    static IDManager& instance();
+
+    // Start-up after the database is open: attaches it, derives today's MMDD from the China date
+    // of `nowSeconds`, loads and seeds the counters, resets the order-reference counter on a new
+    // day, saves, and starts the flush thread once.
+    void start(ProgramDatabase& database, std::int64_t nowSeconds);
+
+    std::uint32_t nextOrderRef() noexcept;
+    // An atomic increment of the sequence, a flush request, the new value.
+    std::int64_t nextId(IdSequence sequence);
+    std::int64_t nextStrategyId() { return nextId(IdSequence::Strategy); }
+    std::int64_t nextStrategyLegId() { return nextId(IdSequence::StrategyLeg); }
+    std::int64_t nextLegOrderId() { return nextId(IdSequence::LegOrder); }
+    std::int64_t nextBatchOrderId() { return nextId(IdSequence::BatchOrder); }
+    std::int64_t nextMultilegCombId() { return nextId(IdSequence::MultilegComb); }
+    std::int64_t nextAutotradeId() { return nextId(IdSequence::Autotrade); }
+    std::int64_t nextAccountGroupId() { return nextId(IdSequence::AccountGroup); }
+    std::int64_t nextTriggerLineId() { return nextId(IdSequence::TriggerLine); }
+
+    void requestFlush();
+    // Writes all eleven rows under the data-access lock; nothing without a database.
+    void saveAll();
+    // Stops the flush thread and saves; a second call does nothing.
+    void stop();
+
+    // Internal steps of start(), exposed for tests.
+    void loadSequences(const char* table);
+    void seedFromTables(IdSequence sequence, const char* table);
+    void upsertSequence(const char* table, const char* key, std::int64_t value);
+
+    // The last id handed out (the next is one more).
+    std::int64_t current(IdSequence sequence) const noexcept;
+    std::uint16_t orderRefDate() const noexcept { return ctpreq_mmdd_; }
+    std::uint32_t orderRefCounter() const noexcept { return ctpreq_seq_.load(); }
+    // Number of completed saveAll runs.
+    std::uint64_t saveCount() const noexcept { return saves_.load(); }
+
+    static const char* sequenceKey(IdSequence sequence) noexcept;
+
+private:
+    struct alignas(kCacheLineSize) Counter {
+        std::atomic<std::int64_t> value{0};
+    };
+
+    void flushLoop();
+    std::atomic<std::int64_t>& counter(IdSequence sequence) noexcept {
+        return counters_[static_cast<int>(sequence)].value;
+    }
+
+    ProgramDatabase* database_ = nullptr;
+    std::int32_t last_updated_by_ = 0;
+    std::uint16_t ctpreq_mmdd_ = 0;
+    alignas(kCacheLineSize) std::atomic<std::uint32_t> ctpreq_seq_{0};
+    Counter counters_[kIdSequenceCount];
+    std::atomic<std::uint64_t> saves_{0};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopRequested_ = false;   // guarded by mutex_
+    bool flushRequested_ = false;  // guarded by mutex_
+    bool started_ = false;         // guarded by mutex_
+    std::thread flushThread_;
+};
+
+// Opens the program database, loads the node trading options into g_node_option, brings the ID
+// sequences up and starts the back end's watchdog once. Database exceptions of the opening pass
+// through.
+void initBackendStore(const std::string& databasePath);
+// The same on given objects (tests, tools).
+void initBackendStore(ProgramDatabase& database, IDManager& ids, const std::string& databasePath);
+
+// Installed by the back end before start-up: starts its watchdog thread. initBackendStore calls it
+// once per process.
+void setBackendWatchdogStarter(std::function<void()> starter);
