@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 template <std::size_t N>
@@ -18,6 +19,7 @@ struct zr_fixed_string {
     zr_fixed_string() = default;
     zr_fixed_string(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT: keys convert
     zr_fixed_string(std::string_view s) { assign(s); }                                          // NOLINT
+    zr_fixed_string(const std::string& s) { assign(s); }                                        // NOLINT
 
     // Keeps the first N-1 characters of `s` (up to its first zero byte).
     void assign(std::string_view s) noexcept {

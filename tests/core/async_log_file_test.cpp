@@ -1,0 +1,135 @@
+#include "core/async_log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core_test_dir.h"
+#include "platform/os/thread.h"
+
+namespace {
+
+void waitUntilDrained(const AsyncLogFile& log) {
+    while (log.queuedLineCount() != 0) platform::os::yieldThread();
+}
+
+}  // namespace
+
+TEST(AsyncLogFile, WritesLinesInOrderAndOpensOnce) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "a.log";
+    auto log = AsyncLogFile::create();
+    EXPECT_FALSE(log->isOpen());
+    log->printf("ignored while closed %d", 1);
+    ASSERT_TRUE(log->open(path.string()));
+    EXPECT_FALSE(log->open(path.string()));  // a second open is refused and changes nothing
+    log->printf("line %d", 1);
+    log->appendLine("line 2");
+    log->printf(nullptr);
+    log->appendLine(nullptr);
+    log->close();
+    log->close();  // safe when closed
+    EXPECT_EQ(readFileLines(path), (std::vector<std::string>{"line 1", "line 2"}));
+
+    // Append mode: a second run adds to the file.
+    ASSERT_TRUE(log->open(path.string()));
+    log->appendLine("line 3");
+    log->close();
+    EXPECT_EQ(readFileLines(path).size(), 3u);
+    EXPECT_EQ(log->droppedLineCount(), 0u);
+    EXPECT_EQ(log->writeFailureCount(), 0u);
+}
+
+TEST(AsyncLogFile, OpenFailsForAnUnwritablePath) {
+    CoreTestDir dir;
+    auto log = AsyncLogFile::create();
+    EXPECT_FALSE(log->open((dir.path() / "missing" / "x.log").string()));
+    EXPECT_FALSE(log->isOpen());
+    log->close();
+}
+
+TEST(AsyncLogFile, LongLinesAreCutAt767Bytes) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "long.log";
+    auto log = AsyncLogFile::create();
+    ASSERT_TRUE(log->open(path.string()));
+    const std::string thousand(1000, 'x');
+    log->printf("%s", thousand.c_str());
+    log->appendLine(thousand.c_str());
+    log->appendLine(std::string(767, 'y').c_str());
+    log->close();
+    const auto lines = readFileLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(767, 'x'));
+    EXPECT_EQ(lines[1], std::string(767, 'x'));
+    EXPECT_EQ(lines[2], std::string(767, 'y'));
+}
+
+TEST(AsyncLogFile, FullRingDropsAndCountsWhileTheWriterIsStalled) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "full.log";
+    auto log = AsyncLogFile::create();
+    ASSERT_TRUE(log->open(path.string()));
+    log->holdWriter();
+    for (int i = 0; i < 4096; ++i) log->printf("%d", i);
+    EXPECT_EQ(log->droppedLineCount(), 0u);
+    EXPECT_EQ(log->queuedLineCount(), 4096u);
+    log->printf("%d", 4096);  // the 4097th line finds the ring full
+    AsyncLogLine line{};
+    EXPECT_FALSE(log->pushLine(line));  // refused at once; pushLine itself does not count
+    EXPECT_EQ(log->droppedLineCount(), 1u);
+
+    // Once the writer runs again the ring takes lines again.
+    log->releaseWriter();
+    waitUntilDrained(*log);
+    log->printf("after");
+    log->close();
+    const auto lines = readFileLines(path);
+    ASSERT_EQ(lines.size(), 4097u);
+    EXPECT_EQ(lines.front(), "0");
+    EXPECT_EQ(lines[4095], "4095");
+    EXPECT_EQ(lines.back(), "after");
+}
+
+TEST(AsyncLogFile, LinesQueuedBeforeCloseAreAllWritten) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "close.log";
+    auto log = AsyncLogFile::create();
+    ASSERT_TRUE(log->open(path.string()));
+    log->holdWriter();  // everything is still queued when close starts
+    for (int i = 0; i < 1000; ++i) log->printf("queued %d", i);
+    log->close();
+    EXPECT_EQ(readFileLines(path).size(), 1000u);
+}
+
+TEST(AsyncLogFile, ConcurrentProducersLoseNothingButCountedDrops) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "mt.log";
+    auto log = AsyncLogFile::create();
+    ASSERT_TRUE(log->open(path.string()));
+    constexpr int kThreads = 4, kLines = 3000;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) log->printf("%d:%d", t, i);
+        });
+    }
+    for (auto& p : producers) p.join();
+    log->close();
+    const auto lines = readFileLines(path);
+    // Every line is either in the file exactly once or counted as dropped; each producer's lines
+    // keep their order.
+    EXPECT_EQ(lines.size() + log->droppedLineCount(), static_cast<std::size_t>(kThreads * kLines));
+    std::set<std::string> unique(lines.begin(), lines.end());
+    EXPECT_EQ(unique.size(), lines.size());
+    std::vector<int> last(kThreads, -1);
+    for (const auto& line : lines) {
+        const int t = std::stoi(line.substr(0, line.find(':')));
+        const int i = std::stoi(line.substr(line.find(':') + 1));
+        EXPECT_GT(i, last[static_cast<std::size_t>(t)]);
+        last[static_cast<std::size_t>(t)] = i;
+    }
+}
