@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/os/code_page.h"
 
@@ -11,6 +12,9 @@ namespace platform::os {
 namespace {
 
 std::atomic<DebugSink*> g_sink{nullptr};
+// Writes in progress through an installed sink; a sink being replaced is released only after the
+// writes that may still see it have finished.
+std::atomic<int> g_sinkWritesInFlight{0};
 
 bool readStderrSwitch() noexcept {
     const char* value = std::getenv("KESTRUNE_DEBUG_OUTPUT");
@@ -35,9 +39,12 @@ bool debugOutputToStderr() noexcept {
 }
 
 void debugOutput(std::string_view gbkText) noexcept {
-    if (DebugSink* sink = g_sink.load(std::memory_order_acquire)) {
-        sink->write(gbkText);
-        return;
+    if (g_sink.load(std::memory_order_acquire) != nullptr) {
+        g_sinkWritesInFlight.fetch_add(1);
+        DebugSink* sink = g_sink.load();  // read again now that a replacement must wait for us
+        if (sink != nullptr) sink->write(gbkText);
+        g_sinkWritesInFlight.fetch_sub(1);
+        if (sink != nullptr) return;
     }
     writeDefault(gbkText);
 }
@@ -48,7 +55,9 @@ void debugOutput(const char* gbkText) noexcept {
 }
 
 DebugSink* installDebugSink(DebugSink* sink) noexcept {
-    return g_sink.exchange(sink, std::memory_order_acq_rel);
+    DebugSink* previous = g_sink.exchange(sink);
+    while (g_sinkWritesInFlight.load() != 0) std::this_thread::yield();
+    return previous;
 }
 
 DebugCapture::DebugCapture() { previous_ = installDebugSink(this); }

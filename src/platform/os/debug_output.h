@@ -25,8 +25,8 @@ public:
 void debugOutput(const char* gbkText) noexcept;
 void debugOutput(std::string_view gbkText) noexcept;
 
-// Installs a sink (null restores the default) and returns the previous one. The caller keeps the
-// sink alive until it has been replaced and no debugOutput call that may still see it is running.
+// Installs a sink (null restores the default) and returns the previous one once no write that may
+// still use the previous sink is in progress, so the caller may destroy it right after.
 DebugSink* installDebugSink(DebugSink* sink) noexcept;
 
 // Whether the default sink writes to standard error (KESTRUNE_DEBUG_OUTPUT set).
