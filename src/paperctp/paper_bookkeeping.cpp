@@ -1,0 +1,323 @@
+// Position and funds bookkeeping: release of what a cancelled order froze, the booking of every
+// trade into the position, its lots, the close details and the funds, and the account roll-up.
+#include <algorithm>
+#include <cmath>
+
+#include "paperctp/paper_keys.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_row_converters.h"
+#include "paperctp/paper_trader_api.h"
+
+namespace paperCTP {
+
+namespace {
+
+bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
+char opposite(char d) { return d == '0' ? '1' : '0'; }
+
+void writeRow(const ReplaceStatement& s) { paperStore().Insert(s.sql, s.values); }
+
+bool isTodayDetail(const CThostFtdcInvestorPositionDetailField& d) { return textOf(d.OpenDate) == textOf(d.TradingDay); }
+
+}  // namespace
+
+PositionRecord* CPaperTraderApi::findPosition(const std::string& key) {
+  auto it = positions_.find(key);
+  return it == positions_.end() ? nullptr : &it->second;
+}
+
+void CPaperTraderApi::recomputeBalance() {
+  auto& a = tradingAccount_;
+  a.Balance = a.PreBalance + a.Deposit - a.Withdraw + a.PositionProfit + a.CloseProfit + a.CashIn - a.Commission;
+  a.Available = a.Balance - a.CurrMargin - a.FrozenMargin - a.FrozenCash;
+}
+
+void CPaperTraderApi::updateTradingAccount(bool resum, bool write) {
+  auto& a = tradingAccount_;
+  if (resum) {
+    a.PositionProfit = a.CloseProfit = a.Commission = a.CurrMargin = a.FrozenMargin = a.FrozenCash = a.CashIn = 0;
+    for (const auto& [key, rec] : positions_) {
+      const auto& p = rec.position;
+      a.PositionProfit += p.PositionProfit;
+      a.CloseProfit += p.CloseProfit;
+      a.Commission += p.Commission;
+      a.CurrMargin += p.UseMargin;
+      a.FrozenMargin += p.FrozenMargin;
+      a.FrozenCash += p.FrozenCash;
+      a.CashIn += p.CashIn;
+    }
+  }
+  recomputeBalance();
+  if (write) writeTradingAccount();
+}
+
+void CPaperTraderApi::writeTradingAccount() { writeRow(makeTradingAccountReplace(tradingAccount_)); }
+
+void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order) {
+  if (order.OrderStatus != '5') return;
+  CThostFtdcInstrumentField inst{};
+  if (!findInstrument(textOf(order.InstrumentID), inst)) return;
+  const bool open = order.CombOffsetFlag[0] == '0';
+  if (inst.ProductClass != '3') {
+    if (open) releaseOpenFreeze(std::string(textOf(order.InstrumentID)), order.Direction, inst, order);
+    else releaseCloseFreeze(std::string(textOf(order.InstrumentID)), opposite(order.Direction), inst, order);
+    return;
+  }
+  std::vector<std::string> legs;
+  splitCombinationLegs(textOf(order.InstrumentID), legs);
+  const bool swap = order.IsSwapOrder != 0;
+  for (std::size_t i = 0; i < legs.size(); ++i) {
+    const bool odd = i % 2 == 1;
+    const char side = open ? (odd ? opposite(order.Direction) : order.Direction)
+                           : (odd ? order.Direction : opposite(order.Direction));
+    const bool useOpen = (swap && odd) ? !open : open;
+    if (useOpen) releaseOpenFreeze(legs[i], side, inst, order);
+    else releaseCloseFreeze(legs[i], side, inst, order);
+  }
+}
+
+void CPaperTraderApi::releaseOpenFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
+                                        const CThostFtdcOrderField& order) {
+  CThostFtdcDepthMarketDataField tick{};
+  if (!findLastTick(id, tick)) return;
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  PositionRecord* rec = findPosition(makePositionKey(id, side, '1'));
+  if (!rec) return;
+  const double vt = order.VolumeTotal, ps = tick.PreSettlementPrice, vm = inst.VolumeMultiple;
+  const double cash = isOption(inst.ProductClass) && side == '0' ? vm * ps * vt : 0.0;
+  auto& p = rec->position;
+  const double margin = vm * ps * vt * p.MarginRateByMoney + vt * p.MarginRateByVolume;
+  p.FrozenMargin = std::max(0.0, p.FrozenMargin - margin);
+  p.FrozenCash = std::max(0.0, p.FrozenCash - cash);
+  tradingAccount_.FrozenMargin = std::max(0.0, tradingAccount_.FrozenMargin - margin);
+  tradingAccount_.FrozenCash = std::max(0.0, tradingAccount_.FrozenCash - cash);
+  if (std::fabs(margin) >= 1e-8 || std::fabs(cash) >= 1e-8) {
+    auto tx = paperStore().BeginTransaction();
+    writeRow(makeInvestorPositionReplace(p));
+    recomputeBalance();
+    writeTradingAccount();
+  }
+}
+
+void CPaperTraderApi::releaseCloseFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
+                                         const CThostFtdcOrderField& order) {
+  CThostFtdcDepthMarketDataField tick{};
+  if (!findLastTick(id, tick)) return;
+  const char offset = order.CombOffsetFlag[0];
+  const std::string_view exchange = textOf(inst.ExchangeID);
+  char date = '1';
+  if (offset != '0' && (exchange == "SHFE" || exchange == "INE")) date = offset == '3' ? '1' : '2';
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  PositionRecord* rec = findPosition(makePositionKey(id, side, date));
+  if (!rec) return;
+  auto& p = rec->position;
+  int& frozen = p.PosiDirection == '2' ? p.ShortFrozen : p.LongFrozen;
+  frozen = std::max(0, frozen - order.VolumeTotal);
+  const double cash = isOption(inst.ProductClass) && side != '0'
+                          ? inst.VolumeMultiple * tick.PreSettlementPrice * order.VolumeTotal
+                          : 0.0;
+  p.FrozenCash = std::max(0.0, p.FrozenCash - cash);
+  auto tx = paperStore().BeginTransaction();
+  writeRow(makeInvestorPositionReplace(p));
+  tradingAccount_.FrozenCash = std::max(0.0, tradingAccount_.FrozenCash - cash);
+  if (std::fabs(cash) >= 1e-8) {
+    recomputeBalance();
+    writeTradingAccount();
+  }
+}
+
+void CPaperTraderApi::applyTrade(LocalTradeRecord& trade) {
+  CThostFtdcInstrumentField inst{};
+  if (!findInstrument(textOf(trade.InstrumentID), inst)) return;
+  CThostFtdcInstrumentCommissionRateField rate{};
+  {
+    std::lock_guard<std::mutex> g(positionsMutex_);
+    auto it = commissionRates_.find(std::string(textOf(trade.InstrumentID)));
+    if (it == commissionRates_.end()) return;
+    rate = it->second;
+  }
+  CThostFtdcDepthMarketDataField tick{};
+  if (!findLastTick(textOf(trade.InstrumentID), tick)) return;
+  const double vm = inst.VolumeMultiple, pr = trade.Price, v = trade.Volume;
+  double cash = 0, premium = 0;
+  if (isOption(inst.ProductClass)) {
+    if (trade.Direction == '0') {
+      cash = -pr * v * vm;
+      premium = vm * tick.PreSettlementPrice * v;
+    } else {
+      cash = pr * v * vm;
+    }
+  }
+  if (trade.OffsetFlag == '0') openBooking(trade, inst, rate, tick, cash, premium);
+  else closeBooking(trade, inst, rate, tick, cash, premium);
+}
+
+void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
+                                  const CThostFtdcInstrumentCommissionRateField& rate,
+                                  const CThostFtdcDepthMarketDataField& tick, double cash, double premium) {
+  const double vm = inst.VolumeMultiple, pr = trade.Price, v = trade.Volume, ps = tick.PreSettlementPrice;
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  const double commission = vm * pr * v * rate.OpenRatioByMoney + v * rate.OpenRatioByVolume;
+  trade.Commission = commission;
+  trade.CashIn = cash;
+  PositionRecord* rec = findPosition(makePositionKey(textOf(trade.InstrumentID), trade.Direction, '1'));
+  if (!rec) return;
+  auto& p = rec->position;
+  const double rvm = rec->VolumeMultiple;
+  const double used = vm * pr * v * p.MarginRateByMoney + v * p.MarginRateByVolume;
+  const double frozen = vm * ps * v * p.MarginRateByMoney + v * p.MarginRateByVolume;
+  CThostFtdcInvestorPositionDetailField d{};
+  copyText(d.BrokerID, textOf(trade.BrokerID));
+  copyText(d.InvestorID, textOf(trade.InvestorID));
+  copyText(d.ExchangeID, textOf(trade.ExchangeID));
+  copyText(d.InstrumentID, textOf(trade.InstrumentID));
+  d.HedgeFlag = trade.HedgeFlag;
+  d.Direction = trade.Direction;
+  d.TradeType = trade.TradeType;
+  copyText(d.TradeID, textOf(trade.TradeID));
+  d.Volume = trade.Volume;
+  d.OpenPrice = pr;
+  copyText(d.OpenDate, textOf(trade.TradingDay));
+  copyText(d.TradingDay, textOf(trade.TradingDay));
+  d.MarginRateByMoney = p.MarginRateByMoney;
+  d.MarginRateByVolume = p.MarginRateByVolume;
+  d.LastSettlementPrice = ps;
+  d.SettlementPrice = tick.SettlementPrice;
+  d.Margin = used;
+  auto same = std::find_if(rec->details.begin(), rec->details.end(), [&](const auto& x) {
+    return textOf(x.ExchangeID) == textOf(d.ExchangeID) && textOf(x.OpenDate) == textOf(d.OpenDate) &&
+           textOf(x.TradeID) == textOf(d.TradeID);
+  });
+  if (same != rec->details.end()) {
+    *same = d;
+  } else {
+    rec->details.push_back(d);
+    std::sort(rec->details.begin(), rec->details.end(), positionDetailBefore);
+  }
+  auto tx = paperStore().BeginTransaction();
+  writeRow(makePositionDetailReplace(d));
+  p.Position += trade.Volume;
+  p.Commission += commission;
+  p.UseMargin += used;
+  p.FrozenMargin = std::max(0.0, p.FrozenMargin - frozen);
+  p.FrozenCash = std::max(0.0, p.FrozenCash - premium);
+  p.CashIn += cash;
+  p.PositionCost += v * pr * rvm;
+  p.OpenVolume += trade.Volume;
+  p.OpenAmount += v * pr * rvm;
+  p.OpenCost += v * pr * rvm;
+  p.TodayPosition += trade.Volume;
+  writeRow(makeInvestorPositionReplace(p));
+  updateTradingAccount(true, true);
+}
+
+void CPaperTraderApi::closeBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
+                                   const CThostFtdcInstrumentCommissionRateField& rate,
+                                   const CThostFtdcDepthMarketDataField& tick, double cash, double premium) {
+  const std::string_view exchange = textOf(inst.ExchangeID);
+  char date = '1';
+  if (exchange == "SHFE" || exchange == "INE") date = trade.OffsetFlag == '3' ? '1' : '2';
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  PositionRecord* rec = findPosition(makePositionKey(textOf(trade.InstrumentID), opposite(trade.Direction), date));
+  if (!rec) return;
+  auto& p = rec->position;
+  const bool option = isOption(inst.ProductClass);
+  const double vm = inst.VolumeMultiple, pr = trade.Price, rvm = rec->VolumeMultiple, ps = tick.PreSettlementPrice;
+  const double sign = p.PosiDirection == '2' ? 1.0 : -1.0;
+  int remaining = trade.Volume, today = 0, history = 0;
+  double byDate = 0, byTrade = 0;
+  auto tx = paperStore().BeginTransaction();
+  for (auto& d : rec->details) {
+    if (remaining == 0) break;
+    if (d.Volume <= 0) continue;
+    const int c = std::min(d.Volume, remaining);
+    d.Volume -= c;
+    remaining -= c;
+    d.CloseVolume += c;
+    d.CloseAmount += c * pr * rvm;
+    const bool isToday = isTodayDetail(d);
+    const double w = d.Volume;
+    const double base = isToday ? d.OpenPrice : d.LastSettlementPrice;
+    const double value = w * base * vm;
+    if (!option) {
+      const double ds = d.Direction == '0' ? 1.0 : -1.0;
+      d.PositionProfitByTrade = (vm * pr * w - w * d.OpenPrice * vm) * ds;
+      d.PositionProfitByDate = (vm * pr * w - value) * ds;
+    }
+    d.Margin = value * p.MarginRateByMoney + w * p.MarginRateByVolume;
+    double profit;
+    char flag;
+    if (isToday) {
+      today += c;
+      profit = sign * (pr - d.OpenPrice) * c * rvm;
+      flag = '3';
+    } else {
+      history += c;
+      profit = sign * (pr - p.PreSettlementPrice) * c * rvm;
+      flag = '1';
+    }
+    if (option) profit = 0;
+    if (!option) {
+      d.CloseProfitByDate += profit;
+      const double tp = sign * (pr - d.OpenPrice) * c * rvm;
+      d.CloseProfitByTrade += tp;
+      byDate += profit;
+      byTrade += tp;
+    }
+    writeRow(makePositionDetailReplace(d));
+    if (c >= 1) {
+      CloseDetail cd{};
+      copyText(cd.BrokerID, textOf(trade.BrokerID));
+      copyText(cd.InvestorID, textOf(trade.InvestorID));
+      copyText(cd.ExchangeID, textOf(trade.ExchangeID));
+      copyText(cd.InstrumentID, textOf(trade.InstrumentID));
+      copyText(cd.OpenDate, textOf(d.OpenDate));
+      cd.OpenPrice = d.OpenPrice;
+      copyText(cd.OpenTradeID, textOf(d.TradeID));
+      copyText(cd.CloseDate, textOf(trade.TradingDay));
+      copyText(cd.CloseTime, textOf(trade.TradeTime));
+      cd.ClosePrice = pr;
+      copyText(cd.CloseTradeID, textOf(trade.TradeID));
+      cd.CloseVolume = c;
+      cd.Direction = trade.Direction;
+      cd.PreSettlementPrice = ps;
+      cd.CloseProfit = profit;
+      cd.CloseFlag = flag;
+      cd.CashIn = option ? (trade.Direction == '0' ? -pr * vm * c : pr * vm * c) : 0.0;
+      writeRow(makeCloseDetailReplace(cd));
+    }
+  }
+  const double commission = today * (vm * pr * rate.CloseTodayRatioByMoney + rate.CloseTodayRatioByVolume) +
+                            history * (vm * pr * rate.CloseRatioByMoney + rate.CloseRatioByVolume);
+  trade.Commission = commission;
+  trade.CloseProfit = byDate;
+  trade.CashIn = cash;
+  int position = 0;
+  double cost = 0, openCost = 0;
+  for (const auto& d : rec->details) {
+    position += d.Volume;
+    cost += d.Volume * (isTodayDetail(d) ? d.OpenPrice : p.PreSettlementPrice) * rvm;
+    openCost += d.Volume * d.OpenPrice * rvm;
+  }
+  p.Position = position;
+  p.PositionCost = cost;
+  p.OpenCost = openCost;
+  if (!option) p.PositionProfit = (rvm * pr * position - cost) * sign;
+  p.CloseProfit += byDate;
+  p.CloseProfitByDate += byDate;
+  p.CloseProfitByTrade += byTrade;
+  p.Commission += commission;
+  p.UseMargin = position * p.MarginRateByVolume + cost * p.MarginRateByMoney;
+  int& frozen = p.PosiDirection == '2' ? p.ShortFrozen : p.LongFrozen;
+  frozen = std::max(0, frozen - trade.Volume);
+  p.FrozenCash = std::max(0.0, p.FrozenCash - premium);
+  p.CashIn += cash;
+  p.CloseVolume += trade.Volume;
+  p.CloseAmount += trade.Volume * pr * rvm;
+  // A history record counts no today volume, so closing yesterday's lots never drives it below zero.
+  p.TodayPosition = std::max(0, p.TodayPosition - today);
+  writeRow(makeInvestorPositionReplace(p));
+  updateTradingAccount(true, true);
+}
+
+}  // namespace paperCTP

@@ -1,0 +1,55 @@
+#pragma once
+// Configuration of the paper CTP: paperctp.config in the working directory (read once per process) and
+// the paper CTP keys of the back end's conf/backend.json.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace paperCTP {
+
+enum RunningMode : uint8_t { REALTIME_MODE = 0, BACKTEST_MODE = 1 };
+
+struct PaperCtpConfig {
+  RunningMode running_mode = REALTIME_MODE;
+  double backtest_startdate = 0;  // OLE date at 00:00; 2025-03-13 by default
+  bool exit_after_settlement = false;
+  std::string settlement_time = "17:00:00";
+};
+
+// A copy of the configuration; the first call reads paperctp.config (a missing file keeps the
+// defaults). A settlement_time that is not 8 characters long ends the process with status 1.
+PaperCtpConfig getPaperCtpConfig();
+
+// key=value text reader: '#' in the first column starts a comment, lines without '=' are skipped,
+// key and value are trimmed of blanks, tabs, CR and LF, a later key replaces an earlier one.
+class Properties {
+ public:
+  virtual ~Properties() = default;
+  int load(std::istream& in);
+  std::string get(const std::string& key, const std::string& defaultValue) const;
+  bool has(const std::string& key) const { return values_.count(key) != 0; }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// The paper CTP keys of conf/backend.json that reach the local core.
+struct PaperBackendSettings {
+  std::string tick_csv;          // at most 511 characters; empty = no replay source
+  int speed_x100 = 0;            // 0..100000, 0 = no pacing
+  int tick_start = -1;           // HHMMSS, -1 = the first line's time
+  bool reset_on_login = true;    // wipe the stored accounts when back-testing starts
+  double initial_balance = 500000.0;
+};
+
+// The settings as the back end has them. Until the back end installs its own configuration reader
+// (setPaperBackendSettingsProvider), conf/backend.json under the working directory is read on each
+// call by a small reader of the paperctp block.
+PaperBackendSettings paperBackendSettings();
+void setPaperBackendSettingsProvider(std::function<PaperBackendSettings()> provider);
+PaperBackendSettings readPaperBackendSettingsFile(const std::string& path);
+
+}  // namespace paperCTP

@@ -1,0 +1,359 @@
+// Order entry: the checks of a new order in their fixed order, the check-and-freeze of funds or
+// closable volume (leg by leg for a combination), the OrderRef rule, conditional orders, and the
+// matching at entry. Also the order action (cancel).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_row_converters.h"
+#include "paperctp/paper_texts.h"
+#include "paperctp/paper_trader_api.h"
+
+namespace paperCTP {
+
+namespace {
+
+bool isConditional(char c) { return c == '5' || c == '6' || c == '7' || c == '8'; }
+bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
+char opposite(char d) { return d == '0' ? '1' : '0'; }
+
+std::string closeShortText(bool closeToday, int closable, std::string_view id) {
+  return gbkText(closeToday ? "CTP:平今时持仓不足,当前可平数量是:" : "CTP:平仓时持仓不足,当前可平数量是:") +
+         std::to_string(closable) + " on " + std::string(id);
+}
+
+// Orders of one session and ref order: the order in which resting orders meet a tick.
+bool restingBefore(const OrderRecord* a, const OrderRecord* b) {
+  const std::string ka = makeSessionKey(a->order.FrontID, a->order.SessionID);
+  const std::string kb = makeSessionKey(b->order.FrontID, b->order.SessionID);
+  if (ka != kb) return ka < kb;
+  return std::atol(a->order.OrderRef) < std::atol(b->order.OrderRef);
+}
+
+}  // namespace
+
+int CPaperTraderApi::ReqOrderInsert(CThostFtdcInputOrderField* input, int requestId) {
+  return insertOrder(input, requestId, std::string());
+}
+
+void CPaperTraderApi::replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text) {
+  answerError(CallbackKind::OnRspOrderInsert, input, text, requestId);
+}
+
+void CPaperTraderApi::addResting(OrderRecord* record) {
+  std::vector<std::string> legs;
+  splitCombinationLegs(textOf(record->order.InstrumentID), legs);
+  for (const auto& leg : legs) {
+    auto& list = restingByInstrument_[leg];
+    // Drop finished orders while we are here, so the list stays as long as the live orders.
+    std::erase_if(list, [](const OrderRecord* r) { return r->isFinished(); });
+    list.insert(std::upper_bound(list.begin(), list.end(), record, restingBefore), record);
+  }
+}
+
+int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int requestId,
+                                 const std::string& relativeOrderSysId) {
+  if (!input || !loggedIn_.load() || textOf(input->InvestorID) != userId_ || textOf(input->BrokerID) != brokerId_)
+    return -1;
+  if (input->VolumeTotalOriginal < 1) {
+    replyInsertError(input, requestId, gbkText("CTP:不合法的报单数量(需为正数)"));
+    return 0;
+  }
+  if (textOf(input->ExchangeID).empty()) {
+    replyInsertError(input, requestId, gbkText("CTP:交易所代码错误"));
+    return 0;
+  }
+  if (input->CombHedgeFlag[0] != '1') {
+    replyInsertError(input, requestId, gbkText("CTP:报单字段有误(本系统只支持投机类型)(CombHedgeFlag)"));
+    return 0;
+  }
+  const char cc = input->ContingentCondition;
+  if (cc != '1' && !isConditional(cc)) {
+    replyInsertError(input, requestId, gbkText("CTP:不支持特殊的条件单哦(ContingentCondition)"));
+    return 0;
+  }
+  if (input->TimeCondition != '3' && input->TimeCondition != '1') {
+    replyInsertError(input, requestId, gbkText("CTP:不支持的有效期类型哦(TimeCondition)"));
+    return 0;
+  }
+  if (input->OrderPriceType != '2') {
+    replyInsertError(input, requestId, gbkText("CTP:交易所不支持的价格类型(OrderPriceType)"));
+    return 0;
+  }
+  FreezeContext ctx;
+  ctx.input = *input;
+  if (!findInstrument(textOf(input->InstrumentID), ctx.instrument) ||
+      textOf(ctx.instrument.ExchangeID) != textOf(input->ExchangeID)) {
+    replyInsertError(input, requestId, gbkText("CTP:找不到合约"));
+    return 0;
+  }
+  const double r = input->LimitPrice / ctx.instrument.PriceTick;
+  const double n = std::round(r);
+  if (!(std::fabs(r - n) < 1e-8) || std::fabs(n) > 2147483647.0) {
+    char tick[64];
+    std::snprintf(tick, sizeof tick, "%f", ctx.instrument.PriceTick);
+    replyInsertError(input, requestId, gbkText("CTP:不支持的价格(需要是PriceTick的整数倍):") + tick);
+    return 0;
+  }
+  if (ctx.instrument.ProductClass != '3') {
+    if (!findLastTick(textOf(input->InstrumentID), ctx.tick)) {
+      replyInsertError(input, requestId,
+                       gbkText("CTP:该合约没有行情数据:") + std::string(textOf(input->InstrumentID)));
+      return 0;
+    }
+    ctx.hasTick = true;
+  }
+  ctx.instrumentId = std::string(textOf(input->InstrumentID));
+  ctx.volume = input->VolumeTotalOriginal;
+
+  std::unique_lock<std::mutex> lock(ordersMutex_);
+  const CheckResult check = checkAndFreeze(ctx, false);
+  if (!check.ok) {
+    lock.unlock();
+    replyInsertError(input, requestId, check.text);
+    return 0;
+  }
+  const std::string sessionKey = makeSessionKey(frontId_, sessionId_);
+  auto& session = orders_[sessionKey];
+  const bool hasOrders = !session.empty();
+  const int maxRef = hasOrders ? session.rbegin()->first : 0;
+  CThostFtdcInputOrderField accepted = *input;
+  int ref;
+  if (!textOf(input->OrderRef).empty()) {
+    ref = static_cast<int>(std::atol(input->OrderRef));
+    if (hasOrders && ref <= maxRef) {
+      lock.unlock();
+      replyInsertError(input, requestId, gbkText("CTP:重复的报单(OrderRef需比此前的最大值要大哦)"));
+      return 0;
+    }
+  } else {
+    ref = hasOrders ? maxRef + 1 : 1;
+    copyText(accepted.OrderRef, std::to_string(ref));
+  }
+  auto owned = std::make_unique<OrderRecord>(accepted, this, relativeOrderSysId);
+  OrderRecord* record = owned.get();
+  session.emplace(ref, std::move(owned));
+  if (isConditional(cc)) {
+    conditionalOrders_.push_back(record);
+    return 0;
+  }
+  checkAndFreeze(ctx, true);
+  matchAtEntry(*record, ctx.bookTicks, ctx.instrument.ProductClass);
+  return 0;
+}
+
+CheckResult CPaperTraderApi::checkAndFreeze(FreezeContext& ctx, bool freeze) {
+  if (isConditional(ctx.input.ContingentCondition)) return {};
+  const bool open = ctx.input.CombOffsetFlag[0] == '0';
+  const char direction = ctx.input.Direction;
+  if (ctx.instrument.ProductClass != '3') {
+    ctx.direction = open ? direction : opposite(direction);
+    return open ? freezeOpen(ctx, freeze) : freezeClose(ctx, freeze);
+  }
+  std::vector<std::string> legs;
+  splitCombinationLegs(textOf(ctx.input.InstrumentID), legs);
+  const bool swap = ctx.input.IsSwapOrder != 0;
+  for (std::size_t i = 0; i < legs.size(); ++i) {
+    const bool odd = i % 2 == 1;
+    ctx.instrumentId = legs[i];
+    ctx.direction = open ? (odd ? opposite(direction) : direction) : (odd ? direction : opposite(direction));
+    const bool useOpen = (swap && odd) ? !open : open;
+    const CheckResult r = useOpen ? freezeOpen(ctx, freeze) : freezeClose(ctx, freeze);
+    if (!r.ok) return r;
+  }
+  return {};
+}
+
+CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
+  const std::string key = makePositionKey(ctx.instrumentId, ctx.direction, '1');
+  CThostFtdcInstrumentMarginRateField rate{};
+  {
+    std::lock_guard<std::mutex> g(positionsMutex_);
+    auto it = marginRates_.find(ctx.instrumentId);
+    if (it == marginRates_.end()) return CheckResult::fail(gbkText("CTP:该合约没有保证金率数据") + ctx.instrumentId);
+    rate = it->second;
+  }
+  CThostFtdcDepthMarketDataField tick{};
+  if (ctx.instrument.ProductClass == '3') {
+    if (!findLastTick(ctx.instrumentId, tick)) return CheckResult::fail(gbkText("CTP:该合约没有行情数据:") + ctx.instrumentId);
+  } else {
+    tick = ctx.tick;
+  }
+  if (!freeze) ctx.bookTicks.push_back(tick);
+  double byMoney = ctx.direction == '0' ? rate.LongMarginRatioByMoney : rate.ShortMarginRatioByMoney;
+  double byVolume = ctx.direction == '0' ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
+  const double vm = ctx.instrument.VolumeMultiple, ps = tick.PreSettlementPrice, v = ctx.volume;
+  double cash = 0;
+  if (isOption(ctx.instrument.ProductClass) && ctx.direction == '0') {
+    cash = vm * ps * v;
+    byMoney = byVolume = 0;
+  }
+  const double margin = vm * ps * v * byMoney + v * byVolume;
+  ctx.marginSum += margin;
+  ctx.cashSum += cash;
+  const std::string day = ensureTradingDay();
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  auto it = positions_.find(key);
+  if (it == positions_.end()) {
+    PositionRecord rec;
+    rec.VolumeMultiple = ctx.instrument.VolumeMultiple;
+    auto& p = rec.position;
+    copyText(p.BrokerID, brokerId_);
+    copyText(p.InvestorID, userId_);
+    p.HedgeFlag = ctx.input.CombHedgeFlag[0];
+    copyText(p.ExchangeID, textOf(ctx.input.ExchangeID));
+    copyText(p.InstrumentID, ctx.instrumentId);
+    p.PreSettlementPrice = tick.PreSettlementPrice;
+    p.SettlementPrice = tick.SettlementPrice;
+    copyText(p.TradingDay, day);
+    p.PosiDirection = ctx.direction == '0' ? '2' : '3';
+    p.PositionDate = '1';
+    p.MarginRateByMoney = byMoney;
+    p.MarginRateByVolume = byVolume;
+    if (freeze) {
+      p.FrozenMargin = margin;
+      p.FrozenCash = cash;
+    }
+    it = positions_.emplace(key, std::move(rec)).first;
+  } else if (freeze) {
+    it->second.position.FrozenMargin += margin;
+    it->second.position.FrozenCash += cash;
+  }
+  if (!freeze) {
+    const auto& a = tradingAccount_;
+    if (a.Balance - a.CurrMargin - a.FrozenMargin - a.FrozenCash - ctx.marginSum - ctx.cashSum >= -1e-8) return {};
+    return CheckResult::fail(gbkText("CTP:可用资金不足"));
+  }
+  auto tx = paperStore().BeginTransaction();
+  const ReplaceStatement s = makeInvestorPositionReplace(it->second.position);
+  paperStore().Insert(s.sql, s.values);
+  tradingAccount_.FrozenMargin += margin;
+  tradingAccount_.FrozenCash += cash;
+  if (std::fabs(margin) >= 1e-8 || std::fabs(cash) >= 1e-8) {
+    recomputeBalance();
+    writeTradingAccount();
+  }
+  return {};
+}
+
+CheckResult CPaperTraderApi::freezeClose(FreezeContext& ctx, bool freeze) {
+  const char offset = ctx.input.CombOffsetFlag[0];
+  const std::string_view exchange = textOf(ctx.instrument.ExchangeID);
+  const bool splitsDates = exchange == "SHFE" || exchange == "INE";
+  char date = '1';
+  if (offset != '0' && splitsDates) date = offset == '3' ? '1' : '2';
+  const std::string key = makePositionKey(ctx.instrumentId, ctx.direction, date);
+  CThostFtdcDepthMarketDataField tick{};
+  if (ctx.instrument.ProductClass == '3') {
+    if (!findLastTick(ctx.instrumentId, tick)) return CheckResult::fail(gbkText("CTP:该合约没有行情数据:") + ctx.instrumentId);
+  } else {
+    tick = ctx.tick;
+  }
+  if (!freeze) ctx.bookTicks.push_back(tick);
+  const double v = ctx.volume;
+  const double cash = isOption(ctx.instrument.ProductClass) && ctx.direction != '0'
+                          ? ctx.instrument.VolumeMultiple * tick.PreSettlementPrice * v
+                          : 0.0;
+  ctx.cashSum += cash;
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  auto it = positions_.find(key);
+  if (it == positions_.end()) return CheckResult::fail(closeShortText(false, 0, ctx.instrumentId));
+  auto& p = it->second.position;
+  int& frozen = p.PosiDirection == '2' ? p.ShortFrozen : p.LongFrozen;
+  const int closable = p.Position - frozen;
+  if (closable < ctx.volume) return CheckResult::fail(closeShortText(splitsDates && offset == '3', closable, ctx.instrumentId));
+  if (!freeze) return {};
+  frozen += ctx.volume;
+  p.FrozenCash += cash;
+  auto tx = paperStore().BeginTransaction();
+  const ReplaceStatement s = makeInvestorPositionReplace(p);
+  paperStore().Insert(s.sql, s.values);
+  tradingAccount_.FrozenCash += cash;
+  if (std::fabs(cash) >= 1e-8) {
+    recomputeBalance();
+    writeTradingAccount();
+  }
+  return {};
+}
+
+void CPaperTraderApi::matchAtEntry(OrderRecord& record, const std::vector<CThostFtdcDepthMarketDataField>& bookTicks,
+                                   char productClass) {
+  std::vector<double> prices;
+  if (crossesBook(record.order, bookTicks, prices)) {
+    record.fill(prices, record.order.VolumeTotalOriginal);
+    return;
+  }
+  // An immediate-or-cancel order that does not trade at entry is cancelled, whatever its volume
+  // condition: it never rests.
+  if (record.order.TimeCondition == '1') {
+    record.cancel(false);
+    return;
+  }
+  if (!bookTicks.empty() && productClass != '3') {
+    int others = 0;
+    auto it = restingByInstrument_.find(textOf(record.order.InstrumentID));
+    if (it != restingByInstrument_.end()) {
+      for (const OrderRecord* o : it->second) {
+        if (o == &record || o->isFinished() || o->queueAhead < 0) continue;
+        if (o->order.Direction != record.order.Direction) continue;
+        if (textOf(o->order.InstrumentID) != textOf(record.order.InstrumentID)) continue;
+        if (std::fabs(o->order.LimitPrice - record.order.LimitPrice) >= 1e-8) continue;
+        others += o->order.VolumeTotal;
+      }
+    }
+    bool better = false;
+    const int book = bookVolumeAtPrice(bookTicks.front(), record.order.Direction, record.order.LimitPrice, better);
+    record.queueAhead = std::max(others, 0) + std::max(book, 0);
+  }
+  addResting(&record);
+}
+
+int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int requestId) {
+  if (!req || !loggedIn_.load() || !idsMatch(req->BrokerID, req->InvestorID)) return -1;
+  if (req->ActionFlag != '0') {
+    answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单只能撤单无法改单哦"), requestId);
+    return 0;
+  }
+  const std::string key = makeSessionKey(req->FrontID, req->SessionID);
+  const int ref = static_cast<int>(std::atol(req->OrderRef));
+  std::unique_lock<std::mutex> lock(ordersMutex_);
+  auto session = orders_.find(key);
+  if (session != orders_.end()) {
+    auto found = session->second.find(ref);
+    if (found != session->second.end()) {
+      OrderRecord& r = *found->second;
+      if (!r.isFinished() && r.order.FrontID == req->FrontID && r.order.SessionID == req->SessionID &&
+          textOf(r.order.InstrumentID) == textOf(req->InstrumentID)) {
+        r.cancel(true);
+        return 0;
+      }
+      const bool finished = r.isFinished();
+      lock.unlock();
+      answerError(CallbackKind::OnRspOrderAction, req,
+                  gbkText(finished ? "CTP:订单已结束无法再撤哦" : "CTP:订单不存在哦"), requestId);
+      return 0;
+    }
+  }
+  for (auto& [sessionKey, list] : orders_) {
+    for (auto& [orderRef, r] : list) {
+      if (textOf(r->order.OrderSysID) != textOf(req->OrderSysID) || textOf(r->order.ExchangeID) != textOf(req->ExchangeID))
+        continue;
+      if (!r->isFinished()) {
+        r->cancel(true);
+        return 0;
+      }
+      lock.unlock();
+      answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单已结束无法再撤哦"), requestId);
+      return 0;
+    }
+  }
+  lock.unlock();
+  answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单不存在哦"), requestId);
+  return 0;
+}
+
+}  // namespace paperCTP

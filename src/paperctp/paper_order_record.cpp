@@ -1,0 +1,277 @@
+// Order records: creation with their exchange number and first reports, the store-and-report rule,
+// the queue position of a resting order, fills with their trades, and the cancel.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "paperctp/paper_dates.h"
+#include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_row_converters.h"
+#include "paperctp/paper_texts.h"
+#include "paperctp/paper_trader_api.h"
+
+namespace paperCTP {
+
+namespace {
+
+bool isConditional(char c) { return c == '5' || c == '6' || c == '7' || c == '8'; }
+
+CThostFtdcOrderField buildOrderField(const CThostFtdcInputOrderField& in) {
+  CThostFtdcOrderField o{};
+  copyText(o.BrokerID, textOf(in.BrokerID));
+  copyText(o.InvestorID, textOf(in.InvestorID));
+  copyText(o.OrderRef, textOf(in.OrderRef));
+  copyText(o.UserID, textOf(in.UserID));
+  o.OrderPriceType = in.OrderPriceType;
+  o.Direction = in.Direction;
+  copyText(o.CombOffsetFlag, textOf(in.CombOffsetFlag));
+  copyText(o.CombHedgeFlag, textOf(in.CombHedgeFlag));
+  o.LimitPrice = in.LimitPrice;
+  o.VolumeTotalOriginal = in.VolumeTotalOriginal;
+  o.TimeCondition = in.TimeCondition;
+  o.VolumeCondition = in.VolumeCondition;
+  o.MinVolume = in.MinVolume;
+  o.ContingentCondition = in.ContingentCondition;
+  o.StopPrice = in.StopPrice;
+  o.ForceCloseReason = in.ForceCloseReason;
+  o.IsAutoSuspend = in.IsAutoSuspend;
+  o.RequestID = in.RequestID;
+  o.UserForceClose = in.UserForceClose;
+  o.IsSwapOrder = in.IsSwapOrder;
+  copyText(o.ExchangeID, textOf(in.ExchangeID));
+  copyText(o.InvestUnitID, textOf(in.InvestUnitID));
+  copyText(o.AccountID, textOf(in.AccountID));
+  copyText(o.InstrumentID, textOf(in.InstrumentID));
+  copyText(o.ExchangeInstID, textOf(in.InstrumentID));
+  copyText(o.OrderLocalID, textOf(in.OrderRef));
+  o.OrderSubmitStatus = '0';
+  o.OrderSource = '0';
+  o.OrderStatus = 'a';
+  o.OrderType = '0';
+  o.VolumeTotal = in.VolumeTotalOriginal;
+  const double now = localNow();
+  copyText(o.InsertDate, formatOleDate(now, "%Y%m%d"));
+  copyText(o.InsertTime, formatOleDate(now, "%H:%M:%S"));
+  copyText(o.StatusMsg, orderStatusText(o.OrderStatus));
+  copyText(o.CurrencyID, "CNY");
+  return o;
+}
+
+CThostFtdcInputOrderField inputOrderFromOrder(const CThostFtdcOrderField& o) {
+  CThostFtdcInputOrderField in{};
+  copyText(in.BrokerID, textOf(o.BrokerID));
+  copyText(in.InvestorID, textOf(o.InvestorID));
+  copyText(in.OrderRef, textOf(o.OrderRef));
+  copyText(in.UserID, textOf(o.UserID));
+  in.OrderPriceType = o.OrderPriceType;
+  in.Direction = o.Direction;
+  copyText(in.CombOffsetFlag, textOf(o.CombOffsetFlag));
+  copyText(in.CombHedgeFlag, textOf(o.CombHedgeFlag));
+  in.LimitPrice = o.LimitPrice;
+  in.VolumeTotalOriginal = o.VolumeTotalOriginal;
+  in.TimeCondition = o.TimeCondition;
+  copyText(in.GTDDate, textOf(o.GTDDate));
+  in.VolumeCondition = o.VolumeCondition;
+  in.MinVolume = o.MinVolume;
+  in.ContingentCondition = o.ContingentCondition;
+  in.StopPrice = o.StopPrice;
+  in.ForceCloseReason = o.ForceCloseReason;
+  in.IsAutoSuspend = o.IsAutoSuspend;
+  copyText(in.BusinessUnit, textOf(o.BusinessUnit));
+  in.RequestID = o.RequestID;
+  in.UserForceClose = o.UserForceClose;
+  in.IsSwapOrder = o.IsSwapOrder;
+  copyText(in.ExchangeID, textOf(o.ExchangeID));
+  copyText(in.InvestUnitID, textOf(o.InvestUnitID));
+  copyText(in.AccountID, textOf(o.AccountID));
+  copyText(in.CurrencyID, textOf(o.CurrencyID));
+  copyText(in.ClientID, textOf(o.ClientID));
+  copyText(in.MacAddress, textOf(o.MacAddress));
+  copyText(in.InstrumentID, textOf(o.InstrumentID));
+  copyText(in.IPAddress, textOf(o.IPAddress));
+  return in;
+}
+
+char opposite(char d) { return d == '0' ? '1' : '0'; }
+
+}  // namespace
+
+bool isValidPrice(double price) { return price < DBL_MAX && std::fabs(price) >= 1e-8; }
+
+int bookVolumeAtPrice(const CThostFtdcDepthMarketDataField& t, char direction, double price, bool& better) {
+  better = false;
+  const bool bid = direction == '0';
+  const double prices[5] = {bid ? t.BidPrice1 : t.AskPrice1, bid ? t.BidPrice2 : t.AskPrice2,
+                            bid ? t.BidPrice3 : t.AskPrice3, bid ? t.BidPrice4 : t.AskPrice4,
+                            bid ? t.BidPrice5 : t.AskPrice5};
+  const int volumes[5] = {bid ? t.BidVolume1 : t.AskVolume1, bid ? t.BidVolume2 : t.AskVolume2,
+                          bid ? t.BidVolume3 : t.AskVolume3, bid ? t.BidVolume4 : t.AskVolume4,
+                          bid ? t.BidVolume5 : t.AskVolume5};
+  for (int i = 0; i < 5; ++i) {
+    if (!isValidPrice(prices[i])) continue;
+    if (std::fabs(prices[i] - price) < 1e-8) return volumes[i];
+    if (bid ? price > prices[i] + 1e-8 : price < prices[i] - 1e-8) better = true;
+  }
+  return -1;
+}
+
+bool crossesBook(const CThostFtdcOrderField& order, const std::vector<CThostFtdcDepthMarketDataField>& ticks,
+                 std::vector<double>& prices) {
+  prices.clear();
+  if (ticks.empty() || (order.Direction != '0' && order.Direction != '1')) return false;
+  double spread = 0;
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const char legDirection = k % 2 == 0 ? order.Direction : opposite(order.Direction);
+    const double p = legDirection == '0' ? ticks[k].AskPrice1 : ticks[k].BidPrice1;
+    // An empty opposite level is no price to trade at.
+    if (!isValidPrice(p)) return false;
+    prices.push_back(p);
+    spread += k % 2 == 0 ? p : -p;
+  }
+  return order.Direction == '0' ? order.LimitPrice >= spread - 1e-8 : order.LimitPrice <= spread + 1e-8;
+}
+
+OrderRecord::OrderRecord(const CThostFtdcInputOrderField& in, CPaperTraderApi* api, const std::string& relativeOrderSysId)
+    : input(in), order(buildOrderField(in)), owner(api), conditional(isConditional(in.ContingentCondition)) {
+  accept(relativeOrderSysId);
+}
+
+OrderRecord::OrderRecord(const CThostFtdcOrderField& stored, CPaperTraderApi* api)
+    : input(inputOrderFromOrder(stored)), order(stored), owner(api),
+      conditional(isConditional(stored.ContingentCondition)) {}
+
+void OrderRecord::accept(const std::string& relativeOrderSysId) {
+  copyText(order.TradingDay, CPaperTraderApi::ensureTradingDay());
+  order.FrontID = owner->frontId_;
+  order.SessionID = owner->sessionId_;
+  copyText(order.RelativeOrderSysID, relativeOrderSysId);
+  storeAndReport();
+  const int64_t n = nextOrderSysId(textOf(input.ExchangeID));
+  if (conditional) {
+    copyText(order.OrderSysID, "TJBD_" + std::to_string(n));
+    order.OrderStatus = 'b';
+  } else {
+    copyText(order.OrderSysID, std::to_string(n));
+    order.OrderStatus = '3';
+  }
+  order.BrokerOrderSeq = static_cast<int>(static_cast<uint32_t>(n));
+  order.OrderSubmitStatus = '3';
+  copyText(order.StatusMsg, orderStatusText(order.OrderStatus));
+  storeAndReport();
+}
+
+void OrderRecord::storeAndReport() {
+  const ReplaceStatement s = makeOrderReplace(order);
+  paperStore().Insert(s.sql, s.values);
+  owner->push(CallbackMessage::notice(CallbackKind::OnRtnOrder, order));
+}
+
+bool OrderRecord::isFinished() const {
+  const char s = order.OrderStatus;
+  return !(s == '1' || s == '3' || s == 'a' || s == 'b');
+}
+
+int OrderRecord::queueStep(const CThostFtdcDepthMarketDataField& tick, int tradedVolume) {
+  if (queueAhead < 0 || isFinished()) return 0;
+  const double last = tick.LastPrice;
+  if (!isValidPrice(last)) return 0;
+  const double limit = order.LimitPrice;
+  const bool through = order.Direction == '0' ? last < limit - 1e-8 : last > limit + 1e-8;
+  if (through || std::fabs(last - limit) < 1e-8) {
+    int v = std::max(tradedVolume, 0);
+    const int eaten = std::min(queueAhead, v);
+    queueAhead -= eaten;
+    v -= eaten;
+    if (through) queueAhead = 0;
+    return std::min(order.VolumeTotal, v);
+  }
+  bool better = false;
+  const int shown = bookVolumeAtPrice(tick, order.Direction, limit, better);
+  if (shown == -1) {
+    if (better) queueAhead = 0;
+  } else if (shown < queueAhead) {
+    queueAhead = shown;
+  }
+  return 0;
+}
+
+std::vector<LocalTradeRecord> OrderRecord::makeTrades(const std::vector<double>& prices, int volume) {
+  std::vector<std::string> legs;
+  splitCombinationLegs(textOf(order.InstrumentID), legs);
+  std::vector<LocalTradeRecord> trades;
+  if (prices.size() != legs.size()) return trades;
+  const double now = localNow();
+  const std::string date = formatOleDate(now, "%Y%m%d"), time = formatOleDate(now, "%H:%M:%S");
+  for (std::size_t i = 0; i < legs.size(); ++i) {
+    LocalTradeRecord t{};
+    copyText(t.BrokerID, textOf(order.BrokerID));
+    copyText(t.InvestorID, textOf(order.InvestorID));
+    copyText(t.OrderRef, textOf(order.OrderRef));
+    copyText(t.UserID, textOf(order.UserID));
+    copyText(t.ExchangeID, textOf(order.ExchangeID));
+    copyText(t.OrderSysID, textOf(order.OrderSysID));
+    copyText(t.ParticipantID, textOf(order.ParticipantID));
+    copyText(t.ClientID, textOf(order.ClientID));
+    copyText(t.TraderID, textOf(order.TraderID));
+    copyText(t.OrderLocalID, textOf(order.OrderLocalID));
+    copyText(t.BusinessUnit, textOf(order.BusinessUnit));
+    t.SequenceNo = order.SequenceNo;
+    copyText(t.TradingDay, textOf(order.TradingDay));
+    t.SettlementID = order.SettlementID;
+    t.BrokerOrderSeq = order.BrokerOrderSeq;
+    copyText(t.InvestUnitID, textOf(order.InvestUnitID));
+    copyText(t.InstrumentID, legs[i]);
+    copyText(t.ExchangeInstID, legs[i]);
+    copyText(t.TradeID, std::to_string(nextTradeId(textOf(order.ExchangeID))));
+    t.Direction = i % 2 == 0 ? order.Direction : opposite(order.Direction);
+    char offset = order.CombOffsetFlag[0];
+    if (i % 2 == 1 && order.IsSwapOrder != 0) offset = offset == '0' ? '1' : '0';
+    t.OffsetFlag = offset;
+    t.HedgeFlag = order.CombHedgeFlag[0];
+    t.Price = prices[i];
+    t.Volume = volume;
+    copyText(t.TradeDate, date);
+    copyText(t.TradeTime, time);
+    t.TradeType = legs.size() == 1 ? '0' : '4';
+    t.TradingRole = '1';
+    t.PriceSource = '0';
+    t.TradeSource = '0';
+    trades.push_back(t);
+  }
+  return trades;
+}
+
+void OrderRecord::fill(const std::vector<double>& prices, int volume) {
+  if (volume < 1 || isFinished()) return;
+  order.VolumeTraded += volume;
+  order.VolumeTotal -= volume;
+  order.ZCETotalTradedVolume = textOf(order.ExchangeID) == "CZCE" ? order.VolumeTraded : 0;
+  order.OrderSubmitStatus = '3';
+  order.OrderStatus = order.VolumeTraded < order.VolumeTotalOriginal ? '1' : '0';
+  copyText(order.StatusMsg, orderStatusText(order.OrderStatus));
+  std::vector<LocalTradeRecord> made = makeTrades(prices, volume);
+  storeAndReport();
+  for (auto& t : made) {
+    owner->applyTrade(t);
+    const ReplaceStatement s = makeTradeReplace(t);
+    paperStore().Insert(s.sql, s.values);
+    owner->push(CallbackMessage::notice(CallbackKind::OnRtnTrade, static_cast<const CThostFtdcTradeField&>(t)));
+  }
+  trades.insert(trades.end(), made.begin(), made.end());
+}
+
+void OrderRecord::cancel(bool byUser) {
+  if (isFinished()) return;
+  order.OrderSubmitStatus = '3';
+  order.OrderStatus = '5';
+  copyText(order.StatusMsg, orderStatusText('5'));
+  copyText(order.CancelTime, formatOleDate(localNow(), "%H:%M:%S"));
+  if (byUser) copyText(order.ActiveUserID, textOf(order.UserID));
+  owner->releaseFrozen(order);
+  storeAndReport();
+}
+
+}  // namespace paperCTP

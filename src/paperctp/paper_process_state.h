@@ -1,0 +1,93 @@
+#pragma once
+// Process-wide state of the paper CTP, shared by every trader object: the store, the reference
+// tables, the newest tick per instrument, the order and trade numbering, the clock and trading day,
+// the configuration copies and the registry of live trader objects.
+//
+// Threading: each table has its own lock, named beside it. The instrument, exchange and product
+// tables are read under a shared lock and changed under an exclusive one, so readers on the tick
+// and request threads are safe while an injection adds instruments. The registry is published as an
+// immutable snapshot (copy on write), so the replay walks it while objects are created and released.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_sqlite_handler.h"
+#include "platform/ctp/ThostFtdcUserApiStruct.h"
+
+namespace paperCTP {
+
+class CPaperTraderApi;
+
+// The store on "PaperCTP.db" in the working directory, opened on first use with the ten runtime
+// tables. closePaperStore destroys it (final copy to the file); the next use opens it again.
+CPaperSqliteHandler& paperStore();
+void closePaperStore();
+
+// Reference tables.
+using InstrumentMap = std::map<std::string, CThostFtdcInstrumentField, std::less<>>;
+bool findInstrument(std::string_view instrumentId, CThostFtdcInstrumentField& out);
+void storeInstrument(const CThostFtdcInstrumentField& instrument);
+InstrumentMap instrumentsSnapshot();
+std::vector<CThostFtdcExchangeField> exchangesSnapshot();
+std::vector<CThostFtdcProductField> productsSnapshot();
+void deriveExchangesAndProducts();
+// Builds the tables once per process: creates the ten runtime tables, reads instrument.csv, loads
+// the stored instruments (which win in memory), writes the file's instruments to the store, and
+// derives the exchanges and products.
+void loadInstrumentTables();
+bool loadInstrumentCsv();
+void parseInstrumentCsvRow(const std::string& line, CThostFtdcInstrumentField& record);
+// The product name of an instrument name: a trailing GBK "月" and then trailing digits dropped.
+std::string productNameOf(std::string_view instrumentName);
+
+// Newest tick per instrument.
+bool findLastTick(std::string_view instrumentId, CThostFtdcDepthMarketDataField& out);
+// Stores the tick and returns its traded volume against the previous one (0 for the first).
+int storeLastTick(const CThostFtdcDepthMarketDataField& tick);
+std::vector<CThostFtdcDepthMarketDataField> lastTicksSnapshot();
+
+// Numbering: the first number of an exchange is the start time in ms, then +1 each.
+int64_t nextOrderSysId(std::string_view exchangeId);
+int64_t nextTradeId(std::string_view exchangeId);
+int64_t localStartEpochMs();
+
+// Running mode and clock.
+extern std::atomic<uint8_t> localRunningMode;
+extern std::atomic<double> simulatedClock;
+double localBacktestStartDate();
+const std::string& localSettlementTime();
+bool localExitAfterSettlement();
+// The paper CTP's current time: the replayed ticks' time in back-test mode, else China time now.
+double localNow();
+// The trading day, computed on first use; the settlement replaces it with setCurrentTradingDay.
+std::string ensureTradingDay();
+std::string currentTradingDay();  // empty until ensureTradingDay ran
+void setCurrentTradingDay(const std::string& day);
+
+// The funds a new investor starts with; the account start sets it from the back-end settings.
+void setInitialBalance(double balance);
+double initialBalance();
+
+// The registry of live trader objects.
+using TraderApiList = std::vector<std::shared_ptr<CPaperTraderApi>>;
+std::shared_ptr<const TraderApiList> liveTraderApis();
+uint64_t liveTraderApisGeneration();
+bool registerTraderApi(std::shared_ptr<CPaperTraderApi> api);  // false when already present
+void unregisterTraderApi(const CPaperTraderApi* api);
+
+// Sessions numbered over the whole process.
+int nextSessionId();
+
+// Forgets the reference tables, ticks, numbering, clock and trading day, and closes the store, as if
+// the process started again (the restart scenario and tests use it; no trader object may be alive).
+void resetPaperProcessState();
+
+}  // namespace paperCTP

@@ -1,0 +1,294 @@
+#include "paperctp/paper_sqlite_handler.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <iostream>
+
+namespace paperCTP {
+
+namespace {
+
+void reportError(const std::string& line) { std::cerr << line << std::endl; }
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+}  // namespace
+
+CPaperSqliteHandler::TransactionGuard::TransactionGuard(TransactionGuard&& other) noexcept
+    : handler_(other.handler_) {
+  other.handler_ = nullptr;
+}
+
+CPaperSqliteHandler::TransactionGuard::~TransactionGuard() {
+  if (handler_) handler_->endTransaction();
+}
+
+CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames)
+    : dbPath_(std::move(dbPath)), tableNames_(std::move(tableNames)) {
+  sqlite3* file = nullptr;
+  if (sqlite3_open_v2(dbPath_.c_str(), &file, kOpenFlags, nullptr) != SQLITE_OK) {
+    reportError("Open file database failed! dbPath:" + dbPath_);
+    if (file) sqlite3_close(file);
+  } else {
+    sqlite3_close(file);
+    if (sqlite3_open_v2(":memory:", &memoryDb_, kOpenFlags, nullptr) != SQLITE_OK) {
+      reportError("Open memory database failed! It shoule be attached with " + dbPath_);
+      if (memoryDb_) sqlite3_close(memoryDb_);
+      memoryDb_ = nullptr;
+    } else {
+      std::cout << "OpenSqlDB done!~" << std::endl;
+    }
+  }
+  syncThread_ = std::thread([this] { syncLoop(); });
+}
+
+CPaperSqliteHandler::~CPaperSqliteHandler() {
+  running_.store(false);
+  {
+    std::lock_guard<std::mutex> g(wakeMutex_);
+  }
+  wake_.notify_all();
+  if (syncThread_.joinable()) syncThread_.join();
+  std::cout << "Quit the CPaperSqliteHandler in Windows, let's sync for the last time...!" << std::endl;
+  syncToFile();
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (memoryDb_) sqlite3_close(memoryDb_);
+  memoryDb_ = nullptr;
+}
+
+// Runs one statement; without parameters or rows through sqlite3_exec, otherwise prepared, bound as
+// texts and stepped to the end.
+bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, const SqlParams& params,
+                                       std::vector<SqlRow>* rows, std::string& error) {
+  if (!db) {
+    error = "database not open";
+    return false;
+  }
+  if (params.empty() && !rows) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+      error = msg ? msg : sqlite3_errmsg(db);
+      sqlite3_free(msg);
+      return false;
+    }
+    return true;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return false;
+  }
+  if (!stmt) return true;  // an empty or comment-only statement
+  for (size_t i = 0; i < params.size(); ++i) {
+    sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                      SQLITE_TRANSIENT);
+  }
+  int rc;
+  const int columns = sqlite3_column_count(stmt);
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!rows) continue;
+    SqlRow row;
+    for (int c = 0; c < columns; ++c) {
+      const unsigned char* text = sqlite3_column_text(stmt, c);
+      const int bytes = sqlite3_column_bytes(stmt, c);
+      row[sqlite3_column_name(stmt, c)] =
+          text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
+    }
+    rows->push_back(std::move(row));
+  }
+  bool ok = rc == SQLITE_DONE;
+  if (!ok) error = sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+sqlite3* CPaperSqliteHandler::openFile() {
+  sqlite3* file = nullptr;
+  if (sqlite3_open_v2(dbPath_.c_str(), &file, kOpenFlags, nullptr) != SQLITE_OK) {
+    if (file) sqlite3_close(file);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(file, 5000);
+  return file;
+}
+
+bool CPaperSqliteHandler::AttachMemoryAndFileDatabase() {
+  // The path is bound, not spliced, so an odd character in it cannot change the statement.
+  std::string error;
+  if (!runStatement(memoryDb_, "ATTACH ? AS '" + attachName_ + "';", {dbPath_}, nullptr, error)) {
+    reportError("Attach file database failed! dbPath:" + dbPath_ + " errMsg:" + error);
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::DetachMemoryAndFileDatabase() {
+  std::string error;
+  if (!runStatement(memoryDb_, "DETACH DATABASE '" + attachName_ + "';", {}, nullptr, error)) {
+    reportError("Detach file database failed! errMsg:" + error);
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::string& tableName) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) return false;
+  sqlite3* file = openFile();
+  if (!file) {
+    reportError("Open file database failed! dbPath:" + dbPath_);
+    return false;
+  }
+  std::string error;
+  bool fileOk = runStatement(file, createSql, {}, nullptr, error);
+  if (!fileOk && error.find("already exists") != std::string::npos) fileOk = true;
+  else if (!fileOk) reportError("Create table in file database failed! sql:" + createSql + " errMsg:" + error);
+  sqlite3_close(file);
+  if (!fileOk) {
+    reportError("CreateTable " + tableName + " but sqlite3_exec ret is not OK!");
+    return false;
+  }
+  if (!runStatement(memoryDb_, createSql, {}, nullptr, error)) {
+    reportError("Create table in memory database failed! sql:" + createSql + " errMsg:" + error);
+  }
+  if (!AttachMemoryAndFileDatabase()) {
+    reportError("CreateTable " + tableName + " but AttachMemoryAndFileDatabase fail!");
+    return false;
+  }
+  const std::string copy =
+      "INSERT OR REPLACE INTO '" + tableName + "' SELECT * FROM " + attachName_ + ".'" + tableName + "';";
+  bool copyOk = runStatement(memoryDb_, copy, {}, nullptr, error);
+  if (!copyOk) {
+    reportError("Sync memory and file database on table " + tableName + " failed! sql:" + copy +
+                " errMsg:" + error);
+  }
+  if (!DetachMemoryAndFileDatabase()) {
+    reportError("CreateTable " + tableName + " but DetachMemoryAndFileDatabase fail!");
+    return false;
+  }
+  if (!copyOk) {
+    reportError("CreateTable " + tableName + " but sqlite3_exec ret is not OK!");
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::Insert(const std::string& sql, const SqlParams& params) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_ || sql.empty()) return false;
+  std::string error;
+  if (!runStatement(memoryDb_, sql, params, nullptr, error)) {
+    reportError("Insert in memory database failed! sql:" + sql + " errMsg:" + error);
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::Update(const std::string& sql, const SqlParams& params) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) return false;
+  std::string error;
+  if (!runStatement(memoryDb_, sql, params, nullptr, error)) {
+    reportError("Update in memory database failed! sql:" + sql + " errMsg:" + error);
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::deleteIn(const std::string& sql, const SqlParams& params, sqlite3* db,
+                                   Target target) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::string error;
+  if (!runStatement(db, sql, params, nullptr, error)) {
+    reportError(std::string("Delete in ") + (target == Target::Memory ? "memory" : "file") +
+                " database failed! sql:" + sql + " errMsg:" + error);
+    return false;
+  }
+  return true;
+}
+
+bool CPaperSqliteHandler::Delete(const std::string& sql, const SqlParams& params) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) return false;
+  sqlite3* file = openFile();
+  if (!file) {
+    reportError("Open file database in Delete() failed! dbPath:" + dbPath_);
+    return false;
+  }
+  deleteIn(sql, params, file, Target::File);
+  sqlite3_close(file);
+  return deleteIn(sql, params, memoryDb_, Target::Memory);
+}
+
+bool CPaperSqliteHandler::Select(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_ || sql.empty()) return false;
+  rows.clear();
+  std::string error;
+  if (!runStatement(memoryDb_, sql, params, &rows, error)) {
+    reportError("Select in memory database failed! sql:" + sql + " errMsg:" + error);
+    rows.clear();
+    return false;
+  }
+  return true;
+}
+
+CPaperSqliteHandler::TransactionGuard CPaperSqliteHandler::BeginTransaction() {
+  if (!memoryDb_) return TransactionGuard(nullptr);
+  lock_.lock();
+  std::string error;
+  if (!runStatement(memoryDb_, "begin", {}, nullptr, error)) {
+    reportError("Begin transaction in memory database failed! errMsg:" + error);
+  }
+  return TransactionGuard(this);
+}
+
+void CPaperSqliteHandler::CommitTransaction(TransactionGuard& guard) {
+  if (!guard.handler_) return;
+  guard.handler_ = nullptr;
+  endTransaction();
+}
+
+void CPaperSqliteHandler::endTransaction() {
+  std::string error;
+  if (!runStatement(memoryDb_, "commit", {}, nullptr, error)) {
+    reportError("Commit in memory database failed! errMsg:" + error);
+  }
+  lock_.unlock();
+}
+
+bool CPaperSqliteHandler::syncToFile() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) return false;
+  if (!AttachMemoryAndFileDatabase()) return false;
+  for (const auto& table : tableNames_) {
+    const std::string copy =
+        "INSERT OR REPLACE INTO " + attachName_ + ".'" + table + "' SELECT * FROM main.'" + table + "';";
+    std::string error;
+    if (!runStatement(memoryDb_, copy, {}, nullptr, error)) {
+      reportError("Sync memory and file database failed! sql:" + copy + " errMsg:" + error);
+      DetachMemoryAndFileDatabase();
+      return false;
+    }
+  }
+  return DetachMemoryAndFileDatabase();
+}
+
+void CPaperSqliteHandler::syncLoop() {
+  int passes = 0;
+  while (running_.load()) {
+    if (++passes >= 10) {
+      passes = 0;
+      syncToFile();
+    }
+    std::unique_lock<std::mutex> g(wakeMutex_);
+    wake_.wait_until(g, std::chrono::steady_clock::now() + std::chrono::seconds(1),
+                     [this] { return !running_.load(); });
+  }
+  std::cout << "Quit the CPaperSqliteHandler, let's sync for the last time...!" << std::endl;
+  syncToFile();
+}
+
+}  // namespace paperCTP

@@ -1,0 +1,224 @@
+// Tick intake: the newest tick per instrument and the simulated clock (process-wide), then for each
+// trader object the trigger of stop orders, the matching of resting orders and the mark-to-market of
+// positions and funds.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_dates.h"
+#include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_row_converters.h"
+#include "paperctp/paper_texts.h"
+#include "paperctp/paper_trader_api.h"
+
+namespace paperCTP {
+
+namespace {
+
+std::atomic<uint64_t> backtestWriteCounter{0};
+
+bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
+
+bool conditionMet(const OrderRecord& r, const CThostFtdcDepthMarketDataField& tick) {
+  const double last = tick.LastPrice, stop = r.order.StopPrice;
+  if (!isValidPrice(last)) return false;
+  switch (r.order.ContingentCondition) {
+    case '5': return last > stop + 1e-8;
+    case '6': return last >= stop - 1e-8;
+    case '7': return last < stop - 1e-8;
+    case '8': return last <= stop + 1e-8;
+    default: return false;
+  }
+}
+
+int digits(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
+  const int traded = storeLastTick(tick);
+  const std::string_view time = textOf(tick.UpdateTime);
+  if (time.size() < 8) return -1;
+  const int hour = digits(time.data(), 2), minute = digits(time.data() + 3, 2), second = digits(time.data() + 6, 2);
+  if (hour < 0 || minute < 0 || second < 0) return -1;  // not a time: the tick only updates the last tick
+  const std::string day = currentTradingDay();
+  if (day.empty()) return -1;
+  std::string date = day;
+  if (hour >= 20) {
+    const std::string action(textOf(tick.ActionDay)), trading(textOf(tick.TradingDay));
+    date = std::min(action, trading);
+    if (date.size() < 8) return -1;
+  }
+  const int y = digits(date.data(), 4), m = digits(date.data() + 4, 2), d = digits(date.data() + 6, 2);
+  if (y < 0 || m < 0 || d < 0) return -1;
+  double t = systemTimeToOleDate(y, m, d, hour, minute, second, tick.UpdateMillisec);
+  if (hour >= 20 && date >= day) {
+    while (!isWeekday(t)) t -= 1;
+  }
+  double clock = simulatedClock.load();
+  while (t - clock >= 3.472222222222222e-8 && !simulatedClock.compare_exchange_weak(clock, t)) {
+  }
+  return traded;
+}
+
+void CPaperTraderApi::handleTick(const CThostFtdcDepthMarketDataField& tick) {
+  const int traded = intakeTick(tick);
+  if (traded >= 0) matchTick(tick, traded);
+}
+
+void deliverTickToTraders(const CThostFtdcDepthMarketDataField& tick) {
+  const int traded = CPaperTraderApi::intakeTick(tick);
+  if (traded < 0) return;
+  const auto apis = liveTraderApis();
+  for (const auto& api : *apis) api->matchTick(tick, traded);
+}
+
+void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
+  if (!loggedIn_.load()) return;
+  const std::string_view id = textOf(tick.InstrumentID);
+  CThostFtdcInstrumentField inst{};
+  if (!findInstrument(id, inst)) return;
+
+  // Stop orders whose condition the tick meets are marked touched and placed anew at their limit.
+  std::vector<CThostFtdcInputOrderField> triggered;
+  std::vector<std::string> triggeredSysIds;
+  {
+    std::lock_guard<std::mutex> g(ordersMutex_);
+    for (OrderRecord* r : conditionalOrders_) {
+      if (r->order.OrderStatus != 'b' || textOf(r->order.InstrumentID) != id || !conditionMet(*r, tick)) continue;
+      r->order.OrderStatus = 'c';
+      copyText(r->order.StatusMsg, orderStatusText('c'));
+      r->storeAndReport();
+      CThostFtdcInputOrderField copy = r->input;
+      copyText(copy.OrderRef, "");
+      copy.StopPrice = 0;
+      copy.ContingentCondition = '1';
+      triggered.push_back(copy);
+      triggeredSysIds.emplace_back(textOf(r->order.OrderSysID));
+    }
+  }
+  for (std::size_t i = 0; i < triggered.size(); ++i) insertOrder(&triggered[i], 0, triggeredSysIds[i]);
+
+  if (inst.ProductClass == '3') return;
+
+  {
+    std::lock_guard<std::mutex> g(ordersMutex_);
+    auto it = restingByInstrument_.find(id);
+    if (it != restingByInstrument_.end()) {
+      std::vector<CThostFtdcDepthMarketDataField> book;
+      std::vector<double> prices;
+      std::vector<std::string> legs;
+      for (OrderRecord* r : it->second) {
+        const char s = r->order.OrderStatus;
+        if (s != '1' && s != '3' && s != 'a') continue;
+        book.clear();
+        const bool plain = textOf(r->order.InstrumentID) == id;
+        if (plain) {
+          book.push_back(tick);
+        } else {
+          splitCombinationLegs(textOf(r->order.InstrumentID), legs);
+          bool complete = true;
+          for (const auto& leg : legs) {
+            CThostFtdcDepthMarketDataField t{};
+            if (!findLastTick(leg, t)) {
+              complete = false;
+              break;
+            }
+            book.push_back(t);
+          }
+          // A combination crosses only when every leg has a price to trade at.
+          if (!complete) book.clear();
+        }
+        if (!book.empty() && crossesBook(r->order, book, prices)) {
+          r->fill(prices, r->order.VolumeTotal);
+          continue;
+        }
+        if (plain) {
+          const int n = r->queueStep(tick, traded);
+          if (n > 0) r->fill({r->order.LimitPrice}, n);
+        }
+      }
+      std::erase_if(it->second, [](const OrderRecord* r) { return r->isFinished(); });
+    }
+  }
+
+  double mark;
+  if (isValidPrice(tick.SettlementPrice)) mark = tick.SettlementPrice;
+  else if (isValidPrice(tick.LastPrice)) mark = tick.LastPrice;
+  else return;
+
+  const bool backtest = localRunningMode.load() == BACKTEST_MODE;
+  bool write = true;
+  if (backtest) {
+    const uint64_t n = backtestWriteCounter.fetch_add(1) + 1;
+    write = n % 100 == 0;
+  }
+  const bool option = isOption(inst.ProductClass);
+  const double vm = inst.VolumeMultiple;
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  std::optional<CPaperSqliteHandler::TransactionGuard> tx;
+  if (!backtest) tx.emplace(paperStore().BeginTransaction());
+  double change = 0;
+  for (char side : {'0', '1'}) {
+    const double sign = side == '0' ? 1.0 : -1.0;
+    for (char date : {'1', '2'}) {
+      PositionRecord* rec = findPosition(makePositionKey(id, side, date));
+      if (!rec) continue;
+      for (auto& d : rec->details) {
+        if (std::fabs(d.SettlementPrice - mark) < 1e-8) continue;
+        d.SettlementPrice = mark;
+        if (!option) {
+          const double base = textOf(d.OpenDate) == textOf(d.TradingDay) ? d.OpenPrice : d.LastSettlementPrice;
+          d.PositionProfitByTrade = (vm * mark * d.Volume - d.Volume * d.OpenPrice * vm) * sign;
+          d.PositionProfitByDate = (vm * mark * d.Volume - vm * (d.Volume * base)) * sign;
+        }
+        if (write) {
+          paperStore().Update(
+              "UPDATE 'CThostFtdcInvestorPositionDetailField' SET PositionProfitByTrade=?, PositionProfitByDate=?, "
+              "SettlementPrice=? WHERE BrokerID=? AND InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND "
+              "Direction=? AND TradeType=? AND OpenDate=? AND TradeID=?;",
+              {formatStoredDouble(d.PositionProfitByTrade), formatStoredDouble(d.PositionProfitByDate),
+               formatStoredDouble(d.SettlementPrice), std::string(textOf(d.BrokerID)),
+               std::string(textOf(d.InvestorID)), std::string(1, d.HedgeFlag ? d.HedgeFlag : '0'),
+               std::string(textOf(d.InstrumentID)), std::string(1, d.Direction ? d.Direction : '0'),
+               std::string(1, d.TradeType ? d.TradeType : '0'), std::string(textOf(d.OpenDate)),
+               std::string(textOf(d.TradeID))});
+        }
+      }
+      auto& p = rec->position;
+      if (std::fabs(p.SettlementPrice - mark) >= 1e-8) {
+        p.SettlementPrice = mark;
+        if (!option) {
+          const double now = (vm * mark * p.Position - p.PositionCost) * sign;
+          change += now - p.PositionProfit;
+          p.PositionProfit = now;
+        }
+        if (write) {
+          paperStore().Update(
+              "UPDATE 'CThostFtdcInvestorPositionField' SET PositionProfit=?, SettlementPrice=? WHERE BrokerID=? AND "
+              "InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND PosiDirection=? AND PositionDate=?;",
+              {formatStoredDouble(p.PositionProfit), formatStoredDouble(p.SettlementPrice),
+               std::string(textOf(p.BrokerID)), std::string(textOf(p.InvestorID)),
+               std::string(1, p.HedgeFlag ? p.HedgeFlag : '0'), std::string(textOf(p.InstrumentID)),
+               std::string(1, p.PosiDirection ? p.PosiDirection : '0'),
+               std::string(1, p.PositionDate ? p.PositionDate : '0')});
+        }
+      }
+    }
+  }
+  tradingAccount_.PositionProfit += change;
+  if (std::fabs(change) >= 1e-8) updateTradingAccount(false, write);
+}
+
+}  // namespace paperCTP

@@ -1,0 +1,243 @@
+#pragma once
+// CPaperTraderApi: the built-in simulated CTP trader (exchange kind 4). It implements the CTP trader
+// interface in process: authenticates and logs the investor in, checks orders against funds and
+// positions and freezes what they need, matches them against the last tick's book (at entry, and later
+// by queue position at the order's price), books trades into positions, details, close details and
+// funds, marks positions to market on every tick, triggers stop orders, cancels, answers queries, and
+// keeps everything in the paper CTP store. Every answer reaches the registered spi through the
+// object's callback queue and its own dispatch thread.
+//
+// Threading and lock order (taken in this order, never the other way): ordersMutex_; then
+// positionsMutex_ or the process-wide last-tick lock (never the two together); then the store's lock;
+// then the callback queue's mutex. positionsMutex_ also guards tradingAccount_, marginRates_ and
+// commissionRates_. No lock is held while a callback runs. Release must not be called from inside a
+// callback (the destructor joins the dispatch thread).
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paperctp/callback_queue.h"
+#include "paperctp/paper_records.h"
+#include "platform/ctp/ThostFtdcTraderApi.h"
+
+namespace paperCTP {
+
+class CPaperTraderApi;
+
+// The outcome of one check or freeze step.
+struct CheckResult {
+  bool ok = true;
+  std::string text;  // GBK refusal text when !ok
+  static CheckResult fail(std::string t) { return CheckResult{false, std::move(t)}; }
+};
+
+// One order of a trader object. Every operation runs with the owner's ordersMutex_ held.
+struct OrderRecord {
+  int queueAhead = -1;  // volume ahead at the order's price; -1 while the order is not in the queue
+  CThostFtdcInputOrderField input{};
+  CThostFtdcOrderField order{};
+  std::vector<LocalTradeRecord> trades;
+  CPaperTraderApi* owner = nullptr;
+  bool conditional = false;
+
+  // A new order: numbered, stored and reported twice (accepted) before the constructor returns.
+  OrderRecord(const CThostFtdcInputOrderField& input, CPaperTraderApi* owner, const std::string& relativeOrderSysId);
+  // An order restored from the store.
+  OrderRecord(const CThostFtdcOrderField& stored, CPaperTraderApi* owner);
+
+  void storeAndReport();
+  bool isFinished() const;
+  int queueStep(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
+  void fill(const std::vector<double>& prices, int volume);
+  std::vector<LocalTradeRecord> makeTrades(const std::vector<double>& prices, int volume);
+  void cancel(bool byUser);
+
+ private:
+  void accept(const std::string& relativeOrderSysId);
+};
+
+// One position side and date with its open lots, oldest first.
+struct PositionRecord {
+  int VolumeMultiple = 1;
+  CThostFtdcInvestorPositionField position{};
+  std::vector<CThostFtdcInvestorPositionDetailField> details;
+};
+
+// The values one run of checkAndFreeze shares between its steps.
+struct FreezeContext {
+  CThostFtdcInputOrderField input{};
+  CThostFtdcInstrumentField instrument{};
+  std::string instrumentId;
+  char direction = '0';
+  bool hasTick = false;
+  CThostFtdcDepthMarketDataField tick{};
+  int volume = 0;
+  double marginSum = 0;
+  double cashSum = 0;
+  std::vector<CThostFtdcDepthMarketDataField> bookTicks;
+};
+
+class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_shared_from_this<CPaperTraderApi> {
+ public:
+  CPaperTraderApi();
+  ~CPaperTraderApi();
+
+  // CThostFtdcTraderApi
+  void Release() override;
+  void Init() override;
+  int Join() override { return 0; }
+  const char* GetTradingDay() override;
+  void RegisterFront(char*) override {}
+  void RegisterNameServer(char*) override {}
+  void RegisterFensUserInfo(CThostFtdcFensUserInfoField* info) override;
+  void RegisterSpi(CThostFtdcTraderSpi* spi) override { callbackQueue_.registerSpi(spi); }
+  void SubscribePrivateTopic(THOST_TE_RESUME_TYPE) override {}
+  void SubscribePublicTopic(THOST_TE_RESUME_TYPE) override {}
+  int ReqAuthenticate(CThostFtdcReqAuthenticateField* req, int requestId) override;
+  int ReqUserLogin(CThostFtdcReqUserLoginField* req, int requestId) override;
+  int ReqUserLogout(CThostFtdcUserLogoutField* req, int requestId) override;
+  int ReqUserPasswordUpdate(CThostFtdcUserPasswordUpdateField* req, int requestId) override;
+  int ReqTradingAccountPasswordUpdate(CThostFtdcTradingAccountPasswordUpdateField* req, int requestId) override;
+  int ReqOrderInsert(CThostFtdcInputOrderField* input, int requestId) override;
+  int ReqParkedOrderInsert(CThostFtdcParkedOrderField* req, int requestId) override;
+  int ReqParkedOrderAction(CThostFtdcParkedOrderActionField* req, int requestId) override;
+  int ReqOrderAction(CThostFtdcInputOrderActionField* req, int requestId) override;
+  int ReqSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* req, int requestId) override;
+  int ReqRemoveParkedOrder(CThostFtdcRemoveParkedOrderField* req, int requestId) override;
+  int ReqRemoveParkedOrderAction(CThostFtdcRemoveParkedOrderActionField* req, int requestId) override;
+  int ReqQuoteInsert(CThostFtdcInputQuoteField* quote, int requestId) override;
+  int ReqQryOrder(CThostFtdcQryOrderField* req, int requestId) override;
+  int ReqQryTrade(CThostFtdcQryTradeField* req, int requestId) override;
+  int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* req, int requestId) override;
+  int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* req, int requestId) override;
+  int ReqQryInvestor(CThostFtdcQryInvestorField* req, int requestId) override;
+  int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* req, int requestId) override;
+  int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* req, int requestId) override;
+  int ReqQryExchange(CThostFtdcQryExchangeField* req, int requestId) override;
+  int ReqQryProduct(CThostFtdcQryProductField* req, int requestId) override;
+  int ReqQryInstrument(CThostFtdcQryInstrumentField* req, int requestId) override;
+  int ReqQryDepthMarketData(CThostFtdcQryDepthMarketDataField* req, int requestId) override;
+  int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* req, int requestId) override;
+  int ReqQryInvestorPositionDetail(CThostFtdcQryInvestorPositionDetailField* req, int requestId) override;
+  int ReqQryNotice(CThostFtdcQryNoticeField*, int) override { return -1; }
+  int ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConfirmField* req, int requestId) override;
+  int ReqQryOptionInstrTradeCost(CThostFtdcQryOptionInstrTradeCostField*, int) override { return -1; }
+  int ReqQryOptionInstrCommRate(CThostFtdcQryOptionInstrCommRateField*, int) override { return -1; }
+  int ReqQryTradingNotice(CThostFtdcQryTradingNoticeField*, int) override { return -1; }
+  int ReqQryClassifiedInstrument(CThostFtdcQryClassifiedInstrumentField* req, int requestId) override;
+
+  // The object's tick entry: the process-wide intake (last tick, clock) and then this object's
+  // matching and marking.
+  void handleTick(const CThostFtdcDepthMarketDataField& tick);
+  // This object's part of a tick whose process-wide intake already ran (the replay delivers one
+  // tick to every live object this way, so each sees the tick's traded volume).
+  void matchTick(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
+  // Process-wide part of a tick: stores it as the instrument's last tick and moves the simulated
+  // clock; returns the traded volume against the previous tick.
+  static int intakeTick(const CThostFtdcDepthMarketDataField& tick);
+
+  // Re-reads the investor's stored state (login, and after each daily settlement).
+  void loadAccountState();
+  static void loadInstrumentTables();
+  static std::string ensureTradingDay();
+
+  int insertOrder(const CThostFtdcInputOrderField* input, int requestId, const std::string& relativeOrderSysId);
+
+  // Used by order records.
+  void push(const CallbackMessage& m) { callbackQueue_.push(m); }
+  void releaseFrozen(const CThostFtdcOrderField& order);
+  void applyTrade(LocalTradeRecord& trade);
+  int frontId() const { return frontId_; }
+  int sessionId() const { return sessionId_; }
+  bool isLoggedIn() const { return loggedIn_.load(); }
+  uint64_t refusedCallbacks() const { return callbackQueue_.refusedCount(); }
+
+ private:
+  friend struct OrderRecord;
+
+  // Order entry.
+  CheckResult checkAndFreeze(FreezeContext& ctx, bool freeze);
+  CheckResult freezeOpen(FreezeContext& ctx, bool freeze);
+  CheckResult freezeClose(FreezeContext& ctx, bool freeze);
+  void replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text);
+  void matchAtEntry(OrderRecord& record, const std::vector<CThostFtdcDepthMarketDataField>& bookTicks,
+                    char productClass);
+  void addResting(OrderRecord* record);
+
+  // Bookkeeping (callers hold positionsMutex_ where noted).
+  void releaseOpenFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
+                         const CThostFtdcOrderField& order);
+  void releaseCloseFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
+                          const CThostFtdcOrderField& order);
+  void openBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
+                   const CThostFtdcInstrumentCommissionRateField& rate, const CThostFtdcDepthMarketDataField& tick,
+                   double cash, double premium);
+  void closeBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
+                    const CThostFtdcInstrumentCommissionRateField& rate, const CThostFtdcDepthMarketDataField& tick,
+                    double cash, double premium);
+  void updateTradingAccount(bool resum, bool write);  // positionsMutex_ held
+  void recomputeBalance();                             // positionsMutex_ held
+  void writeTradingAccount();
+  PositionRecord* findPosition(const std::string& key);  // positionsMutex_ held
+
+  // Account state loading.
+  void setDefaultRates();
+
+  template <class R>
+  void answer(CallbackKind kind, const R* record, int requestId, bool isLast = true) {
+    callbackQueue_.push(CallbackMessage::response(kind, record, successRspInfo_, requestId, isLast));
+  }
+  template <class R>
+  void answerError(CallbackKind kind, const R* record, const std::string& text, int requestId) {
+    CThostFtdcRspInfoField info = errorRspInfo_;
+    copyErrorText(info, text);
+    callbackQueue_.push(CallbackMessage::response(kind, record, info, requestId, true));
+  }
+  template <class R>
+  void answerList(CallbackKind kind, const std::vector<R>& records, int requestId) {
+    if (records.empty()) {
+      answer<R>(kind, nullptr, requestId);
+      return;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) answer(kind, &records[i], requestId, i + 1 == records.size());
+  }
+  static void copyErrorText(CThostFtdcRspInfoField& info, const std::string& text);
+  bool idsMatch(const char* brokerId, const char* investorId) const;
+
+  std::atomic<bool> frontConnected_{false};
+  std::atomic<bool> authenticated_{false};
+  std::atomic<bool> loggedIn_{false};
+  std::string userId_;
+  std::string brokerId_;
+  int frontId_ = 0;
+  int sessionId_ = 0;
+  std::mutex ordersMutex_;
+  std::map<std::string, std::map<int, std::unique_ptr<OrderRecord>>> orders_;  // ordersMutex_
+  std::vector<OrderRecord*> conditionalOrders_;                                // ordersMutex_
+  // Live orders by the instrument ids a tick of which can move them (a combination under each leg),
+  // in session-key and OrderRef order; finished orders are dropped lazily. ordersMutex_.
+  std::map<std::string, std::vector<OrderRecord*>, std::less<>> restingByInstrument_;
+  std::mutex positionsMutex_;
+  std::map<std::string, PositionRecord> positions_;                                  // positionsMutex_
+  std::map<std::string, CThostFtdcInstrumentMarginRateField> marginRates_;           // positionsMutex_
+  std::map<std::string, CThostFtdcInstrumentCommissionRateField> commissionRates_;   // positionsMutex_
+  CThostFtdcTradingAccountField tradingAccount_{};                                   // positionsMutex_
+  CThostFtdcRspInfoField successRspInfo_{};
+  CThostFtdcRspInfoField errorRspInfo_{};
+  std::mutex dayTextMutex_;
+  std::string tradingDayText_;  // dayTextMutex_
+  LocalCallbackQueue callbackQueue_;  // last member: stopped first, so queued answers still reach the spi
+};
+
+// The factory in the place of the trader library's CreateFtdcTraderApi; the flow path is ignored.
+CThostFtdcTraderApi* createPaperTraderApi(const char* flowPath);
+
+// Delivers one tick to every live trader object (the process-wide intake once, then each object).
+void deliverTickToTraders(const CThostFtdcDepthMarketDataField& tick);
+
+}  // namespace paperCTP

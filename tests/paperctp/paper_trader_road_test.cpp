@@ -1,0 +1,350 @@
+// The paper CTP driven through the CTP trader interface as the broker layer drives it: log in,
+// orders that rest, fill at entry and on later ticks, cancels, refusals, queries, and a restart.
+#include <cmath>
+#include <cstring>
+
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_texts.h"
+#include "paper_test_support.h"
+
+using namespace paperCTP;
+using namespace papertest;
+
+namespace {
+
+class PaperTraderRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPaperProcessState();
+    writeInstrumentCsv();
+    localRunningMode.store(BACKTEST_MODE);
+    setPaperBackendSettingsProvider([this] {
+      PaperBackendSettings s;
+      s.reset_on_login = resetOnLogin;
+      return s;
+    });
+    setInitialBalance(1000000.0);
+    login();
+  }
+  void TearDown() override {
+    release();
+    resetPaperProcessState();
+    setPaperBackendSettingsProvider(nullptr);
+  }
+
+  void login() {
+    spi = std::make_unique<RecordingSpi>();
+    api = createPaperTraderApi("data/ctpflow/9999_PAPER01_trader");
+    spi->api = api;
+    api->RegisterSpi(spi.get());
+    api->Init();
+    spi->waitFor([&] { return spi->count("FrontConnected") == 1; });
+    CThostFtdcReqAuthenticateField auth{};
+    std::strcpy(auth.BrokerID, "9999");
+    std::strcpy(auth.UserID, "PAPER01");
+    ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
+    spi->waitFor([&] { return spi->count("UserLogin") == 1; });
+    const auto events = spi->take();
+    const auto login = spi->of(events, "UserLogin");
+    ASSERT_EQ(login.size(), 1u);
+    ASSERT_EQ(login[0].errorId, 0) << login[0].errorMsg;
+    frontId = login[0].login.FrontID;
+    sessionId = login[0].login.SessionID;
+  }
+  void release() {
+    if (!api) return;
+    api->RegisterSpi(nullptr);
+    api->Release();
+    api = nullptr;
+  }
+
+  CThostFtdcInputOrderField order(const char* id, const char* exchange, char direction, char offset, double price,
+                                  int volume) {
+    CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, "PAPER01");
+    std::strcpy(o.UserID, "PAPER01");
+    std::strcpy(o.InstrumentID, id);
+    std::strcpy(o.ExchangeID, exchange);
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = offset;
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = volume;
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.ContingentCondition = '1';
+    return o;
+  }
+  std::vector<Event> send(CThostFtdcInputOrderField o) {
+    EXPECT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
+    spi->drain();
+    return spi->take();
+  }
+  std::vector<Event> tick(const CThostFtdcDepthMarketDataField& t) {
+    static_cast<CPaperTraderApi*>(api)->handleTick(t);
+    spi->drain();
+    return spi->take();
+  }
+  template <class Req>
+  Req ids() {
+    Req r{};
+    std::strcpy(r.BrokerID, "9999");
+    std::strcpy(r.InvestorID, "PAPER01");
+    return r;
+  }
+  template <class Req>
+  std::vector<Event> query(int (CThostFtdcTraderApi::*call)(Req*, int), Req req) {
+    EXPECT_EQ((api->*call)(&req, ++requestId), 0);
+    spi->drain();
+    return spi->take();
+  }
+  std::vector<Event> positions() {
+    auto q = ids<CThostFtdcQryInvestorPositionField>();
+    EXPECT_EQ(api->ReqQryInvestorPosition(&q, ++requestId), 0);
+    spi->drain();
+    return spi->of(spi->take(), "QryPosition");
+  }
+  CThostFtdcTradingAccountField account() {
+    auto q = ids<CThostFtdcQryTradingAccountField>();
+    EXPECT_EQ(api->ReqQryTradingAccount(&q, ++requestId), 0);
+    spi->drain();
+    const auto a = spi->of(spi->take(), "QryAccount");
+    EXPECT_EQ(a.size(), 1u);
+    return a.empty() ? CThostFtdcTradingAccountField{} : a[0].account;
+  }
+  std::string refusalOf(const std::vector<Event>& events) {
+    const auto r = spi->of(events, "OrderInsert");
+    EXPECT_EQ(r.size(), 1u);
+    EXPECT_TRUE(spi->of(events, "RtnOrder").empty());
+    return r.empty() ? std::string() : gbkToUtf8(r[0].errorMsg);
+  }
+
+  WorkingFolder folder;
+  bool resetOnLogin = true;
+  CThostFtdcTraderApi* api = nullptr;
+  std::unique_ptr<RecordingSpi> spi;
+  int frontId = 0, sessionId = 0, requestId = 10;
+};
+
+TEST_F(PaperTraderRoad, LimitOrdersFillAtEntryAndByQueueThenCancel) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+
+  // Crossing the ask fills the whole order at once at the ask, not at the limit.
+  auto events = send(order("rb2410", "SHFE", '0', '0', 3502, 2));
+  auto reports = spi->of(events, "RtnOrder");
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].order.OrderStatus, 'a');
+  EXPECT_EQ(reports[1].order.OrderStatus, '3');
+  EXPECT_EQ(reports[2].order.OrderStatus, '0');
+  auto trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3501);
+  EXPECT_EQ(trades[0].trade.Volume, 2);
+
+  // A bid at the best bid queues behind the 10 lots shown there.
+  events = send(order("rb2410", "SHFE", '0', '0', 3499, 1));
+  reports = spi->of(events, "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].order.OrderStatus, '3');
+  const std::string restingRef = reports[1].order.OrderRef;
+
+  // 6 lots trade at our price: the queue ahead shrinks to 4, nothing for us yet.
+  events = tick(makeTick("rb2410", 3499, 3499, 4, 3500, 5, 106));
+  EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
+  // 5 more: the queue is gone and our lot trades at its limit.
+  events = tick(makeTick("rb2410", 3499, 3499, 3, 3500, 5, 111));
+  trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3499);
+  EXPECT_EQ(std::string(trades[0].trade.OrderRef), restingRef);
+
+  // A resting close-today order, cancelled once; the second cancel finds it finished.
+  events = send(order("rb2410", "SHFE", '1', '3', 3600, 1));
+  reports = spi->of(events, "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  CThostFtdcInputOrderActionField action{};
+  std::strcpy(action.BrokerID, "9999");
+  std::strcpy(action.InvestorID, "PAPER01");
+  std::strcpy(action.InstrumentID, "rb2410");
+  std::strcpy(action.OrderRef, reports[1].order.OrderRef);
+  action.FrontID = frontId;
+  action.SessionID = sessionId;
+  action.ActionFlag = '0';
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  events = spi->take();
+  reports = spi->of(events, "RtnOrder");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].order.OrderStatus, '5');
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  events = spi->take();
+  const auto refused = spi->of(events, "OrderAction");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(gbkToUtf8(refused[0].errorMsg), "CTP:订单已结束无法再撤哦");
+
+  // Queries: three orders, two trades, one long today position of 3 lots, funds that add up.
+  events = query(&CThostFtdcTraderApi::ReqQryOrder, ids<CThostFtdcQryOrderField>());
+  const auto orders = spi->of(events, "QryOrder");
+  ASSERT_EQ(orders.size(), 3u);
+  EXPECT_TRUE(orders.back().isLast);
+  EXPECT_FALSE(orders.front().isLast);
+  events = query(&CThostFtdcTraderApi::ReqQryTrade, ids<CThostFtdcQryTradeField>());
+  EXPECT_EQ(spi->of(events, "QryTrade").size(), 2u);
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].position.Position, 3);
+  EXPECT_EQ(pos[0].position.PosiDirection, '2');
+  EXPECT_EQ(pos[0].position.ShortFrozen, 0);  // the cancel released the close's frozen lot
+  const auto a = account();
+  EXPECT_DOUBLE_EQ(a.Commission, 3.0);  // 1 per lot opened
+  EXPECT_NEAR(a.CurrMargin, 0.1 * 10 * (2 * 3501 + 3499), 1e-6);
+  EXPECT_NEAR(a.Available, a.Balance - a.CurrMargin - a.FrozenMargin - a.FrozenCash, 1e-6);
+  EXPECT_NEAR(a.Balance, 1000000.0 + a.PositionProfit - 3.0, 1e-6);
+}
+
+TEST_F(PaperTraderRoad, BadOrdersAreRefusedWithTheirTexts) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  struct Case {
+    CThostFtdcInputOrderField order;
+    const char* text;
+  };
+  auto market = order("rb2410", "SHFE", '0', '0', 0, 1);
+  market.OrderPriceType = '1';
+  const Case cases[] = {
+      {order("rb2410", "SHFE", '0', '0', 3500, 0), "CTP:不合法的报单数量(需为正数)"},
+      {market, "CTP:交易所不支持的价格类型(OrderPriceType)"},
+      {order("zz9999", "SHFE", '0', '0', 3500, 1), "CTP:找不到合约"},
+      {order("rb2410", "DCE", '0', '0', 3500, 1), "CTP:找不到合约"},
+      {order("rb2410", "SHFE", '0', '0', 3500.5, 1), "CTP:不支持的价格(需要是PriceTick的整数倍):1.000000"},
+      {order("SR409", "CZCE", '0', '0', 6000, 1), "CTP:该合约没有行情数据:SR409"},
+      {order("rb2410", "SHFE", '0', '0', 3500, 100000), "CTP:可用资金不足"},
+      {order("m2409", "DCE", '1', '1', 3000, 1), "CTP:平仓时持仓不足,当前可平数量是:0 on m2409"},
+      {order("rb2410", "SHFE", '1', '1', 3500, 1), "CTP:平仓时持仓不足,当前可平数量是:0 on rb2410"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusalOf(send(c.order)), c.text);
+  // Nothing was frozen by the refusals.
+  const auto a = account();
+  EXPECT_DOUBLE_EQ(a.FrozenMargin, 0.0);
+  EXPECT_DOUBLE_EQ(a.Available, 1000000.0);
+
+  // Entry checks answer -1 with no callback at all.
+  auto other = order("rb2410", "SHFE", '0', '0', 3500, 1);
+  std::strcpy(other.InvestorID, "SOMEONE");
+  EXPECT_EQ(api->ReqOrderInsert(&other, 1), -1);
+  EXPECT_EQ(api->ReqOrderInsert(nullptr, 1), -1);
+}
+
+TEST_F(PaperTraderRoad, CloseTodayOnShfeAndOrderRefRule) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  send(order("rb2410", "SHFE", '0', '0', 3501, 2));
+  // Only 2 lots are open today: closing 3 is refused with the close-today text and the closable count.
+  EXPECT_EQ(refusalOf(send(order("rb2410", "SHFE", '1', '3', 3499, 3))),
+            "CTP:平今时持仓不足,当前可平数量是:2 on rb2410");
+  auto events = send(order("rb2410", "SHFE", '1', '3', 3499, 2));
+  const auto trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_EQ(trades[0].trade.OffsetFlag, '3');
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].position.Position, 0);
+  EXPECT_EQ(pos[0].position.TodayPosition, 0);
+  // Bought at 3501, sold at 3499: 2 lots x 10 x -2 of close profit.
+  EXPECT_NEAR(account().CloseProfit, -40.0, 1e-6);
+
+  // An explicit OrderRef must grow within the session.
+  auto withRef = order("rb2410", "SHFE", '0', '0', 3400, 1);
+  std::strcpy(withRef.OrderRef, "2");
+  EXPECT_EQ(refusalOf(send(withRef)), "CTP:重复的报单(OrderRef需比此前的最大值要大哦)");
+  std::strcpy(withRef.OrderRef, "100");
+  events = send(withRef);
+  ASSERT_EQ(spi->of(events, "RtnOrder").size(), 2u);
+}
+
+TEST_F(PaperTraderRoad, IocThatDoesNotCrossIsCancelledAndEmptyBookNeverFills) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  auto ioc = order("rb2410", "SHFE", '0', '0', 3500, 1);
+  ioc.TimeCondition = '1';
+  auto reports = spi->of(send(ioc), "RtnOrder");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().order.OrderStatus, '5');
+  EXPECT_DOUBLE_EQ(account().FrozenMargin, 0.0);
+
+  // An empty ask side (0 or DBL_MAX) is no price: a high bid rests instead of trading at 0.
+  auto empty = makeTick("rb2410", 3500, 3499, 10, 0, 0, 100);
+  tick(empty);
+  auto events = send(order("rb2410", "SHFE", '0', '0', 3600, 1));
+  EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
+  empty.AskPrice1 = 1.7976931348623157e308;
+  events = tick(empty);
+  EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
+}
+
+TEST_F(PaperTraderRoad, StopOrderIsPlacedAtItsLimitWhenTouched) {
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  auto stop = order("m2409", "DCE", '0', '0', 3010, 1);
+  stop.ContingentCondition = '5';  // last price above the stop
+  stop.StopPrice = 3005;
+  auto reports = spi->of(send(stop), "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].order.OrderStatus, 'b');
+  EXPECT_EQ(std::string(reports[1].order.OrderSysID).rfind("TJBD_", 0), 0u);
+
+  auto events = tick(makeTick("m2409", 3006, 3005, 10, 3008, 5, 120));
+  reports = spi->of(events, "RtnOrder");
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports[0].order.OrderStatus, 'c');
+  // The new order carries the stop order's limit and its exchange number as the relative id.
+  EXPECT_DOUBLE_EQ(reports[1].order.LimitPrice, 3010);
+  EXPECT_STREQ(reports[1].order.RelativeOrderSysID, reports[0].order.OrderSysID);
+  const auto trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3008);
+}
+
+TEST_F(PaperTraderRoad, RestingOrdersMatchTheirExactInstrumentOnly) {
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  send(order("m2409", "DCE", '0', '0', 2990, 1));
+  // A tick of another instrument whose id contains "m2409" leaves the order alone.
+  CPaperTraderApi::intakeTick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  auto events = tick(makeTick("xm2409", 2980, 2979, 10, 2981, 5, 200));
+  EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
+}
+
+TEST_F(PaperTraderRoad, RestartWithoutResetKeepsPositionsAndFunds) {
+  resetOnLogin = false;
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  send(order("m2409", "DCE", '0', '0', 3001, 3));
+  const auto before = account();
+  const auto posBefore = positions();
+  ASSERT_EQ(posBefore.size(), 1u);
+
+  release();
+  resetPaperProcessState();  // the store writes its last copy to PaperCTP.db and is closed
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  const auto after = account();
+  EXPECT_DOUBLE_EQ(after.Balance, before.Balance);
+  EXPECT_DOUBLE_EQ(after.CurrMargin, before.CurrMargin);
+  EXPECT_DOUBLE_EQ(after.Commission, before.Commission);
+  const auto posAfter = positions();
+  ASSERT_EQ(posAfter.size(), 1u);
+  EXPECT_EQ(posAfter[0].position.Position, 3);
+  EXPECT_DOUBLE_EQ(posAfter[0].position.OpenCost, posBefore[0].position.OpenCost);
+}
+
+TEST_F(PaperTraderRoad, RestartWithResetStartsFromEmptyBooks) {
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  send(order("m2409", "DCE", '0', '0', 3001, 3));
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  EXPECT_TRUE(positions().empty() || !positions()[0].hasRecord);
+  EXPECT_DOUBLE_EQ(account().Balance, 1000000.0);
+}
+
+}  // namespace
