@@ -24,8 +24,8 @@ protected:
         closeTracePrintFile();
         traceFileEnabled = true;
     }
-    std::filesystem::path startIn(const CoreTestDir& dir) {
-        startTracePrintFile((dir.str() + "/").c_str());
+    std::filesystem::path startIn(const CoreTestDir& dir, const char* separator = "/") {
+        startTracePrintFile((dir.str() + separator).c_str());
         return dir.path() / "trace.log";
     }
     static std::vector<std::string> closeAndRead(const std::filesystem::path& file) {
@@ -73,7 +73,7 @@ TEST_F(TraceFile, LongLinesAreCutOnACharacterBoundary) {
 TEST_F(TraceFile, GbkTextIsWrittenAsUtf8) {
     CoreTestDir dir;
     platform::os::DebugCapture quiet;
-    const auto file = startIn(dir);
+    const auto file = startIn(dir, "");  // the folder without a final separator
     TracePrint("[TEST] %s\n", "\xD6\xD0\xCE\xC4");
     const auto lines = closeAndRead(file);
     ASSERT_GE(lines.size(), 2u);
