@@ -1,0 +1,148 @@
+#pragma once
+// AccountLedger: an account's own books beside the broker's. Funds roll forward from the broker's funds
+// record of the log-in moment; positions are first-in-first-out lots per contract side (key
+// "<contract>_<side>", side +1 long / -1 short), with the yesterday position of SHFE and INE contracts
+// held as one aggregated segment per key; margin is computed per contract and summed per product group
+// with the exchanges' offsetting rules; option premium, option market value, floating and close
+// profit are kept apart for futures and options.
+//
+// Threading: every operation takes the ledger's own (recursive) lock, so the worker thread and the
+// commission refresh thread that re-prices a contract never change the books at the same time. The
+// contract figures the ledger writes live in the account's ContractTradeInfo records and are written
+// only under this lock.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "backend/base/ctp_account.h"
+
+class AsyncLogFile;
+struct ContractTradeInfo;
+struct QKTradeData;
+struct QKTick;
+
+struct LedgerLot {
+  char contract[36];
+  int32_t side;      // +1 long, -1 short
+  int32_t quantity;  // side x lots
+  double amount;     // cash flow of the lot: -side x lots x price x multiplier at creation
+  double averageCost;
+  bool today;
+};
+
+struct MarginGroup {
+  char product[64];
+  uint8_t exchangeCode;
+  int32_t earliestExpiry;  // epoch seconds, 0 none
+  double longSum;
+  double shortSum;
+  double charged;
+  bool inUse;
+  bool optionGroup;
+};
+
+// The funds record published to the front end (stream event 4, code 320) and the form in which the
+// trader adapter delivers the broker's funds (first 168 bytes).
+struct QKBalanceUpdate {
+  char accountId[33];
+  char pad33[7];
+  double preBalance, balance, available, frozenMargin, currMargin, withdraw, deposit, positionProfit, closeProfit,
+      commission, preCredit, credit, preMortgage, mortgage, frozenCommission, frozenCash;
+  double staticEquity, dynamicEquity, premiumIn, premiumOut, cashIn, optionLongValue, optionShortValue,
+      futuresFloatProfit, optionFloatProfit, optionCloseProfit;
+  char reserved248[8];
+};
+static_assert(sizeof(QKBalanceUpdate) == 256);
+
+// The figures the ledger keeps in a contract's record. The record's four margin doubles hold, in
+// order: long quantity x multiplier, short quantity x multiplier, long margin last charged, short
+// margin last charged; its bookkeeping index holds the margin group (0 none, -1 independent, 1..127).
+double& ledgerLongQtyMult(ContractTradeInfo& c) noexcept;
+double& ledgerShortQtyMult(ContractTradeInfo& c) noexcept;
+double& ledgerChargedLong(ContractTradeInfo& c) noexcept;
+double& ledgerChargedShort(ContractTradeInfo& c) noexcept;
+int32_t& ledgerGroupIndex(ContractTradeInfo& c) noexcept;
+
+// The lot key "%s_%d" of a contract side.
+std::string ledgerLotKey(const char* contract, int side);
+
+class AccountLedger {
+ public:
+  static constexpr int kGroupEntries = 128;
+
+  explicit AccountLedger(CTPAccount* owner);
+  ~AccountLedger();
+  AccountLedger(const AccountLedger&) = delete;
+  AccountLedger& operator=(const AccountLedger&) = delete;
+
+  // Binds the ledger to its account id and the process-wide per-account contract tables (the part of
+  // initialisation the books need before any trade).
+  void bindAccount(const char* accountId);
+  // Seeds the funds from the broker's record (the first 168 bytes of a QKBalanceUpdate).
+  void seedFunds(const QKBalanceUpdate& broker);
+
+  ContractTradeInfo* findContract(const char* accountId, const char* code) const;
+
+  void bookTrade(const QKTradeData& trade, ContractTradeInfo* info, int* closedToday, int* closedYesterday);
+  double matchTrade(const QKTradeData& trade, ContractTradeInfo* info, int* closedToday, int* closedYesterday);
+  void markToMarket(double* futuresFloat, double* optionFloat, double* optionLongValue = nullptr,
+                    double* optionShortValue = nullptr);
+  // Mark-to-market refresh: marks every lot, takes over the four totals and recomputes the equity.
+  void refreshMarks();
+  void exportSnapshot(QKBalanceUpdate& record) const;
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  double openVolume(const char* contract, int side) const;
+  double averageOpenPrice(const char* contract, int side) const;
+  void updateContractMargin(ContractTradeInfo& info, double price);
+  void refreshContractMargin(const char* code, double price);
+  void recomputeGroupMargin(int h);
+  void rebuildMargin();
+  void clearLots();
+  void logFifoSnapshot(const char* code);
+  void recomputeEquity();
+
+  // Appends a lot (initialisation from the statement and tests); today lots go to the queue, a
+  // yesterday SHFE/INE position becomes the key's aggregated segment.
+  void addLot(const LedgerLot& lot, bool asYesterdaySegment);
+  const std::deque<LedgerLot>* lotQueue(const char* contract, int side) const;
+  const LedgerLot* yesterdaySegment(const char* contract, int side) const;
+
+  std::recursive_mutex& mutex() const noexcept { return m_mutex; }
+  // Time source of the expiry-day rule (seconds since 1970); tests pin it.
+  void setClockForTest(int64_t (*clock)()) noexcept { m_clock = clock; }
+
+  // The books (names as the account's own figures are known across the back end).
+  bool m_contractsBound = false;
+  CTPAccount* m_account;
+  char m_accountId[40];
+  double m_preBalance = 0, m_commission = 0, m_balance = 0, m_premiumIn = 0, m_premiumOut = 0, m_cashIn = 0;
+  double m_withdraw = 0, m_deposit = 0, m_preCredit = 0, m_credit = 0, m_preMortgage = 0, m_mortgage = 0;
+  double m_staticEquity = 0, m_margin = 0, m_frozenMargin = 0, m_frozenCommission = 0, m_frozenCash = 0;
+  double m_available = 0, m_optionLongValue = 0, m_optionShortValue = 0, m_positionProfit = 0;
+  double m_futuresFloatProfit = 0, m_optionFloatProfit = 0, m_closeProfit = 0, m_optionCloseProfit = 0;
+  bool m_statementTrusted = false;
+  double m_dynamicEquity = 0;
+  std::map<std::string, LedgerLot> m_yesterdaySegments;
+  std::map<std::string, std::deque<LedgerLot>> m_lotQueues;
+  MarginGroup m_groups[kGroupEntries];
+  int m_groupCount = 0;
+  AsyncLogFile* m_log = nullptr;
+
+ private:
+  int accountKind() const noexcept;
+  void markLot(const LedgerLot& lot, double* futuresFloat, double* optionFloat, double* longValue,
+               double* shortValue);
+  double matchQueue(std::deque<LedgerLot>& queue, const QKTradeData& trade, double m, int* t, int* y,
+                    const char* offsetText);
+
+  mutable std::recursive_mutex m_mutex;
+  int64_t (*m_clock)() = nullptr;
+};
+
+// Builds and destroys the ledgers of CTPAccount records (installed by the back end; linking this
+// library installs them before main).
+void installAccountLedger();

@@ -1,0 +1,370 @@
+#include "backend/backend_config.h"
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "backend/base/wire_records.h"
+#include "backend/base/worker_trace.h"
+
+namespace {
+
+constexpr double kDefaultInitialBalance = 500000.0;
+
+BackendConfig& storage() {
+  static BackendConfig* c = [] {
+    auto* p = new BackendConfig{};
+    std::memset(static_cast<void*>(p), 0, sizeof(BackendConfig));
+    new (&p->paperCtpOverride) std::atomic<int32_t>(-1);
+    copyFixedText(p->nodeId, "local");
+    p->resetOnLogin = 1;
+    p->initialBalance = kDefaultInitialBalance;
+    p->tickStart = -1;
+    return p;
+  }();
+  return *c;
+}
+
+void resetToDefaults(BackendConfig& c) {
+  char node[33];
+  std::memcpy(node, c.nodeId, sizeof node);
+  std::memset(c.path, 0, sizeof c.path);
+  c.loadStatus = BackendConfig::kNotLoaded;
+  c.workerThreadCount = 0;
+  std::memset(c.accounts, 0, sizeof c.accounts);
+  c.accountCount = 0;
+  std::memset(c.sdkDir, 0, sizeof c.sdkDir);
+  std::memset(c.tradeInterface, 0, sizeof c.tradeInterface);
+  std::memset(c.mdInterface, 0, sizeof c.mdInterface);
+  c.mdSwitchAllow = 0;
+  std::memset(c.mdAccount, 0, sizeof c.mdAccount);
+  std::memset(c.mdAccountConfigured, 0, sizeof c.mdAccountConfigured);
+  c.paperEnable = 0;
+  c.paperCtpOverride.store(-1);
+  std::memset(c.tickCsv, 0, sizeof c.tickCsv);
+  c.speedX100 = 0;
+  c.resetOnLogin = 1;
+  c.initialBalance = kDefaultInitialBalance;
+  c.tickStart = -1;
+  std::memcpy(c.nodeId, node, sizeof node);
+}
+
+const char* const kMdKeys[5] = {"CTP", "OPENCTP", "SIMNOW", "SOPT", "BINANCE"};
+const int kMdKinds[5] = {0, 1, 2, 3, 7};
+
+int kindOfMdKey(const std::string& key) {
+  for (int i = 0; i < 5; ++i)
+    if (key == kMdKeys[i]) return kMdKinds[i];
+  return -1;
+}
+
+bool readJsonFile(const std::string& path, Json::Value& root, std::string& errors, bool& opened) {
+  std::ifstream in(path, std::ios::binary);
+  opened = static_cast<bool>(in);
+  if (!opened) return false;
+  Json::CharReaderBuilder b;
+  b["allowComments"] = true;
+  b["collectComments"] = true;
+  return Json::parseFromStream(b, in, &root, &errors);
+}
+
+std::string jsonText(const Json::Value& v) {
+  if (v.isString()) return v.asString();
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  w["emitUTF8"] = true;
+  return Json::writeString(w, v);
+}
+
+// Replaces the file through a temporary sibling and a rename so that a crash never leaves half a file.
+bool writeJsonFileAtomically(const std::string& path, const Json::Value& root, const char** failure) {
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "  ";
+  w["emitUTF8"] = true;
+  const std::string text = Json::writeString(w, root) + "\n";
+  const std::string tmp = path + ".tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (f == nullptr) {
+    *failure = "写盘失败(打不开)";
+    return false;
+  }
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!wrote || !closed) {
+    std::filesystem::remove(tmp, ec);
+    *failure = "写盘失败(写出错)";
+    return false;
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    *failure = "写盘失败(写出错)";
+    return false;
+  }
+  return true;
+}
+
+void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
+  if (!p.isObject()) {
+    workerTrace("[BACKEND-CFG] [!] paperctp 不是对象, 整节忽略(回测功能关闭)");
+    return;
+  }
+  c.paperEnable = p.isMember("enable") && p["enable"].isBool() && p["enable"].asBool() ? 1 : 0;
+  if (p.isMember("tick_csv") && p["tick_csv"].isString()) copyFixedText(c.tickCsv, p["tick_csv"].asCString());
+  if (c.paperEnable && c.tickCsv[0] == '\0')
+    workerTrace("[BACKEND-CFG] [!] paperctp.enable=true 但未配 tick_csv —— 登录后无行情可回放");
+  if (p.isMember("speed_x100")) {
+    const Json::Value& v = p["speed_x100"];
+    if (v.isInt() && v.asInt() >= 0 && v.asInt() <= 100000)
+      c.speedX100 = v.asInt();
+    else
+      workerTrace("[BACKEND-CFG] [!] paperctp.speed_x100=%d 越界(允许 0..100000, 0=全速), 用默认全速",
+                  v.isInt() ? v.asInt() : -1);
+  }
+  if (p.isMember("reset_on_login") && p["reset_on_login"].isBool()) c.resetOnLogin = p["reset_on_login"].asBool() ? 1 : 0;
+  if (p.isMember("initial_balance")) {
+    const Json::Value& v = p["initial_balance"];
+    if (v.isNumeric() && v.asDouble() > 0)
+      c.initialBalance = v.asDouble();
+    else
+      workerTrace("[BACKEND-CFG] [!] paperctp.initial_balance 非法(须>0), 用默认 %.0f", kDefaultInitialBalance);
+  }
+  if (p.isMember("tick_start")) {
+    const Json::Value& v = p["tick_start"];
+    int h = -1, m = -1, s = -1;
+    char tail = 0;
+    const bool ok = v.isString() && std::sscanf(v.asCString(), "%d:%d:%d%c", &h, &m, &s, &tail) == 3 && h >= 0 &&
+                    h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
+    if (ok)
+      c.tickStart = h * 10000 + m * 100 + s;
+    else
+      workerTrace("[BACKEND-CFG] [!] paperctp.tick_start=\"%s\" 非法(须 HH:MM:SS), 改为自动取 csv 首行时间",
+                  jsonText(v).c_str());
+  }
+}
+
+void applyMdAccount(BackendConfig& c, const Json::Value& md) {
+  if (!md.isObject()) {
+    workerTrace("[BACKEND-CFG] [!] md_account 不是对象, 整段忽略");
+    return;
+  }
+  for (const std::string& name : md.getMemberNames()) {
+    if (name.empty()) continue;
+    const int kind = kindOfMdKey(name);
+    if (kind < 0) {
+      workerTrace("[BACKEND-CFG] [!] md_account 里有无法识别的交易所键 \"%s\", 已忽略(有效键: CTP/OPENCTP/SIMNOW/SOPT/BINANCE)",
+                  name.c_str());
+      continue;
+    }
+    const Json::Value& v = md[name];
+    if (!v.isObject()) {
+      workerTrace("[BACKEND-CFG] [!] md_account[\"%s\"] 不是对象, 已忽略", name.c_str());
+      continue;
+    }
+    MdAccountEntry e{};
+    if (v.isMember("account_id") && v["account_id"].isString()) copyFixedText(e.account_id, v["account_id"].asCString());
+    if (v.isMember("broker_id") && v["broker_id"].isString()) copyFixedText(e.broker_id, v["broker_id"].asCString());
+    if (v.isMember("investor_id") && v["investor_id"].isString())
+      copyFixedText(e.investor_id, v["investor_id"].asCString());
+    if (e.account_id[0] == '\0' && (e.broker_id[0] == '\0' || e.investor_id[0] == '\0')) {
+      workerTrace("[BACKEND-CFG] [!] md_account[\"%s\"] 定位字段不足(需要 account_id, 或 broker_id + investor_id), 已忽略",
+                  name.c_str());
+      continue;
+    }
+    c.mdAccount[kind] = e;
+    c.mdAccountConfigured[kind] = 1;
+  }
+}
+
+}  // namespace
+
+BackendConfig& backendConfig() { return storage(); }
+
+const char* mdAccountKeyOf(int exchangeType) noexcept {
+  for (int i = 0; i < 5; ++i)
+    if (kMdKinds[i] == exchangeType) return kMdKeys[i];
+  return nullptr;
+}
+
+const char* backendConfigLoadStatusText(int status) noexcept {
+  switch (status) {
+    case 0: return "未装载";
+    case 1: return "文件不存在";
+    case 2: return "解析失败";
+    case 3: return "已装载";
+    default: return "?";
+  }
+}
+
+bool isPaperCtpEnabled() noexcept {
+  const BackendConfig& c = storage();
+  const int32_t o = c.paperCtpOverride.load(std::memory_order_acquire);
+  return o >= 0 ? o != 0 : c.paperEnable != 0;
+}
+
+void setPaperCtpOverride(int32_t value) noexcept { storage().paperCtpOverride.store(value, std::memory_order_release); }
+
+void resetBackendConfigForTest() {
+  BackendConfig& c = storage();
+  copyFixedText(c.nodeId, "local");
+  resetToDefaults(c);
+}
+
+void loadBackendConfig(const char* root) {
+  BackendConfig& c = storage();
+  resetToDefaults(c);
+  const std::string r = (root == nullptr || *root == '\0') ? std::string(".") : std::string(root);
+  std::snprintf(c.path, sizeof c.path, "%s/conf/backend.json", r.c_str());
+
+  Json::Value doc;
+  std::string errors;
+  bool opened = false;
+  const bool parsed = readJsonFile(c.path, doc, errors, opened);
+  if (!opened) {
+    c.loadStatus = BackendConfig::kFileMissing;
+    workerTrace("[BACKEND-CFG] 配置文件不存在, 全部使用默认值: %s", c.path);
+    return;
+  }
+  if (!parsed || !doc.isObject()) {
+    c.loadStatus = BackendConfig::kParseFailed;
+    workerTrace("[BACKEND-CFG] [X] 配置文件解析失败, 全部回落默认值: %s\n  解析器: %s", c.path, errors.c_str());
+    return;
+  }
+  c.loadStatus = BackendConfig::kLoaded;
+
+  if (doc.isMember("worker_thread_count")) {
+    const Json::Value& v = doc["worker_thread_count"];
+    if (!v.isIntegral()) {
+      workerTrace("[BACKEND-CFG] [!] worker_thread_count 不是整数, 用默认值 %d", 0);
+    } else {
+      const int64_t n = v.asLargestInt();
+      if (n < 0 || n > BackendConfig::kMaxWorkerThreads)
+        workerTrace("[BACKEND-CFG] [!] worker_thread_count=%d 越界(允许 0..%d), 钳回默认值 %d", static_cast<int>(n),
+                    BackendConfig::kMaxWorkerThreads, 0);
+      else
+        c.workerThreadCount = static_cast<int32_t>(n);
+    }
+  }
+  if (doc.isMember("node_id")) {
+    const Json::Value& v = doc["node_id"];
+    if (!v.isString() || v.asString().empty())
+      workerTrace("[BACKEND-CFG] [!] node_id 不是非空字符串, 用默认值 \"%s\"", c.nodeId);
+    else if (v.asString().size() > 32)
+      workerTrace("[BACKEND-CFG] [!] node_id 超长(>%d), 用默认值 \"%s\"", 32, c.nodeId);
+    else
+      copyFixedText(c.nodeId, v.asCString());
+  }
+  if (!doc.isMember("accounts")) {
+    workerTrace("[BACKEND-CFG] [!] 未配 accounts —— 后端将**不登录任何账户**(只跑事件环)。C/S 部署必须配, 单机版由登录窗决定不看这里。");
+  } else if (!doc["accounts"].isArray()) {
+    workerTrace("[BACKEND-CFG] [!] accounts 不是数组, 整项忽略(将不登录任何账户)");
+  } else if (doc["accounts"].empty()) {
+    workerTrace("[BACKEND-CFG] [!] accounts 是空数组 —— 后端将不登录任何账户");
+  } else {
+    const Json::Value& a = doc["accounts"];
+    for (Json::ArrayIndex i = 0; i < a.size(); ++i) {
+      if (c.accountCount >= BackendConfig::kMaxAccounts) {
+        workerTrace("[BACKEND-CFG] [!] accounts 超过上限 %d 条, 其余已忽略", BackendConfig::kMaxAccounts);
+        break;
+      }
+      if (!a[i].isString() || a[i].asString().empty()) {
+        workerTrace("[BACKEND-CFG] [!] accounts[%u] 不是非空字符串, 已跳过", i);
+        continue;
+      }
+      copyFixedText(c.accounts[c.accountCount++], a[i].asCString());
+    }
+  }
+  struct TextKey { const char* key; char* field; std::size_t cap; };
+  const TextKey texts[] = {{"sdk_dir", c.sdkDir, sizeof c.sdkDir},
+                           {"trade_interface", c.tradeInterface, sizeof c.tradeInterface},
+                           {"md_interface", c.mdInterface, sizeof c.mdInterface}};
+  for (const TextKey& t : texts) {
+    if (!doc.isMember(t.key)) continue;
+    if (doc[t.key].isString())
+      copyFixedText(t.field, t.cap, doc[t.key].asCString());
+    else
+      workerTrace("[BACKEND-CFG] [!] %s 不是字符串, 已忽略(沿用账户表里的值)", t.key);
+  }
+  if (doc.isMember("md_switch_policy")) {
+    const Json::Value& v = doc["md_switch_policy"];
+    if (v.isString() && v.asString() == "allow")
+      c.mdSwitchAllow = 1;
+    else if (v.isString() && v.asString() == "forbid")
+      c.mdSwitchAllow = 0;
+    else
+      workerTrace("[BACKEND-CFG] [!] md_switch_policy=\"%s\" 无法识别(仅 allow/forbid), 用默认值 forbid", jsonText(v).c_str());
+  }
+  if (doc.isMember("md_account")) applyMdAccount(c, doc["md_account"]);
+  static const char* const kKnown[] = {"worker_thread_count", "node_id", "accounts", "sdk_dir", "trade_interface",
+                                       "md_interface", "md_switch_policy", "md_account", "paperctp"};
+  for (const std::string& name : doc.getMemberNames()) {
+    if (!name.empty() && name[0] == '_') continue;
+    bool known = false;
+    for (const char* k : kKnown) known = known || name == k;
+    if (!known)
+      workerTrace("[BACKEND-CFG] [!] 未知配置项 \"%s\" —— **本程序不读它**, 写了也不生效(拼错? 已废弃?): %s", name.c_str(),
+                  c.path);
+  }
+  if (doc.isMember("paperctp")) applyPaperCtp(c, doc["paperctp"]);
+}
+
+bool save_md_account(int exchangeType, const MdAccountEntry* entry) {
+  const char* key = mdAccountKeyOf(exchangeType);
+  if (key == nullptr) {
+    workerTrace("[BACKEND-CFG] [!] save_md_account: exchange_type=%d 无对应配置键, 忽略", exchangeType);
+    return false;
+  }
+  BackendConfig& c = storage();
+  if (c.path[0] == '\0') return false;
+  Json::Value doc;
+  std::string errors;
+  bool opened = false;
+  const bool parsed = readJsonFile(c.path, doc, errors, opened);
+  if (!opened) {
+    doc = Json::Value(Json::objectValue);
+  } else if (!parsed || !doc.isObject()) {
+    // Never replace a file the user may still repair with one holding a single key.
+    workerTrace("[BACKEND-CFG] [X] save_md_account: 配置文件解析失败, 保持原文件不动, 未写入: %s", c.path);
+    return false;
+  }
+  if (!doc.isMember("md_account") || !doc["md_account"].isObject()) doc["md_account"] = Json::Value(Json::objectValue);
+  if (entry != nullptr) {
+    Json::Value e(Json::objectValue);
+    MdAccountEntry safe{};
+    copyFixedText(safe.account_id, entry->account_id);
+    copyFixedText(safe.broker_id, entry->broker_id);
+    copyFixedText(safe.investor_id, entry->investor_id);
+    if (safe.account_id[0]) e["account_id"] = safe.account_id;
+    if (safe.broker_id[0]) e["broker_id"] = safe.broker_id;
+    if (safe.investor_id[0]) e["investor_id"] = safe.investor_id;
+    doc["md_account"][key] = e;
+  } else {
+    doc["md_account"].removeMember(key);
+  }
+  const char* failure = "";
+  if (!writeJsonFileAtomically(c.path, doc, &failure)) {
+    workerTrace("[BACKEND-CFG] [!] save_md_account %s: %s", failure, c.path);
+    return false;
+  }
+  if (entry != nullptr) {
+    MdAccountEntry safe{};
+    copyFixedText(safe.account_id, entry->account_id);
+    copyFixedText(safe.broker_id, entry->broker_id);
+    copyFixedText(safe.investor_id, entry->investor_id);
+    c.mdAccount[exchangeType] = safe;
+    c.mdAccountConfigured[exchangeType] = 1;
+  } else {
+    std::memset(&c.mdAccount[exchangeType], 0, sizeof(MdAccountEntry));
+    c.mdAccountConfigured[exchangeType] = 0;
+  }
+  workerTrace("[BACKEND-CFG] save_md_account 已写入: %s.md_account.%s%s", c.path, key, entry ? "" : " (删除)");
+  return true;
+}
