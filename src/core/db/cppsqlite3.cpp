@@ -154,7 +154,8 @@ void CppSQLite3Query::nextRow() {
     if (rc == SQLITE_DONE) {
         eof_ = true;
     } else if (rc != SQLITE_ROW) {
-        rc = sqlite3_finalize(stmt_);
+        // A borrowed statement (a cached one) is left to its owner, who resets it.
+        if (ownsStatement_) rc = sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         throw CppSQLite3Exception(rc, sqlite3_errmsg(db_));
     }

@@ -1,5 +1,7 @@
 #include "test_folder.h"
 
+#include "core/db/database_open.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,3 +29,7 @@ DbTestFolder::~DbTestFolder() {
 }
 
 std::string DbTestFolder::databasePath() const { return (root_ / "db" / "tamsilk.db").string(); }
+
+void openTestDatabase(ProgramDatabase& pdb, const DbTestFolder& folder) {
+    openBackendDatabase(pdb, folder.databasePath(), kTestPassphrase);
+}

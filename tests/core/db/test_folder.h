@@ -19,3 +19,9 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+class ProgramDatabase;
+
+// Opens (creating and migrating) the folder's program database under a fixed test passphrase.
+void openTestDatabase(ProgramDatabase& pdb, const DbTestFolder& folder);
+inline constexpr const char* kTestPassphrase = "Test1234";
