@@ -1,0 +1,84 @@
+#pragma once
+
+// What the contract helpers need of the front end's client proxy and of the application. Both live
+// above this library; they install their implementations at start-up (and remove them at shut-down),
+// and the helpers treat a missing service as "not available": no proxy, no snapshots, no job thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+struct QKTick;
+
+namespace tillerbay {
+
+class ZRContract;
+
+// One market snapshot of the data service (288-byte wire record); only these fields are read.
+struct MarketSnapshotRecord {
+    char code[32] = {};            // at most 31 characters
+    char reserved16_[16] = {};
+    double lastPrice = 0.0;        // byte 48
+    char reserved56_[32] = {};
+    double preClosePrice = 0.0;    // byte 88
+    char reserved96_[72] = {};
+    double bidPrice = 0.0;         // byte 168
+    char reserved176_[32] = {};
+    double askPrice = 0.0;         // byte 208
+    char reserved216_[72] = {};
+};
+static_assert(sizeof(MarketSnapshotRecord) == 288);
+static_assert(std::is_trivially_copyable_v<MarketSnapshotRecord>);
+
+// The notice record posted to the client proxy's window with message 0xC00; the receiver frees it.
+struct UiNotice {
+    int32_t kind = 0;
+    int32_t time = 0;   // seconds
+    int32_t level = 0;
+    char text[1024] = {};
+};
+inline constexpr uint32_t kUiNoticeMessage = 0xC00;
+
+// The part of the client proxy the contract helpers use.
+class ContractClientProxy {
+public:
+    virtual ~ContractClientProxy() = default;
+    // Asks the back end for the legs of a combination (command 600) and blocks up to the time-out;
+    // on an answer with a combination it fills the descriptor's names, class, underlying, exchange
+    // and legs; otherwise the descriptor stays as it was.
+    virtual void loadMultilegCombination(ZRContract& contract, int timeoutSeconds) = 0;
+    // The latest tick of a code of an exchange kind known to the proxy; false when none.
+    virtual bool findContract(uint32_t exchangeType, const char* code, QKTick& out) = 0;
+    // Whether the proxy has a window to post notices to.
+    virtual bool hasWindow() const = 0;
+    // Posts a notice to the proxy's window (message 0xC00); the window takes it over.
+    virtual void postNotice(std::unique_ptr<UiNotice> notice) = 0;
+};
+
+// The client proxy, or null while it does not exist (before start-up, after shut-down).
+void installContractClientProxy(ContractClientProxy* proxy) noexcept;
+ContractClientProxy* contractClientProxy() noexcept;
+
+// Services of the application shell.
+struct ContractAppServices {
+    // Downloads snapshots of the codes (one call per batch of codes); true when at least one arrived.
+    std::function<bool(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out)>
+        fetchMarketSnapshots;
+    // Hands a job to the front-end task registry; false when it refuses (shut-down).
+    std::function<bool(std::function<void()> job)> postFrontendTask;
+    // Loads (or refreshes) the bar series of a descriptor from the K-line cache and the data service.
+    std::function<void(ZRContract& contract, int32_t period, uint8_t refresh)> loadKlineSeries;
+    // The configured annual interest rate of the synthetic forward ("option_interest_rate").
+    std::function<double()> optionInterestRate;
+};
+
+// Installs the application's services (empty members mean "not available"); thread-safe.
+void installContractAppServices(ContractAppServices services);
+ContractAppServices contractAppServices();
+
+inline constexpr double kDefaultOptionInterestRate = 0.02;
+
+} // namespace tillerbay
