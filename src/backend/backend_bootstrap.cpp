@@ -1,0 +1,260 @@
+#include "backend/backend_bootstrap.h"
+
+#include <json/json.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include "backend/account_lifecycle.h"
+#include "backend/account_login.h"
+#include "backend/acct_registry.h"
+#include "backend/backend_config.h"
+#include "backend/backend_query_db.h"
+#include "backend/base/backend_flags.h"
+#include "backend/base/backend_watchdog.h"
+#include "backend/base/worker_trace.h"
+#include "backend/md_subscriptions.h"
+#include "backend/node_command_router.h"
+#include "backend/node_option_state.h"
+#include "backend/transport_hooks.h"
+#include "broker/md_dispatcher.h"
+#include "broker/md_links.h"
+#include "broker/qk_tick.h"
+#include "broker/tick_map.h"
+#include "core/backend_total_log.h"
+#include "core/db/async_db_writer.h"
+#include "core/db/db_write_request.h"
+#include "core/db/id_manager.h"
+#include "core/db/node_option.h"
+#include "core/db/program_database.h"
+#include "core/file_system.h"
+#include "core/trace_print.h"
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+
+namespace {
+
+std::mutex g_settingsMutex;
+WebServiceHosts g_hosts;                                // guarded by g_settingsMutex
+std::string g_klineBase;                                // guarded by g_settingsMutex
+std::function<void(const char*)> g_csvProfileLoader;    // guarded by g_settingsMutex
+ShutdownTimeouts g_timeouts;                            // guarded by g_settingsMutex
+std::atomic<bool> g_booted{false};
+std::atomic<bool> g_shutDown{false};
+
+ShutdownTimeouts timeouts() {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  return g_timeouts;
+}
+
+void logSummary() {
+  const BackendConfig& c = backendConfig();
+  workerTrace("[BACKEND-CFG] %s 生效配置(%s, %s): node_id=%s worker_thread_count=%d md_switch_policy=%s accounts=%d条",
+              "bootstrap", backendConfigLoadStatusText(c.loadStatus), c.path, c.nodeId, c.workerThreadCount,
+              c.mdSwitchAllow ? "allow" : "forbid", c.accountCount);
+  if (isPaperCtpEnabled())
+    workerTrace("[BACKEND-CFG]   paperctp: enable csv=%s speed_x100=%d(0=全速) reset_on_login=%d balance=%.0f",
+                c.tickCsv[0] ? c.tickCsv : "(未配!)", c.speedX100, c.resetOnLogin ? 1 : 0, c.initialBalance);
+  for (int k = 0; k < 8; ++k) {
+    if (!c.mdAccountConfigured[k]) continue;
+    const char* key = mdAccountKeyOf(k);
+    const MdAccountEntry& e = c.mdAccount[k];
+    workerTrace("[BACKEND-CFG]   md_account[%s]: account_id=%s broker=%s investor=%s", key ? key : "?",
+                e.account_id[0] ? e.account_id : "(空)", e.broker_id[0] ? e.broker_id : "(空)",
+                e.investor_id[0] ? e.investor_id : "(空)");
+  }
+}
+
+// Waits, yielding, until done() or the bound passes; a pass is logged as a stage line.
+template <class Done>
+bool waitBounded(Done done, int64_t timeoutMs, const char* what) {
+  const int64_t deadline = platform::os::steadyMs() + timeoutMs;
+  while (!done()) {
+    if (platform::os::steadyMs() >= deadline) {
+      logShutStage(nullptr, "%s 超时(%lldms), 继续关闭", what, static_cast<long long>(timeoutMs));
+      return false;
+    }
+    platform::os::sleepMs(1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string formatNodeTradeOptions(const char* prefix, const NodeOption& o) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "%s 止损=%d 平仓后关闭=%d 单笔上限=%d 撤单等待=%dms 重发=%d 回滚=%d 收盘前禁开=%d 跟单T2=%dms 跟单重试=%d 跟单偏离弃=%dtick 浮盈收盘价=%d",
+                (prefix == nullptr || *prefix == '\0') ? "[NodeOption]" : prefix, o.m_strategy_init_stop_tick,
+                o.m_is_strategy_auto_close_after_zero_position, o.m_ctp_single_order_position_upepr_limit,
+                o.m_ctp_batch_order_cancel_timeout_millsecond, o.m_ctp_order_resend_retry_count,
+                o.m_is_singal_strategy_open_fail_rollback, o.m_forbid_open_minutes_before_close,
+                o.m_follow_cancel_timeout_millsecond, o.m_follow_resend_retry_count, o.m_follow_giveup_deviation_tick,
+                o.m_is_profit_use_last_price);
+  return buf;
+}
+
+WebServiceHosts webServiceHosts() {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  return g_hosts;
+}
+
+void setWebServiceHosts(const WebServiceHosts& hosts) {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  g_hosts = hosts;
+}
+
+void applyConfigJsonHosts(const std::string& root) {
+  std::ifstream in(root + "/conf/config.json", std::ios::binary);
+  if (!in) return;
+  Json::CharReaderBuilder b;
+  b["allowComments"] = true;
+  Json::Value doc;
+  std::string errors;
+  if (!Json::parseFromStream(b, in, &doc, &errors) || !doc.isObject()) return;
+  WebServiceHosts h = webServiceHosts();
+  std::string* targets[3] = {&h.api, &h.auth, &h.data};
+  const char* keys[3] = {"API_HOST_URL", "AUTH_HOST_URL", "DATA_HOST_URL"};
+  for (int i = 0; i < 3; ++i) {
+    const Json::Value& v = doc[keys[i]];
+    if (v.isString() && !v.asString().empty()) *targets[i] = v.asString();
+  }
+  setWebServiceHosts(h);
+}
+
+std::string klineDiskCacheBasePath() {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  return g_klineBase;
+}
+
+void setCsvProfileLoader(std::function<void(const char*)> loader) {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  g_csvProfileLoader = std::move(loader);
+}
+
+void setShutdownTimeouts(const ShutdownTimeouts& t) {
+  std::lock_guard<std::mutex> lk(g_settingsMutex);
+  g_timeouts = t;
+}
+
+bool backendBooted() noexcept { return g_booted.load(std::memory_order_acquire); }
+
+void bootstrap(const std::string& databasePath) {
+  // 1. A gate closed by an earlier shut-down with nothing in flight opens again.
+  gateReopen(commandGate);
+  // 2. Database, node options, ID sequences and, once, the watchdog.
+  setBackendWatchdogStarter(&startBackendWatchdog);
+  setMdLinksStopPreStep(&stopBackendWatchdog);
+  initBackendStore(databasePath);
+  // 3. The background database thread.
+  ensureBackendQueryDB();
+  // 4. Log and configuration roots.
+  const std::string root = currentDirectory();
+  setBackendRoots(root);
+  // 5. The K-line disk cache's base path.
+  {
+    char base[512];
+    std::snprintf(base, sizeof base, "%s/data/kline", root.c_str());
+    std::lock_guard<std::mutex> lk(g_settingsMutex);
+    g_klineBase = base;
+  }
+  makeDirectories(root + "/data/kline");
+  // 6, 7. Total log and (only while tracing is enabled) the trace file.
+  BackendTotalLog(root.c_str());
+  startTracePrintFile((root + "/logs").c_str());
+  // 8. Notices queued before the total log existed.
+  {
+    ProgramDatabase& pdb = programDatabase();
+    std::vector<std::string> notices;
+    {
+      std::lock_guard<std::mutex> lk(pdb.dataAccessLock);
+      notices.swap(pdb.startupNotices);
+    }
+    for (const std::string& n : notices) writeBackendTotalLog("-", 0, 0, 0, total_log_level::Warning, n.c_str());
+  }
+  // 9. Node options in force.
+  g_profit_use_last_price.store(g_node_option.m_is_profit_use_last_price != 0, std::memory_order_release);
+  writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info,
+                       formatNodeTradeOptions("[NodeOption][1/5 装载]", g_node_option).c_str());
+  // 10. Account exchange-kind lookup.
+  setAccountExchangeTypeLookup(&accountExchangeTypeLookup);
+  setAccountLookup([](const char* id, bool cachedOnly) {
+    return cachedOnly ? AcctRegistry::find(id) : AcctRegistry::acquire(id);
+  });
+  // 11, 12, 13. Web-service hosts, conf/backend.json and its summary.
+  applyConfigJsonHosts(root);
+  loadBackendConfig(root.c_str());
+  logSummary();
+  // 14. CSV replay profiles.
+  std::function<void(const char*)> csv;
+  {
+    std::lock_guard<std::mutex> lk(g_settingsMutex);
+    csv = g_csvProfileLoader;
+  }
+  if (csv) csv(root.c_str());
+  // 15. The engine writer's request handler.
+  if (AsyncDBWriter* w = g_async_db_writer.load(std::memory_order_acquire))
+    w->setRingHandler(static_cast<DbWriteOutcome (*)(DbWriteRequest&)>(&executeDbWriteRequest));
+  // 16. Node-command handlers.
+  installCommandHandler(TransportSlot::NodeCommand, &handleLoopbackDbCommand);
+  installAsyncNodeCommandHandler(&submitNodeCommandAsync);
+  // 17. Account starts are accepted again.
+  gateReopen(accountStartGate);
+  // 18. Lifecycle, market-data commands and the session-close hook.
+  installAccountLifecycle();
+  installCommandHandler(TransportSlot::MdCommand, &mdSubscribeCommand);
+  installSessionCloseHook(&onMdSessionClosed);
+  // 19. One tick hook and one dispatcher thread per exchange kind.
+  for (int k = 0; k < kMdDispatcherCount; ++k)
+    mdDispatcher(k).start(static_cast<uint8_t>(k), [k](const QKTick& tick) { publishTickToStream(k, tick); });
+  workerTrace("[BOOTSTRAP] 后端已启动: root=%s db=%s", root.c_str(), databasePath.c_str());
+  g_shutDown.store(false, std::memory_order_release);
+  g_booted.store(true, std::memory_order_release);
+}
+
+void backendShutdown() {
+  bool expected = false;
+  if (!g_shutDown.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return;
+  const ShutdownTimeouts to = timeouts();
+  logShutStage(nullptr, "backendShutdown BEGIN");
+  // 1. Everything that reads these flags stops taking new work.
+  backendClosing.store(1, std::memory_order_release);
+  tickPublishStopped.store(1, std::memory_order_release);
+  // 2. Market-data dispatchers (normally stopped by the application already).
+  for (int k = 0; k < kMdDispatcherCount; ++k) mdDispatcher(k).stop();
+  logShutStage(nullptr, "md dispatchers stopped");
+  // 3. No new command reaches a worker; the ones in flight finish first.
+  gateClose(commandGate);
+  stopCommandListener();
+  waitBounded([] { return gateInFlight(commandGate) == 0; }, to.commandDrainMs, "command gate drain");
+  logShutStage(nullptr, "command gate closed and drained");
+  // 4. Watchdog.
+  stopBackendWatchdog();
+  logShutStage(nullptr, "watchdog stopped");
+  // 5. Login threads and workers.
+  destroyAllAccountWorkers();
+  // 6. The engine writer finishes what it holds before the records it may point to go.
+  if (AsyncDBWriter* w = g_async_db_writer.load(std::memory_order_acquire))
+    waitBounded([w] { return w->pending() == 0; }, to.dbWriterDrainMs, "engine db writer drain");
+  logShutStage(nullptr, "engine db writer drained");
+  // 7. Account records.
+  const std::size_t records = AcctRegistry::destroyAll();
+  logShutStage(nullptr, "account cache freed count=%zu", records);
+  // 8. Background database thread (it drains its queue first).
+  destroyBackendQueryDB();
+  logShutStage(nullptr, "backend_query stopped");
+  // 9, 10. ID sequences and the engine writer.
+  IDManager::instance().stop();
+  logShutStage(nullptr, "IDManager stopped");
+  stopBackendDbWriter();
+  logShutStage(nullptr, "engine db writer stopped");
+  // 11. Shared market-data links.
+  stopAllMarketDataLinks();
+  logShutStage(nullptr, "md links released");
+  logShutStage(nullptr, "backendShutdown END");
+  // 12. The total log closes last, with its closing line.
+  closeBackendTotalLog();
+  g_booted.store(false, std::memory_order_release);
+}
