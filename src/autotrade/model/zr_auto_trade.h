@@ -1,0 +1,106 @@
+#pragma once
+// The auto-trade object: the settings and running results of one row of future_autotrade, common to
+// every kind (indicator-driven, adaptive-average, smoother, tick-driven, market-making, spread-tier).
+// The kinds are subclasses made by type code through createAutoTradeByType; the data-access layer
+// fills the base fields of a loaded row, and the asynchronous database writer receives heap copies
+// (snapshots) of an object, which it destroys through the virtual destructor.
+//
+// All operations run on the owning account worker's thread; the objects are not locked.
+
+#include "core/autotrade_rule_set.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct FutureStrategy;
+class CTPAccountWorker;
+struct ContractTradeInfo;
+
+namespace tillerbay {
+
+class ZRAutoTrade {
+public:
+    ZRAutoTrade() = default;
+    // A snapshot copy: every field by value, but no rule set, so destroying the snapshot leaves the
+    // rule set of the original intact.
+    ZRAutoTrade(const ZRAutoTrade& other);
+    ZRAutoTrade& operator=(const ZRAutoTrade&) = delete;
+    virtual ~ZRAutoTrade();
+
+    // Splits workingHoursConfig at ";" and each piece at "-" into (from, to) HHMM pairs, replacing
+    // workingHours. Pieces that do not give two numbers are skipped.
+    void parseWorkingHours();
+    void buildWorkingRanges() { parseWorkingHours(); }
+
+    // The default rule set, created empty when the object has none.
+    AutotradeRuleSet& ensureRuleSet();
+
+    int64_t id = 0;
+    int32_t autotradeType = 0;
+    char userId[33] = {};
+    char accountId[33] = {};
+    char contract[33] = {};
+    char contractName[33] = {};  // system code page
+    int32_t sequence = 0;
+    int32_t processType = 1;
+    int32_t periodType = 0;
+    bool isDebug = false;
+    char autotradeGroup[33] = {};
+    int32_t isEnabled = 0;
+    int32_t isCanOpen = 0;
+    int32_t isArchived = 0;
+    int32_t closeForbidAheadMinute = 0;
+    int32_t effectiveTime = 0;
+    std::string workingHoursConfig;  // system code page
+    char memo[512] = {};             // system code page
+    char defaultStrategySetting[4096] = {};
+    std::unique_ptr<AutotradeRuleSet> ruleSet;
+    int32_t dataSerialBeginDate = 0;
+    int32_t dataSerialEndDate = 0;
+    bool seriesBuildPending = false;
+    int32_t longInitPosition = 0;
+    int32_t shortInitPosition = 0;
+    int32_t tickListLength = 1;
+    int32_t openOrderAddTick = 0;
+    int32_t openOrderTimeOutTick = 0;
+    int32_t openOrderBidAskVolumeThreshold = 0;
+    int32_t openOrderPriceJumpTickThreshold = 0;
+    int32_t closePositionTimeOutSecond = 0;
+    int32_t initStopTick = 0;
+    int32_t trailStopType = 0;
+    int32_t trailStopTick = 0;
+    int32_t profitStopTick = 0;
+    std::string profitStopConfig;  // system code page
+    int32_t isIncreasePosition = 0;
+    int32_t increaseVolume = 0;
+    int32_t increaseGainLossTick = 0;
+    int32_t increaseSilenceSecond = 0;
+    char signalAction[32] = {};
+    bool isProcessIntraDayTrade = false;
+    int32_t lastSignalTime = 0;
+    int32_t strategyCount = 0;
+    double totalFinalGainLoss = 0.0;
+    int32_t createdDate = 0;
+    int32_t x = 0;
+    double y = 0.0;
+    std::vector<std::pair<int32_t, int32_t>> workingHours;
+};
+
+// Makes the empty object of a kind: 1 indicator, 2 market maker, 4 KAMA, 5 plain, 6 immediate-order
+// base, 35 PHISMOOTH, 36 tick KAMA/EMA, 37 spread tier; null for any other code. The caller owns it.
+ZRAutoTrade* createAutoTradeByType(int32_t type);
+
+// The auto-trade layer installs the factory of its kinds at start-up. Until then (and after a null
+// install) every known code yields a plain base object of that type, which holds the settings of the
+// row but never trades. The factory may return null for a code it does not know.
+using AutoTradeFactory = std::function<ZRAutoTrade*(int32_t type)>;
+void installAutoTradeFactory(AutoTradeFactory factory);
+
+// Whether a type code has a class.
+bool isKnownAutoTradeType(int32_t type) noexcept;
+
+}  // namespace tillerbay
