@@ -1,0 +1,180 @@
+#include "backend/backend_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <json/json.h>
+
+#include "backend_test_dirs.h"
+#include "core/code_page.h"
+#include "platform/os/debug_output.h"
+
+namespace {
+
+class BackendConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetBackendConfigForTest(); }
+  void load(const std::string& json) {
+    dir_.write("conf/backend.json", json);
+    loadBackendConfig(dir_.str().c_str());
+  }
+  bool logged(const char* utf8) const { return capture_.contains(utf8ToAcpString(utf8)); }
+  TestDir dir_;
+  platform::os::DebugCapture capture_;
+};
+
+TEST_F(BackendConfigTest, MissingFileKeepsDefaults) {
+  loadBackendConfig(dir_.str().c_str());
+  const BackendConfig& c = backendConfig();
+  EXPECT_EQ(c.loadStatus, BackendConfig::kFileMissing);
+  EXPECT_STREQ(c.nodeId, "local");
+  EXPECT_EQ(c.mdSwitchAllow, 0);
+  EXPECT_DOUBLE_EQ(c.initialBalance, 500000.0);
+  EXPECT_EQ(c.tickStart, -1);
+  EXPECT_EQ(c.resetOnLogin, 1);
+  EXPECT_TRUE(logged("配置文件不存在"));
+}
+
+TEST_F(BackendConfigTest, UnparsableFileFallsBackAndIsReported) {
+  load("{ \"node_id\": ");
+  EXPECT_EQ(backendConfig().loadStatus, BackendConfig::kParseFailed);
+  EXPECT_TRUE(logged("配置文件解析失败"));
+  load("[1, 2]");
+  EXPECT_EQ(backendConfig().loadStatus, BackendConfig::kParseFailed);
+}
+
+TEST_F(BackendConfigTest, ReadsEveryKeyWithCommentsAllowed) {
+  load(R"({
+    // a note
+    "_comment": "free",
+    "worker_thread_count": 4, "node_id": "n1", "accounts": ["A1", "A2"],
+    "sdk_dir": "sdk", "trade_interface": "t", "md_interface": "m", "md_switch_policy": "allow",
+    "md_account": {"CTP": {"account_id": "A1"}, "SOPT": {"broker_id": "b", "investor_id": "i"}},
+    "paperctp": {"enable": true, "tick_csv": "ticks.csv", "speed_x100": 250, "reset_on_login": false,
+                 "initial_balance": 123456.5, "tick_start": "9:05:00"}})");
+  const BackendConfig& c = backendConfig();
+  EXPECT_EQ(c.loadStatus, BackendConfig::kLoaded);
+  EXPECT_EQ(c.workerThreadCount, 4);
+  EXPECT_STREQ(c.nodeId, "n1");
+  EXPECT_EQ(c.accountCount, 2);
+  EXPECT_STREQ(c.accounts[1], "A2");
+  EXPECT_STREQ(c.sdkDir, "sdk");
+  EXPECT_EQ(c.mdSwitchAllow, 1);
+  EXPECT_EQ(c.mdAccountConfigured[0], 1);
+  EXPECT_STREQ(c.mdAccount[0].account_id, "A1");
+  EXPECT_EQ(c.mdAccountConfigured[3], 1);
+  EXPECT_STREQ(c.mdAccount[3].investor_id, "i");
+  EXPECT_EQ(c.paperEnable, 1);
+  EXPECT_TRUE(isPaperCtpEnabled());
+  EXPECT_STREQ(c.tickCsv, "ticks.csv");
+  EXPECT_EQ(c.speedX100, 250);
+  EXPECT_EQ(c.resetOnLogin, 0);
+  EXPECT_DOUBLE_EQ(c.initialBalance, 123456.5);
+  EXPECT_EQ(c.tickStart, 90500);
+  EXPECT_FALSE(logged("未知配置项"));
+}
+
+struct BadValueCase {
+  const char* name;
+  const char* json;
+  const char* expectLog;  // UTF-8 fragment
+};
+
+class BadValues : public BackendConfigTest, public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(BadValues, AreReportedAndKeepTheirDefault) {
+  load(GetParam().json);
+  const BackendConfig& c = backendConfig();
+  EXPECT_TRUE(logged(GetParam().expectLog)) << GetParam().expectLog;
+  EXPECT_EQ(c.workerThreadCount, 0);
+  EXPECT_STREQ(c.nodeId, "local");
+  EXPECT_EQ(c.mdSwitchAllow, 0);
+  EXPECT_EQ(c.mdAccountConfigured[0], 0);
+  EXPECT_EQ(c.tickStart, -1);
+  EXPECT_EQ(c.speedX100, 0);
+  EXPECT_DOUBLE_EQ(c.initialBalance, 500000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, BadValues,
+    ::testing::Values(
+        BadValueCase{"NegativeWorkers", R"({"worker_thread_count": -1})", "worker_thread_count=-1 越界(允许 0..32)"},
+        BadValueCase{"WorkersNotInt", R"({"worker_thread_count": "4"})", "worker_thread_count 不是整数"},
+        BadValueCase{"LongNodeId", R"({"node_id": "abcdefghijabcdefghijabcdefghijabc"})", "node_id 超长(>32)"},
+        BadValueCase{"EmptyNodeId", R"({"node_id": ""})", "node_id 不是非空字符串"},
+        BadValueCase{"PolicyCase", R"({"md_switch_policy": "Allow"})", "md_switch_policy=\"Allow\" 无法识别"},
+        BadValueCase{"MdBrokerOnly", R"({"md_account": {"CTP": {"broker_id": "b"}}})", "定位字段不足"},
+        BadValueCase{"MdUnknownKey", R"({"md_account": {"XX": {"account_id": "a"}}})", "无法识别的交易所键 \"XX\""},
+        BadValueCase{"UnknownKey", R"({"worker_threads": 3})", "未知配置项 \"worker_threads\""},
+        BadValueCase{"Hour24", R"({"paperctp": {"tick_start": "24:00:00"}})", "paperctp.tick_start=\"24:00:00\" 非法"},
+        BadValueCase{"SpeedRange", R"({"paperctp": {"speed_x100": 100001}})", "paperctp.speed_x100=100001 越界"},
+        BadValueCase{"Balance", R"({"paperctp": {"initial_balance": 0}})", "paperctp.initial_balance 非法"},
+        BadValueCase{"PaperNotObject", R"({"paperctp": 3})", "paperctp 不是对象"}),
+    [](const ::testing::TestParamInfo<BadValueCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BackendConfigTest, AccountsAreCappedAt32AndReportedOnce) {
+  std::string json = "{\"accounts\": [";
+  for (int i = 0; i < 40; ++i) json += (i ? ",\"A" : "\"A") + std::to_string(i) + "\"";
+  json += ", 5]}";
+  load(json);
+  EXPECT_EQ(backendConfig().accountCount, 32);
+  int reports = 0;
+  for (const std::string& t : capture_.texts())
+    if (t.find(utf8ToAcpString("accounts 超过上限 32 条")) != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(BackendConfigTest, SaveMdAccountKeepsOtherMembersAndReplacesAtomically) {
+  load(R"({"_note": "keep", "node_id": "n2", "md_account": {"SOPT": {"account_id": "S1"}, "CTP": {"account_id": "C1"}}})");
+  ASSERT_TRUE(save_md_account(3, nullptr));  // remove SOPT
+  MdAccountEntry e{};
+  std::strcpy(e.account_id, "Z9");
+  std::strcpy(e.investor_id, "inv");
+  ASSERT_TRUE(save_md_account(7, &e));
+  Json::Value doc;
+  Json::CharReaderBuilder b;
+  std::string err;
+  std::istringstream in(dir_.read("conf/backend.json"));
+  ASSERT_TRUE(Json::parseFromStream(b, in, &doc, &err));
+  EXPECT_EQ(doc["_note"].asString(), "keep");
+  EXPECT_EQ(doc["node_id"].asString(), "n2");
+  EXPECT_FALSE(doc["md_account"].isMember("SOPT"));
+  EXPECT_EQ(doc["md_account"]["CTP"]["account_id"].asString(), "C1");
+  EXPECT_EQ(doc["md_account"]["BINANCE"]["investor_id"].asString(), "inv");
+  EXPECT_FALSE(doc["md_account"]["BINANCE"].isMember("broker_id"));
+  EXPECT_EQ(backendConfig().mdAccountConfigured[3], 0);
+  EXPECT_EQ(backendConfig().mdAccountConfigured[7], 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "conf/backend.json.tmp"));
+}
+
+TEST_F(BackendConfigTest, SaveRefusesKindsWithoutKeyAndNeverOverwritesAnUnreadableFile) {
+  load(R"({"node_id": "n3"})");
+  MdAccountEntry e{};
+  std::strcpy(e.account_id, "P1");
+  EXPECT_FALSE(save_md_account(4, &e));
+  EXPECT_TRUE(logged("exchange_type=4 无对应配置键"));
+  const std::string broken = "{ \"node_id\": \"n3\", oops }";
+  dir_.write("conf/backend.json", broken);
+  EXPECT_FALSE(save_md_account(0, &e));
+  EXPECT_EQ(dir_.read("conf/backend.json"), broken);
+  EXPECT_EQ(backendConfig().mdAccountConfigured[0], 0);
+}
+
+TEST_F(BackendConfigTest, SaveBeforeAnyLoadIsRefused) {
+  MdAccountEntry e{};
+  std::strcpy(e.account_id, "P1");
+  EXPECT_FALSE(save_md_account(0, &e));
+}
+
+TEST_F(BackendConfigTest, PaperOverrideWinsOverTheFile) {
+  load(R"({"paperctp": {"enable": false}})");
+  EXPECT_FALSE(isPaperCtpEnabled());
+  setPaperCtpOverride(1);
+  EXPECT_TRUE(isPaperCtpEnabled());
+  setPaperCtpOverride(0);
+  EXPECT_FALSE(isPaperCtpEnabled());
+  loadBackendConfig(dir_.str().c_str());  // loading resets the override to follow the file
+  EXPECT_EQ(backendConfig().paperCtpOverride.load(), -1);
+}
+
+}  // namespace
