@@ -1,0 +1,33 @@
+#pragma once
+// The login of one account, on a login thread of its own: the market-data gate of its exchange kind,
+// the kind's market-data link, the trader login, the exchange and instrument load, and the creation,
+// registration and set-up of the account's worker. Progress and result reach the front end as
+// connection events (100 connecting, 101 connected, 102 failed) and the account-state event 110.
+//
+// A stop command that arrives while the login runs cancels it: the thread checks between its stages
+// and the account does not come up afterwards.
+
+#include <functional>
+#include <string>
+
+struct CTPAccount;
+class ManagedAccountWorker;
+
+using LoginProgress = std::function<void(const char* utf8Text)>;
+
+// Finds an account: the back end's registry (loading it when absent) or, with cachedOnly, its cache
+// alone. Installed by the back end at start-up; tests install their own.
+using AccountLookup = std::function<CTPAccount*(const char* accountId, bool cachedOnly)>;
+void setAccountLookup(AccountLookup lookup);
+CTPAccount* lookupAccount(const char* accountId, bool cachedOnly);
+
+// Sends the text to the progress function (even when empty) and writes a non-empty text as an info
+// line of the total log for the account.
+void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text);
+
+// The whole login sequence; the running worker, or null (the reason was the last progress text).
+ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& progress);
+
+// The body of a login thread for one account (account id, exchange kind); ends by taking the id out of
+// the accounts that are logging in.
+void runLoginThread(std::string accountId, int exchangeType);
