@@ -87,7 +87,7 @@ ContractInfoRef findContractTradeInfo(const char* code, int contractKind, int ex
     return nullptr;
 }
 
-void forEachContractTradeInfo(std::function<void(int exchangeType, const ContractTradeInfo* info)> callback) {
+void forEachContractTradeInfo(std::function<void(ExchangeType exchangeType, const ContractTradeInfo* info)> callback) {
     if (!callback) {
         return;
     }
@@ -100,7 +100,7 @@ void forEachContractTradeInfo(std::function<void(int exchangeType, const Contrac
             }
             const ContractTradeInfo* records = table->records();
             for (int i = 0; i < table->used(); ++i) {
-                callback(kind, &records[i]);
+                callback(static_cast<ExchangeType>(kind), &records[i]);
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "broker/exchange_type.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "core/contract/zr_contract.h"
 
@@ -41,6 +42,6 @@ ContractInfoRef findContractTradeInfo(const char* code, int contractKind, int ex
 
 // Calls `callback` for every record of every existing table, tables 0..7 in order, records in pool
 // order, placeholders included. The callback runs under the tables' lock and must not look up again.
-void forEachContractTradeInfo(std::function<void(int exchangeType, const ContractTradeInfo* info)> callback);
+void forEachContractTradeInfo(std::function<void(ExchangeType exchangeType, const ContractTradeInfo* info)> callback);
 
 } // namespace tillerbay

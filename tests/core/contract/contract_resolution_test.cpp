@@ -61,7 +61,9 @@ TEST_F(ContractResolution, ForEachVisitsTablesInOrderWithPlaceholders) {
     findContractTradeInfo("p", 2, 0);
     std::vector<std::string> seen;
     forEachContractTradeInfo(
-        [&](int kind, const ContractTradeInfo* info) { seen.push_back(std::to_string(kind) + info->contract); });
+        [&](ExchangeType kind, const ContractTradeInfo* info) {
+            seen.push_back(std::to_string(static_cast<int>(kind)) + info->contract);
+        });
     EXPECT_EQ(seen, (std::vector<std::string>{"0a", "0b", "0p", "5z"}));
     forEachContractTradeInfo(nullptr);
 }
