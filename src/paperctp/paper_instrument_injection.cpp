@@ -1,0 +1,177 @@
+// Fills the matcher's instrument table from the real CTP contract table (kind 0), or from the
+// contract snapshot data/instrument_list_0.csv when no real account has loaded one.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "broker/instrument_tables.h"
+#include "paperctp/paper_dates.h"
+#include "paperctp/paper_keys.h"
+#include "paperctp/paper_log.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+
+namespace paperCTP {
+
+namespace {
+
+std::mutex timingsMutex;
+InjectionTimings timings;
+
+struct ContractSource {
+  std::string code, name, exchange, product, underlying;
+  double multiplier = 0, tick = 0, longRatio = 0, shortRatio = 0, strike = 0;
+  int callOrPut = 0;
+  int64_t expiry = 0;
+};
+
+CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
+  CThostFtdcInstrumentField r{};
+  copyText(r.InstrumentID, c.code);
+  copyText(r.ExchangeID, c.exchange.substr(0, 8));
+  copyText(r.InstrumentName, (c.name.empty() ? c.code : c.name).substr(0, 20));
+  copyText(r.ExchangeInstID, c.code);
+  copyText(r.ProductID, c.product);
+  copyText(r.UnderlyingInstrID, c.underlying);
+  const bool option = c.callOrPut != 0;
+  r.ProductClass = option ? '2' : '1';
+  if (c.expiry > 0) {
+    const int day = dayNumberToYmd((c.expiry + 28800) / 86400);
+    r.DeliveryYear = day / 10000;
+    r.DeliveryMonth = day / 100 % 100;
+    copyText(r.ExpireDate, std::to_string(day));
+  }
+  r.MaxMarketOrderVolume = 1000;
+  r.MinMarketOrderVolume = 1;
+  r.MaxLimitOrderVolume = 1000;
+  r.MinLimitOrderVolume = 1;
+  r.VolumeMultiple = static_cast<int>(c.multiplier);
+  r.PriceTick = fromPool ? c.tick : (c.tick > 0 ? c.tick : 1.0);
+  r.InstLifePhase = '1';
+  r.IsTrading = 1;
+  r.PositionType = '2';
+  r.PositionDateType = '1';
+  auto ratio = [&](double v) {
+    if (fromPool) return v > 0 && v < 1e300 ? v : 0.15;
+    return v > 0 ? v : 0.15;
+  };
+  r.LongMarginRatio = ratio(c.longRatio);
+  r.ShortMarginRatio = ratio(c.shortRatio);
+  r.MaxMarginSideAlgorithm = '1';
+  if (option) {
+    r.StrikePrice = c.strike;
+    r.OptionsType = c.callOrPut > 0 ? '1' : '2';
+  }
+  r.UnderlyingMultiple = c.multiplier;
+  r.CombinationType = '0';
+  return r;
+}
+
+}  // namespace
+
+void setInjectionTimings(const InjectionTimings& t) {
+  std::lock_guard<std::mutex> g(timingsMutex);
+  timings = t;
+}
+
+int QKPaperMdApi::injectInstruments() {
+  InjectionTimings t;
+  {
+    std::lock_guard<std::mutex> g(timingsMutex);
+    t = timings;
+  }
+  int elapsed = 0;
+  auto pool = instrumentTable(0);
+  while (!contractTableReady[0].load() && elapsed < t.maxWaitMs && (pool || elapsed < t.noTableWaitMs)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(t.stepMs));
+    elapsed += t.stepMs;
+    pool = instrumentTable(0);
+  }
+  if (elapsed >= 1000) {
+    paperTrace("[PAPERCTP-MD] 合约注入等待真 CTP 池就绪 %d ms(ready=%d)\n", elapsed, contractTableReady[0].load() ? 1 : 0);
+    pool = instrumentTable(0);
+  }
+  if (pool && pool->used() > 0) {
+    int stored = 0;
+    const ContractTradeInfo* records = pool->records();
+    for (int i = 0; i < pool->used(); ++i) {
+      const ContractTradeInfo& c = records[i];
+      if (!c.contract[0]) continue;
+      ContractSource s;
+      s.code = std::string(c.contract, strnlen(c.contract, sizeof c.contract));
+      s.name = std::string(c.name, strnlen(c.name, sizeof c.name));
+      s.exchange = std::string(c.exchange, strnlen(c.exchange, sizeof c.exchange));
+      s.product = std::string(c.product, strnlen(c.product, sizeof c.product));
+      s.underlying = std::string(c.underlying, strnlen(c.underlying, sizeof c.underlying));
+      s.multiplier = c.multiplier;
+      s.tick = c.minTick;
+      s.longRatio = c.longMarginRatio;
+      s.shortRatio = c.shortMarginRatio;
+      s.callOrPut = c.callOrPut;
+      s.strike = c.strike;
+      s.expiry = c.expireDate;
+      storeInstrument(toInstrument(s, true));
+      ++stored;
+    }
+    if (stored > 0)
+      paperTrace("[PAPERCTP-MD] 合约注入 %d 条 → PaperCTP 撮合合约表\n", stored);
+    else
+      paperTrace("[PAPERCTP-MD] [!] 合约注入 0 条 —— 合约池空(本进程尚未登录过真 CTP 账户拿到全市场合约)。PaperCTP "
+                 "撮合将不认识任何合约。\n");
+    return stored;
+  }
+  std::ifstream in("data/instrument_list_0.csv", std::ios::binary);
+  if (!in) {
+    paperTrace(
+        "[PAPERCTP-MD] [!!] 合约注入: 合约池空且 data/instrument_list_0.csv 不存在 ——\n"
+        "    本机从未登录过真 CTP 账户, PaperCTP 无合约元数据(乘数/最小变动/保证金)。\n"
+        "    请先登录一次真 CTP(合约快照会自动落盘), 之后纯回测冷启动即可用。\n");
+    return 0;
+  }
+  std::string line;
+  std::getline(in, line);
+  int stored = 0, oldLayout = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    char code[64] = {}, product[64] = {}, underlying[64] = {}, exchange[16] = {};
+    int callOrPut = 0;
+    double strike = 0, multiplier = 0, tick = 0, longRatio = 0, shortRatio = 0;
+    long expiry = 0;
+    const int n = std::sscanf(line.c_str(), "%63[^,],%63[^,],%63[^,],%d,%lf,%ld,%lf,%15[^,],%lf,%lf,%lf", code, product,
+                              underlying, &callOrPut, &strike, &expiry, &multiplier, exchange, &tick, &longRatio,
+                              &shortRatio);
+    if (n < 7 || !code[0]) continue;
+    ContractSource s;
+    s.code = code;
+    s.product = product;
+    s.underlying = underlying;
+    s.callOrPut = callOrPut;
+    s.strike = strike;
+    s.expiry = expiry;
+    s.multiplier = multiplier;
+    if (n < 11) {
+      ++oldLayout;
+      s.exchange = "SHFE";
+      s.tick = 1.0;
+      s.longRatio = s.shortRatio = 0.1;
+    } else {
+      s.exchange = exchange;
+      s.tick = tick;
+      s.longRatio = longRatio;
+      s.shortRatio = shortRatio;
+    }
+    storeInstrument(toInstrument(s, false));
+    ++stored;
+  }
+  if (oldLayout > 0)
+    paperTrace("[PAPERCTP-MD] [!] 合约兜底: %d 条为旧 7 列格式(缺 minTick/保证金列, 已用默认) ——\n"
+               "    重新登录一次真 CTP 会刷新为 11 列精确值\n",
+               oldLayout);
+  paperTrace("[PAPERCTP-MD] 合约注入(csv 冷启动兜底) %d 条 → PaperCTP 撮合合约表\n", stored);
+  return stored;
+}
+
+}  // namespace paperCTP

@@ -1,0 +1,386 @@
+#include "paperctp/qk_paper_md_api.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "broker/md_dispatcher.h"
+#include "broker/qk_tick.h"
+#include "broker/tick_map.h"
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_dates.h"
+#include "paperctp/paper_log.h"
+#include "paperctp/paper_trader_api.h"
+#include "platform/os/clock.h"
+
+namespace paperCTP {
+
+namespace {
+
+constexpr int kPaperKind = 4;
+
+int hmsOf(const char* updateTime) {
+  int h = 0, m = 0, s = 0;
+  if (!updateTime[0] || std::sscanf(updateTime, "%d:%d:%d", &h, &m, &s) != 3) return 0;
+  return h * 10000 + m * 100 + s;
+}
+
+int secondsOfDay(int hms) { return hms / 10000 * 3600 + hms / 100 % 100 * 60 + hms % 100; }
+
+std::atomic<uint64_t> notPrimaryDrops{0};
+
+bool readLine(std::ifstream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+}  // namespace
+
+QKPaperMdApi::QKPaperMdApi() {
+  mapping_ = builtInCsvProfile().mapping;
+}
+
+QKPaperMdApi::~QKPaperMdApi() { stopReplay(); }
+
+bool QKPaperMdApi::Init(const char*) {
+  const PaperBackendSettings s = paperBackendSettings();
+  std::lock_guard<std::mutex> g(controlMutex_);
+  tickCsv_ = s.tick_csv.substr(0, 511);
+  mapping_ = builtInCsvProfile().mapping;
+  profileName_.clear();
+  speed_x100.store(s.speed_x100);
+  start_hms.store(s.tick_start);
+  probeSource();
+  return true;
+}
+
+int32_t QKPaperMdApi::SubscribeMarketData(char* ids[], int count) {
+  std::lock_guard<std::mutex> g(subscriptionsMutex_);
+  for (int i = 0; ids && i < count; ++i)
+    if (ids[i] && ids[i][0]) subscriptions_.insert(ids[i]);
+  return 0;
+}
+
+int32_t QKPaperMdApi::UnSubscribeMarketData(char* ids[], int count) {
+  std::lock_guard<std::mutex> g(subscriptionsMutex_);
+  for (int i = 0; ids && i < count; ++i)
+    if (ids[i] && ids[i][0]) subscriptions_.erase(std::string(ids[i]));
+  return 0;
+}
+
+const char* QKPaperMdApi::profileLabel() const { return profileName_.empty() ? "内置 hqtxt" : profileName_.c_str(); }
+
+void QKPaperMdApi::probeSource() {
+  if (tickCsv_.empty()) return;
+  std::ifstream in(tickCsv_, std::ios::binary);
+  if (!in) return;
+  std::string line;
+  if (!readLine(in, line)) return;
+  if (mapping_.has_header && !readLine(in, line)) return;
+  if (mapping_.hqtxt) {
+    int ymd = 0;
+    if (std::sscanf(line.c_str(), "%*[^,],%*[^,],%*[^,],%d", &ymd) == 1 && ymd >= 20000102 && ymd <= 21000100)
+      start_ymd.store(ymd);
+  }
+  CThostFtdcDepthMarketDataField tick;
+  if (parseCsvTickLine(line.c_str(), tick, 20000101, mapping_) && tick.UpdateTime[0] && start_hms.load() < 0)
+    start_hms.store(hmsOf(tick.UpdateTime));
+}
+
+void QKPaperMdApi::startReplay() {
+  std::lock_guard<std::mutex> g(controlMutex_);
+  if (state.load() == Paused) {
+    {
+      std::lock_guard<std::mutex> w(waitMutex_);
+      pauseRequested_.store(false);
+    }
+    waitCv_.notify_all();
+    state.store(Running);
+    return;
+  }
+  if (state.load() == Running) return;
+  {
+    std::lock_guard<std::mutex> w(waitMutex_);
+    stopRequested_.store(true);
+    pauseRequested_.store(false);
+  }
+  waitCv_.notify_all();
+  if (replayThread_.joinable()) replayThread_.join();
+  if (tickCsv_.empty()) {
+    paperTrace("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
+    state.store(Finished);
+    return;
+  }
+  stopRequested_.store(false);
+  pauseRequested_.store(false);
+  linesPlayed.store(0);
+  state.store(Running);
+  replayThread_ = std::thread([this] { replayMain(); });
+}
+
+void QKPaperMdApi::stopReplay() {
+  std::lock_guard<std::mutex> g(controlMutex_);
+  {
+    std::lock_guard<std::mutex> w(waitMutex_);
+    stopRequested_.store(true);
+    pauseRequested_.store(false);
+  }
+  waitCv_.notify_all();
+  if (replayThread_.joinable() && replayThread_.get_id() != std::this_thread::get_id()) replayThread_.join();
+}
+
+void QKPaperMdApi::pauseReplay() {
+  std::lock_guard<std::mutex> g(controlMutex_);
+  if (state.load() != Running) return;
+  {
+    std::lock_guard<std::mutex> w(waitMutex_);
+    pauseRequested_.store(true);
+  }
+  waitCv_.notify_all();
+  state.store(Paused);
+}
+
+void QKPaperMdApi::setFilter(const char* prefixes, const char* contracts) {
+  size_t nPrefixes, nContracts;
+  {
+    std::lock_guard<std::mutex> g(filterMutex_);
+    filterPrefixes_.clear();
+    filterContracts_.clear();
+    auto split = [](const char* text, auto add) {
+      if (!text) return;
+      std::string s(text);
+      size_t start = 0;
+      while (start <= s.size()) {
+        const size_t comma = s.find(',', start);
+        const std::string piece = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty()) add(piece);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    };
+    split(prefixes, [&](const std::string& p) { filterPrefixes_.push_back(p); });
+    split(contracts, [&](const std::string& c) { filterContracts_.insert(c); });
+    nPrefixes = filterPrefixes_.size();
+    nContracts = filterContracts_.size();
+    filterGeneration_.fetch_add(1);
+  }
+  paperTrace("[PAPERCTP-MD] 过滤更新: %zu 个品种前缀, %zu 个合约(空=不过滤)\n", nPrefixes, nContracts);
+}
+
+bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
+  if (!path || !*path || std::strlen(path) >= 512) return false;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || in.peek() == std::ifstream::traits_type::eof()) {
+      paperTrace("[PAPERCTP-MD] setSource: 文件不存在、不可读或为空: %s\n", path);
+      return false;
+    }
+  }
+  CsvMapping mapping = builtInCsvProfile().mapping;
+  std::string name;
+  if (profileName && *profileName) {
+    const CsvProfile* p = csvProfileStore().find(profileName);
+    if (!p) {
+      paperTrace("[PAPERCTP-MD] [!] setSource: 找不到格式 \"%s\", 换源取消\n", profileName);
+      return false;
+    }
+    mapping = p->mapping;
+    name = std::string(p->name).substr(0, 63);
+  }
+  stopReplay();
+  std::lock_guard<std::mutex> g(controlMutex_);
+  tickCsv_ = path;
+  mapping_ = mapping;
+  profileName_ = name;
+  state.store(Idle);
+  linesPlayed.store(0);
+  totalLines.store(0);
+  currentHms.store(0);
+  start_hms.store(-1);
+  start_ymd.store(0);
+  pauseRequested_.store(false);
+  stopRequested_.store(false);
+  probeSource();
+  paperTrace("[PAPERCTP-MD] 换源完成: %s (格式=%s, start_hms=%d, start_ymd=%d)\n", path, profileLabel(),
+             start_hms.load(), start_ymd.load());
+  return true;
+}
+
+void QKPaperMdApi::setSpeed(int speedX100) {
+  {
+    std::lock_guard<std::mutex> w(waitMutex_);
+    speed_x100.store(speedX100);
+    speedGeneration_.fetch_add(1);
+  }
+  waitCv_.notify_all();
+}
+
+bool QKPaperMdApi::pacedWait(int64_t startMs, int64_t deltaMs) {
+  std::unique_lock<std::mutex> g(waitMutex_);
+  for (;;) {
+    const int speed = speed_x100.load();
+    if (speed <= 0 || stopRequested_.load() || pauseRequested_.load()) break;
+    const int64_t left = startMs + deltaMs * 100 / speed - platform::os::steadyMs();
+    if (left <= 0) break;
+    const uint64_t generation = speedGeneration_.load();
+    waitCv_.wait_for(g, std::chrono::milliseconds(left), [&] {
+      return stopRequested_.load() || pauseRequested_.load() || speedGeneration_.load() != generation;
+    });
+  }
+  return !stopRequested_.load();
+}
+
+void QKPaperMdApi::waitWhilePaused() {
+  std::unique_lock<std::mutex> g(waitMutex_);
+  waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
+}
+
+void QKPaperMdApi::replayMain() {
+  if (totalLines.load() == 0) {
+    std::ifstream count(tickCsv_, std::ios::binary);
+    if (!count) {
+      paperTrace("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", tickCsv_.c_str());
+      state.store(Finished);
+      return;
+    }
+    int64_t n = 0;
+    std::string line;
+    while (std::getline(count, line)) ++n;
+    totalLines.store(n);
+  }
+  std::ifstream in(tickCsv_, std::ios::binary);
+  if (!in) {
+    paperTrace("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", tickCsv_.c_str());
+    state.store(Finished);
+    return;
+  }
+  const int replayDate = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
+  paperTrace("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", tickCsv_.c_str(),
+             static_cast<long long>(totalLines.load()), speed_x100.load(), replayDate, profileLabel());
+  std::string line;
+  if (mapping_.has_header) std::getline(in, line);
+  int64_t bad = 0;
+  int previousHms = -1, previousMs = 0;
+  int64_t dayOffset = 0;
+  int seenGeneration = -1;
+  std::vector<std::string> prefixes;
+  std::set<std::string, std::less<>> contracts;
+  CThostFtdcDepthMarketDataField tick;
+  while (!stopRequested_.load()) {
+    if (!std::getline(in, line)) break;
+    if (pauseRequested_.load()) {
+      waitWhilePaused();
+      if (stopRequested_.load()) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!parseCsvTickLine(line.c_str(), tick, replayDate, mapping_)) {
+      ++bad;
+      badLines_.store(static_cast<uint64_t>(bad));
+      if (bad <= 5)
+        paperTrace("[PAPERCTP-MD] [!] 坏行跳过(第 %lld 条坏行, 格式=%s): %.120s\n", static_cast<long long>(bad),
+                   profileLabel(), line.c_str());
+      continue;
+    }
+    const int t = tick.UpdateTime[0] ? hmsOf(tick.UpdateTime) : 0;
+    if (previousHms >= 200000 && t < 40000) {
+      dayOffset += 86400;
+      std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
+                    dayNumberToYmd(ymdToDayNumber(replayDate) + dayOffset / 86400));
+      paperTrace("[PAPERCTP-MD] csv 时间跨 0 点(%06d→%06d), 回放日期进位 +%lld 天\n", previousHms, t,
+                 static_cast<long long>(dayOffset / 86400));
+    } else if (dayOffset > 0) {
+      std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
+                    dayNumberToYmd(ymdToDayNumber(replayDate) + dayOffset / 86400));
+    }
+    const int speed = speed_x100.load();
+    if (speed > 0 && previousHms >= 0) {
+      const int64_t delta =
+          static_cast<int64_t>(secondsOfDay(t) - secondsOfDay(previousHms)) * 1000 + (tick.UpdateMillisec - previousMs);
+      if (delta >= 1 && delta <= 5000) {
+        if (delta * 100 / speed > 0 && !pacedWait(platform::os::steadyMs(), delta)) break;
+        if (pauseRequested_.load()) {
+          waitWhilePaused();
+          if (stopRequested_.load()) break;
+        }
+      }
+    }
+    previousHms = t;
+    previousMs = tick.UpdateMillisec;
+    currentHms.store(t);
+    linesPlayed.fetch_add(1);
+    const int generation = filterGeneration_.load();
+    if (generation != seenGeneration) {
+      std::lock_guard<std::mutex> g(filterMutex_);
+      prefixes = filterPrefixes_;
+      contracts = filterContracts_;
+      seenGeneration = generation;
+    }
+    if (!prefixes.empty() || !contracts.empty()) {
+      const std::string_view id(tick.InstrumentID);
+      bool pass = contracts.count(id) != 0;
+      for (const auto& p : prefixes) {
+        if (pass) break;
+        pass = id.size() > p.size() && id.compare(0, p.size(), p) == 0 && id[p.size()] >= '0' && id[p.size()] <= '9';
+      }
+      if (!pass) continue;
+    }
+    deliver(tick, dayOffset);
+  }
+  paperTrace("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
+             static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
+             static_cast<long long>(bad));
+  if (!stopRequested_.load()) state.store(Finished);
+}
+
+void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffset) {
+  deliverTickToTraders(tick);
+  {
+    std::lock_guard<std::mutex> g(subscriptionsMutex_);
+    if (!subscriptions_.count(std::string_view(tick.InstrumentID))) return;
+  }
+  if (tick.LastPrice == 0 || tick.AskPrice1 == 0 || tick.BidPrice1 == 0) return;
+  MdDispatcher& hub = mdDispatcher(kPaperKind);
+  if (!hub.isPrimary(this)) {
+    const uint64_t n = notPrimaryDrops.fetch_add(1) + 1;
+    if (n == 1 || n % 10000 == 0)
+      paperTrace("[PAPERCTP-MD] [!!] 非 primary, 已丢 %llu 笔 —— 绑主没做? 行情实际是断的\n",
+                 static_cast<unsigned long long>(n));
+    return;
+  }
+  const int hms = hmsOf(tick.UpdateTime);
+  const int64_t seconds = ymdToDayNumber(std::atoi(tick.TradingDay)) * 86400 + secondsOfDay(hms) + dayOffset - 28800;
+  QKTick* q = hub.producerSlot();
+  q->receiveTimeNs = (seconds * 1000 + tick.UpdateMillisec) * 1000000;
+  q->lastPrice = tick.LastPrice;
+  q->bidPrice1 = tick.BidPrice1;
+  q->askPrice1 = tick.AskPrice1;
+  q->bidVolume1 = tick.BidVolume1;
+  q->askVolume1 = tick.AskVolume1;
+  q->upperLimitPrice = tick.UpperLimitPrice;
+  q->lowerLimitPrice = tick.LowerLimitPrice;
+  q->volume = tick.Volume;
+  const double bids[4] = {tick.BidPrice2, tick.BidPrice3, tick.BidPrice4, tick.BidPrice5};
+  const double asks[4] = {tick.AskPrice2, tick.AskPrice3, tick.AskPrice4, tick.AskPrice5};
+  const int bidVolumes[4] = {tick.BidVolume2, tick.BidVolume3, tick.BidVolume4, tick.BidVolume5};
+  const int askVolumes[4] = {tick.AskVolume2, tick.AskVolume3, tick.AskVolume4, tick.AskVolume5};
+  for (int i = 0; i < 4; ++i) {
+    q->bidPrice[i] = bids[i];
+    q->askPrice[i] = asks[i];
+    q->bidVolume[i] = bidVolumes[i];
+    q->askVolume[i] = askVolumes[i];
+  }
+  std::snprintf(q->instrumentId, sizeof q->instrumentId, "%s", tick.InstrumentID);
+  q->openInterest = static_cast<int32_t>(tick.OpenInterest);
+  q->turnover = tick.Turnover;
+  q->preClosePrice = tick.PreClosePrice;
+  q->updateTime = hms;
+  q->receiveTimeSec = seconds;
+  std::snprintf(q->exchangeId, sizeof q->exchangeId, "%s", tick.ExchangeID);
+  q->exchangeType = kPaperKind;
+  backendTickMaps[kPaperKind].publish(*q);
+  hub.producerCommit(q);
+}
+
+}  // namespace paperCTP
