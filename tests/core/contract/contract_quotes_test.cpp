@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broker/qk_tick.h"
@@ -84,6 +87,7 @@ protected:
             return !out.empty();
         };
         services.postFrontendTask = [this](std::function<void()> job) {
+            std::lock_guard lock(jobsMutex);
             jobs.push_back(std::move(job));
             return true;
         };
@@ -122,7 +126,8 @@ protected:
 
     std::map<std::string, MarketSnapshotRecord> snapshots;
     std::vector<std::vector<std::string>> requests;
-    std::vector<std::function<void()>> jobs;
+    std::mutex jobsMutex;
+    std::vector<std::function<void()>> jobs; // guarded by jobsMutex while threads schedule
     std::vector<std::string> loads;
 };
 
@@ -276,6 +281,27 @@ TEST_F(ContractQuotes, SchedulingQueuesOneJobPerCodeAndWindow) {
     QKTick tick;
     ASSERT_TRUE(frontendTickMaps[0].read("IM2407", tick));
     EXPECT_DOUBLE_EQ(tick.lastPrice, 3560.0);
+}
+
+TEST_F(ContractQuotes, ConcurrentSchedulingQueuesExactlyOneJob) {
+    installSnapshots();
+    chain("IH2408", 6, static_cast<int32_t>(g_now + 10 * 86400));
+    std::atomic<int> queued{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (scheduleSyntheticForward("IH2408", 0)) {
+                    ++queued;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(queued.load(), 1);
+    EXPECT_EQ(jobs.size(), 1u);
 }
 
 TEST_F(ContractQuotes, FailedSyntheticJobWarnsOncePerCode) {
