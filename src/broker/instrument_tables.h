@@ -36,10 +36,6 @@ uint8_t exchangeIdToCode(const char* exchangeId) noexcept;
 // The series mark of an option code into an 8-byte buffer (empty when there is none).
 void extractOptionSeries(const char* code, char out[8]) noexcept;
 
-// Seconds since 1970 of 00:00 China time of an eight-digit date (YYYYMMDD); 0 for an empty or
-// malformed text.
-int32_t compactDateToChinaMidnight(const char* yyyymmdd) noexcept;
-
 // Settings of the instrument load. Tests shorten the waits; production uses the defaults.
 struct InstrumentLoadTimings {
   int waitMs = 90000;       // WaitInstrumentsLoaded

@@ -114,11 +114,15 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
   // The openctp flavour: no debug lines, the openctp conversions.
   enum class Flavour { Ctp, Openctp };
   explicit QKCtpTraderApi(Flavour flavour);
+  // Takes a created API instance as this adapter's own (the stock-option adapter wraps its build in
+  // this interface). False when the adapter has one already or created is null.
+  bool attachApi(CThostFtdcTraderApi* created);
+  // The broker and investor ids of the credentials, cut to the record fields (11 and 13 bytes).
+  void fillBrokerInvestor(char* brokerOut, char* investorOut) const noexcept;
 
  private:
   class CallbackScope;
   int takeRequestId(int requestId) noexcept;
-  void fillBrokerInvestor(char* brokerOut, char* investorOut) const noexcept;
   void sendAuthenticate();
   void sendLogin();
   void diag(const char* text) const;

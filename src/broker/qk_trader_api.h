@@ -11,7 +11,8 @@
 //
 // Result codes: 0 sent; -1 not sent (no API instance, not logged in, network failure); -2 too many
 // requests in flight (QueryExchanges: no complete answer in time); -3 too many requests per
-// second; positive (password changes) the broker's error id; -999 not supported by this adapter.
+// second; positive (password changes) the broker's error id; -999 not supported by this adapter;
+// 1009 (InsertOrder) a command value outside its set.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ inline constexpr int kTraderNotSent = -1;
 inline constexpr int kTraderTooManyInFlight = -2;
 inline constexpr int kTraderFlowControl = -3;
 inline constexpr int kTraderNotSupported = -999;
+// A command value outside its set (direction, offset flag, order kind, order reference): refused
+// before anything is sent.
+inline constexpr int kTraderBadCommand = 1009;
 
 // Primary base of the trader adapters; an interface without data or operations of its own.
 class IQueryAdapter {
