@@ -10,7 +10,9 @@
 #include "backend/base/wire_records.h"
 #include "backend/base/worker_trace.h"
 #include "core/db/cppsqlite3.h"
+#include "core/db/option_data.h"
 #include "core/db/program_database.h"
+#include "core/db/trade_account_data.h"
 
 namespace {
 
@@ -39,6 +41,21 @@ CTPAccount* insertOrExisting(const std::string& id, std::unique_ptr<CTPAccount> 
     result = it->second.get();
   }
   return result;  // loser destroyed here, outside the lock
+}
+
+// The program database's account row with its risk options; a database error ends as a miss.
+std::unique_ptr<CTPAccount> loadFromProgramDatabase(const char* accountId) {
+  try {
+    ProgramDatabase& pdb = programDatabase();
+    std::unique_ptr<CTPAccount> a = loadTradeAccount(pdb, accountId);
+    if (a) loadAccountRiskOptions(pdb, *a);
+    return a;
+  } catch (const CppSQLite3Exception& e) {
+    workerTrace("[AcctRegistry] load id=%s failed: %s", accountId, e.errorMessage());
+  } catch (...) {
+    workerTrace("[AcctRegistry] load id=%s failed", accountId);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -78,7 +95,7 @@ CTPAccount* AcctRegistry::acquire(const char* accountId) {
     std::lock_guard<std::mutex> lk(cache().loaderMutex);
     loader = cache().loader;
   }
-  std::unique_ptr<CTPAccount> loaded = loader ? loader(accountId) : nullptr;
+  std::unique_ptr<CTPAccount> loaded = loader ? loader(accountId) : loadFromProgramDatabase(accountId);
   if (!loaded) {
     workerTrace("[AcctRegistry] acquire MISS(db) id=%s —— 库里没查到, 将回 AccountNotFound", accountId);
     probeAccountMiss(accountId);

@@ -26,7 +26,8 @@ class AcctRegistry {
   static std::size_t destroyAll();
   static std::size_t size();
 
-  // The database loader (installed by bootstrap; the program database's account data by default).
+  // Replaces the database loader (the program database's account rows by default; tests install
+  // their own). An empty loader restores the default.
   static void setLoader(AccountRecordLoader loader);
 };
 

@@ -18,6 +18,7 @@
 #include "backend/md_subscriptions.h"
 #include "backend/node_command_router.h"
 #include "backend/node_option_state.h"
+#include "backend/tick_event_composer.h"
 #include "backend/transport_hooks.h"
 #include "broker/md_dispatcher.h"
 #include "broker/md_links.h"
@@ -206,7 +207,9 @@ void bootstrap(const std::string& databasePath) {
   installAccountLifecycle();
   installCommandHandler(TransportSlot::MdCommand, &mdSubscribeCommand);
   installSessionCloseHook(&onMdSessionClosed);
-  // 19. One tick hook and one dispatcher thread per exchange kind.
+  // 19. One tick hook and one dispatcher thread per exchange kind; workers compose their tick records
+  // from the kinds' tick maps.
+  installTickEventComposer();
   for (int k = 0; k < kMdDispatcherCount; ++k)
     mdDispatcher(k).start(static_cast<uint8_t>(k), [k](const QKTick& tick) { publishTickToStream(k, tick); });
   workerTrace("[BOOTSTRAP] 后端已启动: root=%s db=%s", root.c_str(), databasePath.c_str());

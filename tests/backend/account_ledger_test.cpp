@@ -346,6 +346,7 @@ TEST_F(AccountLedgerTest, MarkToMarketNeedsTheKindLookupAndUsesBidAsk) {
   ledger().refreshMarks();
   EXPECT_DOUBLE_EQ(ledger().m_positionProfit, 0.0);  // no lookup installed
   setAccountExchangeTypeLookup(&kindTwo);
+  tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
   ASSERT_NE(register_contract(backendTickMaps[2], "MKT2409"), nullptr);
   QKTick tick{};
   copyFixedText(tick.instrumentId, sizeof tick.instrumentId, "MKT2409");

@@ -55,10 +55,22 @@ TEST(ConfigJsonHosts, EmptyValuesLeaveTheHostsAlone) {
 }
 
 // Boots the whole back end in a private working root and takes it down again.
+// Puts the working directory back when the test ends, however it ends.
+struct WorkingDirectory {
+  explicit WorkingDirectory(const std::filesystem::path& p) : previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(p);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(previous); }
+  std::filesystem::path previous;
+};
+
 TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
+  static bool ranInThisProcess = false;
+  if (ranInThisProcess) GTEST_SKIP() << "the back end boots once per process";
+  ranInThisProcess = true;
   TestDir root;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(root.path());
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
   setenv("KESTRUNE_DB_PASSPHRASE", "bootstrap-test-passphrase", 1);
   traceFileEnabled = false;  // as the start-up body does: no trace file
   std::filesystem::create_directories("db");
@@ -129,7 +141,6 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
   if (threadsBefore > 0) {
     EXPECT_LE(threadsAfter, threadsBefore);
   }
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -95,3 +95,60 @@ TEST_F(MdSubscriptionTest, TickEventCarriesKindBarCodeKeyAndTheWholeTick) {
 }
 
 }  // namespace
+
+#include "backend/base/account_worker.h"
+#include "backend/tick_event_composer.h"
+#include "broker/tick_map.h"
+
+namespace {
+
+class TickCatcher : public AccountWorker {
+ public:
+  TickCatcher() : AccountWorker(6) {}
+  void onTick(const QKTick& t, int32_t index) override {
+    last = t;
+    lastIndex = index;
+    ++count;
+  }
+  QKTick last{};
+  int32_t lastIndex = -1;
+  int count = 0;
+};
+
+TEST(TickEventComposer, OverlaysTheEventOnTheLatestEntryAndClearsTheDepth) {
+  tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
+  ASSERT_NE(register_contract(backendTickMaps[6], "cmp2409"), nullptr);
+  QKTick stored{};
+  std::strcpy(stored.instrumentId, "cmp2409");
+  stored.lastPrice = 1;
+  stored.bidPrice[0] = 99;
+  stored.openInterest = 5000;
+  stored.upperLimitPrice = 1200;
+  backendTickMaps[6].publish(stored);
+  const int index = backendTickMaps[6].indexOf("cmp2409");
+  ASSERT_GE(index, 0);
+  InboundEvent e = makeInboundEvent(kInboundTick, 0);
+  e.argA = index;
+  e.time = 3'000'000'001;
+  e.setTickPrices(10.5, 10.0, 11.0);
+  e.tickVolume = 77;
+  e.tickVolumeDelta = 2;
+  e.tickUpdateTime = 93001;
+  auto w = std::make_unique<TickCatcher>();
+  ASSERT_TRUE(composeTickEvent(*w, e));
+  EXPECT_EQ(w->count, 1);
+  EXPECT_EQ(w->lastIndex, index);
+  EXPECT_STREQ(w->last.instrumentId, "cmp2409");
+  EXPECT_DOUBLE_EQ(w->last.lastPrice, 10.5);
+  EXPECT_DOUBLE_EQ(w->last.askPrice1, 11.0);
+  EXPECT_EQ(w->last.volume, 77);
+  EXPECT_EQ(w->last.updateTime, 93001);
+  EXPECT_EQ(w->last.receiveTimeSec, 3);
+  EXPECT_DOUBLE_EQ(w->last.bidPrice[0], 0.0);
+  EXPECT_EQ(w->last.openInterest, 0);
+  EXPECT_DOUBLE_EQ(w->last.upperLimitPrice, 1200.0);
+  e.argA = 4000000;  // no such entry
+  EXPECT_FALSE(composeTickEvent(*w, e));
+}
+
+}  // namespace
