@@ -148,8 +148,10 @@ class alignas(64) AccountWorker {
   bool pushResponse(const QKResponse& response) noexcept;
 
   // The command router's side of the response ring: copies the oldest unread response; false when
-  // none is unread.
+  // none is unread. Routers of one worker hold responseReaderMutex() from the post of a command to
+  // the read of its answer, so that each sees its own response and the ring keeps one consumer.
   bool readResponse(QKResponse& out) noexcept;
+  std::mutex& responseReaderMutex() noexcept { return m_responseReaderMutex; }
   // The event bridge's side of the event ring.
   const StreamEvent* peekOutboundEvent() const noexcept;
   void popOutboundEvent() noexcept;
@@ -314,4 +316,5 @@ class alignas(64) AccountWorker {
   std::atomic<uint32_t> m_burstLimit{0}, m_burstCounter{0};
   std::atomic<uint64_t> m_ticksHandled{0};
   std::atomic<uint32_t> m_identMismatchLogged{0};
+  std::mutex m_responseReaderMutex;
 };
