@@ -134,16 +134,23 @@ void runOrderEvent(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderE
     } catch (const CppSQLite3Exception&) {
         // each write below reports its own failure
     }
-    if (r.hasTrade && e.strategy) {
-        updateStrategyActualPriceBody(pdb, *e.strategy);
-        const int legs = std::min(e.strategy->leg_count, kStrategyMaxLegs);
-        for (int i = 0; i < legs; ++i) replaceStrategyLegBody(pdb, e.strategy->legs[i]);
+    try {
+        if (r.hasTrade && e.strategy) {
+            updateStrategyActualPriceBody(pdb, *e.strategy);
+            const int legs = std::min(e.strategy->leg_count, kStrategyMaxLegs);
+            for (int i = 0; i < legs; ++i) replaceStrategyLegBody(pdb, e.strategy->legs[i]);
+        }
+        if (e.hasLine) updateTriggerLineBody(pdb, e.line);
+        if (r.hasOrder && e.hasOrder) insertStrategyCtpOrder(pdb, &e.order, e.context);
+        if (r.hasTrade && e.hasTrade) insertTrade(pdb, &e.trade, e.context);
+        if (e.hasLegOrder) insertStrategyBatchLegOrderBody(pdb, e.legOrder);
+        if (e.hasBatch) insertStrategyBatchOrderBody(pdb, e.batch);
+    } catch (...) {
+        // The bodies report their own failures; anything that still escapes must not leave the
+        // connection inside an open transaction.
+        try { pdb.db.execDML("ROLLBACK;"); } catch (const CppSQLite3Exception&) {}
+        throw;
     }
-    if (e.hasLine) updateTriggerLineBody(pdb, e.line);
-    if (r.hasOrder && e.hasOrder) insertStrategyCtpOrder(pdb, &e.order, e.context);
-    if (r.hasTrade && e.hasTrade) insertTrade(pdb, &e.trade, e.context);
-    if (e.hasLegOrder) insertStrategyBatchLegOrderBody(pdb, e.legOrder);
-    if (e.hasBatch) insertStrategyBatchOrderBody(pdb, e.batch);
     try {
         pdb.db.execDML("COMMIT;");
     } catch (const CppSQLite3Exception&) {
