@@ -94,7 +94,9 @@ std::unique_ptr<FutureStrategy> readStrategyRow(sqlite3_stmt* stmt) {
     s->final_close_price = row.real(46);
     s->final_gain_loss = row.real(47);
     s->final_close_time = row.timeThroughReal(48);
-    dbutil::copyText(s->final_close_reason, row.text(49));
+    // Written from the system code page (converted to UTF-8), so read back into it: a reason read
+    // as stored would be converted a second time by the next full-state write.
+    dbutil::copyGbk(s->final_close_reason, dbutil::fromUtf8(row.text(49)).c_str());
     s->hhv_price = row.real(50);
     s->llv_price = row.real(51);
     s->stop_trigger_time = row.timeThroughReal(52);
@@ -292,7 +294,8 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
         st.bind(9, dbutil::toUtf8(dbutil::field(leg.contract_name))).bind(10, leg.multiplier);
         st.bind(11, leg.mintick).bind(12, leg.autotrade_id).bind(13, leg.is_real_trade ? 1 : 0);
         st.bind(14, leg.status).bind(15, leg.direction).bind(16, leg.num);
-        st.bind(17, dbutil::field(leg.setting_config)).bind(18, dbutil::toUtf8(dbutil::field(leg.memo)));
+        // The leg memo is held in UTF-8 and read back unchanged, so it is written unchanged.
+        st.bind(17, dbutil::field(leg.setting_config)).bind(18, dbutil::field(leg.memo));
         st.bind(19, leg.created_date).bind(20, now);
         if (st.step() != SQLITE_DONE) {
             reportDbError("insertStrategyLeg.step", st.errorText(), accountOrDash(s.account_id));

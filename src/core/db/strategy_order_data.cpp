@@ -219,7 +219,8 @@ int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
     st.bind(8, dbutil::field(l.contract)).bind(9, dbutil::toUtf8(dbutil::field(l.contract_name)));
     st.bind(10, l.multiplier).bind(11, l.mintick).bind(12, l.autotrade_id).bind(13, l.is_real_trade ? 1 : 0);
     st.bind(14, l.status).bind(15, l.direction).bind(16, l.num).bind(17, dbutil::field(l.setting_config));
-    st.bind(18, dbutil::toUtf8(dbutil::field(l.memo))).bind(19, l.accumulate_quantity);
+    // The leg memo is held in UTF-8 (as the leg reader returns it): written unchanged.
+    st.bind(18, dbutil::field(l.memo)).bind(19, l.accumulate_quantity);
     st.bind(20, l.hold_average_cost_price).bind(21, l.hold_offset_gain_loss).bind(22, l.hold_accumulate_amount);
     st.bind(23, l.hold_accumulate_commission).bind(24, l.hold_begin_time).bind(25, l.average_cost_price);
     st.bind(26, l.offset_gain_loss).bind(27, l.accumulate_amount).bind(28, l.accumulate_commission);

@@ -2,6 +2,7 @@
 
 #include "core/db/stock_option_comb_data.h"
 #include "core/db/strategy_data.h"
+#include "core/db/strategy_order_data.h"
 #include "platform/os/code_page.h"
 
 #include <cmath>
@@ -222,6 +223,32 @@ TEST_F(StrategyDataTest, OlderRowsWithoutTheAddedColumnsReadTheirDefaults) {
         EXPECT_EQ(s->is_trade_locked, columns >= 58 ? 1 : 0) << columns;
         EXPECT_EQ(s->follow_group_id, columns >= 61 ? 9 : 0) << columns;
     }
+}
+
+TEST_F(StrategyDataTest, TextsAndRealsSurviveRepeatedRoundTrips) {
+    FutureStrategy s = makeStrategy(70, 1);
+    AutotradeRuleSet rules;
+    rules.r0 = 3512.123456789;
+    rules.r2_1 = 1e-7;
+    setText(s.setting_config, serializeAutotradeRuleSet(rules).c_str());
+    setText(s.final_close_reason, platform::os::utf8ToGbk("止损平仓").c_str());
+    setText(s.legs[0].memo, "腿备注");  // legs hold their memo in UTF-8
+    ASSERT_EQ(insertStrategy(pdb, s), 0);
+    ASSERT_EQ(updateStrategyActualPrice(pdb, s), 0);  // the insert does not write the reason
+    for (int round = 0; round < 2; ++round) {
+        auto back = loadStrategy(pdb, "u1", "A1", 70);
+        ASSERT_TRUE(back);
+        updateStrategyActualPrice(pdb, *back);
+        auto legs = loadStrategyLegs(pdb, "u1", "A1", 70);
+        ASSERT_EQ(legs.size(), 1u);
+        EXPECT_EQ(replaceStrategyLeg(pdb, *legs[0]), 0);
+    }
+    auto back = loadStrategy(pdb, "u1", "A1", 70);
+    EXPECT_EQ(back->ruleSet.r0, 3512.123456789);
+    EXPECT_EQ(back->ruleSet.r2_1, 1e-7);
+    EXPECT_STREQ(back->final_close_reason, s.final_close_reason);
+    EXPECT_EQ(scalarText("SELECT final_close_reason FROM future_strategy WHERE id = 70"), "止损平仓");
+    EXPECT_EQ(scalarText("SELECT memo FROM future_strategy_leg WHERE strategy_id = 70"), "腿备注");
 }
 
 TEST_F(StrategyDataTest, LegMultiplierIsReadAsAnInteger) {
