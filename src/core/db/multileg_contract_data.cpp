@@ -67,10 +67,12 @@ std::unique_ptr<MultilegContract> queryMultilegContract(ProgramDatabase& pdb, co
     dbutil::copyGbk(c->exchange_name, dbutil::fromUtf8(row.text(7)).c_str());
     dbutil::copyText(c->underlying, row.text(8));
     dbutil::copyGbk(c->underlying_name, dbutil::fromUtf8(row.text(9)).c_str());
-    dbutil::copyUtf8(c->leg_list, row.text(10));
+    // Written from the system code page (converted to UTF-8), so read back into it: a list read as
+    // stored would be converted a second time by the next store.
+    dbutil::copyGbk(c->leg_list, dbutil::fromUtf8(row.text(10)).c_str());
     c->is_system_generate = row.int32(11);
     Json::Value legs;
-    if (parseJson(row.text(10), legs) && legs.isArray()) {
+    if (parseJson(row.text(10), legs) && legs.isArray()) {  // parsed from the stored UTF-8 text
         c->leg_count = 0;
         for (Json::ArrayIndex i = 0; i < legs.size() && c->leg_count < kMultilegMaxLegs; ++i) {
             const Json::Value& e = legs[i];

@@ -159,6 +159,13 @@ TEST_F(MultilegContractDataTest, StoreQueryAndLegRules) {
     EXPECT_EQ(back->legs[1].num, 2);
     EXPECT_EQ(back->legs[3].sequence, 3);
     EXPECT_EQ(back->legs[0].priceMode, 0);
+    // a second store of what was read keeps the texts as they were
+    setText(c.leg_list, platform::os::utf8ToGbk(R"([{"contract":"a","name":"甲"}])").c_str());
+    storeMultilegContract(pdb, c);
+    auto once = loadMultilegContract(pdb, "u1", "A1", 55);
+    storeMultilegContract(pdb, *once);
+    EXPECT_STREQ(loadMultilegContract(pdb, "u1", "A1", 55)->leg_list, c.leg_list);
+    EXPECT_STREQ(loadMultilegContract(pdb, "u1", "A1", 55)->name, c.name);
     EXPECT_TRUE(multilegContractExists(pdb, "u1", "A1", "55"));
     EXPECT_FALSE(multilegContractExists(pdb, "u1", "A1", "5x"));
     EXPECT_FALSE(multilegContractExists(pdb, "u1", "B2", "55"));
