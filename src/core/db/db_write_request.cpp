@@ -327,6 +327,12 @@ DbWriteOutcome executeDbWriteRequest(DbWriteRequest& request) {
     return executeDbWriteRequest(programDatabase(), request);
 }
 
+void installEngineWriteHandler() {
+    if (AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire)) {
+        writer->setRingHandler(static_cast<DbWriteOutcome (*)(DbWriteRequest&)>(&executeDbWriteRequest));
+    }
+}
+
 bool postOrExecuteDbWrite(DbWriteRequest& request) {
     if (request.type != 0 && postAsyncDBItem(request)) {
         return true;  // the writer owns the payload now

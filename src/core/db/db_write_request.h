@@ -173,6 +173,11 @@ DbWriteOutcome executeDbWriteRequest(DbWriteRequest& request);
 // The same on a given database (the process-wide one above).
 DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& request);
 
+// Installs executeDbWriteRequest (on the process-wide database) as the ring handler of
+// g_async_db_writer; the back end's start-up calls it once the database is open. Ring posts are
+// refused until then. Nothing when there is no engine writer.
+void installEngineWriteHandler();
+
 // Posts the request; when the writer refuses it, runs it at once on this thread (counting an
 // expired check on the engine writer). Returns true when the writer took it.
 bool postOrExecuteDbWrite(DbWriteRequest& request);

@@ -53,5 +53,5 @@ protected:
 template <std::size_t N>
 void setText(char (&field)[N], const char* text) {
     std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
+    std::memcpy(field, text, ::strnlen(text, N - 1));
 }
