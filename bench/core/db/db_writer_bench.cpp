@@ -48,7 +48,8 @@ void BM_PostWhileWriterHeld(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto ring = std::make_unique<DbRequestRing>();
-        std::mutex dataAccessLock;
+        ProgramDatabase heldDatabase;  // only its data-access lock is used
+        std::mutex& dataAccessLock = heldDatabase.dataAccessLock;
         gHeldLock = &dataAccessLock;
         AsyncDBWriter writer(ring.get());
         writer.setRingHandler(&lockingHandler);

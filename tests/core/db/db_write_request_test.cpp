@@ -208,3 +208,27 @@ TEST_F(DbWriteRequestTest, RefusedPostIsWrittenByThePoster) {
                                                       std::string(300, 'x').c_str());
     EXPECT_EQ(longText.type, 0);
 }
+
+TEST_F(DbWriteRequestTest, PosterWritesARefusedRequestItselfOnTheProcessDatabase) {
+    ProgramDatabase& process = programDatabase();
+    openTestDatabase(process, folder);  // the same file as `pdb`
+    FutureStrategy outside;
+    fillStrategy(outside, 100);
+    outside.status = 9;
+    DbWriteRequest refused = makeStrategyWrite(kDbStrategyStatus, outside, &worker.pools);
+    EXPECT_FALSE(postOrExecuteDbWrite(refused));  // no engine writer: written at once
+    EXPECT_EQ(refused.payload, nullptr);
+    EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 100"), 9);
+
+    startAsyncDbWriters();
+    EXPECT_FALSE(postOrExecuteDbWrite(refused));  // no handler yet: still written by the poster
+    installEngineWriteHandler();
+    outside.status = 10;
+    DbWriteRequest posted = makeStrategyWrite(kDbStrategyStatus, outside, &worker.pools);
+    EXPECT_TRUE(postOrExecuteDbWrite(posted));
+    stopUiDbWriter();
+    stopBackendDbWriter();  // drains before it returns
+    EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 100"), 10);
+    EXPECT_TRUE(postAutotradeDefaultStrategySetting("u1", "A1", 1, std::string(300, 'x').c_str()) == false);
+    process.close();
+}
