@@ -16,6 +16,15 @@ struct QKCombAction;
 int queryFutureStrategyCombList(ProgramDatabase& pdb, const char* userId, const char* accountId,
                                 const char* strategyIdText, StrategyCombRecord* records, int* count);
 
+// The strategy's open combinations into its own records (combs, combCount), as the strategy loads do.
+inline int loadStrategyCombs(ProgramDatabase& pdb, const char* userId, const char* accountId,
+                             const char* strategyIdText, FutureStrategy& strategy) {
+    int count = 0;
+    queryFutureStrategyCombList(pdb, userId, accountId, strategyIdText, strategy.combs, &count);
+    strategy.combCount = count;
+    return count;
+}
+
 int insertStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& record);
 int updateStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& record);
 int deleteStrategyComb(ProgramDatabase& pdb, const char* userId, const char* accountId, const char* strategyIdText,

@@ -207,9 +207,7 @@ void loadStrategiesByStatus(ProgramDatabase& pdb, const char* userId, const char
         }
         copy->leg_count = count;
         const std::string idText = std::to_string(copy->id);
-        int combCount = 0;
-        queryFutureStrategyCombList(pdb, userId, accountId, idText.c_str(), copy->combs, &combCount);
-        copy->combCount = combCount;
+        loadStrategyCombs(pdb, userId, accountId, idText.c_str(), *copy);
         out.push_back(std::move(copy));
     }
 }
