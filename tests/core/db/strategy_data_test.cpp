@@ -4,6 +4,7 @@
 #include "core/db/strategy_data.h"
 #include "core/db/strategy_order_data.h"
 #include "platform/os/code_page.h"
+#include "platform/os/debug_output.h"
 
 #include <cmath>
 #include <limits>
@@ -84,7 +85,10 @@ TEST_F(StrategyDataTest, InsertAndLoadRoundTripWithLegsAndTexts) {
 TEST_F(StrategyDataTest, DuplicateInsertFailsBeforeAnyLeg) {
     ASSERT_EQ(insertStrategy(pdb, makeStrategy(5, 0)), 0);
     FutureStrategy again = makeStrategy(5, 2);
+    platform::os::DebugCapture capture;
     EXPECT_EQ(insertStrategy(pdb, again), -1);
+    EXPECT_TRUE(capture.contains("insertStrategy.step: "));
+    EXPECT_TRUE(capture.contains("UNIQUE constraint failed"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_strategy_leg"), 0);
 }
 
