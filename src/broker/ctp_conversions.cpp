@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "broker/field_copy.h"
+#include "broker/instrument_record_fields.h"
 #include "broker/instrument_tables.h"
 #include "core/china_time.h"
 
@@ -292,31 +293,16 @@ void convertCtpInstrument(const CThostFtdcInstrumentField& in, ContractTradeInfo
   std::memset(&c, 0, sizeof c);
   copyField(c.contract, in.InstrumentID);
   copyField(c.name, in.InstrumentName);
-  copyField(c.product, in.ProductID);
-  copyField(c.exchange, in.ExchangeID);
-  c.exchangeCode = exchangeIdToCode(c.exchange);
-  c.multiplier = static_cast<double>(in.VolumeMultiple);
-  c.minTick = in.PriceTick;
-  c.maxLimitOrderVolume = in.MaxLimitOrderVolume;
-  c.longMarginRatio = in.LongMarginRatio;
-  c.shortMarginRatio = in.ShortMarginRatio;
+  copyInstrumentTradeFields(in, c);
   const bool option = in.ProductClass == '2' || (build == CtpBuild::Futures && in.ProductClass == '6');
   if (option) {
     c.kind = 3;
     c.isOption = true;
-    c.strike = in.StrikePrice;
-    c.underlyingMultiple = in.UnderlyingMultiple;
-    copyField(c.underlying, in.UnderlyingInstrID);
+    copyInstrumentOptionFields(in, c);
     c.deliveryMonth = in.DeliveryMonth;
-    c.callOrPut = in.OptionsType == '1' ? 1 : in.OptionsType == '2' ? -1 : 0;
     extractOptionSeries(c.contract, c.optionSeries);
   } else {
     c.kind = 2;
     c.isOption = false;
   }
-  char date[9];
-  copyField(date, in.OpenDate);
-  c.openDate = static_cast<int32_t>(parseCompactDate(date));
-  copyField(date, in.ExpireDate);
-  c.expireDate = static_cast<int32_t>(parseCompactDate(date));
 }

@@ -80,8 +80,11 @@ QKCtpMdApi::~QKCtpMdApi() {
 
 bool QKCtpMdApi::Init(const char* flowPath) {
   if (sdk_.load() || !createFn_) return false;
-  CThostFtdcMdApi* api = createFn_(flowPath ? flowPath : "", false, false);
-  if (!api) return false;
+  return adoptSdk(createFn_(flowPath ? flowPath : "", false, false));
+}
+
+bool QKCtpMdApi::adoptSdk(CThostFtdcMdApi* api) {
+  if (!api || sdk_.load()) return false;
   int64_t closingOnly = kClosingBit;
   guard_.compare_exchange_strong(closingOnly, 0);
   sdk_.store(api, std::memory_order_release);
@@ -349,10 +352,18 @@ void QKCtpMdApi::convertTick(const CThostFtdcDepthMarketDataField& d, QKTick& t)
   t.exchangeType = static_cast<uint8_t>(kind_);
 }
 
+bool QKCtpMdApi::acceptsTick(const CThostFtdcDepthMarketDataField& d) const noexcept {
+  return d.LastPrice != 0.0 && d.AskPrice1 != 0.0 && d.BidPrice1 != 0.0;
+}
+
+void QKCtpMdApi::countTickWithoutInstrument() noexcept {
+  g_mdTicksWithoutInstrument.fetch_add(1, std::memory_order_relaxed);
+}
+
 void QKCtpMdApi::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* data) {
   CallbackScope scope(*this);
   if (!scope || !data) return;
-  if (data->LastPrice == 0.0 || data->AskPrice1 == 0.0 || data->BidPrice1 == 0.0) return;
+  if (!acceptsTick(*data)) return;
   if (kind_ < 0 || kind_ >= kMdDispatcherCount) return;
   MdDispatcher& hub = mdDispatcher(kind_);
   if (!hub.isPrimary(this)) {
@@ -367,7 +378,7 @@ void QKCtpMdApi::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* data) {
   QKTick* slot = hub.producerSlot();
   convertTick(*data, *slot);
   if (slot->instrumentId[0] == '\0') {
-    g_mdTicksWithoutInstrument.fetch_add(1, std::memory_order_relaxed);
+    countTickWithoutInstrument();
     return;
   }
   backendTickMaps[kind_].publish(*slot);

@@ -70,6 +70,14 @@ class QKCtpMdApi : public QKMdApi, public CThostFtdcMdSpi {
   virtual const char* adapterName() const noexcept { return "QKCtpMdApi"; }
   // Fills the tick from the depth record; the derived adapters of other builds convert their own.
   void convertTick(const CThostFtdcDepthMarketDataField& d, QKTick& t) const noexcept;
+  // The tick acceptance of the build: the futures and openctp builds want a last price and both best
+  // prices; the stock-option build accepts the underlyings' codes with an empty side of the book.
+  virtual bool acceptsTick(const CThostFtdcDepthMarketDataField& d) const noexcept;
+  // Counts a tick without instrument code; each adapter class keeps its own count.
+  virtual void countTickWithoutInstrument() noexcept;
+  // Takes over an API instance created elsewhere (the stock-option adapter wraps its own build in
+  // this interface). False when the adapter has one already or api is null.
+  bool adoptSdk(CThostFtdcMdApi* api);
 
  private:
   class CallbackScope;

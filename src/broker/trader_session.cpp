@@ -11,6 +11,7 @@
 #include "backend/base/ctp_account.h"
 #include "backend/base/wire_records.h"
 #include "broker/interface_libraries.h"
+#include "broker/qk_sopt_trader_api.h"
 #include "core/code_page.h"
 #include "core/file_system.h"
 #include "platform/os/debug_output.h"
@@ -150,6 +151,7 @@ QKTraderApi* init_trader(const CTPAccount* account, const char* traderLibraryPat
   QKCtpTraderApi* ctp = nullptr;
   switch (kind) {
     case 1: adapter = ctp = new QKOpenctpTraderApi(); break;
+    case 3: adapter = ctp = new QKSoptTraderApi(); break;
     case 0: case 2: case 4: adapter = ctp = new QKCtpTraderApi(); break;
     default: return fail("QKCreateTraderApi 失败(exchange_type 不支持)");
   }
