@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "broker/callback_gate.h"
 #include "broker/one_shot_event.h"
@@ -42,6 +43,8 @@ class QKSoptTraderApi : public QKCtpTraderApi, public ctp_sopt::CThostFtdcTrader
   int QueryCombPositions(int requestId) override;
   bool CreateApi(const char* flowPath) override;
   void Release() override;
+  int SetCredentials(const char* brokerId, const char* userId, const char* password) override;
+  int Authenticate(const char* brokerId, const char* userId, const char* appId, const char* authCode) override;
   int InsertCombAction(const QKCombActionInput& input) override;
   bool WaitInstrumentsLoaded(int timeoutMs) override;
 
@@ -117,7 +120,13 @@ class QKSoptTraderApi : public QKCtpTraderApi, public ctp_sopt::CThostFtdcTrader
   void reportCombActionRefused(const ctp_sopt::CThostFtdcInputCombActionField* input,
                                const CThostFtdcRspInfoField* info);
 
+  void rememberUserId(const char* userId) noexcept;
+
   std::atomic<ctp_sopt::CThostFtdcTraderApi*> soptApi_{nullptr};
+  // The user id of the credentials (the combination action's UserID keeps 15 of its characters,
+  // the investor id only 12).
+  mutable std::mutex userIdMutex_;
+  char userId_[16] = {};  // guarded by userIdMutex_
   CallbackGate ownGate_;  // every callback of the stock-option instance passes it first
   OneShotEvent soptInstrumentsLoaded_;
   ContractTradeInfo instrumentScratch_{};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "broker/field_copy.h"
 #include "broker/qk_sopt_trader_api.h"
 #include "broker/sopt_api_bridge.h"
 #include "broker/sopt_conversions.h"
@@ -150,14 +151,34 @@ int QKSoptTraderApi::QueryCombPositions(int requestId) {
   return a->ReqQryInvestorPositionCombineDetail(&req, requestId >= 0 ? requestId : NextRequestId());
 }
 
+void QKSoptTraderApi::rememberUserId(const char* userId) noexcept {
+  std::lock_guard<std::mutex> lock(userIdMutex_);
+  copyText(userId_, userId);
+}
+
+int QKSoptTraderApi::SetCredentials(const char* brokerId, const char* userId, const char* password) {
+  rememberUserId(userId);
+  return QKCtpTraderApi::SetCredentials(brokerId, userId, password);
+}
+
+int QKSoptTraderApi::Authenticate(const char* brokerId, const char* userId, const char* appId, const char* authCode) {
+  rememberUserId(userId);
+  return QKCtpTraderApi::Authenticate(brokerId, userId, appId, authCode);
+}
+
 int QKSoptTraderApi::InsertCombAction(const QKCombActionInput& input) {
   ctp_sopt::CThostFtdcTraderApi* a = soptApi();
   if (a == nullptr || !isLoggedIn()) return -1;
   char broker[11];
   char investor[13];
   fillBrokerInvestor(broker, investor);
+  char user[16];
+  {
+    std::lock_guard<std::mutex> lock(userIdMutex_);
+    std::memcpy(user, userId_, sizeof user);
+  }
   const int requestId = NextRequestId();
   ctp_sopt::CThostFtdcInputCombActionField req;
-  fillSoptCombActionRequest(input, broker, investor, requestId, req);
+  fillSoptCombActionRequest(input, broker, user, requestId, req);
   return a->ReqCombActionInsert(&req, requestId);
 }

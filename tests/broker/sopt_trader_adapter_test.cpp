@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/base/ctp_account.h"
@@ -384,6 +387,37 @@ TEST_F(SoptAdapter, ReleaseUnregistersAndNoCallbackArrivesAfterwards) {
   EXPECT_EQ(adapter->InsertCombAction(combInput()), -1);
   EXPECT_FALSE(adapter->WaitInstrumentsLoaded(0));
   EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(SoptAdapter, ReleaseWhileReportsArriveLeavesNoCallbackRunning) {
+  logIn();
+  std::atomic<bool> released{false};
+  std::atomic<int> seen{0};
+  std::atomic<int> late{0};
+  adapter->onOrder = [&](const QKOrderData&) {
+    ++seen;
+    if (released.load()) ++late;
+  };
+  auto order = zeroed<ctp_sopt::CThostFtdcOrderField>();
+  std::strcpy(order.InstrumentID, "10004567");
+  auto* api = front().lastSoptTrader();
+  for (int i = 0; i < 5000; ++i) api->post([order](SoptSpi& spi) mutable { spi.OnRtnOrder(&order); });
+  while (seen.load() < 10) std::this_thread::yield();
+  adapter->Release();
+  released.store(true);
+  EXPECT_EQ(late.load(), 0) << "no callback runs in the adapter once Release has returned";
+}
+
+TEST_F(SoptAdapter, CombinationActionCarriesTheWholeUserId) {
+  ASSERT_TRUE(adapter->CreateApi("flow/"));
+  adapter->Connect("tcp://127.0.0.1:41205");
+  ASSERT_TRUE(adapter->WaitConnected(5000));
+  ASSERT_EQ(adapter->Authenticate("9999", "0012345678901", "app", "code"), 0);
+  ASSERT_TRUE(adapter->WaitLoggedIn(5000));
+  ASSERT_EQ(adapter->InsertCombAction(combInput()), 0);
+  const auto r = front().requests("ReqCombActionInsert").at(0).as<ctp_sopt::CThostFtdcInputCombActionField>();
+  EXPECT_STREQ(r.InvestorID, "001234567890");
+  EXPECT_STREQ(r.UserID, "0012345678901");
 }
 
 TEST(SoptSession, InitTraderLogsInAStockOptionAccountThroughItsLibrary) {
