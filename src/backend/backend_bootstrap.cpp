@@ -20,6 +20,7 @@
 #include "backend/node_option_state.h"
 #include "backend/tick_event_composer.h"
 #include "backend/transport_hooks.h"
+#include "broker/md_adapter_registration.h"
 #include "broker/md_dispatcher.h"
 #include "broker/md_links.h"
 #include "broker/qk_tick.h"
@@ -207,6 +208,8 @@ void bootstrap(const std::string& databasePath) {
   installAccountLifecycle();
   installCommandHandler(TransportSlot::MdCommand, &mdSubscribeCommand);
   installSessionCloseHook(&onMdSessionClosed);
+  // The market-data adapters of the openctp and stock-option kinds, for the link builder.
+  registerOpenctpAndSoptMdAdapters();
   // 19. One tick hook and one dispatcher thread per exchange kind; workers compose their tick records
   // from the kinds' tick maps.
   installTickEventComposer();
