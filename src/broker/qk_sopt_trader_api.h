@@ -115,7 +115,6 @@ class QKSoptTraderApi : public QKCtpTraderApi, public ctp_sopt::CThostFtdcTrader
 
  private:
   class ApiBridge;
-  friend class ApiBridge;
   ctp_sopt::CThostFtdcTraderApi* soptApi() const noexcept { return soptApi_.load(std::memory_order_acquire); }
   void reportCombActionRefused(const ctp_sopt::CThostFtdcInputCombActionField* input,
                                const CThostFtdcRspInfoField* info);
