@@ -1,0 +1,50 @@
+#include "backend/worker_command_route.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "backend/base/account_worker.h"
+#include "backend/base/fixed_object_pool.h"
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+
+namespace {
+QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
+  QKResponse r;
+  std::memset(&r, 0, sizeof r);
+  setResponse(r, c.requestId, result, message);
+  return r;
+}
+}  // namespace
+
+QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds) {
+  if (!worker.acceptingCommands()) return answer(command, kResultLoggingIn, "账户登录中，请稍候");
+  const FixedObjectPool::Handle h = claimCommandPoolSlot(command);
+  if (h == 0) return answer(command, kResultBusy, "g_command_pool full");
+  std::lock_guard<std::mutex> reader(worker.responseReaderMutex());
+  const InboundEvent e = makeInboundEvent(kInboundCommand, worker.identity(), h);
+  const int64_t postDeadline = platform::os::steadyNs() + 50'000'000;
+  while (!worker.postInboundEvent(e, false)) {
+    if (platform::os::steadyNs() >= postDeadline) {
+      releaseCommandPoolSlot(h);
+      return answer(command, kResultBusy, "event_queue full (50ms)");
+    }
+    const int64_t until = platform::os::steadyNs() + 100'000;
+    while (platform::os::steadyNs() < until) platform::os::yieldThread();
+  }
+  const int64_t deadline = platform::os::steadyNs() + static_cast<int64_t>(deadlineSeconds) * 1'000'000'000;
+  auto r = std::make_unique<QKResponse>();
+  for (;;) {
+    while (worker.readResponse(*r)) {
+      if (r->requestId == command.requestId) return *r;
+    }
+    if (platform::os::steadyNs() >= deadline) {
+      char msg[64];
+      std::snprintf(msg, sizeof msg, "worker no response (%ds)", deadlineSeconds);
+      return answer(command, kResultTimedOut, msg);
+    }
+    platform::os::sleepMs(1);
+  }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The road of an account command to its worker and back: the command is copied into the command pool,
+// a type 4 descriptor is posted into the worker's inbound ring (retried every 100 us for up to 50 ms),
+// and the worker's response ring is read in order, responses of other request ids discarded, until the
+// answer arrives or the deadline passes.
+
+#include <cstdint>
+
+#include "backend/base/wire_records.h"
+
+class AccountWorker;
+
+// 2006 while the worker does not accept commands yet; 2008 "g_command_pool full" or "event_queue full
+// (50ms)" when the pool or the ring refuses; 2004 "worker no response (%ds)" at the deadline.
+QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds);
