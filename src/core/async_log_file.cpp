@@ -112,6 +112,19 @@ bool AsyncLogFile::pushLine(const AsyncLogLine& line) noexcept {
     }
 }
 
+void AsyncLogFile::holdWriter() noexcept {
+    // A reading of "held" can only come from after this store, and the writer takes nothing in the
+    // pass that stores it: once seen, no later line is taken.
+    holdSeen_.store(false, std::memory_order_seq_cst);
+    held_.store(true, std::memory_order_seq_cst);
+    while (running_.load(std::memory_order_acquire) && !holdSeen_.load(std::memory_order_seq_cst))
+        platform::os::yieldThread();
+}
+
+void AsyncLogFile::releaseWriter() noexcept {
+    held_.store(false, std::memory_order_seq_cst);
+}
+
 std::size_t AsyncLogFile::queuedLineCount() const noexcept {
     const std::uint64_t head = enqueuePos_.load(std::memory_order_acquire);
     const std::uint64_t tail = dequeuePos_.load(std::memory_order_acquire);
@@ -140,7 +153,9 @@ void AsyncLogFile::writerLoop() noexcept {
     bool wrote = false;
     int idle = 0;
     for (;;) {
-        if (!held_.load(std::memory_order_acquire) && takeOne()) {
+        const bool held = held_.load(std::memory_order_seq_cst);
+        holdSeen_.store(held, std::memory_order_seq_cst);
+        if (!held && takeOne()) {
             wrote = true;
             idle = 0;
         } else {

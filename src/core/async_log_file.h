@@ -64,9 +64,10 @@ public:
     std::uint64_t writeFailureCount() const noexcept { return writeFailures_.load(std::memory_order_relaxed); }
 
     // For tests and benchmarks: while held, the writer takes no line from the ring (it still drains
-    // everything when the file is closed).
-    void holdWriter() noexcept { held_.store(true, std::memory_order_release); }
-    void releaseWriter() noexcept { held_.store(false, std::memory_order_release); }
+    // everything when the file is closed). holdWriter returns once the running writer has seen the
+    // hold, so no line pushed after it is taken before releaseWriter.
+    void holdWriter() noexcept;
+    void releaseWriter() noexcept;
     // Lines queued and not yet taken by the writer (a snapshot; exact only when producers are quiet).
     std::size_t queuedLineCount() const noexcept;
 
@@ -84,6 +85,7 @@ private:
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dequeuePos_{0};  // written by the writer thread only
     alignas(kCacheLineSize) std::atomic<bool> running_{false};
     std::atomic<bool> held_{false};
+    std::atomic<bool> holdSeen_{false};  // the writer's last reading of held_, stored before it takes a line
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dropped_{0};
     alignas(kCacheLineSize) std::atomic<std::uint64_t> writeFailures_{0};
     alignas(kCacheLineSize) std::mutex ownerMutex_;  // serialises open and close
