@@ -107,7 +107,7 @@ class InitTrader : public ::testing::Test {
 };
 
 TEST_F(InitTrader, EachLibraryKindLogsInAndConfirms) {
-  for (int kind : {0, 1, 2}) {
+  for (int kind : {0, 1, 2, 3}) {
     front().reset();
     platform::os::DebugCapture capture;
     std::string error;
