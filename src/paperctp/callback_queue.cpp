@@ -40,7 +40,8 @@ bool LocalCallbackQueue::push(const CallbackMessage& message) {
       return false;
     }
     messages_.push_back(message);
-    hasWork_.store(true);
+    // Only the first message after the worker took its batch needs to wake it.
+    if (hasWork_.exchange(true)) return true;
   }
   wake_.notify_all();
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_trader_api.h"
@@ -12,8 +13,6 @@ namespace paperCTP {
 
 namespace {
 
-bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
-char opposite(char d) { return d == '0' ? '1' : '0'; }
 
 void writeRow(const ReplaceStatement& s) { paperStore().Insert(s.sql, s.values); }
 
@@ -60,7 +59,7 @@ void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order) {
   const bool open = order.CombOffsetFlag[0] == '0';
   if (inst.ProductClass != '3') {
     if (open) releaseOpenFreeze(std::string(textOf(order.InstrumentID)), order.Direction, inst, order);
-    else releaseCloseFreeze(std::string(textOf(order.InstrumentID)), opposite(order.Direction), inst, order);
+    else releaseCloseFreeze(std::string(textOf(order.InstrumentID)), oppositeDirection(order.Direction), inst, order);
     return;
   }
   std::vector<std::string> legs;
@@ -68,8 +67,8 @@ void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order) {
   const bool swap = order.IsSwapOrder != 0;
   for (std::size_t i = 0; i < legs.size(); ++i) {
     const bool odd = i % 2 == 1;
-    const char side = open ? (odd ? opposite(order.Direction) : order.Direction)
-                           : (odd ? order.Direction : opposite(order.Direction));
+    const char side = open ? (odd ? oppositeDirection(order.Direction) : order.Direction)
+                           : (odd ? order.Direction : oppositeDirection(order.Direction));
     const bool useOpen = (swap && odd) ? !open : open;
     if (useOpen) releaseOpenFreeze(legs[i], side, inst, order);
     else releaseCloseFreeze(legs[i], side, inst, order);
@@ -84,7 +83,7 @@ void CPaperTraderApi::releaseOpenFreeze(const std::string& id, char side, const 
   PositionRecord* rec = findPosition(makePositionKey(id, side, '1'));
   if (!rec) return;
   const double vt = order.VolumeTotal, ps = tick.PreSettlementPrice, vm = inst.VolumeMultiple;
-  const double cash = isOption(inst.ProductClass) && side == '0' ? vm * ps * vt : 0.0;
+  const double cash = isOptionClass(inst.ProductClass) && side == '0' ? vm * ps * vt : 0.0;
   auto& p = rec->position;
   const double margin = vm * ps * vt * p.MarginRateByMoney + vt * p.MarginRateByVolume;
   p.FrozenMargin = std::max(0.0, p.FrozenMargin - margin);
@@ -113,7 +112,7 @@ void CPaperTraderApi::releaseCloseFreeze(const std::string& id, char side, const
   auto& p = rec->position;
   int& frozen = p.PosiDirection == '2' ? p.ShortFrozen : p.LongFrozen;
   frozen = std::max(0, frozen - order.VolumeTotal);
-  const double cash = isOption(inst.ProductClass) && side != '0'
+  const double cash = isOptionClass(inst.ProductClass) && side != '0'
                           ? inst.VolumeMultiple * tick.PreSettlementPrice * order.VolumeTotal
                           : 0.0;
   p.FrozenCash = std::max(0.0, p.FrozenCash - cash);
@@ -140,7 +139,7 @@ void CPaperTraderApi::applyTrade(LocalTradeRecord& trade) {
   if (!findLastTick(textOf(trade.InstrumentID), tick)) return;
   const double vm = inst.VolumeMultiple, pr = trade.Price, v = trade.Volume;
   double cash = 0, premium = 0;
-  if (isOption(inst.ProductClass)) {
+  if (isOptionClass(inst.ProductClass)) {
     if (trade.Direction == '0') {
       cash = -pr * v * vm;
       premium = vm * tick.PreSettlementPrice * v;
@@ -184,16 +183,14 @@ void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstr
   d.LastSettlementPrice = ps;
   d.SettlementPrice = tick.SettlementPrice;
   d.Margin = used;
-  auto same = std::find_if(rec->details.begin(), rec->details.end(), [&](const auto& x) {
-    return textOf(x.ExchangeID) == textOf(d.ExchangeID) && textOf(x.OpenDate) == textOf(d.OpenDate) &&
-           textOf(x.TradeID) == textOf(d.TradeID);
-  });
-  if (same != rec->details.end()) {
-    *same = d;
-  } else {
-    rec->details.push_back(d);
-    std::sort(rec->details.begin(), rec->details.end(), positionDetailBefore);
-  }
+  // The details stay in open order; a lot of the same exchange, open date and trade id is replaced.
+  auto at = std::lower_bound(rec->details.begin(), rec->details.end(), d, positionDetailBefore);
+  auto same = at;
+  while (same != rec->details.end() && !positionDetailBefore(d, *same) &&
+         textOf(same->ExchangeID) != textOf(d.ExchangeID))
+    ++same;
+  if (same != rec->details.end() && !positionDetailBefore(d, *same)) *same = d;
+  else rec->details.insert(at, d);
   auto tx = paperStore().BeginTransaction();
   writeRow(makePositionDetailReplace(d));
   p.Position += trade.Volume;
@@ -218,10 +215,10 @@ void CPaperTraderApi::closeBooking(LocalTradeRecord& trade, const CThostFtdcInst
   char date = '1';
   if (exchange == "SHFE" || exchange == "INE") date = trade.OffsetFlag == '3' ? '1' : '2';
   std::lock_guard<std::mutex> g(positionsMutex_);
-  PositionRecord* rec = findPosition(makePositionKey(textOf(trade.InstrumentID), opposite(trade.Direction), date));
+  PositionRecord* rec = findPosition(makePositionKey(textOf(trade.InstrumentID), oppositeDirection(trade.Direction), date));
   if (!rec) return;
   auto& p = rec->position;
-  const bool option = isOption(inst.ProductClass);
+  const bool option = isOptionClass(inst.ProductClass);
   const double vm = inst.VolumeMultiple, pr = trade.Price, rvm = rec->VolumeMultiple, ps = tick.PreSettlementPrice;
   const double sign = p.PosiDirection == '2' ? 1.0 : -1.0;
   int remaining = trade.Volume, today = 0, history = 0;

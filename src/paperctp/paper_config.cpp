@@ -9,6 +9,7 @@
 #include <istream>
 #include <mutex>
 
+#include "paperctp/local_settlement.h"
 #include "paperctp/paper_dates.h"
 
 namespace paperCTP {
@@ -46,12 +47,21 @@ void loadPaperCtpConfig(PaperCtpConfig& config) {
   const long exitNumber = std::strtol(exitText.c_str(), nullptr, 10);
   config.exit_after_settlement = exitNumber != 0;
 
-  const std::string settlement = props.get("settlement_time", "17:00:00");
+  // A malformed settlement time is reported and the default used: the program goes on.
+  const std::string settlement = props.get("settlement_time", kDefaultSettlementTime);
+  int hour, minute, second;
   if (settlement.size() != 8) {
     std::cerr << "length of settlement_time param should be 8, for example: 17:00:00" << std::endl;
-    std::exit(1);
+    std::cerr << "[PaperCTP] settlement_time '" << settlement << "' ignored, using " << kDefaultSettlementTime
+              << std::endl;
+    config.settlement_time = kDefaultSettlementTime;
+  } else if (!parseSettlementTime(settlement, hour, minute, second)) {
+    std::cerr << "[PaperCTP] settlement_time '" << settlement << "' is not a time of the form HH:MM:SS, using "
+              << kDefaultSettlementTime << std::endl;
+    config.settlement_time = kDefaultSettlementTime;
+  } else {
+    config.settlement_time = settlement;
   }
-  config.settlement_time = settlement;
 
   std::cout << "[PaperCTP] Load local config file, running_mode:" << modeNumber << "("
             << (config.running_mode == BACKTEST_MODE ? "BACKTEST_MODE" : "REALTIME_MODE") << ")"

@@ -20,7 +20,7 @@ struct PaperCtpConfig {
 };
 
 // A copy of the configuration; the first call reads paperctp.config (a missing file keeps the
-// defaults). A settlement_time that is not 8 characters long ends the process with status 1.
+// defaults). A malformed settlement_time is reported and "17:00:00" used.
 PaperCtpConfig getPaperCtpConfig();
 
 // key=value text reader: '#' in the first column starts a comment, lines without '=' are skipped,

@@ -7,6 +7,16 @@
 
 namespace paperCTP {
 
+// Product classes '2' and '6' are options.
+inline bool isOptionClass(char productClass) { return productClass == '2' || productClass == '6'; }
+// The other side: '0' (buy) becomes '1', anything else '0'.
+inline char oppositeDirection(char direction) { return direction == '0' ? '1' : '0'; }
+// Contingent conditions '5'..'8' wait for the last price to pass the stop price.
+inline bool isConditionalOrder(char contingentCondition) {
+  return contingentCondition == '5' || contingentCondition == '6' || contingentCondition == '7' ||
+         contingentCondition == '8';
+}
+
 // Below DBL_MAX and at least 1e-8 in magnitude: a price of 0 or DBL_MAX is an empty book level.
 bool isValidPrice(double price);
 // The volume shown at the price on the order's side of the book (bids for a buy), or -1 when the

@@ -17,9 +17,6 @@ namespace paperCTP {
 
 namespace {
 
-bool isConditional(char c) { return c == '5' || c == '6' || c == '7' || c == '8'; }
-bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
-char opposite(char d) { return d == '0' ? '1' : '0'; }
 
 std::string closeShortText(bool closeToday, int closable, std::string_view id) {
   return gbkText(closeToday ? "CTP:平今时持仓不足,当前可平数量是:" : "CTP:平仓时持仓不足,当前可平数量是:") +
@@ -72,7 +69,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
     return 0;
   }
   const char cc = input->ContingentCondition;
-  if (cc != '1' && !isConditional(cc)) {
+  if (cc != '1' && !isConditionalOrder(cc)) {
     replyInsertError(input, requestId, gbkText("CTP:不支持特殊的条件单哦(ContingentCondition)"));
     return 0;
   }
@@ -137,7 +134,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   auto owned = std::make_unique<OrderRecord>(accepted, this, relativeOrderSysId);
   OrderRecord* record = owned.get();
   session.emplace(ref, std::move(owned));
-  if (isConditional(cc)) {
+  if (isConditionalOrder(cc)) {
     conditionalOrders_.push_back(record);
     return 0;
   }
@@ -147,11 +144,11 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
 }
 
 CheckResult CPaperTraderApi::checkAndFreeze(FreezeContext& ctx, bool freeze) {
-  if (isConditional(ctx.input.ContingentCondition)) return {};
+  if (isConditionalOrder(ctx.input.ContingentCondition)) return {};
   const bool open = ctx.input.CombOffsetFlag[0] == '0';
   const char direction = ctx.input.Direction;
   if (ctx.instrument.ProductClass != '3') {
-    ctx.direction = open ? direction : opposite(direction);
+    ctx.direction = open ? direction : oppositeDirection(direction);
     return open ? freezeOpen(ctx, freeze) : freezeClose(ctx, freeze);
   }
   std::vector<std::string> legs;
@@ -160,7 +157,7 @@ CheckResult CPaperTraderApi::checkAndFreeze(FreezeContext& ctx, bool freeze) {
   for (std::size_t i = 0; i < legs.size(); ++i) {
     const bool odd = i % 2 == 1;
     ctx.instrumentId = legs[i];
-    ctx.direction = open ? (odd ? opposite(direction) : direction) : (odd ? direction : opposite(direction));
+    ctx.direction = open ? (odd ? oppositeDirection(direction) : direction) : (odd ? direction : oppositeDirection(direction));
     const bool useOpen = (swap && odd) ? !open : open;
     const CheckResult r = useOpen ? freezeOpen(ctx, freeze) : freezeClose(ctx, freeze);
     if (!r.ok) return r;
@@ -188,7 +185,7 @@ CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
   double byVolume = ctx.direction == '0' ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
   const double vm = ctx.instrument.VolumeMultiple, ps = tick.PreSettlementPrice, v = ctx.volume;
   double cash = 0;
-  if (isOption(ctx.instrument.ProductClass) && ctx.direction == '0') {
+  if (isOptionClass(ctx.instrument.ProductClass) && ctx.direction == '0') {
     cash = vm * ps * v;
     byMoney = byVolume = 0;
   }
@@ -255,7 +252,7 @@ CheckResult CPaperTraderApi::freezeClose(FreezeContext& ctx, bool freeze) {
   }
   if (!freeze) ctx.bookTicks.push_back(tick);
   const double v = ctx.volume;
-  const double cash = isOption(ctx.instrument.ProductClass) && ctx.direction != '0'
+  const double cash = isOptionClass(ctx.instrument.ProductClass) && ctx.direction != '0'
                           ? ctx.instrument.VolumeMultiple * tick.PreSettlementPrice * v
                           : 0.0;
   ctx.cashSum += cash;

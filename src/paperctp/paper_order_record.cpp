@@ -17,7 +17,6 @@ namespace paperCTP {
 
 namespace {
 
-bool isConditional(char c) { return c == '5' || c == '6' || c == '7' || c == '8'; }
 
 CThostFtdcOrderField buildOrderField(const CThostFtdcInputOrderField& in) {
   CThostFtdcOrderField o{};
@@ -95,7 +94,6 @@ CThostFtdcInputOrderField inputOrderFromOrder(const CThostFtdcOrderField& o) {
   return in;
 }
 
-char opposite(char d) { return d == '0' ? '1' : '0'; }
 
 }  // namespace
 
@@ -124,7 +122,7 @@ bool crossesBook(const CThostFtdcOrderField& order, const std::vector<CThostFtdc
   if (ticks.empty() || (order.Direction != '0' && order.Direction != '1')) return false;
   double spread = 0;
   for (std::size_t k = 0; k < ticks.size(); ++k) {
-    const char legDirection = k % 2 == 0 ? order.Direction : opposite(order.Direction);
+    const char legDirection = k % 2 == 0 ? order.Direction : oppositeDirection(order.Direction);
     const double p = legDirection == '0' ? ticks[k].AskPrice1 : ticks[k].BidPrice1;
     // An empty opposite level is no price to trade at.
     if (!isValidPrice(p)) return false;
@@ -135,13 +133,13 @@ bool crossesBook(const CThostFtdcOrderField& order, const std::vector<CThostFtdc
 }
 
 OrderRecord::OrderRecord(const CThostFtdcInputOrderField& in, CPaperTraderApi* api, const std::string& relativeOrderSysId)
-    : input(in), order(buildOrderField(in)), owner(api), conditional(isConditional(in.ContingentCondition)) {
+    : input(in), order(buildOrderField(in)), owner(api), conditional(isConditionalOrder(in.ContingentCondition)) {
   accept(relativeOrderSysId);
 }
 
 OrderRecord::OrderRecord(const CThostFtdcOrderField& stored, CPaperTraderApi* api)
     : input(inputOrderFromOrder(stored)), order(stored), owner(api),
-      conditional(isConditional(stored.ContingentCondition)) {}
+      conditional(isConditionalOrder(stored.ContingentCondition)) {}
 
 void OrderRecord::accept(const std::string& relativeOrderSysId) {
   copyText(order.TradingDay, CPaperTraderApi::ensureTradingDay());
@@ -226,7 +224,7 @@ std::vector<LocalTradeRecord> OrderRecord::makeTrades(const std::vector<double>&
     copyText(t.InstrumentID, legs[i]);
     copyText(t.ExchangeInstID, legs[i]);
     copyText(t.TradeID, std::to_string(nextTradeId(textOf(order.ExchangeID))));
-    t.Direction = i % 2 == 0 ? order.Direction : opposite(order.Direction);
+    t.Direction = i % 2 == 0 ? order.Direction : oppositeDirection(order.Direction);
     char offset = order.CombOffsetFlag[0];
     if (i % 2 == 1 && order.IsSwapOrder != 0) offset = offset == '0' ? '1' : '0';
     t.OffsetFlag = offset;

@@ -53,6 +53,7 @@ CPaperSqliteHandler::~CPaperSqliteHandler() {
   std::cout << "Quit the CPaperSqliteHandler in Windows, let's sync for the last time...!" << std::endl;
   syncToFile();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  clearStatementCache();
   if (memoryDb_) sqlite3_close(memoryDb_);
   memoryDb_ = nullptr;
 }
@@ -75,8 +76,12 @@ bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, cons
     }
     return true;
   }
+  const bool cached = db == memoryDb_;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+  if (cached) {
+    stmt = cachedStatement(sql, error);
+    if (!stmt) return error.empty();
+  } else if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     return false;
   }
@@ -100,8 +105,33 @@ bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, cons
   }
   bool ok = rc == SQLITE_DONE;
   if (!ok) error = sqlite3_errmsg(db);
-  sqlite3_finalize(stmt);
+  if (cached) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  } else {
+    sqlite3_finalize(stmt);
+  }
   return ok;
+}
+
+sqlite3_stmt* CPaperSqliteHandler::cachedStatement(const std::string& sql, std::string& error) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(memoryDb_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(memoryDb_);
+    return nullptr;
+  }
+  if (!stmt) return nullptr;
+  // The cache is bounded: statements built from record texts are few, but a caller could vary them.
+  if (statements_.size() >= 256) clearStatementCache();
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+void CPaperSqliteHandler::clearStatementCache() {
+  for (auto& [text, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
 }
 
 sqlite3* CPaperSqliteHandler::openFile() {

@@ -14,13 +14,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace paperCTP {
 
@@ -72,6 +75,15 @@ class CPaperSqliteHandler {
   // Copies every listed table from memory into the file (rows of equal key replaced).
   bool syncToFile();
 
+  // Runs work as one transaction of the memory database and the file together. The file is attached
+  // under fileSchema() and "begin" opened; work runs on this thread with the store's lock held and may
+  // call Insert, Update and Select (not Delete, CreateTable or syncToFile, which open or attach the
+  // file themselves), writing the file through statements qualified with fileSchema(). When work
+  // returns true both commit at once; when it returns false or throws, or the commit fails, both are
+  // rolled back and error says why. A crash at any moment leaves the file as before or as after.
+  bool RunAtomically(const std::function<bool()>& work, std::string& error);
+  const std::string& fileSchema() const { return attachName_; }
+
  private:
   enum class Target { Memory, File };
   bool runStatement(sqlite3* db, const std::string& sql, const SqlParams& params,
@@ -82,6 +94,8 @@ class CPaperSqliteHandler {
   sqlite3* openFile();
   void syncLoop();
   void endTransaction();
+  sqlite3_stmt* cachedStatement(const std::string& sql, std::string& error);
+  void clearStatementCache();
 
   const std::string attachName_ = "filedb";
   std::string dbPath_;
@@ -91,6 +105,8 @@ class CPaperSqliteHandler {
   std::recursive_mutex lock_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
+  // Prepared statements of the memory database by their text (the row statements repeat all day).
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::thread syncThread_;
 };
 

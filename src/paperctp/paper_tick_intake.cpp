@@ -21,7 +21,6 @@ namespace {
 
 std::atomic<uint64_t> backtestWriteCounter{0};
 
-bool isOption(char productClass) { return productClass == '2' || productClass == '6'; }
 
 bool conditionMet(const OrderRecord& r, const CThostFtdcDepthMarketDataField& tick) {
   const double last = tick.LastPrice, stop = r.order.StopPrice;
@@ -122,11 +121,23 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
       for (OrderRecord* r : it->second) {
         const char s = r->order.OrderStatus;
         if (s != '1' && s != '3' && s != 'a') continue;
-        book.clear();
         const bool plain = textOf(r->order.InstrumentID) == id;
         if (plain) {
-          book.push_back(tick);
-        } else {
+          // The order's own instrument: the tick alone is its book.
+          const double opposite = r->order.Direction == '0' ? tick.AskPrice1 : tick.BidPrice1;
+          const bool crosses = isValidPrice(opposite) &&
+                               ((r->order.Direction == '0' && r->order.LimitPrice >= opposite - 1e-8) ||
+                                (r->order.Direction == '1' && r->order.LimitPrice <= opposite + 1e-8));
+          if (crosses) {
+            r->fill({opposite}, r->order.VolumeTotal);
+            continue;
+          }
+          const int n = r->queueStep(tick, traded);
+          if (n > 0) r->fill({r->order.LimitPrice}, n);
+          continue;
+        }
+        book.clear();
+        {
           splitCombinationLegs(textOf(r->order.InstrumentID), legs);
           bool complete = true;
           for (const auto& leg : legs) {
@@ -140,14 +151,7 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
           // A combination crosses only when every leg has a price to trade at.
           if (!complete) book.clear();
         }
-        if (!book.empty() && crossesBook(r->order, book, prices)) {
-          r->fill(prices, r->order.VolumeTotal);
-          continue;
-        }
-        if (plain) {
-          const int n = r->queueStep(tick, traded);
-          if (n > 0) r->fill({r->order.LimitPrice}, n);
-        }
+        if (!book.empty() && crossesBook(r->order, book, prices)) r->fill(prices, r->order.VolumeTotal);
       }
       std::erase_if(it->second, [](const OrderRecord* r) { return r->isFinished(); });
     }
@@ -164,7 +168,7 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
     const uint64_t n = backtestWriteCounter.fetch_add(1) + 1;
     write = n % 100 == 0;
   }
-  const bool option = isOption(inst.ProductClass);
+  const bool option = isOptionClass(inst.ProductClass);
   const double vm = inst.VolumeMultiple;
   std::lock_guard<std::mutex> g(positionsMutex_);
   std::optional<CPaperSqliteHandler::TransactionGuard> tx;

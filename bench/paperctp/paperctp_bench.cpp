@@ -1,0 +1,162 @@
+// Throughput of the paper CTP: orders matched at entry, ticks through resting-order matching with
+// 1,000 resting orders, ticks into the matcher, and the replay of the sample day at full speed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_trader_api.h"
+#include "paperctp/qk_paper_md_api.h"
+
+using namespace paperCTP;
+
+namespace {
+
+// A logged-in trader object in a scratch folder, with rb2410 (SHFE, tick 1, x10) known and ticked.
+class Session {
+ public:
+  Session() {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("paperctp_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    resetPaperProcessState();
+    std::filesystem::create_directories("data");
+    std::filesystem::copy_file(std::string(KESTRUNE_SOURCE_DIR) + "/data/instrument_list_0.csv",
+                               "data/instrument_list_0.csv");
+    setInjectionTimings({0, 0, 1});
+    QKPaperMdApi::injectInstruments();
+    localRunningMode.store(BACKTEST_MODE);
+    setInitialBalance(1e15);
+    api = static_cast<CPaperTraderApi*>(createPaperTraderApi(""));
+    api->Init();
+    CThostFtdcReqAuthenticateField auth{};
+    std::strcpy(auth.BrokerID, "9999");
+    std::strcpy(auth.UserID, "BENCH");
+    api->ReqAuthenticate(&auth, 1);
+    CThostFtdcReqUserLoginField login{};
+    std::strcpy(login.BrokerID, "9999");
+    std::strcpy(login.UserID, "BENCH");
+    api->ReqUserLogin(&login, 2);
+    api->handleTick(tick(3500, 0));
+  }
+  ~Session() {
+    api->Release();
+    resetPaperProcessState();
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  static CThostFtdcDepthMarketDataField tick(double last, int volume) {
+    CThostFtdcDepthMarketDataField t{};
+    std::strcpy(t.InstrumentID, "rb2410");
+    std::strcpy(t.UpdateTime, "10:00:00");
+    t.LastPrice = last;
+    t.PreSettlementPrice = 3500;
+    t.BidPrice1 = last - 1;
+    t.BidVolume1 = 20;
+    t.AskPrice1 = last + 1;
+    t.AskVolume1 = 20;
+    t.BidPrice2 = last - 2;
+    t.BidVolume2 = 30;
+    t.AskPrice2 = last + 2;
+    t.AskVolume2 = 30;
+    t.BidPrice3 = t.BidPrice4 = t.BidPrice5 = t.AskPrice3 = t.AskPrice4 = t.AskPrice5 = 1.7976931348623157e308;
+    t.Volume = volume;
+    return t;
+  }
+  CThostFtdcInputOrderField order(char direction, double price) const {
+    CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, "BENCH");
+    std::strcpy(o.InstrumentID, "rb2410");
+    std::strcpy(o.ExchangeID, "SHFE");
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = '0';
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = 1;
+    o.TimeCondition = '3';
+    o.ContingentCondition = '1';
+    return o;
+  }
+  // Lets the dispatch thread catch up so the bounded callback queue never refuses.
+  void settle() {
+    while (api->refusedCallbacks() == 0) {
+      CThostFtdcQryInvestorField q{};
+      std::strcpy(q.BrokerID, "9999");
+      std::strcpy(q.InvestorID, "BENCH");
+      if (api->ReqQryInvestor(&q, 0) == 0) break;
+    }
+  }
+
+  CPaperTraderApi* api = nullptr;
+
+ private:
+  std::filesystem::path folder_, previous_;
+};
+
+void BM_OrdersMatchedAtEntry(benchmark::State& state) {
+  Session s;
+  CThostFtdcInputOrderField o = s.order('0', 3501);  // crosses the ask: filled at once
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.api->ReqOrderInsert(&o, 0));
+    if (state.iterations() % 4096 == 0) std::this_thread::yield();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OrdersMatchedAtEntry)->Unit(benchmark::kMicrosecond);
+
+void BM_TicksThroughRestingOrders(benchmark::State& state) {
+  Session s;
+  const int resting = static_cast<int>(state.range(0));
+  for (int i = 0; i < resting; ++i) {
+    // Bids spread below the market on ten price levels: each tick moves their queues, none trades.
+    CThostFtdcInputOrderField o = s.order('0', 3400 - i % 10);
+    s.api->ReqOrderInsert(&o, 0);
+  }
+  int volume = 0;
+  int step = 0;
+  for (auto _ : state) {
+    volume += 7;
+    s.api->handleTick(Session::tick(3500 + (++step % 5), volume));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TicksThroughRestingOrders)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_TicksIntoEveryTrader(benchmark::State& state) {
+  Session s;
+  int volume = 0, step = 0;
+  for (auto _ : state) {
+    volume += 7;
+    deliverTickToTraders(Session::tick(3500 + (++step % 5), volume));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TicksIntoEveryTrader)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplayFullSpeed(benchmark::State& state) {
+  Session s;
+  QKPaperMdApi md;
+  const std::string day = std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv";
+  md.setSource(day.c_str(), nullptr);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    md.startReplay();
+    while (md.state.load() != QKPaperMdApi::Finished) std::this_thread::yield();
+    lines += md.linesPlayed.load();
+  }
+  state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_ReplayFullSpeed)->Unit(benchmark::kMillisecond);
+
+}  // namespace

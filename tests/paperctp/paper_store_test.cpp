@@ -1,0 +1,155 @@
+// The paper CTP store, its schema and the row converters: bound values, file mirroring, deletes
+// that reach the file, and records that come back as they were written.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "paperctp/paper_row_converters.h"
+#include "paperctp/paper_sqlite_handler.h"
+#include "paperctp/paper_tables.h"
+#include "paperctp/paper_texts.h"
+#include "paper_test_support.h"
+
+using namespace paperCTP;
+using namespace papertest;
+
+namespace {
+
+int fileRowCount(const char* path, const char* table) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path, &db);
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(db, (std::string("SELECT COUNT(*) FROM '") + table + "';").c_str(), -1, &st, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+void createAll(CPaperSqliteHandler& store) {
+  for (const TableDef* t : paperTables()) ASSERT_TRUE(store.CreateTable(t->createSql, t->name)) << t->name;
+}
+
+TEST(PaperSchema, EveryColumnMatchesItsMemberAndTheCreateTextHasTheKey) {
+  const int expected[] = {50, 31, 66, 36, 49, 35, 13, 14, 17, 6};
+  ASSERT_EQ(paperTables().size(), 10u);
+  for (std::size_t i = 0; i < paperTables().size(); ++i) {
+    const TableDef& t = *paperTables()[i];
+    EXPECT_EQ(static_cast<int>(t.columns.size()), expected[i]) << t.name;
+    for (const auto& c : t.columns) {
+      std::string deduced;
+      switch (c.kind) {
+        case ColumnKind::Char: deduced = "VARCHAR(1)"; break;
+        case ColumnKind::Text: deduced = "VARCHAR(" + std::to_string(2 * c.size) + ")"; break;
+        case ColumnKind::Int: deduced = "INTEGER"; break;
+        case ColumnKind::Double: deduced = "DOUBLE"; break;
+        case ColumnKind::LongText: deduced = c.sqlType; break;
+      }
+      // Members whose width differs from the declared column width only document the column.
+      if (c.kind != ColumnKind::Text) {
+        EXPECT_EQ(deduced, c.sqlType) << t.name << "." << c.name;
+      }
+    }
+  }
+  EXPECT_EQ(paperTable(PaperTable::TradingAccount).selectAllSql, "SELECT * FROM 'CThostFtdcTradingAccountField';");
+  EXPECT_NE(paperTable(PaperTable::Order).createSql.find(
+                "PRIMARY KEY(\"BrokerID\",\"InvestorID\",\"TradingDay\",\"FrontID\",\"SessionID\",\"OrderRef\"));"),
+            std::string::npos);
+  EXPECT_EQ(paperTable(PaperTable::CloseDetail).replacePrefix, "REPLACE INTO 'CloseDetail' VALUES (");
+}
+
+TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItAtOnce) {
+  WorkingFolder folder;
+  {
+    CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
+    ASSERT_TRUE(store.isOpen());
+    createAll(store);
+    CThostFtdcTradingAccountField a{};
+    std::strcpy(a.BrokerID, "9999");
+    std::strcpy(a.AccountID, "O'Brien");  // a quote in a value is stored as it is
+    a.Balance = 1234.5678901;
+    const auto s = makeTradingAccountReplace(a);
+    ASSERT_TRUE(store.Insert(s.sql, s.values));
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(store.Select("SELECT * FROM 'CThostFtdcTradingAccountField' WHERE AccountID=?;", {"O'Brien"}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    CThostFtdcTradingAccountField back{};
+    convertTradingAccountRow(back, rows[0]);
+    EXPECT_STREQ(back.AccountID, "O'Brien");
+    EXPECT_DOUBLE_EQ(back.Balance, 1234.56789);
+    EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 0);  // not copied yet
+    ASSERT_TRUE(store.syncToFile());
+    EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 1);
+    ASSERT_TRUE(store.Delete("DELETE FROM 'CThostFtdcTradingAccountField';"));
+    EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 0);
+    // A second creation only reloads the file's rows.
+    EXPECT_TRUE(store.CreateTable(paperTable(PaperTable::TradingAccount).createSql, "CThostFtdcTradingAccountField"));
+    ASSERT_TRUE(store.Select("SELECT * FROM 'CThostFtdcTradingAccountField';", rows));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_FALSE(store.Insert(""));
+  }
+}
+
+TEST(PaperStore, ATransactionHoldsTheStoreAndAlwaysCommits) {
+  WorkingFolder folder;
+  CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
+  createAll(store);
+  try {
+    auto tx = store.BeginTransaction();
+    CloseDetail d{};
+    std::strcpy(d.BrokerID, "9999");
+    std::strcpy(d.OpenTradeID, "1");
+    const auto s = makeCloseDetailReplace(d);
+    ASSERT_TRUE(store.Insert(s.sql, s.values));
+    throw std::runtime_error("leaves the scope");
+  } catch (const std::runtime_error&) {
+  }
+  std::vector<SqlRow> rows;
+  ASSERT_TRUE(store.Select("SELECT * FROM 'CloseDetail';", rows));
+  EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST(PaperRowConverters, ValuesComeBackAsStored) {
+  WorkingFolder folder;
+  CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
+  createAll(store);
+  CThostFtdcOrderField o{};
+  std::strcpy(o.BrokerID, "9999");
+  std::strcpy(o.InvestorID, "PAPER01");
+  std::strcpy(o.OrderRef, "12");
+  std::strcpy(o.StatusMsg, orderStatusText('5').c_str());
+  o.Direction = 0;          // a zero character is stored as "0"
+  o.LimitPrice = 0.0000001;  // below half a millionth: stored as 0
+  o.VolumeTotal = -5;
+  std::memset(o.InstrumentID, 'x', sizeof o.InstrumentID - 1);
+  const auto s = makeOrderReplace(o);
+  EXPECT_EQ(s.values.size(), 66u);
+  ASSERT_TRUE(store.Insert(s.sql, s.values));
+  std::vector<SqlRow> rows;
+  ASSERT_TRUE(store.Select("SELECT * FROM 'CThostFtdcOrderField';", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["StatusMsg"], "已撤单");  // UTF-8 in the table
+  CThostFtdcOrderField back{};
+  convertOrderRow(back, rows[0]);
+  EXPECT_EQ(back.Direction, '0');
+  EXPECT_EQ(back.LimitPrice, 0.0);
+  EXPECT_EQ(back.VolumeTotal, -5);
+  EXPECT_STREQ(back.StatusMsg, orderStatusText('5').c_str());  // GBK again
+  EXPECT_EQ(std::strlen(back.InstrumentID), sizeof back.InstrumentID - 1);
+
+  SqlRow missing = rows[0];
+  missing.erase("OrderRef");
+  CThostFtdcOrderField fail{};
+  EXPECT_THROW(convertOrderRow(fail, missing), std::out_of_range);
+  SqlRow notNumber = rows[0];
+  notNumber["VolumeTotal"] = "";
+  EXPECT_THROW(convertOrderRow(fail, notNumber), std::invalid_argument);
+  EXPECT_EQ(formatStoredDouble(1234.5678901), "1234.567890");
+  EXPECT_EQ(formatStoredDouble(1e20), "100000000000000000000.000000");
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// The daily settlement run: marking, expiry, the merge of SHFE positions, the roll-over, the
+// statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
+#include <cmath>
+#include <thread>
+
+#include "paperctp/local_settlement.h"
+#include "paperctp/paper_config.h"
+#include "paperctp/paper_texts.h"
+#include "paperctp/paper_trader_api.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "paperctp/settlement_run.h"
+#include "paperctp/settlement_statement.h"
+#include "settlement_test_support.h"
+
+using namespace paperCTP;
+using namespace papertest;
+using namespace settletest;
+
+namespace {
+
+const char* const kDay = "20240610";  // a Monday
+
+CThostFtdcInvestorPositionField positionOf(const std::string& id, char direction) {
+  for (const auto& row : rowsOf("CThostFtdcInvestorPositionField")) {
+    CThostFtdcInvestorPositionField p{};
+    convertInvestorPositionRow(p, row);
+    if (textOf(p.InstrumentID) == id && p.PosiDirection == direction) return p;
+  }
+  ADD_FAILURE() << "no position " << id;
+  return {};
+}
+
+CThostFtdcInvestorPositionDetailField detailOf(const std::string& tradeId) {
+  for (const auto& row : rowsOf("CThostFtdcInvestorPositionDetailField")) {
+    CThostFtdcInvestorPositionDetailField d{};
+    convertPositionDetailRow(d, row);
+    if (textOf(d.TradeID) == tradeId) return d;
+  }
+  ADD_FAILURE() << "no detail " << tradeId;
+  return {};
+}
+
+CThostFtdcTradingAccountField storedAccount() {
+  const auto rows = rowsOf("CThostFtdcTradingAccountField");
+  CThostFtdcTradingAccountField a{};
+  EXPECT_EQ(rows.size(), 1u);
+  if (!rows.empty()) convertTradingAccountRow(a, rows[0]);
+  return a;
+}
+
+class SettlementRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPaperProcessState();
+    localRunningMode.store(BACKTEST_MODE);
+    writeInstrumentCsv();
+    CPaperTraderApi::loadInstrumentTables();
+  }
+  void TearDown() override {
+    setSettlementProbe(nullptr);
+    resetPaperProcessState();
+  }
+
+  // An SHFE long held today and from before, a DCE short, and a combination row.
+  void seedDay() {
+    put(makeTradingAccountReplace(account(1000000)));
+    auto today = position("rb2410", "SHFE", '2', '1', 2, 70000, kDay);
+    today.Commission = 9;
+    put(makeInvestorPositionReplace(today));
+    put(makeInvestorPositionReplace(position("rb2410", "SHFE", '2', '2', 1, 34800, kDay)));
+    put(makeInvestorPositionReplace(position("m2409", "DCE", '3', '1', 1, 30000, kDay)));
+    put(makeInvestorPositionReplace(position("SP m2409&m2501", "DCE", '2', '1', 1, 10, kDay)));
+    put(makePositionDetailReplace(detail("rb2410", "SHFE", '0', kDay, "R-TODAY", 2, 3500, 3480, kDay)));
+    put(makePositionDetailReplace(detail("rb2410", "SHFE", '0', "20240607", "R-OLD", 1, 3400, 3480, kDay)));
+    put(makePositionDetailReplace(detail("m2409", "DCE", '1', kDay, "M-TODAY", 1, 3000, 2990, kDay)));
+    put(makeTradeReplace(trade("rb2410", "SHFE", "0000001", '0', '0', 3500, 2, 9, kDay)));
+    // rb2410 has only a last price (as replayed ticks), m2409 a settlement price.
+    CPaperTraderApi::intakeTick(makeTick("rb2410", 3510, 3509, 1, 3511, 1, 10));
+    auto m = makeTick("m2409", 3030, 3029, 1, 3031, 1, 10);
+    m.SettlementPrice = 3020;
+    CPaperTraderApi::intakeTick(m);
+    setCurrentTradingDay(kDay);
+  }
+
+  SettlementOutcome settle() {
+    SettlementRun run(paperStore());
+    run.setClockText([] { return std::string("2024-06-10 17:00:05"); });
+    return run.run();
+  }
+
+  WorkingFolder folder;
+};
+
+TEST_F(SettlementRunTest, NextTradingDaySkipsTheWeekend) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"20240610", "20240611"}, {"20240614", "20240617"}, {"20240615", "20240617"}, {"20241231", "20250101"}};
+  for (const auto& [day, next] : cases) EXPECT_EQ(nextWeekdayAfter(day), next) << day;
+}
+
+TEST_F(SettlementRunTest, MarksMergesRollsAndStoresTheStatement) {
+  seedDay();
+  const SettlementOutcome out = settle();
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.tradingDay, kDay);
+  EXPECT_EQ(out.nextTradingDay, "20240611");
+  EXPECT_EQ(out.accounts, 1);
+  EXPECT_EQ(currentTradingDay(), "20240611");
+
+  // Details: marked at the last price (the tick has no settlement price), by date against the open
+  // price for today's lot and against the last settlement for the older one; then rolled.
+  const auto rToday = detailOf("R-TODAY");
+  EXPECT_DOUBLE_EQ(rToday.SettlementPrice, 3510);
+  EXPECT_DOUBLE_EQ(rToday.LastSettlementPrice, 3510);
+  EXPECT_DOUBLE_EQ(rToday.PositionProfitByTrade, 200);
+  EXPECT_DOUBLE_EQ(rToday.PositionProfitByDate, 0);  // cleared by the roll-over
+  EXPECT_STREQ(rToday.TradingDay, "20240611");
+  EXPECT_DOUBLE_EQ(rToday.Margin, 3510 * 2 * 10 * 0.1);
+  EXPECT_DOUBLE_EQ(detailOf("R-OLD").PositionProfitByTrade, 1100);
+  const auto mToday = detailOf("M-TODAY");
+  EXPECT_DOUBLE_EQ(mToday.PositionProfitByTrade, -200);  // a short loses as the price rises
+  EXPECT_DOUBLE_EQ(mToday.SettlementPrice, 3020);
+
+  // Positions: the SHFE today and history rows became one history row; the DCE row stays '1';
+  // the combination is gone.
+  const auto rows = rowsOf("CThostFtdcInvestorPositionField");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto rb = positionOf("rb2410", '2');
+  EXPECT_EQ(rb.PositionDate, '2');
+  EXPECT_EQ(rb.Position, 3);
+  EXPECT_EQ(rb.YdPosition, 3);
+  EXPECT_EQ(rb.TodayPosition, 0);
+  EXPECT_DOUBLE_EQ(rb.PositionCost, 3510 * 3 * 10);
+  EXPECT_DOUBLE_EQ(rb.PreSettlementPrice, 3510);
+  EXPECT_DOUBLE_EQ(rb.UseMargin, 0.1 * 3510 * 3 * 10);
+  EXPECT_DOUBLE_EQ(rb.PreMargin, rb.UseMargin);
+  EXPECT_DOUBLE_EQ(rb.PositionProfit, 0);
+  EXPECT_DOUBLE_EQ(rb.Commission, 0);
+  EXPECT_STREQ(rb.TradingDay, "20240611");
+  const auto m = positionOf("m2409", '3');
+  EXPECT_EQ(m.PositionDate, '1');
+  EXPECT_DOUBLE_EQ(m.PreSettlementPrice, 3020);
+
+  // Funds: profit 200 + 300 - 200, commission 9, rolled into the new day's opening balance.
+  const auto a = storedAccount();
+  const double balance = 1000000 + 300 - 9;
+  EXPECT_DOUBLE_EQ(a.PreBalance, balance);
+  EXPECT_DOUBLE_EQ(a.Balance, balance);
+  EXPECT_DOUBLE_EQ(a.CurrMargin, 10530 + 3020);
+  EXPECT_DOUBLE_EQ(a.Available, balance - 10530 - 3020);
+  EXPECT_STREQ(a.TradingDay, "20240611");
+
+  // The statement: stored in Base64, built from the state after the day's marking.
+  const auto statements = rowsOf("SettlementData");
+  ASSERT_EQ(statements.size(), 1u);
+  auto row = statements[0];
+  EXPECT_EQ(row["TradingDay"], kDay);
+  EXPECT_EQ(row["ConfirmDay"], "");
+  const std::string text = base64Decode(row["SettlementContent"]);
+  EXPECT_TRUE(hasLine(text, "|rb                |rb2410          |            3|     3510.000|             0|"
+                            "         0.000|     0.000|  3510.000|      500.00|       10530.00|\xCD\xB6          |"
+                            "              0.00|               0.00|"))
+      << gbkToUtf8OrSame(text);
+  EXPECT_NE(text.find("MTM P/L\xA3\xBA                      300.00"), std::string::npos);
+  EXPECT_EQ(text.find("SP m2409"), std::string::npos);
+
+  // A second settlement of the same day replaces the statement (and clears a confirmation).
+  ASSERT_TRUE(paperStore().Update("UPDATE SettlementData SET ConfirmDay='20240610';"));
+  setCurrentTradingDay(kDay);
+  ASSERT_TRUE(settle().ok);
+  const auto again = rowsOf("SettlementData", " WHERE TradingDay='20240610'");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].at("ConfirmDay"), "");
+}
+
+TEST_F(SettlementRunTest, ExpiredContractsCloseOutAndOptionsPayTheirValue) {
+  CThostFtdcInstrumentField option{};
+  copyText(option.InstrumentID, "m2406-C-3000");
+  copyText(option.ExchangeID, "DCE");
+  copyText(option.InstrumentName, "m2406-C-3000");
+  copyText(option.ProductID, "m_o");
+  copyText(option.ExpireDate, "20240610");
+  option.ProductClass = '2';
+  option.VolumeMultiple = 10;
+  storeInstrument(option);
+  deriveExchangesAndProducts();
+  put(makeTradingAccountReplace(account(1000000)));
+  auto opt = position("m2406-C-3000", "DCE", '2', '1', 2, 1000, kDay);
+  opt.PositionProfit = 77;  // an option keeps its profit through the marking
+  put(makeInvestorPositionReplace(opt));
+  put(makePositionDetailReplace(detail("m2406-C-3000", "DCE", '0', kDay, "OPT", 2, 50, 50, kDay)));
+  CPaperTraderApi::intakeTick(makeTick("m2406-C-3000", 60, 59, 1, 61, 1, 1));
+  setCurrentTradingDay(kDay);
+
+  const SettlementOutcome out = settle();
+  ASSERT_TRUE(out.ok) << out.error;
+  // The expired lot and position are gone; the long option's value 60 x 2 x 10 reached the funds.
+  EXPECT_TRUE(rowsOf("CThostFtdcInvestorPositionField").empty());
+  EXPECT_TRUE(rowsOf("CThostFtdcInvestorPositionDetailField").empty());
+  const auto a = storedAccount();
+  EXPECT_DOUBLE_EQ(a.PreBalance, 1000000 + 77 + 1200);
+  EXPECT_DOUBLE_EQ(a.CurrMargin, 0);
+}
+
+TEST_F(SettlementRunTest, UnknownInstrumentRowsAreCarriedOver) {
+  put(makeTradingAccountReplace(account(1000000)));
+  put(makeInvestorPositionReplace(position("zz999", "DCE", '2', '1', 4, 400, kDay)));
+  put(makePositionDetailReplace(detail("zz999", "DCE", '0', kDay, "Z1", 4, 10, 10, kDay)));
+  setCurrentTradingDay(kDay);
+  ASSERT_TRUE(settle().ok);
+  const auto p = positionOf("zz999", '2');
+  EXPECT_EQ(p.Position, 4);
+  EXPECT_STREQ(p.TradingDay, "20240611");
+  EXPECT_EQ(detailOf("Z1").Volume, 4);
+}
+
+TEST_F(SettlementRunTest, FailedStatementRollsEverythingBack) {
+  seedDay();
+  std::vector<std::string> stages;
+  setSettlementProbe([&](std::string_view s) { stages.emplace_back(s); });
+  // The statements cannot be stored: the whole settlement must come undone.
+  ASSERT_TRUE(paperStore().Update(
+      "CREATE TRIGGER refuseStatements BEFORE INSERT ON SettlementData BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  const SettlementOutcome out = settle();
+  EXPECT_FALSE(out.ok);
+  EXPECT_NE(out.error.find("not stored"), std::string::npos) << out.error;
+  EXPECT_EQ(currentTradingDay(), kDay);
+  EXPECT_EQ(stages, std::vector<std::string>{"positions settled"});
+  EXPECT_EQ(rowsOf("CThostFtdcInvestorPositionField").size(), 4u);
+  EXPECT_EQ(positionOf("rb2410", '2').PositionDate, '1');  // the first of the two rows: today's
+  EXPECT_DOUBLE_EQ(detailOf("R-TODAY").LastSettlementPrice, 3480);
+  const auto a = storedAccount();
+  EXPECT_DOUBLE_EQ(a.PreBalance, 1000000);
+  EXPECT_STREQ(a.TradingDay, "");
+  EXPECT_TRUE(rowsOf("SettlementData").empty());
+  ASSERT_TRUE(paperStore().Update("DROP TRIGGER refuseStatements;"));
+}
+
+// A day of replayed trading through the CTP interface, settled, queried, and found again after a
+// restart.
+class SettlementDay : public ::testing::Test {
+ protected:
+  class Spi : public RecordingSpi {
+   public:
+    void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* info, CThostFtdcRspInfoField*, int,
+                                bool last) override {
+      {
+        std::lock_guard<std::mutex> g(mutex);
+        if (info) statement.append(info->Content, strnlen(info->Content, sizeof info->Content));
+        if (last) ++statements;
+      }
+      cv.notify_all();
+    }
+    std::string statement;
+    int statements = 0;
+  };
+
+  void SetUp() override {
+    resetPaperProcessState();
+    writeInstrumentCsv();
+    localRunningMode.store(BACKTEST_MODE);
+    setPaperBackendSettingsProvider([] {
+      PaperBackendSettings s;
+      s.reset_on_login = false;
+      return s;
+    });
+    setInitialBalance(1000000.0);
+  }
+  void TearDown() override {
+    release();
+    resetPaperProcessState();
+    setPaperBackendSettingsProvider(nullptr);
+  }
+
+  void login() {
+    spi = std::make_unique<Spi>();
+    api = createPaperTraderApi("");
+    spi->api = api;
+    api->RegisterSpi(spi.get());
+    api->Init();
+    CThostFtdcReqAuthenticateField auth{};
+    std::strcpy(auth.BrokerID, "9999");
+    std::strcpy(auth.UserID, "PAPER01");
+    ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
+    spi->waitFor([&] { return spi->count("UserLogin") == 1; });
+    spi->take();
+  }
+  void release() {
+    if (!api) return;
+    api->RegisterSpi(nullptr);
+    api->Release();
+    api = nullptr;
+  }
+  void order(const char* id, const char* exchange, char direction, char offset, double price, int volume) {
+    CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, "PAPER01");
+    std::strcpy(o.InstrumentID, id);
+    std::strcpy(o.ExchangeID, exchange);
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = offset;
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = volume;
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.ContingentCondition = '1';
+    const size_t trades = spi->count("RtnTrade");
+    ASSERT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
+    spi->waitFor([&] { return spi->count("RtnTrade") > trades; });
+  }
+  std::vector<CThostFtdcInvestorPositionField> positions() {
+    CThostFtdcQryInvestorPositionField q{};
+    std::strcpy(q.BrokerID, "9999");
+    std::strcpy(q.InvestorID, "PAPER01");
+    EXPECT_EQ(api->ReqQryInvestorPosition(&q, ++requestId), 0);
+    spi->drain();
+    std::vector<CThostFtdcInvestorPositionField> out;
+    for (const auto& e : spi->of(spi->take(), "QryPosition"))
+      if (e.hasRecord) out.push_back(e.position);
+    return out;
+  }
+  CThostFtdcTradingAccountField funds() {
+    CThostFtdcQryTradingAccountField q{};
+    std::strcpy(q.BrokerID, "9999");
+    std::strcpy(q.InvestorID, "PAPER01");
+    EXPECT_EQ(api->ReqQryTradingAccount(&q, ++requestId), 0);
+    spi->drain();
+    const auto a = spi->of(spi->take(), "QryAccount");
+    return a.empty() ? CThostFtdcTradingAccountField{} : a[0].account;
+  }
+  static const CThostFtdcInvestorPositionField* find(const std::vector<CThostFtdcInvestorPositionField>& all,
+                                                     const char* id) {
+    for (const auto& p : all)
+      if (textOf(p.InstrumentID) == id) return &p;
+    return nullptr;
+  }
+
+  WorkingFolder folder;
+  CThostFtdcTraderApi* api = nullptr;
+  std::unique_ptr<Spi> spi;
+  int requestId = 10;
+};
+
+TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
+  setCurrentTradingDay(kDay);
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  paper->handleTick(makeTick("m2409", 3000, 2999, 50, 3001, 50, 0, "09:00:00"));
+  order("rb2410", "SHFE", '0', '0', 3520, 2);  // buy 2, fills at the ask
+  order("m2409", "DCE", '1', '0', 2980, 1);    // sell 1, fills at the bid
+
+  QKPaperMdApi md;
+  ASSERT_TRUE(md.setSource((std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv").c_str(), nullptr));
+  md.startReplay();
+  for (int i = 0; i < 1000 && md.state.load() != QKPaperMdApi::Finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(md.state.load(), QKPaperMdApi::Finished);
+  CThostFtdcDepthMarketDataField last{};
+  ASSERT_TRUE(findLastTick("rb2410", last));
+  order("rb2410", "SHFE", '1', '3', last.BidPrice1 - 20, 1);  // close one today's lot
+
+  LocalSettlement settlement(LocalSettlement::Options{0, false});
+  const SettlementOutcome out = settlement.doSettlement();
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.nextTradingDay, "20240611");
+  EXPECT_DOUBLE_EQ(settlement.nextSettlementTime(), LocalSettlement::settlementTimeOn("20240611"));
+  EXPECT_STREQ(api->GetTradingDay(), "20240611");
+
+  // The statement the query serves: every section of the day.
+  CThostFtdcQrySettlementInfoField q{};
+  std::strcpy(q.BrokerID, "9999");
+  std::strcpy(q.InvestorID, "PAPER01");
+  ASSERT_EQ(api->ReqQrySettlementInfo(&q, ++requestId), 0);
+  spi->waitFor([&] { return spi->statements == 1; });
+  const std::string text = spi->statement;
+  const auto stored = rowsOf("SettlementData");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(text, base64Decode(stored[0].at("SettlementContent")));
+  for (const char* head :
+       {"                                                              \xB3\xC9\xBD\xBB\xBC\xC7\xC2\xBC Transaction Record",
+        "                                                         \xC6\xBD\xB2\xD6\xC3\xF7\xCF\xB8 Position Closed",
+        "                                              \xB3\xD6\xB2\xD6\xC3\xF7\xCF\xB8 Positions Detail",
+        "                                                         \xB3\xD6\xB2\xD6\xBB\xE3\xD7\xDC Positions",
+        "\xC8\xD5\xC6\xDA Date\xA3\xBA"
+        "20240610"})
+    EXPECT_TRUE(hasLine(text, head)) << head;
+  EXPECT_NE(text.find("|\xB9\xB2   3\xCC\xF5|"), std::string::npos);  // three trades
+
+  // The live object reloaded the rolled state.
+  auto pos = positions();
+  ASSERT_EQ(pos.size(), 2u);
+  const auto* rb = find(pos, "rb2410");
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->Position, 1);
+  EXPECT_EQ(rb->YdPosition, 1);
+  EXPECT_EQ(rb->PositionDate, '2');
+  EXPECT_STREQ(rb->TradingDay, "20240611");
+  EXPECT_DOUBLE_EQ(rb->PreSettlementPrice, last.LastPrice);
+  const auto* m = find(pos, "m2409");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->YdPosition, 1);
+  const auto rolled = funds();
+  EXPECT_DOUBLE_EQ(rolled.PreBalance, rolled.Balance);
+  EXPECT_STREQ(rolled.TradingDay, "20240611");
+  EXPECT_GT(rolled.CurrMargin, 0);
+
+  // A restart: the store writes its file and is closed; the next process finds the rolled books.
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  setCurrentTradingDay("20240611");
+  login();
+  pos = positions();
+  ASSERT_EQ(pos.size(), 2u);
+  rb = find(pos, "rb2410");
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->YdPosition, 1);
+  EXPECT_EQ(rb->PositionDate, '2');
+  const auto again = funds();
+  EXPECT_DOUBLE_EQ(again.PreBalance, rolled.PreBalance);
+  EXPECT_DOUBLE_EQ(again.CurrMargin, rolled.CurrMargin);
+}
+
+}  // namespace
