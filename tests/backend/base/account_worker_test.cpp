@@ -362,3 +362,33 @@ TEST_F(AccountWorkerTest, LongPeriodicPassRebasesTheDeadlineAndCountsAnOverrun) 
 }
 
 }  // namespace
+
+namespace {
+
+class PausingWorker : public AccountWorker {
+ public:
+  PausingWorker() : AccountWorker(0) {}
+  ~PausingWorker() override { stopRunLoop(); }
+  void pause() { requestPause(true); }
+  void onPause() override { pauses++; }
+  void periodicWork(int64_t) override { periodic++; }
+  void onAutotradeBuilt(int64_t, void*, bool) override { handled++; }
+  std::atomic<int> pauses{0}, periodic{0}, handled{0};
+};
+
+TEST(AccountWorkerPause, PausedLoopOnlyDrainsAndCallsOnPauseOnce) {
+  auto w = std::make_unique<PausingWorker>();
+  w->startRunLoop();
+  while (w->periodic.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  w->pause();
+  while (!w->paused()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int periodicAtPause = w->periodic.load();
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundAutotradeBuilt, 0), false));
+  while (w->handled.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(w->pauses.load(), 1);
+  EXPECT_LE(w->periodic.load(), periodicAtPause + 1);  // at most the pass already under way
+  w->stopRunLoop();
+}
+
+}  // namespace
