@@ -44,6 +44,7 @@ struct Road {
   std::unique_ptr<QKCtpMdApi> adapter = std::make_unique<QKCtpMdApi>();
   std::vector<std::unique_ptr<LatencyWorker>> workers;
   CThostFtdcDepthMarketDataField depth{};
+  uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
 
   explicit Road(std::size_t samplesPerWorker) {
     adapter->setExchangeType(kKind);
@@ -76,9 +77,21 @@ struct Road {
     for (auto& w : workers) n += w->inboundDropped();
     return n;
   }
-  void waitAllReceived(uint64_t perWorker) {
+  // Waits (at most 5 s) until every worker has handled, missed or dropped each tick the hub queued.
+  void waitAllReceived() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (hub.ticksDispatched() != hub.ticksQueued() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    const uint64_t queued = hub.ticksQueued() - queuedAtStart;
     for (auto& w : workers)
-      while (w->received.load(std::memory_order_acquire) + w->inboundDropped() < perWorker) std::this_thread::yield();
+      while (w->received.load(std::memory_order_acquire) + w->inboundDropped() + w->tickMisses() < queued &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+  }
+  uint64_t tickMisses() const {
+    uint64_t n = 0;
+    for (auto& w : workers) n += w->tickMisses();
+    return n;
   }
 };
 
@@ -116,7 +129,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
       road.depth.Volume = static_cast<int>(++sent);
       road.adapter->OnRtnDepthMarketData(&road.depth);
     }
-    road.waitAllReceived(sent);
+    road.waitAllReceived();
   }
   std::vector<int64_t> all;
   for (auto& w : road.workers) all.insert(all.end(), w->samples.begin(), w->samples.end());
@@ -127,6 +140,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   state.counters["p99_us"] = pct(0.99) / 1000.0;
   state.counters["queue_full_drops"] = static_cast<double>(road.hub.queueFullDrops() - queueDropsBefore);
   state.counters["worker_ring_drops"] = static_cast<double>(road.workerDrops());
+  state.counters["worker_tick_misses"] = static_cast<double>(road.tickMisses());
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)->Arg(2000)->Arg(20000)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
