@@ -39,6 +39,15 @@ class LatencyWorker : public AccountWorker {
   std::atomic<uint64_t> received{0};
 };
 
+// The back end installs the real composer (tick map entry overlaid with the descriptor); here the
+// worker only needs the receive time the descriptor carries.
+bool composeForBench(AccountWorker& worker, const InboundEvent& event) {
+  QKTick tick{};
+  tick.receiveTimeNs = event.time;
+  worker.deliverTick(tick, event.argA);
+  return true;
+}
+
 struct Road {
   MdDispatcher& hub = mdDispatcher(kKind);
   std::unique_ptr<QKCtpMdApi> adapter = std::make_unique<QKCtpMdApi>();
@@ -47,6 +56,7 @@ struct Road {
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
 
   explicit Road(std::size_t samplesPerWorker) {
+    setTickEventComposer(&composeForBench);
     adapter->setExchangeType(kKind);
     hub.start(kKind, nullptr);
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);

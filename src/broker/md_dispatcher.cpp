@@ -29,21 +29,6 @@ void clearBit(uint64_t bits[2], int i) noexcept { bits[i >> 6] &= ~(uint64_t{1} 
 
 }  // namespace
 
-bool composeMdTickEvent(AccountWorker& worker, const InboundEvent& event) {
-  QKTick tick;
-  if (!backendTickMaps[worker.exchangeType() % kMdDispatcherCount].readByIndex(event.argA, tick)) return false;
-  // The descriptor carries the values of the tick it was built for; the map may hold a newer one.
-  tick.receiveTimeNs = event.time;
-  tick.lastPrice = event.lastPrice();
-  tick.bidPrice1 = event.bidPrice();
-  tick.askPrice1 = event.askPrice();
-  tick.volume = event.tickVolume;
-  tick.volumeDelta = event.tickVolumeDelta;
-  tick.updateTime = event.tickUpdateTime;
-  worker.deliverTick(tick, event.argA);
-  return true;
-}
-
 MdDispatcher& mdDispatcher(int kind) { return g_mdDispatchers[static_cast<unsigned>(kind) % kMdDispatcherCount]; }
 
 uint64_t mdSlotKeyHash(const char key[32]) noexcept {
@@ -109,8 +94,6 @@ uint32_t MdDispatcher::nowMs() const {
 }
 
 void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
-  // Workers read the ticks this dispatcher announces through the composer.
-  setTickEventComposer(&composeMdTickEvent);
   tickSink_ = std::move(sink);
   uint8_t expected = 0;
   if (!running_.compare_exchange_strong(expected, 1)) return;

@@ -203,10 +203,5 @@ inline constexpr int kMdDispatcherCount = 8;
 // Copies the command to the back of the dispatcher's control queue; logs a backlog at 1024, 2048, ...
 void postMdControlCommand(MdDispatcher& dispatcher, const MdControlCommand& cmd);
 
-struct InboundEvent;
-// Builds the tick of a type 1 descriptor for a worker from the kind's tick map (installed as the
-// workers' tick composer when a dispatcher starts); false when the entry cannot be read.
-bool composeMdTickEvent(AccountWorker& worker, const InboundEvent& event);
-
 // The key hash of a contract slot: the code padded with zeros to 32 bytes, taken as four words.
 uint64_t mdSlotKeyHash(const char key[32]) noexcept;
