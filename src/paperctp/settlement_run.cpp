@@ -92,20 +92,9 @@ bool selectAll(CPaperSqliteHandler& store, PaperTable table, Convert convert, st
     error = "query failed: " + sql;
     return false;
   }
-  out.clear();
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    Record r{};
-    try {
-      convert(r, row);
-    } catch (const std::exception& e) {
-      // Rewriting the table without this row would lose it: the settlement stops instead.
-      error = std::string("unreadable row of ") + paperTable(table).name + ": " + e.what();
-      return false;
-    }
-    out.push_back(r);
-  }
-  return true;
+  if (convertStoredRows(rows, convert, out, error)) return true;
+  error = std::string(paperTable(table).name) + ": " + error;
+  return false;
 }
 
 }  // namespace

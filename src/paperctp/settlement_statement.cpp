@@ -150,19 +150,7 @@ bool selectAccountRows(StatementContext& ctx, const std::string& sql, std::vecto
 
 template <class Record, class Convert>
 bool convertAll(StatementContext& ctx, const std::vector<SqlRow>& rows, Convert convert, std::vector<Record>& out) {
-  out.clear();
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    Record r{};
-    try {
-      convert(r, row);
-    } catch (const std::exception& e) {
-      ctx.error = std::string("unreadable stored row: ") + e.what();
-      return false;
-    }
-    out.push_back(r);
-  }
-  return true;
+  return convertStoredRows(rows, convert, out, ctx.error);
 }
 
 const std::string& exchangeText(const CThostFtdcInstrumentField& inst) { return exchangeShortName(textOf(inst.ExchangeID)); }

@@ -8,9 +8,11 @@
 // in the reference tables prints no line and adds nothing to the totals, but counts in the section's
 // row count; a table section with no rows prints nothing at all.
 
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
@@ -18,6 +20,25 @@
 #include "platform/ctp/ThostFtdcUserApiStruct.h"
 
 namespace paperCTP {
+
+// Converts every stored row into a record; false with error set at the first unreadable row, since
+// a settlement that went on without it would lose it or misstate the totals.
+template <class Record, class Convert>
+bool convertStoredRows(const std::vector<SqlRow>& rows, Convert convert, std::vector<Record>& out, std::string& error) {
+  out.clear();
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    Record r{};
+    try {
+      convert(r, row);
+    } catch (const std::exception& e) {
+      error = std::string("unreadable stored row: ") + e.what();
+      return false;
+    }
+    out.push_back(r);
+  }
+  return true;
+}
 
 // The 91 template values by key, each without its leading underscore. Built once per process.
 class StatementTemplate {
