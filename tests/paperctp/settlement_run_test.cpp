@@ -201,6 +201,32 @@ TEST_F(SettlementRunTest, ExpiredContractsCloseOutAndOptionsPayTheirValue) {
   EXPECT_DOUBLE_EQ(a.CurrMargin, 0);
 }
 
+TEST_F(SettlementRunTest, AccountWithoutPositionsKeepsItsCashAndGetsItsOwnStatement) {
+  seedDay();
+  auto other = account(500);
+  copyText(other.AccountID, "PAPER02");
+  other.Deposit = 100;
+  other.Withdraw = 30;
+  other.PositionProfit = 999;  // a stale figure: nothing of it is held any more
+  put(makeTradingAccountReplace(other));
+  const SettlementOutcome out = settle();
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.accounts, 2);
+  const auto rows = rowsOf("CThostFtdcTradingAccountField", " WHERE AccountID='PAPER02'");
+  ASSERT_EQ(rows.size(), 1u);
+  CThostFtdcTradingAccountField a{};
+  convertTradingAccountRow(a, rows[0]);
+  EXPECT_DOUBLE_EQ(a.PreBalance, 570);
+  EXPECT_DOUBLE_EQ(a.Balance, 570);
+  EXPECT_DOUBLE_EQ(a.Deposit, 0);
+  EXPECT_DOUBLE_EQ(a.PositionProfit, 0);
+  const auto statements = rowsOf("SettlementData", " WHERE InvestorID='PAPER02'");
+  ASSERT_EQ(statements.size(), 1u);
+  const std::string text = base64Decode(statements[0].at("SettlementContent"));
+  EXPECT_EQ(linesOf(text).size(), 27u);  // header and summary only
+  EXPECT_NE(text.find("Deposit/Withdrawal\xA3\xBA                70.00"), std::string::npos);
+}
+
 TEST_F(SettlementRunTest, UnknownInstrumentRowsAreCarriedOver) {
   put(makeTradingAccountReplace(account(1000000)));
   put(makeInvestorPositionReplace(position("zz999", "DCE", '2', '1', 4, 400, kDay)));
