@@ -135,7 +135,8 @@ int QKCtpTraderApi::QuerySettlementInfo(const char* tradingDay, int requestId) {
 }
 
 // Combination positions exist on stock-option fronts only: nothing to ask a futures front.
-int QKCtpTraderApi::QueryCombPositions(int) { return 0; }
+// Combinations exist on stock-option fronts only: the futures and openctp fronts have no such request.
+int QKCtpTraderApi::QueryCombPositions(int) { return kTraderNotSupported; }
 
 int QKCtpTraderApi::QueryMarginRate(const char* instrumentId, int requestId) {
   CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
@@ -359,7 +360,7 @@ int QKCtpTraderApi::CancelOrder(const char* orderSysId, const char* instrumentId
 }
 
 // Combination declaration and split exist on stock-option fronts only.
-int QKCtpTraderApi::InsertCombAction(const QKCombActionInput&) { return 0; }
+int QKCtpTraderApi::InsertCombAction(const QKCombActionInput&) { return kTraderNotSupported; }
 
 int QKCtpTraderApi::UpdateUserPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
   CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);

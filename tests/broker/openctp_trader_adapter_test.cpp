@@ -41,8 +41,8 @@ TEST(OpenctpAdapter, SessionWithoutDebugLinesStockOptionServicesSendNothing) {
   const std::size_t before = front().requests().size();
   QKCombActionInput comb{};
   std::strcpy(comb.instrument, "a&b");
-  EXPECT_EQ(adapter->QueryCombPositions(-1), 0);
-  EXPECT_EQ(adapter->InsertCombAction(comb), 0);
+  EXPECT_EQ(adapter->QueryCombPositions(-1), -999);
+  EXPECT_EQ(adapter->InsertCombAction(comb), -999);
   EXPECT_EQ(front().requests().size(), before) << "combinations exist on stock-option fronts only";
 
   std::mutex m;
