@@ -205,6 +205,7 @@ void AccountQueryThread::sendQuery(uint8_t kind, const std::string& argument, Ac
   for (int attempt = 1; attempt <= kSendAttempts; ++attempt) {
     ret = dispatchQuery(kind, argument, requestId);
     if (ret == 0) return;
+    if (ret == kTraderNotSupported) break;  // asking again cannot help
     diag(total_log_level::Error, "[查询诊断] %s查询发送被拒 合约=%s 第%d/%d次 rid=%d ret=%d%s", queryKindName(kind),
          argOrDash(argument), attempt, kSendAttempts, requestId, ret, refusalSuffix(ret));
     if (attempt == kSendAttempts) break;
