@@ -1,0 +1,46 @@
+#include "backend/node_command_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "backend/base/account_worker.h"
+#include "core/db/async_db_writer.h"
+#include "core/db/program_database.h"
+
+namespace {
+std::atomic<ProgramDatabase*> g_nodeDatabase{nullptr};
+}
+
+ProgramDatabase& nodeCommandDatabase() {
+  ProgramDatabase* set = g_nodeDatabase.load(std::memory_order_acquire);
+  return set != nullptr ? *set : programDatabase();
+}
+
+void setNodeCommandDatabase(ProgramDatabase* database) { g_nodeDatabase.store(database, std::memory_order_release); }
+
+void replyRecordPage(QKResponse& response, const void* records, int recordSize, int total, int startIndex) {
+  const int start = std::max(startIndex, 0);
+  const int remaining = std::max(total - start, 0);
+  const auto* bytes = static_cast<const unsigned char*>(records);
+  packResponseRecords(response, remaining > 0 ? bytes + static_cast<std::size_t>(start) * recordSize : nullptr,
+                      recordSize, remaining, total, start);
+}
+
+void runDatabaseWrite(std::function<void()> write) {
+  AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
+  if (writer != nullptr) {
+    writer->postTask(std::move(write));
+  } else {
+    write();
+  }
+}
+
+bool copyCommandPayload(const QKCommand& command, void* record, std::size_t size) {
+  std::memset(record, 0, size);
+  if (command.payloadLength < 1) return false;
+  const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(command.payloadLength), size,
+                                               sizeof command.payload});
+  std::memcpy(record, command.payload, n);
+  return true;
+}

@@ -1,0 +1,215 @@
+#include "backend/account_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "backend/acct_registry.h"
+#include "backend/base/ctp_account.h"
+#include "backend/node_option_state.h"
+#include "core/db/account_group_data.h"
+#include "core/db/node_option.h"
+#include "core/db/option_data.h"
+#include "core/db/trade_account_data.h"
+#include "node_commands_fixture.h"
+
+namespace {
+
+class AccountCommandTest : public NodeCommandTest {
+ protected:
+  void SetUp() override {
+    NodeCommandTest::SetUp();
+    installAccountCommands();
+  }
+  void storeAccount(const char* id, const char* investor, const char* password = "secret") {
+    CTPAccount a;
+    copyFixedText(a.id, id);
+    copyFixedText(a.user_id, "u1");
+    copyFixedText(a.investor_id, investor);
+    copyFixedText(a.password, password);
+    copyFixedText(a.auth_code, "AUTH");
+    a.exchange_type = 0;
+    saveTradeAccount(pdb, a);
+  }
+  QKAccountConfig config(const char* id) {
+    QKAccountConfig c{};
+    copyFixedText(c.accountId, id);
+    copyFixedText(c.userId, "u1");
+    copyFixedText(c.investorId, "inv");
+    copyFixedText(c.accountName, "主账户");
+    copyFixedText(c.tradeInterface, "/tmp/evil/libthosttraderapi.so");
+    return c;
+  }
+};
+
+}  // namespace
+
+TEST_F(AccountCommandTest, ListPagesAccountsWithoutCredentials) {
+  for (int i = 0; i < 6; ++i) storeAccount(("A" + std::to_string(i)).c_str(), ("I" + std::to_string(i)).c_str());
+  auto c = command(100, "u1");
+  auto r = send(*c);
+  ASSERT_EQ(r->result, 0);
+  EXPECT_EQ(headerWord(*r, 2), 4);
+  EXPECT_EQ(headerWord(*r, 3), 6);
+  QKAccountConfig first;
+  std::memcpy(&first, r->body + 24, sizeof first);
+  EXPECT_STREQ(first.password, "");
+  EXPECT_STREQ(first.authCode, "");
+  c->volume = 4;
+  r = send(*c);
+  EXPECT_EQ(headerWord(*r, 2), 2);
+  EXPECT_EQ(headerWord(*r, 3), 6);
+}
+
+TEST_F(AccountCommandTest, PaperPseudoAccountForAUserWithoutAccounts) {
+  backendConfig().paperEnable = 1;
+  auto r = send(*command(100, "nobody"));
+  ASSERT_EQ(headerWord(*r, 2), 1);
+  QKAccountConfig paper;
+  std::memcpy(&paper, r->body + 24, sizeof paper);
+  EXPECT_STREQ(paper.accountId, "PAPERCTP");
+  EXPECT_STREQ(paper.userId, "nobody");
+  EXPECT_EQ(paper.exchangeType, 4);
+  EXPECT_STREQ(paper.password, "");
+  EXPECT_STREQ(paper.tradeInterface, "paperctp");
+}
+
+TEST_F(AccountCommandTest, SaveRefusalsAndCredentialsAndPaths) {
+  auto c = command(102);
+  auto r = send(*c);
+  EXPECT_EQ(r->result, kResultInvalidArgument);
+  EXPECT_STREQ(r->message, "QKAccountConfig payload missing");
+  setPayload(*c, config("PAPERCTP"));
+  r = send(*c);
+  EXPECT_EQ(r->result, kResultInvalidArgument);
+  EXPECT_STREQ(r->message, "模拟回测账户由 conf/backend.json 配置, 不可编辑");
+  EXPECT_EQ(loadTradeAccount(pdb, "PAPERCTP"), nullptr);
+
+  storeAccount("acc", "inv", "stored-secret");
+  setPayload(*c, config("acc"));  // empty password and auth code: the stored ones stay
+  r = send(*c);
+  ASSERT_EQ(r->result, 0);
+  auto saved = loadTradeAccount(pdb, "acc");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_STREQ(saved->password, "stored-secret");
+  EXPECT_STREQ(saved->auth_code, "AUTH");
+  EXPECT_EQ(std::string(saved->trade_interface).find("evil"), std::string::npos);
+  setPayload(*c, config("paperctp"));  // lower case is an ordinary account
+  EXPECT_EQ(send(*c)->result, 0);
+  EXPECT_NE(loadTradeAccount(pdb, "paperctp"), nullptr);
+}
+
+TEST_F(AccountCommandTest, DeleteLoginFlagAndOptions) {
+  EXPECT_EQ(send(*command(103, "none"))->result, kResultNotLoggedIn);
+  storeAccount("a1", "same");
+  storeAccount("a2", "same");
+  EXPECT_EQ(send(*command(103, "a1"))->result, 0);
+  EXPECT_EQ(loadTradeAccount(pdb, "a2"), nullptr);  // same user, kind and investor
+  EXPECT_STREQ(send(*command(104))->message, "未指定账户");
+
+  storeAccount("a3", "x");
+  auto r = send(*command(110, "a3"));
+  ASSERT_EQ(headerWord(*r, 2), 2);
+  QKAccountOption options[2];
+  std::memcpy(options, r->body + 24, sizeof options);
+  EXPECT_STREQ(options[0].optionValue, "100");
+  EXPECT_STREQ(options[1].optionValue, "0");
+
+  AcctRegistry::setLoader([](const char* id) {
+    auto a = std::make_unique<CTPAccount>();
+    copyFixedText(a->id, id);
+    a->m_n_max_loss_per_day_to_open_position = 9;
+    return a;
+  });
+  CTPAccount* cached = AcctRegistry::acquire("a3");
+  QKAccountOption option{};
+  copyFixedText(option.userId, "u1");
+  copyFixedText(option.accountId, "a3");
+  copyFixedText(option.optionKey, "m_n_max_loss_per_day_to_open_position");
+  copyFixedText(option.optionValue, "abc");
+  auto c = command(111);
+  setPayload(*c, option);
+  EXPECT_EQ(send(*c)->result, 0);
+  EXPECT_EQ(cached->m_n_max_loss_per_day_to_open_position, 0);
+  {
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    EXPECT_EQ(readAccountOption(pdb, "u1", "a3", "m_n_max_loss_per_day_to_open_position"), 0.0);
+  }
+  AcctRegistry::destroyAll();
+  AcctRegistry::setLoader(nullptr);
+  EXPECT_STREQ(send(*command(111))->message, "QKAccountOption payload missing");
+}
+
+TEST_F(AccountCommandTest, NodeOptionsFetchDefaultsAndPushClamps) {
+  auto r = send(*command(113));
+  ASSERT_EQ(r->bodyLength, 44);
+  NodeOption fetched;
+  std::memcpy(&fetched, r->body, 44);
+  const int32_t defaults[11] = {50, 1, 20, 1000, 10, 1, 0, 300, 5, 0, 0};
+  EXPECT_EQ(std::memcmp(&fetched, defaults, 44), 0);
+
+  EXPECT_STREQ(send(*command(114))->message, "节点交易参数载荷缺失");
+  const int32_t pushed[11] = {-1, 5, 0, 0, 11, 2, -3, 0, 0, -1, 7};
+  auto c = command(114);
+  std::memcpy(c->payload, pushed, 44);
+  c->payloadLength = 44;
+  ASSERT_EQ(send(*c)->result, 0);
+  const int32_t expected[11] = {0, 1, 20, 1000, 10, 1, 0, 300, 5, 0, 1};
+  EXPECT_EQ(std::memcmp(&g_node_option, expected, 44), 0);
+  EXPECT_TRUE(g_profit_use_last_price.load());
+  NodeOption stored;
+  loadGlobalOptions(pdb, stored);
+  EXPECT_EQ(std::memcmp(&stored, expected, 44), 0);
+
+  const int32_t one = 30;
+  std::memcpy(c->payload, &one, 4);
+  c->payloadLength = 4;
+  ASSERT_EQ(send(*c)->result, 0);
+  const int32_t expectedShort[11] = {30, 0, 20, 1000, 10, 0, 0, 300, 5, 0, 0};
+  EXPECT_EQ(std::memcmp(&g_node_option, expectedShort, 44), 0);
+  g_node_option = NodeOption{};
+  g_profit_use_last_price.store(false);
+}
+
+TEST_F(AccountCommandTest, GroupsSaveListDeleteAndRefusals) {
+  AccountGroup g{};
+  copyFixedText(g.group_name, "g");
+  g.member_count = 17;
+  auto c = command(116);
+  setPayload(*c, g);
+  EXPECT_STREQ(send(*c)->message, "组成员数量非法(上限16)");
+  g.member_count = -1;
+  setPayload(*c, g);
+  EXPECT_STREQ(send(*c)->message, "组成员数量非法(上限16)");
+  g.member_count = 16;
+  for (int i = 0; i < 16; ++i) copyFixedText(g.members[i].account_id, ("m" + std::to_string(i)).c_str());
+  setPayload(*c, g);
+  auto r = send(*c);
+  ASSERT_EQ(r->result, 0);
+  ASSERT_EQ(r->bodyLength, 8);
+  int64_t id = 0;
+  std::memcpy(&id, r->body, 8);
+  EXPECT_GT(id, 0);
+  for (int i = 0; i < 11; ++i) {
+    g.id = 0;
+    setPayload(*c, g);
+    send(*c);
+  }
+  auto list = send(*command(115));
+  EXPECT_EQ(headerWord(*list, 2), 9);
+  EXPECT_EQ(headerWord(*list, 3), 12);
+  AccountGroup firstListed;
+  std::memcpy(&firstListed, list->body + 24, sizeof firstListed);
+  EXPECT_EQ(firstListed.member_count, 16);
+
+  auto del = command(117);
+  EXPECT_STREQ(send(*del)->message, "未指定组 id");
+  const int32_t low = static_cast<int32_t>(id);
+  std::memcpy(del->payload, &low, 4);  // a 4-byte id: upper bytes zero
+  del->payloadLength = 4;
+  EXPECT_EQ(send(*del)->result, 0);
+  std::vector<AccountGroup> groups;
+  EXPECT_EQ(queryAccountGroups(pdb, groups), 11);
+  EXPECT_STREQ(send(*command(112))->message, "not a loopback_db command");
+}
