@@ -158,9 +158,13 @@ std::shared_ptr<QKMdApi> build_and_login(int kind, const MdLoginRecord& record) 
   void* createFn = nullptr;
   bool libraryOk = true;
   if (record.md_dll[0]) {
+    // Only the kind's own library under the program root is ever loaded, whatever path the account
+    // row or a client named.
+    const char* relative = mdInterfacePath(kind);
+    const std::string library = (relative && *relative) ? resolveInterfaceLibrary(relative) : std::string();
     const char* symbol = mdFactorySymbol(kind);
     std::string error;
-    createFn = symbol ? loadInterfaceEntryPoint(record.md_dll, symbol, &error) : nullptr;
+    createFn = (symbol && !library.empty()) ? loadInterfaceEntryPoint(library, symbol, &error) : nullptr;
     if (!createFn) {
       mdDebugPrintf("[MD] init_exchange_md FAIL: LoadCtpMdSdkFn null dll=%s type=%d\n", record.md_dll, kind);
       return fail("行情 SDK DLL 加载失败(路径不存在/位数不符/依赖缺失)");

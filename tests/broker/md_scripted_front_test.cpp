@@ -53,7 +53,8 @@ TEST(MdScriptedFront, TicksFlowToSubscribersAndAReconnectLogsInAndResubscribes) 
   std::snprintf(rec.investor_id, sizeof rec.investor_id, "inv01");
   std::snprintf(rec.password, sizeof rec.password, "pw");
   std::snprintf(rec.md_front, sizeof rec.md_front, "127.0.0.1:41213");
-  std::snprintf(rec.md_dll, sizeof rec.md_dll, "%s", resolveInterfaceLibrary(mdInterfacePath(0)).c_str());
+  // A path from elsewhere is never loaded: the kind's own library under the program root is.
+  std::snprintf(rec.md_dll, sizeof rec.md_dll, "/tmp/somewhere/else/libevil.so");
   {
     std::lock_guard<std::mutex> lock(mdSetupMutex());
     ASSERT_TRUE(init_exchange_md(0, rec));
