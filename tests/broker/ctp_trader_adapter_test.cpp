@@ -149,8 +149,8 @@ TEST_F(CtpAdapter, NothingIsSentWithoutApiOrLogin) {
   EXPECT_EQ(adapter->InsertOrder(order()), -1);
   EXPECT_EQ(adapter->CancelOrder("1", "rb2410", "SHFE"), -1);
   EXPECT_EQ(adapter->UpdateUserPassword("a", "b", 100), -1);
-  EXPECT_EQ(adapter->QueryCombPositions(-1), 0);
-  EXPECT_EQ(adapter->InsertCombAction(zeroed<QKCombActionInput>()), 0);
+  EXPECT_EQ(adapter->QueryCombPositions(-1), -999);
+  EXPECT_EQ(adapter->InsertCombAction(zeroed<QKCombActionInput>()), -999);
   EXPECT_TRUE(front().requests("ReqOrderInsert").empty());
   EXPECT_TRUE(front().requests("ReqOrderAction").empty());
 }
