@@ -43,7 +43,9 @@ struct FrontWorker : ManagedAccountWorker {
     --alive;
   }
   void attachTrader(QKTraderApi* t) override { trader = t; }
+  static inline std::atomic<bool> failSetup{false};
   bool setup() override {
+    if (failSetup) return false;
     startRunLoop();
     return true;
   }
@@ -229,6 +231,67 @@ TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   scripted::front().drainAll();
   EXPECT_EQ(scripted::front().liveInstances(), 0) << "every trader and market-data instance released";
 
+  resetAccountLifecycleForTest();
+  installStreamPublisher(nullptr);
+  setAccountLookup(nullptr);
+  installAccountWorkerServices({});
+  resetMdPolicyForTest();
+  std::filesystem::current_path(oldCwd);
+}
+
+TEST(AccountLoginFront, AFailedSetUpTearsTheWorkerDownAndTheAnchorStillReportsReady) {
+  scripted::ScriptedProgramRoot root("login_setup");
+  std::filesystem::path oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(root.path());
+  scripted::front().reset();
+  scripted::front().script().instrumentRecords = {instrument("ag2412")};
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  installStreamPublisher([](const StreamEvent& ev) {
+    Event e{ev.code, ev.key, ""};
+    if (ev.code >= 100 && ev.code <= 102) {
+      AccountConnEventRecord r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      e.text = r.text;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_events.push_back(e);
+  });
+  auto account = std::make_unique<CTPAccount>();
+  copyFixedText(account->id, "S1");
+  copyFixedText(account->account_name, "S1");
+  copyFixedText(account->broker_id, "9999");
+  copyFixedText(account->investor_id, "S1");
+  copyFixedText(account->trade_address, "tcp://127.0.0.1:41205");
+  copyFixedText(account->md_address, "tcp://127.0.0.1:41213");
+  account->exchange_type = 2;
+  setAccountInterfacePaths(*account);
+  setAccountLookup([&](const char* id, bool) -> CTPAccount* { return std::strcmp(id, "S1") == 0 ? account.get() : nullptr; });
+  AccountWorkerServices services;
+  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
+    return new FrontWorker(static_cast<uint8_t>(a.exchange_type));
+  };
+  installAccountWorkerServices(services);
+  for (int k = 0; k < 8; ++k) mdDispatcher(k).start(static_cast<uint8_t>(k), nullptr);
+  resetMdPolicyForTest();
+  std::vector<MdLoginSetEntry> batch = {{"S1", "9999", "S1", "S1", 2}};
+  applyMdPolicy(batch.data(), 1, nullptr);
+
+  FrontWorker::failSetup = true;
+  handleAccountLifecycleCommand(command(120, "S1"));
+  joinFinishedLoginThreadsForTest();
+  FrontWorker::failSetup = false;
+  auto texts = progressTexts("S1");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "102 账户基线查询失败(资金/持仓), 账户未启动");
+  EXPECT_EQ(FrontWorker::alive.load(), 0);
+  EXPECT_EQ(accountSlotTable().findAccountSlot("S1"), -1);
+  EXPECT_EQ(waitForMdAnchor(2), kMdGateGo) << "market data and instruments are up: the anchor is ready";
+
+  for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
+  destroyAllAccountWorkers();
+  stopAllMarketDataLinks();
   resetAccountLifecycleForTest();
   installStreamPublisher(nullptr);
   setAccountLookup(nullptr);
