@@ -1,0 +1,127 @@
+#include "backend/commission_refresh_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "backend/account_query_thread.h"
+#include "backend/base/ctp_account.h"
+#include "backend/base/wire_records.h"
+#include "backend_test_dirs.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "core/db/database_open.h"
+#include "core/db/program_database.h"
+#include "core/db/rate_and_maker_data.h"
+#include "query_thread_fake_trader.h"
+
+namespace {
+
+class CommissionRefreshTest : public ::testing::Test {
+ protected:
+  CommissionRefreshTest() : queryThread(fastQueryTiming()) {
+    openBackendDatabase(pdb, (dir.path() / "tamsilk.db").string(), "Test1234");
+    static std::atomic<int> serial{0};
+    accountId = "CR" + std::to_string(serial++) + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
+    copyFixedText(account.id, accountId.c_str());
+    copyFixedText(account.user_id, "u1");
+    auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
+    rb = table->acquire("rb2410");
+    copyFixedText(rb->contract, "rb2410");
+    rb->multiplier = 10;
+    rb->longMarginRatio = 0.12;
+    storeAccountContractTable(accountId.c_str(), table);
+    queryThread.start();
+    queryThread.attachTrader(&trader);
+    trader.reply = [this](const std::string& method, const std::string& code, int id) {
+      if (method == "commission") {
+        QKCommissionData c{};
+        copyFixedText(c.InstrumentID, code.c_str());
+        c.OpenRatioByMoney = 0.0001;
+        trader.onQueryCommissionRate(&c, id, true);
+      } else if (method == "margin") {
+        QKMarginRateData m{};
+        copyFixedText(m.InstrumentID, code.c_str());
+        m.LongMarginRatioByMoney = longMargin;
+        m.ShortMarginRatioByMoney = 0.2;
+        trader.onQueryMarginRate(&m, id, true);
+      }
+    };
+  }
+  ~CommissionRefreshTest() override { queryThread.stop(); }
+  void waitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  TestDir dir;
+  ProgramDatabase pdb;
+  std::string accountId;
+  CTPAccount account;
+  ContractTradeInfo* rb = nullptr;
+  QueryFakeTrader trader;
+  AccountQueryThread queryThread;
+  double longMargin = 0.15;
+};
+
+}  // namespace
+
+TEST(CommissionRetry, DelayDoublesUpTo600) {
+  EXPECT_EQ(commissionRetryDelaySeconds(1), 2);
+  EXPECT_EQ(commissionRetryDelaySeconds(3), 8);
+  EXPECT_EQ(commissionRetryDelaySeconds(9), 512);
+  EXPECT_EQ(commissionRetryDelaySeconds(10), 600);
+  EXPECT_EQ(commissionRetryDelaySeconds(40), 600);
+}
+
+TEST_F(CommissionRefreshTest, RepeatedRequestsQueryOnceAndStoreRates) {
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, nullptr, std::chrono::milliseconds(5));
+  for (int i = 0; i < 10; ++i) refresh.request("rb2410");
+  refresh.requestMany({"rb2410", "", "zz9999"});
+  refresh.start();
+  waitUntil([&] { return !refresh.isPending("rb2410") && !refresh.isPending("zz9999"); });
+  refresh.stop();
+  EXPECT_EQ(trader.sentOf("commission").size(), 1u);  // the unknown contract is never queried
+  EXPECT_EQ(refresh.refreshed(), 2u);  // the unknown contract counts as done
+  EXPECT_DOUBLE_EQ(rb->openRatioByMoney, 0.0001);
+  EXPECT_DOUBLE_EQ(rb->longMarginRatio, 0.15);
+  EXPECT_DOUBLE_EQ(rb->shortMarginRatio, 0.2);
+  ContractTradeInfo stored{};
+  copyFixedText(stored.contract, "rb2410");
+  loadCommissionRate(pdb, "u1", accountId.c_str(), stored);
+  EXPECT_DOUBLE_EQ(stored.openRatioByMoney, 0.0001);
+  EXPECT_EQ(loadMarginRate(pdb, "u1", accountId.c_str(), &stored), 1);
+  EXPECT_DOUBLE_EQ(stored.longMarginRatio, 0.15);
+}
+
+TEST_F(CommissionRefreshTest, ZeroLongMarginKeepsOldRatiosAndWritesNoMarginRow) {
+  longMargin = 0;
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, nullptr, std::chrono::milliseconds(5));
+  EXPECT_TRUE(refresh.refreshOne("rb2410"));
+  EXPECT_DOUBLE_EQ(rb->longMarginRatio, 0.12);
+  EXPECT_DOUBLE_EQ(rb->openRatioByMoney, 0.0001);
+  ContractTradeInfo stored{};
+  copyFixedText(stored.contract, "rb2410");
+  EXPECT_EQ(loadMarginRate(pdb, "u1", accountId.c_str(), &stored), 0);
+}
+
+TEST_F(CommissionRefreshTest, FailuresBackOffAndAreRetriedUntilTheyPass) {
+  trader.answers["commission"] = {QueryFakeTrader::Answer::Error, QueryFakeTrader::Answer::Error,
+                                  QueryFakeTrader::Answer::Error};
+  trader.errorIds["commission"] = 31;
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, nullptr, std::chrono::milliseconds(10));
+  refresh.request("rb2410");
+  refresh.start();
+  waitUntil([&] { return refresh.failuresOf("rb2410") >= 1; });
+  EXPECT_TRUE(refresh.isPending("rb2410"));  // a failure never drops the contract
+  waitUntil([&] { return !refresh.isPending("rb2410"); });
+  refresh.stop();
+  const auto sent = trader.sentOf("commission");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(refresh.failed(), 3u);
+  EXPECT_EQ(refresh.refreshed(), 1u);
+  // 2, 4 and 8 units of back-off between the attempts.
+  EXPECT_GE(sent[1].at - sent[0].at, std::chrono::milliseconds(20));
+  EXPECT_GE(sent[2].at - sent[1].at, std::chrono::milliseconds(40));
+  EXPECT_GE(sent[3].at - sent[2].at, std::chrono::milliseconds(80));
+}
