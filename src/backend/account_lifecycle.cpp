@@ -94,6 +94,7 @@ bool tearDownAccountWorker(const std::string& id) {
   }
   if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
   table.unregister_worker(id.c_str());
+  detachWorkerFromMarketData(base);
   delete base;
   return true;
 }
@@ -169,6 +170,7 @@ QKResponse StopAccount(const QKCommand& cmd) {
   }
   if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
   table.unregister_worker(id.c_str());
+  detachWorkerFromMarketData(base);
   delete base;
   logShutStage(id.c_str(), "StopAccount 完成 acct=%s", id.c_str());
   return answer(cmd, kResultOk);
@@ -217,7 +219,8 @@ void destroyAllAccountWorkers() {
     logShutStage(id.c_str(), "worker clearAll dispatch acct=%s", id.c_str());
     if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
     table.unregister_worker(id.c_str());
-    delete base;
+    detachWorkerFromMarketData(base);
+  delete base;
     logShutStage(id.c_str(), "worker deleted acct=%s", id.c_str());
   }
   logShutStage("-", "destroyAllAccountWorkers END");

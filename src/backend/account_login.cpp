@@ -39,6 +39,7 @@ void dropTrader(QKTraderApi* trader) {
 void destroyWorker(ManagedAccountWorker* worker, const char* accountId, bool registered) {
   worker->clearAll();
   if (registered) accountSlotTable().unregister_worker(accountId);
+  detachWorkerFromMarketData(worker);
   delete worker;
 }
 
@@ -295,23 +296,14 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
                            "[COMMISSION] 重复登录: 已释放上一轮的合约表(旧实现在此泄漏一整份)");
   }
 
-  auto unsubscribe = [&] {
-    if (!kindOk) return;
-    MdDispatcher& d = mdDispatcher(kind);
-    d.post(MdControlCommand::removeSubscriber(worker));
-    d.wake();
-  };
-
   // 13-14. Registration and set-up.
   bool registered = accountSlotTable().register_worker(account.id, worker);
   if (!registered || !worker->setup()) {
     reportLoginProgress(&account, progress, "账户基线查询失败(资金/持仓), 账户未启动");
-    unsubscribe();
     destroyWorker(worker, account.id, registered);
     return nullptr;
   }
   if (cancelled(account, progress)) {
-    unsubscribe();
     destroyWorker(worker, account.id, true);
     return nullptr;
   }

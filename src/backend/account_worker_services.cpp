@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "backend/transport_hooks.h"
+#include "broker/md_dispatcher.h"
 #include "broker/md_diag.h"
 
 namespace {
@@ -41,6 +42,12 @@ void installAccountWorkerServices(AccountWorkerServices services) {
 AccountWorkerServices accountWorkerServices() {
   std::lock_guard<std::mutex> lock(g_servicesMutex);
   return g_services;
+}
+
+void detachWorkerFromMarketData(AccountWorker* worker) {
+  if (!worker || worker->exchangeType() >= kMdDispatcherCount) return;
+  if (!mdDispatcher(worker->exchangeType()).removeSubscriberAndWait(worker))
+    mdTrace("[MD] [!] worker 摘除超时(dispatcher 未响应) kind=%d\n", worker->exchangeType());
 }
 
 void emitAccountConnEvent(const char* accountId, int exchangeType, int code, int stage, int result, const char* text) {

@@ -47,6 +47,10 @@ struct AccountWorkerServices {
 };
 
 void installAccountWorkerServices(AccountWorkerServices services);
+
+// Takes a worker that is about to be destroyed off its kind's market-data dispatcher and waits until
+// the dispatcher can no longer hand it a tick.
+void detachWorkerFromMarketData(AccountWorker* worker);
 AccountWorkerServices accountWorkerServices();
 
 // Connection progress of an account: a type 4 event with code 100 (connecting), 101 (connected) or

@@ -100,8 +100,10 @@ void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
   kind_ = kind;
   tickMap_ = &backendTickMaps[kind % kMdDispatcherCount];
   try {
+    threadActive_.store(1, std::memory_order_release);  // before start returns, so waiters see it
     thread_ = std::thread([this] { threadMain(); });
   } catch (...) {
+    threadActive_.store(0);
     running_.store(0);
     throw;
   }
@@ -142,6 +144,24 @@ void postMdControlCommand(MdDispatcher& dispatcher, const MdControlCommand& cmd)
 std::size_t MdDispatcher::pendingCommandCount() const {
   std::lock_guard<std::mutex> lock(queueMutex_);
   return control_.size();
+}
+
+bool MdDispatcher::removeSubscriberAndWait(AccountWorker* worker, int timeoutMs) {
+  if (!worker) return true;
+  auto done = std::make_shared<std::atomic<uint8_t>>(0);
+  MdControlCommand cmd = MdControlCommand::removeSubscriber(worker);
+  cmd.applied = done;
+  post(cmd);
+  wake();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done->load(std::memory_order_acquire)) return true;
+    // Without the thread nothing is dispatched; the queued command is applied at the next start,
+    // before any tick.
+    if (!threadActive_.load(std::memory_order_acquire)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 bool MdDispatcher::try_bind_primary(QKMdApi* adapter, MdLinkFunction on_first, MdLinkFunction on_last) {
@@ -197,6 +217,7 @@ void MdDispatcher::producerCommit(QKTick* tick) noexcept {
 // ---- dispatcher thread --------------------------------------------------------------------------
 
 void MdDispatcher::threadMain() {
+  threadActive_.store(1, std::memory_order_release);
   for (;;) {
     uint64_t tail = tail_.value.load(std::memory_order_relaxed);
     uint64_t head = head_.value.load(std::memory_order_acquire);
@@ -223,6 +244,7 @@ void MdDispatcher::threadMain() {
     consumerWaiting_.store(0, std::memory_order_release);
   }
   applyControlCommands();
+  threadActive_.store(0, std::memory_order_release);
 }
 
 void MdDispatcher::dispatchTick(const QKTick& tick) {
@@ -349,7 +371,10 @@ void MdDispatcher::applyControlCommands() {
     local.swap(control_);
     pending_.store(0, std::memory_order_release);
   }
-  for (auto& cmd : local) apply(cmd);
+  for (auto& cmd : local) {
+    apply(cmd);
+    if (cmd.applied) cmd.applied->store(1, std::memory_order_release);
+  }
 }
 
 void MdDispatcher::apply(MdControlCommand& cmd) {

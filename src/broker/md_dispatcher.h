@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -68,6 +69,8 @@ struct MdControlCommand {
   // SetPrimary: the owned pair of link functions (freed by the dispatcher).
   MdLinkFunctions* link = nullptr;
   char code[32] = {};  // Subscribe/Unsubscribe: the contract code, at most 31 bytes
+  // Set to 1 (release) once the dispatcher thread has applied the command; may be null.
+  std::shared_ptr<std::atomic<uint8_t>> applied;
 
   static MdControlCommand subscribe(const char* code, AccountWorker* worker = nullptr);
   static MdControlCommand unsubscribe(const char* code, AccountWorker* worker = nullptr);
@@ -104,6 +107,10 @@ class MdDispatcher {
   void post(const MdControlCommand& cmd);
   void wake() noexcept;
   std::size_t pendingCommandCount() const;
+  // Takes the worker off every contract and out of the subscriber table and returns once the
+  // dispatcher thread has done so (or is not running, so no tick can reach the worker), at most
+  // timeoutMs; afterwards the worker may be destroyed. False on time-out.
+  bool removeSubscriberAndWait(AccountWorker* worker, int timeoutMs = 2000);
 
   // Primary link binding (any thread).
   bool try_bind_primary(QKMdApi* adapter, MdLinkFunction on_first, MdLinkFunction on_last);
@@ -186,6 +193,7 @@ class MdDispatcher {
   std::atomic<uint64_t> queueFullDrops_{0};
   std::atomic<uint8_t> running_{0};
   std::atomic<uint8_t> consumerWaiting_{0};
+  std::atomic<uint8_t> threadActive_{0};  // 1 from the thread's start to its last step
   std::thread thread_;
   std::mutex wakeMutex_;
   std::condition_variable wakeCv_;

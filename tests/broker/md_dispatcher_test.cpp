@@ -132,6 +132,22 @@ TEST_F(DispatcherTest, RemovedWorkerUnsubscribesItsOnlyContractsAtOnce) {
   delete w2;
 }
 
+TEST_F(DispatcherTest, ARemovedWorkerGetsNoFurtherTicksOnceTheWaitReturns) {
+  AccountWorker* w = new AccountWorker(kKind);
+  post(MdControlCommand::addSubscriber(w));
+  post(MdControlCommand::subscribe("pb2410", w));
+  ASSERT_TRUE(d->removeSubscriberAndWait(w));
+  EXPECT_EQ(d->subscriberTableCount(), 0u);
+  pushTick("pb2410");
+  waitDrained();
+  EXPECT_EQ(w->inboundEnqueued(), 0u);
+  delete w;
+  d->stop();
+  AccountWorker* idle = new AccountWorker(kKind);
+  EXPECT_TRUE(d->removeSubscriberAndWait(idle)) << "a stopped dispatcher dispatches nothing";
+  delete idle;
+}
+
 TEST_F(DispatcherTest, TicksReachSubscribedWorkersOfTheKindAndEveryTickTheSink) {
   AccountWorker* mine = new AccountWorker(kKind);
   AccountWorker* other = new AccountWorker(0);  // wrong kind: never fed
