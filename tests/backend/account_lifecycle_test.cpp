@@ -270,4 +270,19 @@ TEST_F(LifecycleTest, StopsDuringLoginCancelItAndShutdownJoinsEveryLoginThread) 
   EXPECT_EQ(handleAccountLifecycleCommand(command(121, "B")).result, 2003);
 }
 
+TEST(AccountConnEvent, ALongTextIsCutAtACharacterBoundary) {
+  std::string seen;
+  installStreamPublisher([&](const StreamEvent& ev) {
+    AccountConnEventRecord r;
+    std::memcpy(&r, ev.payload, sizeof r);
+    seen = r.text;
+  });
+  std::string text = "x";
+  for (int i = 0; i < 60; ++i) text += "行";  // 1 + 180 bytes
+  emitAccountConnEvent("A", 0, 100, 1, 0, text.c_str());
+  installStreamPublisher(nullptr);
+  EXPECT_EQ(seen.size(), 127u);  // 1 + 42 whole characters
+  EXPECT_EQ(seen, text.substr(0, 127));
+}
+
 }  // namespace
