@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "backend/base/ctp_account.h"
 
@@ -23,6 +24,7 @@ class AsyncLogFile;
 struct ContractTradeInfo;
 struct QKTradeData;
 struct QKTick;
+struct QKPositionUpdate;
 
 struct LedgerLot {
   char contract[36];
@@ -104,6 +106,15 @@ class AccountLedger {
   void clearLots();
   void logFifoSnapshot(const char* code);
   void recomputeEquity();
+
+  // Initialisation after a login (account_ledger_init.cpp): funds from the broker's record, day-start
+  // lots from the settlement statement when it can be trusted (else from the broker's positions),
+  // today's trades replayed through the FIFO matcher. Discards every lot first.
+  void init(const QKBalanceUpdate& funds, const std::string& statement, const std::vector<QKPositionUpdate>& positions,
+            const std::vector<QKTradeData>& trades);
+  // The position-detail rows of a futures (stock-option) statement; -1 without the header.
+  int parseFuturesStatement(char** lines, int count, std::vector<QKPositionUpdate>& rows);
+  int parseOptionStatement(char** lines, int count, std::vector<QKPositionUpdate>& rows);
 
   // Appends a lot (initialisation from the statement and tests); today lots go to the queue, a
   // yesterday SHFE/INE position becomes the key's aggregated segment.
