@@ -33,6 +33,10 @@
 #include "core/db/program_database.h"
 #include "core/file_system.h"
 #include "core/trace_print.h"
+#include "paperctp/csv_profile.h"
+#include "paperctp/local_settlement.h"
+#include "paperctp/paper_broker_binding.h"
+#include "paperctp/paper_config.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 
@@ -49,6 +53,17 @@ std::atomic<bool> g_shutDown{false};
 ShutdownTimeouts timeouts() {
   std::lock_guard<std::mutex> lk(g_settingsMutex);
   return g_timeouts;
+}
+
+paperCTP::PaperBackendSettings paperSettingsFromConfig() {
+  const BackendConfig& c = backendConfig();
+  paperCTP::PaperBackendSettings p;
+  p.tick_csv = c.tickCsv;
+  p.speed_x100 = c.speedX100;
+  p.tick_start = c.tickStart;
+  p.reset_on_login = c.resetOnLogin != 0;
+  if (c.initialBalance > 0) p.initial_balance = c.initialBalance;
+  return p;
 }
 
 void logSummary() {
@@ -195,10 +210,18 @@ void bootstrap(const std::string& databasePath) {
     std::lock_guard<std::mutex> lk(g_settingsMutex);
     csv = g_csvProfileLoader;
   }
-  if (csv) csv(root.c_str());
+  if (csv)
+    csv(root.c_str());
+  else
+    paperCTP::csvProfileStore().load(root.c_str());
+  // The simulated CTP reads its replay and account settings from this configuration, and its kind-4
+  // trader and replay adapter are installed for the login; its settlement timer runs from program
+  // start whether or not a simulated account logs in.
+  paperCTP::setPaperBackendSettingsProvider(&paperSettingsFromConfig);
+  paperCTP::installPaperCtp();
+  paperCTP::startLocalSettlement();
   // 15. The engine writer's request handler.
-  if (AsyncDBWriter* w = g_async_db_writer.load(std::memory_order_acquire))
-    w->setRingHandler(static_cast<DbWriteOutcome (*)(DbWriteRequest&)>(&executeDbWriteRequest));
+  installEngineWriteHandler();
   // 16. Node-command handlers.
   installCommandHandler(TransportSlot::NodeCommand, &handleLoopbackDbCommand);
   installAsyncNodeCommandHandler(&submitNodeCommandAsync);
@@ -241,6 +264,9 @@ void backendShutdown() {
   logShutStage(nullptr, "watchdog stopped");
   // 5. Login threads and workers.
   destroyAllAccountWorkers();
+  // The simulated CTP's settlement timer, once no account can trade on it any more.
+  paperCTP::stopLocalSettlement();
+  logShutStage(nullptr, "paper settlement timer stopped");
   // 6. The engine writer finishes what it holds before the records it may point to go.
   if (AsyncDBWriter* w = g_async_db_writer.load(std::memory_order_acquire))
     waitBounded([w] { return w->pending() == 0; }, to.dbWriterDrainMs, "engine db writer drain");
