@@ -1,0 +1,27 @@
+#pragma once
+// Node commands of the local tick replay of the simulated back-test account: replay control (150),
+// progress (151), CSV profiles list / save-or-delete (152, 153), the preview of a tick file (154) and
+// the simulated back-test switch (155).
+//
+// A file named by the client (the replay source, the preview) must lie under the program's data
+// folder after links and ".." are resolved, with a tick-file extension both as named and as resolved;
+// anything else is refused with a clear text.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "backend/base/wire_records.h"
+
+// The folder client-named files must lie in: <working root>/data (the current directory when the
+// back end has no root yet). Tests may set another one; an empty path restores the default.
+std::filesystem::path csvDataFolder();
+void setCsvDataFolderForTest(const std::filesystem::path& folder);
+
+// True for a name ending in .csv, .txt, .hqtxt or .tsv (any case).
+bool hasTickFileExtension(const std::string& path);
+// The resolved file when it lies inside the data folder with a tick-file extension; empty otherwise.
+std::filesystem::path confineTickFile(const std::string& path);
+
+QKResponse handleCsvReplayCommand(const QKCommand& command);
+void installCsvReplayCommands();

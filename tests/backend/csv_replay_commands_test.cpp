@@ -1,0 +1,106 @@
+#include "backend/csv_replay_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "backend/node_command_router.h"
+#include "backend_test_dirs.h"
+#include "paperctp/csv_profile.h"
+
+namespace {
+
+std::unique_ptr<QKCommand> command(int code) {
+  auto c = std::make_unique<QKCommand>();
+  std::memset(c.get(), 0, sizeof *c);
+  c->code = static_cast<uint16_t>(code);
+  c->requestId = 5;
+  return c;
+}
+
+class CsvReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setCsvDataFolderForTest(dir.path() / "data");
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += "line" + std::to_string(i) + "\r\n";
+    dir.write("data/ticks.csv", std::string(600, 'x') + "\r\n" + lines);
+    dir.write("secret.csv", "outside\n");
+    std::filesystem::create_symlink(dir.path() / "secret.csv", dir.path() / "data" / "link.csv");
+  }
+  void TearDown() override { setCsvDataFolderForTest({}); }
+  std::unique_ptr<QKResponse> previewOf(const std::string& path, int maxLines) {
+    auto c = command(154);
+    std::snprintf(reinterpret_cast<char*>(c->payload), 512, "%s", path.c_str());
+    std::memcpy(c->payload + 512, &maxLines, 4);
+    c->payloadLength = 520;
+    return std::make_unique<QKResponse>(handleCsvReplayCommand(*c));
+  }
+  TestDir dir;
+};
+
+}  // namespace
+
+TEST_F(CsvReplayTest, PreviewReadsLinesInsideTheDataFolderOnly) {
+  auto r = previewOf((dir.path() / "data" / "ticks.csv").string(), 0);
+  ASSERT_EQ(r->result, 0) << r->message;
+  ASSERT_EQ(r->bodyLength, 4112);
+  int32_t count = 0, truncated = 0;
+  std::memcpy(&count, r->body, 4);
+  std::memcpy(&truncated, r->body + 4, 4);
+  EXPECT_EQ(count, 8);
+  EXPECT_EQ(truncated, 1);
+  EXPECT_EQ(strlen(reinterpret_cast<const char*>(r->body + 16)), 511u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(r->body + 16 + 512), "line0");
+  std::memcpy(&count, previewOf((dir.path() / "data" / "ticks.csv").string(), 5)->body, 4);
+  EXPECT_EQ(count, 5);
+
+  for (const std::string& bad : {(dir.path() / "secret.csv").string(), (dir.path() / "data/../secret.csv").string(),
+                                 (dir.path() / "data/link.csv").string()}) {
+    auto refused = previewOf(bad, 5);
+    EXPECT_EQ(refused->result, kResultInvalidArgument) << bad;
+    EXPECT_EQ(refused->bodyLength, 0);
+  }
+  EXPECT_STREQ(previewOf((dir.path() / "data/ticks.csv.bak").string(), 5)->message, "只支持 .csv/.txt/.hqtxt/.tsv 文件");
+  EXPECT_EQ(previewOf((dir.path() / "data/none.csv").string(), 5)->result, kResultExecFailed);
+  EXPECT_STREQ(handleCsvReplayCommand(*command(154)).message, "QKCsvPreviewReq payload missing");
+}
+
+TEST_F(CsvReplayTest, ExtensionsReplayWithoutAdapterAndSwitchValues) {
+  EXPECT_TRUE(hasTickFileExtension("a/B.CSV"));
+  EXPECT_TRUE(hasTickFileExtension("x.hqtxt"));
+  EXPECT_FALSE(hasTickFileExtension("x.csv.bak"));
+  EXPECT_FALSE(hasTickFileExtension("nodot"));
+  auto c = command(150);
+  c->payloadLength = 0;
+  EXPECT_EQ(handleCsvReplayCommand(*c).result, kResultNotConnected);  // no replay adapter, any action
+  EXPECT_EQ(handleCsvReplayCommand(*command(151)).result, kResultNotConnected);
+  auto sw = command(155);
+  sw->volume = 2;
+  auto r = handleCsvReplayCommand(*sw);
+  EXPECT_EQ(r.result, kResultInvalidArgument);
+  EXPECT_STREQ(r.message, "");
+}
+
+TEST_F(CsvReplayTest, ProfileSaveNeedsTheRequiredFieldsAndBuiltInIsNotDeleted) {
+  auto c = command(153);
+  EXPECT_STREQ(handleCsvReplayCommand(*c).message, "QKCsvProfileSaveWire payload missing");
+  paperCTP::CsvProfile p = paperCTP::builtInCsvProfile();
+  std::snprintf(p.name, sizeof p.name, "mine");
+  p.mapping.columns[3] = -1;  // Volume unmapped
+  int32_t action = 0;
+  std::memcpy(c->payload, &action, 4);
+  std::memcpy(c->payload + 8, &p, sizeof p);
+  c->payloadLength = 236;
+  auto r = handleCsvReplayCommand(*c);
+  EXPECT_EQ(r.result, kResultInvalidArgument);
+  EXPECT_NE(std::string(r.message).find("Volume"), std::string::npos);
+  action = 1;
+  std::memcpy(c->payload, &action, 4);
+  std::snprintf(reinterpret_cast<char*>(c->payload + 8), 64, "%s", paperCTP::kBuiltInProfileName);
+  EXPECT_EQ(handleCsvReplayCommand(*c).result, kResultExecFailed);
+  std::memset(c->payload + 8, 0, 64);
+  EXPECT_EQ(handleCsvReplayCommand(*c).result, kResultExecFailed);
+  auto list = handleCsvReplayCommand(*command(152));
+  EXPECT_EQ(list.bodyLength, 3656);
+}
