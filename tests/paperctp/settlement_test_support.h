@@ -17,6 +17,7 @@
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_row_converters.h"
+#include "platform/os/process.h"
 
 namespace settletest {
 
@@ -124,25 +125,27 @@ inline bool hasLine(const std::string& text, const std::string& line) {
 // The environment variable that makes a child test do its work; unset in normal runs.
 inline const char* kChildVariable = "KESTRUNE_SETTLE_CHILD";
 
-inline std::string shellQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // Runs the disabled child test `test` of this program in `folder` with the child variable set to
-// `task`; returns its exit status (or -1 when none was recorded). Its output goes to child.log.
+// `task`; returns its exit code (128 + N when signal N ended it, as a shell would report it; -1 when it
+// could not be started or did not end within two minutes). Its output goes to child.log.
 inline int runChild(const std::filesystem::path& folder, const std::string& test, const std::string& task) {
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  const std::string command = "cd " + shellQuoted(folder.string()) + " && " + kChildVariable + "=" +
-                              shellQuoted(task) + " " + shellQuoted(self.string()) + " --gtest_filter=" +
-                              shellQuoted(test) + " --gtest_also_run_disabled_tests >child.log 2>&1; echo $? >child.rc";
-  const int ignored = std::system(command.c_str());
-  (void)ignored;
-  std::ifstream rc(folder / "child.rc");
-  int status = -1;
-  if (!(rc >> status)) return -1;
-  return status;
+  platform::os::ProcessOptions options;
+  options.environment.emplace_back(kChildVariable, task);
+  options.workingDirectory = folder.string();
+  options.outputFile = (folder / "child.log").string();
+  platform::os::Process child;
+  std::string error;
+  if (!child.start({platform::os::executablePath(), "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"},
+                   options, &error)) {
+    ADD_FAILURE() << error;
+    return -1;
+  }
+  platform::os::ProcessStatus status;
+  if (child.wait(120000, &status, &error) != platform::os::WaitResult::Ended) {
+    ADD_FAILURE() << "child test " << test << " did not end: " << error;
+    return -1;  // the handle kills and reaps it
+  }
+  return status.kind == platform::os::ProcessStatus::Kind::Exited ? status.code : 128 + status.code;
 }
 
 inline std::string readFile(const std::filesystem::path& path) {

@@ -100,7 +100,7 @@ TEST_F(IDManagerTest, SequencesContinueAfterACleanStop) {
 
 TEST_F(IDManagerTest, SequencesSurviveACrashBeforeTheirSave) {
     const std::string results = folder.path("child_results.txt");
-    const bool killed = runInChildKilledAfter([&] {
+    const bool killed = runInChildKilledAfter(folder, [&] {
         ProgramDatabase pdb;
         IDManager ids;
         initBackendStore(pdb, ids, folder.databasePath());

@@ -1,6 +1,7 @@
 #include "test_folder.h"
 
 #include "core/db/database_open.h"
+#include "killed_child.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@
 #include <random>
 
 DbTestFolder::DbTestFolder() {
+    if (auto parentFolder = crashChildFolder()) {
+        root_ = *parentFolder;
+        owned_ = false;
+        return;
+    }
     const char* scratch = std::getenv("KESTRUNE_TEST_TMP");
     std::filesystem::path base = scratch && *scratch ? std::filesystem::path(scratch)
                                                      : std::filesystem::temp_directory_path() / "kestrune_db_tests";
@@ -24,6 +30,7 @@ DbTestFolder::DbTestFolder() {
 }
 
 DbTestFolder::~DbTestFolder() {
+    if (!owned_) return;
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
 }

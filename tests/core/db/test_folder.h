@@ -1,5 +1,6 @@
 #pragma once
-// A unique scratch folder per test (tests of this folder run in parallel), removed afterwards.
+// A unique scratch folder per test (tests of this folder run in parallel), removed afterwards. In a
+// crash child (see killed_child.h) it is the parent test's folder, left for the parent to inspect.
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    bool owned_ = true;
 };
 
 class ProgramDatabase;
