@@ -246,6 +246,8 @@ bool setLocalBacktestEnabled(bool enable, std::string& reason) {
 }
 
 void installAccountLifecycle() {
+  // A back end started again after a shut-down in the same process takes stops again.
+  g_lifecycleGuard.fetch_and(~kGuardClosed);
   installCommandHandler(TransportSlot::AccountLifecycle, handleAccountLifecycleCommand);
   setMdAnchorConfigProvider([](int kind) {
     MdAnchorConfig c;

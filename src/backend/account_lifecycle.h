@@ -38,7 +38,8 @@ bool finishLoginThread(const std::string& accountId);
 bool tearDownAccountWorker(const std::string& accountId);
 
 // Installs the lifecycle handler into the transport slot and the configured market-data anchors into
-// the anchor election. Called by the back end's start-up.
+// the anchor election, and reopens the lifecycle guard an earlier shut-down closed. Called by the
+// back end's start-up.
 void installAccountLifecycle();
 
 // Test aid: waits until no login thread runs, then joins the finished ones.

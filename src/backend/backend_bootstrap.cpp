@@ -37,6 +37,7 @@
 #include "paperctp/local_settlement.h"
 #include "paperctp/paper_broker_binding.h"
 #include "paperctp/paper_config.h"
+#include "paperctp/paper_process_state.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 
@@ -161,6 +162,9 @@ bool backendBooted() noexcept { return g_booted.load(std::memory_order_acquire);
 void bootstrap(const std::string& databasePath) {
   // 1. A gate closed by an earlier shut-down with nothing in flight opens again.
   gateReopen(commandGate);
+  // So do the flags an earlier shut-down raised: account starts and tick publishing work again.
+  backendClosing.store(0, std::memory_order_release);
+  tickPublishStopped.store(0, std::memory_order_release);
   // 2. Database, node options, ID sequences and, once, the watchdog.
   setBackendWatchdogStarter(&startBackendWatchdog);
   setMdLinksStopPreStep(&stopBackendWatchdog);
@@ -285,6 +289,10 @@ void backendShutdown() {
   // 11. Shared market-data links.
   stopAllMarketDataLinks();
   logShutStage(nullptr, "md links released");
+  // The simulated CTP's store, once no trader object or replay can reach it: its sync thread ends
+  // and its last copy reaches the file while the working root is still the program's.
+  paperCTP::closePaperStore();
+  logShutStage(nullptr, "paper store closed");
   logShutStage(nullptr, "backendShutdown END");
   // 12. The total log closes last, with its closing line.
   closeBackendTotalLog();

@@ -14,6 +14,7 @@
 #include "backend/base/backend_watchdog.h"
 #include "backend/node_command_router.h"
 #include "backend/transport_hooks.h"
+#include "backend_boot_support.h"
 #include "backend_test_dirs.h"
 #include "broker/md_dispatcher.h"
 #include "core/backend_total_log.h"
@@ -21,16 +22,6 @@
 #include "core/trace_print.h"
 
 namespace {
-
-// Threads of this process, read from the process's task list where the system offers one.
-int processThreadCount() {
-  std::error_code ec;
-  int n = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec))
-    ++n;
-  return n;
-}
 
 TEST(NodeOptionsText, FormatsTheElevenOptionsWithTheDefaultPrefix) {
   NodeOption o;
@@ -55,15 +46,6 @@ TEST(ConfigJsonHosts, EmptyValuesLeaveTheHostsAlone) {
 }
 
 // Boots the whole back end in a private working root and takes it down again.
-// Puts the working directory back when the test ends, however it ends.
-struct WorkingDirectory {
-  explicit WorkingDirectory(const std::filesystem::path& p) : previous(std::filesystem::current_path()) {
-    std::filesystem::current_path(p);
-  }
-  ~WorkingDirectory() { std::filesystem::current_path(previous); }
-  std::filesystem::path previous;
-};
-
 TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
   static bool ranInThisProcess = false;
   if (ranInThisProcess) GTEST_SKIP() << "the back end boots once per process";

@@ -285,6 +285,9 @@ void openBackendDatabase(ProgramDatabase& pdb, const std::string& path) {
 
 void openBackendDatabase(ProgramDatabase& pdb, const std::string& path, const std::string& passphrase) {
     pdb.db.setBusyTimeout(CppSQLite3DB::kDefaultBusyTimeoutMs);
+    // A back end started again in the same process reopens the database: the cached statements of
+    // the earlier connection are finalised first, or the connection could not be closed.
+    pdb.close();
     pdb.db.open(path.c_str());
     int rc = sqlite3_key_v2(pdb.db.handle(), "main", passphrase.data(), static_cast<int>(passphrase.size()));
     if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, sqlite3_errmsg(pdb.db.handle()));

@@ -1,0 +1,320 @@
+// The back end's main road on the simulated CTP, end to end: boot in a private working root with the
+// paper CTP enabled, start the PAPERCTP account through the lifecycle command as the transport hands
+// it, see the login reach the worker (connection events 100/101, account state 110, the trader
+// adapter attached), replay the sample tick file at full speed, then through the attached adapter
+// insert an order that fills against the replayed book and one that rests, cancel the resting one,
+// read the order and trade reports as the program's records, query the position and the funds, stop
+// the account and shut the back end down with no thread left behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/account_lifecycle.h"
+#include "backend/account_login.h"
+#include "backend/account_worker_services.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_config.h"
+#include "backend/base/ctp_account.h"
+#include "backend/transport_hooks.h"
+#include "backend_boot_support.h"
+#include "backend_test_dirs.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/md_links.h"
+#include "broker/qk_trader_api.h"
+#include "broker/trader_session.h"
+#include "core/trace_print.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree (tests/backend/CMakeLists.txt defines it)"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What reaches the test from the back end's threads: stream events, the adapter's reports and answers.
+struct Observed {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> eventCodes;  // PAPERCTP's events in order
+  std::vector<QKOrderData> orders;
+  std::vector<QKTradeData> trades;
+  std::vector<QKPositionData> positions;
+  bool positionsDone = false;
+  std::vector<QKAccountData> funds;
+
+  template <class Pred>
+  bool waitFor(Pred pred, std::chrono::milliseconds bound = 5s) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, bound, pred);
+  }
+  template <class F>
+  void update(F f) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      f();
+    }
+    changed.notify_all();
+  }
+};
+
+Observed* g_observed = nullptr;
+
+// The least a worker layer provides: it owns the attached trader adapter, installs its report
+// callbacks and releases it at teardown.
+class PaperWorker final : public ManagedAccountWorker {
+ public:
+  static inline std::atomic<int> alive{0};
+  static inline std::atomic<QKTraderApi*> attached{nullptr};
+  explicit PaperWorker(uint8_t kind) : ManagedAccountWorker(kind) { ++alive; }
+  ~PaperWorker() override {
+    stopRunLoop();
+    --alive;
+  }
+  void attachTrader(QKTraderApi* t) override {
+    trader_ = t;
+    Observed* o = g_observed;
+    t->onOrder = [o](const QKOrderData& r) { o->update([&] { o->orders.push_back(r); }); };
+    t->onTrade = [o](const QKTradeData& r) { o->update([&] { o->trades.push_back(r); }); };
+    t->onQueryPosition = [o](const QKPositionData* r, int, bool last) {
+      o->update([&] {
+        if (r) o->positions.push_back(*r);
+        if (last) o->positionsDone = true;
+      });
+    };
+    t->onQueryTradingAccount = [o](const QKAccountData& r, int) { o->update([&] { o->funds.push_back(r); }); };
+    attached.store(t);
+  }
+  bool setup() override {
+    startRunLoop();
+    return true;
+  }
+  void clearAll() override {
+    attached.store(nullptr);
+    if (trader_) {
+      trader_->Release();
+      delete trader_;
+      trader_ = nullptr;
+    }
+    stopRunLoop();
+  }
+  bool pushCodedEvent(int32_t, const void*) override { return true; }
+
+ private:
+  QKTraderApi* trader_ = nullptr;
+};
+
+QKResponse lifecycle(uint16_t code) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = code;
+  cmd->requestId = 7;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  const CommandHandler handler = commandHandler(TransportSlot::AccountLifecycle);
+  return handler(*cmd);
+}
+
+QKOrderRequest limitBuy(double price) {
+  QKOrderRequest r;
+  std::memset(&r, 0, sizeof r);
+  std::snprintf(r.instrumentId, sizeof r.instrumentId, "rb2410");
+  std::snprintf(r.exchangeId, sizeof r.exchangeId, "SHFE");
+  r.direction = 0;
+  r.offsetFlag = 0;
+  r.orderKind = 0;
+  r.price = price;
+  r.volume = 1;
+  return r;
+}
+
+template <class Pred>
+bool pollFor(Pred pred, std::chrono::milliseconds bound = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
+  TestDir root;
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root.path() / "data" / "paperctp");
+  std::filesystem::create_directories(root.path() / "db");
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  root.write("conf/backend.json", R"({"node_id": "e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
+                                      R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "paper-e2e-passphrase", 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  // The simulated CTP's process-wide tables and store start afresh in this root.
+  paperCTP::resetPaperProcessState();  // no real contract table will come: the CSV snapshot at once
+
+  Observed observed;
+  g_observed = &observed;
+  const int threadsBefore = processThreadCount();
+
+  bootstrap((root.path() / "db" / "tamsilk.db").string());
+  ASSERT_TRUE(backendBooted());
+  ASSERT_TRUE(isPaperCtpEnabled());
+
+  // What the worker layer installs: the worker factory and the replay start after a kind-4 login.
+  AccountWorkerServices services;
+  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
+    return new PaperWorker(static_cast<uint8_t>(a.exchange_type));
+  };
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  installAccountWorkerServices(services);
+  installStreamPublisher([&observed](const StreamEvent& ev) {
+    if (ev.type != 4 || std::strcmp(ev.key, kPaperAccountId) != 0) return;
+    if (ev.code != 100 && ev.code != 101 && ev.code != 102 && ev.code != 110) return;
+    observed.update([&] { observed.eventCodes.push_back(ev.code); });
+  });
+
+  // Start through the lifecycle slot; the login runs on its own thread.
+  EXPECT_EQ(lifecycle(120).result, 0);
+  ASSERT_TRUE(observed.waitFor([&] {
+    return !observed.eventCodes.empty() && (observed.eventCodes.back() == 110 || observed.eventCodes.back() == 102);
+  })) << "the login neither finished nor failed in time";
+  {
+    std::lock_guard<std::mutex> lock(observed.mutex);
+    ASSERT_EQ(observed.eventCodes.back(), 110);
+    EXPECT_EQ(observed.eventCodes.front(), 100);
+    const auto connected = std::find(observed.eventCodes.begin(), observed.eventCodes.end(), 101);
+    ASSERT_NE(connected, observed.eventCodes.end());
+    EXPECT_EQ(connected + 2, observed.eventCodes.end()) << "101 then 110 close the login";
+    EXPECT_EQ(std::count(observed.eventCodes.begin(), observed.eventCodes.end(), 102), 0);
+  }
+  EXPECT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
+  QKTraderApi* trader = PaperWorker::attached.load();
+  ASSERT_NE(trader, nullptr) << "the worker received the paper trader adapter";
+
+  // The login starts the replay; at full speed the whole file plays, leaving its last book.
+  const std::shared_ptr<QKMdApi> link = marketDataLink(4);
+  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+  ASSERT_NE(replay, nullptr) << "kind 4 has the replay link";
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }))
+      << "replay state " << replay->state.load() << " lines " << replay->linesPlayed.load();
+  EXPECT_EQ(replay->linesPlayed.load(), 3000);
+  EXPECT_EQ(replay->badLines(), 0u);
+  joinFinishedLoginThreadsForTest();
+
+  // The last rb2410 book: ask 3474, bid 3472, last 3473. A buy at 3480 crosses it; a buy at 3400 is
+  // below every ask of the file and rests.
+  ASSERT_EQ(trader->InsertOrder(limitBuy(3480)), 0);
+  ASSERT_TRUE(observed.waitFor([&] { return !observed.trades.empty(); })) << "the crossing order traded";
+  ASSERT_EQ(trader->InsertOrder(limitBuy(3400)), 0);
+  auto restingAccepted = [&] {
+    for (const auto& o : observed.orders)
+      if (o.LimitPrice == 3400 && o.status == order_status::Accepted && o.OrderSysID[0]) return true;
+    return false;
+  };
+  ASSERT_TRUE(observed.waitFor(restingAccepted));
+  QKOrderData resting{};
+  QKOrderData filled{};
+  {
+    std::lock_guard<std::mutex> lock(observed.mutex);
+    for (const auto& o : observed.orders) {
+      if (o.LimitPrice == 3400 && o.OrderSysID[0]) resting = o;
+      if (o.LimitPrice == 3480 && o.status == order_status::AllTraded) filled = o;
+    }
+    ASSERT_EQ(observed.trades.size(), 1u);
+    const QKTradeData& t = observed.trades[0];
+    EXPECT_STREQ(t.InstrumentID, "rb2410");
+    EXPECT_STREQ(t.ExchangeID, "SHFE");
+    EXPECT_EQ(t.direction, 0);
+    EXPECT_EQ(t.offsetFlag, 0);
+    EXPECT_EQ(t.Volume, 1);
+    EXPECT_DOUBLE_EQ(t.Price, 3474) << "a crossing buy trades at the book's ask";
+    EXPECT_STREQ(t.OrderSysID, filled.OrderSysID) << "the trade belongs to the filled order";
+  }
+  EXPECT_EQ(filled.VolumeTraded, 1);
+  EXPECT_STREQ(filled.InstrumentID, "rb2410");
+  EXPECT_TRUE(trader->isOwnSession(filled.FrontID, filled.SessionID));
+  EXPECT_EQ(resting.VolumeTraded, 0);
+  EXPECT_EQ(resting.VolumeTotal, 1);
+
+  ASSERT_EQ(trader->CancelOrder(resting.OrderSysID, "rb2410", "SHFE"), 0);
+  ASSERT_TRUE(observed.waitFor([&] {
+    for (const auto& o : observed.orders)
+      if (std::strcmp(o.OrderSysID, resting.OrderSysID) == 0 && o.status == order_status::Cancelled) return true;
+    return false;
+  })) << "the resting order is reported cancelled";
+
+  // The new position and the funds behind it.
+  ASSERT_EQ(trader->QueryPositions("", -1), 0);
+  ASSERT_TRUE(observed.waitFor([&] { return observed.positionsDone; }));
+  ASSERT_EQ(trader->QueryTradingAccount(-1), 0);
+  ASSERT_TRUE(observed.waitFor([&] { return !observed.funds.empty(); }));
+  {
+    std::lock_guard<std::mutex> lock(observed.mutex);
+    int longLots = 0;
+    for (const auto& p : observed.positions) {
+      EXPECT_STREQ(p.InstrumentID, "rb2410");
+      if (p.direction != 0) continue;
+      longLots += p.position;
+      EXPECT_EQ(p.TodayPosition, p.position);
+      EXPECT_DOUBLE_EQ(p.UseMargin, 3474);
+    }
+    EXPECT_EQ(longLots, 1);
+    const QKAccountData& f = observed.funds.back();
+    // One lot at the trade price: 3474 x multiplier 10 x margin ratio 0.1 of the instrument list.
+    EXPECT_DOUBLE_EQ(f.CurrMargin, 3474);
+    EXPECT_NEAR(f.FrozenMargin, 0, 1e-6) << "the cancel released the resting order's margin";
+    EXPECT_GT(f.Commission, 0) << "the trade was charged";
+    EXPECT_NEAR(f.Balance, 1000000 + f.CloseProfit + f.PositionProfit - f.Commission, 1e-6);
+    EXPECT_NEAR(f.Available, f.Balance - f.CurrMargin - f.FrozenMargin - f.FrozenCommission - f.FrozenCash, 1e-6);
+  }
+
+  // Stop the account, then take the back end down: nothing of either is left running.
+  EXPECT_EQ(lifecycle(121).result, 0);
+  EXPECT_EQ(getAccountRunState(kPaperAccountId), 0);
+  EXPECT_EQ(PaperWorker::alive.load(), 0);
+  EXPECT_EQ(PaperWorker::attached.load(), nullptr);
+  backendShutdown();
+  EXPECT_FALSE(backendBooted());
+  EXPECT_FALSE(hasMarketDataLink(4));
+  const int threadsAfter = processThreadCount();
+  if (threadsBefore > 0) {
+    EXPECT_LE(threadsAfter, threadsBefore) << "a thread outlived the shut-down";
+  }
+
+  installStreamPublisher(nullptr);
+  installAccountWorkerServices({});
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
+  g_observed = nullptr;
+}
+
+}  // namespace
