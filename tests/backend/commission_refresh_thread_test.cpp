@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "backend/account_query_thread.h"
+#include "backend/base/backend_flags.h"
 #include "backend/base/ctp_account.h"
 #include "backend/base/wire_records.h"
 #include "backend_test_dirs.h"
@@ -20,6 +21,8 @@ namespace {
 class CommissionRefreshTest : public ::testing::Test {
  protected:
   CommissionRefreshTest() : queryThread(fastQueryTiming()) {
+    // A back-end shut-down test earlier in this program leaves the closing flag set.
+    closingBefore = backendClosing.exchange(0);
     openBackendDatabase(pdb, (dir.path() / "tamsilk.db").string(), "Test1234");
     static std::atomic<int> serial{0};
     accountId = "CR" + std::to_string(serial++) + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
@@ -48,7 +51,10 @@ class CommissionRefreshTest : public ::testing::Test {
       }
     };
   }
-  ~CommissionRefreshTest() override { queryThread.stop(); }
+  ~CommissionRefreshTest() override {
+    queryThread.stop();
+    backendClosing.store(closingBefore);
+  }
   void waitUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -62,6 +68,7 @@ class CommissionRefreshTest : public ::testing::Test {
   QueryFakeTrader trader;
   AccountQueryThread queryThread;
   double longMargin = 0.15;
+  uint8_t closingBefore = 0;
 };
 
 }  // namespace
@@ -124,4 +131,15 @@ TEST_F(CommissionRefreshTest, FailuresBackOffAndAreRetriedUntilTheyPass) {
   EXPECT_GE(sent[1].at - sent[0].at, std::chrono::milliseconds(20));
   EXPECT_GE(sent[2].at - sent[1].at, std::chrono::milliseconds(40));
   EXPECT_GE(sent[3].at - sent[2].at, std::chrono::milliseconds(80));
+}
+
+TEST_F(CommissionRefreshTest, DuringShutDownQueuedContractsLeaveWithoutQueries) {
+  backendClosing.store(1);
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, nullptr, std::chrono::milliseconds(5));
+  refresh.requestMany({"rb2410"});
+  refresh.start();
+  waitUntil([&] { return !refresh.isPending("rb2410"); });
+  refresh.stop();
+  EXPECT_TRUE(trader.sentOf("commission").empty());
+  EXPECT_EQ(refresh.refreshed(), 0u);
 }
