@@ -149,3 +149,11 @@ TEST_F(QueryCommandTest, IndicatorsSaveGetListDeleteAndEnsure) {
   EXPECT_STREQ(handleIndicatorCommand(*command(815)).message, "not an indicator command");
   EXPECT_STREQ(handleFavoriteCommand(*command(803)).message, "not a favorite command");
 }
+
+#include "backend/format_string.h"
+
+TEST(FormatString, MeasuresAndFormats) {
+  EXPECT_EQ(formatString("%s_%d", "rb2410", -1), "rb2410_-1");
+  EXPECT_EQ(formatString("%s", std::string(10000, 'a').c_str()).size(), 10000u);
+  EXPECT_EQ(formatString("%s", ""), "");
+}
