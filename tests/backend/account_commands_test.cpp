@@ -213,3 +213,43 @@ TEST_F(AccountCommandTest, GroupsSaveListDeleteAndRefusals) {
   EXPECT_EQ(queryAccountGroups(pdb, groups), 11);
   EXPECT_STREQ(send(*command(112))->message, "not a loopback_db command");
 }
+
+TEST_F(AccountCommandTest, DeletingABoundGroupNeedsForceAndThenUnbindsIdleAccounts) {
+  storeAccount("acc", "inv");
+  AccountGroup g{};
+  copyFixedText(g.group_name, "bound");
+  auto save = command(116);
+  setPayload(*save, g);
+  auto saved = send(*save);
+  int64_t id = 0;
+  std::memcpy(&id, saved->body, 8);
+  {
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    const std::string sql = "INSERT INTO future_strategy (id, user_id, account_id, sequence, strategy_name, "
+                            "follow_group_id, is_deleted) VALUES (501, 'u1', 'acc', 3, 'spread', " +
+                            std::to_string(id) + ", 0)";
+    pdb.db.execDML(sql.c_str());
+  }
+  // A bound group is not changed by a save.
+  g.id = id;
+  setPayload(*save, g);
+  auto changed = send(*save);
+  EXPECT_EQ(changed->result, kResultInvalidArgument);
+  EXPECT_NE(std::string(changed->message).find("spread"), std::string::npos) << changed->message;
+
+  auto del = command(117);
+  std::memcpy(del->payload, &id, 8);
+  del->payloadLength = 8;
+  auto refused = send(*del);
+  EXPECT_EQ(refused->result, kResultInvalidArgument);
+  EXPECT_STREQ(refused->message, "组正被 1 条策略跟单绑定");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(refused->body), refused->bodyLength), "acc  策略3  spread\n");
+  std::vector<AccountGroup> groups;
+  EXPECT_EQ(queryAccountGroups(pdb, groups), 1);
+
+  del->volume = 1;  // forced: the account has no running worker, so the binding is cleared directly
+  EXPECT_EQ(send(*del)->result, 0);
+  EXPECT_EQ(queryAccountGroups(pdb, groups), 0);
+  BoundStrategyItem items[64];
+  EXPECT_EQ(queryStrategiesBoundToGroup(pdb, id, items), 0);
+}
