@@ -15,7 +15,10 @@
 #include "backend/base/backend_flags.h"
 #include "backend/base/backend_watchdog.h"
 #include "backend/base/worker_trace.h"
+#include "backend/fault_injection.h"
 #include "backend/md_subscriptions.h"
+#include "backend/md_switch_commands.h"
+#include "backend/node_command_handlers.h"
 #include "backend/node_command_router.h"
 #include "backend/node_option_state.h"
 #include "backend/tick_event_composer.h"
@@ -195,6 +198,8 @@ void bootstrap(const std::string& databasePath) {
     }
     for (const std::string& n : notices) writeBackendTotalLog("-", 0, 0, 0, total_log_level::Warning, n.c_str());
   }
+  // The fault-injection switches are read once, with the total log open so each active one is logged.
+  loadFaultInjectionSwitches();
   // 9. Node options in force.
   g_profit_use_last_price.store(g_node_option.m_is_profit_use_last_price != 0, std::memory_order_release);
   writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info,
@@ -227,6 +232,7 @@ void bootstrap(const std::string& databasePath) {
   // 15. The engine writer's request handler.
   installEngineWriteHandler();
   // 16. Node-command handlers.
+  installNodeCommandHandlers();
   installCommandHandler(TransportSlot::NodeCommand, &handleLoopbackDbCommand);
   installAsyncNodeCommandHandler(&submitNodeCommandAsync);
   // 17. Account starts are accepted again.
@@ -268,6 +274,9 @@ void backendShutdown() {
   logShutStage(nullptr, "watchdog stopped");
   // 5. Login threads and workers.
   destroyAllAccountWorkers();
+  // Market-data switches still running end before the links they switch are released.
+  joinMdSwitchThreads();
+  logShutStage(nullptr, "md switch threads joined");
   // The simulated CTP's settlement timer, once no account can trade on it any more.
   paperCTP::stopLocalSettlement();
   logShutStage(nullptr, "paper settlement timer stopped");

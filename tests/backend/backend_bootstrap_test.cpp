@@ -105,12 +105,15 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
                           "[SHUTSTAGE] command gate closed and drained",
                           "[SHUTSTAGE] watchdog stopped",
                           "[SHUTSTAGE] destroyAllAccountWorkers END",
+                          "[SHUTSTAGE] md switch threads joined",
+                          "[SHUTSTAGE] paper settlement timer stopped",
                           "[SHUTSTAGE] engine db writer drained",
                           "[SHUTSTAGE] account cache freed count=0",
                           "[SHUTSTAGE] backend_query stopped",
                           "[SHUTSTAGE] IDManager stopped",
                           "[SHUTSTAGE] engine db writer stopped",
                           "[SHUTSTAGE] md links released",
+                          "[SHUTSTAGE] paper store closed",
                           "[SHUTSTAGE] backendShutdown END",
                           "==== multileg 总日志关闭 ===="};
   std::size_t at = 0;
