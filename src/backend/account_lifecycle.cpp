@@ -1,4 +1,5 @@
 #include "backend/account_lifecycle.h"
+#include "core/trace_print_utf8.h"
 
 #include <atomic>
 #include <cstdio>
@@ -107,7 +108,7 @@ QKResponse StartAccount(const QKCommand& cmd) {
     char line[160];
     std::snprintf(line, sizeof line, "StartAccount 被拒: 后端库中未找到该账户 id=%s", id.c_str());
     writeBackendTotalLog(id.empty() ? "-" : id.c_str(), 0, 0, 0, total_log_level::Error, line);
-    mdTrace("[lifecycle] %s\n", line);
+    TracePrintUtf8("[lifecycle] %s\n", line);
     return answer(cmd, kResultNotLoggedIn);
   }
   int kind = account->exchange_type;

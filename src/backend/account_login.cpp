@@ -1,4 +1,5 @@
 #include "backend/account_login.h"
+#include "core/trace_print_utf8.h"
 
 #include <chrono>
 #include <cstdio>
@@ -315,7 +316,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   if (slot >= 0)
     accountSlotTable().setReady(slot, true);
   else
-    mdTrace("[SLOT] [X] Step6 找不到槽 account=%s (register_worker 未成功?)\n", account.id);
+    TracePrintUtf8("[SLOT] [X] Step6 找不到槽 account=%s (register_worker 未成功?)\n", account.id);
   return worker;
 }
 
@@ -332,7 +333,7 @@ void runLoginThread(std::string accountId, int exchangeType) {
       worker = loginAccount(*account, progress);
     }
   } catch (const std::exception& e) {
-    mdTrace("[LOGIN] [X] acct=%s 登录线程异常: %s\n", accountId.c_str(), e.what());
+    TracePrintUtf8("[LOGIN] [X] acct=%s 登录线程异常: %s\n", accountId.c_str(), e.what());
   }
   // Leaving the logging-in set and looking for a cancel is one step, so a stop either cancels this
   // login or finds the running account afterwards, never neither.
@@ -351,6 +352,6 @@ void runLoginThread(std::string accountId, int exchangeType) {
     auto link = marketDataLink(4);
     AccountWorkerServices services = accountWorkerServices();
     if (!link || !services.startPaperReplay || !services.startPaperReplay(*link))
-      mdTrace("[PAPERCTP] [!!] 登录成功但回放器未就绪(init_exchange_md 没走到?) —— 无行情\n");
+      TracePrintUtf8("[PAPERCTP] [!!] 登录成功但回放器未就绪(init_exchange_md 没走到?) —— 无行情\n");
   }
 }

@@ -1,4 +1,5 @@
 #include "backend/account_slot_table.h"
+#include "core/trace_print_utf8.h"
 
 #include <cstring>
 #include <string>
@@ -50,7 +51,7 @@ bool AccountSlotTable::register_worker(const char* accountId, AccountWorker* wor
     remove = bridgeRemove_;
     int slot = findLocked(accountId);
     if (slot >= 0) {
-      mdTrace("[SLOT] [!] account=%s 已有活动槽 %d, worker 被替换\n", accountId, slot);
+      TracePrintUtf8("[SLOT] [!] account=%s 已有活动槽 %d, worker 被替换\n", accountId, slot);
       replaced = slots_[slot].worker;
     } else {
       for (int i = 0; i < kAccountSlotCount && slot < 0; ++i) {
@@ -64,7 +65,7 @@ bool AccountSlotTable::register_worker(const char* accountId, AccountWorker* wor
           if (!taken.empty()) taken += ",";
           taken += slots_[i].accountId;
         }
-        mdTrace("[SLOT] [X] 账户槽表已满(%d 槽), 拒绝注册 account=%s; 当前占用=[%s]\n", kAccountSlotCount, accountId,
+        TracePrintUtf8("[SLOT] [X] 账户槽表已满(%d 槽), 拒绝注册 account=%s; 当前占用=[%s]\n", kAccountSlotCount, accountId,
                    taken.c_str());
         return false;
       }

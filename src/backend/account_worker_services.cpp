@@ -1,4 +1,5 @@
 #include "backend/account_worker_services.h"
+#include "core/trace_print_utf8.h"
 
 #include <chrono>
 #include <cstring>
@@ -47,7 +48,7 @@ AccountWorkerServices accountWorkerServices() {
 void detachWorkerFromMarketData(AccountWorker* worker) {
   if (!worker || worker->exchangeType() >= kMdDispatcherCount) return;
   if (!mdDispatcher(worker->exchangeType()).removeSubscriberAndWait(worker))
-    mdTrace("[MD] [!] worker 摘除超时(dispatcher 未响应) kind=%d\n", worker->exchangeType());
+    TracePrintUtf8("[MD] [!] worker 摘除超时(dispatcher 未响应) kind=%d\n", worker->exchangeType());
 }
 
 void emitAccountConnEvent(const char* accountId, int exchangeType, int code, int stage, int result, const char* text) {
@@ -68,7 +69,7 @@ void emitAccountConnEvent(const char* accountId, int exchangeType, int code, int
   }
   std::memcpy(r.text, src, n);
   r.text[n] = '\0';
-  mdTrace("[emitAccountConnEvent] cmd=%d acct=%s kind=%d msg=%s\n", code, r.accountId, exchangeType,
+  TracePrintUtf8("[emitAccountConnEvent] cmd=%d acct=%s kind=%d msg=%s\n", code, r.accountId, exchangeType,
              r.text);
   publishCoded(code, r.accountId, r);
 }

@@ -1,4 +1,5 @@
 #include "broker/fixed_object_pools.h"
+#include "core/trace_print_utf8.h"
 
 #include <new>
 
@@ -33,7 +34,7 @@ bool createFixedObjectPools() {
     try {
       created[i] = new FixedObjectPool(kPools[i].capacity, kPools[i].recordSize);
     } catch (const std::bad_alloc&) {
-      mdTrace("[POOL] [X] %s 分配失败(%u x %u 字节), 对象池全部不建\n", kPools[i].name, kPools[i].capacity,
+      TracePrintUtf8("[POOL] [X] %s 分配失败(%u x %u 字节), 对象池全部不建\n", kPools[i].name, kPools[i].capacity,
                  kPools[i].recordSize);
       for (auto* p : created) delete p;
       return false;

@@ -4,17 +4,7 @@
 #include <cstdio>
 
 #include "core/code_page.h"
-#include "core/trace_print.h"
 #include "platform/os/debug_output.h"
-
-void mdTrace(const char* format, ...) {
-  char buf[kTracePrintBufferBytes];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  TracePrint("%s", utf8ToAcp(buf));
-}
 
 void mdDebugOutput(const char* utf8Text) {
   if (!utf8Text) return;

@@ -2,8 +2,6 @@
 // Diagnostic output of the market-data layer. The texts are written in UTF-8 here and converted to
 // the system code page on their way to the debug print and the debugger output.
 
-// printf-style into a 16 KiB buffer, then TracePrint in the system code page.
-void mdTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // One UTF-8 text to the debugger output (as OutputDebugStringA would get it).
 void mdDebugOutput(const char* utf8Text);
 // printf-style to the debugger output.

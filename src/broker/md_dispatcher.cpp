@@ -1,4 +1,5 @@
 #include "broker/md_dispatcher.h"
+#include "core/trace_print_utf8.h"
 
 #include <bit>
 #include <chrono>
@@ -136,7 +137,7 @@ void MdDispatcher::post(const MdControlCommand& cmd) {
     length = control_.size();
   }
   if (length >= 1024 && isPowerOfTwo(length))
-    mdTrace("[MD-CMDQ] [!!] 控制命令积压 %zu 条 —— dispatcher 消费者可能已停或卡住\n", length);
+    TracePrintUtf8("[MD-CMDQ] [!!] 控制命令积压 %zu 条 —— dispatcher 消费者可能已停或卡住\n", length);
 }
 
 void postMdControlCommand(MdDispatcher& dispatcher, const MdControlCommand& cmd) { dispatcher.post(cmd); }
@@ -297,7 +298,7 @@ DispatcherSlot* MdDispatcher::findOrCreateSlot(const char* code) {
   int32_t n = findSlotNumber(key, h);
   if (n >= 0) return &slots_[n];
   if (slotCount_ >= DISP_MAX_SLOTS) {
-    mdTrace("[Disp] _find_or_create_slot: DISP_MAX_SLOTS exhausted\n");
+    TracePrintUtf8("[Disp] _find_or_create_slot: DISP_MAX_SLOTS exhausted\n");
     return nullptr;
   }
   uint32_t number = slotCount_++;
@@ -326,7 +327,7 @@ int MdDispatcher::subscriberPosition(const AccountWorker* w) const noexcept {
 void MdDispatcher::registerInTickMap(DispatcherSlot& slot) {
   if (!tickMap_) return;
   if (!register_contract(*tickMap_, slot.key))
-    mdTrace("[TICKMAP] [!!] register_contract 失败(表满 %zu): %s —— 该合约行情将无法送达 worker\n", kTickMapSlots,
+    TracePrintUtf8("[TICKMAP] [!!] register_contract 失败(表满 %zu): %s —— 该合约行情将无法送达 worker\n", kTickMapSlots,
                slot.key);
   slot.tickMapIndex = tickMap_->indexOf(slot.key);
 }
@@ -359,7 +360,7 @@ void MdDispatcher::graceScan() {
       if (onLast_) onLast_(expired.key);
       char line[128];
       std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s (宽限期满)\n", kind_, expired.key);
-      mdTrace("%s", line);
+      TracePrintUtf8("%s", line);
     }
   }
 }
@@ -401,12 +402,12 @@ void MdDispatcher::apply(MdControlCommand& cmd) {
         removePending(slot->key);
         std::snprintf(line, sizeof line, "[DIAG-SDK-KEEP] ex=%d contract=%s (待退订期内复用, 免一次订退)\n", kind_,
                       slot->key);
-        mdTrace("%s", line);
+        TracePrintUtf8("%s", line);
         return;
       }
       if (onFirst_) onFirst_(slot->key);
       std::snprintf(line, sizeof line, "[DIAG-SDK-SUB] ex=%d contract=%s\n", kind_, slot->key);
-      mdTrace("%s", line);
+      TracePrintUtf8("%s", line);
       return;
     }
     case MdControlType::Unsubscribe: {
@@ -441,7 +442,7 @@ void MdDispatcher::apply(MdControlCommand& cmd) {
         pendingUnsubscribes_.push_back(p);
       }
       std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s\n", kind_, slot.key);
-      mdTrace("%s", line);
+      TracePrintUtf8("%s", line);
       return;
     }
     case MdControlType::AddSubscriber:
@@ -459,7 +460,7 @@ void MdDispatcher::apply(MdControlCommand& cmd) {
         if (slot.subscriberCount != 0 && --slot.subscriberCount == 0) {
           if (onLast_) onLast_(slot.key);
           std::snprintf(line, sizeof line, "[DIAG-SDK-UNSUB] ex=%d contract=%s (账户注销)\n", kind_, slot.key);
-          mdTrace("%s", line);
+          TracePrintUtf8("%s", line);
         }
       }
       subscribers_[i] = nullptr;
@@ -484,12 +485,12 @@ void MdDispatcher::applySetPrimary(MdLinkFunctions* pair) {
     delete pair;  // the old link's functions (and any ownership they held) go here
   }
   if (!pendingUnsubscribes_.empty()) {
-    mdTrace("[Disp%d] _apply_set_primary: 丢弃 %zu 条旧链路待退订\n", kind_, pendingUnsubscribes_.size());
+    TracePrintUtf8("[Disp%d] _apply_set_primary: 丢弃 %zu 条旧链路待退订\n", kind_, pendingUnsubscribes_.size());
     pendingUnsubscribes_.clear();
   }
   char line[160];
   std::snprintf(line, sizeof line, "[Disp%d] _apply_set_primary: replay scan %u active slots\n", kind_, slotCount_);
-  mdTrace("%s", line);
+  TracePrintUtf8("%s", line);
   if (!onFirst_) return;
   for (uint32_t s = 0; s < slotCount_; ++s) {
     DispatcherSlot& slot = slots_[s];

@@ -1,4 +1,5 @@
 #include "broker/md_links.h"
+#include "core/trace_print_utf8.h"
 
 #include <array>
 #include <atomic>
@@ -47,7 +48,7 @@ std::shared_ptr<QKMdApi> own(QKMdApi* adapter) {
 MdLinkFunction makeOnFirst(const std::shared_ptr<QKMdApi>& link, int kind) {
   return [link, kind](const char* code) {
     if (!code || !*code) return;
-    mdTrace("[MD] on_first → SDK SubscribeMarketData(%s)\n", code);
+    TracePrintUtf8("[MD] on_first → SDK SubscribeMarketData(%s)\n", code);
     char line[160];
     std::snprintf(line, sizeof line, "[MD-SUB] ex=%d 向 SDK 订阅 %s", kind, code);
     writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info, line);
@@ -61,7 +62,7 @@ MdLinkFunction makeOnFirst(const std::shared_ptr<QKMdApi>& link, int kind) {
 MdLinkFunction makeOnLast(const std::shared_ptr<QKMdApi>& link, int kind) {
   return [link, kind](const char* code) {
     if (!code || !*code) return;
-    mdTrace("[MD] on_last → SDK UnSubscribeMarketData(%s)\n", code);
+    TracePrintUtf8("[MD] on_last → SDK UnSubscribeMarketData(%s)\n", code);
     char line[160];
     std::snprintf(line, sizeof line, "[MD-UNSUB] ex=%d 向 SDK 退订 %s (末次引用归零)", kind, code);
     writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info, line);

@@ -1,4 +1,5 @@
 #include "broker/qk_ctp_md_api.h"
+#include "core/trace_print_utf8.h"
 
 #include <chrono>
 #include <cstdio>
@@ -287,7 +288,7 @@ void QKCtpMdApi::reportSubFailure(bool subscribe, CThostFtdcSpecificInstrumentFi
   else
     std::snprintf(line, sizeof line, "[MD-UNSUB-FAIL] ex=%d 合约 %s 退订被拒 ErrorID=%d ErrorMsg=%s (行情可能仍在推送)",
                   kind_, id.c_str(), info->ErrorID, msg.c_str());
-  mdTrace("%s\n", line);
+  TracePrintUtf8("%s\n", line);
   writeBackendTotalLog("-", 0, 0, 0, 3, line);
 }
 
@@ -369,7 +370,7 @@ void QKCtpMdApi::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* data) {
   if (!hub.isPrimary(this)) {
     uint64_t n = notPrimaryDrops_.fetch_add(1, std::memory_order_relaxed) + 1;
     if (n == 1 || n == 100 || n % 10000 == 0)
-      mdTrace(
+      TracePrintUtf8(
           "[MD-NOT-PRIMARY] %s(ex=%d) 非 primary, 已丢弃 %llu 笔行情 —— 正常只应出现在换主的短暂窗口; "
           "若持续增长说明**绑主出了问题, 行情实际是断的**\n",
           adapterName(), kind_, static_cast<unsigned long long>(n));

@@ -1,4 +1,5 @@
 #include "broker/tick_map.h"
+#include "core/trace_print_utf8.h"
 
 #include <cstring>
 
@@ -80,7 +81,7 @@ TickMapEntry* TickMap::registerCode(const char* code) noexcept {
   std::size_t len = boundedLen(code, kMaxCodeLen);
   if (len > kMaxCodeLen) {
     if (longCodeRefusals_.fetch_add(1, std::memory_order_relaxed) == 0)
-      mdTrace("[TICKMAP] [!] register_contract 拒绝: 合约代码超过 %zu 字节: %.64s\n", kMaxCodeLen, code);
+      TracePrintUtf8("[TICKMAP] [!] register_contract 拒绝: 合约代码超过 %zu 字节: %.64s\n", kMaxCodeLen, code);
     return nullptr;
   }
   uint64_t hash = tickMapHash(code);

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "paperctp/paper_log.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -243,17 +243,17 @@ void CsvProfileStore::load(const char* root) {
   Json::Value doc;
   std::string errors;
   if (!Json::parseFromStream(builder, in, &doc, &errors) || !doc.isObject()) {
-    paperTrace("[CSV-PROFILE] [!] 解析失败, 本次只提供内置 hqtxt: %s\n", path_.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!] 解析失败, 本次只提供内置 hqtxt: %s\n", path_.c_str());
     return;
   }
   const Json::Value& list = doc["profiles"];
   if (!list.isArray()) {
-    paperTrace("[CSV-PROFILE] [!] 缺 profiles 数组, 本次只提供内置 hqtxt: %s\n", path_.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!] 缺 profiles 数组, 本次只提供内置 hqtxt: %s\n", path_.c_str());
     return;
   }
   for (const Json::Value& e : list) {
     if (count_ >= kCsvMaxProfiles) {
-      paperTrace("[CSV-PROFILE] [!] profile 超过上限 %d, 其余忽略: %s\n", kCsvMaxProfiles, path_.c_str());
+      TracePrintUtf8("[CSV-PROFILE] [!] profile 超过上限 %d, 其余忽略: %s\n", kCsvMaxProfiles, path_.c_str());
       break;
     }
     if (!e.isObject()) continue;
@@ -264,7 +264,7 @@ void CsvProfileStore::load(const char* root) {
     const std::string name = trimName(e["name"].asString());
     if (name.empty()) continue;
     if (find(name.c_str())) {
-      paperTrace("[CSV-PROFILE] [!] 重名 profile \"%s\" 已忽略(先到的生效)\n", name.c_str());
+      TracePrintUtf8("[CSV-PROFILE] [!] 重名 profile \"%s\" 已忽略(先到的生效)\n", name.c_str());
       continue;
     }
     std::snprintf(p.name, sizeof p.name, "%s", name.c_str());
@@ -286,40 +286,40 @@ void CsvProfileStore::load(const char* root) {
           p.mapping.columns[i] = static_cast<int>(column);
         } else {
           const int shown = column > 2147483647.0 || column < -2147483648.0 ? -1 : static_cast<int>(column);
-          paperTrace("[CSV-PROFILE] [!] \"%s\".%s 列号 %d 越界(0..%d), 当未映射\n", p.name, kFieldNames[i], shown,
+          TracePrintUtf8("[CSV-PROFILE] [!] \"%s\".%s 列号 %d 越界(0..%d), 当未映射\n", p.name, kFieldNames[i], shown,
                      kCsvMaxColumn);
         }
       }
     }
     const std::string missing = missingRequiredFields(p.mapping);
     if (!missing.empty())
-      paperTrace("[CSV-PROFILE] [!] \"%s\" 必需字段缺失(%s) —— 不能用于回放, 请在映射配置窗补全\n", p.name, missing.c_str());
+      TracePrintUtf8("[CSV-PROFILE] [!] \"%s\" 必需字段缺失(%s) —— 不能用于回放, 请在映射配置窗补全\n", p.name, missing.c_str());
     profiles_[count_++] = p;
   }
-  paperTrace("[CSV-PROFILE] 装载完成: %d 条(含内置) %s\n", count_, path_.c_str());
+  TracePrintUtf8("[CSV-PROFILE] 装载完成: %d 条(含内置) %s\n", count_, path_.c_str());
 }
 
 bool CsvProfileStore::save_one(const CsvProfile& profile) {
   const std::string name = trimName(std::string(profile.name, strnlen(profile.name, sizeof profile.name)));
   if (name.empty()) {
-    paperTrace("[CSV-PROFILE] [!] save_one: 名字为空, 拒绝\n");
+    TracePrintUtf8("[CSV-PROFILE] [!] save_one: 名字为空, 拒绝\n");
     return false;
   }
   const std::string missing = missingRequiredFields(profile.mapping);
   if (!missing.empty()) {
-    paperTrace("[CSV-PROFILE] [!] save_one \"%s\" 必需字段缺失, 拒绝保存: %s\n", name.c_str(), missing.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!] save_one \"%s\" 必需字段缺失, 拒绝保存: %s\n", name.c_str(), missing.c_str());
     return false;
   }
   int slot = -1;
   for (int i = 0; i < count_; ++i)
     if (name == profiles_[i].name) slot = i;
   if (slot >= 0 && profiles_[slot].builtIn) {
-    paperTrace("[CSV-PROFILE] [!] save_one: 内置 profile \"%s\" 不可覆盖\n", name.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!] save_one: 内置 profile \"%s\" 不可覆盖\n", name.c_str());
     return false;
   }
   if (slot < 0) {
     if (count_ >= kCsvMaxProfiles) {
-      paperTrace("[CSV-PROFILE] [!] save_one: 已达上限 %d 条, 拒绝新增\n", kCsvMaxProfiles);
+      TracePrintUtf8("[CSV-PROFILE] [!] save_one: 已达上限 %d 条, 拒绝新增\n", kCsvMaxProfiles);
       return false;
     }
     slot = count_++;
@@ -341,7 +341,7 @@ bool CsvProfileStore::remove(const char* name) {
     if (std::strcmp(profiles_[i].name, name) == 0) slot = i;
   if (slot < 0) return false;
   if (profiles_[slot].builtIn) {
-    paperTrace("[CSV-PROFILE] [!] remove: 内置 profile 不可删除\n");
+    TracePrintUtf8("[CSV-PROFILE] [!] remove: 内置 profile 不可删除\n");
     return false;
   }
   for (int i = slot; i + 1 < count_; ++i) profiles_[i] = profiles_[i + 1];
@@ -352,7 +352,7 @@ bool CsvProfileStore::remove(const char* name) {
 
 bool CsvProfileStore::writeAll() {
   if (path_.empty()) {
-    paperTrace("[CSV-PROFILE] [!] 尚未 load(), 不知道该写哪个文件\n");
+    TracePrintUtf8("[CSV-PROFILE] [!] 尚未 load(), 不知道该写哪个文件\n");
     return false;
   }
   Json::Value doc(Json::objectValue);
@@ -385,7 +385,7 @@ bool CsvProfileStore::writeAll() {
   doc["profiles"] = list;
   std::ofstream out(path_, std::ios::binary | std::ios::trunc);
   if (!out) {
-    paperTrace("[CSV-PROFILE] [!!] 写盘失败(打不开): %s\n", path_.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!!] 写盘失败(打不开): %s\n", path_.c_str());
     return false;
   }
   Json::StreamWriterBuilder writer;
@@ -394,10 +394,10 @@ bool CsvProfileStore::writeAll() {
   out << Json::writeString(writer, doc);
   out.flush();
   if (!out) {
-    paperTrace("[CSV-PROFILE] [!!] 写盘失败(写出错): %s\n", path_.c_str());
+    TracePrintUtf8("[CSV-PROFILE] [!!] 写盘失败(写出错): %s\n", path_.c_str());
     return false;
   }
-  paperTrace("[CSV-PROFILE] 已写入 %d 条(不含内置): %s\n", written, path_.c_str());
+  TracePrintUtf8("[CSV-PROFILE] 已写入 %d 条(不含内置): %s\n", written, path_.c_str());
   return true;
 }
 

@@ -10,7 +10,7 @@
 #include "broker/instrument_tables.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_keys.h"
-#include "paperctp/paper_log.h"
+#include "core/trace_print_utf8.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
 
@@ -91,7 +91,7 @@ int QKPaperMdApi::injectInstruments() {
     pool = instrumentTable(0);
   }
   if (elapsed >= 1000) {
-    paperTrace("[PAPERCTP-MD] 合约注入等待真 CTP 池就绪 %d ms(ready=%d)\n", elapsed, contractTableReady[0].load() ? 1 : 0);
+    TracePrintUtf8("[PAPERCTP-MD] 合约注入等待真 CTP 池就绪 %d ms(ready=%d)\n", elapsed, contractTableReady[0].load() ? 1 : 0);
     pool = instrumentTable(0);
   }
   if (pool && pool->used() > 0) {
@@ -117,15 +117,15 @@ int QKPaperMdApi::injectInstruments() {
       ++stored;
     }
     if (stored > 0)
-      paperTrace("[PAPERCTP-MD] 合约注入 %d 条 → PaperCTP 撮合合约表\n", stored);
+      TracePrintUtf8("[PAPERCTP-MD] 合约注入 %d 条 → PaperCTP 撮合合约表\n", stored);
     else
-      paperTrace("[PAPERCTP-MD] [!] 合约注入 0 条 —— 合约池空(本进程尚未登录过真 CTP 账户拿到全市场合约)。PaperCTP "
+      TracePrintUtf8("[PAPERCTP-MD] [!] 合约注入 0 条 —— 合约池空(本进程尚未登录过真 CTP 账户拿到全市场合约)。PaperCTP "
                  "撮合将不认识任何合约。\n");
     return stored;
   }
   std::ifstream in("data/instrument_list_0.csv", std::ios::binary);
   if (!in) {
-    paperTrace(
+    TracePrintUtf8(
         "[PAPERCTP-MD] [!!] 合约注入: 合约池空且 data/instrument_list_0.csv 不存在 ——\n"
         "    本机从未登录过真 CTP 账户, PaperCTP 无合约元数据(乘数/最小变动/保证金)。\n"
         "    请先登录一次真 CTP(合约快照会自动落盘), 之后纯回测冷启动即可用。\n");
@@ -167,10 +167,10 @@ int QKPaperMdApi::injectInstruments() {
     ++stored;
   }
   if (oldLayout > 0)
-    paperTrace("[PAPERCTP-MD] [!] 合约兜底: %d 条为旧 7 列格式(缺 minTick/保证金列, 已用默认) ——\n"
+    TracePrintUtf8("[PAPERCTP-MD] [!] 合约兜底: %d 条为旧 7 列格式(缺 minTick/保证金列, 已用默认) ——\n"
                "    重新登录一次真 CTP 会刷新为 11 列精确值\n",
                oldLayout);
-  paperTrace("[PAPERCTP-MD] 合约注入(csv 冷启动兜底) %d 条 → PaperCTP 撮合合约表\n", stored);
+  TracePrintUtf8("[PAPERCTP-MD] 合约注入(csv 冷启动兜底) %d 条 → PaperCTP 撮合合约表\n", stored);
   return stored;
 }
 

@@ -10,7 +10,7 @@
 #include "broker/tick_map.h"
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
-#include "paperctp/paper_log.h"
+#include "core/trace_print_utf8.h"
 #include "paperctp/paper_trader_api.h"
 #include "platform/os/clock.h"
 
@@ -109,7 +109,7 @@ void QKPaperMdApi::startReplay() {
   waitCv_.notify_all();
   if (replayThread_.joinable()) replayThread_.join();
   if (tickCsv_.empty()) {
-    paperTrace("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
+    TracePrintUtf8("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
     state.store(Finished);
     return;
   }
@@ -166,7 +166,7 @@ void QKPaperMdApi::setFilter(const char* prefixes, const char* contracts) {
     nContracts = filterContracts_.size();
     filterGeneration_.fetch_add(1);
   }
-  paperTrace("[PAPERCTP-MD] 过滤更新: %zu 个品种前缀, %zu 个合约(空=不过滤)\n", nPrefixes, nContracts);
+  TracePrintUtf8("[PAPERCTP-MD] 过滤更新: %zu 个品种前缀, %zu 个合约(空=不过滤)\n", nPrefixes, nContracts);
 }
 
 bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
@@ -174,7 +174,7 @@ bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
   {
     std::ifstream in(path, std::ios::binary);
     if (!in || in.peek() == std::ifstream::traits_type::eof()) {
-      paperTrace("[PAPERCTP-MD] setSource: 文件不存在、不可读或为空: %s\n", path);
+      TracePrintUtf8("[PAPERCTP-MD] setSource: 文件不存在、不可读或为空: %s\n", path);
       return false;
     }
   }
@@ -183,7 +183,7 @@ bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
   if (profileName && *profileName) {
     const CsvProfile* p = csvProfileStore().find(profileName);
     if (!p) {
-      paperTrace("[PAPERCTP-MD] [!] setSource: 找不到格式 \"%s\", 换源取消\n", profileName);
+      TracePrintUtf8("[PAPERCTP-MD] [!] setSource: 找不到格式 \"%s\", 换源取消\n", profileName);
       return false;
     }
     mapping = p->mapping;
@@ -203,7 +203,7 @@ bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
   pauseRequested_.store(false);
   stopRequested_.store(false);
   probeSource();
-  paperTrace("[PAPERCTP-MD] 换源完成: %s (格式=%s, start_hms=%d, start_ymd=%d)\n", path, profileLabel(),
+  TracePrintUtf8("[PAPERCTP-MD] 换源完成: %s (格式=%s, start_hms=%d, start_ymd=%d)\n", path, profileLabel(),
              start_hms.load(), start_ymd.load());
   return true;
 }
@@ -241,7 +241,7 @@ void QKPaperMdApi::replayMain() {
   if (totalLines.load() == 0) {
     std::ifstream count(tickCsv_, std::ios::binary);
     if (!count) {
-      paperTrace("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", tickCsv_.c_str());
+      TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", tickCsv_.c_str());
       state.store(Finished);
       return;
     }
@@ -252,12 +252,12 @@ void QKPaperMdApi::replayMain() {
   }
   std::ifstream in(tickCsv_, std::ios::binary);
   if (!in) {
-    paperTrace("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", tickCsv_.c_str());
+    TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", tickCsv_.c_str());
     state.store(Finished);
     return;
   }
   const int replayDate = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
-  paperTrace("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", tickCsv_.c_str(),
+  TracePrintUtf8("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", tickCsv_.c_str(),
              static_cast<long long>(totalLines.load()), speed_x100.load(), replayDate, profileLabel());
   std::string line;
   if (mapping_.has_header) std::getline(in, line);
@@ -279,7 +279,7 @@ void QKPaperMdApi::replayMain() {
       ++bad;
       badLines_.store(static_cast<uint64_t>(bad));
       if (bad <= 5)
-        paperTrace("[PAPERCTP-MD] [!] 坏行跳过(第 %lld 条坏行, 格式=%s): %.120s\n", static_cast<long long>(bad),
+        TracePrintUtf8("[PAPERCTP-MD] [!] 坏行跳过(第 %lld 条坏行, 格式=%s): %.120s\n", static_cast<long long>(bad),
                    profileLabel(), line.c_str());
       continue;
     }
@@ -288,7 +288,7 @@ void QKPaperMdApi::replayMain() {
       dayOffset += 86400;
       std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
                     dayNumberToYmd(ymdToDayNumber(replayDate) + dayOffset / 86400));
-      paperTrace("[PAPERCTP-MD] csv 时间跨 0 点(%06d→%06d), 回放日期进位 +%lld 天\n", previousHms, t,
+      TracePrintUtf8("[PAPERCTP-MD] csv 时间跨 0 点(%06d→%06d), 回放日期进位 +%lld 天\n", previousHms, t,
                  static_cast<long long>(dayOffset / 86400));
     } else if (dayOffset > 0) {
       std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
@@ -328,7 +328,7 @@ void QKPaperMdApi::replayMain() {
     }
     deliver(tick, dayOffset);
   }
-  paperTrace("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
+  TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
              static_cast<long long>(bad));
   if (!stopRequested_.load()) state.store(Finished);
@@ -345,7 +345,7 @@ void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffs
   if (!hub.isPrimary(this)) {
     const uint64_t n = notPrimaryDrops.fetch_add(1) + 1;
     if (n == 1 || n % 10000 == 0)
-      paperTrace("[PAPERCTP-MD] [!!] 非 primary, 已丢 %llu 笔 —— 绑主没做? 行情实际是断的\n",
+      TracePrintUtf8("[PAPERCTP-MD] [!!] 非 primary, 已丢 %llu 笔 —— 绑主没做? 行情实际是断的\n",
                  static_cast<unsigned long long>(n));
     return;
   }
