@@ -10,6 +10,7 @@
 #include "backend/account_slot_table.h"
 #include "backend/backend_query_db.h"
 #include "backend/base/account_worker.h"
+#include "backend/multileg_commands.h"
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
 #include "core/db/multileg_contract_data.h"
@@ -118,6 +119,12 @@ QKResponse handleLoginDbCommand(const QKCommand& c) {
         r.bodyLength = sizeof shown;
         return r;
       }
+      case 600:
+        replyMultilegCombination(r, pdb, commandText(c.name), commandText(c.accountId), payloadText(c));
+        return r;
+      case 602:
+        storeMultilegCombination(r, pdb, c);
+        return r;
       case 601: {
         const bool exists = multilegContractExists(pdb, commandText(c.name).c_str(), commandText(c.accountId).c_str(),
                                                    payloadText(c).c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // Node commands answered from the program database or queued for an account's worker:
 //  - handlePositionImportCommand: 140/141, the account's position-import flag;
-//  - handleLoginDbCommand: 130/131 (the maker-service user record) and 601 (does a multi-leg
-//    combination exist: the answer is result code 1 or 0);
+//  - handleLoginDbCommand: 130/131 (the maker-service user record), 600/602 (load and store a
+//    multi-leg combination) and 601 (does one exist: the answer is result code 1 or 0);
 //  - handleBackendQueryCommand: 221, 412-416, 702, 710, 711, queued on the background database thread
 //    and answered at once with "query queued"; the data follows as stream events from the worker.
 
