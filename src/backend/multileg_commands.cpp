@@ -92,7 +92,11 @@ void storeMultilegCombination(QKResponse& r, ProgramDatabase& pdb, const QKComma
     const long long id = IDManager::instance().nextMultilegCombId();
     std::snprintf(combo.GUID, sizeof combo.GUID, "%lld", id);
   }
-  replaceMultilegContract(pdb, combo);
+  if (replaceMultilegContract(pdb, combo) != 0) {
+    // The database layer has logged why; the client must not take the id as stored.
+    setResponse(r, r.requestId, -1, "多腿组合保存失败");
+    return;
+  }
   copyFixedText(reinterpret_cast<char*>(r.body), sizeof r.body, combo.GUID);
   r.bodyLength = 0;  // the command server sends the text up to its NUL
 }

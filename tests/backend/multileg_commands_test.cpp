@@ -153,3 +153,13 @@ TEST_F(MultilegCommandTest, BadRequestsAreRefused) {
   EXPECT_EQ(id, std::to_string(IDManager::instance().current(IdSequence::MultilegComb)));
   EXPECT_EQ(bodyOf(*load(id.c_str(), "", "")).legCount, 0);  // zeroed legs have no contract
 }
+
+TEST_F(MultilegCommandTest, AFailedSaveIsReportedAndNoIdIsGiven) {
+  pdb.db.execDML("DROP TABLE future_multileg_contract");
+  auto c = command(602);
+  setPayload(*c, *combination("88", 2), sizeof(MultilegContractWire));
+  auto r = send(*c);
+  EXPECT_EQ(r->result, -1);
+  EXPECT_STREQ(r->message, "多腿组合保存失败");
+  EXPECT_STREQ(reinterpret_cast<const char*>(r->body), "");
+}

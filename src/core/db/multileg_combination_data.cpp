@@ -74,7 +74,7 @@ int replaceMultilegContract(ProgramDatabase& pdb, const ZRContract& c) {
                             "?, ?, ?, 0, ?, ?)");
     if (!st) {
         reportDbError("replaceMultilegContract", st.errorText());
-        return 0;
+        return -1;
     }
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, idOf(c.GUID)).bind(2, dbutil::field(c.userId)).bind(3, dbutil::field(c.accountId));
