@@ -153,7 +153,7 @@ int updateAutoTradeResultBody(ProgramDatabase& pdb, const ZRAutoTrade& a) {
                             "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateAutoTradeResult", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, a.effectiveTime).bind(2, dbutil::toUtf8(dbutil::field(a.memo)));
     st.bind(3, a.isProcessIntraDayTrade ? 1 : 0).bind(4, a.lastSignalTime).bind(5, a.strategyCount);

@@ -35,6 +35,7 @@ std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase&
 // The auto-trade with that id of that user and account, or null.
 AutoTradePtr loadAutotrade(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id);
 
+// 0 done, -1 when the statement cannot be prepared or its step fails (logged).
 int updateAutoTradeResult(ProgramDatabase& pdb, const tillerbay::ZRAutoTrade& autoTrade);
 int updateAutoTradeResultBody(ProgramDatabase& pdb, const tillerbay::ZRAutoTrade& autoTrade);
 int updateAutotradeStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id,

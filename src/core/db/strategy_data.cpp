@@ -350,7 +350,7 @@ int updateStrategyName(ProgramDatabase& pdb, const FutureStrategy& s) {
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateStrategyName", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, dbutil::toUtf8(dbutil::field(s.strategy_name))).bind(2, dbutil::toUtf8(dbutil::field(s.strategy_sub_name)));
     bindKey(st, 3, s);
@@ -386,7 +386,7 @@ int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& s, 
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateStrategyTrailStopPrice", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, trailStopTick).bind(2, stopPriceValue(initStopPrice)).bind(3, stopPriceValue(trailStopPrice));
     st.bind(4, highest).bind(5, lowest).bind(6, dbutil::nowSeconds32());
@@ -497,7 +497,7 @@ int updateStrategyActualPriceBody(ProgramDatabase& pdb, const FutureStrategy& s)
                        "WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateStrategyActualPrice", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, s.status).bind(2, s.direction).bind(3, finiteOrZero(s.plan_open_price)).bind(4, s.plan_close_price);
     st.bind(5, s.accumulate_quantity).bind(6, finiteOrZero(s.hold_average_cost_price));

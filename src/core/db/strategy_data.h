@@ -67,12 +67,12 @@ int deleteStrategyHistory(ProgramDatabase& pdb, const char* userId, const char* 
 // stored; returns 0.
 int updateStrategyActionLink(ProgramDatabase& pdb, const FutureStrategy& strategy);
 
-// Logged: changed rows, -1 after a failed step, 0 when the statement cannot be prepared.
+// Logged: changed rows, -1 when the statement cannot be prepared or its step fails.
 int updateStrategyName(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& strategy, int32_t trailStopTick,
                                  double initStopPrice, double trailStopPrice, double highest, double lowest);
 
-// The strategy's full state row. Logged: 0 on success, -1 after a failed step, 0 when not prepared.
+// The strategy's full state row. Logged: 0 on success, -1 when not prepared or after a failed step.
 // The body runs under the caller's lock (the strategy-order transaction).
 int updateStrategyActualPrice(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int updateStrategyActualPriceBody(ProgramDatabase& pdb, const FutureStrategy& strategy);

@@ -212,7 +212,7 @@ int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) {
         reportDbError("replaceStrategyLeg", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, l.id).bind(2, dbutil::field(l.user_id)).bind(3, dbutil::field(l.account_id)).bind(4, l.strategy_id);
     st.bind(5, l.sequence).bind(6, dbutil::field(l.underlying)).bind(7, dbutil::toUtf8(dbutil::field(l.underlying_name)));
@@ -250,7 +250,7 @@ int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) {
         reportDbError("insertStrategyBatchOrder", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, r.id).bind(2, r.userId).bind(3, r.accountId).bind(4, r.strategyId).bind(5, r.legId);
     st.bind(6, r.triggerLineId).bind(7, r.autotradeId).bind(8, r.id).bind(9, r.underlying);
@@ -286,7 +286,7 @@ int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValue
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) {
         reportDbError("insertStrategyBatchLegOrder", st.errorText());
-        return 0;
+        return -1;
     }
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, r.id).bind(2, r.userId).bind(3, r.accountId).bind(4, r.strategyId).bind(5, r.legId);

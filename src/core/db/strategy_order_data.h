@@ -74,16 +74,16 @@ StrategyEventContext makeStrategyEventContext(const FutureStrategy* strategy, co
 int deleteStrategyLeg(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t legId);
 int countStrategyOrders(ProgramDatabase& pdb, const FutureStrategy& strategy);
 
-// Logged: 0 done, -1 after a failed step, 0 when the statement cannot be prepared.
+// Logged: 0 done, -1 when the statement cannot be prepared or its step fails.
 int replaceStrategyLeg(ProgramDatabase& pdb, const FutureStrategyLeg& leg);
 int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& leg);
 
-// Logged: 1 (rows changed) when done, -1 after a failed step or when the batch is absent, 0 when the
-// statement cannot be prepared.
+// Logged: 1 (rows changed) when done, -1 when the batch is absent, the statement cannot be prepared
+// or its step fails.
 int insertStrategyBatchOrder(ProgramDatabase& pdb, const StrategyBatchOrder* batch);
 int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues& row);
 
-// Logged: 0 done, -1 after a failed step, 0 when the statement cannot be prepared.
+// Logged: 0 done, -1 when the statement cannot be prepared or its step fails.
 int insertStrategyBatchLegOrder(ProgramDatabase& pdb, const StrategyBatchLegOrder& legOrder);
 int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValues& row);
 

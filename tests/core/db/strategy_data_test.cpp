@@ -155,7 +155,7 @@ TEST_F(StrategyDataTest, RaisedOperationsThrowOnAClosedDatabase) {
     FutureStrategy s = makeStrategy(1);
     EXPECT_THROW(updateStrategyStatus(pdb, s), CppSQLite3Exception);
     EXPECT_EQ(insertStrategy(pdb, s), -1);
-    EXPECT_EQ(updateStrategyName(pdb, s), 0);
+    EXPECT_EQ(updateStrategyName(pdb, s), -1) << "a statement that cannot be prepared is a failed write";
 }
 
 TEST_F(StrategyDataTest, LoadByStatusTakesFourLegsAndTheStatusGroups) {
