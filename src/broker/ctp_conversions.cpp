@@ -216,9 +216,11 @@ void convertCtpPosition(const CThostFtdcInvestorPositionField& in, QKPositionDat
   p.UseMargin = in.UseMargin;
 }
 
-void convertCtpCommission(const CThostFtdcInstrumentCommissionRateField& in, QKCommissionData& c) noexcept {
-  std::memset(&c, 0, sizeof c);
-  copyField(c.InstrumentID, in.InstrumentID);
+namespace {
+
+// The six open, close and close-today ratios shared by the futures and option commission records.
+template <class In, class Out>
+void copyCommissionRatios(const In& in, Out& c) noexcept {
   c.OpenRatioByMoney = in.OpenRatioByMoney;
   c.OpenRatioByVolume = in.OpenRatioByVolume;
   c.CloseRatioByMoney = in.CloseRatioByMoney;
@@ -227,15 +229,18 @@ void convertCtpCommission(const CThostFtdcInstrumentCommissionRateField& in, QKC
   c.CloseTodayRatioByVolume = in.CloseTodayRatioByVolume;
 }
 
+}  // namespace
+
+void convertCtpCommission(const CThostFtdcInstrumentCommissionRateField& in, QKCommissionData& c) noexcept {
+  std::memset(&c, 0, sizeof c);
+  copyField(c.InstrumentID, in.InstrumentID);
+  copyCommissionRatios(in, c);
+}
+
 void convertCtpOptionCommission(const CThostFtdcOptionInstrCommRateField& in, QKOptionCommissionData& c) noexcept {
   std::memset(&c, 0, sizeof c);
   copyField(c.InstrumentID, in.InstrumentID);
-  c.OpenRatioByMoney = in.OpenRatioByMoney;
-  c.OpenRatioByVolume = in.OpenRatioByVolume;
-  c.CloseRatioByMoney = in.CloseRatioByMoney;
-  c.CloseRatioByVolume = in.CloseRatioByVolume;
-  c.CloseTodayRatioByMoney = in.CloseTodayRatioByMoney;
-  c.CloseTodayRatioByVolume = in.CloseTodayRatioByVolume;
+  copyCommissionRatios(in, c);
   c.StrikeRatioByMoney = in.StrikeRatioByMoney;
   c.StrikeRatioByVolume = in.StrikeRatioByVolume;
 }
