@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "backend/account_ledger.h"
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 #include "broker/account_contract_tables.h"
-#include "broker/contract_trade_info.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_trade_records.h"
 
 namespace {
 

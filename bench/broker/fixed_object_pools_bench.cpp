@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "broker/fixed_object_pools.h"
 
 namespace {

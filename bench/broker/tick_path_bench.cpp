@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "broker/md_dispatcher.h"
 #include "broker/qk_ctp_md_api.h"
 #include "broker/tick_map.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "broker/ctp_conversions.h"
 #include "broker/qk_ctp_trader_api.h"
 

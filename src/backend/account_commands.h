@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 struct CTPAccount;
 

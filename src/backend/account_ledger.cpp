@@ -9,15 +9,15 @@
 #include <set>
 #include <vector>
 
-#include "backend/base/backend_flags.h"
-#include "backend/base/wire_records.h"
-#include "backend/base/worker_trace.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/wire_records.h"
+#include "shared/runtime/worker_trace.h"
 #include "backend/node_option_state.h"
 #include "broker/account_contract_tables.h"
-#include "broker/contract_trade_info.h"
+#include "shared/records/contract_trade_info.h"
 #include "broker/instrument_tables.h"
-#include "broker/qk_tick.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/qk_trade_records.h"
 #include "broker/tick_map.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 
 class AsyncLogFile;
 struct ContractTradeInfo;

@@ -10,14 +10,15 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
 #include "backend/account_worker_services.h"
 #include "backend/backend_config.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_diag.h"
@@ -125,7 +126,8 @@ QKResponse StartAccount(const QKCommand& cmd) {
   g_loggingIn.insert(id);
   g_cancelRequests.erase(id);
   try {
-    g_threads.emplace(id, std::thread(runLoginThread, id, kind));
+    LoginThreadControl control{loginCancelRequested, finishLoginThread, tearDownAccountWorker};
+    g_threads.emplace(id, std::thread(runLoginThread, id, kind, std::move(control)));
   } catch (...) {
     g_loggingIn.erase(id);
     throw;  // the transport's handler answers the resource error

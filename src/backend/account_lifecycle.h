@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 inline constexpr const char* kPaperAccountId = "PAPERCTP";
 
@@ -28,7 +28,7 @@ int getAccountRunState(const char* accountId);
 // the reason while PAPERCTP logs in or runs.
 bool setLocalBacktestEnabled(bool enable, std::string& reason);
 
-// Used by the login thread.
+// Handed to the login thread (LoginThreadControl in backend/account_login.h).
 bool loginCancelRequested(const std::string& accountId);
 // Takes the account out of the accounts that are logging in; true when a stop asked to cancel it
 // meanwhile (the caller then tears down what the login brought up).

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "backend/account_lifecycle.h"
 #include "backend/account_slot_table.h"
 #include "backend/account_worker_services.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
-#include "backend/base/display_names.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/display_names.h"
 #include "broker/account_contract_tables.h"
 #include "broker/instrument_tables.h"
 #include "broker/md_anchor_policy.h"
@@ -131,8 +130,8 @@ bool passMdGate(CTPAccount& account, const LoginProgress& progress, GateRecord& 
   return true;
 }
 
-bool cancelled(const CTPAccount& account, const LoginProgress& progress) {
-  if (!loginCancelRequested(account.id)) return false;
+bool cancelled(const CTPAccount& account, const LoginProgress& progress, const LoginThreadControl& control) {
+  if (!control.cancelRequested || !control.cancelRequested(account.id)) return false;
   reportLoginProgress(&account, progress, "登录已取消(用户注销)");
   return true;
 }
@@ -165,7 +164,8 @@ void reportLoginProgress(const CTPAccount* account, const LoginProgress& progres
   if (*text) writeBackendTotalLog(acctOrDash(account), 0, 0, 0, total_log_level::Info, text);
 }
 
-ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& progress) {
+ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& progress,
+                                   const LoginThreadControl& control) {
   const int kind = account.exchange_type;
   char text[512];
   std::string name = acpToUtf8(account.account_name);
@@ -185,7 +185,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   // 2. Market-data gate.
   GateRecord gate(kind, account.id);
   if (!passMdGate(account, progress, gate)) return nullptr;
-  if (cancelled(account, progress)) return nullptr;
+  if (cancelled(account, progress, control)) return nullptr;
 
   // 3. Needs.
   bool kindOk = kind >= 0 && kind <= 7;
@@ -211,7 +211,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
       reportLoginProgress(&account, progress, "行情服务器连接失败");
       return nullptr;
     }
-    if (cancelled(account, progress)) return nullptr;
+    if (cancelled(account, progress, control)) return nullptr;
   }
 
   // 5-7. Trader.
@@ -228,7 +228,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   }
   std::snprintf(text, sizeof text, "交易账户登录成功 %s-%s", name.c_str(), account.investor_id);
   reportLoginProgress(&account, progress, text);
-  if (cancelled(account, progress)) {
+  if (cancelled(account, progress, control)) {
     dropTrader(trader);
     return nullptr;
   }
@@ -268,7 +268,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
 
   // 9. Market data and instruments are up: from here on the anchor reports ready.
   gate.setReady();
-  if (cancelled(account, progress)) {
+  if (cancelled(account, progress, control)) {
     dropTrader(trader);
     return nullptr;
   }
@@ -304,7 +304,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
     destroyWorker(worker, account.id, registered);
     return nullptr;
   }
-  if (cancelled(account, progress)) {
+  if (cancelled(account, progress, control)) {
     destroyWorker(worker, account.id, true);
     return nullptr;
   }
@@ -320,7 +320,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   return worker;
 }
 
-void runLoginThread(std::string accountId, int exchangeType) {
+void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl control) {
   CTPAccount* account = lookupAccount(accountId.c_str(), true);
   std::string last;
   ManagedAccountWorker* worker = nullptr;
@@ -330,15 +330,15 @@ void runLoginThread(std::string accountId, int exchangeType) {
         if (t && *t) last = t;
         emitAccountConnEvent(account->id, exchangeType, 100, 1, 0, t);
       };
-      worker = loginAccount(*account, progress);
+      worker = loginAccount(*account, progress, control);
     }
   } catch (const std::exception& e) {
     TracePrintUtf8("[LOGIN] [X] acct=%s 登录线程异常: %s\n", accountId.c_str(), e.what());
   }
   // Leaving the logging-in set and looking for a cancel is one step, so a stop either cancels this
   // login or finds the running account afterwards, never neither.
-  if (finishLoginThread(accountId) && worker) {
-    tearDownAccountWorker(accountId);
+  if (control.finish && control.finish(accountId) && worker) {
+    if (control.tearDown) control.tearDown(accountId);
     worker = nullptr;
     last = "登录已取消(用户注销)";
   }

@@ -25,9 +25,22 @@ CTPAccount* lookupAccount(const char* accountId, bool cachedOnly);
 // line of the total log for the account.
 void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text);
 
+// What a login thread asks of the lifecycle that started it. The lifecycle keeps the bookkeeping of
+// the login threads and hands these in when it starts one, so the login never reaches back into it.
+struct LoginThreadControl {
+  // True when a stop asked to cancel the account's login.
+  std::function<bool(const std::string& accountId)> cancelRequested;
+  // Takes the account out of the accounts that are logging in; true when a stop asked to cancel it.
+  std::function<bool(const std::string& accountId)> finish;
+  // Tears down the account's running worker; false when there was nothing to tear down.
+  std::function<bool(const std::string& accountId)> tearDown;
+};
+
 // The whole login sequence; the running worker, or null (the reason was the last progress text).
-ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& progress);
+// Between its stages it asks `control` whether a stop cancelled the login.
+ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& progress,
+                                   const LoginThreadControl& control);
 
 // The body of a login thread for one account (account id, exchange kind); ends by taking the id out of
-// the accounts that are logging in.
-void runLoginThread(std::string accountId, int exchangeType);
+// the accounts that are logging in (through `control`).
+void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl control);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "broker/md_diag.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 
 struct CTPAccount;
 class QKTraderApi;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "backend/backend_config.h"
-#include "backend/base/wire_records.h"
-#include "backend/base/worker_trace.h"
-#include "core/db/cppsqlite3.h"
-#include "core/db/option_data.h"
-#include "core/db/program_database.h"
-#include "core/db/trade_account_data.h"
+#include "shared/records/wire_records.h"
+#include "shared/runtime/worker_trace.h"
+#include "db/cppsqlite3.h"
+#include "db/option_data.h"
+#include "db/program_database.h"
+#include "db/trade_account_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 
 // Loads one account by id from the program database (with its risk options); null when not found.
 using AccountRecordLoader = std::function<std::unique_ptr<CTPAccount>(const char* accountId)>;

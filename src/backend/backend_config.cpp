@@ -10,8 +10,8 @@
 #include <new>
 #include <sstream>
 
-#include "backend/base/wire_records.h"
-#include "backend/base/worker_trace.h"
+#include "shared/records/wire_records.h"
+#include "shared/runtime/worker_trace.h"
 
 namespace {
 

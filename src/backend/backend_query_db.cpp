@@ -3,7 +3,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "backend/base/worker_trace.h"
+#include "shared/runtime/worker_trace.h"
 
 namespace {
 std::mutex g_instanceMutex;

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "backend/account_lifecycle.h"
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
 #include "broker/md_links.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 // The folder client-named files must lie in: <working root>/data (the current directory when the
 // back end has no root yet). Tests may set another one; an empty path restores the default.

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "broker/qk_trade_records.h"
+#include "shared/records/qk_trade_records.h"
 #include "core/async_log_file.h"
 #include "core/backend_total_log.h"
 #include "core/china_time.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
 #include "core/code_page.h"
-#include "core/contract/zr_contract.h"
-#include "core/db/cppsqlite3.h"
-#include "core/db/favorite_indicator_data.h"
-#include "core/db/program_database.h"
+#include "contract/zr_contract.h"
+#include "db/cppsqlite3.h"
+#include "db/favorite_indicator_data.h"
+#include "db/program_database.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 struct QKFavoriteContract {
   char favoriteId[33];

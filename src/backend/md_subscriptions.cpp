@@ -6,10 +6,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "backend/base/worker_trace.h"
+#include "shared/runtime/worker_trace.h"
 #include "backend/transport_hooks.h"
 #include "broker/md_dispatcher.h"
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 
 namespace {
 

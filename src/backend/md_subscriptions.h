@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 struct QKTick;
 

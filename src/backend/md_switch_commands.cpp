@@ -12,8 +12,8 @@
 
 #include "backend/acct_registry.h"
 #include "backend/backend_config.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
 #include "broker/md_anchor_policy.h"

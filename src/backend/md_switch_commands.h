@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 struct MdAccountWire {
   int32_t header;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "backend/node_command_support.h"
-#include "core/contract/zr_contract.h"
-#include "core/db/id_manager.h"
-#include "core/db/multileg_combination_data.h"
+#include "contract/zr_contract.h"
+#include "db/id_manager.h"
+#include "db/multileg_combination_data.h"
 
 namespace {
 

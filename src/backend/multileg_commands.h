@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 #include "backend/multileg_leg_wire.h"
 
 class ProgramDatabase;

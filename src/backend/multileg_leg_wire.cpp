@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/contract/zr_contract.h"
+#include "contract/zr_contract.h"
 
 namespace {
 template <class T>

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 #include "backend/transport_hooks.h"
 
 enum class NodeCommandGroup {

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "backend/base/account_worker.h"
-#include "core/db/async_db_writer.h"
-#include "core/db/program_database.h"
+#include "shared/runtime/account_worker.h"
+#include "db/async_db_writer.h"
+#include "db/program_database.h"
 
 namespace {
 std::atomic<ProgramDatabase*> g_nodeDatabase{nullptr};

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <map>
 
-#include "backend/base/wire_records.h"
-#include "broker/qk_trade_records.h"
-#include "strategy/model/future_strategy.h"
+#include "shared/records/wire_records.h"
+#include "shared/records/qk_trade_records.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "backend/base/wire_records.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/wire_records.h"
+#include "shared/records/qk_trade_records.h"
 
 QKPositionUpdate positionUpdateFromBroker(const QKPositionData& p) noexcept {
   QKPositionUpdate u;

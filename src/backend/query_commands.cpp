@@ -9,14 +9,14 @@
 
 #include "backend/account_slot_table.h"
 #include "backend/backend_query_db.h"
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/multileg_commands.h"
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
-#include "core/db/multileg_contract_data.h"
-#include "core/db/program_database.h"
-#include "core/db/rate_and_maker_data.h"
-#include "core/db/trade_account_data.h"
+#include "db/multileg_contract_data.h"
+#include "db/program_database.h"
+#include "db/rate_and_maker_data.h"
+#include "db/trade_account_data.h"
 
 namespace {
 

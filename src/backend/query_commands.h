@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class AccountWorker;
 

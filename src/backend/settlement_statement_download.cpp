@@ -9,7 +9,7 @@
 #include "backend/settlement_summary_parser.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
-#include "core/db/settlement_data.h"
+#include "db/settlement_data.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
 

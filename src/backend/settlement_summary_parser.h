@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/settlement_data.h"
+#include "db/settlement_data.h"
 
 // One row of account_daily_equity; `filled` marks a successful parse.
 using DailyEquityRecord = DailyEquityRow;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "strategy/model/future_strategy.h"
+#include "shared/strategy_model/future_strategy.h"
 
 void stampStrategyId(FutureStrategy* s, int64_t id) noexcept {
   if (s == nullptr) return;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "backend/base/account_worker.h"
-#include "broker/qk_tick.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/records/qk_tick.h"
 #include "broker/tick_map.h"
 
 bool composeTickRecord(int exchangeType, const InboundEvent& e, QKTick& t) {

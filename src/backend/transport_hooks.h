@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 using CommandHandler = std::function<QKResponse(const QKCommand&)>;
 using NodeCommandCompletion = std::function<void(const QKResponse&)>;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "backend/base/account_worker.h"
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class AccountWorker;
 

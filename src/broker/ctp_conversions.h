@@ -3,8 +3,8 @@
 // writes a zero-filled record; none allocates. The openctp variants copy the narrower field sets of
 // the openctp build.
 
-#include "broker/contract_trade_info.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_trade_records.h"
 #include "platform/ctp/ThostFtdcUserApiStruct.h"
 
 enum class CtpBuild { Futures, Openctp };

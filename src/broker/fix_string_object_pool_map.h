@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "broker/contract_trade_info.h"
+#include "shared/records/contract_trade_info.h"
 #include "core/fixed_string.h"
 
 class FIX_STRING_OBJECT_POOL_MAP {

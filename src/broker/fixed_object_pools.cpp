@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "broker/md_diag.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "broker/contract_trade_info.h"
+#include "shared/records/contract_trade_info.h"
 #include "broker/field_copy.h"
 #include "broker/instrument_tables.h"
 #include "core/china_time.h"

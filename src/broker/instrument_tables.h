@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "broker/exchange_type.h"
+#include "shared/records/exchange_type.h"
 #include "broker/fix_string_object_pool_map.h"
 
 class QKTraderApi;

@@ -1,6 +1,6 @@
 #include "broker/interface_libraries.h"
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "core/file_system.h"
 #include "platform/os/dynamic_library.h"
 

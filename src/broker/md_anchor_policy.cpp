@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "backend/base/display_names.h"
+#include "shared/records/display_names.h"
 
 std::mutex mdPolicyMutex;
 std::condition_variable mdAnchorCondition;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "backend/base/account_worker.h"
-#include "backend/base/cache_line.h"
-#include "backend/base/inbound_event.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/cache_line.h"
+#include "shared/runtime/inbound_event.h"
 #include "broker/tick_map.h"
 #include "broker/md_diag.h"
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "broker/qk_md_api.h"
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 
 class AccountWorker;
 class TickMap;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "broker/account_contract_tables.h"
 #include "broker/instrument_tables.h"
 #include "broker/interface_libraries.h"

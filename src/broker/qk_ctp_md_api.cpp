@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "broker/md_dispatcher.h"
 #include "broker/tick_map.h"
 #include "core/backend_total_log.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "broker/qk_md_api.h"
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 #include "platform/ctp/ThostFtdcMdApi.h"
 
 using CreateFtdcMdApiFn = CThostFtdcMdApi* (*)(const char* flowPath, bool isUsingUdp, bool isMulticast);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "broker/field_copy.h"
 #include "broker/qk_ctp_trader_api.h"
 

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "broker/contract_trade_info.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_trade_records.h"
 
 inline constexpr int kTraderNotSent = -1;
 inline constexpr int kTraderTooManyInFlight = -2;

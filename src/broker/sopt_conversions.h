@@ -6,8 +6,8 @@
 // instrument code crossing into the stock-option build keeps at most 30 characters). Each writes a
 // zero-filled record; none allocates.
 
-#include "broker/contract_trade_info.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_trade_records.h"
 #include "platform/ctp/ThostFtdcMdApi.h"
 #include "platform/ctp/ThostFtdcTraderApi.h"
 #include "platform/ctp/sopt/ThostFtdcUserApiStruct.h"

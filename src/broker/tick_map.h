@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 
 inline constexpr std::size_t kTickMapSlots = 65536;
 inline constexpr std::size_t kTickMapCodeBytes = 32;  // 31 characters and the terminator

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
-#include "backend/base/wire_records.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
 #include "broker/interface_libraries.h"
 #include "broker/qk_sopt_trader_api.h"
 #include "core/code_page.h"

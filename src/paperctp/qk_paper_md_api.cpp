@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "broker/md_dispatcher.h"
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 #include "broker/tick_map.h"
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"

@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "backend/acct_registry.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/node_option_state.h"
-#include "core/db/account_group_data.h"
-#include "core/db/node_option.h"
-#include "core/db/option_data.h"
-#include "core/db/trade_account_data.h"
+#include "db/account_group_data.h"
+#include "db/node_option.h"
+#include "db/option_data.h"
+#include "db/trade_account_data.h"
 #include "node_commands_fixture.h"
 
 namespace {

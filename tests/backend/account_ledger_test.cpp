@@ -7,16 +7,17 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 
-#include "backend/base/backend_flags.h"
-#include "backend/base/wire_records.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/wire_records.h"
 #include "backend/node_option_state.h"
 #include "broker/account_contract_tables.h"
-#include "broker/contract_trade_info.h"
-#include "broker/qk_tick.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/qk_trade_records.h"
 #include "broker/tick_map.h"
 #include "core/async_log_file.h"
 
@@ -110,6 +111,12 @@ struct CloseCase {
   int expectQueueLots;
 };
 
+// The case as the test list and a failure show it (not its raw bytes).
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.exchange << (c.segment ? ", yesterday segment" : "") << ", today lots " << c.todayLots
+      << ", offset " << c.offset << ", volume " << c.volume << ")";
+}
+
 class CloseTable : public LedgerFixture, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseTable, BooksProfitAndCounts) {
@@ -176,6 +183,11 @@ struct FeeCase {
   bool priorLots;  // 2 long lots opened before (as yesterday lots for the close cases)
   double expectFee;
 };
+
+void PrintTo(const FeeCase& f, std::ostream* os) {
+  *os << f.name << " (kind " << f.kind << (f.option ? ", option" : "") << ", direction " << f.direction << ", offset "
+      << f.offset << (f.priorLots ? ", prior lots" : "") << ")";
+}
 
 class FeeTable : public LedgerFixture, public ::testing::WithParamInterface<FeeCase> {};
 

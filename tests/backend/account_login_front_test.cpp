@@ -20,7 +20,7 @@
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
 #include "backend/account_worker_services.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
 #include "broker/account_contract_tables.h"
 #include "broker/instrument_tables.h"

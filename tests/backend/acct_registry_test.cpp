@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "backend/backend_config.h"
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 #include "core/code_page.h"
 #include "platform/os/debug_output.h"
 

@@ -10,15 +10,15 @@
 
 #include "backend/backend_config.h"
 #include "backend/backend_query_db.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/backend_watchdog.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/runtime/backend_watchdog.h"
 #include "backend/node_command_router.h"
 #include "backend/transport_hooks.h"
 #include "backend_boot_support.h"
 #include "backend_test_dirs.h"
 #include "broker/md_dispatcher.h"
 #include "core/backend_total_log.h"
-#include "core/db/node_option.h"
+#include "db/node_option.h"
 #include "core/trace_print.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <json/json.h>
 
 #include "backend_test_dirs.h"
@@ -79,6 +80,9 @@ struct BadValueCase {
   const char* json;
   const char* expectLog;  // UTF-8 fragment
 };
+
+// The case as the test list and a failure show it (not its raw bytes).
+void PrintTo(const BadValueCase& c, std::ostream* os) { *os << c.name << " " << c.json; }
 
 class BadValues : public BackendConfigTest, public ::testing::WithParamInterface<BadValueCase> {};
 

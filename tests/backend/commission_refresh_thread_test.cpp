@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "backend/account_query_thread.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
-#include "backend/base/wire_records.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
 #include "backend_test_dirs.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
-#include "core/db/database_open.h"
-#include "core/db/program_database.h"
-#include "core/db/rate_and_maker_data.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
+#include "db/rate_and_maker_data.h"
 #include "query_thread_fake_trader.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "backend/account_ledger.h"
-#include "backend/base/ctp_account.h"
-#include "backend/base/wire_records.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
 #include "backend/ledger_statement_init.h"
 #include "backend/position_update.h"
 #include "broker/account_contract_tables.h"
-#include "broker/contract_trade_info.h"
+#include "shared/records/contract_trade_info.h"
 #include "broker/fix_string_object_pool_map.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/qk_trade_records.h"
 #include "core/code_page.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "backend/transport_hooks.h"
 #include "broker/md_dispatcher.h"
-#include "broker/qk_tick.h"
+#include "shared/records/qk_tick.h"
 #include "core/code_page.h"
 #include "platform/os/debug_output.h"
 
@@ -96,7 +96,7 @@ TEST_F(MdSubscriptionTest, TickEventCarriesKindBarCodeKeyAndTheWholeTick) {
 
 }  // namespace
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/tick_event_composer.h"
 #include "broker/tick_map.h"
 

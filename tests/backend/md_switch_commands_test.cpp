@@ -6,7 +6,7 @@
 
 #include "backend/acct_registry.h"
 #include "backend/backend_config.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/node_command_handlers.h"
 #include "backend/node_command_router.h"
 #include "broker/md_anchor_policy.h"

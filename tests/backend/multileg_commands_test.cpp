@@ -6,8 +6,8 @@
 
 #include "backend/multileg_commands.h"
 #include "backend/query_commands.h"
-#include "core/contract/zr_contract.h"
-#include "core/db/id_manager.h"
+#include "contract/zr_contract.h"
+#include "db/id_manager.h"
 #include "node_commands_fixture.h"
 
 namespace {

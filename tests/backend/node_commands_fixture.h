@@ -12,8 +12,8 @@
 #include "backend/node_command_router.h"
 #include "backend/node_command_support.h"
 #include "backend_test_dirs.h"
-#include "core/db/database_open.h"
-#include "core/db/program_database.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
 
 class NodeCommandTest : public ::testing::Test {
  protected:

@@ -27,7 +27,7 @@
 #include "backend/account_worker_services.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_config.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
 #include "backend_boot_support.h"
 #include "backend_test_dirs.h"

@@ -4,7 +4,7 @@
 
 #include "backend/favorite_commands.h"
 #include "backend/query_commands.h"
-#include "core/db/rate_and_maker_data.h"
+#include "db/rate_and_maker_data.h"
 #include "node_commands_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "backend/account_query_thread.h"
 #include "backend_test_dirs.h"
-#include "core/db/database_open.h"
-#include "core/db/program_database.h"
-#include "core/db/settlement_data.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
+#include "db/settlement_data.h"
 #include "query_thread_fake_trader.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "backend/funds_summary.h"
 #include "backend/position_reconcile.h"
 #include "backend/settlement_summary_parser.h"
-#include "broker/qk_trade_records.h"
+#include "shared/records/qk_trade_records.h"
 #include "core/code_page.h"
-#include "strategy/model/future_strategy.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "backend/multileg_leg_wire.h"
-#include "core/contract/zr_contract.h"
-#include "strategy/model/future_strategy.h"
+#include "contract/zr_contract.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace {
 

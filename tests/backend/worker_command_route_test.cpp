@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "backend/base/account_worker.h"
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/fixed_object_pool.h"
 
 namespace {
 

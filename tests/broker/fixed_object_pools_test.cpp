@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/base/fixed_object_pool.h"
+#include "shared/runtime/fixed_object_pool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "broker/tick_map.h"
 #include "platform/os/debug_output.h"
 

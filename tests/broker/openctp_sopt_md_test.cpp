@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "broker/interface_libraries.h"
 #include "broker/md_adapter_registration.h"
 #include "broker/md_dispatcher.h"

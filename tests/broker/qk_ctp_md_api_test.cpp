@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "broker/md_dispatcher.h"
 #include "broker/tick_map.h"
 #include "platform/os/debug_output.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "broker/qk_sopt_trader_api.h"
 #include "broker/trader_session.h"
 #include "platform/os/debug_output.h"

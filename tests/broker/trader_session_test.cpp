@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "broker/interface_libraries.h"
 #include "broker/trader_session.h"
 #include "core/code_page.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 
 namespace scripted {
 

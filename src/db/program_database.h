@@ -1,0 +1,55 @@
+#pragma once
+// The program database object: the one connection to db/tamsilk.db, the data-access lock that
+// serialises every use of it, and the prepared-statement caches of its connections.
+//
+// Locking rules:
+// - Every data-access operation, the write executor and the ID sequences hold `dataAccessLock` for
+//   the whole of each use of the connection (statements, cached statements, transactions). The
+//   lock is not re-entrant: an operation never calls another locking operation while it holds it.
+// - Lock order: dataAccessLock, then the cache registry's mutex, then one cache's mutex.
+// - The wrapper objects themselves never take the data-access lock.
+
+#include "db/cppsqlite3.h"
+#include "db/statement_cache.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+class ProgramDatabase {
+public:
+    ProgramDatabase() = default;
+    ProgramDatabase(const ProgramDatabase&) = delete;
+    ProgramDatabase& operator=(const ProgramDatabase&) = delete;
+    // Empties the start-up notices, destroys every statement cache, then closes the connection.
+    ~ProgramDatabase();
+
+    // The statement cache of a connection, created (capacity 100) on first request; never null.
+    StatementCache* getStatementCache(sqlite3* connection);
+    // The cache of this database's own connection.
+    StatementCache* statementCache() { return getStatementCache(db.handle()); }
+
+    // Destroys the caches (finalising their statements) and closes the connection; a later open
+    // starts with empty caches. Throws like CppSQLite3DB::close. No CachedStatement may be in use
+    // (its statement would be finalised under it); the program closes only at exit.
+    void close();
+
+    CppSQLite3DB db;
+    std::mutex dataAccessLock;
+    // Notices of the opening and migration, in append order; the back end's start-up writes them
+    // to its total log once the log is open and empties the list.
+    std::vector<std::string> startupNotices;
+
+private:
+    void destroyStatementCaches();
+
+    std::mutex statementCachesMutex_;
+    std::unordered_map<sqlite3*, std::unique_ptr<StatementCache>> statementCaches_;  // guarded by statementCachesMutex_
+};
+
+// The process-wide program database, alive for the whole process.
+ProgramDatabase& programDatabase();

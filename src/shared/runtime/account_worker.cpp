@@ -1,0 +1,583 @@
+#include "shared/runtime/account_worker.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "shared/runtime/worker_trace.h"
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+
+namespace {
+
+std::atomic<TickEventComposer> g_tickComposer{nullptr};
+
+void raiseMax(std::atomic<uint64_t>& maximum, uint64_t value) noexcept {
+  uint64_t cur = maximum.load(std::memory_order_relaxed);
+  while (value > cur && !maximum.compare_exchange_weak(cur, value, std::memory_order_relaxed)) {
+  }
+}
+
+bool isPowerOfTwo(uint64_t n) noexcept { return n != 0 && (n & (n - 1)) == 0; }
+
+constexpr int64_t kBlockingPushBoundNs = 2'000'000'000;  // a blocking event push gives up after 2 s
+
+}  // namespace
+
+void setTickEventComposer(TickEventComposer composer) noexcept {
+  g_tickComposer.store(composer, std::memory_order_release);
+}
+TickEventComposer tickEventComposer() noexcept { return g_tickComposer.load(std::memory_order_acquire); }
+
+int64_t workerSteadyNowNs() noexcept { return platform::os::steadyNs(); }
+int64_t workerWallNowMs() noexcept { return platform::os::wallClockMs(); }
+
+WorkerWatchList& WorkerWatchList::instance() {
+  static WorkerWatchList list;
+  return list;
+}
+
+int responseRecordCapacity(int recordSize) noexcept {
+  return recordSize <= 0 ? 0 : kResponseRecordBytes / recordSize;
+}
+
+void packResponseRecords(QKResponse& response, const void* records, int recordSize, int count,
+                         int32_t kind, int64_t value) noexcept {
+  const int cap = responseRecordCapacity(recordSize);
+  count = std::clamp(count, 0, cap);
+  ResponseRecordHeader h{24, recordSize, count, kind, value};
+  std::memcpy(response.body, &h, sizeof h);
+  const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(recordSize > 0 ? recordSize : 0);
+  if (records != nullptr && bytes > 0) std::memcpy(response.body + sizeof h, records, bytes);
+  response.bodyLength = static_cast<int32_t>(bytes + sizeof h);
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+void* AccountWorker::operator new(std::size_t size) {
+  return operator new(size, std::align_val_t{alignof(AccountWorker)});
+}
+
+void* AccountWorker::operator new(std::size_t size, std::align_val_t align) {
+  void* p = ::operator new(size, align);
+  std::memset(p, 0, size);
+  return p;
+}
+
+void AccountWorker::operator delete(void* p) noexcept {
+  ::operator delete(p, std::align_val_t{alignof(AccountWorker)});
+}
+
+void AccountWorker::operator delete(void* p, std::align_val_t align) noexcept { ::operator delete(p, align); }
+
+AccountWorker::AccountWorker(uint8_t exchangeType) : m_exchangeType(exchangeType), m_wake(&m_wakeStore) {
+  for (uint32_t i = 0; i < kInboundCells; ++i) m_inbound[i].sequence.store(i, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+AccountWorker::~AccountWorker() { stopRunLoop(); }
+
+int AccountWorker::slotForLog() const noexcept {
+  const uint32_t id = identity();
+  return id == 0 ? -1 : static_cast<int>(id & 63);
+}
+
+// ---- virtual slots: base behaviour ------------------------------------------------------------
+
+const char* AccountWorker::substageName(uint8_t) const { return ""; }
+void AccountWorker::reportExtraStats() {}
+void AccountWorker::onTick(const QKTick&, int32_t) {}
+void AccountWorker::onTrade(QKTradeData&, FixedObjectPool&) {}
+void AccountWorker::onOrder(QKOrderData&, FixedObjectPool&) {}
+void AccountWorker::onOrderInsertError(const QKOrderData&, const OrderErrorInfo&) {}
+void AccountWorker::onOrderActionError(const QKOrderData&, const OrderErrorInfo&) {}
+void AccountWorker::onCombAction(QKCombAction&, FixedObjectPool&) {}
+void AccountWorker::onAutotradeBuilt(int64_t, void*, bool) {}
+void AccountWorker::onStrategyLoaded(int64_t, void*, bool) {}
+void AccountWorker::periodicWork(int64_t) {}
+int AccountWorker::periodicIntervalMs() const { return 10; }
+void AccountWorker::onPause() {}
+void AccountWorker::afterDrain() {}
+void AccountWorker::onIdle(int) {}
+void AccountWorker::reportStall(int64_t, uint8_t, uint8_t) {}
+void AccountWorker::reportSlowPeriodic(double, uint8_t, const char*, double) {}
+void AccountWorker::reportSlowEvent(int64_t, int32_t, int32_t) {}
+
+void AccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
+  QKResponse r;
+  std::memset(&r, 0, sizeof r);
+  char msg[128];
+  std::snprintf(msg, sizeof msg, "AccountWorker base: command type %u not implemented",
+                static_cast<unsigned>(command.code));
+  setResponse(r, command.requestId, kResultNotSupported, msg);
+  pushResponse(r);  // a full ring drops the reply; the router times out
+}
+
+// ---- inbound ring ----------------------------------------------------------------------------
+
+bool AccountWorker::postInboundEvent(const InboundEvent& event, bool retry) noexcept {
+  InboundEvent e = event;
+  if (e.time == 0) e.time = workerSteadyNowNs();
+  const int attempts = retry ? kRetryAttempts : 1;
+  bool ok = false;
+  for (int a = 0; a < attempts && !ok; ++a) {
+    uint64_t p = m_enqueuePos.value.load(std::memory_order_relaxed);
+    for (;;) {
+      InboundCell& cell = m_inbound[p & (kInboundCells - 1)];
+      const uint64_t seq = cell.sequence.load(std::memory_order_acquire);
+      const int64_t d = static_cast<int64_t>(seq) - static_cast<int64_t>(p);
+      if (d == 0) {
+        if (m_enqueuePos.value.compare_exchange_weak(p, p + 1, std::memory_order_relaxed)) {
+          cell.event = e;
+          cell.sequence.store(p + 1, std::memory_order_release);
+          ok = true;
+          break;
+        }
+      } else if (d < 0) {
+        break;  // full on this attempt
+      } else {
+        p = m_enqueuePos.value.load(std::memory_order_relaxed);
+      }
+    }
+    if (!ok && retry) cpuPause();
+  }
+  if (!ok) {
+    m_inboundDropped.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  m_inboundEnqueued.fetch_add(1, std::memory_order_relaxed);
+  if (m_wake->sleeping.load(std::memory_order_seq_cst)) {
+    { std::lock_guard<std::mutex> lk(m_wake->mutex); }
+    m_wake->cv.notify_one();
+    m_wake->notifySent.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    m_wake->notifySkipped.fetch_add(1, std::memory_order_relaxed);
+  }
+  return true;
+}
+
+bool AccountWorker::inboundEmpty() const noexcept {
+  return m_enqueuePos.value.load(std::memory_order_acquire) == m_dequeuePos.value.load(std::memory_order_relaxed);
+}
+
+void AccountWorker::noteLatency(int64_t ns) noexcept {
+  const uint64_t v = static_cast<uint64_t>(ns);
+  m_latCount.fetch_add(1, std::memory_order_relaxed);
+  m_latSumNs.fetch_add(v, std::memory_order_relaxed);
+  raiseMax(m_latMaxNs, v);
+  const int b = v < 10'000 ? 0 : v < 100'000 ? 1 : v < 1'000'000 ? 2 : v < 10'000'000 ? 3 : 4;
+  m_latBuckets[b].fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t AccountWorker::drainInbound(uint32_t limit) {
+  uint32_t handled = 0;
+  while (handled < limit) {
+    const uint64_t q = m_dequeuePos.value.load(std::memory_order_relaxed);
+    InboundCell& cell = m_inbound[q & (kInboundCells - 1)];
+    if (cell.sequence.load(std::memory_order_acquire) < q + 1) break;
+    const InboundEvent e = cell.event;
+    m_dequeuePos.value.store(q + 1, std::memory_order_release);
+    cell.sequence.store(q + kInboundCells, std::memory_order_release);
+
+    const int64_t start = workerSteadyNowNs();
+    if (e.type != kInboundTick && e.time != 0 && e.time <= start) noteLatency(start - e.time);
+
+    const uint32_t self = identity();
+    if (self != 0 && static_cast<uint32_t>(e.identity) != self) {
+      // Addressed to another worker (a stale registration): counted and dropped, never processed.
+      if (e.type == kInboundTick) {
+        m_mismatchTicks.fetch_add(1, std::memory_order_relaxed);
+      } else if (e.type == kInboundTrade || e.type == kInboundOrder) {
+        m_mismatchReports.fetch_add(1, std::memory_order_relaxed);
+        if (m_identMismatchLogged.fetch_add(1, std::memory_order_relaxed) < 20) {
+          const uint32_t ev = static_cast<uint32_t>(e.identity);
+          workerTrace("[IDENT-MISMATCH] 回报事件身份不符 type=%d evt=(slot=%u,gen=%u) self=(slot=%u,gen=%u) —— 拆除时序可能有问题",
+                      e.type, ev & 63, ev >> 6, self & 63, self >> 6);
+        }
+      } else {
+        m_mismatchOther.fetch_add(1, std::memory_order_relaxed);
+      }
+      // A pool slot named by the dropped event goes back to its pool so that nothing leaks.
+      FixedObjectPool* pool = nullptr;
+      switch (e.type) {
+        case kInboundTrade: pool = g_trade_pool; break;
+        case kInboundOrder: case kInboundOrderInsertError: case kInboundOrderActionError: pool = g_order_pool; break;
+        case kInboundCommand: pool = g_command_pool; break;
+        case kInboundReleaseResponse: pool = g_response_pool; break;
+        case kInboundReleaseEvent: pool = g_event_pool; break;
+        case kInboundCombAction: pool = g_comb_action_pool; break;
+        default: break;
+      }
+      if (pool) pool->release(e.handleOrId);
+      ++handled;
+      continue;
+    }
+
+    dispatch(e);
+
+    const int64_t took = workerSteadyNowNs() - start;
+    if (took > kSlowEventNs) {
+      raiseMax(m_slowEventMaxNs, static_cast<uint64_t>(took));
+      const uint64_t n = m_slowEventCount.fetch_add(1, std::memory_order_relaxed) + 1;
+      const int32_t cmd = e.type == kInboundCommand ? static_cast<int32_t>(currentCommandCode()) : -1;
+      if (n <= 50 || n % 100 == 0) {
+        char extra[32] = "";
+        if (e.type == kInboundCommand) std::snprintf(extra, sizeof extra, "(cmd=%d)", cmd);
+        workerTrace("[SLOW-EVENT] slot=%d type=%d%s took=%lldms (阈值 %lldms) 第 %llu 次", slotForLog(), e.type,
+                    extra, static_cast<long long>(took / 1'000'000), static_cast<long long>(kSlowEventNs / 1'000'000),
+                    static_cast<unsigned long long>(n));
+        reportSlowEvent(took / 1'000'000, e.type, cmd);
+      }
+    }
+    ++handled;
+  }
+  return handled;
+}
+
+void AccountWorker::dispatch(const InboundEvent& e) {
+  auto poolRecord = [&](FixedObjectPool* pool) -> void* {
+    return pool ? pool->record(e.handleOrId) : nullptr;  // null: stale or invalid handle, skipped
+  };
+  switch (e.type) {
+    case kInboundTick: {
+      m_stage.store(kStageTick, std::memory_order_relaxed);
+      TickEventComposer composer = tickEventComposer();
+      if (m_exchangeType >= 8 || composer == nullptr || !composer(*this, e))
+        m_tickMisses.fetch_add(1, std::memory_order_relaxed);
+      m_ticksHandled.fetch_add(1, std::memory_order_relaxed);
+      break;
+    }
+    case kInboundTrade:
+      if (void* rec = poolRecord(g_trade_pool)) {
+        m_stage.store(kStageTrade, std::memory_order_relaxed);
+        onTrade(*static_cast<QKTradeData*>(rec), *g_trade_pool);
+        g_trade_pool->release(e.handleOrId);
+      }
+      break;
+    case kInboundOrder:
+      if (void* rec = poolRecord(g_order_pool)) {
+        m_stage.store(kStageOrder, std::memory_order_relaxed);
+        onOrder(*static_cast<QKOrderData*>(rec), *g_order_pool);
+        g_order_pool->release(e.handleOrId);
+      }
+      break;
+    case kInboundCommand:
+      if (void* rec = poolRecord(g_command_pool)) {
+        m_stage.store(kStageCommand, std::memory_order_relaxed);
+        auto* cmd = static_cast<QKCommand*>(rec);
+        m_currentCommand.store(cmd->code, std::memory_order_relaxed);
+        onCommand(*cmd, *g_command_pool);
+        g_command_pool->release(e.handleOrId);
+      }
+      break;
+    case kInboundReleaseResponse:
+      if (g_response_pool) g_response_pool->release(e.handleOrId);
+      break;
+    case kInboundReleaseEvent:
+      if (g_event_pool) g_event_pool->release(e.handleOrId);
+      break;
+    case kInboundOrderInsertError:
+    case kInboundOrderActionError:
+      if (void* rec = poolRecord(g_order_pool)) {
+        m_stage.store(kStageOrder, std::memory_order_relaxed);
+        OrderErrorInfo err{};
+        err.errorId = e.argB;
+        std::memcpy(err.errorMsg, static_cast<const char*>(rec) + kOrderRecordErrorTextOffset, 80);
+        err.errorMsg[80] = '\0';
+        const auto& order = *static_cast<const QKOrderData*>(rec);
+        if (e.type == kInboundOrderInsertError)
+          onOrderInsertError(order, err);
+        else
+          onOrderActionError(order, err);
+        g_order_pool->release(e.handleOrId);
+      }
+      break;
+    case kInboundCombAction:
+      if (void* rec = poolRecord(g_comb_action_pool)) {
+        onCombAction(*static_cast<QKCombAction*>(rec), *g_comb_action_pool);
+        g_comb_action_pool->release(e.handleOrId);
+      }
+      break;
+    case kInboundAutotradeBuilt:
+      m_stage.store(kStageCommand, std::memory_order_relaxed);
+      onAutotradeBuilt(static_cast<int64_t>(e.handleOrId), e.payloadPointer(), static_cast<int32_t>(e.flagOrPrice) != 0);
+      break;
+    case kInboundStrategyLoaded:
+      m_stage.store(kStageCommand, std::memory_order_relaxed);
+      onStrategyLoaded(static_cast<int64_t>(e.handleOrId), e.payloadPointer(), static_cast<int32_t>(e.flagOrPrice) != 0);
+      break;
+    default:
+      break;  // type 11 and unknown types are consumed without effect
+  }
+}
+
+// ---- response ring ---------------------------------------------------------------------------
+
+bool AccountWorker::pushResponse(const QKResponse& response) noexcept {
+  const uint64_t w = m_respWrite.value.load(std::memory_order_relaxed);
+  const uint64_t r = m_respRead.value.load(std::memory_order_acquire);
+  if (w - r >= kResponseCells) return false;
+  m_responses[w & (kResponseCells - 1)].response = response;
+  m_respWrite.value.store(w + 1, std::memory_order_release);
+  return true;
+}
+
+bool AccountWorker::readResponse(QKResponse& out) noexcept {
+  const uint64_t r = m_respRead.value.load(std::memory_order_relaxed);
+  const uint64_t w = m_respWrite.value.load(std::memory_order_acquire);
+  if (r >= w) return false;
+  out = m_responses[r & (kResponseCells - 1)].response;
+  m_respRead.value.store(r + 1, std::memory_order_release);
+  return true;
+}
+
+// ---- event ring ------------------------------------------------------------------------------
+
+bool AccountWorker::pushOutboundEvent(const StreamEvent& event, bool droppable) noexcept {
+  auto tryStore = [&]() -> bool {  // caller holds m_eventMutex
+    const uint64_t w = m_eventWrite.value.load(std::memory_order_relaxed);
+    const uint64_t r = m_eventRead.value.load(std::memory_order_acquire);
+    if (w - r >= kEventCells) return false;
+    m_events[w & (kEventCells - 1)].event = event;
+    m_eventWrite.value.store(w + 1, std::memory_order_release);
+    return true;
+  };
+  if (droppable) {
+    std::lock_guard<std::mutex> lk(m_eventMutex);
+    if (tryStore()) return true;
+    const uint64_t n = m_droppableDropped.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (isPowerOfTwo(n))
+      workerTrace("[AccountWorker] inproc droppable event dropped n=%llu (queue full, account_slot=%d)",
+                  static_cast<unsigned long long>(n), slotForLog());
+    return false;
+  }
+  if (!eventSinkAttached()) {
+    const uint64_t n = m_noSinkRefused.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (isPowerOfTwo(n))
+      workerTrace("[NO-SINK] slot=%d 事件出口未挂消费者, 已丢弃 %llu 条 —— 后端无前端连接时的正常态; 若前端已连上仍在涨, 说明 bridge 没挂上",
+                  slotForLog(), static_cast<unsigned long long>(n));
+    return false;
+  }
+  // Blocking: wait for room while the sink stays attached, taking the mutex only to try a store, so
+  // other producers are never shut out by a waiter; give up after a bound.
+  const int64_t deadline = workerSteadyNowNs() + kBlockingPushBoundNs;
+  int tries = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lk(m_eventMutex);
+      if (tryStore()) return true;
+    }
+    if (!eventSinkAttached()) return false;
+    if (++tries >= 4096) {
+      tries = 0;
+      platform::os::yieldThread();
+      if (workerSteadyNowNs() >= deadline) {
+        const uint64_t n = m_blockingTimedOut.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (isPowerOfTwo(n))
+          workerTrace("[AccountWorker] blocking event push timed out n=%llu (queue full %llds, account_slot=%d)",
+                      static_cast<unsigned long long>(n), static_cast<long long>(kBlockingPushBoundNs / 1'000'000'000),
+                      slotForLog());
+        return false;
+      }
+    } else {
+      cpuPause();
+    }
+  }
+}
+
+const StreamEvent* AccountWorker::peekOutboundEvent() const noexcept {
+  const uint64_t r = m_eventRead.value.load(std::memory_order_relaxed);
+  const uint64_t w = m_eventWrite.value.load(std::memory_order_acquire);
+  return r < w ? &m_events[r & (kEventCells - 1)].event : nullptr;
+}
+
+void AccountWorker::popOutboundEvent() noexcept {
+  const uint64_t r = m_eventRead.value.load(std::memory_order_relaxed);
+  if (r < m_eventWrite.value.load(std::memory_order_acquire)) m_eventRead.value.store(r + 1, std::memory_order_release);
+}
+
+uint64_t AccountWorker::outboundUnread() const noexcept {
+  return m_eventWrite.value.load(std::memory_order_acquire) - m_eventRead.value.load(std::memory_order_acquire);
+}
+
+// ---- periodic pass ---------------------------------------------------------------------------
+
+void AccountWorker::recordSubstage(uint8_t index, uint64_t ns) noexcept {
+  if (index >= kSubstageSlots) return;
+  m_substageCount[index].fetch_add(1, std::memory_order_relaxed);
+  m_substageTotalNs[index].fetch_add(ns, std::memory_order_relaxed);
+  raiseMax(m_substageMaxNs[index], ns);
+  if (ns > m_slowSubNs.load(std::memory_order_relaxed)) {
+    m_slowSubNs.store(ns, std::memory_order_relaxed);
+    m_slowSubIndex.store(index, std::memory_order_relaxed);
+  }
+}
+
+void AccountWorker::setBurst(bool on, uint32_t limit) noexcept {
+  m_burstLimit.store(limit, std::memory_order_relaxed);
+  m_burstCounter.store(0, std::memory_order_relaxed);
+  m_burstOn.store(on, std::memory_order_release);
+}
+
+void AccountWorker::runPeriodic(int64_t wallMs) {
+  m_slowSubIndex.store(0, std::memory_order_relaxed);
+  m_slowSubNs.store(0, std::memory_order_relaxed);
+  const int64_t start = workerSteadyNowNs();
+  periodicWork(wallMs);
+  const int64_t end = workerSteadyNowNs();
+  const uint64_t ns = static_cast<uint64_t>(end - start);
+  int64_t zero = 0;
+  m_firstPeriodicNs.compare_exchange_strong(zero, start, std::memory_order_relaxed);
+  m_periodicCount.fetch_add(1, std::memory_order_relaxed);
+  m_periodicTotalNs.fetch_add(ns, std::memory_order_relaxed);
+  raiseMax(m_periodicMaxNs, ns);
+  const int b = ns <= 99'999 ? 0 : ns <= 499'999 ? 1 : ns <= 999'999 ? 2 : ns <= 4'999'999 ? 3 : 4;
+  m_periodicBuckets[b].fetch_add(1, std::memory_order_relaxed);
+  if (static_cast<int64_t>(ns) > kSlowPeriodicNs) {
+    const uint64_t n = m_slowPeriodicCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (n <= 50 || n % 100 == 0) {
+      const uint8_t idx = m_slowSubIndex.load(std::memory_order_relaxed);
+      const char* name = substageName(idx);
+      if (name == nullptr || *name == '\0') name = "?";
+      const double passMs = static_cast<double>(ns) / 1e6;
+      const double subMs = static_cast<double>(m_slowSubNs.load(std::memory_order_relaxed)) / 1e6;
+      workerTrace("[SLOW-PERIODIC] slot=%d 本拍 %.1fms (阈值 %lldms) 最慢档=#%u %s %.1fms 第 %llu 次", slotForLog(), passMs,
+                  static_cast<long long>(kSlowPeriodicNs / 1'000'000), static_cast<unsigned>(idx), name, subMs,
+                  static_cast<unsigned long long>(n));
+      reportSlowPeriodic(passMs, idx, name, subMs);
+    }
+  }
+}
+
+// ---- run loop --------------------------------------------------------------------------------
+
+void AccountWorker::runLoop() {
+  int64_t deadline = workerSteadyNowNs();
+  int idle = 0;
+  bool pauseEntered = false;
+  while (m_running.load(std::memory_order_acquire)) {
+    const bool pauseReq = m_pauseRequested.load(std::memory_order_acquire) != 0;
+    if (pauseReq && !pauseEntered) {
+      onPause();
+      m_paused.store(1, std::memory_order_release);
+      pauseEntered = true;
+    }
+    m_passCount.fetch_add(1, std::memory_order_relaxed);
+    m_lastPassNs.store(workerSteadyNowNs(), std::memory_order_relaxed);
+    m_stage.store(kStageDraining, std::memory_order_relaxed);
+    const uint32_t n = drainInbound(kDrainLimit);
+    if (!pauseReq) afterDrain();
+
+    const int64_t intervalNs = static_cast<int64_t>(std::max(1, periodicIntervalMs())) * 1'000'000;
+    if (pauseReq) {
+      m_paused.store(1, std::memory_order_release);
+    } else if (m_burstOn.load(std::memory_order_acquire) &&
+               m_burstCounter.load(std::memory_order_relaxed) < m_burstLimit.load(std::memory_order_relaxed)) {
+      m_stage.store(kStagePeriodic, std::memory_order_relaxed);
+      runPeriodic(workerWallNowMs());
+      m_burstCounter.fetch_add(1, std::memory_order_relaxed);
+      idle = 0;
+      continue;
+    } else {
+      int64_t now = workerSteadyNowNs();
+      if (now >= deadline) {
+        deadline += intervalNs;
+        if (now >= deadline) {
+          m_periodicOverruns.fetch_add(1, std::memory_order_relaxed);
+          deadline = now + intervalNs;
+        }
+        m_stage.store(kStagePeriodic, std::memory_order_relaxed);
+        runPeriodic(workerWallNowMs());
+      }
+    }
+
+    if (n > 0) {
+      idle = 0;
+      continue;
+    }
+    m_stage.store(kStageIdle, std::memory_order_relaxed);
+    ++idle;
+    if (!pauseReq) onIdle(idle);
+    if (idle <= kIdleSpinPasses) {
+      cpuPause();
+      m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    const int64_t now = workerSteadyNowNs();
+    int64_t w = (deadline - now) / 1000;
+    if (pauseReq) w = kMaxSleepUs;
+    if (w > 0) {
+      w = std::min(w, kMaxSleepUs);
+      std::unique_lock<std::mutex> lk(m_wake->mutex);
+      m_wake->sleeping.store(true, std::memory_order_seq_cst);
+      if (inboundEmpty() && m_running.load(std::memory_order_acquire)) {
+        const auto st = m_wake->cv.wait_for(lk, std::chrono::microseconds(w));
+        if (st == std::cv_status::timeout)
+          m_wake->wokenByTimeout.fetch_add(1, std::memory_order_relaxed);
+        else
+          m_wake->wokenByNotify.fetch_add(1, std::memory_order_relaxed);
+      } else {
+        m_wake->waitSkipped.fetch_add(1, std::memory_order_relaxed);
+      }
+      m_wake->sleeping.store(false, std::memory_order_seq_cst);
+    }
+    idle = kIdleSpinPasses + 1;
+  }
+  drainInbound(0xffffffffu);
+}
+
+void AccountWorker::startRunLoop() {
+  bool expected = false;
+  if (!m_running.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return;
+  m_stopGuard.store(0, std::memory_order_release);
+  m_pauseRequested.store(0, std::memory_order_relaxed);
+  m_paused.store(0, std::memory_order_relaxed);
+  try {
+    m_thread = std::thread([this] {
+      std::string why;
+      if (!platform::os::setCurrentThreadPriority(platform::os::ThreadPriority::AboveNormal, &why))
+        workerTrace("[AccountWorker] slot=%d run loop priority not raised: %s", slotForLog(), why.c_str());
+      runLoop();
+    });
+  } catch (...) {
+    m_running.store(false, std::memory_order_release);
+    throw;  // the standard resource error
+  }
+  m_threadId = m_thread.get_id();
+  WorkerWatchList& list = WorkerWatchList::instance();
+  std::lock_guard<std::mutex> lk(list.mutex);
+  const bool present = std::any_of(list.entries.begin(), list.entries.end(),
+                                   [this](const WorkerWatchList::Entry& en) { return en.worker == this; });
+  if (!present) list.entries.push_back({this, 0});
+}
+
+void AccountWorker::stopRunLoop() {
+  uint32_t expected = 0;
+  if (!m_stopGuard.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+    while (m_stopGuard.load(std::memory_order_acquire) == 1) platform::os::yieldThread();
+    return;
+  }
+  const bool wasRunning = m_running.exchange(false, std::memory_order_acq_rel);
+  if (wasRunning) {
+    {
+      WorkerWatchList& list = WorkerWatchList::instance();
+      std::lock_guard<std::mutex> lk(list.mutex);
+      list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                        [this](const WorkerWatchList::Entry& en) { return en.worker == this; }),
+                         list.entries.end());
+    }
+    { std::lock_guard<std::mutex> lk(m_wake->mutex); }
+    m_wake->cv.notify_all();
+  }
+  if (m_thread.joinable()) {
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+      m_stopGuard.store(0, std::memory_order_release);
+      throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+    }
+    m_thread.join();
+  }
+  m_stopGuard.store(2, std::memory_order_release);
+}

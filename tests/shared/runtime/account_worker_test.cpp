@@ -1,0 +1,394 @@
+#include "shared/runtime/account_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "shared/records/qk_tick.h"
+#include "platform/os/debug_output.h"
+
+namespace {
+
+// Creates the six pools for one test and frees them after it.
+class PoolsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_trade_pool = new FixedObjectPool(kTradePoolCapacity, kTradeRecordSize);
+    g_order_pool = new FixedObjectPool(kOrderPoolCapacity, kOrderRecordSize);
+    g_command_pool = new FixedObjectPool(kCommandPoolCapacity, kCommandRecordSize);
+    g_response_pool = new FixedObjectPool(kResponsePoolCapacity, kResponseRecordSize);
+    g_event_pool = new FixedObjectPool(kEventPoolCapacity, kEventRecordSize);
+    g_comb_action_pool = new FixedObjectPool(kCombActionPoolCapacity, kCombActionRecordSize);
+  }
+  void TearDown() override {
+    for (FixedObjectPool** p : {&g_trade_pool, &g_order_pool, &g_command_pool, &g_response_pool, &g_event_pool,
+                                &g_comb_action_pool}) {
+      delete *p;
+      *p = nullptr;
+    }
+    setTickEventComposer(nullptr);
+  }
+};
+
+// Records what reached the virtual slots.
+class ProbeWorker : public AccountWorker {
+ public:
+  explicit ProbeWorker(uint8_t kind = 0) : AccountWorker(kind) {}
+  ~ProbeWorker() override { stopRunLoop(); }
+
+  void onTrade(QKTradeData& trade, FixedObjectPool&) override {
+    trades.fetch_add(1);
+    uint64_t v;
+    std::memcpy(&v, &trade, sizeof v);
+    tradeSum.fetch_add(v);
+  }
+  void onOrderInsertError(const QKOrderData&, const OrderErrorInfo& e) override {
+    lastErrorId = e.errorId;
+    lastErrorText = e.errorMsg;
+  }
+  void onTick(const QKTick& tick, int32_t index) override {
+    ticks.fetch_add(1);
+    lastTickIndex = index;
+    lastTickPrice = tick.lastPrice;
+  }
+  void onStrategyLoaded(int64_t id, void* payload, bool present) override {
+    loadedId = id;
+    loadedPayload = payload;
+    loadedPresent = present;
+  }
+  void periodicWork(int64_t) override {
+    const int n = periodic.fetch_add(1);
+    if (n == 0 && slowFirstPeriodic) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+
+  std::atomic<int> trades{0}, ticks{0}, periodic{0};
+  std::atomic<uint64_t> tradeSum{0};
+  int32_t lastErrorId = 0;
+  std::string lastErrorText;
+  int32_t lastTickIndex = -1;
+  double lastTickPrice = 0;
+  int64_t loadedId = 0;
+  void* loadedPayload = nullptr;
+  bool loadedPresent = false;
+  bool slowFirstPeriodic = false;
+};
+
+using AccountWorkerTest = PoolsFixture;
+
+TEST_F(AccountWorkerTest, InboundRingIsFullAt4096NotBefore) {
+  auto w = std::make_unique<ProbeWorker>();
+  InboundEvent e = makeInboundEvent(kInboundUnused11, 0);
+  for (uint32_t i = 0; i < AccountWorker::kInboundCells; ++i) ASSERT_TRUE(w->postInboundEvent(e, false)) << i;
+  EXPECT_FALSE(w->postInboundEvent(e, false));
+  EXPECT_EQ(w->inboundDropped(), 1u);
+  EXPECT_FALSE(w->postInboundEvent(e, true));  // 5000 attempts, still full
+  EXPECT_EQ(w->inboundDropped(), 2u);
+  EXPECT_EQ(w->drainInbound(0xffffffffu), AccountWorker::kInboundCells);
+  EXPECT_TRUE(w->postInboundEvent(e, false));  // room again after the drain (wrap-around)
+}
+
+TEST_F(AccountWorkerTest, ZeroTimeIsStampedAtEnqueueAndLatencyIsCounted) {
+  auto w = std::make_unique<ProbeWorker>();
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundUnused11, 0), false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->latencyCount(), 1u);
+}
+
+TEST_F(AccountWorkerTest, TradeIsHandledAndReleasedStaleHandleIsSkipped) {
+  auto w = std::make_unique<ProbeWorker>();
+  unsigned char rec[kTradeRecordSize] = {};
+  rec[0] = 7;
+  const auto h = g_trade_pool->claim(rec);
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTrade, 0, h), false));
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTrade, 0, h), false));  // duplicate: stale after the first
+  w->drainInbound(64);
+  EXPECT_EQ(w->trades.load(), 1);
+  EXPECT_EQ(w->tradeSum.load(), 7u);
+  EXPECT_EQ(g_trade_pool->freeCount(), kTradePoolCapacity);
+  EXPECT_EQ(g_trade_pool->generationOf(0), 2u);  // released once only
+}
+
+TEST_F(AccountWorkerTest, UnusedAndUnknownTypesAreConsumedWithoutEffect) {
+  auto w = std::make_unique<ProbeWorker>();
+  for (int type : {11, 13, 99, 0, -1}) ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(type, 0, 4294967296ull), false));
+  EXPECT_EQ(w->drainInbound(64), 5u);
+  EXPECT_EQ(w->trades.load(), 0);
+  EXPECT_EQ(g_trade_pool->freeCount(), kTradePoolCapacity);
+}
+
+TEST_F(AccountWorkerTest, BaseCommandHandlerAnswers2005WithTheCode) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = 302;
+  cmd->requestId = 41;
+  const auto h = claimCommandPoolSlot(*cmd);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundCommand, 0, h), false));
+  w->drainInbound(64);
+  auto r = std::make_unique<QKResponse>();
+  ASSERT_TRUE(w->readResponse(*r));
+  EXPECT_EQ(r->requestId, 41);
+  EXPECT_EQ(r->result, 2005);
+  EXPECT_STREQ(r->message, "AccountWorker base: command type 302 not implemented");
+  EXPECT_EQ(w->currentCommandCode(), 302u);
+  EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
+  EXPECT_FALSE(w->readResponse(*r));
+}
+
+TEST_F(AccountWorkerTest, ResponseRingHoldsExactly256Unread) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  for (uint32_t i = 0; i < AccountWorker::kResponseCells; ++i) {
+    r->requestId = static_cast<int32_t>(i);
+    ASSERT_TRUE(w->pushResponse(*r));
+  }
+  EXPECT_FALSE(w->pushResponse(*r));
+  ASSERT_TRUE(w->readResponse(*r));
+  EXPECT_EQ(r->requestId, 0);
+  EXPECT_TRUE(w->pushResponse(*r));
+}
+
+TEST_F(AccountWorkerTest, OrderInsertErrorCarriesErrorIdAndTextFromTheOrderRecord) {
+  auto w = std::make_unique<ProbeWorker>();
+  unsigned char rec[kOrderRecordSize] = {};
+  std::strcpy(reinterpret_cast<char*>(rec) + kOrderRecordErrorTextOffset, "CTP:no money");
+  InboundEvent e = makeInboundEvent(kInboundOrderInsertError, 0, g_order_pool->claim(rec));
+  e.argB = 31;
+  ASSERT_TRUE(w->postInboundEvent(e, false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->lastErrorId, 31);
+  EXPECT_EQ(w->lastErrorText, "CTP:no money");
+  EXPECT_EQ(g_order_pool->freeCount(), kOrderPoolCapacity);
+}
+
+TEST_F(AccountWorkerTest, EventsAddressedToAnotherWorkerAreDroppedAndCounted) {
+  auto w = std::make_unique<ProbeWorker>();
+  w->setIdentity((3u << 6) | 5u);
+  platform::os::DebugCapture capture;
+  const auto h = g_trade_pool->claim(nullptr);
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTrade, (2u << 6) | 5u, h), false));
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTick, 9), false));
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundUnused11, 9), false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->trades.load(), 0);
+  EXPECT_EQ(w->mismatchedReports(), 1u);
+  EXPECT_EQ(w->mismatchedTicks(), 1u);
+  EXPECT_EQ(w->mismatchedOther(), 1u);
+  EXPECT_EQ(g_trade_pool->freeCount(), kTradePoolCapacity);  // the dropped trade's slot went back
+  EXPECT_TRUE(capture.contains("[IDENT-MISMATCH]"));
+  // Matching identity is processed.
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTrade, (3u << 6) | 5u, g_trade_pool->claim(nullptr)), false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->trades.load(), 1);
+}
+
+bool composeForTest(AccountWorker& worker, const InboundEvent& e) {
+  if (e.argA < 0) return false;
+  QKTick t{};
+  t.lastPrice = e.lastPrice();
+  worker.deliverTick(t, e.argA);
+  return true;
+}
+
+TEST_F(AccountWorkerTest, TickEventsGoThroughTheComposerAndMissesAreCounted) {
+  auto w = std::make_unique<ProbeWorker>(2);
+  InboundEvent e = makeInboundEvent(kInboundTick, 0);
+  e.argA = 17;
+  e.setTickPrices(3456.5, 3456.0, 3457.0);
+  ASSERT_TRUE(w->postInboundEvent(e, false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->tickMisses(), 1u);  // no composer installed
+  setTickEventComposer(&composeForTest);
+  ASSERT_TRUE(w->postInboundEvent(e, false));
+  e.argA = -1;
+  ASSERT_TRUE(w->postInboundEvent(e, false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->ticks.load(), 1);
+  EXPECT_EQ(w->lastTickIndex, 17);
+  EXPECT_DOUBLE_EQ(w->lastTickPrice, 3456.5);
+  EXPECT_EQ(w->tickMisses(), 2u);
+  EXPECT_EQ(w->ticksHandled(), 3u);
+  EXPECT_EQ(w->latencyCount(), 0u);  // ticks carry a wall-clock receive time, not an enqueue time
+}
+
+TEST_F(AccountWorkerTest, StrategyLoadedPassesIdPayloadAndFlag) {
+  auto w = std::make_unique<ProbeWorker>();
+  int object = 0;
+  InboundEvent e = makeInboundEvent(kInboundStrategyLoaded, 0, 777);
+  e.setPayloadPointer(&object);
+  e.flagOrPrice = 1;
+  ASSERT_TRUE(w->postInboundEvent(e, false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->loadedId, 777);
+  EXPECT_EQ(w->loadedPayload, &object);
+  EXPECT_TRUE(w->loadedPresent);
+}
+
+TEST(ResponseRecords, PackClampsToTheBodyCapacity) {
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  std::vector<unsigned char> recs(400 * 50, 0xab);
+  packResponseRecords(*r, recs.data(), 400, 50, 77, 5);
+  ResponseRecordHeader h;
+  std::memcpy(&h, r->body, sizeof h);
+  EXPECT_EQ(h.headerWord, 24);
+  EXPECT_EQ(h.recordSize, 400);
+  EXPECT_EQ(h.recordCount, 19);
+  EXPECT_EQ(h.kind, 77);
+  EXPECT_EQ(h.value, 5);
+  EXPECT_EQ(r->bodyLength, 7624);
+  EXPECT_EQ(responseRecordCapacity(0), 0);
+  EXPECT_EQ(responseRecordCapacity(-3), 0);
+  packResponseRecords(*r, nullptr, 100, -4, 0, 0);
+  std::memcpy(&h, r->body, sizeof h);
+  EXPECT_EQ(h.recordCount, 0);
+  EXPECT_EQ(r->bodyLength, 24);
+}
+
+TEST_F(AccountWorkerTest, EventRingDropsDroppableWhenFullAndRefusesBlockingWithoutSink) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto ev = std::make_unique<StreamEvent>();
+  std::memset(ev.get(), 0, sizeof(StreamEvent));
+  platform::os::DebugCapture capture;
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(w->pushOutboundEvent(*ev, false));
+  EXPECT_EQ(w->noSinkRefused(), 4u);
+  EXPECT_EQ(capture.texts().size(), 3u);  // logged at 1, 2 and 4
+  for (uint32_t i = 0; i < AccountWorker::kEventCells; ++i) ASSERT_TRUE(w->pushOutboundEvent(*ev, true));
+  EXPECT_FALSE(w->pushOutboundEvent(*ev, true));
+  EXPECT_EQ(w->droppableDropped(), 1u);
+  ASSERT_NE(w->peekOutboundEvent(), nullptr);
+  w->popOutboundEvent();
+  EXPECT_EQ(w->outboundUnread(), AccountWorker::kEventCells - 1);
+  w->setEventSinkAttached(true);
+  EXPECT_TRUE(w->pushOutboundEvent(*ev, false));  // room for one blocking event
+}
+
+TEST_F(AccountWorkerTest, BlockingPushWaitsForTheConsumerAndGivesUpWhenTheSinkGoes) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto ev = std::make_unique<StreamEvent>();
+  std::memset(ev.get(), 0, sizeof(StreamEvent));
+  w->setEventSinkAttached(true);
+  for (uint32_t i = 0; i < AccountWorker::kEventCells; ++i) ASSERT_TRUE(w->pushOutboundEvent(*ev, false));
+  std::atomic<bool> consumed{false};
+  std::thread consumer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    w->popOutboundEvent();
+    consumed = true;
+  });
+  EXPECT_TRUE(w->pushOutboundEvent(*ev, false));
+  consumer.join();
+  EXPECT_TRUE(consumed.load());
+  std::thread detach([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    w->setEventSinkAttached(false);
+  });
+  EXPECT_FALSE(w->pushOutboundEvent(*ev, false));
+  detach.join();
+}
+
+TEST_F(AccountWorkerTest, RunLoopServesFourProducersAndDrainsEverythingAtStop) {
+  auto w = std::make_unique<ProbeWorker>();
+  w->startRunLoop();
+  {
+    WorkerWatchList& list = WorkerWatchList::instance();
+    std::lock_guard<std::mutex> lk(list.mutex);
+    EXPECT_EQ(list.entries.size(), 1u);
+  }
+  constexpr int kPerProducer = 3000;
+  std::vector<std::thread> producers;
+  std::atomic<uint64_t> expectedSum{0};
+  std::atomic<int> posted{0};
+  for (int p = 0; p < 4; ++p) {
+    producers.emplace_back([&, p] {
+      std::mt19937 rng(99 + p);
+      for (int i = 0; i < kPerProducer; ++i) {
+        unsigned char rec[kTradeRecordSize] = {};
+        const uint64_t v = rng() % 1000;
+        std::memcpy(rec, &v, sizeof v);
+        FixedObjectPool::Handle h;
+        while ((h = g_trade_pool->claim(rec)) == 0) std::this_thread::yield();
+        if (w->postInboundEvent(makeInboundEvent(kInboundTrade, 0, h), true)) {
+          expectedSum.fetch_add(v);
+          posted.fetch_add(1);
+        } else {
+          g_trade_pool->release(h);
+        }
+      }
+    });
+  }
+  for (auto& t : producers) t.join();
+  w->stopRunLoop();
+  w->stopRunLoop();  // second stop does nothing
+  EXPECT_EQ(w->trades.load(), posted.load());
+  EXPECT_EQ(w->tradeSum.load(), expectedSum.load());
+  EXPECT_EQ(g_trade_pool->freeCount(), kTradePoolCapacity);
+  EXPECT_GT(w->periodic.load(), 0);
+  WorkerWatchList& list = WorkerWatchList::instance();
+  std::lock_guard<std::mutex> lk(list.mutex);
+  EXPECT_TRUE(list.entries.empty());
+}
+
+TEST_F(AccountWorkerTest, ConcurrentStopsJoinOnceAndRestartIsAllowed) {
+  auto w = std::make_unique<ProbeWorker>();
+  w->startRunLoop();
+  std::thread a([&] { w->stopRunLoop(); });
+  std::thread b([&] { w->stopRunLoop(); });
+  a.join();
+  b.join();
+  EXPECT_FALSE(w->running());
+  w->startRunLoop();
+  EXPECT_TRUE(w->running());
+  w->stopRunLoop();
+  EXPECT_FALSE(w->running());
+}
+
+TEST_F(AccountWorkerTest, LongPeriodicPassRebasesTheDeadlineAndCountsAnOverrun) {
+  auto w = std::make_unique<ProbeWorker>();
+  w->slowFirstPeriodic = true;
+  w->startRunLoop();
+  while (w->periodic.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  w->stopRunLoop();
+  EXPECT_GE(w->periodicOverruns(), 1u);
+  EXPECT_GE(w->slowPeriodicCount(), 1u);
+  EXPECT_GE(w->periodicBucket(4), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class PausingWorker : public AccountWorker {
+ public:
+  PausingWorker() : AccountWorker(0) {}
+  ~PausingWorker() override { stopRunLoop(); }
+  void pause() { requestPause(true); }
+  void onPause() override { pauses++; }
+  void periodicWork(int64_t) override { periodic++; }
+  void onAutotradeBuilt(int64_t, void*, bool) override { handled++; }
+  std::atomic<int> pauses{0}, periodic{0}, handled{0};
+};
+
+TEST(AccountWorkerPause, PausedLoopOnlyDrainsAndCallsOnPauseOnce) {
+  auto w = std::make_unique<PausingWorker>();
+  w->startRunLoop();
+  while (w->periodic.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  w->pause();
+  while (!w->paused()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int periodicAtPause = w->periodic.load();
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundAutotradeBuilt, 0), false));
+  while (w->handled.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(w->pauses.load(), 1);
+  EXPECT_LE(w->periodic.load(), periodicAtPause + 1);  // at most the pass already under way
+  w->stopRunLoop();
+}
+
+}  // namespace
