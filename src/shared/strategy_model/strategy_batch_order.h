@@ -49,7 +49,10 @@ struct StrategyBatchOrder {
     int32_t priceMode = 0;  // 1 aggressive price, 2 the order's own limit price
     int32_t origin_volume = 0;
     int32_t trade_volume = 0;
-    unsigned char reserved3_[132] = {};
+    unsigned char reserved3_[124] = {};
+    // In-flight leg-order slots: bit i of the 128-bit set (slots 64..127 in the high word) while the
+    // leg order in slot i has a request at the broker.
+    uint64_t inFlightMaskHigh = 0;
     uint64_t inFlightMask = 0;
     StrategyBatchLegOrder* legOrders[kBatchMaxLegOrders] = {};
     int32_t legOrderCount = 0;
@@ -79,6 +82,7 @@ static_assert(sizeof(StrategyBatchOrder) == 4672);
 static_assert(std::is_trivially_copyable_v<StrategyBatchOrder>);
 static_assert(offsetof(StrategyBatchOrder, type) == 52);
 static_assert(offsetof(StrategyBatchOrder, origin_price) == 72);
+static_assert(offsetof(StrategyBatchOrder, inFlightMaskHigh) == 216);
 static_assert(offsetof(StrategyBatchOrder, inFlightMask) == 224);
 static_assert(offsetof(StrategyBatchOrder, legOrderCount) == 1256);
 static_assert(offsetof(StrategyBatchOrder, plans) == 1264);

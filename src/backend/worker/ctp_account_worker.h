@@ -1,0 +1,259 @@
+#pragma once
+// CTPAccountWorker: the back end's worker of one logged-in trading account of the CTP family (CTP,
+// openctp, SOPT, the simulated CTP). Everything it does runs on the run-loop thread of its base:
+// broker callbacks, commands, ticks and the periodic work arrive as descriptors in the inbound ring.
+//
+// It owns the account's trader adapter (from attachTrader on), its five object pools, its order
+// slots and frozen buckets, the account log, and the account's query and commission-refresh threads.
+// Broker threads only copy records into the process-wide pools and post descriptors (broker
+// callbacks); the worker's state is touched on the run loop alone, except where noted.
+//
+// Lifecycle: constructed and attached on the login thread; setup() starts the threads and the run
+// loop; clearAll() is the ordered tear-down (threads stopped and joined, adapter released, run loop
+// stopped within a time limit and forced down after it), run by whoever stops the account, never on
+// the run loop; then the worker is unregistered and deleted.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "backend/account_worker_services.h"
+#include "backend/base/account_worker.h"
+#include "backend/worker/order_slot_table.h"
+#include "backend/worker/order_state_machines.h"
+#include "backend/worker/worker_object_pool.h"
+#include "backend/worker/worker_scan_statistics.h"
+#include "broker/qk_trade_records.h"
+#include "core/db/db_write_request.h"
+#include "core/strategy_trigger_line.h"
+#include "strategy/model/future_strategy.h"
+#include "strategy/model/multileg_contract.h"
+#include "strategy/model/strategy_batch_order.h"
+
+struct CTPAccount;
+struct ContractTradeInfo;
+class AccountQueryThread;
+class AsyncLogFile;
+class CommissionRefreshThread;
+class FIX_STRING_OBJECT_POOL_MAP;
+class ProgramDatabase;
+class QKTraderApi;
+class TickMap;
+
+// What the strategy engine and the auto-trade manager (built in their own layers) do for the worker.
+// The worker calls these on its run loop; the default does nothing.
+class WorkerEngineHooks {
+ public:
+  virtual ~WorkerEngineHooks() = default;
+  // Creates and sends the next planned leg of a batch whose legs go out one after another.
+  virtual void sendNextPlannedLeg(StrategyBatchOrder& batch, int flag) { (void)batch; (void)flag; }
+  // The result of a stock-option combination action, with the object that requested it (or none).
+  virtual void onCombActionResult(const QKCombAction& action, void* owner) { (void)action; (void)owner; }
+};
+
+// Periodic stage numbers (the sub-stage byte while the periodic work runs).
+enum WorkerPeriodicStage : uint8_t {
+  kStageMessageVolume = 1, kStageLegTimeouts = 2, kStageTriggerScan = 3, kStageStrategyScan = 4,
+  kStageAutotradeScan = 5, kStageBitmapRebuild = 6, kStageMdReadiness = 7, kStageSoptQueue = 8,
+  kStageSettlement = 9, kStageOther2 = 10, kStageOther3 = 11, kStagePoolRecycle = 12,
+};
+
+// Capacity-full notice kinds.
+enum WorkerCapacityKind : int { kCapacityStrategies = 0, kCapacityTriggerLines = 1, kCapacityContracts = 2 };
+
+class CTPAccountWorker final : public ManagedAccountWorker {
+ public:
+  static constexpr uint32_t kBatchPoolCapacity = 4096;
+  static constexpr uint32_t kLegOrderPoolCapacity = 8192;
+  static constexpr uint32_t kStrategyPoolCapacity = 1024;
+  static constexpr uint32_t kTriggerLinePoolCapacity = 4096;
+  static constexpr uint32_t kMultilegPoolCapacity = 1024;
+  // clearAll's bound on the run loop's acknowledgement and on its final stop.
+  static constexpr int64_t kStopAckBoundMs = 5000;
+  static constexpr int64_t kRunLoopJoinBoundMs = 10000;
+  static constexpr int64_t kWriterIdleBoundMs = 10000;
+
+  // Builds the worker for an account record (may be null) and the program database (may be null).
+  CTPAccountWorker(CTPAccount* account, ProgramDatabase* database);
+  ~CTPAccountWorker() override;
+
+  // ManagedAccountWorker.
+  void attachTrader(QKTraderApi* trader) override;
+  bool setup() override;
+  void clearAll() override;
+  bool pushCodedEvent(int32_t code, const void* record64) override;
+
+  // Run-loop slots.
+  const char* substageName(uint8_t stage) const override { return stageName(stage); }
+  void reportExtraStats() override { reportScanStatistics(); }
+  void onTick(const QKTick& tick, int32_t contractIndex) override;
+  void onTrade(QKTradeData& trade, FixedObjectPool& pool) override;
+  void onOrder(QKOrderData& order, FixedObjectPool& pool) override;
+  void onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) override;
+  void onOrderActionError(const QKOrderData& order, const OrderErrorInfo& error) override;
+  void onCombAction(QKCombAction& action, FixedObjectPool& pool) override;
+  void onAutotradeBuilt(int64_t autotradeId, void* payload, bool present) override;
+  void onStrategyLoaded(int64_t strategyId, void* payload, bool present) override;
+  void onCommand(QKCommand& command, FixedObjectPool& pool) override;
+  void periodicWork(int64_t wallMs) override;
+  void onPause() override;
+  void afterDrain() override;
+  void onIdle(int idlePasses) override;
+  void reportStall(int64_t silentMs, uint8_t stage, uint8_t substage) override;
+  void reportSlowPeriodic(double passMs, uint8_t slowIndex, const char* slowName, double slowMs) override;
+  void reportSlowEvent(int64_t eventMs, int32_t type, int32_t commandCode) override;
+
+  static const char* stageName(uint8_t stage) noexcept;
+  void reportScanStatistics();
+  void reportCapacityFull(int kind, const char* detail);
+  void refreshFunds(int64_t nowMs);
+  void openAutoTradeLog(int64_t autotradeId);
+  void closeAutoTradeLog(int64_t autotradeId);
+  // Operation log: event 900, the account file (lines about a strategy) and the total log.
+  void writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level, const char* text);
+  void logPoolStatus();
+  int sendCombActionInsert(void* owner, QKCombActionInput& request);
+
+  // State machines (leg orders, batches) with the worker's batch map and engine hooks.
+  void applyLegOrderEvent(StrategyBatchLegOrder* leg, uint8_t event) { machines_.applyLegOrderEvent(leg, event); }
+  void refreshBatchState(StrategyBatchOrder* batch) { machines_.refreshBatchState(batch); }
+  bool strategyHasBatchInFlight(const FutureStrategy* strategy);
+  OrderStateMachines& machines() noexcept { return machines_; }
+
+  // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
+  bool persist(DbWriteRequest request);
+  const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
+
+  // Accessors for the layers above and the tests.
+  CTPAccount* account() const noexcept { return account_; }
+  QKTraderApi* trader() const noexcept { return traderRaw_.load(std::memory_order_acquire); }
+  AccountQueryThread* queryThread() const noexcept { return queryThread_.get(); }
+  AsyncLogFile* accountLog() const noexcept { return accountLog_.get(); }
+  bool traderLinkFault() const noexcept { return traderLinkFault_.load(std::memory_order_acquire) != 0; }
+  bool sendPaused() const noexcept { return sendPaused_.load(std::memory_order_acquire) != 0; }
+  bool dispatchFrozen() const noexcept { return dispatchFrozen_.load(std::memory_order_acquire) != 0; }
+  bool openctpFront() const noexcept { return openctp_; }
+  const std::string& lastErrorText() const noexcept { return lastErrorText_; }
+  void setEngineHooks(WorkerEngineHooks* hooks) noexcept;
+
+  WorkerObjectPool<StrategyBatchOrder>& batchPool() noexcept { return *batchPool_; }
+  WorkerObjectPool<StrategyBatchLegOrder>& legOrderPool() noexcept { return *legOrderPool_; }
+  WorkerObjectPool<FutureStrategy>& strategyPool() noexcept { return *strategyPool_; }
+  WorkerObjectPool<StrategyTriggerLine>& triggerLinePool() noexcept { return *triggerLinePool_; }
+  WorkerObjectPool<MultilegContract>& multilegPool() noexcept { return *multilegPool_; }
+  OrderSlotTable& orderSlots() noexcept { return *orderSlots_; }
+  WorkerScanStatistics& scanStatistics() noexcept { return scan_; }
+
+  // Order book and trades as the run loop keeps them (copies, taken on the run loop or after it
+  // stopped).
+  std::size_t orderBookSize() const noexcept { return orderBook_.size(); }
+  std::size_t tradeCount() const noexcept { return trades_.size(); }
+  const QKOrderData* findBookedOrder(int32_t frontId, int32_t sessionId, const char* orderRef) const;
+  uint64_t droppedReports() const noexcept { return droppedReports_.load(std::memory_order_relaxed); }
+  uint64_t reportRequeries() const noexcept { return reportRequeries_.load(std::memory_order_relaxed); }
+  uint64_t droppedLogLines() const noexcept { return droppedLogLines_; }
+  uint64_t forcedStops() const noexcept { return forcedStops_; }
+  uint64_t responsesLost() const noexcept { return responsesLost_; }
+  bool tradeArrived() const noexcept { return tradeArrived_.load(std::memory_order_acquire) != 0; }
+
+  // Broker-thread side of a dropped report (full pool or ring): counted, and a re-query of orders
+  // and trades is asked for on the run loop.
+  void noteDroppedReport() noexcept;
+
+  // Test aid: the time sources of the capacity notice (wall seconds) and the stop bounds.
+  void setClockForTest(int64_t (*wallSeconds)()) noexcept { clock_ = wallSeconds; }
+  void setStopBoundsForTest(int64_t ackMs, int64_t joinMs) noexcept {
+    stopAckBoundMs_ = ackMs;
+    joinBoundMs_ = joinMs;
+  }
+
+ private:
+  friend struct WorkerBrokerCallbacks;
+
+  int64_t wallSeconds() const noexcept;
+  ContractTradeInfo* findContractTradeInfo(const char* code);
+  void applyTrade(QKTradeData& trade);
+  void applyOrderToSlots(const QKOrderData& order);
+  void bookOrder(QKOrderData& order);
+  bool respond(const QKResponse& response);
+  void applyRequeriedReports();
+  void writeAccountLine(const char* levelName, const char* text);
+  void requeryReports();
+  bool pushEvent(int32_t type, int32_t code, const void* record, int32_t size, bool droppable);
+  void stopRunLoopBounded();
+
+  // 1. Scratch and identity.
+  char priceText_[256] = {};
+  std::unordered_set<int64_t> strategiesLoading_;
+  CTPAccount* account_ = nullptr;
+  ProgramDatabase* database_ = nullptr;
+  TickMap* tickMap_ = nullptr;
+  bool openctp_ = false;
+  std::atomic<uint8_t> traderLinkFault_{0}, sendPaused_{0}, dispatchFrozen_{0};
+  std::atomic<uint8_t> requeryWanted_{0}, reportRequeryInFlight_{0}, tradeArrived_{0};
+  std::atomic<bool> stopRequested_{false};
+  FIX_STRING_OBJECT_POOL_MAP* contractTable_ = nullptr;  // the account's contract table, cached
+  std::map<std::string, QKOrderData> orderBook_;
+  std::vector<QKTradeData> trades_;
+  int64_t fundsRefreshMs_ = 0;
+  std::atomic<QKTraderApi*> traderRaw_{nullptr};
+  std::unique_ptr<QKTraderApi> trader_;
+
+  // 2. Pools and tables.
+  std::unique_ptr<WorkerObjectPool<StrategyBatchOrder>> batchPool_;
+  std::unique_ptr<WorkerObjectPool<StrategyBatchLegOrder>> legOrderPool_;
+  std::unique_ptr<WorkerObjectPool<FutureStrategy>> strategyPool_;
+  std::unique_ptr<WorkerObjectPool<StrategyTriggerLine>> triggerLinePool_;
+  std::unique_ptr<WorkerObjectPool<MultilegContract>> multilegPool_;
+  DbWorkerPools dbPools_;
+  std::unique_ptr<OrderSlotTable> orderSlots_;
+  std::unordered_set<int64_t> fullSnapshotSubscriptions_;
+  std::unordered_map<std::string, void*> combActionOwners_;
+  WorkerEngineHooks defaultHooks_;
+  WorkerEngineHooks* hooks_ = &defaultHooks_;
+  OrderStateMachines machines_;
+  WorkerScanStatistics scan_;
+
+  // 3. Logs and threads.
+  std::unique_ptr<AsyncLogFile> accountLog_;
+  std::unordered_map<int64_t, std::unique_ptr<AsyncLogFile>> autotradeLogs_;
+  std::string lastErrorText_;
+  std::unique_ptr<AccountQueryThread> queryThread_;
+  std::unique_ptr<CommissionRefreshThread> commissionThread_;
+
+  // Answers of the query thread, taken over by the run loop.
+  std::mutex requeryMutex_;
+  std::vector<QKOrderData> requeriedOrders_;
+  std::vector<QKTradeData> requeriedTrades_;
+  int requeryOrdersDone_ = 0, requeryTradesDone_ = 0;  // 0 waiting, 2 arrived, 3 failed
+  std::mutex combSnapshotMutex_;
+  std::vector<QKCombPosition> combSnapshot_;
+  std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
+
+  // 4. Notices and counters.
+  uint64_t messageVolumeRuns_ = 0;
+  uint64_t responsesLost_ = 0;
+  int64_t capacityLastNotice_[3] = {};
+  long capacitySuppressed_[3] = {};
+  int64_t (*clock_)() = nullptr;
+  std::atomic<uint64_t> droppedReports_{0}, reportRequeries_{0};
+  uint64_t droppedLogLines_ = 0;
+  uint64_t forcedStops_ = 0;
+  int64_t stopAckBoundMs_ = kStopAckBoundMs;
+  int64_t joinBoundMs_ = kRunLoopJoinBoundMs;
+  std::atomic<bool> cleared_{false};
+  std::mutex clearMutex_;
+};
+
+// The factory of the login: every logged-in account gets a CTPAccountWorker. Called once by the
+// program's start-up after the back end has booted (keeps the other installed services).
+void installCtpAccountWorkerFactory();
+
+// Key of an order in the worker's order book: "front_session_ref".
+std::string orderBookKey(int32_t frontId, int32_t sessionId, const char* orderRef);

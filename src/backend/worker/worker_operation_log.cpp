@@ -1,0 +1,144 @@
+// The worker's logs (operation log, account file, auto-trade logs), the pool report, the funds
+// refresh and the coded events of the login.
+
+#include <cstdio>
+#include <cstring>
+
+#include "backend/account_ledger.h"
+#include "backend/base/backend_flags.h"
+#include "backend/base/ctp_account.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
+#include "backend/worker/worker_text.h"
+#include "core/async_log_file.h"
+#include "core/backend_total_log.h"
+#include "core/china_time.h"
+#include "core/code_page.h"
+#include "core/file_system.h"
+
+namespace {
+
+const char* levelName(int level) {
+  switch (level) {
+    case 0: return "调试";
+    case 1: return "信息";
+    case 2: return "警告";
+    case 3: return "错误";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void CTPAccountWorker::writeAccountLine(const char* levelNameUtf8, const char* text) {
+  if (!accountLog_ || !accountLog_->isOpen()) return;
+  AsyncLogLine line;
+  std::string body = std::string(levelNameUtf8 ? levelNameUtf8 : "") + "\t" + (text ? text : "");
+  const int n = std::snprintf(line.text, sizeof line.text, "%s\t%s", nowBeijingText(), utf8ToAcp(body.c_str()));
+  if (n < 0) return;
+  line.length = static_cast<uint16_t>(n > static_cast<int>(AsyncLogFile::kMaxLineBytes)
+                                          ? AsyncLogFile::kMaxLineBytes
+                                          : static_cast<std::size_t>(n));
+  line.text[line.length] = '\0';
+  if (!accountLog_->pushLine(line)) {
+    accountLog_->countDroppedLine();
+    ++droppedLogLines_;
+  }
+}
+
+void CTPAccountWorker::writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level,
+                                         const char* text) {
+  char buffer[1024];
+  copyUtf8Cut(buffer, sizeof buffer, text);
+  emitLogLine(*this, level, 0, 0, buffer);
+  if (strategy != nullptr) writeAccountLine(levelName(level), buffer);
+  writeBackendTotalLog(account_ ? account_->id : "-", strategy ? strategy->id : 0, leg ? leg->id : 0,
+                       strategy ? strategy->autotrade_id : 0, level, buffer);
+}
+
+void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/logs/autotrade/%lld.log", backendRootDir().c_str(),
+                static_cast<long long>(autotradeId));
+  std::string folder = backendRootDir() + "/logs/autotrade";
+  makeDirectories(folder);
+  auto log = AsyncLogFile::create();
+  if (!log->open(path)) {
+    char line[1200];
+    std::snprintf(line, sizeof line, "%s [LOG] autotrade 实例日志打开失败, 该实例日志将丢失: %s", nowBeijingText(), path);
+    if (accountLog_) accountLog_->appendLine(utf8ToAcp(line));
+  }
+  autotradeLogs_[autotradeId] = std::move(log);
+}
+
+void CTPAccountWorker::closeAutoTradeLog(int64_t autotradeId) {
+  const auto it = autotradeLogs_.find(autotradeId);
+  if (it == autotradeLogs_.end()) return;
+  if (it->second) it->second->close();
+  autotradeLogs_.erase(it);
+}
+
+void CTPAccountWorker::refreshFunds(int64_t nowMs) {
+  if (account_ == nullptr || account_->ledger() == nullptr) return;
+  AccountLedger& ledger = *account_->ledger();
+  ledger.refreshMarks();
+  QKBalanceUpdate record;
+  std::memset(&record, 0, sizeof record);
+  ledger.exportSnapshot(record);
+  std::memcpy(record.reserved248, &nowMs, sizeof nowMs);
+  pushWorkerEvent(*this, 4, 320, &record, sizeof record, true);
+}
+
+bool CTPAccountWorker::pushCodedEvent(int32_t code, const void* record64) {
+  unsigned char zero[64] = {};
+  return pushWorkerEvent(*this, 4, code, record64 ? record64 : zero, 64, false);
+}
+
+bool CTPAccountWorker::strategyHasBatchInFlight(const FutureStrategy* strategy) {
+  if (strategy == nullptr) return false;
+  bool found = false;
+  batchPool_->forEachLive([&](StrategyBatchOrder& b) {
+    if (!found && b.pStrategy == strategy && batchHasInFlight(b)) found = true;
+  });
+  return found;
+}
+
+const QKOrderData* CTPAccountWorker::findBookedOrder(int32_t frontId, int32_t sessionId, const char* orderRef) const {
+  const auto it = orderBook_.find(orderBookKey(frontId, sessionId, orderRef));
+  return it == orderBook_.end() ? nullptr : &it->second;
+}
+
+void CTPAccountWorker::logPoolStatus() {
+  const char* acct = account_ && account_->id[0] ? account_->id : "?";
+  char line[1024];
+  auto emit = [&] {
+    emitLogLine(*this, 1, 0, 0, line);
+  };
+  double totalBytes = 0;
+  auto poolLine = [&](const char* name, const auto& pool) {
+    const auto f = pool.figures();
+    const int mark = f.capacity == 0 ? 0 : static_cast<int>(f.peak * 100 / f.capacity);
+    std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] %-10s live=%5zu peak=%5zu free=%5zu cap=%5zu 水位=%d%%%s", acct,
+                  name, f.live, f.peak, f.free, f.capacity, mark, mark >= 80 ? "  [!] 逼近容量" : "");
+    emit();
+    totalBytes += static_cast<double>(f.capacity) * static_cast<double>(pool.objectSize());
+  };
+  poolLine("批池", *batchPool_);
+  poolLine("腿单池", *legOrderPool_);
+  poolLine("策略池", *strategyPool_);
+  poolLine("触发线池", *triggerLinePool_);
+  poolLine("多腿合约池", *multilegPool_);
+  const bool overLine = [&] {
+    auto over = [](const auto& p) { return p.liveCount() * 100 >= static_cast<std::size_t>(p.capacity()) * 80; };
+    return over(*batchPool_) || over(*legOrderPool_) || over(*strategyPool_) || over(*triggerLinePool_) ||
+           over(*multilegPool_);
+  }();
+  std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] 回收门控: 上次回收=%s 退避窗口=%lds 水位线=%d%% 当前过线=%s", acct,
+                "从未", 60L, 80, overLine ? "是(将在 on_idle/on_periodic 触发)" : "否");
+  emit();
+  std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] 五池内存合计 %.1f MB (开机一次性预分配)", acct,
+                totalBytes / 1048576.0);
+  emit();
+}
+
+bool CTPAccountWorker::persist(DbWriteRequest request) { return postOrExecuteDbWrite(request); }

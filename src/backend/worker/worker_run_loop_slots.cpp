@@ -1,0 +1,238 @@
+// The run-loop slots of the worker: ticks, order and trade reports, errors, combination actions,
+// commands and the periodic work, all on the run-loop thread.
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "backend/account_ledger.h"
+#include "backend/account_query_thread.h"
+#include "backend/base/ctp_account.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
+#include "broker/account_contract_tables.h"
+#include "broker/exchange_type.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "broker/qk_tick.h"
+#include "core/backend_total_log.h"
+#include "core/trace_print_utf8.h"
+#include "platform/os/thread.h"
+
+namespace {
+
+bool isTerminalOrderStatus(int32_t s) {
+  return s == order_status::AllTraded || s == order_status::Cancelled || s == order_status::PartCancelled ||
+         s == order_status::Rejected;
+}
+
+constexpr int64_t kResponseWaitNs = 1'000'000'000;  // a full response ring is waited on for 1 s
+
+}  // namespace
+
+ContractTradeInfo* CTPAccountWorker::findContractTradeInfo(const char* code) {
+  if (account_ == nullptr || code == nullptr || *code == '\0') return nullptr;
+  if (contractTable_ == nullptr) contractTable_ = findAccountContractTable(account_->id);
+  return contractTable_ ? contractTable_->find(code) : nullptr;
+}
+
+void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
+  (void)contractIndex;
+  if (stopRequested_.load(std::memory_order_acquire)) return;
+  if (ContractTradeInfo* info = findContractTradeInfo(tick.instrumentId)) {
+    ++info->routedTickCount;
+    if (account_ != nullptr && account_->ledger() != nullptr && !(tick.lastPrice <= 0) &&
+        (info->longMarginRatio != 0 || info->shortMarginRatio != 0))
+      account_->ledger()->updateContractMargin(*info, tick.lastPrice);
+  }
+  // The per-tick step of the strategies routed to the contract belongs to the strategy engine.
+  const int64_t passMs = lastPassNs() / 1'000'000;
+  if (account_ != nullptr && passMs - fundsRefreshMs_ >= 100) {
+    fundsRefreshMs_ = passMs;
+    refreshFunds(workerWallNowMs());
+  }
+}
+
+void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) { applyTrade(trade); }
+
+void CTPAccountWorker::applyTrade(QKTradeData& trade) {
+  if (account_ != nullptr) copyFixedText(trade.reserved0, account_->id);
+  // The trade returns the closing volume its order held.
+  if (OrderSlot* slot = orderSlots_->findSlotByOrderSysId(trade.OrderSysID, trade.ExchangeID))
+    orderSlots_->releaseFrozenVolume(*slot, trade.Volume);
+  trades_.push_back(trade);
+  emitTrade(*this, trade);
+  tradeArrived_.store(1, std::memory_order_release);
+}
+
+void CTPAccountWorker::applyOrderToSlots(const QKOrderData& order) {
+  OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, order.FrontID, order.SessionID);
+  if (slot == nullptr && order.offsetFlag != 0 && !isTerminalOrderStatus(order.status)) {
+    // A closing order placed outside the program: its volume is frozen while it works.
+    ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
+    slot = orderSlots_->registerOrderSlot(order.OrderRef, order.FrontID, order.SessionID, 0, nullptr, info,
+                                          order.InstrumentID, order.direction == 0 ? 1 : -1,
+                                          order.VolumeTotalOriginal - order.VolumeTraded, false, order.offsetFlag);
+  }
+  if (slot == nullptr) return;
+  if (order.OrderSysID[0]) {
+    const int32_t n = orderSlots_->slotNumber(slot);
+    if (n >= 0) orderSlots_->indexOrderSysId(order.OrderSysID, order.ExchangeID, static_cast<uint32_t>(n));
+  }
+  if (isTerminalOrderStatus(order.status)) orderSlots_->finishOrderSlot(*slot);
+}
+
+void CTPAccountWorker::bookOrder(QKOrderData& order) {
+  if (account_ != nullptr) copyFixedText(order.reserved0, account_->id);
+  orderBook_[orderBookKey(order.FrontID, order.SessionID, order.OrderRef)] = order;
+  emitOrderUpdate(*this, order);
+}
+
+void CTPAccountWorker::onOrder(QKOrderData& order, FixedObjectPool&) {
+  applyOrderToSlots(order);
+  bookOrder(order);
+}
+
+void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) {
+  // The order never reached the exchange: whatever its slot held goes back.
+  if (OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, order.FrontID, order.SessionID))
+    orderSlots_->finishOrderSlot(*slot);
+  char line[256];
+  std::snprintf(line, sizeof line, "报单失败 合约=%s ref=%s [%d] %s", order.InstrumentID, order.OrderRef,
+                error.errorId, error.errorMsg);
+  writeOperationLog(nullptr, nullptr, 3, line);
+}
+
+void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderErrorInfo& error) {
+  char line[256];
+  std::snprintf(line, sizeof line, "撤单失败 合约=%s ref=%s [%d] %s", order.InstrumentID, order.OrderRef,
+                error.errorId, error.errorMsg);
+  writeOperationLog(nullptr, nullptr, 3, line);
+}
+
+void CTPAccountWorker::onCombAction(QKCombAction& action, FixedObjectPool&) {
+  void* owner = nullptr;
+  if (action.actionRef[0]) {
+    const auto it = combActionOwners_.find(action.actionRef);
+    if (it != combActionOwners_.end()) owner = it->second;
+  }
+  hooks_->onCombActionResult(action, owner);
+  if (queryThread_ && exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) {
+    int32_t idle = 0;
+    if (combRequeryState_.compare_exchange_strong(idle, 1)) {
+      queryThread_->queryCombPositionsAsync("", [this](std::vector<QKCombPosition>&& rows, bool ok) {
+        if (ok) {
+          std::lock_guard<std::mutex> lock(combSnapshotMutex_);
+          combSnapshot_ = std::move(rows);
+        }
+        combRequeryState_.store(ok ? 2 : 3, std::memory_order_release);
+      });
+    }
+  }
+  if (account_ != nullptr) emitCombActionUpdate(*this, action);
+}
+
+void CTPAccountWorker::onAutotradeBuilt(int64_t, void*, bool) {}
+
+void CTPAccountWorker::onStrategyLoaded(int64_t strategyId, void*, bool) { strategiesLoading_.erase(strategyId); }
+
+bool CTPAccountWorker::respond(const QKResponse& response) {
+  if (pushResponse(response)) return true;
+  // The router reads the ring in order; give it a bounded time to make room.
+  const int64_t deadline = workerSteadyNowNs() + kResponseWaitNs;
+  while (workerSteadyNowNs() < deadline) {
+    platform::os::yieldThread();
+    if (pushResponse(response)) return true;
+  }
+  ++responsesLost_;
+  return false;
+}
+
+void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
+  QKResponse r;
+  std::memset(&r, 0, sizeof r);
+  if (command.code == 901) {
+    logPoolStatus();
+    setResponse(r, command.requestId, kResultOk, "ok");
+  } else {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "command %u not handled by this worker", static_cast<unsigned>(command.code));
+    setResponse(r, command.requestId, kResultNotSupported, msg);
+  }
+  respond(r);
+}
+
+void CTPAccountWorker::requeryReports() {
+  if (!queryThread_ || reportRequeryInFlight_.exchange(1) != 0) return;
+  reportRequeries_.fetch_add(1, std::memory_order_relaxed);
+  queryThread_->queryOrdersAsync("", [this](std::vector<QKOrderData>&& rows, bool ok) {
+    std::lock_guard<std::mutex> lock(requeryMutex_);
+    if (ok) requeriedOrders_ = std::move(rows);
+    requeryOrdersDone_ = ok ? 2 : 3;
+  });
+  queryThread_->queryTradesAsync("", [this](std::vector<QKTradeData>&& rows, bool ok) {
+    std::lock_guard<std::mutex> lock(requeryMutex_);
+    if (ok) requeriedTrades_ = std::move(rows);
+    requeryTradesDone_ = ok ? 2 : 3;
+  });
+}
+
+void CTPAccountWorker::applyRequeriedReports() {
+  std::vector<QKOrderData> orders;
+  std::vector<QKTradeData> trades;
+  {
+    std::lock_guard<std::mutex> lock(requeryMutex_);
+    if (requeryOrdersDone_ == 0 || requeryTradesDone_ == 0) return;
+    orders.swap(requeriedOrders_);
+    trades.swap(requeriedTrades_);
+    requeryOrdersDone_ = requeryTradesDone_ = 0;
+  }
+  // Trades first (they return frozen volume by sys id), then the orders' latest states.
+  for (QKTradeData& t : trades) {
+    bool known = false;
+    for (const QKTradeData& k : trades_)
+      if (std::strcmp(k.TradeID, t.TradeID) == 0 && std::strcmp(k.ExchangeID, t.ExchangeID) == 0 &&
+          k.direction == t.direction) {
+        known = true;
+        break;
+      }
+    if (!known) applyTrade(t);
+  }
+  for (QKOrderData& o : orders) {
+    const auto it = orderBook_.find(orderBookKey(o.FrontID, o.SessionID, o.OrderRef));
+    if (it != orderBook_.end() && it->second.status == o.status && it->second.VolumeTraded == o.VolumeTraded) continue;
+    applyOrderToSlots(o);
+    bookOrder(o);
+  }
+  reportRequeryInFlight_.store(0, std::memory_order_release);
+}
+
+void CTPAccountWorker::periodicWork(int64_t wallMs) {
+  (void)wallMs;
+  const int64_t t0 = workerSteadyNowNs();
+  setSubstage(kStageMessageVolume);
+  if (++messageVolumeRuns_ % 500 == 0) {
+    std::string report;
+    if (orderSlots_->auditFrozenBuckets("periodic", &report) > 0) TracePrintUtf8("%s", report.c_str());
+  }
+  recordSubstage(kStageMessageVolume, static_cast<uint64_t>(workerSteadyNowNs() - t0));
+
+  const int64_t t1 = workerSteadyNowNs();
+  setSubstage(kStageOther2);
+  if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();
+  if (reportRequeryInFlight_.load(std::memory_order_acquire) != 0) applyRequeriedReports();
+  const int32_t comb = combRequeryState_.load(std::memory_order_acquire);
+  if (comb == 2 || comb == 3) combRequeryState_.store(0, std::memory_order_release);
+  recordSubstage(kStageOther2, static_cast<uint64_t>(workerSteadyNowNs() - t1));
+  setSubstage(0);
+}
+
+void CTPAccountWorker::onPause() {
+  stopRequested_.store(true, std::memory_order_release);
+  sendPaused_.store(1, std::memory_order_release);
+  dispatchFrozen_.store(1, std::memory_order_release);
+}
+
+void CTPAccountWorker::afterDrain() {}
+
+void CTPAccountWorker::onIdle(int) {}
