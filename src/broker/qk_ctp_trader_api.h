@@ -106,6 +106,9 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
 
   // Installed by init_trader (or a test) before CreateApi.
   TraderApiFactory factory = nullptr;
+  // Set for the simulated CTP, whose API lives in this program: it is released even while the back
+  // end shuts down (no library behind it can be gone), so its dispatch thread ends with it.
+  bool inProcessApi = false;
 
   bool isConnected() const noexcept { return connected.load(std::memory_order_acquire); }
   bool isLoggedIn() const noexcept { return loggedIn.load(std::memory_order_acquire); }

@@ -217,7 +217,7 @@ void QKCtpTraderApi::Release() {
       callbackGate.fetch_or(kGateClosed, std::memory_order_acq_rel);
       a->RegisterSpi(nullptr);
       while ((callbackGate.load(std::memory_order_acquire) & ~kGateClosed) != 0) std::this_thread::yield();
-      if (!g_backend_shutting_down.load(std::memory_order_acquire)) a->Release();
+      if (inProcessApi || !g_backend_shutting_down.load(std::memory_order_acquire)) a->Release();
       api.store(nullptr, std::memory_order_release);
     }
   }

@@ -188,6 +188,7 @@ QKTraderApi* init_trader(const CTPAccount* account, const char* traderLibraryPat
       setup = paperSetup;
     }
     if (setup) ctp->factory = setup(*account);
+    ctp->inProcessApi = true;
     debugLine("[init_trader-DIAG] PAPERCTP: 进程内工厂注入(vendor 撮合)\n");
   }
 

@@ -24,17 +24,17 @@
 #include <vector>
 
 #include "backend/account_worker_services.h"
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
-#include "broker/qk_trade_records.h"
-#include "core/db/db_write_request.h"
+#include "shared/records/qk_trade_records.h"
+#include "db/db_write_request.h"
 #include "core/strategy_trigger_line.h"
-#include "strategy/model/future_strategy.h"
-#include "strategy/model/multileg_contract.h"
-#include "strategy/model/strategy_batch_order.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "shared/strategy_model/multileg_contract.h"
+#include "shared/strategy_model/strategy_batch_order.h"
 
 struct CTPAccount;
 struct ContractTradeInfo;

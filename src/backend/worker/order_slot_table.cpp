@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 namespace {
 

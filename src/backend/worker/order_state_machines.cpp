@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/trace_print_utf8.h"
-#include "strategy/model/strategy_batch_order.h"
+#include "shared/strategy_model/strategy_batch_order.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "backend/worker/ctp_account_worker.h"
-#include "backend/base/inbound_event.h"
+#include "shared/runtime/inbound_event.h"
 #include "broker/qk_trader_api.h"
-#include "core/db/id_manager.h"
+#include "db/id_manager.h"
 #include "core/trace_print_utf8.h"
 
 struct WorkerBrokerCallbacks {

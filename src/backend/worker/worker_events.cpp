@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_text.h"
 

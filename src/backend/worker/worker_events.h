@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "broker/qk_trade_records.h"
+#include "shared/records/qk_trade_records.h"
 
 class AccountWorker;
 class CTPAccountWorker;

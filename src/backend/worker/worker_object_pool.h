@@ -23,7 +23,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/db/db_write_request.h"
+#include "db/db_write_record.h"
 
 // MurmurHash3's 64-bit finaliser over the id mixed with a constant: the home cell of an id.
 inline uint64_t workerPoolIdMix(int64_t id) noexcept {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "backend/account_ledger.h"
-#include "backend/base/backend_flags.h"
-#include "backend/base/ctp_account.h"
+#include "shared/runtime/backend_flags.h"
+#include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_text.h"

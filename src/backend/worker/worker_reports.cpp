@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "core/async_log_file.h"
 #include "core/backend_total_log.h"

@@ -26,7 +26,7 @@
 #include "backend/backend_config.h"
 #include "backend/backend_boot_support.h"
 #include "backend/backend_test_dirs.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
