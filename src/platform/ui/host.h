@@ -1,0 +1,48 @@
+#pragma once
+// The native host behind each window (internal to platform/ui). One toolkit widget per window:
+// children are non-native child widgets, top-levels native windows. These calls carry the record's
+// state over to the host; the record stays the truth. UI thread only.
+
+#include "platform/ui/window_table.h"
+
+namespace platform::ui::detail {
+
+void createHost(WindowRecord& rec);        // a hidden host for the record, under its parent or owner
+void retireHost(WindowRecord& rec);        // hides it; the widget is freed once no handler runs
+void reapRetiredHosts();                   // frees retired widgets when no host handler is running
+void applyGeometry(WindowRecord& rec);     // rect and inset (children: also the stacking order)
+void applyStacking(WindowRecord& rec);     // a child's place among its siblings
+void applyVisibility(WindowRecord& rec, bool activate);
+void applyFlags(WindowRecord& rec);        // top-level kind and input/opacity flags from the styles
+void applyParent(WindowRecord& rec);       // after SetParent
+void applyMask(WindowRecord& rec, const RECT* rects, int n);
+void raiseNative(WindowRecord& rec);       // asks the window system to raise a top-level
+void activateNative(WindowRecord& rec);
+void focusNative(WindowRecord& rec);       // keyboard input of the top-level goes to this host
+void setNativeCursor(WindowRecord& top, int idc);
+
+void updateHost(WindowRecord& rec, const RECT* client, bool erase);   // schedule a paint
+void repaintHost(WindowRecord& rec, const RECT* client);              // paint now
+void scrollHost(WindowRecord& rec, int dx, int dy, const RECT* area);
+bool hostUpdatePending(WindowRecord& rec, RECT* client);
+
+// Layered content: the kept image and the per-pixel image of UpdateLayeredWindow.
+void setLayeredContent(WindowRecord& rec, const void* bits, int w, int h, int stride);
+
+// Paint context of the WM_PAINT being handled (for PaintScope).
+struct PaintFrame {
+    HWND hwnd = nullptr;
+    uint32_t* bits = nullptr;
+    int width = 0, height = 0, stride = 0;
+    RECT dirty;
+    bool erase = false;
+    int dpi = 96;
+    void* image = nullptr;  // the kept surface (toolkit image) of the whole window
+    POINT origin;           // the client origin in it
+};
+const PaintFrame* currentPaint(HWND h);
+
+// Host handler depth (a retired widget is freed only at depth 0).
+int hostDepth();
+
+}  // namespace platform::ui::detail

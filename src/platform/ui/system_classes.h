@@ -1,0 +1,17 @@
+#pragma once
+// Procedures of the layer's own window classes (internal to platform/ui).
+
+#include "platform/ui/window_table.h"
+
+namespace platform::ui::detail {
+
+// The default window behaviour (DefWindowProc).
+LRESULT defaultProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
+// The class procedure of a system class ("Edit", "RichEdit20W"); defaultProc for the rest.
+LRESULT classProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
+// Builds the edit widget of a system-class window right after its host exists.
+void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs);
+// The registry entry of a class name (system classes included); null when unknown.
+const ClassInfo* findClass(const char* name);
+
+}  // namespace platform::ui::detail

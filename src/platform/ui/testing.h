@@ -1,0 +1,53 @@
+#pragma once
+// Test support for programs that drive windows: the offscreen platform with two screens, input
+// delivered through the toolkit's window-system entry (as a display server would deliver it), and
+// waiting on conditions while the UI thread keeps dispatching.
+//
+// The screens: "Screen96" at (0, 0), 1280×800, 96 DPI (primary), and "Screen144" at (1280, 0),
+// 1280×800, 144 DPI. A test program calls StartOffscreen once (it is idempotent); KESTRUNE_UI_TEST_X=1
+// keeps a real X display instead (then RealX() is true).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/types.h"
+
+namespace platform::ui::testing {
+
+void StartOffscreen();
+bool RealX();
+
+// Pumps the UI thread until `done` answers true or `timeoutMs` passes; answers `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+void PumpFor(int ms);
+
+enum Modifier : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+
+// Mouse input at a screen point. `receiver` is the top-level whose native window the event is
+// delivered to; null: the front-most of ours under the point (click-through ones included, as a
+// display server without input shapes would). While a button is held, events go to the window that
+// got the press (the display server's implicit grab). Buttons: 1 left, 2 right, 3 middle.
+void MouseMove(POINT screen, HWND receiver = nullptr);
+void MouseDown(int button, POINT screen, HWND receiver = nullptr, unsigned mods = None);
+void MouseUp(int button, POINT screen, HWND receiver = nullptr, unsigned mods = None);
+void Click(int button, POINT screen, HWND receiver = nullptr, unsigned mods = None);
+void DoubleClick(int button, POINT screen, HWND receiver = nullptr);
+void Wheel(int delta, POINT screen, HWND receiver = nullptr, unsigned mods = None);
+// The pointer leaves every window of ours (as when it moves onto another program's window).
+void MouseLeaveAll();
+
+// Keyboard input to the active top-level (or the front-most). `vk` is a virtual-key code.
+void KeyDown(int vk, unsigned mods = None);
+void KeyUp(int vk, unsigned mods = None);
+void KeyPress(int vk, unsigned mods = None);
+void TypeText(std::u16string_view text);
+
+// An input-method composition for the window's editor: a pre-edit text, then (when not empty) the
+// committed result.
+void ImeCompose(HWND h, std::u16string_view preedit, std::u16string_view commit);
+
+// The screenshot helpers write next to the build: the folder of KESTRUNE_TEST_TMP, else the current one.
+std::string OutputPath(const std::string& fileName);
+
+}  // namespace platform::ui::testing
