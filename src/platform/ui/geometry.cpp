@@ -10,7 +10,6 @@
 #include "platform/ui/monitor_watch.h"
 #include "platform/ui/monitors.h"
 #include "platform/ui/styles.h"
-#include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::ui {
@@ -206,7 +205,7 @@ bool ShowWindow(HWND h, int sw) {
         applyVisibility(*rec, false);
         if (top && GetActiveWindow() == h) SetActiveWindow(nullptr);
         HWND focus = GetFocus();
-        if (focus && (focus == h || IsChild(h, focus))) SetFocus(nullptr);
+        if (focus && (focus == h || isDescendant(h, focus))) SetFocus(nullptr);
         return true;
     }
     if (sw == SW_MAXIMIZE || sw == SW_SHOWMAXIMIZED) {

@@ -26,9 +26,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/monitors.h"
 #include "platform/ui/monitor_watch.h"
-#include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
-#include "platform/ui/window.h"
 
 namespace platform::ui::detail {
 namespace {

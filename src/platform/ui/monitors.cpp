@@ -16,7 +16,6 @@
 #include <map>
 #include <string>
 
-#include "platform/ui/geometry.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/monitor_watch.h"
 #include "platform/ui/window_table.h"
@@ -137,8 +136,9 @@ HMONITOR MonitorFromRect(const RECT* r, DWORD flags) {
 }
 
 HMONITOR MonitorFromWindow(HWND h, DWORD flags) {
-    RECT r;
-    if (!GetWindowRect(h, &r)) return fallback(flags, nullptr);
+    detail::WindowRecord* rec = detail::lookup(h);
+    if (!rec) return fallback(flags, nullptr);
+    RECT r = detail::windowRectOnScreen(*rec);
     return MonitorFromRect(&r, flags);
 }
 

@@ -292,14 +292,7 @@ HWND GetAncestor(HWND h, UINT ga) {
     }
 }
 
-bool IsChild(HWND parent, HWND h) {
-    WindowRecord* rec = lookup(h);
-    while (rec && (rec->style & WS_CHILD)) {
-        if (rec->parent == parent) return true;
-        rec = lookup(rec->parent);
-    }
-    return false;
-}
+bool IsChild(HWND parent, HWND h) { return isDescendant(parent, h); }
 
 HWND SetParent(HWND child, HWND newParent) {
     WindowRecord* rec = lookup(child);

@@ -160,6 +160,15 @@ bool visibleChain(const WindowRecord& rec) {
     return false;
 }
 
+bool isDescendant(HWND ancestor, HWND h) {
+    WindowRecord* rec = lookup(h);
+    while (rec && !isTopLevel(*rec)) {
+        if (rec->parent == ancestor) return true;
+        rec = lookup(rec->parent);
+    }
+    return false;
+}
+
 bool chainEnabled(HWND h) {
     for (WindowRecord* r = lookup(h); r; r = isTopLevel(*r) ? nullptr : lookup(r->parent))
         if (!r->enabled) return false;

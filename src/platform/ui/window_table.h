@@ -87,7 +87,8 @@ std::vector<HWND> allHandles();
 POINT clientOriginOnScreen(const WindowRecord& rec);
 // Window rectangle in screen coordinates.
 RECT windowRectOnScreen(const WindowRecord& rec);
-bool visibleChain(const WindowRecord& rec);        // this window and all ancestors shown
+bool visibleChain(const WindowRecord& rec);
+bool isDescendant(HWND ancestor, HWND h);          // h lies in ancestor's tree of children        // this window and all ancestors shown
 
 // Hit testing (geometry.cpp): the deepest window of a tree under a screen point, asking
 // WM_NCHITTEST when `askNc` (null: the point falls through); the top-level under a point.
