@@ -46,3 +46,12 @@ function(kestrune_bench target)
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# KESTRUNE_SANITIZE: a comma-separated list of sanitizers ("address,undefined") that the whole tree
+# is built and linked with. Undefined behaviour stops the program instead of being reported and
+# passed over, so a test that runs into it fails.
+set(KESTRUNE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+if(KESTRUNE_SANITIZE)
+  add_compile_options(-fsanitize=${KESTRUNE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KESTRUNE_SANITIZE})
+endif()

@@ -10,6 +10,7 @@
 #include "db/program_database.h"
 #include "platform/os/debug_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -44,14 +45,51 @@ std::int64_t IDManager::current(IdSequence sequence) const noexcept {
     return counters_[static_cast<int>(sequence)].value.load();
 }
 
+std::int64_t IDManager::reservedThrough(IdSequence sequence) const noexcept {
+    return counters_[static_cast<int>(sequence)].reserved.load();
+}
+
 std::uint32_t IDManager::nextOrderRef() noexcept {
-    return static_cast<std::uint32_t>(ctpreq_mmdd_) * 1000000u + (ctpreq_seq_.fetch_add(1) + 1);
+    std::uint32_t taken = ctpreq_seq_.load();
+    do {
+        if (taken >= kMaxOrderRefsPerDay) {
+            diagnostic(std::string("[IDManager] ") + kOrderRefsUsedUpText + "\n");
+            return 0;
+        }
+    } while (!ctpreq_seq_.compare_exchange_weak(taken, taken + 1));
+    const std::uint32_t seq = taken + 1;
+    if (static_cast<std::int64_t>(seq) > ctpreq_reserved_.load()) reserveOrderRefsThrough(seq);
+    return static_cast<std::uint32_t>(ctpreq_mmdd_) * 1000000u + seq;
 }
 
 std::int64_t IDManager::nextId(IdSequence sequence) {
     std::int64_t id = counter(sequence).fetch_add(1) + 1;
+    if (id > counters_[static_cast<int>(sequence)].reserved.load()) reserveThrough(sequence, id);
     requestFlush();
     return id;
+}
+
+void IDManager::storeRow(const char* table, const char* key, std::int64_t value) {
+    if (!database_) return;
+    std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+    upsertSequence(table, key, value);
+}
+
+void IDManager::reserveThrough(IdSequence sequence, std::int64_t id) {
+    std::lock_guard<std::mutex> guard(reserveMutex_);
+    std::atomic<std::int64_t>& mark = counters_[static_cast<int>(sequence)].reserved;
+    if (id <= mark.load()) return;  // another taker stored a mark past it meanwhile
+    const std::int64_t next = id + kIdReserveBlock;
+    storeRow("future_ids", sequenceKey(sequence), next);
+    mark.store(next);
+}
+
+void IDManager::reserveOrderRefsThrough(std::int64_t counter) {
+    std::lock_guard<std::mutex> guard(reserveMutex_);
+    if (counter <= ctpreq_reserved_.load()) return;
+    const std::int64_t next = counter + kOrderRefReserveBlock;
+    storeRow("ctp_ids", "ctpreq_seq", next);
+    ctpreq_reserved_.store(next);
 }
 
 void IDManager::requestFlush() {
@@ -85,10 +123,19 @@ void IDManager::start(ProgramDatabase& database, std::int64_t nowSeconds) {
         ctpreq_seq_ = 0;
         ctpreq_mmdd_ = todayPrefix;
     }
+    {
+        // The loaded values are the last run's marks: a block past them is taken before any id is.
+        std::lock_guard<std::mutex> guard(reserveMutex_);
+        ctpreq_reserved_ = static_cast<std::int64_t>(ctpreq_seq_.load()) + kOrderRefReserveBlock;
+        for (Counter& c : counters_) c.reserved = c.value.load() + kIdReserveBlock;
+    }
     saveAll();
 
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!started_ && !stopRequested_) {
+    if (!started_ && !flushThread_.joinable()) {
+        // The first start of the process, or a start after stop(): the flush thread runs again.
+        stopRequested_ = false;
+        flushRequested_ = false;
         started_ = true;
         flushThread_ = std::thread([this] { flushLoop(); });
     }
@@ -160,11 +207,13 @@ void IDManager::saveAll() {
     if (!database_) return;
     {
         std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+        // The marks, never below what was handed out (a mark is raised before its ids are taken).
         upsertSequence("ctp_ids", "ctpreq_mmdd", ctpreq_mmdd_);
         upsertSequence("ctp_ids", "ctpreq_seq",
-                       static_cast<std::int64_t>(static_cast<std::int32_t>(ctpreq_seq_.load())) + 1000);
+                       std::max(ctpreq_reserved_.load(), static_cast<std::int64_t>(ctpreq_seq_.load())));
         for (int i = 0; i < kIdSequenceCount; ++i)
-            upsertSequence("future_ids", kSequenceKeys[i], counters_[i].value.load());
+            upsertSequence("future_ids", kSequenceKeys[i],
+                           std::max(counters_[i].reserved.load(), counters_[i].value.load()));
     }
     saves_.fetch_add(1);
 }
@@ -185,6 +234,7 @@ void IDManager::stop() {
         std::lock_guard<std::mutex> guard(mutex_);
         if (stopRequested_) return;
         stopRequested_ = true;
+        started_ = false;
     }
     wake_.notify_one();
     if (flushThread_.joinable()) {

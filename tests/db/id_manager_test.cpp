@@ -1,8 +1,10 @@
 // Persistent ID sequences: first start, seeding from stored rows, a clean stop, a crash before the
-// save, a new day, and coalesced flushes.
+// save, a crash past a reserved block, a second start in one process, the daily limit of order
+// references, a new day, and coalesced flushes.
 #include "db/id_manager.h"
 
 #include "core/china_time.h"
+#include "core/code_page.h"
 #include "db/cppsqlite3.h"
 #include "db/database_passphrase.h"
 #include "db/program_database.h"
@@ -11,11 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/debug_output.h"
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -79,9 +85,10 @@ TEST_F(IDManagerTest, CountersAreSeededFromTheLargestStoredIds) {
     }
     StoreRun run(folder);
     EXPECT_EQ(run.ids.nextStrategyId(), 26);
-    EXPECT_EQ(run.ids.nextAutotradeId(), 8);
     EXPECT_EQ(run.ids.nextAccountGroupId(), 41);  // the stored counter is already above the table
-    EXPECT_EQ(run.ids.nextTriggerLineId(), 1);
+    // The first run stored its reserved marks: the next ids lie past them.
+    EXPECT_EQ(run.ids.nextAutotradeId(), IDManager::kIdReserveBlock + 1);
+    EXPECT_EQ(run.ids.nextTriggerLineId(), IDManager::kIdReserveBlock + 1);
 }
 
 TEST_F(IDManagerTest, SequencesContinueAfterACleanStop) {
@@ -92,10 +99,10 @@ TEST_F(IDManagerTest, SequencesContinueAfterACleanStop) {
         for (int i = 0; i < 5; ++i) lastRef = run.ids.nextOrderRef();
     }
     StoreRun run(folder);
-    EXPECT_EQ(run.ids.nextStrategyLegId(), 4);
+    EXPECT_EQ(run.ids.nextStrategyLegId(), IDManager::kIdReserveBlock + 1);  // past the first run's mark
     const std::uint32_t next = run.ids.nextOrderRef();
     EXPECT_GT(next, lastRef);
-    EXPECT_EQ(next, todayPrefix() * 1000000u + 1006u);  // 5 taken, stored 1,000 ahead
+    EXPECT_EQ(next, todayPrefix() * 1000000u + 1001u);  // the first run reserved 1,000
 }
 
 TEST_F(IDManagerTest, SequencesSurviveACrashBeforeTheirSave) {
@@ -124,11 +131,94 @@ TEST_F(IDManagerTest, SequencesSurviveACrashBeforeTheirSave) {
     ASSERT_EQ(lastStrategy, 3);
 
     StoreRun run(folder);
-    EXPECT_EQ(run.stored("future_ids", "strategy_seq"), 3);  // seeded from the rows, saved at start
-    EXPECT_EQ(run.ids.nextStrategyId(), 4);
+    const std::int64_t nextStrategy = run.ids.nextStrategyId();
+    EXPECT_GT(nextStrategy, lastStrategy);
+    EXPECT_EQ(nextStrategy, IDManager::kIdReserveBlock + 1);  // past the crashed run's mark
+    EXPECT_GE(run.stored("future_ids", "strategy_seq"), nextStrategy);
     const std::uint32_t next = run.ids.nextOrderRef();
     EXPECT_GT(next, lastRef);
     EXPECT_EQ(next, todayPrefix() * 1000000u + 1001u);
+}
+
+TEST_F(IDManagerTest, TheStoredMarkIsNeverBelowAnIdHandedOut) {
+    StoreRun run(folder);
+    // While the lock is held the flush thread cannot save: only the mark stored ahead protects
+    // the ids taken here.
+    std::lock_guard<std::mutex> lock(run.pdb.dataAccessLock);
+    std::int64_t last = 0;
+    for (int i = 0; i < 50; ++i) last = run.ids.nextTriggerLineId();
+    for (int i = 0; i < 20; ++i) run.ids.nextOrderRef();
+    EXPECT_GE(run.pdb.db.execScalar("SELECT sequence FROM future_ids WHERE id_key = 'triggerline_seq'"), last);
+    EXPECT_GE(run.pdb.db.execScalar("SELECT sequence FROM ctp_ids WHERE id_key = 'ctpreq_seq'"), 20);
+}
+
+TEST_F(IDManagerTest, OrderReferencesPastTheReservedBlockSurviveACrash) {
+    const std::string results = folder.path("child_results.txt");
+    const int taken = static_cast<int>(IDManager::kOrderRefReserveBlock) * 2 + 500;
+    const bool killed = runInChildKilledAfter(folder.root(), [&] {
+        ProgramDatabase pdb;
+        IDManager ids;
+        initBackendStore(pdb, ids, folder.databasePath());
+        std::uint32_t lastRef = 0;
+        for (int i = 0; i < taken; ++i) lastRef = ids.nextOrderRef();  // no save is asked for these
+        std::int64_t lastLeg = 0;
+        for (int i = 0; i < 3 * IDManager::kIdReserveBlock / 2; ++i) lastLeg = ids.nextLegOrderId();
+        std::ofstream(results) << lastRef << " " << lastLeg << "\n";
+        killThisProcess();
+    });
+    ASSERT_TRUE(killed);
+    std::uint32_t lastRef = 0;
+    std::int64_t lastLeg = 0;
+    std::ifstream(results) >> lastRef >> lastLeg;
+    ASSERT_EQ(lastRef, todayPrefix() * 1000000u + static_cast<std::uint32_t>(taken));
+
+    StoreRun run(folder);
+    EXPECT_GT(run.ids.nextOrderRef(), lastRef) << "a reference already sent is never sent again";
+    EXPECT_GT(run.ids.nextLegOrderId(), lastLeg);
+}
+
+TEST_F(IDManagerTest, ASecondStartInOneProcessSavesAsTheFirstDid) {
+    ProgramDatabase pdb;
+    IDManager ids;
+    initBackendStore(pdb, ids, folder.databasePath());
+    ids.stop();
+    pdb.close();
+    initBackendStore(pdb, ids, folder.databasePath());
+    const std::uint64_t before = ids.saveCount();
+    const std::int64_t id = ids.nextStrategyId();
+    // The flush thread runs again: the request of the id leads to a save.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ids.saveCount() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GT(ids.saveCount(), before) << "no flush after the second start";
+    std::uint32_t lastRef = 0;
+    for (int i = 0; i < IDManager::kOrderRefReserveBlock + 10; ++i) lastRef = ids.nextOrderRef();
+    {
+        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        EXPECT_GE(pdb.db.execScalar("SELECT sequence FROM future_ids WHERE id_key = 'strategy_seq'"), id);
+        EXPECT_GE(pdb.db.execScalar("SELECT sequence FROM ctp_ids WHERE id_key = 'ctpreq_seq'"),
+                  static_cast<std::int64_t>(lastRef % 1000000u));
+    }
+    ids.stop();
+}
+
+TEST_F(IDManagerTest, TheDailyCounterRefusesPast999999) {
+    {
+        StoreRun run(folder);
+    }
+    {
+        ProgramDatabase pdb;
+        openTestDatabase(pdb, folder);
+        pdb.db.execDML("UPDATE ctp_ids SET sequence = 999997 WHERE id_key = 'ctpreq_seq';");
+    }
+    StoreRun run(folder);
+    platform::os::DebugCapture capture;
+    EXPECT_EQ(run.ids.nextOrderRef(), todayPrefix() * 1000000u + 999998u);
+    EXPECT_EQ(run.ids.nextOrderRef(), todayPrefix() * 1000000u + 999999u);
+    EXPECT_EQ(run.ids.nextOrderRef(), 0u) << "never the next day's range";
+    EXPECT_EQ(run.ids.nextOrderRef(), 0u);
+    EXPECT_EQ(run.ids.orderRefCounter(), 999999u);
+    EXPECT_TRUE(capture.contains(utf8ToAcpString(IDManager::kOrderRefsUsedUpText)));
 }
 
 TEST_F(IDManagerTest, ANewDayRestartsTheOrderReferenceCounter) {
@@ -161,7 +251,7 @@ TEST_F(IDManagerTest, ABurstOfIdsCausesAtMostTwoSaves) {
     const std::uint64_t saves = run.ids.saveCount() - before;
     EXPECT_GE(saves, 1u);
     EXPECT_LE(saves, 3u);  // one or two flushes and the final save of stop
-    EXPECT_EQ(run.stored("future_ids", "batchorder_seq"), 10);
+    EXPECT_GE(run.stored("future_ids", "batchorder_seq"), 10);  // the mark reserved at start
     run.ids.stop();  // a second stop saves nothing
     EXPECT_EQ(run.ids.saveCount() - before, saves);
     EXPECT_EQ(run.ids.nextBatchOrderId(), 11);  // ids are still handed out after stop
