@@ -119,8 +119,9 @@ std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase&
                                                                 const char* accountId) {
     std::map<std::string, std::vector<AutoTradePtr>> byContract;
     const bool paper = accountId != nullptr && std::strcmp(accountId, kPaperAccount) == 0;
-    const char* sql = paper ? "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 "
-                              "ORDER BY contract"
+    // The simulated account belongs to no row of user_trade_account: its rows are the user's own.
+    const char* sql = paper ? "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 AND "
+                              "user_id = ? ORDER BY contract"
                             : "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 AND "
                               "EXISTS (SELECT 1 FROM user_trade_account WHERE user_trade_account.id = ? AND "
                               "user_trade_account.user_id = ?) ORDER BY contract";
@@ -128,7 +129,8 @@ std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase&
     TracePrint("sql: %s\n", sql);
     auto st = CachedStatement::prepareOrThrow(pdb, sql);
     st.bind(1, accountId ? accountId : "");
-    if (!paper) st.bind(2, accountId ? accountId : "").bind(3, userId ? userId : "");
+    if (paper) st.bind(2, userId ? userId : "");
+    else st.bind(2, accountId ? accountId : "").bind(3, userId ? userId : "");
     while (st.stepRowOrThrow()) {
         AutoTradePtr a = readAutotradeRow(st.get());
         if (!a) continue;
@@ -288,6 +290,7 @@ int addAutotrade(ProgramDatabase& pdb, ZRAutoTrade& a) {
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!st) {
             reportDbError("addAutotrade", st.errorText());
+            result = -1;
         } else {
             const int32_t now = dbutil::nowSeconds32();
             const int32_t status = a.isArchived != 0 ? 2 : (a.isEnabled != 0 ? 1 : 0);

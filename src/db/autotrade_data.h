@@ -28,7 +28,7 @@ AutoTradePtr readAutotradeRow(sqlite3_stmt* row);
 void loadAutotradesByStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int32_t status,
                             std::vector<AutoTradePtr>& out);
 // The account's auto-trades that are not archived, by contract code in row order. "PAPERCTP" (the
-// local simulated account) selects its rows whatever the user; any other account must be one of the
+// local simulated account) selects the user's own rows of it; any other account must be one of the
 // user's trading accounts, else the map is empty.
 std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase& pdb, const char* userId,
                                                                 const char* accountId);

@@ -146,7 +146,7 @@ int insertTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) {
         reportDbError("insertTriggerLine", st.errorText());
-        return 0;
+        return -1;
     }
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, l.id).bind(2, dbutil::field(l.user_id)).bind(3, dbutil::field(l.account_id)).bind(4, l.strategy_id);
@@ -175,7 +175,7 @@ int updateTriggerLineBody(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
                        "WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateTriggerLine", st.errorText());
-        return 0;
+        return -1;
     }
     st.bind(1, l.horizon_type).bind(2, l.status).bind(3, l.x1).bind(4, l.y1).bind(5, l.x2).bind(6, l.y2);
     st.bind(7, l.trigged_action).bind(8, l.trigged_position).bind(9, dbutil::field(l.trigged_desc));
@@ -205,7 +205,7 @@ int updateTriggerLineTrigeredTime(ProgramDatabase& pdb, const StrategyTriggerLin
                             "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
         reportDbError("updateTriggerLineTrigeredTime", st.errorText());
-        return 0;
+        return -1;
     }
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, now).bind(2, l.status).bind(3, now).bind(4, dbutil::field(l.user_id));

@@ -4,7 +4,7 @@
 //
 // Public operations take the data-access lock; readTriggerLineRow and updateTriggerLineBody run under
 // the caller's. insertTriggerLine, updateTriggerLine and updateTriggerLineTrigeredTime log their
-// failures (-1 after a failed step, 0 when not prepared); the others raise CppSQLite3Exception.
+// failures (-1 when the statement cannot be prepared or its step fails, 0 done); the others raise CppSQLite3Exception.
 
 #include "core/strategy_trigger_line.h"
 #include "core/universal_map.h"

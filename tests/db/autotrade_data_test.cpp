@@ -36,6 +36,12 @@ TEST_F(AutotradeDataTest, AddSetsSequenceAndFailsOnceWithoutLeavingATransaction)
     EXPECT_NO_THROW(exec("BEGIN; COMMIT;"));
 }
 
+TEST_F(AutotradeDataTest, AStatementThatCannotBePreparedIsAFailedInsert) {
+    exec("DROP TABLE future_autotrade");
+    EXPECT_EQ(addAutotrade(pdb, *makeAutoTrade(1)), -1);
+    EXPECT_NO_THROW(exec("BEGIN; COMMIT;")) << "no transaction left open";
+}
+
 TEST_F(AutotradeDataTest, StatusOperationsMapTheirFlags) {
     AutoTradePtr a = makeAutoTrade(1);
     ASSERT_EQ(addAutotrade(pdb, *a), 0);
@@ -56,7 +62,8 @@ TEST_F(AutotradeDataTest, LoadsAreScopedToTheUsersAccounts) {
     auto mine = loadAutotrades(pdb, "u1", "A1");
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine["rb2510"].size(), 1u);
-    EXPECT_EQ(loadAutotrades(pdb, "someone", "PAPERCTP").size(), 1u);
+    EXPECT_EQ(loadAutotrades(pdb, "u1", "PAPERCTP").size(), 1u);
+    EXPECT_TRUE(loadAutotrades(pdb, "someone", "PAPERCTP").empty()) << "another user's simulated auto-trades";
     EXPECT_TRUE(loadAutotrades(pdb, "u2", "A1").empty());  // not one of u2's accounts
     EXPECT_TRUE(loadAutotrades(pdb, "u1", "Z9").empty());
     EXPECT_EQ(loadAutotrade(pdb, "u1", "Z9", 3), nullptr);  // kind without a class

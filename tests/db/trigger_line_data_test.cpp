@@ -47,6 +47,20 @@ TEST_F(TriggerLineDataTest, InsertLoadAndDuplicate) {
     map.clear();
 }
 
+TEST_F(TriggerLineDataTest, AStatementThatCannotBePreparedIsAFailedWrite) {
+    // Nothing is cached yet: every statement is prepared against a table that is not there.
+    exec("ALTER TABLE future_strategy_trigerline RENAME TO trigerline_elsewhere");
+    const StrategyTriggerLine line = makeLine(2);
+    EXPECT_EQ(insertTriggerLine(pdb, line), -1);
+    EXPECT_EQ(updateTriggerLine(pdb, line), -1);
+    EXPECT_EQ(updateTriggerLineTrigeredTime(pdb, line), -1);
+    {
+        // The body as the combined order-event request runs it, under the caller's lock.
+        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        EXPECT_EQ(updateTriggerLineBody(pdb, line), -1);
+    }
+}
+
 TEST_F(TriggerLineDataTest, UpdateStoresNullForAnUnfiredLineAndTheSecondOtherwise) {
     StrategyTriggerLine l = makeLine(2);
     ASSERT_EQ(insertTriggerLine(pdb, l), 0);
