@@ -73,34 +73,47 @@ std::vector<std::unique_ptr<CTPAccount>> loadTradeAccounts(ProgramDatabase& pdb,
 
 void saveTradeAccount(ProgramDatabase& pdb, const CTPAccount& a) {
     std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
-    CachedStatement remove = CachedStatement::prepareOrThrow(pdb, "DELETE FROM user_trade_account WHERE id = ?");
-    remove.bind(1, textOf(a.id));
-    remove.execOrThrow();
-
-    CachedStatement insert = CachedStatement::prepareOrThrow(
-        pdb,
-        "INSERT INTO user_trade_account (id, user_id, exchange_type, account_name, broker_name, broker_id, app_id, "
-        "auth_code, user_product_info, trade_interface, trade_address, md_interface, md_address, investor_id, "
-        "password, credential_extra, is_login, host_node) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(1, textOf(a.id))
-        .bind(2, textOf(a.user_id))
-        .bind(3, a.exchange_type)
-        .bind(4, utf8Of(a.account_name))
-        .bind(5, utf8Of(a.broker_name))
-        .bind(6, textOf(a.broker_id))
-        .bind(7, textOf(a.app_id))
-        .bind(8, textOf(a.auth_code))
-        .bind(9, textOf(a.user_product_info))
-        .bind(10, textOf(a.trade_interface))
-        .bind(11, textOf(a.trade_address))
-        .bind(12, textOf(a.md_interface))
-        .bind(13, textOf(a.md_address))
-        .bind(14, textOf(a.investor_id))
-        .bind(15, textOf(a.password))
-        .bind(16, textOf(a.credential_extra))
-        .bind(17, a.is_login)
-        .bind(18, textOf(a.host_node));
-    insert.execOrThrow();
+    // One transaction: an insert that fails leaves the row that was there.
+    pdb.db.execDML("begin;");
+    try {
+        {
+            CachedStatement remove = CachedStatement::prepareOrThrow(pdb, "DELETE FROM user_trade_account WHERE id = ?");
+            remove.bind(1, textOf(a.id));
+            remove.execOrThrow();
+        }
+        CachedStatement insert = CachedStatement::prepareOrThrow(
+            pdb,
+            "INSERT INTO user_trade_account (id, user_id, exchange_type, account_name, broker_name, broker_id, "
+            "app_id, auth_code, user_product_info, trade_interface, trade_address, md_interface, md_address, "
+            "investor_id, password, credential_extra, is_login, host_node) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, textOf(a.id))
+            .bind(2, textOf(a.user_id))
+            .bind(3, a.exchange_type)
+            .bind(4, utf8Of(a.account_name))
+            .bind(5, utf8Of(a.broker_name))
+            .bind(6, textOf(a.broker_id))
+            .bind(7, textOf(a.app_id))
+            .bind(8, textOf(a.auth_code))
+            .bind(9, textOf(a.user_product_info))
+            .bind(10, textOf(a.trade_interface))
+            .bind(11, textOf(a.trade_address))
+            .bind(12, textOf(a.md_interface))
+            .bind(13, textOf(a.md_address))
+            .bind(14, textOf(a.investor_id))
+            .bind(15, textOf(a.password))
+            .bind(16, textOf(a.credential_extra))
+            .bind(17, a.is_login)
+            .bind(18, textOf(a.host_node));
+        insert.execOrThrow();
+        pdb.db.execDML("commit;");
+    } catch (...) {
+        try {
+            pdb.db.execDML("rollback;");
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 int setTradeAccountLoginFlag(ProgramDatabase& pdb, const char* accountId, int flag) {

@@ -34,7 +34,8 @@ std::unique_ptr<CTPAccount> buildTradeAccountFromRow(const CppSQLite3Query& row)
 std::unique_ptr<CTPAccount> loadTradeAccount(ProgramDatabase& pdb, const char* accountId);
 // The user's accounts by exchange kind, broker name and investor id.
 std::vector<std::unique_ptr<CTPAccount>> loadTradeAccounts(ProgramDatabase& pdb, const char* userId);
-// Deletes the account's row, then inserts it again with the eighteen stored fields.
+// Replaces the account's row by one with the eighteen stored fields, in one transaction: raised,
+// and a failed insert leaves the old row as it was.
 void saveTradeAccount(ProgramDatabase& pdb, const CTPAccount& account);
 // is_login = 1 for a non-zero flag, else 0; the rows changed.
 int setTradeAccountLoginFlag(ProgramDatabase& pdb, const char* accountId, int flag);

@@ -4,6 +4,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "broker/interface_libraries.h"
+#include "db/cppsqlite3.h"
 #include "db/program_database.h"
 #include "platform/os/code_page.h"
 #include "test_folder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -68,6 +70,23 @@ TEST_F(TradeAccountDataTest, AnAccountRoundTripsWithNamesInUtf8AndPathsFromItsKi
     EXPECT_EQ(loaded->exchange_type, 5);
     EXPECT_STREQ(loaded->trade_interface, "");  // a kind without interface libraries
     EXPECT_STREQ(loaded->md_interface, "");
+}
+
+TEST_F(TradeAccountDataTest, AFailedInsertKeepsTheStoredRow) {
+    auto a = account("A1", "u1", 0, "1001");
+    saveTradeAccount(pdb, *a);
+    {
+        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        // Any new insert fails; the delete before it still runs.
+        pdb.db.execDML("CREATE TRIGGER refuse_insert BEFORE INSERT ON user_trade_account "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    copyFixedText(a->investor_id, "2002");
+    EXPECT_THROW(saveTradeAccount(pdb, *a), CppSQLite3Exception);
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    EXPECT_EQ(pdb.db.execScalar("SELECT count(*) FROM user_trade_account WHERE id = 'A1' AND investor_id = '1001'"), 1)
+        << "the failed save lost the account";
+    EXPECT_NO_THROW(pdb.db.execDML("BEGIN; COMMIT;")) << "no transaction left open";
 }
 
 TEST_F(TradeAccountDataTest, NullColumnsReadAsEmptyAndZero) {
