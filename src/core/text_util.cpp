@@ -180,3 +180,45 @@ bool lessGbkNoCase(const char* a, const char* b) {
     }
     return *x == '\0' && *y != '\0';
 }
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with the byte c (1 for ASCII), 0 for a byte that starts none.
+std::size_t utf8SequenceLength(unsigned char c) noexcept {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether the bytes are well-formed UTF-8; a sequence that the end of the window cuts counts as
+// well-formed (the caller looks at a window of a longer text).
+bool isUtf8Window(const unsigned char* text, std::size_t length) noexcept {
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t n = utf8SequenceLength(text[i]);
+        if (n == 0) return false;
+        for (std::size_t k = 1; k < n && i + k < length; ++k)
+            if ((text[i + k] & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t characterCutLength(const char* text, std::size_t length, std::size_t limit) noexcept {
+    if (text == nullptr) return 0;
+    if (length <= limit) return length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const bool utf8 = isUtf8Window(bytes, length);
+    std::size_t n = 0;
+    while (n < length) {
+        std::size_t step = 1;
+        if (utf8) step = utf8SequenceLength(bytes[n]);
+        else if (bytes[n] >= 0x81 && bytes[n] <= 0xFE && n + 1 < length) step = 2;
+        if (n + step > limit) break;
+        n += step;
+    }
+    return n;
+}

@@ -24,6 +24,11 @@ const char* urlEncode(const char* text);
 // The reverse; null for null, a "%" without two characters after it or a result over 4,095.
 const char* urlDecode(const char* text);
 
+// The longest prefix of the `length` bytes at `text` that is at most `limit` bytes and ends on a
+// character boundary: a text that is well-formed UTF-8 is cut before a multi-byte sequence, any
+// other text before a GBK double-byte character (lead byte 0x81..0xFE).
+std::size_t characterCutLength(const char* text, std::size_t length, std::size_t limit) noexcept;
+
 // Name order of the system code page: GBK double-byte characters by their 16-bit value, ASCII letters
 // without case. Null is taken as the empty text.
 bool lessGbkNoCase(const char* a, const char* b);

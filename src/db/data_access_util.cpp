@@ -1,6 +1,7 @@
 #include "db/data_access_util.h"
 
 #include "core/china_time.h"
+#include "core/text_util.h"
 #include "db/cached_statement.h"
 
 #include "platform/os/code_page.h"
@@ -48,7 +49,7 @@ int Row::columnIndex(const char* name) const {
 
 void copyText(char* dst, std::size_t capacity, const char* src) {
     if (capacity == 0) return;
-    std::size_t n = src ? ::strnlen(src, capacity - 1) : 0;
+    std::size_t n = src ? characterCutLength(src, ::strnlen(src, capacity + 4), capacity - 1) : 0;
     std::memcpy(dst, src ? src : "", n);
     std::memset(dst + n, 0, capacity - n);
 }

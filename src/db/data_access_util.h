@@ -36,7 +36,8 @@ private:
 };
 
 // Copies at most capacity-1 bytes and terminates. A GBK copy never ends inside a double-byte
-// character, a UTF-8 copy never inside a sequence.
+// character, a UTF-8 copy never inside a sequence; copyText tells the two apart by the text itself
+// (characterCutLength).
 void copyText(char* dst, std::size_t capacity, const char* src);
 void copyGbk(char* dst, std::size_t capacity, const char* src);
 void copyUtf8(char* dst, std::size_t capacity, const char* src);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/code_page.h"
 #include "core/number_format.h"
 #include "core/period_name.h"
 
@@ -35,13 +36,14 @@ TEST(NumberFormat, SignOf) {
     EXPECT_TRUE(std::isnan(signOf(std::nan(""))));
 }
 
-TEST(PeriodName, TableAndGaps) {
+TEST(PeriodName, TableAndGapsInTheSystemCodePage) {
     EXPECT_STREQ(periodName(0), "TICK");
-    EXPECT_STREQ(periodName(6), "1分钟");
-    EXPECT_STREQ(periodName(12), "小时");
-    EXPECT_STREQ(periodName(16), "日线");
-    EXPECT_STREQ(periodName(18), "月线");
-    EXPECT_STREQ(periodName(20), "年线");
+    EXPECT_STREQ(periodName(6), "\x31\xB7\xD6\xD6\xD3") << "1分钟 in GBK, as every in-memory text";
+    EXPECT_STREQ(acpToUtf8(periodName(6)), "1分钟");
+    EXPECT_STREQ(acpToUtf8(periodName(12)), "小时");
+    EXPECT_STREQ(acpToUtf8(periodName(16)), "日线");
+    EXPECT_STREQ(acpToUtf8(periodName(18)), "月线");
+    EXPECT_STREQ(acpToUtf8(periodName(20)), "年线");
     for (int code : {19, -1, 21, 1000}) {
         EXPECT_STREQ(periodName(code), "") << code;
         EXPECT_STREQ(periodLabel(code), "") << code;

@@ -90,3 +90,23 @@ TEST(TextUtil, GbkNameOrder) {
     for (const auto& c : cases)
         EXPECT_EQ(lessGbkNoCase(c.a, c.b), c.less) << (c.a ? c.a : "null") << " < " << (c.b ? c.b : "null");
 }
+
+TEST(TextUtil, CutsFallOnCharacterBoundaries) {
+    // "中文" in UTF-8 (3 bytes each) and in GBK (2 bytes each), after one ASCII letter.
+    const std::string utf8 = "a\xE4\xB8\xAD\xE6\x96\x87";
+    const std::string gbk = "a\xD6\xD0\xCE\xC4";
+    struct Case {
+        const std::string* text;
+        std::size_t limit;
+        std::size_t cut;
+    } cases[] = {
+        {&utf8, 7, 7}, {&utf8, 6, 4}, {&utf8, 5, 4}, {&utf8, 4, 4}, {&utf8, 3, 1}, {&utf8, 1, 1}, {&utf8, 0, 0},
+        {&gbk, 5, 5},  {&gbk, 4, 3},  {&gbk, 3, 3},  {&gbk, 2, 1},  {&gbk, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(characterCutLength(c.text->data(), c.text->size(), c.limit), c.cut)
+            << (c.text == &utf8 ? "utf8 " : "gbk ") << c.limit;
+    // A window that ends inside a UTF-8 sequence is still read as UTF-8.
+    EXPECT_EQ(characterCutLength(utf8.data(), 5, 4), 4u);
+    EXPECT_EQ(characterCutLength(nullptr, 0, 4), 0u);
+}
