@@ -54,7 +54,8 @@ bool AsyncLogFile::open(const char* path) {
 
 void AsyncLogFile::close() {
     std::lock_guard lock(ownerMutex_);
-    running_.store(false, std::memory_order_release);
+    running_.store(false, std::memory_order_seq_cst);
+    while (producers_.load(std::memory_order_seq_cst) != 0) platform::os::yieldThread();
     if (writer_.joinable()) writer_.join();  // from the writer itself this throws resource_deadlock_would_occur
     if (file_ != nullptr) {
         std::fflush(file_);
@@ -91,6 +92,15 @@ void AsyncLogFile::appendLine(const char* text) noexcept {
 }
 
 bool AsyncLogFile::pushLine(const AsyncLogLine& line) noexcept {
+    // Counted in flight before running_ is read: close waits for every push that saw the file open,
+    // so the writer's last drain takes its line; a push that sees it closed is refused.
+    producers_.fetch_add(1, std::memory_order_seq_cst);
+    const bool pushed = running_.load(std::memory_order_seq_cst) && enqueue(line);
+    producers_.fetch_sub(1, std::memory_order_release);
+    return pushed;
+}
+
+bool AsyncLogFile::enqueue(const AsyncLogLine& line) noexcept {
     const std::size_t length = line.length < kMaxLineBytes ? line.length : kMaxLineBytes;
     std::uint64_t pos = enqueuePos_.load(std::memory_order_relaxed);
     for (;;) {

@@ -8,7 +8,8 @@
 // - One writer thread per open file takes lines in order, writes each followed by a newline through
 //   a 64 KiB fully buffered stream, and flushes at most every 200 ms while lines arrive. An idle
 //   writer yields 63 times and then sleeps 50 ms per pass.
-// - open / close belong to the owner (one thread). close drains every queued line before it returns.
+// - open / close belong to the owner (one thread). close drains every queued line before it returns;
+//   a line pushed while it runs is either written or refused (and counted by printf / appendLine).
 // - The object is large (about 3.4 MB); create it on the heap (AsyncLogFile::create).
 
 #include <atomic>
@@ -56,7 +57,8 @@ public:
     void vprintf(const char* format, va_list args) noexcept;
     // An already formatted line (cut at 767 bytes); nothing while closed or for a null text.
     void appendLine(const char* text) noexcept;
-    // Lock-free enqueue; false at once when the ring is full. Does not count the refusal.
+    // Lock-free enqueue; false at once when the ring is full or the file is closed (also while close
+    // runs): a line it accepts is written. Does not count the refusal.
     bool pushLine(const AsyncLogLine& line) noexcept;
 
     std::uint64_t droppedLineCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
@@ -80,10 +82,12 @@ private:
 
     void writerLoop() noexcept;
     bool takeOne() noexcept;  // writes the next queued line, false when the ring is empty
+    bool enqueue(const AsyncLogLine& line) noexcept;
 
     alignas(kCacheLineSize) std::atomic<std::uint64_t> enqueuePos_{0};
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dequeuePos_{0};  // written by the writer thread only
     alignas(kCacheLineSize) std::atomic<bool> running_{false};
+    std::atomic<std::uint32_t> producers_{0};  // pushLine calls in flight
     std::atomic<bool> held_{false};
     std::atomic<bool> holdSeen_{false};  // the writer's last reading of held_, stored before it takes a line
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dropped_{0};

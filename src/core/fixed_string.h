@@ -27,7 +27,7 @@ struct zr_fixed_string {
         const std::size_t nul = s.find('\0');
         if (nul != std::string_view::npos) s = s.substr(0, nul);
         const std::size_t n = s.size() < N - 1 ? s.size() : N - 1;
-        std::memcpy(text, s.data(), n);
+        if (n != 0) std::memcpy(text, s.data(), n);  // an empty view may have no storage at all
         hash = djb2(std::string_view(text, n));
     }
 

@@ -389,7 +389,17 @@ bool postAsyncDBItem(const DbWriteRequest& request) noexcept {
 
 // ---- query executor -----------------------------------------------------------------------------
 
-AsyncQueryExecutor::~AsyncQueryExecutor() { stop(); }
+AsyncQueryExecutor::~AsyncQueryExecutor() {
+    stop();
+    // A thread whose own job stopped the executor was kept for a later join; one that destroys its
+    // executor from inside a job can only be let go.
+    for (std::thread& t : threads_) {
+        if (t.joinable()) {
+            if (t.get_id() == std::this_thread::get_id()) t.detach();
+            else t.join();
+        }
+    }
+}
 
 void AsyncQueryExecutor::start() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -403,20 +413,28 @@ void AsyncQueryExecutor::start() {
 }
 
 void AsyncQueryExecutor::stop() {
+    std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!running_ && threads_.empty()) {
             return;
         }
         running_ = false;
+        threads.swap(threads_);
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) {
-        if (t.joinable() && t.get_id() != std::this_thread::get_id()) {
+    std::vector<std::thread> kept;
+    for (std::thread& t : threads) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            kept.push_back(std::move(t));  // stopped from one of its own jobs: joined later, not here
+        } else if (t.joinable()) {
             t.join();
         }
     }
-    threads_.clear();
+    if (!kept.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::thread& t : kept) threads_.push_back(std::move(t));
+    }
 }
 
 bool AsyncQueryExecutor::post(std::function<void()> job) {

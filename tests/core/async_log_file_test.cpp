@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
@@ -132,4 +133,31 @@ TEST(AsyncLogFile, ConcurrentProducersLoseNothingButCountedDrops) {
         EXPECT_GT(i, last[static_cast<std::size_t>(t)]);
         last[static_cast<std::size_t>(t)] = i;
     }
+}
+
+TEST(AsyncLogFile, ALinePushedWhileTheFileClosesIsWrittenOrRefused) {
+    CoreTestDir dir;
+    const auto path = dir.path() / "closing.log";
+    auto log = AsyncLogFile::create();
+    ASSERT_TRUE(log->open(path.string()));
+    std::atomic<bool> closed{false};
+    std::atomic<bool> started{false};
+    std::uint64_t accepted = 0;
+    std::thread producer([&] {
+        AsyncLogLine line{};
+        line.length = 1;
+        line.text[0] = 'p';
+        // Pushes before, while and after the close: a thousand more once the close has returned.
+        for (int after = 0; after < 1000;) {
+            if (log->pushLine(line)) ++accepted;
+            started = true;
+            if (closed.load()) ++after;
+        }
+    });
+    while (!started.load()) std::this_thread::yield();
+    log->close();
+    closed = true;
+    producer.join();
+    EXPECT_EQ(readFileLines(path).size(), accepted) << "every accepted line is in the file";
+    EXPECT_EQ(log->queuedLineCount(), 0u) << "no line waits in the ring of a closed file";
 }

@@ -34,31 +34,35 @@ DbWriteOutcome throwingHandler(DbWriteRequest& r) {
     throw std::runtime_error("boom");
 }
 
-// Holds the writer's thread inside a task until released.
+// Holds the writer's thread inside a task until released. The task shares its state, so it may
+// still be leaving after the hold is gone.
 class WriterHold {
 public:
-    explicit WriterHold(AsyncDBWriter& writer) {
-        writer.postTask([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            entered_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
+    explicit WriterHold(AsyncDBWriter& writer) : state_(std::make_shared<State>()) {
+        writer.postTask([state = state_] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->entered = true;
+            state->cv.notify_all();
+            state->cv.wait(lock, [&] { return state->released; });
         });
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return entered_; });
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->cv.wait(lock, [this] { return state_->entered; });
     }
     void release() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        cv_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->released = true;
+        state_->cv.notify_all();
     }
     ~WriterHold() { release(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool entered_ = false;
-    bool released_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool entered = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_;
 };
 
 DbWriteRequest request(uint16_t type, const void* strategy = nullptr, int32_t generation = 0) {
@@ -292,6 +296,25 @@ TEST_F(AsyncDbWriterTest, QueryExecutorRunsJobsOnTwoThreadsAndStopsOnce) {
     executor.stop();
     EXPECT_EQ(ran.load(), 50);
     EXPECT_EQ(executor.failed.load(), 1u);
+}
+
+TEST_F(AsyncDbWriterTest, QueryExecutorStoppedFromOneOfItsOwnJobs) {
+    std::atomic<bool> stopped{false};
+    {
+        AsyncQueryExecutor executor;
+        executor.start();
+        ASSERT_TRUE(executor.post([&] {
+            executor.stop();
+            stopped = true;
+        }));
+        while (!stopped.load()) std::this_thread::yield();
+        EXPECT_FALSE(executor.post([] {})) << "stopped";
+        executor.start();  // and started again
+        std::atomic<int> ran{0};
+        EXPECT_TRUE(executor.post([&] { ++ran; }));
+        while (ran.load() == 0) std::this_thread::yield();
+    }  // the destructor joins every thread, the one that stopped it included
+    EXPECT_TRUE(stopped.load());
 }
 
 TEST_F(AsyncDbWriterTest, GlobalSlotsStartOnceAndDestroyCleanly) {
