@@ -186,7 +186,7 @@ bool GetObjectLogFont(const HGDIOBJ& font, LOGFONTW* out) {
 
 HGDIOBJ CreateBitmap32(int width, int height, PixelFormat format) {
     if (width <= 0 || height <= 0) return nullptr;
-    return std::make_shared<Bitmap>(std::make_shared<Image>(width, height, format));
+    return std::make_shared<GdiBitmap>(std::make_shared<Image>(width, height, format));
 }
 
 HGDIOBJ CreateDIBSection32(int width, int height, void** bits) {
@@ -196,7 +196,7 @@ HGDIOBJ CreateDIBSection32(int width, int height, void** bits) {
 }
 
 Image* BitmapImage(const HGDIOBJ& bitmap) {
-    Bitmap* b = GdiCast<Bitmap>(bitmap);
+    GdiBitmap* b = GdiCast<GdiBitmap>(bitmap);
     return b != nullptr ? b->image.get() : nullptr;
 }
 

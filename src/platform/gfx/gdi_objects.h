@@ -90,9 +90,9 @@ public:
     std::shared_ptr<const ResolvedFont> resolved;
 };
 
-class Bitmap final : public GdiObject {
+class GdiBitmap final : public GdiObject {
 public:
-    explicit Bitmap(std::shared_ptr<Image> img) : GdiObject(GdiKind::Bitmap), image(std::move(img)) {}
+    explicit GdiBitmap(std::shared_ptr<Image> img) : GdiObject(GdiKind::Bitmap), image(std::move(img)) {}
     std::shared_ptr<Image> image;
 };
 

@@ -1,0 +1,596 @@
+#include "platform/gfx/device_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform::gfx {
+namespace {
+
+constexpr HRESULT kPushPopUnbalanced = static_cast<HRESULT>(0x88990016u);
+constexpr HRESULT kWrongState = static_cast<HRESULT>(0x88990001u);
+
+std::optional<HRESULT>& injectedFailure() {
+    static std::optional<HRESULT> hr;
+    return hr;
+}
+
+QImage& qimage(Image& img) { return *static_cast<QImage*>(img.native()); }
+const QImage& qimage(const Image& img) { return *static_cast<const QImage*>(img.native()); }
+
+QColor qcolour(ColorF c, float opacity = 1.0f) {
+    QColor q;
+    q.setRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
+              std::clamp(c.a * opacity, 0.0f, 1.0f));
+    return q;
+}
+
+QColor brushColour(const SolidColorBrush& b) { return qcolour(b.GetColor(), b.GetOpacity()); }
+
+QTransform qtransform(const Matrix3x2F& m) { return QTransform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
+
+QRectF qrect(const RectF& r) { return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)).normalized(); }
+
+Qt::PenCapStyle qcap(CapStyle c) {
+    switch (c) {
+        case CapStyle::Square: return Qt::SquareCap;
+        case CapStyle::Round: return Qt::RoundCap;
+        default: return Qt::FlatCap;
+    }
+}
+
+QPen makePen(const QColor& colour, float width, const StrokeStyle* style) {
+    QPen pen(colour);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (style == nullptr) return pen;
+    const StrokeStyleProperties& p = style->properties();
+    pen.setCapStyle(qcap(p.dashStyle == DashStyle::Solid ? p.startCap : p.dashCap));
+    switch (p.lineJoin) {
+        case LineJoin::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
+        case LineJoin::Round: pen.setJoinStyle(Qt::RoundJoin); break;
+        default: pen.setJoinStyle(Qt::MiterJoin); break;
+    }
+    pen.setMiterLimit(p.miterLimit);
+    QVector<qreal> dashes;
+    switch (p.dashStyle) {
+        case DashStyle::Dash: dashes = {2, 2}; break;
+        case DashStyle::Dot: dashes = {0, 2}; break;
+        case DashStyle::DashDot: dashes = {2, 2, 0, 2}; break;
+        case DashStyle::DashDotDot: dashes = {2, 2, 0, 2, 0, 2}; break;
+        case DashStyle::Custom:
+            for (float d : style->dashes()) dashes << std::max(0.0f, d);
+            if (dashes.size() % 2 == 1) dashes += QVector<qreal>(dashes);
+            break;
+        case DashStyle::Solid: break;
+    }
+    // A dash of zero length shows only through its caps; the toolkit wants a tiny one.
+    for (qreal& d : dashes)
+        if (d == 0) d = 1e-4;
+    if (!dashes.isEmpty()) {
+        pen.setDashPattern(dashes);
+        pen.setDashOffset(p.dashOffset);
+    }
+    return pen;
+}
+
+}  // namespace
+
+struct DeviceContext::Impl {
+    enum class Kind { Bitmap, Image, Native };
+    Kind kind = Kind::Image;
+    Bitmap* baseBitmap = nullptr;
+    Image* baseImage = nullptr;
+    QPainter* native = nullptr;
+    int nativeW = 0, nativeH = 0;
+    Bitmap* target = nullptr;
+
+    bool drawing = false;
+    QPainter own;
+    QPainter* base = nullptr;  // the painter of the target while drawing
+
+    struct Layer {
+        QImage image;
+        QPainter painter;
+        QRectF bounds;
+        QTransform transformAtPush;
+        float opacity = 1;
+    };
+    std::vector<std::unique_ptr<Layer>> layers;
+    std::vector<int> clipDepth{0};  // pushed clips of the base and of each layer
+
+    Matrix3x2F transform;
+    AntialiasMode aa = AntialiasMode::PerPrimitive;
+    TextAntialiasMode textAa = TextAntialiasMode::Grayscale;
+
+    // What the current painter has, so unchanged state is not set again.
+    bool stateKnown = false;
+    bool aaApplied = false;
+    bool penKnown = false;
+    QRgb penRgba = 0;
+    float penWidth = 0;
+    const StrokeStyle* penStyle = nullptr;
+
+    QImage* targetImage() {
+        if (target != nullptr) return &qimage(target->image());
+        switch (kind) {
+            case Kind::Bitmap: return &qimage(baseBitmap->image());
+            case Kind::Image: return &qimage(*baseImage);
+            case Kind::Native: return nullptr;
+        }
+        return nullptr;
+    }
+    QSize size() {
+        if (QImage* img = targetImage()) return img->size();
+        return QSize(nativeW, nativeH);
+    }
+    QPainter* p() { return layers.empty() ? base : &layers.back()->painter; }
+
+    void forget() {
+        stateKnown = false;
+        penKnown = false;
+    }
+    void prepare(QPainter& q) {
+        if (!stateKnown) {
+            q.setWorldTransform(qtransform(transform));
+            q.setRenderHint(QPainter::TextAntialiasing, textAa != TextAntialiasMode::Aliased);
+            q.setRenderHint(QPainter::Antialiasing, aa == AntialiasMode::PerPrimitive);
+            aaApplied = aa == AntialiasMode::PerPrimitive;
+            stateKnown = true;
+        } else if (aaApplied != (aa == AntialiasMode::PerPrimitive)) {
+            aaApplied = aa == AntialiasMode::PerPrimitive;
+            q.setRenderHint(QPainter::Antialiasing, aaApplied);
+        }
+    }
+    void stroke(QPainter& q, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+        const QColor c = brushColour(brush);
+        if (penKnown && penRgba == c.rgba() && penWidth == width && penStyle == style) return;
+        q.setPen(makePen(c, width, style));
+        q.setBrush(Qt::NoBrush);
+        penKnown = true;
+        penRgba = c.rgba();
+        penWidth = width;
+        penStyle = style;
+    }
+    void fillWith(QPainter& q, const QColor& c) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(c);
+        penKnown = false;
+    }
+
+    void beginPainter() {
+        if (kind == Kind::Native && target == nullptr) {
+            native->save();
+            base = native;
+        } else if (QImage* img = targetImage(); img != nullptr && !img->isNull() && own.begin(img)) {
+            base = &own;
+        } else {
+            base = nullptr;
+        }
+        forget();
+    }
+    void endPainter() {
+        while (!layers.empty()) layers.pop_back();
+        if (base == native && native != nullptr) native->restore();
+        else if (own.isActive()) own.end();
+        base = nullptr;
+        clipDepth.assign(1, 0);
+    }
+};
+
+DeviceContext::DeviceContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DeviceContext::~DeviceContext() {
+    if (impl_->drawing) impl_->endPainter();
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::ForBitmap(Bitmap& target) {
+    auto impl = std::make_unique<Impl>();
+    impl->kind = Impl::Kind::Bitmap;
+    impl->baseBitmap = &target;
+    return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::ForImage(Image& target) {
+    auto impl = std::make_unique<Impl>();
+    impl->kind = Impl::Kind::Image;
+    impl->baseImage = &target;
+    return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::ForNativePainter(void* painter, int width, int height) {
+    if (painter == nullptr || !static_cast<QPainter*>(painter)->isActive()) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->kind = Impl::Kind::Native;
+    impl->native = static_cast<QPainter*>(painter);
+    impl->nativeW = width;
+    impl->nativeH = height;
+    return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
+}
+
+void DeviceContext::SetTarget(Bitmap* target) {
+    if (target == impl_->target) return;
+    const bool drawing = impl_->drawing;
+    if (drawing) impl_->endPainter();
+    impl_->target = target;
+    if (drawing) impl_->beginPainter();
+}
+
+Bitmap* DeviceContext::GetTarget() const { return impl_->target; }
+
+SizeF DeviceContext::GetSize() const {
+    const QSize s = impl_->size();
+    return SizeF{static_cast<float>(s.width()), static_cast<float>(s.height())};
+}
+
+SizeU DeviceContext::GetPixelSize() const {
+    const QSize s = impl_->size();
+    return SizeU{static_cast<uint32_t>(std::max(0, s.width())), static_cast<uint32_t>(std::max(0, s.height()))};
+}
+
+void DeviceContext::BeginDraw() {
+    if (impl_->drawing) return;
+    impl_->drawing = true;
+    impl_->beginPainter();
+}
+
+HRESULT DeviceContext::EndDraw() {
+    if (!impl_->drawing) return kWrongState;
+    const bool balanced = impl_->layers.empty() && impl_->clipDepth.size() == 1 && impl_->clipDepth[0] == 0;
+    impl_->endPainter();
+    impl_->drawing = false;
+    if (auto& injected = injectedFailure(); injected) {
+        const HRESULT hr = *injected;
+        injected.reset();
+        return hr;
+    }
+    return balanced ? S_OK : kPushPopUnbalanced;
+}
+
+void DeviceContext::InjectEndDrawFailure(HRESULT hr) { injectedFailure() = hr; }
+
+void DeviceContext::Clear(ColorF c) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    q->save();
+    q->resetTransform();
+    q->setCompositionMode(QPainter::CompositionMode_Source);
+    q->fillRect(QRect(QPoint(0, 0), impl_->size()), qcolour(c));
+    q->restore();
+    impl_->forget();
+}
+
+void DeviceContext::SetTransform(const Matrix3x2F& m) {
+    impl_->transform = m;
+    if (QPainter* q = impl_->p()) q->setWorldTransform(qtransform(m));
+}
+
+Matrix3x2F DeviceContext::GetTransform() const { return impl_->transform; }
+void DeviceContext::SetAntialiasMode(AntialiasMode m) { impl_->aa = m; }
+AntialiasMode DeviceContext::GetAntialiasMode() const { return impl_->aa; }
+void DeviceContext::SetTextAntialiasMode(TextAntialiasMode m) {
+    impl_->textAa = m;
+    impl_->stateKnown = false;
+}
+TextAntialiasMode DeviceContext::GetTextAntialiasMode() const { return impl_->textAa; }
+void DeviceContext::GetDpi(float* x, float* y) const {
+    if (x != nullptr) *x = 96;
+    if (y != nullptr) *y = 96;
+}
+
+std::shared_ptr<SolidColorBrush> DeviceContext::CreateSolidColorBrush(ColorF c, float opacity) {
+    return std::make_shared<SolidColorBrush>(c, opacity);
+}
+
+std::shared_ptr<Bitmap> DeviceContext::CreateBitmap(SizeU size, const void* src, uint32_t pitch, const BitmapProperties& props) {
+    if (size.width == 0 || size.height == 0 || size.width > 16384 || size.height > 16384) return nullptr;
+    auto bmp = std::make_shared<Bitmap>(size, props);
+    if (src != nullptr && FAILED(bmp->CopyFromMemory(nullptr, src, pitch))) return nullptr;
+    return bmp;
+}
+
+std::shared_ptr<SpriteBatch> DeviceContext::CreateSpriteBatch() { return std::make_shared<SpriteBatch>(); }
+
+// ---- shapes --------------------------------------------------------------------------------------
+
+void DeviceContext::DrawLine(PointF a, PointF b, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, style);
+    q->drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
+}
+
+void DeviceContext::DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || pairs == nullptr || n <= 0) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, nullptr);
+    static_assert(sizeof(PointF) == 2 * sizeof(float));
+    std::vector<QLineF> lines(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) lines[static_cast<size_t>(i)] = QLineF(pairs[2 * i].x, pairs[2 * i].y, pairs[2 * i + 1].x, pairs[2 * i + 1].y);
+    q->drawLines(lines.data(), n);
+}
+
+void DeviceContext::DrawRectangle(const RectF& r, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, style);
+    q->drawRect(qrect(r));
+}
+
+void DeviceContext::FillRectangle(const RectF& r, const SolidColorBrush& brush) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    q->fillRect(qrect(r), brushColour(brush));
+}
+
+void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, int n) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || rects == nullptr || colours == nullptr) return;
+    impl_->prepare(*q);
+    q->setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < n; ++i) q->fillRect(qrect(rects[i]), qcolour(colours[i]));
+    q->setRenderHint(QPainter::Antialiasing, impl_->aaApplied);
+}
+
+void DeviceContext::DrawRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush, float width,
+                                         const StrokeStyle* style) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, style);
+    q->drawRoundedRect(qrect(r.rect), r.radiusX, r.radiusY);
+}
+
+void DeviceContext::FillRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->fillWith(*q, brushColour(brush));
+    q->drawRoundedRect(qrect(r.rect), r.radiusX, r.radiusY);
+}
+
+void DeviceContext::DrawEllipse(const EllipseF& e, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, style);
+    q->drawEllipse(QPointF(e.point.x, e.point.y), e.radiusX, e.radiusY);
+}
+
+void DeviceContext::FillEllipse(const EllipseF& e, const SolidColorBrush& brush) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    impl_->fillWith(*q, brushColour(brush));
+    q->drawEllipse(QPointF(e.point.x, e.point.y), e.radiusX, e.radiusY);
+}
+
+void DeviceContext::DrawGeometry(const PathGeometry& g, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || !g.IsClosed()) return;
+    impl_->prepare(*q);
+    impl_->stroke(*q, brush, width, style);
+    q->drawPath(*static_cast<const QPainterPath*>(g.nativeStroke()));
+}
+
+void DeviceContext::FillGeometry(const PathGeometry& g, const SolidColorBrush& brush) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || !g.IsClosed()) return;
+    impl_->prepare(*q);
+    impl_->fillWith(*q, brushColour(brush));
+    q->drawPath(*static_cast<const QPainterPath*>(g.nativeFill()));
+}
+
+// ---- text and bitmaps ----------------------------------------------------------------------------
+
+void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, const SolidColorBrush& brush,
+                                   DrawTextOptions options) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    if (options == DrawTextOptions::Clip) {
+        q->save();
+        q->setClipRect(QRectF(origin.x, origin.y, layout.GetMaxWidth(), layout.GetMaxHeight()), Qt::IntersectClip);
+    }
+    ColorF c = brush.GetColor();
+    c.a *= brush.GetOpacity();
+    layout.drawOn(q, origin, c);
+    impl_->penKnown = false;
+    if (options == DrawTextOptions::Clip) {
+        q->restore();
+        impl_->forget();
+    }
+}
+
+void DeviceContext::DrawText(std::u16string_view text, const TextFormat& format, const RectF& rect,
+                             const SolidColorBrush& brush, DrawTextOptions options) {
+    const TextLayout layout(text, format, std::max(0.0f, rect.right - rect.left), std::max(0.0f, rect.bottom - rect.top));
+    DrawTextLayout(PointF{rect.left, rect.top}, layout, brush, options);
+}
+
+void DeviceContext::DrawImage(const Image& image, const RectF& dest, float opacity, BitmapInterpolationMode mode) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || image.isNull()) return;
+    impl_->prepare(*q);
+    q->setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+    q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
+    q->drawImage(qrect(dest), qimage(image));
+    q->setOpacity(1.0);
+}
+
+void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float opacity, BitmapInterpolationMode mode,
+                               const RectF* source) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || bitmap.image().isNull()) return;
+    impl_->prepare(*q);
+    q->setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+    q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
+    const QImage& img = qimage(bitmap.image());
+    q->drawImage(qrect(dest), img, source != nullptr ? qrect(*source) : QRectF(img.rect()));
+    q->setOpacity(1.0);
+}
+
+// ---- clips and layers ----------------------------------------------------------------------------
+
+void DeviceContext::PushAxisAlignedClip(const RectF& r, AntialiasMode) {
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    impl_->prepare(*q);
+    q->save();
+    // The clip is the rectangle's bounds in device space under the current transform.
+    const QRectF device = qtransform(impl_->transform).mapRect(qrect(r));
+    q->resetTransform();
+    q->setClipRect(device, Qt::IntersectClip);
+    q->setWorldTransform(qtransform(impl_->transform));
+    ++impl_->clipDepth.back();
+}
+
+void DeviceContext::PopAxisAlignedClip() {
+    QPainter* q = impl_->p();
+    if (q == nullptr || impl_->clipDepth.back() == 0) return;
+    q->restore();
+    --impl_->clipDepth.back();
+    impl_->forget();
+}
+
+void DeviceContext::PushLayer(const LayerParameters& params) {
+    if (impl_->p() == nullptr) return;
+    auto layer = std::make_unique<Impl::Layer>();
+    layer->image = QImage(impl_->size(), QImage::Format_ARGB32_Premultiplied);
+    layer->image.fill(0);
+    layer->transformAtPush = qtransform(impl_->transform);
+    layer->bounds = layer->transformAtPush.mapRect(qrect(params.contentBounds));
+    layer->opacity = std::clamp(params.opacity, 0.0f, 1.0f);
+    layer->painter.begin(&layer->image);
+    impl_->layers.push_back(std::move(layer));
+    impl_->clipDepth.push_back(0);
+    impl_->forget();
+}
+
+void DeviceContext::PopLayer() {
+    if (impl_->layers.empty()) return;
+    std::unique_ptr<Impl::Layer> layer = std::move(impl_->layers.back());
+    impl_->layers.pop_back();
+    impl_->clipDepth.pop_back();
+    layer->painter.end();
+    QPainter* q = impl_->p();
+    if (q == nullptr) return;
+    q->save();
+    q->resetTransform();
+    q->setClipRect(layer->bounds.intersected(QRectF(layer->image.rect())), Qt::IntersectClip);
+    q->setOpacity(layer->opacity);
+    q->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q->drawImage(QPointF(0, 0), layer->image);
+    q->restore();
+    impl_->forget();
+}
+
+// ---- sprites -------------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the tinted sprite straight into the pixels: source alpha × colour over the destination.
+void blendTinted(QImage& dst, int dx, int dy, const QImage& src, const QRect& from, const QColor& colour, const QRect& clip) {
+    const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(clip).intersected(dst.rect());
+    if (to.isEmpty()) return;
+    const uint32_t ca = static_cast<uint32_t>(colour.alpha()), cr = static_cast<uint32_t>(colour.red()),
+                   cg = static_cast<uint32_t>(colour.green()), cb = static_cast<uint32_t>(colour.blue());
+    const bool opaqueDst = dst.format() == QImage::Format_RGB32;
+    for (int y = to.top(); y <= to.bottom(); ++y) {
+        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(from.top() + (y - dy)));
+        for (int x = to.left(); x <= to.right(); ++x) {
+            const uint32_t a = (s[from.left() + (x - dx)] >> 24) * ca / 255;  // coverage × colour alpha
+            if (a == 0) continue;
+            const uint32_t sr = cr * a / 255, sg = cg * a / 255, sb = cb * a / 255;
+            const uint32_t v = d[x], inv = 255 - a;
+            const uint32_t r = sr + ((v >> 16) & 0xFF) * inv / 255, g = sg + ((v >> 8) & 0xFF) * inv / 255,
+                           b = sb + (v & 0xFF) * inv / 255;
+            const uint32_t al = opaqueDst ? 255 : a + (v >> 24) * inv / 255;
+            d[x] = (al << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+        }
+    }
+}
+
+}  // namespace
+
+void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, uint32_t count, const Bitmap& bitmap,
+                                    BitmapInterpolationMode mode) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || bitmap.image().isNull()) return;
+    const auto& sprites = batch.sprites();
+    if (start >= sprites.size()) return;
+    const uint32_t end = count == 0 ? static_cast<uint32_t>(sprites.size()) : std::min<uint32_t>(start + count, static_cast<uint32_t>(sprites.size()));
+    impl_->prepare(*q);
+    const QImage& src = qimage(bitmap.image());
+    const bool onePixel = src.width() == 1 && src.height() == 1;
+    const QTransform world = q->worldTransform();
+    QImage* device = q->device() != nullptr && q->device()->devType() == QInternal::Image ? static_cast<QImage*>(q->device()) : nullptr;
+    const bool direct = device != nullptr && world.type() <= QTransform::TxTranslate && world.dx() == std::floor(world.dx()) &&
+                        world.dy() == std::floor(world.dy()) && q->opacity() >= 1.0 &&
+                        (device->format() == QImage::Format_ARGB32_Premultiplied || device->format() == QImage::Format_RGB32);
+    QRect clip = device != nullptr ? device->rect() : QRect();
+    if (direct && q->hasClipping()) clip = world.mapRect(q->clipBoundingRect()).toAlignedRect().intersected(clip);
+    q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
+    for (uint32_t i = start; i < end; ++i) {
+        const SpriteBatch::Sprite& s = sprites[i];
+        QRect from(QPoint(static_cast<int>(std::min<uint32_t>(s.source.left, static_cast<uint32_t>(src.width()))),
+                          static_cast<int>(std::min<uint32_t>(s.source.top, static_cast<uint32_t>(src.height())))),
+                   QPoint(static_cast<int>(std::min<uint32_t>(s.source.right, static_cast<uint32_t>(src.width()))) - 1,
+                          static_cast<int>(std::min<uint32_t>(s.source.bottom, static_cast<uint32_t>(src.height()))) - 1));
+        if (from.isEmpty()) continue;
+        const QRectF dest = qrect(s.dest);
+        if (onePixel) {
+            const QRgb px = src.pixel(0, 0);
+            ColorF c = s.color;
+            c.r *= qRed(px) / 255.0f;
+            c.g *= qGreen(px) / 255.0f;
+            c.b *= qBlue(px) / 255.0f;
+            c.a *= qAlpha(px) / 255.0f;
+            if (!s.transform.IsIdentity()) {
+                q->save();
+                q->setWorldTransform(qtransform(s.transform) * world);
+                q->fillRect(dest, qcolour(c));
+                q->restore();
+            } else {
+                q->fillRect(dest, qcolour(c));
+            }
+            continue;
+        }
+        const QColor colour = qcolour(s.color);
+        if (direct && s.transform.IsIdentity() && dest.width() == from.width() && dest.height() == from.height() &&
+            dest.left() == std::floor(dest.left()) && dest.top() == std::floor(dest.top())) {
+            blendTinted(*device, static_cast<int>(dest.left() + world.dx()), static_cast<int>(dest.top() + world.dy()), src, from,
+                        colour, clip);
+            continue;
+        }
+        QImage tinted = src.copy(from);
+        {
+            QPainter t(&tinted);
+            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            t.fillRect(tinted.rect(), colour);
+        }
+        if (!s.transform.IsIdentity()) {
+            q->save();
+            q->setWorldTransform(qtransform(s.transform) * world);
+            q->drawImage(dest, tinted);
+            q->restore();
+        } else {
+            q->drawImage(dest, tinted);
+        }
+    }
+    impl_->forget();
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,107 @@
+#pragma once
+// The Direct2D-like render target (ID2D1DeviceContext, HwndRenderTarget, BitmapRenderTarget). It
+// draws on a bitmap target (ForBitmap / SetTarget), on an image the caller owns (ForImage), or on the
+// painter the window layer has begun on a window's back buffer during WM_PAINT (ForNativePainter).
+//
+// Drawing happens between BeginDraw and EndDraw; EndDraw never asks for the target to be made again
+// unless a test injects that failure. Clips and layers pushed inside a frame must be popped inside it.
+// Anti-aliasing is per primitive unless set aliased; text is grey-scale anti-aliased. One unit is one
+// pixel. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/d2d_types.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/text_format.h"
+#include "platform/gfx/text_layout.h"
+
+namespace platform::gfx {
+
+enum class DrawTextOptions { None, Clip };
+
+class DeviceContext {
+public:
+    ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+
+    static std::unique_ptr<DeviceContext> ForBitmap(Bitmap& target);
+    static std::unique_ptr<DeviceContext> ForImage(Image& target);
+    // `painter` is the toolkit painter (a QPainter*) active on a window's back buffer, `width` ×
+    // `height` its client area; its state is restored at EndDraw.
+    static std::unique_ptr<DeviceContext> ForNativePainter(void* painter, int width, int height);
+
+    // The bitmap drawn on; null means the context's own surface (window, back buffer or image).
+    // Changing the target inside a frame ends drawing on the old one and starts on the new one.
+    void SetTarget(Bitmap* target);
+    Bitmap* GetTarget() const;
+    SizeF GetSize() const;
+    SizeU GetPixelSize() const;
+
+    void BeginDraw();
+    HRESULT EndDraw();
+    HRESULT Flush() { return S_OK; }
+    // The next EndDraw (of any context) returns `hr` once; for tests of the failure paths.
+    static void InjectEndDrawFailure(HRESULT hr);
+
+    void Clear(ColorF c);
+    void SetTransform(const Matrix3x2F& m);
+    Matrix3x2F GetTransform() const;
+    void SetAntialiasMode(AntialiasMode m);
+    AntialiasMode GetAntialiasMode() const;
+    void SetTextAntialiasMode(TextAntialiasMode m);
+    TextAntialiasMode GetTextAntialiasMode() const;
+    void SetDpi(float, float) {}  // always 96: one unit is one pixel
+    void GetDpi(float* x, float* y) const;
+
+    std::shared_ptr<SolidColorBrush> CreateSolidColorBrush(ColorF c, float opacity = 1.0f);
+    // `src` holds premultiplied BGRA rows `pitch` bytes apart (null: transparent).
+    std::shared_ptr<Bitmap> CreateBitmap(SizeU size, const void* src, uint32_t pitch, const BitmapProperties& props = {});
+    std::shared_ptr<SpriteBatch> CreateSpriteBatch();
+
+    void DrawLine(PointF a, PointF b, const SolidColorBrush& brush, float width = 1.0f, const StrokeStyle* style = nullptr);
+    void DrawRectangle(const RectF& r, const SolidColorBrush& brush, float width = 1.0f, const StrokeStyle* style = nullptr);
+    void FillRectangle(const RectF& r, const SolidColorBrush& brush);
+    void DrawRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush, float width = 1.0f,
+                              const StrokeStyle* style = nullptr);
+    void FillRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush);
+    void DrawEllipse(const EllipseF& e, const SolidColorBrush& brush, float width = 1.0f, const StrokeStyle* style = nullptr);
+    void FillEllipse(const EllipseF& e, const SolidColorBrush& brush);
+    void DrawGeometry(const PathGeometry& g, const SolidColorBrush& brush, float width = 1.0f,
+                      const StrokeStyle* style = nullptr);
+    void FillGeometry(const PathGeometry& g, const SolidColorBrush& brush);
+    void DrawTextLayout(PointF origin, const TextLayout& layout, const SolidColorBrush& brush,
+                        DrawTextOptions options = DrawTextOptions::None);
+    void DrawText(std::u16string_view text, const TextFormat& format, const RectF& rect, const SolidColorBrush& brush,
+                  DrawTextOptions options = DrawTextOptions::None);
+    void DrawBitmap(const Bitmap& bitmap, const RectF& dest, float opacity = 1.0f,
+                    BitmapInterpolationMode mode = BitmapInterpolationMode::Linear, const RectF* source = nullptr);
+    void DrawImage(const Image& image, const RectF& dest, float opacity = 1.0f,
+                   BitmapInterpolationMode mode = BitmapInterpolationMode::Linear);
+
+    void PushAxisAlignedClip(const RectF& r, AntialiasMode mode);
+    void PopAxisAlignedClip();
+    // Everything drawn until PopLayer is composed onto what lies below with the layer's opacity,
+    // inside its content bounds.
+    void PushLayer(const LayerParameters& params);
+    void PopLayer();
+
+    // Sprites of `bitmap` tinted by their colours; count 0 means all from `start`.
+    void DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, uint32_t count, const Bitmap& bitmap,
+                         BitmapInterpolationMode mode = BitmapInterpolationMode::NearestNeighbor);
+    // Filled rectangles of their own colours (sprites of one white pixel), aliased.
+    void DrawRectSprites(const RectF* rects, const ColorF* colours, int n);
+    // Segments (pairs of points) of one brush and width, in one call.
+    void DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width = 1.0f);
+
+    struct Impl;  // opaque; defined with the drawing code
+
+private:
+    explicit DeviceContext(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::gfx

@@ -1,0 +1,230 @@
+// The Direct2D-like render target: frames, clips, layers, transforms, geometries, bitmaps and sprites,
+// checked at the pixel.
+
+#include "gfx_test_support.h"
+
+#include <cmath>
+
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/factory.h"
+
+using namespace platform::gfx;
+
+namespace {
+
+constexpr ColorF kWhite{1, 1, 1, 1};
+constexpr ColorF kRed{1, 0, 0, 1};
+constexpr ColorF kBlue{0, 0, 1, 1};
+
+struct Target {
+    explicit Target(int w = 40, int h = 40) : img(w, h, PixelFormat::Argb32Premultiplied) {
+        ctx = DeviceContext::ForImage(img);
+        ctx->BeginDraw();
+        ctx->Clear(kWhite);
+    }
+    uint32_t at(int x, int y) const { return img.pixel(x, y); }
+    Image img;
+    std::unique_ptr<DeviceContext> ctx;
+};
+
+int countColour(const Image& img, uint32_t argb) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == argb;
+    return n;
+}
+
+}  // namespace
+
+class D2dTarget : public GfxTest {};
+
+TEST_F(D2dTarget, FramesClearFillAndReportUnbalancedPushes) {
+    Target t;
+    SolidColorBrush red(kRed);
+    t.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    t.ctx->FillRectangle(RectF{2, 2, 12, 7}, red);
+    EXPECT_EQ(t.ctx->EndDraw(), S_OK);
+    EXPECT_EQ(countColour(t.img, 0xFFFF0000u), 50);
+    EXPECT_EQ(t.at(11, 6), 0xFFFF0000u);
+    EXPECT_EQ(t.at(12, 7), 0xFFFFFFFFu);
+    EXPECT_NE(t.ctx->EndDraw(), S_OK);  // not drawing
+
+    t.ctx->BeginDraw();
+    t.ctx->PushAxisAlignedClip(RectF{0, 0, 5, 5}, AntialiasMode::Aliased);
+    EXPECT_NE(t.ctx->EndDraw(), S_OK);  // a clip left pushed
+
+    DeviceContext::InjectEndDrawFailure(D2DERR_RECREATE_TARGET);
+    t.ctx->BeginDraw();
+    EXPECT_EQ(t.ctx->EndDraw(), D2DERR_RECREATE_TARGET);
+    t.ctx->BeginDraw();
+    EXPECT_EQ(t.ctx->EndDraw(), S_OK);  // once only
+}
+
+TEST_F(D2dTarget, ClipsTransformsAndLayers) {
+    Target t;
+    SolidColorBrush blue(kBlue);
+    t.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    t.ctx->PushAxisAlignedClip(RectF{10, 10, 20, 20}, AntialiasMode::Aliased);
+    t.ctx->SetTransform(Matrix3x2F::Translation(5, 0));  // the clip stays where it was pushed
+    t.ctx->FillRectangle(RectF{0, 0, 40, 40}, blue);
+    t.ctx->PopAxisAlignedClip();
+    t.ctx->SetTransform(Matrix3x2F::Identity());
+    EXPECT_EQ(countColour(t.img, 0xFF0000FFu), 100);
+    EXPECT_EQ(t.at(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(t.at(20, 10), 0xFFFFFFFFu);
+
+    // A layer at opacity 0.5 inside its content bounds: red over white turns pink, only inside.
+    Target l;
+    SolidColorBrush red(kRed);
+    l.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    LayerParameters lp;
+    lp.contentBounds = RectF{0, 0, 20, 40};
+    lp.opacity = 0.5f;
+    l.ctx->PushLayer(lp);
+    l.ctx->FillRectangle(RectF{0, 0, 40, 40}, red);
+    l.ctx->FillRectangle(RectF{0, 0, 10, 10}, red);  // overdraw inside a layer does not darken it
+    l.ctx->PopLayer();
+    EXPECT_EQ(l.ctx->EndDraw(), S_OK);
+    const uint32_t pink = l.at(5, 5);
+    EXPECT_EQ(pink, l.at(15, 15));
+    EXPECT_NEAR(static_cast<int>((pink >> 8) & 0xFF), 128, 2);
+    EXPECT_EQ((pink >> 16) & 0xFF, 0xFFu);
+    EXPECT_EQ(l.at(25, 5), 0xFFFFFFFFu);
+
+    // A rotation about a point: a rectangle to the right of the centre ends up below it.
+    Target r;
+    r.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    r.ctx->SetTransform(Matrix3x2F::Rotation(90, PointF{20, 20}));
+    r.ctx->FillRectangle(RectF{25, 18, 35, 22}, blue);
+    EXPECT_EQ(r.at(20, 30), 0xFF0000FFu);
+    EXPECT_EQ(r.at(30, 20), 0xFFFFFFFFu);
+    const PointF p = Matrix3x2F::Rotation(90, PointF{20, 20}).TransformPoint(PointF{30, 20});
+    EXPECT_NEAR(p.x, 20, 1e-4);
+    EXPECT_NEAR(p.y, 30, 1e-4);
+}
+
+TEST_F(D2dTarget, PathGeometriesAndArcs) {
+    Factory& f = Factory::instance();
+    auto g = f.CreatePathGeometry();
+    GeometrySink* sink = g->Open();
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(g->Open(), nullptr);
+    // The upper half circle from (0, 50) to (100, 50), clockwise on screen, closed to a half disc.
+    sink->BeginFigure(PointF{0, 50}, FigureBegin::Filled);
+    sink->AddArc(ArcSegment{PointF{100, 50}, SizeF{50, 50}, 0, SweepDirection::Clockwise, ArcSize::Small});
+    EXPECT_EQ(sink->Close(), E_FAIL);  // a figure is open
+    sink->EndFigure(FigureEnd::Closed);
+    EXPECT_EQ(sink->Close(), S_OK);
+    EXPECT_EQ(sink->Close(), E_FAIL);
+    const RectF b = g->GetBounds();
+    EXPECT_NEAR(b.top, 0, 0.5);
+    EXPECT_NEAR(b.bottom, 50, 0.5);
+    EXPECT_NEAR(b.left, 0, 0.5);
+    EXPECT_NEAR(b.right, 100, 0.5);
+    EXPECT_TRUE(g->FillContainsPoint(PointF{50, 10}));
+    EXPECT_FALSE(g->FillContainsPoint(PointF{50, 60}));
+    EXPECT_FALSE(g->FillContainsPoint(PointF{5, 5}));
+
+    // A large counter-clockwise arc of 270°: the pie from 0° to 270° misses its top-right quadrant.
+    auto pie = f.CreatePathGeometry();
+    sink = pie->Open();
+    sink->BeginFigure(PointF{50, 50}, FigureBegin::Filled);
+    sink->AddLine(PointF{90, 50});
+    sink->AddArc(ArcSegment{PointF{50, 10}, SizeF{40, 40}, 0, SweepDirection::Clockwise, ArcSize::Large});
+    sink->EndFigure(FigureEnd::Closed);
+    ASSERT_EQ(sink->Close(), S_OK);
+    EXPECT_TRUE(pie->FillContainsPoint(PointF{30, 30}));   // top left
+    EXPECT_TRUE(pie->FillContainsPoint(PointF{70, 70}));   // bottom right
+    EXPECT_FALSE(pie->FillContainsPoint(PointF{70, 30}));  // top right is the missing quadrant
+
+    // A hollow figure strokes but does not fill.
+    auto hollow = f.CreatePathGeometry();
+    sink = hollow->Open();
+    sink->BeginFigure(PointF{0, 0}, FigureBegin::Hollow);
+    const PointF pts[] = {{30, 0}, {30, 30}};
+    sink->AddLines(pts, 2);
+    sink->EndFigure(FigureEnd::Open);
+    ASSERT_EQ(sink->Close(), S_OK);
+    EXPECT_FALSE(hollow->FillContainsPoint(PointF{20, 10}));
+    EXPECT_EQ(hollow->GetFigureCount(), 1u);
+
+    EXPECT_EQ(f.CreateStrokeStyle(StrokeStyleProperties{.dashStyle = DashStyle::Custom}, nullptr, 0), nullptr);
+}
+
+TEST_F(D2dTarget, DashedStrokesFollowTheirPattern) {
+    Target t(60, 10);
+    SolidColorBrush red(kRed);
+    const float dashes[] = {3, 2};
+    StrokeStyleProperties props;
+    props.dashStyle = DashStyle::Custom;
+    auto style = Factory::instance().CreateStrokeStyle(props, dashes, 2);
+    t.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    t.ctx->DrawLine(PointF{0, 5}, PointF{50, 5}, red, 2.0f, style.get());  // 6 on, 4 off
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+    for (int x = 0; x < 50; ++x) EXPECT_EQ(t.at(x, 4) == 0xFFFF0000u, x % 10 < 6) << x;
+}
+
+TEST_F(D2dTarget, BitmapsAndSprites) {
+    Target t;
+    // A 2 × 2 bitmap with a transparent pixel, drawn at half opacity.
+    const uint32_t px[] = {0xFFFF0000u, 0x00000000u, 0xFF0000FFu, 0xFF0000FFu};
+    auto bmp = t.ctx->CreateBitmap(SizeU{2, 2}, px, 8);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->GetPixelSize(), (SizeU{2, 2}));
+    EXPECT_EQ(t.ctx->CreateBitmap(SizeU{0, 2}, px, 8), nullptr);
+    t.ctx->DrawBitmap(*bmp, RectF{0, 0, 20, 20}, 1.0f, BitmapInterpolationMode::NearestNeighbor);
+    EXPECT_EQ(t.at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(t.at(15, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(t.at(15, 15), 0xFF0000FFu);
+
+    // Sprites: a white pixel tinted into two rectangles, and glyph-like alpha cut from an atlas.
+    auto white = t.ctx->CreateBitmap(SizeU{1, 1}, px + 0, 4);
+    const uint32_t whitePx = 0xFFFFFFFFu;
+    white->CopyFromMemory(nullptr, &whitePx, 4);
+    SpriteBatch batch;
+    const RectF rects[] = {{20, 0, 30, 5}, {30, 0, 40, 5}};
+    const ColorF colours[] = {kRed, kBlue};
+    ASSERT_EQ(batch.AddSprites(2, rects, nullptr, colours), S_OK);
+    EXPECT_EQ(batch.GetSpriteCount(), 2u);
+    t.ctx->DrawSpriteBatch(batch, 0, 0, *white);
+    EXPECT_EQ(t.at(25, 2), 0xFFFF0000u);
+    EXPECT_EQ(t.at(35, 2), 0xFF0000FFu);
+
+    Bitmap atlas(SizeU{4, 4}, BitmapProperties{true});
+    atlas.image().fill(0);
+    atlas.image().setPixel(1, 1, 0xFFFFFFFFu);
+    atlas.image().setPixel(2, 1, 0x80808080u);
+    SpriteBatch glyphs;
+    const RectF dest[] = {{20, 20, 24, 24}};
+    const RectU src[] = {{0, 0, 4, 4}};
+    const ColorF green[] = {{0, 1, 0, 1}};
+    glyphs.AddSprites(1, dest, src, green);
+    t.ctx->DrawSpriteBatch(glyphs, 0, 1, atlas);
+    t.ctx->SetTransform(Matrix3x2F::Translation(0.25f, 10));  // not on whole pixels: the painter path
+    t.ctx->DrawSpriteBatch(glyphs, 0, 1, atlas);
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+    EXPECT_EQ(t.at(21, 21), 0xFF00FF00u);
+    const uint32_t half = t.at(22, 21);
+    EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 127, 2);
+    EXPECT_EQ((half >> 8) & 0xFF, 0xFFu);
+    EXPECT_EQ(t.at(20, 20), 0xFFFFFFFFu);
+    EXPECT_EQ((t.at(21, 31) >> 8) & 0xFF, 0xFFu);  // the second copy, ten rows down
+}
+
+TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
+    Target t;
+    Bitmap off(SizeU{10, 10}, BitmapProperties{true});
+    SolidColorBrush red(kRed);
+    t.ctx->SetTarget(&off);
+    EXPECT_EQ(t.ctx->GetTarget(), &off);
+    EXPECT_EQ(t.ctx->GetPixelSize(), (SizeU{10, 10}));
+    t.ctx->Clear(ColorF{0, 0, 0, 0});
+    t.ctx->FillRectangle(RectF{0, 0, 5, 5}, red);
+    t.ctx->SetTarget(nullptr);
+    t.ctx->DrawBitmap(off, RectF{30, 30, 40, 40}, 1.0f, BitmapInterpolationMode::NearestNeighbor);
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+    EXPECT_EQ(off.image().pixel(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(off.image().pixel(7, 7), 0u);
+    EXPECT_EQ(t.at(32, 32), 0xFFFF0000u);
+    EXPECT_EQ(t.at(37, 37), 0xFFFFFFFFu);
+}
