@@ -1,0 +1,18 @@
+#pragma once
+// Where the clients of the maker's web service find their base addresses and the signed-in user's web
+// token. The bases are the back end's WebServiceHosts (API_HOST_URL, AUTH_HOST_URL, DATA_HOST_URL of
+// conf/config.json): the authentication and data bases fall back to the API base when empty. The token
+// comes from the source the sign-in installs; without one it is empty (signed out).
+
+#include <string>
+
+// AUTH_HOST_URL, else API_HOST_URL.
+std::string authServiceBase();
+// DATA_HOST_URL, else API_HOST_URL.
+std::string dataServiceBase();
+
+using WebTokenSource = std::string (*)();
+// Installs the reader of the signed-in user's token; returns the previous one.
+WebTokenSource setWebTokenSource(WebTokenSource source) noexcept;
+// The installed source's token, or empty.
+std::string currentWebToken();
