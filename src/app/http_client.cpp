@@ -66,23 +66,6 @@ curl_slist* bearerHeaders(const std::string& token, std::initializer_list<const 
     return list;
 }
 
-// Options every request shares: verification, the schemes, redirects, no signals, time-outs.
-void commonOptions(CURL* h, const std::string& url, bool httpsOnly, long connectMs, long totalMs) {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca = httpCaFile();
-    if (!ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
-}
-
 // A token or a secret only travels over https; anything else is refused before a connection.
 bool refuseInsecure(const std::string& url, bool secret) {
     if (!secret || isHttpsUrl(url)) return false;
@@ -161,6 +144,24 @@ bool HttpBuffer::append(const char* bytes, std::size_t count) noexcept {
     return true;
 }
 
+void setCommonRequestOptions(void* easyHandle, const std::string& url, bool httpsOnly, long connectTimeoutMs,
+                             long totalTimeoutMs) {
+    CURL* h = static_cast<CURL*>(easyHandle);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca = httpCaFile();
+    if (!ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
+}
+
 // --- the transfer loop ---
 
 int performCancellable(void* easyHandle, const std::function<bool()>& cancelled) {
@@ -216,7 +217,7 @@ HttpResult transfer(const std::string& token, const std::string& url, const std:
     ensureCurlGlobal();
     CURL* h = curl_easy_init();
     if (h == nullptr) return {kHttpInitFailed, 0};
-    commonOptions(h, url, secret, options.connectTimeoutMs, options.totalTimeoutMs);
+    setCommonRequestOptions(h, url, secret, options.connectTimeoutMs, options.totalTimeoutMs);
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 102400L);
@@ -258,7 +259,7 @@ HttpResult getJson(const std::string& url, Json::Value& value, const std::string
     ensureCurlGlobal();
     CURL* h = curl_easy_init();
     if (h == nullptr) return {kHttpInitFailed, 0};
-    commonOptions(h, url, !bearerToken.empty() || options.carriesSecret, options.connectTimeoutMs,
+    setCommonRequestOptions(h, url, !bearerToken.empty() || options.carriesSecret, options.connectTimeoutMs,
                   options.totalTimeoutMs);
     curl_slist* headers = bearerHeaders(bearerToken);
     if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -304,7 +305,7 @@ FormReply postForm(const std::string& url, std::string_view body, const HttpRequ
         reply.result = {kHttpInitFailed, 0};
         return reply;
     }
-    commonOptions(h, url, options.carriesSecret, 10'000, 10'000);
+    setCommonRequestOptions(h, url, options.carriesSecret, 10'000, 10'000);
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_POST, 1L);

@@ -119,6 +119,12 @@ struct FormReply {
 };
 FormReply postForm(const std::string& url, std::string_view body, const HttpRequestOptions& options = {});
 
+// Sets what every request shares on a libcurl easy handle (a CURL*): the URL, no signals, no verbose
+// output, TLS peer and host verification against the trusted authorities, the schemes (https only, or
+// http and https), redirects only to https, and the connect and total time-outs (0: no total limit).
+void setCommonRequestOptions(void* easyHandle, const std::string& url, bool httpsOnly, long connectTimeoutMs,
+                             long totalTimeoutMs);
+
 // Runs one prepared easy handle (a CURL*) to the end through a private multi handle, polling the stop
 // probe and `cancelled`. Returns a libcurl code or one of the program's codes above.
 int performCancellable(void* easyHandle, const std::function<bool()>& cancelled = {});

@@ -9,6 +9,8 @@
 
 #include "app/http_client.h"
 #include "app/https_test_server.h"
+#include "app/web_service_context.h"
+#include "backend/backend_bootstrap.h"
 #include "platform/os/os_test_dir.h"
 
 inline std::atomic<bool> g_testStop{false};
@@ -34,4 +36,28 @@ protected:
 
 private:
     HttpStopProbe previousProbe_ = nullptr;
+};
+
+// The service bases point at the test server (the API base; `hosts` may change them) and the web
+// token is whatever the test puts into g_testWebToken.
+inline std::string g_testWebToken;
+
+class ServiceTest : public HttpTest {
+protected:
+    void SetUp() override {
+        HttpTest::SetUp();
+        savedHosts_ = webServiceHosts();
+        setWebServiceHosts({server->base(), "", ""});
+        g_testWebToken.clear();
+        previousSource_ = setWebTokenSource([] { return g_testWebToken; });
+    }
+    void TearDown() override {
+        setWebTokenSource(previousSource_);
+        setWebServiceHosts(savedHosts_);
+        HttpTest::TearDown();
+    }
+
+private:
+    WebServiceHosts savedHosts_;
+    WebTokenSource previousSource_ = nullptr;
 };

@@ -6,8 +6,6 @@
 #include <map>
 
 #include "app/http_test_fixture.h"
-#include "app/web_service_context.h"
-#include "backend/backend_bootstrap.h"
 
 using test_http::Reply;
 using test_http::Request;
@@ -65,26 +63,12 @@ std::string queryValue(const std::string& target, const std::string& key) {
     return {};
 }
 
-std::string g_token;
-
-class MdHttpClientTest : public HttpTest {
+class MdHttpClientTest : public ServiceTest {
 protected:
     void SetUp() override {
-        HttpTest::SetUp();
-        savedHosts_ = webServiceHosts();
-        setWebServiceHosts({"https://api.invalid", "", server->base()});
-        g_token.clear();
-        previousSource_ = setWebTokenSource([] { return g_token; });
+        ServiceTest::SetUp();
+        setWebServiceHosts({"https://api.invalid", "", server->base()});  // the data base wins
     }
-    void TearDown() override {
-        setWebTokenSource(previousSource_);
-        setWebServiceHosts(savedHosts_);
-        HttpTest::TearDown();
-    }
-
-private:
-    WebServiceHosts savedHosts_;
-    WebTokenSource previousSource_ = nullptr;
 };
 
 // A stand-in for the K-line disk cache.
@@ -117,7 +101,7 @@ const std::vector<KlineBar> kMinuteBars = {
 
 TEST_F(MdHttpClientTest, BarsAreReadFromAWholeFrameWithTheContractEncoded) {
     server->route("/api/v1/kline", [](const Request&) { return Reply::text(200, barFrame(kMinuteBars), "application/octet-stream"); });
-    g_token = "tok";
+    g_testWebToken = "tok";
     auto series = fetchKlineBars("rb2405&x", 6, -300);
     ASSERT_TRUE(series);
     EXPECT_EQ(series->name, "rb2405&x");

@@ -10,16 +10,12 @@
 #include <json/json.h>
 
 #include "app/http_test_fixture.h"
-#include "app/web_service_context.h"
-#include "backend/backend_bootstrap.h"
 #include "shared/strategy_model/future_strategy.h"
 
 using test_http::Reply;
 using test_http::Request;
 
 namespace {
-
-std::string g_webToken;
 
 // Jobs run on threads of their own, joined by the test.
 std::mutex g_jobsMutex;
@@ -41,27 +37,19 @@ void joinJobs() {
     }
 }
 
-class WebServiceTest : public HttpTest {
+class WebServiceTest : public ServiceTest {
 protected:
     void SetUp() override {
-        HttpTest::SetUp();
-        savedHosts_ = webServiceHosts();
-        setWebServiceHosts({server->base(), "", ""});
-        g_webToken.clear();
-        previousSource_ = setWebTokenSource([] { return g_webToken; });
+        ServiceTest::SetUp();
         previousPoster_ = setWebJobPoster(threadPoster);
     }
     void TearDown() override {
         joinJobs();
         setWebJobPoster(previousPoster_);
-        setWebTokenSource(previousSource_);
-        setWebServiceHosts(savedHosts_);
-        HttpTest::TearDown();
+        ServiceTest::TearDown();
     }
 
 private:
-    WebServiceHosts savedHosts_;
-    WebTokenSource previousSource_ = nullptr;
     WebJobPoster previousPoster_ = nullptr;
 };
 
@@ -113,7 +101,7 @@ TEST_F(WebServiceTest, SignInRepliesAreReadAsTheWindowShowsThem) {
 TEST_F(WebServiceTest, APlainHttpBaseIsRefusedForTheSignInAndTheUpload) {
     setWebServiceHosts({"http://127.0.0.1:1", "", ""});
     EXPECT_TRUE(webSignIn("e", "d").isNull());
-    g_webToken = "tok";
+    g_testWebToken = "tok";
     EXPECT_FALSE(uploadStrategySnapshot("{}"));
 }
 
@@ -208,7 +196,7 @@ TEST_F(WebServiceTest, TheUploadSucceedsOnlyOnAParsedCodeZero) {
     server->route("/api/v1/strategy/sync", [&](const Request&) { return Reply::text(200, answer); });
     EXPECT_FALSE(uploadStrategySnapshot("{}"));  // signed out: nothing is sent
     EXPECT_EQ(server->requestCount(), 0u);
-    g_webToken = "tok";
+    g_testWebToken = "tok";
     struct Case {
         const char* reply;
         bool ok;
@@ -249,7 +237,7 @@ TEST_F(WebServiceTest, TriggersKeepOneUploadInFlightAndQueueTheClearingDocumentB
 
     sync.onTimerTick(1000, true);  // signed out: nothing
     EXPECT_FALSE(sync.inFlight());
-    g_webToken = "tok";
+    g_testWebToken = "tok";
     sync.onTimerTick(1000, false);  // setting off: nothing
     EXPECT_FALSE(sync.inFlight());
     sync.onTimerTick(1000, true);
