@@ -19,7 +19,8 @@ QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
 }
 }  // namespace
 
-QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds) {
+QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds,
+                                StaleResponseSink staleSink) {
   if (!worker.acceptingCommands()) return answer(command, kResultLoggingIn, "账户登录中，请稍候");
   const FixedObjectPool::Handle h = claimCommandPoolSlot(command);
   if (h == 0) return answer(command, kResultBusy, "g_command_pool full");
@@ -39,6 +40,7 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
   for (;;) {
     while (worker.readResponse(*r)) {
       if (r->requestId == command.requestId) return *r;
+      if (staleSink) staleSink(command, *r);
     }
     if (platform::os::steadyNs() >= deadline) {
       char msg[64];

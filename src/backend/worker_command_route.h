@@ -10,6 +10,10 @@
 
 class AccountWorker;
 
+// Receives each answer read from the ring that belongs to another (earlier, timed-out) command.
+using StaleResponseSink = void (*)(const QKCommand& routed, const QKResponse& stale);
+
 // 2006 while the worker does not accept commands yet; 2008 "g_command_pool full" or "event_queue full
 // (50ms)" when the pool or the ring refuses; 2004 "worker no response (%ds)" at the deadline.
-QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds);
+QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds,
+                                StaleResponseSink staleSink = nullptr);

@@ -1,0 +1,46 @@
+#pragma once
+// The threads that carry synchronous commands off the command server's I/O thread, so that a worker
+// that does not answer holds up only its own lane and never the socket, other clients or pings.
+//
+// Lanes: 0 node-wide and market-data commands, 1 account start and stop (which may take two minutes),
+// 2.. account commands, by a hash of the account id. Each lane is one thread with a bounded queue of
+// kLaneCapacity tasks; post() returns false when the lane's queue is full or the lanes are stopped,
+// and the caller answers the command itself. stop() lets each lane finish the tasks it holds.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "backend/base/wire_records.h"
+
+class CommandLanes {
+ public:
+  static constexpr int kAccountLanes = 8;
+  static constexpr int kLaneCount = 2 + kAccountLanes;
+  static constexpr std::size_t kLaneCapacity = 256;
+
+  CommandLanes();
+  ~CommandLanes();
+  CommandLanes(const CommandLanes&) = delete;
+  CommandLanes& operator=(const CommandLanes&) = delete;
+
+  bool post(int lane, std::function<void()> task);
+  void stop();
+
+  static int laneFor(const QKCommand& command) noexcept;
+
+ private:
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;  // guarded by mutex
+    bool stopping = false;                    // guarded by mutex
+    std::thread thread;
+  };
+  void run(Lane& lane);
+  std::vector<std::unique_ptr<Lane>> lanes_;
+};

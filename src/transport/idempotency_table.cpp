@@ -1,0 +1,170 @@
+#include "transport/idempotency_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/trace_print_utf8.h"
+#include "platform/os/clock.h"
+
+struct IdempotencyTable::Entry {
+  State state;
+  uint16_t code;
+  int32_t requestId;     // of the command that took the entry (matches a late answer)
+  int64_t timedOutAtMs;  // steady clock, while timed out
+  char scope[40];        // "u:<user id>" or "s:<session>"
+  char accountId[33];
+  char key[40];
+  QKResponse response;   // valid when done
+};
+
+namespace {
+
+void scopeOf(const QKCommand& c, char (&out)[40]) {
+  if (c.userId[0])
+    std::snprintf(out, sizeof out, "u:%.35s", c.userId);
+  else
+    std::snprintf(out, sizeof out, "s:%llu", static_cast<unsigned long long>(c.sessionId));
+}
+
+void refuse(QKResponse& answer, const QKCommand& c, const char* message) {
+  std::memset(&answer, 0, sizeof answer);
+  setResponse(answer, c.requestId, kResultInFlight, message);
+}
+
+}  // namespace
+
+IdempotencyTable::IdempotencyTable() : entries_(new Entry[kCapacity]) {
+  std::memset(static_cast<void*>(entries_.get()), 0, sizeof(Entry) * kCapacity);
+}
+IdempotencyTable::~IdempotencyTable() = default;
+
+int IdempotencyTable::findLocked(const QKCommand& c) const {
+  char scope[40];
+  scopeOf(c, scope);
+  for (int i = 0; i < kCapacity; ++i) {
+    const Entry& e = entries_[i];
+    if (e.state == State::Free || e.code != c.code) continue;
+    if (std::strncmp(e.key, c.idempotencyKey, sizeof e.key) != 0) continue;
+    if (std::strncmp(e.accountId, c.accountId, sizeof e.accountId) != 0) continue;
+    if (std::strncmp(e.scope, scope, sizeof e.scope) != 0) continue;
+    return i;
+  }
+  return -1;
+}
+
+void IdempotencyTable::expireLocked(int64_t nowMs) {
+  for (int i = 0; i < kCapacity; ++i) {
+    Entry& e = entries_[i];
+    if (e.state != State::TimedOut || nowMs - e.timedOutAtMs < unknownAfterMs_) continue;
+    std::memset(&e.response, 0, sizeof e.response);
+    setResponse(e.response, e.requestId, kResultTimedOut, "result unknown: the worker never answered");
+    e.state = State::Done;
+  }
+}
+
+IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  expireLocked(platform::os::steadyMs());
+  const int found = findLocked(c);
+  if (found >= 0) {
+    const Entry& e = entries_[found];
+    if (e.state == State::Done) {
+      answer = e.response;
+      answer.requestId = c.requestId;
+    } else {
+      refuse(answer, c, "该操作正在处理中，请勿重复提交");
+    }
+    return Begin::Answered;
+  }
+  for (int tried = 0; tried < kCapacity; ++tried) {
+    const int i = (cursor_ + tried) % kCapacity;
+    Entry& e = entries_[i];
+    if (e.state == State::InFlight || e.state == State::TimedOut) continue;
+    if (e.state == State::Done) {
+      ++evicted_;
+      if (evicted_ == 1 || (evicted_ & 0xFF) == 0)
+        TracePrintUtf8("[幂等表] 完成记录被挤出(累计 %llu 条): 窗口=%d, 持续增长需调大 CAP\n",
+                       static_cast<unsigned long long>(evicted_), kCapacity);
+    }
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.state = State::InFlight;
+    e.code = c.code;
+    e.requestId = c.requestId;
+    scopeOf(c, e.scope);
+    std::snprintf(e.accountId, sizeof e.accountId, "%s", c.accountId);
+    std::snprintf(e.key, sizeof e.key, "%.39s", c.idempotencyKey);
+    cursor_ = (i + 1) % kCapacity;
+    return Begin::Route;
+  }
+  refuse(answer, c, "并发在途操作过多，请稍后重试");
+  return Begin::Answered;
+}
+
+void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int i = findLocked(c);
+  if (i < 0) return;
+  Entry& e = entries_[i];
+  if (e.state != State::InFlight) return;
+  switch (answer.result) {
+    case kResultNotLoggedIn:
+    case kResultNotConnected:
+    case kResultLoggingIn:
+    case kResultBusy:
+      e.state = State::Free;
+      e.key[0] = '\0';
+      break;
+    case kResultTimedOut:
+      e.state = State::TimedOut;
+      e.timedOutAtMs = platform::os::steadyMs();
+      break;
+    default:
+      e.response = answer;
+      e.state = State::Done;
+      break;
+  }
+}
+
+bool IdempotencyTable::settleLate(const char* accountId, const QKResponse& late) {
+  if (!accountId) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < kCapacity; ++i) {
+    Entry& e = entries_[i];
+    if (e.state != State::TimedOut || e.requestId != late.requestId) continue;
+    if (std::strncmp(e.accountId, accountId, sizeof e.accountId) != 0) continue;
+    e.response = late;
+    e.state = State::Done;
+    return true;
+  }
+  return false;
+}
+
+void IdempotencyTable::setUnknownAfterMs(int64_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  unknownAfterMs_ = ms;
+}
+
+uint64_t IdempotencyTable::evictedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return evicted_;
+}
+
+int IdempotencyTable::usedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int n = 0;
+  for (int i = 0; i < kCapacity; ++i) n += entries_[i].state != State::Free;
+  return n;
+}
+
+void IdempotencyTable::clearForTest() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::memset(static_cast<void*>(entries_.get()), 0, sizeof(Entry) * kCapacity);
+  cursor_ = 0;
+  evicted_ = 0;
+  unknownAfterMs_ = kDefaultUnknownAfterMs;
+}
+
+IdempotencyTable& idempotencyTable() {
+  static IdempotencyTable table;
+  return table;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The back end's memory of keyed (state-changing) commands, so that a command sent again with the
+// same key is not carried out twice.
+//
+// An entry is scoped by the sender (the command's user id when it names one, else its command-channel
+// session), the account, the command code and the key. States: free -> in flight (taken by a keyed
+// command) -> done (its answer stored and replayed with the new request id), or free again after an
+// answer that invites a retry (2002, 2003, 2006, 2008), or timed out after 2004. A timed-out entry is
+// settled when the worker's late answer turns up (settleLate) or, after unknownAfterMs, turns into a
+// stored "result unknown" answer; done entries are reused oldest-place-first, so the table never fills
+// up for good. One mutex guards the whole table; it is never held while a command is routed.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "backend/base/wire_records.h"
+
+class IdempotencyTable {
+ public:
+  static constexpr int kCapacity = 1024;
+  static constexpr int64_t kDefaultUnknownAfterMs = 10 * 60 * 1000;
+
+  enum class Begin {
+    Route,    // the caller routes the command and then calls settle
+    Answered  // answer holds the reply (a replay or a refusal); nothing is routed
+  };
+
+  IdempotencyTable();
+  ~IdempotencyTable();
+
+  // For a command with a non-empty key.
+  Begin begin(const QKCommand& command, QKResponse& answer);
+  // Records the router's answer of a command that begin let through.
+  void settle(const QKCommand& command, const QKResponse& answer);
+  // The answer of an earlier, timed-out command of the account arrived late; true when it settled a
+  // timed-out entry.
+  bool settleLate(const char* accountId, const QKResponse& late);
+
+  void setUnknownAfterMs(int64_t ms);
+  uint64_t evictedCount() const;
+  int usedCount() const;
+  void clearForTest();
+
+ private:
+  enum class State : uint8_t { Free, InFlight, TimedOut, Done };
+  struct Entry;
+  int findLocked(const QKCommand& command) const;
+  void expireLocked(int64_t nowMs);
+
+  mutable std::mutex mutex_;
+  std::unique_ptr<Entry[]> entries_;  // guarded by mutex_
+  int cursor_ = 0;                    // guarded by mutex_
+  uint64_t evicted_ = 0;              // guarded by mutex_
+  int64_t unknownAfterMs_ = kDefaultUnknownAfterMs;  // guarded by mutex_
+};
+
+// The process-wide table, built on first use.
+IdempotencyTable& idempotencyTable();

@@ -1,0 +1,88 @@
+#pragma once
+// Aids of the transport tests: zero-filled records, a worker that answers commands on its run loop
+// (or never, or late), the command pool the router needs, and a bounded wait on a condition.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "backend/base/account_worker.h"
+#include "backend/base/fixed_object_pool.h"
+#include "backend/base/wire_records.h"
+
+namespace transport_test {
+
+inline std::unique_ptr<QKCommand> command(uint16_t code, int32_t requestId, const char* account = "",
+                                          const char* key = "") {
+  auto c = std::make_unique<QKCommand>();
+  std::memset(c.get(), 0, sizeof(QKCommand));
+  c->header = 24;
+  c->code = code;
+  c->requestId = requestId;
+  std::snprintf(c->accountId, sizeof c->accountId, "%s", account);
+  std::snprintf(c->idempotencyKey, sizeof c->idempotencyKey, "%s", key);
+  return c;
+}
+
+inline std::unique_ptr<QKResponse> response(int32_t requestId, int32_t result, const char* message = "") {
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  setResponse(*r, requestId, result, message);
+  return r;
+}
+
+// Answers each command with result 0 and the message "done <code>"; code 999 is never answered;
+// code 998 is answered only after lateMs (past the router's deadline in the tests).
+class AnsweringWorker : public AccountWorker {
+ public:
+  AnsweringWorker() : AccountWorker(4) {}
+  ~AnsweringWorker() override { stopRunLoop(); }
+  void onCommand(QKCommand& c, FixedObjectPool&) override {
+    seen.fetch_add(1);
+    if (c.code == 999) return;
+    if (c.code == 998) std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+    char msg[32];
+    std::snprintf(msg, sizeof msg, "done %u", static_cast<unsigned>(c.code));
+    pushResponse(*response(c.requestId, 0, msg));
+    answered.fetch_add(1);
+  }
+  void go() {
+    setAcceptingCommands(true);
+    startRunLoop();
+  }
+  std::atomic<int> seen{0};
+  std::atomic<int> answered{0};
+  int lateMs = 1500;
+};
+
+// Creates the command pool for the test when none exists and frees it afterwards.
+struct CommandPoolScope {
+  CommandPoolScope() {
+    if (!g_command_pool) {
+      g_command_pool = new FixedObjectPool(kCommandPoolCapacity, kCommandRecordSize);
+      owned = true;
+    }
+  }
+  ~CommandPoolScope() {
+    if (owned) {
+      delete g_command_pool;
+      g_command_pool = nullptr;
+    }
+  }
+  bool owned = false;
+};
+
+template <class Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace transport_test
