@@ -15,6 +15,8 @@ struct TransportTimings {
   int64_t pongTimeoutMs = 90'000;
   int64_t backoffBaseMs = 1'000;  // attempt n waits base * 2^n, n below 6
   int64_t backoffCapMs = 60'000;
+  // Command transport: 0 keeps the per-code deadline; otherwise every command waits this long.
+  int64_t transportDeadlineOverrideMs = 0;
   // Router: 0 keeps the per-code deadline; otherwise every worker command waits this many seconds.
   int32_t routerDeadlineSecondsOverride = 0;
   // Stream server: bytes a connection may have queued before droppable events are dropped, and how

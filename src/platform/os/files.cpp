@@ -129,4 +129,56 @@ std::string runtimeDirectory() {
     return ec ? std::string("/tmp") : temp.string();
 }
 
+namespace {
+
+// Creates (0700) or checks the folder; true when it is a private folder of this user.
+bool ensurePrivateFolder(const std::string& path, std::string* error) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = "cannot create folder '" + path + "': " + errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (error) *error = "cannot inspect folder '" + path + "': " + errnoText(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        if (error) *error = "'" + path + "' is not a folder of this user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+        if (error) *error = "cannot restrict folder '" + path + "': " + errnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string privateUserFolder(const std::string& name, std::string* error) {
+    std::string why;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg == '/') {
+        struct stat st {};
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && ::access(xdg, W_OK | X_OK) == 0) {
+            const std::string folder = std::string(xdg) + "/" + name;
+            if (ensurePrivateFolder(folder, &why)) return folder;
+        }
+    }
+    std::string cache;
+    if (const char* c = std::getenv("XDG_CACHE_HOME"); c != nullptr && *c == '/')
+        cache = c;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        cache = std::string(home) + "/.cache";
+    if (cache.empty()) {
+        if (error) *error = why.empty() ? "no runtime or cache folder" : why;
+        return {};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(cache, ec);
+    const std::string folder = cache + "/" + name;
+    if (ensurePrivateFolder(folder, &why)) return folder;
+    if (error) *error = why;
+    return {};
+}
+
 }  // namespace platform::os

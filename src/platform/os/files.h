@@ -34,4 +34,10 @@ bool replaceFileContents(const std::string& path, std::string_view data, FileAcc
 // The per-user runtime folder: $XDG_RUNTIME_DIR when set and usable, else the temporary folder.
 std::string runtimeDirectory();
 
+// A folder only this user may enter, for files that carry secrets: `name` under $XDG_RUNTIME_DIR when
+// that is set and usable, else under the user's cache folder ($XDG_CACHE_HOME, else $HOME/.cache).
+// The folder is created with mode 0700; an existing one must be a real folder (not a link) owned by
+// this user, and is narrowed to 0700. Empty, with `error` set, when neither place works.
+std::string privateUserFolder(const std::string& name, std::string* error = nullptr);
+
 }  // namespace platform::os

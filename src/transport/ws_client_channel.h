@@ -1,0 +1,50 @@
+#pragma once
+// The client end of one loopback channel, shared by the command and stream transports: a websocketpp
+// client on its own I/O thread (perpetual, restarted after an exception), the current connection and
+// its open flag, the Bearer token presented in every handshake, and a housekeeping thread that on each
+// tick runs the owner's own step, reconciles a lost handshake, pings, drops a peer that stopped
+// answering pings, and reconnects with a growing back-off. A new attempt first ends an attempt that is
+// still in its handshake. Included only by the C++17 units of the transports.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class WsClientChannel {
+ public:
+  struct Hooks {
+    std::function<void()> onOpen;                      // I/O thread, after every opening handshake
+    std::function<void(const std::string&)> onMessage;  // I/O thread, every message
+    std::function<void()> onTick;                      // housekeeping thread, every tick, first
+  };
+
+  // logName: "WebSocketCommandTransport" or "WebSocketStreamTransport"; path: "/cmd" or "/stream".
+  WsClientChannel(const char* logName, const char* path, Hooks hooks);
+  ~WsClientChannel();
+  WsClientChannel(const WsClientChannel&) = delete;
+  WsClientChannel& operator=(const WsClientChannel&) = delete;
+
+  // Stores the target, arms reconnection and makes the first attempt at once.
+  void connect(const std::string& host, int port);
+  // Ends reconnection and closes the current connection (1000 "client disconnect").
+  void disconnect();
+  bool isConnected() const noexcept;
+  bool isOpen() const noexcept;
+  void setToken(const std::string& token);
+  std::string token() const;
+  // Sends one binary message on the current connection; false with the error's text.
+  bool send(const void* data, std::size_t length, std::string* error);
+  // Times the channel opened since it was built.
+  uint64_t openCount() const noexcept;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,187 @@
+#include "raw_ws_peer.h"
+
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace transport_test {
+
+using WsClient = websocketpp::client<websocketpp::config::asio_client>;
+
+struct RawWsPeer::Impl {
+  WsClient client;
+  std::thread io;
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  WsClient::connection_ptr con;
+  bool opened = false, failed = false, closed = false;
+  int status = 0, closeCode = 0;
+  std::string closeReason;
+  std::vector<std::string> messages;
+
+  Impl() {
+    client.init_asio();
+    client.clear_access_channels(websocketpp::log::alevel::all);
+    client.clear_error_channels(websocketpp::log::elevel::all);
+    client.start_perpetual();
+    io = std::thread([this] { client.run(); });
+  }
+  ~Impl() {
+    client.stop_perpetual();
+    client.stop();
+    io.join();
+  }
+};
+
+RawWsPeer::RawWsPeer() : impl_(std::make_unique<Impl>()) {}
+RawWsPeer::~RawWsPeer() = default;
+
+bool RawWsPeer::open(int port, const std::string& path, const Headers& headers) {
+  Impl& s = *impl_;
+  websocketpp::lib::error_code ec;
+  WsClient::connection_ptr con = s.client.get_connection("ws://127.0.0.1:" + std::to_string(port) + path, ec);
+  if (ec) return false;
+  for (const auto& [name, value] : headers) con->append_header(name, value);
+  con->set_open_handler([&s](websocketpp::connection_hdl) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.opened = true;
+    s.changed.notify_all();
+  });
+  con->set_fail_handler([&s, con](websocketpp::connection_hdl) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.failed = true;
+    s.status = static_cast<int>(con->get_response_code());
+    s.changed.notify_all();
+  });
+  con->set_close_handler([&s, con](websocketpp::connection_hdl) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.closed = true;
+    s.closeCode = con->get_remote_close_code();
+    s.closeReason = con->get_remote_close_reason();
+    s.changed.notify_all();
+  });
+  con->set_message_handler([&s](websocketpp::connection_hdl, WsClient::message_ptr m) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.messages.push_back(m->get_payload());
+    s.changed.notify_all();
+  });
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.con = con;
+  }
+  s.client.connect(con);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.changed.wait_for(lock, std::chrono::seconds(5), [&s] { return s.opened || s.failed; });
+  return s.opened;
+}
+
+int RawWsPeer::refusedStatus() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->status;
+}
+
+bool RawWsPeer::send(const std::string& bytes) {
+  WsClient::connection_ptr con;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    con = impl_->con;
+  }
+  if (!con) return false;
+  return !con->send(bytes.data(), bytes.size(), websocketpp::frame::opcode::binary);
+}
+
+std::vector<std::string> RawWsPeer::waitMessages(std::size_t n, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return impl_->messages.size() >= n; });
+  return impl_->messages;
+}
+
+std::size_t RawWsPeer::messageCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->messages.size();
+}
+
+bool RawWsPeer::waitClosed(int timeoutMs, int* code, std::string* reason) {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  if (!impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return impl_->closed; })) return false;
+  if (code) *code = impl_->closeCode;
+  if (reason) *reason = impl_->closeReason;
+  return true;
+}
+
+namespace asio = websocketpp::lib::asio;
+
+struct StalledReader::Impl {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+};
+
+StalledReader::StalledReader() : impl_(std::make_unique<Impl>()) {}
+StalledReader::~StalledReader() {
+  boost::system::error_code ec;
+  impl_->socket.close(ec);
+}
+
+bool StalledReader::open(int port, const std::string& path, const std::string& token) {
+  boost::system::error_code ec;
+  asio::ip::tcp::socket& s = impl_->socket;
+  s.open(asio::ip::tcp::v4(), ec);
+  s.set_option(asio::socket_base::receive_buffer_size(4096), ec);
+  s.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+  if (ec) return false;
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                              "Authorization: Bearer " +
+                              token + "\r\n\r\n";
+  asio::write(s, asio::buffer(request), ec);
+  if (ec) return false;
+  std::string head;
+  char c;
+  while (head.size() < 4096 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)) {
+    if (asio::read(s, asio::buffer(&c, 1), ec) != 1) return false;
+    head.push_back(c);
+  }
+  return head.rfind("HTTP/1.1 101", 0) == 0;
+}
+
+bool StalledReader::sendFrame(const std::string& bytes) {
+  std::string frame;
+  frame.push_back(static_cast<char>(0x82));
+  const uint8_t mask[4] = {1, 2, 3, 4};
+  if (bytes.size() < 126) {
+    frame.push_back(static_cast<char>(0x80 | bytes.size()));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 126));
+    frame.push_back(static_cast<char>((bytes.size() >> 8) & 0xFF));
+    frame.push_back(static_cast<char>(bytes.size() & 0xFF));
+  }
+  frame.append(reinterpret_cast<const char*>(mask), 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) frame.push_back(static_cast<char>(bytes[i] ^ mask[i % 4]));
+  boost::system::error_code ec;
+  asio::write(impl_->socket, asio::buffer(frame), ec);
+  return !ec;
+}
+
+bool StalledReader::closedByServer(int timeoutMs) {
+  boost::system::error_code ec;
+  impl_->socket.non_blocking(true, ec);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buffer[65536];
+  while (std::chrono::steady_clock::now() < deadline) {
+    impl_->socket.read_some(asio::buffer(buffer), ec);
+    if (ec == asio::error::would_block) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (ec) return true;  // end of file or reset
+  }
+  return false;
+}
+
+}  // namespace transport_test

@@ -1,0 +1,53 @@
+#pragma once
+// A bare WebSocket peer for the tests, with full control over the handshake headers and the bytes it
+// sends: what a foreign local client, a browser page or a stalled reader would do to the servers. Its
+// implementation includes websocketpp and is compiled as C++17; this header names no library type.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace transport_test {
+
+class RawWsPeer {
+ public:
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  RawWsPeer();
+  ~RawWsPeer();
+  // Opens ws://127.0.0.1:port<path> with the headers; waits up to 5 s; true when the channel opened.
+  bool open(int port, const std::string& path, const Headers& headers);
+  // HTTP status of a refused handshake (0 when none was received).
+  int refusedStatus() const;
+  bool send(const std::string& bytes);
+  // Waits until at least n messages arrived (up to 5 s); the messages so far.
+  std::vector<std::string> waitMessages(std::size_t n, int timeoutMs = 5000);
+  std::size_t messageCount() const;
+  // Waits until the server closed the channel; its close code and reason.
+  bool waitClosed(int timeoutMs, int* code, std::string* reason);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A TCP client that completes the WebSocket handshake with the token and then never reads.
+class StalledReader {
+ public:
+  StalledReader();
+  ~StalledReader();
+  bool open(int port, const std::string& path, const std::string& token);
+  // Sends one binary frame (masked, as a client must).
+  bool sendFrame(const std::string& bytes);
+  // True once the server has ended the connection (a read returns end of file or an error).
+  bool closedByServer(int timeoutMs);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace transport_test
