@@ -225,6 +225,12 @@ int WebSocketCommandServer::start(int basePort) {
 }
 
 void WebSocketCommandServer::stop() { impl_->stop(); }
+
+void WebSocketCommandServer::stopListening() {
+  websocketpp::lib::error_code ec;
+  impl_->server.stop_listening(ec);
+  if (ec) TracePrintUtf8("[WebSocketCommandServer::stop] stop_listening: %s\n", ec.message().c_str());
+}
 int WebSocketCommandServer::port() const noexcept { return impl_->port.load(); }
 bool WebSocketCommandServer::started() const noexcept { return impl_->started.load(); }
 uint64_t WebSocketCommandServer::refusedHandshakes() const noexcept { return impl_->refused.load(); }

@@ -35,6 +35,8 @@ class WebSocketCommandServer {
   // Listens on the first free port of basePort .. basePort + 10; the bound port, or -1.
   int start(int basePort);
   void stop();
+  // Refuses new connections; open sessions and replies in flight carry on (the back end's shut-down).
+  void stopListening();
   int port() const noexcept;
   bool started() const noexcept;
   std::size_t sessionCount() const;

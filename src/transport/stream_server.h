@@ -1,0 +1,50 @@
+#pragma once
+// The back end's end of the event stream: a WebSocket server on 127.0.0.1 that admits clients
+// presenting this run's token (and no Origin header), takes their subscription op frames, files each
+// published event under its subscription type and sends it to every connection whose subscriptions
+// match (an empty key takes every key of the type). The last funds event of every account is kept and
+// replayed to each new subscriber of the funds type. Contract tables go out as bulk frames.
+//
+// Each connection has a cap on the bytes queued for it: past the cap, droppable events (ticks,
+// message volumes) are dropped and counted; a connection that stays over the cap, or grows to four
+// times it, is closed, so a stalled client never grows the back end's memory without bound.
+//
+// publish* may be called from any thread; one mutex guards the connection table and the retained
+// frames and is never held while sending.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backend/base/wire_records.h"
+
+class WebSocketStreamServer {
+ public:
+  explicit WebSocketStreamServer(std::string token);
+  ~WebSocketStreamServer();
+  WebSocketStreamServer(const WebSocketStreamServer&) = delete;
+  WebSocketStreamServer& operator=(const WebSocketStreamServer&) = delete;
+
+  int start(int basePort);
+  void stop();
+  int port() const noexcept;
+  bool started() const noexcept;
+
+  void publishEvent(const StreamEvent& event);
+  void publishBulkFrame(int32_t subscriptionType, const void* bytes, std::size_t length);
+  // Cuts a table of 728-byte contract records into bulk frames of at most 1440 records.
+  void publishContractTable(int32_t exchangeKind, const char* sourceKey, const void* records, int count);
+
+  std::size_t connectionCount() const;
+  // Connections whose subscriptions were applied (for tests that wait for their op frames).
+  std::size_t subscriptionCount() const;
+  uint64_t droppedEvents() const noexcept;
+  uint64_t stalledClosed() const noexcept;
+  uint64_t refusedHandshakes() const noexcept;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};

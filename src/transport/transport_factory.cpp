@@ -1,0 +1,215 @@
+#include "transport/transport_factory.h"
+
+#include <mutex>
+
+#include "backend/account_slot_table.h"
+#include "backend/base/account_worker.h"
+#include "backend/transport_hooks.h"
+#include "core/backend_total_log.h"
+#include "core/trace_print_utf8.h"
+#include "transport/command_lanes.h"
+#include "transport/command_server.h"
+#include "transport/endpoint_file.h"
+#include "transport/event_bridge.h"
+#include "transport/random_token.h"
+#include "transport/stream_server.h"
+
+namespace {
+
+struct Loopback {
+  std::mutex mutex;
+  std::unique_ptr<CommandLanes> lanes;
+  std::unique_ptr<WebSocketCommandServer> commandServer;
+  std::unique_ptr<WebSocketStreamServer> streamServer;
+  std::unique_ptr<LoopbackEventBridge> bridge;
+  std::string token;
+  std::string endpointPath;
+  bool endpointWritten = false;
+};
+
+Loopback& loopback() {
+  static Loopback l;
+  return l;
+}
+
+void attachWorker(AccountWorker* worker) {
+  if (LoopbackEventBridge* bridge = TransportFactory::eventBridge()) {
+    bridge->add_worker(worker);
+    worker->setEventSinkAttached(true);
+  }
+}
+
+void detachWorker(AccountWorker* worker) {
+  if (LoopbackEventBridge* bridge = TransportFactory::eventBridge()) bridge->remove_worker(worker);
+  worker->setEventSinkAttached(false);
+  worker->setIdentity(0);
+}
+
+}  // namespace
+
+TransportClients TransportFactory::create(const TransportOptions& options) {
+  if (options.mode == kTransportModeNone) return {};
+  if (options.mode != kTransportModeLoopback) {
+    TracePrintUtf8("[TransportFactory] remote mode refused: this build has no TLS channel (host=%s)\n",
+                   options.host.c_str());
+    return {};
+  }
+  Loopback& l = loopback();
+  std::unique_lock<std::mutex> lock(l.mutex);
+  const SyncCommandHandler handler = options.commandHandler ? options.commandHandler : SyncCommandHandler(&executeCommand);
+  const int commandBase = options.commandPort > 0 ? options.commandPort : kDefaultCommandPort;
+  const int streamBase = options.streamPort > 0 ? options.streamPort : kDefaultStreamPort;
+  if (l.token.empty()) l.token = makeChannelToken();
+  if (l.token.empty()) {
+    TracePrintUtf8("[TransportFactory] WebSocketLoopback: no random source for the channel token\n");
+    return {};
+  }
+  if (!l.commandServer) {
+    TracePrintUtf8("[WebSocketCommandServer] ctor\n");
+    l.lanes = std::make_unique<CommandLanes>();
+    l.commandServer = std::make_unique<WebSocketCommandServer>(l.token);
+    CommandLanes* lanes = l.lanes.get();
+    l.commandServer->setAsyncHandler([lanes, handler](const QKCommand& c, WebSocketCommandServer::Reply reply) {
+      dispatchCommand(c, std::move(reply), lanes, handler);
+    });
+    if (l.commandServer->start(commandBase) < 0) {
+      TracePrintUtf8("[TransportFactory] WebSocketLoopback: command server bind failed (base=%d)\n", commandBase);
+      l.commandServer.reset();
+      l.lanes.reset();
+      return {};
+    }
+  }
+  if (!l.streamServer) {
+    TracePrintUtf8("[WebSocketStreamServer] ctor\n");
+    l.streamServer = std::make_unique<WebSocketStreamServer>(l.token);
+    if (l.streamServer->start(streamBase) < 0) {
+      TracePrintUtf8("[TransportFactory] WebSocketLoopback: stream server bind failed (base=%d)\n", streamBase);
+      l.streamServer.reset();
+      l.commandServer.reset();
+      l.lanes.reset();
+      return {};
+    }
+  }
+  const int commandPort = l.commandServer->port();
+  const int streamPort = l.streamServer->port();
+  l.endpointPath = options.endpointPath.empty() ? endpointFilePath() : options.endpointPath;
+  l.endpointWritten = EndpointDiscovery::write(commandPort, streamPort, l.token, l.endpointPath);
+  TracePrintUtf8("[TransportFactory] WebSocketLoopback: servers up cmd=%d stream=%d (endpoint file written)\n",
+                 commandPort, streamPort);
+
+  WebSocketStreamServer* stream = l.streamServer.get();
+  installStreamPublisher([stream](const StreamEvent& e) { stream->publishEvent(e); });
+  WebSocketCommandServer* commands = l.commandServer.get();
+  installListenerStopper([commands] { commands->stopListening(); });
+  if (!l.bridge) l.bridge = std::make_unique<LoopbackEventBridge>();
+  l.bridge->start([stream](const StreamEvent& e) { stream->publishEvent(e); });
+  lock.unlock();
+  accountSlotTable().setEventBridge(&attachWorker, &detachWorker);
+  if (options.worker) attachWorker(options.worker);
+
+  TransportClients clients;
+  clients.command = std::make_unique<WebSocketCommandTransport>();
+  clients.stream = std::make_unique<WebSocketStreamTransport>();
+  clients.command->authenticate(l.token.c_str());
+  clients.stream->authenticate(clients.command->token());
+  clients.command->connect("127.0.0.1", commandPort);
+  clients.stream->connect("127.0.0.1", streamPort);
+  return clients;
+}
+
+void TransportFactory::shutdownLoopback() {
+  Loopback& l = loopback();
+  std::unique_ptr<LoopbackEventBridge> bridge;
+  std::unique_ptr<CommandLanes> lanes;
+  std::unique_ptr<WebSocketCommandServer> commands;
+  std::unique_ptr<WebSocketStreamServer> stream;
+  std::string endpoint;
+  bool written;
+  {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    bridge = std::move(l.bridge);
+    lanes = std::move(l.lanes);
+    commands = std::move(l.commandServer);
+    stream = std::move(l.streamServer);
+    endpoint = l.endpointPath;
+    written = l.endpointWritten;
+    l.endpointWritten = false;
+    l.token.clear();
+  }
+  if (bridge) {
+    logShutStage(nullptr, "shutdownLoopback: bridge.stop");
+    accountSlotTable().setEventBridge(nullptr, nullptr);
+    bridge->stop();
+    bridge.reset();
+  }
+  if (lanes) {
+    logShutStage(nullptr, "shutdownLoopback: lanes.stop");
+    lanes->stop();
+  }
+  if (commands) {
+    logShutStage(nullptr, "shutdownLoopback: cmd_server.stop");
+    installListenerStopper(nullptr);
+    commands->stop();
+    commands.reset();
+  }
+  lanes.reset();
+  if (stream) {
+    logShutStage(nullptr, "shutdownLoopback: stream_server.stop");
+    installStreamPublisher(nullptr);
+    stream->stop();
+    stream.reset();
+  }
+  if (written) {
+    logShutStage(nullptr, "shutdownLoopback: endpoint.remove");
+    EndpointDiscovery::remove(endpoint);
+  }
+  logShutStage(nullptr, "shutdownLoopback: done");
+  TracePrintUtf8("[TransportFactory::shutdownLoopback] bridge stopped + servers stopped + endpoint file removed\n");
+}
+
+WebSocketCommandServer* TransportFactory::commandServer() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().commandServer.get();
+}
+
+WebSocketStreamServer* TransportFactory::streamServer() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().streamServer.get();
+}
+
+LoopbackEventBridge* TransportFactory::eventBridge() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().bridge.get();
+}
+
+std::string TransportFactory::channelToken() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().token;
+}
+
+std::string TransportFactory::endpointPath() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().endpointPath;
+}
+
+bool TransportFactory::register_worker(const char* accountId, AccountWorker* worker) {
+  return accountSlotTable().register_worker(accountId, worker);
+}
+
+void TransportFactory::unregister_worker(const char* accountId) { accountSlotTable().unregister_worker(accountId); }
+
+int TransportFactory::findAccountSlot(const char* accountId) { return accountSlotTable().findAccountSlot(accountId); }
+
+void TransportFactory::clear_all_workers() {
+  AccountSlotTable& table = accountSlotTable();
+  for (int i = 0; i < kAccountSlotCount; ++i) {
+    const uint32_t state = table.state(i) & kSlotStateMask;
+    if (state != kSlotActive && state != kSlotTearingDown) continue;
+    AccountWorker* worker = table.worker(i);
+    if (!worker) continue;
+    worker->setIdentity(0);
+    table.freeSlot(i);
+  }
+  if (LoopbackEventBridge* bridge = eventBridge()) bridge->clear_workers();
+  TracePrintUtf8("[TransportFactory::clear_all_workers]\n");
+}
