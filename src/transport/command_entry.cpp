@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "backend/account_slot_table.h"
-#include "backend/base/account_worker.h"
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/backend_flags.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker_command_route.h"
 #include "transport/command_lanes.h"
@@ -88,6 +88,15 @@ bool requiresNamedAccount(uint16_t code) noexcept {
          inRange(code, 700, 735);
 }
 
+int commandLaneFor(const QKCommand& command) noexcept {
+  if (command.code == 120 || command.code == 121) return CommandLanes::kLifecycleLane;
+  if (isNodeCommandCode(command.code) || command.code == 200 || command.code == 201) return CommandLanes::kNodeLane;
+  uint32_t h = 2166136261u;  // FNV-1a of the account id
+  for (const char* p = command.accountId; p < command.accountId + sizeof command.accountId && *p; ++p)
+    h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return 2 + static_cast<int>(h % CommandLanes::kAccountLanes);
+}
+
 void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes* lanes,
                      const SyncCommandHandler& handler) {
   if (isAsyncNodeQueryCode(command.code)) {
@@ -106,7 +115,7 @@ void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes*
     return;
   }
   auto copy = std::make_shared<QKCommand>(command);
-  if (!lanes->post(CommandLanes::laneFor(command), [copy, reply, run] { reply(run(*copy)); }))
+  if (!lanes->post(commandLaneFor(command), [copy, reply, run] { reply(run(*copy)); }))
     reply(answer(command, kResultBusy, "command queue full"));
 }
 

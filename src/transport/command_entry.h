@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class CommandLanes;
 
@@ -21,6 +21,9 @@ bool isAsyncNodeQueryCode(uint16_t code) noexcept;
 // State-changing codes that must name their account: the router never picks the one active account
 // for them.
 bool requiresNamedAccount(uint16_t code) noexcept;
+
+// The lane a synchronous command runs on (see CommandLanes).
+int commandLaneFor(const QKCommand& command) noexcept;
 
 // The command server's handler: asynchronous node queries go straight to the database thread; every
 // other command runs the synchronous handler (executeCommand when empty) on a lane when lanes are

@@ -1,9 +1,5 @@
 #include "transport/command_lanes.h"
 
-#include <cstdint>
-
-#include "transport/command_entry.h"
-
 CommandLanes::CommandLanes() {
   for (int i = 0; i < kLaneCount; ++i) lanes_.push_back(std::make_unique<Lane>());
   for (auto& lane : lanes_) {
@@ -50,13 +46,4 @@ void CommandLanes::run(Lane& lane) {
     }
     task();
   }
-}
-
-int CommandLanes::laneFor(const QKCommand& command) noexcept {
-  if (command.code == 120 || command.code == 121) return 1;
-  if (isNodeCommandCode(command.code) || command.code == 200 || command.code == 201) return 0;
-  uint32_t h = 2166136261u;  // FNV-1a of the account id
-  for (const char* p = command.accountId; *p && p < command.accountId + sizeof command.accountId; ++p)
-    h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-  return 2 + static_cast<int>(h % kAccountLanes);
 }

@@ -2,8 +2,9 @@
 // The threads that carry synchronous commands off the command server's I/O thread, so that a worker
 // that does not answer holds up only its own lane and never the socket, other clients or pings.
 //
-// Lanes: 0 node-wide and market-data commands, 1 account start and stop (which may take two minutes),
-// 2.. account commands, by a hash of the account id. Each lane is one thread with a bounded queue of
+// The command entry picks the lane of a command (commandLaneFor): 0 node-wide and market-data
+// commands, 1 account start and stop (which may take two minutes), 2.. account commands by a hash of
+// the account id. Each lane is one thread with a bounded queue of
 // kLaneCapacity tasks; post() returns false when the lane's queue is full or the lanes are stopped,
 // and the caller answers the command itself. stop() lets each lane finish the tasks it holds.
 
@@ -15,10 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/wire_records.h"
 
 class CommandLanes {
  public:
+  static constexpr int kNodeLane = 0;
+  static constexpr int kLifecycleLane = 1;
   static constexpr int kAccountLanes = 8;
   static constexpr int kLaneCount = 2 + kAccountLanes;
   static constexpr std::size_t kLaneCapacity = 256;
@@ -30,8 +32,6 @@ class CommandLanes {
 
   bool post(int lane, std::function<void()> task);
   void stop();
-
-  static int laneFor(const QKCommand& command) noexcept;
 
  private:
   struct Lane {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class ICommandTransport {
  public:

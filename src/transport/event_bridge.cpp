@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "backend/base/account_worker.h"
-#include "backend/base/cpu_pause.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/cpu_pause.h"
 #include "core/trace_print_utf8.h"
 #include "platform/os/clock.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class AccountWorker;
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 class IdempotencyTable {
  public:

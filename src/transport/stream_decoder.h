@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 #include "transport/wire_frames.h"
 
 class StreamDecodeTarget {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "backend/account_slot_table.h"
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/transport_hooks.h"
 #include "core/backend_total_log.h"
 #include "core/trace_print_utf8.h"

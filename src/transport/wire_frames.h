@@ -13,7 +13,7 @@
 #include <string>
 #include <type_traits>
 
-#include "backend/base/wire_records.h"
+#include "shared/records/wire_records.h"
 
 // One subscription request from a stream client; 72 bytes, all of them on the wire.
 struct StreamOpFrame {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "backend/account_slot_table.h"
-#include "backend/base/backend_flags.h"
+#include "shared/runtime/backend_flags.h"
 #include "backend/transport_hooks.h"
 #include "transport/command_entry.h"
 #include "transport/command_lanes.h"
@@ -180,7 +180,7 @@ TEST_F(CommandEntryTest, AsyncQueriesBypassTheLanesAndAHungWorkerStallsOnlyItsLa
   addWorker("LANE-OK");
   auto hung = command(999, 2, "LANE-HUNG");
   auto fine = command(302, 3, "LANE-OK");
-  ASSERT_NE(CommandLanes::laneFor(*hung), CommandLanes::laneFor(*fine));
+  ASSERT_NE(commandLaneFor(*hung), commandLaneFor(*fine));
   CommandLanes lanes;
   std::promise<int> hungResult, fineResult;
   const auto start = std::chrono::steady_clock::now();

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "backend/base/account_worker.h"
-#include "backend/base/fixed_object_pool.h"
-#include "backend/base/wire_records.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/runtime/fixed_object_pool.h"
+#include "shared/records/wire_records.h"
 
 namespace transport_test {
 
