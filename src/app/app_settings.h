@@ -1,0 +1,77 @@
+#pragma once
+// The front end's user and trading options: one process-wide AppSettings, read from conf/config.json
+// below the working directory by FontInit and written by saveConfigJson; the drawing-tool favourites
+// live in conf/draw_tool_favorites.json.
+//
+// Saving rules: nothing is written before FontInit has run in this process (a mode that stops before
+// reading the settings leaves the file alone); a save merges the program's keys into the document on
+// disk, so keys the program does not know (and the three service hosts) are kept; the file is replaced
+// through a temporary file, a flush and a rename. A file on disk that does not parse is kept beside the
+// new one ("config.json.unreadable-<time>") rather than overwritten.
+//
+// The object belongs to the UI thread: panes change it there and the shut-down saves it there.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/db/node_option.h"
+
+struct AppSettings {
+  std::string currentAccountId;
+  std::string currentWorkspaceKey = "default";
+  int32_t loginRememberUserName = 0;
+  int32_t loginAutoSignIn = 0;
+  std::string loginLastUserName;
+  int32_t displayOutputLevel = 1;  // lowest notice level shown: 0 debug .. 3 error
+  NodeOption nodeOption;
+  int32_t nodeOptionInitialized = 0;  // this computer's NodeOption is authoritative
+  int32_t strategyProfitIncludesHistoryFee = 0;
+  int32_t strategySyncToWeb = 0;
+  bool simulatedBacktestEnabled = false;
+  std::string backtestCsvPath;
+  std::string backtestCsvProfile;
+  int32_t displayTradeNumberLimit = 20;
+  int32_t displayCloseHorizontalLine = 1;
+  int32_t klineLengthToConvertToLine = 500;
+  double optionInterestRate = 0.02;
+  int32_t displayHiddenFunctions = 0;
+  int32_t playSoundWhenTrade = 1;
+  std::string drawToolFavorites;
+  // Hot-key codes: virtual-key code, bit 16 Ctrl, bit 17 Shift, bit 18 Alt; 0 no key.
+  int32_t domHotkeyBuy = 65574;        // Ctrl+Up
+  int32_t domHotkeySell = 65576;       // Ctrl+Down
+  int32_t domHotkeyCancel = 32;        // Space
+  int32_t domHotkeyPriceMode = 65572;  // Ctrl+Home
+  int32_t hotkeyReverseView = 81;      // Q
+  int32_t domHotkeyAddTickInc = 0;
+  int32_t domHotkeyAddTickDec = 0;
+  std::string apiHost;
+  std::string authHost;
+  std::string dataHost;
+};
+
+// The process-wide settings, at their defaults until FontInit.
+AppSettings& appSettings();
+// The UI font size in pixels at 96 DPI (13 until FontInit derives or reads it).
+int32_t uiFontSize() noexcept;
+void setUiFontSize(int32_t size) noexcept;
+
+// Reads conf/config.json and conf/draw_tool_favorites.json of the working directory into the settings,
+// puts the service hosts in force and sets the UI font size. Never fails: a missing or broken file or a
+// value of the wrong type leaves the affected settings as they were.
+void FontInit();
+// Writes conf/config.json (see the saving rules above). Failures are traced, never raised.
+void saveConfigJson();
+// Whether FontInit has run in this process (and saveConfigJson therefore writes).
+bool configJsonLoaded() noexcept;
+
+void loadDrawToolFavorites();
+void saveDrawToolFavorites();
+
+// The message font height in pixels at 96 DPI as the window system reports it, or 0 when unknown. The
+// UI layer installs the provider; without one the height is unknown.
+void setMessageFontHeightProvider(std::function<int32_t()> provider);
+
+// Program-start state (defaults, not loaded, font size 13); tests use it between cases.
+void resetAppSettingsForTest();
