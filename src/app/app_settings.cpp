@@ -17,14 +17,13 @@
 #include "app/ui_scale.h"
 #include "backend/backend_bootstrap.h"
 #include "core/code_page.h"
-#include "core/contract/json_file.h"
+#include "contract/json_file.h"
 #include "core/file_system.h"
 #include "core/trace_print.h"
 
 namespace {
 
 AppSettings g_settings;
-std::atomic<int32_t> g_uiFontSize{13};
 std::atomic<bool> g_loaded{false};
 std::mutex g_providerMutex;
 std::function<int32_t()> g_fontHeightProvider;  // guarded by g_providerMutex
@@ -173,7 +172,7 @@ Json::Value configDocument(const AppSettings& s) {
   doc["backtest_csv_path"] = s.backtestCsvPath;
   doc["backtest_csv_profile"] = s.backtestCsvProfile;
   doc["option_interest_rate"] = s.optionInterestRate;
-  doc["m_global_window_font_size"] = g_uiFontSize.load();
+  doc["m_global_window_font_size"] = uiFontSize();
   return doc;
 }
 
@@ -192,8 +191,6 @@ std::string unreadableCopyName(const std::string& path) {
 }  // namespace
 
 AppSettings& appSettings() { return g_settings; }
-int32_t uiFontSize() noexcept { return g_uiFontSize.load(std::memory_order_relaxed); }
-void setUiFontSize(int32_t size) noexcept { g_uiFontSize.store(size, std::memory_order_relaxed); }
 bool configJsonLoaded() noexcept { return g_loaded.load(std::memory_order_acquire); }
 
 void setMessageFontHeightProvider(std::function<int32_t()> provider) {
@@ -225,7 +222,7 @@ void FontInit() {
     fontSize = kDefaultFontSize;
     source = "首次运行取不到Windows字体,用缺省";
   }
-  g_uiFontSize.store(fontSize);
+  setUiFontSize(fontSize);
   char line[256];
   std::snprintf(line, sizeof line, "[FontInit] Windows 消息字体(96DPI)=%dpx 界面字号=%d 来源=%s 系统缩放=%.3f\n", height,
                 fontSize, source, static_cast<double>(systemUiScale()));
@@ -282,6 +279,6 @@ void saveDrawToolFavorites() {
 
 void resetAppSettingsForTest() {
   g_settings = AppSettings{};
-  g_uiFontSize.store(kDefaultFontSize);
+  setUiFontSize(kDefaultFontSize);
   g_loaded.store(false);
 }

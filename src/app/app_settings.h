@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "core/db/node_option.h"
+#include "db/node_option.h"
 
 struct AppSettings {
   std::string currentAccountId;
@@ -53,9 +53,6 @@ struct AppSettings {
 
 // The process-wide settings, at their defaults until FontInit.
 AppSettings& appSettings();
-// The UI font size in pixels at 96 DPI (13 until FontInit derives or reads it).
-int32_t uiFontSize() noexcept;
-void setUiFontSize(int32_t size) noexcept;
 
 // Reads conf/config.json and conf/draw_tool_favorites.json of the working directory into the settings,
 // puts the service hosts in force and sets the UI font size. Never fails: a missing or broken file or a
@@ -73,5 +70,5 @@ void saveDrawToolFavorites();
 // UI layer installs the provider; without one the height is unknown.
 void setMessageFontHeightProvider(std::function<int32_t()> provider);
 
-// Program-start state (defaults, not loaded, font size 13); tests use it between cases.
+// Program-start state (defaults, not loaded, UI font size 13); tests use it between cases.
 void resetAppSettingsForTest();

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/contract/frontend_services.h"
+#include "contract/frontend_services.h"
 
 using tillerbay::UiNotice;
 

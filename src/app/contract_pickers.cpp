@@ -8,10 +8,10 @@
 #include <mutex>
 #include <set>
 
-#include "broker/contract_trade_info.h"
-#include "broker/exchange_type.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/exchange_type.h"
 #include "core/code_page.h"
-#include "core/contract/frontend_contract_tables.h"
+#include "contract/frontend_contract_tables.h"
 #include "core/trace_print.h"
 
 using tillerbay::ContractTable;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/contract/zr_contract.h"
+#include "contract/zr_contract.h"
 
 using tillerbay::ZRContract;
 

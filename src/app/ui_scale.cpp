@@ -5,7 +5,6 @@
 #include <cmath>
 #include <thread>
 
-#include "app/app_settings.h"
 #include "core/trace_print.h"
 
 namespace {
@@ -13,6 +12,7 @@ namespace {
 std::atomic<float> g_systemScale{1.0f};
 std::atomic<std::thread::id> g_uiThread{};
 std::atomic<int32_t> g_fontClassIndex{8};
+std::atomic<int32_t> g_uiFontSize{13};
 UiScaleWindowSystem g_system;  // written at start-up before other threads draw
 
 thread_local UiScaleWindowPair t_pair;
@@ -28,6 +28,8 @@ void installUiScaleWindowSystem(const UiScaleWindowSystem& system) noexcept { g_
 float uiScaleOfDpi(uint32_t dpi) noexcept { return std::min(4.0f, std::max(1.0f, static_cast<float>(dpi) / 96.0f)); }
 
 float systemUiScale() noexcept { return g_systemScale.load(std::memory_order_relaxed); }
+int32_t uiFontSize() noexcept { return g_uiFontSize.load(std::memory_order_relaxed); }
+void setUiFontSize(int32_t size) noexcept { g_uiFontSize.store(size, std::memory_order_relaxed); }
 int32_t uiFontClassIndex() noexcept { return g_fontClassIndex.load(std::memory_order_relaxed); }
 void setUiFontClassIndex(int32_t index) noexcept { g_fontClassIndex.store(index, std::memory_order_relaxed); }
 

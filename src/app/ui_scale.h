@@ -26,6 +26,9 @@ struct UiScaleWindowSystem {
 void installUiScaleWindowSystem(const UiScaleWindowSystem& system) noexcept;
 
 float systemUiScale() noexcept;
+// The UI font size in pixels at 96 DPI: 13 until the settings reader derives or reads it.
+int32_t uiFontSize() noexcept;
+void setUiFontSize(int32_t size) noexcept;
 // 0..7 pick a slot of the UI font set, 8 the user font size (the default).
 int32_t uiFontClassIndex() noexcept;
 void setUiFontClassIndex(int32_t index) noexcept;

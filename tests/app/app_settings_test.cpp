@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app_settings.h"
+#include "app/ui_scale.h"
 #include "app/json_files.h"
 #include "backend/backend_boot_support.h"
 #include "backend/backend_bootstrap.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/contract_pickers.h"
-#include "broker/contract_trade_info.h"
-#include "core/contract/frontend_contract_tables.h"
+#include "shared/records/contract_trade_info.h"
+#include "contract/frontend_contract_tables.h"
 #include "platform/os/debug_output.h"
 
 namespace {
