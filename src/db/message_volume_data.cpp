@@ -88,3 +88,22 @@ int deleteContractLimitSettingRow(ProgramDatabase& pdb, const char* accountId, c
     st.bind(1, accountId ? accountId : "").bind(2, contract ? contract : "");
     return st.execOrThrow();
 }
+
+int writeMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* accountId,
+                       const MessageVolumeRecord& r) {
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    auto st = CachedStatement::prepareOrThrow(
+        pdb, "INSERT OR REPLACE INTO ctp_message_volume (trade_date, account_id, contract, order_count, "
+             "cancel_open_count, cancel_close_count, cancel_fak_count, filled_order_count, query_count, "
+             "last_updated_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bind(1, tradeDate ? tradeDate : "").bind(2, accountId ? accountId : "").bind(3, dbutil::field(r.contract));
+    st.bind(4, r.order_count).bind(5, r.cancel_open_count).bind(6, r.cancel_close_count);
+    st.bind(7, r.cancel_fak_count).bind(8, r.filled_order_count).bind(9, r.query_count);
+    st.bind(10, dbutil::nowSeconds32());
+    return st.execOrThrow();
+}
+
+int purgeMessageVolumeHistory(ProgramDatabase& pdb) {
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    return pdb.db.execDML("delete from ctp_message_volume where trade_date < strftime('%Y%m%d','now','-60 day');");
+}

@@ -47,3 +47,8 @@ int loadContractLimitSettings(ProgramDatabase& pdb, const char* accountId, std::
 // Raised: rows changed.
 int writeContractLimitSetting(ProgramDatabase& pdb, const char* accountId, const ContractLimitSetting& setting);
 int deleteContractLimitSettingRow(ProgramDatabase& pdb, const char* accountId, const char* contract);
+// Insert or replace of one contract's counters of a trade date (last_updated_date now). Raised.
+int writeMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* accountId,
+                       const MessageVolumeRecord& record);
+// Deletes the stored counters older than 60 days; the number of rows deleted. Raised.
+int purgeMessageVolumeHistory(ProgramDatabase& pdb);

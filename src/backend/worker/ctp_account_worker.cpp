@@ -82,6 +82,7 @@ CTPAccountWorker::CTPAccountWorker(CTPAccount* account, ProgramDatabase* databas
   hooks.nextLeg = [this](StrategyBatchOrder& batch, int flag) { hooks_->sendNextPlannedLeg(batch, flag); };
   hooks.nowSeconds = [this] { return wallSeconds(); };
   machines_.setHooks(std::move(hooks));
+  installMessageVolumeSinks();
 
   lastErrorText_ = "";
   const uint8_t kind = exchangeType();

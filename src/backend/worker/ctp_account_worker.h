@@ -25,6 +25,7 @@
 
 #include "backend/account_worker_services.h"
 #include "shared/runtime/account_worker.h"
+#include "backend/worker/message_volume.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_object_pool.h"
@@ -126,6 +127,14 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool strategyHasBatchInFlight(const FutureStrategy* strategy);
   OrderStateMachines& machines() noexcept { return machines_; }
 
+  // Message volume (event 230, the 80 % warning, the limit check before a send, the periodic stage).
+  void countOrderMessage(const QKOrderData& order, StrategyBatchLegOrder* legOrder, StrategyBatchOrder* batch);
+  bool checkContractMessageLimits(const char* contract, std::string* text);
+  void applyContractLimits();
+  void runMessageVolumeStage();
+  bool emitMessageVolume(const WorkerMessageVolume& record);
+  MessageVolumeBook& messageVolume() noexcept { return messageVolume_; }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -219,6 +228,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   WorkerEngineHooks* hooks_ = &defaultHooks_;
   OrderStateMachines machines_;
   WorkerScanStatistics scan_;
+  MessageVolumeBook messageVolume_;
+  int exchangeCodeOf(const char* contract);
+  void installMessageVolumeSinks();
 
   // 3. Logs and threads.
   std::unique_ptr<AsyncLogFile> accountLog_;
@@ -237,7 +249,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
 
   // 4. Notices and counters.
-  uint64_t messageVolumeRuns_ = 0;
+  uint64_t messageVolumeRuns_ = 0;  // periodic passes; the message-volume stage works on every 500th
   uint64_t responsesLost_ = 0;
   int64_t capacityLastNotice_[3] = {};
   long capacitySuppressed_[3] = {};

@@ -211,10 +211,7 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   (void)wallMs;
   const int64_t t0 = workerSteadyNowNs();
   setSubstage(kStageMessageVolume);
-  if (++messageVolumeRuns_ % 500 == 0) {
-    std::string report;
-    if (orderSlots_->auditFrozenBuckets("periodic", &report) > 0) TracePrintUtf8("%s", report.c_str());
-  }
+  runMessageVolumeStage();
   recordSubstage(kStageMessageVolume, static_cast<uint64_t>(workerSteadyNowNs() - t0));
 
   const int64_t t1 = workerSteadyNowNs();
