@@ -214,16 +214,25 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
         return 0.0;
       }
       LedgerLot& seg = it->second;
-      const double profit = (p - seg.averageCost) * seg.side * v * m;
-      log("[FIFO] 平昨撮合(昨仓聚合段): %s %d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID, v, seg.averageCost, p,
-          profit);
-      workerTrace("%s %s %s平 %d手 成本 %f\n", trade.InstrumentID, trade.OrderSysID, buySellText(trade.direction), v,
-                  seg.averageCost);
-      const bool usedUp = seg.side * v == seg.quantity;
-      seg.quantity -= seg.side * v;
-      seg.amount = usedUp ? 0.0 : seg.amount + v * p * seg.side * m;
-      *y += v;
-      return profit;
+      // The segment never goes below zero: what it cannot cover is taken from today's lots and the
+      // mismatch with the broker's books is reported.
+      const int held = std::max(0, seg.quantity * seg.side);
+      const int fromSegment = std::min(held, v);
+      const double profit = (p - seg.averageCost) * seg.side * fromSegment * m;
+      log("[FIFO] 平昨撮合(昨仓聚合段): %s %d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID, fromSegment,
+          seg.averageCost, p, profit);
+      workerTrace("%s %s %s平 %d手 成本 %f\n", trade.InstrumentID, trade.OrderSysID, buySellText(trade.direction),
+                  fromSegment, seg.averageCost);
+      const bool usedUp = fromSegment == held;
+      seg.quantity -= seg.side * fromSegment;
+      seg.amount = usedUp ? 0.0 : seg.amount + fromSegment * p * seg.side * m;
+      *y += fromSegment;
+      if (fromSegment == v) return profit;
+      log("[FIFO][异常] 平昨量超过昨仓聚合段: key=%s 本笔%d手 昨段仅%d手, 其余%d手从今仓段撮合(与柜台持仓不一致?)",
+          key.c_str(), v, fromSegment, v - fromSegment);
+      QKTradeData rest = trade;
+      rest.Volume = v - fromSegment;
+      return profit + matchQueue(queue, rest, m, t, y, offText);
     }
     if (trade.offsetFlag == 1 || trade.offsetFlag == 2) return matchQueue(queue, trade, m, t, y, offText);
     return 0.0;

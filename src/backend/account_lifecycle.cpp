@@ -255,11 +255,11 @@ void installAccountLifecycle() {
   setMdAnchorConfigProvider([](int kind) {
     MdAnchorConfig c;
     if (kind < 0 || kind > 7) return c;
-    const BackendConfig& cfg = backendConfig();
-    c.configured = cfg.mdAccountConfigured[kind] != 0;
-    c.accountId = cfg.mdAccount[kind].account_id;
-    c.brokerId = cfg.mdAccount[kind].broker_id;
-    c.investorId = cfg.mdAccount[kind].investor_id;
+    MdAccountEntry entry{};
+    c.configured = readMdAccount(kind, entry);
+    c.accountId = entry.account_id;
+    c.brokerId = entry.broker_id;
+    c.investorId = entry.investor_id;
     return c;
   });
 }

@@ -79,9 +79,9 @@ void logSummary() {
     workerTrace("[BACKEND-CFG]   paperctp: enable csv=%s speed_x100=%d(0=全速) reset_on_login=%d balance=%.0f",
                 c.tickCsv[0] ? c.tickCsv : "(未配!)", c.speedX100, c.resetOnLogin ? 1 : 0, c.initialBalance);
   for (int k = 0; k < 8; ++k) {
-    if (!c.mdAccountConfigured[k]) continue;
+    MdAccountEntry e{};
+    if (!readMdAccount(k, e)) continue;
     const char* key = mdAccountKeyOf(k);
-    const MdAccountEntry& e = c.mdAccount[k];
     workerTrace("[BACKEND-CFG]   md_account[%s]: account_id=%s broker=%s investor=%s", key ? key : "?",
                 e.account_id[0] ? e.account_id : "(空)", e.broker_id[0] ? e.broker_id : "(空)",
                 e.investor_id[0] ? e.investor_id : "(空)");
@@ -267,13 +267,20 @@ void backendShutdown() {
   // 3. No new command reaches a worker; the ones in flight finish first.
   gateClose(commandGate);
   stopCommandListener();
-  waitBounded([] { return gateInFlight(commandGate) == 0; }, to.commandDrainMs, "command gate drain");
-  logShutStage(nullptr, "command gate closed and drained");
+  if (waitBounded([] { return gateInFlight(commandGate) == 0; }, to.commandDrainMs, "command gate drain"))
+    logShutStage(nullptr, "command gate closed and drained");
+  else
+    logShutStage(nullptr, "command gate closed, %llu command(s) still in flight",
+                 static_cast<unsigned long long>(gateInFlight(commandGate)));
   // 4. Watchdog.
   stopBackendWatchdog();
   logShutStage(nullptr, "watchdog stopped");
   // 5. Login threads and workers.
   destroyAllAccountWorkers();
+  // The background database thread runs what it holds before the registry empties and the switch
+  // threads are joined: a queued node command may still read an account record or start a switch.
+  destroyBackendQueryDB();
+  logShutStage(nullptr, "backend_query stopped");
   // Market-data switches still running end before the links they switch are released.
   joinMdSwitchThreads();
   logShutStage(nullptr, "md switch threads joined");
@@ -287,9 +294,6 @@ void backendShutdown() {
   // 7. Account records.
   const std::size_t records = AcctRegistry::destroyAll();
   logShutStage(nullptr, "account cache freed count=%zu", records);
-  // 8. Background database thread (it drains its queue first).
-  destroyBackendQueryDB();
-  logShutStage(nullptr, "backend_query stopped");
   // 9, 10. ID sequences and the engine writer.
   IDManager::instance().stop();
   logShutStage(nullptr, "IDManager stopped");

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 
+#include "platform/os/files.h"
 #include "shared/records/wire_records.h"
 #include "shared/runtime/worker_trace.h"
 
@@ -31,6 +33,8 @@ BackendConfig& storage() {
   return *c;
 }
 
+std::mutex& mdAccountMutex();
+
 void resetToDefaults(BackendConfig& c) {
   char node[33];
   std::memcpy(node, c.nodeId, sizeof node);
@@ -43,8 +47,11 @@ void resetToDefaults(BackendConfig& c) {
   std::memset(c.tradeInterface, 0, sizeof c.tradeInterface);
   std::memset(c.mdInterface, 0, sizeof c.mdInterface);
   c.mdSwitchAllow = 0;
-  std::memset(c.mdAccount, 0, sizeof c.mdAccount);
-  std::memset(c.mdAccountConfigured, 0, sizeof c.mdAccountConfigured);
+  {
+    std::lock_guard<std::mutex> lk(mdAccountMutex());
+    std::memset(c.mdAccount, 0, sizeof c.mdAccount);
+    std::memset(c.mdAccountConfigured, 0, sizeof c.mdAccountConfigured);
+  }
   c.paperEnable = 0;
   c.paperCtpOverride.store(-1);
   std::memset(c.tickCsv, 0, sizeof c.tickCsv);
@@ -64,14 +71,23 @@ int kindOfMdKey(const std::string& key) {
   return -1;
 }
 
-bool readJsonFile(const std::string& path, Json::Value& root, std::string& errors, bool& opened) {
+enum class ReadOutcome { Missing, Unreadable, ParseFailed, Parsed };
+
+// A file that is there but cannot be opened or read (no right, a loop of links, a folder, an I/O
+// error) is not a missing file: it is reported and never replaced.
+ReadOutcome readJsonFile(const std::string& path, Json::Value& root, std::string& errors) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return ReadOutcome::Missing;
+  if (std::filesystem::is_directory(path, ec)) return ReadOutcome::Unreadable;
   std::ifstream in(path, std::ios::binary);
-  opened = static_cast<bool>(in);
-  if (!opened) return false;
+  if (!in) return ReadOutcome::Unreadable;
   Json::CharReaderBuilder b;
   b["allowComments"] = true;
   b["collectComments"] = true;
-  return Json::parseFromStream(b, in, &root, &errors);
+  const bool parsed = Json::parseFromStream(b, in, &root, &errors);
+  if (in.bad()) return ReadOutcome::Unreadable;
+  return parsed && root.isObject() ? ReadOutcome::Parsed : ReadOutcome::ParseFailed;
 }
 
 std::string jsonText(const Json::Value& v) {
@@ -83,33 +99,33 @@ std::string jsonText(const Json::Value& v) {
 }
 
 // Replaces the file through a temporary sibling and a rename so that a crash never leaves half a file.
-bool writeJsonFileAtomically(const std::string& path, const Json::Value& root, const char** failure) {
+bool writeJsonFileAtomically(const std::string& path, const Json::Value& root, std::string& failure) {
   Json::StreamWriterBuilder w;
   w["indentation"] = "  ";
   w["emitUTF8"] = true;
   const std::string text = Json::writeString(w, root) + "\n";
-  const std::string tmp = path + ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) {
-    *failure = "写盘失败(打不开)";
-    return false;
+  return platform::os::replaceFileContents(path, text, platform::os::FileAccess::Normal, &failure);
+}
+
+// md_account entries are read by the market-data gate and the commands while a save may change one:
+// every read and write of them takes this lock, so no reader sees half an entry.
+std::mutex& mdAccountMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void publishMdAccount(BackendConfig& c, int kind, const MdAccountEntry* entry) {
+  MdAccountEntry safe{};
+  if (entry != nullptr) {
+    copyFixedText(safe.account_id, entry->account_id);
+    copyFixedText(safe.broker_id, entry->broker_id);
+    copyFixedText(safe.investor_id, entry->investor_id);
   }
-  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed) {
-    std::filesystem::remove(tmp, ec);
-    *failure = "写盘失败(写出错)";
-    return false;
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    *failure = "写盘失败(写出错)";
-    return false;
-  }
-  return true;
+  std::lock_guard<std::mutex> lk(mdAccountMutex());
+  c.mdAccount[kind] = safe;
+  c.mdAccountConfigured[kind] = entry != nullptr ? 1 : 0;
 }
 
 void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
@@ -179,8 +195,7 @@ void applyMdAccount(BackendConfig& c, const Json::Value& md) {
                   name.c_str());
       continue;
     }
-    c.mdAccount[kind] = e;
-    c.mdAccountConfigured[kind] = 1;
+    publishMdAccount(c, kind, &e);
   }
 }
 
@@ -200,8 +215,18 @@ const char* backendConfigLoadStatusText(int status) noexcept {
     case 1: return "文件不存在";
     case 2: return "解析失败";
     case 3: return "已装载";
+    case 4: return "读取失败";
     default: return "?";
   }
+}
+
+bool readMdAccount(int exchangeType, MdAccountEntry& out) {
+  std::memset(&out, 0, sizeof out);
+  if (exchangeType < 0 || exchangeType > 7) return false;
+  const BackendConfig& c = storage();
+  std::lock_guard<std::mutex> lk(mdAccountMutex());
+  out = c.mdAccount[exchangeType];
+  return c.mdAccountConfigured[exchangeType] != 0;
 }
 
 bool isPaperCtpEnabled() noexcept {
@@ -226,14 +251,18 @@ void loadBackendConfig(const char* root) {
 
   Json::Value doc;
   std::string errors;
-  bool opened = false;
-  const bool parsed = readJsonFile(c.path, doc, errors, opened);
-  if (!opened) {
+  const ReadOutcome read = readJsonFile(c.path, doc, errors);
+  if (read == ReadOutcome::Missing) {
     c.loadStatus = BackendConfig::kFileMissing;
     workerTrace("[BACKEND-CFG] 配置文件不存在, 全部使用默认值: %s", c.path);
     return;
   }
-  if (!parsed || !doc.isObject()) {
+  if (read == ReadOutcome::Unreadable) {
+    c.loadStatus = BackendConfig::kReadFailed;
+    workerTrace("[BACKEND-CFG] [X] 配置文件存在但无法读取, 全部回落默认值(文件保持不动): %s", c.path);
+    return;
+  }
+  if (read != ReadOutcome::Parsed) {
     c.loadStatus = BackendConfig::kParseFailed;
     workerTrace("[BACKEND-CFG] [X] 配置文件解析失败, 全部回落默认值: %s\n  解析器: %s", c.path, errors.c_str());
     return;
@@ -326,11 +355,13 @@ bool save_md_account(int exchangeType, const MdAccountEntry* entry) {
   if (c.path[0] == '\0') return false;
   Json::Value doc;
   std::string errors;
-  bool opened = false;
-  const bool parsed = readJsonFile(c.path, doc, errors, opened);
-  if (!opened) {
+  const ReadOutcome read = readJsonFile(c.path, doc, errors);
+  if (read == ReadOutcome::Missing) {
     doc = Json::Value(Json::objectValue);
-  } else if (!parsed || !doc.isObject()) {
+  } else if (read == ReadOutcome::Unreadable) {
+    workerTrace("[BACKEND-CFG] [X] save_md_account: 配置文件存在但无法读取, 保持原文件不动, 未写入: %s", c.path);
+    return false;
+  } else if (read != ReadOutcome::Parsed) {
     // Never replace a file the user may still repair with one holding a single key.
     workerTrace("[BACKEND-CFG] [X] save_md_account: 配置文件解析失败, 保持原文件不动, 未写入: %s", c.path);
     return false;
@@ -349,22 +380,12 @@ bool save_md_account(int exchangeType, const MdAccountEntry* entry) {
   } else {
     doc["md_account"].removeMember(key);
   }
-  const char* failure = "";
-  if (!writeJsonFileAtomically(c.path, doc, &failure)) {
-    workerTrace("[BACKEND-CFG] [!] save_md_account %s: %s", failure, c.path);
+  std::string failure;
+  if (!writeJsonFileAtomically(c.path, doc, failure)) {
+    workerTrace("[BACKEND-CFG] [!] save_md_account 写盘失败(%s): %s", failure.c_str(), c.path);
     return false;
   }
-  if (entry != nullptr) {
-    MdAccountEntry safe{};
-    copyFixedText(safe.account_id, entry->account_id);
-    copyFixedText(safe.broker_id, entry->broker_id);
-    copyFixedText(safe.investor_id, entry->investor_id);
-    c.mdAccount[exchangeType] = safe;
-    c.mdAccountConfigured[exchangeType] = 1;
-  } else {
-    std::memset(&c.mdAccount[exchangeType], 0, sizeof(MdAccountEntry));
-    c.mdAccountConfigured[exchangeType] = 0;
-  }
+  publishMdAccount(c, exchangeType, entry);
   workerTrace("[BACKEND-CFG] save_md_account 已写入: %s.md_account.%s%s", c.path, key, entry ? "" : " (删除)");
   return true;
 }

@@ -2,8 +2,8 @@
 // conf/backend.json: the back-end node's name, the market-data switch policy, the market-data account
 // of each exchange kind, and the local simulated CTP's replay. Loaded once at start-up with reading
 // rules that report every bad value and fall back to its default, so the back end always starts.
-// Read without a lock after start-up; save_md_account changes one md_account entry (file first,
-// memory only after a successful write).
+// Read without a lock after start-up, except the md_account entries: save_md_account changes one
+// (file first, memory only after a successful write) and readers take them through readMdAccount.
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +17,7 @@ struct MdAccountEntry {
 static_assert(sizeof(MdAccountEntry) == 177);
 
 struct BackendConfig {
-  enum LoadStatus : uint8_t { kNotLoaded = 0, kFileMissing = 1, kParseFailed = 2, kLoaded = 3 };
+  enum LoadStatus : uint8_t { kNotLoaded = 0, kFileMissing = 1, kParseFailed = 2, kLoaded = 3, kReadFailed = 4 };
   static constexpr int kMaxWorkerThreads = 32;
   static constexpr int kMaxAccounts = 32;
 
@@ -50,8 +50,11 @@ BackendConfig& backendConfig();
 void loadBackendConfig(const char* root);
 // Writes (entry) or removes (null) md_account.<key> of one exchange kind (0 CTP, 1 OPENCTP, 2 SIMNOW,
 // 3 SOPT, 7 BINANCE). The file is replaced through a temporary file and a rename; a file that does not
-// parse is reported and left untouched. False when refused or the write failed.
+// parse, or exists and cannot be opened or read, is reported and left untouched. False when refused or the write failed.
 bool save_md_account(int exchangeType, const MdAccountEntry* entry);
+
+// A copy of one md_account entry taken under the lock its writer holds; true when it is configured.
+bool readMdAccount(int exchangeType, MdAccountEntry& out);
 
 // The md_account key of an exchange kind, or null for kinds without one.
 const char* mdAccountKeyOf(int exchangeType) noexcept;

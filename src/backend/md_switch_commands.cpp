@@ -123,10 +123,11 @@ QKResponse queryMdAccount(const QKCommand& c, QKResponse r) {
   const BackendConfig& config = backendConfig();
   w.switchAllowed = config.mdSwitchAllow;
   copyFixedText(w.currentUser, marketDataAccountName(kind).c_str());
-  if (config.mdAccountConfigured[kind]) {
-    copyFixedText(w.accountId, config.mdAccount[kind].account_id);
-    copyFixedText(w.brokerId, config.mdAccount[kind].broker_id);
-    copyFixedText(w.investorId, config.mdAccount[kind].investor_id);
+  MdAccountEntry entry{};
+  if (readMdAccount(kind, entry)) {
+    copyFixedText(w.accountId, entry.account_id);
+    copyFixedText(w.brokerId, entry.broker_id);
+    copyFixedText(w.investorId, entry.investor_id);
   }
   std::memcpy(r.body, &w, sizeof w);
   r.bodyLength = sizeof w;

@@ -103,6 +103,13 @@ QKResponse handleLoginDbCommand(const QKCommand& c) {
         }
         user.user_id[sizeof user.user_id - 1] = user.email[sizeof user.email - 1] = '\0';
         user.password[sizeof user.password - 1] = user.web_token[sizeof user.web_token - 1] = '\0';
+        // An empty secret or token keeps the stored one: the client never receives them (131).
+        if (user.password[0] == '\0' || user.web_token[0] == '\0') {
+          if (auto stored = queryMakerUser(pdb, user.email)) {
+            if (user.password[0] == '\0') std::memcpy(user.password, stored->password, sizeof user.password);
+            if (user.web_token[0] == '\0') std::memcpy(user.web_token, stored->web_token, sizeof user.web_token);
+          }
+        }
         storeMakerUser(pdb, user);
         return r;
       }
@@ -193,7 +200,8 @@ QKResponse handleBackendQueryCommand(const QKCommand& c) {
     }
     if (runner) runner(*worker, q);
   });
-  if (!queued) return refuse(r, kResultTimedOut, "query thread busy/unavailable");
+  // A full background queue is a busy answer on every road, as for the queued node commands.
+  if (!queued) return refuse(r, kResultBusy, "query thread busy/unavailable");
   return refuse(r, kResultOk, "query queued");
 }
 

@@ -12,6 +12,7 @@
 #include "db/settlement_data.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
+#include "platform/os/files.h"
 
 namespace qk_settlement {
 
@@ -46,21 +47,11 @@ bool saveStatementFile(const std::filesystem::path& root, const std::string& acc
   const std::filesystem::path path = statementFilePath(root, accountId, day);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  bool ok = !ec;
-  if (ok) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-      ok = false;
-    } else {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.close();
-      if (!out) {
-        ok = false;
-        std::filesystem::remove(path, ec);
-      }
-    }
-  }
-  if (!ok) TracePrintUtf8("[结算单] %s %s 原文文件保存失败", accountId.c_str(), day.c_str());
+  // Replaced through a temporary file and a rename: a failed or interrupted write leaves the earlier
+  // file whole.
+  std::string why;
+  const bool ok = !ec && platform::os::replaceFileContents(path.string(), text, platform::os::FileAccess::Normal, &why);
+  if (!ok) TracePrintUtf8("[结算单] %s %s 原文文件保存失败 %s", accountId.c_str(), day.c_str(), why.c_str());
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/trace_print_utf8.h"
+#include "platform/os/files.h"
 
 namespace paperCTP {
 
@@ -383,18 +384,13 @@ bool CsvProfileStore::writeAll() {
     ++written;
   }
   doc["profiles"] = list;
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    TracePrintUtf8("[CSV-PROFILE] [!!] 写盘失败(打不开): %s\n", path_.c_str());
-    return false;
-  }
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "    ";
   writer["emitUTF8"] = true;
-  out << Json::writeString(writer, doc);
-  out.flush();
-  if (!out) {
-    TracePrintUtf8("[CSV-PROFILE] [!!] 写盘失败(写出错): %s\n", path_.c_str());
+  // Replaced through a temporary file and a rename: a failed write leaves the earlier file whole.
+  std::string why;
+  if (!platform::os::replaceFileContents(path_, Json::writeString(writer, doc), platform::os::FileAccess::Normal, &why)) {
+    TracePrintUtf8("[CSV-PROFILE] [!!] 写盘失败(%s): %s\n", why.c_str(), path_.c_str());
     return false;
   }
   TracePrintUtf8("[CSV-PROFILE] 已写入 %d 条(不含内置): %s\n", written, path_.c_str());

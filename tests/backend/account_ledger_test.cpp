@@ -155,8 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // SHFE close-yesterday takes the aggregated segment: (4100-4000) x 2 x 10.
         CloseCase{"ShfeCloseYesterdayFromSegment", "SHFE", true, 0, 3, 2, 2000, 0, 2, 3, 0},
-        // INE works the same way; closing more than the segment holds passes beyond zero.
-        CloseCase{"IneCloseYesterdayBeyondSegment", "INE", true, 0, 3, 7, 7000, 0, 7, -2, 0},
+        // INE works the same way; a close beyond the segment empties it and never drives it below zero:
+        // the 2 lots it cannot cover find no today lot and earn nothing.
+        CloseCase{"IneCloseYesterdayBeyondSegment", "INE", true, 0, 3, 7, 5000, 0, 5, 0, 0},
+        // The rest of such a close comes from today's lots: 5000 + (4100-4050) x 2 x 10.
+        CloseCase{"ShfeCloseYesterdayBeyondSegmentTakesTodayLots", "SHFE", true, 3, 3, 7, 6000, 2, 5, 0, 1},
         // SHFE close-yesterday without a segment earns nothing.
         CloseCase{"ShfeCloseYesterdayWithoutSegment", "SHFE", false, 2, 3, 1, 0, 0, 0, -99, 2},
         // SHFE plain close with only a segment and an empty queue: all unmatched.

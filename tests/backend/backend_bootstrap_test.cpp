@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "backend/acct_registry.h"
 #include "backend/backend_config.h"
+#include "backend/base/ctp_account.h"
 #include "backend/backend_query_db.h"
 #include "shared/runtime/backend_flags.h"
 #include "shared/runtime/backend_watchdog.h"
@@ -105,11 +109,11 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
                           "[SHUTSTAGE] command gate closed and drained",
                           "[SHUTSTAGE] watchdog stopped",
                           "[SHUTSTAGE] destroyAllAccountWorkers END",
+                          "[SHUTSTAGE] backend_query stopped",
                           "[SHUTSTAGE] md switch threads joined",
                           "[SHUTSTAGE] paper settlement timer stopped",
                           "[SHUTSTAGE] engine db writer drained",
                           "[SHUTSTAGE] account cache freed count=0",
-                          "[SHUTSTAGE] backend_query stopped",
                           "[SHUTSTAGE] IDManager stopped",
                           "[SHUTSTAGE] engine db writer stopped",
                           "[SHUTSTAGE] md links released",
@@ -126,6 +130,58 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
   if (threadsBefore > 0) {
     EXPECT_LE(threadsAfter, threadsBefore);
   }
+}
+
+// A second boot in the same process starts the watchdog again; its shut-down runs the background
+// queue's work while the account records still exist, and says so when the command gate did not drain.
+TEST(BackendBootstrap, BootsAgainInOneProcessAndShutsDownInOrder) {
+  TestDir root;
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "bootstrap-test-passphrase", 1);
+  traceFileEnabled = false;
+  std::filesystem::create_directories("db");
+  const std::string db = (root.path() / "db" / "tamsilk.db").string();
+  AcctRegistry::setLoader([](const char* id) {
+    auto a = std::make_unique<CTPAccount>();
+    copyFixedText(a->id, id);
+    return a;
+  });
+
+  bootstrap(db);
+  ASSERT_TRUE(backendWatchdogRunning());
+  backendShutdown();
+  EXPECT_FALSE(backendWatchdogRunning());
+
+  bootstrap(db);
+  ASSERT_TRUE(backendBooted());
+  EXPECT_TRUE(backendWatchdogRunning()) << "every boot starts the watchdog";
+  ASSERT_NE(AcctRegistry::acquire("Q1"), nullptr);
+  // A queued task that runs once the shut-down began and looks for the account record.
+  std::atomic<int> sawRecord{-1};
+  ASSERT_TRUE(submitBackendQuery(0, [&sawRecord] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (backendClosing.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    // Give a shut-down that does not wait for this task the time to free the records.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (AcctRegistry::find("Q1") != nullptr && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+    sawRecord = AcctRegistry::find("Q1") != nullptr ? 1 : 0;
+  }));
+  // One command stays in flight through the shut-down.
+  ASSERT_TRUE(gateEnter(commandGate));
+  ShutdownTimeouts quick;
+  quick.commandDrainMs = 20;
+  setShutdownTimeouts(quick);
+  backendShutdown();
+  gateLeave(commandGate);
+  setShutdownTimeouts(ShutdownTimeouts{});
+  AcctRegistry::setLoader(nullptr);
+  EXPECT_EQ(sawRecord.load(), 1) << "the background queue ran after the account records were freed";
+  const std::string log = root.read("logs/multileg.log");
+  const std::size_t second = log.rfind("[SHUTSTAGE] backendShutdown BEGIN");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(log.find("command gate closed and drained", second), std::string::npos) << log.substr(second);
+  EXPECT_NE(log.find("command gate closed, 1 command(s) still in flight", second), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <ostream>
 #include <json/json.h>
 
@@ -179,6 +182,62 @@ TEST_F(BackendConfigTest, PaperOverrideWinsOverTheFile) {
   EXPECT_FALSE(isPaperCtpEnabled());
   loadBackendConfig(dir_.str().c_str());  // loading resets the override to follow the file
   EXPECT_EQ(backendConfig().paperCtpOverride.load(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A conf/backend.json that is there but cannot be opened (a loop of links) or read (a folder) is
+// reported as such, loads the defaults and is never replaced by a save.
+TEST_F(BackendConfigTest, AFileThatExistsButCannotBeReadIsReportedAndKept) {
+  std::filesystem::create_directories(dir_.path() / "conf");
+  const auto file = dir_.path() / "conf/backend.json";
+  std::filesystem::create_symlink("backend.json", file);  // a link to itself: open fails
+  loadBackendConfig(dir_.str().c_str());
+  EXPECT_EQ(backendConfig().loadStatus, BackendConfig::kReadFailed);
+  EXPECT_STREQ(backendConfigLoadStatusText(BackendConfig::kReadFailed), "读取失败");
+  EXPECT_TRUE(logged("配置文件存在但无法读取"));
+  EXPECT_FALSE(logged("配置文件不存在"));
+  MdAccountEntry e{};
+  std::strcpy(e.account_id, "P1");
+  EXPECT_FALSE(save_md_account(0, &e));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(file)));
+  MdAccountEntry read{};
+  EXPECT_FALSE(readMdAccount(0, read));
+
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file);
+  loadBackendConfig(dir_.str().c_str());
+  EXPECT_EQ(backendConfig().loadStatus, BackendConfig::kReadFailed);
+  EXPECT_FALSE(save_md_account(0, &e));
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// A reader running while md_account entries are saved sees one whole entry or the other.
+TEST_F(BackendConfigTest, SavedEntriesArePublishedWhole) {
+  load(R"({"md_account": {"CTP": {"account_id": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}})");
+  MdAccountEntry a{}, b{};
+  std::memset(a.account_id, 'A', 32);
+  std::memset(b.account_id, 'B', 32);
+  std::memset(b.broker_id, 'b', 15);
+  std::memset(b.investor_id, 'i', 127);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      MdAccountEntry seen{};
+      if (!readMdAccount(0, seen)) continue;
+      ++reads;
+      const bool isA = std::memcmp(&seen, &a, sizeof seen) == 0, isB = std::memcmp(&seen, &b, sizeof seen) == 0;
+      if (!isA && !isB) ++torn;
+    }
+  });
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(save_md_account(0, i % 2 ? &a : &b));
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "backend/account_slot_table.h"
+#include "backend/backend_query_db.h"
+#include "backend/base/account_worker.h"
 #include "backend/favorite_commands.h"
 #include "backend/query_commands.h"
 #include "db/rate_and_maker_data.h"
@@ -59,6 +67,65 @@ TEST_F(QueryCommandTest, MakerUserKeepsItsSecretsAndCombinationExistsIsAResultCo
   copyFixedText(exists->name, "m1");
   std::strcpy(reinterpret_cast<char*>(exists->payload), "1234");
   EXPECT_EQ(send(*exists)->result, 0);
+}
+
+TEST_F(QueryCommandTest, MakerUserSentWithEmptySecretsKeepsTheStoredOnes) {
+  CTPUser user{};
+  copyFixedText(user.user_id, "m1");
+  copyFixedText(user.email, "a@b.c");
+  copyFixedText(user.password, "pw");
+  copyFixedText(user.web_token, "tok");
+  auto store = command(130);
+  setPayload(*store, user);
+  ASSERT_EQ(send(*store)->result, 0);
+  // The client got both fields blank from 131 and sends the record back with a new user id.
+  copyFixedText(user.user_id, "m2");
+  copyFixedText(user.password, "");
+  copyFixedText(user.web_token, "");
+  setPayload(*store, user);
+  ASSERT_EQ(send(*store)->result, 0);
+  auto stored = queryMakerUser(pdb, "a@b.c");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_STREQ(stored->user_id, "m2");
+  EXPECT_STREQ(stored->password, "pw");
+  EXPECT_STREQ(stored->web_token, "tok");
+  // A new value still replaces the stored one.
+  copyFixedText(user.web_token, "tok2");
+  setPayload(*store, user);
+  ASSERT_EQ(send(*store)->result, 0);
+  stored = queryMakerUser(pdb, "a@b.c");
+  EXPECT_STREQ(stored->password, "pw");
+  EXPECT_STREQ(stored->web_token, "tok2");
+}
+
+TEST_F(QueryCommandTest, AFullBackgroundQueueAnswersBusy) {
+  ensureBackendQueryDB();
+  auto worker = std::make_unique<AccountWorker>(0);
+  ASSERT_TRUE(accountSlotTable().register_worker("busy-acc", worker.get()));
+  // One task holds the thread while 256 more fill the queue.
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> running{false};
+  ASSERT_TRUE(submitBackendQuery(0, [&] {
+    running = true;
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return release; });
+  }));
+  while (!running) std::this_thread::yield();
+  for (std::size_t i = 0; i < BackendQueryDB::kQueueLimit; ++i) ASSERT_TRUE(submitBackendQuery(0, [] {}));
+  for (int code : {412, 413, 415, 710}) {
+    auto r = send(*command(code, "busy-acc"));
+    EXPECT_EQ(r->result, kResultBusy) << code;
+    EXPECT_STREQ(r->message, "query thread busy/unavailable") << code;
+  }
+  {
+    std::lock_guard<std::mutex> lk(m);
+    release = true;
+  }
+  cv.notify_all();
+  destroyBackendQueryDB();
+  accountSlotTable().unregister_worker("busy-acc");
 }
 
 TEST_F(QueryCommandTest, BackendQueriesNeedALoggedInWorker) {

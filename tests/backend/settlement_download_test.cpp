@@ -119,3 +119,22 @@ TEST(SettlementLookback, OneMonthIsTheWeekdaysOfThirtyTwoDays) {
   EXPECT_EQ(days.front(), "20240802");  // 31 days back, a Friday
   EXPECT_EQ(days.size(), 22u);  // 21 in August and the Monday
 }
+
+// A statement file written again is replaced whole (a new file renamed over the old one), never
+// rewritten in place: a reader holding the old file keeps the old text and no temporary is left.
+TEST(SettlementStatementFile, IsReplacedAtomically) {
+  TestDir root;
+  ASSERT_TRUE(qk_settlement::saveStatementFile(root.path(), "acc", "20240610", "first text"));
+  const auto path = qk_settlement::statementFilePath(root.path(), "acc", "20240610");
+  const auto held = root.path() / "held.txt";
+  std::filesystem::create_hard_link(path, held);
+  ASSERT_TRUE(qk_settlement::saveStatementFile(root.path(), "acc", "20240610", "second text"));
+  EXPECT_EQ(root.read("data/settlement/acc/20240610.txt"), "second text");
+  EXPECT_EQ(root.read("held.txt"), "first text");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(path.parent_path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}

@@ -126,4 +126,20 @@ TEST(CsvProfiles, LoadSaveRemoveKeepTheBuiltInFirst) {
   EXPECT_TRUE(store.save_one(userProfile("b")));  // replacing keeps working at the limit
 }
 
+// The profile file is replaced whole, never rewritten in place: a reader holding the old file keeps it.
+TEST(CsvProfiles, TheFileIsReplacedAtomically) {
+  WorkingFolder folder;
+  std::filesystem::create_directories("conf");
+  CsvProfileStore store;
+  store.load(folder.path().c_str());
+  ASSERT_TRUE(store.save_one(userProfile("first")));
+  std::filesystem::create_hard_link("conf/csv_profiles.json", "held.json");
+  ASSERT_TRUE(store.save_one(userProfile("second")));
+  Json::Value now, held;
+  std::ifstream("conf/csv_profiles.json") >> now;
+  std::ifstream("held.json") >> held;
+  EXPECT_EQ(now["profiles"].size(), 2u);
+  EXPECT_EQ(held["profiles"].size(), 1u);
+}
+
 }  // namespace
