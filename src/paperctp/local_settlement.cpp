@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_trader_api.h"
 
@@ -79,6 +80,9 @@ bool LocalSettlement::sleepFor(int milliseconds) {
 void LocalSettlement::runTimer() {
   if (!sleepFor(options_.firstPassDelayMs)) return;
   CPaperTraderApi::loadInstrumentTables();
+  // Books left at an earlier trading day (the program was not running at its settlement time) are
+  // settled first, so the day begins with yesterday's lots as yesterday's.
+  settleStaleBooks();
   const std::string T = CPaperTraderApi::ensureTradingDay();
   nextSettlementTime_.store(settlementTimeOn(T));
   std::cout << "[PaperCTP] next Settlement Time is " << formatOleDate(nextSettlementTime_.load(), "%Y-%m-%d %H:%M:%S")
@@ -113,6 +117,7 @@ bool LocalSettlement::isSettlementDue(double now) const {
 }
 
 SettlementOutcome LocalSettlement::doSettlement() {
+  std::lock_guard<std::mutex> g(tradingDayChangeMutex());
   SettlementRun run(paperStore());
   SettlementOutcome outcome = run.run();
   // A settlement rolled back leaves the time where it was: the next check tries again.

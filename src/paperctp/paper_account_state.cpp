@@ -114,8 +114,13 @@ void CPaperTraderApi::loadAccountState() {
     }
     if (haveStoredAccount) {
       tradingAccount_ = storedAccount;
+      // The funds are the sums of the positions as stored: marks are written only now and then in a
+      // back-test, so a stored funds row may hold a mark its position row does not yet, and adding
+      // the next tick's change to it would count that profit twice.
+      if (positionsRead) updateTradingAccount(true, false);
     } else if (accountRead) {
       writeNewAccount = true;  // a new investor: keep the initial funds and create the row
+      copyText(tradingAccount_.TradingDay, day);
     }
   }
   if (writeNewAccount) writeTradingAccount();

@@ -353,4 +353,12 @@ int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int re
   return 0;
 }
 
+void CPaperTraderApi::endTradingDayOrders() {
+  std::lock_guard<std::mutex> lock(ordersMutex_);
+  for (auto& [sessionKey, list] : orders_)
+    for (auto& [orderRef, r] : list) r->cancel(false);
+  restingByInstrument_.clear();
+  conditionalOrders_.clear();
+}
+
 }  // namespace paperCTP

@@ -263,12 +263,14 @@ void OrderRecord::fill(const std::vector<double>& prices, int volume) {
 
 void OrderRecord::cancel(bool byUser) {
   if (isFinished()) return;
+  // A stop order that never triggered froze nothing, so its cancel gives nothing back.
+  const bool froze = !(conditional && order.OrderStatus == 'b');
   order.OrderSubmitStatus = '3';
   order.OrderStatus = '5';
   copyText(order.StatusMsg, orderStatusText('5'));
   copyText(order.CancelTime, formatOleDate(localNow(), "%H:%M:%S"));
   if (byUser) copyText(order.ActiveUserID, textOf(order.UserID));
-  owner->releaseFrozen(order);
+  if (froze) owner->releaseFrozen(order);
   storeAndReport();
 }
 

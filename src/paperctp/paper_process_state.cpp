@@ -48,14 +48,34 @@ std::atomic<uint64_t> registryGeneration{0};
 
 std::atomic<int> sessionCounter{0};
 
-int64_t nextNumber(std::map<std::string, int64_t, std::less<>>& sequences, std::string_view exchangeId) {
+// The highest number the store already holds for an exchange (orders: "TJBD_" stop orders included),
+// or 0: numbering goes on after it, so a restart never reuses a stored number.
+int64_t highestStoredNumber(bool trades, std::string_view exchangeId) {
+  const char* sql = trades
+                        ? "SELECT MAX(CAST(TradeID AS INTEGER)) AS N FROM 'CThostFtdcTradeField' WHERE ExchangeID=?;"
+                        : "SELECT MAX(CAST(REPLACE(OrderSysID, 'TJBD_', '') AS INTEGER)) AS N FROM "
+                          "'CThostFtdcOrderField' WHERE ExchangeID=?;";
+  std::vector<SqlRow> rows;
+  if (!paperStore().Select(sql, {std::string(exchangeId)}, rows) || rows.empty()) return 0;
+  auto it = rows[0].find("N");
+  if (it == rows[0].end() || it->second.empty()) return 0;
+  return std::strtoll(it->second.c_str(), nullptr, 10);
+}
+
+int64_t nextNumber(std::map<std::string, int64_t, std::less<>>& sequences, std::string_view exchangeId, bool trades) {
+  {
+    std::lock_guard<std::mutex> g(sequenceMutex);
+    auto it = sequences.find(exchangeId);
+    if (it != sequences.end()) return ++it->second;
+  }
+  // First number of the exchange in this process: the store is read outside the sequence lock.
+  const int64_t stored = highestStoredNumber(trades, exchangeId);
   std::lock_guard<std::mutex> g(sequenceMutex);
   auto it = sequences.find(exchangeId);
-  if (it == sequences.end()) {
-    sequences.emplace(std::string(exchangeId), startEpochMs);
-    return startEpochMs;
-  }
-  return ++it->second;
+  if (it != sequences.end()) return ++it->second;
+  const int64_t first = std::max(startEpochMs, stored + 1);
+  sequences.emplace(std::string(exchangeId), first);
+  return first;
 }
 
 }  // namespace
@@ -183,8 +203,8 @@ std::vector<CThostFtdcDepthMarketDataField> lastTicksSnapshot() {
   return out;
 }
 
-int64_t nextOrderSysId(std::string_view exchangeId) { return nextNumber(orderSysIdSequences, exchangeId); }
-int64_t nextTradeId(std::string_view exchangeId) { return nextNumber(tradeIdSequences, exchangeId); }
+int64_t nextOrderSysId(std::string_view exchangeId) { return nextNumber(orderSysIdSequences, exchangeId, false); }
+int64_t nextTradeId(std::string_view exchangeId) { return nextNumber(tradeIdSequences, exchangeId, true); }
 int64_t localStartEpochMs() { return startEpochMs; }
 
 double localBacktestStartDate() {
@@ -210,6 +230,38 @@ double localNow() {
   return chinaNowOleDate();
 }
 
+namespace {
+
+// The first Monday-to-Friday day after an eight-digit day.
+std::string weekdayAfter(const std::string& ymd) {
+  double next = systemTimeToOleDate(std::atoi(ymd.substr(0, 4).c_str()), std::atoi(ymd.substr(4, 2).c_str()),
+                                    std::atoi(ymd.substr(6, 2).c_str()), 0, 0, 0, 0) +
+                1;
+  while (!isWeekday(next)) next += 1;
+  return formatOleDate(next, "%Y%m%d");
+}
+
+std::string firstTextOf(const char* sql) {
+  std::vector<SqlRow> rows;
+  if (!paperStore().Select(sql, rows) || rows.empty() || rows[0].empty()) return std::string();
+  const std::string v = rows[0].begin()->second;
+  return v.size() >= 8 ? v.substr(0, 8) : std::string();
+}
+
+bool tradingDayProvisional = false;  // tradingDayMutex
+
+}  // namespace
+
+std::string storedBooksTradingDay() {
+  return firstTextOf(
+      "SELECT MAX(D) AS D FROM ("
+      "SELECT MAX(TradingDay) AS D FROM 'CThostFtdcInvestorPositionField' WHERE TradingDay<>'' UNION ALL "
+      "SELECT MAX(TradingDay) FROM 'CThostFtdcInvestorPositionDetailField' WHERE TradingDay<>'' UNION ALL "
+      "SELECT MAX(TradingDay) FROM 'CThostFtdcTradingAccountField' WHERE TradingDay<>'' UNION ALL "
+      "SELECT MAX(TradingDay) FROM 'CThostFtdcOrderField' WHERE TradingDay<>'' UNION ALL "
+      "SELECT MAX(TradingDay) FROM 'CThostFtdcTradeField' WHERE TradingDay<>'');");
+}
+
 std::string ensureTradingDay() {
   std::lock_guard<std::mutex> g(tradingDayMutex);
   if (!tradingDay.empty()) return tradingDay;
@@ -217,24 +269,32 @@ std::string ensureTradingDay() {
   double t = localNow() + 0.16666666666666666;
   while (!isWeekday(t)) t += 1;
   std::string day = formatOleDate(t, "%Y%m%d");
+  const std::string settled =
+      firstTextOf("SELECT TradingDay FROM 'SettlementData' ORDER BY TradingDay DESC LIMIT 1;");
+  tradingDayProvisional = false;
   if (localRunningMode.load() != BACKTEST_MODE) {
-    std::vector<SqlRow> rows;
-    if (paperStore().Select("SELECT TradingDay FROM 'SettlementData' ORDER BY TradingDay DESC LIMIT 1;", rows) &&
-        !rows.empty()) {
-      const std::string settled = rows[0]["TradingDay"];
-      if (settled.size() >= 8) {
-        double next = systemTimeToOleDate(std::atoi(settled.substr(0, 4).c_str()),
-                                          std::atoi(settled.substr(4, 2).c_str()),
-                                          std::atoi(settled.substr(6, 2).c_str()), 0, 0, 0, 0) +
-                      1;
-        while (!isWeekday(next)) next += 1;
-        const std::string after = formatOleDate(next, "%Y%m%d");
-        if (after > day) day = after;
-      }
+    if (!settled.empty()) {
+      const std::string after = weekdayAfter(settled);
+      if (after > day) day = after;
+    }
+  } else {
+    // A back-test goes on from its stored books: their day, or the day after the newest settlement.
+    // Without either the day is provisional: the first replayed tick gives the back-test its day.
+    const std::string books = storedBooksTradingDay();
+    if (!books.empty() || !settled.empty()) {
+      day = books;
+      if (!settled.empty() && weekdayAfter(settled) > day) day = weekdayAfter(settled);
+    } else {
+      tradingDayProvisional = true;
     }
   }
   tradingDay = day;
   return tradingDay;
+}
+
+bool isTradingDayProvisional() {
+  std::lock_guard<std::mutex> g(tradingDayMutex);
+  return tradingDayProvisional && !tradingDay.empty();
 }
 
 std::string currentTradingDay() {
@@ -245,6 +305,7 @@ std::string currentTradingDay() {
 void setCurrentTradingDay(const std::string& day) {
   std::lock_guard<std::mutex> g(tradingDayMutex);
   tradingDay = day;
+  tradingDayProvisional = false;
 }
 
 void setInitialBalance(double balance) { initialBalanceValue.store(balance); }

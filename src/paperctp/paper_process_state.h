@@ -71,6 +71,11 @@ double localNow();
 std::string ensureTradingDay();
 std::string currentTradingDay();  // empty until ensureTradingDay ran
 void setCurrentTradingDay(const std::string& day);
+// True while the trading day of a back-test was taken from its start date for want of stored books
+// or settlements: the first replayed tick then gives the day, with nothing to settle.
+bool isTradingDayProvisional();
+// The newest trading day of the stored books (positions, lots, funds, orders, trades), or empty.
+std::string storedBooksTradingDay();
 
 // The funds a new investor starts with; the account start sets it from the back-end settings.
 void setInitialBalance(double balance);

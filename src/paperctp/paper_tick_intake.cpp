@@ -8,6 +8,7 @@
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_matching.h"
 #include "paperctp/paper_process_state.h"
@@ -45,26 +46,45 @@ int digits(const char* p, int n) {
 
 }  // namespace
 
-int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
-  const int traded = storeLastTick(tick);
+namespace {
+
+// The tick's moment on the paper CTP's clock, from its own calendar date: a night tick the earlier of
+// its action and trading days (some exchanges stamp the night with the next trading day), a day tick
+// its action day, the current trading day only when the tick carries no date. False for a tick
+// without a time or before the trading day is known.
+bool tickMoment(const CThostFtdcDepthMarketDataField& tick, double& t) {
   const std::string_view time = textOf(tick.UpdateTime);
-  if (time.size() < 8) return -1;
+  if (time.size() < 8) return false;
   const int hour = digits(time.data(), 2), minute = digits(time.data() + 3, 2), second = digits(time.data() + 6, 2);
-  if (hour < 0 || minute < 0 || second < 0) return -1;  // not a time: the tick only updates the last tick
+  if (hour < 0 || minute < 0 || second < 0) return false;  // not a time: the tick only updates the last tick
   const std::string day = currentTradingDay();
-  if (day.empty()) return -1;
-  std::string date = day;
-  if (hour >= 20) {
-    const std::string action(textOf(tick.ActionDay)), trading(textOf(tick.TradingDay));
-    date = std::min(action, trading);
-    if (date.size() < 8) return -1;
-  }
-  const int y = digits(date.data(), 4), m = digits(date.data() + 4, 2), d = digits(date.data() + 6, 2);
-  if (y < 0 || m < 0 || d < 0) return -1;
-  double t = systemTimeToOleDate(y, m, d, hour, minute, second, tick.UpdateMillisec);
+  if (day.empty()) return false;
+  auto dateOf = [](const auto& field) {
+    const std::string_view v = textOf(field);
+    return v.size() == 8 && digits(v.data(), 8) >= 0 ? std::string(v) : std::string();
+  };
+  const std::string action = dateOf(tick.ActionDay), trading = dateOf(tick.TradingDay);
+  std::string date;
+  if (hour >= 20 && !action.empty() && !trading.empty()) date = std::min(action, trading);
+  else date = !action.empty() ? action : !trading.empty() ? trading : day;
+  t = systemTimeToOleDate(digits(date.data(), 4), digits(date.data() + 4, 2), digits(date.data() + 6, 2), hour, minute,
+                          second, tick.UpdateMillisec);
   if (hour >= 20 && date >= day) {
     while (!isWeekday(t)) t -= 1;
   }
+  return true;
+}
+
+}  // namespace
+
+int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
+  double t = 0;
+  const bool dated = tickMoment(tick, t);
+  // In a back-test the replayed ticks carry the trading day on: a tick of a later day settles the
+  // current one first, at that day's own last prices.
+  if (dated && localRunningMode.load() == BACKTEST_MODE) enterTradingDayOfTick(tradingDayOfMoment(t));
+  const int traded = storeLastTick(tick);
+  if (!dated) return -1;
   double clock = simulatedClock.load();
   while (t - clock >= 3.472222222222222e-8 && !simulatedClock.compare_exchange_weak(clock, t)) {
   }

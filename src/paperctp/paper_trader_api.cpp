@@ -5,6 +5,7 @@
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_tables.h"
@@ -29,8 +30,14 @@ void clearRuntimeTables() {
 CThostFtdcTraderApi* createPaperTraderApi(const char* /*flowPath*/) {
   if (liveTraderApis()->empty()) {
     loadInstrumentTables();
-    // A new back-test starts from empty books only when the back end asks for it.
-    if (localRunningMode.load() == BACKTEST_MODE && paperBackendSettings().reset_on_login) clearRuntimeTables();
+    // A new back-test starts from empty books only when the back end asks for it; its trading day
+    // then comes afresh from its ticks.
+    if (localRunningMode.load() == BACKTEST_MODE && paperBackendSettings().reset_on_login) {
+      clearRuntimeTables();
+      setCurrentTradingDay(std::string());
+    }
+    // Books left at an earlier trading day are settled before anyone trades on them.
+    settleStaleBooks();
   }
   auto api = std::make_shared<CPaperTraderApi>();
   registerTraderApi(api);

@@ -143,6 +143,9 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   // Re-reads the investor's stored state (login, and after each daily settlement).
   void loadAccountState();
+  // The end of the trading day for this object's orders: every live order (stop orders that never
+  // triggered included) is cancelled and reported, giving back what it froze.
+  void endTradingDayOrders();
   static void loadInstrumentTables();
   static std::string ensureTradingDay();
 

@@ -310,19 +310,38 @@ bool SettlementRun::writeTablesToFile() {
 }
 
 SettlementOutcome SettlementRun::run() {
+  loadStatementTemplate();
+  CPaperTraderApi::loadInstrumentTables();
+  const std::string T = CPaperTraderApi::ensureTradingDay();
+  return run(T, nextWeekdayAfter(T));
+}
+
+bool SettlementRun::endStoredOrders(const std::string& T) {
+  return exec("UPDATE CThostFtdcOrderField SET OrderStatus = '5', OrderSubmitStatus = '3', StatusMsg = ? WHERE "
+              "OrderStatus IN ('1', '3', 'a', 'b') AND TradingDay <= ?;",
+              {orderStatusText('5'), T});
+}
+
+SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N) {
   SettlementOutcome out;
   error_.clear();
   accounts_ = 0;
   loadStatementTemplate();
   CPaperTraderApi::loadInstrumentTables();
-  const std::string T = CPaperTraderApi::ensureTradingDay();
   out.tradingDay = T;
   std::cout << "[PaperCTP] doSettlement for TradingDay " << T << std::endl;
-  const std::string N = nextWeekdayAfter(T);
+  // Orders are good for the day, as at the exchange: the live ones end first and give back what they
+  // froze; the stored ones of investors not logged in end inside the settlement below.
+  {
+    const auto apis = liveTraderApis();
+    for (const auto& api : *apis) api->endTradingDayOrders();
+  }
 
+  const std::string previousDay = currentTradingDay();
   const bool committed = store_.RunAtomically(
       [&] {
         if (!settlePositions(T)) return false;
+        if (!endStoredOrders(T)) return false;
         probe("positions settled");
         std::vector<CThostFtdcTradingAccountField> accounts;
         if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_)) return false;
@@ -339,7 +358,7 @@ SettlementOutcome SettlementRun::run() {
       },
       error_);
   if (!committed) {
-    setCurrentTradingDay(T);
+    setCurrentTradingDay(previousDay.empty() ? T : previousDay);
     out.error = error_.empty() ? "rolled back" : error_;
     std::cerr << "[PaperCTP] settlement of TradingDay " << T << " failed and was rolled back: " << out.error
               << std::endl;

@@ -1,6 +1,6 @@
 #pragma once
-// One daily settlement of every paper CTP account: marks position details and positions to the
-// settlement price, closes out expired contracts, rolls the results up into the funds, writes one
+// One daily settlement of every paper CTP account: ends the day's live orders (their freezes given
+// back), marks position details and positions to the settlement price, closes out expired contracts, rolls the results up into the funds, writes one
 // statement per account, moves positions, details and funds to the next trading day, and then makes
 // every live trader object reload its account.
 //
@@ -45,11 +45,15 @@ class SettlementRun {
 
   // Settles the current trading day (doSettlement's work): one transaction, then the reload.
   SettlementOutcome run();
+  // Settles trading day T and opens N (the day after T, or a later day the books move on to).
+  SettlementOutcome run(const std::string& tradingDay, const std::string& nextTradingDay);
 
   // The steps, each inside the run's transaction; false with error() set on a failed statement.
   bool settlePositions(const std::string& tradingDay);
   bool writeSettlementStatement(const CThostFtdcTradingAccountField& account, const std::string& tradingDay);
   bool rollOverToNextTradingDay(const std::string& nextTradingDay);
+  // Ends the stored live orders of T and before (orders are good for the day).
+  bool endStoredOrders(const std::string& tradingDay);
   // Replaces the file's settled tables with the memory's and brings the others up to date.
   bool writeTablesToFile();
 

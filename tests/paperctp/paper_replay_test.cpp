@@ -25,16 +25,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
   return true;
 }
 
-// Lines of the built-in layout: instrument, time and last price, the rest filled plausibly.
-std::string hqLine(const char* id, const char* time, double last, int volume) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "0,%s,0,20240610,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
-                "%.1f",
-                id, time, last, volume, last + 1, last - 1, last);
-  return buf;
-}
-
 class PaperReplay : public ::testing::Test {
  protected:
   void SetUp() override { resetPaperProcessState(); }
@@ -83,10 +73,10 @@ TEST_F(PaperReplay, PacedReplayPausesResumesAndStopsAtOnce) {
   {
     std::ofstream f("paced.csv");
     // 5-second gaps: at real-time speed each line waits 5 s.
-    f << hqLine("rb2410", "09:00:00", 3500, 10) << "\n"
-      << hqLine("rb2410", "09:00:05", 3501, 11) << "\n"
-      << hqLine("rb2410", "09:00:10", 3502, 12) << "\n"
-      << hqLine("rb2410", "09:00:15", 3503, 13) << "\n";
+    f << hqtxtLine("rb2410", "09:00:00", 3500, 10) << "\n"
+      << hqtxtLine("rb2410", "09:00:05", 3501, 11) << "\n"
+      << hqtxtLine("rb2410", "09:00:10", 3502, 12) << "\n"
+      << hqtxtLine("rb2410", "09:00:15", 3503, 13) << "\n";
   }
   QKPaperMdApi md;
   ASSERT_TRUE(md.setSource("paced.csv", nullptr));
@@ -122,9 +112,9 @@ TEST_F(PaperReplay, PacedReplayPausesResumesAndStopsAtOnce) {
 TEST_F(PaperReplay, BadLinesAreSkippedAndCounted) {
   {
     std::ofstream f("bad.csv");
-    f << hqLine("rb2410", "09:00:00", 3500, 10) << "\n";
+    f << hqtxtLine("rb2410", "09:00:00", 3500, 10) << "\n";
     for (int i = 0; i < 6; ++i) f << "garbage," << i << "\n";
-    f << hqLine("rb2410", "09:00:01", 3501, 11) << "\n";
+    f << hqtxtLine("rb2410", "09:00:01", 3501, 11) << "\n";
   }
   QKPaperMdApi md;
   ASSERT_TRUE(md.setSource("bad.csv", nullptr));
@@ -165,8 +155,9 @@ TEST_F(PaperReplay, ReplayedTicksFillRestingOrdersOfLoggedInTraders) {
   ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
   spi.waitFor([&] { return spi.count("UserLogin") == 1; });
 
-  // Seed the last tick so the order can be checked, then rest a bid under the market.
-  static_cast<CPaperTraderApi*>(api)->handleTick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 0));
+  // Seed the last tick so the order can be checked, then rest a bid under the market (on the day the
+  // replay stamps, so the replay stays in the same trading day).
+  static_cast<CPaperTraderApi*>(api)->handleTick(onDay(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 0), replayStampDay()));
   CThostFtdcInputOrderField o{};
   std::strcpy(o.BrokerID, "9999");
   std::strcpy(o.InvestorID, "PAPER01");

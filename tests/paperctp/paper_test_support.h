@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_trader_api.h"
 
@@ -48,7 +50,8 @@ class WorkingFolder {
 
 // instrument.csv with rb2410 (SHFE, tick 1, x10), m2409 (DCE, tick 1, x10), IF2406 (CFFEX, tick 0.2,
 // x300), SR409 (CZCE, tick 1, x10) and the combination "SP m2409&m2501".
-inline void writeInstrumentCsv() {
+// The contracts expire on `expireDate` (tests that replay, dated today, pass a later one).
+inline void writeInstrumentCsv(const char* expireDate = "20241015") {
   std::ofstream f("instrument.csv");
   f << "InstrumentID,ExchangeID,InstrumentName,ExchangeInstID,ProductID,ProductClass,DeliveryYear,DeliveryMonth,"
        "MaxMarketOrderVolume,MinMarketOrderVolume,MaxLimitOrderVolume,MinLimitOrderVolume,VolumeMultiple,PriceTick,"
@@ -57,7 +60,7 @@ inline void writeInstrumentCsv() {
        "OptionsType,UnderlyingMultiple,CombinationType\n";
   auto row = [&](const char* id, const char* ex, const char* product, char cls, int vm, double tick) {
     f << id << ',' << ex << ',' << id << ',' << id << ',' << product << ',' << cls << ",2024,10,1000,1,1000,1," << vm
-      << ',' << tick << ",20230101,20230101,20241015,20241016,20241020,1,1,2,1,0.1,0.1,1,,0,0,1,0\n";
+      << ',' << tick << ",20230101,20230101," << expireDate << ",20241016,20241020,1,1,2,1,0.1,0.1,1,,0,0,1,0\n";
   };
   row("rb2410", "SHFE", "rb", '1', 10, 1);
   row("m2409", "DCE", "m", '1', 10, 1);
@@ -206,6 +209,33 @@ class RecordingSpi : public CThostFtdcTraderSpi {
     cv.notify_all();
   }
 };
+
+// A tick-file line of the built-in layout: instrument, time and last price (also the pre-settlement
+// price), the rest filled plausibly.
+inline std::string hqtxtLine(const char* id, const char* time, double last, int volume) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "0,%s,0,20240610,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
+                "%.1f",
+                id, time, last, volume, last + 1, last - 1, last);
+  return buf;
+}
+
+// The date the tick replay stamps on its lines: today in China time, as yyyymmdd.
+inline std::string replayStampDay() {
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count() +
+                            28800;
+  return std::to_string(paperCTP::dayNumberToYmd(seconds / 86400));
+}
+
+// The tick moved to another calendar day (trading and action day alike).
+inline CThostFtdcDepthMarketDataField onDay(CThostFtdcDepthMarketDataField t, const std::string& ymd) {
+  std::snprintf(t.TradingDay, sizeof t.TradingDay, "%s", ymd.c_str());
+  std::snprintf(t.ActionDay, sizeof t.ActionDay, "%s", ymd.c_str());
+  return t;
+}
 
 inline CThostFtdcDepthMarketDataField makeTick(const char* id, double last, double bid, int bidVol, double ask,
                                                int askVol, int volume, const char* time = "10:00:00") {

@@ -1,10 +1,13 @@
 // The daily settlement run: marking, expiry, the merge of SHFE positions, the roll-over, the
 // statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "paperctp/local_settlement.h"
 #include "paperctp/paper_config.h"
+#include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
 #include "paperctp/paper_texts.h"
 #include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
@@ -282,7 +285,7 @@ class SettlementDay : public ::testing::Test {
 
   void SetUp() override {
     resetPaperProcessState();
-    writeInstrumentCsv();
+    writeInstrumentCsv("20991231");  // replayed days are dated today
     localRunningMode.store(BACKTEST_MODE);
     setPaperBackendSettingsProvider([] {
       PaperBackendSettings s;
@@ -335,6 +338,48 @@ class SettlementDay : public ::testing::Test {
     ASSERT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
     spi->waitFor([&] { return spi->count("RtnTrade") > trades; });
   }
+  // An order that rests (or a stop order, with a condition and stop price): waits for its acceptance.
+  CThostFtdcInputOrderField place(const char* id, const char* exchange, char direction, char offset, double price,
+                                  int volume, char condition = '1', double stop = 0) {
+    CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, "PAPER01");
+    std::strcpy(o.InstrumentID, id);
+    std::strcpy(o.ExchangeID, exchange);
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = offset;
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = volume;
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.ContingentCondition = condition;
+    o.StopPrice = stop;
+    const size_t reports = spi->count("RtnOrder");
+    EXPECT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
+    spi->waitFor([&] { return spi->count("RtnOrder") >= reports + 2; });
+    return o;
+  }
+  // The newest report of each order, by its exchange number.
+  std::map<std::string, CThostFtdcOrderField> latestOrders() {
+    std::map<std::string, CThostFtdcOrderField> out;
+    std::lock_guard<std::mutex> g(spi->mutex);
+    for (const auto& e : spi->events)
+      if (e.kind == "RtnOrder" && e.order.OrderSysID[0]) out[e.order.OrderSysID] = e.order;
+    return out;
+  }
+  std::string storedStatement(const std::string& day) {
+    CThostFtdcQrySettlementInfoField q{};
+    std::strcpy(q.BrokerID, "9999");
+    std::strcpy(q.InvestorID, "PAPER01");
+    std::snprintf(q.TradingDay, sizeof q.TradingDay, "%s", day.c_str());
+    const int before = spi->statements;
+    spi->statement.clear();
+    EXPECT_EQ(api->ReqQrySettlementInfo(&q, ++requestId), 0);
+    spi->waitFor([&] { return spi->statements > before; });
+    return spi->statement;
+  }
   std::vector<CThostFtdcInvestorPositionField> positions() {
     CThostFtdcQryInvestorPositionField q{};
     std::strcpy(q.BrokerID, "9999");
@@ -369,11 +414,16 @@ class SettlementDay : public ::testing::Test {
 };
 
 TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
-  setCurrentTradingDay(kDay);
+  // The replay stamps its lines with today's date: the day is the trading day of its morning.
+  const std::string stamp = replayStampDay();
+  const int ymd = std::atoi(stamp.c_str());
+  const std::string day = tradingDayOfMoment(systemTimeToOleDate(ymd / 10000, ymd / 100 % 100, ymd % 100, 9, 0, 0, 0));
+  const std::string next = nextWeekdayAfter(day);
+  setCurrentTradingDay(day);
   login();
   auto* paper = static_cast<CPaperTraderApi*>(api);
-  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
-  paper->handleTick(makeTick("m2409", 3000, 2999, 50, 3001, 50, 0, "09:00:00"));
+  paper->handleTick(onDay(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"), stamp));
+  paper->handleTick(onDay(makeTick("m2409", 3000, 2999, 50, 3001, 50, 0, "09:00:00"), stamp));
   order("rb2410", "SHFE", '0', '0', 3520, 2);  // buy 2, fills at the ask
   order("m2409", "DCE", '1', '0', 2980, 1);    // sell 1, fills at the bid
 
@@ -390,9 +440,9 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   LocalSettlement settlement(LocalSettlement::Options{0, false});
   const SettlementOutcome out = settlement.doSettlement();
   ASSERT_TRUE(out.ok) << out.error;
-  EXPECT_EQ(out.nextTradingDay, "20240611");
-  EXPECT_DOUBLE_EQ(settlement.nextSettlementTime(), LocalSettlement::settlementTimeOn("20240611"));
-  EXPECT_STREQ(api->GetTradingDay(), "20240611");
+  EXPECT_EQ(out.nextTradingDay, next);
+  EXPECT_DOUBLE_EQ(settlement.nextSettlementTime(), LocalSettlement::settlementTimeOn(next));
+  EXPECT_STREQ(api->GetTradingDay(), next.c_str());
 
   // The statement the query serves: every section of the day.
   CThostFtdcQrySettlementInfoField q{};
@@ -409,9 +459,9 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
         "                                                         \xC6\xBD\xB2\xD6\xC3\xF7\xCF\xB8 Position Closed",
         "                                              \xB3\xD6\xB2\xD6\xC3\xF7\xCF\xB8 Positions Detail",
         "                                                         \xB3\xD6\xB2\xD6\xBB\xE3\xD7\xDC Positions",
-        "\xC8\xD5\xC6\xDA Date\xA3\xBA"
-        "20240610"})
+        })
     EXPECT_TRUE(hasLine(text, head)) << head;
+  EXPECT_TRUE(hasLine(text, "\xC8\xD5\xC6\xDA Date\xA3\xBA" + day));
   EXPECT_NE(text.find("|\xB9\xB2   3\xCC\xF5|"), std::string::npos);  // three trades
 
   // The live object reloaded the rolled state.
@@ -422,21 +472,21 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   EXPECT_EQ(rb->Position, 1);
   EXPECT_EQ(rb->YdPosition, 1);
   EXPECT_EQ(rb->PositionDate, '2');
-  EXPECT_STREQ(rb->TradingDay, "20240611");
+  EXPECT_STREQ(rb->TradingDay, next.c_str());
   EXPECT_DOUBLE_EQ(rb->PreSettlementPrice, last.LastPrice);
   const auto* m = find(pos, "m2409");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->YdPosition, 1);
   const auto rolled = funds();
   EXPECT_DOUBLE_EQ(rolled.PreBalance, rolled.Balance);
-  EXPECT_STREQ(rolled.TradingDay, "20240611");
+  EXPECT_STREQ(rolled.TradingDay, next.c_str());
   EXPECT_GT(rolled.CurrMargin, 0);
 
   // A restart: the store writes its file and is closed; the next process finds the rolled books.
   release();
   resetPaperProcessState();
   localRunningMode.store(BACKTEST_MODE);
-  setCurrentTradingDay("20240611");
+  setCurrentTradingDay(next);
   login();
   pos = positions();
   ASSERT_EQ(pos.size(), 2u);
@@ -447,6 +497,88 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   const auto again = funds();
   EXPECT_DOUBLE_EQ(again.PreBalance, rolled.PreBalance);
   EXPECT_DOUBLE_EQ(again.CurrMargin, rolled.CurrMargin);
+}
+
+// A user's back-test over two days: the day session of Monday, then the night session that opens
+// Tuesday's trading day, after midnight and into Tuesday's day session. The first night tick settles
+// Monday at its own closing prices: a statement for Monday, the lots rolled to yesterday's, the
+// resting and stop orders ended with their freeze given back; the clock runs on through the night.
+// A restart of the program then finds Tuesday's books with yesterday's lots and Monday's statement.
+TEST_F(SettlementDay, ReplayIntoTheNextTradingDaySettlesTheDayFirst) {
+  login();  // fresh books: the back-test takes its day from its first tick
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));  // Monday 2024-06-10
+  EXPECT_STREQ(api->GetTradingDay(), "20240610");
+  order("rb2410", "SHFE", '0', '0', 3520, 2);                      // 2 lots at 3501
+  const auto resting = place("rb2410", "SHFE", '0', '0', 3400, 1);  // freezes 3500 x 10 x 0.1
+  place("rb2410", "SHFE", '1', '1', 3300, 1, '8', 3300);            // stop: sell when last <= 3300
+  EXPECT_NEAR(funds().FrozenMargin, 3500, 1e-6);
+  paper->handleTick(makeTick("rb2410", 3505, 3504, 50, 3506, 50, 10, "14:59:59"));
+  // The night as the replay dates it: its calendar day Monday, then Tuesday after midnight.
+  paper->handleTick(makeTick("rb2410", 3590, 3589, 50, 3591, 50, 20, "21:00:00"));
+  EXPECT_STREQ(api->GetTradingDay(), "20240611");
+  paper->handleTick(onDay(makeTick("rb2410", 3592, 3591, 50, 3593, 50, 30, "00:00:01"), "20240611"));
+  paper->handleTick(onDay(makeTick("rb2410", 3595, 3594, 50, 3596, 50, 40, "09:00:00"), "20240611"));
+  EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), "20240611 09:00:00");
+
+  const auto settled = rowsOf("SettlementData");
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].at("TradingDay"), "20240610");
+  spi->drain();
+  // Reported since the funds were read: the end of the resting and the stop order.
+  const auto orders = latestOrders();
+  ASSERT_EQ(orders.size(), 2u);
+  for (const auto& [sysId, o] : orders) EXPECT_EQ(o.OrderStatus, '5') << sysId << " ends with the day";
+  const auto rolled = funds();
+  EXPECT_NEAR(rolled.FrozenMargin, 0, 1e-6);
+  EXPECT_STREQ(rolled.TradingDay, "20240611");
+  // Monday closed at 3505: 2 x (3505 - 3501) x 10 on the day, no more.
+  // Monday's balance: 2 x (3505 - 3501) x 10 less its commission; Tuesday marks from 3505.
+  EXPECT_GT(rolled.PreBalance - 1000000, 70);
+  EXPECT_LT(rolled.PreBalance - 1000000, 80 + 1e-6);
+  EXPECT_NEAR(rolled.Balance - rolled.PreBalance, 2 * (3595 - 3505) * 10, 1e-6);
+  auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].YdPosition, 2);
+  EXPECT_EQ(pos[0].PositionDate, '2');
+  EXPECT_DOUBLE_EQ(pos[0].PreSettlementPrice, 3505);
+  EXPECT_FALSE(storedStatement("20240610").empty());
+  (void)resting;
+
+  // The program starts again: the books go on at Tuesday.
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  EXPECT_STREQ(api->GetTradingDay(), "20240611");
+  pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].YdPosition, 2);
+  EXPECT_EQ(pos[0].PositionDate, '2');
+  const std::string statement = storedStatement("20240610");
+  EXPECT_TRUE(hasLine(statement, "\xC8\xD5\xC6\xDA Date\xA3\xBA" "20240610"));
+  EXPECT_NEAR(funds().FrozenMargin, 0, 1e-6);
+}
+
+// Books left at an earlier trading day (the program was not running at that day's settlement time)
+// are settled at start, before the investor trades on them.
+TEST_F(SettlementDay, StaleBooksAreSettledAtStart) {
+  localRunningMode.store(REALTIME_MODE);
+  CPaperTraderApi::loadInstrumentTables();
+  put(makeTradingAccountReplace(account(1000000)));
+  put(makeInvestorPositionReplace(position("rb2410", "SHFE", '2', '1', 2, 70000, "20240610")));
+  put(makePositionDetailReplace(detail("rb2410", "SHFE", '0', "20240610", "T1", 2, 3500, 3480, "20240610")));
+  login();
+  const std::string today = api->GetTradingDay();
+  EXPECT_GT(today, std::string("20240610"));
+  const auto settled = rowsOf("SettlementData");
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].at("TradingDay"), "20240610");
+  auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].YdPosition, 2);
+  EXPECT_EQ(pos[0].PositionDate, '2');
+  EXPECT_STREQ(pos[0].TradingDay, today.c_str());
 }
 
 }  // namespace
