@@ -120,7 +120,6 @@ void CPaperTraderApi::loadAccountState() {
       if (positionsRead) updateTradingAccount(true, false);
     } else if (accountRead) {
       writeNewAccount = true;  // a new investor: keep the initial funds and create the row
-      copyText(tradingAccount_.TradingDay, day);
     }
   }
   if (writeNewAccount) writeTradingAccount();

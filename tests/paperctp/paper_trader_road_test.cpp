@@ -1,6 +1,7 @@
 // The paper CTP driven through the CTP trader interface as the broker layer drives it: log in,
 // orders that rest, fill at entry and on later ticks, cancels, refusals, queries, and a restart.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "paperctp/paper_config.h"
@@ -345,6 +346,90 @@ TEST_F(PaperTraderRoad, RestartWithResetStartsFromEmptyBooks) {
   login();
   EXPECT_TRUE(positions().empty() || !positions()[0].hasRecord);
   EXPECT_DOUBLE_EQ(account().Balance, 1000000.0);
+}
+
+CThostFtdcInputOrderActionField cancelOf(const CThostFtdcOrderField& o) {
+  CThostFtdcInputOrderActionField action{};
+  std::strcpy(action.BrokerID, "9999");
+  std::strcpy(action.InvestorID, "PAPER01");
+  std::strcpy(action.InstrumentID, o.InstrumentID);
+  std::strcpy(action.OrderRef, o.OrderRef);
+  action.FrontID = o.FrontID;
+  action.SessionID = o.SessionID;
+  action.ActionFlag = '0';
+  return action;
+}
+
+TEST_F(PaperTraderRoad, CancellingAStopOrderThatNeverTriggeredReleasesNothing) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  send(order("rb2410", "SHFE", '0', '0', 3400, 1));  // rests, freezes 3500 x 10 x 0.1
+  ASSERT_NEAR(account().FrozenMargin, 3500, 1e-6);
+  auto stop = order("rb2410", "SHFE", '0', '0', 3610, 1);
+  stop.ContingentCondition = '5';
+  stop.StopPrice = 3600;
+  const auto reports = spi->of(send(stop), "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  auto action = cancelOf(reports[1].order);
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  const auto cancelled = spi->of(spi->take(), "RtnOrder");
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0].order.OrderStatus, '5');
+  EXPECT_NEAR(account().FrozenMargin, 3500, 1e-6) << "the resting order's freeze stays whole";
+}
+
+// Marks reach the store only now and then in a back-test; a restart must not add a mark the funds
+// row already holds once more when the next tick comes.
+TEST_F(PaperTraderRoad, MarksAreNotCountedTwiceAcrossARestart) {
+  resetOnLogin = false;
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  send(order("rb2410", "SHFE", '0', '0', 3501, 1));
+  send(order("m2409", "DCE", '0', '0', 3001, 1));
+  // Two instruments ticking in turn, each at a new price: whenever one tick's marks are written the
+  // other instrument's last mark is in the funds row only.
+  int volume = 100;
+  for (int i = 1; i <= 250; ++i) {
+    ++volume;
+    CPaperTraderApi* paper = static_cast<CPaperTraderApi*>(api);
+    paper->handleTick(makeTick("rb2410", 3500 + i, 3499 + i, 10, 3501 + i, 5, volume));
+    paper->handleTick(makeTick("m2409", 3000 + i, 2999 + i, 10, 3001 + i, 5, volume));
+  }
+  spi->drain();
+  spi->take();
+
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  tick(makeTick("rb2410", 3750, 3749, 10, 3751, 5, volume));
+  tick(makeTick("m2409", 3250, 3249, 10, 3251, 5, volume));
+  // 1 lot each: (3750 - 3501) x 10 + (3250 - 3001) x 10.
+  const double expected = (3750 - 3501) * 10.0 + (3250 - 3001) * 10.0;
+  double sum = 0;
+  for (const auto& p : positions()) sum += p.position.PositionProfit;
+  EXPECT_NEAR(sum, expected, 1e-6);
+  EXPECT_NEAR(account().PositionProfit, expected, 1e-6);
+}
+
+TEST_F(PaperTraderRoad, TradeNumbersGoOnAfterARestart) {
+  resetOnLogin = false;
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  const auto first = spi->of(send(order("m2409", "DCE", '0', '0', 3001, 1)), "RtnTrade");
+  ASSERT_EQ(first.size(), 1u);
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  const auto second = spi->of(send(order("m2409", "DCE", '0', '0', 3001, 1)), "RtnTrade");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_GT(std::atoll(second[0].trade.TradeID), std::atoll(first[0].trade.TradeID));
+  const auto trades = spi->of(query(&CThostFtdcTraderApi::ReqQryTrade, ids<CThostFtdcQryTradeField>()), "QryTrade");
+  EXPECT_EQ(trades.size(), 2u) << "the stored trade is not overwritten";
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].position.Position, 2);
 }
 
 }  // namespace
