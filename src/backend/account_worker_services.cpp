@@ -61,14 +61,7 @@ void emitAccountConnEvent(const char* accountId, int exchangeType, int code, int
   r.stage = stage;
   r.result = result;
   // At most 127 bytes, cut before a character that would not fit whole.
-  const char* src = text ? text : "";
-  std::size_t n = std::strlen(src);
-  if (n > sizeof r.text - 1) {
-    n = sizeof r.text - 1;
-    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(r.text, src, n);
-  r.text[n] = '\0';
+  copyUtf8Text(r.text, text ? text : "");
   TracePrintUtf8("[emitAccountConnEvent] cmd=%d acct=%s kind=%d msg=%s\n", code, r.accountId, exchangeType,
              r.text);
   publishCoded(code, r.accountId, r);

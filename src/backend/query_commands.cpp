@@ -29,7 +29,7 @@ QKResponse refuse(QKResponse r, int32_t code, const char* text) {
 }
 
 void textBody(QKResponse& r, const char* text) {
-  copyFixedText(reinterpret_cast<char*>(r.body), sizeof r.body, text);
+  copyUtf8Text(reinterpret_cast<char*>(r.body), sizeof r.body, text);
   r.bodyLength = 0;  // the command server sends the text up to its NUL
 }
 

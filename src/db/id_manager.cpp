@@ -27,7 +27,6 @@ void diagnostic(const std::string& utf8Text) { platform::os::debugOutput(utf8ToA
 
 std::mutex watchdogMutex;
 std::function<void()> watchdogStarter;  // guarded by watchdogMutex
-std::atomic<bool> watchdogStarted{false};
 
 }  // namespace
 
@@ -257,7 +256,9 @@ void initBackendStore(ProgramDatabase& database, IDManager& ids, const std::stri
         std::lock_guard<std::mutex> guard(watchdogMutex);
         starter = watchdogStarter;
     }
-    if (starter && !watchdogStarted.exchange(true)) starter();
+    // Every boot starts the watchdog (the starter itself does nothing while one runs): a back end
+    // started again after a shut-down in the same process is watched again.
+    if (starter) starter();
 }
 
 void initBackendStore(const std::string& databasePath) {

@@ -139,12 +139,12 @@ private:
 };
 
 // Opens the program database, loads the node trading options into g_node_option, brings the ID
-// sequences up and starts the back end's watchdog once. Database exceptions of the opening pass
+// sequences up and starts the back end's watchdog. Database exceptions of the opening pass
 // through.
 void initBackendStore(const std::string& databasePath);
 // The same on given objects (tests, tools).
 void initBackendStore(ProgramDatabase& database, IDManager& ids, const std::string& databasePath);
 
 // Installed by the back end before start-up: starts its watchdog thread. initBackendStore calls it
-// once per process.
+// at every start-up; starting a watchdog that runs already does nothing.
 void setBackendWatchdogStarter(std::function<void()> starter);

@@ -12,7 +12,7 @@
 
 #include "backend/acct_registry.h"
 #include "backend/backend_config.h"
-#include "backend/base/ctp_account.h"
+#include "shared/records/ctp_account.h"
 #include "backend/backend_query_db.h"
 #include "shared/runtime/backend_flags.h"
 #include "shared/runtime/backend_watchdog.h"

@@ -9,7 +9,7 @@
 
 #include "backend/account_slot_table.h"
 #include "backend/backend_query_db.h"
-#include "backend/base/account_worker.h"
+#include "shared/runtime/account_worker.h"
 #include "backend/favorite_commands.h"
 #include "backend/query_commands.h"
 #include "db/rate_and_maker_data.h"

@@ -109,9 +109,17 @@ enum CommandResultCode : int32_t {
   kResultExecFailed = 2009,
 };
 
-// Fills the request id, result and message of a response (message cut to 127 bytes, terminated).
+// Fills the request id, result and message of a response (message cut to at most 127 bytes at a
+// UTF-8 character boundary, terminated).
 void setResponse(QKResponse& response, int32_t requestId, int32_t result, const char* message) noexcept;
 // Copies text into a fixed field of capacity bytes (at most capacity-1 characters, terminated).
 void copyFixedText(char* field, std::size_t capacity, const char* text) noexcept;
 template <std::size_t N>
 inline void copyFixedText(char (&field)[N], const char* text) noexcept { copyFixedText(field, N, text); }
+// The same for UTF-8 text: the copy ends before a character that would not fit whole, and a text
+// that already ends in part of a character loses that part.
+void copyUtf8Text(char* field, std::size_t capacity, const char* text) noexcept;
+template <std::size_t N>
+inline void copyUtf8Text(char (&field)[N], const char* text) noexcept { copyUtf8Text(field, N, text); }
+// The length of the longest prefix of text[0..n) that ends at a UTF-8 character boundary.
+std::size_t utf8BoundaryLength(const char* text, std::size_t n) noexcept;

@@ -97,6 +97,7 @@ void AccountWorker::onOrderActionError(const QKOrderData&, const OrderErrorInfo&
 void AccountWorker::onCombAction(QKCombAction&, FixedObjectPool&) {}
 void AccountWorker::onAutotradeBuilt(int64_t, void*, bool) {}
 void AccountWorker::onStrategyLoaded(int64_t, void*, bool) {}
+void AccountWorker::releaseDroppedPayload(int32_t, int64_t, void*) {}
 void AccountWorker::periodicWork(int64_t) {}
 int AccountWorker::periodicIntervalMs() const { return 10; }
 void AccountWorker::onPause() {}
@@ -212,6 +213,10 @@ uint32_t AccountWorker::drainInbound(uint32_t limit) {
         default: break;
       }
       if (pool) pool->release(e.handleOrId);
+      // So does a built object whose ownership the event carried.
+      if ((e.type == kInboundAutotradeBuilt || e.type == kInboundStrategyLoaded) &&
+          static_cast<int32_t>(e.flagOrPrice) != 0 && e.payloadPointer() != nullptr)
+        releaseDroppedPayload(e.type, static_cast<int64_t>(e.handleOrId), e.payloadPointer());
       ++handled;
       continue;
     }

@@ -232,6 +232,9 @@ class alignas(64) AccountWorker {
   virtual void reportSlowPeriodic(double passMs, uint8_t slowIndex, const char* slowName,
                                   double slowMs);                                          // 18
   virtual void reportSlowEvent(int64_t eventMs, int32_t type, int32_t commandCode);        // 19
+  // An event of type 10 or 12 dropped because it names another worker: its built object was never
+  // handed to a handler, so the worker that knows its type destroys it here.
+  virtual void releaseDroppedPayload(int32_t type, int64_t id, void* payload);             // 20
 
   // Drains up to limit events on the calling thread (the run loop; tests of a stopped worker).
   uint32_t drainInbound(uint32_t limit);

@@ -57,6 +57,13 @@ class ProbeWorker : public AccountWorker {
     lastTickIndex = index;
     lastTickPrice = tick.lastPrice;
   }
+  void releaseDroppedPayload(int32_t type, int64_t id, void* payload) override {
+    droppedTypes.push_back(type);
+    droppedIds.push_back(id);
+    delete static_cast<int*>(payload);
+  }
+  std::vector<int32_t> droppedTypes;
+  std::vector<int64_t> droppedIds;
   void onStrategyLoaded(int64_t id, void* payload, bool present) override {
     loadedId = id;
     loadedPayload = payload;
@@ -188,6 +195,25 @@ TEST_F(AccountWorkerTest, EventsAddressedToAnotherWorkerAreDroppedAndCounted) {
   ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTrade, (3u << 6) | 5u, g_trade_pool->claim(nullptr)), false));
   w->drainInbound(64);
   EXPECT_EQ(w->trades.load(), 1);
+}
+
+// A built object carried by an event for another worker is released, not handed to the handler.
+TEST_F(AccountWorkerTest, DroppedEventsForAnotherWorkerReleaseTheObjectTheyCarry) {
+  auto w = std::make_unique<ProbeWorker>();
+  w->setIdentity((3u << 6) | 5u);
+  for (int32_t type : {kInboundStrategyLoaded, kInboundAutotradeBuilt}) {
+    InboundEvent e = makeInboundEvent(type, (2u << 6) | 5u, 40 + type);
+    e.setPayloadPointer(new int(type));
+    e.flagOrPrice = 1;
+    ASSERT_TRUE(w->postInboundEvent(e, false));
+  }
+  InboundEvent empty = makeInboundEvent(kInboundStrategyLoaded, (2u << 6) | 5u, 99);  // nothing carried
+  ASSERT_TRUE(w->postInboundEvent(empty, false));
+  w->drainInbound(64);
+  EXPECT_EQ(w->loadedId, 0) << "never handed to the handler";
+  EXPECT_EQ(w->droppedTypes, (std::vector<int32_t>{kInboundStrategyLoaded, kInboundAutotradeBuilt}));
+  EXPECT_EQ(w->droppedIds, (std::vector<int64_t>{40 + kInboundStrategyLoaded, 40 + kInboundAutotradeBuilt}));
+  EXPECT_EQ(w->mismatchedOther(), 3u);
 }
 
 bool composeForTest(AccountWorker& worker, const InboundEvent& e) {
@@ -392,3 +418,24 @@ TEST(AccountWorkerPause, PausedLoopOnlyDrainsAndCallsOnPauseOnce) {
 }
 
 }  // namespace
+
+// A reply text longer than its field is cut before the first character that would not fit whole,
+// and a text that already ends inside a character loses that part.
+TEST(ResponseRecords, MessagesAreCutAtACharacterBoundary) {
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  std::string text = "x";
+  for (int i = 0; i < 60; ++i) text += "账";  // 3 bytes each: byte 127 falls inside a character
+  setResponse(*r, 5, kResultBusy, text.c_str());
+  EXPECT_EQ(std::string(r->message), text.substr(0, 1 + 42 * 3));
+  const std::string torn = std::string("ab") + "\xE8\xB4";  // the end of a character missing
+  setResponse(*r, 5, kResultBusy, torn.c_str());
+  EXPECT_STREQ(r->message, "ab");
+  char field[8];
+  copyUtf8Text(field, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80");  // two 4-byte characters, room for one
+  EXPECT_STREQ(field, "\xF0\x9F\x98\x80");
+  copyUtf8Text(field, "abc");
+  EXPECT_STREQ(field, "abc");
+  EXPECT_EQ(utf8BoundaryLength("\xE8\xB4\xA6", 3), 3u);
+  EXPECT_EQ(utf8BoundaryLength("\xE8\xB4\xA6", 2), 0u);
+}
