@@ -2,23 +2,17 @@
 
 #include <iostream>
 
-#include "paperctp/local_settlement.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
-#include "paperctp/paper_trader_api.h"
 
 namespace paperCTP {
 
 namespace {
 
-// Settles T into N with the change lock held; the timer's next settlement moves to N.
+// Settles T into N with the change lock held.
 SettlementOutcome settleInto(const std::string& T, const std::string& N) {
   SettlementRun run(paperStore());
-  SettlementOutcome outcome = run.run(T, N);
-  if (outcome.ok) {
-    if (LocalSettlement* timer = localSettlement()) timer->setNextSettlementTime(LocalSettlement::settlementTimeOn(N));
-  }
-  return outcome;
+  return run.run(T, N);
 }
 
 }  // namespace
@@ -46,14 +40,9 @@ void enterTradingDayOfTick(const std::string& day) {
   if (current.empty()) return;
   if (isTradingDayProvisional()) {
     // A back-test without stored books takes the day of its first tick; nothing was traded before.
-    if (day != current) {
-      std::cout << "[PaperCTP] back-test trading day taken from the replayed ticks: " << day << std::endl;
-      setCurrentTradingDay(day);
-      const auto apis = liveTraderApis();
-      for (const auto& api : *apis) api->loadAccountState();
-    } else {
-      setCurrentTradingDay(day);
-    }
+    // Nothing is stored under the provisional day, so no trader object has anything to reload.
+    if (day != current) std::cout << "[PaperCTP] back-test trading day taken from the replayed ticks: " << day << std::endl;
+    setCurrentTradingDay(day);
     return;
   }
   if (day <= current) return;
@@ -64,8 +53,8 @@ void enterTradingDayOfTick(const std::string& day) {
 
 SettlementOutcome settleStaleBooks() {
   std::lock_guard<std::mutex> g(tradingDayChangeMutex());
-  CPaperTraderApi::loadInstrumentTables();
-  const std::string current = CPaperTraderApi::ensureTradingDay();
+  loadInstrumentTables();
+  const std::string current = ensureTradingDay();
   const std::string books = storedBooksTradingDay();
   if (books.empty() || current.empty() || books >= current) return SettlementOutcome{};
   std::cout << "[PaperCTP] stored books are of trading day " << books << ", settling them before " << current
