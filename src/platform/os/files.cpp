@@ -119,6 +119,15 @@ bool replaceFileContents(const std::string& path, std::string_view data, FileAcc
     return true;
 }
 
+std::string makePrivateDirectory(const std::string& prefix, std::string* error) {
+    std::string pattern = prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error != nullptr) *error = "cannot create a private folder at " + pattern + ": " + std::strerror(errno);
+        return {};
+    }
+    return pattern;  // mkdtemp makes it 0700
+}
+
 std::string runtimeDirectory() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg != '\0') {
         struct stat st {};

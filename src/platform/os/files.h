@@ -31,6 +31,11 @@ enum class FileAccess { Normal /* 0644 less umask */, OwnerOnly /* 0600 */ };
 bool replaceFileContents(const std::string& path, std::string_view data, FileAccess access = FileAccess::Normal,
                          std::string* error = nullptr);
 
+// Creates a new folder readable and writable by this user only (0700), named `prefix` followed by six
+// random characters, and returns its path; empty with `error` set on failure. `prefix` holds the parent
+// folder ("/tmp/upd_" makes "/tmp/upd_a1B2c3").
+std::string makePrivateDirectory(const std::string& prefix, std::string* error = nullptr);
+
 // The per-user runtime folder: $XDG_RUNTIME_DIR when set and usable, else the temporary folder.
 std::string runtimeDirectory();
 

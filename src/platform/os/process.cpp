@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
@@ -230,7 +231,16 @@ bool Process::kill(std::string* error) {
     return true;
 }
 
+long long Process::detach() noexcept { return std::exchange(id_, 0); }
+
 long long currentProcessId() noexcept { return static_cast<long long>(::getpid()); }
+
+long long parentProcessId() noexcept { return static_cast<long long>(::getppid()); }
+
+bool processExists(long long id) noexcept {
+    if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
 
 std::string executablePath(std::string* error) {
     std::string path(256, '\0');

@@ -71,12 +71,23 @@ public:
     // when there is no child or the system refused.
     bool kill(std::string* error = nullptr);
 
+    // Lets the child run on unwatched and forgets it (returns its id, 0 when none): for a program that
+    // must outlive this one (the self-updater and the program it starts again). Nobody reaps it until
+    // this process ends, so a long-lived process should not detach many children.
+    long long detach() noexcept;
+
 private:
     long long id_ = 0;
 };
 
 // This process's id.
 long long currentProcessId() noexcept;
+
+// The id of this process's parent (it changes when the parent ends and the process is adopted).
+long long parentProcessId() noexcept;
+
+// Whether a process with that id exists (it may belong to another user).
+bool processExists(long long id) noexcept;
 
 // The full path of the running program, or the empty text with `error` set when it cannot be read.
 std::string executablePath(std::string* error = nullptr);

@@ -67,6 +67,22 @@ TEST(Files, ReplaceFileContentsReplacesWholeAndCleansUpOnFailure) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+TEST(Files, PrivateDirectoriesAreNewAndOwnerOnly) {
+    OsTestDir dir;
+    const std::string prefix = dir.str() + "/upd_";
+    std::string error;
+    const std::string a = makePrivateDirectory(prefix, &error);
+    const std::string b = makePrivateDirectory(prefix, &error);
+    ASSERT_FALSE(a.empty()) << error;
+    ASSERT_FALSE(b.empty()) << error;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(prefix, 0), 0u);
+    EXPECT_EQ(a.size(), prefix.size() + 6);
+    EXPECT_EQ(fs::status(a).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(makePrivateDirectory(dir.str() + "/missing/upd_", &error).empty());
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
 TEST(Files, WorkingAndRuntimeDirectoriesAreKnown) {
     EXPECT_EQ(currentWorkingDirectory(), fs::current_path().string());
     EXPECT_TRUE(fs::is_directory(runtimeDirectory()));

@@ -159,6 +159,33 @@ TEST(Process, ThisProcessIdAndProgramPath) {
     EXPECT_TRUE(std::filesystem::is_regular_file(self));
 }
 
+TEST(Process, ParentAndExistenceAndADetachedChild) {
+    EXPECT_GT(parentProcessId(), 0);
+    EXPECT_NE(parentProcessId(), currentProcessId());
+    EXPECT_TRUE(processExists(currentProcessId()));
+    EXPECT_FALSE(processExists(0));
+    EXPECT_FALSE(processExists(-5));
+
+    Process ended;
+    std::string error;
+    ASSERT_TRUE(ended.start(childArguments(), childTask("exit:0"), &error)) << error;
+    const long long endedId = ended.id();
+    runToEnd(ended);
+    EXPECT_FALSE(processExists(endedId));  // reaped
+
+    // A detached child is no longer the handle's: dropping the handle leaves it running.
+    long long detached = 0;
+    {
+        Process p;
+        ASSERT_TRUE(p.start(childArguments(), childTask("exit:0"), &error)) << error;
+        detached = p.detach();
+        EXPECT_FALSE(p.isStarted());
+        EXPECT_EQ(p.detach(), 0);
+    }
+    EXPECT_GT(detached, 0);
+    EXPECT_TRUE(processExists(detached));  // ended or not, it was not killed and reaped by the handle
+}
+
 // Started only by the tests above, with the task in the child variable.
 TEST(ProcessChild, DISABLED_Act) {
     const char* task = std::getenv(kChildVariable);
