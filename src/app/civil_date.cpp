@@ -1,5 +1,9 @@
 #include "app/civil_date.h"
 
+#include <cstdio>
+
+#include "platform/os/clock.h"
+
 std::int64_t daysFromCivil(int year, int month, int day) noexcept {
     const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2);
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -42,4 +46,29 @@ int previousWeekday(int ymd) noexcept {
     int day = addDaysYmd(ymd, -1);
     for (int i = 0; i < 3 && weekdayOfYmd(day) >= 5; ++i) day = addDaysYmd(day, -1);
     return day;
+}
+
+std::string localDateTimeText(std::int64_t epochMs, bool millis) {
+    std::int64_t seconds = epochMs / 1000, ms = epochMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    const std::int64_t wall = seconds + platform::os::localZoneOffsetSeconds(seconds);
+    std::int64_t days = wall / 86400, secs = wall % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    int y = 0, m = 0, d = 0;
+    civilFromDays(days, &y, &m, &d);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
+                  static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+    std::string out(buf);
+    if (millis) {
+        std::snprintf(buf, sizeof buf, ".%03d", static_cast<int>(ms));
+        out += buf;
+    }
+    return out;
 }

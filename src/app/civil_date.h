@@ -3,6 +3,7 @@
 // machine's time zone, and the YYYYMMDD date helpers built on it.
 
 #include <cstdint>
+#include <string>
 
 std::int64_t daysFromCivil(int year, int month, int day) noexcept;
 void civilFromDays(std::int64_t days, int* year, int* month, int* day) noexcept;
@@ -17,3 +18,7 @@ int addDaysYmd(int ymd, int days) noexcept;
 int weekdayOfYmd(int ymd) noexcept;
 // The day before, and further back while that day is a Saturday or a Sunday.
 int previousWeekday(int ymd) noexcept;
+
+// The machine's local wall-clock time of an instant (milliseconds since 1970) as
+// "YYYY-MM-DD HH:MM:SS", with ".mmm" appended when `millis` is set.
+std::string localDateTimeText(std::int64_t epochMs, bool millis);

@@ -5,13 +5,13 @@
 
 #include <json/json.h>
 
+#include "app/civil_date.h"
 #include "app/http_client.h"
 #include "app/web_service_context.h"
 #include "core/code_page.h"
 #include "core/md5.h"
 #include "core/trace_print_utf8.h"
 #include "platform/os/clock.h"
-#include "app/civil_date.h"
 #include "shared/strategy_model/future_strategy.h"
 
 namespace {
@@ -45,22 +45,6 @@ const char* strategyStatusText(std::int32_t status) {
 
 const char* sideText(std::int32_t direction, const char* plus, const char* minus) {
     return direction == 1 ? plus : direction == -1 ? minus : "-";
-}
-
-std::string localNowText() {
-    const std::int64_t now = platform::os::wallClockMs() / 1000;
-    const std::int64_t wall = now + platform::os::localZoneOffsetSeconds(now);
-    std::int64_t days = wall / 86400, secs = wall % 86400;
-    if (secs < 0) {
-        secs += 86400;
-        --days;
-    }
-    int y = 0, m = 0, d = 0;
-    civilFromDays(days, &y, &m, &d);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
-                  static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
-    return buf;
 }
 
 std::string compactJson(const Json::Value& root) {
@@ -178,7 +162,7 @@ std::string buildStrategySnapshot(StrategySnapshotSource& source, const std::str
     }
     Json::Value root(Json::objectValue);
     root["ver"] = 1;
-    root["generatedAt"] = generatedAt.empty() ? localNowText() : generatedAt;
+    root["generatedAt"] = generatedAt.empty() ? localDateTimeText(platform::os::wallClockMs(), false) : generatedAt;
     Json::Value list(Json::arrayValue);
     for (auto& [id, account] : accounts) list.append(account);
     root["accounts"] = list;

@@ -102,11 +102,7 @@ void Md5Context::final(std::uint8_t digest[16]) {
         for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<std::uint8_t>(state[i] >> (8 * j));
 }
 
-std::string md5Hex(std::string_view bytes) {
-    Md5Context context;
-    context.update(bytes.data(), bytes.size());
-    std::uint8_t digest[16];
-    context.final(digest);
+std::string md5DigestHex(const std::uint8_t digest[16]) {
     static const char kHex[] = "0123456789abcdef";
     std::string text(32, '0');
     for (int i = 0; i < 16; ++i) {
@@ -114,4 +110,12 @@ std::string md5Hex(std::string_view bytes) {
         text[static_cast<std::size_t>(i) * 2 + 1] = kHex[digest[i] & 15];
     }
     return text;
+}
+
+std::string md5Hex(std::string_view bytes) {
+    Md5Context context;
+    context.update(bytes.data(), bytes.size());
+    std::uint8_t digest[16];
+    context.final(digest);
+    return md5DigestHex(digest);
 }

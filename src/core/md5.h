@@ -17,5 +17,8 @@ struct Md5Context {
     void final(std::uint8_t digest[16]);
 };
 
+// A finished digest as 32 lower-case hexadecimal digits.
+std::string md5DigestHex(const std::uint8_t digest[16]);
+
 // Lower-case hexadecimal MD5 of a text (32 characters).
 std::string md5Hex(std::string_view bytes);
