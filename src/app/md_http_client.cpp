@@ -21,15 +21,6 @@ T readAt(const char* bytes, std::size_t offset) {
     return value;
 }
 
-// The first bytes of a reply for a log line, non-printable bytes as '.'.
-std::string replyStart(const char* bytes, std::size_t size) {
-    if (size == 0) return "(空)";
-    std::string out(bytes, std::min<std::size_t>(size, 32));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '.';
-    return out;
-}
-
 int downloadedPeriodCode(int periodCode) { return periodCode >= 16 ? 16 : periodCode >= 6 ? 6 : 2; }
 
 }  // namespace
@@ -99,9 +90,9 @@ std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int pe
     if (!r.ok() || reply.size() < 8 || httpStopRequested()) return std::nullopt;
     const std::uint32_t tag = readAt<std::uint32_t>(reply.data(), 0);
     if (tag != kMarketFrameTag) {
-        TracePrintUtf8("[K线下载] [!!] 帧头不符 contract=%s period=%s 字节=%zu tag=0x%08X 期望=0x%08X token长度=%zu 前32字节=%s\n",
-                       contract.c_str(), period, reply.size(), tag, kMarketFrameTag, token.size(),
-                       replyStart(reply.data(), reply.size()).c_str());
+        // Reply bodies stay out of the log: the sizes, the tag and the token's length tell the story.
+        TracePrintUtf8("[K线下载] [!!] 帧头不符 contract=%s period=%s 字节=%zu tag=0x%08X 期望=0x%08X token长度=%zu http=%ld\n",
+                       contract.c_str(), period, reply.size(), tag, kMarketFrameTag, token.size(), r.status);
         return std::nullopt;
     }
     // Only a whole answer is used: an error status with a frame-shaped body counts as no answer.
@@ -231,8 +222,8 @@ bool fetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<Mar
         if (parseSnapshotFrame(reply.data(), reply.size(), out, error)) {
             parsedSome = true;
         } else {
-            TracePrintUtf8("[快照下载] [!!] %s 字节=%zu url=%s(批 %zu 个) 响应前 32 字节: %s\n", error.c_str(), reply.size(),
-                           url.c_str(), inBatch, replyStart(reply.data(), reply.size()).c_str());
+            TracePrintUtf8("[快照下载] [!!] %s 字节=%zu url=%s(批 %zu 个)\n", error.c_str(), reply.size(), url.c_str(),
+                           inBatch);
         }
     }
     return parsedSome && !out.empty();

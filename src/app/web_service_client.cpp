@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include "app/civil_date.h"
+#include "app/frontend_tasks.h"
 #include "app/http_client.h"
 #include "app/web_service_context.h"
 #include "core/code_page.h"
@@ -16,7 +17,12 @@
 
 namespace {
 
-std::atomic<WebJobPoster> g_poster{nullptr};
+// A job of no owner in the front-end task registry.
+bool postToFrontendTasks(std::function<void()> job) {
+    return qk_frontend_tasks::post(nullptr, std::move(job)) == qk_frontend_tasks::PostResult::Posted;
+}
+
+std::atomic<WebJobPoster> g_poster{&postToFrontendTasks};
 
 bool postJob(std::function<void()> job) {
     WebJobPoster poster = g_poster.load();

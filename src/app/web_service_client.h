@@ -30,8 +30,8 @@ inline constexpr double DOVRICK_SYSTEM_VERSION = 1.8;
 // The clearing document sent when the user turns the upload off.
 inline constexpr const char* kStrategySyncClearDocument = "{\"ver\":1,\"accounts\":[]}";
 
-// How the web-service code hands work to the front-end task registry (a job of no owner). False when
-// the registry refused it. Returns the previous poster.
+// How the web-service code hands work on: by default a job of no owner in the front-end task registry.
+// False when it was refused. Returns the previous poster.
 using WebJobPoster = bool (*)(std::function<void()> job);
 WebJobPoster setWebJobPoster(WebJobPoster poster) noexcept;
 

@@ -2,10 +2,11 @@
 
 #include <atomic>
 
+#include "app/service_endpoints.h"
 #include "backend/backend_bootstrap.h"
 
 namespace {
-std::atomic<WebTokenSource> g_tokenSource{nullptr};
+std::atomic<WebTokenSource> g_tokenSource{&webToken};  // the sign-in's token by default
 }
 
 std::string authServiceBase() {

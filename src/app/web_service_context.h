@@ -2,7 +2,7 @@
 // Where the clients of the maker's web service find their base addresses and the signed-in user's web
 // token. The bases are the back end's WebServiceHosts (API_HOST_URL, AUTH_HOST_URL, DATA_HOST_URL of
 // conf/config.json): the authentication and data bases fall back to the API base when empty. The token
-// comes from the source the sign-in installs; without one it is empty (signed out).
+// comes from webToken() (service_endpoints.h), which the sign-in fills; tests may install another source.
 
 #include <string>
 
@@ -12,7 +12,7 @@ std::string authServiceBase();
 std::string dataServiceBase();
 
 using WebTokenSource = std::string (*)();
-// Installs the reader of the signed-in user's token; returns the previous one.
+// Installs the reader of the signed-in user's token (null: always empty); returns the previous one.
 WebTokenSource setWebTokenSource(WebTokenSource source) noexcept;
 // The installed source's token, or empty.
 std::string currentWebToken();

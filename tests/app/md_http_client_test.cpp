@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/http_test_fixture.h"
+#include "platform/os/debug_output.h"
 
 using test_http::Reply;
 using test_http::Request;
@@ -152,6 +153,22 @@ TEST_F(MdHttpClientTest, AnythingButAWholeBarFrameGivesNoSeries) {
     const std::size_t before = server->requestCount();
     for (int unserved : {0, 1, 5, 21}) EXPECT_FALSE(fetchKlineBars("rb2405", unserved, 0)) << unserved;
     EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(MdHttpClientTest, LogLinesCarryNeitherTheTokenNorTheReplies) {
+    server->route("/api/v1/kline", [](const Request&) { return Reply::text(401, "{\"msg\":\"BODY-TEXT\"}"); });
+    server->route("/api/v1/hqmarket", [](const Request&) { return Reply::text(401, "{\"msg\":\"BODY-TEXT\"}"); });
+    server->route("/api/v1/btk/tick", [](const Request&) { return Reply::text(200, ""); });
+    g_testWebToken = "SECRET-TOKEN";
+    platform::os::DebugCapture capture;
+    EXPECT_FALSE(fetchKlineBars("rb2405", 6, 0));
+    std::vector<MarketSnapshotRecord> out;
+    EXPECT_FALSE(fetchMarketSnapshots({"rb2405"}, out));
+    BacktestTickSet set;
+    EXPECT_FALSE(fetchBacktestTicks("rb2405", 0, 0, set));
+    EXPECT_TRUE(capture.contains("rb2405"));  // the lines were written
+    EXPECT_FALSE(capture.contains("SECRET-TOKEN"));
+    EXPECT_FALSE(capture.contains("BODY-TEXT"));
 }
 
 TEST(KlineBeginTime, FollowsThePeriodAndTheCache) {

@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "app/http_test_fixture.h"
+#include "platform/os/debug_output.h"
 #include "shared/strategy_model/future_strategy.h"
 
 using test_http::Reply;
@@ -208,10 +209,15 @@ TEST_F(WebServiceTest, TheUploadSucceedsOnlyOnAParsedCodeZero) {
         {"[\"code\":0]", false},
         {"", false},
     };
+    platform::os::DebugCapture capture;
     for (const Case& c : cases) {
         answer = c.reply;
         EXPECT_EQ(uploadStrategySnapshot("{\"ver\":1}"), c.ok) << c.reply;
     }
+    EXPECT_TRUE(capture.contains("clientVer=1.80"));  // failures were logged, without bodies or token
+    EXPECT_FALSE(capture.contains("\"ver\":1"));
+    EXPECT_FALSE(capture.contains("msg"));
+    EXPECT_FALSE(capture.contains("tok"));
     const Request sent = server->requests().at(0);
     EXPECT_EQ(sent.target, "/api/v1/strategy/sync?clientVer=1.80");
     EXPECT_EQ(sent.headers.at("authorization"), "Bearer tok");
