@@ -22,6 +22,7 @@ using namespace transport_test;
 class CommandEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    gateReopen(commandGate);  // an earlier back-end shut-down in this process closed it
     resetTransportSlots();
     idempotencyTable().clearForTest();
     TransportTimings t;

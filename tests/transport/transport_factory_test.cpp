@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "backend/account_slot_table.h"
+#include "shared/runtime/backend_flags.h"
 #include "backend/transport_hooks.h"
 #include "platform/os/process.h"
 #include "transport/endpoint_file.h"
@@ -106,6 +107,7 @@ class TransportFactoryTest : public ::testing::Test {
     TransportTimings t;
     t.housekeepingTickMs = 20;
     setTransportTimings(t);
+    gateReopen(commandGate);  // an earlier back-end shut-down in this process closed it
     resetTransportSlots();
     folder = testFolder("factory");
   }

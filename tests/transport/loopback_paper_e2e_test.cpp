@@ -1,0 +1,266 @@
+// The loopback channels in front of the real back end on the simulated CTP, in one process: the
+// transport factory brings up both servers and writes the endpoint file; a separate local client finds
+// the ports and the token there, subscribes, starts the PAPERCTP account through the command channel,
+// sends it commands (answered by its CTPAccountWorker through the router and the worker's rings) and
+// receives the account, order and trade events the worker and the back end publish; clients
+// without the token, with a wrong one or with an Origin header are refused; then the account stops,
+// the back end shuts down and the loopback goes with its endpoint file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/account_lifecycle.h"
+#include "backend/account_login.h"
+#include "backend/account_slot_table.h"
+#include "backend/account_worker_services.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_boot_support.h"
+#include "backend/backend_config.h"
+#include "backend/backend_test_dirs.h"
+#include "backend/transport_hooks.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
+#include "broker/fixed_object_pools.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/md_links.h"
+#include "broker/qk_trader_api.h"
+#include "broker/trader_session.h"
+#include "core/trace_print.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "raw_ws_peer.h"
+#include "transport/endpoint_file.h"
+#include "transport/event_catalogue.h"
+#include "transport/stream_decoder.h"
+#include "transport/stream_server.h"
+#include "transport/command_server.h"
+#include "transport/transport_factory.h"
+#include "transport/transport_timings.h"
+#include "transport_test_support.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using transport_test::waitUntil;
+
+// What the local client's stream decoder hands over.
+struct ClientView : StreamDecodeTarget {
+  std::mutex mutex;
+  std::vector<int> accountCodes;
+  std::vector<QKOrderUpdate> orders;
+  std::vector<QKTradeData> trades;
+  int funds = 0;
+
+  void onEventRecord(int32_t type, int32_t code, const unsigned char* record, int size) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (type == 2 && size == static_cast<int>(sizeof(QKOrderUpdate))) {
+      QKOrderUpdate o;
+      std::memcpy(&o, record, sizeof o);
+      orders.push_back(o);
+    } else if (type == 3 && size == static_cast<int>(sizeof(QKTradeData))) {
+      QKTradeData t;
+      std::memcpy(&t, record, sizeof t);
+      trades.push_back(t);
+    } else if (type == 4 && code == 320) {
+      ++funds;
+    } else if (type == 4) {
+      accountCodes.push_back(code);
+    }
+  }
+  void onSignal300() override {}
+  void onAccountListChanged() override {}
+  void onContractListRecord(const ContractListRecord&) override {}
+  template <class F>
+  auto read(F f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return f();
+  }
+};
+
+std::unique_ptr<QKCommand> accountCommand(uint16_t code, const char* key = "") {
+  return transport_test::command(code, 0, kPaperAccountId, key);
+}
+
+QKOrderRequest limitBuy(double price) {
+  QKOrderRequest r;
+  std::memset(&r, 0, sizeof r);
+  std::snprintf(r.instrumentId, sizeof r.instrumentId, "rb2410");
+  std::snprintf(r.exchangeId, sizeof r.exchangeId, "SHFE");
+  r.price = price;
+  r.volume = 1;
+  return r;
+}
+
+CTPAccountWorker* runningWorker() {
+  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+  return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+}
+
+TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointFile) {
+  TestDir root;
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root.path() / "data" / "paperctp");
+  std::filesystem::create_directories(root.path() / "db");
+  std::filesystem::create_directories(root.path() / "run");
+  std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  root.write("conf/backend.json", R"({"node_id": "loopback-e2e", "paperctp": {"enable": true, "tick_csv": ")" +
+                                      tickCsv + R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+  WorkingDirectory cwd(root.path());
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keepRuntime = savedRuntime ? savedRuntime : "";
+  setenv("XDG_RUNTIME_DIR", (root.path() / "run").c_str(), 1);  // the endpoint file stays in the test's root
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "loopback-e2e-passphrase", 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  paperCTP::resetPaperProcessState();
+  TransportTimings timings;
+  timings.housekeepingTickMs = 20;
+  setTransportTimings(timings);
+  ASSERT_TRUE(createFixedObjectPools());
+
+  bootstrap((root.path() / "db" / "tamsilk.db").string());
+  ASSERT_TRUE(backendBooted());
+  AccountWorkerServices services;
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  installAccountWorkerServices(services);
+  installCtpAccountWorkerFactory();
+
+  // The program's own front end would use these; the test is another local client.
+  TransportOptions options;
+  options.mode = kTransportModeLoopback;
+  options.commandPort = 28443;
+  options.streamPort = 28444;
+  TransportClients own = TransportFactory::create(options);
+  ASSERT_TRUE(own);
+
+  EndpointInfo endpoint;
+  std::string error;
+  ASSERT_TRUE(EndpointDiscovery::read(endpoint, "", &error)) << error;
+  EXPECT_EQ(endpoint.commandPort, TransportFactory::commandServer()->port());
+
+  // Refused: no token, a wrong one, a browser page; on both channels.
+  for (int port : {endpoint.commandPort, endpoint.streamPort}) {
+    const std::string path = port == endpoint.commandPort ? "/cmd" : "/stream";
+    transport_test::RawWsPeer none, wrong, browser;
+    EXPECT_FALSE(none.open(port, path, {}));
+    EXPECT_FALSE(wrong.open(port, path, {{"Authorization", "Bearer " + endpoint.token + "x"}}));
+    EXPECT_FALSE(browser.open(port, path,
+                              {{"Authorization", "Bearer " + endpoint.token}, {"Origin", "http://localhost:8080"}}));
+  }
+
+  ClientView view;
+  installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
+  installStreamDecodeTarget(&view);
+  {
+    WebSocketCommandTransport commands;
+    WebSocketStreamTransport stream;
+    commands.authenticate(endpoint.token.c_str());
+    stream.authenticate(endpoint.token.c_str());
+    for (int sub : {kSubOrders, kSubTrades, kSubFunds, kSubAccounts}) stream.subscribe(sub, "");
+    commands.connect("127.0.0.1", endpoint.commandPort);
+    stream.connect("127.0.0.1", endpoint.streamPort);
+    ASSERT_TRUE(waitUntil([&] { return commands.isConnected() && stream.isConnected(); }));
+    ASSERT_TRUE(waitUntil([] { return TransportFactory::streamServer()->subscriptionCount() >= 4; }));
+
+    // Start the account through the channel; its connection events come back on the stream.
+    const QKResponse started = commands.sendCommand(*accountCommand(120)).get();
+    EXPECT_EQ(started.result, 0) << started.message;
+    ASSERT_TRUE(waitUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 20s));
+    joinFinishedLoginThreadsForTest();
+    ASSERT_TRUE(waitUntil([&] {
+      return view.read([&] {
+        return std::count(view.accountCodes.begin(), view.accountCodes.end(), 101) > 0;
+      });
+    })) << "the connected event reached the client";
+    CTPAccountWorker* worker = runningWorker();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->eventSinkAttached()) << "the worker's ring is drained by the bridge";
+
+    // Commands routed to the worker: its own answers come back through its response ring.
+    const QKResponse pools = commands.sendCommand(*accountCommand(901)).get();
+    EXPECT_EQ(pools.result, 0);
+    EXPECT_STREQ(pools.message, "ok");
+    // The order insert goes all the way to the worker and back; a repeat with its key is answered from
+    // the idempotency table without reaching the worker again.
+    const QKResponse insert = commands.sendCommand(*accountCommand(302, "E2E-KEY-1")).get();
+    EXPECT_NE(insert.result, kResultNotConnected);
+    EXPECT_NE(insert.result, kResultTimedOut);
+    EXPECT_NE(insert.result, kResultNotLoggedIn);
+    const QKResponse replayed = commands.sendCommand(*accountCommand(302, "E2E-KEY-1")).get();
+    EXPECT_EQ(replayed.result, insert.result);
+    EXPECT_STREQ(replayed.message, insert.message);
+    EXPECT_NE(replayed.requestId, insert.requestId);
+    // FIXME: the worker does not serve code 302 yet; once it does, the order from this command (not
+    // the adapter call below) must come back as the order and trade events.
+
+    const auto link = marketDataLink(4);
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }, 20s));
+    ASSERT_EQ(worker->trader()->InsertOrder(limitBuy(3480)), 0);
+    ASSERT_TRUE(waitUntil([&] { return view.read([&] { return !view.trades.empty(); }); }, 10s))
+        << "the fill reached the client as a trade event";
+    view.read([&] {
+      EXPECT_FALSE(view.orders.empty());
+      EXPECT_STREQ(view.trades.front().InstrumentID, "rb2410");
+      EXPECT_DOUBLE_EQ(view.trades.front().Price, 3474);
+      EXPECT_STREQ(view.orders.back().order.reserved0, kPaperAccountId);
+      return 0;
+    });
+    // FIXME: the worker publishes funds (code 320) from the ticks routed to it, and the replay does not
+    // route ticks to workers yet; the funds road through the bridge and the retained frame is covered
+    // by the stream channel tests until it does.
+
+    const QKResponse stopped = commands.sendCommand(*accountCommand(121)).get();
+    EXPECT_EQ(stopped.result, 0) << stopped.message;
+    EXPECT_EQ(runningWorker(), nullptr);
+  }
+  installStreamDecodeTarget(nullptr);
+  installStreamDecoders(nullptr, nullptr);
+
+  own = TransportClients{};
+  backendShutdown();
+  TransportFactory::shutdownLoopback();
+  EXPECT_FALSE(std::filesystem::exists(endpointFilePath()));
+
+  installAccountWorkerServices({});
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
+  setTransportTimings(TransportTimings{});
+  if (savedRuntime)
+    setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  freeFixedObjectPools();
+}
+
+}  // namespace
