@@ -108,15 +108,17 @@ private:
 
 UpdateAgentOutcome Agent::waitForParent(long long parentPid, bool* ok) {
     *ok = false;
-    if (!platform::os::processExists(parentPid)) {
+    // Only the program that started this agent is waited for. Once it has ended the agent is adopted by
+    // another process, so a given id that is not the parent must have ended too; one that still runs
+    // is a foreign process and is refused.
+    if (platform::os::parentProcessId() != parentPid) {
+        if (platform::os::processRunning(parentPid)) {
+            selfUpdateLog("agent: FAIL pid %lld is not this agent's parent", parentPid);
+            return fail(UpdateAgentOutcome::Refused, "无法确认要升级的程序，本次未做任何修改。");
+        }
         selfUpdateLog("agent: parent %lld not running (treated as already exited)", parentPid);
         *ok = true;
         return UpdateAgentOutcome::Relaunched;
-    }
-    // Only the program that started this agent is waited for: a foreign process id is refused.
-    if (platform::os::parentProcessId() != parentPid) {
-        selfUpdateLog("agent: FAIL pid %lld is not this agent's parent", parentPid);
-        return fail(UpdateAgentOutcome::Refused, "无法确认要升级的程序，本次未做任何修改。");
     }
     const std::int64_t start = platform::os::steadyMs();
     // The parent has shut down when this agent is adopted by another process.

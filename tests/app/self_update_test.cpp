@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,72 @@ TEST_F(SelfUpdateTest, AParentThatDoesNotShutDownIsLeftRunningAndNothingChanges)
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
     EXPECT_NE(log().find("agent: FAIL parent still running after"), std::string::npos) << log();
     EXPECT_TRUE(installUnchanged());
+}
+
+// End to end across processes: a launcher child (standing in for the program) starts the agent with
+// "--update <its id> <target>" and ends at once; the agent, adopted by another process, sees its parent
+// gone, updates the install from the test server and starts the target again.
+TEST_F(SelfUpdateTest, AnAgentWhoseParentEndsUpdatesTheInstallAndStartsItAgain) {
+    addFile("/files/a.so", md5Hex("new a"));
+    platform::os::Process launcher;
+    platform::os::ProcessOptions options;
+    options.environment = {{"KS_UPDATE_LAUNCHER", target + "|" + agentCopy},
+                           {"KS_UPDATE_SERVER", server->base() + "|" + server->caFile()}};
+    std::string error;
+    ASSERT_TRUE(launcher.start({platform::os::executablePath(), "--gtest_filter=SelfUpdateChild.DISABLED_Launcher",
+                                "--gtest_also_run_disabled_tests"},
+                               options, &error))
+        << error;
+    platform::os::ProcessStatus status;
+    ASSERT_EQ(launcher.wait(60'000, &status), platform::os::WaitResult::Ended);
+    ASSERT_TRUE(status.exitedWith(0)) << status.describe();
+    // The agent is nobody's child here: wait for its last log line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (log().find("agent: done") == std::string::npos && log().find("agent: FAIL") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string text = log();
+    // Depending on when the agent looked, it waited for its parent or found it already ended.
+    EXPECT_TRUE(text.find("agent: parent exited") != std::string::npos ||
+                text.find("treated as already exited") != std::string::npos)
+        << text;
+    EXPECT_NE(text.find("agent: done, relaunch target ok=1"), std::string::npos) << text;
+    EXPECT_EQ(readFileText(install + "/a.so"), "new a");
+}
+
+// The launcher: starts the agent (this test program in its agent mode) detached, and ends.
+TEST(SelfUpdateChild, DISABLED_Launcher) {
+    const char* spec = std::getenv("KS_UPDATE_LAUNCHER");
+    if (spec == nullptr) GTEST_SKIP();
+    const std::string s(spec);
+    platform::os::Process agent;
+    std::string error;
+    ASSERT_TRUE(agent.start({platform::os::executablePath(), "--gtest_filter=SelfUpdateChild.DISABLED_FullAgent",
+                             "--gtest_also_run_disabled_tests", "--update",
+                             std::to_string(platform::os::currentProcessId()), s.substr(0, s.find('|'))},
+                            {}, &error))
+        << error;
+    agent.detach();
+}
+
+TEST(SelfUpdateChild, DISABLED_FullAgent) {
+    const char* server = std::getenv("KS_UPDATE_SERVER");
+    const char* spec = std::getenv("KS_UPDATE_LAUNCHER");
+    if (server == nullptr || spec == nullptr) GTEST_SKIP();
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string a; std::getline(cmdline, a, '\0');) args.push_back(a);
+    long long parent = 0;
+    std::string target;
+    ASSERT_TRUE(parseUpdateSwitch(args, &parent, &target));
+    const std::string s(server), launcher(spec);
+    setUpdateEndpoint(s.substr(0, s.find('|')));
+    setHttpCaFile(s.substr(s.find('|') + 1));
+    HeadlessUi ui;
+    UpdateAgentOptions options;
+    options.ownProgramPath = launcher.substr(launcher.find('|') + 1);
+    options.parentWaitLimitMs = 20'000;
+    EXPECT_EQ(runUpdateAgent(parent, target, ui, options), UpdateAgentOutcome::Relaunched);
 }
 
 TEST(SelfUpdateChild, DISABLED_Agent) {

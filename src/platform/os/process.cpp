@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -240,6 +241,22 @@ long long parentProcessId() noexcept { return static_cast<long long>(::getppid()
 bool processExists(long long id) noexcept {
     if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return false;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+bool processRunning(long long id) noexcept {
+    if (!processExists(id)) return false;
+    // The state follows the parenthesised program name in /proc/<id>/stat: 'Z' for an ended process.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", id);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return true;
+    text[n] = '\0';
+    const char* close = std::strrchr(text, ')');
+    return close == nullptr || close[1] == '\0' || close[2] != 'Z';
 }
 
 std::string executablePath(std::string* error) {

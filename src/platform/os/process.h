@@ -86,8 +86,11 @@ long long currentProcessId() noexcept;
 // The id of this process's parent (it changes when the parent ends and the process is adopted).
 long long parentProcessId() noexcept;
 
-// Whether a process with that id exists (it may belong to another user).
+// Whether a process with that id exists (it may belong to another user), an ended one whose parent has
+// not collected it yet included.
 bool processExists(long long id) noexcept;
+// Whether a process with that id exists and has not ended (an ended, uncollected one does not count).
+bool processRunning(long long id) noexcept;
 
 // The full path of the running program, or the empty text with `error` set when it cannot be read.
 std::string executablePath(std::string* error = nullptr);

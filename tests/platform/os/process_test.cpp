@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,17 @@ TEST(Process, ParentAndExistenceAndADetachedChild) {
     }
     EXPECT_GT(detached, 0);
     EXPECT_TRUE(processExists(detached));  // ended or not, it was not killed and reaped by the handle
+    EXPECT_TRUE(processRunning(currentProcessId()));
+    EXPECT_FALSE(processRunning(endedId));
+
+    // An ended child that nobody collected yet exists, but does not run.
+    Process zombie;
+    ASSERT_TRUE(zombie.start(childArguments(), childTask("exit:0"), &error)) << error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (processRunning(zombie.id()) && std::chrono::steady_clock::now() < deadline) sleepMs(5);
+    EXPECT_FALSE(processRunning(zombie.id()));
+    EXPECT_TRUE(processExists(zombie.id()));
+    runToEnd(zombie);
 }
 
 // Started only by the tests above, with the task in the child variable.
