@@ -16,12 +16,15 @@ import os
 import random
 
 # code, product, exchange, price tick, multiplier, start price, expiry (yyyymmdd)
+# The replay dates its ticks today, so the sample contracts expire long after any day they are
+# replayed on: orders on them are taken and a settlement does not close them out as expired.
+SAMPLE_EXPIRY = 20371231
 CONTRACTS = [
-    ("rb2410", "rb", "SHFE", 1.0, 10, 3500.0, 20241015),
-    ("sc2407", "sc", "INE", 0.1, 1000, 600.0, 20240621),
-    ("m2409", "m", "DCE", 1.0, 10, 3000.0, 20240913),
-    ("SR409", "SR", "CZCE", 1.0, 10, 6000.0, 20240913),
-    ("IF2406", "IF", "CFFEX", 0.2, 300, 3600.0, 20240621),
+    ("rb2410", "rb", "SHFE", 1.0, 10, 3500.0, SAMPLE_EXPIRY),
+    ("sc2407", "sc", "INE", 0.1, 1000, 600.0, SAMPLE_EXPIRY),
+    ("m2409", "m", "DCE", 1.0, 10, 3000.0, SAMPLE_EXPIRY),
+    ("SR409", "SR", "CZCE", 1.0, 10, 6000.0, SAMPLE_EXPIRY),
+    ("IF2406", "IF", "CFFEX", 0.2, 300, 3600.0, SAMPLE_EXPIRY),
 ]
 
 

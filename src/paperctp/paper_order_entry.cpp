@@ -37,8 +37,12 @@ int CPaperTraderApi::ReqOrderInsert(CThostFtdcInputOrderField* input, int reques
   return insertOrder(input, requestId, std::string());
 }
 
-void CPaperTraderApi::replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text) {
-  answerError(CallbackKind::OnRspOrderInsert, input, text, requestId);
+void CPaperTraderApi::replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text,
+                                       int errorId) {
+  CThostFtdcRspInfoField info = errorRspInfo_;
+  if (errorId != 0) info.ErrorID = errorId;
+  copyErrorText(info, text);
+  callbackQueue_.push(CallbackMessage::response(CallbackKind::OnRspOrderInsert, input, info, requestId, true));
 }
 
 void CPaperTraderApi::addResting(OrderRecord* record) {
@@ -96,6 +100,12 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
     replyInsertError(input, requestId, gbkText("CTP:不支持的价格(需要是PriceTick的整数倍):") + tick);
     return 0;
   }
+  // A contract past its last trading day no longer trades, as a front answers.
+  const std::string_view expire = textOf(ctx.instrument.ExpireDate);
+  if (!expire.empty() && std::string_view(ensureTradingDay()) > expire) {
+    replyInsertError(input, requestId, gbkText("CTP:合约不能交易"), kCtpInstrumentNotTrading);
+    return 0;
+  }
   if (ctx.instrument.ProductClass != '3') {
     if (!findLastTick(textOf(input->InstrumentID), ctx.tick)) {
       replyInsertError(input, requestId,
@@ -103,6 +113,13 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
       return 0;
     }
     ctx.hasTick = true;
+    // Outside the day's limit prices of the last tick (when it carries them) the order is refused.
+    const double upper = ctx.tick.UpperLimitPrice, lower = ctx.tick.LowerLimitPrice;
+    if ((isValidPrice(upper) && upper > 0 && input->LimitPrice > upper + 1e-8) ||
+        (isValidPrice(lower) && lower > 0 && input->LimitPrice < lower - 1e-8)) {
+      replyInsertError(input, requestId, gbkText("CTP:报单字段有误(价格超出涨跌停板)"), kCtpBadField);
+      return 0;
+    }
   }
   ctx.instrumentId = std::string(textOf(input->InstrumentID));
   ctx.volume = input->VolumeTotalOriginal;

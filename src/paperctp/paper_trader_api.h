@@ -29,6 +29,10 @@ namespace paperCTP {
 
 class CPaperTraderApi;
 
+// Error ids a CTP front answers with, for the refusals a front makes itself.
+inline constexpr int kCtpBadField = 15;              // "CTP:报单字段有误"
+inline constexpr int kCtpInstrumentNotTrading = 17;  // "CTP:合约不能交易"
+
 // The outcome of one check or freeze step.
 struct CheckResult {
   bool ok = true;
@@ -167,7 +171,9 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   CheckResult checkAndFreeze(FreezeContext& ctx, bool freeze);
   CheckResult freezeOpen(FreezeContext& ctx, bool freeze);
   CheckResult freezeClose(FreezeContext& ctx, bool freeze);
-  void replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text);
+  // Refusal of an order insert: ErrorID -1 (the paper CTP's own checks) unless a front's id is given.
+  void replyInsertError(const CThostFtdcInputOrderField* input, int requestId, const std::string& text,
+                        int errorId = 0);
   void matchAtEntry(OrderRecord& record, const std::vector<CThostFtdcDepthMarketDataField>& bookTicks,
                     char productClass);
   void addResting(OrderRecord* record);

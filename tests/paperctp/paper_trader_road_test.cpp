@@ -432,4 +432,34 @@ TEST_F(PaperTraderRoad, TradeNumbersGoOnAfterARestart) {
   EXPECT_EQ(pos[0].position.Position, 2);
 }
 
+// Orders a front would refuse itself: a price outside the day's limit prices of the last tick, and a
+// contract past its last trading day; both answer with the front's error id and text.
+TEST_F(PaperTraderRoad, PricesOutsideTheLimitsAndExpiredContractsAreRefusedAsAFrontDoes) {
+  auto limited = makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100);
+  limited.UpperLimitPrice = 3700;
+  limited.LowerLimitPrice = 3300;
+  tick(limited);
+  for (double price : {3701.0, 3299.0}) {
+    const auto r = spi->of(send(order("rb2410", "SHFE", '0', '0', price, 1)), "OrderInsert");
+    ASSERT_EQ(r.size(), 1u) << price;
+    EXPECT_EQ(r[0].errorId, kCtpBadField);
+    EXPECT_EQ(gbkToUtf8(r[0].errorMsg), "CTP:报单字段有误(价格超出涨跌停板)");
+  }
+  // At the limits the order is taken.
+  EXPECT_EQ(spi->of(send(order("rb2410", "SHFE", '0', '0', 3300, 1)), "RtnOrder").size(), 2u);
+  EXPECT_EQ(spi->of(send(order("rb2410", "SHFE", '0', '0', 3700, 1)), "RtnTrade").size(), 1u);
+
+  // The day after rb2410's last trading day (20241015).
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  setCurrentTradingDay("20241016");
+  login();
+  tick(onDay(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100), "20241016"));
+  const auto r = spi->of(send(order("rb2410", "SHFE", '0', '0', 3501, 1)), "OrderInsert");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].errorId, kCtpInstrumentNotTrading);
+  EXPECT_EQ(gbkToUtf8(r[0].errorMsg), "CTP:合约不能交易");
+}
+
 }  // namespace

@@ -285,7 +285,7 @@ class SettlementDay : public ::testing::Test {
 
   void SetUp() override {
     resetPaperProcessState();
-    writeInstrumentCsv("20991231");  // replayed days are dated today
+    writeInstrumentCsv("20371231");  // replayed days are dated today
     localRunningMode.store(BACKTEST_MODE);
     setPaperBackendSettingsProvider([] {
       PaperBackendSettings s;
