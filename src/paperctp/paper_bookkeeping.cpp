@@ -20,6 +20,26 @@ bool isTodayDetail(const CThostFtdcInvestorPositionDetailField& d) { return text
 
 }  // namespace
 
+bool CPaperTraderApi::hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) const {
+  for (const auto& [sessionKey, list] : orders_) {
+    for (const auto& [ref, r] : list) {
+      const CThostFtdcOrderField& o = r->order;
+      if (&o == &except || r->isFinished() || o.OrderStatus == 'b') continue;
+      if (textOf(o.OrderSysID) == textOf(except.OrderSysID) && textOf(o.ExchangeID) == textOf(except.ExchangeID))
+        continue;
+      if (textOf(o.InstrumentID) == id) {
+        if (o.CombOffsetFlag[0] == '0' && o.Direction == side) return true;
+        continue;
+      }
+      // A live combination order with this leg may freeze it: counted, to be safe.
+      std::vector<std::string> legs;
+      splitCombinationLegs(textOf(o.InstrumentID), legs);
+      if (legs.size() > 1 && std::find(legs.begin(), legs.end(), id) != legs.end()) return true;
+    }
+  }
+  return false;
+}
+
 PositionRecord* CPaperTraderApi::findPosition(const std::string& key) {
   auto it = positions_.find(key);
   return it == positions_.end() ? nullptr : &it->second;
@@ -52,14 +72,17 @@ void CPaperTraderApi::updateTradingAccount(bool resum, bool write) {
 
 void CPaperTraderApi::writeTradingAccount() { writeRow(makeTradingAccountReplace(tradingAccount_)); }
 
-void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order) {
+void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order, const std::vector<LegFreeze>& frozenPerLot) {
   if (order.OrderStatus != '5') return;
   CThostFtdcInstrumentField inst{};
   if (!findInstrument(textOf(order.InstrumentID), inst)) return;
   const bool open = order.CombOffsetFlag[0] == '0';
+  auto legFreeze = [&](std::size_t i) { return i < frozenPerLot.size() ? &frozenPerLot[i] : nullptr; };
   if (inst.ProductClass != '3') {
-    if (open) releaseOpenFreeze(std::string(textOf(order.InstrumentID)), order.Direction, inst, order);
-    else releaseCloseFreeze(std::string(textOf(order.InstrumentID)), oppositeDirection(order.Direction), inst, order);
+    if (open) releaseOpenFreeze(std::string(textOf(order.InstrumentID)), order.Direction, inst, order, legFreeze(0));
+    else
+      releaseCloseFreeze(std::string(textOf(order.InstrumentID)), oppositeDirection(order.Direction), inst, order,
+                         legFreeze(0));
     return;
   }
   std::vector<std::string> legs;
@@ -70,22 +93,42 @@ void CPaperTraderApi::releaseFrozen(const CThostFtdcOrderField& order) {
     const char side = open ? (odd ? oppositeDirection(order.Direction) : order.Direction)
                            : (odd ? order.Direction : oppositeDirection(order.Direction));
     const bool useOpen = (swap && odd) ? !open : open;
-    if (useOpen) releaseOpenFreeze(legs[i], side, inst, order);
-    else releaseCloseFreeze(legs[i], side, inst, order);
+    if (useOpen) releaseOpenFreeze(legs[i], side, inst, order, legFreeze(i));
+    else releaseCloseFreeze(legs[i], side, inst, order, legFreeze(i));
   }
 }
 
 void CPaperTraderApi::releaseOpenFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
-                                        const CThostFtdcOrderField& order) {
+                                        const CThostFtdcOrderField& order, const LegFreeze* frozenPerLot) {
+  // An order restored after a restart may be cancelled before its instrument's first tick: its
+  // release is then priced from the order itself.
   CThostFtdcDepthMarketDataField tick{};
-  if (!findLastTick(id, tick)) return;
+  const bool hasTick = findLastTick(id, tick);
+  const double legPrice = inst.ProductClass == '3' ? 0.0 : order.LimitPrice;
+  const bool othersFreeze = hasOtherLiveOpenOrder(id, side, order);
   std::lock_guard<std::mutex> g(positionsMutex_);
   PositionRecord* rec = findPosition(makePositionKey(id, side, '1'));
   if (!rec) return;
-  const double vt = order.VolumeTotal, ps = tick.PreSettlementPrice, vm = inst.VolumeMultiple;
-  const double cash = isOptionClass(inst.ProductClass) && side == '0' ? vm * ps * vt : 0.0;
+  const double vt = order.VolumeTotal, vm = inst.VolumeMultiple;
   auto& p = rec->position;
-  const double margin = vm * ps * vt * p.MarginRateByMoney + vt * p.MarginRateByVolume;
+  double margin, cash;
+  if (frozenPerLot) {
+    margin = frozenPerLot->margin * vt;
+    cash = frozenPerLot->cash * vt;
+  } else {
+    // Priced as the freeze was: the day's pre-settlement price (of the tick, else of the position,
+    // which took it from the day's first tick), else the best price known.
+    double price = freezePriceOf(hasTick ? &tick : nullptr, legPrice);
+    if (!(hasTick && isValidPrice(tick.PreSettlementPrice)) && isValidPrice(p.PreSettlementPrice))
+      price = p.PreSettlementPrice;
+    cash = isOptionClass(inst.ProductClass) && side == '0' ? vm * price * vt : 0.0;
+    margin = cash > 0 ? 0.0 : vm * price * vt * p.MarginRateByMoney + vt * p.MarginRateByVolume;
+  }
+  // Nothing stays frozen on a position side once no live order freezes it any more.
+  if (!othersFreeze) {
+    margin = std::max(margin, p.FrozenMargin);
+    cash = std::max(cash, p.FrozenCash);
+  }
   p.FrozenMargin = std::max(0.0, p.FrozenMargin - margin);
   p.FrozenCash = std::max(0.0, p.FrozenCash - cash);
   tradingAccount_.FrozenMargin = std::max(0.0, tradingAccount_.FrozenMargin - margin);
@@ -99,9 +142,9 @@ void CPaperTraderApi::releaseOpenFreeze(const std::string& id, char side, const 
 }
 
 void CPaperTraderApi::releaseCloseFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
-                                         const CThostFtdcOrderField& order) {
+                                         const CThostFtdcOrderField& order, const LegFreeze* frozenPerLot) {
   CThostFtdcDepthMarketDataField tick{};
-  if (!findLastTick(id, tick)) return;
+  const bool hasTick = findLastTick(id, tick);
   const char offset = order.CombOffsetFlag[0];
   const std::string_view exchange = textOf(inst.ExchangeID);
   char date = '1';
@@ -112,9 +155,13 @@ void CPaperTraderApi::releaseCloseFreeze(const std::string& id, char side, const
   auto& p = rec->position;
   int& frozen = p.PosiDirection == '2' ? p.ShortFrozen : p.LongFrozen;
   frozen = std::max(0, frozen - order.VolumeTotal);
-  const double cash = isOptionClass(inst.ProductClass) && side != '0'
-                          ? inst.VolumeMultiple * tick.PreSettlementPrice * order.VolumeTotal
-                          : 0.0;
+  double cash;
+  if (frozenPerLot) {
+    cash = frozenPerLot->cash * order.VolumeTotal;
+  } else {
+    const double price = freezePriceOf(hasTick ? &tick : nullptr, inst.ProductClass == '3' ? 0.0 : order.LimitPrice);
+    cash = isOptionClass(inst.ProductClass) && side != '0' ? inst.VolumeMultiple * price * order.VolumeTotal : 0.0;
+  }
   p.FrozenCash = std::max(0.0, p.FrozenCash - cash);
   auto tx = paperStore().BeginTransaction();
   writeRow(makeInvestorPositionReplace(p));
@@ -125,7 +172,7 @@ void CPaperTraderApi::releaseCloseFreeze(const std::string& id, char side, const
   }
 }
 
-void CPaperTraderApi::applyTrade(LocalTradeRecord& trade) {
+void CPaperTraderApi::applyTrade(LocalTradeRecord& trade, const LegFreeze* frozenPerLot) {
   CThostFtdcInstrumentField inst{};
   if (!findInstrument(textOf(trade.InstrumentID), inst)) return;
   CThostFtdcInstrumentCommissionRateField rate{};
@@ -138,22 +185,31 @@ void CPaperTraderApi::applyTrade(LocalTradeRecord& trade) {
   CThostFtdcDepthMarketDataField tick{};
   if (!findLastTick(textOf(trade.InstrumentID), tick)) return;
   const double vm = inst.VolumeMultiple, pr = trade.Price, v = trade.Volume;
+  // What the order froze for these lots goes back: its own per-lot freeze when known, else priced
+  // again as the freeze prices.
+  const double freezePrice = freezePriceOf(&tick, pr);
   double cash = 0, premium = 0;
   if (isOptionClass(inst.ProductClass)) {
     if (trade.Direction == '0') {
       cash = -pr * v * vm;
-      premium = vm * tick.PreSettlementPrice * v;
+      premium = frozenPerLot ? frozenPerLot->cash * v : vm * freezePrice * v;
     } else {
       cash = pr * v * vm;
     }
   }
-  if (trade.OffsetFlag == '0') openBooking(trade, inst, rate, tick, cash, premium);
-  else closeBooking(trade, inst, rate, tick, cash, premium);
+  if (trade.OffsetFlag == '0') {
+    double frozenMargin = -1;  // negative: priced from the position's rates
+    if (frozenPerLot) frozenMargin = frozenPerLot->margin * v;
+    openBooking(trade, inst, rate, tick, cash, premium, frozenMargin);
+  } else {
+    closeBooking(trade, inst, rate, tick, cash, premium);
+  }
 }
 
 void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
                                   const CThostFtdcInstrumentCommissionRateField& rate,
-                                  const CThostFtdcDepthMarketDataField& tick, double cash, double premium) {
+                                  const CThostFtdcDepthMarketDataField& tick, double cash, double premium,
+                                  double frozenMargin) {
   const double vm = inst.VolumeMultiple, pr = trade.Price, v = trade.Volume, ps = tick.PreSettlementPrice;
   std::lock_guard<std::mutex> g(positionsMutex_);
   const double commission = vm * pr * v * rate.OpenRatioByMoney + v * rate.OpenRatioByVolume;
@@ -164,7 +220,8 @@ void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstr
   auto& p = rec->position;
   const double rvm = rec->VolumeMultiple;
   const double used = vm * pr * v * p.MarginRateByMoney + v * p.MarginRateByVolume;
-  const double frozen = vm * ps * v * p.MarginRateByMoney + v * p.MarginRateByVolume;
+  const double frozen = frozenMargin >= 0 ? frozenMargin
+                                          : vm * freezePriceOf(&tick, pr) * v * p.MarginRateByMoney + v * p.MarginRateByVolume;
   CThostFtdcInvestorPositionDetailField d{};
   copyText(d.BrokerID, textOf(trade.BrokerID));
   copyText(d.InvestorID, textOf(trade.InvestorID));

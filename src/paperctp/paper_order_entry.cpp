@@ -156,6 +156,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
     return 0;
   }
   checkAndFreeze(ctx, true);
+  record->frozenPerLot = ctx.legFreezes;
   matchAtEntry(*record, ctx.bookTicks, ctx.instrument.ProductClass);
   return 0;
 }
@@ -200,7 +201,8 @@ CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
   if (!freeze) ctx.bookTicks.push_back(tick);
   double byMoney = ctx.direction == '0' ? rate.LongMarginRatioByMoney : rate.ShortMarginRatioByMoney;
   double byVolume = ctx.direction == '0' ? rate.LongMarginRatioByVolume : rate.ShortMarginRatioByVolume;
-  const double vm = ctx.instrument.VolumeMultiple, ps = tick.PreSettlementPrice, v = ctx.volume;
+  const double vm = ctx.instrument.VolumeMultiple, v = ctx.volume;
+  const double ps = freezePriceOf(&tick, ctx.instrument.ProductClass == '3' ? tick.LastPrice : ctx.input.LimitPrice);
   double cash = 0;
   if (isOptionClass(ctx.instrument.ProductClass) && ctx.direction == '0') {
     cash = vm * ps * v;
@@ -209,6 +211,7 @@ CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
   const double margin = vm * ps * v * byMoney + v * byVolume;
   ctx.marginSum += margin;
   ctx.cashSum += cash;
+  if (freeze && v > 0) ctx.legFreezes.push_back(LegFreeze{margin / v, cash / v});
   const std::string day = ensureTradingDay();
   std::lock_guard<std::mutex> g(positionsMutex_);
   auto it = positions_.find(key);
@@ -270,9 +273,10 @@ CheckResult CPaperTraderApi::freezeClose(FreezeContext& ctx, bool freeze) {
   if (!freeze) ctx.bookTicks.push_back(tick);
   const double v = ctx.volume;
   const double cash = isOptionClass(ctx.instrument.ProductClass) && ctx.direction != '0'
-                          ? ctx.instrument.VolumeMultiple * tick.PreSettlementPrice * v
+                          ? ctx.instrument.VolumeMultiple * freezePriceOf(&tick, ctx.input.LimitPrice) * v
                           : 0.0;
   ctx.cashSum += cash;
+  if (freeze && v > 0) ctx.legFreezes.push_back(LegFreeze{0, cash / v});
   std::lock_guard<std::mutex> g(positionsMutex_);
   auto it = positions_.find(key);
   if (it == positions_.end()) return CheckResult::fail(closeShortText(false, 0, ctx.instrumentId));

@@ -99,6 +99,12 @@ CThostFtdcInputOrderField inputOrderFromOrder(const CThostFtdcOrderField& o) {
 
 bool isValidPrice(double price) { return price < DBL_MAX && std::fabs(price) >= 1e-8; }
 
+double freezePriceOf(const CThostFtdcDepthMarketDataField* tick, double orderPrice) {
+  if (tick && isValidPrice(tick->PreSettlementPrice)) return tick->PreSettlementPrice;
+  if (tick && isValidPrice(tick->LastPrice)) return tick->LastPrice;
+  return isValidPrice(orderPrice) ? orderPrice : 0.0;
+}
+
 int bookVolumeAtPrice(const CThostFtdcDepthMarketDataField& t, char direction, double price, bool& better) {
   better = false;
   const bool bid = direction == '0';
@@ -252,8 +258,9 @@ void OrderRecord::fill(const std::vector<double>& prices, int volume) {
   copyText(order.StatusMsg, orderStatusText(order.OrderStatus));
   std::vector<LocalTradeRecord> made = makeTrades(prices, volume);
   storeAndReport();
-  for (auto& t : made) {
-    owner->applyTrade(t);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    LocalTradeRecord& t = made[i];
+    owner->applyTrade(t, i < frozenPerLot.size() ? &frozenPerLot[i] : nullptr);
     const ReplaceStatement s = makeTradeReplace(t);
     paperStore().Insert(s.sql, s.values);
     owner->push(CallbackMessage::notice(CallbackKind::OnRtnTrade, static_cast<const CThostFtdcTradeField&>(t)));
@@ -270,7 +277,7 @@ void OrderRecord::cancel(bool byUser) {
   copyText(order.StatusMsg, orderStatusText('5'));
   copyText(order.CancelTime, formatOleDate(localNow(), "%H:%M:%S"));
   if (byUser) copyText(order.ActiveUserID, textOf(order.UserID));
-  if (froze) owner->releaseFrozen(order);
+  if (froze) owner->releaseFrozen(order, frozenPerLot);
   storeAndReport();
 }
 

@@ -40,6 +40,16 @@ struct CheckResult {
   static CheckResult fail(std::string t) { return CheckResult{false, std::move(t)}; }
 };
 
+// What an order froze per lot on one leg (one entry per leg, in leg order): margin and option premium.
+struct LegFreeze {
+  double margin = 0;
+  double cash = 0;
+};
+
+// The price margin and premium are frozen at: the tick's pre-settlement price, else the best price
+// known (its last price, else the order's own price), so an order is never frozen at nothing.
+double freezePriceOf(const CThostFtdcDepthMarketDataField* tick, double orderPrice);
+
 // One order of a trader object. Every operation runs with the owner's ordersMutex_ held.
 struct OrderRecord {
   int queueAhead = -1;  // volume ahead at the order's price; -1 while the order is not in the queue
@@ -48,6 +58,9 @@ struct OrderRecord {
   std::vector<LocalTradeRecord> trades;
   CPaperTraderApi* owner = nullptr;
   bool conditional = false;
+  // What the order froze per lot, leg by leg; empty for an order restored from the store (its
+  // release is priced again from what is known then).
+  std::vector<LegFreeze> frozenPerLot;
 
   // A new order: numbered, stored and reported twice (accepted) before the constructor returns.
   OrderRecord(const CThostFtdcInputOrderField& input, CPaperTraderApi* owner, const std::string& relativeOrderSysId);
@@ -84,6 +97,7 @@ struct FreezeContext {
   double marginSum = 0;
   double cashSum = 0;
   std::vector<CThostFtdcDepthMarketDataField> bookTicks;
+  std::vector<LegFreeze> legFreezes;  // per lot, filled in freeze mode
 };
 
 class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_shared_from_this<CPaperTraderApi> {
@@ -157,8 +171,9 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   // Used by order records.
   void push(const CallbackMessage& m) { callbackQueue_.push(m); }
-  void releaseFrozen(const CThostFtdcOrderField& order);
-  void applyTrade(LocalTradeRecord& trade);
+  // Gives back what a cancelled order still froze (its per-lot freezes when known).
+  void releaseFrozen(const CThostFtdcOrderField& order, const std::vector<LegFreeze>& frozenPerLot);
+  void applyTrade(LocalTradeRecord& trade, const LegFreeze* frozenPerLot = nullptr);
   int frontId() const { return frontId_; }
   int sessionId() const { return sessionId_; }
   bool isLoggedIn() const { return loggedIn_.load(); }
@@ -180,12 +195,12 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   // Bookkeeping (callers hold positionsMutex_ where noted).
   void releaseOpenFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
-                         const CThostFtdcOrderField& order);
+                         const CThostFtdcOrderField& order, const LegFreeze* frozenPerLot);
   void releaseCloseFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,
-                          const CThostFtdcOrderField& order);
+                          const CThostFtdcOrderField& order, const LegFreeze* frozenPerLot);
   void openBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
                    const CThostFtdcInstrumentCommissionRateField& rate, const CThostFtdcDepthMarketDataField& tick,
-                   double cash, double premium);
+                   double cash, double premium, double frozenMargin);
   void closeBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
                     const CThostFtdcInstrumentCommissionRateField& rate, const CThostFtdcDepthMarketDataField& tick,
                     double cash, double premium);
@@ -193,6 +208,8 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void recomputeBalance();                             // positionsMutex_ held
   void writeTradingAccount();
   PositionRecord* findPosition(const std::string& key);  // positionsMutex_ held
+  // Whether a live opening order other than `except` freezes the position side (ordersMutex_ held).
+  bool hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) const;
 
   // Account state loading.
   void setDefaultRates();

@@ -462,4 +462,58 @@ TEST_F(PaperTraderRoad, PricesOutsideTheLimitsAndExpiredContractsAreRefusedAsAFr
   EXPECT_EQ(gbkToUtf8(r[0].errorMsg), "CTP:合约不能交易");
 }
 
+// A tick without a pre-settlement price still prices the margin: from its last price, so an order
+// beyond the funds is refused and a resting one freezes and gives back the same amount.
+TEST_F(PaperTraderRoad, TheFundsCheckHoldsWithoutAPreSettlementPrice) {
+  auto bare = makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100);
+  bare.PreSettlementPrice = 0;
+  tick(bare);
+  // 3500 x 10 x 0.1 = 3500 a lot: 300 lots need 1,050,000 of the 1,000,000.
+  EXPECT_EQ(refusalOf(send(order("rb2410", "SHFE", '0', '0', 3400, 300))), "CTP:可用资金不足");
+  const auto reports = spi->of(send(order("rb2410", "SHFE", '0', '0', 3400, 100)), "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NEAR(account().FrozenMargin, 350000, 1e-6);
+  // The last price moves before the cancel: the freeze given back is the one taken.
+  bare.LastPrice = 3550;
+  tick(bare);
+  auto action = cancelOf(reports[1].order);
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  spi->take();
+  const auto a = account();
+  EXPECT_NEAR(a.FrozenMargin, 0, 1e-6);
+  EXPECT_NEAR(a.Available, 1000000, 1e-6);
+}
+
+// After a restart a resting order is restored from the store; cancelled before its instrument's
+// first tick it gives back all it froze.
+TEST_F(PaperTraderRoad, ARestoredOrderCancelledBeforeTheFirstTickGivesItsMarginBack) {
+  resetOnLogin = false;
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  const auto reports = spi->of(send(order("rb2410", "SHFE", '0', '0', 3400, 2)), "RtnOrder");
+  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_NEAR(account().FrozenMargin, 7000, 1e-6);
+  const CThostFtdcOrderField resting = reports[1].order;
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  EXPECT_NEAR(account().FrozenMargin, 7000, 1e-6);
+  CThostFtdcInputOrderActionField action{};
+  std::strcpy(action.BrokerID, "9999");
+  std::strcpy(action.InvestorID, "PAPER01");
+  std::strcpy(action.InstrumentID, "rb2410");
+  std::strcpy(action.ExchangeID, "SHFE");
+  std::strcpy(action.OrderSysID, resting.OrderSysID);
+  action.ActionFlag = '0';
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  const auto cancelled = spi->of(spi->take(), "RtnOrder");
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0].order.OrderStatus, '5');
+  const auto a = account();
+  EXPECT_NEAR(a.FrozenMargin, 0, 1e-6);
+  EXPECT_NEAR(a.Available, 1000000, 1e-6);
+}
+
 }  // namespace
