@@ -1,5 +1,6 @@
 #include "paperctp/callback_queue.h"
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 
@@ -26,18 +27,41 @@ void LocalCallbackQueue::stop() {
     running_.store(false);
   }
   wake_.notify_all();
+  room_.notify_all();
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
 bool LocalCallbackQueue::push(const CallbackMessage& message) {
+  // An order or trade report tells of a change already in the books: it is never dropped. On a full
+  // queue the pushing thread waits for room, up to a bound, and then queues it anyway (the dispatch
+  // thread itself never waits: only it makes room).
+  const bool report = message.kind == CallbackKind::OnRtnOrder || message.kind == CallbackKind::OnRtnTrade;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    std::unique_lock<std::mutex> g(mutex_);
     if (messages_.size() >= kCallbackQueueCapacity) {
-      const uint64_t n = refused_.fetch_add(1) + 1;
-      if (isReportedCount(n))
-        std::cerr << "[PaperCTP] callback queue full (" << kCallbackQueueCapacity << "), refused " << n
-                  << " messages" << std::endl;
-      return false;
+      if (!report) {
+        const uint64_t n = refused_.fetch_add(1) + 1;
+        if (isReportedCount(n))
+          std::cerr << "[PaperCTP] callback queue full (" << kCallbackQueueCapacity << "), refused " << n
+                    << " messages" << std::endl;
+        return false;
+      }
+      if (std::this_thread::get_id() != worker_.get_id()) {
+        const uint64_t n = reportWaits_.fetch_add(1) + 1;
+        if (isReportedCount(n))
+          std::cerr << "[PaperCTP] callback queue full (" << kCallbackQueueCapacity
+                    << "), an order or trade report waits for room (" << n << " waits)" << std::endl;
+        room_.wait_for(g, std::chrono::milliseconds(kReportWaitBoundMs),
+                       [this] { return !running_.load() || messages_.size() < kCallbackQueueCapacity; });
+        if (messages_.size() >= kCallbackQueueCapacity) {
+          const uint64_t over = reportsOverCapacity_.fetch_add(1) + 1;
+          if (isReportedCount(over))
+            std::cerr << "[PaperCTP] callback queue still full after " << kReportWaitBoundMs
+                      << " ms: the report is queued beyond the capacity (" << over << " so far)" << std::endl;
+        }
+      } else {
+        reportsOverCapacity_.fetch_add(1);
+      }
     }
     messages_.push_back(message);
     // Only the first message after the worker took its batch needs to wake it.
@@ -56,6 +80,7 @@ void LocalCallbackQueue::run() {
       batch.swap(messages_);
       hasWork_.store(false);
     }
+    room_.notify_all();
     for (auto& m : batch) dispatch(m);
     batch.clear();
   }

@@ -7,7 +7,8 @@
 // api again (its answer is queued behind the current batch).
 //
 // The queue is bounded: a push beyond kCallbackQueueCapacity waiting messages is refused, counted
-// and logged (first occurrences and then at powers of two). An exception thrown by a callback is
+// and logged (first occurrences and then at powers of two); order and trade reports wait for room
+// instead, with a bound, and are never refused. An exception thrown by a callback is
 // caught and logged, and the dispatch goes on with the next message.
 
 #include <atomic>
@@ -114,8 +115,13 @@ class LocalCallbackQueue {
   LocalCallbackQueue(const LocalCallbackQueue&) = delete;
   LocalCallbackQueue& operator=(const LocalCallbackQueue&) = delete;
 
-  // False (counted) when kCallbackQueueCapacity messages are waiting.
+  // False (counted) when kCallbackQueueCapacity messages are waiting, except for order and trade
+  // reports: those wait for room up to kReportWaitBoundMs (not on the dispatch thread) and are then
+  // queued whatever the count, so a report of a booked change is never lost.
   bool push(const CallbackMessage& message);
+  static constexpr int kReportWaitBoundMs = 2000;
+  uint64_t reportWaits() const { return reportWaits_.load(); }
+  uint64_t reportsOverCapacity() const { return reportsOverCapacity_.load(); }
   void registerSpi(CThostFtdcTraderSpi* spi) { spi_.store(spi); }
   CThostFtdcTraderSpi* spi() const { return spi_.load(); }
   uint64_t refusedCount() const { return refused_.load(); }
@@ -130,7 +136,10 @@ class LocalCallbackQueue {
   std::deque<CallbackMessage> messages_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable room_;  // the dispatch thread took a batch
   std::atomic<bool> running_{true};
+  std::atomic<uint64_t> reportWaits_{0};
+  std::atomic<uint64_t> reportsOverCapacity_{0};
   std::atomic<bool> hasWork_{false};
   std::atomic<CThostFtdcTraderSpi*> spi_{nullptr};
   std::atomic<uint64_t> refused_{0};

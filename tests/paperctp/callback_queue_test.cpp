@@ -1,6 +1,7 @@
 // The callback queue of a trader object: order, a throwing callback, the bound, and draining at stop.
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "paperctp/callback_queue.h"
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(CallbackQueue, DeliversInOrderPastAThrowingCallbackAndDrainsAtStop) {
   EXPECT_TRUE(spi.orderedOk.load());
 }
 
-TEST(CallbackQueue, RefusesAndCountsBeyondItsBound) {
+TEST(CallbackQueue, RefusesAnswersBeyondItsBoundButNeverAReport) {
   CountingSpi spi;
   std::promise<void> go;
   spi.release = go.get_future().share();
@@ -59,11 +60,21 @@ TEST(CallbackQueue, RefusesAndCountsBeyondItsBound) {
   ASSERT_TRUE(queue.push(orderMessage(1)));
   spi.blocked.get_future().wait();  // the dispatch thread is inside the first callback
   for (std::size_t i = 0; i < kCallbackQueueCapacity; ++i) ASSERT_TRUE(queue.push(orderMessage(static_cast<int>(i) + 2)));
-  EXPECT_FALSE(queue.push(orderMessage(0)));
+  // An answer beyond the bound is refused and counted.
+  CThostFtdcInvestorField investor{};
+  CThostFtdcRspInfoField ok{};
+  EXPECT_FALSE(queue.push(CallbackMessage::response(CallbackKind::OnRspQryInvestor, &investor, ok, 1, true)));
   EXPECT_EQ(queue.refusedCount(), 1u);
+  // A report of a booked change waits for room instead and is delivered once the queue drains.
+  auto late = std::async(std::launch::async,
+                         [&] { return queue.push(orderMessage(static_cast<int>(kCallbackQueueCapacity) + 2)); });
+  while (queue.reportWaits() == 0) std::this_thread::yield();
   go.set_value();
+  EXPECT_TRUE(late.get());
   queue.stop();
-  EXPECT_EQ(spi.orders.load(), static_cast<int>(kCallbackQueueCapacity) + 1);
+  EXPECT_EQ(queue.refusedCount(), 1u);
+  EXPECT_EQ(spi.orders.load(), static_cast<int>(kCallbackQueueCapacity) + 2);
+  EXPECT_TRUE(spi.orderedOk.load());
 }
 
 }  // namespace
