@@ -118,6 +118,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void closeAutoTradeLog(int64_t autotradeId);
   // Operation log: event 900, the account file (lines about a strategy) and the total log.
   void writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level, const char* text);
+  // Auto-trade log: its own file, the total log and event 900 (source 1).
+  void writeAutoTradeLog(int64_t autotradeId, const char* text);
   void logPoolStatus();
   int sendCombActionInsert(void* owner, QKCombActionInput& request);
 

@@ -56,6 +56,17 @@ void CTPAccountWorker::writeOperationLog(const FutureStrategy* strategy, const F
                        strategy ? strategy->autotrade_id : 0, level, buffer);
 }
 
+void CTPAccountWorker::writeAutoTradeLog(int64_t autotradeId, const char* text) {
+  const auto it = autotradeLogs_.find(autotradeId);
+  if (it != autotradeLogs_.end() && it->second) {
+    char line[1200];
+    std::snprintf(line, sizeof line, "%s %s", nowBeijingText(), text ? text : "");
+    it->second->appendLine(utf8ToAcp(line));
+  }
+  writeBackendTotalLog(account_ ? account_->id : "-", 0, 0, autotradeId, 1, text ? text : "");
+  emitLogLine(*this, 1, 1, autotradeId, text);
+}
+
 void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId) {
   char path[1024];
   std::snprintf(path, sizeof path, "%s/logs/autotrade/%lld.log", backendRootDir().c_str(),
