@@ -1,0 +1,106 @@
+#include "app/command_line_modes.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/shell_services.h"
+
+namespace {
+
+constexpr const char* kSelfTestSwitch = "--formula-selftest";
+constexpr std::size_t kSelfTestSwitchChars = 18;
+constexpr const char* kDefaultSelfTestLog = "formula_selftest.log";
+
+struct SelfTestLog {
+  std::FILE* file = nullptr;
+  int pass = 0;
+  int fail = 0;
+
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    std::fputs(buf, file);
+    std::fputc('\n', file);
+    std::fflush(file);
+  }
+  void check(bool ok, const char* what) {
+    ++(ok ? pass : fail);
+    line("%s %s", ok ? "[PASS]" : "[FAIL]", what);
+  }
+};
+
+struct SelfTestFormula {
+  const char* name;
+  const char* source;
+};
+constexpr SelfTestFormula kFormulas[] = {
+    {"ma_sanity", "MA5:MA(C,5);\nMA10:MA(C,10);"},
+    {"xtrend", "xt:XTREND(2,3,1);\nxht:XTREND(2,3,2);"},
+    {"phismooth", "ps0:PHISMOOTH(C,1);\nps2:PHISMOOTH(C,3);"},
+};
+
+}  // namespace
+
+bool hasSelfUpdateSwitch(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--update") return true;
+  return false;
+}
+
+std::optional<SelfUpdateArgs> parseSelfUpdateArgs(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i + 2 < args.size(); ++i) {
+    if (args[i] != "--update") continue;
+    char* end = nullptr;
+    const long pid = std::strtol(args[i + 1].c_str(), &end, 10);
+    if (end == args[i + 1].c_str() || *end != '\0' || pid <= 0 || args[i + 2].empty()) return std::nullopt;
+    return SelfUpdateArgs{pid, args[i + 2]};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> formulaSelfTestLogPath(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.compare(0, kSelfTestSwitchChars, kSelfTestSwitch) != 0) continue;
+    const std::size_t eq = a.find('=');
+    if (eq != std::string::npos && eq + 1 < a.size()) return a.substr(eq + 1);
+    const char* fromEnv = std::getenv("KESTRUNE_FORMULA_SELFTEST_LOG");
+    return std::string(fromEnv && *fromEnv ? fromEnv : kDefaultSelfTestLog);
+  }
+  return std::nullopt;
+}
+
+int runFormulaSelfTest(const std::string& logPath) {
+  SelfTestLog log;
+  log.file = std::fopen(logPath.c_str(), "w");
+  if (log.file == nullptr) return -1;
+  const ShellServices services = shellServices();
+  char what[160];
+  log.line("==== 主工程公式高级算子 逐位一致自检 ====");
+  log.line("\n-- 全量 vs 逐bar增量重放(append) --");
+  for (const SelfTestFormula& f : kFormulas)
+    for (int bars : {60, 150}) {
+      std::snprintf(what, sizeof what, "%s bars=%d", f.name, bars);
+      log.check(services.fullVsIncrementalSelfTest && services.fullVsIncrementalSelfTest(f.name, f.source, bars), what);
+    }
+  log.line("\n-- 全量 vs (改尾格×3→收盘→追加) --");
+  for (const SelfTestFormula& f : kFormulas)
+    for (int bars : {60, 150}) {
+      std::snprintf(what, sizeof what, "%s bars=%d", f.name, bars);
+      log.check(services.tickAppendSelfTest && services.tickAppendSelfTest(f.name, f.source, bars), what);
+    }
+  log.line("\n-- TrendLineBreakCore Core级全量 vs 逐bar Inc 重放(重写后逐位一致) --");
+  const int tlb[][2] = {{14, 60}, {14, 150}, {7, 80}};
+  for (const auto& t : tlb) {
+    std::snprintf(what, sizeof what, "TrendLineBreakCore period=%d bars=%d", t[0], t[1]);
+    log.check(services.trendLineBreakSelfTest && services.trendLineBreakSelfTest(t[0], t[1]), what);
+  }
+  log.line("\n==== 结果: PASS=%d  FAIL=%d ====", log.pass, log.fail);
+  std::fclose(log.file);
+  return log.fail;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The two command-line modes of the program, which run without a window and without the back end:
+// the self-update agent ("--update <parent pid> <target path>") and the formula self-test
+// ("--formula-selftest[=<log path>]", matched as a prefix of 18 characters).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SelfUpdateArgs {
+  long parentPid = 0;
+  std::string targetPath;
+};
+
+// The self-update switch: present (with or without usable arguments) or not.
+bool hasSelfUpdateSwitch(const std::vector<std::string>& args);
+// Its arguments when they parse: a positive parent process id and a non-empty target path.
+std::optional<SelfUpdateArgs> parseSelfUpdateArgs(const std::vector<std::string>& args);
+
+// The self-test's log path when the switch is present: the text after "=" when one follows, else the
+// default (KESTRUNE_FORMULA_SELFTEST_LOG, else "formula_selftest.log" in the working directory).
+// nullopt without the switch. args[0] is the program and is not looked at.
+std::optional<std::string> formulaSelfTestLogPath(const std::vector<std::string>& args);
+
+// Runs the self-test and writes its log; returns the number of failed checks (a check whose runner is
+// not in this build fails). -1 when the log cannot be opened.
+int runFormulaSelfTest(const std::string& logPath);
