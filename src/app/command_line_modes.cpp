@@ -52,17 +52,6 @@ bool hasSelfUpdateSwitch(const std::vector<std::string>& args) {
   return false;
 }
 
-std::optional<SelfUpdateArgs> parseSelfUpdateArgs(const std::vector<std::string>& args) {
-  for (std::size_t i = 1; i + 2 < args.size(); ++i) {
-    if (args[i] != "--update") continue;
-    char* end = nullptr;
-    const long pid = std::strtol(args[i + 1].c_str(), &end, 10);
-    if (end == args[i + 1].c_str() || *end != '\0' || pid <= 0 || args[i + 2].empty()) return std::nullopt;
-    return SelfUpdateArgs{pid, args[i + 2]};
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> formulaSelfTestLogPath(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];

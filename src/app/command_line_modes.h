@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-struct SelfUpdateArgs {
-  long parentPid = 0;
-  std::string targetPath;
-};
-
-// The self-update switch: present (with or without usable arguments) or not.
+// The self-update switch at position 1 or later, whether or not its arguments parse (parseUpdateSwitch
+// of the agent reads them).
 bool hasSelfUpdateSwitch(const std::vector<std::string>& args);
-// Its arguments when they parse: a positive parent process id and a non-empty target path.
-std::optional<SelfUpdateArgs> parseSelfUpdateArgs(const std::vector<std::string>& args);
 
 // The self-test's log path when the switch is present: the text after "=" when one follows, else the
 // default (KESTRUNE_FORMULA_SELFTEST_LOG, else "formula_selftest.log" in the working directory).

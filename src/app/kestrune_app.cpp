@@ -13,11 +13,13 @@
 #include "app/contract_pickers.h"
 #include "app/frontend_tasks.h"
 #include "app/plain_main_frame.h"
+#include "app/self_update_agent.h"
 #include "app/service_endpoints.h"
 #include "app/shell_services.h"
 #include "app/startup_client.h"
 #include "app/tracked_timers.h"
 #include "app/ui_scale.h"
+#include "app/update_check.h"
 #include "backend/account_commands.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_worker_services.h"
@@ -142,6 +144,7 @@ void KestruneApp::step(const char* name) {
 }
 
 bool KestruneApp::initInstance(const std::vector<std::string>& args) {
+  commandLine_ = args;
   // Self-update agent.
   if (hasSelfUpdateSwitch(args)) {
     step("self-update");
@@ -149,8 +152,15 @@ bool KestruneApp::initInstance(const std::vector<std::string>& args) {
     FontInit();
     const ShellServices services = shellServices();
     if (services.initUiScaleAndGdiResources) services.initUiScaleAndGdiResources();
-    if (!parseSelfUpdateArgs(args)) traceUtf8("[Update] --update 参数无效: 需要 <父进程号> <目标路径>\n");
-    else traceUtf8("[Update] 本版本不含自更新代理, 未执行更新\n");
+    long long parentPid = 0;
+    std::string target;
+    UpdateUi* ui = services.updateUi ? services.updateUi() : nullptr;
+    if (!parseUpdateSwitch(args, &parentPid, &target))
+      traceUtf8("[Update] --update 参数无效: 需要 <父进程号> <目标路径>\n");
+    else if (ui == nullptr)
+      traceUtf8("[Update] 没有升级窗口, 自更新代理不运行\n");
+    else
+      runUpdateAgent(parentPid, target, *ui);
     return false;
   }
   // Formula self-test.
@@ -263,7 +273,9 @@ bool KestruneApp::runStartup() {
   if (services.initUiScaleAndGdiResources) services.initUiScaleAndGdiResources();
 
   step("update-check");
-  if (services.checkAutoUpdate && services.checkAutoUpdate()) return false;
+  if (UpdateUi* ui = services.updateUi ? services.updateUi() : nullptr) {
+    if (checkAutoUpdate(*ui, commandLine_)) return false;
+  }
 
   step("sign-in");
   const std::string user = services.runSignIn ? services.runSignIn() : std::string(kLocalUserId);

@@ -74,6 +74,7 @@ class KestruneApp {
   void stopWatchdog();
 
   Options options_;
+  std::vector<std::string> commandLine_;
   platform::ui::HWND mainWindow_ = nullptr;
   bool workstationStarted_ = false;
   bool exited_ = false;
