@@ -1,0 +1,44 @@
+#pragma once
+// The "swap chain" of a 3-D painted window: a colour bitmap (drawn by the software 3-D device and by
+// a render target made over it) and a depth buffer of the window's client size. Present marks a frame
+// as ready and calls the hook the window layer installs (which invalidates the window); inside the
+// window's WM_PAINT the buffer is copied onto the window with PresentInto. UI thread only.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/soft3d.h"
+
+namespace platform::gfx {
+
+class DC;
+class DeviceContext;
+
+class BackBuffer {
+public:
+    BackBuffer();
+    void Resize(int pixelW, int pixelH);  // contents are lost; sizes below 1 become 1
+    int width() const { return colour_.image().width(); }
+    int height() const { return colour_.image().height(); }
+    Bitmap& Color() { return colour_; }
+    DepthBuffer& Depth() { return depth_; }
+
+    void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    void Present();
+    uint64_t presentCount() const { return presents_; }
+
+    // Copies the last presented frame onto a window painter (a QPainter*), a DC or a render target.
+    bool PresentInto(void* nativePainter, int x = 0, int y = 0) const;
+    bool PresentInto(DC& dc, int x = 0, int y = 0) const;
+    void PresentInto(DeviceContext& ctx, float x = 0, float y = 0) const;
+
+private:
+    Bitmap colour_;
+    Bitmap shown_;  // the frame last presented; drawing the next one does not disturb a repaint
+    DepthBuffer depth_;
+    std::function<void()> hook_;
+    uint64_t presents_ = 0;
+};
+
+}  // namespace platform::gfx
