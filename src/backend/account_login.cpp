@@ -222,7 +222,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   QKTraderApi* trader = init_trader(&account, traderLib.c_str(), &error);
   if (!trader) {
     std::snprintf(text, sizeof text, "交易账户登录失败 %s-%s: %s", name.c_str(), account.investor_id,
-                  error.empty() ? "(无错误详情)" : acpToUtf8(error.c_str()));
+                  error.empty() ? "(无错误详情)" : error.c_str());  // init_trader's text is UTF-8 already
     reportLoginProgress(&account, progress, text);
     return nullptr;
   }

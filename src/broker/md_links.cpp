@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <mutex>
 
 #include "shared/runtime/backend_flags.h"
 #include "broker/account_contract_tables.h"
@@ -37,11 +39,23 @@ std::atomic<int> g_loginWaitMs{10000};
 
 const char* orEmptyMark(const char* s) { return (s && *s) ? s : "(空)"; }
 
+// Adapters abandoned at shut-down: their vendor API's own threads may still run inside them, so
+// they are never freed. Kept here (never read) so that they stay reachable and a leak check of the
+// ended process does not report this deliberate leak as a lost object.
+std::mutex g_abandonedMutex;
+std::vector<QKMdApi*>* g_abandoned = nullptr;  // guarded by g_abandonedMutex; never freed either
+
 // Releases and destroys an adapter when its last owner lets go; abandons it during shut-down.
 std::shared_ptr<QKMdApi> own(QKMdApi* adapter) {
   return std::shared_ptr<QKMdApi>(adapter, [](QKMdApi* a) {
     a->Release();
-    if (!g_backend_shutting_down.load(std::memory_order_acquire)) delete a;
+    if (!g_backend_shutting_down.load(std::memory_order_acquire)) {
+      delete a;
+      return;
+    }
+    std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    if (!g_abandoned) g_abandoned = new std::vector<QKMdApi*>();
+    g_abandoned->push_back(a);
   });
 }
 
@@ -139,6 +153,9 @@ std::shared_ptr<QKMdApi> build_and_login(int kind, const MdLoginRecord& record) 
     return std::shared_ptr<QKMdApi>();
   };
   if (kind < 0 || kind >= kKinds) return fail("exchange_type 越界");
+  // The ids name the flow folder: checked as the trader's are, before anything is built.
+  if (!isSafeFlowId(record.broker_id) || !isSafeFlowId(record.investor_id))
+    return fail("Init(flow) 失败 (broker_id/investor_id 只能含字母、数字、'_'、'-'、'.')");
 
   char front[128] = {};
   if (kind <= 3) {

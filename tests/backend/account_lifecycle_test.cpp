@@ -135,6 +135,9 @@ struct LifecycleTest : ::testing::Test {
     installAccountWorkerServices({});
     setPaperCtpOverride(-1);
     resetMdPolicyForTest();
+    // The shortened waits are this fixture's own: later tests of the process get the defaults.
+    setMdAnchorWaitForTest(0);
+    setMdLoginWaitMsForTest(0);
     std::filesystem::current_path(oldCwd);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

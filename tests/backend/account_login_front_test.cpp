@@ -30,6 +30,7 @@
 #include "broker/qk_trader_api.h"
 #include "broker/tick_map.h"
 #include "broker/trader_session.h"
+#include "platform/os/code_page.h"
 #include "scripted_front.h"
 #include "scripted_program_root.h"
 
@@ -297,6 +298,67 @@ TEST(AccountLoginFront, AFailedSetUpTearsTheWorkerDownAndTheAnchorStillReportsRe
   setAccountLookup(nullptr);
   installAccountWorkerServices({});
   resetMdPolicyForTest();
+  std::filesystem::current_path(oldCwd);
+}
+
+TEST(AccountLoginFront, ALoginRefusalReachesTheUserInTheBrokersOwnWords) {
+  scripted::ScriptedProgramRoot root("login_refused");
+  std::filesystem::path oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(root.path());
+  scripted::front().reset();
+  scripted::front().script().login.reply = scripted::Reply::Refuse;
+  scripted::front().script().login.errorId = 3;
+  scripted::front().script().login.errorMsg = platform::os::utf8ToGbk("不合法的登录");  // the front's GBK
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  installStreamPublisher([](const StreamEvent& ev) {
+    Event e{ev.code, ev.key, ""};
+    if (ev.code >= 100 && ev.code <= 102) {
+      AccountConnEventRecord r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      e.text = r.text;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_events.push_back(e);
+  });
+  auto account = std::make_unique<CTPAccount>();
+  copyFixedText(account->id, "R1");
+  copyFixedText(account->account_name, "R1");
+  copyFixedText(account->broker_id, "9999");
+  copyFixedText(account->investor_id, "R1");
+  copyFixedText(account->trade_address, "tcp://127.0.0.1:41205");
+  copyFixedText(account->md_address, "tcp://127.0.0.1:41213");
+  account->exchange_type = 0;
+  setAccountInterfacePaths(*account);
+  setAccountLookup([&](const char* id, bool) -> CTPAccount* { return std::strcmp(id, "R1") == 0 ? account.get() : nullptr; });
+  AccountWorkerServices services;
+  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
+    return new FrontWorker(static_cast<uint8_t>(a.exchange_type));
+  };
+  installAccountWorkerServices(services);
+  for (int k = 0; k < 8; ++k) mdDispatcher(k).start(static_cast<uint8_t>(k), nullptr);
+  resetMdPolicyForTest();
+
+  handleAccountLifecycleCommand(command(120, "R1"));
+  joinFinishedLoginThreadsForTest();
+  bool found = false;
+  for (const std::string& t : progressTexts("R1")) {
+    if (t.find("交易账户登录失败 R1-R1") == std::string::npos) continue;
+    found = true;
+    EXPECT_NE(t.find("[3] 不合法的登录"), std::string::npos) << t;
+  }
+  EXPECT_TRUE(found) << "the refusal is reported";
+
+  for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
+  destroyAllAccountWorkers();
+  stopAllMarketDataLinks();
+  resetAccountLifecycleForTest();
+  installStreamPublisher(nullptr);
+  setAccountLookup(nullptr);
+  installAccountWorkerServices({});
+  resetMdPolicyForTest();
+  setTraderSessionTimings(TraderSessionTimings{});
   std::filesystem::current_path(oldCwd);
 }
 

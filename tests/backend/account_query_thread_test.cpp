@@ -9,15 +9,27 @@
 
 namespace {
 
-class QueryThreadTest : public ::testing::Test {
+class QueryThreadFixture : public ::testing::Test {
  protected:
-  QueryThreadTest() : thread(fastQueryTiming()) {
+  explicit QueryThreadFixture(const AccountQueryTiming& timing) : thread(timing) {
     thread.setAccountId("ACC1");
     thread.start();
     thread.attachTrader(&trader);
   }
   QueryFakeTrader trader;
   AccountQueryThread thread;
+};
+
+// Answered queries: their waits are long.
+class QueryThreadTest : public QueryThreadFixture {
+ protected:
+  QueryThreadTest() : QueryThreadFixture(fastQueryTiming()) {}
+};
+
+// Queries that are never answered: they expire after short waits.
+class QueryThreadExpiryTest : public QueryThreadFixture {
+ protected:
+  QueryThreadExpiryTest() : QueryThreadFixture(expiringQueryTiming()) {}
 };
 
 QKCommissionData commission(const char* code, double open) {
@@ -75,7 +87,7 @@ TEST_F(QueryThreadTest, RefusedSendIsTriedThreeTimesUnderOneRequestId) {
   EXPECT_TRUE(ctx.done);  // completed by the send task: reason "柜台回调报错"
 }
 
-TEST_F(QueryThreadTest, SilenceTimesOutAndALateReplyIsDropped) {
+TEST_F(QueryThreadExpiryTest, SilenceTimesOutAndALateReplyIsDropped) {
   trader.answers["funds"] = {QueryFakeTrader::Answer::Silence};
   EXPECT_FALSE(thread.queryTradingAccount().has_value());
   const auto sent = trader.sentOf("funds");
@@ -131,7 +143,7 @@ TEST_F(QueryThreadTest, EmptyAnswerCompletesTrueAndSettlementPiecesJoinInOrder) 
   EXPECT_EQ(trader.sentOf("settlement").at(0).argument, "20240902");
 }
 
-TEST_F(QueryThreadTest, AsyncDeadlinesDifferForSettlementAndExpiredQueriesCompleteOnce) {
+TEST_F(QueryThreadExpiryTest, AsyncDeadlinesDifferForSettlementAndExpiredQueriesCompleteOnce) {
   trader.answers["comb"] = {QueryFakeTrader::Answer::Silence};
   trader.answers["settlement"] = {QueryFakeTrader::Answer::Silence};
   std::atomic<int> calls{0};
@@ -182,7 +194,7 @@ TEST(QueryThreadStop, DrainStopReturnsAfterEveryQueryEnded) {
     if (method == "trades") trader.onQueryTrade(nullptr, id, true);
   };
   trader.answers["orders"] = {QueryFakeTrader::Answer::Silence};
-  AccountQueryThread thread(fastQueryTiming());
+  AccountQueryThread thread(expiringQueryTiming());  // the unanswered query ends by its deadline
   thread.start();
   thread.attachTrader(&trader);
   std::atomic<int> completions{0};

@@ -94,15 +94,26 @@ class QueryFakeTrader : public QKTraderApi {
   bool WaitInstrumentsLoaded(int) override { return true; }
 };
 
-// Short times so that the suite stays fast; the rules (one send per window, three attempts) hold.
+// Short windows so that the suite stays fast; the rules (one send per window, three attempts) hold.
+// The waits for answers are long: a test that expects an answer gets it however slow the machine
+// (a sanitizer build on a loaded machine included).
 inline AccountQueryTiming fastQueryTiming() {
   AccountQueryTiming t;
   t.sendWindow = std::chrono::milliseconds(60);
   t.windowPoll = std::chrono::milliseconds(5);
   t.backoff = std::chrono::milliseconds(15);
+  t.syncWait = std::chrono::seconds(20);
+  t.asyncDeadline = std::chrono::seconds(20);
+  t.settlementDeadline = std::chrono::seconds(20);
+  t.idleWait = std::chrono::milliseconds(10);
+  return t;
+}
+
+// For the tests of a query that is never answered: it expires after a short wait.
+inline AccountQueryTiming expiringQueryTiming() {
+  AccountQueryTiming t = fastQueryTiming();
   t.syncWait = std::chrono::milliseconds(150);
   t.asyncDeadline = std::chrono::milliseconds(150);
   t.settlementDeadline = std::chrono::milliseconds(250);
-  t.idleWait = std::chrono::milliseconds(10);
   return t;
 }

@@ -92,6 +92,7 @@ struct MdLinksTest : ::testing::Test {
     mdDispatcher(kKind).stop();
     stopAllMarketDataLinks();
     registerMdAdapterFactory(kKind, nullptr);
+    setMdLoginWaitMsForTest(0);  // the default again for later tests of the process
   }
 };
 
@@ -155,6 +156,19 @@ TEST_F(MdLinksTest, FailuresAreReportedWithTheirReasons) {
   EXPECT_NE(all.find("exchange_type=5"), std::string::npos);
   EXPECT_NE(all.find("[MD] WARN: md_interface_dll is empty, Init() will fail"), std::string::npos);
   EXPECT_EQ(all.find("pw-never-logged"), std::string::npos);
+}
+
+TEST_F(MdLinksTest, TheFlowFolderIsBuiltOnlyFromCheckedIds) {
+  platform::os::DebugCapture capture;
+  for (const char* investor : {"../../etc", "a/b", "..", ""}) {
+    EXPECT_FALSE(init_exchange_md(kKind, record(investor))) << investor;
+    EXPECT_FALSE(hasMarketDataLink(kKind));
+  }
+  MdLoginRecord badBroker = record("inv1");
+  std::snprintf(badBroker.broker_id, sizeof badBroker.broker_id, "99/..");
+  EXPECT_EQ(build_and_login(kKind, badBroker), nullptr);
+  EXPECT_TRUE(made.empty()) << "no adapter is built for an account whose ids are refused";
+  EXPECT_TRUE(capture.contains("Init(flow)"));
 }
 
 TEST_F(MdLinksTest, ARefusedPrimaryBindingIsAFailure) {

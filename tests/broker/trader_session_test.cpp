@@ -102,6 +102,8 @@ class InitTrader : public ::testing::Test {
     return std::unique_ptr<QKTraderApi>(init_trader(account.get(), account->trade_interface, error));
   }
 
+  void TearDown() override { setTraderSessionTimings(TraderSessionTimings{}); }  // the defaults for later tests
+
   scripted::ScriptedProgramRoot root{"init_trader"};
   std::unique_ptr<CTPAccount> account;
 };
