@@ -100,22 +100,24 @@ void AccountQueryThread::start() {
 void AccountQueryThread::attachTrader(QKTraderApi* trader) {
   trader_.store(trader, std::memory_order_release);
   if (trader == nullptr) return;
-  trader->onQueryCommissionRate = [this](const QKCommissionData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryOptionCommissionRate = [this](const QKOptionCommissionData* r, int id, bool last) {
-    onQueryData(r, id, last);
-  };
-  trader->onQueryMarginRate = [this](const QKMarginRateData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryOptionTradeCost = [this](const QKOptionCostData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryNotice = [this](const QKNoticeData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryPosition = [this](const QKPositionData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryOrder = [this](const QKOrderData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryTrade = [this](const QKTradeData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryInstrument = [this](const ContractTradeInfo* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryProduct = [this](const QKProductData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQuerySettlementInfo = [this](const QKSettlementData* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryCombPosition = [this](const QKCombPosition* r, int id, bool last) { onQueryData(r, id, last); };
-  trader->onQueryTradingAccount = [this](const QKAccountData& r, int id) { onAccountData(r, id); };
-  trader->onQueryFailed = [this](int id, int errorId, const char* message) { onQueryError(id, errorId, message); };
+  trader->installCallbacks([this](QKTraderApi& t) {
+    t.onQueryCommissionRate = [this](const QKCommissionData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryOptionCommissionRate = [this](const QKOptionCommissionData* r, int id, bool last) {
+      onQueryData(r, id, last);
+    };
+    t.onQueryMarginRate = [this](const QKMarginRateData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryOptionTradeCost = [this](const QKOptionCostData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryNotice = [this](const QKNoticeData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryPosition = [this](const QKPositionData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryOrder = [this](const QKOrderData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryTrade = [this](const QKTradeData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryInstrument = [this](const ContractTradeInfo* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryProduct = [this](const QKProductData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQuerySettlementInfo = [this](const QKSettlementData* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryCombPosition = [this](const QKCombPosition* r, int id, bool last) { onQueryData(r, id, last); };
+    t.onQueryTradingAccount = [this](const QKAccountData& r, int id) { onAccountData(r, id); };
+    t.onQueryFailed = [this](int id, int errorId, const char* message) { onQueryError(id, errorId, message); };
+  });
 }
 
 bool AccountQueryThread::enterAdmission() noexcept {

@@ -180,19 +180,21 @@ bool init_instruments(int exchangeType, QKTraderApi* adapter) {
   // last late answer has gone. A known code updates its record, so a retried load adds no
   // duplicates.
   auto dropped = std::make_shared<std::atomic<std::size_t>>(0);
-  adapter->onQueryInstrument = [table, dropped](const ContractTradeInfo* record, int, bool) {
-    if (record == nullptr) return;
-    ContractTradeInfo* slot = table->findOrAcquire(record->contract);
-    if (slot == nullptr) {
-      dropped->fetch_add(1, std::memory_order_relaxed);
-      return;
-    }
-    std::memcpy(slot, record, sizeof *slot);
-  };
-  adapter->onError = [exchangeType](int errorId, const char* message) {
-    reportError(format("[合约查询] 柜台回错误 exchange_type=%d ErrorID=%d ErrorMsg=%s", exchangeType, errorId,
-                       acpToUtf8(message ? message : "")));
-  };
+  adapter->installCallbacks([&](QKTraderApi& a) {
+    a.onQueryInstrument = [table, dropped](const ContractTradeInfo* record, int, bool) {
+      if (record == nullptr) return;
+      ContractTradeInfo* slot = table->findOrAcquire(record->contract);
+      if (slot == nullptr) {
+        dropped->fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      std::memcpy(slot, record, sizeof *slot);
+    };
+    a.onError = [exchangeType](int errorId, const char* message) {
+      reportError(format("[合约查询] 柜台回错误 exchange_type=%d ErrorID=%d ErrorMsg=%s", exchangeType, errorId,
+                         acpToUtf8(message ? message : "")));
+    };
+  });
 
   bool result = false;
   bool sent = false;
@@ -229,6 +231,6 @@ bool init_instruments(int exchangeType, QKTraderApi* adapter) {
                          exchangeType, table->size()));
     }
   }
-  adapter->onError = nullptr;
+  adapter->installCallbacks([](QKTraderApi& a) { a.onError = nullptr; });
   return result;
 }

@@ -76,7 +76,7 @@ QKCtpMdApi::~QKCtpMdApi() {
     brokerId_.clear();
     investorId_.clear();
   }
-  messageCallback = nullptr;
+  setMessageCallback(nullptr);
 }
 
 bool QKCtpMdApi::Init(const char* flowPath) {
@@ -99,6 +99,7 @@ void QKCtpMdApi::Release() {
   if (!api) return;
   guard_.fetch_or(kClosingBit, std::memory_order_acq_rel);
   api->RegisterSpi(nullptr);
+  // Callbacks and requests (subscriptions of the dispatcher thread included) leave before the API goes.
   while ((guard_.load(std::memory_order_acquire) & ~kClosingBit) != 0) platform::os::yieldThread();
   // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use.
   if (!g_backend_shutting_down.load(std::memory_order_acquire)) api->Release();
@@ -106,7 +107,8 @@ void QKCtpMdApi::Release() {
 }
 
 void QKCtpMdApi::RegisterFront(const char* frontAddress) {
-  CThostFtdcMdApi* api = sdk_.load(std::memory_order_acquire);
+  const CallbackScope inside(*this);  // Release waits until the request has left the API
+  CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
   if (!api) return;
   std::string front = frontAddress ? frontAddress : "";
   api->RegisterFront(front.data());
@@ -114,7 +116,8 @@ void QKCtpMdApi::RegisterFront(const char* frontAddress) {
 }
 
 int QKCtpMdApi::sendLogin() {
-  CThostFtdcMdApi* api = sdk_.load(std::memory_order_acquire);
+  const CallbackScope inside(*this);  // Release waits until the request has left the API
+  CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
   if (!api) return -1;
   CThostFtdcReqUserLoginField req;
   std::memset(&req, 0, sizeof req);
@@ -142,7 +145,8 @@ int32_t QKCtpMdApi::Login(const char* brokerId, const char* investorId, const ch
 }
 
 int32_t QKCtpMdApi::SubscribeMarketData(char* ids[], int count) {
-  CThostFtdcMdApi* api = sdk_.load(std::memory_order_acquire);
+  const CallbackScope inside(*this);  // Release waits until the request has left the API
+  CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
   if (!api || count <= 0 || !ids) return -1;
   std::vector<char*> send;
   {
@@ -160,7 +164,8 @@ int32_t QKCtpMdApi::SubscribeMarketData(char* ids[], int count) {
 }
 
 int32_t QKCtpMdApi::UnSubscribeMarketData(char* ids[], int count) {
-  CThostFtdcMdApi* api = sdk_.load(std::memory_order_acquire);
+  const CallbackScope inside(*this);  // Release waits until the request has left the API
+  CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
   if (!api || count <= 0 || !ids) return -1;
   std::vector<char*> send;
   {
@@ -208,7 +213,8 @@ void QKCtpMdApi::resubscribeAll() {
     std::lock_guard<std::mutex> lock(subMutex_);
     copy = subscribed_;
   }
-  CThostFtdcMdApi* api = sdk_.load(std::memory_order_acquire);
+  const CallbackScope inside(*this);  // Release waits until the request has left the API
+  CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
   if (copy.empty() || !api) return;
   std::vector<char*> ids;
   ids.reserve(copy.size());

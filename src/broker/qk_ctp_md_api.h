@@ -5,7 +5,8 @@
 // dispatcher thread. Only the adapter the hub names as its primary writes; others count and drop.
 //
 // Threading: SDK callbacks run on the SDK's own thread and pass the callback guard first (a counter of
-// callbacks in flight whose top bit is the closing bit), so Release() can wait until none runs. The
+// callbacks and requests in flight whose top bit is the closing bit); every request into the SDK
+// passes it too, so Release() waits until none runs before it lets the SDK instance go. The
 // operations run on the link builder's threads and, for (un)subscribe, on the dispatcher thread. The
 // subscription lock guards the subscribed list only; SDK calls are made outside it. The credentials
 // are kept (under their own lock) for the automatic re-login after a reconnect and never logged.

@@ -6,9 +6,11 @@
 // QKOpenctpTraderApi (kind 1) runs exactly these requests over the openctp build; its callbacks write
 // no debug lines and use the openctp conversions.
 //
-// Threading: see QKTraderApi. The broker callbacks run on the API's thread inside callbackGate:
-// bit 63 closed, bits 0..62 callbacks in progress. Release closes the gate, unregisters the SPI and
-// waits for the callbacks in progress to leave; afterwards no callback runs inside the adapter.
+// Threading: see QKTraderApi. The broker callbacks run on the API's thread inside callbackGate, and
+// every request calls into the API instance inside it too: bit 63 closed, bits 0..62 callbacks and
+// requests in progress. Release closes the gate, unregisters the SPI and waits for the callbacks and
+// requests in progress to leave before it lets the instance go; afterwards no callback runs inside
+// the adapter and no request reaches the instance. Release also wipes the stored credentials.
 // Connection flags are atomics; the password outcome is guarded by passwordMutex.
 
 #include <atomic>
@@ -124,7 +126,51 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
   void fillBrokerInvestor(char* brokerOut, char* investorOut) const noexcept;
 
  private:
-  class CallbackScope;
+  static constexpr uint64_t kGateClosed = uint64_t{1} << 63;
+  // Admits a callback or a request while the gate is open and counts it until it leaves.
+  class CallbackScope {
+   public:
+    explicit CallbackScope(std::atomic<uint64_t>& gate) : gate_(gate) {
+      uint64_t v = gate_.load(std::memory_order_acquire);
+      while ((v & kGateClosed) == 0) {
+        if (gate_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) {
+          admitted_ = true;
+          return;
+        }
+      }
+    }
+    ~CallbackScope() {
+      if (admitted_) gate_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+    explicit operator bool() const { return admitted_; }
+
+   private:
+    std::atomic<uint64_t>& gate_;
+    bool admitted_ = false;
+  };
+  // A callback's delivery: admitted by the gate, and holding the callback members' lock so that
+  // no member is replaced while it runs.
+  class DeliveryScope {
+   public:
+    explicit DeliveryScope(QKCtpTraderApi& adapter) : gate_(adapter.callbackGate) {
+      if (gate_) lock_ = std::unique_lock<std::recursive_mutex>(adapter.callbackMembersMutex());
+    }
+    explicit operator bool() const { return static_cast<bool>(gate_); }
+
+   private:
+    CallbackScope gate_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  // The API instance for a request made inside `scope`; null when the scope was refused or there is
+  // no instance.
+  CThostFtdcTraderApi* apiFor(const CallbackScope& scope) const noexcept {
+    return scope ? api.load(std::memory_order_acquire) : nullptr;
+  }
+  void wipeCredentials();
+  // After a successful password change: the credential of the automatic re-login.
+  void setStoredPassword(const char* newPassword);
   int takeRequestId(int requestId) noexcept;
   void sendAuthenticate();
   void sendLogin();

@@ -15,32 +15,8 @@
 #include "platform/os/debug_output.h"
 
 namespace {
-constexpr uint64_t kGateClosed = uint64_t{1} << 63;
-
 bool isError(const CThostFtdcRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
 }  // namespace
-
-// Admits a callback while the gate is open and counts it until it leaves.
-class QKCtpTraderApi::CallbackScope {
- public:
-  explicit CallbackScope(std::atomic<uint64_t>& gate) : gate_(gate) {
-    uint64_t v = gate_.load(std::memory_order_acquire);
-    while ((v & kGateClosed) == 0) {
-      if (gate_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) {
-        admitted_ = true;
-        return;
-      }
-    }
-  }
-  ~CallbackScope() {
-    if (admitted_) gate_.fetch_sub(1, std::memory_order_acq_rel);
-  }
-  explicit operator bool() const { return admitted_; }
-
- private:
-  std::atomic<uint64_t>& gate_;
-  bool admitted_ = false;
-};
 
 // Debug-output line of the CTP flavour: a UTF-8 format, arguments in the system code page.
 void QKCtpTraderApi::diag(const char* text) const {
@@ -80,7 +56,7 @@ void QKCtpTraderApi::sendLogin() {
 }
 
 void QKCtpTraderApi::OnFrontConnected() {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   diag(utf8ToAcp("[CTP-Trader-DIAG] OnFrontConnected: 交易前置已连接\n"));
   connected.store(true, std::memory_order_release);
@@ -93,7 +69,7 @@ void QKCtpTraderApi::OnFrontConnected() {
 }
 
 void QKCtpTraderApi::OnFrontDisconnected(int nReason) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (flavour_ == Flavour::Ctp) {
     char line[512];
@@ -109,7 +85,7 @@ void QKCtpTraderApi::OnFrontDisconnected(int nReason) {
 void QKCtpTraderApi::OnHeartBeatWarning(int) {}
 
 void QKCtpTraderApi::OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (isError(info)) {
     if (flavour_ == Flavour::Ctp) {
@@ -127,7 +103,7 @@ void QKCtpTraderApi::OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFt
 }
 
 void QKCtpTraderApi::OnRspUserLogin(CThostFtdcRspUserLoginField* login, CThostFtdcRspInfoField* info, int, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (isError(info)) {
     QKLoginResult result;
@@ -174,14 +150,14 @@ void QKCtpTraderApi::OnRspUserLogin(CThostFtdcRspUserLoginField* login, CThostFt
 }
 
 void QKCtpTraderApi::OnRspUserLogout(CThostFtdcUserLogoutField*, CThostFtdcRspInfoField*, int, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   loggedIn.store(false, std::memory_order_release);
 }
 
 void QKCtpTraderApi::OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*, CThostFtdcRspInfoField* info, int,
                                              bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (isError(info)) {
     {
@@ -214,14 +190,14 @@ void QKCtpTraderApi::reportOrderInsertError(CThostFtdcInputOrderField* input, CT
 }
 
 void QKCtpTraderApi::OnRspOrderInsert(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info, int, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !isError(info)) return;  // a success is followed by the order's own reports
   reportOrderInsertError(input, info, false);
 }
 
 void QKCtpTraderApi::OnRspOrderAction(CThostFtdcInputOrderActionField* action, CThostFtdcRspInfoField* info, int,
                                       bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !isError(info)) return;
   if (onOrderActionError && action) {
     QKOrderData order;
@@ -236,7 +212,7 @@ void QKCtpTraderApi::OnRspOrderAction(CThostFtdcInputOrderActionField* action, C
 
 void QKCtpTraderApi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField*, CThostFtdcRspInfoField* info,
                                                 int, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   const bool ok = !isError(info);
   if (flavour_ == Flavour::Ctp) {
@@ -272,63 +248,63 @@ void QKCtpTraderApi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmF
 
 void QKCtpTraderApi::OnRspQryOrder(CThostFtdcOrderField* in, CThostFtdcRspInfoField* info, int requestId,
                                    bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryOrder, QKOrderData, convertOrder(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryTrade(CThostFtdcTradeField* in, CThostFtdcRspInfoField* info, int requestId,
                                    bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryTrade, QKTradeData, convertTrade(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* in, CThostFtdcRspInfoField* info,
                                               int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryPosition, QKPositionData, convertCtpPosition(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField* in,
                                                       CThostFtdcRspInfoField* info, int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryCommissionRate, QKCommissionData, convertCtpCommission(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryOptionInstrCommRate(CThostFtdcOptionInstrCommRateField* in, CThostFtdcRspInfoField* info,
                                                  int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryOptionCommissionRate, QKOptionCommissionData, convertCtpOptionCommission(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryProduct(CThostFtdcProductField* in, CThostFtdcRspInfoField* info, int requestId,
                                      bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryProduct, QKProductData, convertCtpProduct(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryNotice(CThostFtdcNoticeField* in, CThostFtdcRspInfoField* info, int requestId,
                                     bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryNotice, QKNoticeData, convertCtpNotice(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQryTradingNotice(CThostFtdcTradingNoticeField* in, CThostFtdcRspInfoField* info,
                                            int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   KS_LIST_QUERY(onQueryNotice, QKNoticeData, convertCtpTradingNotice(*in, out))
 }
 
 void QKCtpTraderApi::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* in, CThostFtdcRspInfoField* info,
                                             int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (flavour_ == Flavour::Ctp && !isError(info)) {
     char line[512];
@@ -350,7 +326,7 @@ void QKCtpTraderApi::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* in, C
 
 void QKCtpTraderApi::OnRspQryTradingAccount(CThostFtdcTradingAccountField* in, CThostFtdcRspInfoField* info,
                                             int requestId, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || isError(info) || !in || !onQueryTradingAccount) return;
   QKAccountData out;
   convertCtpAccount(*in, out);
@@ -359,7 +335,7 @@ void QKCtpTraderApi::OnRspQryTradingAccount(CThostFtdcTradingAccountField* in, C
 
 void QKCtpTraderApi::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* in,
                                                   CThostFtdcRspInfoField* info, int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !onQueryMarginRate) return;
   if (isError(info) || !in) {
     onQueryMarginRate(nullptr, requestId, true);
@@ -372,7 +348,7 @@ void QKCtpTraderApi::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRate
 
 void QKCtpTraderApi::OnRspQryOptionInstrTradeCost(CThostFtdcOptionInstrTradeCostField* in,
                                                   CThostFtdcRspInfoField* info, int requestId, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !onQueryOptionTradeCost) return;
   if (isError(info) || !in) {
     onQueryOptionTradeCost(nullptr, requestId, true);
@@ -384,7 +360,7 @@ void QKCtpTraderApi::OnRspQryOptionInstrTradeCost(CThostFtdcOptionInstrTradeCost
 }
 
 void QKCtpTraderApi::OnRspQryExchange(CThostFtdcExchangeField* in, CThostFtdcRspInfoField* info, int, bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (isError(info)) {
     exchangesLoadedEvent.Signal(false);
@@ -402,7 +378,7 @@ void QKCtpTraderApi::OnRspQryExchange(CThostFtdcExchangeField* in, CThostFtdcRsp
 
 void QKCtpTraderApi::OnRspQryInstrument(CThostFtdcInstrumentField* in, CThostFtdcRspInfoField* info, int requestId,
                                         bool isLast) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope) return;
   if (isError(info)) {
     if (onError) onError(info->ErrorID, info->ErrorMsg);
@@ -420,7 +396,7 @@ void QKCtpTraderApi::OnRspQryInstrument(CThostFtdcInstrumentField* in, CThostFtd
 }
 
 void QKCtpTraderApi::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !info) return;
   char text[160];
   std::snprintf(text, sizeof text, "Trader OnRspError req=%d [%d] %.80s", requestId, info->ErrorID, info->ErrorMsg);
@@ -429,7 +405,7 @@ void QKCtpTraderApi::OnRspError(CThostFtdcRspInfoField* info, int requestId, boo
 }
 
 void QKCtpTraderApi::OnRtnOrder(CThostFtdcOrderField* in) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !in || !onOrder) return;
   QKOrderData out;
   convertOrder(*in, out);
@@ -437,7 +413,7 @@ void QKCtpTraderApi::OnRtnOrder(CThostFtdcOrderField* in) {
 }
 
 void QKCtpTraderApi::OnRtnTrade(CThostFtdcTradeField* in) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !in || !onTrade) return;
   QKTradeData out;
   convertTrade(*in, out);
@@ -445,13 +421,13 @@ void QKCtpTraderApi::OnRtnTrade(CThostFtdcTradeField* in) {
 }
 
 void QKCtpTraderApi::OnErrRtnOrderInsert(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !info) return;
   reportOrderInsertError(input, info, true);
 }
 
 void QKCtpTraderApi::OnErrRtnOrderAction(CThostFtdcOrderActionField* action, CThostFtdcRspInfoField* info) {
-  CallbackScope scope(callbackGate);
+  const DeliveryScope scope(*this);
   if (!scope || !info) return;
   if (onOrderActionError && action && info->ErrorID != 0) {
     QKOrderData order;

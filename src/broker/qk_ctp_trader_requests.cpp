@@ -1,5 +1,6 @@
 // QKCtpTraderApi: construction, release and every request operation.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -9,8 +10,6 @@
 #include "broker/qk_ctp_trader_api.h"
 
 namespace {
-constexpr uint64_t kGateClosed = uint64_t{1} << 63;
-
 template <class T>
 T zeroed() {
   T record;
@@ -56,7 +55,8 @@ void QKCtpTraderApi::fillBrokerInvestor(char* brokerOut, char* investorOut) cons
 int QKCtpTraderApi::NextRequestId() { return requestCounter.fetch_add(1, std::memory_order_relaxed); }
 
 int QKCtpTraderApi::QueryInstruments(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   instrumentsLoadedEvent.Reset();
   auto req = zeroed<CThostFtdcQryInstrumentField>();
@@ -65,7 +65,8 @@ int QKCtpTraderApi::QueryInstruments(const char* instrumentId, int requestId) {
 }
 
 int QKCtpTraderApi::QueryTradingAccount(int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryTradingAccountField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -73,7 +74,8 @@ int QKCtpTraderApi::QueryTradingAccount(int requestId) {
 }
 
 int QKCtpTraderApi::QueryPositions(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryInvestorPositionField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -82,7 +84,8 @@ int QKCtpTraderApi::QueryPositions(const char* instrumentId, int requestId) {
 }
 
 int QKCtpTraderApi::QueryCommissionRate(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryInstrumentCommissionRateField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -91,7 +94,8 @@ int QKCtpTraderApi::QueryCommissionRate(const char* instrumentId, int requestId)
 }
 
 int QKCtpTraderApi::QueryOptionCommissionRate(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryOptionInstrCommRateField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -100,7 +104,8 @@ int QKCtpTraderApi::QueryOptionCommissionRate(const char* instrumentId, int requ
 }
 
 int QKCtpTraderApi::QueryOrders(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryOrderField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -109,7 +114,8 @@ int QKCtpTraderApi::QueryOrders(const char* instrumentId, int requestId) {
 }
 
 int QKCtpTraderApi::QueryTrades(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryTradeField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -118,7 +124,8 @@ int QKCtpTraderApi::QueryTrades(const char* instrumentId, int requestId) {
 }
 
 int QKCtpTraderApi::QueryProducts(const char* productId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryProductField>();
   if (hasText(productId)) copyText(req.ProductID, productId);
@@ -126,7 +133,8 @@ int QKCtpTraderApi::QueryProducts(const char* productId, int requestId) {
 }
 
 int QKCtpTraderApi::QuerySettlementInfo(const char* tradingDay, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQrySettlementInfoField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -139,7 +147,8 @@ int QKCtpTraderApi::QuerySettlementInfo(const char* tradingDay, int requestId) {
 int QKCtpTraderApi::QueryCombPositions(int) { return kTraderNotSupported; }
 
 int QKCtpTraderApi::QueryMarginRate(const char* instrumentId, int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryInstrumentMarginRateField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -150,7 +159,8 @@ int QKCtpTraderApi::QueryMarginRate(const char* instrumentId, int requestId) {
 
 int QKCtpTraderApi::QueryOptionTradeCost(const char* instrumentId, double inputPrice, double underlyingPrice,
                                          int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryOptionInstrTradeCostField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -162,7 +172,8 @@ int QKCtpTraderApi::QueryOptionTradeCost(const char* instrumentId, double inputP
 }
 
 int QKCtpTraderApi::QueryNotice(int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryNoticeField>();
   char investor[13];
@@ -171,7 +182,8 @@ int QKCtpTraderApi::QueryNotice(int requestId) {
 }
 
 int QKCtpTraderApi::QueryTradingNotice(int requestId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcQryTradingNoticeField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -179,16 +191,21 @@ int QKCtpTraderApi::QueryTradingNotice(int requestId) {
 }
 
 int QKCtpTraderApi::QueryExchanges(ExchangeList& list, int timeoutMs) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
-  if (!a) return -1;
+  int sent = -1;
   {
-    std::lock_guard<std::mutex> lock(exchangeMutex);
-    list.clear();
-    exchangeTarget = &list;
+    // The gate covers the request only, not the wait for its answer (Release ends that wait).
+    const CallbackScope inside(callbackGate);
+    CThostFtdcTraderApi* a = apiFor(inside);
+    if (!a) return -1;
+    {
+      std::lock_guard<std::mutex> lock(exchangeMutex);
+      list.clear();
+      exchangeTarget = &list;
+    }
+    exchangesLoadedEvent.Reset();
+    auto req = zeroed<CThostFtdcQryExchangeField>();
+    sent = a->ReqQryExchange(&req, NextRequestId());
   }
-  exchangesLoadedEvent.Reset();
-  auto req = zeroed<CThostFtdcQryExchangeField>();
-  const int sent = a->ReqQryExchange(&req, NextRequestId());
   int result = sent;
   if (sent == 0) result = exchangesLoadedEvent.Wait(timeoutMs) ? 0 : -2;
   std::lock_guard<std::mutex> lock(exchangeMutex);
@@ -221,15 +238,36 @@ void QKCtpTraderApi::Release() {
       api.store(nullptr, std::memory_order_release);
     }
   }
+  wipeCredentials();
   connectedEvent.Signal(false);
   authenticatedEvent.Signal(false);
   loggedInEvent.Signal(false);
   settlementConfirmedEvent.Signal(false);
   instrumentsLoadedEvent.Signal(false);
+  exchangesLoadedEvent.Signal(false);
+  passwordUpdatedEvent.Signal(false);
+}
+
+void QKCtpTraderApi::wipeCredentials() {
+  std::lock_guard<std::mutex> lock(credentialsMutex);
+  for (std::string* secret : {&password, &authCode}) {
+    std::fill(secret->begin(), secret->end(), '\0');  // no copy of a secret outlives the adapter's use
+    secret->clear();
+  }
+  brokerId.clear();
+  userId.clear();
+  appId.clear();
+}
+
+void QKCtpTraderApi::setStoredPassword(const char* newPassword) {
+  std::lock_guard<std::mutex> lock(credentialsMutex);
+  std::fill(password.begin(), password.end(), '\0');
+  password = newPassword ? newPassword : "";
 }
 
 void QKCtpTraderApi::Connect(const char* frontAddress) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return;
   char front[288];
   copyText(front, frontAddress);
@@ -248,7 +286,8 @@ int QKCtpTraderApi::SetCredentials(const char* broker, const char* user, const c
 }
 
 void QKCtpTraderApi::sendAuthenticate() {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return;
   auto req = zeroed<CThostFtdcReqAuthenticateField>();
   {
@@ -262,7 +301,8 @@ void QKCtpTraderApi::sendAuthenticate() {
 }
 
 int QKCtpTraderApi::Authenticate(const char* broker, const char* user, const char* app, const char* auth) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   auto req = zeroed<CThostFtdcReqAuthenticateField>();
   {
@@ -283,7 +323,8 @@ int QKCtpTraderApi::Authenticate(const char* broker, const char* user, const cha
 }
 
 int QKCtpTraderApi::ConfirmSettlement() {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
   settlementConfirmedEvent.Reset();
   auto req = zeroed<CThostFtdcSettlementInfoConfirmField>();
@@ -292,7 +333,8 @@ int QKCtpTraderApi::ConfirmSettlement() {
 }
 
 int QKCtpTraderApi::InsertOrder(const QKOrderRequest& request) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a || !loggedIn.load(std::memory_order_acquire)) return -1;
   if (!isValidOrderRequest(request)) return kTraderBadCommand;
   auto req = zeroed<CThostFtdcInputOrderField>();
@@ -348,7 +390,8 @@ int QKCtpTraderApi::InsertOrder(const QKOrderRequest& request) {
 }
 
 int QKCtpTraderApi::CancelOrder(const char* orderSysId, const char* instrumentId, const char* exchangeId) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
+  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
+  CThostFtdcTraderApi* a = apiFor(inside);
   if (!a || !loggedIn.load(std::memory_order_acquire)) return -1;
   auto req = zeroed<CThostFtdcInputOrderActionField>();
   fillBrokerInvestor(req.BrokerID, req.InvestorID);
@@ -363,51 +406,63 @@ int QKCtpTraderApi::CancelOrder(const char* orderSysId, const char* instrumentId
 int QKCtpTraderApi::InsertCombAction(const QKCombActionInput&) { return kTraderNotSupported; }
 
 int QKCtpTraderApi::UpdateUserPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
-  if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
-  passwordUpdatedEvent.Reset();
+  int sent = -1;
   {
-    std::lock_guard<std::mutex> lock(passwordMutex);
-    passwordErrorId = 0;
-    passwordErrorMsg.clear();
+    const CallbackScope inside(callbackGate);  // the request only, not the wait for its answer
+    CThostFtdcTraderApi* a = apiFor(inside);
+    if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
+    passwordUpdatedEvent.Reset();
+    {
+      std::lock_guard<std::mutex> lock(passwordMutex);
+      passwordErrorId = 0;
+      passwordErrorMsg.clear();
+    }
+    auto req = zeroed<CThostFtdcUserPasswordUpdateField>();
+    {
+      std::lock_guard<std::mutex> lock(credentialsMutex);
+      copyText(req.BrokerID, brokerId.c_str(), 10);
+      copyText(req.UserID, userId.c_str(), 15);
+    }
+    copyText(req.OldPassword, oldPassword, 40);
+    copyText(req.NewPassword, newPassword, 40);
+    sent = a->ReqUserPasswordUpdate(&req, NextRequestId());
+    std::memset(&req, 0, sizeof req);  // no password copy stays behind on the stack
   }
-  auto req = zeroed<CThostFtdcUserPasswordUpdateField>();
-  {
-    std::lock_guard<std::mutex> lock(credentialsMutex);
-    copyText(req.BrokerID, brokerId.c_str(), 10);
-    copyText(req.UserID, userId.c_str(), 15);
-  }
-  copyText(req.OldPassword, oldPassword, 40);
-  copyText(req.NewPassword, newPassword, 40);
-  const int sent = a->ReqUserPasswordUpdate(&req, NextRequestId());
-  std::memset(&req, 0, sizeof req);  // no password copy stays behind on the stack
   if (sent != 0) return sent;
-  if (passwordUpdatedEvent.Wait(timeoutMs)) return 0;
+  if (passwordUpdatedEvent.Wait(timeoutMs)) {
+    setStoredPassword(newPassword);  // the automatic re-login uses the new password from now on
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(passwordMutex);
   return passwordErrorId != 0 ? passwordErrorId : -1;
 }
 
 int QKCtpTraderApi::UpdateTradingAccountPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
-  CThostFtdcTraderApi* a = api.load(std::memory_order_acquire);
-  if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
-  passwordUpdatedEvent.Reset();
+  int sent = -1;
   {
-    std::lock_guard<std::mutex> lock(passwordMutex);
-    passwordErrorId = 0;
-    passwordErrorMsg.clear();
+    const CallbackScope inside(callbackGate);  // the request only, not the wait for its answer
+    CThostFtdcTraderApi* a = apiFor(inside);
+    if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
+    passwordUpdatedEvent.Reset();
+    {
+      std::lock_guard<std::mutex> lock(passwordMutex);
+      passwordErrorId = 0;
+      passwordErrorMsg.clear();
+    }
+    auto req = zeroed<CThostFtdcTradingAccountPasswordUpdateField>();
+    {
+      std::lock_guard<std::mutex> lock(credentialsMutex);
+      copyText(req.BrokerID, brokerId.c_str(), 10);
+      copyText(req.AccountID, userId.c_str(), 12);
+    }
+    copyText(req.OldPassword, oldPassword, 40);
+    copyText(req.NewPassword, newPassword, 40);
+    copyText(req.CurrencyID, "CNY");
+    sent = a->ReqTradingAccountPasswordUpdate(&req, NextRequestId());
+    std::memset(&req, 0, sizeof req);
   }
-  auto req = zeroed<CThostFtdcTradingAccountPasswordUpdateField>();
-  {
-    std::lock_guard<std::mutex> lock(credentialsMutex);
-    copyText(req.BrokerID, brokerId.c_str(), 10);
-    copyText(req.AccountID, userId.c_str(), 12);
-  }
-  copyText(req.OldPassword, oldPassword, 40);
-  copyText(req.NewPassword, newPassword, 40);
-  copyText(req.CurrencyID, "CNY");
-  const int sent = a->ReqTradingAccountPasswordUpdate(&req, NextRequestId());
-  std::memset(&req, 0, sizeof req);
   if (sent != 0) return sent;
+  // The fund password is not the login password: the stored credential stays.
   if (passwordUpdatedEvent.Wait(timeoutMs)) return 0;
   std::lock_guard<std::mutex> lock(passwordMutex);
   return passwordErrorId != 0 ? passwordErrorId : -1;

@@ -5,11 +5,13 @@
 //
 // Threading: the operations are called by the link builder (login thread, switch thread, shut-down)
 // and, for subscribe/unsubscribe, by the dispatcher thread through the link functions. The message
-// callback is called on the broker API's own callback thread.
+// callback is called on the broker API's own callback thread; it is installed and replaced under a
+// lock of its own, so no thread ever calls it while another replaces it.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 // Adapters report failures (login refused, error responses) with ok = false and success notices with
 // ok = true. May be empty; then nothing is called.
@@ -39,14 +41,26 @@ class QKMdApi {
   // Tuning of the broker API's callback thread (cpu -1 and priority 0 leave it unchanged).
   virtual void SetCallbackThread(int cpu, int priority) = 0;
 
-  void setMessageCallback(QKMdMessageCallback cb) { messageCallback = std::move(cb); }
+  // Any thread, also while the broker API's thread delivers messages: a message in flight runs the
+  // callback it found; later ones run the new one.
+  void setMessageCallback(QKMdMessageCallback cb) {
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    messageCallback_ = std::move(cb);
+  }
 
  protected:
   void notifyMessage(bool ok, const char* text) const {
-    if (messageCallback) messageCallback(ok, text);
+    QKMdMessageCallback cb;
+    {
+      std::lock_guard<std::mutex> lock(messageMutex_);
+      cb = messageCallback_;
+    }
+    if (cb) cb(ok, text);  // outside the lock: the callback may install another
   }
 
-  QKMdMessageCallback messageCallback;
+ private:
+  mutable std::mutex messageMutex_;
+  QKMdMessageCallback messageCallback_;  // guarded by messageMutex_
 };
 
 // One byte per exchange kind, 1 while the kind's market-data front is disconnected. Set by the

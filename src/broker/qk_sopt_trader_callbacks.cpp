@@ -16,9 +16,10 @@ bool isError(const CThostFtdcRspInfoField* info) { return info != nullptr && inf
 
 }  // namespace
 
-#define KS_ADMIT                         \
-  CallbackGate::Scope scope(ownGate_);   \
-  if (!scope) return;
+#define KS_ADMIT                                                            \
+  CallbackGate::Scope scope(ownGate_);                                      \
+  if (!scope) return;                                                       \
+  std::lock_guard<std::recursive_mutex> delivery(callbackMembersMutex());
 
 void QKSoptTraderApi::OnFrontConnected() {
   KS_ADMIT

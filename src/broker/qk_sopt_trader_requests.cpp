@@ -131,6 +131,10 @@ void QKSoptTraderApi::Release() {
   if (soptApi() != nullptr) ownGate_.closeAndDrain();
   QKCtpTraderApi::Release();  // unregisters, drains the futures handling and releases the bridge
   soptApi_.store(nullptr, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(userIdMutex_);
+    std::memset(userId_, 0, sizeof userId_);
+  }
   soptInstrumentsLoaded_.Signal(false);
 }
 
@@ -143,7 +147,8 @@ int QKSoptTraderApi::QueryInstruments(const char* instrumentId, int requestId) {
 bool QKSoptTraderApi::WaitInstrumentsLoaded(int timeoutMs) { return soptInstrumentsLoaded_.Wait(timeoutMs); }
 
 int QKSoptTraderApi::QueryCombPositions(int requestId) {
-  ctp_sopt::CThostFtdcTraderApi* a = soptApi();
+  const CallbackGate::Scope inside(ownGate_);  // Release waits until the request has left the API
+  ctp_sopt::CThostFtdcTraderApi* a = inside ? soptApi() : nullptr;
   if (a == nullptr) return -1;
   ctp_sopt::CThostFtdcQryInvestorPositionCombineDetailField req;
   std::memset(&req, 0, sizeof req);
@@ -167,7 +172,8 @@ int QKSoptTraderApi::Authenticate(const char* brokerId, const char* userId, cons
 }
 
 int QKSoptTraderApi::InsertCombAction(const QKCombActionInput& input) {
-  ctp_sopt::CThostFtdcTraderApi* a = soptApi();
+  const CallbackGate::Scope inside(ownGate_);  // Release waits until the request has left the API
+  ctp_sopt::CThostFtdcTraderApi* a = inside ? soptApi() : nullptr;
   if (a == nullptr || !isLoggedIn()) return -1;
   char broker[11];
   char investor[13];

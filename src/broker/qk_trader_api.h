@@ -6,8 +6,9 @@
 // Threading: requests come from the login thread, the account's worker, its query thread and its
 // commission thread at once; every request returns at once with a result code (waiting operations
 // and password changes excepted). Callbacks run on the broker API's thread, must not block for long
-// and must not call Release of their own adapter. Install a callback while that kind of answer is
-// not being delivered (before the request that produces it); installing replaces the occupant.
+// and must not call Release of their own adapter. Install or clear callback members through
+// installCallbacks once the API instance may be running: the adapters deliver each answer under
+// the same lock, so the API's thread never calls a member while another thread replaces it.
 //
 // Result codes: 0 sent; -1 not sent (no API instance, not logged in, network failure); -2 too many
 // requests in flight (QueryExchanges: no complete answer in time); -3 too many requests per
@@ -127,14 +128,28 @@ class QKTraderApi : public IQueryAdapter {
   // order reports from those of other sessions of the same investor. 0/0 before a login.
   virtual std::pair<int32_t, int32_t> sessionIds() const { return {0, 0}; }
   // True when a report carrying these ids belongs to this adapter's session.
+  // False before any login has set the session (front 0 and session 0 name none).
   bool isOwnSession(int32_t frontId, int32_t sessionId) const {
     const auto ids = sessionIds();
+    if (ids.first == 0 && ids.second == 0) return false;
     return ids.first == frontId && ids.second == sessionId;
+  }
+
+  // Runs `change` (which sets or clears callback members) while no callback is being delivered.
+  // Callable from a callback of the same adapter (the lock is recursive); `change` must not wait
+  // for the API's thread.
+  template <class Change>
+  void installCallbacks(Change&& change) {
+    std::lock_guard<std::recursive_mutex> lock(callbackMembersMutex_);
+    change(*this);
   }
 
  protected:
   void storeTradingDay(const char* day);
+  // Held by the adapters while they call a callback member.
+  std::recursive_mutex& callbackMembersMutex() const noexcept { return callbackMembersMutex_; }
 
  private:
   mutable std::mutex tradingDayMutex_;
+  mutable std::recursive_mutex callbackMembersMutex_;
 };

@@ -233,7 +233,9 @@ QKTraderApi* init_trader(const CTPAccount* account, const char* traderLibraryPat
   if (!adapter->WaitSettlementConfirmed(t.settlementMs))
     return failInitTrader("结算确认超时(30s 仍无 OnRspSettlementInfoConfirm 回调)");
 
-  adapter->onError = nullptr;
-  adapter->onLogin = nullptr;
+  adapter->installCallbacks([](QKTraderApi& a) {  // the API runs: cleared while nothing is delivered
+    a.onError = nullptr;
+    a.onLogin = nullptr;
+  });
   return adapter;
 }

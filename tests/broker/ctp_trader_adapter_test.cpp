@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +219,109 @@ TEST_F(CtpAdapter, PasswordChanges) {
   front().script().password = {Reply::Withhold, 0, ""};
   EXPECT_EQ(adapter->UpdateUserPassword("old", "new", 50), -1);
   EXPECT_EQ(adapter->UpdateUserPassword(nullptr, "new", 50), -1);
+}
+
+TEST_F(CtpAdapter, AChangedPasswordIsTheOneOfTheAutomaticReLogin) {
+  adapter->SetCredentials("9999", "00123", "first");
+  logIn();
+  EXPECT_STREQ(front().requests("ReqUserLogin").back().as<CThostFtdcReqUserLoginField>().Password, "first");
+  ASSERT_EQ(adapter->UpdateUserPassword("first", "second", 5000), 0);
+  ASSERT_EQ(adapter->UpdateTradingAccountPassword("fund1", "fund2", 5000), 0);  // not the login password
+  auto* api = front().lastTrader();
+  api->disconnect(0x1001);
+  api->reconnect();
+  front().drainAll();
+  ASSERT_TRUE(adapter->isLoggedIn());
+  EXPECT_STREQ(front().requests("ReqUserLogin").back().as<CThostFtdcReqUserLoginField>().Password, "second");
+
+  // A refused change keeps the stored password.
+  front().script().password = {Reply::Refuse, 131, "bad"};
+  EXPECT_EQ(adapter->UpdateUserPassword("second", "third", 5000), 131);
+  api->disconnect(0x1001);
+  api->reconnect();
+  front().drainAll();
+  EXPECT_STREQ(front().requests("ReqUserLogin").back().as<CThostFtdcReqUserLoginField>().Password, "second");
+}
+
+TEST_F(CtpAdapter, ReleaseWaitsForARequestInsideTheApiAndWipesTheCredentials) {
+  adapter->SetCredentials("9999", "00123", "secret");
+  logIn();
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, leave = false;
+  front().script().inside = [&](const std::string& method) {
+    if (method != "ReqQryTradingAccount") return;
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return leave; });
+  };
+  std::thread request([&] { EXPECT_EQ(adapter->QueryTradingAccount(-1), 0); });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    adapter->Release();
+    released = true;
+  });
+  // While the request is inside the API instance, the instance stays.
+  for (int i = 0; i < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(released.load());
+  EXPECT_TRUE(front().requests("Release").empty()) << "the API was let go with a request inside it";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    leave = true;
+    cv.notify_all();
+  }
+  request.join();
+  releaser.join();
+  front().script().inside = nullptr;
+  EXPECT_EQ(front().requests("Release").size(), 1u);
+  EXPECT_EQ(adapter->QueryTradingAccount(-1), -1);
+
+  // A new instance on the same adapter knows no credential of the released one.
+  ASSERT_TRUE(adapter->CreateApi("flow/"));
+  adapter->Connect("tcp://127.0.0.1:41205");
+  ASSERT_TRUE(adapter->WaitConnected(5000));
+  ASSERT_EQ(adapter->Authenticate("9999", "00123", "app", "code"), 0);
+  ASSERT_TRUE(adapter->WaitLoggedIn(5000));
+  EXPECT_STREQ(front().requests("ReqUserLogin").back().as<CThostFtdcReqUserLoginField>().Password, "");
+}
+
+TEST_F(CtpAdapter, ASessionCheckBeforeAnyLoginMatchesNothing) {
+  EXPECT_FALSE(adapter->isOwnSession(0, 0));
+  logIn();
+  EXPECT_TRUE(adapter->isOwnSession(7, 1234));
+}
+
+TEST_F(CtpAdapter, CallbacksReplacedWhileTheApiDeliversAreNeverCalledHalfReplaced) {
+  logIn();
+  auto* api = front().lastTrader();
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  std::thread reports([&] {
+    auto o = zeroed<CThostFtdcOrderField>();
+    std::strcpy(o.InstrumentID, "rb2410");
+    while (!stop.load()) {
+      api->pushOrder(o);
+      api->drain();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    auto text = std::make_shared<std::string>(64, static_cast<char>('a' + i % 26));
+    adapter->installCallbacks([&, text](QKTraderApi& a) {
+      a.onOrder = [&, text](const QKOrderData&) {
+        if (text->size() == 64) ++delivered;
+      };
+    });
+  }
+  while (delivered.load() == 0) std::this_thread::yield();
+  stop = true;
+  reports.join();
+  adapter->installCallbacks([](QKTraderApi& a) { a.onOrder = nullptr; });
+  EXPECT_GT(delivered.load(), 0);
 }
 
 TEST_F(CtpAdapter, ExchangesAndLateAnswers) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +37,7 @@ class FakeMdApi : public CThostFtdcMdApi {
   int SubscribeMarketData(char* ids[], int n) override {
     std::vector<std::string> call(ids, ids + n);
     subscribeCalls.push_back(call);
+    if (insideSubscribe) insideSubscribe();
     return 0;
   }
   int UnSubscribeMarketData(char* ids[], int n) override {
@@ -49,7 +54,9 @@ class FakeMdApi : public CThostFtdcMdApi {
   int ReqUserLogout(CThostFtdcUserLogoutField*, int) override { return 0; }
   int ReqQryMulticastInstrument(CThostFtdcQryMulticastInstrumentField*, int) override { return 0; }
 
-  int releases = 0, inits = 0;
+  std::atomic<int> releases{0};
+  int inits = 0;
+  std::function<void()> insideSubscribe;  // runs inside SubscribeMarketData (a test holds it there)
   std::string front;
   CThostFtdcMdSpi* spi = nullptr;
   std::vector<std::vector<std::string>> subscribeCalls, unsubscribeCalls;
@@ -234,6 +241,46 @@ TEST_F(CtpMdTest, ReleaseOnceAndNothingRunsAfterwards) {
   EXPECT_EQ(fake->spi, nullptr);
   api->OnFrontConnected();
   EXPECT_FALSE(api->connected()) << "a callback after Release does nothing";
+}
+
+TEST_F(CtpMdTest, ReleaseWaitsForASubscriptionInsideTheSdk) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, leave = false;
+  fake->insideSubscribe = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return leave; });
+  };
+  std::thread subscriber([&] {
+    char code[] = "rb2410";
+    char* ids[] = {code};
+    api->SubscribeMarketData(ids, 1);  // the dispatcher thread's call during a switch
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    api->Release();
+    released = true;
+  });
+  for (int i = 0; i < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(released.load());
+  EXPECT_EQ(fake->releases.load(), 0) << "the SDK was released with a subscription inside it";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    leave = true;
+    cv.notify_all();
+  }
+  subscriber.join();
+  releaser.join();
+  EXPECT_EQ(fake->releases.load(), 1);
+  char code[] = "cu2410";
+  char* ids[] = {code};
+  EXPECT_EQ(api->SubscribeMarketData(ids, 1), -1) << "nothing reaches a released SDK";
 }
 
 TEST_F(CtpMdTest, ShutdownDetachesWithoutReleasingTheSdk) {

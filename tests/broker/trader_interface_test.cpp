@@ -55,7 +55,7 @@ TEST(TraderInterface, BaseDefaults) {
   EXPECT_EQ(adapter.QueryTradingNotice(1), -1);
   EXPECT_EQ(adapter.QueryExchanges(list, 10), -1);
   EXPECT_EQ(adapter.UpdateTradingAccountPassword("a", "b", 10), kTraderNotSupported);
-  EXPECT_TRUE(adapter.isOwnSession(0, 0));  // no login yet: no session of its own besides 0/0
+  EXPECT_FALSE(adapter.isOwnSession(0, 0));  // no login yet: a report of any session is another's
   char day[9];
   adapter.copyTradingDay(day);
   EXPECT_STREQ(day, "");

@@ -98,8 +98,13 @@ void Front::record(const std::string& method, int requestId, const void* bytes, 
   r.method = method;
   r.requestId = requestId;
   if (bytes && size) r.bytes.assign(static_cast<const char*>(bytes), static_cast<const char*>(bytes) + size);
-  std::lock_guard<std::mutex> lock(mutex_);
-  requests_.push_back(std::move(r));
+  std::function<void(const std::string&)> inside;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(std::move(r));
+    inside = script_.inside;
+  }
+  if (inside) inside(method);
 }
 
 std::vector<Request> Front::requests() {

@@ -84,6 +84,9 @@ struct Script {
   StageScript mdConnect;
   StageScript mdLogin;
   std::vector<std::string> mdRefusedIds;
+  // Called inside every request of every instance, with its method name, before the request
+  // returns (a test holds a request inside the API here). Empty: nothing.
+  std::function<void(const std::string& method)> inside;
 
   template <class T>
   void addQueryRecord(const std::string& method, const T& record) {

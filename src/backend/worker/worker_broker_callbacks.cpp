@@ -54,38 +54,41 @@ void CTPAccountWorker::noteDroppedReport() noexcept {
 
 void CTPAccountWorker::attachTrader(QKTraderApi* trader) {
   if (trader == nullptr) return;
-  trader->onError = [this](int code, const char* text) {
-    char line[256];
-    std::snprintf(line, sizeof line, "**CTP错误[%d] %s", code, text ? text : "");
-    writeOperationLog(nullptr, nullptr, 3, line);
-  };
-  trader->onOrder = [this](const QKOrderData& order) {
-    WorkerBrokerCallbacks::post(*this, g_order_pool, kInboundOrder, &order, 0,
-                                "[P16.3b] g_order_pool FULL (dropped) order_ref=%s\n",
-                                "[P16.3b] order event_queue OVERFLOW (dropped) order_ref=%s\n", order.OrderRef);
-  };
-  trader->onTrade = [this](const QKTradeData& trade) {
-    WorkerBrokerCallbacks::post(*this, g_trade_pool, kInboundTrade, &trade, 0,
-                                "[P16.3b] g_trade_pool FULL (dropped) trade_id=%s\n",
-                                "[P16.3b] trade event_queue OVERFLOW (dropped) trade_id=%s\n", trade.TradeID);
-  };
-  trader->onOrderInsertError = [this](const QKOrderData& order, const QKRspInfo& info) {
-    WorkerBrokerCallbacks::orderError(*this, order, info, kInboundOrderInsertError);
-  };
-  trader->onOrderActionError = [this](const QKOrderData& order, const QKRspInfo& info) {
-    WorkerBrokerCallbacks::orderError(*this, order, info, kInboundOrderActionError);
-  };
-  trader->onCombAction = [this](const QKCombAction& action) {
-    WorkerBrokerCallbacks::post(*this, g_comb_action_pool, kInboundCombAction, &action, 0,
-                                "[D4.5b] g_comb_action_pool FULL (dropped) comb_trade_id=%s\n",
-                                "[D4.5b] comb_action event_queue OVERFLOW (dropped) comb_trade_id=%s\n",
-                                action.combTradeId);
-  };
-  trader->onFrontDisconnected = [this] { traderLinkFault_.store(1, std::memory_order_release); };
-  trader->onFrontConnected = [] {};
-  trader->onLogin = [this](const QKLoginResult& result) {
-    if (result.success) traderLinkFault_.store(0, std::memory_order_release);
-  };
+  // The API may be running already: the members are replaced while no callback is delivered.
+  trader->installCallbacks([this](QKTraderApi& t) {
+    t.onError = [this](int code, const char* text) {
+      char line[256];
+      std::snprintf(line, sizeof line, "**CTP错误[%d] %s", code, text ? text : "");
+      writeOperationLog(nullptr, nullptr, 3, line);
+    };
+    t.onOrder = [this](const QKOrderData& order) {
+      WorkerBrokerCallbacks::post(*this, g_order_pool, kInboundOrder, &order, 0,
+                                  "[P16.3b] g_order_pool FULL (dropped) order_ref=%s\n",
+                                  "[P16.3b] order event_queue OVERFLOW (dropped) order_ref=%s\n", order.OrderRef);
+    };
+    t.onTrade = [this](const QKTradeData& trade) {
+      WorkerBrokerCallbacks::post(*this, g_trade_pool, kInboundTrade, &trade, 0,
+                                  "[P16.3b] g_trade_pool FULL (dropped) trade_id=%s\n",
+                                  "[P16.3b] trade event_queue OVERFLOW (dropped) trade_id=%s\n", trade.TradeID);
+    };
+    t.onOrderInsertError = [this](const QKOrderData& order, const QKRspInfo& info) {
+      WorkerBrokerCallbacks::orderError(*this, order, info, kInboundOrderInsertError);
+    };
+    t.onOrderActionError = [this](const QKOrderData& order, const QKRspInfo& info) {
+      WorkerBrokerCallbacks::orderError(*this, order, info, kInboundOrderActionError);
+    };
+    t.onCombAction = [this](const QKCombAction& action) {
+      WorkerBrokerCallbacks::post(*this, g_comb_action_pool, kInboundCombAction, &action, 0,
+                                  "[D4.5b] g_comb_action_pool FULL (dropped) comb_trade_id=%s\n",
+                                  "[D4.5b] comb_action event_queue OVERFLOW (dropped) comb_trade_id=%s\n",
+                                  action.combTradeId);
+    };
+    t.onFrontDisconnected = [this] { traderLinkFault_.store(1, std::memory_order_release); };
+    t.onFrontConnected = [] {};
+    t.onLogin = [this](const QKLoginResult& result) {
+      if (result.success) traderLinkFault_.store(0, std::memory_order_release);
+    };
+  });
   trader_.reset(trader);
   traderRaw_.store(trader, std::memory_order_release);
 }
@@ -93,7 +96,9 @@ void CTPAccountWorker::attachTrader(QKTraderApi* trader) {
 int CTPAccountWorker::sendCombActionInsert(void* owner, QKCombActionInput& request) {
   QKTraderApi* t = trader();
   if (t == nullptr) return -1;
-  std::snprintf(request.actionRef, sizeof request.actionRef, "%u", IDManager::instance().nextOrderRef());
+  const std::uint32_t ref = IDManager::instance().nextOrderRef();
+  if (ref == 0) return kTraderBadCommand;  // today's references are used up (the ID sequences said so)
+  std::snprintf(request.actionRef, sizeof request.actionRef, "%u", ref);
   if (owner != nullptr) combActionOwners_[request.actionRef] = owner;
   return t->InsertCombAction(request);
 }
