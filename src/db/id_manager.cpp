@@ -68,27 +68,29 @@ std::int64_t IDManager::nextId(IdSequence sequence) {
     return id;
 }
 
-void IDManager::storeRow(const char* table, const char* key, std::int64_t value) {
-    if (!database_) return;
+void IDManager::storeMark(const char* table, const char* key, std::atomic<std::int64_t>& mark, std::int64_t value) {
+    if (!database_) {
+        mark.store(value);
+        return;
+    }
+    // Row and mark change under one hold of the lock that saveAll reads the marks under, so a save
+    // never writes an older mark over this one.
     std::lock_guard<std::mutex> lock(database_->dataAccessLock);
     upsertSequence(table, key, value);
+    mark.store(value);
 }
 
 void IDManager::reserveThrough(IdSequence sequence, std::int64_t id) {
     std::lock_guard<std::mutex> guard(reserveMutex_);
     std::atomic<std::int64_t>& mark = counters_[static_cast<int>(sequence)].reserved;
     if (id <= mark.load()) return;  // another taker stored a mark past it meanwhile
-    const std::int64_t next = id + kIdReserveBlock;
-    storeRow("future_ids", sequenceKey(sequence), next);
-    mark.store(next);
+    storeMark("future_ids", sequenceKey(sequence), mark, id + kIdReserveBlock);
 }
 
 void IDManager::reserveOrderRefsThrough(std::int64_t counter) {
     std::lock_guard<std::mutex> guard(reserveMutex_);
     if (counter <= ctpreq_reserved_.load()) return;
-    const std::int64_t next = counter + kOrderRefReserveBlock;
-    storeRow("ctp_ids", "ctpreq_seq", next);
-    ctpreq_reserved_.store(next);
+    storeMark("ctp_ids", "ctpreq_seq", ctpreq_reserved_, counter + kOrderRefReserveBlock);
 }
 
 void IDManager::requestFlush() {

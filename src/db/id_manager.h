@@ -114,8 +114,8 @@ private:
     // Raises the sequence's mark past `id` and stores it before returning (no database: in memory).
     void reserveThrough(IdSequence sequence, std::int64_t id);
     void reserveOrderRefsThrough(std::int64_t counter);
-    // One row under the data-access lock.
-    void storeRow(const char* table, const char* key, std::int64_t value);
+    // Stores the row of a new mark and sets the mark, both under the data-access lock.
+    void storeMark(const char* table, const char* key, std::atomic<std::int64_t>& mark, std::int64_t value);
     std::atomic<std::int64_t>& counter(IdSequence sequence) noexcept {
         return counters_[static_cast<int>(sequence)].value;
     }
