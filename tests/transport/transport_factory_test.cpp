@@ -109,7 +109,9 @@ class TransportFactoryTest : public ::testing::Test {
     setTransportTimings(t);
     gateReopen(commandGate);  // an earlier back-end shut-down in this process closed it
     resetTransportSlots();
-    folder = testFolder("factory");
+    // ctest runs each test in a process of its own, in parallel: one folder per test, so one test's
+    // set-up never deletes another's endpoint file.
+    folder = testFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     TransportFactory::shutdownLoopback();
