@@ -47,9 +47,9 @@ int64_t commissionRetryDelaySeconds(int32_t failures) noexcept {
   return delay > 600 ? 600 : delay;
 }
 
-void execSqlAsync(ProgramDatabase* database, std::unique_ptr<DbDeferredStatement> statement) {
-  if (database == nullptr || statement == nullptr || statement->sql.empty()) return;
-  DbWriteRequest request = makeDeferredStatementWrite(statement.release());
+void saveMarginRateAsync(ProgramDatabase* database, const MarginRateRow& row) {
+  if (database == nullptr) return;
+  DbWriteRequest request = makeMarginRateWrite(row);
   AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
   if (writer != nullptr && writer->postRequest(request)) return;
   executeDbWriteRequest(*database, request);
@@ -246,10 +246,10 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
           info->longMarginRatio = margin.LongMarginRatioByMoney;
           if (inUnitInterval(margin.ShortMarginRatioByMoney)) info->shortMarginRatio = margin.ShortMarginRatioByMoney;
         }
-        execSqlAsync(database_, saveMarginRate(userId.c_str(), accountId.c_str(), code.c_str(),
-                                               margin.LongMarginRatioByMoney, margin.LongMarginRatioByVolume,
-                                               margin.ShortMarginRatioByMoney, margin.ShortMarginRatioByVolume, 0,
-                                               margin.IsRelative));
+        saveMarginRateAsync(database_, makeMarginRateRow(userId.c_str(), accountId.c_str(), code.c_str(),
+                                                         margin.LongMarginRatioByMoney, margin.LongMarginRatioByVolume,
+                                                         margin.ShortMarginRatioByMoney,
+                                                         margin.ShortMarginRatioByVolume, 0, margin.IsRelative));
       }
     } else {
       QKOptionCostData cost{};
@@ -264,7 +264,7 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
           if (ledger != nullptr) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
           info->optionMarginPerLot = m;
         }
-        execSqlAsync(database_, saveMarginRate(userId.c_str(), accountId.c_str(), code.c_str(), 0, 0, 0, 0, m, 0));
+        saveMarginRateAsync(database_, makeMarginRateRow(userId.c_str(), accountId.c_str(), code.c_str(), 0, 0, 0, 0, m, 0));
       }
     }
   }

@@ -25,7 +25,7 @@ class AccountQueryThread;
 class AsyncLogFile;
 class ProgramDatabase;
 struct CTPAccount;
-struct DbDeferredStatement;
+struct MarginRateRow;
 
 struct CommissionRetryEntry {
   int32_t failures = 0;
@@ -46,10 +46,10 @@ static_assert(sizeof(CommissionRateUpdate) == 128);
 // 2^failures seconds, at most 600.
 int64_t commissionRetryDelaySeconds(int32_t failures) noexcept;
 
-// Runs a deferred statement (values bound, never pasted into the SQL) on the engine's database writer,
-// or at once on the given database when there is no writer or it refuses. Nothing for a missing
-// database or statement or an empty text.
-void execSqlAsync(ProgramDatabase* database, std::unique_ptr<DbDeferredStatement> statement);
+// Stores one contract's margin rates through the engine's database writer (a typed request carrying
+// the values), or at once on the given database when there is no writer or it refuses. Nothing for a
+// missing database.
+void saveMarginRateAsync(ProgramDatabase* database, const MarginRateRow& row);
 
 class CommissionRefreshThread {
  public:

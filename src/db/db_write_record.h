@@ -75,7 +75,7 @@ enum DbWriteCode : uint16_t {
     kDbAutoTradeDefaultSetting = 413,
     kDbAutoTradeDeleteWithStrategies = 414,
     kDbAutoTradeDeleteRow = 415,
-    kDbDeferredStatement = 550,
+    kDbMarginRateSave = 560,
     kDbStrategyCombInsert = 610,
     kDbStrategyCombUpdate = 611,
     kDbStrategyCombDelete = 612,
@@ -141,26 +141,6 @@ struct DbWriteRequest {
     void releasePayload() noexcept;
 };
 static_assert(std::is_trivially_copyable_v<DbWriteRequest>);
-
-// The deferred statement of code 550: one fixed SQL text with "?" parameters and its values in order.
-// Values never enter the SQL text.
-struct DbBoundValue {
-    enum class Kind : uint8_t { Null, Int64, Real, Text };
-    Kind kind = Kind::Null;
-    int64_t integer = 0;
-    double real = 0.0;
-    std::string text;  // UTF-8
-
-    static DbBoundValue null() { return {}; }
-    static DbBoundValue of(int64_t v) { DbBoundValue b; b.kind = Kind::Int64; b.integer = v; return b; }
-    static DbBoundValue of(double v) { DbBoundValue b; b.kind = Kind::Real; b.real = v; return b; }
-    static DbBoundValue of(std::string v) { DbBoundValue b; b.kind = Kind::Text; b.text = std::move(v); return b; }
-};
-
-struct DbDeferredStatement {
-    std::string sql;
-    std::vector<DbBoundValue> values;
-};
 
 // Outcome of one executed request, for the writer's counters.
 enum class DbWriteOutcome { Done, Expired, Ignored };

@@ -1,4 +1,5 @@
 #include "db/db_write_request.h"
+#include "db/rate_and_maker_data.h"
 
 #include "db/account_group_data.h"
 #include "db/async_db_writer.h"
@@ -78,27 +79,6 @@ Check checkOptional(const DbWorkerPools* worker, const DbPoolView DbWorkerPools:
     return checkPooled(worker, pool, object, generation);
 }
 
-void runDeferredStatement(ProgramDatabase& pdb, const DbDeferredStatement& statement) {
-    CppSQLite3Statement compiled = pdb.db.compileStatement(statement.sql.c_str());
-    sqlite3_stmt* st = compiled.handle();
-    int position = 1;
-    for (const DbBoundValue& v : statement.values) {
-        switch (v.kind) {
-        case DbBoundValue::Kind::Null: sqlite3_bind_null(st, position); break;
-        case DbBoundValue::Kind::Int64: sqlite3_bind_int64(st, position, v.integer); break;
-        case DbBoundValue::Kind::Real: sqlite3_bind_double(st, position, v.real); break;
-        case DbBoundValue::Kind::Text:
-            sqlite3_bind_text(st, position, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        ++position;
-    }
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw CppSQLite3Exception(sqlite3_errcode(pdb.db.handle()), sqlite3_errmsg(pdb.db.handle()));
-    }
-    compiled.finalize();
-}
 
 void runOrderEvent(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderEventSnapshot& e) {
     std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
@@ -264,11 +244,10 @@ DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& r) {
         break;
     case kDbAutoTradeDeleteWithStrategies: deleteAutotradeWithStrategies(pdb, r.userId, r.accountId, r.id); break;
     case kDbAutoTradeDeleteRow: deleteAutotradeRow(pdb, r.userId, r.accountId, r.id); break;
-    case kDbDeferredStatement: {
-        const auto* statement = payloadAs<DbDeferredStatement>(r);
-        if (statement == nullptr) return DbWriteOutcome::Ignored;
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
-        runDeferredStatement(pdb, *statement);
+    case kDbMarginRateSave: {
+        const auto* row = payloadAs<MarginRateRow>(r);
+        if (row == nullptr) return DbWriteOutcome::Ignored;
+        writeMarginRate(pdb, *row);
         break;
     }
     case kDbStrategyCombInsert:
@@ -462,10 +441,10 @@ bool postAutotradeDefaultStrategySetting(const char* userId, const char* account
     return false;
 }
 
-DbWriteRequest makeDeferredStatementWrite(DbDeferredStatement* statement) {
+DbWriteRequest makeMarginRateWrite(const MarginRateRow& row) {
     DbWriteRequest r;
-    r.type = kDbDeferredStatement;
-    if (statement != nullptr) attach(r, statement);
+    r.type = kDbMarginRateSave;
+    attach(r, new MarginRateRow(row));
     return r;
 }
 

@@ -5,10 +5,12 @@
 
 #include "db/db_write_record.h"
 
+
 #include <cstdint>
 
 class ProgramDatabase;
 namespace tillerbay { class ZRAutoTrade; }
+struct MarginRateRow;
 
 // Runs one request on the calling thread and frees its payload. A data-access operation that throws
 // lets the exception through (the payload is freed all the same). Installed as the ring handler of
@@ -60,8 +62,9 @@ DbWriteRequest makeAutoTradeKeyedWrite(uint16_t code, const char* userId, const 
 // Code 413 as a poster sends it: a text that does not fit the request is refused as a full ring
 // is, and written at once with the whole text. True when the writer took the request.
 bool postAutotradeDefaultStrategySetting(const char* userId, const char* accountId, int64_t id, const char* text);
-// Code 550 (takes ownership of the statement).
-DbWriteRequest makeDeferredStatementWrite(DbDeferredStatement* statement);
+// Code 560: a copy of one contract's margin rates (values only; the writer binds them into its fixed
+// statement).
+DbWriteRequest makeMarginRateWrite(const MarginRateRow& row);
 // Code 620: a snapshot copy of the multi-leg contract.
 DbWriteRequest makeMultilegContractWrite(const MultilegContract& contract);
 // Code 630: a copy of the combination action.

@@ -2,7 +2,6 @@
 
 #include "db/cached_statement.h"
 #include "db/data_access_util.h"
-#include "db/db_write_request.h"
 #include "db/program_database.h"
 
 #include "platform/ctp/ThostFtdcUserApiStruct.h"
@@ -45,26 +44,33 @@ int saveCommissionRate(ProgramDatabase& pdb, const char* userId, const char* acc
     return st.execOrThrow();
 }
 
-std::unique_ptr<DbDeferredStatement> saveMarginRate(const char* userId, const char* accountId, const char* contract,
-                                                    double longByMoney, double longByVolume, double shortByMoney,
-                                                    double shortByVolume, double optionFixedMargin,
-                                                    int32_t isRelative) {
-    auto statement = std::make_unique<DbDeferredStatement>();
-    statement->sql = "INSERT OR REPLACE INTO future_contract_margin_rate (user_id, account_id, contract, "
-                     "long_margin_ratio_by_money, long_margin_ratio_by_volume, short_margin_ratio_by_money, "
-                     "short_margin_ratio_by_volume, option_fixed_margin, is_relative, last_updated_date) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    statement->values = {DbBoundValue::of(std::string(userId ? userId : "")),
-                         DbBoundValue::of(std::string(accountId ? accountId : "")),
-                         DbBoundValue::of(std::string(contract ? contract : "")),
-                         DbBoundValue::of(longByMoney),
-                         DbBoundValue::of(longByVolume),
-                         DbBoundValue::of(shortByMoney),
-                         DbBoundValue::of(shortByVolume),
-                         DbBoundValue::of(optionFixedMargin),
-                         DbBoundValue::of(int64_t{isRelative}),
-                         DbBoundValue::of(int64_t{dbutil::nowSeconds32()})};
-    return statement;
+MarginRateRow makeMarginRateRow(const char* userId, const char* accountId, const char* contract, double longByMoney,
+                                double longByVolume, double shortByMoney, double shortByVolume,
+                                double optionFixedMargin, int32_t isRelative) {
+    MarginRateRow row{};
+    dbutil::copyText(row.userId, userId ? userId : "");
+    dbutil::copyText(row.accountId, accountId ? accountId : "");
+    dbutil::copyText(row.contract, contract ? contract : "");
+    row.longByMoney = longByMoney;
+    row.longByVolume = longByVolume;
+    row.shortByMoney = shortByMoney;
+    row.shortByVolume = shortByVolume;
+    row.optionFixedMargin = optionFixedMargin;
+    row.isRelative = isRelative;
+    return row;
+}
+
+int writeMarginRate(ProgramDatabase& pdb, const MarginRateRow& row) {
+    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    auto st = CachedStatement::prepareOrThrow(
+        pdb, "INSERT OR REPLACE INTO future_contract_margin_rate (user_id, account_id, contract, "
+             "long_margin_ratio_by_money, long_margin_ratio_by_volume, short_margin_ratio_by_money, "
+             "short_margin_ratio_by_volume, option_fixed_margin, is_relative, last_updated_date) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bind(1, dbutil::field(row.userId)).bind(2, dbutil::field(row.accountId)).bind(3, dbutil::field(row.contract));
+    st.bind(4, row.longByMoney).bind(5, row.longByVolume).bind(6, row.shortByMoney).bind(7, row.shortByVolume);
+    st.bind(8, row.optionFixedMargin).bind(9, row.isRelative).bind(10, dbutil::nowSeconds32());
+    return st.execOrThrow();
 }
 
 int loadMarginRate(ProgramDatabase& pdb, const char* userId, const char* accountId, ContractTradeInfo* info) {

@@ -12,7 +12,6 @@
 
 class ProgramDatabase;
 struct CThostFtdcInstrumentCommissionRateField;
-struct DbDeferredStatement;
 
 // The maker-service user of the loopback commands 130 and 131: 196 bytes.
 struct CTPUser {
@@ -30,12 +29,20 @@ int loadCommissionRate(ProgramDatabase& pdb, const char* userId, const char* acc
 // Raised: rows changed.
 int saveCommissionRate(ProgramDatabase& pdb, const char* userId, const char* accountId, const char* contract,
                        const CThostFtdcInstrumentCommissionRateField& rate);
-// The margin-rate write as a deferred statement for the database writer (write request 550); every
-// value is a bound parameter. The caller owns the result.
-std::unique_ptr<DbDeferredStatement> saveMarginRate(const char* userId, const char* accountId, const char* contract,
-                                                    double longByMoney, double longByVolume, double shortByMoney,
-                                                    double shortByVolume, double optionFixedMargin,
-                                                    int32_t isRelative);
+// One contract's margin rates as the database writer stores them (write request 560): values only;
+// the statement is fixed and every value bound.
+struct MarginRateRow {
+    char userId[33];
+    char accountId[33];
+    char contract[33];
+    double longByMoney, longByVolume, shortByMoney, shortByVolume, optionFixedMargin;
+    int32_t isRelative;
+};
+MarginRateRow makeMarginRateRow(const char* userId, const char* accountId, const char* contract, double longByMoney,
+                                double longByVolume, double shortByMoney, double shortByVolume,
+                                double optionFixedMargin, int32_t isRelative);
+// Insert or replace of the row (last_updated_date now). Raised: rows changed.
+int writeMarginRate(ProgramDatabase& pdb, const MarginRateRow& row);
 // -1 without an info, 0 without a row, 1 when read: ratios in (0, 1] and a positive option fixed
 // margin replace the info's values; others leave them. Raised.
 int loadMarginRate(ProgramDatabase& pdb, const char* userId, const char* accountId, ContractTradeInfo* info);

@@ -2,6 +2,7 @@
 
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
+#include "db/rate_and_maker_data.h"
 #include "db/strategy_data.h"
 #include "db/strategy_order_event.h"
 #include "db/trigger_line_data.h"
@@ -182,13 +183,9 @@ TEST_F(DbWriteRequestTest, UnknownCodesAndNullObjectsAreIgnored) {
     EXPECT_EQ(executeDbWriteRequest(pdb, noStrategy), DbWriteOutcome::Ignored);
 }
 
-TEST_F(DbWriteRequestTest, DeferredStatementBindsItsValues) {
-    auto* statement = new DbDeferredStatement{
-        "INSERT OR REPLACE INTO future_contract_margin_rate (user_id, account_id, contract, "
-        "long_margin_ratio_by_money, is_relative) VALUES (?, ?, ?, ?, ?)",
-        {DbBoundValue::of(std::string("u1")), DbBoundValue::of(std::string("A1'); DROP TABLE x; --")),
-         DbBoundValue::of(std::string("rb2510")), DbBoundValue::of(0.12), DbBoundValue::null()}};
-    DbWriteRequest r = makeDeferredStatementWrite(statement);
+TEST_F(DbWriteRequestTest, MarginRateRequestBindsItsValues) {
+    DbWriteRequest r =
+        makeMarginRateWrite(makeMarginRateRow("u1", "A1'); DROP TABLE x; --", "rb2510", 0.12, 0, 0, 0, 0, 0));
     EXPECT_EQ(executeDbWriteRequest(pdb, r), DbWriteOutcome::Done);
     EXPECT_EQ(scalarReal("SELECT long_margin_ratio_by_money FROM future_contract_margin_rate"), 0.12);
     EXPECT_EQ(scalarText("SELECT account_id FROM future_contract_margin_rate"), "A1'); DROP TABLE x; --");

@@ -61,8 +61,7 @@ TEST_F(RateAndMakerDataTest, RatesLoadWithinTheirRanges) {
     info.optionMarginPerLot = 9;
     EXPECT_EQ(loadMarginRate(pdb, "u1", "A1", &info), 0);
     for (double longRatio : {1.5, 0.0, 0.12}) {
-        auto statement = saveMarginRate("u1", "A1", "rb2510", longRatio, 0, 0.13, 0, 0, 1);
-        DbWriteRequest r = makeDeferredStatementWrite(statement.release());
+        DbWriteRequest r = makeMarginRateWrite(makeMarginRateRow("u1", "A1", "rb2510", longRatio, 0, 0.13, 0, 0, 1));
         executeDbWriteRequest(pdb, r);
         EXPECT_EQ(loadMarginRate(pdb, "u1", "A1", &info), 1);
     }
