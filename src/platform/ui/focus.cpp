@@ -17,10 +17,6 @@
 
 namespace platform::ui {
 
-namespace detail {
-WPARAM lastButtons();  // mouse.cpp
-}
-
 namespace {
 
 using namespace detail;
@@ -129,24 +125,24 @@ int16_t GetAsyncKeyState(int vk) {
 
 HWND SetFocus(HWND h) {
     if (h && !lookup(h)) return nullptr;
-    HWND old = g_focus;
-    if (h == old) return old;
+    const HWND before = g_focus;
+    if (h == before) return before;
     if (h) {
         WindowRecord* root = rootOf(lookup(h));
         if (root && root->handle != g_active && !(root->exStyle & WS_EX_NOACTIVATE)) {
             SetActiveWindow(root->handle);
             if (!lookup(h)) return nullptr;
-            old = g_focus;
-            if (h == old) return old;
+            if (g_focus == h) return before;
         }
     }
+    const HWND old = g_focus;
     g_focus = h;
     if (old && lookup(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
     if (h && g_focus == h && lookup(h)) {
         focusNative(*lookup(h));
         SendMessage(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     }
-    return old;
+    return before;
 }
 
 HWND GetFocus() { return g_focus; }

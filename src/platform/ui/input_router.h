@@ -25,6 +25,9 @@ void routeWheel(HWND receivingTop, POINT screen, int delta, bool horizontal, WPA
 void pointerLeft(HWND receivingTop);   // the pointer left a top-level of ours
 void releaseCaptureOf(HWND h);         // the window is going away
 void mouseWindowGone(HWND h);          // forget tracking state about a dying window
+WPARAM lastButtons();                  // MK_* button state as last seen
+POINT lastPointer();
+void captureLeft(HWND h);              // the window lost the capture (ends a size/move loop it runs)
 
 struct KeyInput {
     bool down = true;

@@ -288,13 +288,17 @@ HWND SetCapture(HWND h) {
     if (!lookup(h)) return g_capture;
     HWND old = g_capture;
     g_capture = h;
-    if (old && old != h && lookup(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+    if (old && old != h) {
+        captureLeft(old);
+        if (lookup(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+    }
     return old;
 }
 
 bool ReleaseCapture() {
     HWND old = g_capture;
     g_capture = nullptr;
+    if (old) captureLeft(old);
     if (old && lookup(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/input_router.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/styles.h"
@@ -58,9 +59,11 @@ bool runLoop(HWND top, int edge) {
     g_state.mmi.ptMinTrackSize = POINT{1, 1};
     g_state.mmi.ptMaxTrackSize = POINT{32767, 32767};
     SendMessage(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&g_state.mmi));
-    SendMessage(top, WM_ENTERSIZEMOVE, 0, 0);
     g_state.active = true;
     SetCapture(top);
+    SendMessage(top, WM_ENTERSIZEMOVE, 0, 0);
+    // Started by a press that is already over: nothing to follow.
+    if (!(detail::lastButtons() & (MK_LBUTTON | MK_RBUTTON))) g_state.done = true;
     RunModalLoop(g_state.done);
     g_state.active = false;
     if (GetCapture() == top) ReleaseCapture();
@@ -71,6 +74,10 @@ bool runLoop(HWND top, int edge) {
 }  // namespace
 
 namespace detail {
+
+void captureLeft(HWND h) {
+    if (g_state.active && h == g_state.top) g_state.done = true;
+}
 
 bool sizeMoveTakes(const MouseInput& in) {
     if (!g_state.active) return false;
