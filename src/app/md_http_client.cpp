@@ -192,7 +192,7 @@ bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketS
         if (static_cast<std::size_t>(recSize) > size - at) return fail("recSize 越界(记录被截断)");
         MarketSnapshotRecord record;
         std::memcpy(&record, bytes + at, sizeof(record));
-        record.contract[31] = '\0';
+        record.code[31] = '\0';
         out.push_back(record);
         at += static_cast<std::size_t>(recSize);
     }

@@ -16,6 +16,7 @@
 
 #include "app/backtest_tick.h"
 #include "app/kline_bar_series.h"
+#include "contract/frontend_services.h"
 
 class HttpBuffer;
 
@@ -26,34 +27,7 @@ inline constexpr std::size_t kBacktestTickBytes = 20;
 inline constexpr std::size_t kSnapshotBatch = 500;
 inline constexpr std::size_t kSnapshotGetLimit = 20;  // longer lists go by POST
 
-// One contract's snapshot as the service sends it (the first 288 bytes of a record).
-struct MarketSnapshotRecord {
-    char contract[32];
-    std::uint8_t unused32[8];
-    std::int32_t timeOfDay;  // seconds since midnight
-    std::uint8_t unused44[4];
-    double lastPrice;
-    double open;
-    double high;
-    double low;
-    std::uint8_t unused80[8];
-    double preClose;
-    double preSettlement;
-    double furtherPrice;  // carried into the quote cache's tick unchanged
-    double upperLimit;
-    double lowerLimit;
-    double furtherQuantity;  // carried into the quote cache's tick as an integer
-    double openInterest;
-    double turnover;
-    double furtherValue;  // carried into the quote cache's tick unchanged
-    std::int32_t volume;
-    std::uint8_t unused164[4];
-    double bidPrice[5];
-    double askPrice[5];
-    std::int32_t bidVolume[5];
-    std::int32_t askVolume[5];
-};
-static_assert(sizeof(MarketSnapshotRecord) == 288);
+using tillerbay::MarketSnapshotRecord;
 
 // The service's base series for a period code: "sec5" (2-4), "min" (6-15), "day" (16-20), or null.
 const char* servicePeriodName(int periodCode) noexcept;

@@ -4,6 +4,7 @@
 // above this library; they install their implementations at start-up (and remove them at shut-down),
 // and the helpers treat a missing service as "not available": no proxy, no snapshots, no job thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,19 +18,45 @@ namespace tillerbay {
 
 class ZRContract;
 
-// One market snapshot of the data service (288-byte wire record); only these fields are read.
+// One market snapshot of the data service: the first 288 bytes of a record of its snapshot frame
+// (little-endian; a longer record of a newer service carries more after them).
 struct MarketSnapshotRecord {
-    char code[32] = {};            // at most 31 characters
-    char reserved16_[16] = {};
-    double lastPrice = 0.0;        // byte 48
-    char reserved56_[32] = {};
-    double preClosePrice = 0.0;    // byte 88
-    char reserved96_[72] = {};
-    double bidPrice = 0.0;         // byte 168
-    char reserved176_[32] = {};
-    double askPrice = 0.0;         // byte 208
-    char reserved216_[72] = {};
+    char code[32] = {};  // at most 31 characters
+    char reserved32_[8] = {};
+    int32_t timeOfDay = 0;  // seconds since midnight
+    char reserved44_[4] = {};
+    double lastPrice = 0.0;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    char reserved80_[8] = {};
+    double preClosePrice = 0.0;
+    double preSettlementPrice = 0.0;
+    double furtherPrice = 0.0;  // carried into the quote cache's tick unchanged
+    double upperLimitPrice = 0.0;
+    double lowerLimitPrice = 0.0;
+    double furtherQuantity = 0.0;  // carried into the quote cache's tick as an integer
+    double openInterest = 0.0;     // used as an integer
+    double turnover = 0.0;
+    double furtherValue = 0.0;  // carried into the quote cache's tick unchanged
+    int32_t volume = 0;
+    char reserved164_[4] = {};
+    double bidPrice = 0.0;  // bid price 1
+    double bidPrices2To5[4] = {};
+    double askPrice = 0.0;  // ask price 1
+    double askPrices2To5[4] = {};
+    int32_t bidVolumes[5] = {};
+    int32_t askVolumes[5] = {};
 };
+static_assert(offsetof(MarketSnapshotRecord, timeOfDay) == 40);
+static_assert(offsetof(MarketSnapshotRecord, lastPrice) == 48);
+static_assert(offsetof(MarketSnapshotRecord, preClosePrice) == 88);
+static_assert(offsetof(MarketSnapshotRecord, furtherValue) == 152);
+static_assert(offsetof(MarketSnapshotRecord, volume) == 160);
+static_assert(offsetof(MarketSnapshotRecord, bidPrice) == 168);
+static_assert(offsetof(MarketSnapshotRecord, askPrice) == 208);
+static_assert(offsetof(MarketSnapshotRecord, bidVolumes) == 248);
+static_assert(offsetof(MarketSnapshotRecord, askVolumes) == 268);
 static_assert(sizeof(MarketSnapshotRecord) == 288);
 static_assert(std::is_trivially_copyable_v<MarketSnapshotRecord>);
 

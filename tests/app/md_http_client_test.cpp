@@ -260,7 +260,7 @@ TEST_F(MdHttpClientTest, SnapshotsGoAsOneGetUpTo20CodesAndAsPostsOf500Beyond) {
     std::vector<MarketSnapshotRecord> out;
     ASSERT_TRUE(fetchMarketSnapshots(codes(20), out));
     EXPECT_EQ(out.size(), 20u);
-    EXPECT_STREQ(out[3].contract, "c3");
+    EXPECT_STREQ(out[3].code, "c3");
     EXPECT_DOUBLE_EQ(out[3].lastPrice, 4321.5);
     ASSERT_EQ(server->requestCount(), 1u);
     EXPECT_EQ(server->requests()[0].method, "GET");
@@ -288,7 +288,7 @@ TEST(SnapshotFrame, LongerRecordsAreSkippedPastShorterOnesRejectTheFrame) {
     const std::string newer = snapshotFrame({"ag2406", "au2406"}, 300);
     ASSERT_TRUE(parseSnapshotFrame(newer.data(), newer.size(), out, error));
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_STREQ(out[1].contract, "au2406");
+    EXPECT_STREQ(out[1].code, "au2406");
 
     struct Case {
         std::string frame;
