@@ -204,6 +204,19 @@ void CTPAccountWorker::clearAll() {
 
   strategyPool_->clear();
   triggerLinePool_->clear();
+  // Every queued leg order goes back to its pool, then the queue's lists and maps.
+  legOrderQueue_.apply([this](LegOrderQueue::Map& byUnderlying) {
+    for (auto& [underlying, byAccount] : byUnderlying) {
+      if (byAccount == nullptr) continue;
+      byAccount->forEach([this](const char*, LegOrderQueueList* list) {
+        for (StrategyBatchLegOrder* leg : list->items())
+          if (leg != nullptr) legOrderPool_->releaseById(leg->id);
+      });
+      byAccount->clear();
+    }
+    return 0;
+  });
+  legOrderQueue_.clear();
   legOrderPool_->clear();
   batchPool_->clear();
   orderSlots_->clear();

@@ -28,11 +28,13 @@
 #include "backend/worker/message_volume.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
+#include "backend/worker/worker_local_quick_list.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
 #include "shared/records/qk_trade_records.h"
 #include "db/db_write_request.h"
 #include "core/strategy_trigger_line.h"
+#include "core/universal_map.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/multileg_contract.h"
 #include "shared/strategy_model/strategy_batch_order.h"
@@ -67,6 +69,11 @@ enum WorkerPeriodicStage : uint8_t {
 
 // Capacity-full notice kinds.
 enum WorkerCapacityKind : int { kCapacityStrategies = 0, kCapacityTriggerLines = 1, kCapacityContracts = 2 };
+
+// The queue of waiting leg orders: the strategy's underlying code to (its account id to the list).
+using LegOrderQueueList = WORKER_LOCAL_QUICK_LIST<StrategyBatchLegOrder>;
+using LegOrderQueueByAccount = zr_universal_map_fixed_readwrite_lock<LegOrderQueueList*>;
+using LegOrderQueue = zr_universal_map_fixed_readwrite_lock<LegOrderQueueByAccount*>;
 
 class CTPAccountWorker final : public ManagedAccountWorker {
  public:
@@ -159,6 +166,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   WorkerObjectPool<StrategyTriggerLine>& triggerLinePool() noexcept { return *triggerLinePool_; }
   WorkerObjectPool<MultilegContract>& multilegPool() noexcept { return *multilegPool_; }
   OrderSlotTable& orderSlots() noexcept { return *orderSlots_; }
+  LegOrderQueue& legOrderQueue() noexcept { return legOrderQueue_; }
   WorkerScanStatistics& scanStatistics() noexcept { return scan_; }
 
   // Order book and trades as the run loop keeps them (copies, taken on the run loop or after it
@@ -219,6 +227,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // 2. Pools and tables.
   std::unique_ptr<WorkerObjectPool<StrategyBatchOrder>> batchPool_;
   std::unique_ptr<WorkerObjectPool<StrategyBatchLegOrder>> legOrderPool_;
+  LegOrderQueue legOrderQueue_;
   std::unique_ptr<WorkerObjectPool<FutureStrategy>> strategyPool_;
   std::unique_ptr<WorkerObjectPool<StrategyTriggerLine>> triggerLinePool_;
   std::unique_ptr<WorkerObjectPool<MultilegContract>> multilegPool_;

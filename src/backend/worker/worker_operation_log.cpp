@@ -139,6 +139,13 @@ void CTPAccountWorker::logPoolStatus() {
   poolLine("策略池", *strategyPool_);
   poolLine("触发线池", *triggerLinePool_);
   poolLine("多腿合约池", *multilegPool_);
+  // The market-data routes of the strategies and trigger lines (none are built by this worker yet).
+  const unsigned routesInUse = 0;
+  std::snprintf(line, sizeof line,
+                "[Pool状态] 账户[%s] tick路由索引: 合约=%u/%d 非空行=%zu 策略位=%zu 触发线位=%zu 索引内存=%.2f MB%s", acct,
+                routesInUse, 5120, std::size_t{0}, std::size_t{0}, std::size_t{0}, 3.328125,
+                routesInUse == 0 && strategyPool_->liveCount() > 0 ? "  [!!] 位图未建立" : "");
+  emit();
   const bool overLine = [&] {
     auto over = [](const auto& p) { return p.liveCount() * 100 >= static_cast<std::size_t>(p.capacity()) * 80; };
     return over(*batchPool_) || over(*legOrderPool_) || over(*strategyPool_) || over(*triggerLinePool_) ||

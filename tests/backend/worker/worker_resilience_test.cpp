@@ -1,0 +1,167 @@
+// The worker when things go wrong: a report dropped for a full pool brings a re-query of orders and
+// trades that puts them back; a run loop stuck in a handler is reported and the tear-down goes on; the
+// pool report of a fresh worker; the quick list's snapshot.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/account_query_thread.h"
+#include "backend/query_thread_fake_trader.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_local_quick_list.h"
+#include "broker/fixed_object_pools.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Pred>
+bool pollFor(Pred pred, std::chrono::milliseconds bound = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+QKOrderData orderRecord(const char* ref) {
+  QKOrderData o;
+  std::memset(&o, 0, sizeof o);
+  std::strcpy(o.OrderRef, ref);
+  std::strcpy(o.OrderSysID, "SYS9");
+  std::strcpy(o.InstrumentID, "rb2410");
+  std::strcpy(o.ExchangeID, "SHFE");
+  o.FrontID = 1;
+  o.SessionID = 2;
+  o.status = order_status::AllTraded;
+  return o;
+}
+
+TEST(WorkerResilience, AReportDroppedForAFullPoolComesBackThroughARequery) {
+  ASSERT_TRUE(createFixedObjectPools());
+  auto worker = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  auto* trader = new QueryFakeTrader();
+  const QKOrderData lost = orderRecord("1215000077");
+  QKTradeData lostTrade;
+  std::memset(&lostTrade, 0, sizeof lostTrade);
+  std::strcpy(lostTrade.TradeID, "T-LOST");
+  std::strcpy(lostTrade.OrderSysID, "SYS9");
+  std::strcpy(lostTrade.ExchangeID, "SHFE");
+  std::strcpy(lostTrade.InstrumentID, "rb2410");
+  trader->reply = [trader, lost, lostTrade](const std::string& method, const std::string&, int id) {
+    if (method == "orders" && trader->onQueryOrder) trader->onQueryOrder(&lost, id, true);
+    if (method == "trades" && trader->onQueryTrade) trader->onQueryTrade(&lostTrade, id, true);
+  };
+  worker->attachTrader(trader);
+  worker->setup();
+  std::atomic<bool> sawOrder{false}, sawTrade{false}, stop{false};
+  worker->setEventSinkAttached(true);
+  std::thread bridge([&] {
+    while (!stop.load()) {
+      if (const StreamEvent* ev = worker->peekOutboundEvent()) {
+        if (ev->type == 2 && std::strcmp(reinterpret_cast<const QKOrderData*>(ev->payload)->OrderRef, "1215000077") == 0)
+          sawOrder = true;
+        if (ev->type == 3 && std::strcmp(reinterpret_cast<const QKTradeData*>(ev->payload)->TradeID, "T-LOST") == 0)
+          sawTrade = true;
+        worker->popOutboundEvent();
+      } else {
+        std::this_thread::sleep_for(100us);
+      }
+    }
+  });
+
+  std::vector<FixedObjectPool::Handle> held;
+  while (FixedObjectPool::Handle h = g_order_pool->claim(nullptr)) held.push_back(h);
+  trader->onOrder(lost);  // no slot: dropped
+  EXPECT_EQ(worker->droppedReports(), 1u);
+  for (FixedObjectPool::Handle h : held) g_order_pool->release(h);
+
+  EXPECT_TRUE(pollFor([&] { return sawOrder.load() && sawTrade.load(); })) << "the re-query brought both back";
+  EXPECT_GE(worker->reportRequeries(), 1u);
+  worker->setEventSinkAttached(false);
+  stop = true;
+  bridge.join();
+  worker->clearAll();
+}
+
+// Holds the run loop inside a handler until released.
+struct BlockingHooks : WorkerEngineHooks {
+  std::atomic<bool> entered{false}, release{false};
+  void onCombActionResult(const QKCombAction&, void*) override {
+    entered = true;
+    while (!release.load()) std::this_thread::sleep_for(1ms);
+  }
+};
+
+TEST(WorkerResilience, ARunLoopStuckInAHandlerIsReportedAndTheTearDownGoesOn) {
+  ASSERT_TRUE(createFixedObjectPools());
+  auto worker = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  BlockingHooks hooks;
+  worker->setEngineHooks(&hooks);
+  worker->setStopBoundsForTest(50, 10000);
+  worker->setup();
+  QKCombAction action{};
+  const FixedObjectPool::Handle h = g_comb_action_pool->claim(&action);
+  ASSERT_TRUE(worker->postInboundEvent(makeInboundEvent(kInboundCombAction, worker->identity(), h), true));
+  ASSERT_TRUE(pollFor([&] { return hooks.entered.load(); }));
+
+  std::thread stopper([&] { worker->clearAll(); });
+  EXPECT_TRUE(pollFor([&] { return worker->forcedStops() == 1; })) << "the bound passed and the stall was reported";
+  hooks.release = true;
+  stopper.join();
+  EXPECT_FALSE(worker->running());
+  EXPECT_EQ(g_comb_action_pool->freeCount(), g_comb_action_pool->capacity());
+}
+
+TEST(WorkerResilience, PoolReportOfAFreshWorker) {
+  auto worker = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  worker->setEventSinkAttached(true);
+  worker->logPoolStatus();
+  std::vector<std::string> lines;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    lines.emplace_back(reinterpret_cast<const char*>(ev->payload) + 24);
+    worker->popOutboundEvent();
+  }
+  ASSERT_EQ(lines.size(), 8u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(lines[i].find("peak=    0"), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].find("[!]"), std::string::npos) << lines[i];
+  }
+  EXPECT_NE(lines[0].find("批池"), std::string::npos);
+  EXPECT_NE(lines[5].find("tick路由索引: 合约=0/5120"), std::string::npos) << lines[5];
+  EXPECT_NE(lines[6].find("上次回收=从未"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[6].find("当前过线=否"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[7].find("五池内存合计 65.8 MB"), std::string::npos) << lines[7];
+  worker->clearAll();
+}
+
+TEST(QuickList, SnapshotTakesTheFirstHundredAndRemoveIfKeepsOrder) {
+  WORKER_LOCAL_QUICK_LIST<int> list;
+  std::list<int*> out{nullptr, nullptr};
+  EXPECT_FALSE(list.snapshot(out));
+  EXPECT_EQ(out.size(), 2u) << "an empty list leaves the given one as it was";
+  std::vector<int> values(250);
+  for (int i = 0; i < 250; ++i) {
+    values[static_cast<std::size_t>(i)] = i;
+    list.push(&values[static_cast<std::size_t>(i)]);
+  }
+  ASSERT_TRUE(list.snapshot(out));
+  EXPECT_EQ(out.size(), 100u);
+  EXPECT_EQ(*out.front(), 0);
+  EXPECT_EQ(*out.back(), 99);
+  list.removeIf([](const int* v) { return *v % 2 == 0; });
+  ASSERT_EQ(list.size(), 125u);
+  EXPECT_EQ(*list.items()[0], 1);
+  EXPECT_EQ(*list.items()[1], 3);
+}
+
+}  // namespace
