@@ -24,7 +24,7 @@ struct ScreenVertex {
 };
 
 uint32_t packColour(ColorF c) {
-    auto ch = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto ch = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     const float a = std::clamp(c.a, 0.0f, 1.0f);
     return (ch(a) << 24) | (ch(c.r * a) << 16) | (ch(c.g * a) << 8) | ch(c.b * a);
 }
@@ -52,6 +52,30 @@ struct Device3D::Impl {
     int varyings = kMaxVaryings;
     BufferId cb0 = 0, cb1 = 0;
     std::vector<VsOut> transformed;
+    std::vector<ScreenVertex> projected;  // per transformed vertex, when it lies in front of the near plane
+    std::vector<uint8_t> projectable;
+
+    void transformAll(const uint8_t* vdata, size_t first, size_t count) {
+        transformed.resize(count);
+        projected.resize(count);
+        projectable.resize(count);
+        const void* c0 = data(cb0);
+        for (size_t i = 0; i < count; ++i) {
+            vs(vdata + (first + i) * stride, c0, &transformed[i]);
+            const VsOut& o = transformed[i];
+            projectable[i] = o.clip[2] >= 0 && o.clip[3] > 1e-6f;
+            if (projectable[i]) project(o, projected[i]);
+        }
+    }
+    void triangleAt(size_t a, size_t b, size_t c, Device3DStats& stats) {
+        if (projectable[a] && projectable[b] && projectable[c]) {
+            ++stats.trianglesIn;
+            // Off-screen parts fall to the viewport bounds, far parts to the depth range.
+            raster(projected[a], projected[b], projected[c], stats);
+        } else {
+            triangle(transformed[a], transformed[b], transformed[c], stats);
+        }
+    }
 
     const uint8_t* data(BufferId id) const {
         return id < buffers.size() && buffers[id].live ? buffers[id].bytes.data() : nullptr;
@@ -193,7 +217,10 @@ void Device3D::Impl::triangle(const VsOut& a, const VsOut& b, const VsOut& c, De
 void Device3D::Impl::raster(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Device3DStats& stats) {
     // Positions snapped to 1/256 pixel, so edge functions are exact integers and two triangles that
     // share an edge agree on every pixel along it.
-    auto fixed = [](float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * 256.0)); };
+    auto fixed = [](float v) {
+        const double t = static_cast<double>(v) * 256.0;
+        return static_cast<int64_t>(t >= 0 ? t + 0.5 : t - 0.5);
+    };
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(c.x) ||
         !std::isfinite(c.y))
         return;
@@ -256,26 +283,47 @@ void Device3D::Impl::raster(const ScreenVertex& a, const ScreenVertex& b, const 
     float var[kMaxVaryings];
     const bool opaqueTarget = colour->format() == PixelFormat::Rgb32;
 
+    // Depth, 1/w and the varyings over w are planes in screen space: step them along each row.
+    const int nAttr = varyings + 2;
+    float f0[kMaxVaryings + 2], f1[kMaxVaryings + 2], f2[kMaxVaryings + 2], dfdx[kMaxVaryings + 2], f[kMaxVaryings + 2];
+    f0[0] = v0->z, f1[0] = v1->z, f2[0] = v2->z;
+    f0[1] = v0->invW, f1[1] = v1->invW, f2[1] = v2->invW;
+    for (int i = 0; i < varyings; ++i) f0[i + 2] = v0->var[i], f1[i + 2] = v1->var[i], f2[i + 2] = v2->var[i];
+    const float dl0 = static_cast<float>(static_cast<double>(e0.a) * 256.0 * invArea);
+    const float dl1 = static_cast<float>(static_cast<double>(e1.a) * 256.0 * invArea);
+    bool planes = false;  // set up at the first covered pixel: most tiny triangles cover none
+
     for (int y = y0; y < y1; ++y) {
         const int64_t py = static_cast<int64_t>(y) * 256 + 128, px0 = static_cast<int64_t>(x0) * 256 + 128;
         int64_t w0 = at(e0, px0, py), w1 = at(e1, px0, py), w2 = at(e2, px0, py);
         const int64_t s0 = e0.a * 256, s1 = e1.a * 256, s2 = e2.a * 256;
         uint32_t* row = reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(y) * static_cast<size_t>(stridePx);
         float* zrow = zbuf != nullptr ? zbuf + static_cast<size_t>(y) * static_cast<size_t>(W) : nullptr;
+        bool rowReady = false;
+        int xr = x0;
         for (int x = x0; x < x1; ++x, w0 += s0, w1 += s1, w2 += s2) {
             if ((w0 | w1 | w2) < 0) continue;
-            const float l0 = static_cast<float>((w0 - e0.bias) * invArea), l1 = static_cast<float>((w1 - e1.bias) * invArea);
-            const float l2 = 1.0f - l0 - l1;
-            const float z = l0 * v0->z + l1 * v1->z + l2 * v2->z;
+            if (!planes) {
+                for (int i = 0; i < nAttr; ++i) dfdx[i] = (f0[i] - f2[i]) * dl0 + (f1[i] - f2[i]) * dl1;
+                planes = true;
+            }
+            if (!rowReady) {
+                const float l0 = static_cast<float>(static_cast<double>(w0 - e0.bias) * invArea);
+                const float l1 = static_cast<float>(static_cast<double>(w1 - e1.bias) * invArea);
+                for (int i = 0; i < nAttr; ++i) f[i] = f2[i] + (f0[i] - f2[i]) * l0 + (f1[i] - f2[i]) * l1;
+                rowReady = true;
+                xr = x;
+            }
+            const float dx = static_cast<float>(x - xr);
+            const float z = f[0] + dfdx[0] * dx;
             if (z < vp.minZ || z > vp.maxZ) continue;
             if (zrow != nullptr) {
                 const float old = zrow[x];
                 const bool pass = depthFunc == DepthFunc::Always || (depthFunc == DepthFunc::Less ? z < old : z <= old);
                 if (!pass) continue;
             }
-            const float invW = l0 * v0->invW + l1 * v1->invW + l2 * v2->invW;
-            const float wp = 1.0f / invW;
-            for (int i = 0; i < varyings; ++i) var[i] = (l0 * v0->var[i] + l1 * v1->var[i] + l2 * v2->var[i]) * wp;
+            const float wp = 1.0f / (f[1] + dfdx[1] * dx);
+            for (int i = 0; i < varyings; ++i) var[i] = (f[i + 2] + dfdx[i + 2] * dx) * wp;
             const ColorF out = ps(var, c0, c1);
             ++stats.pixelsShaded;
             uint32_t& px = row[x];
@@ -288,7 +336,7 @@ void Device3D::Impl::raster(const ScreenVertex& a, const ScreenVertex& b, const 
                 const float inv = 1.0f - al;
                 auto chan = [&](int shift, float sv) {
                     const float d = static_cast<float>((px >> shift) & 0xFF) / 255.0f;
-                    return static_cast<uint32_t>(std::lround(std::clamp(sv + d * inv, 0.0f, 1.0f) * 255.0f)) << shift;
+                    return static_cast<uint32_t>(std::clamp(sv + d * inv, 0.0f, 1.0f) * 255.0f + 0.5f) << shift;
                 };
                 const uint32_t alpha = opaqueTarget ? 0xFF000000u : chan(24, al);
                 px = alpha | chan(16, sr) | chan(8, sg) | chan(0, sb);
@@ -310,24 +358,21 @@ void Device3D::DrawIndexed(BufferId vb, BufferId ib, uint32_t indexCount, Topolo
     const size_t available = d.size(ib) / 4;
     if (startIndex >= available) return;
     indexCount = static_cast<uint32_t>(std::min<size_t>(indexCount, available - startIndex));
-    d.transformed.resize(vertexCount);
-    const void* c0 = d.data(d.cb0);
-    for (size_t i = 0; i < vertexCount; ++i) d.vs(vdata + i * d.stride, c0, &d.transformed[i]);
-    auto vertex = [&](uint32_t k) -> const VsOut* {
+    d.transformAll(vdata, 0, vertexCount);
+    auto vertex = [&](uint32_t k, size_t& out) {
         const int64_t i = static_cast<int64_t>(idx[startIndex + k]) + baseVertex;
-        return i >= 0 && static_cast<size_t>(i) < vertexCount ? &d.transformed[static_cast<size_t>(i)] : nullptr;
+        out = static_cast<size_t>(i);
+        return i >= 0 && static_cast<size_t>(i) < vertexCount;
     };
+    size_t a = 0, b = 0, c = 0;
     if (topology == Topology::TriangleList) {
-        for (uint32_t k = 0; k + 2 < indexCount; k += 3) {
-            const VsOut *a = vertex(k), *b = vertex(k + 1), *c = vertex(k + 2);
-            if (a != nullptr && b != nullptr && c != nullptr) d.triangle(*a, *b, *c, stats_);
-        }
+        for (uint32_t k = 0; k + 2 < indexCount; k += 3)
+            if (vertex(k, a) && vertex(k + 1, b) && vertex(k + 2, c)) d.triangleAt(a, b, c, stats_);
     } else {
         for (uint32_t k = 0; k + 2 < indexCount; ++k) {
-            const VsOut *a = vertex(k), *b = vertex(k + 1), *c = vertex(k + 2);
-            if (a == nullptr || b == nullptr || c == nullptr) continue;
-            if (k % 2 == 0) d.triangle(*a, *b, *c, stats_);
-            else d.triangle(*b, *a, *c, stats_);  // odd strip triangles keep the winding
+            if (!vertex(k, a) || !vertex(k + 1, b) || !vertex(k + 2, c)) continue;
+            if (k % 2 == 0) d.triangleAt(a, b, c, stats_);
+            else d.triangleAt(b, a, c, stats_);  // odd strip triangles keep the winding
         }
     }
 }
@@ -340,15 +385,13 @@ void Device3D::Draw(BufferId vb, uint32_t vertexCount, Topology topology, uint32
     const size_t total = d.size(vb) / d.stride;
     if (startVertex >= total) return;
     vertexCount = static_cast<uint32_t>(std::min<size_t>(vertexCount, total - startVertex));
-    d.transformed.resize(vertexCount);
-    const void* c0 = d.data(d.cb0);
-    for (uint32_t i = 0; i < vertexCount; ++i) d.vs(vdata + (startVertex + i) * d.stride, c0, &d.transformed[i]);
+    d.transformAll(vdata, startVertex, vertexCount);
     if (topology == Topology::TriangleList) {
-        for (uint32_t k = 0; k + 2 < vertexCount; k += 3) d.triangle(d.transformed[k], d.transformed[k + 1], d.transformed[k + 2], stats_);
+        for (uint32_t k = 0; k + 2 < vertexCount; k += 3) d.triangleAt(k, k + 1, k + 2, stats_);
     } else {
         for (uint32_t k = 0; k + 2 < vertexCount; ++k) {
-            if (k % 2 == 0) d.triangle(d.transformed[k], d.transformed[k + 1], d.transformed[k + 2], stats_);
-            else d.triangle(d.transformed[k + 1], d.transformed[k], d.transformed[k + 2], stats_);
+            if (k % 2 == 0) d.triangleAt(k, k + 1, k + 2, stats_);
+            else d.triangleAt(k + 1, k, k + 2, stats_);
         }
     }
 }

@@ -129,6 +129,21 @@ void rowTimes(const float v[4], const Matrix4& m, float out[4]) {
     for (int j = 0; j < 4; ++j) out[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + v[3] * m.m[3][j];
 }
 
+// x^p, by repeated squaring for the whole powers materials use, else through the library.
+float power(float x, float p) {
+    if (p >= 0 && p <= 256 && p == std::floor(p)) {
+        unsigned n = static_cast<unsigned>(p);
+        float r = 1, b = x;
+        while (n != 0) {
+            if ((n & 1u) != 0) r *= b;
+            b *= b;
+            n >>= 1;
+        }
+        return r;
+    }
+    return std::pow(x, p);
+}
+
 }  // namespace
 
 void LitMeshVertexShader(const void* vertex, const void* cb0, VsOut* out) {
@@ -164,7 +179,9 @@ ColorF LitMeshPixelShader(const float* var, const void*, const void* cb1) {
         float r[3];
         for (int i = 0; i < 3; ++i) r[i] = -lv[i] + 2 * diffuseFactor * n[i];
         const float rv = std::max(r[0] * toEye[0] + r[1] * toEye[1] + r[2] * toEye[2], 0.0f);
-        const float specFactor = std::pow(rv, c.material.specular[3]);
+        // Highlights below 1e-2 vanish under any usual power; skipping them also keeps the powers out of
+        // denormal floats, which cost a hundred times more.
+        const float specFactor = rv > 1e-2f ? power(rv, c.material.specular[3]) : 0.0f;
         for (int i = 0; i < 4; ++i) {
             diffuse[i] = diffuseFactor * c.material.diffuse[i] * c.light.diffuse[i];
             spec[i] = specFactor * c.material.specular[i] * c.light.specular[i];

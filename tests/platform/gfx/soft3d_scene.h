@@ -99,6 +99,9 @@ public:
         psCb_ = d_.CreateBuffer(sizeof(LitPsConstants), nullptr);
     }
 
+    // The eye looks at the middle of the surface; the default is the tests' view from above a corner.
+    void setEye(float x, float y, float z) { eye_ = {x, y, z}; }
+
     void render(Image& colour, DepthBuffer& depth) {
         const int w = colour.width(), h = colour.height();
         d_.SetTargets(&colour, &depth);
@@ -111,7 +114,7 @@ public:
         d_.SetShaders(LitMeshVertexShader, LitMeshPixelShader, sizeof(LitVertex), kLitMeshVaryings);
         d_.SetConstantBuffers(vsCb_, psCb_);
 
-        const float eye[3] = {1.5f, 1.3f, -1.8f}, at[3] = {0, -0.15f, 0}, up[3] = {0, 1, 0};
+        const float eye[3] = {eye_[0], eye_[1], eye_[2]}, at[3] = {0, -0.15f, 0}, up[3] = {0, 1, 0};
         LitVsConstants vs;
         vs.view = Matrix4::LookAtLH(eye, at, up);
         vs.proj = Matrix4::PerspectiveFovLH(0.7853982f, static_cast<float>(w) / static_cast<float>(h), 0.1f, 1000.0f);
@@ -146,6 +149,7 @@ private:
     BufferId surfaceVb_ = 0, surfaceIb_ = 0, sphereVb_ = 0, sphereIb_ = 0, vsCb_ = 0, psCb_ = 0;
     uint32_t surfaceCount_ = 0, sphereCount_ = 0;
     std::vector<std::array<float, 3>> markers_;
+    std::array<float, 3> eye_{1.5f, 1.3f, -1.8f};
 };
 
 }  // namespace soft3d_scene
