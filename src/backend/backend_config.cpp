@@ -128,6 +128,9 @@ void publishMdAccount(BackendConfig& c, int kind, const MdAccountEntry* entry) {
   c.mdAccountConfigured[kind] = entry != nullptr ? 1 : 0;
 }
 
+// A non-empty string that does not start with a NUL (such a text would be stored as an empty name).
+bool isNameText(const Json::Value& v) { return v.isString() && !v.asString().empty() && v.asString()[0] != '\0'; }
+
 void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
   if (!p.isObject()) {
     workerTrace("[BACKEND-CFG] [!] paperctp 不是对象, 整节忽略(回测功能关闭)");
@@ -284,7 +287,7 @@ void loadBackendConfig(const char* root) {
   }
   if (doc.isMember("node_id")) {
     const Json::Value& v = doc["node_id"];
-    if (!v.isString() || v.asString().empty())
+    if (!isNameText(v))
       workerTrace("[BACKEND-CFG] [!] node_id 不是非空字符串, 用默认值 \"%s\"", c.nodeId);
     else if (v.asString().size() > 32)
       workerTrace("[BACKEND-CFG] [!] node_id 超长(>%d), 用默认值 \"%s\"", 32, c.nodeId);
@@ -304,7 +307,7 @@ void loadBackendConfig(const char* root) {
         workerTrace("[BACKEND-CFG] [!] accounts 超过上限 %d 条, 其余已忽略", BackendConfig::kMaxAccounts);
         break;
       }
-      if (!a[i].isString() || a[i].asString().empty()) {
+      if (!isNameText(a[i])) {
         workerTrace("[BACKEND-CFG] [!] accounts[%u] 不是非空字符串, 已跳过", i);
         continue;
       }

@@ -1,5 +1,6 @@
 #include "backend/settlement_summary_parser.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,8 @@ bool parseSettlementSummary(std::string_view text, DailyEquityRecord* record, st
   }
   double day = 0;
   if (!findNumberAfterLabel(text.substr(at), "Date", &day)) return fail(reason, "未找到交易日(Date)");
+  // An eight-digit day, checked before it is converted: a longer number is no trading day.
+  if (!(day >= 10000101.0 && day <= 99991231.0) || day != std::floor(day)) return fail(reason, "交易日(Date)不是8位日期");
   std::snprintf(r.trading_day, sizeof r.trading_day, "%08d", static_cast<int>(day));
 
   std::size_t begin = std::string_view::npos;

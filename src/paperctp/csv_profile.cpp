@@ -3,6 +3,8 @@
 #include <json/json.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +124,30 @@ std::string missingRequiredFields(const CsvMapping& m) {
   return out;
 }
 
+int32_t saturatingInt32(double v) noexcept {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+bool parseCsvInteger(const char* text, long long& value) {
+  // atol's rules (leading blanks, a sign, digits up to the first other character), with at most 18
+  // digits so the value always fits.
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 18) return false;
+    v = v * 10 + (*p - '0');
+  }
+  value = digits == 0 ? 0 : (negative ? -v : v);
+  return true;
+}
+
 bool parseCsvTime(const char* text, int format, char updateTime[9], int* millisecond) {
   updateTime[0] = 0;
   if (!text || !*text) return false;
@@ -131,8 +157,8 @@ bool parseCsvTime(const char* text, int format, char updateTime[9], int* millise
       if (std::sscanf(text, "%d:%d:%d", &h, &m, &s) != 3) return false;
       break;
     case 1: {
-      const long v = std::atol(text);
-      if (v > 235959) return false;
+      long long v = 0;
+      if (!parseCsvInteger(text, v) || v > 235959) return false;
       h = static_cast<int>(v / 10000), m = static_cast<int>(v / 100 % 100), s = static_cast<int>(v % 100);
       break;
     }
@@ -143,8 +169,8 @@ bool parseCsvTime(const char* text, int format, char updateTime[9], int* millise
     }
     case 3:
     case 4: {
-      long long v = std::atoll(text);
-      if (v <= 0) return false;
+      long long v = 0;
+      if (!parseCsvInteger(text, v) || v <= 0) return false;
       if (format == 4) {
         if (millisecond) *millisecond = static_cast<int>(v % 1000);
         v /= 1000;
@@ -196,14 +222,22 @@ bool parseCsvTickLine(const char* line, CThostFtdcDepthMarketDataField& out, int
   for (int i = 2; i < kCsvFieldCount; ++i) {
     if (i == 8) continue;
     fieldText(i, buffer, kindOf(i) == Kind::Integer ? 31 : 63);
-    if (double* d = realField(out, i)) *d = buffer[0] ? std::atof(buffer) : 0.0;
-    else if (int* v = integerField(out, i)) *v = buffer[0] ? static_cast<int>(std::atol(buffer)) : 0;
+    if (double* d = realField(out, i)) {
+      *d = buffer[0] ? std::atof(buffer) : 0.0;
+    } else if (int* v = integerField(out, i)) {
+      // Counts outside the 32-bit range make the line a bad line, never a wrapped number.
+      long long n = 0;
+      if (!parseCsvInteger(buffer, n) || n > INT32_MAX || n < INT32_MIN) return false;
+      *v = static_cast<int>(n);
+    }
   }
   if (millisecond >= 0) {
     out.UpdateMillisec = millisecond;
   } else {
     fieldText(8, buffer, 31);
-    out.UpdateMillisec = buffer[0] ? static_cast<int>(std::atol(buffer)) : 0;
+    long long n = 0;
+    if (!parseCsvInteger(buffer, n) || n > INT32_MAX || n < INT32_MIN) return false;
+    out.UpdateMillisec = static_cast<int>(n);
   }
   if (m.hqtxt) {
     double* levels[] = {&out.BidPrice2, &out.BidPrice3, &out.BidPrice4, &out.BidPrice5,
@@ -262,8 +296,9 @@ void CsvProfileStore::load(const char* root) {
     for (int& c : p.mapping.columns) c = -1;
     p.mapping.delimiter = ',';
     if (!e["name"].isString()) continue;
+    // A text that starts with a NUL is no name (it would be stored as an empty one).
     const std::string name = trimName(e["name"].asString());
-    if (name.empty()) continue;
+    if (name.empty() || name[0] == '\0') continue;
     if (find(name.c_str())) {
       TracePrintUtf8("[CSV-PROFILE] [!] 重名 profile \"%s\" 已忽略(先到的生效)\n", name.c_str());
       continue;
@@ -280,9 +315,14 @@ void CsvProfileStore::load(const char* root) {
     if (columns.isObject()) {
       for (int i = 0; i < kCsvFieldCount; ++i) {
         const Json::Value& v = columns[kFieldNames[i]];
-        if (!v.isNumeric() || (!v.isIntegral() && v.asDouble() != static_cast<double>(static_cast<long long>(v.asDouble()))))
-          continue;
+        if (!v.isNumeric()) continue;
         const double column = v.asDouble();
+        // Range first: a number such as 1e300 has no integer form to compare with.
+        if (!(column >= -2147483648.0 && column <= 2147483647.0)) {
+          TracePrintUtf8("[CSV-PROFILE] [!] \"%s\".%s 列号越界(0..%d), 当未映射\n", p.name, kFieldNames[i], kCsvMaxColumn);
+          continue;
+        }
+        if (column != std::floor(column)) continue;
         if (column >= 0 && column <= kCsvMaxColumn) {
           p.mapping.columns[i] = static_cast<int>(column);
         } else {
@@ -302,7 +342,7 @@ void CsvProfileStore::load(const char* root) {
 
 bool CsvProfileStore::save_one(const CsvProfile& profile) {
   const std::string name = trimName(std::string(profile.name, strnlen(profile.name, sizeof profile.name)));
-  if (name.empty()) {
+  if (name.empty() || name[0] == '\0') {
     TracePrintUtf8("[CSV-PROFILE] [!] save_one: 名字为空, 拒绝\n");
     return false;
   }

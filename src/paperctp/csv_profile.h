@@ -50,6 +50,10 @@ CsvProfile builtInCsvProfile();
 std::string missingRequiredFields(const CsvMapping& mapping);
 
 bool parseCsvTime(const char* text, int timeFormat, char updateTime[9], int* millisecond);
+// A number for a 32-bit field: truncated, held at the field's bounds beyond them, 0 for NaN.
+int32_t saturatingInt32(double value) noexcept;
+// A decimal integer field read as atol reads it; false when it has more than 18 digits.
+bool parseCsvInteger(const char* text, long long& value);
 bool parseCsvTickLine(const char* line, CThostFtdcDepthMarketDataField& out, int tradingDay, const CsvMapping& mapping);
 
 class CsvProfileStore {

@@ -1,6 +1,7 @@
 #include "paperctp/qk_paper_md_api.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -262,6 +263,7 @@ void QKPaperMdApi::replayMain() {
   std::string line;
   if (mapping_.has_header) std::getline(in, line);
   int64_t bad = 0;
+  badLines_.store(0);  // each replay counts its own bad lines
   int previousHms = -1, previousMs = 0;
   int64_t dayOffset = 0;
   int seenGeneration = -1;
@@ -296,8 +298,8 @@ void QKPaperMdApi::replayMain() {
     }
     const int speed = speed_x100.load();
     if (speed > 0 && previousHms >= 0) {
-      const int64_t delta =
-          static_cast<int64_t>(secondsOfDay(t) - secondsOfDay(previousHms)) * 1000 + (tick.UpdateMillisec - previousMs);
+      const int64_t delta = static_cast<int64_t>(secondsOfDay(t) - secondsOfDay(previousHms)) * 1000 +
+                            (static_cast<int64_t>(tick.UpdateMillisec) - previousMs);
       if (delta >= 1 && delta <= 5000) {
         if (delta * 100 / speed > 0 && !pacedWait(platform::os::steadyMs(), delta)) break;
         if (pauseRequested_.load()) {
@@ -372,7 +374,7 @@ void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffs
     q->askVolume[i] = askVolumes[i];
   }
   std::snprintf(q->instrumentId, sizeof q->instrumentId, "%s", tick.InstrumentID);
-  q->openInterest = static_cast<int32_t>(tick.OpenInterest);
+  q->openInterest = saturatingInt32(tick.OpenInterest);
   q->turnover = tick.Turnover;
   q->preClosePrice = tick.PreClosePrice;
   q->updateTime = hms;

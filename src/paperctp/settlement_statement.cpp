@@ -121,12 +121,13 @@ void appendRaw(std::string& out, const std::string& line) {
   out += "\r\n";
 }
 
-// One template line formatted into the 512-byte line buffer.
-void appendf(std::string& out, const std::string& format, ...) {
+// One template line formatted into the 512-byte line buffer. The format is taken by value (a
+// pointer): va_start on a reference parameter is undefined.
+void appendf(std::string& out, const char* format, ...) {
   char buf[kLineBuffer];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format.c_str(), args);
+  std::vsnprintf(buf, sizeof buf, format, args);
   va_end(args);
   out += buf;
   out += "\r\n";
@@ -216,11 +217,11 @@ bool StatementReference::find(std::string_view id, const CThostFtdcInstrumentFie
 bool writeStatementHeader(StatementContext& ctx) {
   const StatementTemplate& t = ctx.tpl;
   appendRaw(ctx.text, t["settlement_header1"]);
-  appendf(ctx.text, t["settlement_header2"], ctx.tradingDay.c_str());
+  appendf(ctx.text, t["settlement_header2"].c_str(), ctx.tradingDay.c_str());
   appendRaw(ctx.text, t["settlement_header3"]);
   appendRaw(ctx.text, t["settlement_header4"]);
-  appendf(ctx.text, t["settlement_header5"], ctx.investorId.c_str(), ctx.investorId.c_str());
-  appendf(ctx.text, t["settlement_header6"], ctx.tradingDay.c_str());
+  appendf(ctx.text, t["settlement_header5"].c_str(), ctx.investorId.c_str(), ctx.investorId.c_str());
+  appendf(ctx.text, t["settlement_header6"].c_str(), ctx.tradingDay.c_str());
   appendKeys(ctx, "settlement_header", 7, 10);
   return true;
 }
@@ -249,20 +250,20 @@ bool writeAccountSummary(StatementContext& ctx, const CThostFtdcTradingAccountFi
   const StatementTemplate& t = ctx.tpl;
   appendRaw(ctx.text, t["settlement_account_summary1"]);
   appendRaw(ctx.text, t["settlement_account_summary2"]);
-  appendf(ctx.text, t["settlement_account_summary3"], a.PreBalance, 0.0);
-  appendf(ctx.text, t["settlement_account_summary4"], a.Deposit - a.Withdraw, a.Balance);
-  appendf(ctx.text, t["settlement_account_summary5"], a.CloseProfit, 0.0);
-  appendf(ctx.text, t["settlement_account_summary6"], a.PositionProfit, a.Balance);
-  appendf(ctx.text, t["settlement_account_summary7"], 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary8"], a.Commission, a.CurrMargin);
-  appendf(ctx.text, t["settlement_account_summary9"], 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary10"], 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary11"], 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary12"], 0.0, a.Balance);
-  appendf(ctx.text, t["settlement_account_summary13"], 0.0, a.Available);
-  appendf(ctx.text, t["settlement_account_summary14"], received, risk);
-  appendf(ctx.text, t["settlement_account_summary15"], a.CashIn - received, marginCall);
-  appendf(ctx.text, t["settlement_account_summary16"], ctx.mode == BACKTEST_MODE ? "BACKTEST_MODE" : "REALTIME_MODE",
+  appendf(ctx.text, t["settlement_account_summary3"].c_str(), a.PreBalance, 0.0);
+  appendf(ctx.text, t["settlement_account_summary4"].c_str(), a.Deposit - a.Withdraw, a.Balance);
+  appendf(ctx.text, t["settlement_account_summary5"].c_str(), a.CloseProfit, 0.0);
+  appendf(ctx.text, t["settlement_account_summary6"].c_str(), a.PositionProfit, a.Balance);
+  appendf(ctx.text, t["settlement_account_summary7"].c_str(), 0.0, 0.0);
+  appendf(ctx.text, t["settlement_account_summary8"].c_str(), a.Commission, a.CurrMargin);
+  appendf(ctx.text, t["settlement_account_summary9"].c_str(), 0.0, 0.0);
+  appendf(ctx.text, t["settlement_account_summary10"].c_str(), 0.0, 0.0);
+  appendf(ctx.text, t["settlement_account_summary11"].c_str(), 0.0, 0.0);
+  appendf(ctx.text, t["settlement_account_summary12"].c_str(), 0.0, a.Balance);
+  appendf(ctx.text, t["settlement_account_summary13"].c_str(), 0.0, a.Available);
+  appendf(ctx.text, t["settlement_account_summary14"].c_str(), received, risk);
+  appendf(ctx.text, t["settlement_account_summary15"].c_str(), a.CashIn - received, marginCall);
+  appendf(ctx.text, t["settlement_account_summary16"].c_str(), ctx.mode == BACKTEST_MODE ? "BACKTEST_MODE" : "REALTIME_MODE",
           ctx.writtenAt.c_str());
   appendRaw(ctx.text, t["settlement_account_summary17"]);
   return true;
@@ -287,7 +288,7 @@ bool writeTradeRecords(StatementContext& ctx) {
     const CThostFtdcProductField* product;
     if (!ctx.reference.find(textOf(tr.InstrumentID), inst, product)) continue;
     const double value = tr.Volume * tr.Price * inst->VolumeMultiple;
-    appendf(ctx.text, t["settlement_trade_single_record1"], ctx.tradingDay.c_str(), exchangeText(*inst).c_str(),
+    appendf(ctx.text, t["settlement_trade_single_record1"].c_str(), ctx.tradingDay.c_str(), exchangeText(*inst).c_str(),
             text(textOf(product->ProductName)).c_str(), text(textOf(tr.InstrumentID)).c_str(),
             directionText(charText(tr.Direction)).c_str(), tr.Price, tr.Volume, value,
             offsetFlagText(charText(tr.OffsetFlag)).c_str(), tr.Commission, tr.CloseProfit, tr.CashIn,
@@ -299,7 +300,7 @@ bool writeTradeRecords(StatementContext& ctx) {
     cashIn += tr.CashIn;
   }
   appendRaw(ctx.text, t["settlement_trade_end1"]);
-  appendf(ctx.text, t["settlement_trade_end2"], static_cast<int>(trades.size()), volume, turnover, commission,
+  appendf(ctx.text, t["settlement_trade_end2"].c_str(), static_cast<int>(trades.size()), volume, turnover, commission,
           closeProfit, cashIn);
   appendKeys(ctx, "settlement_trade_end", 3, 8);
   return true;
@@ -320,7 +321,7 @@ bool writeClosedPositions(StatementContext& ctx) {
     const CThostFtdcInstrumentField* inst;
     const CThostFtdcProductField* product;
     if (!ctx.reference.find(textOf(c.InstrumentID), inst, product)) continue;
-    appendf(ctx.text, t["settlement_position_closed_single_record1"], text(textOf(c.CloseDate)).c_str(),
+    appendf(ctx.text, t["settlement_position_closed_single_record1"].c_str(), text(textOf(c.CloseDate)).c_str(),
             exchangeText(*inst).c_str(), text(textOf(product->ProductName)).c_str(),
             text(textOf(c.InstrumentID)).c_str(), text(textOf(c.OpenDate)).c_str(),
             directionText(charText(c.Direction)).c_str(), c.CloseVolume, c.OpenPrice, c.PreSettlementPrice,
@@ -330,7 +331,7 @@ bool writeClosedPositions(StatementContext& ctx) {
     cashIn += c.CashIn;
   }
   appendRaw(ctx.text, t["settlement_position_closed_end1"]);
-  appendf(ctx.text, t["settlement_position_closed_end2"], static_cast<int>(closed.size()), volume, closeProfit, cashIn);
+  appendf(ctx.text, t["settlement_position_closed_end2"].c_str(), static_cast<int>(closed.size()), volume, closeProfit, cashIn);
   appendKeys(ctx, "settlement_position_closed_end", 3, 6);
   return true;
 }
@@ -353,7 +354,7 @@ bool writePositionDetails(StatementContext& ctx) {
     const CThostFtdcInstrumentField* inst;
     const CThostFtdcProductField* product;
     if (!ctx.reference.find(textOf(d.InstrumentID), inst, product)) continue;
-    appendf(ctx.text, t["settlement_position_detail_single_record1"], exchangeText(*inst).c_str(),
+    appendf(ctx.text, t["settlement_position_detail_single_record1"].c_str(), exchangeText(*inst).c_str(),
             text(textOf(product->ProductName)).c_str(), text(textOf(d.InstrumentID)).c_str(),
             text(textOf(d.OpenDate)).c_str(), directionText(charText(d.Direction)).c_str(), d.Volume, d.OpenPrice,
             d.LastSettlementPrice, d.SettlementPrice, d.PositionProfitByTrade, d.PositionProfitByDate, d.Margin);
@@ -363,7 +364,7 @@ bool writePositionDetails(StatementContext& ctx) {
     margin += d.Margin;
   }
   appendRaw(ctx.text, t["settlement_position_detail_end1"]);
-  appendf(ctx.text, t["settlement_position_detail_end2"], static_cast<int>(details.size()), volume, byTrade, byDate,
+  appendf(ctx.text, t["settlement_position_detail_end2"].c_str(), static_cast<int>(details.size()), volume, byTrade, byDate,
           margin);
   appendKeys(ctx, "settlement_position_detail_end", 3, 7);
   return true;
@@ -409,7 +410,7 @@ bool writePositionSummary(StatementContext& ctx) {
     const double vm = inst->VolumeMultiple;
     const double avgBuy = s.longVolume != 0 ? s.longCost / (vm * s.longVolume) : 0.0;
     const double avgSell = s.shortVolume != 0 ? s.shortCost / (vm * s.shortVolume) : 0.0;
-    appendf(ctx.text, t["settlement_position_single_record1"], text(textOf(product->ProductName)).c_str(), id.c_str(),
+    appendf(ctx.text, t["settlement_position_single_record1"].c_str(), text(textOf(product->ProductName)).c_str(), id.c_str(),
             s.longVolume, avgBuy, s.shortVolume, avgSell, s.preSettlement, s.settlement, s.profit, s.margin);
     longTotal += s.longVolume;
     shortTotal += s.shortVolume;
@@ -417,7 +418,7 @@ bool writePositionSummary(StatementContext& ctx) {
     margin += s.margin;
   }
   appendRaw(ctx.text, t["settlement_position_end1"]);
-  appendf(ctx.text, t["settlement_position_end2"], static_cast<int>(byInstrument.size()), longTotal, shortTotal, profit,
+  appendf(ctx.text, t["settlement_position_end2"].c_str(), static_cast<int>(byInstrument.size()), longTotal, shortTotal, profit,
           margin);
   appendKeys(ctx, "settlement_position_end", 3, 8);
   return true;

@@ -240,4 +240,17 @@ TEST_F(BackendConfigTest, SavedEntriesArePublishedWhole) {
   EXPECT_EQ(torn.load(), 0);
 }
 
+// A node id or an account id that starts with a NUL is no name: reported and left out, never kept
+// as an empty one.
+TEST_F(BackendConfigTest, NamesThatStartWithANulAreRefused) {
+  load(R"({"node_id": "\u0000n", "accounts": ["A1", "\u0000A2", "A3"]})");
+  const BackendConfig& c = backendConfig();
+  EXPECT_STREQ(c.nodeId, "local");
+  EXPECT_TRUE(logged("node_id 不是非空字符串"));
+  ASSERT_EQ(c.accountCount, 2);
+  EXPECT_STREQ(c.accounts[0], "A1");
+  EXPECT_STREQ(c.accounts[1], "A3");
+  EXPECT_TRUE(logged("accounts[1] 不是非空字符串"));
+}
+
 }  // namespace

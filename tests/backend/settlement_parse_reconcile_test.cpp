@@ -81,6 +81,11 @@ TEST(SettlementSummary, ChineseLabelsAndRefusals) {
       {"Date 20240101 Account Summary\nBalance B/F:\n 100\n", "未找到期初结存(Balance B/F)"},
       {"Date 20240101 Account Summary\nBalance B/F 1\n", "未找到期末结存(Balance C/F)"},
       {"Date 20240101 Account Summary\nBalance B/F 1 Balance C/F 2\n", "未找到出入金(Deposit/Withdrawal)"},
+      // A date of ten or more digits is checked before it is converted, never stored wrapped.
+      {"Date 2024010112 Account Summary\nBalance B/F 1 Balance C/F 2 Deposit/Withdrawal 0\n", "交易日(Date)不是8位日期"},
+      {"Date 99999999999999999999 Account Summary\nBalance B/F 1 Balance C/F 2 Deposit/Withdrawal 0\n",
+       "交易日(Date)不是8位日期"},
+      {"Date 2024.5 Account Summary\nBalance B/F 1 Balance C/F 2 Deposit/Withdrawal 0\n", "交易日(Date)不是8位日期"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(parseSettlementSummary(c.text, &r, &reason)) << c.text;

@@ -1,5 +1,8 @@
 // CSV replay profiles: the built-in layout, the time and line parsers, and the profile file.
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 
@@ -34,6 +37,9 @@ TEST(CsvTime, FormatsAcceptAndRefuse) {
       {"2024-01-02 09:30:00", 2, true, "09:30:00"}, {"23:59:60", 0, true, "23:59:60"},
       {"24:00:00", 0, false, ""},           {"", 0, false, ""},
       {"1718000000", 3, true, "14:13:20"},  {"-5", 3, false, ""},
+      // Numbers too long for their conversion are refused, not wrapped.
+      {"99999999999999999999", 3, false, ""}, {"12345678901234567890123", 4, false, ""},
+      {"99999999999999999999", 1, false, ""},
   };
   for (const auto& c : cases) {
     char out[9];
@@ -140,6 +146,47 @@ TEST(CsvProfiles, TheFileIsReplacedAtomically) {
   std::ifstream("held.json") >> held;
   EXPECT_EQ(now["profiles"].size(), 2u);
   EXPECT_EQ(held["profiles"].size(), 1u);
+}
+
+// Numbers out of range in a tick line make it a bad line; open interest beyond the 32-bit field is
+// held at its bound.
+TEST(CsvLine, CountsOutOfRangeAreBadLines) {
+  CsvMapping m = userProfile("u").mapping;  // InstrumentID, UpdateTime, LastPrice, Volume, Bid1, Ask1
+  CThostFtdcDepthMarketDataField t{};
+  EXPECT_TRUE(parseCsvTickLine("rb2410,09:00:00,3500,2147483647,3499,3501", t, 20240610, m));
+  EXPECT_EQ(t.Volume, 2147483647);
+  EXPECT_FALSE(parseCsvTickLine("rb2410,09:00:00,3500,2147483648,3499,3501", t, 20240610, m));
+  EXPECT_FALSE(parseCsvTickLine("rb2410,09:00:00,3500,99999999999999999999,3499,3501", t, 20240610, m));
+  long long n = 0;
+  EXPECT_TRUE(parseCsvInteger(" -12x", n));
+  EXPECT_EQ(n, -12);
+  EXPECT_TRUE(parseCsvInteger("", n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(saturatingInt32(3e9), INT32_MAX);
+  EXPECT_EQ(saturatingInt32(-3e9), INT32_MIN);
+  EXPECT_EQ(saturatingInt32(std::nan("")), 0);
+  EXPECT_EQ(saturatingInt32(121227.9), 121227);
+}
+
+// Column numbers far out of range and names that start with a NUL are refused when the profile file
+// is read.
+TEST(CsvProfiles, HugeColumnNumbersAndNulNamesAreRefused) {
+  WorkingFolder folder;
+  std::filesystem::create_directories("conf");
+  {
+    std::ofstream f("conf/csv_profiles.json");
+    f << R"json({"profiles": [
+      {"name": "huge", "columns": {"InstrumentID": 1e300, "UpdateTime": -1e300, "LastPrice": 2}},
+      {"name": "\u0000hidden", "columns": {"InstrumentID": 0}}
+    ]})json";
+  }
+  CsvProfileStore store;
+  store.load(folder.path().c_str());
+  ASSERT_EQ(store.count(), 2);
+  EXPECT_STREQ(store.at(1)->name, "huge");
+  EXPECT_EQ(store.at(1)->mapping.columns[0], -1);
+  EXPECT_EQ(store.at(1)->mapping.columns[1], -1);
+  EXPECT_EQ(store.at(1)->mapping.columns[2], 2);
 }
 
 }  // namespace

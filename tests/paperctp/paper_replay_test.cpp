@@ -4,7 +4,9 @@
 #include <fstream>
 #include <thread>
 
+#include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "paper_test_support.h"
 #include "platform/os/clock.h"
@@ -122,6 +124,38 @@ TEST_F(PaperReplay, BadLinesAreSkippedAndCounted) {
   ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
   EXPECT_EQ(md.linesPlayed.load(), 2);
   EXPECT_EQ(md.badLines(), 6u);
+  // The next replay counts its own bad lines from 0.
+  {
+    std::ofstream f("good.csv");
+    f << hqtxtLine("rb2410", "09:00:02", 3502, 12) << "\n";
+  }
+  ASSERT_TRUE(md.setSource("good.csv", nullptr));
+  md.startReplay();
+  ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
+  EXPECT_EQ(md.badLines(), 0u);
+}
+
+// A night session and then the day session of one trading day, as the replay dates them: the night
+// on its own calendar day, the day after midnight on the next. The clock moves on all the way.
+TEST_F(PaperReplay, ANightSessionThenTheDaySessionKeepsTheClockMoving) {
+  writeInstrumentCsv();
+  localRunningMode.store(BACKTEST_MODE);
+  CPaperTraderApi::loadInstrumentTables();
+  CPaperTraderApi::ensureTradingDay();
+  {
+    std::ofstream f("night.csv");
+    f << hqtxtLine("rb2410", "21:00:00", 3500, 10) << "\n"
+      << hqtxtLine("rb2410", "23:59:59", 3501, 11) << "\n"
+      << hqtxtLine("rb2410", "00:30:00", 3502, 12) << "\n"
+      << hqtxtLine("rb2410", "09:00:00", 3503, 13) << "\n";
+  }
+  QKPaperMdApi md;
+  ASSERT_TRUE(md.setSource("night.csv", nullptr));
+  md.startReplay();
+  ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
+  const int stamp = std::atoi(replayStampDay().c_str());
+  const int next = dayNumberToYmd(ymdToDayNumber(stamp) + 1);
+  EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), std::to_string(next) + " 09:00:00");
 }
 
 TEST_F(PaperReplay, SourceChangesAreRefusedWithoutTouchingTheReplay) {
