@@ -113,6 +113,7 @@ struct DC::Impl {
     Target target = Target::Measuring;
     Image* image = nullptr;       // Target::Image
     QPainter* native = nullptr;   // Target::Native
+    QPoint origin;                // where this DC's (0, 0) lies in its surface image (a child window's offset)
     int width = 0, height = 0, dpi = 96;
     DcState s;
     std::vector<DcState> saved;
@@ -218,6 +219,8 @@ std::unique_ptr<DC> DC::ForNativePainter(void* painter, int width, int height, i
     auto impl = std::make_unique<Impl>();
     impl->target = Target::Native;
     impl->native = static_cast<QPainter*>(painter);
+    const QTransform t = impl->native->worldTransform();
+    impl->origin = QPoint(static_cast<int>(std::lround(t.dx())), static_cast<int>(std::lround(t.dy())));
     impl->width = width;
     impl->height = height;
     impl->dpi = dpi;
@@ -230,6 +233,8 @@ std::unique_ptr<DC> DC::CreateMeasuringDC(int dpi) {
     impl->dpi = dpi;
     return std::unique_ptr<DC>(new DC(std::move(impl)));
 }
+
+HGDIOBJ CreateCompatibleBitmap(const DC&, int width, int height) { return CreateBitmap32(width, height, PixelFormat::Rgb32); }
 
 DC& ScreenMeasuringDC() {
     static std::unique_ptr<DC> dc = DC::CreateMeasuringDC(96);
@@ -764,9 +769,9 @@ bool blit(DC::Impl& dst, DC::Impl& src, const QRect& to, const QRect& from, DWOR
     if (srcImg == nullptr || srcImg->isNull()) return false;
     QImage copy;
     const QImage* source = srcImg;
-    QRect sr = from;
+    QRect sr = from.translated(src.origin);
     if (srcImg == dst.surface()) {  // the same pixels: copy first so the blit may overlap
-        copy = srcImg->copy(from);
+        copy = srcImg->copy(sr);
         source = &copy;
         sr = QRect(QPoint(0, 0), from.size());
     }
@@ -801,6 +806,8 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC& src, int sx, int sy, i
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return false;
     QImage* srcImg = src.impl_->surface();
     if (srcImg == nullptr || srcImg->isNull()) return false;
+    sx += src.impl_->origin.x();
+    sy += src.impl_->origin.y();
     if (sx < 0 || sy < 0 || sx + sw > srcImg->width() || sy + sh > srcImg->height()) return false;
     QImage source;
     if (!srcAlpha || srcImg->format() == QImage::Format_RGB32) {
@@ -900,8 +907,10 @@ void DC::GpDrawImage(const Image& img, float x, float y, float w, float h, float
 
 COLORREF DC::GetPixel(int x, int y) const {
     QImage* img = impl_->surface();
-    if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return CLR_INVALID;
     if (impl_->s.hasClip && !impl_->s.clip.contains(QPoint(x, y))) return CLR_INVALID;
+    x += impl_->origin.x();
+    y += impl_->origin.y();
+    if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return CLR_INVALID;
     const uint32_t v = reinterpret_cast<const uint32_t*>(img->constScanLine(y))[x];
     return RGB(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
 }

@@ -146,6 +146,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A bitmap for `dc`'s surface: RGB32, alpha ignored.
+HGDIOBJ CreateCompatibleBitmap(const DC& dc, int width, int height);
+
 // GetDC(null)-like: a measuring DC shared by the UI thread, for text extents.
 DC& ScreenMeasuringDC();
 

@@ -132,6 +132,10 @@ struct DeviceContext::Impl {
         return QSize(nativeW, nativeH);
     }
     QPainter* p() { return layers.empty() ? base : &layers.back()->painter; }
+    // The window painter's own transform (a child window's origin) under ours; layers start at none.
+    QTransform nativeBase;
+    QTransform under() const { return layers.empty() && base == native && native != nullptr ? nativeBase : QTransform(); }
+    QTransform world() const { return qtransform(transform) * under(); }
 
     void forget() {
         stateKnown = false;
@@ -139,7 +143,7 @@ struct DeviceContext::Impl {
     }
     void prepare(QPainter& q) {
         if (!stateKnown) {
-            q.setWorldTransform(qtransform(transform));
+            q.setWorldTransform(world());
             q.setRenderHint(QPainter::TextAntialiasing, textAa != TextAntialiasMode::Aliased);
             q.setRenderHint(QPainter::Antialiasing, aa == AntialiasMode::PerPrimitive);
             aaApplied = aa == AntialiasMode::PerPrimitive;
@@ -168,6 +172,7 @@ struct DeviceContext::Impl {
     void beginPainter() {
         if (kind == Kind::Native && target == nullptr) {
             native->save();
+            nativeBase = native->worldTransform();
             base = native;
         } else if (QImage* img = targetImage(); img != nullptr && !img->isNull() && own.begin(img)) {
             base = &own;
@@ -260,7 +265,7 @@ void DeviceContext::Clear(ColorF c) {
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     q->save();
-    q->resetTransform();
+    q->setWorldTransform(impl_->under());
     q->setCompositionMode(QPainter::CompositionMode_Source);
     q->fillRect(QRect(QPoint(0, 0), impl_->size()), qcolour(c));
     q->restore();
@@ -269,7 +274,7 @@ void DeviceContext::Clear(ColorF c) {
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {
     impl_->transform = m;
-    if (QPainter* q = impl_->p()) q->setWorldTransform(qtransform(m));
+    if (QPainter* q = impl_->p()) q->setWorldTransform(impl_->world());
 }
 
 Matrix3x2F DeviceContext::GetTransform() const { return impl_->transform; }
@@ -449,10 +454,10 @@ void DeviceContext::PushAxisAlignedClip(const RectF& r, AntialiasMode) {
     impl_->prepare(*q);
     q->save();
     // The clip is the rectangle's bounds in device space under the current transform.
-    const QRectF device = qtransform(impl_->transform).mapRect(qrect(r));
-    q->resetTransform();
-    q->setClipRect(device, Qt::IntersectClip);
-    q->setWorldTransform(qtransform(impl_->transform));
+    const QRectF bounds = qtransform(impl_->transform).mapRect(qrect(r));
+    q->setWorldTransform(impl_->under());
+    q->setClipRect(bounds, Qt::IntersectClip);
+    q->setWorldTransform(impl_->world());
     ++impl_->clipDepth.back();
 }
 
@@ -487,7 +492,7 @@ void DeviceContext::PopLayer() {
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     q->save();
-    q->resetTransform();
+    q->setWorldTransform(impl_->under());
     q->setClipRect(layer->bounds.intersected(QRectF(layer->image.rect())), Qt::IntersectClip);
     q->setOpacity(layer->opacity);
     q->setCompositionMode(QPainter::CompositionMode_SourceOver);
