@@ -55,6 +55,8 @@ CTPAccountWorker::CTPAccountWorker(CTPAccount* account, ProgramDatabase* databas
   dbPools_.batchOrders = batchPool_->dbView();
   dbPools_.legOrders = legOrderPool_->dbView();
   orderSlots_ = std::make_unique<OrderSlotTable>();
+  gate_.reset(static_cast<SendGateTables*>(allocateZeroedPages(sizeof(SendGateTables))));
+  if (!gate_) throw std::bad_alloc();
   trades_.reserve(1024);
 
   account_ = account;
@@ -115,6 +117,8 @@ bool CTPAccountWorker::setup() {
         std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
     commissionThread_->start();
   }
+  // Every exchange gets its send limiter; kind 7 accounts are not limited.
+  gate_->limitersOn = exchangeType() != 7;
   startRunLoop();
   setAcceptingCommands(true);
   return true;

@@ -28,6 +28,7 @@
 #include "backend/worker/message_volume.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
+#include "backend/worker/send_gate.h"
 #include "backend/worker/worker_local_quick_list.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
@@ -144,6 +145,21 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool emitMessageVolume(const WorkerMessageVolume& record);
   MessageVolumeBook& messageVolume() noexcept { return messageVolume_; }
 
+  // The send gate (run-loop thread): 0 sent, -121 queued, -120 not sent, or the adapter's code.
+  int gateOrderSend(const QKOrderRequest& request, int64_t legOrderId, int direction, bool inFlight,
+                    ContractTradeInfo* info, void* owner);
+  int sendOrderNow(const QueuedOrder& order, ContractTradeInfo* info);
+  int enqueueCancelRequest(const char* orderSysId, const char* instrument, const char* exchange);
+  bool tryAcquireSendSlot(const char* exchangeId);
+  void dispatchSendQueues();
+  // Undoes the order slot registered for a reference of this session that will not be sent after all.
+  void releaseOrderRef(ContractTradeInfo* info, const char* orderRef);
+  const SendGateTables& gate() const noexcept { return *gate_; }
+  void setSendClockForTest(int64_t (*steadyNs)()) noexcept { sendClock_ = steadyNs; }
+  // The per-exchange limiters (the set-up turns them on for every kind but 7).
+  void setSendLimitersOn(bool on) noexcept { gate_->limitersOn = on; }
+  ContractTradeInfo* contractInfo(const char* code) { return findContractTradeInfo(code); }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -202,6 +218,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void bookOrder(QKOrderData& order);
   bool respond(const QKResponse& response);
   void applyRequeriedReports();
+  int64_t sendNowNs() const noexcept;
+  void accountErrorLine(const char* utf8Text);
+  std::pair<int32_t, int32_t> ownSession() const;
+  void handleCancelOrder(const QKCommand& command, QKResponse& response);
+  void handleInsertOrder(const QKCommand& command, QKResponse& response);
   void writeAccountLine(const char* levelName, const char* text);
   void requeryReports();
   bool pushEvent(int32_t type, int32_t code, const void* record, int32_t size, bool droppable);
@@ -233,6 +254,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<WorkerObjectPool<MultilegContract>> multilegPool_;
   DbWorkerPools dbPools_;
   std::unique_ptr<OrderSlotTable> orderSlots_;
+  struct GateDeleter {
+    void operator()(SendGateTables* g) const noexcept { freeZeroedPages(g); }
+  };
+  std::unique_ptr<SendGateTables, GateDeleter> gate_;
+  int64_t (*sendClock_)() = nullptr;
   std::unordered_set<int64_t> fullSnapshotSubscriptions_;
   std::unordered_map<std::string, void*> combActionOwners_;
   WorkerEngineHooks defaultHooks_;

@@ -8,6 +8,7 @@
 
 #include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
+#include "backend/fault_injection.h"
 #include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
@@ -53,7 +54,10 @@ void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   }
 }
 
-void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) { applyTrade(trade); }
+void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) {
+  if (injectDropTrade(trade, accountLog_.get())) return;
+  applyTrade(trade);
+}
 
 void CTPAccountWorker::applyTrade(QKTradeData& trade) {
   if (account_ != nullptr) copyFixedText(trade.reserved0, account_->id);
@@ -89,6 +93,7 @@ void CTPAccountWorker::bookOrder(QKOrderData& order) {
 }
 
 void CTPAccountWorker::onOrder(QKOrderData& order, FixedObjectPool&) {
+  if (injectDropOrder(order, accountLog_.get())) return;
   applyOrderToSlots(order);
   bookOrder(order);
 }
@@ -154,6 +159,10 @@ void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
   if (command.code == 901) {
     logPoolStatus();
     setResponse(r, command.requestId, kResultOk, "ok");
+  } else if (command.code == 301) {
+    handleCancelOrder(command, r);
+  } else if (command.code == 302) {
+    handleInsertOrder(command, r);
   } else {
     char msg[128];
     std::snprintf(msg, sizeof msg, "command %u not handled by this worker", static_cast<unsigned>(command.code));
@@ -230,6 +239,9 @@ void CTPAccountWorker::onPause() {
   dispatchFrozen_.store(1, std::memory_order_release);
 }
 
-void CTPAccountWorker::afterDrain() {}
+void CTPAccountWorker::afterDrain() {
+  if (dispatchFrozen()) return;
+  if (gate_->pendingCount() > 0 || gate_->cancelCount() > 0) dispatchSendQueues();
+}
 
 void CTPAccountWorker::onIdle(int) {}

@@ -1,8 +1,8 @@
 // The account worker on the simulated CTP, end to end: the back end boots in a private root with the
 // worker factory installed, the PAPERCTP account logs in through the lifecycle command and gets a
-// CTPAccountWorker; the replayed ticks reach its run loop (funds events), orders placed through its
-// adapter come back as broker callbacks through the global pools and the inbound ring to its run loop,
-// which books them and sends order and trade events; a stop runs clearAll to the end with every pool
+// CTPAccountWorker; order commands go router, worker, send gate, paper CTP, and the reports come back
+// as broker callbacks through the global pools and the inbound ring to its run loop, which books them
+// and sends order and trade events (the self-trade guard and a cancel by reference included); a stop runs clearAll to the end with every pool
 // slot back and no thread left behind, and a back-end shut-down clears a second login the same way.
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "backend/backend_test_dirs.h"
 #include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
+#include "backend/worker_command_route.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
 #include "broker/fixed_object_pools.h"
@@ -129,17 +130,27 @@ QKResponse lifecycle(uint16_t code) {
   return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
 }
 
-QKOrderRequest limitOrder(double price, int direction, int offset) {
-  QKOrderRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::snprintf(r.instrumentId, sizeof r.instrumentId, "rb2410");
-  std::snprintf(r.exchangeId, sizeof r.exchangeId, "SHFE");
-  r.direction = direction;
-  r.offsetFlag = offset;
-  r.orderKind = 0;
-  r.price = price;
-  r.volume = 1;
-  return r;
+QKResponse orderCommand(CTPAccountWorker& worker, uint16_t code, int direction, double price,
+                        const char* orderRef = "") {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->header = 24;
+  cmd->code = code;
+  cmd->requestId = static_cast<int32_t>(code) * 10 + direction;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->contract, sizeof cmd->contract, "rb2410");
+  std::snprintf(cmd->exchange, sizeof cmd->exchange, "SHFE");
+  std::snprintf(cmd->orderRef, sizeof cmd->orderRef, "%s", orderRef);
+  cmd->direction = direction;
+  cmd->price = price;
+  cmd->volume = 1;
+  return routeCommandToWorker(worker, *cmd, 10);
+}
+
+// The order reference of an insert answer ("ReqOrderInsert rt=0 ref=<ref>").
+std::string referenceOf(const QKResponse& r) {
+  const char* p = std::strstr(r.message, "ref=");
+  return p ? std::string(p + 4) : std::string();
 }
 
 CTPAccountWorker* runningWorker() {
@@ -210,22 +221,32 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   ASSERT_NE(replay, nullptr);
   ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
 
-  // A buy that crosses the last book fills; one far below it rests and is cancelled.
-  QKTraderApi* trader = worker->trader();
-  ASSERT_EQ(trader->InsertOrder(limitOrder(3480, 0, 0)), 0);
+  // Through the command road (router, worker, send gate, paper CTP): a buy that crosses the last book
+  // fills; one far below it rests; a sell while that buy is in flight is refused by the self-trade
+  // guard; the resting buy is cancelled by its reference.
+  const QKResponse filledAnswer = orderCommand(*worker, 302, 0, 3480);
+  ASSERT_EQ(filledAnswer.result, 0) << filledAnswer.message;
   ASSERT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 3; }); }))
       << "the trade reached the run loop and left as a trade event";
-  ASSERT_EQ(trader->InsertOrder(limitOrder(3400, 0, 0)), 0);
+  const QKResponse restingAnswer = orderCommand(*worker, 302, 0, 3400);
+  ASSERT_EQ(restingAnswer.result, 0) << restingAnswer.message;
+  const std::string restingRef = referenceOf(restingAnswer);
+  ASSERT_FALSE(restingRef.empty()) << restingAnswer.message;
   char restingSysId[21] = {};
   ASSERT_TRUE(pollFor([&] {
     for (const auto& s : drain.copy())
-      if (s.type == 2 && s.order.order.LimitPrice == 3400 && s.order.order.OrderSysID[0]) {
+      if (s.type == 2 && restingRef == s.order.order.OrderRef && s.order.order.OrderSysID[0] &&
+          s.order.order.status == order_status::Accepted) {
         std::memcpy(restingSysId, s.order.order.OrderSysID, sizeof restingSysId);
         return true;
       }
     return false;
   }));
-  ASSERT_EQ(trader->CancelOrder(restingSysId, "rb2410", "SHFE"), 0);
+  const QKResponse selfTrade = orderCommand(*worker, 302, 1, 3390);
+  EXPECT_EQ(selfTrade.result, kResultStrategyBusy) << "no sell while our buy is working";
+  EXPECT_STREQ(selfTrade.message, "reverse inflight");
+  const QKResponse cancelAnswer = orderCommand(*worker, 301, 0, 0, restingRef.c_str());
+  ASSERT_EQ(cancelAnswer.result, 0) << cancelAnswer.message;
   ASSERT_TRUE(pollFor([&] {
     return drain.any([&](const EventDrain::Seen& s) {
       return s.type == 2 && std::strcmp(s.order.order.OrderSysID, restingSysId) == 0 &&
@@ -249,6 +270,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     }
   }
   EXPECT_EQ(worker->inboundDropped(), 0u);
+  EXPECT_GE(worker->gate().ordersSent, 2u);
   EXPECT_EQ(worker->droppedReports(), 0u);
 
   // Stop: clearAll runs to the end, the worker goes, every slot is back.

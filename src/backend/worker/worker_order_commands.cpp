@@ -1,0 +1,83 @@
+// The order commands of the worker's command handler: 302 inserts an order through the send gate,
+// 301 queues the cancel of an order this session placed.
+
+#include <cstdio>
+#include <cstring>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "db/id_manager.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/wire_records.h"
+
+void CTPAccountWorker::handleCancelOrder(const QKCommand& c, QKResponse& r) {
+  if (trader() == nullptr) {
+    setResponse(r, c.requestId, kResultNotConnected, "trader_api not ready");
+    return;
+  }
+  const auto [front, session] = ownSession();
+  OrderSlot* slot = orderSlots_->findOrderSlot(c.orderRef, front, session);
+  if (slot == nullptr || slot->orderSysId[0] == '\0') {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=%.24s", c.orderRef);
+    setResponse(r, c.requestId, kResultInvalidArgument, msg);
+    return;
+  }
+  const int rc = enqueueCancelRequest(slot->orderSysId, c.contract, c.exchange[0] ? c.exchange : slot->exchangeId);
+  char msg[64];
+  std::snprintf(msg, sizeof msg, "ReqOrderAction rt=%d", rc);
+  setResponse(r, c.requestId, rc == 0 ? kResultOk : kResultSendFailed, msg);
+}
+
+void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
+  if (trader() == nullptr) {
+    setResponse(r, c.requestId, kResultNotConnected, "trader_api not ready");
+    return;
+  }
+  if (account_ == nullptr) {
+    setResponse(r, c.requestId, kResultNotLoggedIn, "");
+    return;
+  }
+  ContractTradeInfo* info = findContractTradeInfo(c.contract);
+  char text[256];
+  char msg[128];
+  if (info == nullptr) {
+    lastErrorText_ = "订单取消 找不到合约信息";
+    std::snprintf(msg, sizeof msg, "contract=%.32s", c.contract);
+    setResponse(r, c.requestId, kResultContractNotFound, msg);
+    return;
+  }
+  if (c.price == 0) {
+    std::snprintf(text, sizeof text, "%s 订单取消 价格为0", c.contract);
+    lastErrorText_ = text;
+    setResponse(r, c.requestId, kResultInvalidArgument, "price=0");
+    return;
+  }
+  if (c.volume == 0) {
+    std::snprintf(text, sizeof text, "%s 订单取消 头寸为0", c.contract);
+    lastErrorText_ = text;
+    setResponse(r, c.requestId, kResultInvalidArgument, "volume=0");
+    return;
+  }
+  const int side = c.direction == 0 ? 1 : -1;
+  if (orderSlots_->hasOppositeInFlight(c.contract, side)) {
+    std::snprintf(text, sizeof text, "%s 反向订单在飞, 防自成交拦截", c.contract);
+    lastErrorText_ = text;
+    setResponse(r, c.requestId, kResultStrategyBusy, "reverse inflight");
+    return;
+  }
+  QKOrderRequest request;
+  std::memset(&request, 0, sizeof request);
+  copyFixedText(request.instrumentId, c.contract);
+  copyFixedText(request.exchangeId, c.exchange[0] ? c.exchange : info->exchange);
+  request.direction = c.direction == 0 ? 0 : 1;
+  request.offsetFlag = c.offsetFlag;
+  request.orderKind = c.orderKind;
+  request.price = c.price;
+  request.volume = c.volume;
+  std::snprintf(request.orderRef, sizeof request.orderRef, "%u", IDManager::instance().nextOrderRef());
+  int rc = gateOrderSend(request, 0, side, true, info, nullptr);
+  if (rc == kSendQueued) rc = 0;
+  if (rc != 0) releaseOrderRef(info, request.orderRef);
+  std::snprintf(msg, sizeof msg, "ReqOrderInsert rt=%d ref=%s", rc, request.orderRef);
+  setResponse(r, c.requestId, rc == 0 ? kResultOk : kResultSendFailed, msg);
+}

@@ -1,0 +1,217 @@
+// The send gate at its edges: 19 messages per rolling second and exchange, 64 waiting orders per
+// contract side, 256 waiting cancels, the close-today downgrade on the close-only exchanges, the
+// pause, the self-trade hold, cancels before orders, and the insert and cancel commands' refusals.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/account_query_thread.h"
+#include "backend/query_thread_fake_trader.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "shared/records/ctp_account.h"
+
+namespace {
+
+int64_t g_clockNs = 1'000'000'000'000;
+int64_t testClock() { return g_clockNs; }
+
+class GateTrader : public QueryFakeTrader {
+ public:
+  std::vector<QKOrderRequest> inserts;
+  std::vector<std::string> cancels;
+  std::vector<std::string> sequence;  // "I:<contract>" and "C:<sys id>" in call order
+  int insertResult = 0;
+  int InsertOrder(const QKOrderRequest& r) override {
+    inserts.push_back(r);
+    sequence.push_back(std::string("I:") + r.instrumentId);
+    return insertResult;
+  }
+  int CancelOrder(const char* sysId, const char*, const char*) override {
+    cancels.emplace_back(sysId);
+    sequence.push_back(std::string("C:") + sysId);
+    return 0;
+  }
+  std::pair<int32_t, int32_t> sessionIds() const override { return {1, 2}; }
+};
+
+struct Gate : ::testing::Test {
+  Gate() {
+    id = std::string("GATE") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    id.resize(std::min<std::size_t>(id.size(), 32));
+    auto* table = new FIX_STRING_OBJECT_POOL_MAP(64);
+    addContract(*table, "rb2410", "SHFE");
+    addContract(*table, "m2501", "DCE");
+    storeAccountContractTable(id.c_str(), table);
+    account = std::make_unique<CTPAccount>();
+    copyFixedText(account->id, id.c_str());
+    worker = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
+    trader = new GateTrader();
+    worker->attachTrader(trader);
+    worker->setSendLimitersOn(true);  // as the set-up does; the test itself drives the gate
+    worker->setSendClockForTest(testClock);
+  }
+  ~Gate() override { worker->clearAll(); }
+
+  static void addContract(FIX_STRING_OBJECT_POOL_MAP& table, const char* code, const char* exchange) {
+    ContractTradeInfo* c = table.findOrAcquire(code);
+    copyFixedText(c->contract, code);
+    copyFixedText(c->exchange, exchange);
+  }
+  QKOrderRequest order(const char* code, int direction, int offset = 0) {
+    QKOrderRequest r;
+    std::memset(&r, 0, sizeof r);
+    copyFixedText(r.instrumentId, code);
+    copyFixedText(r.exchangeId, "");
+    r.direction = direction;
+    r.offsetFlag = offset;
+    r.price = 3500;
+    r.volume = 1;
+    std::snprintf(r.orderRef, sizeof r.orderRef, "%u", ++ref);
+    return r;
+  }
+  int send(const char* code, int direction, int offset = 0, bool inFlight = false) {
+    return worker->gateOrderSend(order(code, direction, offset), 0, direction == 0 ? 1 : -1, inFlight,
+                                 worker->contractInfo(code), nullptr);
+  }
+
+  std::string id;
+  std::unique_ptr<CTPAccount> account;
+  std::unique_ptr<CTPAccountWorker> worker;
+  GateTrader* trader = nullptr;
+  unsigned ref = 1215000000;
+};
+
+TEST_F(Gate, NineteenMessagesPerSecondAndExchangeTheTwentiethWaitsItsTurn) {
+  for (int i = 0; i < 19; ++i) ASSERT_EQ(send("rb2410", 0), 0) << i;
+  EXPECT_EQ(send("rb2410", 0), kSendQueued);
+  EXPECT_EQ(send("m2501", 0), 0) << "another exchange has its own limiter";
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->inserts.size(), 20u) << "still within the second";
+  g_clockNs += 1'000'000'000;
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->inserts.size(), 21u) << "one second after the first it goes";
+  EXPECT_EQ(worker->gate().ordersQueued, 1u);
+}
+
+TEST_F(Gate, SixtyFourWaitPerSideTheNextIsRefused) {
+  for (int i = 0; i < 19; ++i) send("rb2410", 0);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(send("rb2410", 0), kSendQueued) << i;
+  EXPECT_EQ(send("rb2410", 0), kSendNotSent);
+  EXPECT_EQ(worker->gate().queueOverflows, 1u);
+  EXPECT_EQ(send("rb2410", 1), kSendQueued) << "the other side has its own queue";
+}
+
+TEST_F(Gate, TwoHundredFiftySixCancelsWaitTheNextIsRefusedWithItsText) {
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(worker->enqueueCancelRequest("SYS", "rb2410", "SHFE"), 0) << i;
+  EXPECT_EQ(worker->enqueueCancelRequest("SYS257", "rb2410", "SHFE"), -1);
+  EXPECT_EQ(worker->lastErrorText(), "rb2410 撤单队列满(256), 撤单未受理 sysid=SYS257");
+}
+
+TEST_F(Gate, CloseTodayBecomesACloseOnlyWhereTheExchangeKnowsNoOther) {
+  ASSERT_EQ(send("m2501", 1, 2), 0);
+  ASSERT_EQ(send("rb2410", 1, 2), 0);
+  ASSERT_EQ(send("rb2410", 1, 3), 0);
+  ASSERT_EQ(trader->inserts.size(), 3u);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 1) << "DCE: plain close";
+  EXPECT_EQ(trader->inserts[1].offsetFlag, 2) << "SHFE keeps close today";
+  EXPECT_EQ(trader->inserts[2].offsetFlag, 3);
+}
+
+TEST_F(Gate, AStoppingWorkerSendsNothing) {
+  worker->onPause();  // the stop request: sending paused, dispatch frozen
+  EXPECT_EQ(send("rb2410", 0), kSendNotSent);
+  EXPECT_TRUE(trader->inserts.empty());
+}
+
+TEST_F(Gate, AnOrderWaitsWhileTheOppositeSideIsInFlight) {
+  ASSERT_EQ(send("rb2410", 0, 0, /*inFlight=*/true), 0);
+  EXPECT_EQ(send("rb2410", 0), 0) << "the same side goes at once";
+  EXPECT_EQ(send("rb2410", 1), kSendQueued) << "a sell waits for the buy in flight";
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->inserts.size(), 2u);
+  // The buy's first terminal report ends its in-flight count.
+  OrderSlot* slot = worker->orderSlots().findOrderSlot(trader->inserts[0].orderRef, 1, 2);
+  ASSERT_NE(slot, nullptr);
+  worker->orderSlots().finishOrderSlot(*slot);
+  worker->dispatchSendQueues();
+  ASSERT_EQ(trader->inserts.size(), 3u);
+  EXPECT_EQ(trader->inserts[2].direction, 1);
+}
+
+TEST_F(Gate, CancelsGoBeforeTheOrdersWaitingBehindThem) {
+  ASSERT_EQ(worker->enqueueCancelRequest("SYS1", "rb2410", "SHFE"), 0);
+  EXPECT_EQ(send("m2501", 0), kSendQueued) << "an order waits behind a waiting cancel";
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->sequence, (std::vector<std::string>{"C:SYS1", "I:m2501"}));
+}
+
+TEST_F(Gate, AFailedSendGivesItsSlotBackAndFlagsTheLink) {
+  trader->insertResult = -1;
+  EXPECT_EQ(send("rb2410", 1, 1, true), -1);
+  EXPECT_TRUE(worker->traderLinkFault());
+  EXPECT_NE(worker->lastErrorText().find("rb2410 发单被拒 rt=-1"), std::string::npos);
+  EXPECT_EQ(worker->orderSlots().liveSlots(), 0u);
+  EXPECT_FALSE(worker->orderSlots().hasOppositeInFlight("rb2410", 1));
+}
+
+QKCommand command(uint16_t code, const char* contract, int direction, double price, int volume) {
+  QKCommand c;
+  std::memset(&c, 0, sizeof c);
+  c.code = code;
+  c.requestId = 5;
+  copyFixedText(c.contract, contract);
+  c.direction = direction;
+  c.price = price;
+  c.volume = volume;
+  return c;
+}
+
+TEST_F(Gate, InsertCommandRefusals) {
+  struct Case {
+    const char* contract;
+    double price;
+    int volume;
+    int32_t result;
+    const char* message;
+  } cases[] = {
+      {"zz9999", 3500, 1, kResultContractNotFound, "contract=zz9999"},
+      {"rb2410", 0, 1, kResultInvalidArgument, "price=0"},
+      {"rb2410", 3500, 0, kResultInvalidArgument, "volume=0"},
+  };
+  for (const Case& k : cases) {
+    QKCommand c = command(302, k.contract, 0, k.price, k.volume);
+    FixedObjectPool none(1, 8);
+    worker->onCommand(c, none);
+    QKResponse r;
+    ASSERT_TRUE(worker->readResponse(r));
+    EXPECT_EQ(r.result, k.result) << k.contract;
+    EXPECT_STREQ(r.message, k.message);
+  }
+  EXPECT_EQ(worker->lastErrorText(), "rb2410 订单取消 头寸为0");
+  // A buy in flight: the sell command is refused by the self-trade guard.
+  QKCommand buy = command(302, "rb2410", 0, 3500, 1);
+  FixedObjectPool none(1, 8);
+  worker->onCommand(buy, none);
+  QKResponse r;
+  ASSERT_TRUE(worker->readResponse(r));
+  EXPECT_EQ(r.result, kResultOk);
+  QKCommand sell = command(302, "rb2410", 1, 3500, 1);
+  worker->onCommand(sell, none);
+  ASSERT_TRUE(worker->readResponse(r));
+  EXPECT_EQ(r.result, kResultStrategyBusy);
+  EXPECT_STREQ(r.message, "reverse inflight");
+  // Cancel of an order the exchange has not numbered yet.
+  QKCommand cancel = command(301, "rb2410", 0, 0, 0);
+  copyFixedText(cancel.orderRef, trader->inserts.back().orderRef);
+  worker->onCommand(cancel, none);
+  ASSERT_TRUE(worker->readResponse(r));
+  EXPECT_EQ(r.result, kResultInvalidArgument);
+}
+
+}  // namespace
