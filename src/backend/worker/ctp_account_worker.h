@@ -152,6 +152,15 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int enqueueCancelRequest(const char* orderSysId, const char* instrument, const char* exchange);
   bool tryAcquireSendSlot(const char* exchangeId);
   void dispatchSendQueues();
+  // Order sending (a strategy's leg orders; a trigger line's own orders): 0 sent, -121 queued (a
+  // trigger line's queued order answers 0), -1/-2/-3/-110/-111 refused, else the gate's or adapter's
+  // code; the reason of a refusal is in lastErrorText.
+  int sendOrderQK(uint32_t orderRef, StrategyBatchOrder* batch, StrategyBatchLegOrder* leg, ContractTradeInfo* info,
+                  double price, int direction, int action, int priceMode, int volume);
+  int sendTriggerLineOrder(uint32_t orderRef, StrategyTriggerLine* line, ContractTradeInfo* info, double price,
+                           int direction, int action, int fillAndKill, int volume);
+  // True when an open order of the contract must be refused now (the reason in lastErrorText).
+  bool checkNoOpenBeforeClose(const ContractTradeInfo* info);
   // Undoes the order slot registered for a reference of this session that will not be sent after all.
   void releaseOrderRef(ContractTradeInfo* info, const char* orderRef);
   const SendGateTables& gate() const noexcept { return *gate_; }

@@ -12,6 +12,7 @@
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/no_open_window.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "shared/records/ctp_account.h"
@@ -212,6 +213,57 @@ TEST_F(Gate, InsertCommandRefusals) {
   worker->onCommand(cancel, none);
   ASSERT_TRUE(worker->readResponse(r));
   EXPECT_EQ(r.result, kResultInvalidArgument);
+}
+
+TEST(NoOpenWindow, TheMinutesBeforeEachBoundary) {
+  struct Case {
+    bool financial;
+    int dayClose, nightClose, now, minutes;
+    bool refused;
+  } cases[] = {
+      {false, 1500, -1, 1454, 5, false}, {false, 1500, -1, 1455, 5, true},  {false, 1500, -1, 1459, 5, true},
+      {false, 1500, -1, 1500, 5, false}, {false, 1500, -1, 1010, 5, true},  {false, 1500, -1, 1014, 5, true},
+      {false, 1500, -1, 1015, 5, false}, {true, 1515, -1, 1012, 5, false},  {true, 1515, -1, 1125, 5, true},
+      {false, 1500, 100, 50, 10, true},  {false, 1500, 100, 59, 10, true},  {false, 1500, 100, 100, 10, false},
+      {false, 1500, 0, 2355, 5, true},   {false, 1500, 0, 2359, 5, true},   {false, 1500, 0, 0, 5, false},
+      {false, 1500, -1, 1457, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(isNoOpenWindow(c.financial, c.dayClose, c.nightClose, c.now, c.minutes), c.refused)
+        << "now " << c.now << " night close " << c.nightClose << " financial " << c.financial;
+}
+
+TEST_F(Gate, StrategyOrdersAreCheckedBuiltAndRoundedToTheTick) {
+  ContractTradeInfo* rb = worker->contractInfo("rb2410");
+  rb->minTick = 0.005;
+  auto batch = std::make_unique<StrategyBatchOrder>();
+  auto strategy = std::make_unique<FutureStrategy>();
+  strategy->sequence = 4;
+  batch->pStrategy = strategy.get();
+  batch->id = 77;
+  auto leg = std::make_unique<StrategyBatchLegOrder>();
+  leg->id = 9;
+  EXPECT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), nullptr, 10, 1, 0, 1, 1), -1);
+  EXPECT_EQ(worker->lastErrorText(), "策略[4] 批[77] 订单取消 找不到合约信息");
+  EXPECT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), rb, 0, 1, 0, 1, 1), -1);
+  EXPECT_EQ(worker->lastErrorText(), "策略[4] 批[77] rb2410 订单取消 价格为0");
+  EXPECT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), rb, 10, 1, 0, 1, 0), -2);
+  ASSERT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), rb, 10.003, 1, 4, 1, 2), 0);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_DOUBLE_EQ(trader->inserts[0].price, 10.005);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 3) << "action 4: close yesterday";
+  EXPECT_EQ(trader->inserts[0].direction, 0);
+  EXPECT_STREQ(leg->order_ref, trader->inserts[0].orderRef);
+  // The buy counts in flight (aggressive price): a sell leg is refused by the self-trade guard.
+  EXPECT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), rb, 10, -1, 1, 1, 1), kSendSelfTrade);
+  EXPECT_EQ(worker->lastErrorText(), "策略[4] 批[77] rb2410 反向订单在飞, 防自成交拦截");
+  // A queued trigger-line order answers 0, a queued leg order -121.
+  for (int i = 0; i < 19; ++i) send("rb2410", 0);
+  auto line = std::make_unique<StrategyTriggerLine>();
+  EXPECT_EQ(worker->sendTriggerLineOrder(++ref, line.get(), rb, 3500, 1, 0, 0, 1), 0);
+  EXPECT_EQ(worker->sendOrderQK(++ref, batch.get(), leg.get(), rb, 10, 1, 0, 2, 1), kSendQueued);
+  EXPECT_EQ(worker->sendTriggerLineOrder(++ref, line.get(), rb, 0, 1, 0, 0, 1), -1);
+  EXPECT_EQ(worker->lastErrorText(), "订单取消 price == 0.");
 }
 
 }  // namespace
