@@ -172,6 +172,16 @@ TEST_F(GdiRules, ClipsAndSavedStates) {
     rg.dc->FillRect(RECT{0, 0, 40, 40}, blue);
     EXPECT_EQ(rg.count(kBlue), 200);
     EXPECT_EQ(rg.dc->GetPixel(15, 15), CLR_INVALID);  // outside the clip
+    RECT rbox{};
+    EXPECT_EQ(GetRgnBox(both, &rbox), COMPLEXREGION);
+    EXPECT_EQ(rbox, (RECT{0, 0, 30, 30}));
+    EXPECT_EQ(GdiCast<Region>(both)->rects().size(), 2u);
+    EXPECT_TRUE(PtInRegion(both, 25, 25));
+    EXPECT_FALSE(PtInRegion(both, 15, 15));
+    EXPECT_EQ(OffsetRgn(both, 5, 0), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(both, 12, 5));
+    HGDIOBJ none = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(none, a, b, RGN_AND), NULLREGION);
 }
 
 TEST_F(GdiRules, MemoryDcBlitsAndBlends) {
@@ -215,6 +225,19 @@ TEST_F(GdiRules, MemoryDcBlitsAndBlends) {
     EXPECT_NEAR(GetRValue(c), 127, 2);
     EXPECT_NEAR(GetGValue(c), 127, 2);
     EXPECT_EQ(GetBValue(c), 255);
+
+    // Stretching: each source pixel becomes a 2 × 2 block without smoothing.
+    Canvas st(8, 8);
+    auto two = DC::CreateCompatibleDC(nullptr);
+    two->SelectObject(CreateCompatibleBitmap(*st.dc, 2, 1));
+    two->SetPixel(0, 0, kRed);
+    two->SetPixel(1, 0, kBlue);
+    st.dc->SetStretchBltMode(COLORONCOLOR);
+    EXPECT_TRUE(st.dc->StretchBlt(0, 0, 4, 2, *two, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(st.at(1, 1), kRed);
+    EXPECT_EQ(st.at(2, 0), kBlue);
+    EXPECT_EQ(st.at(4, 0), kWhite);
+    EXPECT_EQ(st.count(kRed), 4);
 
     // A memory DC without a bitmap draws nothing and reads nothing.
     auto empty = DC::CreateCompatibleDC(nullptr);
