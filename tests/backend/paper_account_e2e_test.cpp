@@ -37,6 +37,7 @@
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
 
 #ifndef KS_SOURCE_DIR
@@ -309,6 +310,136 @@ TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
     EXPECT_LE(threadsAfter, threadsBefore) << "a thread outlived the shut-down";
   }
 
+  installStreamPublisher(nullptr);
+  installAccountWorkerServices({});
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
+  g_observed = nullptr;
+}
+
+// A line of the built-in tick layout for rb2410 at a time and price (also its pre-settlement price).
+std::string rbLine(const char* time, double last, int volume) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "0,rb2410,0,20240610,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
+                "%.1f",
+                time, last, volume, last + 1, last - 1, last);
+  return buf;
+}
+
+// Starts PAPERCTP through the lifecycle command, waits for the login and the replay of the configured
+// file, and returns the worker's trader adapter.
+QKTraderApi* startPaperAccount(Observed& observed) {
+  observed.update([&] { observed.eventCodes.clear(); });
+  EXPECT_EQ(lifecycle(120).result, 0);
+  EXPECT_TRUE(observed.waitFor([&] { return !observed.eventCodes.empty() && observed.eventCodes.back() == 110; }));
+  EXPECT_TRUE(pollFor([] { return PaperWorker::attached.load() != nullptr; }));
+  const std::shared_ptr<QKMdApi> link = marketDataLink(4);
+  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+  EXPECT_NE(replay, nullptr);
+  if (replay) {
+    EXPECT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  }
+  joinFinishedLoginThreadsForTest();
+  return PaperWorker::attached.load();
+}
+
+// A user's two days on the paper account with the books kept over restarts: Monday's replay and a
+// buy, then the night session that opens the next trading day (which settles Monday), then the program
+// ends. Started again, the back end finds the lot as yesterday's and Monday's statement.
+TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYesterdaysLots) {
+  TestDir root;
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root.path() / "data" / "paperctp");
+  std::filesystem::create_directories(root.path() / "db");
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const std::string dayCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  const std::string nightCsv = (root.path() / "data" / "paperctp" / "night.csv").string();
+  root.write("data/paperctp/night.csv", rbLine("21:00:00", 3480, 500000) + "\n" + rbLine("23:00:00", 3485, 500010) +
+                                            "\n" + rbLine("00:30:00", 3490, 500020) + "\n");
+  root.write("conf/backend.json", R"({"node_id": "e2e", "paperctp": {"enable": true, "tick_csv": ")" + dayCsv +
+                                      R"(", "speed_x100": 0, "reset_on_login": false, "initial_balance": 1000000}})");
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "paper-e2e-passphrase", 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  paperCTP::resetPaperProcessState();
+
+  Observed observed;
+  g_observed = &observed;
+  AccountWorkerServices services;
+  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
+    return new PaperWorker(static_cast<uint8_t>(a.exchange_type));
+  };
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  installAccountWorkerServices(services);
+  installStreamPublisher([&observed](const StreamEvent& ev) {
+    if (ev.type != 4 || std::strcmp(ev.key, kPaperAccountId) != 0 || ev.code != 110) return;
+    observed.update([&] { observed.eventCodes.push_back(ev.code); });
+  });
+  const std::string db = (root.path() / "db" / "tamsilk.db").string();
+
+  // Day one: the sample day's replay, one lot bought at the last ask.
+  bootstrap(db);
+  QKTraderApi* trader = startPaperAccount(observed);
+  ASSERT_NE(trader, nullptr);
+  const std::string day = paperCTP::currentTradingDay();
+  ASSERT_EQ(trader->InsertOrder(limitBuy(3480)), 0);
+  ASSERT_TRUE(observed.waitFor([&] { return !observed.trades.empty(); }));
+  // The night session: the next trading day begins, the day is settled first.
+  {
+    const std::shared_ptr<QKMdApi> link = marketDataLink(4);
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(replay->setSource(nightCsv.c_str(), nullptr));
+    replay->startReplay();
+    ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  }
+  const std::string next = paperCTP::currentTradingDay();
+  EXPECT_GT(next, day);
+  EXPECT_EQ(lifecycle(121).result, 0);
+  backendShutdown();
+
+  // The program starts again: a new process finds the books where the last one left them.
+  paperCTP::resetPaperProcessState();
+  observed.update([&] {
+    observed.trades.clear();
+    observed.positions.clear();
+    observed.positionsDone = false;
+  });
+  bootstrap(db);
+  trader = startPaperAccount(observed);
+  ASSERT_NE(trader, nullptr);
+  EXPECT_EQ(paperCTP::currentTradingDay(), next);
+  ASSERT_EQ(trader->QueryPositions("", -1), 0);
+  ASSERT_TRUE(observed.waitFor([&] { return observed.positionsDone; }));
+  {
+    std::lock_guard<std::mutex> lock(observed.mutex);
+    int yesterday = 0;
+    for (const auto& p : observed.positions)
+      if (std::strcmp(p.InstrumentID, "rb2410") == 0 && p.direction == 0) yesterday += p.YdPosition;
+    EXPECT_EQ(yesterday, 1) << "the lot bought on the first day is yesterday's";
+  }
+  std::vector<paperCTP::SqlRow> statements;
+  ASSERT_TRUE(paperCTP::paperStore().Select("SELECT TradingDay FROM 'SettlementData';", statements));
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_EQ(statements[0]["TradingDay"], day);
+
+  EXPECT_EQ(lifecycle(121).result, 0);
+  backendShutdown();
   installStreamPublisher(nullptr);
   installAccountWorkerServices({});
   resetAccountLifecycleForTest();
