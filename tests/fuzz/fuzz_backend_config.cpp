@@ -15,8 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("kestrune-fuzz-cfg-" + std::to_string(std::random_device{}()));
-  static const bool made = std::filesystem::create_directories(root / "conf") || true;
-  (void)made;
+  // The folder is made once and removed when the run ends.
+  static const struct Folder {
+    explicit Folder(const std::filesystem::path& p) : path(p) { std::filesystem::create_directories(p / "conf"); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+  } folder(root);
   std::FILE* f = std::fopen((root / "conf" / "backend.json").c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
