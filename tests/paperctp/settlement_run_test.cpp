@@ -581,4 +581,23 @@ TEST_F(SettlementDay, StaleBooksAreSettledAtStart) {
   EXPECT_STREQ(pos[0].TradingDay, today.c_str());
 }
 
+// The timer's settlement (real-time mode, at the settlement time) ends the day's orders too.
+TEST_F(SettlementDay, TheTimersSettlementEndsTheDaysOrders) {
+  localRunningMode.store(REALTIME_MODE);
+  setCurrentTradingDay(kDay);
+  login();
+  static_cast<CPaperTraderApi*>(api)->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  place("rb2410", "SHFE", '0', '0', 3400, 2);  // freezes 2 x 3500
+  EXPECT_NEAR(funds().FrozenMargin, 7000, 1e-6);
+  LocalSettlement settlement(LocalSettlement::Options{0, false});
+  ASSERT_TRUE(settlement.doSettlement().ok);
+  spi->drain();
+  const auto orders = latestOrders();
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders.begin()->second.OrderStatus, '5');
+  EXPECT_NEAR(funds().FrozenMargin, 0, 1e-6);
+  const auto stored = rowsOf("CThostFtdcOrderField", " WHERE OrderStatus IN ('1', '3', 'a', 'b')");
+  EXPECT_TRUE(stored.empty()) << "no order of the settled day stays live in the store";
+}
+
 }  // namespace
