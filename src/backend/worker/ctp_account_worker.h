@@ -45,6 +45,7 @@ struct ContractTradeInfo;
 class AccountQueryThread;
 class AsyncLogFile;
 class CommissionRefreshThread;
+class CTPAccountWorker;
 class FIX_STRING_OBJECT_POOL_MAP;
 class ProgramDatabase;
 class QKTraderApi;
@@ -59,6 +60,12 @@ class WorkerEngineHooks {
   virtual void sendNextPlannedLeg(StrategyBatchOrder& batch, int flag) { (void)batch; (void)flag; }
   // The result of a stock-option combination action, with the object that requested it (or none).
   virtual void onCombActionResult(const QKCombAction& action, void* owner) { (void)action; (void)owner; }
+  // A fill of a strategy's leg order with the lots the ledger closed against today's and yesterday's
+  // segments. The default counts the lots and moves the leg order (part fill or full fill).
+  virtual void onLegFill(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKTradeData& trade,
+                         int closedToday, int closedYesterday);
+  // A fill of a trigger line's own order.
+  virtual void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) { (void)line; (void)trade; }
 };
 
 // Periodic stage numbers (the sub-stage byte while the periodic work runs).
@@ -204,6 +211,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   uint64_t droppedLogLines() const noexcept { return droppedLogLines_; }
   uint64_t forcedStops() const noexcept { return forcedStops_; }
   uint64_t responsesLost() const noexcept { return responsesLost_; }
+  // Contracts that traded while missing from the account's contract table.
+  bool contractFlaggedMissing(const char* code) const { return missingContracts_.count(code ? code : "") != 0; }
   bool tradeArrived() const noexcept { return tradeArrived_.load(std::memory_order_acquire) != 0; }
 
   // Broker-thread side of a dropped report (full pool or ring): counted, and a re-query of orders
@@ -223,6 +232,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int64_t wallSeconds() const noexcept;
   ContractTradeInfo* findContractTradeInfo(const char* code);
   void applyTrade(QKTradeData& trade);
+  void applyTradeToContractPositions(const QKTradeData& trade, ContractTradeInfo& info);
   void applyOrderToSlots(const QKOrderData& order);
   void bookOrder(QKOrderData& order);
   bool respond(const QKResponse& response);
@@ -269,6 +279,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<SendGateTables, GateDeleter> gate_;
   int64_t (*sendClock_)() = nullptr;
   std::unordered_set<int64_t> fullSnapshotSubscriptions_;
+  std::unordered_set<std::string> missingContracts_;
   std::unordered_map<std::string, void*> combActionOwners_;
   WorkerEngineHooks defaultHooks_;
   WorkerEngineHooks* hooks_ = &defaultHooks_;

@@ -59,16 +59,6 @@ void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) {
   applyTrade(trade);
 }
 
-void CTPAccountWorker::applyTrade(QKTradeData& trade) {
-  if (account_ != nullptr) copyFixedText(trade.reserved0, account_->id);
-  // The trade returns the closing volume its order held.
-  if (OrderSlot* slot = orderSlots_->findSlotByOrderSysId(trade.OrderSysID, trade.ExchangeID))
-    orderSlots_->releaseFrozenVolume(*slot, trade.Volume);
-  trades_.push_back(trade);
-  emitTrade(*this, trade);
-  tradeArrived_.store(1, std::memory_order_release);
-}
-
 void CTPAccountWorker::applyOrderToSlots(const QKOrderData& order) {
   OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, order.FrontID, order.SessionID);
   if (slot == nullptr && order.offsetFlag != 0 && !isTerminalOrderStatus(order.status)) {

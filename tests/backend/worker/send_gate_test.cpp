@@ -266,4 +266,72 @@ TEST_F(Gate, StrategyOrdersAreCheckedBuiltAndRoundedToTheTick) {
   EXPECT_EQ(worker->lastErrorText(), "订单取消 price == 0.");
 }
 
+
+QKTradeData tradeOf(const char* code, int direction, int offset, int volume, const char* sysId = "") {
+  QKTradeData t;
+  std::memset(&t, 0, sizeof t);
+  copyFixedText(t.InstrumentID, code);
+  copyFixedText(t.ExchangeID, "SHFE");
+  copyFixedText(t.TradeID, "T1");
+  copyFixedText(t.OrderSysID, sysId);
+  t.direction = direction;
+  t.offsetFlag = offset;
+  t.Volume = volume;
+  t.Price = 3500;
+  return t;
+}
+
+TEST_F(Gate, TradesMoveThePositionCountersWhichNeverGoBelowZero) {
+  ContractTradeInfo* rb = worker->contractInfo("rb2410");
+  rb->ydShortLots = 3;
+  rb->tdShortLots = 4;
+  FixedObjectPool none(1, 8);
+  QKTradeData close = tradeOf("rb2410", 0, 1, 5);
+  worker->onTrade(close, none);
+  EXPECT_EQ(rb->ydShortLots, 0);
+  EXPECT_EQ(rb->tdShortLots, 2) << "yesterday's lots first, the rest from today's";
+  QKTradeData closeToday = tradeOf("rb2410", 1, 2, 2);  // no long position at all
+  worker->onTrade(closeToday, none);
+  EXPECT_EQ(rb->tdLongLots, 0);
+  EXPECT_EQ(rb->ydLongLots, 0);
+  QKTradeData open = tradeOf("rb2410", 0, 0, 2);
+  worker->onTrade(open, none);
+  EXPECT_EQ(rb->tdLongLots, 2);
+  EXPECT_EQ(worker->tradeCount(), 3u);
+}
+
+TEST_F(Gate, ATradeOfAContractMissingFromTheTableIsKeptSentAndFlagged) {
+  worker->setEventSinkAttached(true);
+  FixedObjectPool none(1, 8);
+  QKTradeData t = tradeOf("zz9999", 0, 0, 1);
+  worker->onTrade(t, none);
+  EXPECT_EQ(worker->tradeCount(), 1u);
+  EXPECT_TRUE(worker->contractFlaggedMissing("zz9999"));
+  bool sent = false;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    if (ev->type == 3) sent = true;
+    worker->popOutboundEvent();
+  }
+  EXPECT_TRUE(sent);
+}
+
+TEST_F(Gate, APartFillOfAClosingOrderReturnsItsFrozenLotsAndTheLastFillEndsItsFlight) {
+  ASSERT_EQ(send("rb2410", 1, 1, /*inFlight=*/true), 0);
+  OrderSlot* slot = worker->orderSlots().findOrderSlot(trader->inserts[0].orderRef, 1, 2);
+  ASSERT_NE(slot, nullptr);
+  worker->orderSlots().indexOrderSysId("SYS-C", "SHFE", static_cast<uint32_t>(worker->orderSlots().slotNumber(slot)));
+  worker->orderSlots().releaseFrozenVolume(*slot, 0);
+  slot->volume = 10;
+  worker->orderSlots().freezeClosingVolume(*slot, 9);  // 10 lots held in all
+  FixedObjectPool none(1, 8);
+  QKTradeData first = tradeOf("rb2410", 1, 1, 4, "SYS-C");
+  worker->onTrade(first, none);
+  EXPECT_EQ(slot->frozen, 6);
+  EXPECT_TRUE(worker->orderSlots().hasOppositeInFlight("rb2410", 1)) << "still working";
+  QKTradeData last = tradeOf("rb2410", 1, 1, 6, "SYS-C");
+  worker->onTrade(last, none);
+  EXPECT_EQ(slot->frozen, 0);
+  EXPECT_FALSE(worker->orderSlots().hasOppositeInFlight("rb2410", 1));
+}
+
 }  // namespace
