@@ -299,10 +299,27 @@ void Device3D::Impl::raster(const ScreenVertex& a, const ScreenVertex& b, const 
         const int64_t s0 = e0.a * 256, s1 = e1.a * 256, s2 = e2.a * 256;
         uint32_t* row = reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(y) * static_cast<size_t>(stridePx);
         float* zrow = zbuf != nullptr ? zbuf + static_cast<size_t>(y) * static_cast<size_t>(W) : nullptr;
+        // The span of the row inside all three edges, found from the edge functions at its start.
+        int64_t kmin = 0, kmax = x1 - x0 - 1;
+        auto limit = [&](int64_t w, int64_t step) {
+            if (step > 0) {
+                if (w < 0) kmin = std::max(kmin, (-w + step - 1) / step);
+            } else if (step < 0) {
+                kmax = w < 0 ? -1 : std::min(kmax, w / -step);
+            } else if (w < 0) {
+                kmax = -1;
+            }
+        };
+        limit(w0, s0);
+        limit(w1, s1);
+        limit(w2, s2);
+        if (kmin > kmax) continue;
+        w0 += s0 * kmin;
+        w1 += s1 * kmin;
+        w2 += s2 * kmin;
         bool rowReady = false;
         int xr = x0;
-        for (int x = x0; x < x1; ++x, w0 += s0, w1 += s1, w2 += s2) {
-            if ((w0 | w1 | w2) < 0) continue;
+        for (int x = x0 + static_cast<int>(kmin); x <= x0 + static_cast<int>(kmax); ++x, w0 += s0, w1 += s1, w2 += s2) {
             if (!planes) {
                 for (int i = 0; i < nAttr; ++i) dfdx[i] = (f0[i] - f2[i]) * dl0 + (f1[i] - f2[i]) * dl1;
                 planes = true;
