@@ -1,5 +1,6 @@
 #include "app/plain_main_frame.h"
 
+#include "contract/frontend_services.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
@@ -22,6 +23,11 @@ class PlainMainFrame final : public Window {
     if (m == WM_CLOSE) {
       if (onClose_) onClose_();
       destroyWindow();
+      return 0;
+    }
+    if (m == tillerbay::kUiNoticeMessage) {
+      // No notice pane yet: the notice is taken and freed.
+      delete reinterpret_cast<tillerbay::UiNotice*>(l);
       return 0;
     }
     if (m == WM_DESTROY) PostQuitMessage(0);

@@ -1,7 +1,7 @@
 #pragma once
 // The top-level window that stands in for the main frame until the main frame is built: an empty,
 // maximised window titled "Kestrune". Closing it runs the handler given (the staged shut-down), then
-// destroys the window and ends the message loop.
+// destroys the window and ends the message loop. Notices posted to it (0xC00) are freed unread.
 
 #include <functional>
 

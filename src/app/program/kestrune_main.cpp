@@ -1,0 +1,73 @@
+// The kestrune program: the UI layer on this thread, the application object's start-up, the message
+// loop, and the application's exit. With --smoke-run it starts, waits until the back end runs, the main
+// window exists and the simulated account has logged in, then closes the main window (the staged
+// shut-down) and ends: exit code 0 when all of that happened within the time allowed.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/kestrune_app.h"
+#include "app/window_system_bindings.h"
+#include "backend/account_lifecycle.h"
+#include "backend/backend_bootstrap.h"
+#include "platform/os/clock.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr const char* kSmokeSwitch = "--smoke-run";
+constexpr int kSmokeLimitMs = 60'000;
+
+bool smokeReady(const KestruneApp& app) {
+  return backendBooted() && platform::ui::IsWindow(app.mainWindow()) && getAccountRunState(kPaperAccountId) == 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool smoke = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], kSmokeSwitch) == 0) {
+      smoke = true;
+      continue;
+    }
+    args.emplace_back(argv[i]);
+  }
+  if (platform::ui::InitUi(argc, argv) != 0) {
+    std::fprintf(stderr, "kestrune: the user interface could not be started\n");
+    return 1;
+  }
+  KestruneApp app;
+  installWindowSystemBindings([&app] { return app.mainWindow(); });
+
+  if (!app.initInstance(args)) {
+    const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";
+    app.exitInstance();
+    if (smoke || workstation) std::fprintf(stderr, "kestrune: start-up ended without a main window\n");
+    return workstation ? 1 : (app.modeResult() == 0 ? 0 : 1);
+  }
+
+  int code = 0;
+  if (smoke) {
+    const int64_t deadline = platform::os::steadyMs() + kSmokeLimitMs;
+    while (!smokeReady(app) && platform::os::steadyMs() < deadline) platform::ui::PumpMessageTimeout(20);
+    const bool ready = smokeReady(app);
+    std::fprintf(stderr, "kestrune smoke run: back end %s, main window %s, %s %s\n", backendBooted() ? "up" : "down",
+                 platform::ui::IsWindow(app.mainWindow()) ? "shown" : "missing", kPaperAccountId,
+                 getAccountRunState(kPaperAccountId) == 2 ? "logged in" : "not logged in");
+    if (platform::ui::IsWindow(app.mainWindow()))
+      platform::ui::SendMessage(app.mainWindow(), platform::ui::WM_CLOSE, 0, 0);
+    code = ready ? 0 : 1;
+  } else {
+    platform::ui::RunMessageLoop();
+  }
+  app.exitInstance();
+  if (smoke) std::fprintf(stderr, "kestrune smoke run: %s\n", code == 0 ? "shut down cleanly" : "FAILED");
+  return code;
+}

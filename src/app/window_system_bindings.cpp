@@ -1,0 +1,53 @@
+#include "app/window_system_bindings.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/command_result_notice.h"
+#include "app/tracked_timers.h"
+#include "app/ui_scale.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/timers.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace platform::ui;
+
+HWND toHwnd(const void* window) { return static_cast<HWND>(const_cast<void*>(window)); }
+
+void releaseNotice(WPARAM, LPARAM l) { delete reinterpret_cast<UiNotice*>(l); }
+
+}  // namespace
+
+void installWindowSystemBindings(std::function<HWND()> mainWindow) {
+  UiScaleWindowSystem scale;
+  scale.systemDpi = [] { return static_cast<uint32_t>(GetDpiForSystem()); };
+  scale.currentMessageWindow = []() -> UiScaleWindow {
+    const MSG* m = CurrentMessage();
+    return m ? static_cast<UiScaleWindow>(m->hwnd) : nullptr;
+  };
+  scale.rootWindowDpi = [](UiScaleWindow w) -> uint32_t {
+    const HWND root = GetAncestor(toHwnd(w), GA_ROOT);
+    return root ? static_cast<uint32_t>(GetDpiForWindow(root)) : 0;
+  };
+  installUiScaleWindowSystem(scale);
+
+  TimerSystem timers;
+  timers.setTimer = [](TimerWindow w, uintptr_t id, uint32_t ms) { return SetTimer(toHwnd(w), id, ms); };
+  timers.killTimer = [](TimerWindow w, uintptr_t id) { KillTimer(toHwnd(w), id); };
+  installTimerSystem(timers);
+
+  SetPostedPayloadReleaser(tillerbay::kUiNoticeMessage, &releaseNotice);
+  NoticeServices notices = noticeServices();
+  notices.postToMainWindow = [mainWindow](std::unique_ptr<UiNotice>& notice) {
+    const HWND target = mainWindow ? mainWindow() : nullptr;
+    if (target == nullptr || !IsWindow(target)) return false;
+    if (!PostMessage(target, tillerbay::kUiNoticeMessage, 0, reinterpret_cast<LPARAM>(notice.get()))) return false;
+    notice.release();  // the receiver frees it
+    return true;
+  };
+  installNoticeServices(notices);
+}
