@@ -233,7 +233,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   ContractTradeInfo* findContractTradeInfo(const char* code);
   void applyTrade(QKTradeData& trade);
   void applyTradeToContractPositions(const QKTradeData& trade, ContractTradeInfo& info);
-  void applyOrderToSlots(const QKOrderData& order);
+  void onOrderReport(QKOrderData& order);
+  void settleOrderSlotOnEnd(OrderSlot& slot, const QKOrderData& order);
+  void freeSlotWhenSettled(OrderSlot& slot);
+  void noteSlotTrade(OrderSlot& slot, int32_t volume);
   void bookOrder(QKOrderData& order);
   bool respond(const QKResponse& response);
   void applyRequeriedReports();

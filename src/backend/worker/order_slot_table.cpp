@@ -99,6 +99,9 @@ OrderSlot* OrderSlotTable::registerOrderSlot(const char* orderRef, int32_t front
     if (slot->orderSysId[0]) removeSysIdCell(slot->orderSysId, slot->exchangeId);
     slot->orderSysId[0] = '\0';
     slot->exchangeId[0] = '\0';
+    slot->ended = 0;
+    slot->tradedExpected = slot->tradedSeen = 0;
+    std::memset(slot->counted, 0, sizeof slot->counted);
   } else {
     uint32_t i = static_cast<uint32_t>(key) & kSlotMask;
     for (uint32_t n = 0; n < kOrderSlotCount; ++n, i = (i + 1) & kSlotMask) {

@@ -57,8 +57,11 @@ struct OrderSlot {
   char orderSysId[21];
   char exchangeId[9];
   char contractCode[33];
-  char pad[1];
+  uint8_t ended;   // a final order report arrived
   int32_t frozen;  // closing volume this order still holds in its bucket
+  int32_t tradedExpected;  // traded lots of the final report
+  int32_t tradedSeen;      // traded lots whose trade reports arrived
+  uint8_t counted[3];      // message-volume flags of an order that is no leg order: order, fill, cancel
 };
 
 // Where the frozen-volume lines go (the back end's total log in the worker; tests capture them).

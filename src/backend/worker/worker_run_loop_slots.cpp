@@ -22,11 +22,6 @@
 
 namespace {
 
-bool isTerminalOrderStatus(int32_t s) {
-  return s == order_status::AllTraded || s == order_status::Cancelled || s == order_status::PartCancelled ||
-         s == order_status::Rejected;
-}
-
 constexpr int64_t kResponseWaitNs = 1'000'000'000;  // a full response ring is waited on for 1 s
 
 }  // namespace
@@ -59,23 +54,6 @@ void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) {
   applyTrade(trade);
 }
 
-void CTPAccountWorker::applyOrderToSlots(const QKOrderData& order) {
-  OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, order.FrontID, order.SessionID);
-  if (slot == nullptr && order.offsetFlag != 0 && !isTerminalOrderStatus(order.status)) {
-    // A closing order placed outside the program: its volume is frozen while it works.
-    ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
-    slot = orderSlots_->registerOrderSlot(order.OrderRef, order.FrontID, order.SessionID, 0, nullptr, info,
-                                          order.InstrumentID, order.direction == 0 ? 1 : -1,
-                                          order.VolumeTotalOriginal - order.VolumeTraded, false, order.offsetFlag);
-  }
-  if (slot == nullptr) return;
-  if (order.OrderSysID[0]) {
-    const int32_t n = orderSlots_->slotNumber(slot);
-    if (n >= 0) orderSlots_->indexOrderSysId(order.OrderSysID, order.ExchangeID, static_cast<uint32_t>(n));
-  }
-  if (isTerminalOrderStatus(order.status)) orderSlots_->finishOrderSlot(*slot);
-}
-
 void CTPAccountWorker::bookOrder(QKOrderData& order) {
   if (account_ != nullptr) copyFixedText(order.reserved0, account_->id);
   orderBook_[orderBookKey(order.FrontID, order.SessionID, order.OrderRef)] = order;
@@ -84,8 +62,7 @@ void CTPAccountWorker::bookOrder(QKOrderData& order) {
 
 void CTPAccountWorker::onOrder(QKOrderData& order, FixedObjectPool&) {
   if (injectDropOrder(order, accountLog_.get())) return;
-  applyOrderToSlots(order);
-  bookOrder(order);
+  onOrderReport(order);
 }
 
 void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) {
@@ -200,8 +177,7 @@ void CTPAccountWorker::applyRequeriedReports() {
   for (QKOrderData& o : orders) {
     const auto it = orderBook_.find(orderBookKey(o.FrontID, o.SessionID, o.OrderRef));
     if (it != orderBook_.end() && it->second.status == o.status && it->second.VolumeTraded == o.VolumeTraded) continue;
-    applyOrderToSlots(o);
-    bookOrder(o);
+    onOrderReport(o);
   }
   reportRequeryInFlight_.store(0, std::memory_order_release);
 }

@@ -149,6 +149,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
     slot->volume -= trade.Volume;
     orderSlots_->releaseFrozenVolume(*slot, trade.Volume);
     if (slot->volume <= 0) orderSlots_->clearInFlight(*slot);
+    noteSlotTrade(*slot, trade.Volume);
   }
   trades_.push_back(trade);
   tradeArrived_.store(1, std::memory_order_release);

@@ -111,10 +111,15 @@ TEST(CtpAccountWorker, DescriptorsReachTheSlotsAndStaleHandlesReachNothing) {
   EXPECT_EQ(w->orderBookSize(), 1u) << "only the current handle reached the order slot";
   EXPECT_NE(w->findBookedOrder(1, 2, "1215000001"), nullptr);
   EXPECT_EQ(g_order_pool->freeCount(), freeBefore) << "the slot went back after dispatch";
-  const StreamEvent* ev = w->peekOutboundEvent();
-  ASSERT_NE(ev, nullptr);
-  EXPECT_EQ(ev->type, 2);
-  EXPECT_EQ(ev->payloadLength, 704);
+  int orderEvents = 0;
+  while (const StreamEvent* ev = w->peekOutboundEvent()) {
+    if (ev->type == 2) {
+      ++orderEvents;
+      EXPECT_EQ(ev->payloadLength, 704);
+    }
+    w->popOutboundEvent();
+  }
+  EXPECT_EQ(orderEvents, 1);
   w->clearAll();
 }
 

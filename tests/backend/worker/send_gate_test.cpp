@@ -334,4 +334,71 @@ TEST_F(Gate, APartFillOfAClosingOrderReturnsItsFrozenLotsAndTheLastFillEndsItsFl
   EXPECT_FALSE(worker->orderSlots().hasOppositeInFlight("rb2410", 1));
 }
 
+
+QKOrderData reportOf(const char* ref, int32_t front, int32_t session, int direction, int offset, int status, int total,
+                     int traded, const char* sysId) {
+  QKOrderData o;
+  std::memset(&o, 0, sizeof o);
+  copyFixedText(o.OrderRef, ref);
+  copyFixedText(o.OrderSysID, sysId);
+  copyFixedText(o.InstrumentID, "rb2410");
+  copyFixedText(o.ExchangeID, "SHFE");
+  o.FrontID = front;
+  o.SessionID = session;
+  o.direction = direction;
+  o.offsetFlag = offset;
+  o.status = status;
+  o.VolumeTotalOriginal = total;
+  o.VolumeTraded = traded;
+  o.VolumeTotal = total - traded;
+  return o;
+}
+
+TEST_F(Gate, AnOutsideClosingOrderFreezesWhatRemainsAndItsEndReturnsIt) {
+  FixedObjectPool none(1, 8);
+  QKOrderData working = reportOf("555", 9, 9, 1, 1, order_status::PartTraded, 10, 4, "OUT-9");
+  worker->onOrder(working, none);
+  const FrozenBucket* b = worker->orderSlots().peekFrozenBucket("rb2410");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->tL, 6);
+  QKOrderData cancelled = reportOf("555", 9, 9, 1, 1, order_status::PartCancelled, 10, 4, "OUT-9");
+  worker->onOrder(cancelled, none);
+  EXPECT_EQ(b->tL, 0);
+  EXPECT_NE(worker->orderSlots().findOrderSlot("555", 9, 9), nullptr) << "its four traded lots are still to come";
+  QKTradeData fill = tradeOf("rb2410", 1, 1, 4, "OUT-9");
+  worker->onTrade(fill, none);
+  EXPECT_EQ(worker->orderSlots().findOrderSlot("555", 9, 9), nullptr) << "freed once its fills arrived";
+  EXPECT_EQ(worker->messageVolume().find("rb2410")->cancel_close_count, 1) << "outside orders count too";
+}
+
+TEST_F(Gate, ALegOrderReportMovesItsStateMachineAndKeepsItsSlotForTheFill) {
+  StrategyBatchOrder* batch = worker->batchPool().acquire(800);
+  batch->id = 800;
+  auto strategy = std::make_unique<FutureStrategy>();
+  batch->pStrategy = strategy.get();
+  StrategyBatchLegOrder* leg = worker->legOrderPool().acquire(801);
+  leg->id = 801;
+  leg->pBatchOrder = batch;
+  leg->origin_volume = 1;
+  batch->legOrders[batch->legOrderCount++] = leg;
+  worker->applyLegOrderEvent(leg, kLegSendAttempt);
+  ContractTradeInfo* rb = worker->contractInfo("rb2410");
+  ASSERT_EQ(worker->sendOrderQK(++ref, batch, leg, rb, 3500, 1, 0, 1, 1), 0);
+  EXPECT_EQ(leg->state, kLegSubmitted);
+  FixedObjectPool none(1, 8);
+  QKOrderData accepted = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::Accepted, 1, 0, "LEG-1");
+  worker->onOrder(accepted, none);
+  EXPECT_EQ(leg->state, kLegAccepted);
+  EXPECT_STREQ(leg->order_sys_id, "LEG-1");
+  EXPECT_EQ(batch->state, kBatchWaitingFill);
+  QKOrderData done = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::AllTraded, 1, 1, "LEG-1");
+  worker->onOrder(done, none);
+  QKTradeData fill = tradeOf("rb2410", 0, 0, 1, "LEG-1");
+  worker->onTrade(fill, none);
+  EXPECT_EQ(leg->state, kLegSucc) << "the fill after the final report still found its leg order";
+  EXPECT_EQ(batch->state, kBatchCompleted);
+  EXPECT_EQ(worker->orderSlots().liveSlots(), 0u);
+  EXPECT_EQ(worker->messageVolume().find("rb2410")->filled_order_count, 1);
+}
+
 }  // namespace
