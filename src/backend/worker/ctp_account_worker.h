@@ -64,6 +64,9 @@ class WorkerEngineHooks {
   // segments. The default counts the lots and moves the leg order (part fill or full fill).
   virtual void onLegFill(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKTradeData& trade,
                          int closedToday, int closedYesterday);
+  // The broker refused the insert of a user strategy's leg order: the batch is rolled back. The default
+  // applies the rejection to the leg order.
+  virtual void rollbackFailedBatch(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
   // A fill of a trigger line's own order.
   virtual void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) { (void)line; (void)trade; }
 };

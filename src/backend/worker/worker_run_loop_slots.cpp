@@ -65,23 +65,6 @@ void CTPAccountWorker::onOrder(QKOrderData& order, FixedObjectPool&) {
   onOrderReport(order);
 }
 
-void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) {
-  // The order never reached the exchange: whatever its slot held goes back.
-  if (OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, order.FrontID, order.SessionID))
-    orderSlots_->finishOrderSlot(*slot);
-  char line[256];
-  std::snprintf(line, sizeof line, "报单失败 合约=%s ref=%s [%d] %s", order.InstrumentID, order.OrderRef,
-                error.errorId, error.errorMsg);
-  writeOperationLog(nullptr, nullptr, 3, line);
-}
-
-void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderErrorInfo& error) {
-  char line[256];
-  std::snprintf(line, sizeof line, "撤单失败 合约=%s ref=%s [%d] %s", order.InstrumentID, order.OrderRef,
-                error.errorId, error.errorMsg);
-  writeOperationLog(nullptr, nullptr, 3, line);
-}
-
 void CTPAccountWorker::onCombAction(QKCombAction& action, FixedObjectPool&) {
   void* owner = nullptr;
   if (action.actionRef[0]) {

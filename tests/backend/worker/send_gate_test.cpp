@@ -401,4 +401,70 @@ TEST_F(Gate, ALegOrderReportMovesItsStateMachineAndKeepsItsSlotForTheFill) {
   EXPECT_EQ(worker->messageVolume().find("rb2410")->filled_order_count, 1);
 }
 
+
+std::vector<std::string> operationLines(CTPAccountWorker& w) {
+  std::vector<std::string> lines;
+  while (const StreamEvent* ev = w.peekOutboundEvent()) {
+    if (ev->code == 900) lines.emplace_back(reinterpret_cast<const char*>(ev->payload) + 24);
+    w.popOutboundEvent();
+  }
+  return lines;
+}
+
+TEST_F(Gate, AnInsertRejectionGivesBackWhatTheOrderHeld) {
+  worker->setEventSinkAttached(true);
+  ASSERT_EQ(send("rb2410", 1, 1, /*inFlight=*/true), 0);
+  const std::string ref = trader->inserts[0].orderRef;
+  EXPECT_EQ(worker->orderSlots().peekFrozenBucket("rb2410")->tL, 1);
+  QKOrderData o = reportOf(ref.c_str(), 1, 2, 1, 1, order_status::Rejected, 1, 0, "");
+  OrderErrorInfo err{31, "资金不足"};
+  worker->onOrderInsertError(o, err);
+  EXPECT_EQ(worker->orderSlots().peekFrozenBucket("rb2410")->tL, 0);
+  EXPECT_FALSE(worker->orderSlots().hasOppositeInFlight("rb2410", -1));
+  EXPECT_EQ(worker->orderSlots().findOrderSlot(ref.c_str(), 1, 2), nullptr);
+  const auto lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "**报单被拒 rb2410 ref[" + ref + "] [31] 资金不足");
+  worker->onOrderInsertError(o, err);  // again: only the line
+  EXPECT_EQ(operationLines(*worker).size(), 1u);
+}
+
+TEST_F(Gate, ATriggerLineOrderRefusedMarksItsLineAndAnUnknownCancelRefusalIsLogged) {
+  worker->setEventSinkAttached(true);
+  auto line = std::make_unique<StrategyTriggerLine>();
+  copyFixedText(line->contract, "rb2410");
+  ASSERT_EQ(worker->sendTriggerLineOrder(++ref, line.get(), worker->contractInfo("rb2410"), 3500, 1, 0, 0, 1), 0);
+  QKOrderData o = reportOf(line->order_ref, 1, 2, 0, 0, order_status::Rejected, 1, 0, "");
+  worker->onOrderInsertError(o, OrderErrorInfo{22, "价格超出涨跌停"});
+  EXPECT_EQ(line->status, 3);
+  auto lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "rb2410 触发线挂单失败 [22]价格超出涨跌停");
+  QKOrderData unknown = reportOf("424242", 7, 7, 0, 0, order_status::Accepted, 1, 0, " X1 ");
+  worker->onOrderActionError(unknown, OrderErrorInfo{25, "撤单失败"});
+  lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "**外部单撤单失败 rb2410 ref[424242] [25]撤单失败");
+}
+
+TEST_F(Gate, ACancelRefusedAsAlreadyDoneIsNeverBookedAsAFill) {
+  StrategyBatchOrder* batch = worker->batchPool().acquire(900);
+  batch->id = 900;
+  auto strategy = std::make_unique<FutureStrategy>();
+  batch->pStrategy = strategy.get();
+  StrategyBatchLegOrder* leg = worker->legOrderPool().acquire(901);
+  leg->id = 901;
+  leg->pBatchOrder = batch;
+  leg->origin_volume = 1;
+  batch->legOrders[batch->legOrderCount++] = leg;
+  worker->applyLegOrderEvent(leg, kLegSendAttempt);
+  ASSERT_EQ(worker->sendOrderQK(++ref, batch, leg, worker->contractInfo("rb2410"), 3500, 1, 0, 1, 1), 0);
+  leg->state = kLegCancelling;
+  QKOrderData o = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::Accepted, 1, 0, "");
+  worker->onOrderActionError(o, OrderErrorInfo{26, "报单已全成交或已撤销"});
+  EXPECT_EQ(leg->state, kLegCancelling) << "its own report settles it";
+  EXPECT_EQ(leg->retry_count, 99999);
+  EXPECT_EQ(leg->trade_volume, 0);
+}
+
 }  // namespace
