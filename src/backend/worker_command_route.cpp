@@ -1,9 +1,11 @@
 #include "backend/worker_command_route.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/fixed_object_pool.h"
@@ -47,6 +49,6 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
       std::snprintf(msg, sizeof msg, "worker no response (%ds)", deadlineSeconds);
       return answer(command, kResultTimedOut, msg);
     }
-    platform::os::sleepMs(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));  // the answer is polled every 100 us
   }
 }

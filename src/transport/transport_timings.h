@@ -26,4 +26,7 @@ struct TransportTimings {
 };
 
 TransportTimings transportTimings();
+// The wait after the n-th failed reconnection attempt (n from 0): base * 2^n below 6, then the cap
+// (1, 2, 4, 8, 16, 32, 60, 60 ... s with the defaults).
+int64_t reconnectBackoffMs(int attempt, int64_t baseMs, int64_t capMs) noexcept;
 void setTransportTimings(const TransportTimings& timings);

@@ -205,7 +205,7 @@ struct WsClientChannel::Impl {
       }
       if (shouldReconnect.load() && !connected.load() && now >= nextAttemptMs.load()) {
         const int n = attempts.load();
-        const int64_t backoff = n < 6 ? backoffBaseMs << n : backoffCapMs;
+        const int64_t backoff = reconnectBackoffMs(n, backoffBaseMs, backoffCapMs);
         TracePrintUtf8("[%s] reconnect attempt #%d (next backoff if fail: %lldms)\n", logName, n + 1,
                        static_cast<long long>(backoff));
         attemptConnect();

@@ -11,6 +11,7 @@
 #include "transport/command_result_text.h"
 #include "transport/command_timeouts.h"
 #include "transport/event_catalogue.h"
+#include "transport/transport_timings.h"
 #include "transport/wire_frames.h"
 
 namespace {
@@ -199,6 +200,13 @@ TEST(CommandVocabulary, TimeoutsAndUserTexts) {
   EXPECT_EQ(commandResultUserText(2011), nullptr);
   EXPECT_FALSE(commandResultUserTextGbk(2008).empty());
   EXPECT_NE(commandResultUserTextGbk(2008), commandResultUserText(2008));  // converted to the UI code page
+}
+
+TEST(CommandVocabulary, ReconnectionBackoffDoublesUpToTheCap) {
+  const TransportTimings defaults;
+  const int64_t expected[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000};
+  for (int n = 0; n < 9; ++n)
+    EXPECT_EQ(reconnectBackoffMs(n, defaults.backoffBaseMs, defaults.backoffCapMs), expected[n]) << n;
 }
 
 }  // namespace
