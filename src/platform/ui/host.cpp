@@ -397,8 +397,13 @@ void applyFlags(WindowRecord& rec) {
         w->setFlag(Qt::WindowDoesNotAcceptFocus, rec.exStyle & WS_EX_NOACTIVATE);
     }
     host->setAttribute(Qt::WA_ShowWithoutActivating, rec.exStyle & WS_EX_NOACTIVATE);
-    if (rec.exStyle & WS_EX_LAYERED) {
-        host->setWindowOpacity((rec.layeredFlags & LWA_ALPHA) ? rec.alpha / 255.0 : 1.0);
+    // Opacity needs a compositor; the offscreen platform has none (the composer applies it there).
+    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!offscreen) {
+        double opacity = 1.0;
+        if ((rec.exStyle & WS_EX_LAYERED) && (rec.layeredFlags & LWA_ALPHA)) opacity = rec.alpha / 255.0;
+        if (rec.cloaked) opacity = 0.0;
+        if (host->windowOpacity() != opacity) host->setWindowOpacity(opacity);
     }
 }
 

@@ -23,9 +23,26 @@
 namespace platform::ui {
 namespace {
 
+// The primary monitor is the one at the origin, as the window system places it; the toolkit's own
+// idea of the primary screen is only the fallback.
+QScreen* primary() {
+    if (!qGuiApp) return nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->geometry().contains(QPoint(0, 0))) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// Monitors in a stable order: the primary first, then by position.
 QList<QScreen*> screens() {
     if (!qGuiApp) return {};
-    return QGuiApplication::screens();
+    QList<QScreen*> list = QGuiApplication::screens();
+    QScreen* p = primary();
+    std::stable_sort(list.begin(), list.end(), [p](QScreen* a, QScreen* b) {
+        if ((a == p) != (b == p)) return a == p;
+        QPoint pa = a->geometry().topLeft(), pb = b->geometry().topLeft();
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return list;
 }
 
 QScreen* screenOf(HMONITOR m) {
@@ -92,7 +109,7 @@ QScreen* nearestScreen(const QPoint& p) {
 }
 
 HMONITOR fallback(DWORD flags, QScreen* nearest) {
-    if (flags == MONITOR_DEFAULTTOPRIMARY) return handleOf(qGuiApp ? QGuiApplication::primaryScreen() : nullptr);
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return handleOf(primary());
     if (flags == MONITOR_DEFAULTTONEAREST) return handleOf(nearest);
     return nullptr;
 }
@@ -154,7 +171,7 @@ bool GetMonitorInfoW(HMONITOR m, MONITORINFOEXW* info) {
     }
     info->rcMonitor = toRect(s->geometry());
     info->rcWork = toRect(s->availableGeometry());
-    info->dwFlags = s == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
+    info->dwFlags = s == primary() ? MONITORINFOF_PRIMARY : 0;
     QString name = s->name();
     int n = std::min<int>(static_cast<int>(name.size()), 31);
     std::memcpy(info->szDevice, name.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
@@ -174,7 +191,7 @@ UINT GetDpiForWindow(HWND h) {
     return dpiOf(screenOf(MonitorFromWindow(detail::rootOf(rec)->handle, MONITOR_DEFAULTTONEAREST)));
 }
 
-UINT GetDpiForSystem() { return dpiOf(qGuiApp ? QGuiApplication::primaryScreen() : nullptr); }
+UINT GetDpiForSystem() { return dpiOf(primary()); }
 
 HRESULT GetDpiForMonitor(HMONITOR m, int, UINT* x, UINT* y) {
     QScreen* s = screenOf(m);
@@ -205,8 +222,8 @@ int GetSystemMetricsForDpi(int sm, UINT dpi) {
 }
 
 int GetSystemMetrics(int sm) {
-    QScreen* primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    QRect pg = primary ? primary->geometry() : QRect(0, 0, 1280, 800);
+    QScreen* first = primary();
+    QRect pg = first ? first->geometry() : QRect(0, 0, 1280, 800);
     QRect virt;
     for (QScreen* s : screens()) virt |= s->geometry();
     if (virt.isEmpty()) virt = pg;

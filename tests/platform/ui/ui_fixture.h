@@ -20,6 +20,7 @@ namespace kestrune_ui_test {
 
 using namespace platform::ui;
 namespace uit = platform::ui::testing;
+namespace gfx = platform::gfx;
 
 struct Seen {
     HWND hwnd;
