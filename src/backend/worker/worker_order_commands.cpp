@@ -74,7 +74,14 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
   request.orderKind = c.orderKind;
   request.price = c.price;
   request.volume = c.volume;
-  std::snprintf(request.orderRef, sizeof request.orderRef, "%u", IDManager::instance().nextOrderRef());
+  const uint32_t orderRef = IDManager::instance().nextOrderRef();
+  if (orderRef == 0) {
+    // The day's references are used up; the next one would run into the next day's numbers.
+    lastErrorText_ = IDManager::kOrderRefsUsedUpText;
+    setResponse(r, c.requestId, kResultSendFailed, IDManager::kOrderRefsUsedUpText);
+    return;
+  }
+  std::snprintf(request.orderRef, sizeof request.orderRef, "%u", orderRef);
   int rc = gateOrderSend(request, 0, side, true, info, nullptr);
   if (rc == kSendQueued) rc = 0;
   if (rc != 0) releaseOrderRef(info, request.orderRef);
