@@ -252,6 +252,23 @@ TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   EXPECT_EQ(pinging.sendCommand(*command(302, 0)).get().result, 0);
 }
 
+TEST_F(CommandChannelTest, APeerThatStopsAnsweringPingsIsDroppedAndReconnected) {
+  TransportTimings t = transportTimings();
+  t.pingIntervalMs = 40;
+  t.pongTimeoutMs = 200;
+  setTransportTimings(t);
+  PonglessServer dead;
+  const int port = dead.start(basePortFor(7));
+  ASSERT_GT(port, 0);
+  WebSocketCommandTransport transport;
+  std::atomic<int> opens{0};
+  transport.setOpenHandler([&] { ++opens; });
+  transport.connect("127.0.0.1", port);
+  ASSERT_TRUE(waitUntil([&] { return opens.load() == 1; }));
+  // No pong for longer than the time-out: the transport drops the connection and opens a new one.
+  ASSERT_TRUE(waitUntil([&] { return opens.load() >= 2 && dead.opens() >= 2; }));
+}
+
 TEST_F(CommandChannelTest, PortProbingTakesTheNextFreePort) {
   const int base = basePortFor(6);
   auto first = makeServer();

@@ -1,8 +1,11 @@
 #include "raw_ws_peer.h"
 
 #include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/server.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -183,5 +186,46 @@ bool StalledReader::closedByServer(int timeoutMs) {
   }
   return false;
 }
+
+using PonglessWs = websocketpp::server<websocketpp::config::asio>;
+
+struct PonglessServer::Impl {
+  PonglessWs server;
+  std::thread io;
+  std::atomic<std::size_t> opens{0};
+};
+
+PonglessServer::PonglessServer() : impl_(std::make_unique<Impl>()) {
+  PonglessWs& s = impl_->server;
+  s.init_asio();
+  s.set_reuse_addr(true);
+  s.clear_access_channels(websocketpp::log::alevel::all);
+  s.clear_error_channels(websocketpp::log::elevel::all);
+  s.set_ping_handler([](websocketpp::connection_hdl, std::string) { return false; });
+  s.set_open_handler([this](websocketpp::connection_hdl) { impl_->opens.fetch_add(1); });
+}
+
+PonglessServer::~PonglessServer() {
+  websocketpp::lib::error_code ec;
+  impl_->server.stop_listening(ec);
+  impl_->server.stop();
+  if (impl_->io.joinable()) impl_->io.join();
+}
+
+int PonglessServer::start(int basePort) {
+  const auto address = websocketpp::lib::asio::ip::make_address("127.0.0.1");
+  for (int port = basePort; port <= basePort + 10; ++port) {
+    websocketpp::lib::error_code ec;
+    impl_->server.listen(websocketpp::lib::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), ec);
+    if (ec) continue;
+    impl_->server.start_accept(ec);
+    if (ec) return -1;
+    impl_->io = std::thread([this] { impl_->server.run(); });
+    return port;
+  }
+  return -1;
+}
+
+std::size_t PonglessServer::opens() const { return impl_->opens.load(); }
 
 }  // namespace transport_test

@@ -50,4 +50,19 @@ class StalledReader {
   std::unique_ptr<Impl> impl_;
 };
 
+// A WebSocket server that accepts every handshake and never answers a ping: a peer that has died
+// without closing its connection.
+class PonglessServer {
+ public:
+  PonglessServer();
+  ~PonglessServer();
+  int start(int basePort);  // the bound port, or -1
+  std::size_t opens() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 }  // namespace transport_test
