@@ -228,6 +228,8 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   ASSERT_EQ(filledAnswer.result, 0) << filledAnswer.message;
   ASSERT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 3; }); }))
       << "the trade reached the run loop and left as a trade event";
+  EXPECT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 4 && s.code == 320; }); }))
+      << "funds events leave through the event ring";
   const QKResponse restingAnswer = orderCommand(*worker, 302, 0, 3400);
   ASSERT_EQ(restingAnswer.result, 0) << restingAnswer.message;
   const std::string restingRef = referenceOf(restingAnswer);
