@@ -566,8 +566,7 @@ void runSyntheticForwardJob(const std::string& code, int exchangeType) {
         }
         if (first && proxy->hasWindow()) {
             auto notice = std::make_unique<UiNotice>();
-            notice->kind = 0;
-            notice->time = static_cast<int32_t>(nowSeconds32());
+            notice->time = nowSeconds32();
             notice->level = kSyntheticNoticeLevel;
             char text[1024];
             std::snprintf(text, sizeof text,

@@ -60,12 +60,13 @@ static_assert(offsetof(MarketSnapshotRecord, askVolumes) == 268);
 static_assert(sizeof(MarketSnapshotRecord) == 288);
 static_assert(std::is_trivially_copyable_v<MarketSnapshotRecord>);
 
-// The notice record posted to the client proxy's window with message 0xC00; the receiver frees it.
+// The notice record posted with message 0xC00 to the window that shows notices; the receiver frees
+// it (a sender whose post fails frees it itself).
 struct UiNotice {
-    int32_t kind = 0;
-    int32_t time = 0;   // seconds
-    int32_t level = 0;
-    char text[1024] = {};
+    int64_t time = 0;         // local wall-clock seconds since 1970 of posting
+    int32_t level = 0;        // 0 debug, 1 info, 2 warning, 3 error
+    char levelWord[32] = {};  // filled only by the log output pane for lines read from a log file
+    char text[1024] = {};     // GBK, NUL-terminated, at most 1023 bytes
 };
 inline constexpr uint32_t kUiNoticeMessage = 0xC00;
 
