@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/os/code_page.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
 #include "platform/ui/geometry.h"
@@ -399,6 +400,13 @@ bool SetWindowTextW(HWND h, const char16_t* text) {
     if (!lookup(h)) return false;
     return SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) != 0;
 }
+
+bool SetWindowTextA(HWND h, const char* gbk) {
+    std::u16string wide = platform::os::gbkToUtf16(gbk ? std::string_view(gbk) : std::string_view());
+    return SetWindowTextW(h, wide.c_str());
+}
+
+std::string GetWindowTextA(HWND h) { return platform::os::utf16ToGbk(GetWindowText(h)); }
 
 int GetDlgCtrlID(HWND h) {
     WindowRecord* rec = lookup(h);

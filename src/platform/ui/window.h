@@ -78,6 +78,9 @@ int GetWindowTextW(HWND h, char16_t* buf, int n);
 int GetWindowTextLengthW(HWND h);
 std::u16string GetWindowText(HWND h);
 bool SetWindowTextW(HWND h, const char16_t* text);
+// The narrow forms: GBK (code page 936).
+bool SetWindowTextA(HWND h, const char* gbk);
+std::string GetWindowTextA(HWND h);
 int GetDlgCtrlID(HWND h);
 int SetDlgCtrlID(HWND h, int id);
 HWND GetDlgItem(HWND parent, int id);
