@@ -113,25 +113,31 @@ QKResponse StartAccount(const QKCommand& cmd) {
     return answer(cmd, kResultNotLoggedIn);
   }
   int kind = account->exchange_type;
-  std::lock_guard<std::mutex> lock(g_loginThreadsMutex);
-  if (g_backend_shutting_down.load()) return answer(cmd, kResultNotConnected);
-  if (g_loggingIn.count(id)) return answer(cmd, kResultOk);
-  if (paperRuleRefuses(id)) return answer(cmd, kResultInvalidArgument, "模拟回测须单独登录，且需启用模拟回测。");
-  auto it = g_threads.find(id);
-  if (it != g_threads.end()) {
-    // Not logging in, so that thread has done its last step: joining it is immediate.
-    if (it->second.joinable()) it->second.join();
-    g_threads.erase(it);
+  std::thread finished;  // the account's last login thread, joined once the lock is released
+  {
+    std::lock_guard<std::mutex> lock(g_loginThreadsMutex);
+    if (g_backend_shutting_down.load()) return answer(cmd, kResultNotConnected);
+    if (g_loggingIn.count(id)) return answer(cmd, kResultOk);
+    if (paperRuleRefuses(id)) return answer(cmd, kResultInvalidArgument, "模拟回测须单独登录，且需启用模拟回测。");
+    auto it = g_threads.find(id);
+    if (it != g_threads.end()) {
+      // Not logging in, so that thread has done its last step; it may still be on its way out,
+      // taking this lock, so it is joined outside it.
+      finished = std::move(it->second);
+      g_threads.erase(it);
+    }
+    g_loggingIn.insert(id);
+    g_cancelRequests.erase(id);
+    try {
+      LoginThreadControl control{loginCancelRequested, finishLoginThread, tearDownAccountWorker};
+      g_threads.emplace(id, std::thread(runLoginThread, id, kind, std::move(control)));
+    } catch (...) {
+      g_loggingIn.erase(id);
+      if (finished.joinable()) finished.join();
+      throw;  // the transport's handler answers the resource error
+    }
   }
-  g_loggingIn.insert(id);
-  g_cancelRequests.erase(id);
-  try {
-    LoginThreadControl control{loginCancelRequested, finishLoginThread, tearDownAccountWorker};
-    g_threads.emplace(id, std::thread(runLoginThread, id, kind, std::move(control)));
-  } catch (...) {
-    g_loggingIn.erase(id);
-    throw;  // the transport's handler answers the resource error
-  }
+  if (finished.joinable()) finished.join();
   return answer(cmd, kResultOk);
 }
 

@@ -95,9 +95,9 @@ uint32_t MdDispatcher::nowMs() const {
 }
 
 void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
-  tickSink_ = std::move(sink);
   uint8_t expected = 0;
-  if (!running_.compare_exchange_strong(expected, 1)) return;
+  if (!running_.compare_exchange_strong(expected, 1)) return;  // the running thread keeps its sink
+  tickSink_ = std::move(sink);  // no thread reads it yet
   kind_ = kind;
   tickMap_ = &backendTickMaps[kind % kMdDispatcherCount];
   try {

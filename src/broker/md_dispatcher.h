@@ -95,8 +95,9 @@ class MdDispatcher {
   MdDispatcher(const MdDispatcher&) = delete;
   MdDispatcher& operator=(const MdDispatcher&) = delete;
 
-  // Replaces the tick sink, then starts the dispatcher thread once (a running dispatcher keeps its
-  // thread and kind). Throws std::system_error when the thread cannot be started.
+  // Starts the dispatcher thread with the tick sink once; a running dispatcher keeps its thread,
+  // kind and sink (the sink is never replaced under the thread that calls it). Throws
+  // std::system_error when the thread cannot be started.
   void start(uint8_t kind, MdTickSink sink);
   // Stops once: the thread still drains the queued ticks and pending commands before it ends.
   void stop();

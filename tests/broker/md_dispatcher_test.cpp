@@ -171,6 +171,22 @@ TEST_F(DispatcherTest, TicksReachSubscribedWorkersOfTheKindAndEveryTickTheSink) 
   delete idle;
 }
 
+TEST_F(DispatcherTest, AStartOfARunningDispatcherKeepsItsSink) {
+  std::atomic<int> other{0};
+  d->start(kKind, [&](const QKTick&) { other.fetch_add(1); });  // already running
+  pushTick("zn2410");
+  waitDrained();
+  d->stop();
+  EXPECT_EQ(sunk.load(), 1) << "the running thread's sink was replaced under it";
+  EXPECT_EQ(other.load(), 0);
+  // Once stopped, a start takes the new sink.
+  d->start(kKind, [&](const QKTick&) { other.fetch_add(1); });
+  pushTick("zn2410");
+  waitDrained();
+  d->stop();
+  EXPECT_EQ(other.load(), 1);
+}
+
 TEST_F(DispatcherTest, SetPrimaryReplaysActiveSubscriptionsAndDropsPendingUnsubscribes) {
   post(MdControlCommand::subscribe("x1"));
   post(MdControlCommand::subscribe("x2"));

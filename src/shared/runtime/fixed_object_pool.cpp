@@ -20,6 +20,7 @@ FixedObjectPool::FixedObjectPool(uint32_t capacity, uint32_t recordSize)
       records_(nullptr),
       generations_(new std::atomic<uint32_t>[capacity == 0 ? 1 : capacity]),
       freeSlots_(new uint32_t[capacity == 0 ? 1 : capacity]),
+      claimed_(new bool[capacity == 0 ? 1 : capacity]()),
       freeCount_(capacity) {
   const std::size_t bytes = static_cast<std::size_t>(capacity) * recordSize;
   records_ = static_cast<unsigned char*>(
@@ -51,6 +52,7 @@ FixedObjectPool::Handle FixedObjectPool::claimEmpty() noexcept {
   }
   --freeCount_;
   const uint32_t slot = freeSlots_[freeCount_];
+  claimed_[slot] = true;
   unlock();
   const uint32_t g = generations_[slot].load(std::memory_order_acquire);
   return makeHandle(g, slot);
@@ -68,8 +70,14 @@ bool FixedObjectPool::release(Handle handle) noexcept {
   uint32_t g = handleGeneration(handle);
   if (slot >= capacity_ || g == 0) return false;
   const uint32_t next = g == 0xffffffffu ? 1u : g + 1;
-  if (!generations_[slot].compare_exchange_strong(g, next, std::memory_order_acq_rel)) return false;
   lock();
+  // A slot that is not claimed (never yet, or released already) is not freed again: its handle
+  // would otherwise put it on the free stack twice.
+  if (!claimed_[slot] || !generations_[slot].compare_exchange_strong(g, next, std::memory_order_acq_rel)) {
+    unlock();
+    return false;
+  }
+  claimed_[slot] = false;
   freeSlots_[freeCount_] = slot;
   ++freeCount_;
   unlock();

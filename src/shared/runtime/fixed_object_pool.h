@@ -8,8 +8,9 @@
 //    stack and the free count; it is held for a few instructions.
 //  - The record copy on claim happens after the lock is released: the slot is private to the claimer
 //    from the pop until its release.
-//  - A slot's generation changes only by compare-and-exchange in release(), so of two releases of one
-//    handle exactly one succeeds; a stale, duplicated or out-of-range handle releases nothing.
+//  - A slot's generation changes only by compare-and-exchange in release(), under the spin lock, so
+//    of two releases of one handle exactly one succeeds; a stale, duplicated or out-of-range handle,
+//    or one of a slot that is not claimed, releases nothing.
 //  - Handle = generation << 32 | slot. Generations start at 1 and skip 0 on wrap, so 0 is never a
 //    valid handle (it means "no slot").
 //  - Pool empty: claim() returns 0 and counts the refusal in refusedClaims(); nothing blocks.
@@ -68,6 +69,7 @@ class FixedObjectPool {
   unsigned char* records_;                        // capacity_ x recordSize_, 64-byte aligned
   std::unique_ptr<std::atomic<uint32_t>[]> generations_;
   std::unique_ptr<uint32_t[]> freeSlots_;         // guarded by lock_
+  std::unique_ptr<bool[]> claimed_;               // guarded by lock_: popped and not yet released
   uint32_t freeCount_;                            // guarded by lock_
   std::atomic<uint32_t> lock_{0};                 // 0 free, 1 held
   std::atomic<uint64_t> refusedClaims_{0};

@@ -48,6 +48,19 @@ TEST(FixedObjectPool, DoubleReleaseChangesNothingTheSecondTime) {
   EXPECT_EQ(pool.record(h), nullptr);
 }
 
+TEST(FixedObjectPool, AHandleOfANeverClaimedSlotIsRefused) {
+  FixedObjectPool pool(2, 8);
+  EXPECT_FALSE(pool.release(FixedObjectPool::makeHandle(1, 1))) << "slot 1 was never claimed";
+  EXPECT_EQ(pool.freeCount(), 2u);
+  const auto a = pool.claim(nullptr);
+  const auto b = pool.claim(nullptr);
+  EXPECT_NE(FixedObjectPool::handleSlot(a), FixedObjectPool::handleSlot(b));
+  EXPECT_EQ(pool.claim(nullptr), 0u) << "still two slots, each handed out once";
+  EXPECT_TRUE(pool.release(a));
+  EXPECT_TRUE(pool.release(b));
+  EXPECT_EQ(pool.freeCount(), 2u);
+}
+
 TEST(FixedObjectPool, GenerationWrapsPastZeroToOne) {
   FixedObjectPool pool(2, 8);
   pool.setGenerationForTest(0, 0xffffffffu);
