@@ -28,7 +28,7 @@ struct alignas(64) TickMapEntry {
   char code[kTickMapCodeBytes];
   uint64_t hash;
   std::atomic<uint32_t> sequence;  // odd while a write is under way
-  uint64_t tickWords[sizeof(QKTick) / 8] alignas(64);
+  alignas(64) uint64_t tickWords[sizeof(QKTick) / 8];
   std::atomic<uint8_t> hasTick;
   std::atomic<uint8_t> pricesValid;  // the replaced tick's last, bid and ask lay in (0, 1e308)
 };
