@@ -262,7 +262,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_EQ(s.recordCount, 1);
     if (s.type == 2) {
       EXPECT_EQ(s.payloadLength, 704);
-      EXPECT_EQ(s.order.marker, 256);
+      EXPECT_EQ(static_cast<int>(s.order.marker), 256);  // a packed field: read by value, not bound
       EXPECT_STREQ(s.order.order.reserved0, kPaperAccountId) << "the worker stamps its account on the order";
     }
     if (s.type == 3) {
