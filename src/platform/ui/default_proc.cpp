@@ -5,6 +5,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_objects.h"
 
+#include "platform/ui/caret_ime.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -213,6 +214,18 @@ LRESULT defaultProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
             if (WindowRecord* root = rootOf(&rec)) SendMessage(root->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
+    case WM_IME_COMPOSITION:
+        // The committed text arrives as characters.
+        if (l & GCS_RESULTSTR) {
+            ImeComposition c;
+            ImmGetComposition(h, GCS_RESULTSTR, &c);
+            for (char16_t ch : c.result) {
+                if (!lookup(h)) break;
+                SendMessage(h, WM_IME_CHAR, ch, 1);
+            }
+        }
+        return 0;
+    case WM_IME_CHAR: return SendMessage(h, WM_CHAR, w, l);
     case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(w) != WA_INACTIVE && !rec.minimized) {

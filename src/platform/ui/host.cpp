@@ -7,6 +7,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ui/caret_state.h"
+#include "platform/ui/input.h"
 #include "platform/ui/input_router.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/key_map.h"
 #include "platform/ui/messages.h"
@@ -134,6 +138,9 @@ private:
             routeKey(rootHandle(rec), in);
             return true;
         }
+        case QEvent::InputMethod:
+            inputMethod(static_cast<QInputMethodEvent*>(e));
+            return true;
         case QEvent::ShortcutOverride:
             e->accept();  // every key reaches the window procedure, none is a toolkit shortcut
             return true;
@@ -177,6 +184,54 @@ private:
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(area, image_, area);
+        // The caret goes on the screen only, never into the kept surface.
+        const CaretState& c = caret();
+        if (c.hwnd == hwnd_ && caretVisible()) {
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.fillRect(QRect(c.pos.x + rec->inset.left, c.pos.y + rec->inset.top, c.size.cx, c.size.cy), Qt::white);
+        }
+    }
+
+    void inputMethod(QInputMethodEvent* e) {
+        HWND target = GetFocus();
+        if (!target) target = hwnd_;
+        ImeState& st = ime();
+        auto u16 = [](const QString& s) {
+            return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+        };
+        st.comp = u16(e->preeditString());
+        st.result = u16(e->commitString());
+        st.cursor = static_cast<int>(st.comp.size());
+        for (const auto& a : e->attributes())
+            if (a.type == QInputMethodEvent::Cursor) st.cursor = a.start;
+        if (!st.composing && (!st.comp.empty() || !st.result.empty())) {
+            st.composing = true;
+            SendMessage(target, WM_IME_STARTCOMPOSITION, 0, 0);
+        }
+        LPARAM flags = (st.comp.empty() ? 0 : (GCS_COMPSTR | GCS_CURSORPOS)) | (st.result.empty() ? 0 : GCS_RESULTSTR);
+        if (flags) {
+            const WPARAM last = st.result.empty() ? (st.comp.empty() ? 0 : st.comp.back()) : st.result.back();
+            SendMessage(target, WM_IME_COMPOSITION, last, flags);
+        }
+        if (st.composing && st.comp.empty()) {
+            st.composing = false;
+            SendMessage(target, WM_IME_ENDCOMPOSITION, 0, 0);
+        }
+        st.result.clear();
+    }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override {
+        if (q == Qt::ImEnabled) return true;
+        if (q == Qt::ImCursorRectangle) {
+            const CaretState& c = caret();
+            if (WindowRecord* cr = lookup(c.hwnd)) {
+                POINT origin = clientOriginOnScreen(*cr);
+                POINT o{c.pos.x + origin.x, c.pos.y + origin.y};
+                QPoint local = mapFromGlobal(QPoint(o.x, o.y));
+                return QRect(local, QSize(c.size.cx, c.size.cy));
+            }
+        }
+        return QWidget::inputMethodQuery(q);
     }
 
     // A device context on part of the kept surface, for WM_ERASEBKGND and WM_NCPAINT.
@@ -307,6 +362,7 @@ void createHost(WindowRecord& rec) {
     } else {
         host = new Host(rec.handle, widgetOf(rec.owner), topLevelFlags(rec));
         host->setMouseTracking(true);
+        host->setAttribute(Qt::WA_InputMethodEnabled);
         if (rec.exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
         if (rec.exStyle & WS_EX_LAYERED) host->setAttribute(Qt::WA_TranslucentBackground);
         host->winId();  // a native window now, so its screen can be followed
