@@ -4,11 +4,14 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "platform/gfx/dc.h"
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/host.h"
+#include "platform/ui/monitors.h"
 #include "platform/ui/queue_start.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window_table.h"
@@ -124,6 +127,18 @@ bool GetUpdateRect(HWND h, RECT* r, bool) {
     if (!rec) return false;
     return hostUpdatePending(*rec, r);
 }
+
+HDC GetDC(HWND h) {
+    if (!lookup(h)) return nullptr;
+    // One measuring DC per DPI, kept for the program's life (they hold no window state).
+    static std::map<UINT, std::unique_ptr<gfx::DC>> byDpi;
+    const UINT dpi = GetDpiForWindow(h);
+    auto& dc = byDpi[dpi];
+    if (!dc) dc = gfx::DC::CreateMeasuringDC(static_cast<int>(dpi));
+    return dc.get();
+}
+
+int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
 
 int PaintCount(HWND h) {
     WindowRecord* rec = lookup(h);

@@ -57,6 +57,11 @@ bool UpdateWindow(HWND h);  // a pending WM_PAINT now
 bool ScrollWindowEx(HWND h, int dx, int dy, const RECT* scroll, const RECT* clip, UINT sw);
 bool GetUpdateRect(HWND h, RECT* r, bool erase);
 
+// A measuring device context at the window's DPI (fonts, text extents): it draws nothing visible.
+// Valid until ReleaseDC; null for a dead window.
+HDC GetDC(HWND h);
+int ReleaseDC(HWND h, HDC dc);
+
 // How many WM_PAINT the window has had (tests and the "cloaked until first paint" rule).
 int PaintCount(HWND h);
 

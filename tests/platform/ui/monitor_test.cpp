@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/gfx/dc.h"
 #include "platform/ui/monitors.h"
+#include "platform/ui/paint.h"
 #include "ui_fixture.h"
 
 namespace kestrune_ui_test {
@@ -63,6 +65,10 @@ TEST_F(MonitorTest, MovingATopLevelToThe144DpiScreenSendsTheDpiChangeMessages) {
     EXPECT_EQ(LOWORD(changed->wParam), 144);
     EXPECT_EQ(HIWORD(changed->wParam), 144);
     EXPECT_EQ(GetDpiForWindow(inner.hwnd()), 144u);
+    HDC dc = GetDC(inner.hwnd());  // measuring at the new DPI
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc->GetDeviceCaps(gfx::LOGPIXELSY), 144);
+    EXPECT_EQ(ReleaseDC(inner.hwnd(), dc), 1);
     // Back on the first screen: one more change, to 96.
     order.clear();
     SetWindowPos(frame.hwnd(), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
