@@ -1,0 +1,108 @@
+#include "ui/docking/d2d_hwnd_surface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/factory.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/window.h"
+
+namespace ui::docking {
+
+namespace gfx = platform::gfx;
+namespace pui = platform::ui;
+
+gfx::ColorF colorFromRef(pui::COLORREF c) {
+    return gfx::ColorF{pui::GetRValue(c) / 255.0f, pui::GetGValue(c) / 255.0f, pui::GetBValue(c) / 255.0f, 1.0f};
+}
+
+bool D2DHwndSurface::ensureTarget(pui::HWND window) {
+    if (window == nullptr || !pui::IsWindow(window)) return false;
+    pui::RECT rc;
+    pui::GetClientRect(window, &rc);
+    const int w = std::max(1, pui::Width(rc));
+    const int h = std::max(1, pui::Height(rc));
+    if (target_ && window_ == window) {
+        if (image_.width() != w || image_.height() != h) {
+            image_.resize(w, h);
+            target_ = gfx::DeviceContext::ForImage(image_);  // the context follows the new pixels
+        }
+        return target_ != nullptr;
+    }
+    releaseTarget();
+    window_ = window;
+    image_ = gfx::Image(w, h, gfx::PixelFormat::Rgb32);
+    target_ = gfx::DeviceContext::ForImage(image_);
+    if (!target_) {
+        window_ = nullptr;
+        return false;
+    }
+    target_->SetTextAntialiasMode(gfx::TextAntialiasMode::ClearType);
+    return true;
+}
+
+void D2DHwndSurface::releaseTarget() {
+    target_.reset();
+    brushes_.clear();
+    window_ = nullptr;
+}
+
+gfx::SolidColorBrush* D2DHwndSurface::brush(pui::COLORREF colour) {
+    if (!target_) return nullptr;
+    if (auto it = brushes_.find(colour); it != brushes_.end()) return it->second.get();
+    auto b = target_->CreateSolidColorBrush(colorFromRef(colour));
+    if (!b) return nullptr;
+    return brushes_.emplace(colour, std::move(b)).first->second.get();
+}
+
+gfx::TextFormat* D2DHwndSurface::textFormat(const char16_t* family, float size, bool bold, bool ellipsis) {
+    std::u16string fam = family != nullptr ? std::u16string(family) : std::u16string();
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "|%.1f|%d|%d", static_cast<double>(size), bold ? 1 : 0, ellipsis ? 1 : 0);
+    std::u16string key = fam;
+    for (const char* c = tail; *c != '\0'; ++c) key += static_cast<char16_t>(*c);
+    if (auto it = formats_.find(key); it != formats_.end()) return it->second.get();
+    auto f = gfx::Factory::instance().CreateTextFormat(fam.empty() ? u"Microsoft YaHei" : fam, bold ? 700 : 400,
+                                                       gfx::FontStyle::Normal, size, u"");
+    if (!f) return nullptr;
+    f->SetParagraphAlignment(gfx::ParagraphAlignment::Center);
+    f->SetWordWrapping(gfx::WordWrapping::NoWrap);
+    if (ellipsis) f->SetTrimming(gfx::Trimming{gfx::TrimmingGranularity::Character, 0, 0}, true);
+    return formats_.emplace(std::move(key), std::move(f)).first->second.get();
+}
+
+void D2DHwndSurface::drawLine(float x1, float y1, float x2, float y2, pui::COLORREF colour, float width) {
+    gfx::SolidColorBrush* b = brush(colour);
+    if (b == nullptr) return;
+    target_->DrawLine(gfx::PointF{x1, y1}, gfx::PointF{x2, y2}, *b, width);
+}
+
+bool D2DHwndSurface::endDraw() {
+    if (!target_) {
+        if (window_ != nullptr) pui::InvalidateRect(window_, nullptr, false);
+        return false;
+    }
+    const gfx::HRESULT hr = target_->EndDraw();
+    if (gfx::SUCCEEDED(hr)) return true;
+    const pui::HWND w = window_;
+    if (hr == gfx::D2DERR_RECREATE_TARGET) releaseTarget();
+    if (w != nullptr) pui::InvalidateRect(w, nullptr, false);
+    return false;
+}
+
+void D2DHwndSurface::present(pui::PaintScope& paint) const {
+    if (!paint.valid() || image_.isNull()) return;
+    const pui::PaintSurface& s = paint.surface();
+    const int w = std::min(s.width, image_.width());
+    const int h = std::min(s.height, image_.height());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = image_.bits() + static_cast<size_t>(y) * image_.stride();
+        auto* dst = reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes;
+        std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+        for (int x = 0; x < w; ++x) dst[x * 4 + 3] = 0xFF;  // opaque on the window
+    }
+}
+
+}  // namespace ui::docking

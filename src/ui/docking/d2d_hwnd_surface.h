@@ -1,0 +1,62 @@
+#pragma once
+// The window surface of the docking windows: a render target kept across paints for one window, sized
+// to its client area (each side at least 1 pixel), with caches of solid brushes (emptied with the
+// target) and text formats (kept for the surface's life). The target draws into the surface's own
+// image; `present` puts it on the window inside WM_PAINT. One unit is one pixel. UI thread only.
+//
+// Painting pattern: ensureTarget, BeginDraw, fill and draw, EndDraw; on D2DERR_RECREATE_TARGET
+// releaseTarget and invalidate; any other failure, or no target, invalidates so the next paint retries.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/types.h"
+
+namespace platform::ui {
+class PaintScope;
+}
+
+namespace ui::docking {
+
+class D2DHwndSurface {
+public:
+    D2DHwndSurface() = default;
+    D2DHwndSurface(const D2DHwndSurface&) = delete;
+    D2DHwndSurface& operator=(const D2DHwndSurface&) = delete;
+
+    // False for a missing or dead window.
+    bool ensureTarget(platform::ui::HWND window);
+    void releaseTarget();
+    platform::gfx::DeviceContext* target() const { return target_.get(); }
+    platform::ui::HWND window() const { return window_; }
+    const platform::gfx::Image& image() const { return image_; }
+
+    // The cached brush of a COLORREF; null without a target. A brush that cannot be made is not cached.
+    platform::gfx::SolidColorBrush* brush(platform::ui::COLORREF colour);
+    // The cached text format ("Microsoft YaHei" for an empty family): centred paragraph, no wrapping,
+    // an ellipsis when asked. Callers set the text alignment before each use.
+    platform::gfx::TextFormat* textFormat(const char16_t* family, float size, bool bold, bool ellipsis);
+    void drawLine(float x1, float y1, float x2, float y2, platform::ui::COLORREF colour, float width);
+
+    // Ends a paint: the drawn image onto the window's paint surface (inside WM_PAINT).
+    void present(platform::ui::PaintScope& paint) const;
+    // EndDraw with the failure rules above; true when the frame was drawn.
+    bool endDraw();
+
+    size_t brushCount() const { return brushes_.size(); }
+    size_t textFormatCount() const { return formats_.size(); }
+
+private:
+    platform::ui::HWND window_ = nullptr;
+    platform::gfx::Image image_;
+    std::unique_ptr<platform::gfx::DeviceContext> target_;
+    std::map<platform::ui::COLORREF, std::shared_ptr<platform::gfx::SolidColorBrush>> brushes_;
+    std::map<std::u16string, std::shared_ptr<platform::gfx::TextFormat>> formats_;
+};
+
+platform::gfx::ColorF colorFromRef(platform::ui::COLORREF c);
+
+}  // namespace ui::docking
