@@ -1,0 +1,190 @@
+#include "transport/proxy/client_proxy.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "backend/account_ledger.h"
+#include "backend/position_update.h"
+#include "backend/worker/worker_events.h"
+#include "shared/records/qk_trade_records.h"
+#include "transport/command_timeouts.h"
+#include "transport/event_catalogue.h"
+#include "transport/proxy/idempotency_stamp.h"
+#include "transport/proxy/ui_thread_poster.h"
+
+namespace {
+
+std::atomic<QKClientProxy*> g_proxy{nullptr};
+std::atomic<void (*)(const char*)> g_stageReporter{nullptr};
+
+void reportStage(const char* text) {
+  if (auto* report = g_stageReporter.load()) report(text);
+}
+
+QKResponse localResponse(int32_t requestId, int32_t result, const char* message) {
+  QKResponse r;
+  std::memset(&r, 0, sizeof r);
+  setResponse(r, requestId, result, message);
+  return r;
+}
+
+// Records arrive at any byte offset of the payload: copied out before typed use.
+template <class T, class F>
+void withRecord(const unsigned char* record, int size, F&& f) {
+  if (size != static_cast<int>(sizeof(T))) return;
+  T copy;
+  std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
+  f(copy);
+}
+
+template <class T>
+TypedSub::Callback typed(std::function<void(const T&)> cb) {
+  if (!cb) return {};
+  return [cb = std::move(cb)](const void* record) { cb(*static_cast<const T*>(record)); };
+}
+
+}  // namespace
+
+void installClientProxy(QKClientProxy* proxy) noexcept { g_proxy.store(proxy); }
+QKClientProxy* clientProxy() noexcept { return g_proxy.load(); }
+void QKClientProxy::setStageReporter(void (*reporter)(const char*)) noexcept { g_stageReporter.store(reporter); }
+
+QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::unique_ptr<IStreamTransport> stream)
+    : command_(std::move(command)), stream_(std::move(stream)), listeners_(stream_.get()) {
+  if (!stream_) return;
+  // Frames go to the process-wide stream decoder; the transport's own handler takes nothing.
+  stream_->setHandler([](int32_t, const char*, const unsigned char*) {});
+  stream_->setReconnectHandler([] {
+    postToUiThread([] {
+      // The account republication after a reconnection belongs to the account sessions.
+    });
+  });
+  for (int32_t type : {kSubAccounts, kSubContracts, kSubStrategies, kSubCombinations}) {
+    stream_->subscribe(type, "");
+    listeners_.holdType(type);
+  }
+}
+
+QKClientProxy::~QKClientProxy() {
+  reportStage("proxy.dtor: stream.reset (join WS run_thread)");
+  stream_.reset();
+  reportStage("proxy.dtor: command.reset");
+  command_.reset();
+  reportStage("proxy.dtor: done (listeners 等成员随后逆序析构)");
+}
+
+void QKClientProxy::stampIdempotencyKey(QKCommand& command) noexcept { ::stampIdempotencyKey(command); }
+
+std::future<QKResponse> QKClientProxy::submit(QKCommand& command) {
+  stampIdempotencyKey(command);
+  if (!command_) {
+    std::promise<QKResponse> none;
+    none.set_value(localResponse(command.requestId, kResultNotConnected, "no command transport"));
+    return none.get_future();
+  }
+  auto copy = std::make_unique<QKCommand>(command);
+  return command_->sendCommand(*copy);
+}
+
+QKResponse QKClientProxy::await_response(std::future<QKResponse>& future, int seconds) {
+  if (future.valid() && future.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready)
+    return future.get();
+  char text[64];
+  std::snprintf(text, sizeof text, "facade await_response %ds timeout", seconds);
+  return localResponse(0, kResultTimedOut, text);
+}
+
+QKResponse QKClientProxy::await_response_for_code(std::future<QKResponse>& future, uint16_t code) {
+  return await_response(future, CommandTimeouts::forCode(code).facadeAwaitMs / 1000);
+}
+
+std::shared_ptr<CommandProgress> QKClientProxy::sendWithCallback(QKCommand& command, ResponseCallback onUiThread) {
+  auto progress = std::make_shared<CommandProgress>();
+  stampIdempotencyKey(command);
+  auto complete = [progress, cb = std::move(onUiThread)](const QKResponse& response) {
+    progress->result.store(response.result);
+    progress->state.store(response.result == kResultOk ? CommandProgress::kAnswered : CommandProgress::kFailed);
+    if (!cb) return;
+    auto copy = std::make_shared<QKResponse>(response);
+    postToUiThread([cb, copy] { cb(*copy); });
+  };
+  if (!command_) {
+    complete(localResponse(command.requestId, kResultNotConnected, "no command transport"));
+    return progress;
+  }
+  auto copy = std::make_unique<QKCommand>(command);
+  command_->sendCommand(*copy, std::move(complete));
+  return progress;
+}
+
+void QKClientProxy::reportCommandNotSent(ResultCallback callback) {
+  if (!callback) return;
+  postToUiThread([cb = std::move(callback)] { cb(-1, commandNotSentText(), ""); });
+}
+
+void QKClientProxy::postToUiThread(std::function<void()> fn) { postUiFunction(std::move(fn)); }
+
+uint32_t QKClientProxy::loggedInAccountCount() const {
+  std::lock_guard<std::mutex> lock(accountMutex_);
+  return static_cast<uint32_t>(loggedInAccounts_.size());
+}
+
+void QKClientProxy::setTradeListener(TypedSub::Key key, std::function<void(const QKTradeData&)> cb) {
+  listeners_.setSlot(key, kSlotTrades, typed(std::move(cb)));
+}
+void QKClientProxy::setOrderListener(TypedSub::Key key, std::function<void(const QKOrderUpdate&)> cb) {
+  listeners_.setSlot(key, kSlotOrders, typed(std::move(cb)));
+}
+void QKClientProxy::setBalanceListener(TypedSub::Key key, std::function<void(const QKBalanceUpdate&)> cb) {
+  listeners_.setSlot(key, kSlotFunds, typed(std::move(cb)));
+}
+void QKClientProxy::setPositionListener(TypedSub::Key key, std::function<void(const QKPositionUpdate&)> cb) {
+  listeners_.setSlot(key, kSlotPositions, typed(std::move(cb)));
+}
+
+namespace {
+struct ConnectionRecord {
+  int32_t code;
+  const unsigned char* bytes;
+};
+}  // namespace
+
+void QKClientProxy::setAccountConnectionListener(TypedSub::Key key,
+                                                 std::function<void(int32_t, const unsigned char*)> cb) {
+  TypedSub::Callback wrapped;
+  if (cb)
+    wrapped = [cb = std::move(cb)](const void* record) {
+      const auto* r = static_cast<const ConnectionRecord*>(record);
+      cb(r->code, r->bytes);
+    };
+  listeners_.setAccountConnection(key, std::move(wrapped));
+}
+
+void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned char* record, int size) {
+  switch (type) {
+    case kEventOrder:
+      withRecord<QKOrderUpdate>(record, size, [&](const QKOrderUpdate& r) { listeners_.fanOut(kSlotOrders, &r); });
+      return;
+    case kEventTrade:
+      withRecord<QKTradeData>(record, size, [&](const QKTradeData& r) { listeners_.fanOut(kSlotTrades, &r); });
+      return;
+    case kEventCoded:
+      if (code == kEventCodeFunds) {
+        withRecord<QKBalanceUpdate>(record, size, [&](const QKBalanceUpdate& r) { listeners_.fanOut(kSlotFunds, &r); });
+      } else if (code == 310) {
+        withRecord<QKPositionUpdate>(record, size,
+                                     [&](const QKPositionUpdate& r) { listeners_.fanOut(kSlotPositions, &r); });
+      } else if (code >= 100 && code <= 102) {
+        ConnectionRecord r{code, record};
+        listeners_.fanOut(kSlotAccountConnecting + (code - 100), &r);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void QKClientProxy::onSignal300() { listeners_.fanOut(kSlotSignal300, nullptr); }
+void QKClientProxy::onAccountListChanged() {}
+void QKClientProxy::onContractListRecord(const ContractListRecord&) {}

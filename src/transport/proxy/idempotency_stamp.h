@@ -1,0 +1,12 @@
+#pragma once
+// The idempotency key of the state-changing commands: "%016llX-%08llX" of the process's key epoch
+// (wall clock at the first stamp, 100-ns units since 1970) and a process-wide counter from 0.
+
+#include <cstdint>
+
+struct QKCommand;
+
+// Codes whose commands carry a key: 300 to 302, 310, 311, 431 to 436, 453, 454, 731, 732.
+bool commandNeedsIdempotencyKey(uint16_t code) noexcept;
+// Writes a fresh key when the command needs one and carries none; a key already set stays.
+void stampIdempotencyKey(QKCommand& command) noexcept;

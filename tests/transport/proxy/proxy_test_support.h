@@ -1,0 +1,139 @@
+#pragma once
+// Aids of the proxy tests: transports that record what the proxy asks of them, and a UI poster whose
+// message queue the test drains as the UI thread would.
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "transport/command_transport.h"
+#include "transport/stream_transport.h"
+#include "transport/proxy/ui_thread_poster.h"
+
+namespace proxy_test {
+
+class FakeCommandTransport : public ICommandTransport {
+ public:
+  std::future<QKResponse> sendCommand(const QKCommand& command) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(command);
+    promises.emplace_back();
+    return promises.back().get_future();
+  }
+  void sendCommand(const QKCommand& command, Completion completion) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(command);
+    completions.push_back(std::move(completion));
+  }
+  bool connect(const char*, int32_t) override { return false; }
+  void disconnect() override {}
+  bool isConnected() const override { return true; }
+  bool authenticate(const char*) override { return false; }
+  const char* token() const override { return ""; }
+
+  std::vector<uint16_t> codes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<uint16_t> out;
+    for (const auto& c : sent) out.push_back(c.code);
+    return out;
+  }
+
+  std::mutex mutex;
+  std::vector<QKCommand> sent;
+  std::deque<std::promise<QKResponse>> promises;
+  std::vector<Completion> completions;
+};
+
+class FakeStreamTransport : public IStreamTransport {
+ public:
+  void subscribe(int32_t subType, const char* key) override { record("+", subType, key); }
+  void unsubscribe(int32_t subType, const char* key) override { record("-", subType, key); }
+  void unsubscribeAll(int32_t subType) override { record("-*", subType, ""); }
+  void setHandler(Handler) override {}
+  void setReconnectHandler(std::function<void()> handler) override { reconnect = std::move(handler); }
+  bool connect(const char*, int32_t) override { return false; }
+  void disconnect() override {}
+  bool isConnected() const override { return true; }
+  bool authenticate(const char*) override { return false; }
+
+  void record(const char* op, int32_t type, const char* key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ops.push_back(std::string(op) + std::to_string(type) + (key && *key ? std::string(":") + key : ""));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(ops, {});
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> ops;
+  std::function<void()> reconnect;
+};
+
+// The UI thread's message queue; installed while it lives.
+class QueuePoster : public UiThreadPoster {
+ public:
+  struct Message {
+    uint32_t message;
+    uintptr_t wParam;
+    void* lParam;
+  };
+  QueuePoster() { installUiThreadPoster(this); }
+  ~QueuePoster() override {
+    installUiThreadPoster(nullptr);
+    for (auto& m : queue)
+      if (m.message == kPostedFunctionMessage) delete static_cast<std::function<void()>*>(m.lParam);
+  }
+  bool windowExists() const override { return window; }
+  bool post(uint32_t message, uintptr_t wParam, void* lParam) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (failPosts) return false;
+    queue.push_back({message, wParam, lParam});
+    return true;
+  }
+  // Runs the posted functions in order; returns the other messages.
+  std::vector<Message> drain() {
+    std::vector<Message> rest;
+    for (;;) {
+      Message m;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.empty()) return rest;
+        m = queue.front();
+        queue.pop_front();
+      }
+      if (m.message == kPostedFunctionMessage) runPostedUiFunction(m.lParam);
+      else rest.push_back(m);
+    }
+  }
+  std::atomic<bool> window{true};
+  bool failPosts = false;
+  std::mutex mutex;
+  std::deque<Message> queue;
+};
+
+template <class Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+inline QKCommand blankCommand(uint16_t code) {
+  QKCommand c;
+  std::memset(&c, 0, sizeof c);
+  c.header = 24;
+  c.code = code;
+  return c;
+}
+
+}  // namespace proxy_test
