@@ -38,6 +38,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "paper_loopback_boot.h"
 #include "raw_ws_peer.h"
 #include "transport/endpoint_file.h"
 #include "transport/event_catalogue.h"
@@ -95,63 +96,9 @@ std::unique_ptr<QKCommand> accountCommand(uint16_t code, const char* key = "") {
   return transport_test::command(code, 0, kPaperAccountId, key);
 }
 
-QKOrderRequest limitBuy(double price) {
-  QKOrderRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::snprintf(r.instrumentId, sizeof r.instrumentId, "rb2410");
-  std::snprintf(r.exchangeId, sizeof r.exchangeId, "SHFE");
-  r.price = price;
-  r.volume = 1;
-  return r;
-}
-
-CTPAccountWorker* runningWorker() {
-  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
-  return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
-}
-
 TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointFile) {
-  TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::create_directories(root.path() / "run");
-  std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-  root.write("conf/backend.json", R"({"node_id": "loopback-e2e", "paperctp": {"enable": true, "tick_csv": ")" +
-                                      tickCsv + R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
-  WorkingDirectory cwd(root.path());
-  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string keepRuntime = savedRuntime ? savedRuntime : "";
-  setenv("XDG_RUNTIME_DIR", (root.path() / "run").c_str(), 1);  // the endpoint file stays in the test's root
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "loopback-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  paperCTP::resetPaperProcessState();
-  TransportTimings timings;
-  timings.housekeepingTickMs = 20;
-  setTransportTimings(timings);
-  ASSERT_TRUE(createFixedObjectPools());
-
-  bootstrap((root.path() / "db" / "tamsilk.db").string());
-  ASSERT_TRUE(backendBooted());
-  AccountWorkerServices services;
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
-  };
-  installAccountWorkerServices(services);
-  installCtpAccountWorkerFactory();
+  transport_test::PaperLoopbackBoot paper;
+  ASSERT_NO_FATAL_FAILURE(paper.boot());
 
   // The program's own front end would use these; the test is another local client.
   TransportOptions options;
@@ -200,7 +147,7 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
         return std::count(view.accountCodes.begin(), view.accountCodes.end(), 101) > 0;
       });
     })) << "the connected event reached the client";
-    CTPAccountWorker* worker = runningWorker();
+    CTPAccountWorker* worker = transport_test::runningPaperWorker();
     ASSERT_NE(worker, nullptr);
     EXPECT_TRUE(worker->eventSinkAttached()) << "the worker's ring is drained by the bridge";
 
@@ -225,7 +172,7 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
     auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
     ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(waitUntil([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }, 20s));
-    ASSERT_EQ(worker->trader()->InsertOrder(limitBuy(3480)), 0);
+    ASSERT_EQ(worker->trader()->InsertOrder(transport_test::limitBuy(3480)), 0);
     ASSERT_TRUE(waitUntil([&] { return view.read([&] { return !view.trades.empty(); }); }, 10s))
         << "the fill reached the client as a trade event";
     view.read([&] {
@@ -241,7 +188,7 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
 
     const QKResponse stopped = commands.sendCommand(*accountCommand(121)).get();
     EXPECT_EQ(stopped.result, 0) << stopped.message;
-    EXPECT_EQ(runningWorker(), nullptr);
+    EXPECT_EQ(transport_test::runningPaperWorker(), nullptr);
   }
   installStreamDecodeTarget(nullptr);
   installStreamDecoders(nullptr, nullptr);
@@ -250,17 +197,6 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
   backendShutdown();
   TransportFactory::shutdownLoopback();
   EXPECT_FALSE(std::filesystem::exists(endpointFilePath()));
-
-  installAccountWorkerServices({});
-  resetAccountLifecycleForTest();
-  resetMdPolicyForTest();
-  resetBackendConfigForTest();
-  setTransportTimings(TransportTimings{});
-  if (savedRuntime)
-    setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
-  freeFixedObjectPools();
 }
 
 }  // namespace
