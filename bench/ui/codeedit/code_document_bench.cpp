@@ -1,13 +1,18 @@
-// The code document under the editor's load: pasting 10,000 formula lines and restyling every line
-// the change report names (what the editor's per-line caches redo), beside one keystroke in a
-// 500-line document with the one line it reports restyled.
+// The code document under the editor's load: pasting 10,000 formula lines, then re-measuring and
+// restyling every line the change report names (what the editor's per-line caches redo), beside one
+// keystroke in a 500-line document with the one line it reports re-measured and restyled.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/gui_instance.h"
 #include "ui/codeedit/code_document.h"
+#include "ui/codeedit/line_layout.h"
 #include "ui/codeedit/word_list_styler.h"
 
 namespace {
@@ -30,41 +35,59 @@ std::u16string formulaLines(int count) {
   return text;
 }
 
-// Restyles the lines a change report names, as the editor's caches do.
+// Re-measures and restyles the lines a change report names, as the editor's caches do.
 struct Restyler {
   const QKCodeDocument* doc = nullptr;
   const QKWordListStyler* styler = nullptr;
+  QKLineLayout* layout = nullptr;
   std::vector<std::uint8_t> bytes;
-  void operator()(int first, int, int after) {
+  void operator()(int first, int removed, int after) {
+    layout->linesChanged(first, removed, after);
     for (int i = first; i < first + after; ++i) {
       const std::u16string& line = doc->line(i);
       styler->styleLine(line.data(), static_cast<int>(line.size()), bytes);
       benchmark::DoNotOptimize(bytes.data());
+      benchmark::DoNotOptimize(layout->lineWidth(i));
     }
   }
 };
 
-void BM_InsertAndRestyleTenThousandLines(benchmark::State& state) {
+platform::gfx::HGDIOBJ editorFont() {
+  platform::gfx::LOGFONTW lf;
+  lf.lfHeight = -13;
+  const char16_t face[] = u"Consolas";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  return platform::gfx::CreateFontIndirectW(lf);
+}
+
+void BM_InsertRelayoutAndRestyleTenThousandLines(benchmark::State& state) {
   const QKWordListStyler styler = makeStyler();
   const std::u16string text = formulaLines(10000);
+  platform::gfx::EnsureGuiInstance();
+  const platform::gfx::HGDIOBJ font = editorFont();
   for (auto _ : state) {
     QKCodeDocument doc;
     doc.maxLineLength = 512;
-    Restyler restyle{&doc, &styler, {}};
+    QKLineLayout layout(&doc);
+    layout.setFont(font);
+    Restyler restyle{&doc, &styler, &layout, {}};
     doc.onLinesChanged = [&](int f, int r, int n) { restyle(f, r, n); };
     QKTextPos end;
     doc.insert({0, 0}, text, {}, &end);
     benchmark::DoNotOptimize(end);
   }
 }
-BENCHMARK(BM_InsertAndRestyleTenThousandLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRelayoutAndRestyleTenThousandLines)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeInFiveHundredLines(benchmark::State& state) {
   const QKWordListStyler styler = makeStyler();
+  platform::gfx::EnsureGuiInstance();
   QKCodeDocument doc;
   doc.maxLineLength = 0;
   doc.setText(formulaLines(500));
-  Restyler restyle{&doc, &styler, {}};
+  QKLineLayout layout(&doc);
+  layout.setFont(editorFont());
+  Restyler restyle{&doc, &styler, &layout, {}};
   doc.onLinesChanged = [&](int f, int r, int n) { restyle(f, r, n); };
   QKTextPos caret{250, 10};
   for (auto _ : state) {
