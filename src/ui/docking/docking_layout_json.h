@@ -1,0 +1,29 @@
+#pragma once
+// A workspace's docking layout as JSON ("version" 3, "main" tree, "floats") and its rebuilding: the
+// manager's layout is torn down and every pane made again by type.
+
+#include <string>
+
+#include <json/value.h>
+
+#include "ui/docking/dock_layout_node.h"
+
+namespace ui::docking {
+
+class QKDockingManager;
+
+Json::Value saveDockingLayout(const QKDockingManager& manager);
+// False (nothing changed) for an object of another shape or version; true once rebuilt.
+bool restoreDockingLayout(QKDockingManager& manager, const Json::Value& layout);
+
+Json::Value writeLayoutNode(const DockLayoutNode* node);
+DockNodePtr readLayoutNode(const Json::Value& value, QKDockingManager& manager, int& paneCounter);
+
+std::string cstringToUtf8(const std::u16string& text);
+std::u16string utf8ToCStringW(const std::string& text);
+
+// A plain-text dump of a manager's tree: one line per node, indented by depth, with its rectangle,
+// and for tab nodes the tabs (the active one marked with "*"). Used by tests and diagnostics.
+std::string dumpDockTree(const QKDockingManager& manager);
+
+}  // namespace ui::docking

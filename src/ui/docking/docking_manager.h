@@ -1,0 +1,77 @@
+#pragma once
+// The docking manager: a child window owning a binary tree of split and tab nodes, placing the pane
+// frames of the tab nodes over its client area, drawing and dragging the splitter bars, zooming one
+// frame over the whole area and tracking its active pane. UI thread only.
+
+#include <vector>
+
+#include "platform/ui/window.h"
+#include "ui/docking/d2d_hwnd_surface.h"
+#include "ui/docking/dock_frame_owner.h"
+#include "ui/docking/dock_layout_node.h"
+
+namespace ui::docking {
+
+class QKDockingPane;
+class QKDockingPaneFrame;
+
+constexpr platform::ui::UINT kActivePaneChangedMessage = 0x8101;
+constexpr platform::ui::UINT kDestroyEmptiedFrameMessage = 0x8103;
+
+class QKDockingManager : public platform::ui::Window, public DockFrameOwner {
+public:
+    QKDockingManager();
+    ~QKDockingManager() override;
+
+    bool createWindow(platform::ui::HWND host, int controlId);
+    void recalcLayout();
+    platform::ui::HWND ownerWindow() const override { return hwnd(); }
+    void setActivePane(QKDockingPane* pane) override;
+    QKDockingPane* activePane() const override { return activePane_; }
+    // Docks the pane into the target frame as its active tab, or into a new frame below the whole
+    // layout taking `share` of the height. Null for a pane without a window.
+    QKDockingPaneFrame* dockPane(QKDockingPane* pane, QKDockingPaneFrame* targetFrame, float share);
+    // position 0 left, 1 top, 2 right, 3 bottom, 4 centre (as tabs). Takes the subtree.
+    void insertSubtree(DockNodePtr subtree, QKDockingPaneFrame* targetFrame, int position, float share);
+    void insertOrSetRoot(DockNodePtr subtree);
+    DockNodePtr takeTree();
+    void setRoot(DockNodePtr tree);
+    void removeFrame(QKDockingPaneFrame* frame) override;
+    void destroyAllPanes();
+
+    std::vector<QKDockingPane*> collectPanes() const;
+    static std::vector<QKDockingPaneFrame*> collectFrames(const DockLayoutNode* subtree);
+    static DockLayoutNode* findLeaf(DockLayoutNode* subtree, const QKDockingPaneFrame* frame);
+    static bool allPanesDockable(const DockLayoutNode* subtree);
+    void adoptTree(DockLayoutNode* subtree);
+
+    DockLayoutNode* root() const { return root_.get(); }
+    QKDockingPaneFrame* zoomedFrame() const override { return zoomed_; }
+    void setZoomedFrame(QKDockingPaneFrame* frame) override;  // null ends the zoom
+    int barThickness() const;
+    DockLayoutNode* hitTestSplitter(platform::ui::POINT client) const;
+    float ratioFromPoint(const DockLayoutNode* node, platform::ui::POINT client) const;
+    platform::ui::RECT barRectForRatio(const DockLayoutNode* node, float ratio) const;
+    bool draggingSplitter() const { return dragNode_ != nullptr; }
+    D2DHwndSurface& surface() { return surface_; }
+
+    platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+
+private:
+    void layoutNode(DockLayoutNode* node, const platform::ui::RECT& rect, std::vector<QKDockingPaneFrame*>& moved);
+    void paint();
+    void freeNode(DockLayoutNode* node);  // detaches and frees a node of this tree
+
+    DockNodePtr root_;
+    QKDockingPane* activePane_ = nullptr;
+    D2DHwndSurface surface_;
+    DockLayoutNode* dragNode_ = nullptr;
+    float dragRatio_ = 0.5f;
+    platform::ui::Window* ghost_ = nullptr;
+    bool tearingDown_ = false;
+    std::vector<QKDockingPaneFrame*> pendingFrames_;
+    QKDockingPaneFrame* zoomed_ = nullptr;
+    bool zoomApplied_ = false;
+};
+
+}  // namespace ui::docking
