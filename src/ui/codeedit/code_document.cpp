@@ -12,6 +12,20 @@ bool isBlank(char16_t ch) noexcept { return ch == u'\t' || ch == kLf || ch == u'
 
 }  // namespace
 
+std::u16string normalizeNewlines(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kCr) {
+      if (i + 1 < text.size() && text[i + 1] == kLf) ++i;
+      out.push_back(kLf);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 QKCodeDocument::QKCodeDocument() : lines_(1) {}
 
 void QKCodeDocument::report(int first, int before, int after) {

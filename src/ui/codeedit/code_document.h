@@ -44,6 +44,9 @@ struct QKUndoStep {
   bool mergeable = false;       // one typed or deleted character other than a line break (or blank)
 };
 
+// CR LF and a lone CR become LF, as the document's edits expect of pasted text.
+std::u16string normalizeNewlines(std::u16string_view text);
+
 class QKCodeDocument {
  public:
   static constexpr int kMaxUndoSteps = 1000;

@@ -52,6 +52,7 @@ TEST(CodeDocument, SetTextSplitsEveryLineBreakKindAndJoinsWithLf) {
   doc.setText(u"");
   EXPECT_EQ(doc.lineCount(), 1);
   EXPECT_EQ(reports.back(), (Report{0, 4, 1}));
+  EXPECT_EQ(normalizeNewlines(u"a\r\nb\rc\n\r\r\n"), u"a\nb\nc\n\n\n");
 }
 
 // Raw edits: the resulting lines, the position given back and the one line-change report.
