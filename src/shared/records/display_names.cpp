@@ -30,3 +30,21 @@ bool isSpreadCombStrategy(const char* code) noexcept {
     if (std::strcmp(code, c) == 0) return true;
   return false;
 }
+
+const char* exchangeChineseName(const char* exchangeId) noexcept {
+  if (exchangeId == nullptr) return "";
+  static const struct {
+    const char* id;
+    const char* name;
+  } kNames[] = {
+      {"SHFE", "\xC9\xCF\xC6\xDA\xCB\xF9"},           // 上期所
+      {"DCE", "\xB4\xF3\xC9\xCC\xCB\xF9"},            // 大商所
+      {"CZCE", "\xD6\xA3\xC9\xCC\xCB\xF9"},           // 郑商所
+      {"CFFEX", "\xD6\xD0\xBD\xF0\xCB\xF9"},          // 中金所
+      {"INE", "\xC4\xDC\xD4\xB4\xD6\xD0\xD0\xC4"},    // 能源中心
+      {"GFEX", "\xB9\xE3\xC6\xDA\xCB\xF9"},           // 广期所
+  };
+  for (const auto& e : kNames)
+    if (std::strcmp(exchangeId, e.id) == 0) return e.name;
+  return "";
+}

@@ -12,3 +12,6 @@ const char* exchangeTypeName(int exchangeType) noexcept;
 std::string autotradeTypeName(int32_t typeCode);
 // True when the text is exactly one of "CNSJC", "CXSJC", "PNSJC", "PXSJC".
 bool isSpreadCombStrategy(const char* code) noexcept;
+// Display name of an exchange id in GBK: SHFE 上期所, DCE 大商所, CZCE 郑商所, CFFEX 中金所, INE 能源中心,
+// GFEX 广期所; empty for any other id (and for null).
+const char* exchangeChineseName(const char* exchangeId) noexcept;
