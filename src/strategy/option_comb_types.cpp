@@ -202,16 +202,41 @@ std::vector<uint64_t> patternSignature(const CombPatternLeg* pattern, int count)
     return combinationSignature(legs).value_or(std::vector<uint64_t>{});
 }
 
+namespace {
+
+// The pattern signatures of the matched entries, built once: general and stock-option forms.
+struct PatternSignatures {
+    int code;
+    std::vector<uint64_t> general;
+    std::vector<uint64_t> stockOption;
+};
+
+const std::vector<PatternSignatures>& patternSignatures() {
+    static const std::vector<PatternSignatures> signatures = [] {
+        std::vector<PatternSignatures> out;
+        for (const OptionCombType& type : optionCombTypes()) {
+            if (!type.matched) continue;
+            PatternSignatures p{type.code, {}, {}};
+            if (!type.legs.empty()) p.general = patternSignature(type.legs.data(), static_cast<int>(type.legs.size()));
+            p.stockOption = type.stockOptLegs.empty()
+                                ? p.general
+                                : patternSignature(type.stockOptLegs.data(), static_cast<int>(type.stockOptLegs.size()));
+            out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return signatures;
+}
+
+}  // namespace
+
 int matchCombinationType(const NormalizedOptionLeg* legs, int count, bool stockOptionAccount) {
     if (legs == nullptr || count <= 0) return -1;
     const auto signature = combinationSignature(std::vector<NormalizedOptionLeg>(legs, legs + count));
     if (!signature) return -1;
-    for (const OptionCombType& type : optionCombTypes()) {
-        if (!type.matched) continue;
-        const std::vector<CombPatternLeg>& pattern =
-            stockOptionAccount && !type.stockOptLegs.empty() ? type.stockOptLegs : type.legs;
-        if (pattern.empty()) continue;
-        if (patternSignature(pattern.data(), static_cast<int>(pattern.size())) == *signature) return type.code;
+    for (const PatternSignatures& p : patternSignatures()) {
+        const std::vector<uint64_t>& pattern = stockOptionAccount ? p.stockOption : p.general;
+        if (!pattern.empty() && pattern == *signature) return p.code;
     }
     return -1;
 }
