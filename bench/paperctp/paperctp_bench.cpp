@@ -20,7 +20,7 @@ namespace {
 // A logged-in trader object in a scratch folder, with rb2410 (SHFE, tick 1, x10) known and ticked.
 class Session {
  public:
-  Session() {
+  explicit Session(RunningMode mode = BACKTEST_MODE) {
     folder_ = std::filesystem::temp_directory_path() /
               ("paperctp_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder_);
@@ -32,7 +32,7 @@ class Session {
                                "data/instrument_list_0.csv");
     setInjectionTimings({0, 0, 1});
     QKPaperMdApi::injectInstruments();
-    localRunningMode.store(BACKTEST_MODE);
+    localRunningMode.store(mode);
     setInitialBalance(1e15);
     api = static_cast<CPaperTraderApi*>(createPaperTraderApi(""));
     api->Init();
@@ -115,23 +115,47 @@ void BM_OrdersMatchedAtEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdersMatchedAtEntry)->Unit(benchmark::kMicrosecond);
 
+// Ticks per second of the last run with no resting order, by running mode: the reference the run
+// with resting orders is reported against.
+double referenceTicksPerSecond[2] = {0, 0};
+
+// Ticks on a contract with a position (marked on every tick) and with range(0) resting orders, in
+// back-test (range(1) 1) or real-time mode (0). The resting orders sit on ten price levels below and
+// ten above the market: each tick could fill none of them. "vs_no_resting" is the rate against the
+// same bench with no resting order, run just before in the same mode.
 void BM_TicksThroughRestingOrders(benchmark::State& state) {
-  Session s;
   const int resting = static_cast<int>(state.range(0));
+  const auto mode = static_cast<RunningMode>(state.range(1));
+  Session s(mode);
+  CThostFtdcInputOrderField open = s.order('0', 3501);  // crosses the ask: a position to mark
+  s.api->ReqOrderInsert(&open, 0);
   for (int i = 0; i < resting; ++i) {
-    // Bids spread below the market on ten price levels: each tick moves their queues, none trades.
-    CThostFtdcInputOrderField o = s.order('0', 3400 - i % 10);
+    CThostFtdcInputOrderField o = i % 2 == 0 ? s.order('0', 3400 - i % 10) : s.order('1', 3600 + i % 10);
     s.api->ReqOrderInsert(&o, 0);
+    if (i % 256 == 0) s.settle();
   }
+  s.settle();
   int volume = 0;
   int step = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     volume += 7;
     s.api->handleTick(Session::tick(3500 + (++step % 5), volume));
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = seconds > 0 ? static_cast<double>(state.iterations()) / seconds : 0;
   state.SetItemsProcessed(state.iterations());
+  state.counters["ticks_per_s"] = rate;
+  if (resting == 0) referenceTicksPerSecond[mode] = rate;
+  else if (referenceTicksPerSecond[mode] > 0) state.counters["vs_no_resting"] = rate / referenceTicksPerSecond[mode];
 }
-BENCHMARK(BM_TicksThroughRestingOrders)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TicksThroughRestingOrders)
+    ->ArgNames({"resting", "backtest"})
+    ->Args({0, 1})
+    ->Args({1000, 1})
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_TicksIntoEveryTrader(benchmark::State& state) {
   Session s;

@@ -23,14 +23,6 @@ std::string closeShortText(bool closeToday, int closable, std::string_view id) {
          std::to_string(closable) + " on " + std::string(id);
 }
 
-// Orders of one session and ref order: the order in which resting orders meet a tick.
-bool restingBefore(const OrderRecord* a, const OrderRecord* b) {
-  const std::string ka = makeSessionKey(a->order.FrontID, a->order.SessionID);
-  const std::string kb = makeSessionKey(b->order.FrontID, b->order.SessionID);
-  if (ka != kb) return ka < kb;
-  return std::atol(a->order.OrderRef) < std::atol(b->order.OrderRef);
-}
-
 }  // namespace
 
 int CPaperTraderApi::ReqOrderInsert(CThostFtdcInputOrderField* input, int requestId) {
@@ -47,12 +39,12 @@ void CPaperTraderApi::replyInsertError(const CThostFtdcInputOrderField* input, i
 
 void CPaperTraderApi::addResting(OrderRecord* record) {
   std::vector<std::string> legs;
-  splitCombinationLegs(textOf(record->order.InstrumentID), legs);
+  const std::string_view id = textOf(record->order.InstrumentID);
+  splitCombinationLegs(id, legs);
   for (const auto& leg : legs) {
-    auto& list = restingByInstrument_[leg];
-    // Drop finished orders while we are here, so the list stays as long as the live orders.
-    std::erase_if(list, [](const OrderRecord* r) { return r->isFinished(); });
-    list.insert(std::upper_bound(list.begin(), list.end(), record, restingBefore), record);
+    auto it = restingByInstrument_.find(leg);
+    if (it == restingByInstrument_.end()) it = restingByInstrument_.emplace(leg, RestingBook<OrderRecord>{}).first;
+    it->second.add(record, leg == id);
   }
 }
 
@@ -152,7 +144,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   OrderRecord* record = owned.get();
   session.emplace(ref, std::move(owned));
   if (isConditionalOrder(cc)) {
-    conditionalOrders_.push_back(record);
+    conditionalByInstrument_[std::string(textOf(record->order.InstrumentID))].push_back(record);
     return 0;
   }
   checkAndFreeze(ctx, true);
@@ -314,15 +306,8 @@ void CPaperTraderApi::matchAtEntry(OrderRecord& record, const std::vector<CThost
   if (!bookTicks.empty() && productClass != '3') {
     int others = 0;
     auto it = restingByInstrument_.find(textOf(record.order.InstrumentID));
-    if (it != restingByInstrument_.end()) {
-      for (const OrderRecord* o : it->second) {
-        if (o == &record || o->isFinished() || o->queueAhead < 0) continue;
-        if (o->order.Direction != record.order.Direction) continue;
-        if (textOf(o->order.InstrumentID) != textOf(record.order.InstrumentID)) continue;
-        if (std::fabs(o->order.LimitPrice - record.order.LimitPrice) >= 1e-8) continue;
-        others += o->order.VolumeTotal;
-      }
-    }
+    if (it != restingByInstrument_.end())
+      others = it->second.queuedVolumeAt(record.order.Direction, record.order.LimitPrice, &record);
     bool better = false;
     const int book = bookVolumeAtPrice(bookTicks.front(), record.order.Direction, record.order.LimitPrice, better);
     record.queueAhead = std::max(others, 0) + std::max(book, 0);
@@ -375,11 +360,14 @@ int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int re
 }
 
 void CPaperTraderApi::endTradingDayOrders() {
-  std::lock_guard<std::mutex> lock(ordersMutex_);
-  for (auto& [sessionKey, list] : orders_)
-    for (auto& [orderRef, r] : list) r->cancel(false);
-  restingByInstrument_.clear();
-  conditionalOrders_.clear();
+  {
+    std::lock_guard<std::mutex> lock(ordersMutex_);
+    for (auto& [sessionKey, list] : orders_)
+      for (auto& [orderRef, r] : list) r->cancel(false);
+    restingByInstrument_.clear();
+    conditionalByInstrument_.clear();
+  }
+  writeUnwrittenMarks();
 }
 
 }  // namespace paperCTP

@@ -2,6 +2,7 @@
 // trader object the trigger of stop orders, the matching of resting orders and the mark-to-market of
 // positions and funds.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -42,6 +43,30 @@ int digits(const char* p, int n) {
     v = v * 10 + (p[i] - '0');
   }
   return v;
+}
+
+void writeDetailMark(const CThostFtdcInvestorPositionDetailField& d) {
+  static const std::string sql =
+      "UPDATE 'CThostFtdcInvestorPositionDetailField' SET PositionProfitByTrade=?, PositionProfitByDate=?, "
+      "SettlementPrice=? WHERE BrokerID=? AND InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND "
+      "Direction=? AND TradeType=? AND OpenDate=? AND TradeID=?;";
+  paperStore().Update(sql, {formatStoredDouble(d.PositionProfitByTrade), formatStoredDouble(d.PositionProfitByDate),
+                            formatStoredDouble(d.SettlementPrice), std::string(textOf(d.BrokerID)),
+                            std::string(textOf(d.InvestorID)), std::string(1, d.HedgeFlag ? d.HedgeFlag : '0'),
+                            std::string(textOf(d.InstrumentID)), std::string(1, d.Direction ? d.Direction : '0'),
+                            std::string(1, d.TradeType ? d.TradeType : '0'), std::string(textOf(d.OpenDate)),
+                            std::string(textOf(d.TradeID))});
+}
+
+void writePositionMark(const CThostFtdcInvestorPositionField& p) {
+  static const std::string sql =
+      "UPDATE 'CThostFtdcInvestorPositionField' SET PositionProfit=?, SettlementPrice=? WHERE BrokerID=? AND "
+      "InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND PosiDirection=? AND PositionDate=?;";
+  paperStore().Update(sql, {formatStoredDouble(p.PositionProfit), formatStoredDouble(p.SettlementPrice),
+                            std::string(textOf(p.BrokerID)), std::string(textOf(p.InvestorID)),
+                            std::string(1, p.HedgeFlag ? p.HedgeFlag : '0'), std::string(textOf(p.InstrumentID)),
+                            std::string(1, p.PosiDirection ? p.PosiDirection : '0'),
+                            std::string(1, p.PositionDate ? p.PositionDate : '0')});
 }
 
 }  // namespace
@@ -114,8 +139,12 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   std::vector<std::string> triggeredSysIds;
   {
     std::lock_guard<std::mutex> g(ordersMutex_);
-    for (OrderRecord* r : conditionalOrders_) {
-      if (r->order.OrderStatus != 'b' || textOf(r->order.InstrumentID) != id || !conditionMet(*r, tick)) continue;
+    auto waiting = conditionalByInstrument_.find(id);
+    std::vector<OrderRecord*>* stops = waiting != conditionalByInstrument_.end() ? &waiting->second : nullptr;
+    const std::size_t waitingCount = stops ? stops->size() : 0;
+    for (std::size_t k = 0; k < waitingCount; ++k) {
+      OrderRecord* r = (*stops)[k];
+      if (r->order.OrderStatus != 'b' || !conditionMet(*r, tick)) continue;
       r->order.OrderStatus = 'c';
       copyText(r->order.StatusMsg, orderStatusText('c'));
       r->storeAndReport();
@@ -125,6 +154,10 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
       copy.ContingentCondition = '1';
       triggered.push_back(copy);
       triggeredSysIds.emplace_back(textOf(r->order.OrderSysID));
+    }
+    if (stops) {
+      std::erase_if(*stops, [](const OrderRecord* r) { return r->order.OrderStatus != 'b'; });
+      if (stops->empty()) conditionalByInstrument_.erase(waiting);
     }
   }
   for (std::size_t i = 0; i < triggered.size(); ++i) insertOrder(&triggered[i], 0, triggeredSysIds[i]);
@@ -138,7 +171,10 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
       std::vector<CThostFtdcDepthMarketDataField> book;
       std::vector<double> prices;
       std::vector<std::string> legs;
-      for (OrderRecord* r : it->second) {
+      std::vector<OrderRecord*>& touched = touchedScratch_;
+      touched.clear();
+      it->second.gather(tick, touched);
+      for (OrderRecord* r : touched) {
         const char s = r->order.OrderStatus;
         if (s != '1' && s != '3' && s != 'a') continue;
         const bool plain = textOf(r->order.InstrumentID) == id;
@@ -173,7 +209,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
         }
         if (!book.empty() && crossesBook(r->order, book, prices)) r->fill(prices, r->order.VolumeTotal);
       }
-      std::erase_if(it->second, [](const OrderRecord* r) { return r->isFinished(); });
+      it->second.dropFinished(tick);
+      if (it->second.empty()) restingByInstrument_.erase(it);
     }
   }
 
@@ -183,7 +220,9 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   else return;
 
   const bool backtest = localRunningMode.load() == BACKTEST_MODE;
-  bool write = true;
+  // A back-test writes the marks of every 100th tick as they stand; real time notes what it marked and
+  // writes it in batches.
+  bool write = false;
   if (backtest) {
     const uint64_t n = backtestWriteCounter.fetch_add(1) + 1;
     write = n % 100 == 0;
@@ -192,13 +231,14 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   const double vm = inst.VolumeMultiple;
   std::lock_guard<std::mutex> g(positionsMutex_);
   std::optional<CPaperSqliteHandler::TransactionGuard> tx;
-  if (!backtest) tx.emplace(paperStore().BeginTransaction());
   double change = 0;
   for (char side : {'0', '1'}) {
     const double sign = side == '0' ? 1.0 : -1.0;
     for (char date : {'1', '2'}) {
-      PositionRecord* rec = findPosition(makePositionKey(id, side, date));
+      std::string key = makePositionKey(id, side, date);
+      PositionRecord* rec = findPosition(key);
       if (!rec) continue;
+      bool marked = false;
       for (auto& d : rec->details) {
         if (std::fabs(d.SettlementPrice - mark) < 1e-8) continue;
         d.SettlementPrice = mark;
@@ -207,17 +247,10 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
           d.PositionProfitByTrade = (vm * mark * d.Volume - d.Volume * d.OpenPrice * vm) * sign;
           d.PositionProfitByDate = (vm * mark * d.Volume - vm * (d.Volume * base)) * sign;
         }
+        marked = true;
         if (write) {
-          paperStore().Update(
-              "UPDATE 'CThostFtdcInvestorPositionDetailField' SET PositionProfitByTrade=?, PositionProfitByDate=?, "
-              "SettlementPrice=? WHERE BrokerID=? AND InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND "
-              "Direction=? AND TradeType=? AND OpenDate=? AND TradeID=?;",
-              {formatStoredDouble(d.PositionProfitByTrade), formatStoredDouble(d.PositionProfitByDate),
-               formatStoredDouble(d.SettlementPrice), std::string(textOf(d.BrokerID)),
-               std::string(textOf(d.InvestorID)), std::string(1, d.HedgeFlag ? d.HedgeFlag : '0'),
-               std::string(textOf(d.InstrumentID)), std::string(1, d.Direction ? d.Direction : '0'),
-               std::string(1, d.TradeType ? d.TradeType : '0'), std::string(textOf(d.OpenDate)),
-               std::string(textOf(d.TradeID))});
+          if (!tx) tx.emplace(paperStore().BeginTransaction());
+          writeDetailMark(d);
         }
       }
       auto& p = rec->position;
@@ -228,21 +261,46 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
           change += now - p.PositionProfit;
           p.PositionProfit = now;
         }
+        marked = true;
         if (write) {
-          paperStore().Update(
-              "UPDATE 'CThostFtdcInvestorPositionField' SET PositionProfit=?, SettlementPrice=? WHERE BrokerID=? AND "
-              "InvestorID=? AND HedgeFlag=? AND InstrumentID=? AND PosiDirection=? AND PositionDate=?;",
-              {formatStoredDouble(p.PositionProfit), formatStoredDouble(p.SettlementPrice),
-               std::string(textOf(p.BrokerID)), std::string(textOf(p.InvestorID)),
-               std::string(1, p.HedgeFlag ? p.HedgeFlag : '0'), std::string(textOf(p.InstrumentID)),
-               std::string(1, p.PosiDirection ? p.PosiDirection : '0'),
-               std::string(1, p.PositionDate ? p.PositionDate : '0')});
+          if (!tx) tx.emplace(paperStore().BeginTransaction());
+          writePositionMark(p);
         }
       }
+      if (marked && !backtest) unwrittenMarks_.insert(std::move(key));
     }
   }
   tradingAccount_.PositionProfit += change;
-  if (std::fabs(change) >= 1e-8) updateTradingAccount(false, write);
+  if (std::fabs(change) >= 1e-8) {
+    updateTradingAccount(false, write);
+    if (!backtest) accountMarkUnwritten_ = true;
+  }
+  tx.reset();
+  if (!backtest && (!unwrittenMarks_.empty() || accountMarkUnwritten_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (++ticksSinceMarkWrite_ >= kTicksPerMarkWrite || now - lastMarkWrite_ >= kMarkWriteInterval) writeMarks();
+  }
+}
+
+void CPaperTraderApi::writeMarks() {
+  ticksSinceMarkWrite_ = 0;
+  lastMarkWrite_ = std::chrono::steady_clock::now();
+  if (unwrittenMarks_.empty() && !accountMarkUnwritten_) return;
+  auto tx = paperStore().BeginTransaction();
+  for (const auto& key : unwrittenMarks_) {
+    PositionRecord* rec = findPosition(key);
+    if (!rec) continue;
+    for (const auto& d : rec->details) writeDetailMark(d);
+    writePositionMark(rec->position);
+  }
+  unwrittenMarks_.clear();
+  if (accountMarkUnwritten_) writeTradingAccount();
+  accountMarkUnwritten_ = false;
+}
+
+void CPaperTraderApi::writeUnwrittenMarks() {
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  writeMarks();
 }
 
 }  // namespace paperCTP

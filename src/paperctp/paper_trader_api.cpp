@@ -58,6 +58,7 @@ CPaperTraderApi::CPaperTraderApi() {
 
 CPaperTraderApi::~CPaperTraderApi() {
   frontConnected_.store(false);
+  writeUnwrittenMarks();
   callbackQueue_.stop();
 }
 

@@ -14,15 +14,19 @@
 // callback (the destructor joins the dispatch thread).
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "paperctp/callback_queue.h"
 #include "paperctp/paper_records.h"
+#include "paperctp/resting_book.h"
 #include "platform/ctp/ThostFtdcTraderApi.h"
 
 namespace paperCTP {
@@ -164,6 +168,8 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   // The end of the trading day for this object's orders: every live order (stop orders that never
   // triggered included) is cancelled and reported, giving back what it froze.
   void endTradingDayOrders();
+  // Writes the marks of real-time ticks not yet in the store (they are written in batches).
+  void writeUnwrittenMarks();
   static void loadInstrumentTables();
   static std::string ensureTradingDay();
 
@@ -207,6 +213,8 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void updateTradingAccount(bool resum, bool write);  // positionsMutex_ held
   void recomputeBalance();                             // positionsMutex_ held
   void writeTradingAccount();
+  // Writes the marks real time noted since the last write, in one transaction (positionsMutex_ held).
+  void writeMarks();
   PositionRecord* findPosition(const std::string& key);  // positionsMutex_ held
   // Whether a live opening order other than `except` freezes the position side (ordersMutex_ held).
   bool hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) const;
@@ -244,15 +252,26 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   int sessionId_ = 0;
   std::mutex ordersMutex_;
   std::map<std::string, std::map<int, std::unique_ptr<OrderRecord>>> orders_;  // ordersMutex_
-  std::vector<OrderRecord*> conditionalOrders_;                                // ordersMutex_
-  // Live orders by the instrument ids a tick of which can move them (a combination under each leg),
-  // in session-key and OrderRef order; finished orders are dropped lazily. ordersMutex_.
-  std::map<std::string, std::vector<OrderRecord*>, std::less<>> restingByInstrument_;
+  // Stop orders waiting for their trigger, by instrument, in the order they were placed; triggered
+  // and cancelled ones are dropped lazily. ordersMutex_.
+  std::map<std::string, std::vector<OrderRecord*>, std::less<>> conditionalByInstrument_;
+  // Live orders by the instrument ids a tick of which can move them (a combination under each leg).
+  // ordersMutex_.
+  std::map<std::string, RestingBook<OrderRecord>, std::less<>> restingByInstrument_;
+  std::vector<OrderRecord*> touchedScratch_;  // the orders one tick moves; ordersMutex_
   std::mutex positionsMutex_;
   std::map<std::string, PositionRecord> positions_;                                  // positionsMutex_
   std::map<std::string, CThostFtdcInstrumentMarginRateField> marginRates_;           // positionsMutex_
   std::map<std::string, CThostFtdcInstrumentCommissionRateField> commissionRates_;   // positionsMutex_
   CThostFtdcTradingAccountField tradingAccount_{};                                   // positionsMutex_
+  // Real-time marks are written every kTicksPerMarkWrite marking ticks or kMarkWriteInterval, whichever
+  // comes first: the position keys marked since the last write and whether the funds row moved.
+  static constexpr uint32_t kTicksPerMarkWrite = 100;
+  static constexpr std::chrono::milliseconds kMarkWriteInterval{500};
+  std::set<std::string> unwrittenMarks_;                                             // positionsMutex_
+  bool accountMarkUnwritten_ = false;                                                // positionsMutex_
+  uint32_t ticksSinceMarkWrite_ = 0;                                                 // positionsMutex_
+  std::chrono::steady_clock::time_point lastMarkWrite_{};                            // positionsMutex_
   CThostFtdcRspInfoField successRspInfo_{};
   CThostFtdcRspInfoField errorRspInfo_{};
   std::mutex dayTextMutex_;

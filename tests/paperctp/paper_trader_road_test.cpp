@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "paperctp/paper_config.h"
+#include "paperctp/paper_process_state.h"
 #include "paperctp/paper_texts.h"
 #include "paper_test_support.h"
 
@@ -517,3 +518,57 @@ TEST_F(PaperTraderRoad, ARestoredOrderCancelledBeforeTheFirstTickGivesItsMarginB
 }
 
 }  // namespace
+
+// Resting orders are kept by side and price, yet a tick that fills several of them fills them in the
+// order they were placed; orders beyond the tick's prices are left alone, and a cancelled order at a
+// level the tick reaches is never filled.
+TEST_F(PaperTraderRoad, ATickFillsTheOrdersItReachesInTheOrderTheyWerePlaced) {
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  send(order("m2409", "DCE", '0', '0', 2990, 1));
+  send(order("m2409", "DCE", '0', '0', 2995, 1));
+  send(order("m2409", "DCE", '0', '0', 2900, 1));
+  const auto cancelled = spi->of(send(order("m2409", "DCE", '0', '0', 2992, 1)), "RtnOrder");
+  ASSERT_FALSE(cancelled.empty());
+  auto action = cancelOf(cancelled.back().order);
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  spi->take();
+  send(order("m2409", "DCE", '1', '0', 3010, 1));
+
+  auto events = tick(makeTick("m2409", 2986, 2985, 10, 2987, 5, 300));
+  auto trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 2987);
+  EXPECT_STREQ(trades[0].trade.OrderRef, "1");
+  EXPECT_STREQ(trades[1].trade.OrderRef, "2");
+
+  events = tick(makeTick("m2409", 3012, 3011, 10, 3013, 5, 400));
+  trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_STREQ(trades[0].trade.OrderRef, "5");
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3011);
+}
+
+// In real time the marks of a position reach the store in batches: after a batch of ticks, and at
+// the latest when the day's orders end.
+TEST_F(PaperTraderRoad, RealTimeMarksReachTheStoreInBatches) {
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  ASSERT_EQ(spi->of(send(order("m2409", "DCE", '0', '0', 3001, 1)), "RtnTrade").size(), 1u);
+  // The position is opened in a back-test (real time refuses orders outside the exchange's hours).
+  localRunningMode.store(REALTIME_MODE);
+  auto storedMark = [] {
+    std::vector<SqlRow> rows;
+    EXPECT_TRUE(paperStore().Select(
+        "SELECT SettlementPrice FROM 'CThostFtdcInvestorPositionField' WHERE InstrumentID='m2409';", rows));
+    return rows.empty() ? 0.0 : std::atof(rows[0]["SettlementPrice"].c_str());
+  };
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  for (int i = 1; i <= 150; ++i) paper->handleTick(makeTick("m2409", 3000 + i, 2999 + i, 10, 3001 + i, 5, 100 + i));
+  EXPECT_GE(storedMark(), 3100.0) << "a batch of marks was written on the way";
+  paper->handleTick(makeTick("m2409", 3200, 3199, 10, 3201, 5, 400));
+  paper->endTradingDayOrders();
+  EXPECT_DOUBLE_EQ(storedMark(), 3200.0);
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_NEAR(pos[0].position.PositionProfit, (3200 - 3001) * 10.0, 1e-6);
+}
