@@ -23,9 +23,15 @@ QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
 
 QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds,
                                 StaleResponseSink staleSink) {
+  // Traffic between workers never comes from a client.
+  if (command.code >= 465 && command.code <= 467)
+    return answer(command, kResultNotSupported, "copy-trading commands come from account workers only");
   if (!worker.acceptingCommands()) return answer(command, kResultLoggingIn, "账户登录中，请稍候");
   const FixedObjectPool::Handle h = claimCommandPoolSlot(command);
   if (h == 0) return answer(command, kResultBusy, "g_command_pool full");
+  // A client's command never carries the in-process origin, whatever its bytes said.
+  if (auto* routed = static_cast<QKCommand*>(g_command_pool ? g_command_pool->record(h) : nullptr))
+    routed->inProcessOrigin = 0;
   std::lock_guard<std::mutex> reader(worker.responseReaderMutex());
   const InboundEvent e = makeInboundEvent(kInboundCommand, worker.identity(), h);
   const int64_t postDeadline = platform::os::steadyNs() + 50'000'000;

@@ -1,4 +1,5 @@
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/node_command_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -233,7 +234,8 @@ void CTPAccountWorker::clearAll() {
 void installCtpAccountWorkerFactory() {
   AccountWorkerServices services = accountWorkerServices();
   services.createWorker = [](CTPAccount& account, ProgramDatabase* db) -> ManagedAccountWorker* {
-    return new CTPAccountWorker(&account, db);
+    // Without a database of its own the worker uses the back end's, as the node commands do.
+    return new CTPAccountWorker(&account, db != nullptr ? db : &nodeCommandDatabase());
   };
   installAccountWorkerServices(std::move(services));
 }

@@ -69,6 +69,18 @@ class WorkerEngineHooks {
   virtual void rollbackFailedBatch(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
   // A fill of a trigger line's own order.
   virtual void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) { (void)line; (void)trade; }
+  // A strategy, trigger-line, multi-leg, auto-trade or copy-trading command: `result` becomes exactly
+  // "ok", exactly "version_conflict" or the refusal shown to the user, `body` the reply text. False
+  // when no strategy engine runs in this worker (the command is then answered 2005).
+  virtual bool handleStrategyCommand(CTPAccountWorker& worker, const QKCommand& command, std::string& result,
+                                     std::string& body) {
+    (void)worker; (void)command; (void)result; (void)body;
+    return false;
+  }
+  // A copy-trading command (465 to 467) that another worker of this process posted; no response.
+  virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
+    (void)worker; (void)command;
+  }
 };
 
 // Periodic stage numbers (the sub-stage byte while the periodic work runs).
@@ -193,6 +205,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool dispatchFrozen() const noexcept { return dispatchFrozen_.load(std::memory_order_acquire) != 0; }
   bool openctpFront() const noexcept { return openctp_; }
   const std::string& lastErrorText() const noexcept { return lastErrorText_; }
+  // Strategy snapshot subscriptions of the front end (commands 470 to 473).
+  bool fullySubscribed(int64_t strategyId) const { return fullSnapshotSubscriptions_.count(strategyId) != 0; }
+  bool liteStrategyUpdates() const noexcept { return liteStrategyUpdates_; }
   void setEngineHooks(WorkerEngineHooks* hooks) noexcept;
 
   WorkerObjectPool<StrategyBatchOrder>& batchPool() noexcept { return *batchPool_; }
@@ -248,6 +263,16 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::pair<int32_t, int32_t> ownSession() const;
   void handleCancelOrder(const QKCommand& command, QKResponse& response);
   void handleInsertOrder(const QKCommand& command, QKResponse& response);
+  // The command table: true when the code has a row here (the response is then filled).
+  bool handleAccountCommand(QKCommand& command, QKResponse& response);
+  bool commandIdsAreOwn(const QKCommand& command) const;
+  void handlePasswordChange(QKCommand& command, QKResponse& response);
+  void handleAccountOption(const QKCommand& command, QKResponse& response);
+  void handleStrategyCommand(const QKCommand& command, QKResponse& response);
+  void handleContractLimitCommand(const QKCommand& command, QKResponse& response);
+  void handleDailyEquity(const QKCommand& command, QKResponse& response);
+  void republishOrders();
+  std::string legOrderQueueText();
   void writeAccountLine(const char* levelName, const char* text);
   void requeryReports();
   bool pushEvent(int32_t type, int32_t code, const void* record, int32_t size, bool droppable);
@@ -285,6 +310,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<SendGateTables, GateDeleter> gate_;
   int64_t (*sendClock_)() = nullptr;
   std::unordered_set<int64_t> fullSnapshotSubscriptions_;
+  bool liteStrategyUpdates_ = false;
   std::unordered_set<std::string> missingContracts_;
   std::unordered_map<std::string, void*> combActionOwners_;
   WorkerEngineHooks defaultHooks_;
@@ -332,3 +358,8 @@ void installCtpAccountWorkerFactory();
 
 // Key of an order in the worker's order book: "front_session_ref".
 std::string orderBookKey(int32_t frontId, int32_t sessionId, const char* orderRef);
+
+// Posts a copy-trading command into another worker of this process, marked with the in-process
+// origin that the command router cannot give; at most `attempts` tries of the ring, no response.
+// False when the pool or the ring refused every try (the pool slot is then given back).
+bool postCommandToWorker(AccountWorker& target, const QKCommand& command, int attempts = 3);

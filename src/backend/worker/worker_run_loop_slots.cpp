@@ -104,9 +104,23 @@ bool CTPAccountWorker::respond(const QKResponse& response) {
 }
 
 void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
+  if (command.code >= 465 && command.code <= 467) {
+    // Traffic between the workers of this process: no response. From anywhere else it is refused.
+    if (command.inProcessOrigin == kCommandFromWorker) {
+      hooks_->onCopyTradingCommand(*this, command);
+      return;
+    }
+    QKResponse refused;
+    std::memset(&refused, 0, sizeof refused);
+    setResponse(refused, command.requestId, kResultNotSupported, "copy-trading commands come from account workers only");
+    respond(refused);
+    return;
+  }
   QKResponse r;
   std::memset(&r, 0, sizeof r);
-  if (command.code == 901) {
+  if (handleAccountCommand(command, r)) {
+    // answered by the table
+  } else if (command.code == 901) {
     logPoolStatus();
     setResponse(r, command.requestId, kResultOk, "ok");
   } else if (command.code == 301) {
@@ -115,7 +129,8 @@ void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
     handleInsertOrder(command, r);
   } else {
     char msg[128];
-    std::snprintf(msg, sizeof msg, "command %u not handled by this worker", static_cast<unsigned>(command.code));
+    std::snprintf(msg, sizeof msg, "AccountWorker base: command type %u not implemented",
+                  static_cast<unsigned>(command.code));
     setResponse(r, command.requestId, kResultNotSupported, msg);
   }
   respond(r);

@@ -38,7 +38,8 @@ struct QKCommand {
   unsigned char payload[8192];  // 524
   char pad2[4];              // 8716
   uint64_t sessionId;        // 8720: in memory only, set by the command server
-  char pad3[24];             // 8728
+  uint8_t inProcessOrigin;   // 8728: in memory only; kCommandFromWorker when another worker of this process posted it
+  char pad3[23];             // 8729
 };
 static_assert(sizeof(QKCommand) == 8752);
 static_assert(std::is_trivially_copyable_v<QKCommand>);
@@ -52,6 +53,8 @@ static_assert(offsetof(QKCommand, userId) == 484 && offsetof(QKCommand, payloadL
 static_assert(offsetof(QKCommand, payload) == 524 && offsetof(QKCommand, sessionId) == 8720);
 
 inline constexpr int kCommandWireHeaderSize = 524;
+// QKCommand::inProcessOrigin of a command that one account worker posted into another's ring.
+inline constexpr uint8_t kCommandFromWorker = 1;
 inline constexpr int kCommandPayloadCapacity = 8192;
 
 // The answer to one command; 8076 bytes in memory, the first 140 bytes and the used body travel.

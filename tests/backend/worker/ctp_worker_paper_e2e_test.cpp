@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,8 @@
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
 #include "broker/qk_trader_api.h"
+#include "db/message_volume_data.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
@@ -90,6 +93,7 @@ class EventDrain {
     bool emptyKey;
     QKOrderUpdate order;
     QKTradeData trade;
+    std::string logText;  // event 900
   };
   template <class Pred>
   bool any(Pred pred) {
@@ -111,6 +115,12 @@ class EventDrain {
     s.emptyKey = ev.key[0] == '\0';
     if (ev.type == 2) std::memcpy(&s.order, ev.payload, sizeof s.order);
     if (ev.type == 3) std::memcpy(&s.trade, ev.payload, sizeof s.trade);
+    if (ev.type == 4 && ev.code == 900) {
+      QKLogEventRecord log;
+      std::memcpy(&log, ev.payload, sizeof log);
+      log.text[sizeof log.text - 1] = '\0';
+      s.logText = log.text;
+    }
     return s;
   }
 
@@ -146,6 +156,30 @@ QKResponse orderCommand(CTPAccountWorker& worker, uint16_t code, int direction, 
   cmd->volume = 1;
   return routeCommandToWorker(worker, *cmd, 10);
 }
+
+// A command of the account through the router, with an optional payload text and last integer.
+QKResponse accountCommand(CTPAccountWorker& worker, uint16_t code, const void* payload = nullptr, int payloadLength = 0,
+                          int volume = 0, const char* idText = "") {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->header = 24;
+  cmd->code = code;
+  cmd->requestId = 7000 + code;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->idText, sizeof cmd->idText, "%s", idText);
+  if (payload != nullptr) std::memcpy(cmd->payload, payload, static_cast<std::size_t>(payloadLength));
+  cmd->payloadLength = payloadLength;
+  cmd->volume = volume;
+  return routeCommandToWorker(worker, *cmd, 10);
+}
+
+// Counts the copy-trading commands that reach the engine side of the worker.
+struct CopyTradingProbe : WorkerEngineHooks {
+  std::atomic<int> copyCommands{0};
+  void onCopyTradingCommand(CTPAccountWorker&, const QKCommand& c) override {
+    if (c.code == 465) copyCommands.fetch_add(1);
+  }
+};
 
 // The order reference of an insert answer ("ReqOrderInsert rt=0 ref=<ref>").
 std::string referenceOf(const QKResponse& r) {
@@ -255,6 +289,126 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
              s.order.order.status == order_status::Cancelled;
     });
   })) << "the cancel came back as an order event";
+  // The same cancel again: the order is done, its slot settled, so nothing is queued.
+  const QKResponse cancelAgain = orderCommand(*worker, 301, 0, 0, restingRef.c_str());
+  EXPECT_EQ(cancelAgain.result, kResultInvalidArgument) << cancelAgain.message;
+  EXPECT_NE(std::strstr(cancelAgain.message, "撤单失败"), nullptr) << cancelAgain.message;
+  // A buy above the day's upper limit (3850) is refused by the broker and the user is told.
+  const QKResponse rejectedAnswer = orderCommand(*worker, 302, 0, 3900);
+  ASSERT_EQ(rejectedAnswer.result, 0) << "the gate sent it: " << rejectedAnswer.message;
+  const std::string rejectedRef = referenceOf(rejectedAnswer);
+  EXPECT_TRUE(pollFor([&] {
+    return drain.any([&](const EventDrain::Seen& s) {
+      return s.type == 4 && s.code == 900 && s.logText.find("报单被拒") != std::string::npos &&
+             s.logText.find(rejectedRef) != std::string::npos;
+    });
+  })) << "the rejected insert reached the operation log";
+  EXPECT_TRUE(pollFor([&] { return !worker->orderSlots().hasOppositeInFlight("rb2410", -1); }))
+      << "the refused buy is no longer in flight";
+  const QKResponse sellAfter = orderCommand(*worker, 302, 1, 3800);
+  ASSERT_EQ(sellAfter.result, 0) << "a sell goes again once the refused buy left the flight: " << sellAfter.message;
+  const std::string sellRef = referenceOf(sellAfter);
+  ASSERT_TRUE(pollFor([&] {
+    return drain.any([&](const EventDrain::Seen& s) {
+      return s.type == 2 && sellRef == s.order.order.OrderRef && s.order.order.OrderSysID[0] &&
+             s.order.order.status == order_status::Accepted;
+    });
+  }));
+  ASSERT_EQ(orderCommand(*worker, 301, 1, 0, sellRef.c_str()).result, 0);
+  ASSERT_TRUE(pollFor([&] {
+    return drain.any([&](const EventDrain::Seen& s) {
+      return s.type == 2 && sellRef == s.order.order.OrderRef && s.order.order.status == order_status::Cancelled;
+    });
+  })) << "the resting sell was cancelled";
+  ASSERT_TRUE(pollFor(poolsAllFree)) << "the run loop gave every pool slot back";
+
+  // The command table of the worker.
+  {
+    const QKResponse unknown = accountCommand(*worker, 108);
+    EXPECT_EQ(unknown.result, kResultNotSupported);
+    EXPECT_STREQ(unknown.message, "AccountWorker base: command type 108 not implemented");
+    EXPECT_EQ(accountCommand(*worker, 430).result, kResultNotSupported) << "no strategy engine runs yet";
+    EXPECT_EQ(accountCommand(*worker, 465).result, kResultNotSupported) << "a client cannot send worker traffic";
+    EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "0").result, kResultInvalidArgument);
+    EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "42").result, 0);
+    EXPECT_EQ(accountCommand(*worker, 106).result, 0);
+
+    // Account options: 4 bytes with volume 4, the whole 8-byte block with volume 0, more refused.
+    const int32_t cap = worker->account()->m_single_strategy_hold_position_upper_limit;
+    const int32_t option[3] = {55, 7, 9};
+    EXPECT_EQ(accountCommand(*worker, 112, option, sizeof option, 4).result, 0);
+    EXPECT_EQ(worker->account()->m_single_strategy_hold_position_upper_limit, 55);
+    EXPECT_EQ(worker->account()->m_n_max_loss_per_day_to_open_position, 0);
+    EXPECT_EQ(accountCommand(*worker, 112, option, sizeof option, 0).result, 0);
+    EXPECT_EQ(worker->account()->m_n_max_loss_per_day_to_open_position, 7);
+    EXPECT_EQ(accountCommand(*worker, 112, option, sizeof option, 12).result, kResultInvalidArgument);
+    const int32_t restore[2] = {cap, 0};
+    EXPECT_EQ(accountCommand(*worker, 112, restore, sizeof restore, 8).result, 0);
+
+    // Contract limits: negative values refused, a row saved, listed as a table and deleted.
+    ContractLimitSetting limit{};
+    std::snprintf(limit.contract, sizeof limit.contract, "rb2410");
+    limit.order_limit = -1;
+    EXPECT_EQ(accountCommand(*worker, 821, &limit, sizeof limit).result, kResultInvalidArgument);
+    EXPECT_EQ(accountCommand(*worker, 821, "", 1).result, kResultInvalidArgument) << "no contract";
+    limit.order_limit = 500;
+    limit.info_limit = 2000;
+    EXPECT_EQ(accountCommand(*worker, 821, &limit, sizeof limit).result, 0);
+    QKResponse list = accountCommand(*worker, 820);
+    ASSERT_EQ(list.result, 0);
+    ResponseRecordHeader head;
+    std::memcpy(&head, list.body, sizeof head);
+    EXPECT_EQ(head.headerWord, 24);
+    EXPECT_EQ(head.recordSize, 52);
+    ASSERT_EQ(head.recordCount, 1);
+    EXPECT_EQ(head.kind, 1) << "records in total";
+    ContractLimitSetting listed;
+    std::memcpy(&listed, list.body + 24, sizeof listed);
+    EXPECT_STREQ(listed.contract, "rb2410");
+    EXPECT_EQ(listed.order_limit, 500);
+    EXPECT_EQ(accountCommand(*worker, 822, "rb2410", 7).result, 0);
+    list = accountCommand(*worker, 820);
+    std::memcpy(&head, list.body, sizeof head);
+    EXPECT_EQ(head.recordCount, 0);
+
+    // Message volume: the contract that traded is listed with its orders.
+    const QKResponse volume = accountCommand(*worker, 902);
+    ASSERT_EQ(volume.result, 0);
+    std::memcpy(&head, volume.body, sizeof head);
+    EXPECT_EQ(head.recordSize, 56);
+    ASSERT_GE(head.recordCount, 1);
+    QKMessageVolumeRow row;
+    std::memcpy(&row, volume.body + 24, sizeof row);
+    EXPECT_STREQ(row.contract, "rb2410");
+    EXPECT_GE(row.orderCount, 3);
+
+    // A payload naming another account is refused.
+    char foreign[2136] = {};
+    std::snprintf(foreign + 33, 33, "SOMEONE_ELSE");
+    EXPECT_EQ(accountCommand(*worker, 404, foreign, sizeof foreign).result, kResultInvalidArgument);
+
+    // A password change never stays in a command slot.
+    const char secret[] = "old-secret-1\nnew-secret-2";
+    const QKResponse password = accountCommand(*worker, 122, secret, sizeof secret - 1);
+    EXPECT_NE(password.result, kResultNotSupported);
+    for (uint32_t i = 0; i < g_command_pool->capacity(); ++i) {
+      const auto* slot = static_cast<const QKCommand*>(g_command_pool->slotRecord(i));
+      const std::string_view bytes(reinterpret_cast<const char*>(slot->payload), sizeof slot->payload);
+      EXPECT_EQ(bytes.find("secret"), std::string_view::npos) << "slot " << i;
+    }
+
+    // Worker traffic from another worker of this process reaches the copy-trading side, unanswered.
+    CopyTradingProbe probe;
+    worker->setEngineHooks(&probe);
+    auto copy = std::make_unique<QKCommand>();
+    std::memset(copy.get(), 0, sizeof(QKCommand));
+    copy->code = 465;
+    copy->requestId = 4650;
+    EXPECT_TRUE(postCommandToWorker(*worker, *copy));
+    EXPECT_TRUE(pollFor([&] { return probe.copyCommands.load() == 1; }));
+    EXPECT_EQ(accountCommand(*worker, 106).result, 0) << "no stray answer of the worker traffic in the ring";
+    worker->setEngineHooks(nullptr);
+  }
   ASSERT_TRUE(pollFor(poolsAllFree)) << "the run loop gave every pool slot back";
 
   for (const auto& s : drain.copy()) {
