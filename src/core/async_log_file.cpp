@@ -40,6 +40,7 @@ bool AsyncLogFile::open(const char* path) {
     if (!fileBuffer_) fileBuffer_ = std::unique_ptr<char[]>(new (std::nothrow) char[kFileBufferBytes]);
     if (fileBuffer_) std::setvbuf(file, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
     file_ = file;
+    writerStop_.store(false, std::memory_order_release);
     running_.store(true, std::memory_order_release);
     try {
         writer_ = std::thread([this] { writerLoop(); });
@@ -56,6 +57,8 @@ void AsyncLogFile::close() {
     std::lock_guard lock(ownerMutex_);
     running_.store(false, std::memory_order_seq_cst);
     while (producers_.load(std::memory_order_seq_cst) != 0) platform::os::yieldThread();
+    // Only now may the writer end: every accepted line is in the ring for its last drain.
+    writerStop_.store(true, std::memory_order_release);
     if (writer_.joinable()) writer_.join();  // from the writer itself this throws resource_deadlock_would_occur
     if (file_ != nullptr) {
         std::fflush(file_);
@@ -169,7 +172,7 @@ void AsyncLogFile::writerLoop() noexcept {
             wrote = true;
             idle = 0;
         } else {
-            if (!running_.load(std::memory_order_acquire)) break;
+            if (writerStop_.load(std::memory_order_acquire)) break;
             if (++idle < kIdleYieldPasses) platform::os::yieldThread();
             else platform::os::sleepMs(kIdleSleepMs);
             if (!wrote) continue;

@@ -88,6 +88,7 @@ private:
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dequeuePos_{0};  // written by the writer thread only
     alignas(kCacheLineSize) std::atomic<bool> running_{false};
     std::atomic<std::uint32_t> producers_{0};  // pushLine calls in flight
+    std::atomic<bool> writerStop_{false};      // set by close once no push is in flight
     std::atomic<bool> held_{false};
     std::atomic<bool> holdSeen_{false};  // the writer's last reading of held_, stored before it takes a line
     alignas(kCacheLineSize) std::atomic<std::uint64_t> dropped_{0};
