@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/china_time.h"
 #include "core/code_page.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -21,8 +20,7 @@ struct LegDescriptor {
     bool isOption = false;
     double strike = 0;
     int optionType = 0;
-    int32_t expiry = 0;  // yyyymmdd
-    double multiplier = 0;
+    NormalizedOptionLeg leg;  // the leg as the classification sees it
 };
 
 // The fixed texts of the names in the system code page.
@@ -37,12 +35,6 @@ struct NameTexts {
 const NameTexts& texts() {
     static const NameTexts t;
     return t;
-}
-
-int32_t yyyymmdd(int32_t chinaMidnight) {
-    ZoneTime t{};
-    if (chinaMidnight == 0 || !breakDownAtZone(chinaMidnight, kChinaZoneOffset, &t)) return 0;
-    return t.year * 10000 + t.month * 100 + t.day;
 }
 
 std::vector<LegDescriptor> descriptorsOf(const MultilegContract& contract, const ContractLookup& lookup) {
@@ -65,8 +57,7 @@ std::vector<LegDescriptor> descriptorsOf(const MultilegContract& contract, const
             d.isOption = c->callOrPut != 0;
             d.strike = c->strike;
             d.optionType = c->callOrPut;
-            d.expiry = yyyymmdd(c->expireDate);
-            d.multiplier = c->multiplier;
+            d.leg = normalizedLegOf(*c, leg.direction, d.lots);
         }
         out.push_back(std::move(d));
     }
@@ -160,9 +151,7 @@ std::string optionName(const std::vector<LegDescriptor>& d, const std::string& p
     if (d.size() < 2 || d.size() > static_cast<std::size_t>(kMaxClassifiedLegs)) return {};
     if (!std::all_of(d.begin(), d.end(), [](const LegDescriptor& x) { return x.isOption; })) return {};
     std::vector<NormalizedOptionLeg> legs;
-    for (const LegDescriptor& x : d)
-        legs.push_back({x.optionType == 1 ? 'C' : (x.optionType == -1 ? 'P' : 'F'), x.direction == 1 ? 1 : -1, x.strike,
-                        x.expiry, x.lots, x.multiplier, x.underlyingCode});
+    for (const LegDescriptor& x : d) legs.push_back(x.leg);
     const int code = classifyOptionLegs(legs.data(), static_cast<int>(legs.size()), stockOptionAccount);
     if (code < 0) return {};
     std::string type = combinationTypeName(code);

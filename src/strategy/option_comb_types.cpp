@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
+#include "core/china_time.h"
 #include "core/code_page.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace {
 
@@ -272,4 +276,34 @@ int classifyOptionLegs(const NormalizedOptionLeg* legs, int count, bool stockOpt
                 if (scaled[i].kind != 'F') scaled[i].lots /= h;
     }
     return matchCombinationType(scaled, count, stockOptionAccount);
+}
+
+NormalizedOptionLeg normalizedLegOf(const ContractTradeInfo& contract, int direction, int lots) {
+    NormalizedOptionLeg leg;
+    leg.kind = contract.callOrPut == 1 ? 'C' : (contract.callOrPut == -1 ? 'P' : 'F');
+    leg.direction = direction == 1 ? 1 : -1;
+    leg.strike = contract.strike;
+    ZoneTime t{};
+    if (contract.expireDate != 0 && breakDownAtZone(contract.expireDate, kChinaZoneOffset, &t))
+        leg.expiry = t.year * 10000 + t.month * 100 + t.day;
+    leg.lots = lots;
+    leg.multiplier = contract.multiplier;
+    leg.underlying.assign(contract.underlying, ::strnlen(contract.underlying, sizeof contract.underlying));
+    return leg;
+}
+
+int classifyStrategyLegs(FutureStrategy& strategy, const std::function<const ContractTradeInfo*(const char*)>& lookup,
+                         bool stockOptionAccount) {
+    strategy.combinationType = -1;
+    if (strategy.leg_count < 1 || strategy.leg_count > kMaxClassifiedLegs || !lookup) return -1;
+    NormalizedOptionLeg legs[kMaxClassifiedLegs];
+    for (int i = 0; i < strategy.leg_count; ++i) {
+        const auto& leg = strategy.legs[i];
+        const ContractTradeInfo* contract = lookup(leg.contract);
+        if (contract == nullptr || (leg.direction != 1 && leg.direction != -1)) return -1;
+        legs[i] = normalizedLegOf(*contract, leg.direction, leg.num);
+    }
+    const int code = classifyOptionLegs(legs, strategy.leg_count, stockOptionAccount);
+    if (code >= 0) strategy.combinationType = code;
+    return code;
 }

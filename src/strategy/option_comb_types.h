@@ -5,9 +5,13 @@
 // first enabled type with the same shape gives the code. Pure functions, safe from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct ContractTradeInfo;
+struct FutureStrategy;
 
 // One leg as the classification sees it.
 struct NormalizedOptionLeg {
@@ -19,6 +23,11 @@ struct NormalizedOptionLeg {
     double multiplier = 0.0;
     std::string underlying;   // underlying code
 };
+
+// A contract record as a classification leg: kind from its option type ('C' 1, 'P' -1, else 'F'),
+// direction +1 for 1 and -1 otherwise, strike, expiry (yyyymmdd of China time), multiplier and
+// underlying code from the record.
+NormalizedOptionLeg normalizedLegOf(const ContractTradeInfo& contract, int direction, int lots);
 
 // A leg of a type's pattern: kind, sign, strike rank (0 lowest), expiry rank (1 = far month), lots.
 struct CombPatternLeg {
@@ -64,3 +73,8 @@ int matchCombinationType(const NormalizedOptionLeg* legs, int count, bool stockO
 // Checks the legs (count, lots, directions, one product, one multiplier), scales option lots against
 // a futures leg of a whole-multiple multiplier, and matches; -1 when no type fits.
 int classifyOptionLegs(const NormalizedOptionLeg* legs, int count, bool stockOptionAccount);
+
+// The type code of a strategy's legs, also stored in its combinationType (-1 when none): 1 to 4 legs,
+// each in the contract table (`lookup` of a code, null when missing) with a direction of 1 or -1.
+int classifyStrategyLegs(FutureStrategy& strategy, const std::function<const ContractTradeInfo*(const char*)>& lookup,
+                         bool stockOptionAccount);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/code_page.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace {
 
@@ -90,6 +93,45 @@ TEST(OptionCombTypes, SignatureRefusesTooManyDistinctStrikes) {
     EXPECT_FALSE(combinationSignature(legs).has_value());
     legs.pop_back();
     EXPECT_TRUE(combinationSignature(legs).has_value());
+}
+
+TEST(OptionCombTypes, ClassifiesAStrategyFromItsContractTable) {
+    ContractTradeInfo call3000{}, call3100{};
+    for (ContractTradeInfo* c : {&call3000, &call3100}) {
+        c->kind = 3;
+        c->isOption = true;
+        c->callOrPut = 1;
+        c->multiplier = 10;
+        c->expireDate = 1746547200;
+        std::strcpy(c->underlying, "m2505");
+    }
+    std::strcpy(call3000.contract, "m2505-C-3000");
+    call3000.strike = 3000;
+    std::strcpy(call3100.contract, "m2505-C-3100");
+    call3100.strike = 3100;
+    const auto lookup = [&](const char* code) -> const ContractTradeInfo* {
+        for (const ContractTradeInfo* c : {&call3000, &call3100})
+            if (std::strcmp(c->contract, code) == 0) return c;
+        return nullptr;
+    };
+    EXPECT_EQ(normalizedLegOf(call3000, 1, 1).expiry, 20250507);
+
+    FutureStrategy s;
+    s.leg_count = 2;
+    std::strcpy(s.legs[0].contract, "m2505-C-3000");
+    s.legs[0].direction = 1;
+    s.legs[0].num = 1;
+    std::strcpy(s.legs[1].contract, "m2505-C-3100");
+    s.legs[1].direction = -1;
+    s.legs[1].num = 1;
+    EXPECT_EQ(classifyStrategyLegs(s, lookup, false), 0);
+    EXPECT_EQ(s.combinationType, 0);
+
+    std::strcpy(s.legs[1].contract, "m2505-C-3200");  // not in the table
+    EXPECT_EQ(classifyStrategyLegs(s, lookup, false), -1);
+    EXPECT_EQ(s.combinationType, -1);
+    s.leg_count = 0;
+    EXPECT_EQ(classifyStrategyLegs(s, lookup, false), -1);
 }
 
 }  // namespace
