@@ -35,7 +35,7 @@ void withRecord(const unsigned char* record, int size, F&& f) {
   if (size != static_cast<int>(sizeof(T))) return;
   T copy;
   std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
-  f(copy);
+  f(copy);  // may be changed by the callee (the tick map writes the tick's deltas)
 }
 
 template <class T>
@@ -51,7 +51,19 @@ QKClientProxy* clientProxy() noexcept { return g_proxy.load(); }
 void QKClientProxy::setStageReporter(void (*reporter)(const char*)) noexcept { g_stageReporter.store(reporter); }
 
 QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::unique_ptr<IStreamTransport> stream)
-    : command_(std::move(command)), stream_(std::move(stream)), listeners_(stream_.get()) {
+    : command_(std::move(command)),
+      stream_(std::move(stream)),
+      listeners_(stream_.get()),
+      ticks_(stream_.get(), [this](uint16_t code, int32_t kind, const char* contract) {
+        if (!command_) return;
+        QKCommand c;
+        std::memset(&c, 0, sizeof c);
+        c.header = 24;
+        c.code = code;
+        copyFixedText(c.contract, contract);
+        c.volume = kind;
+        submit(c);  // not awaited: the transport still sends
+      }) {
   if (!stream_) return;
   // Frames go to the process-wide stream decoder; the transport's own handler takes nothing.
   stream_->setHandler([](int32_t, const char*, const unsigned char*) {});
@@ -163,6 +175,9 @@ void QKClientProxy::setAccountConnectionListener(TypedSub::Key key,
 
 void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned char* record, int size) {
   switch (type) {
+    case kEventTick:
+      withRecord<QKTick>(record, size, [&](QKTick& t) { ticks_.onTickPush(t); });
+      return;
     case kEventOrder:
       withRecord<QKOrderUpdate>(record, size, [&](const QKOrderUpdate& r) { listeners_.fanOut(kSlotOrders, &r); });
       return;
@@ -188,3 +203,11 @@ void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned cha
 void QKClientProxy::onSignal300() { listeners_.fanOut(kSlotSignal300, nullptr); }
 void QKClientProxy::onAccountListChanged() {}
 void QKClientProxy::onContractListRecord(const ContractListRecord&) {}
+
+std::unique_ptr<QKClientProxy> buildClientProxy(TransportClients clients) {
+  if (clients.command)
+    clients.command->setOpenHandler([] {
+      if (QKClientProxy* proxy = clientProxy()) proxy->replayTickSubscriptions();
+    });
+  return std::make_unique<QKClientProxy>(std::move(clients.command), std::move(clients.stream));
+}

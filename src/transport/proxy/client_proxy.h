@@ -21,9 +21,11 @@
 #include "shared/records/wire_records.h"
 #include "transport/command_transport.h"
 #include "transport/proxy/refusal_text.h"
+#include "transport/proxy/tick_subscriptions.h"
 #include "transport/proxy/typed_sub.h"
 #include "transport/stream_decoder.h"
 #include "transport/stream_transport.h"
+#include "transport/transport_factory.h"
 
 struct QKTradeData;
 struct QKOrderUpdate;
@@ -80,6 +82,10 @@ class QKClientProxy final : public StreamDecodeTarget {
   // Events 100, 101 and 102: the event code and the raw record.
   void setAccountConnectionListener(TypedSub::Key key, std::function<void(int32_t code, const unsigned char*)> cb);
 
+  // Tick subscriptions and delivery (see tick_subscriptions.h).
+  TickSubscriptions& ticks() noexcept { return ticks_; }
+  void replayTickSubscriptions() { ticks_.replayTickSubscriptions(); }
+
   ICommandTransport* commandTransport() const noexcept { return command_.get(); }
   IStreamTransport* streamTransport() const noexcept { return stream_.get(); }
 
@@ -98,7 +104,12 @@ class QKClientProxy final : public StreamDecodeTarget {
   mutable std::mutex accountMutex_;
   std::set<std::string> loggedInAccounts_;
   TypedSub listeners_;
+  TickSubscriptions ticks_;
 };
+
+// Builds the proxy over the factory's two transports and installs the command channel's open
+// handler, which replays the tick subscriptions of the proxy in the holder after every opening.
+std::unique_ptr<QKClientProxy> buildClientProxy(TransportClients clients);
 
 // The process-wide proxy holder: null before start-up builds the proxy and after shut-down deletes it.
 void installClientProxy(QKClientProxy* proxy) noexcept;

@@ -20,6 +20,9 @@ class UiThreadPoster {
   virtual bool windowExists() const = 0;
   // Posts one message to the target window; false when it was not posted.
   virtual bool post(uint32_t message, uintptr_t wParam, void* lParam) = 0;
+  // Whether a window handle given by a tick handler is still a window, and whether it is visible.
+  virtual bool isLiveWindow(uintptr_t window) const { return window != 0; }
+  virtual bool isVisibleWindow(uintptr_t window) const { return window != 0; }
 };
 
 // The poster the proxy uses, or null before start-up installs one. The caller keeps it alive.

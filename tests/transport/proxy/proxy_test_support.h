@@ -7,6 +7,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -91,6 +92,8 @@ class QueuePoster : public UiThreadPoster {
       if (m.message == kPostedFunctionMessage) delete static_cast<std::function<void()>*>(m.lParam);
   }
   bool windowExists() const override { return window; }
+  bool isLiveWindow(uintptr_t w) const override { return w != 0 && !dead.count(w); }
+  bool isVisibleWindow(uintptr_t w) const override { return w != 0 && !hidden.count(w); }
   bool post(uint32_t message, uintptr_t wParam, void* lParam) override {
     std::lock_guard<std::mutex> lock(mutex);
     if (failPosts) return false;
@@ -113,6 +116,7 @@ class QueuePoster : public UiThreadPoster {
     }
   }
   std::atomic<bool> window{true};
+  std::set<uintptr_t> hidden, dead;  // set by the test's own thread only
   bool failPosts = false;
   std::mutex mutex;
   std::deque<Message> queue;
