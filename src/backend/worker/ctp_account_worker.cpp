@@ -238,4 +238,5 @@ void installCtpAccountWorkerFactory() {
     return new CTPAccountWorker(&account, db != nullptr ? db : &nodeCommandDatabase());
   };
   installAccountWorkerServices(std::move(services));
+  installHistoryAnswers();
 }

@@ -355,6 +355,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
 // The factory of the login: every logged-in account gets a CTPAccountWorker. Called once by the
 // program's start-up after the back end has booted (keeps the other installed services).
 void installCtpAccountWorkerFactory();
+// The runner of the history and list queries on the database-query thread (installed by the factory).
+void installHistoryAnswers();
 
 // Key of an order in the worker's order book: "front_session_ref".
 std::string orderBookKey(int32_t frontId, int32_t sessionId, const char* orderRef);

@@ -352,13 +352,24 @@ void CTPAccountWorker::handleDailyEquity(const QKCommand& c, QKResponse& r) {
 }
 
 void CTPAccountWorker::republishOrders() {
+  // The book again in its order, the first record flagged (byte 656) and the last (byte 657); an
+  // empty book is one zero record with both flags.
+  QKOrderUpdate u;
+  std::memset(&u, 0, sizeof u);
   if (orderBook_.empty()) {
-    QKOrderData none;
-    std::memset(&none, 0, sizeof none);
-    emitOrderUpdate(*this, none);
+    u.marker = 0x0101;
+    pushWorkerEvent(*this, 2, 0, &u, sizeof u, false);
     return;
   }
-  for (const auto& [key, order] : orderBook_) emitOrderUpdate(*this, order);
+  std::size_t i = 0;
+  for (const auto& [key, order] : orderBook_) {
+    std::memset(&u, 0, sizeof u);
+    u.order = order;
+    if (u.order.reserved0[0] == '\0' && account_ != nullptr) copyFixedText(u.order.reserved0, account_->id);
+    u.marker = static_cast<uint16_t>((i == 0 ? 0x0001 : 0) | (i + 1 == orderBook_.size() ? 0x0100 : 0));
+    pushWorkerEvent(*this, 2, 0, &u, sizeof u, false);
+    ++i;
+  }
 }
 
 std::string CTPAccountWorker::legOrderQueueText() {

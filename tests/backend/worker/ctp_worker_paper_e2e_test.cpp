@@ -32,6 +32,10 @@
 #include "backend/worker_command_route.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/history_answer_records.h"
+#include "backend/node_command_support.h"
+#include "db/strategy_data.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
@@ -94,6 +98,8 @@ class EventDrain {
     QKOrderUpdate order;
     QKTradeData trade;
     std::string logText;  // event 900
+    ChunkRecord chunk;    // events 410 and 411
+    LegOrderHistoryRecord history;  // event 330
   };
   template <class Pred>
   bool any(Pred pred) {
@@ -115,6 +121,8 @@ class EventDrain {
     s.emptyKey = ev.key[0] == '\0';
     if (ev.type == 2) std::memcpy(&s.order, ev.payload, sizeof s.order);
     if (ev.type == 3) std::memcpy(&s.trade, ev.payload, sizeof s.trade);
+    if (ev.type == 4 && (ev.code == 410 || ev.code == 411)) std::memcpy(&s.chunk, ev.payload, sizeof s.chunk);
+    if (ev.type == 4 && ev.code == 330) std::memcpy(&s.history, ev.payload, sizeof s.history);
     if (ev.type == 4 && ev.code == 900) {
       QKLogEventRecord log;
       std::memcpy(&log, ev.payload, sizeof log);
@@ -171,6 +179,19 @@ QKResponse accountCommand(CTPAccountWorker& worker, uint16_t code, const void* p
   cmd->payloadLength = payloadLength;
   cmd->volume = volume;
   return routeCommandToWorker(worker, *cmd, 10);
+}
+
+// A history query of the account through the node command road (answered on the database-query thread).
+QKResponse historyQuery(uint16_t code, const char* payloadText, const char* tag = "") {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->header = 24;
+  cmd->code = code;
+  cmd->requestId = 4100 + code;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->idText, sizeof cmd->idText, "%s", tag);
+  std::snprintf(reinterpret_cast<char*>(cmd->payload), sizeof cmd->payload, "%s", payloadText);
+  return commandHandler(TransportSlot::NodeCommand)(*cmd);
 }
 
 // Counts the copy-trading commands that reach the engine side of the worker.
@@ -332,6 +353,11 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "0").result, kResultInvalidArgument);
     EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "42").result, 0);
     EXPECT_EQ(accountCommand(*worker, 106).result, 0);
+    // The order book again: the first record flagged at byte 656, the last at byte 657.
+    EXPECT_EQ(accountCommand(*worker, 331).result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) { return s.type == 2 && (s.order.marker & 0x00ff) == 1; });
+    }));
 
     // Account options: 4 bytes with volume 4, the whole 8-byte block with volume 0, more refused.
     const int32_t cap = worker->account()->m_single_strategy_hold_position_upper_limit;
@@ -409,6 +435,45 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_EQ(accountCommand(*worker, 106).result, 0) << "no stray answer of the worker traffic in the ring";
     worker->setEngineHooks(nullptr);
   }
+
+  // History answers from the database-query thread: a stored strategy in its 33 chunks, an unknown
+  // one as the empty answer, the status list keyed by its tag, an empty leg-order history.
+  {
+    auto stored = std::make_unique<FutureStrategy>();
+    stored->id = 880001;
+    stored->status = 1;
+    std::snprintf(stored->user_id, sizeof stored->user_id, "%s", worker->account()->user_id);
+    std::snprintf(stored->account_id, sizeof stored->account_id, "%s", kPaperAccountId);
+    ASSERT_EQ(insertStrategy(nodeCommandDatabase(), *stored), 0);
+    EXPECT_EQ(historyQuery(412, "880001").result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      int chunks = 0;
+      for (const auto& s : drain.copy())
+        if (s.type == 4 && s.code == 410 && s.chunk.key == 880001 && s.chunk.chunkCount == 33 &&
+            s.chunk.totalBytes == 31784 && s.chunk.recordSize == 0)
+          ++chunks;
+      return chunks == 33;
+    })) << "the stored strategy in 33 chunks";
+    EXPECT_EQ(historyQuery(412, "880999").result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) {
+        return s.type == 4 && s.code == 410 && s.chunk.key == 880999 && s.chunk.chunkCount == 0 && s.chunk.last == 1;
+      });
+    })) << "an unknown strategy is the empty answer";
+    EXPECT_EQ(historyQuery(413, "", "77").result, 0);  // status group 0: status 1
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) {
+        return s.type == 4 && s.code == 410 && s.chunk.key == 77 && s.chunk.recordSize == 31784 &&
+               s.chunk.totalBytes >= 31784 && s.chunk.chunkIndex == 0;
+      });
+    })) << "the status list carries the stored strategy under the tag";
+    EXPECT_EQ(historyQuery(414, "880001").result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) {
+        return s.type == 4 && s.code == 330 && s.history.first == 1 && s.history.last == 1 && s.history.order.id == 0;
+      });
+    })) << "no traded leg order: one empty record with both flags";
+  }
   ASSERT_TRUE(pollFor(poolsAllFree)) << "the run loop gave every pool slot back";
 
   for (const auto& s : drain.copy()) {
@@ -416,7 +481,10 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_EQ(s.recordCount, 1);
     if (s.type == 2) {
       EXPECT_EQ(s.payloadLength, 704);
-      EXPECT_EQ(static_cast<int>(s.order.marker), 256);  // a packed field: read by value, not bound
+      // A packed field: read by value, not bound. Live updates carry the last flag (byte 657); the
+      // republished book flags its first and last records.
+      const int marker = s.order.marker;
+      EXPECT_EQ(marker & 0xfefe, 0) << marker;
       EXPECT_STREQ(s.order.order.reserved0, kPaperAccountId) << "the worker stamps its account on the order";
     }
     if (s.type == 3) {

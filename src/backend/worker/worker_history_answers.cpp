@@ -1,0 +1,196 @@
+// The history and list answers of an account (commands 412 to 416), run on the back end's
+// database-query thread: stored strategies, strategies by status, closed strategies of a time range,
+// a strategy's traded leg orders and batch orders, read through the data-access layer under the
+// worker's own user and account ids and pushed into the worker's event ring.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "backend/node_command_support.h"
+#include "backend/query_commands.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/history_answer_records.h"
+#include "backend/worker/worker_events.h"
+#include "core/trace_print_utf8.h"
+#include "db/cppsqlite3.h"
+#include "db/order_history_rows.h"
+#include "db/strategy_data.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
+
+namespace {
+
+template <std::size_t N>
+void copyText(char (&field)[N], const std::string& text) {
+  copyFixedText(field, N, text.c_str());
+}
+
+// The strategy as it leaves the back end: no pointer into a process.
+void appendStrategy(std::vector<unsigned char>& out, const FutureStrategy& strategy) {
+  auto copy = std::make_unique<FutureStrategy>(strategy);
+  copy->multilegContract = nullptr;
+  copy->actionLink = nullptr;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(copy.get());
+  out.insert(out.end(), bytes, bytes + sizeof(FutureStrategy));
+}
+
+bool pushStrategyList(AccountWorker& worker, int64_t key, const std::vector<std::shared_ptr<FutureStrategy>>& list) {
+  std::vector<unsigned char> bytes;
+  bytes.reserve(list.size() * sizeof(FutureStrategy));
+  for (const auto& s : list)
+    if (s) appendStrategy(bytes, *s);
+  return pushChunkedAnswer(worker, 410, key, static_cast<int32_t>(sizeof(FutureStrategy)), bytes.data(), bytes.size());
+}
+
+// One stored strategy with up to four legs, in the 33 chunks of a whole strategy (record size 0).
+void answerStoredStrategy(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+                          int64_t id) {
+  std::unique_ptr<FutureStrategy> stored = loadStrategy(db, user, account, id);
+  if (!stored) {
+    pushChunkedAnswer(worker, 410, id, 0, nullptr, 0);
+    return;
+  }
+  auto strategy = std::make_unique<FutureStrategy>(*stored);
+  const auto legs = loadStrategyLegs(db, user, account, id);
+  const int n = static_cast<int>(std::min<std::size_t>(legs.size(), kStrategyMaxLegs));
+  for (int i = 0; i < n; ++i) strategy->legs[i] = *legs[static_cast<std::size_t>(i)];
+  strategy->leg_count = n;
+  std::vector<unsigned char> bytes;
+  appendStrategy(bytes, *strategy);
+  pushChunkedAnswer(worker, 410, id, 0, bytes.data(), bytes.size());
+}
+
+void answerTradedLegOrders(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+                           int64_t strategyId) {
+  const auto rows = loadTradedLegOrders(db, user, account, strategyId);
+  LegOrderHistoryRecord record;
+  if (rows.empty()) {
+    std::memset(&record, 0, sizeof record);
+    record.first = record.last = 1;
+    pushWorkerEvent(worker, 4, 330, &record, sizeof record, false);
+    return;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::memset(&record, 0, sizeof record);
+    fillHistoryLegOrder(record.order, *rows[i]);
+    record.first = i == 0 ? 1 : 0;
+    record.last = i + 1 == rows.size() ? 1 : 0;
+    pushWorkerEvent(worker, 4, 330, &record, sizeof record, false);
+  }
+}
+
+void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
+  auto* worker = dynamic_cast<CTPAccountWorker*>(&target);
+  if (worker == nullptr || worker->account() == nullptr) return;
+  const CTPAccount& own = *worker->account();
+  // The answer is about the worker's own account: a request naming another one gets the empty answer.
+  const bool foreign = !q.accountId.empty() && q.accountId != own.id;
+  const char* user = own.user_id;
+  const char* account = own.id;
+  ProgramDatabase& db = nodeCommandDatabase();
+  try {
+    switch (q.code) {
+      case 412:
+        if (foreign) pushChunkedAnswer(target, 410, q.id, 0, nullptr, 0);
+        else answerStoredStrategy(target, db, user, account, q.id);
+        break;
+      case 413: {
+        std::vector<std::shared_ptr<FutureStrategy>> list;
+        if (!foreign) loadStrategiesByStatus(db, user, account, q.group, list);
+        pushStrategyList(target, q.token, list);
+        break;
+      }
+      case 415: {
+        std::vector<std::shared_ptr<FutureStrategy>> list;
+        if (!foreign) loadClosedStrategiesInRange(db, user, account, static_cast<int32_t>(q.from), static_cast<int32_t>(q.to), list);
+        pushStrategyList(target, q.token, list);
+        break;
+      }
+      case 414:
+        if (foreign) answerTradedLegOrders(target, db, "", "", 0);
+        else answerTradedLegOrders(target, db, user, account, q.id);
+        break;
+      case 416: {
+        std::vector<StrategyBatchOrderRow> rows;
+        if (!foreign) rows = loadBatchOrderRows(db, user, account, q.id);
+        pushChunkedAnswer(target, 411, q.token, static_cast<int32_t>(sizeof(StrategyBatchOrderRow)), rows.data(),
+                          rows.size() * sizeof(StrategyBatchOrderRow));
+        break;
+      }
+      default:
+        // 221, 702, 710 and 711 have no answer in this build.
+        TracePrintUtf8("[HISTORY] query %d has no answer yet acct=%s\n", q.code, account);
+        break;
+    }
+  } catch (const CppSQLite3Exception& e) {
+    TracePrintUtf8("[DB异常] history query %d: %s\n", q.code, e.errorMessage());
+  }
+}
+
+}  // namespace
+
+void fillHistoryLegOrder(StrategyHistoryLegOrder& out, const StrategyLegOrderRow& row) {
+  std::memset(&out, 0, sizeof out);
+  out.id = row.id;
+  copyText(out.user_id, row.user_id);
+  copyText(out.account_id, row.account_id);
+  out.strategy_id = row.strategy_id;
+  out.leg_id = row.leg_id;
+  out.batch_id = row.batch_id;
+  out.autotrade_id = row.autotrade_id;
+  out.trigerline_id = row.trigerline_id;
+  copyText(out.underlying, row.underlying);
+  copyText(out.underlying_name, row.underlying_name);
+  copyText(out.contract, row.contract);
+  copyText(out.contract_name, row.contract_name);
+  out.is_real_trade = row.is_real_trade;
+  out.type = row.type;
+  out.status = row.status;
+  out.direction = row.direction;
+  out.action = row.action;
+  out.price = row.price;
+  out.time_condition = row.time_condition;
+  out.origin_volume = row.origin_volume;
+  out.trade_volume = row.trade_volume;
+  out.trade_price = row.trade_price;
+  copyText(out.memo, row.memo);
+  out.accumulate_quantity = row.accumulate_quantity;
+  out.accumulate_amount = row.accumulate_amount;
+  out.accumulate_commission = row.accumulate_commission;
+  out.last_open_trade_price = row.last_open_trade_price;
+  out.retry_count = row.retry_count;
+  out.created_date = row.created_date;
+}
+
+bool pushChunkedAnswer(AccountWorker& worker, int32_t code, int64_t key, int32_t recordSize, const void* bytes,
+                       std::size_t total, bool broadcast) {
+  ChunkRecord c;
+  if (total == 0 || bytes == nullptr) {
+    std::memset(&c, 0, sizeof c);
+    c.key = key;
+    c.last = 1;
+    return pushWorkerEvent(worker, 4, code, &c, sizeof c, false);
+  }
+  const std::size_t count = (total + sizeof c.data - 1) / sizeof c.data;
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  bool ok = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memset(&c, 0, sizeof c);
+    c.key = key;
+    c.chunkIndex = static_cast<int32_t>(i);
+    c.chunkCount = static_cast<int32_t>(count);
+    c.totalBytes = static_cast<int32_t>(total);
+    c.last = i + 1 == count ? 1 : 0;
+    c.broadcast = broadcast ? 1 : 0;
+    c.recordSize = recordSize;
+    const std::size_t offset = i * sizeof c.data;
+    std::memcpy(c.data, data + offset, std::min(sizeof c.data, total - offset));
+    ok = pushWorkerEvent(worker, 4, code, &c, sizeof c, false) && ok;
+  }
+  return ok;
+}
+
+void installHistoryAnswers() { installBackendQueryRunner(&runHistoryAnswer); }
