@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "broker/md_diag.h"
+#include "platform/os/thread.h"
 
 std::atomic<uint8_t> tickPublishStopped{0};
 TickMap backendTickMaps[8];
@@ -11,7 +12,7 @@ TickMap frontendTickMaps[8];
 
 namespace {
 
-constexpr int kReadAttempts = 8;
+constexpr unsigned kSpinsPerYield = 64;
 constexpr std::size_t kMaxCodeLen = kTickMapCodeBytes - 1;
 
 // Length of the code up to its terminator, looked at no further than limit + 1 bytes, so an
@@ -155,7 +156,10 @@ void TickMap::publish(QKTick& tick) noexcept {
 }
 
 bool TickMap::readEntry(const TickMapEntry* e, QKTick& out, bool* pricesValid) noexcept {
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+  // A write takes a few hundred nanoseconds, so a reader that met one tries again at once; one that
+  // keeps meeting writes (a writer preempted inside its window) gives the processor away now and then.
+  for (unsigned attempt = 1;; ++attempt) {
+    if (attempt % kSpinsPerYield == 0) platform::os::yieldThread();
     uint32_t s1 = e->sequence.load(std::memory_order_acquire);
     if (s1 & 1u) continue;
     if (e->hasTick.load(std::memory_order_relaxed) == 0) return false;
@@ -169,7 +173,6 @@ bool TickMap::readEntry(const TickMapEntry* e, QKTick& out, bool* pricesValid) n
       return true;
     }
   }
-  return false;
 }
 
 bool TickMap::readByIndex(int index, QKTick& out) const noexcept {

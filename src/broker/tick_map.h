@@ -7,8 +7,8 @@
 // - publish: one writer per entry at a time. Concurrent publishers of the same contract are serialised
 //   by the entry's sequence word (a writer takes it from even to odd), so a second writer waits for
 //   the first instead of tearing the tick.
-// - find / indexOf / read*: any thread, lock-free; a reader that loses 8 races with the writer in a
-//   row gets false ("no tick at this moment") rather than waiting.
+// - find / indexOf / read*: any thread, lock-free; a reader that meets a write under way reads again
+//   until it gets one whole tick (it never gives up: false means only "no tick yet").
 // Codes are at most 31 bytes. A longer code is refused by register_contract (logged once per map),
 // never stored cut, so it cannot pile up duplicate entries.
 

@@ -171,6 +171,41 @@ TEST_F(TickMapTest, ReadersNeverSeeATornTick) {
   EXPECT_GT(reads.load(), 0);
 }
 
+// A reader that meets a write under way reads again: once a contract has a tick, no read of it fails,
+// however busy its writer.
+TEST_F(TickMapTest, AReaderNeverGivesUpOnABusyContract) {
+  register_contract(*map, "ag2412");
+  QKTick first{};
+  std::snprintf(first.instrumentId, sizeof first.instrumentId, "ag2412");
+  map->publish(first);
+  std::atomic<bool> stop{false};
+  std::atomic<long> failed{0}, reads{0};
+  auto reader = [&] {
+    QKTick out{};
+    bool valid = false;
+    while (!stop.load(std::memory_order_relaxed)) {
+      const bool ok = reads.load(std::memory_order_relaxed) % 2 == 0 ? map->read("ag2412", out)
+                                                                      : map->readWithValidity("ag2412", out, valid);
+      if (!ok) failed.fetch_add(1);
+      reads.fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
+  std::thread writer([&] {
+    QKTick t{};
+    std::snprintf(t.instrumentId, sizeof t.instrumentId, "ag2412");
+    for (int i = 1; i <= 300000; ++i) {
+      t.lastPrice = i;
+      map->publish(t);
+    }
+    stop.store(true);
+  });
+  writer.join();
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(failed.load(), 0) << "of " << reads.load() << " reads";
+}
+
 TEST_F(TickMapTest, TwoWritersOfOneContractAreSerialised) {
   register_contract(*map, "au2412");
   auto writer = [&](int base) {
