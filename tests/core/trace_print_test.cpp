@@ -110,7 +110,9 @@ TEST_F(TraceFile, FullRingDropsCountsAndMarksTheClosingBanner) {
     log.holdWriter();
     for (int i = 0; i < 5000; ++i) TracePrint("line %d", i);  // never blocks: the surplus is dropped
     const auto dropped = log.droppedLineCount() - droppedBefore;
-    EXPECT_GE(dropped, 5000u + 1 - 4096);
+    // 4096 cells hold the lines, less one when the writer had not yet taken the start banner.
+    EXPECT_GE(dropped, 5000u - 4096);
+    EXPECT_LE(dropped, 5000u + 1 - 4096);
     log.releaseWriter();
     while (log.queuedLineCount() != 0) platform::os::yieldThread();
     const auto total = log.droppedLineCount();
