@@ -63,7 +63,12 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
         copyFixedText(c.contract, contract);
         c.volume = kind;
         submit(c);  // not awaited: the transport still sends
-      }) {
+      }),
+      snapshots_([this](int32_t kind, const char* code, const QKTick& tick) { ticks_.deliverTickToKey(kind, code, tick); }) {
+  ticks_.setSnapshotHooks([this](int32_t kind, const char* code) { snapshots_.requestSnapshot(kind, code); },
+                          [this](int32_t kind, const char* code, QKTick& out) {
+                            return snapshots_.cachedTick(kind, code, out);
+                          });
   if (!stream_) return;
   // Frames go to the process-wide stream decoder; the transport's own handler takes nothing.
   stream_->setHandler([](int32_t, const char*, const unsigned char*) {});

@@ -21,6 +21,7 @@
 #include "shared/records/wire_records.h"
 #include "transport/command_transport.h"
 #include "transport/proxy/refusal_text.h"
+#include "transport/proxy/snapshot_fallback.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "transport/proxy/typed_sub.h"
 #include "transport/stream_decoder.h"
@@ -85,6 +86,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   // Tick subscriptions and delivery (see tick_subscriptions.h).
   TickSubscriptions& ticks() noexcept { return ticks_; }
   void replayTickSubscriptions() { ticks_.replayTickSubscriptions(); }
+  // The snapshot fallback of keys without a tick; the application installs its fetcher.
+  SnapshotFallback& snapshots() noexcept { return snapshots_; }
 
   ICommandTransport* commandTransport() const noexcept { return command_.get(); }
   IStreamTransport* streamTransport() const noexcept { return stream_.get(); }
@@ -105,6 +108,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   std::set<std::string> loggedInAccounts_;
   TypedSub listeners_;
   TickSubscriptions ticks_;
+  SnapshotFallback snapshots_;  // after ticks_: its worker is joined first
 };
 
 // Builds the proxy over the factory's two transports and installs the command channel's open

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "broker/tick_map.h"
 #include "contract/zr_contract.h"
 #include "proxy_test_support.h"
 #include "transport/proxy/client_proxy.h"
@@ -35,6 +36,7 @@ QKTick tick(int kind, const char* code, double price) {
 
 struct Fixture {
   Fixture() {
+    tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
     auto c = std::make_unique<FakeCommandTransport>();
     auto s = std::make_unique<FakeStreamTransport>();
     command = c.get();
@@ -216,6 +218,27 @@ TEST(TickSubscriptions, ReplayResubscribesEveryKeyAndClearUnsubscribesThem) {
   EXPECT_EQ(ticks.keyCount(), 0u);
   EXPECT_EQ(f.stream->take(), (std::vector<std::string>{"-1:0|rb2510", "-1:0|rb2601"}));
   EXPECT_EQ(f.command->codes(), (std::vector<uint16_t>{200, 200, 200, 200, 201, 201}));
+}
+
+TEST(TickSubscriptions, AContractWithoutATickGetsItsSnapshotThroughTheProxy) {
+  Fixture f;
+  f.proxy->snapshots().setFetcher([](int32_t, const std::vector<std::string>& codes,
+                                     std::vector<MarketSnapshotRecord>& out) {
+    MarketSnapshotRecord r;
+    std::snprintf(r.code, sizeof r.code, "%s", codes.front().c_str());
+    r.lastPrice = 3600;
+    out.push_back(r);
+    return true;
+  });
+  tillerbay::ZRContract ag("ag2512", 0);
+  ag.exchange_type = 0;
+  Handler a(11);
+  f.proxy->ticks().subscribeTickForWindow(&ag, &a, kTickModeLatest, true);
+  ASSERT_TRUE(waitUntil([&] { return f.proxy->snapshots().cacheSize() == 1 && !f.proxy->snapshots().workerRunning(); }));
+  f.runUi();
+  EXPECT_EQ(a.prices, (std::vector<double>{3600}));
+  QKTick latest;
+  EXPECT_TRUE(f.proxy->ticks().getLatestTick(0, "ag2512", latest)) << "the snapshot stands in for the last tick";
 }
 
 TEST(TickKey, ParsesKindAndCode) {
