@@ -9,45 +9,26 @@
 #include "app/app_settings.h"
 #include "core/code_page.h"
 #include "core/trace_print.h"
+#include "transport/command_result_text.h"
 
 namespace {
 
 std::mutex g_servicesMutex;
 NoticeServices g_services;  // guarded by g_servicesMutex
 
-struct CodeText {
-  int32_t code;
-  const char* utf8;
-};
-
-constexpr CodeText kCodeTexts[] = {
-    {1001, "找不到该多腿组合"},
-    {1002, "找不到该策略"},
-    {1003, "该组合还有持仓, 不能操作"},
-    {1004, "请先停用该组合再操作"},
-    {1005, "刚停用不久, 请稍后再试"},
-    {1006, "该策略还有持仓, 不能操作"},
-    {1007, "该策略正在执行中, 请稍后"},
-    {1008, "策略数量已达上限"},
-    {1009, "参数不正确, 请检查后重试"},
-    {1010, "报单发送失败"},
-    {2001, "找不到该合约"},
-    {2002, "该账户未登录; 多账户时请先选定账户"},
-    {2003, "尚未连接到服务器"},
-    {2004, "操作超时, 结果未知, 请先查看当前状态再决定是否重试"},
-    {2005, "当前版本不支持该操作"},
-    {2006, "账户正在登录中, 请稍后重试"},
-    {2007, "上一次同样的操作还在执行, 请等待结果"},
-    {2008, "服务端繁忙, 未受理, 请重试"},
-    {2009, "服务端执行失败, 请检查服务端环境"},
-    {2010, "当前配置不允许该操作"},
-};
-
-// The table in GBK, converted once.
+// The result texts in GBK, converted once from the transport's table. Codes 1001-1010 and
+// 2001-2011 are the only ones with a user text.
 struct GbkTexts {
-  std::string text[std::size(kCodeTexts)];
+  static constexpr int kSlots = 10 + 11;
+  std::string text[kSlots];
   GbkTexts() {
-    for (std::size_t i = 0; i < std::size(kCodeTexts); ++i) text[i] = utf8ToAcpString(kCodeTexts[i].utf8);
+    for (int code = 1001; code <= 1010; ++code) text[slot(code)] = commandResultUserTextGbk(code);
+    for (int code = 2001; code <= 2011; ++code) text[slot(code)] = commandResultUserTextGbk(code);
+  }
+  static int slot(int32_t code) noexcept {
+    if (code >= 1001 && code <= 1010) return code - 1001;
+    if (code >= 2001 && code <= 2011) return 10 + (code - 2001);
+    return -1;
   }
 };
 
@@ -65,9 +46,9 @@ void play(int32_t alert) {
 }  // namespace
 
 const char* commandResultText(int32_t code) noexcept {
-  for (std::size_t i = 0; i < std::size(kCodeTexts); ++i)
-    if (kCodeTexts[i].code == code) return gbkTexts().text[i].c_str();
-  return nullptr;
+  const int slot = GbkTexts::slot(code);
+  if (slot < 0 || gbkTexts().text[slot].empty()) return nullptr;
+  return gbkTexts().text[slot].c_str();
 }
 
 bool commandResultIsSuccess(int32_t code) noexcept { return code == 0 || code == kCommandQueuedCode; }
