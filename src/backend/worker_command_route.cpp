@@ -33,6 +33,7 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
   if (auto* routed = static_cast<QKCommand*>(g_command_pool ? g_command_pool->record(h) : nullptr))
     routed->inProcessOrigin = 0;
   std::lock_guard<std::mutex> reader(worker.responseReaderMutex());
+  worker.takeLostAnswer(command.requestId);  // a mark left by an earlier command of the same id
   const InboundEvent e = makeInboundEvent(kInboundCommand, worker.identity(), h);
   const int64_t postDeadline = platform::os::steadyNs() + 50'000'000;
   while (!worker.postInboundEvent(e, false)) {
@@ -50,6 +51,8 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
       if (r->requestId == command.requestId) return *r;
       if (staleSink) staleSink(command, *r);
     }
+    // The worker gave up on queuing the answer: the command was handled, its reply is lost.
+    if (worker.takeLostAnswer(command.requestId)) return answer(command, kResultBusy, "response_queue full");
     if (platform::os::steadyNs() >= deadline) {
       char msg[64];
       std::snprintf(msg, sizeof msg, "worker no response (%ds)", deadlineSeconds);

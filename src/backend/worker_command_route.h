@@ -14,6 +14,7 @@ class AccountWorker;
 using StaleResponseSink = void (*)(const QKCommand& routed, const QKResponse& stale);
 
 // 2006 while the worker does not accept commands yet; 2008 "g_command_pool full" or "event_queue full
-// (50ms)" when the pool or the ring refuses; 2004 "worker no response (%ds)" at the deadline.
+// (50ms)" when the pool or the ring refuses, "response_queue full" as soon as the worker marks the
+// answer lost (its response ring stayed full); 2004 "worker no response (%ds)" at the deadline.
 QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds,
                                 StaleResponseSink staleSink = nullptr);

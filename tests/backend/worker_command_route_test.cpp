@@ -16,6 +16,10 @@ class AnsweringWorker : public AccountWorker {
   ~AnsweringWorker() override { stopRunLoop(); }
   void onCommand(QKCommand& c, FixedObjectPool&) override {
     if (c.code == 999) return;  // never answers
+    if (c.code == 998) {  // handled, but its answer found the response ring full and was given up on
+      markAnswerLost(c.requestId);
+      return;
+    }
     auto stray = std::make_unique<QKResponse>();
     std::memset(stray.get(), 0, sizeof(QKResponse));
     stray->requestId = c.requestId + 1000;  // someone else's answer, discarded by the router
@@ -73,6 +77,22 @@ TEST_F(RouteTest, FullPoolAndFullRingAnswer2008) {
   r = routeCommandToWorker(*w, *cmd(302, 4), 1);
   EXPECT_EQ(r.result, 2008);
   EXPECT_STREQ(r.message, "g_command_pool full");
+}
+
+TEST_F(RouteTest, AnswerLostToAFullResponseRingIs2008AtOnceNotATimeout) {
+  auto w = std::make_unique<AnsweringWorker>();
+  w->setAcceptingCommands(true);
+  w->markAnswerLost(10);  // left behind by an earlier command of id 10
+  w->startRunLoop();
+  // A long deadline: only the lost-answer mark can end the wait before it.
+  const QKResponse r = routeCommandToWorker(*w, *cmd(998, 9), 300);
+  EXPECT_EQ(r.requestId, 9);
+  EXPECT_EQ(r.result, 2008);
+  EXPECT_STREQ(r.message, "response_queue full");
+  EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
+  EXPECT_FALSE(w->takeLostAnswer(9)) << "the router took the mark";
+  // The mark of an earlier command of the same id does not answer a later one.
+  EXPECT_EQ(routeCommandToWorker(*w, *cmd(302, 10), 5).result, 0);
 }
 
 }  // namespace

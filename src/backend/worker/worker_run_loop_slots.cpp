@@ -100,6 +100,7 @@ bool CTPAccountWorker::respond(const QKResponse& response) {
     if (pushResponse(response)) return true;
   }
   ++responsesLost_;
+  markAnswerLost(response.requestId);  // the router answers 2008 instead of waiting for its deadline
   return false;
 }
 

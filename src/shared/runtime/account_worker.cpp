@@ -114,7 +114,7 @@ void AccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
   std::snprintf(msg, sizeof msg, "AccountWorker base: command type %u not implemented",
                 static_cast<unsigned>(command.code));
   setResponse(r, command.requestId, kResultNotSupported, msg);
-  pushResponse(r);  // a full ring drops the reply; the router times out
+  if (!pushResponse(r)) markAnswerLost(command.requestId);  // the router answers 2008
 }
 
 // ---- inbound ring ----------------------------------------------------------------------------
@@ -328,6 +328,27 @@ bool AccountWorker::pushResponse(const QKResponse& response) noexcept {
   m_responses[w & (kResponseCells - 1)].response = response;
   m_respWrite.value.store(w + 1, std::memory_order_release);
   return true;
+}
+
+namespace {
+uint64_t lostAnswerMark(int32_t requestId) noexcept {
+  return (uint64_t{1} << 32) | static_cast<uint32_t>(requestId);
+}
+}  // namespace
+
+void AccountWorker::markAnswerLost(int32_t requestId) noexcept {
+  m_lostAnswers[m_lostAnswerNext++ & (kLostAnswerCells - 1)].store(lostAnswerMark(requestId),
+                                                                    std::memory_order_release);
+}
+
+bool AccountWorker::takeLostAnswer(int32_t requestId) noexcept {
+  const uint64_t mark = lostAnswerMark(requestId);
+  bool found = false;
+  for (auto& cell : m_lostAnswers) {
+    uint64_t expected = mark;
+    if (cell.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) found = true;
+  }
+  return found;
 }
 
 bool AccountWorker::readResponse(QKResponse& out) noexcept {

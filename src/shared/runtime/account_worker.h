@@ -8,7 +8,8 @@
 //    in inboundDropped(), and the producer keeps (and must release) any pool slot named in the event.
 //  - response ring, 256 QKResponse cells: ONE producer, the run-loop thread (pushResponse), ONE
 //    consumer, the command router (readResponse). Full means 256 responses unread; the reply is not
-//    stored.
+//    stored. A reply the worker gives up on is marked in the lost-answer table (16 request ids, the
+//    oldest overwritten), which the router polls next to the ring so that it answers 2008 at once.
 //  - event ring, 1024 StreamEvent cells: producers serialised by the event mutex (pushOutboundEvent
 //    from any thread), ONE consumer, the event bridge, reading lock-free (peekOutboundEvent /
 //    popOutboundEvent). A droppable push fails at once when full; a blocking push waits, with a bound,
@@ -112,6 +113,7 @@ class alignas(64) AccountWorker {
  public:
   static constexpr uint32_t kInboundCells = 4096;
   static constexpr uint32_t kResponseCells = 256;
+  static constexpr uint32_t kLostAnswerCells = 16;
   static constexpr uint32_t kEventCells = 1024;
   static constexpr uint32_t kDrainLimit = 64;
   static constexpr int kRetryAttempts = 5000;
@@ -146,6 +148,12 @@ class alignas(64) AccountWorker {
   bool pushOutboundEvent(const StreamEvent& event, bool droppable) noexcept;
   // Run-loop thread only. False, nothing written, when 256 responses are unread.
   bool pushResponse(const QKResponse& response) noexcept;
+  // Run-loop thread only: the answer of requestId could not be queued and is given up on. Kept in a
+  // fixed table of kLostAnswerCells; a new mark overwrites the oldest.
+  void markAnswerLost(int32_t requestId) noexcept;
+  // The command router (under responseReaderMutex): true, and the mark cleared, when the answer of
+  // requestId was given up on.
+  bool takeLostAnswer(int32_t requestId) noexcept;
 
   // The command router's side of the response ring: copies the oldest unread response; false when
   // none is unread. Routers of one worker hold responseReaderMutex() from the post of a command to
@@ -320,4 +328,7 @@ class alignas(64) AccountWorker {
   std::atomic<uint64_t> m_ticksHandled{0};
   std::atomic<uint32_t> m_identMismatchLogged{0};
   std::mutex m_responseReaderMutex;
+  // Lost-answer marks: bit 32 set plus the request id in the low 32 bits; 0 is an empty cell.
+  std::atomic<uint64_t> m_lostAnswers[kLostAnswerCells]{};
+  uint32_t m_lostAnswerNext{0};  // run-loop thread only
 };

@@ -43,6 +43,23 @@ TEST(CtpAccountWorker, WithoutAccountOrAdapterIsBuiltAndClearedAtOnce) {
   EXPECT_EQ(w->forcedStops(), 0u);
 }
 
+TEST(CtpAccountWorker, AnswerThatFindsTheResponseRingFullIsMarkedLostAfterTheBoundedWait) {
+  auto w = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  auto filler = std::make_unique<QKResponse>();
+  std::memset(filler.get(), 0, sizeof(QKResponse));
+  filler->requestId = -1;
+  for (uint32_t i = 0; i < AccountWorker::kResponseCells; ++i) ASSERT_TRUE(w->pushResponse(*filler));
+  auto c = std::make_unique<QKCommand>();
+  std::memset(c.get(), 0, sizeof(QKCommand));
+  c->code = 465;  // from a client: refused with an answer, which finds no room
+  c->requestId = 77;
+  FixedObjectPool none(1, 8);
+  w->onCommand(*c, none);
+  EXPECT_EQ(w->responsesLost(), 1u);
+  EXPECT_TRUE(w->takeLostAnswer(77));
+  w->clearAll();
+}
+
 TEST(CtpAccountWorker, StageNamesAndUnknownStages) {
   EXPECT_STREQ(CTPAccountWorker::stageName(1), "信息量落库");
   EXPECT_STREQ(CTPAccountWorker::stageName(12), "池回收");

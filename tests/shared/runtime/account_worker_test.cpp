@@ -149,6 +149,33 @@ TEST_F(AccountWorkerTest, BaseCommandHandlerAnswers2005WithTheCode) {
   EXPECT_FALSE(w->readResponse(*r));
 }
 
+TEST_F(AccountWorkerTest, AnswerThatFindsTheRingFullIsMarkedLostInABoundedTable) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  r->requestId = -1;
+  for (uint32_t i = 0; i < AccountWorker::kResponseCells; ++i) ASSERT_TRUE(w->pushResponse(*r));
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = 302;
+  cmd->requestId = 41;
+  const auto h = claimCommandPoolSlot(*cmd);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundCommand, 0, h), false));
+  w->drainInbound(64);
+  EXPECT_FALSE(w->takeLostAnswer(40));
+  EXPECT_TRUE(w->takeLostAnswer(41));
+  EXPECT_FALSE(w->takeLostAnswer(41)) << "a mark is taken once";
+  EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
+  // The table keeps the newest marks only: one more than it holds overwrites the oldest.
+  for (int32_t id = 100; id <= 100 + static_cast<int32_t>(AccountWorker::kLostAnswerCells); ++id) w->markAnswerLost(id);
+  EXPECT_FALSE(w->takeLostAnswer(100));
+  for (int32_t id = 101; id <= 100 + static_cast<int32_t>(AccountWorker::kLostAnswerCells); ++id)
+    EXPECT_TRUE(w->takeLostAnswer(id)) << id;
+  w->markAnswerLost(0);  // request id 0 is a mark like any other, not an empty cell
+  EXPECT_TRUE(w->takeLostAnswer(0));
+}
+
 TEST_F(AccountWorkerTest, ResponseRingHoldsExactly256Unread) {
   auto w = std::make_unique<ProbeWorker>();
   auto r = std::make_unique<QKResponse>();
