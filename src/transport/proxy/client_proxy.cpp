@@ -54,6 +54,7 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
     : command_(std::move(command)),
       stream_(std::move(stream)),
       listeners_(stream_.get()),
+      chunks_(listeners_),
       ticks_(stream_.get(), [this](uint16_t code, int32_t kind, const char* contract) {
         if (!command_) return;
         QKCommand c;
@@ -195,6 +196,12 @@ void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned cha
       } else if (code == 310) {
         withRecord<QKPositionUpdate>(record, size,
                                      [&](const QKPositionUpdate& r) { listeners_.fanOut(kSlotPositions, &r); });
+      } else if (code == 410) {
+        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onStrategyChunk(c); });
+      } else if (code == 411) {
+        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onContractStrategyTradeChunk(c); });
+      } else if (code == 710) {
+        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onAutotradeDataChunk(c); });
       } else if (code >= 100 && code <= 102) {
         ConnectionRecord r{code, record};
         listeners_.fanOut(kSlotAccountConnecting + (code - 100), &r);

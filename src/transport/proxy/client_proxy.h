@@ -20,6 +20,7 @@
 
 #include "shared/records/wire_records.h"
 #include "transport/command_transport.h"
+#include "transport/proxy/chunked_sets.h"
 #include "transport/proxy/refusal_text.h"
 #include "transport/proxy/snapshot_fallback.h"
 #include "transport/proxy/tick_subscriptions.h"
@@ -88,6 +89,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   void replayTickSubscriptions() { ticks_.replayTickSubscriptions(); }
   // The snapshot fallback of keys without a tick; the application installs its fetcher.
   SnapshotFallback& snapshots() noexcept { return snapshots_; }
+  // Chunked sets of events 410, 411 and 710 and the waiters of their queries (see chunked_sets.h).
+  ChunkedSets& chunkedSets() noexcept { return chunks_; }
 
   ICommandTransport* commandTransport() const noexcept { return command_.get(); }
   IStreamTransport* streamTransport() const noexcept { return stream_.get(); }
@@ -107,6 +110,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   mutable std::mutex accountMutex_;
   std::set<std::string> loggedInAccounts_;
   TypedSub listeners_;
+  ChunkedSets chunks_;
   TickSubscriptions ticks_;
   SnapshotFallback snapshots_;  // after ticks_: its worker is joined first
 };

@@ -1,0 +1,87 @@
+#pragma once
+// The client proxy's reassembly of chunked sets (events 410, 411, 710) and the waiters that the
+// asynchronous query senders leave for their answers.
+//
+// Event 410: full strategy broadcasts (applied to the client strategy map), refresh answers of one
+// strategy (every refresh waiter of its id) and list answers under a query's negative set id (its one
+// waiter). Event 411: per-contract strategy trade answers. Event 710: one auto-trade's data pushed to
+// the slot-32 listeners (set id 0 or more) or a query answer (negative set id).
+//
+// Every set's total is bounded by its family's maximum and a set that ends with a slice missing is
+// torn and dropped, for all three events; a waiter of a torn, oversized or empty set is called with an
+// empty result, so a caller is always answered once its set ends. Assemblies untouched for 30 s are
+// dropped and waiters not answered within their deadline are called with an empty result.
+//
+// Handlers run on the stream thread; waiters and listener callbacks are called there with no mutex
+// held. Senders on other threads insert waiters under the same mutexes.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/chunk_assembly.h"
+
+class TypedSub;
+
+inline constexpr int32_t kStrategyRecordBytes = 31784;
+inline constexpr int32_t kContractStrategyTradeBytes = 1288;
+inline constexpr int32_t kAutotradeDataBytes = 16584;
+// The largest sets each family accepts.
+inline constexpr int64_t kMaxStrategyListBytes = 4096LL * kStrategyRecordBytes;
+inline constexpr int64_t kMaxStrategyTradeBytes = 65536LL * kContractStrategyTradeBytes;
+inline constexpr int64_t kMaxAutotradeBytes = 4096LL * kAutotradeDataBytes;
+inline constexpr int64_t kWaiterDeadlineMs = 60'000;
+
+class ChunkedSets {
+ public:
+  using RefreshWaiter = std::function<void(const FutureStrategy*)>;
+  using ListWaiter = std::function<void(const std::vector<FutureStrategy>&)>;
+  using RowsWaiter = std::function<void(const RecordRows&)>;
+  using Clock = std::function<int64_t()>;  // milliseconds, monotonic
+
+  // The listeners get the auto-trade pushes (slot 32); the clock defaults to the steady clock.
+  explicit ChunkedSets(TypedSub& listeners, Clock clock = {});
+
+  void onStrategyChunk(const QKDataChunk& chunk);
+  void onContractStrategyTradeChunk(const QKDataChunk& chunk);
+  void onAutotradeDataChunk(const QKDataChunk& chunk);
+
+  // Waiters (query senders). List, trade and auto-trade waiters replace one already under the set id.
+  void addRefreshWaiter(int64_t strategyId, RefreshWaiter waiter);
+  void addListWaiter(int64_t setId, ListWaiter waiter);
+  void addStrategyTradeWaiter(int64_t setId, RowsWaiter waiter);
+  void addAutotradeWaiter(int64_t setId, RowsWaiter waiter);
+
+  // Drops stale assemblies and answers overdue waiters with an empty result (also done by every chunk).
+  void expire();
+  std::size_t pendingAssemblies() const;
+  std::size_t pendingWaiters() const;
+
+ private:
+  template <class W>
+  struct Timed {
+    W waiter;
+    int64_t deadlineMs;
+  };
+  void applyBroadcast(const FutureStrategy& strategy);
+
+  TypedSub& listeners_;
+  Clock clock_;
+
+  mutable std::mutex strategyMutex_;
+  ChunkAssemblies broadcast_, refresh_, list_;
+  std::map<int64_t, std::vector<Timed<RefreshWaiter>>> refreshWaiters_;
+  std::map<int64_t, Timed<ListWaiter>> listWaiters_;
+
+  mutable std::mutex tradeMutex_;
+  ChunkAssemblies trades_;
+  std::map<int64_t, Timed<RowsWaiter>> tradeWaiters_;
+
+  mutable std::mutex autotradeMutex_;
+  ChunkAssemblies autotradePush_;
+  ChunkAssemblies autotradeQuery_;
+  std::map<int64_t, Timed<RowsWaiter>> autotradeWaiters_;
+};

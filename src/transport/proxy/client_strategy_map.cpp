@@ -1,0 +1,94 @@
+#include "transport/proxy/client_strategy_map.h"
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct Entry {
+  std::shared_ptr<FutureStrategy> strategy;
+  ClientStrategyAnnex annex;
+};
+
+std::mutex& mapMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<int64_t, Entry>& entries() {
+  static std::unordered_map<int64_t, Entry> map;
+  return map;
+}
+thread_local uint8_t insideGuardedCall = 0;
+
+// Runs work(entry) under the mutex and the thread's flag; true when the entry holds a strategy.
+template <class F>
+bool guarded(int64_t strategyId, F&& work) {
+  if (insideGuardedCall != 0) throw std::logic_error("CLIENT_FUTURE_STRATEGY_MAP reentrancy detected");
+  insideGuardedCall = 1;
+  struct Clear {
+    ~Clear() { insideGuardedCall = 0; }
+  } clear;
+  std::lock_guard<std::mutex> lock(mapMutex());
+  auto it = entries().find(strategyId);
+  if (it == entries().end() || !it->second.strategy) return false;
+  work(it->second);
+  return true;
+}
+
+}  // namespace
+
+void storeClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
+  if (!strategy) return;
+  std::lock_guard<std::mutex> lock(mapMutex());
+  entries()[strategy->id].strategy = std::move(strategy);
+}
+
+std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
+  std::lock_guard<std::mutex> lock(mapMutex());
+  auto it = entries().find(strategyId);
+  return it == entries().end() ? nullptr : it->second.strategy;
+}
+
+bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record) {
+  return guarded(strategyId, [&](Entry& e) {
+    FutureStrategy& s = *e.strategy;
+    const int32_t tick = s.trail_stop_tick;
+    const double initStop = s.actual_init_stop_price;
+    const double trailStop = s.actual_trail_stop_price;
+    std::memcpy(static_cast<void*>(&s), &record, sizeof(FutureStrategy));
+    if (e.annex.trailStopEditing != 0) {
+      s.trail_stop_tick = tick;
+      s.actual_init_stop_price = initStop;
+      s.actual_trail_stop_price = trailStop;
+    }
+  });
+}
+
+bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision) {
+  return guarded(strategyId, [&](Entry& e) {
+    if (e.strategy->revision == expectedRevision) ++e.strategy->revision;
+  });
+}
+
+bool setClientStrategyTrailStopEditing(int64_t strategyId, bool editing) {
+  return guarded(strategyId, [&](Entry& e) { e.annex.trailStopEditing = editing ? 1 : 0; });
+}
+
+std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId) {
+  std::vector<int64_t> removed;
+  if (accountId == nullptr || accountId[0] == '\0') return removed;
+  std::lock_guard<std::mutex> lock(mapMutex());
+  for (auto it = entries().begin(); it != entries().end();) {
+    const auto& s = it->second.strategy;
+    if (s && std::strncmp(s->account_id, accountId, sizeof s->account_id) == 0) {
+      removed.push_back(it->first);
+      it = entries().erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
