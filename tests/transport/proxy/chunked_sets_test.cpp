@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "backend/worker/front_end_records.h"
 #include "proxy_test_support.h"
 #include "transport/event_catalogue.h"
 #include "transport/proxy/chunked_sets.h"
@@ -19,6 +21,16 @@
 namespace {
 
 using namespace proxy_test;
+
+// The worker's chunk writer and the proxy agree on the record.
+static_assert(sizeof(ChunkRecord) == sizeof(QKDataChunk));
+static_assert(offsetof(ChunkRecord, chunkIndex) == offsetof(QKDataChunk, chunkIndex));
+static_assert(offsetof(ChunkRecord, totalBytes) == offsetof(QKDataChunk, totalBytes));
+static_assert(offsetof(ChunkRecord, last) == offsetof(QKDataChunk, isLast));
+static_assert(offsetof(ChunkRecord, broadcast) == offsetof(QKDataChunk, isBroadcast));
+static_assert(offsetof(ChunkRecord, recordSize) == offsetof(QKDataChunk, elementSize));
+static_assert(offsetof(ChunkRecord, data) == offsetof(QKDataChunk, data));
+static_assert(kStrategyChunkCount * kChunkSliceBytes >= kStrategyRecordBytes);
 
 // The chunks a sender cuts from a byte string, in index order, the last one flagged.
 std::vector<QKDataChunk> chunksOf(int64_t setId, const std::vector<unsigned char>& bytes, bool broadcast = false,
