@@ -16,7 +16,9 @@
 #include "app/self_update_agent.h"
 #include "app/service_endpoints.h"
 #include "app/shell_services.h"
-#include "app/startup_client.h"
+#include "app/main_frame_poster.h"
+#include "app/md_http_client.h"
+#include "app/startup_commands.h"
 #include "app/tracked_timers.h"
 #include "app/ui_scale.h"
 #include "app/update_check.h"
@@ -39,6 +41,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/os/thread.h"
 #include "shared/runtime/backend_flags.h"
+#include "transport/proxy/client_proxy.h"
 #include "transport/transport_factory.h"
 
 std::atomic<uint8_t> systemCloseStarted{0};
@@ -63,6 +66,26 @@ void totalLogUtf8(int level, const std::string& text) { writeBackendTotalLog("-"
 void stage(const char* text) {
   setShutdownStageText(text);
   logShutStage(nullptr, "%s", text);
+}
+
+// Builds the client proxy over the transports, with its UI-thread poster, the reporter of its
+// destructor's stages and the snapshot fetcher of the data service, and puts it in the proxy holder.
+void startClientProxy(TransportClients clients) {
+  installMainFramePoster();
+  QKClientProxy::setStageReporter(&stage);
+  std::unique_ptr<QKClientProxy> proxy = buildClientProxy(std::move(clients));
+  proxy->snapshots().setFetcher(
+      [](int32_t, const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
+        return fetchMarketSnapshots(codes, out);
+      });
+  installClientProxy(proxy.release());
+}
+
+// Takes the proxy out of the holder and deletes it (stream transport first, then the command one).
+void deleteClientProxy() {
+  QKClientProxy* proxy = clientProxy();
+  installClientProxy(nullptr);
+  delete proxy;
 }
 
 // The replay of the simulated CTP starts when its account has logged in.
@@ -194,6 +217,7 @@ bool KestruneApp::initInstance(const std::vector<std::string>& args) {
   step("main-frame");
   mainWindow_ = services.createMainFrame ? services.createMainFrame() : createPlainMainFrame([this] { onSystemClose(); });
   if (mainWindow_ == nullptr) return false;
+  setMainFramePostTarget(mainWindow_);
   step("running");
   return true;
 }
@@ -237,22 +261,23 @@ bool KestruneApp::runStartup() {
   transport.endpointPath = options_.endpointPath;
   TransportClients clients = TransportFactory::create(transport);
   if (clients)
-    setStartupClient(std::make_unique<StartupClient>(std::move(clients)));
+    startClientProxy(std::move(clients));
   else
     traceUtf8("[Startup] 本机传输层未能建立, 前端无客户端\n");
 
   step("settings");
   FontInit();
 
-  if (StartupClient* client = startupClient()) {
+  if (QKClientProxy* proxy = clientProxy()) {
+    StartupCommands client(*proxy);
     step("command-channel");
     const int64_t begin = platform::os::steadyMs();
     int64_t waited = 0;
-    bool connected = client->commandConnected();
+    bool connected = client.commandConnected();
     while (!connected && waited < options_.commandWaitMs) {
       platform::os::sleepMs(10);
       waited = platform::os::steadyMs() - begin;
-      connected = client->commandConnected();
+      connected = client.commandConnected();
     }
     char line[256];
     if (!connected) {
@@ -265,7 +290,7 @@ bool KestruneApp::runStartup() {
       totalLogUtf8(total_log_level::Info, line);
     }
     step("node-options");
-    exchangeNodeOptions();
+    exchangeNodeOptions(client);
   }
 
   const ShellServices services = shellServices();
@@ -295,8 +320,8 @@ bool KestruneApp::runStartup() {
   // Until the login list exists, the simulated account is logged in at this step.
   for (CTPAccount* a : accounts) {
     if (std::strcmp(a->id, kPaperAccountId) != 0) continue;
-    StartupClient* client = startupClient();
-    const int32_t code = client ? client->startAccount(a->id, user) : kResultNotConnected;
+    QKClientProxy* proxy = clientProxy();
+    const int32_t code = proxy ? StartupCommands(*proxy).startAccount(a->id, user) : kResultNotConnected;
     char line[128];
     std::snprintf(line, sizeof line, "[Startup] 登录 %s code=%d\n", a->id, code);
     traceUtf8(line);
@@ -304,12 +329,11 @@ bool KestruneApp::runStartup() {
   return true;
 }
 
-void KestruneApp::exchangeNodeOptions() {
-  StartupClient* client = startupClient();
+void KestruneApp::exchangeNodeOptions(StartupCommands& client) {
   AppSettings& s = appSettings();
   char line[256];
   if (s.nodeOptionInitialized != 0) {
-    const int32_t code = client->setNodeTradeOptions(s.nodeOption);
+    const int32_t code = client.setNodeTradeOptions(s.nodeOption);
     if (code == 0)
       std::snprintf(line, sizeof line, "[NodeOption][4/5 客户端-推送] 本机是权威, 已推给节点(code=%d):", code);
     else
@@ -318,7 +342,7 @@ void KestruneApp::exchangeNodeOptions() {
     return;
   }
   NodeOption fetched;  // the defaults 50, 1, 20, 1000, 10, 1, 0, 300, 5, 0, 0
-  const int32_t code = client->fetchNodeTradeOptions(fetched);
+  const int32_t code = client.fetchNodeTradeOptions(fetched);
   if (code == 0) {
     s.nodeOption = fetched;
     s.nodeOptionInitialized = 1;
@@ -337,15 +361,16 @@ void KestruneApp::exchangeNodeOptions() {
 void KestruneApp::listAccounts() {
   if (tillerbay::frontendAccountList) tillerbay::clearAccountList(*tillerbay::frontendAccountList);
   tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
-  StartupClient* client = startupClient();
-  if (client == nullptr) return;
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  StartupCommands client(*proxy);
   const std::string user = signedInUserId();
-  client->ensureSystemIndicators(user);
+  client.ensureSystemIndicators(user);
   std::string error;
-  if (client->updateSimBacktestSettings(appSettings().simulatedBacktestEnabled, error) != 0)
+  if (client.updateSimBacktestSettings(appSettings().simulatedBacktestEnabled, error) != 0)
     TracePrint("%s%s\n", utf8ToAcp("[模拟回测] 设置失败: "), utf8ToAcp(error.c_str()));
   std::vector<QKAccountConfig> rows;
-  const int32_t code = client->queryAccountList(user, rows);
+  const int32_t code = client.queryAccountList(user, rows);
   char line[128];
   std::snprintf(line, sizeof line, "[Startup] 账户列表 user=%s code=%d 条数=%zu\n", user.c_str(), code, rows.size());
   traceUtf8(line);
@@ -414,7 +439,7 @@ void KestruneApp::onSystemClose() {
   backendClosing.store(1);
   for (int k = 0; k < kMdDispatcherCount; ++k) mdDispatcher(k).stop();
   stage("OnSystemClose: md_stop end / proxy delete begin");
-  deleteStartupClient();
+  deleteClientProxy();
   stage("OnSystemClose: proxy deleted / shutdownLoopback begin");
   stage("OnSystemClose: backend_shutdown begin");
   backendShutdown();
@@ -427,6 +452,7 @@ void KestruneApp::onSystemClose() {
   // 18-23. Windows and process-wide caches.
   appClosing.store(1);
   if (services.destroyPaneWindows) services.destroyPaneWindows();
+  setMainFramePostTarget(nullptr);
   if (services.destroyWorkspaces) services.destroyWorkspaces();
   if (services.destroyUiGdiResources) services.destroyUiGdiResources();
   if (tillerbay::frontendAccountList) {

@@ -20,6 +20,8 @@
 
 #include "platform/ui/types.h"
 
+class StartupCommands;
+
 // The working root at start ("/" separators; empty when the directory could not be read), the K-line
 // folder below it and the signed-in user.
 std::string appRootDir();
@@ -68,7 +70,7 @@ class KestruneApp {
 
  private:
   void step(const char* name);
-  void exchangeNodeOptions();
+  void exchangeNodeOptions(StartupCommands& client);
   void listAccounts();
   void startWatchdog();
   void stopWatchdog();

@@ -1,5 +1,7 @@
 #include "app/plain_main_frame.h"
 
+#include "app/main_frame_poster.h"
+
 #include "contract/frontend_services.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
@@ -30,6 +32,7 @@ class PlainMainFrame final : public Window {
       delete reinterpret_cast<tillerbay::UiNotice*>(l);
       return 0;
     }
+    if (handleProxyUiMessage(m, w, l)) return 0;
     if (m == WM_DESTROY) PostQuitMessage(0);
     return defWindowProc(m, w, l);
   }

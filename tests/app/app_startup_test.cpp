@@ -33,6 +33,8 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/ui_thread_poster.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree (tests/app/CMakeLists.txt defines it)"
@@ -133,6 +135,12 @@ TEST_F(AppStartupTest, StartsInOrderAndShutsDownInStagesTwiceInOneProcess) {
     ASSERT_TRUE(waitFor([] { return getAccountRunState(kPaperAccountId) == 2; }))
         << "the simulated account logged in at the login list's step\n" << acpToUtf8(capture.joined().c_str());
     EXPECT_EQ(appSettings().nodeOptionInitialized, 1) << "a first run inherits the node's options";
+    ASSERT_NE(clientProxy(), nullptr) << "start-up built the client proxy";
+    EXPECT_TRUE(clientProxy()->commandTransport()->isConnected());
+    // The proxy's posts reach the UI thread through the main frame.
+    bool ranOnUiThread = false;
+    QKClientProxy::postToUiThread([&] { ranOnUiThread = platform::ui::IsUiThread(); });
+    EXPECT_TRUE(waitFor([&] { return ranOnUiThread; })) << "a posted function ran on the UI thread";
 
     // The main frame closes: the staged shut-down runs once, and the message loop is told to end.
     platform::ui::SendMessage(app->mainWindow(), 0x0010 /* WM_CLOSE */, 0, 0);
@@ -140,12 +148,17 @@ TEST_F(AppStartupTest, StartsInOrderAndShutsDownInStagesTwiceInOneProcess) {
     EXPECT_FALSE(backendBooted());
     EXPECT_FALSE(fs::exists(options.endpointPath)) << "the endpoint file is gone";
     EXPECT_EQ(getAccountRunState(kPaperAccountId), 0);
+    EXPECT_EQ(clientProxy(), nullptr) << "the shut-down deleted the client proxy";
+    EXPECT_TRUE(platform::ui::IsQuitRequested());
+    EXPECT_EQ(platform::ui::RunMessageLoop(), 0) << "the program's message loop ends (and takes the request)";
     app->exitInstance();  // runs the shut-down again: a no-op
     app.reset();
 
     const std::string log = acpToUtf8(capture.joined().c_str());
     const auto at = positions(log, {"[SHUTSTAGE] OnSystemClose: md_stop begin",
                                     "[SHUTSTAGE] OnSystemClose: md_stop end / proxy delete begin",
+                                    "[SHUTSTAGE] proxy.dtor: stream.reset", "[SHUTSTAGE] proxy.dtor: command.reset",
+                                    "[SHUTSTAGE] proxy.dtor: done",
                                     "[SHUTSTAGE] OnSystemClose: proxy deleted / shutdownLoopback begin",
                                     "[SHUTSTAGE] OnSystemClose: backend_shutdown begin", "[SHUTSTAGE] backendShutdown BEGIN",
                                     "[SHUTSTAGE] backendShutdown END", "[SHUTSTAGE] OnSystemClose: backend_shutdown end"});

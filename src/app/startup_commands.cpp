@@ -1,6 +1,5 @@
-#include "app/startup_client.h"
+#include "app/startup_commands.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +9,6 @@
 #include "transport/command_timeouts.h"
 
 namespace {
-
-std::atomic<StartupClient*> g_client{nullptr};
 
 std::unique_ptr<QKCommand> command(uint16_t code) {
   auto c = std::make_unique<QKCommand>();
@@ -36,39 +33,34 @@ QKResponse localAnswer(int32_t code, const char* text) {
 
 }  // namespace
 
-StartupClient::StartupClient(TransportClients clients) : clients_(std::move(clients)) {}
-
-StartupClient::~StartupClient() {
-  clients_.stream.reset();
-  clients_.command.reset();
+bool StartupCommands::commandConnected() const {
+  const ICommandTransport* command = proxy_.commandTransport();
+  return command && command->isConnected();
 }
 
-bool StartupClient::commandConnected() const { return clients_.command && clients_.command->isConnected(); }
-
-QKResponse StartupClient::send(const QKCommand& c) {
-  if (!clients_.command) return localAnswer(kResultNotConnected, "no command transport");
-  std::future<QKResponse> answer = clients_.command->sendCommand(c);
+QKResponse StartupCommands::send(QKCommand& c) {
+  std::future<QKResponse> answer = proxy_.submit(c);
   // The transport settles every request (its own deadline answers 2004); this is the client's await.
   const auto bound = std::chrono::milliseconds(CommandTimeouts::forCode(c.code).facadeAwaitMs);
   if (answer.wait_for(bound) != std::future_status::ready) return localAnswer(kResultTimedOut, "no answer");
   return answer.get();
 }
 
-int32_t StartupClient::fetchNodeTradeOptions(NodeOption& out) {
+int32_t StartupCommands::fetchNodeTradeOptions(NodeOption& out) {
   const QKResponse r = send(*command(113));
   if (r.result == 0 && r.bodyLength == static_cast<int32_t>(sizeof(NodeOption))) std::memcpy(&out, r.body, sizeof out);
   else if (r.result == 0) return kResultExecFailed;
   return r.result;
 }
 
-int32_t StartupClient::setNodeTradeOptions(const NodeOption& option) {
+int32_t StartupCommands::setNodeTradeOptions(const NodeOption& option) {
   auto c = command(114);
   std::memcpy(c->payload, &option, sizeof option);
   c->payloadLength = sizeof option;
   return send(*c).result;
 }
 
-int32_t StartupClient::updateSimBacktestSettings(bool enabled, std::string& errorText) {
+int32_t StartupCommands::updateSimBacktestSettings(bool enabled, std::string& errorText) {
   auto c = command(155);
   c->volume = enabled ? 1 : 0;
   const QKResponse r = send(*c);
@@ -76,13 +68,13 @@ int32_t StartupClient::updateSimBacktestSettings(bool enabled, std::string& erro
   return r.result;
 }
 
-int32_t StartupClient::ensureSystemIndicators(const std::string& userId) {
+int32_t StartupCommands::ensureSystemIndicators(const std::string& userId) {
   auto c = command(814);
   setText(c->userId, userId);
   return send(*c).result;
 }
 
-int32_t StartupClient::queryAccountList(const std::string& userId, std::vector<QKAccountConfig>& rows) {
+int32_t StartupCommands::queryAccountList(const std::string& userId, std::vector<QKAccountConfig>& rows) {
   rows.clear();
   for (;;) {
     auto c = command(100);
@@ -106,25 +98,16 @@ int32_t StartupClient::queryAccountList(const std::string& userId, std::vector<Q
   }
 }
 
-int32_t StartupClient::startAccount(const char* accountId, const std::string& userId) {
+int32_t StartupCommands::startAccount(const char* accountId, const std::string& userId) {
   auto c = command(120);
   std::snprintf(c->accountId, sizeof c->accountId, "%s", accountId);
   setText(c->userId, userId);
   return send(*c).result;
 }
 
-int32_t StartupClient::stopAccount(const char* accountId, const std::string& userId) {
+int32_t StartupCommands::stopAccount(const char* accountId, const std::string& userId) {
   auto c = command(121);
   std::snprintf(c->accountId, sizeof c->accountId, "%s", accountId);
   setText(c->userId, userId);
   return send(*c).result;
 }
-
-StartupClient* startupClient() noexcept { return g_client.load(std::memory_order_acquire); }
-
-void setStartupClient(std::unique_ptr<StartupClient> client) noexcept {
-  deleteStartupClient();
-  g_client.store(client.release(), std::memory_order_release);
-}
-
-void deleteStartupClient() noexcept { delete g_client.exchange(nullptr, std::memory_order_acq_rel); }
