@@ -42,6 +42,7 @@
 #include "platform/os/thread.h"
 #include "shared/runtime/backend_flags.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/stream_decoder.h"
 #include "transport/transport_factory.h"
 
 std::atomic<uint8_t> systemCloseStarted{0};
@@ -78,6 +79,9 @@ void startClientProxy(TransportClients clients) {
       [](int32_t, const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
         return fetchMarketSnapshots(codes, out);
       });
+  // Pushes from the back end reach the proxy's listeners through the stream decoders.
+  installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
+  installStreamDecodeTarget(proxy.get());
   installClientProxy(proxy.release());
 }
 
@@ -85,6 +89,7 @@ void startClientProxy(TransportClients clients) {
 void deleteClientProxy() {
   QKClientProxy* proxy = clientProxy();
   installClientProxy(nullptr);
+  installStreamDecodeTarget(nullptr);
   delete proxy;
 }
 
