@@ -96,7 +96,8 @@ TEST_F(CommandChannelTest, RoundTripWithRequestIdsSessionsAndLocalAnswers) {
   transport.setOpenHandler([&] { ++opens; });
   transport.authenticate(kToken);
   EXPECT_FALSE(transport.connect("127.0.0.1", port));
-  ASSERT_TRUE(waitUntil([&] { return transport.isConnected(); }));
+  // The link is up before its open handler has run on the I/O thread: wait for both.
+  ASSERT_TRUE(waitUntil([&] { return transport.isConnected() && opens.load() >= 1; }));
   EXPECT_EQ(opens.load(), 1);
 
   const QKResponse first = transport.sendCommand(*command(302, 0)).get();
