@@ -1,6 +1,7 @@
 // Loading an investor's stored state into a trader object: rates, positions with their details,
 // funds, and the orders and trades of the current trading day.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -125,6 +126,7 @@ void CPaperTraderApi::loadAccountState() {
   if (writeNewAccount) writeTradingAccount();
 
   std::lock_guard<std::mutex> g(ordersMutex_);
+  std::vector<OrderRecord*> waitingStops;
   for (const auto& o : orders) {
     auto& session = orders_[makeSessionKey(o.FrontID, o.SessionID)];
     const int ref = static_cast<int>(std::atol(o.OrderRef));
@@ -135,8 +137,16 @@ void CPaperTraderApi::loadAccountState() {
         rec->trades.push_back(t);
     OrderRecord* raw = rec.get();
     session.emplace(ref, std::move(rec));
-    if (!raw->isFinished()) addResting(raw);
+    if (raw->isFinished()) continue;
+    // A stop order still waiting for its trigger froze nothing and never rests: it waits again.
+    if (raw->conditional && raw->order.OrderStatus == 'b') waitingStops.push_back(raw);
+    else addResting(raw);
   }
+  // The exchange numbers run in the order the stop orders were placed.
+  std::sort(waitingStops.begin(), waitingStops.end(), [](const OrderRecord* a, const OrderRecord* b) {
+    return static_cast<uint32_t>(a->order.BrokerOrderSeq) < static_cast<uint32_t>(b->order.BrokerOrderSeq);
+  });
+  for (OrderRecord* r : waitingStops) addWaitingStop(r);
 }
 
 }  // namespace paperCTP

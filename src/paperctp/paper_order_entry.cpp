@@ -48,6 +48,10 @@ void CPaperTraderApi::addResting(OrderRecord* record) {
   }
 }
 
+void CPaperTraderApi::addWaitingStop(OrderRecord* record) {
+  conditionalByInstrument_[std::string(textOf(record->order.InstrumentID))].push_back(record);
+}
+
 int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int requestId,
                                  const std::string& relativeOrderSysId) {
   if (!input || !loggedIn_.load() || textOf(input->InvestorID) != userId_ || textOf(input->BrokerID) != brokerId_)
@@ -144,7 +148,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   OrderRecord* record = owned.get();
   session.emplace(ref, std::move(owned));
   if (isConditionalOrder(cc)) {
-    conditionalByInstrument_[std::string(textOf(record->order.InstrumentID))].push_back(record);
+    addWaitingStop(record);
     return 0;
   }
   checkAndFreeze(ctx, true);

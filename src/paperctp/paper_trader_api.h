@@ -198,6 +198,8 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void matchAtEntry(OrderRecord& record, const std::vector<CThostFtdcDepthMarketDataField>& bookTicks,
                     char productClass);
   void addResting(OrderRecord* record);
+  // Puts a stop order with the waiting stop orders of its instrument, after those placed before it.
+  void addWaitingStop(OrderRecord* record);
 
   // Bookkeeping (callers hold positionsMutex_ where noted).
   void releaseOpenFreeze(const std::string& id, char side, const CThostFtdcInstrumentField& inst,

@@ -517,6 +517,67 @@ TEST_F(PaperTraderRoad, ARestoredOrderCancelledBeforeTheFirstTickGivesItsMarginB
   EXPECT_NEAR(a.Available, 1000000, 1e-6);
 }
 
+// Stop orders still waiting at a restart wait again: a tick short of the stop price neither fills
+// nor rests them (though their limit crosses it), a cancel of one gives back nothing, and a tick past
+// the stop triggers the other as a freshly placed stop order would be.
+TEST_F(PaperTraderRoad, RestoredStopOrdersWaitForTheirTriggerAgain) {
+  resetOnLogin = false;
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  send(order("rb2410", "SHFE", '0', '0', 3400, 1));  // rests, freezes 3500 x 10 x 0.1
+  auto rising = order("rb2410", "SHFE", '0', '0', 3610, 1);
+  rising.ContingentCondition = '5';  // last price above 3600
+  rising.StopPrice = 3600;
+  auto falling = order("rb2410", "SHFE", '1', '0', 3290, 1);
+  falling.ContingentCondition = '7';  // last price below 3300
+  falling.StopPrice = 3300;
+  const auto risingReports = spi->of(send(rising), "RtnOrder");
+  const auto fallingReports = spi->of(send(falling), "RtnOrder");
+  ASSERT_EQ(risingReports.size(), 2u);
+  ASSERT_EQ(fallingReports.size(), 2u);
+  ASSERT_EQ(risingReports[1].order.OrderStatus, 'b');
+  ASSERT_NEAR(account().FrozenMargin, 3500, 1e-6);
+
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  const double frozen = account().FrozenMargin;
+  EXPECT_NEAR(frozen, 3500, 1e-6);
+
+  // Short of both stops; the rising order's limit 3610 crosses the ask 3551 and the falling one's
+  // 3290 the bid 3549, so either would fill if it rested.
+  auto events = tick(makeTick("rb2410", 3550, 3549, 10, 3551, 5, 110));
+  EXPECT_TRUE(spi->of(events, "RtnOrder").empty());
+  EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
+  int waiting = 0;
+  for (const auto& o : spi->of(query(&CThostFtdcTraderApi::ReqQryOrder, ids<CThostFtdcQryOrderField>()), "QryOrder"))
+    if (o.hasRecord && o.order.ContingentCondition != '1') {
+      EXPECT_EQ(o.order.OrderStatus, 'b') << o.order.OrderSysID;
+      ++waiting;
+    }
+  EXPECT_EQ(waiting, 2);
+
+  auto action = cancelOf(fallingReports[1].order);
+  ASSERT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+  spi->drain();
+  const auto cancelled = spi->of(spi->take(), "RtnOrder");
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0].order.OrderStatus, '5');
+  EXPECT_NEAR(account().FrozenMargin, frozen, 1e-6) << "a stop order that never triggered froze nothing";
+
+  events = tick(makeTick("rb2410", 3605, 3604, 10, 3606, 5, 120));
+  const auto reports = spi->of(events, "RtnOrder");
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports[0].order.OrderStatus, 'c');
+  EXPECT_STREQ(reports[0].order.OrderSysID, risingReports[1].order.OrderSysID);
+  EXPECT_DOUBLE_EQ(reports[1].order.LimitPrice, 3610);
+  EXPECT_STREQ(reports[1].order.RelativeOrderSysID, risingReports[1].order.OrderSysID);
+  const auto trades = spi->of(events, "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3606);
+  EXPECT_EQ(trades[0].trade.Direction, '0');
+}
+
 }  // namespace
 
 // Resting orders are kept by side and price, yet a tick that fills several of them fills them in the
