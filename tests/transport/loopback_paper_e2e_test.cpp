@@ -155,36 +155,38 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
     const QKResponse pools = commands.sendCommand(*accountCommand(901)).get();
     EXPECT_EQ(pools.result, 0);
     EXPECT_STREQ(pools.message, "ok");
-    // The order insert goes all the way to the worker and back; a repeat with its key is answered from
-    // the idempotency table without reaching the worker again.
-    const QKResponse insert = commands.sendCommand(*accountCommand(302, "E2E-KEY-1")).get();
-    EXPECT_NE(insert.result, kResultNotConnected);
-    EXPECT_NE(insert.result, kResultTimedOut);
-    EXPECT_NE(insert.result, kResultNotLoggedIn);
-    const QKResponse replayed = commands.sendCommand(*accountCommand(302, "E2E-KEY-1")).get();
-    EXPECT_EQ(replayed.result, insert.result);
-    EXPECT_STREQ(replayed.message, insert.message);
-    EXPECT_NE(replayed.requestId, insert.requestId);
-    // FIXME: the worker does not serve code 302 yet; once it does, the order from this command (not
-    // the adapter call below) must come back as the order and trade events.
-
+    // A limit buy that crosses the replayed day's last book goes router → worker → send gate → paper
+    // CTP; its fill comes back on the stream as order, trade and funds events. A repeat with its key is
+    // answered from the idempotency table without reaching the worker again.
     const auto link = marketDataLink(4);
     auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
     ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(waitUntil([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }, 20s));
-    ASSERT_EQ(worker->trader()->InsertOrder(transport_test::limitBuy(3480)), 0);
+    std::unique_ptr<QKCommand> buy = accountCommand(302, "E2E-KEY-1");
+    std::snprintf(buy->contract, sizeof buy->contract, "rb2410");
+    std::snprintf(buy->exchange, sizeof buy->exchange, "SHFE");
+    buy->direction = 0;
+    buy->price = 3480;
+    buy->volume = 1;
+    const QKResponse insert = commands.sendCommand(*buy).get();
+    ASSERT_EQ(insert.result, 0) << insert.message;
+    const QKResponse replayed = commands.sendCommand(*buy).get();
+    EXPECT_EQ(replayed.result, insert.result);
+    EXPECT_STREQ(replayed.message, insert.message);
+    EXPECT_NE(replayed.requestId, insert.requestId);
+
     ASSERT_TRUE(waitUntil([&] { return view.read([&] { return !view.trades.empty(); }); }, 10s))
         << "the fill reached the client as a trade event";
+    EXPECT_TRUE(waitUntil([&] { return view.read([&] { return view.funds > 0; }); }, 10s))
+        << "the funds after the fill reached the client";
     view.read([&] {
+      EXPECT_EQ(view.trades.size(), 1u) << "the keyed repeat placed no second order";
       EXPECT_FALSE(view.orders.empty());
       EXPECT_STREQ(view.trades.front().InstrumentID, "rb2410");
       EXPECT_DOUBLE_EQ(view.trades.front().Price, 3474);
       EXPECT_STREQ(view.orders.back().order.reserved0, kPaperAccountId);
       return 0;
     });
-    // FIXME: the worker publishes funds (code 320) from the ticks routed to it, and the replay does not
-    // route ticks to workers yet; the funds road through the bridge and the retained frame is covered
-    // by the stream channel tests until it does.
 
     const QKResponse stopped = commands.sendCommand(*accountCommand(121)).get();
     EXPECT_EQ(stopped.result, 0) << stopped.message;
