@@ -110,7 +110,9 @@ class TickCatcher : public AccountWorker {
     lastIndex = index;
     ++count;
   }
-  QKTick last{};
+  // The record is packed: keep the copy on its natural alignment so its 64-bit fields can be read by
+  // reference wherever the base class leaves it.
+  alignas(8) QKTick last{};
   int32_t lastIndex = -1;
   int count = 0;
 };
