@@ -160,6 +160,7 @@ void CTPAccountWorker::clearAll() {
     commissionThread_->stop();
     stageLog("commission_refresh stop end");
   }
+  if (settlementJob_) settlementJob_->cancel();
   if (queryThread_) {
     stageLog("query_thread stop begin");
     queryThread_->drainStop();

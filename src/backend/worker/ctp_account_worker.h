@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "backend/account_worker_services.h"
+#include "backend/settlement_statement_download.h"
 #include "shared/runtime/account_worker.h"
 #include "backend/worker/message_volume.h"
 #include "backend/worker/order_slot_table.h"
@@ -191,6 +192,17 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void setSendLimitersOn(bool on) noexcept { gate_->limitersOn = on; }
   ContractTradeInfo* contractInfo(const char* code) { return findContractTradeInfo(code); }
 
+  // Broker positions: the stored rows behind the position list (replaced as a whole under the
+  // position lock), the slots written from them at set-up, event 310 and the one-at-a-time requery;
+  // event 311 for the combination positions.
+  void storeBrokerPositions(std::vector<QKPositionData> rows);
+  std::vector<QKPositionData> brokerPositions();
+  void applyBrokerPositions(const char* accountId, const std::vector<QKPositionData>& rows);
+  void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
+  bool requeryPositions();
+  void publishCombPositions();
+  bool settlementDownloadBusy() const noexcept { return settlementJob_ && settlementJob_->busy(); }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -272,6 +284,14 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void handleContractLimitCommand(const QKCommand& command, QKResponse& response);
   void handleDailyEquity(const QKCommand& command, QKResponse& response);
   void republishOrders();
+  // Settlement, notices, positions, reconciliation and settlement downloads (commands 324 to 332, 905
+  // to 907): true when the code has a row there.
+  bool handleAccountQueryCommand(QKCommand& command, QKResponse& response);
+  void publishSettlementText(const std::string& day, std::string&& text, bool ok);
+  void publishNotices(int kind, std::vector<QKNoticeData>&& rows, bool ok);
+  void handleReconciliationTable(const QKCommand& command, QKResponse& response);
+  void handleSettlementDownload(const QKCommand& command, QKResponse& response);
+  void writeAccountLogLine(const char* utf8Line);
   std::string legOrderQueueText();
   void writeAccountLine(const char* levelName, const char* text);
   void requeryReports();
@@ -336,6 +356,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::mutex combSnapshotMutex_;
   std::vector<QKCombPosition> combSnapshot_;
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
+  std::mutex positionsMutex_;
+  std::vector<QKPositionData> brokerPositions_;  // guarded by positionsMutex_
+  std::atomic<uint8_t> positionRequeryInFlight_{0};
+  std::unique_ptr<qk_settlement::DownloadJob> settlementJob_;
 
   // 4. Notices and counters.
   uint64_t messageVolumeRuns_ = 0;  // periodic passes; the message-volume stage works on every 500th

@@ -13,6 +13,7 @@
 #include "backend/commission_refresh_thread.h"
 #include "backend/node_command_support.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_account_queries.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_text.h"
 #include "broker/qk_trader_api.h"
@@ -45,12 +46,6 @@ bool isStrategyCommand(uint16_t code) noexcept {
          (code >= 730 && code <= 739) || code == 903;
 }
 
-// Bytes of the payload that the command carries (a non-positive length: a NUL-terminated text).
-std::size_t payloadBytes(const QKCommand& c) noexcept {
-  if (c.payloadLength > 0) return std::min<std::size_t>(static_cast<std::size_t>(c.payloadLength), sizeof c.payload);
-  return strnlen(reinterpret_cast<const char*>(c.payload), sizeof c.payload);
-}
-
 struct DailyEquityWireRow {
   char tradingDay[9];
   char pad9[7];
@@ -64,7 +59,7 @@ bool CTPAccountWorker::commandIdsAreOwn(const QKCommand& c) const {
   if (account_ == nullptr) return true;
   if (c.accountId[0] != '\0' && !sameText(c.accountId, sizeof c.accountId, account_->id)) return false;
   // New strategies carry the user and account ids at the head of their payload.
-  if ((c.code == 404 || c.code == 405) && payloadBytes(c) >= 66) {
+  if ((c.code == 404 || c.code == 405) && commandPayloadBytes(c) >= 66) {
     const char* user = reinterpret_cast<const char*>(c.payload);
     const char* acct = user + 33;
     if (user[0] != '\0' && strnlen(user, 33) < 33 && std::strcmp(user, account_->user_id) != 0) return false;
@@ -110,7 +105,7 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       setResponse(r, c.requestId, kResultOk, "");
       return true;
     case 340: {
-      const std::size_t n = payloadBytes(c);
+      const std::size_t n = commandPayloadBytes(c);
       if (commissionThread_ && n > 0) {
         std::vector<std::string> codes;
         const char* p = reinterpret_cast<const char*>(c.payload);
@@ -183,6 +178,7 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
     default:
       break;
   }
+  if (handleAccountQueryCommand(c, r)) return true;
   if (isStrategyCommand(code)) {
     handleStrategyCommand(c, r);
     return true;
@@ -228,7 +224,7 @@ void CTPAccountWorker::handlePasswordChange(QKCommand& c, QKResponse& r) {
   // Old and new password, split at the first line feed; further line feeds are dropped.
   char oldPassword[129] = {};
   char newPassword[129] = {};
-  const std::size_t n = payloadBytes(c);
+  const std::size_t n = commandPayloadBytes(c);
   const char* p = reinterpret_cast<const char*>(c.payload);
   std::size_t i = 0, o = 0, w = 0;
   for (; i < n && p[i] != '\n'; ++i)
@@ -311,7 +307,7 @@ void CTPAccountWorker::handleContractLimitCommand(const QKCommand& c, QKResponse
       writeContractLimitSetting(*database_, account_->id, setting);
     } else {
       char contract[33] = {};
-      std::memcpy(contract, c.payload, std::min<std::size_t>(payloadBytes(c), 32));
+      std::memcpy(contract, c.payload, std::min<std::size_t>(commandPayloadBytes(c), 32));
       if (contract[0] == '\0') {
         setResponse(r, c.requestId, kResultInvalidArgument, "contract missing");
         return;
@@ -332,7 +328,7 @@ void CTPAccountWorker::handleDailyEquity(const QKCommand& c, QKResponse& r) {
     return;
   }
   char first[9] = {}, last[9] = {};
-  if (payloadBytes(c) >= 18) {
+  if (commandPayloadBytes(c) >= 18) {
     std::memcpy(first, c.payload, 8);
     std::memcpy(last, c.payload + 9, 8);
   }

@@ -30,6 +30,7 @@
 #include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker_command_route.h"
+#include "backend/worker/account_query_records.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/front_end_records.h"
@@ -100,6 +101,7 @@ class EventDrain {
     std::string logText;  // event 900
     ChunkRecord chunk;    // events 410 and 411
     LegOrderHistoryRecord history;  // event 330
+    unsigned char head[256];        // the first bytes of any other coded record
   };
   template <class Pred>
   bool any(Pred pred) {
@@ -123,6 +125,7 @@ class EventDrain {
     if (ev.type == 3) std::memcpy(&s.trade, ev.payload, sizeof s.trade);
     if (ev.type == 4 && (ev.code == 410 || ev.code == 411)) std::memcpy(&s.chunk, ev.payload, sizeof s.chunk);
     if (ev.type == 4 && ev.code == 330) std::memcpy(&s.history, ev.payload, sizeof s.history);
+    if (ev.type == 4) std::memcpy(s.head, ev.payload, std::min<std::size_t>(sizeof s.head, ev.payloadLength));
     if (ev.type == 4 && ev.code == 900) {
       QKLogEventRecord log;
       std::memcpy(&log, ev.payload, sizeof log);
@@ -434,6 +437,70 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_TRUE(pollFor([&] { return probe.copyCommands.load() == 1; }));
     EXPECT_EQ(accountCommand(*worker, 106).result, 0) << "no stray answer of the worker traffic in the ring";
     worker->setEngineHooks(nullptr);
+  }
+
+  // The broker views and queries of the account: positions (the stored batch at once, the requery's
+  // batch with the filled buy), combination positions, the settlement statement and notices from the
+  // query thread, the reconciliation table, the settlement download and its cancel.
+  {
+    auto coded = [&](int code, auto pred) {
+      return pollFor([&] {
+        for (const auto& s : drain.copy())
+          if (s.type == 4 && s.code == code && pred(s.head)) return true;
+        return false;
+      });
+    };
+    const QKResponse positions = accountCommand(*worker, 330);
+    EXPECT_EQ(positions.result, 0);
+    EXPECT_STREQ(positions.message, "position snapshot republished");
+    EXPECT_TRUE(coded(310, [](const unsigned char* b) {
+      QKPositionSnapshotRecord r;
+      std::memcpy(&r, b, 192);
+      return std::strcmp(r.contract, "rb2410") == 0 && r.direction == 0 && r.totalPosition == 1 &&
+             r.todayPosition == 1 && r.firstOfBatch == 1 && std::strcmp(r.accountId, kPaperAccountId) == 0;
+    })) << "the requery's batch carries the filled buy";
+    ASSERT_TRUE(pollFor([&] { return !worker->brokerPositions().empty(); }));
+    EXPECT_EQ(accountCommand(*worker, 332).result, 0);
+    EXPECT_TRUE(coded(311, [](const unsigned char* b) {
+      QKCombPositionUpdate u;
+      std::memcpy(&u, b, 226);
+      return u.firstOfBatch == 1 && u.lastOfBatch == 1;
+    })) << "no combination: one record with both flags";
+    const QKResponse settlement = accountCommand(*worker, 324, "", 0);
+    EXPECT_EQ(settlement.result, 0);
+    EXPECT_STREQ(settlement.message, "查询中");
+    EXPECT_TRUE(coded(340, [](const unsigned char* b) {
+      QKSettlementChunk c;
+      std::memcpy(&c, b, 64);
+      return c.last == 1 && c.chunkIndex == c.chunkCount - (c.chunkCount > 0 ? 1 : 0) &&
+             std::strcmp(c.accountId, kPaperAccountId) == 0;
+    })) << "the statement (or its empty sentinel) reached the event ring";
+    EXPECT_EQ(accountCommand(*worker, 326).result, 0);
+    EXPECT_TRUE(coded(341, [](const unsigned char* b) {
+      QKNoticeChunk c;
+      std::memcpy(&c, b, 56);
+      return c.last == 1 && c.kind == 0;
+    }));
+    const QKResponse table = accountCommand(*worker, 905);
+    ASSERT_EQ(table.result, 0);
+    ResponseRecordHeader head;
+    std::memcpy(&head, table.body, sizeof head);
+    EXPECT_EQ(head.headerWord, 24);
+    EXPECT_EQ(head.recordSize, 248);
+    EXPECT_GE(head.recordCount, 1) << "the unclaimed live lots of the filled buy";
+    QKStrategyPosReconcileRow row;
+    std::memcpy(&row, table.body + 24, sizeof row);
+    EXPECT_STREQ(row.contract, "rb2410");
+    EXPECT_EQ(row.strategyId, 0);
+    const int32_t hundredDays = 100;
+    const QKResponse download = accountCommand(*worker, 906, &hundredDays, sizeof hundredDays);
+    EXPECT_EQ(download.result, 0);
+    int32_t started = -1;
+    std::memcpy(&started, download.body, sizeof started);
+    EXPECT_EQ(download.bodyLength, 4);
+    EXPECT_STREQ(download.message, started == 1 ? "已开始下载" : "无需下载(结算单已齐且已全部解析)");
+    EXPECT_EQ(accountCommand(*worker, 907).result, 0);
+    EXPECT_TRUE(pollFor([&] { return !worker->settlementDownloadBusy(); })) << "the cancelled download ends";
   }
 
   // History answers from the database-query thread: a stored strategy in its 33 chunks, an unknown
