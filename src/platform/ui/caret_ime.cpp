@@ -118,6 +118,7 @@ bool ImmGetComposition(HWND h, DWORD gcs, ImeComposition* out) {
 bool ImmNotifyCancel(HWND h) {
     if (!lookup(h)) return false;
     g_ime.comp.clear();
+    g_ime.composing = false;  // the next pre-edit starts a composition of its own
     if (qGuiApp) QGuiApplication::inputMethod()->reset();
     return true;
 }

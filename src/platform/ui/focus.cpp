@@ -87,8 +87,15 @@ void onNativeActivation(HWND top, bool active) {
     if (active) {
         if (g_active != top && !(rec->exStyle & WS_EX_NOACTIVATE)) SetActiveWindow(top);
     } else if (g_active == top) {
+        QWidget* now = QApplication::activeWindow();
+        // The toolkit may activate one of our no-activate windows natively (a tool window without
+        // the top-most flag, such as a completion list): the activation stays where it was.
+        for (HWND h : topLevels()) {
+            const WindowRecord* other = lookup(h);
+            if (other && now && other->widget == now && (other->exStyle & WS_EX_NOACTIVATE)) return;
+        }
         // Another program's window (or a toolkit dialog) took the activation.
-        if (QApplication::activeWindow() == nullptr || QApplication::activeWindow() != rec->widget) SetActiveWindow(nullptr);
+        if (now == nullptr || now != rec->widget) SetActiveWindow(nullptr);
     }
 }
 
