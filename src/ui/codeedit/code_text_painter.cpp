@@ -48,6 +48,24 @@ void paintCodeText(gfx::DC& dc, const QKCodePaintState& s, const gfx::RECT& clip
       fill(dc, {x0 + from, y, x0 + to, y + lh}, s.selectionColour);
     }
 
+    // The composition sits at its column; the text from there on moves right by its width.
+    const bool composingHere = !s.composition.empty() && line == s.compositionAt.line;
+    int splitColumn = -1, shift = 0;
+    if (composingHere) {
+      splitColumn = std::clamp(s.compositionAt.column, 0, doc.lineLength(line));
+      if (current != normalFont) {
+        dc.SelectObject(normalFont);
+        current = normalFont;
+      }
+      gfx::SIZE size{};
+      dc.GetTextExtentPoint32W(s.composition.data(), static_cast<int>(s.composition.size()), &size);
+      const int cx = x0 + layout.xOfColumn(line, splitColumn);
+      dc.SetTextColor(s.textColour);
+      dc.ExtTextOutW(cx, y, 0, nullptr, s.composition.data(), static_cast<int>(s.composition.size()));
+      fill(dc, {cx, y + lh - 1, cx + size.cx, y + lh}, s.textColour);
+      shift = size.cx;
+    }
+
     const std::u16string& text = doc.line(line);
     if (text.empty()) continue;
     const std::vector<std::uint8_t>& bytes = s.styles->ensureLineStyled(doc, s.styler, line);
@@ -56,7 +74,7 @@ void paintCodeText(gfx::DC& dc, const QKCodePaintState& s, const gfx::RECT& clip
       while (piece < run.end) {
         const std::uint8_t byte = bytes[static_cast<std::size_t>(piece)];
         int end = piece + 1;
-        while (end < run.end && bytes[static_cast<std::size_t>(end)] == byte) ++end;
+        while (end < run.end && bytes[static_cast<std::size_t>(end)] == byte && end != splitColumn) ++end;
         const int id = byte < s.styleCount ? byte : 0;
         const QKCodeStyle& style = s.styleTable && id < s.styleCount ? s.styleTable[id] : plain;
         const gfx::HGDIOBJ& font = style.bold && s.boldFont ? s.boldFont : normalFont;
@@ -64,9 +82,10 @@ void paintCodeText(gfx::DC& dc, const QKCodePaintState& s, const gfx::RECT& clip
           dc.SelectObject(font);
           current = font;
         }
-        const int px = x0 + layout.xOfColumn(line, piece);
+        const int dx = splitColumn >= 0 && piece >= splitColumn ? shift : 0;
+        const int px = x0 + layout.xOfColumn(line, piece) + dx;
         if (style.background != kQKNoColour) {
-          fill(dc, {px, y, x0 + layout.xOfColumn(line, end), y + lh}, style.background);
+          fill(dc, {px, y, x0 + layout.xOfColumn(line, end) + dx, y + lh}, style.background);
         }
         dc.SetTextColor(id > 0 ? style.colour : s.textColour);
         dc.ExtTextOutW(px, y, 0, nullptr, text.data() + piece, end - piece);

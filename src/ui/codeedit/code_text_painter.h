@@ -4,6 +4,7 @@
 // window calls it from WM_PAINT on its back buffer; tests call it on an image.
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/gfx/dc.h"
 #include "ui/codeedit/code_document.h"
@@ -38,6 +39,10 @@ struct QKCodePaintState {
   int offset = 0;
   QKSelection selection;
   QKEditMetrics metrics;
+  // An input-method composition drawn inline at `compositionAt` (none while empty): underlined in
+  // the text colour, the rest of its line shifted right by its width.
+  std::u16string_view composition;
+  QKTextPos compositionAt;
 };
 
 // Paints `clip` (client pixels of `dc`).

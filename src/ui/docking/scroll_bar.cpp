@@ -10,6 +10,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/timers.h"
+#include "ui/docking/buffered_paint.h"
 #include "ui/docking/scroll_glyphs.h"
 #include "ui/docking/theme_manager.h"
 
@@ -200,14 +201,8 @@ void QKScrollBar::paint() {
     RECT rc{};
     pui::GetClientRect(hwnd(), &rc);
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
-    gfx::DC& screen = ps.dc();
-    std::unique_ptr<gfx::DC> mem = gfx::DC::CreateCompatibleDC(&screen);
-    gfx::HGDIOBJ bitmap = mem ? gfx::CreateCompatibleBitmap(screen, rc.right, rc.bottom) : gfx::HGDIOBJ{};
-    gfx::DC* dc = &screen;
-    if (mem && bitmap) {
-        mem->SelectObject(bitmap);
-        dc = mem.get();
-    }
+    BufferedPaint buffer(ps.dc(), rc);
+    gfx::DC* dc = &buffer.dc();
     const ThemePalette& t = QKThemeManager::instance().current();
     dc->FillRect(rc, getThemeSolidBrush(t.scrollTrack));
     const QKScrollBarGeometry g = geometry();
@@ -216,7 +211,6 @@ void QKScrollBar::paint() {
     drawScrollArrowButton(*dc, g.secondArrow, horizontal(), hotPart_ == kScrollSecondArrow,
                           pressedPart_ == kScrollSecondArrow, false);
     if (g.hasThumb) drawScrollThumb(*dc, g.thumb, hotPart_ == kScrollThumb, pressedPart_ == kScrollThumb);
-    if (dc != &screen) screen.BitBlt(0, 0, rc.right, rc.bottom, *dc, 0, 0, gfx::SRCCOPY);
 }
 
 pui::LRESULT QKScrollBar::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {

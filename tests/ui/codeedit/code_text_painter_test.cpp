@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-
+#include "editor_font.h"
 #include "platform/gfx/gfx_test_support.h"
 #include "ui/codeedit/line_layout.h"
 #include "ui/codeedit/style_cache.h"
@@ -12,15 +11,6 @@
 namespace gfx = platform::gfx;
 
 namespace {
-
-gfx::HGDIOBJ makeFont(int weight) {
-  gfx::LOGFONTW lf;
-  lf.lfHeight = -13;
-  lf.lfWeight = weight;
-  const char16_t face[] = u"Consolas";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
-  return gfx::CreateFontIndirectW(lf);
-}
 
 class CodeTextPainterTest : public GfxTest {
  protected:
@@ -40,8 +30,8 @@ class CodeTextPainterTest : public GfxTest {
     table[5] = {0x0000C0, kQKNoColour, true};   // output names
     table[6] = {0x000000, 0x99FFFF, false};     // highlighted word
     table[7] = {0x2080A0, kQKNoColour, false};  // strings
-    font = makeFont(400);
-    bold = makeFont(700);
+    font = editorFont(400);
+    bold = editorFont(700);
     layout.setFont(font);
     state.document = &doc;
     state.layout = &layout;
@@ -87,6 +77,40 @@ TEST_F(CodeTextPainterTest, PaintsOnlyTheTextAreaAndRestylesAChangedLine) {
   state.background = 0x0000FF;
   paintCodeText(*dc, state, {5, 5, 5, 40});
   EXPECT_EQ(dc->GetPixel(1, 1), 0x00FF00u);
+}
+
+TEST_F(CodeTextPainterTest, ACompositionIsUnderlinedAtItsColumnAndPushesTheRestRight) {
+  doc.setText(u"ab");
+  state.styler = nullptr;
+  state.textColour = 0x0000FF;
+  state.background = 0xFFFFFF;
+  gfx::Image plain(240, 80, gfx::PixelFormat::Argb32Premultiplied);
+  auto plainDc = gfx::DC::ForImage(plain);
+  paintCodeText(*plainDc, state, {0, 0, 240, 80});
+  state.composition = u"zz";
+  state.compositionAt = {0, 1};
+  gfx::Image composed(240, 80, gfx::PixelFormat::Argb32Premultiplied);
+  auto dc = gfx::DC::ForImage(composed);
+  paintCodeText(*dc, state, {0, 0, 240, 80});
+  const int x0 = state.textView.left + state.metrics.padX;
+  const int compX = x0 + layout.xOfColumn(0, 1);
+  gfx::SIZE size{};
+  layout.measuringDC().GetTextExtentPoint32W(u"zz", 2, &size);
+  const int width = size.cx;
+  const int underline = state.textView.top + state.metrics.padY + layout.lineHeight() - 1;
+  EXPECT_EQ(dc->GetPixel(compX + 1, underline), 0x0000FFu);
+  EXPECT_EQ(dc->GetPixel(compX + width - 1, underline), 0x0000FFu);
+  EXPECT_EQ(dc->GetPixel(compX + width + 1, underline), 0xFFFFFFu);
+  // The 'b' is drawn a composition's width further right, where the plain picture has no ink.
+  auto inked = [&](gfx::DC& d) {
+    int n = 0;
+    for (int y = 0; y < layout.lineHeight() - 1; ++y)
+      for (int x = 0; x < layout.charWidth(); ++x)
+        n += d.GetPixel(compX + width + x, state.textView.top + state.metrics.padY + y) != 0xFFFFFFu;
+    return n;
+  };
+  EXPECT_EQ(inked(*plainDc), 0);
+  EXPECT_GT(inked(*dc), 5);
 }
 
 }  // namespace
