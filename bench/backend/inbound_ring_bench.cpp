@@ -1,5 +1,5 @@
 // Descriptors per second through one worker's inbound ring: four producer threads post, the worker's
-// run loop drains them 64 per pass and counts each in its handler.
+// run loop drains them 64 per pass and counts each in its handler; the wake-up calls the posts made.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +45,9 @@ void BM_InboundRingFourProducers(benchmark::State& state) {
   worker->stopRunLoop();
   state.SetItemsProcessed(static_cast<int64_t>(target));
   state.counters["dropped_attempts"] = static_cast<double>(worker->inboundDropped());
+  // Posts that found the loop asleep and made the batch's one wake-up call.
+  state.counters["wake_calls_per_post"] =
+      static_cast<double>(worker->wake().notifySent.load()) / static_cast<double>(target ? target : 1);
 }
 BENCHMARK(BM_InboundRingFourProducers)->Arg(16384)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "shared/runtime/account_worker.h"
@@ -11,6 +12,8 @@
 #include "shared/runtime/inbound_event.h"
 #include "broker/tick_map.h"
 #include "broker/md_diag.h"
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
 
 namespace {
 
@@ -113,10 +116,7 @@ void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
 void MdDispatcher::stop() {
   uint8_t expected = 1;
   if (!running_.compare_exchange_strong(expected, 0)) return;
-  {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
-    wakeCv_.notify_all();
-  }
+  wake_.notifyAll();
   if (thread_.joinable()) {
     if (thread_.get_id() == std::this_thread::get_id())
       throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
@@ -124,9 +124,7 @@ void MdDispatcher::stop() {
   }
 }
 
-void MdDispatcher::wake() noexcept {
-  if (consumerWaiting_.load(std::memory_order_acquire)) wakeCv_.notify_one();
-}
+void MdDispatcher::wake() noexcept { wake_.notify(); }
 
 void MdDispatcher::post(const MdControlCommand& cmd) {
   std::size_t length;
@@ -219,33 +217,63 @@ void MdDispatcher::producerCommit(QKTick* tick) noexcept {
 
 void MdDispatcher::threadMain() {
   threadActive_.store(1, std::memory_order_release);
+  // The one thread that feeds every worker of the kind runs above them, so that the workers it wakes
+  // do not push it off its processor.
+  std::string why;
+  if (!platform::os::setCurrentThreadPriority(platform::os::ThreadPriority::Highest, &why))
+    TracePrintUtf8("[Disp%d] dispatcher thread priority not raised: %s\n", kind_, why.c_str());
+  int64_t idleSinceNs = 0;  // when the queue was last found empty, 0 while there is work
+  uint32_t batch = 0;       // ticks dispatched since the last wake-up round
   for (;;) {
     uint64_t tail = tail_.value.load(std::memory_order_relaxed);
     uint64_t head = head_.value.load(std::memory_order_acquire);
     if (!running_.load(std::memory_order_acquire) && head == tail) break;
     graceScan();
-    if (pending_.load(std::memory_order_acquire)) applyControlCommands();
+    if (pending_.load(std::memory_order_acquire)) {
+      wakeBatch();  // before a command can take a subscriber away
+      applyControlCommands();
+    }
     if (head != tail) {
+      idleSinceNs = 0;
       const QKTick* tick = cells_[tail & (kMdQueueCells - 1)].tick;
       if (tick && tick->instrumentId[0]) dispatchTick(*tick);
       // The slot goes back to the producer only now that the tick has been handled.
       tail_.value.store(tail + 1, std::memory_order_release);
+      // The batch ends with the queue or after kMdWakeBatch ticks; then its workers are woken.
+      if (++batch >= kMdWakeBatch || head_.value.load(std::memory_order_acquire) == tail + 1) {
+        wakeBatch();
+        batch = 0;
+      }
       continue;
     }
     if (!running_.load(std::memory_order_acquire)) continue;
-    for (int i = 0; i < 100; ++i) {
-      if (head_.value.load(std::memory_order_acquire) != tail) break;
-      cpuPause();
+    if (idleSinceNs == 0) idleSinceNs = platform::os::steadyNs();
+    if (platform::os::steadyNs() - idleSinceNs < spinNs_.load(std::memory_order_relaxed)) {
+      for (int i = 0; i < 64 && head_.value.load(std::memory_order_acquire) == tail; ++i) cpuPause();
+      continue;
     }
-    if (head_.value.load(std::memory_order_acquire) != tail) continue;
-    std::unique_lock<std::mutex> lock(wakeMutex_);
-    consumerWaiting_.store(1, std::memory_order_release);
-    if (head_.value.load(std::memory_order_acquire) == tail && running_.load(std::memory_order_acquire))
-      wakeCv_.wait_for(lock, std::chrono::milliseconds(50));
-    consumerWaiting_.store(0, std::memory_order_release);
+    const uint32_t key = wake_.prepareWait();
+    if (head_.value.load(std::memory_order_acquire) == tail && running_.load(std::memory_order_acquire) &&
+        !pending_.load(std::memory_order_acquire))
+      wake_.wait(key, 50'000'000);
+    else
+      wake_.cancelWait(key);
   }
+  wakeBatch();
   applyControlCommands();
   threadActive_.store(0, std::memory_order_release);
+}
+
+void MdDispatcher::wakeBatch() noexcept {
+  for (unsigned word = 0; word < 2; ++word) {
+    uint64_t bits = toWake_[word];
+    toWake_[word] = 0;
+    while (bits) {
+      const unsigned i = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
+      bits &= bits - 1;
+      if (i < subscriberTableCount_ && subscribers_[i]) subscribers_[i]->wakeIfSleeping();
+    }
+  }
 }
 
 void MdDispatcher::dispatchTick(const QKTick& tick) {
@@ -268,7 +296,9 @@ void MdDispatcher::dispatchTick(const QKTick& tick) {
         AccountWorker* w = subscribers_[i];
         if (!w || w->exchangeType() != kind_) continue;
         ev.identity = static_cast<int32_t>(w->identity());
-        w->postInboundEvent(ev, false);  // a full ring misses this tick; the worker counts it
+        // A full ring misses this tick; the worker counts it. A sleeping worker is woken after the
+        // batch, so the awake ones are not kept waiting behind wake-up calls.
+        if (w->postInboundEventQuiet(ev)) setBit(toWake_, static_cast<int>(i));
       }
     }
   }

@@ -22,7 +22,6 @@
 // dropped its functions.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +33,7 @@
 
 #include "broker/qk_md_api.h"
 #include "shared/records/qk_tick.h"
+#include "shared/runtime/event_count.h"
 
 class AccountWorker;
 class TickMap;
@@ -44,6 +44,10 @@ inline constexpr uint32_t DISP_MAX_SLOTS = 4096;
 inline constexpr std::size_t kMdSlotIndexSize = 8192;
 inline constexpr std::size_t kMdMaxSubscribers = 128;
 inline constexpr int32_t kMdGraceMs = 30000;
+// The dispatcher spins this long on an empty queue before it sleeps (at most 50 ms at a time).
+inline constexpr int64_t kMdSpinBeforeSleepNs = 200'000;
+// Sleeping workers are woken after this many ticks at the latest, or as soon as the queue is empty.
+inline constexpr uint32_t kMdWakeBatch = 64;
 
 enum class MdControlType : uint8_t {
   Subscribe = 0,
@@ -104,7 +108,8 @@ class MdDispatcher {
   bool running() const noexcept { return running_.load(std::memory_order_acquire) != 0; }
   uint8_t kind() const noexcept { return kind_; }
 
-  // Control commands (any thread). post() does not wake the thread; wake() does, when it waits.
+  // Control commands (any thread). post() does not wake the thread; wake() does, when it sleeps,
+  // without a lock: the first wake() after it fell asleep makes the one wake-up call.
   void post(const MdControlCommand& cmd);
   void wake() noexcept;
   std::size_t pendingCommandCount() const;
@@ -126,6 +131,8 @@ class MdDispatcher {
   // Producer side (the primary adapter's callback thread only).
   QKTick* producerSlot() noexcept;
   void producerCommit(QKTick* tick) noexcept;
+  // How long the thread spins on an empty queue before it sleeps (read at each idle pass).
+  void setSpinBeforeSleepNs(int64_t ns) noexcept { spinNs_.store(ns < 0 ? 0 : ns, std::memory_order_relaxed); }
   uint64_t queueFullDrops() const noexcept { return queueFullDrops_.load(std::memory_order_relaxed); }
   uint64_t ticksQueued() const noexcept { return head_.value.load(std::memory_order_relaxed); }
   uint64_t ticksDispatched() const noexcept { return tail_.value.load(std::memory_order_relaxed); }
@@ -161,6 +168,7 @@ class MdDispatcher {
   void apply(MdControlCommand& cmd);
   void applySetPrimary(MdLinkFunctions* pair);
   void dispatchTick(const QKTick& tick);
+  void wakeBatch() noexcept;
   int32_t findSlotNumber(const char* key, uint64_t hash) const noexcept;
   DispatcherSlot* findOrCreateSlot(const char* code);
   int subscriberPosition(const AccountWorker* w) const noexcept;
@@ -193,12 +201,12 @@ class MdDispatcher {
   MdTickSink tickSink_;
   std::atomic<uint64_t> queueFullDrops_{0};
   std::atomic<uint8_t> running_{0};
-  std::atomic<uint8_t> consumerWaiting_{0};
   std::atomic<uint8_t> threadActive_{0};  // 1 from the thread's start to its last step
   std::thread thread_;
-  std::mutex wakeMutex_;
-  std::condition_variable wakeCv_;
+  std::atomic<int64_t> spinNs_{kMdSpinBeforeSleepNs};
+  EventCount wake_;  // the dispatcher thread sleeps on it when its queue is empty
   AccountWorker* subscribers_[kMdMaxSubscribers] = {};
+  uint64_t toWake_[2] = {};  // subscribers posted to since the last wake-up round
   uint8_t subscriberTableCount_ = 0;
   uint8_t kind_ = 0;
   TickMap* tickMap_ = nullptr;

@@ -129,8 +129,7 @@ void CTPAccountWorker::stopRunLoopBounded() {
   // The run loop answers the stop request at its next pass. A loop stuck inside one handler is
   // reported as a stall and the tear-down goes on: the loop stops as soon as the handler returns.
   requestPause(true);
-  { std::lock_guard<std::mutex> lk(const_cast<RunLoopWake&>(wake()).mutex); }
-  const_cast<RunLoopWake&>(wake()).cv.notify_all();
+  wakeRunLoop();
   const int64_t deadline = steadyMs() + stopAckBoundMs_;
   while (running() && !paused()) {
     if (steadyMs() >= deadline) {

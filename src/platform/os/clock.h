@@ -14,6 +14,8 @@ std::int64_t wallClockUs() noexcept;
 std::int64_t steadyMs() noexcept;
 // Nanoseconds of the same monotonic clock.
 std::int64_t steadyNs() noexcept;
+// Processor time used so far by every thread of this process, in nanoseconds.
+std::int64_t processCpuNs() noexcept;
 
 // The machine's own time-zone offset from UTC in seconds at the given instant (east positive).
 // Business code never uses it; it exists for the few places that show machine-local time.

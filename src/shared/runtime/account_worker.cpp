@@ -14,6 +14,36 @@
 namespace {
 
 std::atomic<TickEventComposer> g_tickComposer{nullptr};
+std::atomic<int64_t> g_spinBeforeSleepNs{AccountWorker::kSpinBeforeSleepNs};
+std::atomic<int> g_spinBudget{0};  // 0: half the processors
+std::atomic<int> g_spinningLoops{0};
+
+int spinBudget() noexcept {
+  const int b = g_spinBudget.load(std::memory_order_relaxed);
+  return b > 0 ? b : std::max(1, platform::os::processorCount() / 2);
+}
+
+// A run loop's place among the loops that spin past their 128 idle passes; at most the budget of
+// them spin at once, the others sleep at once, so idle spinning never takes more processors than that.
+class SpinPlace {
+ public:
+  ~SpinPlace() { release(); }
+  bool take() noexcept {
+    if (held_) return true;
+    int n = g_spinningLoops.load(std::memory_order_relaxed);
+    const int budget = spinBudget();
+    while (n < budget)
+      if (g_spinningLoops.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return held_ = true;
+    return false;
+  }
+  void release() noexcept {
+    if (held_) g_spinningLoops.fetch_sub(1, std::memory_order_relaxed);
+    held_ = false;
+  }
+
+ private:
+  bool held_ = false;
+};
 
 void raiseMax(std::atomic<uint64_t>& maximum, uint64_t value) noexcept {
   uint64_t cur = maximum.load(std::memory_order_relaxed);
@@ -54,6 +84,13 @@ void packResponseRecords(QKResponse& response, const void* records, int recordSi
   if (records != nullptr && bytes > 0) std::memcpy(response.body + sizeof h, records, bytes);
   response.bodyLength = static_cast<int32_t>(bytes + sizeof h);
 }
+
+void AccountWorker::setSpinBeforeSleepNs(int64_t ns) noexcept {
+  g_spinBeforeSleepNs.store(std::max<int64_t>(ns, 0), std::memory_order_relaxed);
+}
+int64_t AccountWorker::spinBeforeSleepNs() noexcept { return g_spinBeforeSleepNs.load(std::memory_order_relaxed); }
+void AccountWorker::setSpinBudget(int loops) noexcept { g_spinBudget.store(std::max(loops, 0), std::memory_order_relaxed); }
+int AccountWorker::spinBudget() noexcept { return ::spinBudget(); }
 
 // ---- construction -------------------------------------------------------------------------------
 
@@ -120,6 +157,25 @@ void AccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
 // ---- inbound ring ----------------------------------------------------------------------------
 
 bool AccountWorker::postInboundEvent(const InboundEvent& event, bool retry) noexcept {
+  if (!enqueueInbound(event, retry)) return false;
+  wakeIfSleeping();
+  return true;
+}
+
+bool AccountWorker::postInboundEventQuiet(const InboundEvent& event) noexcept { return enqueueInbound(event, false); }
+
+bool AccountWorker::wakeIfSleeping() noexcept {
+  // Only the first post after the loop fell asleep makes the wake-up call; the rest of its batch
+  // finds the flag down. No lock on this path, so a producer never waits for the loop.
+  if (m_wake->signal.notify()) {
+    m_wake->notifySent.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  m_wake->notifySkipped.fetch_add(1, std::memory_order_relaxed);
+  return false;
+}
+
+bool AccountWorker::enqueueInbound(const InboundEvent& event, bool retry) noexcept {
   InboundEvent e = event;
   if (e.time == 0) e.time = workerSteadyNowNs();
   const int attempts = retry ? kRetryAttempts : 1;
@@ -150,13 +206,6 @@ bool AccountWorker::postInboundEvent(const InboundEvent& event, bool retry) noex
     return false;
   }
   m_inboundEnqueued.fetch_add(1, std::memory_order_relaxed);
-  if (m_wake->sleeping.load(std::memory_order_seq_cst)) {
-    { std::lock_guard<std::mutex> lk(m_wake->mutex); }
-    m_wake->cv.notify_one();
-    m_wake->notifySent.fetch_add(1, std::memory_order_relaxed);
-  } else {
-    m_wake->notifySkipped.fetch_add(1, std::memory_order_relaxed);
-  }
   return true;
 }
 
@@ -483,6 +532,8 @@ void AccountWorker::runPeriodic(int64_t wallMs) {
 void AccountWorker::runLoop() {
   int64_t deadline = workerSteadyNowNs();
   int idle = 0;
+  int64_t idleSinceNs = 0;  // when the loop last found nothing to do
+  SpinPlace spinPlace;
   bool pauseEntered = false;
   while (m_running.load(std::memory_order_acquire)) {
     const bool pauseReq = m_pauseRequested.load(std::memory_order_acquire) != 0;
@@ -522,35 +573,39 @@ void AccountWorker::runLoop() {
 
     if (n > 0) {
       idle = 0;
+      spinPlace.release();
       continue;
     }
     m_stage.store(kStageIdle, std::memory_order_relaxed);
     ++idle;
     if (!pauseReq) onIdle(idle);
-    if (idle <= kIdleSpinPasses) {
+    const int64_t now = workerSteadyNowNs();
+    if (idle == 1) idleSinceNs = now;
+    const int64_t spinNs = spinBeforeSleepNs();
+    if (idle <= kIdleSpinPasses || (now - idleSinceNs < spinNs && spinPlace.take())) {
       cpuPause();
       m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
-    const int64_t now = workerSteadyNowNs();
+    spinPlace.release();
     int64_t w = (deadline - now) / 1000;
     if (pauseReq) w = kMaxSleepUs;
     if (w > 0) {
       w = std::min(w, kMaxSleepUs);
-      std::unique_lock<std::mutex> lk(m_wake->mutex);
-      m_wake->sleeping.store(true, std::memory_order_seq_cst);
+      EventCount& signal = m_wake->signal;
+      const uint32_t key = signal.prepareWait();
       if (inboundEmpty() && m_running.load(std::memory_order_acquire)) {
-        const auto st = m_wake->cv.wait_for(lk, std::chrono::microseconds(w));
-        if (st == std::cv_status::timeout)
-          m_wake->wokenByTimeout.fetch_add(1, std::memory_order_relaxed);
-        else
+        if (signal.wait(key, w * 1000))
           m_wake->wokenByNotify.fetch_add(1, std::memory_order_relaxed);
+        else
+          m_wake->wokenByTimeout.fetch_add(1, std::memory_order_relaxed);
       } else {
+        signal.cancelWait(key);
         m_wake->waitSkipped.fetch_add(1, std::memory_order_relaxed);
       }
-      m_wake->sleeping.store(false, std::memory_order_seq_cst);
     }
     idle = kIdleSpinPasses + 1;
+    idleSinceNs = now - spinNs;  // back from a sleep with nothing to do: sleep again
   }
   drainInbound(0xffffffffu);
 }
@@ -595,8 +650,7 @@ void AccountWorker::stopRunLoop() {
                                         [this](const WorkerWatchList::Entry& en) { return en.worker == this; }),
                          list.entries.end());
     }
-    { std::lock_guard<std::mutex> lk(m_wake->mutex); }
-    m_wake->cv.notify_all();
+    wakeRunLoop();
   }
   if (m_thread.joinable()) {
     if (std::this_thread::get_id() == m_thread.get_id()) {

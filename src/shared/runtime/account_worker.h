@@ -22,7 +22,6 @@
 // may run on the loop thread must call stopRunLoop() in its own destructor, before its members go.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "shared/runtime/cpu_pause.h"
+#include "shared/runtime/event_count.h"
 #include "core/cache_line.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "shared/runtime/inbound_event.h"
@@ -69,11 +69,10 @@ int responseRecordCapacity(int recordSize) noexcept;
 void packResponseRecords(QKResponse& response, const void* records, int recordSize, int count,
                          int32_t kind, int64_t value) noexcept;
 
-// Wake-up of a sleeping run loop: the mutex guards only the sleeping flag and the wait.
+// Wake-up of a sleeping run loop: an event count (no lock on either side), the sleeping flag inside
+// it, and the six counters the watchdog prints.
 struct RunLoopWake {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::atomic<bool> sleeping{false};
+  EventCount signal;
   std::atomic<uint64_t> wokenByNotify{0};
   std::atomic<uint64_t> wokenByTimeout{0};
   std::atomic<uint64_t> waitSkipped{0};
@@ -118,6 +117,17 @@ class alignas(64) AccountWorker {
   static constexpr uint32_t kDrainLimit = 64;
   static constexpr int kRetryAttempts = 5000;
   static constexpr int kIdleSpinPasses = 128;
+  // An idle loop spins at least this long before it sleeps, so that a worker fed every few tens of
+  // microseconds stays awake between events (the spin's processor time is the price).
+  static constexpr int64_t kSpinBeforeSleepNs = 200'000;
+  // The spin of every worker's idle loop (process-wide, read at each idle pass); 0 sleeps after the
+  // 128 idle passes alone. Benchmarks sweep it.
+  static void setSpinBeforeSleepNs(int64_t ns) noexcept;
+  static int64_t spinBeforeSleepNs() noexcept;
+  // How many run loops of the process may spin past their 128 idle passes at once (0: half the
+  // processors, the default); the others sleep as soon as those passes are over.
+  static void setSpinBudget(int loops) noexcept;
+  static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;
   static constexpr int64_t kSlowEventNs = 5'000'000;
   static constexpr int64_t kSlowPeriodicNs = 5'000'000;
@@ -143,6 +153,13 @@ class alignas(64) AccountWorker {
   // Any thread. Stamps a zero time with the steady clock, pushes the descriptor; retry makes up to
   // 5000 attempts with a processor pause between them. False when the ring stayed full (counted).
   bool postInboundEvent(const InboundEvent& event, bool retry) noexcept;
+  // One attempt, as postInboundEvent without retry, but the run loop is not woken: a producer that
+  // posts a batch to many workers calls wakeIfSleeping() on each after the batch, so an awake loop
+  // gets its events at once and a sleeping one is woken once for the whole batch.
+  bool postInboundEventQuiet(const InboundEvent& event) noexcept;
+  // Wakes the run loop when it sleeps (the one system call of a batch); counts a notification sent
+  // or skipped. True when it made the call.
+  bool wakeIfSleeping() noexcept;
   // Any thread. Droppable events fail at once when the ring is full; blocking events wait (bounded)
   // while an event sink is attached and fail at once when none is.
   bool pushOutboundEvent(const StreamEvent& event, bool droppable) noexcept;
@@ -167,6 +184,8 @@ class alignas(64) AccountWorker {
 
   void startRunLoop();
   void stopRunLoop();
+  // Wakes a sleeping run loop now (any thread), e.g. after a pause was requested.
+  void wakeRunLoop() noexcept { m_wake->signal.notifyAll(); }
   bool running() const noexcept { return m_running.load(std::memory_order_acquire); }
 
   // Called by the tick composer with the composed record; runs onTick.
@@ -259,6 +278,7 @@ class alignas(64) AccountWorker {
 
  private:
   void runLoop();
+  bool enqueueInbound(const InboundEvent& event, bool retry) noexcept;
   void dispatch(const InboundEvent& e);
   void noteLatency(int64_t ns) noexcept;
   bool inboundEmpty() const noexcept;

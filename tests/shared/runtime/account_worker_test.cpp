@@ -389,6 +389,51 @@ TEST_F(AccountWorkerTest, RunLoopServesFourProducersAndDrainsEverythingAtStop) {
   EXPECT_TRUE(list.entries.empty());
 }
 
+// A batch posted quietly to a sleeping loop costs one wake-up call, however many producers ask for
+// it afterwards, and every event of the batch is handled.
+TEST_F(AccountWorkerTest, SleepingLoopIsWokenOnceForAQuietBatch) {
+  AccountWorker::setSpinBeforeSleepNs(0);
+  auto w = std::make_unique<ProbeWorker>();
+  w->startRunLoop();
+  constexpr int kBatch = 100;
+  uint64_t sentBefore = 0;
+  bool wokeOnce = false;
+  // The loop also wakes by itself for its periodic pass; a round it slept through counts.
+  for (int round = 0; round < 50 && !wokeOnce; ++round) {
+    while (!w->wake().signal.sleeping()) std::this_thread::yield();
+    sentBefore = w->wake().notifySent.load();
+    for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(w->postInboundEventQuiet(makeInboundEvent(kInboundTick, 0)));
+    int calls = 0;
+    for (int i = 0; i < kBatch; ++i) calls += w->wakeIfSleeping() ? 1 : 0;
+    EXPECT_LE(calls, 1);
+    EXPECT_EQ(w->wake().notifySent.load() - sentBefore, static_cast<uint64_t>(calls));
+    while (static_cast<uint64_t>(w->ticksHandled()) < static_cast<uint64_t>(kBatch) * (round + 1))
+      std::this_thread::yield();
+    wokeOnce = calls == 1;
+  }
+  EXPECT_TRUE(wokeOnce);
+  w->stopRunLoop();
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  EXPECT_EQ(w->ticksHandled(), w->inboundEnqueued());
+}
+
+// Posts to a loop that is awake (spinning) find nobody asleep and make no wake-up call.
+TEST_F(AccountWorkerTest, PostsToAnAwakeLoopMakeNoWakeUpCall) {
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  AccountWorker::setSpinBudget(64);
+  auto w = std::make_unique<ProbeWorker>();
+  w->startRunLoop();
+  while (w->passCount() < 1000) std::this_thread::yield();  // past its first passes, spinning
+  const uint64_t sentBefore = w->wake().notifySent.load();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+  while (w->ticksHandled() < 1000) std::this_thread::yield();
+  EXPECT_EQ(w->wake().notifySent.load(), sentBefore);
+  EXPECT_EQ(w->wake().notifySkipped.load(), 1000u);
+  w->stopRunLoop();
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  AccountWorker::setSpinBudget(0);
+}
+
 TEST_F(AccountWorkerTest, ConcurrentStopsJoinOnceAndRestartIsAllowed) {
   auto w = std::make_unique<ProbeWorker>();
   w->startRunLoop();
