@@ -1,6 +1,7 @@
 // The code document under the editor's load: pasting 10,000 formula lines, then re-measuring and
 // restyling every line the change report names (what the editor's per-line caches redo), beside one
-// keystroke in a 500-line document with the one line it reports re-measured and restyled.
+// keystroke in a 500-line document with the one line it reports re-measured and restyled, and the
+// same keystroke typed into the editor window offscreen with the repaint it causes.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,14 @@
 
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/gui_instance.h"
+#include "platform/ui/input.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/window.h"
 #include "ui/codeedit/code_document.h"
+#include "ui/codeedit/code_edit.h"
 #include "ui/codeedit/line_layout.h"
 #include "ui/codeedit/word_list_styler.h"
 
@@ -98,5 +106,33 @@ void BM_KeystrokeInFiveHundredLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeystrokeInFiveHundredLines);
+
+void BM_KeystrokeRepaintInTheEditorWindow(benchmark::State& state) {
+  namespace pui = platform::ui;
+  pui::testing::StartOffscreen();
+  static const bool registered = pui::RegisterClass(pui::WNDCLASS{"KsBenchEditorHost", 0, nullptr, nullptr});
+  (void)registered;
+  const QKWordListStyler styler = makeStyler();
+  pui::Window host;
+  host.create("KsBenchEditorHost", u"", pui::WS_POPUP | pui::WS_VISIBLE, 0, pui::RECT{0, 0, 640, 480}, nullptr);
+  QKCodeEdit edit;
+  edit.setFont(editorFont(), false);
+  edit.create(pui::RECT{0, 0, 640, 480}, host.hwnd(), 1);
+  edit.styler = const_cast<QKWordListStyler*>(&styler);
+  pui::SetWindowTextW(edit.hwnd(), formulaLines(500).c_str());
+  pui::SetFocus(edit.hwnd());
+  edit.moveCaret({10, 4}, false, true);
+  pui::UpdateWindow(edit.hwnd());
+  const int paintsBefore = pui::PaintCount(edit.hwnd());
+  for (auto _ : state) {
+    edit.typeCharacter(u'+');
+    pui::UpdateWindow(edit.hwnd());
+    edit.handleKey(pui::VK_BACK, false, false);
+    pui::UpdateWindow(edit.hwnd());
+  }
+  state.counters["paints_per_iteration"] = benchmark::Counter(
+      static_cast<double>(pui::PaintCount(edit.hwnd()) - paintsBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_KeystrokeRepaintInTheEditorWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

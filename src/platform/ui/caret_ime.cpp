@@ -132,4 +132,18 @@ bool ImmSetCompositionWindow(HWND h, POINT pt) {
 
 bool ImmSetCandidateWindow(HWND h, POINT pt) { return ImmSetCompositionWindow(h, pt); }
 
+bool ImmSetCompositionFont(HWND h, const gfx::LOGFONTW& font) {
+    if (!lookup(h)) return false;
+    g_ime.font = font;
+    g_ime.hasFont = true;
+    if (qGuiApp) QGuiApplication::inputMethod()->update(Qt::ImFont);
+    return true;
+}
+
+bool ImmGetCompositionFont(HWND h, gfx::LOGFONTW* font) {
+    if (!font || !lookup(h) || !g_ime.hasFont) return false;
+    *font = g_ime.font;
+    return true;
+}
+
 }  // namespace platform::ui

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/gfx/gdi_objects.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -29,5 +30,8 @@ bool ImmGetComposition(HWND h, DWORD gcsFlags, ImeComposition* out);
 bool ImmNotifyCancel(HWND h);                 // drops the pre-edit
 bool ImmSetCompositionWindow(HWND h, POINT pt);  // where the pre-edit shows (client coordinates)
 bool ImmSetCandidateWindow(HWND h, POINT pt);
+// The font the input method shows the pre-edit and candidates in (its face mapped as for drawing).
+bool ImmSetCompositionFont(HWND h, const gfx::LOGFONTW& font);
+bool ImmGetCompositionFont(HWND h, gfx::LOGFONTW* font);
 
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/gfx/gdi_objects.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui::detail {
@@ -20,6 +21,8 @@ struct ImeState {
     int cursor = 0;
     bool composing = false;
     POINT compositionAt;
+    gfx::LOGFONTW font{};  // the composition font, answered to the input method
+    bool hasFont = false;
 };
 
 const CaretState& caret();

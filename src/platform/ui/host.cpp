@@ -4,7 +4,9 @@
 #include "platform/ui/host.h"
 
 #include "platform/gfx/dc.h"
+#include "platform/gfx/fonts.h"
 
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QInputMethodEvent>
@@ -230,6 +232,17 @@ private:
                 QPoint local = mapFromGlobal(QPoint(o.x, o.y));
                 return QRect(local, QSize(c.size.cx, c.size.cy));
             }
+        }
+        if (q == Qt::ImFont && ime().hasFont) {
+            const gfx::LOGFONTW& lf = ime().font;
+            const std::u16string_view face(lf.lfFaceName);
+            const std::u16string family = gfx::MapFaceName(face);
+            QFont font(QString::fromUtf16(family.data(), static_cast<qsizetype>(family.size())));
+            const int px = gfx::EmPixelsForLogHeight(face, lf.lfHeight, lf.lfWeight, lf.lfItalic != 0);
+            if (px > 0) font.setPixelSize(px);
+            font.setBold(lf.lfWeight >= 600);
+            font.setItalic(lf.lfItalic != 0);
+            return font;
         }
         return QWidget::inputMethodQuery(q);
     }

@@ -461,6 +461,7 @@ void QKCodeEdit::positionImeWindows() {
   const POINT at = pointFromPosition(caret_);
   pui::ImmSetCompositionWindow(hwnd(), at);
   pui::ImmSetCandidateWindow(hwnd(), POINT{at.x + compositionWidth(compCursor_), at.y + lineHeight()});
+  pui::ImmSetCompositionFont(hwnd(), logFont_);
 }
 
 void QKCodeEdit::onImeComposition(pui::LPARAM l) {

@@ -97,6 +97,10 @@ TEST_F(CodeEditTest, InputMethodCompositionsShowInlineAndCommitAsOneStep) {
   gfx::SIZE size{};
   edit_->layout().measuringDC().GetTextExtentPoint32W(u"zh", 2, &size);
   EXPECT_EQ(caret.x, edit_->pointFromPosition({0, 0}).x + size.cx);
+  gfx::LOGFONTW imeFont;
+  ASSERT_TRUE(ImmGetCompositionFont(edit_->hwnd(), &imeFont));
+  EXPECT_EQ(std::u16string(imeFont.lfFaceName), u"Consolas");
+  EXPECT_EQ(imeFont.lfHeight, -13);
 
   uit::ImeCompose(edit_->hwnd(), u"", u"中文");
   EXPECT_FALSE(edit_->composing());
