@@ -10,6 +10,7 @@ struct Slots {
   AsyncNodeCommandHandler asyncNode;
   SessionCloseHook sessionClose;
   StreamPublisher publisher;
+  ContractTablePublisher contractTables;
   ListenerStopper listener;
 };
 Slots& slots() {
@@ -46,6 +47,21 @@ void installSessionCloseHook(SessionCloseHook hook) {
 void installStreamPublisher(StreamPublisher publisher) {
   std::lock_guard<std::mutex> lk(slots().mutex);
   slots().publisher = std::move(publisher);
+}
+void installContractTablePublisher(ContractTablePublisher publisher) {
+  ContractTablePublisher old;
+  std::lock_guard<std::mutex> lk(slots().mutex);
+  old = std::exchange(slots().contractTables, std::move(publisher));
+}
+bool publishContractTable(int32_t exchangeKind, const char* accountId, const void* records, int count) {
+  ContractTablePublisher p;
+  {
+    std::lock_guard<std::mutex> lk(slots().mutex);
+    p = slots().contractTables;
+  }
+  if (!p) return false;
+  p(exchangeKind, accountId, records, count);
+  return true;
 }
 void installListenerStopper(ListenerStopper stopper) {
   std::lock_guard<std::mutex> lk(slots().mutex);
@@ -94,5 +110,6 @@ void resetTransportSlots() {
   s.asyncNode = nullptr;
   s.sessionClose = nullptr;
   s.publisher = nullptr;
+  s.contractTables = nullptr;
   s.listener = nullptr;
 }

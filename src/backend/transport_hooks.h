@@ -17,6 +17,9 @@ using AsyncNodeCommandHandler = std::function<bool(const QKCommand&, NodeCommand
 using SessionCloseHook = std::function<void(uint64_t sessionId)>;
 using StreamPublisher = std::function<void(const StreamEvent&)>;
 using ListenerStopper = std::function<void()>;
+// Publishes an account's contract list (728-byte records) as bulk frames of the contract table.
+using ContractTablePublisher =
+    std::function<void(int32_t exchangeKind, const char* accountId, const void* records, int count)>;
 
 enum class TransportSlot { NodeCommand, AsyncNodeCommand, AccountLifecycle, MdCommand };
 
@@ -25,6 +28,10 @@ void installAsyncNodeCommandHandler(AsyncNodeCommandHandler handler);
 void installSessionCloseHook(SessionCloseHook hook);
 // Installed by the stream server while it exists; null when there is none.
 void installStreamPublisher(StreamPublisher publisher);
+// Installed by the stream server while it exists; null when there is none.
+void installContractTablePublisher(ContractTablePublisher publisher);
+// Sends the contract list to the stream subscribers; false (nothing sent) without a stream server.
+bool publishContractTable(int32_t exchangeKind, const char* accountId, const void* records, int count);
 // Installed by the command server while it listens; called once by shut-down.
 void installListenerStopper(ListenerStopper stopper);
 

@@ -99,6 +99,9 @@ TransportClients TransportFactory::create(const TransportOptions& options) {
 
   WebSocketStreamServer* stream = l.streamServer.get();
   installStreamPublisher([stream](const StreamEvent& e) { stream->publishEvent(e); });
+  installContractTablePublisher([stream](int32_t kind, const char* accountId, const void* records, int count) {
+    stream->publishContractTable(kind, accountId, records, count);
+  });
   WebSocketCommandServer* commands = l.commandServer.get();
   installListenerStopper([commands] { commands->stopListening(); });
   if (!l.bridge) l.bridge = std::make_unique<LoopbackEventBridge>();
@@ -156,6 +159,7 @@ void TransportFactory::shutdownLoopback() {
   if (stream) {
     logShutStage(nullptr, "shutdownLoopback: stream_server.stop");
     installStreamPublisher(nullptr);
+    installContractTablePublisher(nullptr);
     stream->stop();
     stream.reset();
   }

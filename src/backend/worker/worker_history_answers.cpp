@@ -1,7 +1,9 @@
-// The history and list answers of an account (commands 412 to 416), run on the back end's
-// database-query thread: stored strategies, strategies by status, closed strategies of a time range,
-// a strategy's traded leg orders and batch orders, read through the data-access layer under the
-// worker's own user and account ids and pushed into the worker's event ring.
+// The history and list answers of an account (commands 221, 412 to 416, 702, 710 and 711), run on the
+// back end's database-query thread: the account's contract list as bulk frames, stored strategies,
+// strategies by status, closed strategies of a time range or of an auto-trade, a strategy's traded
+// leg orders and batch orders, and auto-trade details, read through the data-access layer under the
+// worker's own user and account ids and pushed into the worker's event ring. An auto-trade's detail
+// is read from its stored row (the copy the worker hosts lives on the worker's own thread).
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +12,11 @@
 
 #include "backend/node_command_support.h"
 #include "backend/query_commands.h"
+#include "backend/transport_hooks.h"
+#include "backend/worker/contract_list_record.h"
+#include "broker/account_contract_tables.h"
+#include "db/autotrade_data.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
@@ -82,6 +89,42 @@ void answerTradedLegOrders(AccountWorker& worker, ProgramDatabase& db, const cha
   }
 }
 
+// The account's contract table as bulk frames; an account without a table is one empty frame.
+void publishContractList(const CTPAccount& account) {
+  const std::vector<unsigned char> records = contractListRecords(findAccountContractTable(account.id));
+  const int count = static_cast<int>(records.size() / kContractListRecordSize);
+  if (!publishContractTable(account.exchange_type, account.id, count > 0 ? records.data() : nullptr, count))
+    TracePrintUtf8("[HISTORY] contract list of %s not sent: no stream server\n", account.id);
+}
+
+// One auto-trade's detail in 17 chunks under its id; not stored: the empty answer.
+void publishAutoTradeDetail(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+                            int64_t id) {
+  AutoTradePtr stored = loadAutotrade(db, user, account, id);
+  if (!stored) {
+    pushChunkedAnswer(worker, 710, id, 0, nullptr, 0);
+    return;
+  }
+  auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
+  tillerbay::fillAutoTradeDetail(*stored, *detail);
+  pushChunkedAnswer(worker, 710, id, 0, detail.get(), sizeof *detail);
+}
+
+// The account's auto-trades of one status, newest first, as one list of detail records.
+void emitAutoTradeDetails(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+                          int32_t status, int64_t key) {
+  std::vector<AutoTradePtr> list;
+  if (user != nullptr) loadAutotradesByStatus(db, user, account, status, list);
+  std::vector<unsigned char> bytes(list.size() * sizeof(tillerbay::ZRAutoTradeData));
+  auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    tillerbay::fillAutoTradeDetail(*list[i], *detail);
+    std::memcpy(bytes.data() + i * sizeof *detail, detail.get(), sizeof *detail);
+  }
+  pushChunkedAnswer(worker, 710, key, static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)), bytes.data(),
+                    bytes.size());
+}
+
 void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
   auto* worker = dynamic_cast<CTPAccountWorker*>(&target);
   if (worker == nullptr || worker->account() == nullptr) return;
@@ -120,9 +163,24 @@ void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
                           rows.size() * sizeof(StrategyBatchOrderRow));
         break;
       }
+      case 221:
+        if (!foreign) publishContractList(own);
+        break;
+      case 702:
+        if (foreign) pushChunkedAnswer(target, 710, q.id, 0, nullptr, 0);
+        else publishAutoTradeDetail(target, db, user, account, q.id);
+        break;
+      case 710:
+        emitAutoTradeDetails(target, db, foreign ? nullptr : user, account, q.group, q.token);
+        break;
+      case 711: {
+        std::vector<std::shared_ptr<FutureStrategy>> list;
+        if (!foreign) loadClosedStrategiesOfAutotrade(db, user, account, q.id, list);
+        pushStrategyList(target, q.token, list);
+        break;
+      }
       default:
-        // 221, 702, 710 and 711 have no answer in this build.
-        TracePrintUtf8("[HISTORY] query %d has no answer yet acct=%s\n", q.code, account);
+        TracePrintUtf8("[HISTORY] query %d has no answer acct=%s\n", q.code, account);
         break;
     }
   } catch (const CppSQLite3Exception& e) {

@@ -36,7 +36,10 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
 #include "backend/node_command_support.h"
+#include "db/autotrade_data.h"
 #include "db/strategy_data.h"
+#include "broker/account_contract_tables.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
@@ -99,7 +102,7 @@ class EventDrain {
     QKOrderUpdate order;
     QKTradeData trade;
     std::string logText;  // event 900
-    ChunkRecord chunk;    // events 410 and 411
+    ChunkRecord chunk;    // events 410, 411 and 710
     LegOrderHistoryRecord history;  // event 330
     unsigned char head[256];        // the first bytes of any other coded record
   };
@@ -123,7 +126,8 @@ class EventDrain {
     s.emptyKey = ev.key[0] == '\0';
     if (ev.type == 2) std::memcpy(&s.order, ev.payload, sizeof s.order);
     if (ev.type == 3) std::memcpy(&s.trade, ev.payload, sizeof s.trade);
-    if (ev.type == 4 && (ev.code == 410 || ev.code == 411)) std::memcpy(&s.chunk, ev.payload, sizeof s.chunk);
+    if (ev.type == 4 && (ev.code == 410 || ev.code == 411 || ev.code == 710))
+      std::memcpy(&s.chunk, ev.payload, sizeof s.chunk);
     if (ev.type == 4 && ev.code == 330) std::memcpy(&s.history, ev.payload, sizeof s.history);
     if (ev.type == 4) std::memcpy(s.head, ev.payload, std::min<std::size_t>(sizeof s.head, ev.payloadLength));
     if (ev.type == 4 && ev.code == 900) {
@@ -185,7 +189,8 @@ QKResponse accountCommand(CTPAccountWorker& worker, uint16_t code, const void* p
 }
 
 // A history query of the account through the node command road (answered on the database-query thread).
-QKResponse historyQuery(uint16_t code, const char* payloadText, const char* tag = "") {
+QKResponse historyQuery(uint16_t code, const char* payloadText, const char* tag = "", const char* idText2 = "",
+                        int volume = 0) {
   auto cmd = std::make_unique<QKCommand>();
   std::memset(cmd.get(), 0, sizeof(QKCommand));
   cmd->header = 24;
@@ -193,6 +198,8 @@ QKResponse historyQuery(uint16_t code, const char* payloadText, const char* tag 
   cmd->requestId = 4100 + code;
   std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
   std::snprintf(cmd->idText, sizeof cmd->idText, "%s", tag);
+  std::snprintf(cmd->idText2, sizeof cmd->idText2, "%s", idText2);
+  cmd->volume = volume;
   std::snprintf(reinterpret_cast<char*>(cmd->payload), sizeof cmd->payload, "%s", payloadText);
   return commandHandler(TransportSlot::NodeCommand)(*cmd);
 }
@@ -541,6 +548,59 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
       });
     })) << "no traded leg order: one empty record with both flags";
   }
+  // The contract list as bulk frames through the transport's publisher, and the auto-trade answers.
+  {
+    std::atomic<int> published{-1};
+    std::mutex seenMutex;
+    std::string seenAccount;
+    installContractTablePublisher([&](int32_t, const char* accountId, const void*, int count) {
+      std::lock_guard<std::mutex> lock(seenMutex);
+      seenAccount = accountId;
+      published.store(count);
+    });
+    EXPECT_EQ(historyQuery(221, "").result, 0);
+    const FIX_STRING_OBJECT_POOL_MAP* table = findAccountContractTable(kPaperAccountId);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(pollFor([&] { return published.load() > 0; }));
+    EXPECT_EQ(published.load(), static_cast<int>(table->size())) << "one record per contract of the account";
+    {
+      std::lock_guard<std::mutex> lock(seenMutex);
+      EXPECT_EQ(seenAccount, kPaperAccountId);
+    }
+    installContractTablePublisher(nullptr);
+
+    tillerbay::ZRAutoTrade stored;
+    stored.id = 770001;
+    stored.autotradeType = 5;
+    std::snprintf(stored.userId, sizeof stored.userId, "%s", worker->account()->user_id);
+    std::snprintf(stored.accountId, sizeof stored.accountId, "%s", kPaperAccountId);
+    std::snprintf(stored.contract, sizeof stored.contract, "rb2410");
+    ASSERT_EQ(addAutotrade(nodeCommandDatabase(), stored), 0);
+    auto chunksOf = [&](int64_t key, int count) {
+      int n = 0;
+      for (const auto& s : drain.copy())
+        if (s.type == 4 && s.code == 710 && s.chunk.key == key && s.chunk.chunkCount == count) ++n;
+      return n;
+    };
+    EXPECT_EQ(historyQuery(702, "", "", "770001").result, 0);
+    EXPECT_TRUE(pollFor([&] { return chunksOf(770001, 17) == 17; })) << "the stored auto-trade's detail in 17 chunks";
+    EXPECT_EQ(historyQuery(702, "", "", "770999").result, 0);
+    EXPECT_TRUE(pollFor([&] { return chunksOf(770999, 0) == 1; })) << "an unknown auto-trade is the empty answer";
+    EXPECT_EQ(historyQuery(710, "", "", "55", 0).result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) {
+        return s.type == 4 && s.code == 710 && s.chunk.key == 55 && s.chunk.recordSize == 16584 &&
+               s.chunk.totalBytes == 16584 && s.chunk.chunkCount == 17;
+      });
+    })) << "the account's auto-trades of status 0 under the tag";
+    EXPECT_EQ(historyQuery(711, "", "66", "770001").result, 0);
+    EXPECT_TRUE(pollFor([&] {
+      return drain.any([](const EventDrain::Seen& s) {
+        return s.type == 4 && s.code == 410 && s.chunk.key == 66 && s.chunk.chunkCount == 0 && s.chunk.last == 1;
+      });
+    })) << "no closed strategy of the auto-trade: the empty answer under the tag";
+  }
+
   ASSERT_TRUE(pollFor(poolsAllFree)) << "the run loop gave every pool slot back";
 
   for (const auto& s : drain.copy()) {
