@@ -108,6 +108,15 @@ struct WebSocketCommandTransport::Impl {
 
   void send(const QKCommand& command, Completion completion) {
     auto copy = std::make_unique<QKCommand>(command);
+    // A password change leaves no copy of its payload behind once it has been sent.
+    struct WipeSecret {
+      QKCommand* c;
+      ~WipeSecret() {
+        if (c->code != 122 && c->code != 123) return;
+        volatile unsigned char* p = c->payload;
+        for (std::size_t i = 0; i < sizeof c->payload; ++i) p[i] = 0;
+      }
+    } wipeSecret{copy.get()};
     copy->requestId = takeRequestId();
     copy->header = kRecordHeaderWord;
     const int32_t id = copy->requestId;

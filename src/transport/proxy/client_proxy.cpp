@@ -11,6 +11,7 @@
 #include "transport/command_timeouts.h"
 #include "transport/event_catalogue.h"
 #include "transport/proxy/idempotency_stamp.h"
+#include "transport/proxy/sender_support.h"
 #include "transport/proxy/ui_thread_poster.h"
 
 namespace {
@@ -65,7 +66,8 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
         c.volume = kind;
         submit(c);  // not awaited: the transport still sends
       }),
-      snapshots_([this](int32_t kind, const char* code, const QKTick& tick) { ticks_.deliverTickToKey(kind, code, tick); }) {
+      snapshots_([this](int32_t kind, const char* code, const QKTick& tick) { ticks_.deliverTickToKey(kind, code, tick); }),
+      contracts_([this](const std::string& account) { requestContractSnapshot(account.c_str()); }) {
   ticks_.setSnapshotHooks([this](int32_t kind, const char* code) { snapshots_.requestSnapshot(kind, code); },
                           [this](int32_t kind, const char* code, QKTick& out) {
                             return snapshots_.cachedTick(kind, code, out);
@@ -75,7 +77,7 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
   stream_->setHandler([](int32_t, const char*, const unsigned char*) {});
   stream_->setReconnectHandler([] {
     postToUiThread([] {
-      // The account republication after a reconnection belongs to the account sessions.
+      if (QKClientProxy* proxy = clientProxy()) proxy->reconcileAfterStreamReconnect();
     });
   });
   for (int32_t type : {kSubAccounts, kSubContracts, kSubStrategies, kSubCombinations}) {
@@ -102,7 +104,9 @@ std::future<QKResponse> QKClientProxy::submit(QKCommand& command) {
     return none.get_future();
   }
   auto copy = std::make_unique<QKCommand>(command);
-  return command_->sendCommand(*copy);
+  auto future = command_->sendCommand(*copy);
+  if (copy->code == 122 || copy->code == 123) proxy_detail::wipe(copy->payload, sizeof copy->payload);
+  return future;
 }
 
 QKResponse QKClientProxy::await_response(std::future<QKResponse>& future, int seconds) {
@@ -161,19 +165,13 @@ void QKClientProxy::setPositionListener(TypedSub::Key key, std::function<void(co
   listeners_.setSlot(key, kSlotPositions, typed(std::move(cb)));
 }
 
-namespace {
-struct ConnectionRecord {
-  int32_t code;
-  const unsigned char* bytes;
-};
-}  // namespace
 
 void QKClientProxy::setAccountConnectionListener(TypedSub::Key key,
                                                  std::function<void(int32_t, const unsigned char*)> cb) {
   TypedSub::Callback wrapped;
   if (cb)
     wrapped = [cb = std::move(cb)](const void* record) {
-      const auto* r = static_cast<const ConnectionRecord*>(record);
+      const auto* r = static_cast<const proxy_detail::ConnectionRecord*>(record);
       cb(r->code, r->bytes);
     };
   listeners_.setAccountConnection(key, std::move(wrapped));
@@ -188,24 +186,108 @@ void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned cha
       withRecord<QKOrderUpdate>(record, size, [&](const QKOrderUpdate& r) { listeners_.fanOut(kSlotOrders, &r); });
       return;
     case kEventTrade:
-      withRecord<QKTradeData>(record, size, [&](const QKTradeData& r) { listeners_.fanOut(kSlotTrades, &r); });
+      if (size == static_cast<int>(sizeof(QKTradeData))) onTradePush(record);
       return;
     case kEventCoded:
-      if (code == kEventCodeFunds) {
-        withRecord<QKBalanceUpdate>(record, size, [&](const QKBalanceUpdate& r) { listeners_.fanOut(kSlotFunds, &r); });
-      } else if (code == 310) {
-        withRecord<QKPositionUpdate>(record, size,
-                                     [&](const QKPositionUpdate& r) { listeners_.fanOut(kSlotPositions, &r); });
-      } else if (code == 410) {
-        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onStrategyChunk(c); });
-      } else if (code == 411) {
-        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onContractStrategyTradeChunk(c); });
-      } else if (code == 710) {
-        withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onAutotradeDataChunk(c); });
-      } else if (code >= 100 && code <= 102) {
-        ConnectionRecord r{code, record};
-        listeners_.fanOut(kSlotAccountConnecting + (code - 100), &r);
+      onCodedEvent(code, record, size);
+      return;
+    default:
+      return;
+  }
+}
+
+void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int size) {
+  // Counted fan-out of a record passed on whole, copied out first.
+  auto passOn = [&](int slot) {
+    std::vector<unsigned char> copy(record, record + size);
+    listeners_.fanOut(slot, copy.data());
+  };
+  switch (code) {
+    case 100:
+    case 101:
+    case 102:
+      if (size == 192) onAccountConnection(code, record);
+      return;
+    case 110:
+      withRecord<QKAccountListUpdate>(record, size, [&](const QKAccountListUpdate& r) { onAccountListUpdate(r); });
+      return;
+    case 121:
+      withRecord<QKAccountLinkState>(record, size, [&](const QKAccountLinkState& r) { onAccountLinkState(r); });
+      return;
+    case 200: return passOn(kSlotEvent200);
+    case 220:
+      withRecord<CommissionRateRecord>(record, size, [&](const CommissionRateRecord& r) { contracts_.onCommissionRates(r); });
+      return;
+    case 230: return passOn(kSlotMessageVolume);
+    case 240:
+      withRecord<ProductNameRecord>(record, size, [&](const ProductNameRecord& r) { contracts_.onProductNames(r); });
+      return;
+    case 250:
+      withRecord<ProductRecord>(record, size, [&](const ProductRecord& r) { contracts_.onProducts(r); });
+      return;
+    case 260: return passOn(kSlotReconcileSummary);
+    case 270: return passOn(kSlotSettlementDownload);
+    case 310:
+      withRecord<QKPositionUpdate>(record, size, [&](const QKPositionUpdate& r) { listeners_.fanOut(kSlotPositions, &r); });
+      return;
+    case 311: return passOn(kSlotCombPositions);
+    case 312: return passOn(kSlotCombActions);
+    case kEventCodeFunds:
+      if (size == static_cast<int>(sizeof(QKBalanceUpdate))) onBalancePush(record);
+      return;
+    case 330:
+      if (size == static_cast<int>(sizeof(LegOrderHistoryRecord))) onLegOrderHistoryRecord(record);
+      return;
+    case 340: return passOn(kSlotSettlementChunk);
+    case 341: return passOn(kSlotNoticeChunk);
+    case 342: return passOn(kSlotAccountGroupChange);
+    case 400:
+      withRecord<StrategySummary>(record, size, [&](const StrategySummary& r) { onStrategyUpdate(r); });
+      return;
+    case 401:
+      withRecord<StrategySummary>(record, size, [&](const StrategySummary& r) { onStrategyRemoved(r); });
+      return;
+    case 402:
+      withRecord<StrategyLite>(record, size, [&](const StrategyLite& r) { onStrategyExtra(r); });
+      return;
+    case 410:
+      withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onStrategyChunk(c); });
+      return;
+    case 411:
+      withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onContractStrategyTradeChunk(c); });
+      return;
+    case 420: return passOn(kSlotEvent420);
+    case 430:
+      if (size == 64) {
+        int64_t id;
+        std::memcpy(&id, record, 8);
+        onStrategyNotice(id);
       }
+      return;
+    case 500:
+      withRecord<TriggerLineSummary>(record, size, [&](const TriggerLineSummary& r) { onTriggerLineSnapshot(r); });
+      return;
+    case 501:
+      withRecord<TriggerLineSummary>(record, size, [&](const TriggerLineSummary& r) { onTriggerLineRemoved(r); });
+      return;
+    case 510:
+      withRecord<TriggerLineWire>(record, size, [&](const TriggerLineWire& r) { onTriggerLineFull(r); });
+      return;
+    case 600:
+      withRecord<MultilegContractSummary>(record, size,
+                                          [&](const MultilegContractSummary& r) { onMultilegContractPush(r); });
+      return;
+    case 700:
+      withRecord<QKAutotradeStatus>(record, size, [&](const QKAutotradeStatus& r) { onAutotradeStatus(r); });
+      return;
+    case 710:
+      withRecord<QKDataChunk>(record, size, [&](const QKDataChunk& c) { chunks_.onAutotradeDataChunk(c); });
+      return;
+    case 900:
+      if (size == 1024) onLogLine(record);
+      return;
+    case 901:
+      if (size == 64) onEvent901(record);
       return;
     default:
       return;
@@ -214,7 +296,7 @@ void QKClientProxy::onEventRecord(int32_t type, int32_t code, const unsigned cha
 
 void QKClientProxy::onSignal300() { listeners_.fanOut(kSlotSignal300, nullptr); }
 void QKClientProxy::onAccountListChanged() {}
-void QKClientProxy::onContractListRecord(const ContractListRecord&) {}
+void QKClientProxy::onContractListRecord(const ContractListRecord& record) { contracts_.onContractListRecord(record); }
 
 std::unique_ptr<QKClientProxy> buildClientProxy(TransportClients clients) {
   if (clients.command)

@@ -15,12 +15,22 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <array>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/records/wire_records.h"
+#include "transport/proxy/row_table.h"
+#include "transport/proxy/sender_records.h"
 #include "transport/command_transport.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/history_answer_records.h"
 #include "transport/proxy/chunked_sets.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/contract_tables.h"
 #include "transport/proxy/refusal_text.h"
 #include "transport/proxy/snapshot_fallback.h"
 #include "transport/proxy/tick_subscriptions.h"
@@ -33,6 +43,12 @@ struct QKTradeData;
 struct QKOrderUpdate;
 struct QKBalanceUpdate;
 struct QKPositionUpdate;
+struct QKAccountConfig;
+struct StrategyHistoryLegOrder;
+struct QKAccountOption;
+struct QKFavoriteContract;
+struct QKIndicator;
+struct StrategyTriggerLine;
 
 // How far a callback command has come; shared by the sender (which may show it) and the completion.
 struct CommandProgress {
@@ -75,6 +91,121 @@ class QKClientProxy final : public StreamDecodeTarget {
 
   uint32_t loggedInAccountCount() const;
 
+  // ---- Command senders (account, group, settlement, limits, tables, orders, republish) ----
+  // Callback shapes: text results (status 0 or -1, message, detail) and row results (code, rows,
+  // truncated), both called on the UI thread unless said otherwise.
+  using RowsCallback = std::function<void(int32_t code, const RowBytes& rows, bool truncated)>;
+
+  // 120: true when the back end accepted the start; the login's progress follows as account events.
+  bool StartAccount(const char* accountId, std::string* outText, int32_t* outCode);
+  // 121: on success the account goes away for the front end at once (a local kind-2 account update).
+  void StopAccount(const char* accountId, int32_t exchangeType);
+  std::vector<QKAccountConfig> getAccountList() const;
+  bool isAccountLoggedIn(const char* accountId) const;
+  // The smallest logged-in account id, or "" when none.
+  std::string defaultAccountId() const;
+  std::vector<std::string> loggedInAccounts() const;
+  // 122 / 123 (empty account: the default one). The passwords are wiped when the call returns; one
+  // holding a line feed or longer than 128 bytes is refused with 1009 and nothing is sent. -2 without
+  // a transport or account; out text is the back end's explanation.
+  int32_t changeTradingPassword(const char* accountId, std::string oldPassword, std::string newPassword,
+                                int32_t* outCode, std::string* outText);
+  int32_t changeFundsPassword(const char* accountId, std::string oldPassword, std::string newPassword,
+                              int32_t* outCode, std::string* outText);
+  int32_t queryAccountGroups(std::vector<AccountGroupRecord>& out);
+  int32_t saveAccountGroup(const AccountGroupRecord& group, int64_t* outId, std::string* outText);
+  int32_t deleteAccountGroup(int64_t groupId, std::string* outText, bool force, std::string* outDetail);
+  int32_t querySettlementStatement(const char* accountId, const char* tradingDay);
+  int32_t queryNotices(const char* accountId, int32_t kind);
+  void requestCommissionRefresh(const char* accountId, const ZRContract* contract);
+  int32_t queryContractLimitSettings(const char* accountId, std::vector<ContractLimitSetting>& out, bool* truncated);
+  int32_t saveContractLimitSetting(const char* accountId, const ContractLimitSetting& setting);
+  int32_t deleteContractLimitSetting(const char* accountId, const char* contract);
+  int32_t queryMessageVolumes(const char* accountId, RowBytes& out);
+  void queryMessageVolumesAsync(const char* accountId, RowsCallback callback);
+  void queryFollowDeviations(const char* accountId, std::function<void(int32_t, const RowBytes&)> callback);
+  void queryStrategyPositionReconcile(const char* accountId, RowsCallback callback);
+  void queryDailyEquity(const char* accountId, const char* firstDay, const char* lastDay, RowsCallback callback);
+  // 906: the callback runs on the command transport's thread (message, started).
+  void downloadSettlements(const char* accountId, std::function<void(const char*, bool)> callback);
+  void cancelSettlementDownload(const char* accountId);
+  void queryEngineDiagnostics(std::vector<std::string>& out);
+  void requestPoolStatusLog();
+  std::future<QKResponse> insertOrder(const OrderRequest& order);
+  std::future<QKResponse> cancelOrder(const char* orderRef, const char* contract, const char* exchange,
+                                      const char* accountId);
+  std::future<QKResponse> requestBalanceSnapshot(const char* accountId) { return requestAccountCommand(106, accountId); }
+  std::future<QKResponse> requestContractSnapshot(const char* accountId) { return requestAccountCommand(221, accountId); }
+  std::future<QKResponse> requestPositionSnapshot(const char* accountId) { return requestAccountCommand(330, accountId); }
+  std::future<QKResponse> requestOrderSnapshot(const char* accountId) { return requestAccountCommand(331, accountId); }
+  std::future<QKResponse> requestCombPositionSnapshot(const char* accountId) {
+    return requestAccountCommand(332, accountId);
+  }
+  std::future<QKResponse> requestTriggerLineSnapshot(const char* accountId) {
+    return requestAccountCommand(522, accountId);
+  }
+  // 404 through addStrategy; the new id (0 when refused) is written into the strategy and its legs.
+  std::pair<int32_t, std::string> addStrategyAndAdoptId(FutureStrategy* strategy);
+  // 404: 0 and the new id, or the refusal with its reason (at most 191 characters).
+  int32_t addStrategy(const FutureStrategy* strategy, int64_t* outId, std::string* outReason);
+
+  // ---- Account sessions ----
+  // Event 110 (also called by StopAccount with a local kind-2 update): kind 1 adds the account to the
+  // logged-in set and replays its strategy subscriptions, kind 2 removes it, drops its funds and
+  // purges its session; every kind reaches slots 27 and 28.
+  void onAccountListUpdate(const QKAccountListUpdate& update);
+  // Removes everything the front end holds for the account; the number of strategies, trigger lines,
+  // auto-trade statuses and combinations removed.
+  uint64_t purgeAccountSession(const char* accountId);
+  // UI thread, after the stream channel reconnected: posts the notice and asks every logged-in account
+  // to republish positions, orders, combination positions, funds, trigger lines and strategies.
+  void reconcileAfterStreamReconnect();
+  void setAutotradeListener(TypedSub::Key key, std::function<void(const unsigned char* record)> cb);
+  void setLegOrderHistoryListener(TypedSub::Key key, std::function<void(const std::vector<StrategyHistoryLegOrder>&)> cb);
+  // The signed-in user the reconciliation's strategy query names (the application sets it).
+  void setSignedInUser(const std::string& userId);
+
+  // ---- Contract and product tables ----
+  ContractTables& contractTables() noexcept { return contracts_; }
+  void setPostLoginHandler(ContractTables::PostLoginHandler handler) { contracts_.setPostLoginHandler(std::move(handler)); }
+  bool isAccountAwaitingContracts(const char* accountId) const { return contracts_.isAccountAwaitingContracts(accountId); }
+
+  // ---- Push caches ----
+  std::vector<std::pair<std::string, std::array<unsigned char, 248>>> getBalanceSnapshot() const;
+  bool getAccountLinkState(const char* accountId, QKAccountLinkState* out) const;
+  void getLinkSummary(LinkSummary* out) const;
+  // Whether the strategy figures shown subtract the history fees (the application's setting).
+  void setProfitIncludesHistoryFee(bool on) noexcept { profitIncludesHistoryFee_.store(on); }
+
+  // ---- Queries answered by chunked sets (callbacks on the stream thread) ----
+  using AutotradeRowsCallback = ChunkedSets::RowsWaiter;
+  void queryAutotrade(int64_t autotradeId, const char* account);
+  void queryAutotrades(const char* user, const char* account, int32_t selector, AutotradeRowsCallback cb);
+  void queryContractStrategyTrades(const char* user, const char* account, int64_t strategyId, AutotradeRowsCallback cb);
+  void queryLegOrderHistory(const char* user, const char* account, int64_t strategyId);
+  void queryStrategy(const char* user, const char* account, int64_t strategyId, ChunkedSets::RefreshWaiter cb);
+  void queryStrategies(const char* user, const char* account, int32_t selector, ChunkedSets::ListWaiter cb);
+  void queryAutotradeClosedStrategies(const char* user, const char* account, int64_t autotradeId,
+                                      ChunkedSets::ListWaiter cb);
+  void queryClosedStrategies(const char* user, const char* account, int32_t from, int32_t to, ChunkedSets::ListWaiter cb);
+  // ---- Paged queries (waiting; the vector is emptied first) ----
+  int32_t queryAccountList(const char* user, std::vector<QKAccountConfig>& out);
+  int32_t queryUserAccountStates(const char* user, RowBytes& out);
+  int32_t queryAccountOptions(const char* account, std::vector<QKAccountOption>& out);
+  int32_t queryFavoriteContracts(const char* user, std::vector<QKFavoriteContract>& out);
+  int32_t queryIndicators(const char* user, int32_t kind, std::vector<QKIndicator>& out);
+
+  // ---- Local mirrors ----
+  void upsertClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
+  void registerLocalTriggerLine(std::shared_ptr<StrategyTriggerLine> line);
+
+  // ---- Strategy snapshot subscriptions ----
+  int32_t subscribeStrategySnapshot(int64_t strategyId);
+  void unsubscribeStrategySnapshot(int64_t strategyId);
+  int32_t subscribeStrategyLite();
+  int32_t unsubscribeStrategyLite();
+  void replayStrategySubscriptions(const char* accountId);
+
   // Listener registry and its typed setters (callbacks run on the stream thread).
   TypedSub& listeners() noexcept { return listeners_; }
   void setTradeListener(TypedSub::Key key, std::function<void(const QKTradeData&)> cb);
@@ -101,18 +232,72 @@ class QKClientProxy final : public StreamDecodeTarget {
   void onAccountListChanged() override;
   void onContractListRecord(const ContractListRecord& record) override;
 
+  // Push handlers (stream thread), one record each.
+  void onCodedEvent(int32_t code, const unsigned char* record, int size);
+  void onTradePush(const unsigned char* record);
+  void onAccountConnection(int32_t code, const unsigned char* record);
+  void onAccountLinkState(const QKAccountLinkState& record);
+  void onBalancePush(const unsigned char* record);
+  void onStrategyUpdate(const StrategySummary& summary);
+  void onStrategyRemoved(const StrategySummary& summary);
+  void onStrategyExtra(const StrategyLite& lite);
+  void onStrategyNotice(int64_t strategyId);
+  void onTriggerLineSnapshot(const TriggerLineSummary& snapshot);
+  void onTriggerLineRemoved(const TriggerLineSummary& snapshot);
+  void onTriggerLineFull(const TriggerLineWire& wire);
+  void onMultilegContractPush(const MultilegContractSummary& record);
+  void onAutotradeStatus(const QKAutotradeStatus& record);
+  void onLogLine(const unsigned char* record);
+  void onEvent901(const unsigned char* record);
+  void onLegOrderHistoryRecord(const unsigned char* record);
+  // Applies a worker's summary to a mirrored strategy and its display annex.
+  void applyStrategySummary(const StrategySummary& summary, FutureStrategy& strategy, ClientStrategyAnnex& annex) const;
+
   // Reports the destructor's stages to the shut-down watchdog (the application installs it).
   static void setStageReporter(void (*reporter)(const char* text)) noexcept;
 
  private:
+  QKResponse sendAndWait(QKCommand& command);
+  std::string accountOrDefault(const char* accountId) const;
+  int32_t changePassword(uint16_t code, const char* accountId, std::string& oldPassword, std::string& newPassword,
+                         int32_t* outCode, std::string* outText);
+  void sendRowQuery(QKCommand& command, int32_t recordSize, RowsCallback callback);
+  std::future<QKResponse> requestAccountCommand(uint16_t code, const char* accountId);
+  static int64_t takeSetId(std::atomic<int64_t>& counter);
+  void sendStrategyListQuery(QKCommand& command, ChunkedSets::ListWaiter cb);
+  int32_t pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out);
+
+  std::atomic<int64_t> autotradeSetCounter_{0};
+  std::atomic<int64_t> tradeSetCounter_{0};
+  std::atomic<int64_t> strategySetCounter_{0};
+
   std::unique_ptr<ICommandTransport> command_;
   std::unique_ptr<IStreamTransport> stream_;
   mutable std::mutex accountMutex_;
   std::set<std::string> loggedInAccounts_;
+  mutable std::mutex userMutex_;
+  std::string signedInUser_;
+
+  mutable std::mutex fundsMutex_;
+  std::map<std::string, std::array<unsigned char, 248>> funds_;
+  mutable std::mutex linkMutex_;
+  std::map<std::string, QKAccountLinkState> linkStates_;
+  std::mutex warnedMutex_;
+  std::set<int64_t> warnedStrategies_;
+  std::atomic<bool> profitIncludesHistoryFee_{false};
+  std::vector<StrategyHistoryLegOrder> legHistory_;  // stream thread only
+
+  mutable std::mutex strategySubMutex_;
+  std::map<int64_t, int32_t> strategySubs_;
+  int32_t liteSubs_ = 0;
+  std::atomic<int32_t> replayTimeOfDay_{-2};
+  std::atomic<int32_t> replayDate_{0};
+
   TypedSub listeners_;
   ChunkedSets chunks_;
   TickSubscriptions ticks_;
   SnapshotFallback snapshots_;  // after ticks_: its worker is joined first
+  ContractTables contracts_;
 };
 
 // Builds the proxy over the factory's two transports and installs the command channel's open

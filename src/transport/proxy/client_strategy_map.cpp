@@ -77,18 +77,36 @@ bool setClientStrategyTrailStopEditing(int64_t strategyId, bool editing) {
   return guarded(strategyId, [&](Entry& e) { e.annex.trailStopEditing = editing ? 1 : 0; });
 }
 
-std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId) {
-  std::vector<int64_t> removed;
+std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombos(const char* accountId) {
+  std::vector<std::pair<int64_t, int64_t>> removed;
   if (accountId == nullptr || accountId[0] == '\0') return removed;
   std::lock_guard<std::mutex> lock(mapMutex());
   for (auto it = entries().begin(); it != entries().end();) {
     const auto& s = it->second.strategy;
     if (s && std::strncmp(s->account_id, accountId, sizeof s->account_id) == 0) {
-      removed.push_back(it->first);
+      removed.emplace_back(it->first, s->multileg_contract_id);
       it = entries().erase(it);
     } else {
       ++it;
     }
   }
   return removed;
+}
+
+std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId) {
+  std::vector<int64_t> ids;
+  for (const auto& [id, combo] : purgeClientStrategiesOfAccountWithCombos(accountId)) ids.push_back(id);
+  return ids;
+}
+
+bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work) {
+  return guarded(strategyId, [&](Entry& e) { work(*e.strategy, e.annex); });
+}
+
+bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out) {
+  std::lock_guard<std::mutex> lock(mapMutex());
+  auto it = entries().find(strategyId);
+  if (it == entries().end() || !it->second.strategy) return false;
+  if (out) *out = it->second.annex;
+  return true;
 }

@@ -5,6 +5,8 @@
 // inside another one throws std::logic_error instead of deadlocking on the mutex.
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -17,7 +19,10 @@ struct ClientStrategyAnnex {
   double floatProfitShown = 0.0;
   double closeProfitShown = 0.0;
   double internalPriceShown = 0.0;
+  double sideValueShown = 0.0;       // the summary's closing-side value
+  double legShown[4][2] = {};        // per leg: floating and closed figure, fees as configured
   uint8_t trailStopEditing = 0;  // set by the chart overlays while the user edits the trailing stop
+  uint8_t removed = 0;           // the back end removed the strategy (event 401)
 };
 
 // Inserts or replaces the strategy under its own id (an empty pointer does nothing).
@@ -31,3 +36,9 @@ bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision);
 // Guarded: sets the annex's trailing-stop editing byte; false when the map has no strategy under the id.
 bool setClientStrategyTrailStopEditing(int64_t strategyId, bool editing);
 std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId);
+// The same, giving each purged strategy's id and its combination id.
+std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombos(const char* accountId);
+// Guarded: runs work on the mirrored strategy and its annex; false when the map has none under the id.
+bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work);
+// A copy of the strategy's annex, when the map holds the strategy.
+bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out);

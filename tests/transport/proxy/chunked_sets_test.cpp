@@ -133,6 +133,7 @@ TEST(ChunkedSets, FullBroadcastTable) {
 }
 
 TEST(ChunkedSets, BroadcastOverwritesTheMirrorButNotATrailingStopBeingEdited) {
+  purgeClientStrategiesOfAccount("acct-1");  // strategies other tests of this process left
   Fixture f;
   f.feed410(chunksOf(9201, strategyBytes(9201, "acct-1", 3), true));
   ASSERT_TRUE(setClientStrategyTrailStopEditing(9201, true));

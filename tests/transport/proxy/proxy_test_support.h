@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -49,6 +50,68 @@ class FakeCommandTransport : public ICommandTransport {
   std::vector<QKCommand> sent;
   std::deque<std::promise<QKResponse>> promises;
   std::vector<Completion> completions;
+};
+
+// Answers every command at once through the responder (an empty responder answers 0 with no body).
+class AnsweringCommandTransport : public ICommandTransport {
+ public:
+  using Responder = std::function<QKResponse(const QKCommand&)>;
+  std::future<QKResponse> sendCommand(const QKCommand& command) override {
+    std::promise<QKResponse> p;
+    p.set_value(answer(command));
+    return p.get_future();
+  }
+  void sendCommand(const QKCommand& command, Completion completion) override { completion(answer(command)); }
+  bool connect(const char*, int32_t) override { return false; }
+  void disconnect() override {}
+  bool isConnected() const override { return true; }
+  bool authenticate(const char*) override { return false; }
+  const char* token() const override { return ""; }
+
+  QKResponse answer(const QKCommand& command) {
+    Responder r;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      sent.push_back(command);
+      r = responder;
+    }
+    if (r) return r(command);
+    return response(0);
+  }
+  std::vector<uint16_t> codes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<uint16_t> out;
+    for (const auto& c : sent) out.push_back(c.code);
+    return out;
+  }
+  QKCommand last() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sent.back();
+  }
+  static QKResponse response(int32_t result, const char* message = "", const void* body = nullptr, int32_t length = 0) {
+    QKResponse r;
+    std::memset(&r, 0, sizeof r);
+    setResponse(r, 0, result, message);
+    if (body && length > 0) std::memcpy(r.body, body, static_cast<std::size_t>(length));
+    r.bodyLength = length;
+    return r;
+  }
+  static QKResponse textResponse(int32_t result, const char* message, const std::string& body) {
+    return response(result, message, body.data(), static_cast<int32_t>(body.size()));
+  }
+  // A row table: page header and `count` rows of `recordSize` bytes (row i filled with byte i + 1).
+  static QKResponse rowsResponse(int32_t recordSize, int32_t count, int32_t total, int32_t offset = 0) {
+    std::vector<unsigned char> body(24 + static_cast<std::size_t>(recordSize) * static_cast<std::size_t>(count));
+    const int32_t header[6] = {24, recordSize, count, total, offset, 0};
+    std::memcpy(body.data(), header, sizeof header);
+    for (int32_t i = 0; i < count; ++i)
+      std::memset(body.data() + 24 + static_cast<std::size_t>(i) * recordSize, i + 1 + offset, recordSize);
+    return response(0, "", body.data(), static_cast<int32_t>(body.size()));
+  }
+
+  std::mutex mutex;
+  std::vector<QKCommand> sent;
+  Responder responder;
 };
 
 class FakeStreamTransport : public IStreamTransport {

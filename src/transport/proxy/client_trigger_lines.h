@@ -1,0 +1,31 @@
+#pragma once
+// The client trigger-line registry: the front end's process-wide map from trigger-line id to its
+// mirrored line (shared), kept with a deleted flag and a stamp (Unix seconds of the removal) until the
+// account's purge. One mutex guards it; a per-thread nesting counter is raised while a push handler
+// holds it, and a registry call made from inside such a step throws std::logic_error instead of
+// deadlocking.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/strategy_trigger_line.h"
+
+using TriggerOrder = StrategyTriggerLine;
+
+// The live (not deleted) line of the id, or null.
+std::shared_ptr<TriggerOrder> getClientTriggerLine(int64_t id);
+// Inserts the line under its id, or replaces the entry's line and clears its deleted flag.
+void upsertClientTriggerLine(std::shared_ptr<TriggerOrder> line);
+// Inserts the line unless the id is already registered (deleted or not); false when it was.
+bool insertClientTriggerLineIfAbsent(std::shared_ptr<TriggerOrder> line);
+// Runs work on the line of the id (deleted ones included) under the registry mutex with the nesting
+// counter raised; false when the id is unknown.
+bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>& work);
+// Marks the entry deleted with the stamp; false when the id is unknown.
+bool markClientTriggerLineDeleted(int64_t id, int32_t stamp);
+bool isClientTriggerLineDeleted(int64_t id);
+// Unregisters every line of the account (deleted ones included); the number removed.
+std::size_t purgeClientTriggerLinesOfAccount(const char* accountId);
+// Empties the registry (tests and shut-down).
+void resetClientTriggerLines();
