@@ -29,6 +29,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "platform/os/code_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing.h"
@@ -154,7 +155,8 @@ TEST_F(AppStartupTest, StartsInOrderAndShutsDownInStagesTwiceInOneProcess) {
     app->exitInstance();  // runs the shut-down again: a no-op
     app.reset();
 
-    const std::string log = acpToUtf8(capture.joined().c_str());
+    // The whole log: the thread's conversion buffers hold only 8 KB of it.
+    const std::string log = platform::os::gbkToUtf8(capture.joined());
     const auto at = positions(log, {"[SHUTSTAGE] OnSystemClose: md_stop begin",
                                     "[SHUTSTAGE] OnSystemClose: md_stop end / proxy delete begin",
                                     "[SHUTSTAGE] proxy.dtor: stream.reset", "[SHUTSTAGE] proxy.dtor: command.reset",
