@@ -49,6 +49,8 @@ struct AppSettings {
   std::string apiHost;
   std::string authHost;
   std::string dataHost;
+  // The investor-service site of the futures margin monitoring centre; opened only as an https address.
+  std::string investorServiceUrl = "https://investorservice.cfmmc.com/";
 };
 
 // The process-wide settings, at their defaults until FontInit.

@@ -1,7 +1,7 @@
-// The kestrune program: the UI layer on this thread, the application object's start-up, the message
-// loop, and the application's exit. With --smoke-run it starts, waits until the back end runs, the main
-// window exists and the simulated account has logged in, then closes the main window (the staged
-// shut-down) and ends: exit code 0 when all of that happened within the time allowed.
+// The kestrune program: the UI layer on this thread, the application object's start-up with the main
+// frame, the message loop, and the application's exit. With --smoke-run it starts, waits until the back
+// end runs, the main window exists and the simulated account has logged in, then closes the main window
+// (the staged shut-down) and ends: exit code 0 when all of that happened within the time allowed.
 
 #include <cstdio>
 #include <cstring>
@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "app/kestrune_app.h"
+#include "app/shell_services.h"
 #include "app/window_system_bindings.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
+#include "mainframe/main_frame.h"
 #include "platform/os/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
+#include "ui/docking/pane_type_registry.h"
 
 namespace {
 
@@ -45,6 +48,18 @@ int main(int argc, char** argv) {
   }
   KestruneApp app;
   installWindowSystemBindings([&app] { return app.mainWindow(); });
+  ui::docking::registerProgramPaneTypes();
+  ShellServices services = shellServices();
+  services.createMainFrame = [&app]() -> platform::ui::HWND {
+    auto* frame = new CMainFrame;
+    if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
+      delete frame;
+      return nullptr;
+    }
+    frame->makeProgramFrame();
+    return frame->hwnd();
+  };
+  installShellServices(services);
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

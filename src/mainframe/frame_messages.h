@@ -1,0 +1,64 @@
+#pragma once
+// The custom messages the main frame handles and sends, and the front-end helpers around them: the
+// hot-key code, the logged-in account questions, the reversed-view switch and the posting of one
+// message to every pane of a type. UI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/types.h"
+
+namespace ui::docking {
+class QKDockingPane;
+}
+
+inline constexpr platform::ui::UINT kTradingConnectedMessage = 0x810;
+inline constexpr platform::ui::UINT kTriggerLineFiredMessage = 0xA15;
+inline constexpr platform::ui::UINT kCloseReminderMessage = 0xA17;
+inline constexpr platform::ui::UINT kStrategyNoticeCopyMessage = 0xB00;
+// wParam: the id of the trigger line that changed; receivers look it up in the client registry.
+inline constexpr platform::ui::UINT kTriggerLineChangedMessage = 0xB01;
+inline constexpr platform::ui::UINT kMultiLegContractChangedMessage = 0xB13;
+inline constexpr platform::ui::UINT kStrategyNoticeMessage = 0xB20;
+inline constexpr platform::ui::UINT kDomHoverPriceMessage = 0xC20;
+inline constexpr platform::ui::UINT kMenuBarTrackingMessage = 0xC21;
+inline constexpr platform::ui::UINT kReverseViewChangedMessage = 0xC38;
+inline constexpr platform::ui::UINT kPaperAccountConnectedMessage = 0xC53;
+
+// Pane types the frame talks to.
+inline constexpr int kChartPaneType = 12, kDomPaneType = 13, kOperationLogPaneType = 40,
+                     kTriggerLineListPaneType = 59;
+
+// The records that travel with 0xA15 and 0xA17, owned by the receiver.
+struct TriggerLineFiredRecord {
+  int64_t triggerLineId = 0;
+  int64_t toastTarget = 0;
+};
+struct CloseReminderRecord {
+  int32_t minutesBeforeClose = 0;
+  int32_t closeHhmm = 0;
+  char accountId[33] = {};
+};
+
+// Virtual-key code in bits 0-15, bit 16 Ctrl, bit 17 Shift, bit 18 Alt (from the key state now).
+int32_t makeHotkeyCode(int virtualKey);
+
+// The logged-in trading accounts as the client proxy counts them. The sole account's id is known only
+// when the proxy can name it; empty otherwise.
+bool hasMultipleLoggedInAccounts();
+std::string getSoleLoggedInAccount();
+
+bool reversedViewOn();
+// Flips the reversed view, reports it as a notice, tells the chart panes (0xC38) and repaints the
+// frames of the chart and DOM panes.
+void notifyReverseViewChanged();
+
+// Sends or posts the message to the panes of the type: linkGroup -1 every such pane of all workspaces;
+// otherwise those of that link group in the source pane's workspace (all workspaces when none exists)
+// or, without a source pane, in the current workspace. For 0xC00 lParam is a notice: the first target
+// gets it, every further one its own copy; it is freed when no target took it. The number reached.
+int postToPanesOfType(int paneType, int linkGroup, platform::ui::UINT message, platform::ui::WPARAM wParam,
+                      platform::ui::LPARAM lParam, bool send, ui::docking::QKDockingPane* sourcePane);
+
+// Whether a pane of the type exists in the current workspace.
+bool currentWorkspaceHasPaneOfType(int paneType);

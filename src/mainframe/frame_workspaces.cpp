@@ -1,0 +1,21 @@
+#include "mainframe/frame_workspaces.h"
+
+#include "ui/docking/workspace.h"
+
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+bool workspaceFloats(const QKWorkspace&) { return false; }
+
+std::vector<std::u16string> workspaceTitles() {
+  std::vector<std::u16string> titles;
+  for (const auto& ws : QKWorkspaceList::instance().workspaces()) titles.push_back(ws->title);
+  return titles;
+}
+
+int workspaceIndexOf(const QKWorkspace* ws) {
+  const auto& list = QKWorkspaceList::instance().workspaces();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == ws) return static_cast<int>(i);
+  return -1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What the main frame asks of the workspace list beyond the list itself. UI thread only.
+
+#include <string>
+#include <vector>
+
+namespace ui::docking {
+class QKWorkspace;
+}
+
+// Whether the workspace lives in a floating window of its own instead of the main frame.
+// FIXME: workspaces cannot float yet (their floating windows are still to come): always false.
+bool workspaceFloats(const ui::docking::QKWorkspace& ws);
+// The titles of the list's workspaces, in list order.
+std::vector<std::u16string> workspaceTitles();
+// The position of the workspace in the list, -1 when it is not there.
+int workspaceIndexOf(const ui::docking::QKWorkspace* ws);

@@ -1,0 +1,560 @@
+#include "mainframe/main_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "app/app_settings.h"
+#include "app/kestrune_app.h"
+#include "app/service_endpoints.h"
+#include "app/client_trigger_lines.h"
+#include "app/main_frame_poster.h"
+#include "app/tracked_timers.h"
+#include "app/web_service_client.h"
+#include "core/china_time.h"
+#include "core/code_page.h"
+#include "core/trace_print.h"
+#include "core/trace_print_utf8.h"
+#include "mainframe/frame_menus.h"
+#include "mainframe/frame_messages.h"
+#include "mainframe/frame_metrics.h"
+#include "mainframe/frame_workspaces.h"
+#include "mainframe/pane_openers.h"
+#include "mainframe/workspace_drag_tracker.h"
+#include "platform/gfx/dc.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/timers.h"
+#include "transport/proxy/client_proxy.h"
+#include "ui/docking/docking_pane.h"
+#include "ui/docking/theme_manager.h"
+#include "ui/docking/workspace.h"
+#include "ui/docking/workspace_layout_file.h"
+
+namespace pui = platform::ui;
+namespace gfx = platform::gfx;
+using pui::LPARAM;
+using pui::LRESULT;
+using pui::POINT;
+using pui::RECT;
+using pui::UINT;
+using pui::WPARAM;
+using tillerbay::UiNotice;
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+namespace {
+
+CMainFrame* g_frame = nullptr;
+constexpr UINT kContextMenuMessage = 0x007B;
+
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+std::string defaultWorkspaceKey() {
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const auto& list = QKWorkspaceList::instance();
+  for (int n = 0;; ++n) {
+    const std::string key = "ws_" + std::to_string(now) + (n == 0 ? std::string() : "_" + std::to_string(n));
+    if (list.findByKey(key) == nullptr) return key;
+  }
+}
+
+MainFrameServices defaultServices() {
+  MainFrameServices s;
+  s.restoreWorkspaces = [](pui::HWND frame) {
+    auto& list = QKWorkspaceList::instance();
+    if (!list.workspaces().empty()) return;
+    QKWorkspace* ws = list.createWorkspace("default", u"工作区1", frame, list.nextControlId++);
+    if (ws == nullptr) return;
+    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
+    ui::docking::loadWorkspaceLayout(root, *ws);
+    list.current = ws;
+    ws->setVisible(true);
+  };
+  s.makeWorkspaceKey = defaultWorkspaceKey;
+  s.saveWorkspaceCatalog = [] {};
+  s.duplicateWorkspaceFiles = [](const std::string& from, const std::string& to) {
+    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
+    const auto src = ui::docking::layoutFilePath(root, from);
+    const auto dst = ui::docking::layoutFilePath(root, to);
+    std::error_code ec;
+    if (std::filesystem::exists(dst, ec)) return false;
+    if (!std::filesystem::exists(src, ec)) return true;  // nothing saved yet: the copy starts from the default
+    return std::filesystem::copy_file(src, dst, ec) && !ec;
+  };
+  s.deleteWorkspaceFiles = [](const std::string& key) {
+    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
+    std::error_code ec;
+    std::filesystem::remove(ui::docking::layoutFilePath(root, key), ec);
+    std::filesystem::remove_all(std::filesystem::path(root) / "data" / "window" / key, ec);
+  };
+  s.confirm = [](pui::HWND owner, const std::u16string& title, const std::u16string& text, bool twoButtons) {
+    const int r = pui::MessageBoxW(owner, text.c_str(), title.c_str(), twoButtons ? pui::MB_OKCANCEL : pui::MB_OK);
+    return r == pui::IDOK;
+  };
+  s.floatPane = [](ui::docking::QKDockingPane* pane, const RECT&) {
+    QKWorkspace* ws = QKWorkspaceList::instance().current;
+    if (ws != nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+  };
+  s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
+    TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
+  };
+  return s;
+}
+
+const char* levelName(int level) {
+  switch (level) {
+    case 0: return "\xB5\xF7\xCA\xD4";  // 调试
+    case 1: return "\xD0\xC5\xCF\xA2";  // 信息
+    case 2: return "\xBE\xAF\xB8\xE6";  // 警告
+    case 3: return "\xB4\xED\xCE\xF3";  // 错误
+    default: return "";
+  }
+}
+
+int textWidthW(gfx::DC& dc, const std::u16string& t) {
+  pui::SIZE s{0, 0};
+  dc.GetTextExtentPoint32W(t.data(), static_cast<int>(t.size()), &s);
+  return s.cx;
+}
+
+std::u16string fromGbk(const std::string& gbk) {
+  std::u16string out;
+  platform::os::gbkToUtf16(gbk, out);
+  return out;
+}
+
+std::u16string fromUtf8(const std::string& utf8) {
+  std::u16string out;
+  platform::os::utf8ToUtf16(utf8, out);
+  return out;
+}
+
+}  // namespace
+
+void installMainFrameServices(MainFrameServices services) {
+  MainFrameServices d = defaultServices();
+  MainFrameServices& s = mainFrameServices();
+  s.restoreWorkspaces = services.restoreWorkspaces ? services.restoreWorkspaces : d.restoreWorkspaces;
+  s.makeWorkspaceKey = services.makeWorkspaceKey ? services.makeWorkspaceKey : d.makeWorkspaceKey;
+  s.saveWorkspaceCatalog = services.saveWorkspaceCatalog ? services.saveWorkspaceCatalog : d.saveWorkspaceCatalog;
+  s.duplicateWorkspaceFiles =
+      services.duplicateWorkspaceFiles ? services.duplicateWorkspaceFiles : d.duplicateWorkspaceFiles;
+  s.deleteWorkspaceFiles = services.deleteWorkspaceFiles ? services.deleteWorkspaceFiles : d.deleteWorkspaceFiles;
+  s.confirm = services.confirm ? services.confirm : d.confirm;
+  s.floatPane = services.floatPane ? services.floatPane : d.floatPane;
+  s.toast = services.toast ? services.toast : d.toast;
+  s.showAbout = services.showAbout;
+}
+
+MainFrameServices& mainFrameServices() {
+  static MainFrameServices services = defaultServices();
+  return services;
+}
+
+CMainFrame::CMainFrame() { root_ = std::filesystem::current_path().generic_string(); }
+
+CMainFrame::~CMainFrame() {
+  tabBar_.cancelRename();
+  if (g_frame == this) g_frame = nullptr;
+}
+
+CMainFrame* CMainFrame::instance() { return g_frame != nullptr && g_frame->hwnd() != nullptr ? g_frame : nullptr; }
+
+bool CMainFrame::createFrame(const RECT& rect, bool maximise, std::function<void()> onClose) {
+  onClose_ = std::move(onClose);
+  if (!pui::IsClassRegistered(kMainFrameClass)) {
+    static const pui::COLORREF background = 0x00201C1A;
+    pui::WNDCLASS cls;
+    cls.name = kMainFrameClass;
+    cls.style = pui::CS_DBLCLKS;
+    cls.background = &background;
+    pui::RegisterClass(cls);
+  }
+  g_frame = this;
+  if (!create(kMainFrameClass, u"", pui::WS_OVERLAPPEDWINDOW | pui::WS_CLIPCHILDREN, 0, rect, nullptr)) {
+    g_frame = nullptr;
+    return false;
+  }
+  pui::ShowWindow(hwnd(), maximise ? pui::SW_SHOWMAXIMIZED : pui::SW_SHOW);
+  pui::UpdateWindow(hwnd());
+  return true;
+}
+
+int CMainFrame::onCreate() {
+  const float s = frameUiScale();
+  lastScale_ = s;
+  caption_ = CaptionBar{};
+  caption_.owner = hwnd();
+  const int bar = frameBarHeight();
+  RECT r = caption_.addTextButton(kSystemMenuItem, u"系统", 10, bar);
+  r = caption_.addTextButton(kTradingMenuItem, u"交易", r.right, bar);
+  caption_.addTextButton(kOptionsMenuItem, u"期权", r.right, bar);
+  readQuickToolbarFile();
+  rebuildQuickToolbar();
+  RECT client;
+  pui::GetClientRect(hwnd(), &client);
+  caption_.addGlyphButton(kQuickToolbarGlyphItem, 395, client.right, bar);
+
+  mainFrameServices().restoreWorkspaces(hwnd());
+  layoutWorkspaceHosts();
+  tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
+  setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
+  pui::SetWindowTextW(hwnd(), u"tamsilk 单机 正式版 v1.8000");
+  return 0;
+}
+
+void CMainFrame::layoutWorkspaceHosts() {
+  const auto& list = QKWorkspaceList::instance();
+  if (list.workspaces().empty() || hwnd() == nullptr) return;
+  RECT client;
+  pui::GetClientRect(hwnd(), &client);
+  const int bar = frameBarHeight();
+  for (const auto& ws : list.workspaces()) {
+    if (workspaceFloats(*ws) || ws->manager.hwnd() == nullptr) continue;
+    pui::MoveWindow(ws->manager.hwnd(), 0, bar, client.right, std::max(0, client.bottom - 2 * bar), true);
+  }
+}
+
+void CMainFrame::invalidateStatusRow() {
+  if (hwnd() == nullptr) return;
+  RECT client;
+  pui::GetClientRect(hwnd(), &client);
+  const RECT row{0, client.bottom - frameBarHeight(), client.right, client.bottom};
+  pui::InvalidateRect(hwnd(), &row, false);
+}
+
+RECT CMainFrame::tabStripRect() const {
+  RECT client{};
+  pui::GetClientRect(hwnd(), &client);
+  const float s = frameUiScale();
+  const int bar = frameBarHeight();
+  const CaptionItem* help = caption_.find(kHelpMenuItem);
+  const int left = help != nullptr ? caption_.origin.x + help->rect.right + scaledLength(12, s) : 10 + scaledLength(12, s);
+  const int right = client.right - 2 * scaledLength(4, s) - 2 * bar - scaledLength(8, s) + 4;
+  return RECT{left, 0, right, bar};
+}
+
+void CMainFrame::paint() {
+  pui::PaintScope ps(hwnd());
+  if (!ps.valid()) return;
+  gfx::DC& dc = ps.dc();
+  const float s = frameUiScale();
+  const int bar = frameBarHeight();
+  const auto& theme = ui::docking::QKThemeManager::instance().current();
+  RECT client;
+  pui::GetClientRect(hwnd(), &client);
+  POINT cursor{-1, -1};
+  if (pui::GetCursorPos(&cursor)) pui::ScreenToClient(hwnd(), &cursor);
+
+  dc.FillRect(client, ui::docking::getThemeSolidBrush(theme.captionBackground));
+  caption_.paint(&dc, cursor);
+  const gfx::HGDIOBJ separator = ui::docking::getThemePen(1, theme.frameBorder);
+  const gfx::HGDIOBJ oldPen = dc.SelectObject(separator);
+  dc.MoveToEx(0, scaledLength(35, s), nullptr);
+  dc.LineTo(client.right, scaledLength(35, s));
+  dc.SelectObject(oldPen);
+  tabBar_.paint(&dc, hwnd(), tabStripRect(), cursor);
+  dc.SelectObject(separator);
+  dc.MoveToEx(0, client.bottom - scaledLength(35, s), nullptr);
+  dc.LineTo(client.right, client.bottom - scaledLength(35, s));
+  dc.SelectObject(oldPen);
+
+  // Status row.
+  const gfx::HGDIOBJ oldFont = dc.SelectObject(frameFont(2));
+  gfx::TEXTMETRICW tm{};
+  const int th = dc.GetTextMetricsW(&tm) ? tm.tmHeight : 16;
+  const int textTop = client.bottom - bar + (bar - th) / 2;
+  dc.SetBkMode(gfx::TRANSPARENT);
+  dc.SetTextColor(0xFFFFFF);
+  const int rightEdge = client.right - scaledLength(10, s);
+  const std::u16string clock = u"    本机时间: " + fromGbk(nowBeijingText());
+  const int clockW = textWidthW(dc, clock);
+  dc.TextOutW(rightEdge - clockW, textTop, clock.data(), static_cast<int>(clock.size()));
+
+  const int icon = scaledLength(20, s);
+  const int iconLeft = rightEdge - icon - clockW - 4;
+  const RECT sound{iconLeft, textTop + (th - icon) / 2, iconLeft + icon, textTop + (th - icon) / 2 + icon};
+  soundRect_ = RECT{sound.left - 2, sound.top - 2, sound.right + 2, sound.bottom + 2};
+  {
+    // The speaker: a box and a cone; crossed out while alert sounds are off.
+    const bool on = appSettings().playSoundWhenTrade != 0;
+    const gfx::HGDIOBJ pen = dc.SelectObject(ui::docking::getThemePen(1, 0xFFFFFF));
+    const int w = icon, x = sound.left, y = sound.top;
+    const POINT cone[7] = {{x + w / 6, y + w / 3},     {x + w / 3, y + w / 3}, {x + 3 * w / 5, y + w / 8},
+                           {x + 3 * w / 5, y + 7 * w / 8}, {x + w / 3, y + 2 * w / 3}, {x + w / 6, y + 2 * w / 3},
+                           {x + w / 6, y + w / 3}};
+    dc.Polyline(cone, 7);
+    if (!on) {
+      dc.MoveToEx(x + 2 * w / 3 + 1, y + w / 3, nullptr);
+      dc.LineTo(x + w - 1, y + 2 * w / 3);
+      dc.MoveToEx(x + w - 1, y + w / 3, nullptr);
+      dc.LineTo(x + 2 * w / 3 + 1, y + 2 * w / 3);
+    }
+    dc.SelectObject(pen);
+  }
+
+  QKClientProxy* proxy = clientProxy();
+  const bool tradingUp = proxy != nullptr && proxy->loggedInAccountCount() > 0;
+  const bool marketUp = tradingUp;  // FIXME: the proxy keeps no market-data link summary yet; it follows trading
+  auto lamp = [&](int left, const std::u16string& label, bool lit, RECT* hit) {
+    const int sz = scaledLength(10, s);
+    const RECT l{left, textTop + scaledLength(5, s), left + sz, textTop + scaledLength(5, s) + sz};
+    dc.FillRect(l, ui::docking::getThemeSolidBrush(lit ? 0x00C040 : 0x404040));
+    const int lw = textWidthW(dc, label);
+    const int labelRight = left - scaledLength(10, s);
+    dc.TextOutW(labelRight - lw, textTop, label.data(), static_cast<int>(label.size()));
+    *hit = RECT{labelRight - lw - scaledLength(2, s), textTop - scaledLength(2, s), left + scaledLength(12, s),
+                textTop + th + scaledLength(2, s)};
+  };
+  const int l1 = rightEdge - scaledLength(350, s);
+  lamp(l1, u"交易:", tradingUp, &tradeLampRect_);
+  const int l2 = (l1 - scaledLength(10, s)) - scaledLength(80, s);
+  lamp(l2, u"行情:", marketUp, &mdLampRect_);
+  if (proxy != nullptr) {
+    const std::string sole = getSoleLoggedInAccount();
+    if (!sole.empty()) {
+      const std::u16string text = u"账户: " + fromUtf8(sole);
+      const int x = (l2 - scaledLength(10, s)) - scaledLength(100, s);
+      dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
+    }
+  }
+  if (lastNotice_) {
+    char line[160];
+    const std::string text(lastNotice_->text, strnlen(lastNotice_->text, 60));
+    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(static_cast<int32_t>(lastNotice_->time)),
+                  levelName(lastNotice_->level), text.c_str());
+    dc.SetTextColor(lastNotice_->level == 2 ? 0x00FFFF : lastNotice_->level == 3 ? 0x0000FF : 0xFFFFFF);
+    dc.TextOutA(30, textTop, line, static_cast<int>(strlen(line)));
+  }
+  dc.SelectObject(oldFont);
+}
+
+void CMainFrame::onTimer(uintptr_t id) {
+  if (systemCloseStarted.load() != 0) {
+    pui::KillTimer(hwnd(), id);
+    return;
+  }
+  if (id != kHousekeepingTimer) return;
+  pui::InvalidateRect(hwnd(), nullptr, false);
+  purgeDeletedTriggerLines(static_cast<int32_t>(std::time(nullptr)));
+  if (!webToken().empty()) strategySync().onTimerTick(std::time(nullptr), appSettings().strategySyncToWeb != 0);
+}
+
+void CMainFrame::onClose() {
+  if (closing_) return;
+  closing_ = true;
+  pui::KillTimer(hwnd(), kHousekeepingTimer);
+  tabBar_.cancelRename();
+  if (onClose_) onClose_();
+  destroyWindow();
+}
+
+void CMainFrame::postNcDestroy() {
+  if (g_frame == this) g_frame = nullptr;
+  if (programFrame_) delete this;
+}
+
+void CMainFrame::showError(const std::u16string& text, const std::u16string& title) {
+  mainFrameServices().confirm(hwnd(), title, text, false);
+}
+
+void CMainFrame::onLButtonDown(POINT p) {
+  const WorkspaceTabHit hit = tabBar_.hitTest(p);
+  auto& list = QKWorkspaceList::instance();
+  switch (hit.kind) {
+    case WorkspaceTabHit::Tab: {
+      pressedOnCurrent_ = list.current == list.workspaces()[hit.index].get();
+      tabBar_.cancelRename();
+      selectWorkspace(hit.index);
+      draggedTab_ = hit.index;
+      dragStarted_ = false;
+      pressPoint_ = p;
+      pui::SetCapture(hwnd());
+      return;
+    }
+    case WorkspaceTabHit::CloseBox:
+      tabBar_.cancelRename();
+      confirmCloseWorkspace(hit.index);
+      return;
+    case WorkspaceTabHit::AddButton:
+      tabBar_.cancelRename();
+      addWorkspace();
+      return;
+    case WorkspaceTabHit::ListButton:
+      tabBar_.cancelRename();
+      showWorkspaceListMenu(p);
+      return;
+    default:
+      break;
+  }
+  if (contains(soundRect_, p)) {
+    appSettings().playSoundWhenTrade = appSettings().playSoundWhenTrade != 0 ? 0 : 1;
+    saveConfigJson();
+    pui::InvalidateRect(hwnd(), nullptr, false);
+    return;
+  }
+  if (contains(tradeLampRect_, p) || contains(mdLampRect_, p)) {
+    openMultiAccountManagementPane();
+    return;
+  }
+  caption_.hitTestClick(p);
+}
+
+void CMainFrame::onMouseMove(POINT p) {
+  if (draggedTab_ < 0 || pui::GetCapture() != hwnd()) {
+    pui::InvalidateRect(hwnd(), nullptr, false);
+    return;
+  }
+  if (!dragStarted_) {
+    if (std::abs(p.x - pressPoint_.x) <= pui::GetSystemMetrics(pui::SM_CXDRAG) &&
+        std::abs(p.y - pressPoint_.y) <= pui::GetSystemMetrics(pui::SM_CYDRAG))
+      return;
+    dragStarted_ = true;
+    if (!tracker_) tracker_ = std::make_unique<CWorkspaceDragTracker>();
+    tracker_->ensureCreated(hwnd());
+  }
+  if (contains(tabBar_.stripRect(), p)) {
+    if (tracker_) tracker_->hide();
+    tabBar_.insertionIndex = tabBar_.insertionIndexAt(p.x);
+  } else {
+    tabBar_.insertionIndex = -1;
+    POINT screen = p;
+    pui::ClientToScreen(hwnd(), &screen);
+    if (tracker_) tracker_->showAt(hwnd(), screen);
+  }
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::cancelTabDrag() {
+  draggedTab_ = -1;
+  if (pui::GetCapture() == hwnd()) pui::ReleaseCapture();
+  if (tracker_) tracker_->hide();
+  tabBar_.insertionIndex = -1;
+}
+
+void CMainFrame::onLButtonUp(POINT p) {
+  if (draggedTab_ < 0) return;
+  const int dragged = draggedTab_;
+  const bool started = dragStarted_;
+  draggedTab_ = -1;  // cleared first: releasing the capture below must not cancel anything
+  cancelTabDrag();
+  if (started) {
+    if (contains(tabBar_.stripRect(), p)) moveWorkspaceTo(dragged, tabBar_.insertionIndexAt(p.x));
+    // FIXME: a tab dropped outside the strip floats its workspace once workspaces can float; until then
+    // it stays where it was.
+  } else if (pressedOnCurrent_) {
+    const WorkspaceTabHit hit = tabBar_.hitTest(p);
+    if (hit.kind == WorkspaceTabHit::Tab && hit.index == dragged) {
+      const auto& list = QKWorkspaceList::instance().workspaces();
+      if (dragged < static_cast<int>(list.size())) tabBar_.beginRename(hwnd(), dragged, list[dragged]->title);
+    }
+  }
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::onCaptureLost() {
+  if (draggedTab_ < 0) return;
+  draggedTab_ = -1;
+  if (tracker_) tracker_->hide();
+  tabBar_.insertionIndex = -1;
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+LRESULT CMainFrame::windowProc(UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case pui::WM_CREATE:
+      return onCreate();
+    case pui::WM_ERASEBKGND:
+      return 1;
+    case pui::WM_PAINT:
+      paint();
+      return 0;
+    case pui::WM_TIMER:
+      onTimer(static_cast<uintptr_t>(w));
+      return 0;
+    case pui::WM_CLOSE:
+      onClose();
+      return 0;
+    case pui::WM_DESTROY:
+      tabBar_.cancelRename();
+      if (tracker_) tracker_->destroy();
+      if (programFrame_) pui::PostQuitMessage(0);
+      break;
+    case pui::WM_SIZE: {
+      RECT client;
+      pui::GetClientRect(hwnd(), &client);
+      caption_.alignGlyphs(client.right);
+      layoutWorkspaceHosts();
+      pui::InvalidateRect(hwnd(), nullptr, false);
+      return 0;
+    }
+    case pui::WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(l);
+      TracePrintUtf8("[UIScale] 主框架换屏 dpi=%u, 按建议矩形 %d,%d %dx%d 重排\n", static_cast<unsigned>(pui::HIWORD(w)),
+                     suggested ? suggested->left : 0, suggested ? suggested->top : 0,
+                     suggested ? suggested->right - suggested->left : 0,
+                     suggested ? suggested->bottom - suggested->top : 0);
+      if (suggested != nullptr)
+        pui::SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                          suggested->bottom - suggested->top, pui::SWP_NOACTIVATE | pui::SWP_NOZORDER);
+      const float now = frameUiScale();
+      if (lastScale_ > 0 && now != lastScale_) caption_.rescale(now / lastScale_);
+      lastScale_ = now;
+      layoutWorkspaceHosts();
+      pui::InvalidateRect(hwnd(), nullptr, false);
+      return 0;
+    }
+    case pui::WM_ENABLE:
+      if (enableSuppressDepth > 0) return 0;
+      break;
+    case pui::WM_COMMAND:
+      if (pui::LOWORD(w) == kRenameEditorId) {
+        if (pui::HIWORD(w) == pui::EN_KILLFOCUS) tabBar_.commitRename();
+        else if (pui::HIWORD(w) == pui::EN_CHANGE) tabBar_.cleanEditorInput();
+      }
+      return 0;
+    case pui::WM_LBUTTONDOWN:
+      onLButtonDown(POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+      return 0;
+    case pui::WM_LBUTTONDBLCLK: {
+      const WorkspaceTabHit hit = tabBar_.hitTest(POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+      const auto& list = QKWorkspaceList::instance().workspaces();
+      if (hit.kind == WorkspaceTabHit::Tab && hit.index < static_cast<int>(list.size()))
+        tabBar_.beginRename(hwnd(), hit.index, list[hit.index]->title);
+      return 0;
+    }
+    case pui::WM_RBUTTONDOWN: {
+      const POINT p{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
+      const WorkspaceTabHit hit = tabBar_.hitTest(p);
+      if (hit.kind == WorkspaceTabHit::Tab || hit.kind == WorkspaceTabHit::CloseBox) {
+        tabBar_.cancelRename();
+        showWorkspaceTabMenu(hit.index, p);
+      }
+      return 0;
+    }
+    case pui::WM_MOUSEMOVE:
+      onMouseMove(POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+      return 0;
+    case pui::WM_LBUTTONUP:
+      onLButtonUp(POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+      return 0;
+    case pui::WM_CAPTURECHANGED:
+      onCaptureLost();
+      return 0;
+    case kContextMenuMessage:
+      return 0;
+    default:
+      if (handleCustomMessage(m, w, l)) return 0;
+      break;
+  }
+  return defWindowProc(m, w, l);
+}

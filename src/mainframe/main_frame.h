@@ -1,0 +1,126 @@
+#pragma once
+// CMainFrame, the program's single top-level window. Under the standard caption it draws, top to
+// bottom: the caption row (the "系统", "交易" and "期权" menu buttons, the quick toolbar, "帮助", the
+// workspace tab bar and the quick-toolbar settings glyph), the docking area where the managers of the
+// docked workspaces live, and the status row (last notice, account, market-data and trading lamps,
+// sound switch and clock). It runs the one-second housekeeping timer, routes the custom messages the
+// client proxy posts to it and fans them out to panes, pre-translates the application's input (rename
+// editor keys, hot keys, the wheel over tab strips, pane activation) and carries the workspace
+// operations. UI thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contract/frontend_services.h"
+#include "mainframe/caption_bar.h"
+#include "mainframe/main_frame_services.h"
+#include "mainframe/workspace_tab_bar.h"
+#include "platform/ui/window.h"
+
+class CWorkspaceDragTracker;
+
+namespace ui::docking {
+class QKDockingPane;
+class QKWorkspace;
+}  // namespace ui::docking
+
+inline constexpr uintptr_t kHousekeepingTimer = 1002;
+
+// Caption item ids.
+inline constexpr int kSystemMenuItem = 1, kTradingMenuItem = 14, kOptionsMenuItem = 17, kHelpMenuItem = 18,
+                     kQuickToolbarGlyphItem = 15;
+
+class CMainFrame : public platform::ui::Window {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window at `rect` (screen), shown maximised when `maximise`. `onClose` is the staged
+  // shut-down, run when the window closes.
+  bool createFrame(const platform::ui::RECT& rect, bool maximise, std::function<void()> onClose);
+  // The frame whose window exists, or null.
+  static CMainFrame* instance();
+  // The program's frame: when its window is gone the message loop ends and the object deletes itself.
+  void makeProgramFrame() { programFrame_ = true; }
+
+  // The folder under which the frame finds data/toolbar_quick.txt and the workspace files.
+  void setRootDir(std::string root) { root_ = std::move(root); }
+  const std::string& rootDir() const { return root_; }
+
+  void layoutWorkspaceHosts();
+  void invalidateStatusRow();
+  platform::ui::RECT tabStripRect() const;
+
+  // Menus and commands.
+  void onCaptionButton(int itemId);
+  void executeCommand(int commandId);
+  void rebuildQuickToolbar();
+  void readQuickToolbarFile();
+  const std::vector<int>& quickToolbarCommands() const { return quickToolbar_; }
+  void setQuickToolbarCommands(std::vector<int> ids) { quickToolbar_ = std::move(ids); }
+  ui::docking::QKDockingPane* openMultiAccountManagementPane();
+  ui::docking::QKDockingPane* openRiskLimitPane();
+
+  // Workspace operations; indexes are positions in the workspace list.
+  void selectWorkspace(int index);
+  void addWorkspace();
+  void cloneWorkspace(int index);
+  bool renameWorkspace(int index, const std::u16string& title);
+  void confirmCloseWorkspace(int index);
+  void closeWorkspace(const std::string& key);
+  void moveWorkspaceTo(int from, int insertIndex);
+  void moveWorkspaceBy(int index, int delta);
+  void showWorkspaceTabMenu(int index, platform::ui::POINT client);
+  void showWorkspaceListMenu(platform::ui::POINT client);
+
+  WorkspaceTabBar& tabBar() { return tabBar_; }
+  CaptionBar& captionBar() { return caption_; }
+  const tillerbay::UiNotice* lastNotice() const { return lastNotice_.get(); }
+  int enableSuppressDepth = 0;
+
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+  bool preTranslateMessage(platform::ui::MSG& msg) override;
+  void postNcDestroy() override;
+
+ private:
+  int onCreate();
+  void paint();
+  void onTimer(uintptr_t id);
+  void onClose();
+  void onLButtonDown(platform::ui::POINT p);
+  void onMouseMove(platform::ui::POINT p);
+  void onLButtonUp(platform::ui::POINT p);
+  void onCaptureLost();
+  void cancelTabDrag();
+  bool handleCustomMessage(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l);
+  void onNotice(tillerbay::UiNotice* notice);
+  void onTradingConnected(platform::ui::WPARAM w, platform::ui::LPARAM l);
+  void onTriggerLineFired(platform::ui::LPARAM l);
+  void onCloseReminder(platform::ui::LPARAM l);
+  void onStrategyNotice(platform::ui::LPARAM l);
+  void showMenuOf(int itemId);
+  void finishWorkspaceAdd(ui::docking::QKWorkspace* ws);
+  void showError(const std::u16string& text, const std::u16string& title = u"工作区");
+
+  std::function<void()> onClose_;
+  std::string root_;
+  WorkspaceTabBar tabBar_;
+  std::unique_ptr<CWorkspaceDragTracker> tracker_;
+  int draggedTab_ = -1;
+  bool dragStarted_ = false;
+  bool pressedOnCurrent_ = false;
+  platform::ui::POINT pressPoint_{0, 0};
+  CaptionBar caption_;
+  float lastScale_ = 1.0f;
+  std::vector<int> quickToolbarButtons_;
+  std::vector<int> quickToolbar_;
+  std::unique_ptr<tillerbay::UiNotice> lastNotice_;
+  platform::ui::RECT soundRect_{}, tradeLampRect_{}, mdLampRect_{};
+  bool closing_ = false;
+  bool programFrame_ = false;
+};
+
+// Window class name of the main frame.
+inline constexpr const char* kMainFrameClass = "KestruneMainFrame";

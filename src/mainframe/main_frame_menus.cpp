@@ -1,0 +1,303 @@
+// The caption menus, the quick toolbar and the command dispatcher of the main frame. Every command
+// opens or activates a pane by type, placed relative to the frame's client area.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_settings.h"
+#include "backend/account_lifecycle.h"
+#include "core/code_page.h"
+#include "mainframe/frame_menus.h"
+#include "mainframe/frame_metrics.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/pane_openers.h"
+#include "mainframe/setting_web_address.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/paint.h"
+#include "transport/proxy/client_proxy.h"
+#include "ui/docking/docking_pane.h"
+
+namespace pui = platform::ui;
+using pui::RECT;
+using ui::docking::QKDockingPane;
+
+namespace {
+
+enum class Place { Centred, Inset, Fixed, Dom, Shrunk, Web, About };
+
+// One command of the menus: its pane type, the pane's title and where a new pane floats.
+struct Command {
+  int id;
+  const char* text;  // UTF-8
+  int paneType;
+  const char16_t* title;
+  Place place;
+  int a, b;  // w × h, or the inset divisors
+  bool alwaysNew;
+};
+
+constexpr Command kSystemCommands[] = {
+    {10890, "多账户管理", 53, u"多账户管理", Place::Fixed, 640, 400, false},
+    {10872, "多账户下单", 68, u"多账户下单 - 账号组设置", Place::Centred, 760, 480, false},
+    {10897, "跟单偏离监控", 70, u"跟单偏离监控", Place::Centred, 900, 360, false},
+    {10880, "修改密码", 58, u"修改密码", Place::Centred, 340, 334, false},
+    {10892, "信息量监控", 57, u"信息量监控", Place::Inset, 4, 4, false},
+    {10874, "经纪商通知", 64, u"经纪商通知", Place::Inset, 4, 4, false},
+    {10875, "交易通知", 65, u"交易通知", Place::Inset, 4, 4, false},
+    {10886, "策略持仓对账", 34, u"策略持仓对账", Place::Inset, 4, 4, false},
+    {10884, "系统参数", 39, u"系统设置", Place::Centred, 600, 400, false},
+    {10882, "公式管理", 55, u"公式管理", Place::Centred, 720, 480, false},
+    {10895, "模拟回测", 62, u"模拟回测", Place::Centred, 560, 280, false},
+};
+constexpr Command kTradingCommands[] = {
+    {3, "实时行情", 12, u"行情", Place::Inset, 4, 4, true},
+    {4, "交易下单", 13, u"下单", Place::Dom, 0, 0, true},
+    {19, "组合窗口", 20, u"组合窗口", Place::Centred, 1024, 512, false},
+    {8, "策略列表", 17, u"策略列表", Place::Inset, 3, 3, false},
+    {10893, "触发线列表", 59, u"触发线列表", Place::Inset, 4, 4, false},
+    {10883, "操作日志", 40, u"操作日志", Place::Inset, 3, 3, false},
+    {10894, "实时资金", 14, u"账户资金", Place::Centred, 400, 400, false},
+    {6, "实时持仓", 15, u"实时持仓", Place::Inset, 4, 3, false},
+    {7, "实时回报", 16, u"实时回报", Place::Inset, 4, 4, false},
+    {10889, "多账户资金", 52, u"多账户资金", Place::Fixed, 720, 600, false},
+    {10879, "账户绩效", 71, u"账户分析", Place::Inset, 6, 6, false},
+    {10881, "结算单查询", 41, u"结算单查询", Place::Inset, 4, 4, false},
+    {10878, "保证金监控中心", 0, nullptr, Place::Web, 0, 0, false},
+};
+constexpr Command kOptionsCommands[] = {
+    {10888, "波动率分析", 21, u"", Place::Shrunk, 200, 200, true},
+};
+constexpr Command kHelpCommands[] = {
+    {57664, "关于", 0, nullptr, Place::About, 0, 0, false},
+};
+constexpr Command kQuickToolbarSettings = {kQuickToolbarGlyphItem, "", 67, u"工具栏快捷按钮设置", Place::Centred, 680, 460,
+                                           false};
+
+const Command* findCommand(int id) {
+  for (const auto* table : {std::data(kSystemCommands), std::data(kTradingCommands), std::data(kOptionsCommands),
+                            std::data(kHelpCommands)}) {
+    const std::size_t n = table == kSystemCommands    ? std::size(kSystemCommands)
+                          : table == kTradingCommands ? std::size(kTradingCommands)
+                          : table == kOptionsCommands ? std::size(kOptionsCommands)
+                                                      : std::size(kHelpCommands);
+    for (std::size_t i = 0; i < n; ++i)
+      if (table[i].id == id) return &table[i];
+  }
+  return nullptr;
+}
+
+bool simulatedBacktestAvailable() {
+  return appSettings().simulatedBacktestEnabled && clientProxy() != nullptr &&
+         getAccountRunState(kPaperAccountId) == 2;
+}
+
+void addGroup(std::vector<CPopupMenuWndItem>& items, const char* titleUtf8) {
+  CPopupMenuWndItem title(0, utf8ToAcpString(titleUtf8).c_str(), false);
+  title.disabled = true;
+  items.push_back(title);
+  items.emplace_back(-1, "-", false);
+}
+
+void addColumnBreak(std::vector<CPopupMenuWndItem>& items) {
+  CPopupMenuWndItem brk(-1, "", false);
+  brk.columnBreak = true;
+  items.push_back(brk);
+}
+
+void addCommands(std::vector<CPopupMenuWndItem>& items, const Command* table, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) items.emplace_back(table[i].id, utf8ToAcpString(table[i].text).c_str(), false);
+}
+
+QKDockingPane* runCommand(CMainFrame& frame, const Command& c) {
+  RECT r{};
+  switch (c.place) {
+    case Place::Centred: r = centerRectInClient(frame.hwnd(), c.a, c.b); break;
+    case Place::Fixed: r = fixedRectInClient(frame.hwnd(), c.a, c.b); break;
+    case Place::Inset: r = insetClientRect(frame.hwnd(), c.a, c.b); break;
+    case Place::Shrunk: r = shrunkClientRect(frame.hwnd(), c.a, c.b); break;
+    case Place::Dom: {
+      RECT client{};
+      pui::GetClientRect(frame.hwnd(), &client);
+      r = fixedRectInClient(frame.hwnd(), client.right / 5, client.bottom * 3 / 5);
+      break;
+    }
+    case Place::Web:
+      openSettingWebAddress(appSettings().investorServiceUrl);
+      return nullptr;
+    case Place::About:
+      if (mainFrameServices().showAbout) mainFrameServices().showAbout();
+      return nullptr;
+  }
+  if (c.alwaysNew) return createPaneInCurrentWorkspace(c.paneType, c.title, r);
+  return openOrActivatePane(c.paneType, c.title, r);
+}
+
+}  // namespace
+
+CPopupMenuWndItem::CPopupMenuWndItem(int32_t itemId, const char* gbk, bool isChecked) : id(itemId), checked(isChecked) {
+  if (gbk != nullptr) std::strncpy(text, gbk, sizeof text - 1);
+}
+
+void buildSystemMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
+  addGroup(items, "账户管理");
+  addCommands(items, kSystemCommands, 0, 4);
+  addColumnBreak(items);
+  addGroup(items, "通知预警");
+  addCommands(items, kSystemCommands, 4, 8);
+  addColumnBreak(items);
+  addGroup(items, "设置");
+  addCommands(items, kSystemCommands, 8, 10);
+  addColumnBreak(items);
+  if (simulatedBacktestAvailable()) {
+    addGroup(items, "模拟");
+    addCommands(items, kSystemCommands, 10, 11);
+    addColumnBreak(items);
+  }
+}
+
+void buildTradingMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
+  addGroup(items, "交易");
+  addCommands(items, kTradingCommands, 0, 6);
+  addColumnBreak(items);
+  addGroup(items, "实时数据");
+  addCommands(items, kTradingCommands, 6, 10);
+  addColumnBreak(items);
+  addGroup(items, "交易信息");
+  addCommands(items, kTradingCommands, 10, 13);
+}
+
+void buildOptionsMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
+  addGroup(items, "行情分析");
+  addCommands(items, kOptionsCommands, 0, 1);
+  // FIXME: the group "股票期权" follows while a stock-option account is logged in, once the client proxy
+  // can name its logged-in accounts' exchange kinds.
+}
+
+void buildHelpMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
+  items.emplace_back(57664, utf8ToAcpString("关于").c_str(), false);
+}
+
+std::vector<int> readQuickToolbarFile(const std::string& path) {
+  std::vector<int> ids;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return ids;
+  char line[65];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    const long v = std::atol(line);
+    if (v > 0 && v <= 0x7FFFFFFF) ids.push_back(static_cast<int>(v));
+    // A line longer than the buffer goes on in the next read, as the reader always did.
+  }
+  std::fclose(f);
+  return ids;
+}
+
+int trackMenuItems(const std::vector<CPopupMenuWndItem>& items, pui::POINT screen, pui::HWND owner) {
+  pui::HMENU menu = pui::CreatePopupMenu();
+  bool lastWasSeparator = true;
+  for (const CPopupMenuWndItem& item : items) {
+    if (item.id == -1) {
+      // Column breaks and the separators under group titles read as one separator in a plain menu.
+      if (!lastWasSeparator) pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
+      lastWasSeparator = true;
+      continue;
+    }
+    std::u16string text;
+    platform::os::gbkToUtf16(item.text, text);
+    pui::UINT flags = pui::MF_STRING;
+    if (item.disabled) flags |= pui::MF_GRAYED;
+    if (item.checked) flags |= pui::MF_CHECKED;
+    pui::AppendMenuW(menu, flags, static_cast<uintptr_t>(item.id), text.c_str());
+    lastWasSeparator = false;
+  }
+  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, screen.x, screen.y, owner);
+  pui::DestroyMenu(menu);
+  return static_cast<int>(chosen);
+}
+
+void CMainFrame::showMenuOf(int itemId) {
+  std::vector<CPopupMenuWndItem> items;
+  if (itemId == kSystemMenuItem) buildSystemMenu(this, items);
+  else if (itemId == kTradingMenuItem) buildTradingMenu(this, items);
+  else if (itemId == kOptionsMenuItem) buildOptionsMenu(this, items);
+  else buildHelpMenu(this, items);
+  pui::POINT at{10, frameBarHeight()};
+  if (itemId != kSystemMenuItem)
+    if (const CaptionItem* b = caption_.find(itemId))
+      at = pui::POINT{caption_.origin.x + b->rect.left, b->rect.bottom + caption_.origin.y};
+  pui::ClientToScreen(hwnd(), &at);
+  // FIXME: moving along the caption row while a menu is open switches menus once the self-drawn popup
+  // menu reports its mouse moves (message 0xC21); the plain menu keeps the pointer to itself.
+  const int chosen = trackMenuItems(items, at, hwnd());
+  if (chosen > 0) executeCommand(chosen);
+}
+
+void CMainFrame::onCaptionButton(int itemId) {
+  switch (itemId) {
+    case kSystemMenuItem:
+    case kTradingMenuItem:
+    case kOptionsMenuItem:
+    case kHelpMenuItem:
+      showMenuOf(itemId);
+      return;
+    case kQuickToolbarGlyphItem:
+      runCommand(*this, kQuickToolbarSettings);
+      return;
+    default:
+      break;
+  }
+  if (itemId > 9999) {
+    executeCommand(itemId);
+    return;
+  }
+  if (const Command* c = findCommand(itemId)) runCommand(*this, *c);
+}
+
+void CMainFrame::executeCommand(int commandId) {
+  if (commandId <= 0) return;
+  if (commandId <= 9999) {
+    onCaptionButton(commandId);
+    return;
+  }
+  const Command* c = findCommand(commandId);
+  if (c == nullptr) return;
+  if (c->id == 10895 && !simulatedBacktestAvailable()) return;
+  runCommand(*this, *c);
+}
+
+QKDockingPane* CMainFrame::openMultiAccountManagementPane() { return runCommand(*this, *findCommand(10890)); }
+
+QKDockingPane* CMainFrame::openRiskLimitPane() {
+  RECT client{};
+  pui::GetClientRect(hwnd(), &client);
+  return openOrActivatePane(56, u"委托风控", shrunkClientRect(hwnd(), client.right * 3 / 8, client.bottom * 3 / 8));
+}
+
+void CMainFrame::readQuickToolbarFile() { quickToolbar_ = ::readQuickToolbarFile(root_ + "/data/toolbar_quick.txt"); }
+
+void CMainFrame::rebuildQuickToolbar() {
+  for (int id : quickToolbarButtons_) caption_.removeItem(id);
+  quickToolbarButtons_.clear();
+  caption_.removeItem(kHelpMenuItem);
+  std::vector<CPopupMenuWndItem> all;
+  buildSystemMenu(this, all);
+  buildTradingMenu(this, all);
+  buildOptionsMenu(this, all);
+  const CaptionItem* options = caption_.find(kOptionsMenuItem);
+  int x = options != nullptr ? options->rect.right : 10;
+  const int bar = frameBarHeight();
+  for (int id : quickToolbar_) {
+    for (const CPopupMenuWndItem& item : all) {
+      if (item.id != id || item.disabled || std::strcmp(item.text, "-") == 0 || item.columnBreak) continue;
+      std::u16string text;
+      platform::os::gbkToUtf16(item.text, text);
+      x = caption_.addTextButton(id, text, x, bar).right;
+      quickToolbarButtons_.push_back(id);
+      break;
+    }
+  }
+  caption_.addTextButton(kHelpMenuItem, u"帮助", x, bar);
+  if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}

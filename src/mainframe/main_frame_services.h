@@ -1,0 +1,37 @@
+#pragma once
+// The seams of the main frame to subsystems that come later, each with a working default. UI thread.
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/types.h"
+
+namespace ui::docking {
+class QKDockingPane;
+}
+
+// What the frame needs of subsystems that come later; every member has a working default.
+struct MainFrameServices {
+  // Creates the workspaces at start; default: one workspace "default" titled "工作区1".
+  std::function<void(platform::ui::HWND frame)> restoreWorkspaces;
+  // A key no workspace has; default "ws_<seconds>[_n]".
+  std::function<std::string()> makeWorkspaceKey;
+  // Writes the workspace catalogue; default: nothing (no catalogue yet).
+  std::function<void()> saveWorkspaceCatalog;
+  // Copies a workspace's files under a new key; default: the layout file.
+  std::function<bool(const std::string& from, const std::string& to)> duplicateWorkspaceFiles;
+  // Deletes a closed workspace's layout file and pane-state folder.
+  std::function<void(const std::string& key)> deleteWorkspaceFiles;
+  // A question with one or two buttons; true when confirmed. Default: a message box.
+  std::function<bool(platform::ui::HWND owner, const std::u16string& title, const std::u16string& text,
+                     bool twoButtons)>
+      confirm;
+  // Floats a new pane at a screen rectangle in the current workspace; default: docks it there.
+  std::function<void(ui::docking::QKDockingPane* pane, const platform::ui::RECT& screen)> floatPane;
+  // A toast: title, text, level, closes by itself.
+  std::function<void(const std::u16string& title, const std::u16string& text, int level, bool autoClose)> toast;
+  // The "about" command.
+  std::function<void()> showAbout;
+};
+void installMainFrameServices(MainFrameServices services);
+MainFrameServices& mainFrameServices();

@@ -1,0 +1,124 @@
+#include "mainframe/pane_openers.h"
+
+#include <algorithm>
+
+#include "mainframe/frame_metrics.h"
+#include "mainframe/main_frame_services.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/input.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/styles.h"
+#include "ui/docking/docking_pane.h"
+#include "ui/docking/pane_frame.h"
+#include "ui/docking/pane_type_registry.h"
+#include "ui/docking/workspace.h"
+
+namespace pui = platform::ui;
+using pui::RECT;
+using ui::docking::QKDockingPane;
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+namespace {
+
+RECT clientInScreen(pui::HWND frame) {
+  RECT c{};
+  pui::GetClientRect(frame, &c);
+  pui::POINT tl{c.left, c.top};
+  pui::ClientToScreen(frame, &tl);
+  return RECT{tl.x, tl.y, tl.x + c.right - c.left, tl.y + c.bottom - c.top};
+}
+
+RECT centred(pui::HWND frame, int w, int h) {
+  const RECT c = clientInScreen(frame);
+  const int x = c.left + (c.right - c.left - w) / 2, y = c.top + (c.bottom - c.top - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
+// Moves the rectangle onto the monitor under the cursor when it lies on another one.
+RECT onCursorMonitor(RECT r) {
+  pui::POINT cursor{};
+  if (!pui::GetCursorPos(&cursor)) return r;
+  pui::MONITORINFOEXW info{};
+  if (!pui::GetMonitorInfoW(pui::MonitorFromPoint(cursor, pui::MONITOR_DEFAULTTONEAREST), &info)) return r;
+  const RECT& m = info.rcMonitor;
+  const pui::POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (centre.x >= m.left && centre.x < m.right && centre.y >= m.top && centre.y < m.bottom) return r;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int x = m.left + std::max(0, (m.right - m.left - w) / 2), y = m.top + std::max(0, (m.bottom - m.top - h) / 2);
+  return RECT{x, y, x + w, y + h};
+}
+
+}  // namespace
+
+QKDockingPane* findPaneByType(int paneType) {
+  QKWorkspace* ws = QKWorkspaceList::instance().current;
+  if (ws == nullptr) return nullptr;
+  for (QKDockingPane* p : ui::docking::livePanes())
+    if (p->paneType() == paneType && !p->destroyed() && QKWorkspaceList::instance().findPaneWorkspace(p) == ws)
+      return p;
+  return nullptr;
+}
+
+int allocatePaneId(int paneType) {
+  QKWorkspace* ws = QKWorkspaceList::instance().current;
+  if (ws == nullptr) return 0;
+  auto& pool = ws->paneIds;
+  auto taken = [&](int id) {
+    for (QKDockingPane* p : ui::docking::livePanes())
+      if (p->paneId() == id && QKWorkspaceList::instance().findPaneWorkspace(p) == ws) return true;
+    return false;
+  };
+  for (auto it = pool.inactive.begin(); it != pool.inactive.end(); ++it) {
+    if (it->second != paneType || taken(it->first)) continue;
+    const int id = it->first;
+    pool.inactive.erase(it);
+    return id;
+  }
+  do {
+    ++pool.highWater;
+  } while (taken(pool.highWater));
+  return pool.highWater;
+}
+
+QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title, const RECT& screen) {
+  QKWorkspace* ws = QKWorkspaceList::instance().current;
+  if (ws == nullptr || ws->manager.hwnd() == nullptr) return nullptr;
+  const int id = allocatePaneId(paneType);
+  QKDockingPane* pane = ui::docking::createPaneByType(paneType, title, id, ws->manager.hwnd());
+  if (pane == nullptr) return nullptr;
+  mainFrameServices().floatPane(pane, onCursorMonitor(screen));
+  return pane;
+}
+
+QKDockingPane* openOrActivatePane(int paneType, const char16_t* title, const RECT& screen) {
+  if (QKDockingPane* existing = findPaneByType(paneType)) {
+    pui::ShowWindow(existing->hwnd(), pui::SW_SHOWNORMAL);
+    if (auto* frame = static_cast<ui::docking::QKDockingPaneFrame*>(existing->frame())) {
+      const auto& panes = frame->panes();
+      const auto it = std::find(panes.begin(), panes.end(), existing);
+      if (it != panes.end()) frame->selectTab(static_cast<int>(it - panes.begin()));
+      if (frame->manager() != nullptr) frame->manager()->setActivePane(existing);
+    }
+    return existing;
+  }
+  return createPaneInCurrentWorkspace(paneType, title, screen);
+}
+
+RECT centerRectInClient(pui::HWND frame, int w, int h) {
+  const float s = frameUiScale();
+  return centred(frame, scaledLength(static_cast<float>(w), s), scaledLength(static_cast<float>(h), s));
+}
+
+RECT fixedRectInClient(pui::HWND frame, int w, int h) { return centred(frame, w, h); }
+
+RECT insetClientRect(pui::HWND frame, int a, int b) {
+  const RECT c = clientInScreen(frame);
+  const int dx = (c.right - c.left) / a, dy = (c.bottom - c.top) / b;
+  return RECT{c.left + dx, c.top + dy, c.right - dx, c.bottom - dy};
+}
+
+RECT shrunkClientRect(pui::HWND frame, int dx, int dy) {
+  const RECT c = clientInScreen(frame);
+  return RECT{c.left + dx, c.top + dy, c.right - dx, c.bottom - dy};
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Opening panes by type from the main frame's commands: activate the pane of that type in the current
+// workspace when there is one, else create a new one through the pane type registry and float it at
+// a rectangle placed relative to the frame's client area. A type whose pane is not built yet makes
+// nothing (the registry logs that). UI thread only.
+
+#include "platform/ui/types.h"
+
+namespace ui::docking {
+class QKDockingPane;
+}
+
+// A pane of the type in the current workspace, or null.
+ui::docking::QKDockingPane* findPaneByType(int paneType);
+// A free pane id of the current workspace for the type (an inactive one of that type first).
+int allocatePaneId(int paneType);
+// A new pane of the type in the current workspace, floated at `screen`; null when none was made.
+ui::docking::QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title,
+                                                         const platform::ui::RECT& screen);
+ui::docking::QKDockingPane* openOrActivatePane(int paneType, const char16_t* title, const platform::ui::RECT& screen);
+
+// Rectangles in screen coordinates relative to the frame's client area: w × h scaled by the UI scale
+// and centred; the client shrunk by width / a and height / b on each side; w × h centred unscaled.
+platform::ui::RECT centerRectInClient(platform::ui::HWND frame, int w, int h);
+platform::ui::RECT insetClientRect(platform::ui::HWND frame, int a, int b);
+platform::ui::RECT fixedRectInClient(platform::ui::HWND frame, int w, int h);
+// The client rectangle shrunk by the given pixels on every side, in screen coordinates.
+platform::ui::RECT shrunkClientRect(platform::ui::HWND frame, int dx, int dy);

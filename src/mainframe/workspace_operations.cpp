@@ -1,0 +1,234 @@
+// The main frame's operations on the workspace list: switch, add, clone, rename, close, reorder and the
+// two menus of the tab bar. Every change of the list saves the workspace catalogue and repaints the
+// frame; a refused operation changes nothing.
+
+#include <filesystem>
+
+#include "app/json_files.h"
+#include "mainframe/frame_workspaces.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/workspace_names.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/paint.h"
+#include "ui/docking/docking_pane.h"
+#include "ui/docking/workspace.h"
+#include "ui/docking/workspace_layout_file.h"
+
+namespace pui = platform::ui;
+using pui::POINT;
+using pui::RECT;
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+namespace {
+
+QKWorkspace* workspaceAt(int index) {
+  const auto& list = QKWorkspaceList::instance().workspaces();
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[index].get() : nullptr;
+}
+
+std::u16string decimal(int n) {
+  std::u16string out;
+  for (char c : std::to_string(n)) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+const std::u16string kLimitText = u"工作区最多 " + decimal(kMaxWorkspaces) + u" 个，请关闭不需要的工作区后再新增。";
+
+}  // namespace
+
+void CMainFrame::selectWorkspace(int index) {
+  QKWorkspace* ws = workspaceAt(index);
+  if (ws == nullptr) return;
+  auto& list = QKWorkspaceList::instance();
+  if (workspaceFloats(*ws)) return;
+  // FIXME: switching also waits while a docking drag or a popup is open, once those exist.
+  if (list.current == ws) return;
+  if (!ws->layoutLoaded) {
+    ui::docking::loadWorkspaceLayout(root_, *ws);
+    ws->setVisible(false);
+  }
+  layoutWorkspaceHosts();
+  QKWorkspace* previous = list.current;
+  if (previous != nullptr) {
+    if (previous->layoutLoaded) ui::docking::saveWorkspaceLayout(root_, *previous);
+    previous->setVisible(false);
+  }
+  list.current = ws;
+  ws->setVisible(true);
+  mainFrameServices().saveWorkspaceCatalog();
+  layoutWorkspaceHosts();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::finishWorkspaceAdd(QKWorkspace* ws) {
+  ui::docking::loadWorkspaceLayout(root_, *ws);
+  ws->setVisible(false);
+  layoutWorkspaceHosts();
+  selectWorkspace(workspaceIndexOf(ws));
+}
+
+void CMainFrame::addWorkspace() {
+  auto& list = QKWorkspaceList::instance();
+  if (static_cast<int>(list.workspaces().size()) >= kMaxWorkspaces) {
+    showError(kLimitText);
+    return;
+  }
+  const std::string key = mainFrameServices().makeWorkspaceKey();
+  const std::u16string title = newWorkspaceTitle(workspaceTitles());
+  pui::MONITORINFOEXW info{};
+  pui::GetMonitorInfoW(pui::MonitorFromWindow(hwnd(), pui::MONITOR_DEFAULTTOPRIMARY), &info);
+  const Json::Value layout = ui::docking::buildDefaultLayout(info.rcMonitor.right - info.rcMonitor.left,
+                                                             info.rcMonitor.bottom - info.rcMonitor.top);
+  if (!isValidWorkspaceKey(key) || !writeJsonFileAtomic(ui::docking::layoutFilePath(root_, key), layout)) {
+    showError(u"配置保存失败，未新增工作区。请检查目录和磁盘权限。");
+    return;
+  }
+  QKWorkspace* ws = list.createWorkspace(key, title, hwnd(), list.nextControlId++);
+  if (ws != nullptr) finishWorkspaceAdd(ws);
+}
+
+void CMainFrame::cloneWorkspace(int index) {
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* source = workspaceAt(index);
+  if (source == nullptr) return;
+  if (static_cast<int>(list.workspaces().size()) >= kMaxWorkspaces) {
+    showError(kLimitText);
+    return;
+  }
+  // The title is settled before any file is written: a copy that could not be named leaves nothing behind.
+  const auto title = cloneWorkspaceTitle(source->title, workspaceTitles());
+  if (!title) {
+    showError(u"没有可用的副本名字，未创建副本。请先重命名或关闭已有的副本。", u"复制工作区");
+    return;
+  }
+  if (source->layoutLoaded && !ui::docking::saveWorkspaceLayout(root_, *source)) {
+    showError(u"源工作区保存失败，未创建副本。请检查目录和磁盘权限。", u"复制工作区");
+    return;
+  }
+  const std::string key = mainFrameServices().makeWorkspaceKey();
+  if (!mainFrameServices().duplicateWorkspaceFiles(source->key, key)) {
+    showError(u"配置文件复制失败，未创建副本。请检查目录和磁盘权限。", u"复制工作区");
+    return;
+  }
+  QKWorkspace* ws = list.createWorkspace(key, *title, hwnd(), list.nextControlId++);
+  if (ws != nullptr) finishWorkspaceAdd(ws);
+}
+
+bool CMainFrame::renameWorkspace(int index, const std::u16string& title) {
+  QKWorkspace* ws = workspaceAt(index);
+  if (ws == nullptr) return false;
+  if (title == ws->title) return true;
+  std::u16string error;
+  if (!validateWorkspaceName(title, index, workspaceTitles(), &error)) {
+    showError(error);
+    return false;
+  }
+  ws->title = title;
+  mainFrameServices().saveWorkspaceCatalog();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+  return true;
+}
+
+void CMainFrame::confirmCloseWorkspace(int index) {
+  QKWorkspace* ws = workspaceAt(index);
+  if (ws == nullptr || QKWorkspaceList::instance().workspaces().size() < 2) return;
+  const std::u16string text = u"确定关闭工作区「" + ws->title +
+                              u"」?\n其中的窗口会关闭, 该区的布局、图表绑定与图表设置文件一并删除, 不可恢复。";
+  const std::string key = ws->key;
+  if (mainFrameServices().confirm(hwnd(), u"关闭工作区", text, true)) closeWorkspace(key);
+}
+
+void CMainFrame::closeWorkspace(const std::string& key) {
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* ws = list.findByKey(key);
+  if (ws == nullptr || list.workspaces().size() < 2) return;
+  if (list.current == ws) {
+    QKWorkspace* next = nullptr;
+    for (const auto& other : list.workspaces())
+      if (other.get() != ws && !workspaceFloats(*other)) {
+        next = other.get();
+        break;
+      }
+    if (next != nullptr) {
+      selectWorkspace(workspaceIndexOf(next));
+    } else {
+      ws->setVisible(false);
+      list.current = nullptr;
+    }
+    if (list.current == ws) return;
+  }
+  ws->beingDeleted = true;
+  ws->manager.destroyAllPanes();
+  list.removeWorkspace(ws);
+  mainFrameServices().deleteWorkspaceFiles(key);
+  mainFrameServices().saveWorkspaceCatalog();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::moveWorkspaceTo(int from, int insertIndex) {
+  auto& list = QKWorkspaceList::instance();
+  const int count = static_cast<int>(list.workspaces().size());
+  if (from < 0 || from >= count || insertIndex < 0 || insertIndex > count) return;
+  const int target = from < insertIndex ? insertIndex - 1 : insertIndex;
+  if (target == from) return;
+  list.reorderWorkspaces(from, target);
+  mainFrameServices().saveWorkspaceCatalog();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::moveWorkspaceBy(int index, int delta) {
+  auto& list = QKWorkspaceList::instance();
+  const int count = static_cast<int>(list.workspaces().size());
+  const int target = index + delta;
+  if (index < 0 || index >= count || target < 0 || target >= count || target == index) return;
+  list.reorderWorkspaces(index, target);
+  mainFrameServices().saveWorkspaceCatalog();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::showWorkspaceTabMenu(int index, POINT client) {
+  QKWorkspace* ws = workspaceAt(index);
+  if (ws == nullptr) return;
+  const int count = static_cast<int>(QKWorkspaceList::instance().workspaces().size());
+  POINT at = client;
+  for (const TabRect& t : tabBar_.visibleTabs())
+    if (t.index == index) at = POINT{t.tab.left, t.tab.bottom};
+  pui::ClientToScreen(hwnd(), &at);
+  pui::HMENU menu = pui::CreatePopupMenu();
+  pui::AppendMenuW(menu, pui::MF_STRING, 1, u"重命名");
+  pui::AppendMenuW(menu, pui::MF_STRING, 2, u"克隆");
+  pui::AppendMenuW(menu, count < 2 ? pui::MF_GRAYED : pui::MF_STRING, 3, u"关闭");
+  // FIXME: "浮出为独立窗口" / "收回主窗口" join this menu once workspaces can float.
+  pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
+  pui::AppendMenuW(menu, index == 0 ? pui::MF_GRAYED : pui::MF_STRING, 4, u"左移");
+  pui::AppendMenuW(menu, index == count - 1 ? pui::MF_GRAYED : pui::MF_STRING, 5, u"右移");
+  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, at.x, at.y, hwnd());
+  pui::DestroyMenu(menu);
+  switch (chosen) {
+    case 1: tabBar_.beginRename(hwnd(), index, ws->title); break;
+    case 2: cloneWorkspace(index); break;
+    case 3: confirmCloseWorkspace(index); break;
+    case 4: moveWorkspaceBy(index, -1); break;
+    case 5: moveWorkspaceBy(index, +1); break;
+    default: break;
+  }
+}
+
+void CMainFrame::showWorkspaceListMenu(POINT client) {
+  const auto& list = QKWorkspaceList::instance();
+  pui::HMENU menu = pui::CreatePopupMenu();
+  for (std::size_t i = 0; i < list.workspaces().size(); ++i) {
+    const auto& ws = *list.workspaces()[i];
+    if (workspaceFloats(ws)) continue;
+    pui::AppendMenuW(menu, list.current == &ws ? pui::MF_CHECKED : pui::MF_STRING, 100 + i, ws.title.c_str());
+  }
+  POINT at = client;
+  pui::ClientToScreen(hwnd(), &at);
+  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, at.x, at.y, hwnd());
+  pui::DestroyMenu(menu);
+  if (chosen >= 100) selectWorkspace(static_cast<int>(chosen) - 100);
+}

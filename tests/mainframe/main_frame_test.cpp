@@ -1,0 +1,241 @@
+// The main frame driven offscreen through the window layer: its caption row and tabs, the workspace
+// operations by mouse and by menu, the quick toolbar and the commands that open panes.
+
+#include "frame_fixture.h"
+
+#include <fstream>
+
+#include "gfx_test_support.h"
+#include "mainframe/frame_metrics.h"
+#include "platform/ui/application.h"
+#include "platform/ui/menu.h"
+#include "ui/docking/workspace_layout_file.h"
+
+namespace kestrune_frame_test {
+
+class MainFrame : public FrameTest {};
+
+TEST_F(MainFrame, ShowsItsCaptionItemsTitleAndTheFirstWorkspace) {
+  CMainFrame& f = makeFrame();
+  std::vector<int> ids;
+  std::vector<std::u16string> texts;
+  for (const CaptionItem& i : f.captionBar().items()) {
+    ids.push_back(i.id);
+    texts.push_back(i.text);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{1, 14, 17, 18, 15}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"系统", u"交易", u"期权", u"帮助", u""}));
+  // Buttons follow each other from x = 10; the glyph sits at the right end.
+  const auto& items = f.captionBar().items();
+  EXPECT_EQ(items[0].rect.left, 10);
+  EXPECT_EQ(items[1].rect.left, items[0].rect.right);
+  EXPECT_EQ(items[3].rect.left, items[2].rect.right);
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  EXPECT_EQ(items[4].rect.right, client.right);
+  EXPECT_EQ(GetWindowText(f.hwnd()), u"tamsilk 单机 正式版 v1.8000");
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区1"}));
+  ASSERT_EQ(f.tabBar().visibleTabs().size(), 1u);
+  // The docking area lies between the caption and status rows.
+  RECT area;
+  GetWindowRect(QKWorkspaceList::instance().current->manager.hwnd(), &area);
+  POINT origin{0, 0};
+  ClientToScreen(f.hwnd(), &origin);
+  EXPECT_EQ(area.top - origin.y, frameBarHeight());
+  EXPECT_EQ(area.bottom - area.top, client.bottom - 2 * frameBarHeight());
+  // One workspace: no close box, a click on its place hits the tab.
+  EXPECT_EQ(f.tabBar().hitTest(centre(tab(0).closeBox)).kind, WorkspaceTabHit::Tab);
+}
+
+TEST_F(MainFrame, AddsRenamesAndClosesWorkspacesWithTheMouse) {
+  CMainFrame& f = makeFrame();
+  uit::Click(1, screen(centre(f.tabBar().addButtonRect())));
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区1", u"工作区2"}));
+  EXPECT_EQ(currentIndex(), 1);
+  const std::string newKey = QKWorkspaceList::instance().current->key;
+  EXPECT_TRUE(std::filesystem::exists(layoutFilePath(root_, newKey)));
+  repaint();
+
+  // Double click starts the rename; Enter commits the trimmed text.
+  uit::DoubleClick(1, screen(centre(tab(0).tab)));
+  ASSERT_TRUE(f.tabBar().renaming());
+  SetWindowTextW(f.tabBar().editorWindow(), u"  Charts\t");
+  EXPECT_EQ(GetWindowText(f.tabBar().editorWindow()), u"  Charts ");  // the tab became a space
+  uit::KeyPress(VK_RETURN);
+  EXPECT_FALSE(f.tabBar().renaming());
+  EXPECT_EQ(titles()[0], u"Charts");
+  repaint();
+
+  // A title another workspace has (in another case) is refused with its reason.
+  f.tabBar().beginRename(f.hwnd(), 1, titles()[1]);
+  SetWindowTextW(f.tabBar().editorWindow(), u"CHARTS");
+  uit::KeyPress(VK_RETURN);
+  EXPECT_EQ(titles()[1], u"工作区2");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], u"工作区|已有同名工作区");
+  // Escape ends the edit without a call.
+  f.tabBar().beginRename(f.hwnd(), 1, titles()[1]);
+  SetWindowTextW(f.tabBar().editorWindow(), u"Other");
+  uit::KeyPress(VK_ESCAPE);
+  EXPECT_FALSE(f.tabBar().renaming());
+  EXPECT_EQ(titles()[1], u"工作区2");
+  EXPECT_EQ(questions.size(), 1u);
+  repaint();
+
+  // The close box asks first; declining keeps the workspace, confirming removes it and its files.
+  confirmAnswer = false;
+  uit::Click(1, screen(centre(tab(1).closeBox)));
+  EXPECT_EQ(titles().size(), 2u);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[1].rfind(u"关闭工作区|确定关闭工作区「工作区2」?\n", 0), 0u);
+  confirmAnswer = true;
+  repaint();
+  uit::Click(1, screen(centre(tab(1).closeBox)));
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"Charts"}));
+  EXPECT_EQ(currentIndex(), 0);
+  EXPECT_FALSE(std::filesystem::exists(layoutFilePath(root_, newKey)));
+}
+
+TEST_F(MainFrame, PressingTheCurrentTabAndReleasingStartsTheRename) {
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  repaint();
+  // Pressing another tab only switches.
+  uit::Click(1, screen(centre(tab(0).tab)));
+  EXPECT_EQ(currentIndex(), 0);
+  EXPECT_FALSE(f.tabBar().renaming());
+  repaint();
+  uit::Click(1, screen(centre(tab(0).tab)));
+  EXPECT_TRUE(f.tabBar().renaming());
+  EXPECT_EQ(f.tabBar().editingIndex(), 0);
+  EXPECT_EQ(GetDlgCtrlID(f.tabBar().editorWindow()), kRenameEditorId);
+}
+
+TEST_F(MainFrame, DraggingATabReordersTheWorkspaces) {
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  f.addWorkspace();
+  repaint();
+  ASSERT_EQ(f.tabBar().visibleTabs().size(), 3u);
+  const RECT last = tab(2).tab;
+  uit::MouseDown(1, screen(centre(tab(0).tab)));
+  uit::MouseMove(screen(POINT{centre(tab(0).tab).x + 20, 20}));
+  uit::MouseMove(screen(POINT{(last.left + last.right) / 2, 20}));  // exactly the midpoint: after that tab
+  EXPECT_EQ(f.tabBar().insertionIndex, 3);
+  uit::MouseUp(1, screen(POINT{(last.left + last.right) / 2, 20}));
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区2", u"工作区3", u"工作区1"}));
+  EXPECT_EQ(f.tabBar().insertionIndex, -1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The index rules of a move.
+  f.moveWorkspaceTo(0, 2);  // from 0 to insertion index 2 lands at 1
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区3", u"工作区2", u"工作区1"}));
+  f.moveWorkspaceTo(1, 1);
+  f.moveWorkspaceTo(1, 2);
+  f.moveWorkspaceTo(0, 4);
+  f.moveWorkspaceBy(0, -1);
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区3", u"工作区2", u"工作区1"}));
+}
+
+TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
+  CMainFrame& f = makeFrame();
+  std::vector<MenuItemInfo> shown;
+  SetMenuTestResponder([&](HMENU m) -> UINT {
+    shown.clear();
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      MenuItemInfo info;
+      GetMenuItem(m, i, &info);
+      shown.push_back(info);
+    }
+    return 2;  // "克隆"
+  });
+  uit::Click(2, screen(centre(tab(0).tab)));
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, u"重命名");
+  EXPECT_TRUE(shown[2].flags & MF_GRAYED);  // "关闭" with a single workspace
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区1", u"工作区1-副本"}));
+  EXPECT_EQ(currentIndex(), 1);
+  while (titles().size() < 16) f.addWorkspace();
+  EXPECT_EQ(titles().size(), 16u);
+  questions.clear();
+  f.addWorkspace();
+  f.cloneWorkspace(0);
+  EXPECT_EQ(titles().size(), 16u);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], u"工作区|工作区最多 16 个，请关闭不需要的工作区后再新增。");
+  EXPECT_EQ(questions[1], questions[0]);
+}
+
+TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
+  CMainFrame& f = makeFrame();
+  UINT choice = 10892;  // "信息量监控", type 57
+  SetMenuTestResponder([&](HMENU) { return choice; });
+  uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  QKDockingPane* pane = nullptr;
+  for (QKDockingPane* p : livePanes())
+    if (p->paneType() == 57) pane = p;
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->title(), u"信息量监控");
+  EXPECT_EQ(QKWorkspaceList::instance().findPaneWorkspace(pane), QKWorkspaceList::instance().current);
+  // Again: the same pane is activated, no second one.
+  f.executeCommand(10892);
+  int count57 = 0;
+  for (QKDockingPane* p : livePanes()) count57 += p->paneType() == 57;
+  EXPECT_EQ(count57, 1);
+  // A type whose pane is not built: nothing is made and the registry says so.
+  TraceSink sink;
+  platform::os::DebugSink* old = platform::os::installDebugSink(&sink);
+  const std::size_t before = livePanes().size();
+  choice = 10897;  // "跟单偏离监控", type 70
+  uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  platform::os::installDebugSink(old);
+  EXPECT_EQ(livePanes().size(), before);
+  EXPECT_NE(sink.text.find("pane type 70 (CDockingFollowDeviationWnd) is not built yet"), std::string::npos) << sink.text;
+  // Command 3 (a chart) always makes a new pane.
+  auto charts = [] {
+    int n = 0;
+    for (QKDockingPane* p : livePanes()) n += p->paneType() == 12;
+    return n;
+  };
+  const int chartsBefore = charts();
+  f.executeCommand(3);
+  f.executeCommand(3);
+  EXPECT_EQ(charts(), chartsBefore + 2);
+}
+
+TEST_F(MainFrame, TheQuickToolbarRepeatsMenuCommandsFromItsFile) {
+  CMainFrame& f = makeFrame("10892\n0\n-5\n99999\nabc\n6\n");
+  std::vector<int> ids;
+  for (const CaptionItem& i : f.captionBar().items()) ids.push_back(i.id);
+  // Unknown, zero, negative and unreadable lines make no button; "帮助" follows the buttons.
+  EXPECT_EQ(ids, (std::vector<int>{1, 14, 17, 10892, 6, 18, 15}));
+  EXPECT_EQ(f.captionBar().find(10892)->text, u"信息量监控");
+  EXPECT_EQ(f.captionBar().find(10892)->rect.left, f.captionBar().find(kOptionsMenuItem)->rect.right);
+  uit::Click(1, screen(centre(f.captionBar().find(10892)->rect)));
+  int count57 = 0;
+  for (QKDockingPane* p : livePanes()) count57 += p->paneType() == 57;
+  EXPECT_EQ(count57, 1);
+}
+
+TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  f.addWorkspace();
+  f.renameWorkspace(1, u"图表");
+  f.selectWorkspace(1);
+  uit::MouseMove(screen(POINT{500, 300}));  // no hover colour in the caption row
+  repaint();
+  PumpFor(5);
+  // The status row carries the clock: the picture stops above it.
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  POINT tl{0, 0};
+  ClientToScreen(f.hwnd(), &tl);
+  const std::string path = uit::OutputPath("main_frame_actual.png");
+  ASSERT_TRUE(SaveDesktopPng(path.c_str(), RECT{tl.x, tl.y, tl.x + client.right, tl.y + client.bottom - frameBarHeight()}));
+  auto shot = platform::gfx::Image::loadPng(path);
+  ASSERT_TRUE(shot.has_value());
+  expectMatchesReference(*shot, "main_frame_three_workspaces", 40, 400);
+  std::filesystem::remove(path);
+}
+
+}  // namespace kestrune_frame_test
