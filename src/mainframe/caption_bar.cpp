@@ -14,12 +14,6 @@ namespace gfx = platform::gfx;
 using pui::POINT;
 using pui::RECT;
 
-namespace {
-
-bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-}  // namespace
-
 int captionButtonWidth(const std::u16string& text) {
   const float s = frameUiScale();
   auto dc = gfx::DC::CreateMeasuringDC(96);
@@ -80,7 +74,7 @@ void CaptionBar::rescale(float f) {
 int CaptionBar::itemAt(POINT client) const {
   const POINT p{client.x - origin.x, client.y - origin.y};
   for (const CaptionItem& i : items_)
-    if (i.visible && contains(i.rect, p)) return i.id;
+    if (i.visible && rectContains(i.rect, p)) return i.id;
   return 0;
 }
 
@@ -103,7 +97,7 @@ void CaptionBar::paint(pui::HDC hdc, POINT cursor) const {
   for (const CaptionItem& i : items_) {
     if (!i.visible) continue;
     const RECT r{i.rect.left + origin.x, i.rect.top + origin.y, i.rect.right + origin.x, i.rect.bottom + origin.y};
-    const bool hot = contains(i.rect, p);
+    const bool hot = rectContains(i.rect, p);
     const pui::COLORREF colour = hot ? i.hotColor : i.normalColor;
     if (i.glyph) {
       // The settings glyph: three short bars.

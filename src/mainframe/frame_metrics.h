@@ -6,9 +6,15 @@
 #include <cmath>
 
 #include "platform/gfx/gdi_objects.h"
+#include "platform/ui/types.h"
 
 // round(length × scale), the frame's way of scaling its 96-DPI lengths.
 inline int scaledLength(float length, float scale) { return static_cast<int>(std::lround(length * scale)); }
+
+// Whether the point lies in the rectangle (right and bottom edges excluded).
+inline bool rectContains(const platform::ui::RECT& r, platform::ui::POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 float frameUiScale();
 // Height of the caption row and of the status row.

@@ -56,7 +56,6 @@ namespace {
 CMainFrame* g_frame = nullptr;
 constexpr UINT kContextMenuMessage = 0x007B;
 
-bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 std::string defaultWorkspaceKey() {
   const long long now = static_cast<long long>(std::time(nullptr));
@@ -396,13 +395,13 @@ void CMainFrame::onLButtonDown(POINT p) {
     default:
       break;
   }
-  if (contains(soundRect_, p)) {
+  if (rectContains(soundRect_, p)) {
     appSettings().playSoundWhenTrade = appSettings().playSoundWhenTrade != 0 ? 0 : 1;
     saveConfigJson();
     pui::InvalidateRect(hwnd(), nullptr, false);
     return;
   }
-  if (contains(tradeLampRect_, p) || contains(mdLampRect_, p)) {
+  if (rectContains(tradeLampRect_, p) || rectContains(mdLampRect_, p)) {
     openMultiAccountManagementPane();
     return;
   }
@@ -422,7 +421,7 @@ void CMainFrame::onMouseMove(POINT p) {
     if (!tracker_) tracker_ = std::make_unique<CWorkspaceDragTracker>();
     tracker_->ensureCreated(hwnd());
   }
-  if (contains(tabBar_.stripRect(), p)) {
+  if (rectContains(tabBar_.stripRect(), p)) {
     if (tracker_) tracker_->hide();
     tabBar_.insertionIndex = tabBar_.insertionIndexAt(p.x);
   } else {
@@ -448,7 +447,7 @@ void CMainFrame::onLButtonUp(POINT p) {
   draggedTab_ = -1;  // cleared first: releasing the capture below must not cancel anything
   cancelTabDrag();
   if (started) {
-    if (contains(tabBar_.stripRect(), p)) moveWorkspaceTo(dragged, tabBar_.insertionIndexAt(p.x));
+    if (rectContains(tabBar_.stripRect(), p)) moveWorkspaceTo(dragged, tabBar_.insertionIndexAt(p.x));
     // FIXME: a tab dropped outside the strip floats its workspace once workspaces can float; until then
     // it stays where it was.
   } else if (pressedOnCurrent_) {

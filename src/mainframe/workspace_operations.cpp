@@ -30,13 +30,9 @@ QKWorkspace* workspaceAt(int index) {
   return index >= 0 && index < static_cast<int>(list.size()) ? list[index].get() : nullptr;
 }
 
-std::u16string decimal(int n) {
-  std::u16string out;
-  for (char c : std::to_string(n)) out.push_back(static_cast<char16_t>(c));
-  return out;
-}
 
-const std::u16string kLimitText = u"工作区最多 " + decimal(kMaxWorkspaces) + u" 个，请关闭不需要的工作区后再新增。";
+static_assert(kMaxWorkspaces == 16);
+constexpr const char16_t* kLimitText = u"工作区最多 16 个，请关闭不需要的工作区后再新增。";
 
 }  // namespace
 

@@ -25,7 +25,6 @@ using ui::docking::QKWorkspaceList;
 
 namespace {
 
-bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 int textWidth(gfx::DC& dc, const std::string& gbk) {
@@ -142,7 +141,7 @@ void WorkspaceTabBar::paint(pui::HDC hdc, pui::HWND frame, const RECT& strip, PO
   dc.SetBkMode(gfx::TRANSPARENT);
   for (const TabRect& t : layout_.tabs) {
     const bool current = list.current == list.workspaces()[t.index].get();
-    const bool hot = contains(t.tab, cursor);
+    const bool hot = rectContains(t.tab, cursor);
     const pui::COLORREF fill = current ? theme.tabActiveBackground : hot ? theme.buttonHover : theme.captionBackground;
     // Only the top corners are rounded: the rounded shape runs past the clipped bottom edge.
     const int level = dc.SaveDC();
@@ -162,7 +161,7 @@ void WorkspaceTabBar::paint(pui::HDC hdc, pui::HWND frame, const RECT& strip, PO
                 static_cast<int>(shown.size()));
 
     if (closable && (current || hot)) {
-      if (contains(t.closeBox, cursor))
+      if (rectContains(t.closeBox, cursor))
         fillRect(dc, RECT{t.closeBox.left - 2, t.closeBox.top - 2, t.closeBox.right + 2, t.closeBox.bottom + 2},
                  theme.buttonHover);
       const int in = scaledLength(3, s);
@@ -177,7 +176,7 @@ void WorkspaceTabBar::paint(pui::HDC hdc, pui::HWND frame, const RECT& strip, PO
   }
   if (!emptyRect(layout_.listButton)) {
     const RECT& b = layout_.listButton;
-    if (contains(b, cursor)) fillRect(dc, b, theme.buttonHover);
+    if (rectContains(b, cursor)) fillRect(dc, b, theme.buttonHover);
     dc.SetTextColor(theme.tabInactiveText);
     const int tw = textWidth(dc, ">>");
     dc.TextOutA(b.left + (b.right - b.left - tw) / 2, b.top + (b.bottom - b.top - th) / 2, ">>", 2);
@@ -207,7 +206,7 @@ void WorkspaceTabBar::paint(pui::HDC hdc, pui::HWND frame, const RECT& strip, PO
   }
   if (!emptyRect(layout_.addButton)) {
     const RECT& b = layout_.addButton;
-    if (contains(b, cursor)) fillRect(dc, b, theme.buttonHover);
+    if (rectContains(b, cursor)) fillRect(dc, b, theme.buttonHover);
     const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2, arm = scaledLength(5, s);
     const gfx::HGDIOBJ pen = dc.SelectObject(ui::docking::getThemePen(std::max(1, scaledLength(1, s)), theme.buttonGlyph));
     dc.MoveToEx(cx - arm, cy, nullptr);
@@ -222,12 +221,12 @@ void WorkspaceTabBar::paint(pui::HDC hdc, pui::HWND frame, const RECT& strip, PO
 WorkspaceTabHit WorkspaceTabBar::hitTest(POINT p) const {
   const bool closable = QKWorkspaceList::instance().workspaces().size() >= 2;
   for (const TabRect& t : layout_.tabs) {
-    if (!contains(t.tab, p)) continue;
-    if (closable && contains(t.closeBox, p)) return {WorkspaceTabHit::CloseBox, t.index};
+    if (!rectContains(t.tab, p)) continue;
+    if (closable && rectContains(t.closeBox, p)) return {WorkspaceTabHit::CloseBox, t.index};
     return {WorkspaceTabHit::Tab, t.index};
   }
-  if (!emptyRect(layout_.addButton) && contains(layout_.addButton, p)) return {WorkspaceTabHit::AddButton, -1};
-  if (!emptyRect(layout_.listButton) && contains(layout_.listButton, p)) return {WorkspaceTabHit::ListButton, -1};
+  if (!emptyRect(layout_.addButton) && rectContains(layout_.addButton, p)) return {WorkspaceTabHit::AddButton, -1};
+  if (!emptyRect(layout_.listButton) && rectContains(layout_.listButton, p)) return {WorkspaceTabHit::ListButton, -1};
   return {};
 }
 
