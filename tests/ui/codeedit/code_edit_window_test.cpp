@@ -4,6 +4,7 @@
 #include "code_edit_fixture.h"
 
 #include "platform/ui/messages.h"
+#include "platform/ui/monitors.h"
 #include "ui/docking/theme_manager.h"
 
 namespace kestrune_codeedit_test {
@@ -83,6 +84,39 @@ TEST_F(CodeEditTest, FontsComeFromTheOwnerOrTheTheme) {
   ASSERT_TRUE(GetCaretPos(&caret));
   EXPECT_EQ(caret.y, edit_->pointFromPosition({1, 1}).y);
   EXPECT_EQ(caret.x, edit_->pointFromPosition({1, 1}).x);
+}
+
+TEST_F(CodeEditTest, OnAScreenOfAnotherDpiTheFontAndLengthsScale) {
+  setText(std::u16string(80, u'w'));
+  ASSERT_TRUE(SetWindowPos(frame_->hwnd(), nullptr, 1400, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(uit::PumpUntil([&] { return GetDpiForWindow(edit_->hwnd()) == 144u; }));
+  gfx::LOGFONTW lf;
+  ASSERT_TRUE(gfx::GetObjectLogFont(edit_->font(), &lf));
+  EXPECT_EQ(lf.lfHeight, -20);  // -13 at 96 DPI, rounded away from zero
+  RECT client;
+  GetClientRect(edit_->hwnd(), &client);
+  EXPECT_EQ(edit_->textView().bottom, client.bottom - 24);  // the bar is 16 px at 96 DPI
+  EXPECT_EQ(edit_->textArea().left, edit_->textView().left + 6);
+  SetWindowPos(frame_->hwnd(), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(uit::PumpUntil([&] { return GetDpiForWindow(edit_->hwnd()) == 96u; }));
+  ASSERT_TRUE(gfx::GetObjectLogFont(edit_->font(), &lf));
+  EXPECT_EQ(lf.lfHeight, -13);
+}
+
+TEST_F(CodeEditTest, AThemeChangeRecreatesTheThemeFont) {
+  SendMessage(edit_->hwnd(), WM_SETFONT, 0, 0);
+  ui::docking::QKThemeManager& themes = ui::docking::QKThemeManager::instance();
+  const std::u16string name = themes.currentThemeName();
+  const ui::docking::ThemePalette saved = themes.current();
+  ui::docking::ThemePalette bigger = saved;
+  bigger.gdiFontSize = saved.gdiFontSize + 4;
+  themes.registerTheme(name.c_str(), bigger);
+  const bool followed = uit::PumpUntil([&] { return edit_->font() == ui::docking::getThemeFont(edit_->hwnd()); });
+  const int height = edit_->lineHeight();
+  themes.registerTheme(name.c_str(), saved);
+  ASSERT_TRUE(uit::PumpUntil([&] { return edit_->font() == ui::docking::getThemeFont(edit_->hwnd()); }));
+  EXPECT_TRUE(followed);
+  EXPECT_GT(height, edit_->lineHeight());
 }
 
 TEST_F(CodeEditTest, InputMethodCompositionsShowInlineAndCommitAsOneStep) {
