@@ -27,6 +27,7 @@
 #include "backend/account_worker_services.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "strategy/strategy_engine.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_dispatcher.h"
 #include "contract/frontend_account_list.h"
@@ -255,6 +256,7 @@ bool KestruneApp::runStartup() {
   workerServices.startPaperReplay = &startPaperReplay;
   installAccountWorkerServices(workerServices);
   installCtpAccountWorkerFactory();
+  installStrategyEngine();
   bootstrap(root + "/db/tamsilk.db");
 
   // The loopback transports.

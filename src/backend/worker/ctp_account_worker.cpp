@@ -100,6 +100,17 @@ CTPAccountWorker::~CTPAccountWorker() {
 
 void CTPAccountWorker::setEngineHooks(WorkerEngineHooks* hooks) noexcept { hooks_ = hooks ? hooks : &defaultHooks_; }
 
+void CTPAccountWorker::adoptEngineHooks(std::unique_ptr<WorkerEngineHooks> hooks) noexcept {
+  ownedHooks_ = std::move(hooks);
+  setEngineHooks(ownedHooks_.get());
+}
+
+namespace {
+std::atomic<WorkerEngineFactory> g_engineFactory{nullptr};
+}  // namespace
+
+void setWorkerEngineFactory(WorkerEngineFactory factory) noexcept { g_engineFactory.store(factory); }
+
 int64_t CTPAccountWorker::wallSeconds() const noexcept {
   if (clock_ != nullptr) return clock_();
   return workerWallNowMs() / 1000;
@@ -235,7 +246,9 @@ void installCtpAccountWorkerFactory() {
   AccountWorkerServices services = accountWorkerServices();
   services.createWorker = [](CTPAccount& account, ProgramDatabase* db) -> ManagedAccountWorker* {
     // Without a database of its own the worker uses the back end's, as the node commands do.
-    return new CTPAccountWorker(&account, db != nullptr ? db : &nodeCommandDatabase());
+    auto* worker = new CTPAccountWorker(&account, db != nullptr ? db : &nodeCommandDatabase());
+    if (WorkerEngineFactory engine = g_engineFactory.load()) worker->adoptEngineHooks(engine(*worker));
+    return worker;
   };
   installAccountWorkerServices(std::move(services));
   installHistoryAnswers();

@@ -82,7 +82,22 @@ class WorkerEngineHooks {
   virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
     (void)worker; (void)command;
   }
+  // A tick of a contract (its tick-map slot), after the ledger's price update.
+  virtual void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) {
+    (void)worker; (void)tick; (void)tickSlot;
+  }
+  // An order report of a strategy's leg order, after the worker booked it.
+  virtual void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) {
+    (void)worker; (void)leg; (void)order;
+  }
+  // The strategy part of the periodic work (local wall-clock epoch seconds).
+  virtual void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) { (void)worker; (void)nowSeconds; }
 };
+
+// Builds the engine hooks of a new worker (installed by the layer that runs the strategy engine);
+// the worker owns what it returns. Null uninstalls.
+using WorkerEngineFactory = std::unique_ptr<WorkerEngineHooks> (*)(CTPAccountWorker& worker);
+void setWorkerEngineFactory(WorkerEngineFactory factory) noexcept;
 
 // Periodic stage numbers (the sub-stage byte while the periodic work runs).
 enum WorkerPeriodicStage : uint8_t {
@@ -221,6 +236,13 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool fullySubscribed(int64_t strategyId) const { return fullSnapshotSubscriptions_.count(strategyId) != 0; }
   bool liteStrategyUpdates() const noexcept { return liteStrategyUpdates_; }
   void setEngineHooks(WorkerEngineHooks* hooks) noexcept;
+  // Takes the hooks over (they live as long as the worker) and installs them.
+  void adoptEngineHooks(std::unique_ptr<WorkerEngineHooks> hooks) noexcept;
+  WorkerEngineHooks* engineHooks() const noexcept { return hooks_; }
+  void setLastErrorText(std::string text) { lastErrorText_ = std::move(text); }
+  int64_t nowWallSeconds() const noexcept { return wallSeconds(); }
+  TickMap* tickMap() const noexcept { return tickMap_; }
+  ProgramDatabase* database() const noexcept { return database_; }
 
   WorkerObjectPool<StrategyBatchOrder>& batchPool() noexcept { return *batchPool_; }
   WorkerObjectPool<StrategyBatchLegOrder>& legOrderPool() noexcept { return *legOrderPool_; }
@@ -335,6 +357,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unordered_map<std::string, void*> combActionOwners_;
   WorkerEngineHooks defaultHooks_;
   WorkerEngineHooks* hooks_ = &defaultHooks_;
+  std::unique_ptr<WorkerEngineHooks> ownedHooks_;
   OrderStateMachines machines_;
   WorkerScanStatistics scan_;
   MessageVolumeBook messageVolume_;

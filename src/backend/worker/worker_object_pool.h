@@ -112,6 +112,13 @@ class WorkerObjectPool {
     return release(object);
   }
 
+  // Takes the id out of the index and leaves the object in use (it is released later).
+  bool forget(int64_t id) noexcept {
+    if (find(id) == nullptr) return false;
+    indexRemove(id);
+    return true;
+  }
+
   void clear() noexcept {
     std::memset(static_cast<void*>(cells_), 0, sizeof(Cell) * cellCount_);
     entries_ = 0;

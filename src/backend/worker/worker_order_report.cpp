@@ -105,6 +105,7 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
       if (batch->triggerLine != nullptr) emitTriggerLineSnapshot(*this, *batch->triggerLine);
       emitStrategySnapshotDroppable(*this, *batch->pStrategy, false);
     }
+    if (mapped) hooks_->onLegOrderReport(*this, *leg, order);
   } else if (slot != nullptr && slot->triggerLine != nullptr) {
     StrategyTriggerLine& tl = *slot->triggerLine;
     if (order.status == order_status::Accepted || order.status == order_status::Cancelled ||

@@ -33,7 +33,6 @@ ContractTradeInfo* CTPAccountWorker::findContractTradeInfo(const char* code) {
 }
 
 void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
-  (void)contractIndex;
   if (stopRequested_.load(std::memory_order_acquire)) return;
   if (ContractTradeInfo* info = findContractTradeInfo(tick.instrumentId)) {
     ++info->routedTickCount;
@@ -42,6 +41,7 @@ void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
       account_->ledger()->updateContractMargin(*info, tick.lastPrice);
   }
   // The per-tick step of the strategies routed to the contract belongs to the strategy engine.
+  hooks_->onTick(*this, tick, contractIndex);
   const int64_t passMs = lastPassNs() / 1'000'000;
   if (account_ != nullptr && passMs - fundsRefreshMs_ >= 100) {
     fundsRefreshMs_ = passMs;
@@ -195,6 +195,11 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   const int32_t comb = combRequeryState_.load(std::memory_order_acquire);
   if (comb == 2 || comb == 3) combRequeryState_.store(0, std::memory_order_release);
   recordSubstage(kStageOther2, static_cast<uint64_t>(workerSteadyNowNs() - t1));
+
+  const int64_t t2 = workerSteadyNowNs();
+  setSubstage(kStageStrategyScan);
+  hooks_->onPeriodic(*this, wallSeconds());
+  recordSubstage(kStageStrategyScan, static_cast<uint64_t>(workerSteadyNowNs() - t2));
   setSubstage(0);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The engine's bookkeeping inside the working areas of the pooled records (their inner layout is the
+// engine's own; none of it is stored or sent).
+
+#include <cstring>
+
+#include "shared/strategy_model/strategy_batch_order.h"
+
+// Batch: signed traded lots, commission, void time and last update time in its first working area.
+struct BatchWorking {
+  int32_t signedTraded;
+  int32_t pad;
+  double commission;
+  int64_t voidTime;
+  int64_t lastUpdate;
+};
+static_assert(sizeof(BatchWorking) <= sizeof(StrategyBatchOrder::reserved3_));
+
+inline BatchWorking& batchWorking(StrategyBatchOrder& batch) noexcept {
+  return *reinterpret_cast<BatchWorking*>(batch.reserved3_);
+}
+
+// The batch's voided mark (state word 3): the plan takes nothing more.
+inline bool batchVoided(const StrategyBatchOrder& batch) noexcept { return batch.reserved5_[0] == 3; }
+inline void setBatchVoided(StrategyBatchOrder& batch) noexcept { batch.reserved5_[0] = 3; }
+
+// Leg order: the rolled-back mark.
+inline unsigned char& legRolledBack(StrategyBatchLegOrder& leg) noexcept { return leg.working[200]; }
+
+// Strategy: the break-even mark of the trailing stop and the time it left the map without a final
+// close time (the pool recycling collects it by that time).
+inline bool strategyBreakEven(const FutureStrategy& s) noexcept { return s.reserved3_ != 0; }
+inline void setStrategyBreakEven(FutureStrategy& s, bool on) noexcept { s.reserved3_ = on ? 1 : 0; }
+inline void stampStrategyRemoval(FutureStrategy& s, int32_t now) noexcept {
+  if (s.final_close_time == 0 && s.reserved4_ == 0) s.reserved4_ = now;
+}
+inline int32_t strategyRemovalTime(const FutureStrategy& s) noexcept { return s.reserved4_; }
+
+// Leg-order kinds.
+inline constexpr int kLegKindOrdinary = 0;
+inline constexpr int kLegKindOneLeg = 1;
+inline constexpr int kLegKindRollback = 2;

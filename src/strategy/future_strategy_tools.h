@@ -1,0 +1,179 @@
+#pragma once
+// FutureStrategyTools: the strategy engine of one account worker. It holds no strategies of its own:
+// strategies, trigger lines, batches and leg orders live in the worker's fixed pools, whose id
+// indexes are the strategy, trigger-line and batch maps. On every tick of a routed contract it values
+// the strategies, moves their trailing stops, fires stops, increases and trigger lines as batch
+// orders; it places multi-leg orders leg by leg, books their fills and rolls back failed opening
+// batches; it places, moves and cancels resting trigger-line orders.
+//
+// One per worker, built with it; every operation runs on the worker's run-loop thread. Refusals leave
+// their reason (UTF-8) in the worker's lastErrorText.
+
+#include <cstdint>
+#include <string>
+
+#include "backend/worker/worker_scan_statistics.h"
+#include "strategy/market_data_routes.h"
+
+struct ContractTradeInfo;
+struct FutureStrategy;
+struct FutureStrategyLeg;
+struct QKTick;
+struct QKTradeData;
+struct StrategyBatchLegOrder;
+struct StrategyBatchOrder;
+struct StrategyTriggerLine;
+class CTPAccountWorker;
+
+// Exit counters of one kind of strategy scan (tick-driven or full), never reset.
+struct StrategyScanStats {
+  uint64_t entries = 0, exitNull = 0, exitNoLegs = 0, exitNotReady = 0, exitNoContract = 0, exitSession = 0,
+           mainEvaluation = 0;
+};
+
+// Exit counters of one kind of trigger-line scan, never reset.
+struct TriggerLineScanStats {
+  uint64_t scanned = 0, final = 0, resting = 0, noStrategy = 0, inactive = 0, locked = 0, notReady = 0, noContract = 0,
+           session = 0, touchTests = 0, touched = 0;
+};
+
+// A stage timer on the steady clock: count, total and maximum nanoseconds, runs of 10 us or more.
+struct EngineStageTimer {
+  uint64_t count = 0, totalNs = 0, maxNs = 0, slowRuns = 0;
+  void add(int64_t ns) noexcept;
+};
+
+class FutureStrategyTools {
+ public:
+  explicit FutureStrategyTools(CTPAccountWorker& worker);
+  FutureStrategyTools(const FutureStrategyTools&) = delete;
+  FutureStrategyTools& operator=(const FutureStrategyTools&) = delete;
+
+  CTPAccountWorker& worker() noexcept { return worker_; }
+  MarketDataRoutes& routes() noexcept { return routes_; }
+
+  // --- Strategies and trigger lines in the worker's pools.
+  FutureStrategy* newStrategy(int64_t id);
+  void adoptStrategyIntoPool(FutureStrategy*& strategy);
+  // One stored strategy with at most four legs, as a heap record the caller adopts; null when none.
+  FutureStrategy* loadStrategyFromDb(const char* userId, const char* accountId, int64_t strategyId);
+  int removeStrategy(int64_t strategyId, bool deleteFromDb);
+  int removeStrategiesOfAutoTrade(int64_t autotradeId);
+  StrategyTriggerLine* newTriggerLine(int64_t id);
+  FutureStrategy* findStrategy(int64_t id);
+  StrategyTriggerLine* findTriggerLine(int64_t id);
+  // Puts a pooled strategy into the map (when not there), runs the leg expiry test and routes it.
+  void registerStrategy(FutureStrategy& strategy);
+
+  // --- Routes, subscriptions and leg expiry (the worker's operations that need strategy objects).
+  void dispatchTickToStrategies(const QKTick& tick, int32_t tickSlot);
+  void periodicPass(int64_t nowSeconds);
+  void subscribeStrategyMarketData(const FutureStrategy& strategy);
+  void subscribeContract(const char* code, bool subscribe);
+  bool checkStrategyLegExpiry(FutureStrategy& strategy, int64_t now, bool startup, bool broadcast);
+  void checkAllStrategyLegExpiry(int64_t now, bool startup);
+
+  // --- Valuation and trailing stop.
+  void calculateStrategyInternalPrice(FutureStrategy& strategy, const ContractTradeInfo* info);
+  double computeStrategyPrice(const FutureStrategy& strategy, int side, double* legPrices, bool usePriceModes);
+  double estimateCloseCommission(FutureStrategy& strategy, int side);
+  double computeTrailStop(FutureStrategy& strategy, double tick);
+  int32_t earliestLegExpiry(FutureStrategy& strategy);
+
+  // --- Market-data step.
+  bool isStrategyMarketDataReady(const FutureStrategy& strategy);
+  void runMarketDataStep(int64_t now, const uint64_t* bitmap);
+  void onHandleMarketDataStrategy(int64_t now, FutureStrategy* strategy);
+  bool isPriceTouchStrategyIncreasePosition(FutureStrategy& strategy, const ContractTradeInfo* info, double price);
+
+  // --- Trigger lines.
+  void scanTriggerLines(int64_t now, const uint64_t* bitmap);
+  void evaluateTriggerLine(int64_t now, StrategyTriggerLine& line);
+  bool touchTest(FutureStrategy& strategy, StrategyTriggerLine& line, double tick, double* prices);
+  StrategyTriggerLine* createTriggerLine(FutureStrategy& strategy, int action, int lots);
+  int deleteTriggerLine(int64_t id);
+  int removeTriggerLinesOfStrategy(int64_t strategyId, bool deleteRows);
+  bool closeTriggerLine(StrategyTriggerLine& line, FutureStrategy* strategy, bool keepRestingOrders);
+  int closeActiveTriggerLinesOfStrategy(int64_t strategyId);
+  int closeTriggerLinesOfStrategy(FutureStrategy& strategy, int64_t now);
+  int closeExpiredOrphanTriggerLines(int64_t now);
+  int fireTriggerLine(StrategyTriggerLine& line);
+
+  // --- Order placement: the new batch id as text, empty when nothing was sent.
+  std::string placeStrategyOrder(FutureStrategy* strategy, StrategyTriggerLine* line, int side, int lots);
+  std::string openStrategyPosition(FutureStrategy& strategy, StrategyTriggerLine* line, int direction, int lots,
+                                   double price);
+  std::string closeStrategyPosition(FutureStrategy& strategy, StrategyTriggerLine* line, int lots, double price,
+                                    int priceMode);
+  std::string openLegPosition(FutureStrategy& strategy, StrategyTriggerLine* line, int64_t legId, int direction,
+                              int lots, double price);
+  std::string closeLegPosition(FutureStrategy& strategy, StrategyTriggerLine* line, int64_t legId, int direction,
+                               int lots, double price, int priceMode);
+  int addLegPlan(StrategyBatchOrder& batch, FutureStrategyLeg* leg, int direction, int lots);
+  int materializeNextPlan(StrategyBatchOrder& batch, bool sendNow);
+  StrategyBatchLegOrder* createLegOrder(StrategyBatchOrder& batch, FutureStrategyLeg* leg, int direction, int lots,
+                                        int action, double price, int priceMode, int kind, bool sendNow);
+  int capOrderVolume(ContractTradeInfo* contract, int cap, int lots);
+  // Prices and sends one leg order now (open, or close against the closable position).
+  int sendLegOrder(StrategyBatchLegOrder& leg);
+
+  // --- Fills, leg-order completion and rollback.
+  void onLegFill(StrategyBatchLegOrder& leg, const QKTradeData& trade, int closedToday, int closedEarlier);
+  void onLegOrderFinished(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg, const QKTradeData* trade);
+  void rollbackFailedBatch(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
+  void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade);
+  double computeCommission(const ContractTradeInfo& info, const QKTradeData& trade, double amount, int closedToday,
+                           int closedEarlier);
+  void applyLegTrade(FutureStrategy& strategy, FutureStrategyLeg& leg, const ContractTradeInfo& info,
+                     const QKTradeData& trade, double amount, double commission, double lastOpenPrice);
+  void applyStrategyFill(FutureStrategy& strategy, int signedLots);
+  void recomputePositionFromLegs(FutureStrategy& strategy, bool setRunning);
+
+  // --- Resting orders.
+  int addStrategyPositionGuadan(FutureStrategy& strategy, FutureStrategyLeg& leg, StrategyTriggerLine& line,
+                                int action, int offset, double price, int lots, bool useLineOffset);
+  int placeRestingOrder(FutureStrategy& strategy, FutureStrategyLeg* leg, StrategyTriggerLine& line, double price,
+                        int side, int offset, int lots);
+  int moveRestingLine(FutureStrategy* strategy, FutureStrategyLeg* leg, StrategyTriggerLine& line, double price);
+  int cancelTriggerLineOrders(FutureStrategy* strategy, StrategyTriggerLine& line);
+  int cancelRestingOrder(FutureStrategy* strategy, StrategyTriggerLine& line, const char* orderSysId);
+
+  // --- Notices and texts.
+  void setLastError(const std::string& text);
+  const std::string& lastError() const;
+  // A strategy notice to the front end: the summary (event 400, when there is a strategy) and the
+  // text as a log line of the kind's level ("error" 3, anything else 1).
+  void emitStrategyNotice(const FutureStrategy* strategy, const char* kind, const char* text);
+  void pushTriggerLineRemoved(const StrategyTriggerLine& line);
+
+  // Scan statistics.
+  StrategyScanStats tickScan, fullScan;
+  TriggerLineScanStats tickLineScan, fullLineScan;
+  EngineStageTimer stageTimers[5];      // combination, readiness, contract, session, evaluation
+  EngineStageTimer lineStageTimers[7];  // strategy, readiness, contract, session, touch, price, previous
+  // Test aid: the wall clock of "now" when the caller gives none (local epoch seconds).
+  int64_t now() const;
+
+ private:
+  bool inSession(const ContractTradeInfo* info, int64_t now) const;
+  StrategyBatchOrder* takeBatch(FutureStrategy& strategy, StrategyTriggerLine* line, int type, int direction,
+                                int offset, int priceMode, double price, int lots);
+  int preCheck(FutureStrategy& strategy, bool wholeStrategy, bool open, const char* what);
+  FutureStrategyLeg* checkLegOperation(FutureStrategy& strategy, int64_t legId, bool open);
+  void planInterleaved(StrategyBatchOrder& batch, FutureStrategy& strategy, int direction, const int* volumes);
+  std::string batchResult(StrategyBatchOrder* batch);
+
+  CTPAccountWorker& worker_;
+  MarketDataRoutes routes_;
+  StrategyScanStats* scanStats_ = &fullScan;
+  TriggerLineScanStats* lineStats_ = &fullLineScan;
+};
+
+struct SessionTimes;
+// The session times of a contract record.
+SessionTimes sessionTimesOfContract(const ContractTradeInfo& info);
+
+// Prices snap to the tick by rounding half away from zero (a tick of exactly 1.0 truncates).
+double snapToTick(double price, double tick) noexcept;
+// A price in whole ticks (half to even); llrint(price) when the tick is not above 0.
+long long priceInTicks(double price, double tick) noexcept;

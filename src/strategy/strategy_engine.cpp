@@ -1,0 +1,78 @@
+#include "strategy/strategy_engine.h"
+
+#include <cstring>
+
+#include "backend/worker/order_state_machines.h"
+#include "core/strategy_trigger_line.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/qk_trade_records.h"
+#include "strategy/engine_working.h"
+#include "strategy/strategy_commands.h"
+
+StrategyEngineHooks::StrategyEngineHooks(CTPAccountWorker& worker) : tools_(worker) {}
+
+void StrategyEngineHooks::sendNextPlannedLeg(StrategyBatchOrder& batch, int) { tools_.materializeNextPlan(batch, true); }
+
+void StrategyEngineHooks::onLegFill(CTPAccountWorker&, StrategyBatchLegOrder& leg, const QKTradeData& trade,
+                                    int closedToday, int closedYesterday) {
+  tools_.onLegFill(leg, trade, closedToday, closedYesterday);
+}
+
+void StrategyEngineHooks::rollbackFailedBatch(CTPAccountWorker&, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg) {
+  tools_.rollbackFailedBatch(batch, leg);
+}
+
+void StrategyEngineHooks::onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) {
+  tools_.onTriggerLineFill(line, trade);
+}
+
+bool StrategyEngineHooks::handleStrategyCommand(CTPAccountWorker&, const QKCommand& command, std::string& result,
+                                                std::string& body) {
+  return handleStrategyCommandRecord(tools_, command, result, body);
+}
+
+void StrategyEngineHooks::onTick(CTPAccountWorker&, const QKTick& tick, int32_t tickSlot) {
+  tools_.dispatchTickToStrategies(tick, tickSlot);
+}
+
+void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOrder& leg, const QKOrderData& order) {
+  StrategyBatchOrder* batch = leg.pBatchOrder;
+  StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
+  if (line == nullptr || (line->trigged_action != 3 && line->trigged_action != 4)) return;
+  if (line->restingOrderLink != batch) return;
+  if (order.OrderSysID[0] && order.status != order_status::Cancelled && order.status != order_status::PartCancelled)
+    std::snprintf(line->order_sys_id, sizeof line->order_sys_id, "%s", order.OrderSysID);
+  const bool ended = order.status == order_status::Cancelled || order.status == order_status::PartCancelled ||
+                     order.status == order_status::Rejected;
+  if (!ended) return;
+  setBatchLegInFlight(*batch, leg.slot, false);
+  line->order_sys_id[0] = '\0';
+  if (line->workingValue == 1) {
+    // The move of this line waited for the old order's end: the new order takes what is left.
+    line->workingValue = 0;
+    line->restingOrderLink = nullptr;
+    FutureStrategy* s = batch->pStrategy;
+    const int left = line->trigged_position - order.VolumeTraded;
+    if (s != nullptr && left > 0 && (line->status == 0 || line->status == 6)) {
+      const int saved = line->trigged_position;
+      line->trigged_position = left;
+      tools_.moveRestingLine(s, leg.leg, *line, line->y1);
+      line->trigged_position = saved;
+    }
+  } else if (line->status == 0 || line->status == 6) {
+    // Its order ended without a move: the line is done.
+    line->status = 4;
+  }
+}
+
+void StrategyEngineHooks::onPeriodic(CTPAccountWorker&, int64_t nowSeconds) { tools_.periodicPass(nowSeconds); }
+
+namespace {
+
+std::unique_ptr<WorkerEngineHooks> buildEngine(CTPAccountWorker& worker) {
+  return std::make_unique<StrategyEngineHooks>(worker);
+}
+
+}  // namespace
+
+void installStrategyEngine() { setWorkerEngineFactory(&buildEngine); }

@@ -1,0 +1,31 @@
+#pragma once
+// The strategy engine in an account worker: the worker's engine hooks backed by one
+// FutureStrategyTools, and the installation that gives every new worker of the login its engine.
+
+#include <memory>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "strategy/future_strategy_tools.h"
+
+class StrategyEngineHooks final : public WorkerEngineHooks {
+ public:
+  explicit StrategyEngineHooks(CTPAccountWorker& worker);
+  FutureStrategyTools& tools() noexcept { return tools_; }
+
+  void sendNextPlannedLeg(StrategyBatchOrder& batch, int flag) override;
+  void onLegFill(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKTradeData& trade, int closedToday,
+                 int closedYesterday) override;
+  void rollbackFailedBatch(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg) override;
+  void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) override;
+  bool handleStrategyCommand(CTPAccountWorker& worker, const QKCommand& command, std::string& result,
+                             std::string& body) override;
+  void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;
+  void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
+  void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) override;
+
+ private:
+  FutureStrategyTools tools_;
+};
+
+// Every worker the login builds from now on runs the strategy engine.
+void installStrategyEngine();

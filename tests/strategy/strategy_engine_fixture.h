@@ -1,0 +1,165 @@
+#pragma once
+// A worker of the simulated-CTP kind with its contract table, a recording trader and the strategy
+// engine, driven directly on the test thread (the run loop is not started).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/account_query_thread.h"
+#include "../backend/query_thread_fake_trader.h"
+#include "../backend/backend_test_dirs.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "broker/tick_map.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/wire_records.h"
+#include "strategy/future_strategy_tools.h"
+#include "strategy/strategy_engine.h"
+
+class RecordingTrader : public QueryFakeTrader {
+ public:
+  std::vector<QKOrderRequest> inserts;
+  std::vector<std::string> cancels;
+  int insertResult = 0;
+  int InsertOrder(const QKOrderRequest& r) override {
+    inserts.push_back(r);
+    return insertResult;
+  }
+  int CancelOrder(const char* sysId, const char*, const char*) override {
+    cancels.emplace_back(sysId);
+    return 0;
+  }
+};
+
+struct EngineFixture : ::testing::Test {
+  explicit EngineFixture(int exchangeType = 4) {
+    id = std::string("SE") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    id.resize(std::min<std::size_t>(id.size(), 30));
+    table = new FIX_STRING_OBJECT_POOL_MAP(64);
+    addContract("rb2410", "SHFE", 1.0, 10);
+    addContract("m2409", "DCE", 1.0, 10);
+    addContract("IF2406", "CFFEX", 0.2, 300);
+    storeAccountContractTable(id.c_str(), table);
+    account = std::make_unique<CTPAccount>();
+    copyFixedText(account->id, id.c_str());
+    copyFixedText(account->user_id, "u1");
+    account->exchange_type = exchangeType;
+    openBackendDatabase(programDatabase(), (dir.path() / "tamsilk.db").string(), "strategy-engine");
+    worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+    trader = new RecordingTrader();
+    worker->attachTrader(trader);
+    engine = std::make_unique<StrategyEngineHooks>(*worker);
+    worker->setEngineHooks(engine.get());
+  }
+  ~EngineFixture() override {
+    worker->setEngineHooks(nullptr);
+    worker->clearAll();
+    worker.reset();
+    programDatabase().close();
+  }
+
+  ContractTradeInfo* addContract(const char* code, const char* exchange, double tick, double multiplier) {
+    ContractTradeInfo* c = table->findOrAcquire(code);
+    copyFixedText(c->contract, code);
+    copyFixedText(c->exchange, exchange);
+    c->kind = 2;
+    c->minTick = tick;
+    c->multiplier = multiplier;
+    c->dayOpen = 900;
+    c->dayClose = 1500;
+    c->nightOpen = -1;
+    c->nightClose = -1;
+    return c;
+  }
+  ContractTradeInfo* info(const char* code) { return worker->contractInfo(code); }
+  FutureStrategyTools& tools() { return engine->tools(); }
+
+  // Publishes a tick twice (the map's validity flag speaks of the tick before).
+  void tick(const char* code, double bid, double ask, double last, int64_t when = 0) {
+    TickMap& map = backendTickMaps[worker->exchangeType()];
+    register_contract(map, code);
+    QKTick t;
+    std::memset(&t, 0, sizeof t);
+    copyFixedText(t.instrumentId, code);
+    t.bidPrice1 = bid;
+    t.askPrice1 = ask;
+    t.lastPrice = last;
+    t.upperLimitPrice = 1e6;
+    t.lowerLimitPrice = 0.01;
+    t.receiveTimeSec = when;
+    map.publish(t);
+    map.publish(t);
+  }
+  // Runs the worker's tick step for the contract.
+  void deliver(const char* code) {
+    TickMap& map = backendTickMaps[worker->exchangeType()];
+    QKTick t;
+    ASSERT_TRUE(map.read(code, t));
+    tools().dispatchTickToStrategies(t, map.indexOf(code));
+  }
+
+  // A pooled strategy of one or more legs: {contract, direction, num}.
+  struct LegSpec {
+    const char* contract;
+    int direction;
+    int num;
+  };
+  FutureStrategy* strategy(std::initializer_list<LegSpec> legs, int64_t sid = 0) {
+    static int64_t next = 9000;
+    const int64_t sidUsed = sid ? sid : ++next;
+    FutureStrategy* s = tools().newStrategy(sidUsed);
+    if (s == nullptr) return nullptr;
+    copyFixedText(s->user_id, "u1");
+    copyFixedText(s->account_id, id.c_str());
+    s->sequence = static_cast<int32_t>(sidUsed);
+    int i = 0;
+    for (const LegSpec& l : legs) {
+      FutureStrategyLeg& g = s->legs[i];
+      g.id = sidUsed * 10 + i + 1;
+      copyFixedText(g.contract, l.contract);
+      g.direction = l.direction;
+      g.num = l.num;
+      const ContractTradeInfo* c = info(l.contract);
+      g.multiplier = c ? c->multiplier : 1;
+      g.mintick = c ? c->minTick : 1;
+      ++i;
+    }
+    s->leg_count = i;
+    s->is_multi_leg = i > 1 ? 1 : 0;
+    copyFixedText(s->underlying, s->legs[0].contract);
+    s->status = 1;
+    tools().registerStrategy(*s);
+    return s;
+  }
+  // The trade of a leg order's full remaining volume at a price.
+  QKTradeData trade(const StrategyBatchLegOrder& leg, double price, int volume = 0) {
+    QKTradeData t;
+    std::memset(&t, 0, sizeof t);
+    copyFixedText(t.InstrumentID, leg.leg->contract);
+    t.direction = leg.direction == 1 ? 0 : 1;
+    t.offsetFlag = leg.action == 0 ? 0 : 1;
+    t.Price = price;
+    t.Volume = volume ? volume : leg.origin_volume - leg.trade_volume;
+    return t;
+  }
+  StrategyBatchOrder* batchOf(const std::string& idText) {
+    return idText.empty() ? nullptr : worker->batchPool().find(std::stoll(idText));
+  }
+
+  TestDir dir;
+  std::string id;
+  FIX_STRING_OBJECT_POOL_MAP* table = nullptr;
+  std::unique_ptr<CTPAccount> account;
+  std::unique_ptr<CTPAccountWorker> worker;
+  RecordingTrader* trader = nullptr;
+  std::unique_ptr<StrategyEngineHooks> engine;
+};

@@ -1,0 +1,354 @@
+// The strategy engine on a worker driven from the test thread: routes and readiness, valuation and
+// trailing stops, the market-data step's stop, plans and their caps, fills and the rollback of a
+// failed opening batch, trigger-line touches and resting orders against the closable position.
+
+#include "strategy_engine_fixture.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "backend/worker/order_state_machines.h"
+#include "core/strategy_trigger_line.h"
+#include "db/node_option.h"
+#include "strategy/engine_working.h"
+
+namespace {
+
+using Engine = EngineFixture;
+
+TEST_F(Engine, StrategiesAreRoutedOnTheirLegsAndAClosedOneNowhere) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+  ASSERT_NE(s, nullptr);
+  MarketDataRoutes& r = tools().routes();
+  const uint16_t rb = r.routeContract("rb2410"), m = r.routeContract("m2409");
+  ASSERT_NE(rb, MarketDataRoutes::kNoRoute);
+  EXPECT_EQ(r.routeContract("rb2410"), rb) << "one route per contract";
+  const int32_t slot = worker->strategyPool().slotOf(s);
+  EXPECT_TRUE(r.strategyRouted(rb, slot));
+  EXPECT_TRUE(r.strategyRouted(m, slot));
+  EXPECT_EQ(r.legRoute(slot, 1), m);
+  s->status = 3;
+  r.routeStrategy(*s);
+  EXPECT_FALSE(r.strategyRouted(rb, slot)) << "a closed strategy is never routed";
+  EXPECT_EQ(r.routeContract(""), MarketDataRoutes::kNoRoute);
+  tools().removeStrategy(s->id, false);
+  EXPECT_EQ(tools().findStrategy(s->id), nullptr);
+  EXPECT_EQ(tools().removeStrategy(s->id, false), 0) << "a second removal finds nothing";
+}
+
+TEST_F(Engine, ReadinessFollowsTicksSealsAndTheLimitUpAsk) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  MarketDataRoutes& r = tools().routes();
+  const uint16_t route = r.routeContract("rb2410");
+  tick("rb2410", 3500, 3501, 3500);
+  r.refreshRouteReady(route, true);
+  EXPECT_TRUE(tools().isStrategyMarketDataReady(*s));
+  tick("rb2410", 3500, 0, 3500);  // limit-up: no ask
+  r.refreshRouteReady(route, true);
+  EXPECT_FALSE(tools().isStrategyMarketDataReady(*s));
+  tick("rb2410", 3500, 3501, 3500);
+  r.checkMarketDataReady(false);
+  EXPECT_TRUE(r.ready(route));
+  r.checkMarketDataReady(true);  // the market-data front went down
+  EXPECT_TRUE(r.sealed(route));
+  r.checkMarketDataReady(false);
+  EXPECT_FALSE(r.ready(route)) << "a sealed route waits for a tick of its own";
+  deliver("rb2410");
+  EXPECT_TRUE(r.ready(route));
+  EXPECT_FALSE(r.sealed(route));
+}
+
+TEST_F(Engine, AnExpiredLegStopsTheStrategyAndItsLines) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  StrategyTriggerLine* line = tools().createTriggerLine(*s, 1, 1);
+  ASSERT_NE(line, nullptr);
+  info("rb2410")->expireDate = static_cast<int32_t>(tools().now() - 86400);
+  EXPECT_TRUE(tools().checkStrategyLegExpiry(*s, tools().now(), true, false));
+  EXPECT_EQ(s->blockedLegs, 1);
+  EXPECT_EQ(line->status, 5) << "its lines are closed";
+  const uint16_t route = tools().routes().routeContract("rb2410");
+  EXPECT_FALSE(tools().routes().strategyRouted(route, worker->strategyPool().slotOf(s)));
+  EXPECT_EQ(tools().placeStrategyOrder(s, nullptr, 1, 1), "");
+  EXPECT_EQ(worker->lastErrorText(), "策略含已到期腿合约, 不下单");
+  info("rb2410")->expireDate = 0;
+  EXPECT_TRUE(tools().checkStrategyLegExpiry(*s, tools().now(), false, false)) << "a returning leg is routed again";
+  EXPECT_EQ(s->blockedLegs, 0);
+}
+
+TEST_F(Engine, ValuationLaysStopLinesAndTrailsThem) {
+  addContract("ag2412", "SHFE", 0.2, 15);
+  FutureStrategy* s = strategy({{"ag2412", 1, 1}});
+  // Long 1 at 100.0, stop 10 ticks of 0.2.
+  s->accumulate_quantity = 1;
+  s->direction = 1;
+  s->legs[0].accumulate_quantity = 1;
+  s->hold_accumulate_amount = s->accumulate_amount = -100.0 * 15;
+  s->init_stop_tick = 10;
+  s->rebaseFlag = true;
+  tick("ag2412", 100.0, 100.2, 100.0);
+  tools().calculateStrategyInternalPrice(*s, info("ag2412"));
+  EXPECT_DOUBLE_EQ(s->actual_init_stop_price, 98.0);
+  EXPECT_DOUBLE_EQ(s->actual_trail_stop_price, 98.0);
+  EXPECT_DOUBLE_EQ(s->hold_average_cost_price, 100.0);
+
+  struct Case {
+    int type, tick, divisor;
+    double high, expected;
+  } cases[] = {{0, 5, 2, 120, 115}, {1, 0, 3, 130, 105}, {1, 0, 1, 130, 110}};
+  for (const Case& c : cases) {
+    FutureStrategy t{};
+    t.direction = 1;
+    t.trail_stop_type = c.type;
+    t.trail_stop_tick = c.tick;
+    t.trail_stop_divisor = c.divisor;
+    t.hhv_price = c.high;
+    t.hold_average_cost_price = 100;
+    t.actual_init_stop_price = 95;
+    EXPECT_DOUBLE_EQ(tools().computeTrailStop(t, 1.0), c.expected) << c.type << "/" << c.divisor;
+  }
+  // A fall of the price never lowers the long's trailing line.
+  s->trail_stop_type = 0;
+  s->trail_stop_tick = 5;
+  tick("ag2412", 103.0, 103.2, 103.0);
+  tools().calculateStrategyInternalPrice(*s, info("ag2412"));
+  const double raised = s->actual_trail_stop_price;
+  EXPECT_DOUBLE_EQ(raised, 102.0);
+  tick("ag2412", 101.0, 101.2, 101.0);
+  tools().calculateStrategyInternalPrice(*s, info("ag2412"));
+  EXPECT_DOUBLE_EQ(s->actual_trail_stop_price, raised);
+}
+
+TEST_F(Engine, TheStopFiresOnTheTickAtItsLineAndNotOneAbove) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  s->ruleSet.isA0 = true;
+  s->accumulate_quantity = 2;
+  s->direction = 1;
+  s->legs[0].accumulate_quantity = 2;
+  s->hold_accumulate_amount = s->accumulate_amount = -2 * 3500.0 * 10;
+  s->hhv_price = s->llv_price = 3500;
+  s->actual_init_stop_price = 3480;
+  s->actual_trail_stop_price = 3490;
+  info("rb2410")->tdLongLots = 2;
+  tick("rb2410", 3491, 3492, 3491);
+  deliver("rb2410");
+  EXPECT_EQ(s->status, 1) << "a bid one tick above the line holds";
+  EXPECT_TRUE(trader->inserts.empty());
+  tick("rb2410", 3490, 3491, 3490);
+  deliver("rb2410");
+  EXPECT_EQ(s->status, 9) << "the stop orders went out";
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].direction, 1) << "a sell";
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 2) << "close today on SHFE";
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+  EXPECT_STREQ(s->memo, "触发止损@3490");
+  deliver("rb2410");
+  EXPECT_EQ(trader->inserts.size(), 1u) << "no second stop order while one is in flight";
+}
+
+TEST_F(Engine, InterleavedPlanKeepsTheLegsPairedWithinTheCaps) {
+  const int savedCap = g_node_option.m_ctp_single_order_position_upepr_limit;
+  g_node_option.m_ctp_single_order_position_upepr_limit = 2;
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+  tick("rb2410", 3500, 3501, 3500);
+  tick("m2409", 3000, 3001, 3000);
+  tools().routes().rebuildRoutes();
+  deliver("rb2410");
+  deliver("m2409");
+  const std::string id = tools().placeStrategyOrder(s, nullptr, 1, 5);
+  StrategyBatchOrder* b = batchOf(id);
+  ASSERT_NE(b, nullptr) << worker->lastErrorText();
+  std::string plan;
+  for (int i = 0; i < b->planCount; ++i)
+    plan += std::string(b->plans[i].leg == &s->legs[0] ? "A" : "B") + std::to_string(b->plans[i].lots) + " ";
+  EXPECT_EQ(plan, "A2 B2 B2 A2 B2 B2 A1 B2 ");
+  EXPECT_EQ(b->plans[1].direction, -1) << "the second leg sells against the spread";
+  ASSERT_EQ(trader->inserts.size(), 1u) << "only the first leg order goes out at once";
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+  EXPECT_EQ(trader->inserts[0].price, 3501) << "a buy at the ask";
+  g_node_option.m_ctp_single_order_position_upepr_limit = savedCap;
+}
+
+TEST_F(Engine, PlacementRefusalsAndTheShortOfPositionCut) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  tick("rb2410", 3500, 3501, 3500);
+  deliver("rb2410");
+  EXPECT_EQ(tools().placeStrategyOrder(s, nullptr, 0, 1), "");
+  EXPECT_NE(worker->lastErrorText().find("方向参数非法: 0"), std::string::npos);
+  s->ruleSet.isR0 = s->ruleSet.isR1 = true;
+  s->ruleSet.r1 = 10;
+  s->accumulate_quantity = 8;
+  s->direction = 1;
+  s->legs[0].accumulate_quantity = 8;
+  EXPECT_EQ(tools().placeStrategyOrder(s, nullptr, 1, 3), "");
+  EXPECT_EQ(worker->lastErrorText(), "达到头寸上限:10, 取消开仓.");
+  EXPECT_NE(tools().placeStrategyOrder(s, nullptr, 1, 2), "") << worker->lastErrorText();
+  // Selling 10 of a long 8: the lack is logged and the close takes the 8.
+  info("rb2410")->ydLongLots = 8;
+  FutureStrategy* t = strategy({{"rb2410", 1, 1}});
+  t->accumulate_quantity = 8;
+  t->direction = 1;
+  t->legs[0].accumulate_quantity = 8;
+  trader->inserts.clear();
+  StrategyBatchOrder* b = batchOf(tools().placeStrategyOrder(t, nullptr, -1, 10));
+  ASSERT_NE(b, nullptr) << worker->lastErrorText();
+  EXPECT_EQ(b->origin_volume, 8);
+  s->is_trade_locked = 1;
+  EXPECT_EQ(tools().placeStrategyOrder(s, nullptr, 1, 1), "");
+  EXPECT_EQ(worker->lastErrorText(), "策略已锁定交易, 已拦下本笔");
+}
+
+TEST_F(Engine, LegFillsAverageAndNeverCrossZero) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  FutureStrategyLeg& g = s->legs[0];
+  const ContractTradeInfo& c = *info("rb2410");
+  auto book = [&](int direction, int offset, double price, int volume) {
+    QKTradeData t{};
+    copyFixedText(t.InstrumentID, "rb2410");
+    t.direction = direction;
+    t.offsetFlag = offset;
+    t.Price = price;
+    t.Volume = volume;
+    const double a = -volume * price * c.multiplier * (direction == 0 ? 1 : -1);
+    tools().applyLegTrade(*s, g, c, t, a, 0, price);
+  };
+  book(0, 0, 100, 3);
+  book(0, 0, 110, 2);
+  EXPECT_DOUBLE_EQ(g.hold_average_cost_price, 104);
+  book(1, 1, 120, 4);
+  EXPECT_EQ(g.accumulate_quantity, 1);
+  EXPECT_DOUBLE_EQ(g.hold_average_cost_price, 104) << "a reduction keeps the average";
+  book(1, 1, 90, 3);
+  EXPECT_EQ(g.accumulate_quantity, -2);
+  EXPECT_DOUBLE_EQ(g.hold_average_cost_price, 90) << "a crossing takes the trade price";
+}
+
+TEST_F(Engine, AFailedSpreadOpeningClosesOnlyTheUnpairedLots) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+  tick("rb2410", 3500, 3501, 3500);
+  tick("m2409", 3000, 3001, 3000);
+  tools().routes().rebuildRoutes();
+  deliver("rb2410");
+  deliver("m2409");
+  StrategyBatchOrder* b = tools().worker().batchPool().acquire(777001);
+  b->id = 777001;
+  b->pStrategy = s;
+  b->offset = kBatchOffsetOpen;
+  b->direction = 1;
+  auto leg = [&](FutureStrategyLeg* g, int direction, int lots, int traded) {
+    StrategyBatchLegOrder* l = tools().createLegOrder(*b, g, direction, lots, 0, 0, 1, kLegKindOrdinary, false);
+    l->trade_volume = traded;
+    return l;
+  };
+  leg(&s->legs[0], 1, 3, 3);
+  leg(&s->legs[1], -1, 4, 4);
+  StrategyBatchLegOrder* failed = leg(&s->legs[1], -1, 2, 0);
+  info("rb2410")->tdLongLots = 3;
+  trader->inserts.clear();
+  tools().rollbackFailedBatch(*b, *failed);
+  ASSERT_EQ(trader->inserts.size(), 1u) << "one rollback order for the excess of A";
+  EXPECT_STREQ(trader->inserts[0].instrumentId, "rb2410");
+  EXPECT_EQ(trader->inserts[0].direction, 1) << "the excess long is sold";
+  EXPECT_EQ(trader->inserts[0].volume, 1);
+  EXPECT_TRUE(batchVoided(*b));
+  EXPECT_EQ(tools().addLegPlan(*b, &s->legs[0], 1, 1), 0) << "a voided batch takes no plan";
+  // The rollback order itself rejected: the strategy is parked once.
+  StrategyBatchLegOrder* rollback = b->legOrders[0];
+  ASSERT_EQ(rollback->type, kLegKindRollback);
+  tools().rollbackFailedBatch(*b, *rollback);
+  EXPECT_EQ(s->status, 10);
+}
+
+TEST_F(Engine, TriggerLinesTouchOnTheLevelAndOnCrossingsOnly) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  struct Case {
+    const char* name;
+    double level, first, second;
+    bool touchFirst, touchSecond;
+  } cases[] = {
+      {"first test on the level", 3500, 3500, 3501, true, false},
+      {"a tick above never touches", 3500, 3501, 3501, false, false},
+      {"a jump over the level", 3500, 3498, 3502, false, true},
+      {"a fall through the level", 3500, 3503, 3497, false, true},
+  };
+  for (const Case& c : cases) {
+    StrategyTriggerLine line{};
+    line.x1 = 1;
+    line.x2 = 2;
+    line.y1 = c.level;
+    line.trigged_action = 0;
+    line.lastSeenPrice = std::nan("");
+    tick("rb2410", c.first, c.first, c.first);
+    EXPECT_EQ(tools().touchTest(*s, line, 1.0, nullptr), c.touchFirst) << c.name;
+    tick("rb2410", c.second, c.second, c.second);
+    EXPECT_EQ(tools().touchTest(*s, line, 1.0, nullptr), c.touchSecond) << c.name;
+  }
+  StrategyTriggerLine flat{};
+  flat.x1 = flat.x2 = 5;
+  flat.y1 = 3501;
+  EXPECT_FALSE(tools().touchTest(*s, flat, 1.0, nullptr)) << "x1 equal to x2 never touches";
+}
+
+TEST_F(Engine, ATouchedBuyLineSendsTheStrategysOrder) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  StrategyTriggerLine* line = tools().newTriggerLine(880001);
+  copyFixedText(line->contract, "rb2410");
+  line->strategy_id = s->id;
+  line->x1 = 1;
+  line->x2 = 2;
+  line->y1 = 3505;
+  line->trigged_action = 1;
+  line->trigged_position = 2;
+  tools().routes().routeTriggerLine(*line);
+  tick("rb2410", 3500, 3501, 3500);
+  deliver("rb2410");
+  EXPECT_EQ(line->status, 0);
+  tick("rb2410", 3505, 3506, 3505);
+  deliver("rb2410");
+  EXPECT_EQ(line->status, 1);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].direction, 0);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 0) << "a flat strategy opens";
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+  tools().deleteTriggerLine(line->id);
+  EXPECT_EQ(tools().findTriggerLine(880001), nullptr);
+}
+
+TEST_F(Engine, RestingCloseTakesTodayThenEarlierAndReportsTheShortfall) {
+  struct Case {
+    const char* contract;
+    int today, earlier;
+    std::vector<int> offsets, volumes;
+    const char* message;
+  } cases[] = {
+      {"rb2410", 2, 2, {2, 1}, {2, 2}, "请求2, 实际:4"},
+      {"m2409", 2, 2, {1}, {4}, "请求4, 实际:4"},
+  };
+  for (const Case& c : cases) {
+    FutureStrategy* s = strategy({{c.contract, 1, 1}});
+    info(c.contract)->tdLongLots = c.today;
+    info(c.contract)->ydLongLots = c.earlier;
+    StrategyTriggerLine line{};
+    copyFixedText(line.contract, c.contract);
+    line.trigged_action = 4;
+    trader->inserts.clear();
+    const int rc = tools().addStrategyPositionGuadan(*s, s->legs[0], line, 4, 1, 3600, 5, false);
+    EXPECT_EQ(rc, -11) << c.contract;
+    ASSERT_EQ(trader->inserts.size(), c.offsets.size()) << c.contract;
+    for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+      EXPECT_EQ(trader->inserts[i].offsetFlag, c.offsets[i]) << c.contract << i;
+      EXPECT_EQ(trader->inserts[i].volume, c.volumes[i]) << c.contract << i;
+      EXPECT_EQ(trader->inserts[i].price, 3600);
+    }
+    EXPECT_NE(worker->lastErrorText().find(c.message), std::string::npos) << worker->lastErrorText();
+    info(c.contract)->tdLongLots = info(c.contract)->ydLongLots = 0;
+  }
+}
+
+TEST_F(Engine, FullStrategyPoolRefusesWithTheCapacityNotice) {
+  int made = 0;
+  while (tools().newStrategy(500000 + made) != nullptr) ++made;
+  EXPECT_EQ(made, 1024);
+  EXPECT_EQ(tools().newStrategy(600000), nullptr);
+}
+
+}  // namespace
