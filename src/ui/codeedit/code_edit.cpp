@@ -159,6 +159,9 @@ void QKCodeEdit::recreateCaret() {
 // ---- document changes and invalidation -------------------------------------------------------------
 
 void QKCodeEdit::onLinesChanged(int first, int removed, int inserted) {
+  // Owners may change the document directly (undo from a pane): keep the selection on its lines.
+  caret_ = document_->clamp(caret_);
+  anchor_ = document_->clamp(anchor_);
   layout_->linesChanged(first, removed, inserted);
   styles_->linesChanged(first, removed, inserted);
   if (removed == inserted) invalidateLines(first, first + inserted);

@@ -211,6 +211,28 @@ TEST_F(CodeEditTest, ClipboardCopyCutAndPaste) {
   setText(u"x");
   EXPECT_TRUE(edit_->copy());
   EXPECT_EQ(clipboard(), u"x\r\n");
+  // A paste that would pass the line limit changes nothing.
+  edit_->setMaxLineLength(5);
+  ASSERT_TRUE(setClipboardText(edit_->hwnd(), u"too long"));
+  EXPECT_FALSE(edit_->paste());
+  EXPECT_EQ(text(), u"x");
+}
+
+TEST_F(CodeEditTest, AnOwnersDirectUndoLeavesTheSelectionOnExistingLines) {
+  setText(u"");
+  uit::TypeText(u"a");
+  uit::KeyPress(VK_RETURN);
+  uit::TypeText(u"b");
+  uit::KeyPress(VK_RETURN);
+  ASSERT_EQ(edit_->caret(), (QKTextPos{2, 0}));
+  QKSelection sel;
+  ASSERT_TRUE(edit_->document().undo(&sel));  // as a formula pane does, before it sets the selection
+  EXPECT_EQ(edit_->caret(), (QKTextPos{1, 0}));  // line 2 is gone
+  uit::KeyPress(VK_END);
+  uit::KeyPress(VK_HOME);
+  uit::TypeText(u"c");
+  EXPECT_EQ(text(), u"a\ncb");
+  edit_->setSelection(sel);
 }
 
 TEST_F(CodeEditTest, ABusyClipboardLosesNothing) {
