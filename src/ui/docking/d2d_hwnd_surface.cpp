@@ -14,6 +14,11 @@ namespace ui::docking {
 namespace gfx = platform::gfx;
 namespace pui = platform::ui;
 
+gfx::RectF rectF(const pui::RECT& r) {
+    return gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                      static_cast<float>(r.bottom)};
+}
+
 gfx::ColorF colorFromRef(pui::COLORREF c) {
     return gfx::ColorF{pui::GetRValue(c) / 255.0f, pui::GetGValue(c) / 255.0f, pui::GetBValue(c) / 255.0f, 1.0f};
 }

@@ -58,5 +58,6 @@ private:
 };
 
 platform::gfx::ColorF colorFromRef(platform::ui::COLORREF c);
+platform::gfx::RectF rectF(const platform::ui::RECT& r);
 
 }  // namespace ui::docking

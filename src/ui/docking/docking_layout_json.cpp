@@ -4,7 +4,11 @@
 #include <limits>
 
 #include "platform/os/code_page.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/styles.h"
 #include "ui/docking/docking_manager.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_type_registry.h"
@@ -56,6 +60,46 @@ int translateIndex(int saved, const std::vector<int>& map) {
     return 0;
 }
 
+// Moves a floating rectangle into the work area of its nearest monitor (left and top win when it is
+// larger than the work area); kept as it is when the monitor cannot be read.
+platform::ui::RECT clampToWorkArea(platform::ui::RECT r) {
+    namespace pui = platform::ui;
+    pui::MONITORINFOEXW mi{};
+    if (!pui::GetMonitorInfoW(pui::MonitorFromRect(&r, pui::MONITOR_DEFAULTTONEAREST), &mi)) return r;
+    const pui::RECT& wa = mi.rcWork;
+    int dx = 0, dy = 0;
+    if (r.right > wa.right) dx = wa.right - r.right;
+    if (r.bottom > wa.bottom) dy = wa.bottom - r.bottom;
+    if (r.left + dx < wa.left) dx = wa.left - r.left;
+    if (r.top + dy < wa.top) dy = wa.top - r.top;
+    return pui::RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void restoreFloat(QKDockingManager& manager, const Json::Value& f, int& total) {
+    namespace pui = platform::ui;
+    if (!f.isObject() || !isInt(f["l"]) || !isInt(f["t"]) || !isInt(f["r"]) || !isInt(f["b"])) return;
+    pui::RECT rect{f["l"].asInt(), f["t"].asInt(), f["r"].asInt(), f["b"].asInt()};
+    // 64-bit: a corrupt pair of far-apart edges must not overflow the size check.
+    if (int64_t{rect.right} - rect.left <= 49 || int64_t{rect.bottom} - rect.top <= 49) return;
+    rect = clampToWorkArea(rect);
+    auto* frame = new QKDockingMiniFrame;
+    const pui::HWND owner = manager.hwnd() != nullptr ? pui::GetParent(manager.hwnd()) : nullptr;
+    if (!frame->createForPanes(owner, &manager, rect)) {
+        delete frame;
+        return;
+    }
+    int counter = 0;
+    DockNodePtr tree = readLayoutNode(f["tree"], frame->ownManager(), counter);
+    if (!tree || counter == 0) {
+        frame->destroyWindow();  // the tree's frames go with the window
+        return;
+    }
+    frame->ownManager().insertOrSetRoot(std::move(tree));
+    frame->syncCaption();
+    total += counter;
+    if (!(f["visible"].isBool() && !f["visible"].asBool())) pui::ShowWindow(frame->hwnd(), pui::SW_SHOWNA);
+}
+
 }  // namespace
 
 std::string cstringToUtf8(const std::u16string& text) { return platform::os::utf16ToUtf8(text); }
@@ -95,7 +139,23 @@ Json::Value saveDockingLayout(const QKDockingManager& manager) {
     Json::Value v(Json::objectValue);
     v["version"] = 3;
     v["main"] = writeLayoutNode(manager.root());
-    v["floats"] = Json::Value(Json::arrayValue);
+    Json::Value floats(Json::arrayValue);
+    for (QKDockingMiniFrame* mini : manager.floats()) {
+        if (mini->hwnd() == nullptr || mini->ownManager().root() == nullptr) continue;
+        Json::Value tree = writeLayoutNode(mini->ownManager().root());
+        if (tree.isNull()) continue;
+        platform::ui::RECT r;
+        platform::ui::GetWindowRect(mini->hwnd(), &r);
+        Json::Value f(Json::objectValue);
+        f["l"] = r.left;
+        f["t"] = r.top;
+        f["r"] = r.right;
+        f["b"] = r.bottom;
+        f["visible"] = platform::ui::IsWindowVisible(mini->hwnd());
+        f["tree"] = std::move(tree);
+        floats.append(std::move(f));
+    }
+    v["floats"] = std::move(floats);
     return v;
 }
 
@@ -153,7 +213,7 @@ bool restoreDockingLayout(QKDockingManager& manager, const Json::Value& layout) 
     layoutRestoreInProgress() = true;
     int counter = 0;
     manager.setRoot(readLayoutNode(layout["main"], manager, counter));
-    // Floating frames come with the floating-frame code; their entries are kept in the file only.
+    for (const Json::Value& f : layout["floats"]) restoreFloat(manager, f, counter);
     layoutRestoreInProgress() = false;
     return true;
 }
@@ -161,6 +221,16 @@ bool restoreDockingLayout(QKDockingManager& manager, const Json::Value& layout) 
 std::string dumpDockTree(const QKDockingManager& manager) {
     std::string out;
     dumpNode(manager.root(), 0, out);
+    for (QKDockingMiniFrame* mini : manager.floats()) {
+        if (mini->hwnd() == nullptr) continue;
+        platform::ui::RECT r;
+        platform::ui::GetWindowRect(mini->hwnd(), &r);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "float (%d,%d)-(%d,%d)%s\n", r.left, r.top, r.right, r.bottom,
+                      platform::ui::IsWindowVisible(mini->hwnd()) ? "" : " hidden");
+        out += buf;
+        dumpNode(mini->ownManager().root(), 1, out);
+    }
     return out;
 }
 

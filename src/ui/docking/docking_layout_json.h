@@ -23,7 +23,8 @@ std::string cstringToUtf8(const std::u16string& text);
 std::u16string utf8ToCStringW(const std::string& text);
 
 // A plain-text dump of a manager's tree: one line per node, indented by depth, with its rectangle,
-// and for tab nodes the tabs (the active one marked with "*"). Used by tests and diagnostics.
+// and for tab nodes the tabs (the active one marked with "*"); then each floating frame with its window
+// rectangle ("hidden" when not shown) and its own tree. Used by tests and diagnostics.
 std::string dumpDockTree(const QKDockingManager& manager);
 
 }  // namespace ui::docking

@@ -9,6 +9,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
+#include "ui/docking/dock_drag.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/theme_manager.h"
@@ -52,6 +54,16 @@ DockNodePtr& slotOf(DockNodePtr& root, DockLayoutNode* node) {
     return p->first.get() == node ? p->first : p->second;
 }
 
+// A caption double-click: inside a floating frame it maximizes that frame, elsewhere it floats the pane.
+void floatFromCaption(DockFrameOwner* owner, QKDockingPane* pane) {
+    auto* m = static_cast<QKDockingManager*>(owner);
+    if (QKDockingMiniFrame* mini = m->miniFrame()) {
+        mini->toggleMaximize();
+        return;
+    }
+    m->floatPane(pane, RECT{}, true);
+}
+
 }  // namespace
 
 QKDockingManager::QKDockingManager() = default;
@@ -63,6 +75,8 @@ QKDockingManager::~QKDockingManager() {
 
 bool QKDockingManager::createWindow(pui::HWND host, int controlId) {
     if (!pui::IsClassRegistered(kManagerClass)) pui::RegisterClass(pui::WNDCLASS{kManagerClass, 0, nullptr, nullptr});
+    setPaneFloater(&floatFromCaption);
+    setPaneDragStarter(&beginPaneDrag);
     return create(kManagerClass, u"", pui::WS_CHILD | pui::WS_VISIBLE | pui::WS_CLIPSIBLINGS | pui::WS_CLIPCHILDREN, 0,
                   RECT{0, 0, 10, 10}, host, static_cast<pui::UINT>(controlId));
 }
@@ -147,6 +161,7 @@ void QKDockingManager::recalcLayout() {
         }
     }
     pui::RedrawWindow(hwnd(), nullptr, pui::RDW_INVALIDATE | pui::RDW_UPDATENOW | pui::RDW_ALLCHILDREN | pui::RDW_NOERASE);
+    if (miniFrame_ != nullptr) miniFrame_->syncCaption();
 }
 
 void QKDockingManager::setZoomedFrame(QKDockingPaneFrame* frame) {
@@ -179,7 +194,18 @@ QKDockingPaneFrame* QKDockingManager::dockPane(QKDockingPane* pane, QKDockingPan
     auto* current = static_cast<QKDockingPaneFrame*>(pane->frame());
     if (current != nullptr && current == target) return target;
     const bool hadFrame = current != nullptr;
-    if (current != nullptr) current->removePane(pane);
+    if (current != nullptr) {
+        auto* from = static_cast<QKDockingManager*>(current->manager());
+        QKDockingMiniFrame* oldMini = from != nullptr ? from->miniFrame() : nullptr;
+        auto* receiver = target != nullptr && target->manager() != nullptr ? static_cast<QKDockingManager*>(target->manager()) : this;
+        if (oldMini != nullptr && oldMini->hwnd() != nullptr &&
+            (receiver->miniFrame() == nullptr || (oldMini->singlePane() == pane && current->captionMerged()))) {
+            RECT wr;
+            pui::GetWindowRect(oldMini->hwnd(), &wr);
+            if (pui::Width(wr) > 0 && pui::Height(wr) > 0) pane->setFloatSize(pui::Width(wr), pui::Height(wr));
+        }
+        current->removePane(pane);
+    }
     if (target != nullptr && (findLeaf(root_.get(), target) != nullptr || !hadFrame)) {
         target->addPane(pane, true);
         return target;
@@ -206,6 +232,7 @@ void QKDockingManager::adoptTree(DockLayoutNode* subtree) {
         }
         if (f->hwnd() != nullptr && hwnd() != nullptr && pui::GetParent(f->hwnd()) != hwnd())
             pui::SetParent(f->hwnd(), hwnd());
+        if (miniFrame_ == nullptr && f->captionMerged()) f->setCaptionMerged(false);
     }
 }
 
@@ -256,7 +283,64 @@ void QKDockingManager::insertOrSetRoot(DockNodePtr subtree) {
 DockNodePtr QKDockingManager::takeTree() {
     activePane_ = nullptr;
     zoomed_ = nullptr;
-    return std::move(root_);
+    DockNodePtr tree = std::move(root_);
+    if (miniFrame_ != nullptr) miniFrame_->syncCaption();
+    return tree;
+}
+
+QKDockingMiniFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, bool show) {
+    if (miniFrame_ != nullptr && miniFrame_->owningManager() != nullptr)
+        return miniFrame_->owningManager()->floatPane(pane, rect, show);
+    if (pane == nullptr || pane->hwnd() == nullptr) return nullptr;
+    int w = pane->floatWidth(), h = pane->floatHeight();
+    if (w <= 0 || h <= 0) {
+        RECT client;
+        pui::GetClientRect(pane->hwnd(), &client);
+        w = std::max(200, pui::Width(client));
+        h = std::max(120, pui::Height(client));
+    }
+    const pui::HWND owner = hwnd() != nullptr ? pui::GetParent(hwnd()) : nullptr;
+    if (rect == RECT{}) {
+        RECT host{};
+        if (owner != nullptr) pui::GetWindowRect(owner, &host);
+        const int cx = (host.left + host.right) / 2, cy = (host.top + host.bottom) / 2;
+        rect = RECT{cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h};
+    } else if (pui::Width(rect) <= 0 || pui::Height(rect) <= 0) {
+        rect.right = rect.left + w;
+        rect.bottom = rect.top + h;
+    }
+    pane->adjustFloatRect(rect);
+    // The floating frame and its pane frame are made before the pane leaves its frame, so a float that
+    // cannot be made leaves the pane where it was.
+    auto* mini = new QKDockingMiniFrame;
+    if (!mini->createForPanes(owner, this, rect)) {
+        delete mini;
+        return nullptr;
+    }
+    QKDockingPaneFrame* frame = QKDockingPaneFrame::createInManager(&mini->ownManager());
+    if (frame == nullptr) {
+        mini->destroyWindow();
+        return nullptr;
+    }
+    if (auto* current = static_cast<QKDockingPaneFrame*>(pane->frame()); current != nullptr && current->manager() != nullptr)
+        current->removePane(pane);
+    mini->ownManager().dockPane(pane, frame, 0.5f);
+    mini->ownManager().setRoot(makeTabNode(frame));
+    if (show) pui::ShowWindow(mini->hwnd(), pui::SW_SHOWNA);
+    mini->ownManager().setActivePane(pane);
+    return mini;
+}
+
+void QKDockingManager::addFloat(QKDockingMiniFrame* frame) {
+    if (frame != nullptr && std::find(floats_.begin(), floats_.end(), frame) == floats_.end()) floats_.push_back(frame);
+}
+
+void QKDockingManager::removeFloat(QKDockingMiniFrame* frame) {
+    floats_.erase(std::remove(floats_.begin(), floats_.end(), frame), floats_.end());
+}
+
+void QKDockingManager::syncFloatingCaption() {
+    if (miniFrame_ != nullptr) miniFrame_->syncCaption();
 }
 
 void QKDockingManager::setRoot(DockNodePtr tree) {
@@ -289,6 +373,11 @@ void QKDockingManager::destroyAllPanes() {
     tearingDown_ = true;
     zoomed_ = nullptr;
     zoomApplied_ = false;
+    if (miniFrame_ == nullptr) {
+        const std::vector<QKDockingMiniFrame*> floats = floats_;
+        for (QKDockingMiniFrame* f : floats)
+            if (f->hwnd() != nullptr) f->destroyWindow();
+    }
     for (QKDockingPane* p : collectPanes())
         if (p->hwnd() != nullptr) p->destroyWindow();
     std::vector<QKDockingPaneFrame*> frames = collectFrames(root_.get());

@@ -12,6 +12,7 @@
 
 namespace ui::docking {
 
+class QKDockingMiniFrame;
 class QKDockingPane;
 class QKDockingPaneFrame;
 
@@ -34,6 +35,10 @@ public:
     // position 0 left, 1 top, 2 right, 3 bottom, 4 centre (as tabs). Takes the subtree.
     void insertSubtree(DockNodePtr subtree, QKDockingPaneFrame* targetFrame, int position, float share);
     void insertOrSetRoot(DockNodePtr subtree);
+    // Floats the pane in a new floating frame of the workspace's manager (a manager inside a floating
+    // frame hands the call on). An empty rect centres the pane's float size on the host window. Null,
+    // with the pane left where it was, when it has no window or the frame cannot be made.
+    QKDockingMiniFrame* floatPane(QKDockingPane* pane, platform::ui::RECT rect, bool show);
     DockNodePtr takeTree();
     void setRoot(DockNodePtr tree);
     void removeFrame(QKDockingPaneFrame* frame) override;
@@ -44,6 +49,15 @@ public:
     static DockLayoutNode* findLeaf(DockLayoutNode* subtree, const QKDockingPaneFrame* frame);
     static bool allPanesDockable(const DockLayoutNode* subtree);
     void adoptTree(DockLayoutNode* subtree);
+
+    // The floating frame this manager lives in (null for a workspace's manager), and the floating
+    // frames this manager owns, in creation order (a frame enters with its window and leaves with it).
+    QKDockingMiniFrame* miniFrame() const { return miniFrame_; }
+    void setMiniFrame(QKDockingMiniFrame* frame) { miniFrame_ = frame; }
+    const std::vector<QKDockingMiniFrame*>& floats() const { return floats_; }
+    void addFloat(QKDockingMiniFrame* frame);
+    void removeFloat(QKDockingMiniFrame* frame);
+    void syncFloatingCaption() override;
 
     DockLayoutNode* root() const { return root_.get(); }
     QKDockingPaneFrame* zoomedFrame() const override { return zoomed_; }
@@ -72,6 +86,8 @@ private:
     std::vector<QKDockingPaneFrame*> pendingFrames_;
     QKDockingPaneFrame* zoomed_ = nullptr;
     bool zoomApplied_ = false;
+    QKDockingMiniFrame* miniFrame_ = nullptr;
+    std::vector<QKDockingMiniFrame*> floats_;
 };
 
 }  // namespace ui::docking

@@ -12,6 +12,7 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
+#include "ui/docking/caption_buttons.h"
 #include "ui/docking/theme_manager.h"
 
 namespace ui::docking {
@@ -27,11 +28,6 @@ constexpr const char* kFrameClass = "QKDockingPaneFrame";
 constexpr pui::DWORD TME_LEAVE = 0x00000002;
 void (*g_dragStarter)(QKDockingPane*, POINT) = nullptr;
 void (*g_floater)(DockFrameOwner*, QKDockingPane*) = nullptr;
-
-gfx::RectF toF(const RECT& r) {
-    return gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
-                      static_cast<float>(r.bottom)};
-}
 
 void onTitleChanged(QKDockingPane* pane) {
     auto* f = static_cast<QKDockingPaneFrame*>(pane->frame());
@@ -60,6 +56,14 @@ QKDockingPaneFrame* QKDockingPaneFrame::createInManager(DockFrameOwner* manager)
 }
 
 void QKDockingPaneFrame::postNcDestroy() { delete this; }
+
+void QKDockingPaneFrame::setCaptionMerged(bool merged) {
+    if (merged == captionMerged_) return;
+    captionMerged_ = merged;
+    hot_ = pressed_ = {};
+    layoutPanes();
+    if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}
 
 int QKDockingPaneFrame::scaled(int l) const { return scaleForWindow(l, hwnd()); }
 
@@ -250,7 +254,7 @@ void QKDockingPaneFrame::paint() {
     const float fontSize = theme.frameFontSize * static_cast<float>(dpi) / 96.0f;
     t->BeginDraw();
     auto fill = [&](const RECT& r, pui::COLORREF c) {
-        if (auto* b = surface_.brush(c)) t->FillRectangle(toF(r), *b);
+        if (auto* b = surface_.brush(c)) t->FillRectangle(rectF(r), *b);
     };
     fill(rc, theme.dockBackground);
     if (!captionMerged_) {
@@ -258,7 +262,7 @@ void QKDockingPaneFrame::paint() {
         pui::COLORREF border = theme.frameBorder;
         if (highlighted_) border = activePane() != nullptr ? activePane()->tabAccentColor() : theme.accent;
         if (auto* br = surface_.brush(border))
-            t->FillRoundedRectangle(gfx::RoundedRectF{toF(rc), static_cast<float>(b), static_cast<float>(b)}, *br);
+            t->FillRoundedRectangle(gfx::RoundedRectF{rectF(rc), static_cast<float>(b), static_cast<float>(b)}, *br);
         t->SetAntialiasMode(gfx::AntialiasMode::Aliased);
         fill(caption_, theme.captionBackground);
         fill(content_, theme.dockBackground);
@@ -269,7 +273,7 @@ void QKDockingPaneFrame::paint() {
                 f->SetTextAlignment(gfx::TextAlignment::Leading);
                 RECT tr{caption_.left + scaled(6), caption_.top, help_.left - scaled(6), caption_.bottom};
                 if (auto* br = surface_.brush(theme.captionText))
-                    t->DrawText(a->title(), *f, toF(tr), *br, gfx::DrawTextOptions::Clip);
+                    t->DrawText(a->title(), *f, rectF(tr), *br, gfx::DrawTextOptions::Clip);
             }
         } else {
             gfx::TextFormat* plain = surface_.textFormat(theme.faceName, fontSize, false, false);
@@ -286,39 +290,18 @@ void QKDockingPaneFrame::paint() {
                 tr.left += half;
                 tr.right -= half;
                 if (auto* br = surface_.brush(isActive ? theme.tabActiveText : theme.tabInactiveText))
-                    t->DrawText(panes_[i]->title(), *f, toF(tr), *br, gfx::DrawTextOptions::Clip);
+                    t->DrawText(panes_[i]->title(), *f, rectF(tr), *br, gfx::DrawTextOptions::Clip);
             }
             if (plain != nullptr) {
                 plain->SetTextAlignment(gfx::TextAlignment::Center);
                 if (auto* br = surface_.brush(theme.tabScrollArrow)) {
-                    if (leftShown_) t->DrawText(u"<<", *plain, toF(leftArrow_), *br, gfx::DrawTextOptions::Clip);
-                    if (rightShown_) t->DrawText(u">>", *plain, toF(rightArrow_), *br, gfx::DrawTextOptions::Clip);
+                    if (leftShown_) t->DrawText(u"<<", *plain, rectF(leftArrow_), *br, gfx::DrawTextOptions::Clip);
+                    if (rightShown_) t->DrawText(u">>", *plain, rectF(rightArrow_), *br, gfx::DrawTextOptions::Clip);
                 }
             }
         }
-        const RECT* buttons[] = {&close_, &maximize_, &help_};
-        const int kinds[] = {PartClose, PartMaximize, PartHelp};
-        for (int i = 0; i < 3; ++i)
-            if (hot_.kind == kinds[i]) fill(*buttons[i], pressed_.kind == kinds[i] ? theme.buttonPressed : theme.buttonHover);
-        const float lw = static_cast<float>(std::max(1, static_cast<int>(std::lround(dpi / 96.0))));
-        auto inner = [](const RECT& r) {
-            return RECT{r.left + pui::Width(r) / 4, r.top + pui::Height(r) / 4, r.right - pui::Width(r) / 4,
-                        r.bottom - pui::Height(r) / 4};
-        };
-        t->SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
-        RECT c = inner(close_);
-        surface_.drawLine(c.left, c.top, c.right, c.bottom, theme.buttonGlyph, lw);
-        surface_.drawLine(c.left, c.bottom, c.right, c.top, theme.buttonGlyph, lw);
-        RECT mx = inner(maximize_);
-        if (manager_ != nullptr && manager_->zoomedFrame() == this) InflateRect(mx, -1, -1);
-        if (auto* br = surface_.brush(theme.buttonGlyph)) {
-            t->SetAntialiasMode(gfx::AntialiasMode::Aliased);
-            t->DrawRectangle(toF(mx), *br, lw);
-            if (gfx::TextFormat* bold = surface_.textFormat(theme.faceName, fontSize, true, false)) {
-                bold->SetTextAlignment(gfx::TextAlignment::Center);
-                t->DrawText(u"?", *bold, toF(help_), *br, gfx::DrawTextOptions::Clip);
-            }
-        }
+        drawCaptionButtons(surface_, theme, CaptionButtons{close_, maximize_, help_}, hot_.kind, pressed_.kind,
+                           manager_ != nullptr && manager_->zoomedFrame() == this, dpi, fontSize);
     }
     if (surface_.endDraw()) surface_.present(ps);
 }
@@ -403,7 +386,10 @@ void QKDockingPaneFrame::onLButtonUp(POINT pt) {
     draggedTab_ = -1;
     if (pui::GetCapture() == hwnd()) pui::ReleaseCapture();
     pui::InvalidateRect(hwnd(), nullptr, false);
-    if (dragged >= 0) return;
+    if (dragged >= 0) {
+        if (manager_ != nullptr) manager_->syncFloatingCaption();
+        return;
+    }
     QKDockingPane* a = activePane();
     if (pressed.kind == PartClose && hit.kind == PartClose && a != nullptr) {
         pui::PostMessage(hwnd(), kClosePaneMessage, 0, reinterpret_cast<pui::LPARAM>(a));

@@ -36,6 +36,8 @@ public:
     bool highlighted() const { return highlighted_; }
     void setHighlighted(bool h) { highlighted_ = h; }
     bool captionMerged() const { return captionMerged_; }
+    // Set by the floating frame that shows this frame's only pane in its own caption; lays out again.
+    void setCaptionMerged(bool merged);
 
     void addPane(QKDockingPane* pane, bool activate);
     void removePane(QKDockingPane* pane) override;

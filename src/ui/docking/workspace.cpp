@@ -4,6 +4,8 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/styles.h"
+#include "platform/ui/window.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_type_registry.h"
@@ -31,19 +33,64 @@ QKWorkspaceList& QKWorkspaceList::instance() {
 }
 
 void QKWorkspace::setVisible(bool show) {
+    if (floating != 0) return;
     if (manager.hwnd() == nullptr) {
         visible = show;
         return;
     }
+    const std::vector<QKDockingMiniFrame*>& floats = manager.floats();
     if (show) {
         if (visible) return;
         visible = true;
         pui::ShowWindow(manager.hwnd(), pui::SW_SHOWNA);
+        for (QKDockingMiniFrame* f : hiddenFloats)
+            if (std::find(floats.begin(), floats.end(), f) != floats.end() && f->hwnd() != nullptr)
+                pui::ShowWindow(f->hwnd(), pui::SW_SHOWNA);
+        hiddenFloats.clear();
         return;
     }
     visible = false;
     manager.setZoomedFrame(nullptr);
+    for (QKDockingMiniFrame* f : floats)
+        if (f->hwnd() != nullptr && pui::IsWindowVisible(f->hwnd())) {
+            if (std::find(hiddenFloats.begin(), hiddenFloats.end(), f) == hiddenFloats.end()) hiddenFloats.push_back(f);
+            pui::ShowWindow(f->hwnd(), pui::SW_HIDE);
+        }
     pui::ShowWindow(manager.hwnd(), pui::SW_HIDE);
+}
+
+bool QKWorkspace::floatOut(pui::HWND owner, const pui::RECT& rect) {
+    if (floating != 0) return true;
+    if (owner == nullptr || !pui::IsWindow(owner)) return false;
+    if (manager.hwnd() != nullptr) manager.destroyWindow();
+    auto* frame = new QKDockingMiniFrame;
+    bool ok = frame->createForWorkspace(owner, &manager, rect, title);
+    if (!ok) delete frame;
+    else if (!manager.createWindow(frame->hwnd(), controlId)) {
+        frame->destroyWindow();
+        ok = false;
+    }
+    if (!ok) {
+        if (manager.createWindow(owner, controlId)) pui::ShowWindow(manager.hwnd(), pui::SW_HIDE);
+        visible = false;
+        return false;
+    }
+    frame->onClosed = [this] {
+        if (onFloatClosed) onFloatClosed(*this);
+    };
+    frame->onDragged = [this](pui::POINT p) {
+        if (onFloatDragged) onFloatDragged(*this, p);
+    };
+    frame->onDropped = [this](pui::POINT p) {
+        if (onFloatDropped) onFloatDropped(*this, p);
+    };
+    frame->recalcLayout();
+    frame->fitHostedManager();
+    floatFrame = frame;
+    floating = 1;
+    visible = true;
+    hiddenFloats.clear();
+    return true;
 }
 
 QKWorkspace* QKWorkspaceList::createWorkspace(const std::string& key, const std::u16string& title, pui::HWND host,
@@ -74,6 +121,7 @@ void QKWorkspaceList::removeWorkspace(QKWorkspace* ws) {
     std::unique_ptr<QKWorkspace> owned = std::move(*it);
     workspaces_.erase(it);
     if (owned->manager.hwnd() != nullptr) owned->manager.destroyWindow();
+    if (owned->floatFrame != nullptr && owned->floatFrame->hwnd() != nullptr) owned->floatFrame->destroyWindow();
 }
 
 void QKWorkspaceList::reorderWorkspaces(int from, int to) {
@@ -99,6 +147,8 @@ QKWorkspace* QKWorkspaceList::findPaneWorkspace(QKDockingPane* pane) const {
         for (pui::HWND h = pui::GetParent(pane->hwnd()); h != nullptr && m == nullptr; h = pui::GetParent(h))
             m = dynamic_cast<QKDockingManager*>(pui::Window::fromHandle(h));
     }
+    if (m != nullptr && m->miniFrame() != nullptr && m->miniFrame()->owningManager() != nullptr)
+        m = m->miniFrame()->owningManager();
     return m != nullptr ? workspaceOfManager(m) : nullptr;
 }
 

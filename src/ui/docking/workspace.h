@@ -2,6 +2,7 @@
 // Workspaces: named layouts with unique keys, each embedding one docking manager. The process-wide
 // list keeps them in tab order. UI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 namespace ui::docking {
 
+class QKDockingMiniFrame;
 class QKDockingPane;
 
 struct PaneIdPool {
@@ -28,8 +30,23 @@ public:
     int controlId = 0;
     bool layoutLoaded = false;
     bool visible = false;
+    int floating = 0;                       // 1 while floated out into a frame of its own
+    QKDockingMiniFrame* floatFrame = nullptr;  // that frame
+    std::vector<QKDockingMiniFrame*> hiddenFloats;  // floats hidden with the workspace
 
+    // Set by the main frame: the floated-out workspace's frame was closed, is dragged by its caption,
+    // was dropped (screen points).
+    std::function<void(QKWorkspace&)> onFloatClosed;
+    std::function<void(QKWorkspace&, platform::ui::POINT)> onFloatDragged;
+    std::function<void(QKWorkspace&, platform::ui::POINT)> onFloatDropped;
+
+    // A floated-out workspace stays visible. Hiding hides the workspace's floats too (and remembers
+    // them); showing shows them again.
     void setVisible(bool show);
+    // Moves the workspace into a floating frame of its own at `rect` (screen). The manager window is
+    // made again inside it, empty: the caller saves the layout before and loads it after. False, with
+    // the manager window made again hidden in the owner, when the frame cannot be made.
+    bool floatOut(platform::ui::HWND owner, const platform::ui::RECT& rect);
 };
 
 class QKWorkspaceList {

@@ -7,8 +7,11 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/paint.h"
 
+#include "ui/docking/docking_layout_json.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_type_registry.h"
+#include "ui/docking/workspace.h"
 
 namespace kestrune_docking_test {
 
@@ -52,6 +55,44 @@ protected:
         UiTest::SetUp();
         registerTestPaneTypes();
     }
+};
+
+// A visible workspace whose manager fills a 600 × 400 host at the screen's origin.
+class WorkspaceTest : public DockingTest {
+protected:
+    void setUpWorkspace(const char* key, int controlId) {
+        host_ = &top(RECT{0, 0, 600, 400});
+        ws_ = QKWorkspaceList::instance().createWorkspace(key, u"Test", host_->hwnd(), controlId);
+        ASSERT_NE(ws_, nullptr);
+        MoveWindow(ws_->manager.hwnd(), 0, 0, 600, 400, false);
+        ws_->setVisible(true);
+    }
+    void TearDown() override {
+        QKWorkspaceList::instance().removeWorkspace(ws_);
+        DockingTest::TearDown();
+    }
+    QKDockingManager& mgr() { return ws_->manager; }
+    QKDockingPane* pane(const char16_t* title, int id, int type = kTestPaneType) {
+        return createPaneByType(type, title, id, mgr().hwnd());
+    }
+    static QKDockingPaneFrame* frameOf(QKDockingPane* p) { return static_cast<QKDockingPaneFrame*>(p->frame()); }
+    static POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    static POINT screenCentre(HWND h, const RECT& r) {
+        POINT p = centre(r);
+        ClientToScreen(h, &p);
+        return p;
+    }
+    // Saves the layout, restores it and expects the same dump.
+    void expectRoundTrip() {
+        const std::string before = dumpDockTree(mgr());
+        const Json::Value saved = saveDockingLayout(mgr());
+        ASSERT_TRUE(restoreDockingLayout(mgr(), saved));
+        PumpFor(1);
+        EXPECT_EQ(dumpDockTree(mgr()), before) << saved.toStyledString();
+    }
+
+    kestrune_ui_test::Recorder* host_ = nullptr;
+    QKWorkspace* ws_ = nullptr;
 };
 
 }  // namespace kestrune_docking_test
