@@ -8,7 +8,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "ui/docking/docking_manager.h"
-#include "ui/docking/docking_mini_frame.h"
+#include "ui/docking/floating_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/drop_markers.h"
 #include "ui/docking/pane_frame.h"
@@ -35,8 +35,8 @@ void collectDropHosts(QKDockingManager* m, std::vector<DropHost>& out) {
     if (m->hwnd() != nullptr)
         if (pui::HWND parent = pui::GetParent(m->hwnd()))
             out.push_back(DropHost{pui::GetAncestor(parent, pui::GA_ROOT), m->hwnd(), m});
-    for (QKDockingMiniFrame* f : m->floats())
-        if (f->hwnd() != nullptr) out.push_back(DropHost{f->hwnd(), f->hwnd(), f->hostedManager()});
+    for (FloatingFrame* f : m->floats())
+        if (f->frameWindow() != nullptr) out.push_back(DropHost{f->frameWindow(), f->frameWindow(), f->hostedManager()});
 }
 
 RECT windowRect(pui::HWND h) {
@@ -82,7 +82,7 @@ void beginPaneDrag(QKDockingPane* pane, POINT screen) {
     if (frame == nullptr || frame->manager() == nullptr) return;
     auto* m = static_cast<QKDockingManager*>(frame->manager());
     m->setZoomedFrame(nullptr);
-    QKDockingMiniFrame* mini = m->miniFrame();
+    FloatingFrame* mini = m->miniFrame();
     if (mini != nullptr && mini->singlePane() == pane) {
         beginFrameDrag(mini, screen);
         return;
@@ -96,14 +96,14 @@ void beginPaneDrag(QKDockingPane* pane, POINT screen) {
         h = std::max(120, pui::Height(client));
     }
     const int left = screen.x - w / 2, top = screen.y - systemScaled(28) / 2;
-    if (QKDockingMiniFrame* floated = workspaceManager->floatPane(pane, RECT{left, top, left + w, top + h}, true))
+    if (FloatingFrame* floated = workspaceManager->floatPane(pane, RECT{left, top, left + w, top + h}, true))
         beginFrameDrag(floated, screen);
 }
 
-void beginFrameDrag(QKDockingMiniFrame* frame, POINT screen) {
-    if (dockDragActive() || frame == nullptr || frame->hwnd() == nullptr) return;
+void beginFrameDrag(FloatingFrame* frame, POINT screen) {
+    if (dockDragActive() || frame == nullptr || frame->frameWindow() == nullptr) return;
     dockDragActive() = true;
-    const RECT wr = windowRect(frame->hwnd());
+    const RECT wr = windowRect(frame->frameWindow());
     g_drag = DockDragState{};
     g_drag.frame = frame;
     g_drag.grabOffset = POINT{screen.x - wr.left, screen.y - wr.top};
@@ -111,9 +111,9 @@ void beginFrameDrag(QKDockingMiniFrame* frame, POINT screen) {
         frame->hostedManager() == nullptr || QKDockingManager::allPanesDockable(frame->hostedManager()->root());
     QKDockingManager* owning = frame->owningManager();
     g_drag.markers = new DropMarkerSet(owning != nullptr && owning->hwnd() != nullptr ? pui::GetParent(owning->hwnd()) : nullptr);
-    frame->beingDragged = true;
-    pui::ModifyStyleEx(frame->hwnd(), 0, pui::WS_EX_TRANSPARENT);
-    pui::SetCapture(frame->hwnd());
+    frame->setBeingDragged(true);
+    pui::ModifyStyleEx(frame->frameWindow(), 0, pui::WS_EX_TRANSPARENT);
+    pui::SetCapture(frame->frameWindow());
 }
 
 DropTarget findDropTarget(POINT pt) {
@@ -125,7 +125,7 @@ DropTarget findDropTarget(POINT pt) {
         for (const auto& ws : workspaces)
             if (ws->visible) collectDropHosts(&ws->manager, hosts);
     }
-    const pui::HWND dragged = g_drag.frame != nullptr ? g_drag.frame->hwnd() : nullptr;
+    const pui::HWND dragged = g_drag.frame != nullptr ? g_drag.frame->frameWindow() : nullptr;
     for (pui::HWND h = pui::GetTopWindow(nullptr); h != nullptr; h = pui::GetWindow(h, pui::GW_HWNDNEXT)) {
         if (h == dragged || !pui::IsWindowVisible(h)) continue;
         bool isHost = false;
@@ -213,11 +213,11 @@ void endFrameDrag(bool apply) {
         s.markers->hideAll();
         delete s.markers;  // destroys the marker and preview windows
     }
-    QKDockingMiniFrame* frame = s.frame;
-    if (frame == nullptr || frame->hwnd() == nullptr) return;
-    if (pui::GetCapture() == frame->hwnd()) pui::ReleaseCapture();
-    pui::ModifyStyleEx(frame->hwnd(), pui::WS_EX_TRANSPARENT, 0);
-    frame->beingDragged = false;
+    FloatingFrame* frame = s.frame;
+    if (frame == nullptr || frame->frameWindow() == nullptr) return;
+    if (pui::GetCapture() == frame->frameWindow()) pui::ReleaseCapture();
+    pui::ModifyStyleEx(frame->frameWindow(), pui::WS_EX_TRANSPARENT, 0);
+    frame->setBeingDragged(false);
     if (!apply || (!s.frameMarkerHit && !s.edgeMarkerHit)) return;
     QKDockingManager* receiver = nullptr;
     if (s.frameMarkerHit && s.targetFrame != nullptr) receiver = static_cast<QKDockingManager*>(s.targetFrame->manager());
@@ -225,7 +225,7 @@ void endFrameDrag(bool apply) {
     QKDockingManager* source = frame->hostedManager();
     if (receiver != nullptr && receiver->miniFrame() == nullptr) {
         RECT client;
-        pui::GetClientRect(frame->hwnd(), &client);
+        pui::GetClientRect(frame->frameWindow(), &client);
         for (QKDockingPane* p : source->collectPanes()) p->setFloatSize(pui::Width(client), pui::Height(client));
     }
     DockNodePtr tree = source->takeTree();  // the emptied frame closes itself

@@ -13,8 +13,8 @@
 namespace ui::docking {
 
 class DropMarkerSet;
+class FloatingFrame;
 class QKDockingManager;
-class QKDockingMiniFrame;
 class QKDockingPane;
 class QKDockingPaneFrame;
 
@@ -22,7 +22,7 @@ class QKDockingPaneFrame;
 bool& dockDragActive();
 
 struct DockDragState {
-    QKDockingMiniFrame* frame = nullptr;
+    FloatingFrame* frame = nullptr;
     platform::ui::POINT grabOffset{};
     bool allDockable = true;
     DropMarkerSet* markers = nullptr;  // owned
@@ -37,7 +37,7 @@ const DockDragState& dockDrag();
 // From a pane frame's caption or tab once the drag threshold is passed: floats the pane under the
 // point (or takes the floating frame it is alone in) and drags that frame.
 void beginPaneDrag(QKDockingPane* pane, platform::ui::POINT screen);
-void beginFrameDrag(QKDockingMiniFrame* frame, platform::ui::POINT screen);
+void beginFrameDrag(FloatingFrame* frame, platform::ui::POINT screen);
 // The pane frame (or null) and the manager (or null) under a screen point, skipping the dragged frame.
 struct DropTarget {
     QKDockingPaneFrame* frame = nullptr;

@@ -8,7 +8,6 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/styles.h"
 #include "ui/docking/docking_manager.h"
-#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_type_registry.h"
@@ -82,22 +81,18 @@ void restoreFloat(QKDockingManager& manager, const Json::Value& f, int& total) {
     // 64-bit: a corrupt pair of far-apart edges must not overflow the size check.
     if (int64_t{rect.right} - rect.left <= 49 || int64_t{rect.bottom} - rect.top <= 49) return;
     rect = clampToWorkArea(rect);
-    auto* frame = new QKDockingMiniFrame;
-    const pui::HWND owner = manager.hwnd() != nullptr ? pui::GetParent(manager.hwnd()) : nullptr;
-    if (!frame->createForPanes(owner, &manager, rect)) {
-        delete frame;
-        return;
-    }
+    FloatingFrame* frame = manager.createFloatingFrame(rect);
+    if (frame == nullptr) return;
     int counter = 0;
-    DockNodePtr tree = readLayoutNode(f["tree"], frame->ownManager(), counter);
+    DockNodePtr tree = readLayoutNode(f["tree"], *frame->hostedManager(), counter);
     if (!tree || counter == 0) {
-        frame->destroyWindow();  // the tree's frames go with the window
+        pui::DestroyWindow(frame->frameWindow());  // the tree's frames go with the window
         return;
     }
-    frame->ownManager().insertOrSetRoot(std::move(tree));
+    frame->hostedManager()->insertOrSetRoot(std::move(tree));
     frame->syncCaption();
     total += counter;
-    if (!(f["visible"].isBool() && !f["visible"].asBool())) pui::ShowWindow(frame->hwnd(), pui::SW_SHOWNA);
+    if (!(f["visible"].isBool() && !f["visible"].asBool())) pui::ShowWindow(frame->frameWindow(), pui::SW_SHOWNA);
 }
 
 }  // namespace
@@ -140,18 +135,18 @@ Json::Value saveDockingLayout(const QKDockingManager& manager) {
     v["version"] = 3;
     v["main"] = writeLayoutNode(manager.root());
     Json::Value floats(Json::arrayValue);
-    for (QKDockingMiniFrame* mini : manager.floats()) {
-        if (mini->hwnd() == nullptr || mini->ownManager().root() == nullptr) continue;
-        Json::Value tree = writeLayoutNode(mini->ownManager().root());
+    for (FloatingFrame* mini : manager.floats()) {
+        if (mini->frameWindow() == nullptr || mini->hostedManager()->root() == nullptr) continue;
+        Json::Value tree = writeLayoutNode(mini->hostedManager()->root());
         if (tree.isNull()) continue;
         platform::ui::RECT r;
-        platform::ui::GetWindowRect(mini->hwnd(), &r);
+        platform::ui::GetWindowRect(mini->frameWindow(), &r);
         Json::Value f(Json::objectValue);
         f["l"] = r.left;
         f["t"] = r.top;
         f["r"] = r.right;
         f["b"] = r.bottom;
-        f["visible"] = platform::ui::IsWindowVisible(mini->hwnd());
+        f["visible"] = platform::ui::IsWindowVisible(mini->frameWindow());
         f["tree"] = std::move(tree);
         floats.append(std::move(f));
     }
@@ -221,15 +216,15 @@ bool restoreDockingLayout(QKDockingManager& manager, const Json::Value& layout) 
 std::string dumpDockTree(const QKDockingManager& manager) {
     std::string out;
     dumpNode(manager.root(), 0, out);
-    for (QKDockingMiniFrame* mini : manager.floats()) {
-        if (mini->hwnd() == nullptr) continue;
+    for (FloatingFrame* mini : manager.floats()) {
+        if (mini->frameWindow() == nullptr) continue;
         platform::ui::RECT r;
-        platform::ui::GetWindowRect(mini->hwnd(), &r);
+        platform::ui::GetWindowRect(mini->frameWindow(), &r);
         char buf[160];
         std::snprintf(buf, sizeof buf, "float (%d,%d)-(%d,%d)%s\n", r.left, r.top, r.right, r.bottom,
-                      platform::ui::IsWindowVisible(mini->hwnd()) ? "" : " hidden");
+                      platform::ui::IsWindowVisible(mini->frameWindow()) ? "" : " hidden");
         out += buf;
-        dumpNode(mini->ownManager().root(), 1, out);
+        dumpNode(mini->hostedManager()->root(), 1, out);
     }
     return out;
 }

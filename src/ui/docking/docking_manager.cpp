@@ -9,8 +9,6 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
-#include "ui/docking/dock_drag.h"
-#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/theme_manager.h"
@@ -54,17 +52,11 @@ DockNodePtr& slotOf(DockNodePtr& root, DockLayoutNode* node) {
     return p->first.get() == node ? p->first : p->second;
 }
 
-// A caption double-click: inside a floating frame it maximizes that frame, elsewhere it floats the pane.
-void floatFromCaption(DockFrameOwner* owner, QKDockingPane* pane) {
-    auto* m = static_cast<QKDockingManager*>(owner);
-    if (QKDockingMiniFrame* mini = m->miniFrame()) {
-        mini->toggleMaximize();
-        return;
-    }
-    m->floatPane(pane, RECT{}, true);
-}
+FloatingFrameFactory g_makeFloat = nullptr;
 
 }  // namespace
+
+void setFloatingFrameFactory(FloatingFrameFactory make) { g_makeFloat = make; }
 
 QKDockingManager::QKDockingManager() = default;
 
@@ -75,8 +67,6 @@ QKDockingManager::~QKDockingManager() {
 
 bool QKDockingManager::createWindow(pui::HWND host, int controlId) {
     if (!pui::IsClassRegistered(kManagerClass)) pui::RegisterClass(pui::WNDCLASS{kManagerClass, 0, nullptr, nullptr});
-    setPaneFloater(&floatFromCaption);
-    setPaneDragStarter(&beginPaneDrag);
     return create(kManagerClass, u"", pui::WS_CHILD | pui::WS_VISIBLE | pui::WS_CLIPSIBLINGS | pui::WS_CLIPCHILDREN, 0,
                   RECT{0, 0, 10, 10}, host, static_cast<pui::UINT>(controlId));
 }
@@ -196,12 +186,12 @@ QKDockingPaneFrame* QKDockingManager::dockPane(QKDockingPane* pane, QKDockingPan
     const bool hadFrame = current != nullptr;
     if (current != nullptr) {
         auto* from = static_cast<QKDockingManager*>(current->manager());
-        QKDockingMiniFrame* oldMini = from != nullptr ? from->miniFrame() : nullptr;
+        FloatingFrame* oldMini = from != nullptr ? from->miniFrame() : nullptr;
         auto* receiver = target != nullptr && target->manager() != nullptr ? static_cast<QKDockingManager*>(target->manager()) : this;
-        if (oldMini != nullptr && oldMini->hwnd() != nullptr &&
+        if (oldMini != nullptr && oldMini->frameWindow() != nullptr &&
             (receiver->miniFrame() == nullptr || (oldMini->singlePane() == pane && current->captionMerged()))) {
             RECT wr;
-            pui::GetWindowRect(oldMini->hwnd(), &wr);
+            pui::GetWindowRect(oldMini->frameWindow(), &wr);
             if (pui::Width(wr) > 0 && pui::Height(wr) > 0) pane->setFloatSize(pui::Width(wr), pui::Height(wr));
         }
         current->removePane(pane);
@@ -288,7 +278,12 @@ DockNodePtr QKDockingManager::takeTree() {
     return tree;
 }
 
-QKDockingMiniFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, bool show) {
+FloatingFrame* QKDockingManager::createFloatingFrame(const RECT& rect) {
+    if (g_makeFloat == nullptr) return nullptr;
+    return g_makeFloat(hwnd() != nullptr ? pui::GetParent(hwnd()) : nullptr, *this, rect);
+}
+
+FloatingFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, bool show) {
     if (miniFrame_ != nullptr && miniFrame_->owningManager() != nullptr)
         return miniFrame_->owningManager()->floatPane(pane, rect, show);
     if (pane == nullptr || pane->hwnd() == nullptr) return nullptr;
@@ -312,30 +307,28 @@ QKDockingMiniFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, 
     pane->adjustFloatRect(rect);
     // The floating frame and its pane frame are made before the pane leaves its frame, so a float that
     // cannot be made leaves the pane where it was.
-    auto* mini = new QKDockingMiniFrame;
-    if (!mini->createForPanes(owner, this, rect)) {
-        delete mini;
-        return nullptr;
-    }
-    QKDockingPaneFrame* frame = QKDockingPaneFrame::createInManager(&mini->ownManager());
+    FloatingFrame* mini = createFloatingFrame(rect);
+    if (mini == nullptr) return nullptr;
+    QKDockingManager& inner = *mini->hostedManager();
+    QKDockingPaneFrame* frame = QKDockingPaneFrame::createInManager(&inner);
     if (frame == nullptr) {
-        mini->destroyWindow();
+        pui::DestroyWindow(mini->frameWindow());
         return nullptr;
     }
     if (auto* current = static_cast<QKDockingPaneFrame*>(pane->frame()); current != nullptr && current->manager() != nullptr)
         current->removePane(pane);
-    mini->ownManager().dockPane(pane, frame, 0.5f);
-    mini->ownManager().setRoot(makeTabNode(frame));
-    if (show) pui::ShowWindow(mini->hwnd(), pui::SW_SHOWNA);
-    mini->ownManager().setActivePane(pane);
+    inner.dockPane(pane, frame, 0.5f);
+    inner.setRoot(makeTabNode(frame));
+    if (show) pui::ShowWindow(mini->frameWindow(), pui::SW_SHOWNA);
+    inner.setActivePane(pane);
     return mini;
 }
 
-void QKDockingManager::addFloat(QKDockingMiniFrame* frame) {
+void QKDockingManager::addFloat(FloatingFrame* frame) {
     if (frame != nullptr && std::find(floats_.begin(), floats_.end(), frame) == floats_.end()) floats_.push_back(frame);
 }
 
-void QKDockingManager::removeFloat(QKDockingMiniFrame* frame) {
+void QKDockingManager::removeFloat(FloatingFrame* frame) {
     floats_.erase(std::remove(floats_.begin(), floats_.end(), frame), floats_.end());
 }
 
@@ -374,9 +367,9 @@ void QKDockingManager::destroyAllPanes() {
     zoomed_ = nullptr;
     zoomApplied_ = false;
     if (miniFrame_ == nullptr) {
-        const std::vector<QKDockingMiniFrame*> floats = floats_;
-        for (QKDockingMiniFrame* f : floats)
-            if (f->hwnd() != nullptr) f->destroyWindow();
+        const std::vector<FloatingFrame*> floats = floats_;
+        for (FloatingFrame* f : floats)
+            if (f->frameWindow() != nullptr) pui::DestroyWindow(f->frameWindow());
     }
     for (QKDockingPane* p : collectPanes())
         if (p->hwnd() != nullptr) p->destroyWindow();

@@ -9,10 +9,10 @@
 #include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/dock_frame_owner.h"
 #include "ui/docking/dock_layout_node.h"
+#include "ui/docking/floating_frame.h"
 
 namespace ui::docking {
 
-class QKDockingMiniFrame;
 class QKDockingPane;
 class QKDockingPaneFrame;
 
@@ -38,7 +38,10 @@ public:
     // Floats the pane in a new floating frame of the workspace's manager (a manager inside a floating
     // frame hands the call on). An empty rect centres the pane's float size on the host window. Null,
     // with the pane left where it was, when it has no window or the frame cannot be made.
-    QKDockingMiniFrame* floatPane(QKDockingPane* pane, platform::ui::RECT rect, bool show);
+    FloatingFrame* floatPane(QKDockingPane* pane, platform::ui::RECT rect, bool show);
+    // A hidden floating frame for panes owned by this manager (owner: the manager's parent window), or
+    // null when it cannot be made.
+    FloatingFrame* createFloatingFrame(const platform::ui::RECT& rect);
     DockNodePtr takeTree();
     void setRoot(DockNodePtr tree);
     void removeFrame(QKDockingPaneFrame* frame) override;
@@ -52,11 +55,11 @@ public:
 
     // The floating frame this manager lives in (null for a workspace's manager), and the floating
     // frames this manager owns, in creation order (a frame enters with its window and leaves with it).
-    QKDockingMiniFrame* miniFrame() const { return miniFrame_; }
-    void setMiniFrame(QKDockingMiniFrame* frame) { miniFrame_ = frame; }
-    const std::vector<QKDockingMiniFrame*>& floats() const { return floats_; }
-    void addFloat(QKDockingMiniFrame* frame);
-    void removeFloat(QKDockingMiniFrame* frame);
+    FloatingFrame* miniFrame() const { return miniFrame_; }
+    void setMiniFrame(FloatingFrame* frame) { miniFrame_ = frame; }
+    const std::vector<FloatingFrame*>& floats() const { return floats_; }
+    void addFloat(FloatingFrame* frame);
+    void removeFloat(FloatingFrame* frame);
     void syncFloatingCaption() override;
 
     DockLayoutNode* root() const { return root_.get(); }
@@ -86,8 +89,13 @@ private:
     std::vector<QKDockingPaneFrame*> pendingFrames_;
     QKDockingPaneFrame* zoomed_ = nullptr;
     bool zoomApplied_ = false;
-    QKDockingMiniFrame* miniFrame_ = nullptr;
-    std::vector<QKDockingMiniFrame*> floats_;
+    FloatingFrame* miniFrame_ = nullptr;
+    std::vector<FloatingFrame*> floats_;
 };
+
+// How floating frames for panes are made (set by the floating-frame code); without it nothing floats.
+using FloatingFrameFactory = FloatingFrame* (*)(platform::ui::HWND owner, QKDockingManager& owning,
+                                                const platform::ui::RECT& rect);
+void setFloatingFrameFactory(FloatingFrameFactory make);
 
 }  // namespace ui::docking

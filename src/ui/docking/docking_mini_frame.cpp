@@ -48,7 +48,30 @@ std::vector<QKDockingPaneFrame*> framesOf(const QKDockingManager* m) {
     return m != nullptr ? QKDockingManager::collectFrames(m->root()) : std::vector<QKDockingPaneFrame*>{};
 }
 
+FloatingFrame* makeFloatForPanes(pui::HWND owner, QKDockingManager& owning, const RECT& rect) {
+    auto* mini = new QKDockingMiniFrame;
+    if (mini->createForPanes(owner, &owning, rect)) return mini;
+    delete mini;
+    return nullptr;
+}
+
+// A caption double-click: inside a floating frame it maximizes that frame, elsewhere it floats the pane.
+void floatFromCaption(DockFrameOwner* owner, QKDockingPane* pane) {
+    auto* m = static_cast<QKDockingManager*>(owner);
+    if (FloatingFrame* mini = m->miniFrame()) {
+        mini->toggleMaximize();
+        return;
+    }
+    m->floatPane(pane, RECT{}, true);
+}
+
 }  // namespace
+
+void installFloatingFrames() {
+    setFloatingFrameFactory(&makeFloatForPanes);
+    setPaneFloater(&floatFromCaption);
+    setPaneDragStarter(&beginPaneDrag);
+}
 
 namespace testing {
 void failNextMiniFrames(int count) { g_failNext = count; }

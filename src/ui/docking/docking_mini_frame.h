@@ -18,6 +18,7 @@
 #include "platform/ui/window.h"
 #include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/docking_manager.h"
+#include "ui/docking/floating_frame.h"
 
 namespace ui::docking {
 
@@ -31,7 +32,7 @@ public:
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 };
 
-class QKDockingMiniFrame : public platform::ui::Window {
+class QKDockingMiniFrame : public platform::ui::Window, public FloatingFrame {
 public:
     enum Button { ButtonNone = 0, ButtonCaption = 1, ButtonClose = 2, ButtonMaximize = 3, ButtonHelp = 4 };
 
@@ -48,8 +49,10 @@ public:
     std::function<void(platform::ui::POINT)> onDropped;
 
     QKDockingManager& ownManager() { return own_; }
-    QKDockingManager* hostedManager() const { return hosted_; }
-    QKDockingManager* owningManager() const { return owning_; }
+    platform::ui::HWND frameWindow() const override { return hwnd(); }
+    QKDockingManager* hostedManager() const override { return hosted_; }
+    QKDockingManager* owningManager() const override { return owning_; }
+    void setBeingDragged(bool dragged) override { beingDragged = dragged; }
     bool workspaceMode() const { return workspaceMode_; }
     bool singlePaneShown() const { return singlePane_; }
     bool maximized() const { return maximized_; }
@@ -64,11 +67,11 @@ public:
 
     void recalcLayout();
     void fitHostedManager();
-    void syncCaption();
+    void syncCaption() override;
     std::u16string captionText() const;
     // The single pane the frame shows in its caption, or null.
-    QKDockingPane* singlePane() const;
-    void toggleMaximize();
+    QKDockingPane* singlePane() const override;
+    void toggleMaximize() override;
     void closeFrame();
 
     int hitTestButtons(platform::ui::POINT client) const;
@@ -122,6 +125,14 @@ private:
     platform::ui::RECT resizeStartRect_{};
     std::unique_ptr<QKResizeTrackerWnd> tracker_;
 };
+
+// Every floating frame is one of these.
+inline QKDockingMiniFrame* asMiniFrame(FloatingFrame* f) { return static_cast<QKDockingMiniFrame*>(f); }
+
+// Makes managers float panes in these frames, pane frames float panes on a caption double-click (or
+// maximize the floating frame they are in) and start drag docking when a tab or caption is dragged out.
+// Idempotent; the workspace list calls it when it is made.
+void installFloatingFrames();
 
 namespace testing {
 // The next `count` floating frames fail to be created (tests of the failure paths).

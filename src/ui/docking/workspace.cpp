@@ -25,7 +25,10 @@ const void* workspaceOfPane(QKDockingPane* pane) { return QKWorkspaceList::insta
 
 }  // namespace
 
-QKWorkspaceList::QKWorkspaceList() { setPaneWorkspaceLookups(&workspaceOfHost, &workspaceOfPane); }
+QKWorkspaceList::QKWorkspaceList() {
+    setPaneWorkspaceLookups(&workspaceOfHost, &workspaceOfPane);
+    installFloatingFrames();
+}
 
 QKWorkspaceList& QKWorkspaceList::instance() {
     static QKWorkspaceList list;
@@ -38,23 +41,23 @@ void QKWorkspace::setVisible(bool show) {
         visible = show;
         return;
     }
-    const std::vector<QKDockingMiniFrame*>& floats = manager.floats();
+    const std::vector<FloatingFrame*>& floats = manager.floats();
     if (show) {
         if (visible) return;
         visible = true;
         pui::ShowWindow(manager.hwnd(), pui::SW_SHOWNA);
-        for (QKDockingMiniFrame* f : hiddenFloats)
-            if (std::find(floats.begin(), floats.end(), f) != floats.end() && f->hwnd() != nullptr)
-                pui::ShowWindow(f->hwnd(), pui::SW_SHOWNA);
+        for (FloatingFrame* f : hiddenFloats)
+            if (std::find(floats.begin(), floats.end(), f) != floats.end() && f->frameWindow() != nullptr)
+                pui::ShowWindow(f->frameWindow(), pui::SW_SHOWNA);
         hiddenFloats.clear();
         return;
     }
     visible = false;
     manager.setZoomedFrame(nullptr);
-    for (QKDockingMiniFrame* f : floats)
-        if (f->hwnd() != nullptr && pui::IsWindowVisible(f->hwnd())) {
+    for (FloatingFrame* f : floats)
+        if (f->frameWindow() != nullptr && pui::IsWindowVisible(f->frameWindow())) {
             if (std::find(hiddenFloats.begin(), hiddenFloats.end(), f) == hiddenFloats.end()) hiddenFloats.push_back(f);
-            pui::ShowWindow(f->hwnd(), pui::SW_HIDE);
+            pui::ShowWindow(f->frameWindow(), pui::SW_HIDE);
         }
     pui::ShowWindow(manager.hwnd(), pui::SW_HIDE);
 }

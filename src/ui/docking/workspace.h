@@ -32,7 +32,7 @@ public:
     bool visible = false;
     int floating = 0;                       // 1 while floated out into a frame of its own
     QKDockingMiniFrame* floatFrame = nullptr;  // that frame
-    std::vector<QKDockingMiniFrame*> hiddenFloats;  // floats hidden with the workspace
+    std::vector<FloatingFrame*> hiddenFloats;  // floats hidden with the workspace
 
     // Set by the main frame: the floated-out workspace's frame was closed, is dragged by its caption,
     // was dropped (screen points).

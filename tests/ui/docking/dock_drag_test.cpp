@@ -44,7 +44,7 @@ protected:
         mgr().insertSubtree(makeTabNode(fb), fa, 2, 0.5f);
         QKDockingPane* c = pane(u"C", 1008);
         mgr().dockPane(c, fa, 0.5f);
-        QKDockingMiniFrame* mini = mgr().floatPane(c, RECT{40, 250, 240, 370}, true);
+        QKDockingMiniFrame* mini = floatPane(c, RECT{40, 250, 240, 370}, true);
         UpdateWindow(host_->hwnd());
         UpdateWindow(mini->hwnd());
         return mini;
@@ -161,7 +161,7 @@ TEST_F(DockDrag, ATabDraggedOutFloatsUnderTheCursorAndStaysWhereReleased) {
     uit::MouseMove(POINT{from.x, from.y + 30});
     ASSERT_TRUE(uit::PumpUntil([] { return dockDragActive(); }));
     ASSERT_EQ(mgr().floats().size(), 1u);
-    QKDockingMiniFrame* floated = mgr().floats()[0];
+    QKDockingMiniFrame* floated = asMiniFrame(mgr().floats()[0]);
     EXPECT_EQ(dockDrag().frame, floated);
     EXPECT_TRUE(floated->beingDragged);
     EXPECT_EQ(floated->singlePane(), d);
@@ -217,7 +217,7 @@ TEST_F(DockDrag, CancelledDragsAndUndockablePanesDockNothing) {
     uit::MouseUp(1, release);
     ASSERT_TRUE(uit::PumpUntil([] { return !dockDragActive(); }));
     ASSERT_EQ(mgr().floats().size(), 1u);
-    EXPECT_EQ(mgr().floats()[0]->ownManager().collectPanes().size(), 2u);
+    EXPECT_EQ(asMiniFrame(mgr().floats()[0])->ownManager().collectPanes().size(), 2u);
 }
 
 TEST_F(DockDrag, DropMarkersMatchTheirReferencePicture) {

@@ -8,6 +8,7 @@
 #include "platform/ui/paint.h"
 
 #include "ui/docking/docking_layout_json.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_type_registry.h"
@@ -76,6 +77,7 @@ protected:
         return createPaneByType(type, title, id, mgr().hwnd());
     }
     static QKDockingPaneFrame* frameOf(QKDockingPane* p) { return static_cast<QKDockingPaneFrame*>(p->frame()); }
+    QKDockingMiniFrame* floatPane(QKDockingPane* p, RECT r, bool show) { return asMiniFrame(mgr().floatPane(p, r, show)); }
     static POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     static POINT screenCentre(HWND h, const RECT& r) {
         POINT p = centre(r);

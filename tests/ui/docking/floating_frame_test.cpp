@@ -52,7 +52,7 @@ TEST_F(Floating, CaptionDoubleClickFloatsThePaneWithItsCaptionMerged) {
     UpdateWindow(host_->hwnd());
     uit::DoubleClick(1, centre(frameOf(b)->hwnd(), frameOf(b)->captionRect()));
     ASSERT_TRUE(uit::PumpUntil([&] { return mgr().floats().size() == 1; }));
-    QKDockingMiniFrame* mini = mgr().floats()[0];
+    QKDockingMiniFrame* mini = asMiniFrame(mgr().floats()[0]);
     // Centred on the host with the pane's float size; the docked frame's place closes up.
     EXPECT_EQ(dumpDockTree(mgr()),
               "tabs (0,0)-(600,400): *Chart\n"
@@ -66,13 +66,13 @@ TEST_F(Floating, CaptionDoubleClickFloatsThePaneWithItsCaptionMerged) {
     expectRoundTrip();
 
     // Docking a second pane into the float brings the frame captions back and joins the titles.
-    mini = mgr().floats()[0];
+    mini = asMiniFrame(mgr().floats()[0]);
     QKDockingPane* c = pane(u"Ticks", 1008);
     QKDockingPaneFrame* cf = QKDockingPaneFrame::createInManager(&mini->ownManager());
     cf->addPane(c, true);
     mini->ownManager().insertSubtree(makeTabNode(cf), nullptr, 3, 0.5f);
     EXPECT_FALSE(mini->singlePaneShown());
-    EXPECT_FALSE(frameOf(mgr().floats()[0]->ownManager().collectPanes()[0])->captionMerged());
+    EXPECT_FALSE(frameOf(asMiniFrame(mgr().floats()[0])->ownManager().collectPanes()[0])->captionMerged());
     EXPECT_EQ(mini->captionText(), u"Book | Ticks");
     expectRoundTrip();
 }
@@ -92,7 +92,7 @@ TEST_F(Floating, AFloatThatCannotBeMadeLeavesThePaneInItsFrame) {
     EXPECT_TRUE(IsWindowVisible(b->hwnd()));
     // Called directly it answers null and changes nothing either.
     ui::docking::testing::failNextMiniFrames(1);
-    EXPECT_EQ(mgr().floatPane(b, RECT{}, true), nullptr);
+    EXPECT_EQ(floatPane(b, RECT{}, true), nullptr);
     EXPECT_EQ(dumpDockTree(mgr()), before);
     // An undockable pane does not float from its caption at all.
     QKDockingPane* u = pane(u"U", 1008, kTestUndockableType);
@@ -109,7 +109,7 @@ TEST_F(Floating, CaptionDoubleClickMaximizesOverTheWorkAreaAndBack) {
     QKDockingPane* a = pane(u"A", 1006);
     a->setFloatSize(300, 200);
     mgr().dockPane(a, nullptr, 0.5f);
-    QKDockingMiniFrame* mini = mgr().floatPane(a, RECT{100, 100, 0, 0}, true);
+    QKDockingMiniFrame* mini = floatPane(a, RECT{100, 100, 0, 0}, true);
     ASSERT_NE(mini, nullptr);
     RECT wr;
     GetWindowRect(mini->hwnd(), &wr);
@@ -134,7 +134,7 @@ TEST_F(Floating, TheTrackerResizesWithinTheMinimumSize) {
     a->setFloatSize(300, 200);
     a->setMinFloatSize(260, 0);
     mgr().dockPane(a, nullptr, 0.5f);
-    QKDockingMiniFrame* mini = mgr().floatPane(a, RECT{100, 100, 400, 300}, true);
+    QKDockingMiniFrame* mini = floatPane(a, RECT{100, 100, 400, 300}, true);
     ASSERT_NE(mini, nullptr);
     EXPECT_EQ(mini->minTrackWidth(), 260);
     EXPECT_EQ(mini->minTrackHeight(), 80);
@@ -199,7 +199,7 @@ TEST_F(Floating, TheTrackerResizesWithinTheMinimumSize) {
 TEST_F(Floating, ClosingAsksEveryPane) {
     QKDockingPane* a = pane(u"A", 1006);
     mgr().dockPane(a, nullptr, 0.5f);
-    QKDockingMiniFrame* mini = mgr().floatPane(a, RECT{100, 100, 400, 300}, true);
+    QKDockingMiniFrame* mini = floatPane(a, RECT{100, 100, 400, 300}, true);
     ASSERT_NE(mini, nullptr);
     const HWND h = mini->hwnd();
     UpdateWindow(h);
@@ -217,10 +217,10 @@ TEST_F(Floating, FloatsRoundTripThroughTheLayout) {
     mgr().dockPane(b, nullptr, 0.5f);
     QKDockingPane* c = pane(u"C", 1008);
     mgr().dockPane(c, nullptr, 0.5f);
-    ASSERT_NE(mgr().floatPane(b, RECT{1400, 100, 1800, 400}, true), nullptr);
-    QKDockingMiniFrame* hidden = mgr().floatPane(c, RECT{50, 60, 350, 260}, false);
+    ASSERT_NE(floatPane(b, RECT{1400, 100, 1800, 400}, true), nullptr);
+    QKDockingMiniFrame* hidden = floatPane(c, RECT{50, 60, 350, 260}, false);
     ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(GetDpiForWindow(mgr().floats()[0]->hwnd()), 144u);
+    EXPECT_EQ(GetDpiForWindow(asMiniFrame(mgr().floats()[0])->hwnd()), 144u);
     const std::string dump = dumpDockTree(mgr());
     EXPECT_NE(dump.find("float (1400,100)-(1800,400)\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("float (50,60)-(350,260) hidden\n"), std::string::npos) << dump;
@@ -228,7 +228,7 @@ TEST_F(Floating, FloatsRoundTripThroughTheLayout) {
     ASSERT_EQ(saved["floats"].size(), 2u);
     EXPECT_FALSE(saved["floats"][1]["visible"].asBool());
     expectRoundTrip();
-    EXPECT_EQ(GetDpiForWindow(mgr().floats()[0]->hwnd()), 144u);
+    EXPECT_EQ(GetDpiForWindow(asMiniFrame(mgr().floats()[0])->hwnd()), 144u);
 
     // Restoring: off-screen floats are moved into the work area, small or malformed ones dropped.
     const Json::Value layout = parse(R"({"version":3,"main":null,"floats":[
