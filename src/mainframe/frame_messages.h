@@ -29,16 +29,15 @@ inline constexpr platform::ui::UINT kPaperAccountConnectedMessage = 0xC53;
 inline constexpr int kChartPaneType = 12, kDomPaneType = 13, kOperationLogPaneType = 40,
                      kTriggerLineListPaneType = 59;
 
-// The records that travel with 0xA15 and 0xA17, owned by the receiver.
-struct TriggerLineFiredRecord {
-  int64_t triggerLineId = 0;
-  int64_t toastTarget = 0;
-};
+// The close-reminder record of 0xA17 (the worker's 64-byte notice), owned by the receiver. 0xA15
+// carries the proxy's TriggeredNote (trigger-line id, toast target).
 struct CloseReminderRecord {
   int32_t minutesBeforeClose = 0;
   int32_t closeHhmm = 0;
   char accountId[33] = {};
+  char pad[23] = {};
 };
+static_assert(sizeof(CloseReminderRecord) == 64);
 
 // Virtual-key code in bits 0-15, bit 16 Ctrl, bit 17 Shift, bit 18 Alt (from the key state now).
 int32_t makeHotkeyCode(int virtualKey);

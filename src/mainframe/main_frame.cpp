@@ -8,7 +8,6 @@
 #include "app/app_settings.h"
 #include "app/kestrune_app.h"
 #include "app/service_endpoints.h"
-#include "app/client_trigger_lines.h"
 #include "app/main_frame_poster.h"
 #include "app/tracked_timers.h"
 #include "app/web_service_client.h"
@@ -302,8 +301,15 @@ void CMainFrame::paint() {
   }
 
   QKClientProxy* proxy = clientProxy();
-  const bool tradingUp = proxy != nullptr && proxy->loggedInAccountCount() > 0;
-  const bool marketUp = tradingUp;  // FIXME: the proxy keeps no market-data link summary yet; it follows trading
+  bool tradingUp = false, marketUp = false;
+  if (proxy != nullptr) {
+    // The proxy counts the links that are down: a lamp is lit while something of its kind is up.
+    LinkSummary links{};
+    proxy->getLinkSummary(&links);
+    const auto loggedIn = static_cast<int32_t>(proxy->loggedInAccounts().size());
+    tradingUp = loggedIn > links.tradeDownCount;
+    marketUp = loggedIn > 0 && links.smallestMdDownKind == -1;
+  }
   auto lamp = [&](int left, const std::u16string& label, bool lit, RECT* hit) {
     const int sz = scaledLength(10, s);
     const RECT l{left, textTop + scaledLength(5, s), left + sz, textTop + scaledLength(5, s) + sz};
@@ -344,7 +350,6 @@ void CMainFrame::onTimer(uintptr_t id) {
   }
   if (id != kHousekeepingTimer) return;
   pui::InvalidateRect(hwnd(), nullptr, false);
-  purgeDeletedTriggerLines(static_cast<int32_t>(std::time(nullptr)));
   if (!webToken().empty()) strategySync().onTimerTick(std::time(nullptr), appSettings().strategySyncToWeb != 0);
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/app_settings.h"
-#include "backend/account_lifecycle.h"
 #include "core/code_page.h"
 #include "mainframe/frame_menus.h"
 #include "mainframe/frame_metrics.h"
@@ -90,8 +89,8 @@ const Command* findCommand(int id) {
 }
 
 bool simulatedBacktestAvailable() {
-  return appSettings().simulatedBacktestEnabled && clientProxy() != nullptr &&
-         getAccountRunState(kPaperAccountId) == 2;
+  QKClientProxy* proxy = clientProxy();
+  return appSettings().simulatedBacktestEnabled && proxy != nullptr && proxy->isAccountLoggedIn("PAPERCTP");
 }
 
 void addGroup(std::vector<CPopupMenuWndItem>& items, const char* titleUtf8) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/app_settings.h"
-#include "app/client_trigger_lines.h"
 #include "app/command_result_notice.h"
 #include "app/main_frame_poster.h"
 #include "core/code_page.h"
@@ -20,6 +19,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_trigger_lines.h"
+#include "transport/proxy/proxy_messages.h"
 #include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
@@ -81,15 +82,14 @@ int32_t makeHotkeyCode(int virtualKey) {
 
 bool hasMultipleLoggedInAccounts() {
   QKClientProxy* proxy = clientProxy();
-  return proxy != nullptr && proxy->loggedInAccountCount() >= 2;
+  return proxy != nullptr && proxy->loggedInAccounts().size() >= 2;
 }
 
 std::string getSoleLoggedInAccount() {
-  // FIXME: the client proxy counts its logged-in accounts but cannot name them yet; until it can, the
-  // sole account is named only when it is the settings' current account.
   QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr || proxy->loggedInAccountCount() != 1) return {};
-  return appSettings().currentAccountId;
+  if (proxy == nullptr) return {};
+  const std::vector<std::string> ids = proxy->loggedInAccounts();
+  return ids.size() == 1 ? ids.front() : std::string();
 }
 
 bool reversedViewOn() { return g_reversedView; }
@@ -244,19 +244,19 @@ void CMainFrame::onTradingConnected(WPARAM w, LPARAM l) {
 }
 
 void CMainFrame::onTriggerLineFired(LPARAM l) {
-  std::unique_ptr<TriggerLineFiredRecord> record(reinterpret_cast<TriggerLineFiredRecord*>(l));
+  std::unique_ptr<TriggeredNote> record(reinterpret_cast<TriggeredNote*>(l));
   if (!record) return;
+  // The line is looked up by its id here, on the UI thread; a line deleted meanwhile still answers.
   std::u16string text;
-  if (auto line = findTriggerLine(static_cast<uint64_t>(record->triggerLineId))) {
+  const bool found = withClientTriggerLine(record->id, [&](TriggerOrder& line) {
     char price[64];
-    std::snprintf(price, sizeof price, "%.4f", line->y1);
+    std::snprintf(price, sizeof price, "%.4f", line.y1);
     std::u16string remark;
-    platform::os::utf8ToUtf16(std::string(line->trigged_desc, strnlen(line->trigged_desc, sizeof line->trigged_desc)),
+    platform::os::utf8ToUtf16(std::string(line.trigged_desc, strnlen(line.trigged_desc, sizeof line.trigged_desc)),
                               remark);
-    text = fromGbk(line->contract) + u"  线价 " + fromGbk(price) + u"\n" + remark.substr(0, 255);
-  } else {
-    text = u"触发线[" + fromGbk(std::to_string(record->triggerLineId).c_str()) + u"] 已触发";
-  }
+    text = fromGbk(line.contract) + u"  线价 " + fromGbk(price) + u"\n" + remark.substr(0, 255);
+  });
+  if (!found) text = u"触发线[" + fromGbk(std::to_string(record->id).c_str()) + u"] 已触发";
   mainFrameServices().toast(u"触发线提示", text, 0, true);
 }
 

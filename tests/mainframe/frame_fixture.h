@@ -125,6 +125,16 @@ class FrameTest : public UiTest {
     InvalidateRect(frame_->hwnd(), nullptr, false);
     UpdateWindow(frame_->hwnd());
   }
+  // Dispatches everything posted so far, and what that posted in turn: posted messages are handled
+  // in order, so a marker posted behind them arriving means they were handled.
+  void drain() {
+    if (marker_ == nullptr) marker_ = &top(RECT{1200, 700, 1210, 710});
+    for (int round = 0; round < 2; ++round) {
+      const int before = marker_->count(WM_USER + 1);
+      PostMessage(marker_->hwnd(), WM_USER + 1, 0, 0);
+      EXPECT_TRUE(uit::PumpUntil([&] { return marker_->count(WM_USER + 1) > before; }));
+    }
+  }
   POINT screen(POINT client) {
     ClientToScreen(frame_->hwnd(), &client);
     return client;
@@ -161,6 +171,7 @@ class FrameTest : public UiTest {
   std::vector<std::u16string> toasts;
   bool confirmAnswer = true;
   int closedRuns = 0;
+  kestrune_ui_test::Recorder* marker_ = nullptr;
 };
 
 }  // namespace kestrune_frame_test

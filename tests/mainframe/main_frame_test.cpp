@@ -224,7 +224,7 @@ TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {
   f.selectWorkspace(1);
   uit::MouseMove(screen(POINT{500, 300}));  // no hover colour in the caption row
   repaint();
-  PumpFor(5);
+  drain();
   // The status row carries the clock: the picture stops above it.
   RECT client;
   GetClientRect(f.hwnd(), &client);
