@@ -34,6 +34,8 @@
 #include "contract/frontend_contract_tables.h"
 #include "core/backend_total_log.h"
 #include "core/code_page.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/dialogs.h"
 #include "core/file_system.h"
 #include "core/trace_print.h"
 #include "db/async_db_writer.h"
@@ -80,6 +82,11 @@ void startClientProxy(TransportClients clients) {
       [](int32_t, const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
         return fetchMarketSnapshots(codes, out);
       });
+  // Another client changed the data a command was based on: told through the UI layer's message box.
+  QKClientProxy::setStaleDataPopup([](const char* title, const char* text) {
+    platform::ui::MessageBoxW(nullptr, platform::os::utf8ToUtf16(text).c_str(), platform::os::utf8ToUtf16(title).c_str(),
+                              platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
+  });
   // Pushes from the back end reach the proxy's listeners through the stream decoders.
   installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
   installStreamDecodeTarget(proxy.get());
@@ -88,6 +95,7 @@ void startClientProxy(TransportClients clients) {
 
 // Takes the proxy out of the holder and deletes it (stream transport first, then the command one).
 void deleteClientProxy() {
+  QKClientProxy::setStaleDataPopup(nullptr);
   QKClientProxy* proxy = clientProxy();
   installClientProxy(nullptr);
   installStreamDecodeTarget(nullptr);

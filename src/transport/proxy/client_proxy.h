@@ -28,7 +28,10 @@
 #include "transport/command_transport.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
+#include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/chunked_sets.h"
+#include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/contract_tables.h"
 #include "transport/proxy/refusal_text.h"
@@ -149,6 +152,81 @@ class QKClientProxy final : public StreamDecodeTarget {
   // 404: 0 and the new id, or the refusal with its reason (at most 191 characters).
   int32_t addStrategy(const FutureStrategy* strategy, int64_t* outId, std::string* outReason);
 
+  // ---- Strategy, trigger-line, multi-leg and auto-trade commands ----
+  // Waiting result: 0 or -1 (or the refusal's code) and the refusal or answer text (UTF-8).
+  struct WaitResult {
+    int64_t code = 0;
+    std::string message;
+  };
+  using QKMultilegSetLegResult = std::array<unsigned char, 1048>;
+  using QKMultilegAutoNameResult = std::array<unsigned char, 128>;
+  using SetLegCallback = std::function<void(int32_t, const char*, const QKMultilegSetLegResult&)>;
+  using AutoNameCallback = std::function<void(int32_t, const char*, const QKMultilegAutoNameResult&)>;
+
+  // The two send paths of a filled record: refused when the strategy is trade-locked (codes 431-436,
+  // 731, 732) or the account cannot take it; answer 2011 shows the stale-data popup (at most once per
+  // 2 s), any other answer bumps the local revision; the callback runs on the UI thread.
+  void sendStrategyCommand(const StrategyCommandRecord& record, ResultCallback callback);
+  WaitResult sendStrategyCommandSync(const StrategyCommandRecord& record, std::string* body);
+
+  WaitResult sendStrategyUpdateXy(const ZRContract* contract, const FutureStrategy* strategy);
+  void sendStrategyForceClose(const ZRContract* contract, const FutureStrategy* strategy, ResultCallback cb);
+  void sendStrategyNormalClose(const ZRContract* contract, const FutureStrategy* strategy, ResultCallback cb);
+  void sendStrategyOpenPositionExist(const ZRContract* contract, const FutureStrategy* strategy, int32_t a, int32_t b,
+                                     ResultCallback cb);
+  void sendStrategyIncreasePosition(const ZRContract* contract, const FutureStrategy* strategy, int32_t volume,
+                                    ResultCallback cb);
+  void sendStrategyDecreasePosition(const ZRContract* contract, const FutureStrategy* strategy, int32_t volume,
+                                    ResultCallback cb);
+  void sendStrategyExecuteLegPosition(const ZRContract* contract, const FutureStrategy* strategy, const char* text1,
+                                      const char* text2, int32_t a, int32_t b, ResultCallback cb);
+  void sendStrategyCreateFromPosition(const ZRContract* contract, const FutureStrategy* strategy, int32_t a, int32_t b,
+                                      double value, ResultCallback cb);
+  void sendStrategyUpdateName(const ZRContract* contract, const FutureStrategy* strategy, ResultCallback cb);
+  void sendStrategyUpdateTradeLock(const ZRContract* contract, const FutureStrategy* strategy, bool lock,
+                                   ResultCallback cb);
+  void sendStrategyUpdateLegTradeLock(const ZRContract* contract, const FutureStrategy* strategy, int64_t legId,
+                                      bool lock, ResultCallback cb);
+  void sendStrategyMultilegUpdateLeg(const ZRContract* contract, const FutureStrategy* strategy, int32_t legIndex,
+                                     ResultCallback cb);
+  void sendStrategyUpdateTrailstop(const ZRContract* contract, const FutureStrategy* strategy, ResultCallback cb,
+                                   uint8_t flag);
+  void updateStrategyTrailStopAndSetting(const ZRContract* contract, const FutureStrategy* strategy, ResultCallback cb);
+  // 510-513; at least a strategy or a trigger line. 510 writes the new id into the line.
+  WaitResult sendTriggerLineAdd(const ZRContract* contract, const FutureStrategy* strategy, StrategyTriggerLine* line);
+  WaitResult sendTriggerLineUpdatePrice(const ZRContract* contract, const FutureStrategy* strategy,
+                                        StrategyTriggerLine* line);
+  WaitResult sendTriggerLineUpdateXy(const ZRContract* contract, const FutureStrategy* strategy, StrategyTriggerLine* line);
+  WaitResult sendTriggerLineDelete(const ZRContract* contract, const FutureStrategy* strategy, StrategyTriggerLine* line);
+  WaitResult sendMultiContractConvertToMultileg(const char* text, const ZRContract* contract, std::string* outText);
+  void sendMultiContractUpdateName(const ZRContract* contract, ResultCallback cb);
+  void sendAutotradeClosePosition(const char* accountId, int64_t autotradeId, const char* contract, int32_t value,
+                                  ResultCallback cb);
+  void sendAutotradeUpdateIsDebug(const char* accountId, int64_t autotradeId, const char* contract, int32_t debug,
+                                  ResultCallback cb);
+  // 601: true only for the answer 1.
+  bool multilegContractExists(const ZRContract* contract);
+  // 602: a combination of more than four legs is refused, never saved cut; on success the back end's
+  // id becomes the descriptor's GUID.
+  WaitResult saveMultilegContract(ZRContract* contract);
+  void setMultilegLeg(const ZRContract* contract, const FutureStrategy* strategy, int32_t legIndex, const char* code,
+                      int32_t value, SetLegCallback cb);
+  void setMultilegLegNum(const ZRContract* contract, const FutureStrategy* strategy, int32_t legIndex, int32_t num,
+                         SetLegCallback cb);
+  void setMultilegLegPriceMode(const ZRContract* contract, int32_t legIndex, int32_t priceMode, SetLegCallback cb);
+  void queryMultilegAutoName(const ZRContract* contract, const FutureStrategy* strategy, AutoNameCallback cb);
+  void quickCreateSpreadAutotrade(const char* accountId, const char* contract, int32_t valueA, const char* text,
+                                  int32_t valueB, ResultCallback cb);
+  // 700, 736, 737, 738 (text results on the UI thread).
+  void addAutotrade(const tillerbay::ZRAutoTradeData& detail, ResultCallback cb);
+  void sendAutotradeBasicOption(const tillerbay::ZRAutoTradeData& detail, ResultCallback cb);
+  void sendAutotradeSpecialOption(const tillerbay::ZRAutoTradeData& detail, const AutoTradeSpecialInput& input,
+                                  ResultCallback cb);
+  void sendSpreadTierOption(const char* accountId, const SpreadTierOptions& options, ResultCallback cb);
+  // The popup of the stale-data answer (the application installs the UI layer's); none: not shown.
+  static void setStaleDataPopup(void (*popup)(const char* title, const char* text)) noexcept;
+  static void resetStaleDataPopupClockForTest() noexcept;
+
   // ---- Account sessions ----
   // Event 110 (also called by StopAccount with a local kind-2 update): kind 1 adds the account to the
   // logged-in set and replays its strategy subscriptions, kind 2 removes it, drops its funds and
@@ -264,6 +342,20 @@ class QKClientProxy final : public StreamDecodeTarget {
   void sendRowQuery(QKCommand& command, int32_t recordSize, RowsCallback callback);
   std::future<QKResponse> requestAccountCommand(uint16_t code, const char* accountId);
   static int64_t takeSetId(std::atomic<int64_t>& counter);
+  bool canSend(const char* accountId) const;
+  bool fillStrategyCommon(StrategyCommandRecord& r, const FutureStrategy* s, const ZRContract* contract);
+  bool fillContractCommon(StrategyCommandRecord& r, const ZRContract* contract);
+  void sendFilled(StrategyCommandRecord& r, const FutureStrategy* s, const ZRContract* contract, ResultCallback cb,
+                  const std::function<void(StrategyCommandRecord&)>& fill);
+  WaitResult sendTriggerLineCommand(uint16_t code, const ZRContract* contract, const FutureStrategy* s,
+                                    StrategyTriggerLine* line);
+  void sendAutotradeCommand(uint16_t code, const char* accountId, int64_t autotradeId, const char* contract,
+                            int32_t value, ResultCallback cb);
+  template <class Result>
+  void sendMultilegEdit(uint16_t code, const ZRContract* d, const FutureStrategy* s, bool strategyForm,
+                        const std::function<void(StrategyCommandRecord&)>& fill,
+                        std::function<void(int32_t, const char*, const Result&)> cb);
+  void sendAutotradePayload(uint16_t code, const char* accountId, const void* payload, int32_t length, ResultCallback cb);
   void sendStrategyListQuery(QKCommand& command, ChunkedSets::ListWaiter cb);
   int32_t pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out);
 

@@ -30,10 +30,8 @@ struct ContractListFields {  // record offset 40
   char pad596[4];
   double strike;             // 600
   double underlyingMultiple; // 608
-  int32_t openDate;          // 616
-  char pad620[4];
-  int32_t expireDate;        // 624
-  char pad628[4];
+  int64_t openDate;          // 616: 64-bit on the wire
+  int64_t expireDate;        // 624
   int32_t isPlaceholder;     // 632
   char pad636[4];
   double commission[6];      // 640

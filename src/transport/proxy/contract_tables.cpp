@@ -43,8 +43,8 @@ void fillRecord(ContractTradeInfo& info, const ContractListFields& f) {
   info.callOrPut = f.callOrPut;
   info.strike = f.strike;
   info.underlyingMultiple = f.underlyingMultiple;
-  info.openDate = f.openDate;
-  info.expireDate = f.expireDate;
+  info.openDate = static_cast<int32_t>(f.openDate);
+  info.expireDate = static_cast<int32_t>(f.expireDate);
   info.isPlaceholder = f.isPlaceholder != 0;
   info.openRatioByMoney = f.commission[0];
   info.openRatioByVolume = f.commission[1];

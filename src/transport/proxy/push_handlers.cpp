@@ -1,6 +1,7 @@
 // The client proxy's handlers of the back end's pushes: caches and mirrors first, then the window
 // message, then the listeners of the event.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
