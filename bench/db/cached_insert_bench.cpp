@@ -32,7 +32,7 @@ void BM_CachedInsert(benchmark::State& state) {
                        "CREATE TABLE marks (id INTEGER PRIMARY KEY, flag int);");
         std::int64_t id = 0;
         for (auto _ : state) {
-            std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+            std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
             ++id;
             {
                 CachedStatement insert(pdb, "INSERT INTO rows (id, account_id, price, memo) VALUES (?, ?, ?, ?)");

@@ -5,9 +5,10 @@
 // posts per second, the 99th-percentile post latency in microseconds and the position of the first
 // refused post, which must be 4,097 (the ring holds 4,096).
 //
-// BM_WriterRows: status updates of 256 strategies (16 updates each, in bursts) written to an
-// enciphered program database, Arg 1 through the writer (batched and de-duplicated) and Arg 0 as one
-// statement per request on the caller's thread. Items are the requests handled.
+// BM_WriterRows: status updates of distinct strategies through the writer, on an enciphered and a
+// plain database, written in transactions of many or each on its own: rows per second, the cipher's
+// cost and the gain of the transactions, all in one run (the machine may be shared: the ratios are
+// the figures to watch).
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -30,10 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::mutex* gHeldLock = nullptr;
+DataAccessLock* gHeldLock = nullptr;
 
 DbWriteOutcome lockingHandler(DbWriteRequest& r) {
-    std::lock_guard<std::mutex> lock(*gHeldLock);
+    std::lock_guard<DataAccessLock> lock(*gHeldLock);
     r.releasePayload();
     return DbWriteOutcome::Done;
 }
@@ -50,7 +51,7 @@ void BM_PostWhileWriterHeld(benchmark::State& state) {
         state.PauseTiming();
         auto ring = std::make_unique<DbRequestRing>();
         ProgramDatabase heldDatabase;  // only its data-access lock is used
-        std::mutex& dataAccessLock = heldDatabase.dataAccessLock;
+        DataAccessLock& dataAccessLock = heldDatabase.dataAccessLock;
         gHeldLock = &dataAccessLock;
         AsyncDBWriter writer(ring.get());
         writer.setRingHandler(&lockingHandler);
@@ -59,7 +60,7 @@ void BM_PostWhileWriterHeld(benchmark::State& state) {
         std::atomic<bool> entered{false};
         writer.postTask([&] {
             entered = true;
-            std::lock_guard<std::mutex> lock(dataAccessLock);
+            std::lock_guard<DataAccessLock> lock(dataAccessLock);
         });
         while (!entered) std::this_thread::yield();
         std::atomic<uint64_t> sequence{0};
@@ -111,16 +112,31 @@ ProgramDatabase* gDatabase = nullptr;
 
 DbWriteOutcome databaseHandler(DbWriteRequest& r) { return executeDbWriteRequest(*gDatabase, r); }
 
+// Rows per second of each writer set-up, by (request kind, cipher, transactions), for the ratios of
+// later runs.
+double gRowsPerSecond[2][2][2] = {};
+
+// Args: cipher (1: the installation's page cipher, 0: a plain database opened through the same
+// call), transactions (1: the requests of a drain written in transactions of many, 0: each request
+// on its own, as the writer did before), kind (0: strategies marked deleted, ids only; 1: status
+// updates carrying the strategy's 31 KB snapshot, where the posting thread's copies bound the rate).
+// 4,096 strategies, 4 rounds, all distinct within a drain, so every request is a row written. rows_per_s counts the rows whose transaction
+// committed; cipher_cost is the time against the plain database of the same set-up, registered
+// (and so run) first.
 void BM_WriterRows(benchmark::State& state) {
-    const bool throughWriter = state.range(0) != 0;
-    constexpr int kStrategies = 256;
-    constexpr int kUpdatesEach = 16;
+    const int cipher = static_cast<int>(state.range(0));
+    const int transactions = static_cast<int>(state.range(1));
+    const int snapshots = static_cast<int>(state.range(2));
+    constexpr int kStrategies = 4096;
+    constexpr int kRounds = 4;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("kestrune_writer_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder / "db");
+    double seconds = 0;
+    uint64_t rows = 0;
     {
         ProgramDatabase pdb;
-        openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), "Bench123");
+        openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), cipher ? "Bench123" : "");
         gDatabase = &pdb;
         std::vector<FutureStrategy> strategies(kStrategies);
         for (int i = 0; i < kStrategies; ++i) {
@@ -130,39 +146,49 @@ void BM_WriterRows(benchmark::State& state) {
             insertStrategy(pdb, strategies[i]);
         }
         DbWorkerPools pools;  // not pool objects: generation 0, written unchecked
-        uint64_t handled = 0;
         for (auto _ : state) {
-            if (throughWriter) {
-                auto ring = std::make_unique<DbRequestRing>();
-                AsyncDBWriter writer(ring.get());
-                writer.setRingHandler(&databaseHandler);
-                writer.start();
-                for (int round = 0; round < kUpdatesEach; ++round) {
-                    for (auto& s : strategies) {
-                        s.status = round;
-                        DbWriteRequest r = makeStrategyWrite(kDbStrategyStatus, s, &pools);
-                        while (!writer.postRequest(r)) std::this_thread::yield();
-                    }
-                }
-                writer.stop();
-                state.counters["deduped"] = static_cast<double>(writer.ev_deduped.load());
-            } else {
-                for (int round = 0; round < kUpdatesEach; ++round) {
-                    for (auto& s : strategies) {
-                        s.status = round;
-                        DbWriteRequest r = makeStrategyWrite(kDbStrategyStatus, s, &pools);
-                        executeDbWriteRequest(pdb, r);
-                    }
+            auto ring = std::make_unique<DbRequestRing>();
+            AsyncDBWriter writer(ring.get());
+            writer.setRingHandler(&databaseHandler);
+            if (transactions) writer.setRingDatabase(&pdb);
+            writer.start();
+            const auto t0 = Clock::now();
+            for (int round = 0; round < kRounds; ++round) {
+                for (auto& s : strategies) {
+                    s.status = round;
+                    DbWriteRequest r = snapshots ? makeStrategyWrite(kDbStrategyStatus, s, &pools)
+                                                 : makeKeyedWrite(kDbStrategyMarkDeleted, s.user_id, s.account_id, s.id);
+                    while (!writer.postRequest(r)) std::this_thread::yield();
                 }
             }
-            handled += kStrategies * kUpdatesEach;
+            writer.stop();
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            rows += transactions ? writer.ev_committed.load() : writer.ev_processed.load();
+            state.counters["failed"] = static_cast<double>(writer.failed.load());
+            state.counters["transactions"] = static_cast<double>(writer.ev_transactions.load());
         }
-        state.SetItemsProcessed(static_cast<int64_t>(handled));
-        state.SetLabel(throughWriter ? "writer: batched, de-duplicated" : "one statement per request");
     }
+    const double rate = seconds > 0 ? static_cast<double>(rows) / seconds : 0;
+    gRowsPerSecond[snapshots][cipher][transactions] = rate;
+    state.SetItemsProcessed(static_cast<int64_t>(rows));
+    state.counters["rows_per_s"] = rate;
+    const double plain = gRowsPerSecond[snapshots][0][transactions];
+    if (cipher && plain > 0 && rate > 0) state.counters["cipher_cost"] = plain / rate - 1.0;
+    const double single = gRowsPerSecond[snapshots][cipher][0];
+    if (transactions && single > 0) state.counters["vs_one_per_request"] = rate / single;
+    state.SetLabel(std::string(snapshots ? "snapshots, " : "ids, ") + (cipher ? "cipher, " : "plain, ") +
+                   (transactions ? "transactions of many" : "one request each"));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_WriterRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriterRows)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

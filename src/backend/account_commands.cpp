@@ -174,7 +174,7 @@ QKResponse saveOneAccountOption(const QKCommand& c, QKResponse r) {
                     key = commandText(option.optionKey), value = commandText(option.optionValue);
   ProgramDatabase& pdb = nodeCommandDatabase();
   runDatabaseWrite([&pdb, userId, accountId, key, value] {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     saveAccountOption(pdb, userId.c_str(), accountId.c_str(), key.c_str(), value.c_str());
   });
   if (!accountId.empty()) {

@@ -142,7 +142,7 @@ void probeAccountMiss(const char* accountId) {
   workerTrace("[AcctRegistry-PROBE] 入参 id: len=%zu hex=%s", len, hex);
   ProgramDatabase& pdb = programDatabase();
   try {
-    std::lock_guard<std::mutex> lk(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lk(pdb.dataAccessLock);
     CppSQLite3Query q = pdb.db.execQuery("select id, user_id, account_name from user_trade_account order by rowid;");
     int row = 0;
     while (!q.eof()) {

@@ -193,7 +193,7 @@ void bootstrap(const std::string& databasePath) {
     ProgramDatabase& pdb = programDatabase();
     std::vector<std::string> notices;
     {
-      std::lock_guard<std::mutex> lk(pdb.dataAccessLock);
+      std::lock_guard<DataAccessLock> lk(pdb.dataAccessLock);
       notices.swap(pdb.startupNotices);
     }
     for (const std::string& n : notices) writeBackendTotalLog("-", 0, 0, 0, total_log_level::Warning, n.c_str());

@@ -16,7 +16,7 @@ using dbutil::Row;
 
 int queryAccountGroups(ProgramDatabase& pdb, std::vector<AccountGroup>& out) {
     out.clear();
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     {
         CachedStatement st(pdb, "SELECT id, group_name, order_mode FROM account_group ORDER BY id");
         if (!st) {
@@ -67,7 +67,7 @@ int queryAccountGroups(ProgramDatabase& pdb, std::vector<AccountGroup>& out) {
 }
 
 int saveAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     {
         CachedStatement st(pdb, "INSERT OR REPLACE INTO account_group (id, group_name, order_mode) VALUES (?, ?, ?)");
         if (!st) return reportDbError("saveAccountGroup", st.errorText()), -1;
@@ -92,7 +92,7 @@ int saveAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
 }
 
 int deleteAccountGroup(ProgramDatabase& pdb, int64_t groupId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     for (const char* sql : {"DELETE FROM account_group WHERE id = ?", "DELETE FROM account_group_member WHERE group_id = ?"}) {
         CachedStatement st(pdb, sql);
         if (!st) return reportDbError("deleteAccountGroup", st.errorText()), -1;
@@ -104,7 +104,7 @@ int deleteAccountGroup(ProgramDatabase& pdb, int64_t groupId) {
 
 int updateStrategyFollowGroup(ProgramDatabase& pdb, int64_t strategyId, int64_t groupId, const char* accountId) {
     const bool scoped = accountId != nullptr && *accountId != '\0';
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, scoped ? "UPDATE future_strategy SET follow_group_id = ? WHERE id = ? AND account_id = ?"
                                    : "UPDATE future_strategy SET follow_group_id = ? WHERE id = ?");
     if (!st) return reportDbError("updateStrategyFollowGroup", st.errorText()), -1;
@@ -117,7 +117,7 @@ int updateStrategyFollowGroup(ProgramDatabase& pdb, int64_t strategyId, int64_t 
 int countStrategiesBoundToGroup(ProgramDatabase& pdb, int64_t groupId, char* names, std::size_t namesCapacity) {
     if (names != nullptr && namesCapacity > 0) names[0] = '\0';
     int count = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT strategy_name FROM future_strategy WHERE follow_group_id = ? AND is_deleted = 0");
     if (!st) return reportDbError("countStrategiesBoundToGroup", st.errorText()), 0;
     st.bind(1, groupId);
@@ -147,7 +147,7 @@ bool queryStrategyAccountAndSequence(ProgramDatabase& pdb, int64_t strategyId, c
                                      std::size_t accountCapacity, int32_t* sequence) {
     if (accountId != nullptr && accountCapacity > 0) accountId[0] = '\0';
     if (sequence != nullptr) *sequence = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT account_id, sequence FROM future_strategy WHERE id = ?");
     if (!st) return reportDbError("queryStrategyAccountAndSequence", st.errorText()), false;
     st.bind(1, strategyId);
@@ -163,7 +163,7 @@ bool queryStrategyAccountAndSequence(ProgramDatabase& pdb, int64_t strategyId, c
 
 int queryStrategiesBoundToGroup(ProgramDatabase& pdb, int64_t groupId, BoundStrategyItem (&items)[64]) {
     int filled = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT id, sequence, account_id, strategy_name FROM future_strategy WHERE "
                             "follow_group_id = ? AND is_deleted = 0");
     if (!st) return reportDbError("queryStrategiesBoundToGroup", st.errorText()), 0;
@@ -187,7 +187,7 @@ int queryStrategiesBoundToGroup(ProgramDatabase& pdb, int64_t groupId, BoundStra
 
 int queryFollowMemberAccounts(ProgramDatabase& pdb, int64_t sourceStrategyId, char (&accounts)[16][33]) {
     int filled = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT DISTINCT account_id FROM future_strategy WHERE follow_source_strategy_id = ? "
                             "AND is_deleted = 0");
     if (!st) return reportDbError("queryFollowMemberAccounts", st.errorText()), 0;

@@ -1,9 +1,12 @@
 #include "db/async_db_writer.h"
 
+#include "db/cached_statement.h"
 #include "db/cppsqlite3.h"
+#include "db/program_database.h"
 #include "core/trace_print.h"
 
 #include <chrono>
+#include <sqlite3.h>
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
@@ -106,6 +109,8 @@ AsyncDBWriter::AsyncDBWriter(DbRequestRing* ring) : ring_(ring) {
         batch_.reserve(kDbRingBatch);
         skip_.reserve(kDbRingBatch);
         keepers_.reserve(kDbRingBatch);
+        supersededBy_.reserve(kDbRingBatch);
+        fate_.reserve(kDbRingBatch);
     }
 }
 
@@ -281,6 +286,7 @@ void AsyncDBWriter::drainRing() {
     // Coalesce: from the last request back, an earlier status-like request for the same object and
     // generation is redundant, since each of these codes writes the object's latest snapshot.
     skip_.assign(batch_.size(), 0);
+    supersededBy_.assign(batch_.size(), 0);
     keepers_.clear();
     uint64_t skipped = 0;
     for (size_t i = batch_.size(); i-- > 0;) {
@@ -292,6 +298,7 @@ void AsyncDBWriter::drainRing() {
         for (size_t k : keepers_) {
             if (supersedes(batch_[k], current)) {
                 redundant = true;
+                supersededBy_[i] = k;
                 break;
             }
         }
@@ -306,25 +313,120 @@ void AsyncDBWriter::drainRing() {
     if (skipped != 0) {
         ev_deduped.fetch_add(skipped, std::memory_order_relaxed);
     }
-    for (size_t i = 0; i < batch_.size(); ++i) {
-        if (skip_[i] == 0) {
-            dispatch(batch_[i]);
-        }
-    }
+    writeBatch();
     batch_.clear();
 }
 
-void AsyncDBWriter::dispatch(DbWriteRequest& request) {
+void AsyncDBWriter::writeBatch() {
+    fate_.assign(batch_.size(), kDbAckPending);
+    ProgramDatabase* database = database_.load(std::memory_order_acquire);
+    const bool transactions = database != nullptr && handler_.load(std::memory_order_acquire) != nullptr;
+    for (size_t i = 0; i < batch_.size();) {
+        if (skip_[i] != 0) {
+            ++i;
+        } else if (transactions) {
+            i = writeTransaction(*database, i);
+        } else {
+            fate_[i] = dispatch(batch_[i]);
+            ++i;
+        }
+    }
+    // Every fate is final now: the acknowledgements go out, the redundant requests with the fate
+    // of the request that carried them.
+    for (size_t i = 0; i < batch_.size(); ++i) {
+        const uint8_t fate = skip_[i] != 0 ? fate_[supersededBy_[i]] : fate_[i];
+        if (batch_[i].ack != nullptr) batch_[i].ack->store(fate, std::memory_order_release);
+    }
+}
+
+namespace {
+
+// Runs one fixed statement of the pass (its transaction and savepoints); false, printed, on failure.
+bool passStatement(ProgramDatabase& database, const char* sql) {
+    CachedStatement st(database, sql);
+    if (st && st.step() == SQLITE_DONE) return true;
+    TracePrint("[AsyncDBWriter] %s failed: %s\n", sql, st.errorText());
+    return false;
+}
+
+}  // namespace
+
+size_t AsyncDBWriter::writeTransaction(ProgramDatabase& database, size_t first) {
+    database.dataAccessLock.beginPass();
+    if (!passStatement(database, "BEGIN")) {
+        // No transaction to be had: this request is written on its own, as without a database.
+        database.dataAccessLock.endPass();
+        fate_[first] = dispatch(batch_[first]);
+        return first + 1;
+    }
+    const auto start = SteadyClock::now();
+    const auto bound = std::chrono::nanoseconds(kDbTransactionMaxNs);
+    size_t rows = 0;
+    bool lost = false;
+    size_t i = first;
+    for (; i < batch_.size(); ++i) {
+        if (skip_[i] != 0) continue;
+        if (rows == kDbTransactionRows || (rows != 0 && SteadyClock::now() - start >= bound)) break;
+        fate_[i] = writeRow(database, batch_[i]);
+        ++rows;
+        if (fate_[i] == kDbAckFailed && sqlite3_get_autocommit(database.db.handle()) != 0) {
+            // The error took the whole transaction with it (SQLite rolls back on some errors): the
+            // requests before this one are reported, the rest go into a new transaction.
+            lost = true;
+            ++i;
+            break;
+        }
+    }
+    const bool committed = !lost && passStatement(database, "COMMIT");
+    if (!committed && !lost) passStatement(database, "ROLLBACK");
+    database.dataAccessLock.endPass();
+    uint64_t written = 0;
+    for (size_t k = first; k < i; ++k) {
+        if (skip_[k] != 0 || fate_[k] != kDbAckCommitted) continue;
+        if (committed) {
+            ++written;
+        } else {
+            fate_[k] = kDbAckFailed;
+            failed.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    if (committed) {
+        ev_committed.fetch_add(written, std::memory_order_relaxed);
+        ev_transactions.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        TracePrint("[AsyncDBWriter] transaction of %zu requests rolled back: its requests are not written\n", rows);
+    }
+    return i;
+}
+
+uint8_t AsyncDBWriter::writeRow(ProgramDatabase& database, DbWriteRequest& request) {
+    if (!passStatement(database, "SAVEPOINT kestrune_request")) {
+        failed.fetch_add(1, std::memory_order_relaxed);
+        TracePrint("[AsyncDBWriter] request not written (type=%u)\n", unsigned{request.type});
+        request.releasePayload();
+        return kDbAckFailed;
+    }
+    const uint8_t fate = dispatch(request);
+    // A request that threw leaves nothing of its own behind; the rows before it stay.
+    if (fate == kDbAckFailed) passStatement(database, "ROLLBACK TO kestrune_request");
+    passStatement(database, "RELEASE kestrune_request");
+    return fate;
+}
+
+uint8_t AsyncDBWriter::dispatch(DbWriteRequest& request) {
     const DbWriteHandler handler = handler_.load(std::memory_order_acquire);
     if (handler == nullptr) {
         ev_unrouted.fetch_add(1, std::memory_order_relaxed);
         request.releasePayload();
-        return;
+        return kDbAckNotWritten;
     }
+    uint8_t fate = kDbAckFailed;
     try {
-        if (handler(request) == DbWriteOutcome::Expired) {
+        const DbWriteOutcome outcome = handler(request);
+        if (outcome == DbWriteOutcome::Expired) {
             gen_expired.fetch_add(1, std::memory_order_relaxed);
         }
+        fate = outcome == DbWriteOutcome::Done ? kDbAckCommitted : kDbAckNotWritten;
         ev_processed.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::exception& e) {
         failed.fetch_add(1, std::memory_order_relaxed);
@@ -338,6 +440,7 @@ void AsyncDBWriter::dispatch(DbWriteRequest& request) {
         TracePrint("[AsyncDBWriter] event dispatch threw unknown (type=%u)\n", unsigned{request.type});
     }
     request.releasePayload();  // the handler frees it; this only covers a handler that did not
+    return fate;
 }
 
 // ---- slots --------------------------------------------------------------------------------------

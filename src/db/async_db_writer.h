@@ -19,10 +19,19 @@
 //   called any number of times, from several threads.
 // - Requests and tasks run on the writer's thread one at a time, in posting order within the ring and
 //   within the queue; after each task is taken, the ring is drained before the task runs.
+// - With a database set (setRingDatabase), the requests of one drain are written in one transaction
+//   (bounded by kDbTransactionRows and kDbTransactionMaxNs; more are split over several) that holds
+//   the data-access lock as a pass (db/data_access_lock.h). Each request runs inside a savepoint of
+//   its own: one that throws rolls back only its own writes, is counted in `failed` and printed,
+//   and the others are kept. A request's acknowledgement is given only once its transaction has
+//   committed; a failed commit rolls the transaction back and reports each of its requests failed.
+//   Without a database each request runs on its own as its handler writes it.
 // - Counters are never reset; a non-zero dropped, failed, ev_dropped, ev_unrouted or gen_expired marks
 //   every later heartbeat line " [ABNORMAL]".
 
 #include "db/db_write_record.h"
+
+class ProgramDatabase;
 
 #include <atomic>
 #include <condition_variable>
@@ -38,6 +47,10 @@
 inline constexpr std::size_t kDbRingCapacity = 4096;
 inline constexpr std::size_t kDbRingBatch = 1024;
 inline constexpr std::size_t kDbTaskQueueCapacity = 8192;
+// One transaction of the engine writer holds at most this many requests and stays open at most this
+// long (the data-access lock is held for as long; a longer batch is written in several).
+inline constexpr std::size_t kDbTransactionRows = 1024;
+inline constexpr int64_t kDbTransactionMaxNs = 20'000'000;
 
 // Bounded multi-producer, single-consumer ring of write requests. Every cell starts with its sequence
 // equal to its index. "Full" means the cell the producer position points at has not been consumed
@@ -87,6 +100,9 @@ public:
     bool postRequest(const DbWriteRequest& request) noexcept;
     // Installs the ring handler (executeDbWriteRequest in the back end). Posts are refused before.
     void setRingHandler(DbWriteHandler handler) noexcept { handler_.store(handler, std::memory_order_release); }
+    // The database the ring handler writes: the drained requests are then written in transactions
+    // of many. Set before start (or while nothing is posted); null writes each request on its own.
+    void setRingDatabase(ProgramDatabase* database) noexcept { database_.store(database, std::memory_order_release); }
     void stop();
 
     std::size_t pending();
@@ -104,13 +120,20 @@ public:
     std::atomic<uint64_t> ev_deduped{0};
     std::atomic<uint64_t> ev_unrouted{0};
     std::atomic<uint64_t> gen_expired{0};
+    std::atomic<uint64_t> ev_committed{0};     // requests written in a transaction that committed
+    std::atomic<uint64_t> ev_transactions{0};  // transactions committed
 
 private:
     bool enterGate() noexcept;
     void leaveGate() noexcept { inUse_.fetch_sub(1, std::memory_order_acq_rel); }
     void run();
     void drainRing();
-    void dispatch(DbWriteRequest& request);
+    // Runs one request; its fate for the acknowledgement (kDbAckCommitted meaning "written").
+    uint8_t dispatch(DbWriteRequest& request);
+    void writeBatch();
+    // One transaction from batch_[first]; returns the index after the last request it took.
+    size_t writeTransaction(ProgramDatabase& database, size_t first);
+    uint8_t writeRow(ProgramDatabase& database, DbWriteRequest& request);
     bool ringEmpty() const noexcept { return ring_ == nullptr || ring_->empty(); }
 
     std::mutex mutex_;
@@ -126,6 +149,9 @@ private:
     std::vector<DbWriteRequest> batch_;
     std::vector<uint8_t> skip_;
     std::vector<size_t> keepers_;
+    std::vector<size_t> supersededBy_;  // for a skipped request, the later one that carries it
+    std::vector<uint8_t> fate_;         // per request of the batch, a DbWriteAck
+    std::atomic<ProgramDatabase*> database_{nullptr};
 };
 
 // The two process-wide writer slots; empty before application start and after their destroy.

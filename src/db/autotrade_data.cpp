@@ -106,7 +106,7 @@ AutoTradePtr readAutotradeRow(sqlite3_stmt* stmt) {
 
 void loadAutotradesByStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int32_t status,
                             std::vector<AutoTradePtr>& out) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "SELECT * FROM future_autotrade WHERE user_id = ? AND "
                                                    "account_id = ? AND status = ? ORDER BY id DESC");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, status);
@@ -125,7 +125,7 @@ std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase&
                             : "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 AND "
                               "EXISTS (SELECT 1 FROM user_trade_account WHERE user_trade_account.id = ? AND "
                               "user_trade_account.user_id = ?) ORDER BY contract";
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     TracePrint("sql: %s\n", sql);
     auto st = CachedStatement::prepareOrThrow(pdb, sql);
     st.bind(1, accountId ? accountId : "");
@@ -141,7 +141,7 @@ std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase&
 }
 
 AutoTradePtr loadAutotrade(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT * FROM future_autotrade WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, id);
@@ -169,14 +169,14 @@ int updateAutoTradeResultBody(ProgramDatabase& pdb, const ZRAutoTrade& a) {
 }
 
 int updateAutoTradeResult(ProgramDatabase& pdb, const ZRAutoTrade& a) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return updateAutoTradeResultBody(pdb, a);
 }
 
 int updateAutotradeStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id,
                           int32_t enabled, int32_t canOpen, int32_t archived) {
     const int32_t status = archived != 0 ? 2 : (enabled != 0 ? 1 : 0);
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_autotrade SET status = ?, is_enabled = ?, is_can_open = ?, is_archived = ? "
              "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -186,7 +186,7 @@ int updateAutotradeStatus(ProgramDatabase& pdb, const char* userId, const char* 
 }
 
 int setAutotradeStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id, int32_t status) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_autotrade SET status = ?, is_enabled = ?, is_can_open = ?, is_archived = ? "
              "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -197,7 +197,7 @@ int setAutotradeStatus(ProgramDatabase& pdb, const char* userId, const char* acc
 
 int updateAutotradeDebugFlag(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id,
                              int32_t flag) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_autotrade SET is_debug = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, flag).bind(2, userId ? userId : "").bind(3, accountId ? accountId : "").bind(4, id);
@@ -205,7 +205,7 @@ int updateAutotradeDebugFlag(ProgramDatabase& pdb, const char* userId, const cha
 }
 
 int updateAutotradeSettings(ProgramDatabase& pdb, const ZRAutoTrade& a) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_autotrade SET process_type = ?, period_type = ?, is_real_trade = 1, is_debug = ?, "
              "autotrade_group = ?, effective_time = ?, working_hm_range_config = ?, memo = ?, "
@@ -234,7 +234,7 @@ int updateAutotradeSettings(ProgramDatabase& pdb, const ZRAutoTrade& a) {
 
 int updateAutotradeDefaultStrategySetting(ProgramDatabase& pdb, const char* userId, const char* accountId,
                                           int64_t id, const char* text) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_autotrade SET default_strategy_setting = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, text ? text : "").bind(2, userId ? userId : "").bind(3, accountId ? accountId : "").bind(4, id);
@@ -244,7 +244,7 @@ int updateAutotradeDefaultStrategySetting(ProgramDatabase& pdb, const char* user
 int deleteAutotradeWithStrategies(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id) {
     const char* user = userId ? userId : "";
     const char* account = accountId ? accountId : "";
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     {
         auto st = CachedStatement::prepareOrThrow(
             pdb, "DELETE FROM future_strategy_trigerline WHERE user_id = ? AND account_id = ? AND strategy_id IN "
@@ -265,7 +265,7 @@ int deleteAutotradeWithStrategies(ProgramDatabase& pdb, const char* userId, cons
 }
 
 int deleteAutotradeRow(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "DELETE FROM future_autotrade WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, id);
@@ -273,10 +273,12 @@ int deleteAutotradeRow(ProgramDatabase& pdb, const char* userId, const char* acc
 }
 
 int addAutotrade(ProgramDatabase& pdb, ZRAutoTrade& a) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
-    // One short transaction; the connection's synchronous mode is left as it was opened.
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    // One short transaction; the connection's synchronous mode is left as it was opened. Inside the
+    // engine writer's pass the pass's transaction is this one.
+    const bool ownTransaction = !pdb.dataAccessLock.heldByCurrentPass();
     try {
-        pdb.db.execDML("begin;");
+        if (ownTransaction) pdb.db.execDML("begin;");
     } catch (const CppSQLite3Exception& e) {
         reportDbError("addAutotrade", e);
         return -1;
@@ -306,7 +308,7 @@ int addAutotrade(ProgramDatabase& pdb, ZRAutoTrade& a) {
         }
     }
     try {
-        pdb.db.execDML("commit;");
+        if (ownTransaction) pdb.db.execDML("commit;");
     } catch (const CppSQLite3Exception& e) {
         reportDbError("addAutotrade", e);
         try { pdb.db.execDML("rollback;"); } catch (const CppSQLite3Exception&) {}
@@ -317,7 +319,7 @@ int addAutotrade(ProgramDatabase& pdb, ZRAutoTrade& a) {
 
 void loadClosedStrategiesOfAutotrade(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id,
                                      std::vector<std::shared_ptr<FutureStrategy>>& out) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT id, status, final_gain_loss, final_close_time, created_date, last_updated_date, "
              "final_close_reason FROM future_strategy WHERE user_id = ? AND account_id = ? AND autotrade_id = ? AND "

@@ -6,7 +6,7 @@
 // when the object goes out of scope, which is before the lock guard declared ahead of it is
 // released:
 //
-//     std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+//     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
 //     CachedStatement st(pdb, "UPDATE t SET a = ? WHERE id = ?");
 //     if (!st) return reportDbFailure("updateA", st.errorText()), 0;   // logged style
 //     st.bind(1, value).bind(2, id);

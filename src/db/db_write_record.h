@@ -136,11 +136,23 @@ struct DbWriteRequest {
     char text[256] = {};
     bool hasOrder = false;
     bool hasTrade = false;
+    // Where the writer reports the request's fate once it is final (may be null): committed only
+    // after the transaction that wrote it has committed (a request made redundant by a later one
+    // takes that one's fate).
+    std::atomic<uint8_t>* ack = nullptr;
 
     // Frees the payload (when any) and clears it.
     void releasePayload() noexcept;
 };
 static_assert(std::is_trivially_copyable_v<DbWriteRequest>);
+
+// The fates an acknowledgement reports.
+enum DbWriteAck : uint8_t {
+    kDbAckPending = 0,
+    kDbAckCommitted = 1,   // written, and its transaction committed
+    kDbAckFailed = 2,      // its row (or its transaction) failed and was rolled back; reported
+    kDbAckNotWritten = 3,  // nothing to write: expired, ignored or without a handler
+};
 
 // Outcome of one executed request, for the writer's counters.
 enum class DbWriteOutcome { Done, Expired, Ignored };

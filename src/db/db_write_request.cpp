@@ -80,24 +80,34 @@ Check checkOptional(const DbWorkerPools* worker, const DbPoolView DbWorkerPools:
 }
 
 
+void runOrderEventBodies(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderEventSnapshot& e) {
+    if (r.hasTrade && e.strategy) {
+        updateStrategyActualPriceBody(pdb, *e.strategy);
+        const int legs = std::min(e.strategy->leg_count, kStrategyMaxLegs);
+        for (int i = 0; i < legs; ++i) replaceStrategyLegBody(pdb, e.strategy->legs[i]);
+    }
+    if (e.hasLine) updateTriggerLineBody(pdb, e.line);
+    if (r.hasOrder && e.hasOrder) insertStrategyCtpOrder(pdb, &e.order, e.context);
+    if (r.hasTrade && e.hasTrade) insertTrade(pdb, &e.trade, e.context);
+    if (e.hasLegOrder) insertStrategyBatchLegOrderBody(pdb, e.legOrder);
+    if (e.hasBatch) insertStrategyBatchOrderBody(pdb, e.batch);
+}
+
 void runOrderEvent(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderEventSnapshot& e) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    // Inside the engine writer's pass the pass's transaction, with this request's savepoint, is the
+    // event's: a failure rolls back the savepoint.
+    if (pdb.dataAccessLock.heldByCurrentPass()) {
+        runOrderEventBodies(pdb, r, e);
+        return;
+    }
     try {
         pdb.db.execDML("BEGIN TRANSACTION;");
     } catch (const CppSQLite3Exception&) {
         // each write below reports its own failure
     }
     try {
-        if (r.hasTrade && e.strategy) {
-            updateStrategyActualPriceBody(pdb, *e.strategy);
-            const int legs = std::min(e.strategy->leg_count, kStrategyMaxLegs);
-            for (int i = 0; i < legs; ++i) replaceStrategyLegBody(pdb, e.strategy->legs[i]);
-        }
-        if (e.hasLine) updateTriggerLineBody(pdb, e.line);
-        if (r.hasOrder && e.hasOrder) insertStrategyCtpOrder(pdb, &e.order, e.context);
-        if (r.hasTrade && e.hasTrade) insertTrade(pdb, &e.trade, e.context);
-        if (e.hasLegOrder) insertStrategyBatchLegOrderBody(pdb, e.legOrder);
-        if (e.hasBatch) insertStrategyBatchOrderBody(pdb, e.batch);
+        runOrderEventBodies(pdb, r, e);
     } catch (...) {
         // The bodies report their own failures; anything that still escapes must not leave the
         // connection inside an open transaction.
@@ -135,7 +145,7 @@ DbWriteOutcome executeStrategyCode(ProgramDatabase& pdb, DbWriteRequest& r) {
     case kDbStrategyCombInfo: updateStrategyCombInfo(pdb, *s); break;
     case kDbStrategyMultilegClass: updateStrategyMultilegClass(pdb, *s, r.intArgs[0]); break;
     case kDbStrategyActualPrice: {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         updateStrategyActualPriceBody(pdb, *s);
         break;
     }
@@ -158,7 +168,7 @@ DbWriteOutcome executeTriggerLineCode(ProgramDatabase& pdb, DbWriteRequest& r) {
     if (l == nullptr) return DbWriteOutcome::Ignored;
     switch (r.type) {
     case kDbTriggerLineUpdate: {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         updateTriggerLineBody(pdb, *l);
         break;
     }
@@ -190,7 +200,7 @@ DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& r) {
         if (checkContained(r.worker, r.leg, r.strategyGeneration) == Check::Expired) return DbWriteOutcome::Expired;
         const FutureStrategyLeg* leg = payloadAs<FutureStrategyLeg>(r);
         if (leg == nullptr) return DbWriteOutcome::Ignored;
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         replaceStrategyLegBody(pdb, *leg);
         break;
     }
@@ -218,7 +228,7 @@ DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& r) {
     case kDbAutoTradeResult: {
         const auto* a = payloadAs<tillerbay::ZRAutoTrade>(r);
         if (a == nullptr) return DbWriteOutcome::Ignored;
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         updateAutoTradeResultBody(pdb, *a);
         break;
     }
@@ -281,6 +291,7 @@ DbWriteOutcome executeDbWriteRequest(DbWriteRequest& request) {
 
 void installEngineWriteHandler() {
     if (AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire)) {
+        writer->setRingDatabase(&programDatabase());
         writer->setRingHandler(static_cast<DbWriteOutcome (*)(DbWriteRequest&)>(&executeDbWriteRequest));
     }
 }

@@ -20,7 +20,8 @@ DbWriteOutcome executeDbWriteRequest(DbWriteRequest& request);
 DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& request);
 
 // Installs executeDbWriteRequest (on the process-wide database) as the ring handler of
-// g_async_db_writer; the back end's start-up calls it once the database is open. Ring posts are
+// g_async_db_writer, with that database as the one its passes write in transactions of many; the
+// back end's start-up calls it once the database is open. Ring posts are
 // refused until then. Nothing when there is no engine writer.
 void installEngineWriteHandler();
 

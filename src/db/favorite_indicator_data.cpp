@@ -198,7 +198,7 @@ std::unique_ptr<ZRFormula> readFormulaRow(const CachedStatement& st) {
 }  // namespace
 
 int saveFavoriteContract(ProgramDatabase& pdb, const char* userId, ZRContract& c) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return inTransaction(pdb, [&] {
         const bool combination = c.GUID[0] != '\0';
         {
@@ -225,7 +225,7 @@ int saveFavoriteContract(ProgramDatabase& pdb, const char* userId, ZRContract& c
 
 std::vector<std::unique_ptr<ZRContract>> loadFavoriteContracts(ProgramDatabase& pdb, const char* userId) {
     std::vector<std::unique_ptr<ZRContract>> out;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT id, user_id, account_id, contract, contract_name, contract_type, is_multi_leg, guid, mintick, "
              "exchange_type FROM user_favorite_contract WHERE user_id = ? ORDER BY contract, contract_name");
@@ -248,7 +248,7 @@ std::vector<std::unique_ptr<ZRContract>> loadFavoriteContracts(ProgramDatabase& 
 }
 
 int deleteFavoriteContract(ProgramDatabase& pdb, const char* userId, const char* favoriteId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "DELETE FROM user_favorite_contract WHERE user_id = ? AND id = ?");
     st.bind(1, userId ? userId : "").bind(2, favoriteId ? favoriteId : "");
     return st.execOrThrow();
@@ -256,7 +256,7 @@ int deleteFavoriteContract(ProgramDatabase& pdb, const char* userId, const char*
 
 std::vector<std::unique_ptr<ZRFormula>> loadIndicators(ProgramDatabase& pdb, const char* userId, int32_t type) {
     std::vector<std::unique_ptr<ZRFormula>> out;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, type == 0 ? "SELECT user_id, name, content, indicator_type, is_primary, is_system, param_content FROM "
                          "fnd_indicator WHERE user_id = ? ORDER BY name"
@@ -269,7 +269,7 @@ std::vector<std::unique_ptr<ZRFormula>> loadIndicators(ProgramDatabase& pdb, con
 }
 
 std::unique_ptr<ZRFormula> loadIndicator(ProgramDatabase& pdb, const char* userId, const char* name) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT user_id, name, content, indicator_type, is_primary, is_system, param_content FROM fnd_indicator "
              "WHERE user_id = ? AND name = ?");
@@ -285,7 +285,7 @@ int saveIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
         while (cut > 0 && (static_cast<unsigned char>(params[cut]) & 0xC0) == 0x80) --cut;
         params.resize(cut);
     }
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return inTransaction(pdb, [&] {
         auto st = CachedStatement::prepareOrThrow(
             pdb, "INSERT OR REPLACE INTO fnd_indicator (user_id, name, content, indicator_type, is_primary, is_system, "
@@ -297,7 +297,7 @@ int saveIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
 }
 
 int deleteIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return inTransaction(pdb, [&] {
         auto st = CachedStatement::prepareOrThrow(pdb, "DELETE FROM fnd_indicator WHERE user_id = ? AND name = ?");
         st.bind(1, f.user_id).bind(2, dbutil::toUtf8(f.name));
@@ -308,7 +308,7 @@ int deleteIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
 int insertSystemIndicators(ProgramDatabase& pdb, const char* userId) {
     if (userId == nullptr || *userId == '\0' || std::strchr(userId, '\'') != nullptr) return 0;
     int inserted = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     for (const BuiltinIndicator& b : kBuiltinIndicators) {
         auto st = CachedStatement::prepareOrThrow(
             pdb, "INSERT OR IGNORE INTO fnd_indicator (user_id, name, content, indicator_type, is_primary, is_system, "

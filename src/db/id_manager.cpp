@@ -75,7 +75,7 @@ void IDManager::storeMark(const char* table, const char* key, std::atomic<std::i
     }
     // Row and mark change under one hold of the lock that saveAll reads the marks under, so a save
     // never writes an older mark over this one.
-    std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
     upsertSequence(table, key, value);
     mark.store(value);
 }
@@ -144,7 +144,7 @@ void IDManager::start(ProgramDatabase& database, std::int64_t nowSeconds) {
 
 void IDManager::loadSequences(const char* table) {
     if (!database_) return;
-    std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
     try {
         // The table is one of the two fixed names of the sequences.
         std::string sql = std::string("SELECT id_key, sequence FROM ") + table + ";";
@@ -171,7 +171,7 @@ void IDManager::loadSequences(const char* table) {
 
 void IDManager::seedFromTables(IdSequence sequence, const char* table) {
     if (!database_) return;
-    std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
     try {
         std::string sql = std::string("SELECT MAX(id) FROM ") + table + ";";  // fixed table names only
         CppSQLite3Query query = database_->db.execQuery(sql.c_str());
@@ -207,7 +207,7 @@ void IDManager::upsertSequence(const char* table, const char* key, std::int64_t 
 void IDManager::saveAll() {
     if (!database_) return;
     {
-        std::lock_guard<std::mutex> lock(database_->dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
         // The marks, never below what was handed out (a mark is raised before its ids are taken).
         upsertSequence("ctp_ids", "ctpreq_mmdd", ctpreq_mmdd_);
         upsertSequence("ctp_ids", "ctpreq_seq",

@@ -19,7 +19,7 @@ const char* accountField(const char* accountId) { return (accountId && *accountI
 int loadMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* accountId,
                       std::vector<MessageVolumeRecord>& out) {
     try {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         auto st = CachedStatement::prepareOrThrow(
             pdb, "SELECT order_count, cancel_open_count, cancel_close_count, cancel_fak_count, filled_order_count, "
                  "query_count, contract FROM ctp_message_volume WHERE trade_date = ? AND account_id = ?");
@@ -46,7 +46,7 @@ int loadMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* a
 
 int loadContractLimitSettings(ProgramDatabase& pdb, const char* accountId, std::vector<ContractLimitSetting>& out) {
     try {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         auto st = CachedStatement::prepareOrThrow(
             pdb, "SELECT contract, order_limit, cancel_limit, filled_limit, cancel_fak_limit, info_limit FROM "
                  "ctp_contract_limit_setting WHERE account_id = ?");
@@ -71,7 +71,7 @@ int loadContractLimitSettings(ProgramDatabase& pdb, const char* accountId, std::
 }
 
 int writeContractLimitSetting(ProgramDatabase& pdb, const char* accountId, const ContractLimitSetting& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO ctp_contract_limit_setting (account_id, contract, order_limit, cancel_limit, "
              "filled_limit, cancel_fak_limit, info_limit, last_updated_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -82,7 +82,7 @@ int writeContractLimitSetting(ProgramDatabase& pdb, const char* accountId, const
 }
 
 int deleteContractLimitSettingRow(ProgramDatabase& pdb, const char* accountId, const char* contract) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "DELETE FROM ctp_contract_limit_setting WHERE account_id = ? AND contract = ?");
     st.bind(1, accountId ? accountId : "").bind(2, contract ? contract : "");
@@ -91,7 +91,7 @@ int deleteContractLimitSettingRow(ProgramDatabase& pdb, const char* accountId, c
 
 int writeMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* accountId,
                        const MessageVolumeRecord& r) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO ctp_message_volume (trade_date, account_id, contract, order_count, "
              "cancel_open_count, cancel_close_count, cancel_fak_count, filled_order_count, query_count, "
@@ -104,6 +104,6 @@ int writeMessageVolume(ProgramDatabase& pdb, const char* tradeDate, const char* 
 }
 
 int purgeMessageVolumeHistory(ProgramDatabase& pdb) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return pdb.db.execDML("delete from ctp_message_volume where trade_date < strftime('%Y%m%d','now','-60 day');");
 }

@@ -30,7 +30,7 @@ const char* textByName(const dbutil::Row& row, const char* name) {
 
 bool loadMultilegCombination(ProgramDatabase& pdb, ZRContract& c) {
     const char* sql = "SELECT * FROM future_multileg_contract WHERE user_id = ? AND account_id = ? AND id = ?";
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     TracePrint("sql: %s\n", sql);
     auto st = CachedStatement::prepareOrThrow(pdb, sql);
     st.bind(1, dbutil::field(c.userId)).bind(2, dbutil::field(c.accountId)).bind(3, idOf(c.GUID));
@@ -67,7 +67,7 @@ int replaceMultilegContract(ProgramDatabase& pdb, const ZRContract& c) {
     writer["emitUTF8"] = true;
     std::string legs = Json::writeString(writer, c.legsToJson());
     legs.erase(std::remove(legs.begin(), legs.end(), '\n'), legs.end());
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "INSERT OR REPLACE INTO future_multileg_contract (id, user_id, account_id, watchlist_id, "
                             "name, class, exchange, exchange_name, underlying, underlying_name, leg_list, "
                             "is_system_generate, created_date, last_updated_date) VALUES (?, ?, ?, '0', ?, ?, ?, ?, "

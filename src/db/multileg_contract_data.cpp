@@ -39,7 +39,7 @@ bool multilegContractExists(ProgramDatabase& pdb, const char* userId, const char
     char* end = nullptr;
     const long long id = std::strtoll(idText, &end, 10);
     if (end == idText || *end != '\0' || errno == ERANGE) return false;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT COUNT(*) FROM future_multileg_contract WHERE user_id = ? AND account_id = ? "
                             "AND id = ?");
     if (!st) return false;
@@ -93,12 +93,12 @@ std::unique_ptr<MultilegContract> queryMultilegContract(ProgramDatabase& pdb, co
 
 std::unique_ptr<MultilegContract> loadMultilegContract(ProgramDatabase& pdb, const char* userId,
                                                        const char* accountId, int64_t id) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return queryMultilegContract(pdb, userId, accountId, id);
 }
 
 int storeMultilegContract(ProgramDatabase& pdb, const MultilegContract& c) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO future_multileg_contract (id, user_id, account_id, watchlist_id, name, class, "
              "exchange, exchange_name, underlying, underlying_name, leg_list, is_system_generate, created_date, "

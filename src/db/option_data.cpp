@@ -56,7 +56,7 @@ void saveAccountOption(ProgramDatabase& pdb, const char* userId, const char* acc
 }
 
 void loadAccountRiskOptions(ProgramDatabase& pdb, CTPAccount& account) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     double cap = readAccountOption(pdb, account.user_id, account.id, kOptionSingleStrategyHoldPositionUpperLimit);
     if (!std::isnan(cap)) account.m_single_strategy_hold_position_upper_limit = optionValueToInt(cap);
     double loss = readAccountOption(pdb, account.user_id, account.id, kOptionMaxLossPerDayToOpenPosition);
@@ -79,7 +79,7 @@ void writeGlobalOption(ProgramDatabase& pdb, const char* key, const char* value)
 
 void loadGlobalOptions(ProgramDatabase& pdb, NodeOption& option) {
     {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         for (std::size_t i = 0; i < kNodeOptionCount; ++i) {
             double value = readGlobalOption(pdb, kNodeOptionKeys[i]);
             if (!std::isnan(value)) nodeOptionField(option, i) = optionValueToInt(value);
@@ -89,7 +89,7 @@ void loadGlobalOptions(ProgramDatabase& pdb, NodeOption& option) {
 }
 
 void saveGlobalOptions(ProgramDatabase& pdb, const NodeOption& option) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     for (std::size_t i = 0; i < kNodeOptionCount; ++i)
         writeGlobalOption(pdb, kNodeOptionKeys[i], std::to_string(nodeOptionField(option, i)).c_str());
 }

@@ -90,7 +90,7 @@ void readBatchOrderRow(sqlite3_stmt* stmt, StrategyBatchOrderRow& out) {
 std::vector<std::unique_ptr<StrategyLegOrderRow>> loadTradedLegOrders(ProgramDatabase& pdb, const char* userId,
                                                                        const char* accountId, int64_t strategyId) {
     std::vector<std::unique_ptr<StrategyLegOrderRow>> rows;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "SELECT * FROM future_strategy_leg_order WHERE user_id = ? AND "
                                                    "account_id = ? AND strategy_id = ? AND trade_volume > 0 "
                                                    "ORDER BY created_date");
@@ -102,7 +102,7 @@ std::vector<std::unique_ptr<StrategyLegOrderRow>> loadTradedLegOrders(ProgramDat
 int loadOpenLegOrders(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t earliestCreated,
                       std::vector<OpenLegOrderRow>& out) {
     int appended = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT id, strategy_id, leg_id, batch_id, contract, direction, action, origin_volume, "
                             "trade_volume, order_ref, order_sys_id FROM future_strategy_leg_order WHERE user_id = ? "
                             "AND account_id = ? AND order_ref IS NOT NULL AND order_ref <> '' AND "
@@ -132,7 +132,7 @@ int loadOpenLegOrders(ProgramDatabase& pdb, const char* userId, const char* acco
 std::vector<StrategyBatchOrderRow> loadBatchOrderRows(ProgramDatabase& pdb, const char* userId,
                                                       const char* accountId, int64_t strategyId) {
     std::vector<StrategyBatchOrderRow> rows;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "SELECT * FROM future_strategy_batch_order WHERE user_id = ? AND "
                                                    "account_id = ? AND strategy_id = ? AND amount <> 0 "
                                                    "ORDER BY created_date");

@@ -8,8 +8,11 @@
 //   lock is not re-entrant: an operation never calls another locking operation while it holds it.
 // - Lock order: dataAccessLock, then the cache registry's mutex, then one cache's mutex.
 // - The wrapper objects themselves never take the data-access lock.
+// - The engine writer's pass holds the lock for one transaction of many requests; the handlers it
+//   runs take the lock as usual and pass through on its thread (db/data_access_lock.h).
 
 #include "db/cppsqlite3.h"
+#include "db/data_access_lock.h"
 #include "db/statement_cache.h"
 
 #include <memory>
@@ -39,7 +42,7 @@ public:
     void close();
 
     CppSQLite3DB db;
-    std::mutex dataAccessLock;
+    DataAccessLock dataAccessLock;
     // Notices of the opening and migration, in append order; the back end's start-up writes them
     // to its total log once the log is open and empties the list.
     std::vector<std::string> startupNotices;

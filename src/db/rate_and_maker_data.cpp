@@ -13,7 +13,7 @@
 #include <string>
 
 int loadCommissionRate(ProgramDatabase& pdb, const char* userId, const char* accountId, ContractTradeInfo& info) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT open_ratio_by_money, open_ratio_by_volume, close_ratio_by_money, close_ratio_by_volume, "
              "close_today_ratio_by_money, close_today_ratio_by_volume FROM future_contract_commission WHERE "
@@ -32,7 +32,7 @@ int loadCommissionRate(ProgramDatabase& pdb, const char* userId, const char* acc
 
 int saveCommissionRate(ProgramDatabase& pdb, const char* userId, const char* accountId, const char* contract,
                        const CThostFtdcInstrumentCommissionRateField& rate) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO future_contract_commission (user_id, account_id, contract, open_ratio_by_money, "
              "open_ratio_by_volume, close_ratio_by_money, close_ratio_by_volume, close_today_ratio_by_money, "
@@ -61,7 +61,7 @@ MarginRateRow makeMarginRateRow(const char* userId, const char* accountId, const
 }
 
 int writeMarginRate(ProgramDatabase& pdb, const MarginRateRow& row) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO future_contract_margin_rate (user_id, account_id, contract, "
              "long_margin_ratio_by_money, long_margin_ratio_by_volume, short_margin_ratio_by_money, "
@@ -75,7 +75,7 @@ int writeMarginRate(ProgramDatabase& pdb, const MarginRateRow& row) {
 
 int loadMarginRate(ProgramDatabase& pdb, const char* userId, const char* accountId, ContractTradeInfo* info) {
     if (info == nullptr) return -1;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT long_margin_ratio_by_money, short_margin_ratio_by_money, option_fixed_margin FROM "
              "future_contract_margin_rate WHERE user_id = ? AND account_id = ? AND contract = ?");
@@ -91,7 +91,7 @@ int loadMarginRate(ProgramDatabase& pdb, const char* userId, const char* account
 }
 
 int storeMakerUser(ProgramDatabase& pdb, const CTPUser& user) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     // One short transaction; the connection keeps the synchronous mode it was opened with.
     pdb.db.execDML("begin;");
     try {
@@ -120,7 +120,7 @@ int storeMakerUser(ProgramDatabase& pdb, const CTPUser& user) {
 }
 
 std::unique_ptr<CTPUser> queryMakerUser(ProgramDatabase& pdb, const char* email) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "SELECT * FROM fnd_user WHERE email = ?");
     st.bind(1, email ? email : "");
     if (!st.stepRowOrThrow()) return nullptr;

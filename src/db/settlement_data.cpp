@@ -39,7 +39,7 @@ std::string fetchedAtNow() {
 void querySettlementDays(ProgramDatabase& pdb, const char* accountId, std::set<std::string>& days) {
     days.clear();
     if (empty(accountId)) return;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     try {
         CachedStatement st =
             CachedStatement::prepareOrThrow(pdb, "SELECT trading_day FROM account_settlement_raw WHERE account_id = ?");
@@ -56,7 +56,7 @@ void querySettlementDays(ProgramDatabase& pdb, const char* accountId, std::set<s
 void upsertSettlementRaw(ProgramDatabase& pdb, const char* accountId, const char* tradingDay, const char* content) {
     if (empty(accountId) || empty(tradingDay)) return;
     const std::string fetchedAt = fetchedAtNow();
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     try {
         CachedStatement st = CachedStatement::prepareOrThrow(
             pdb,
@@ -71,7 +71,7 @@ void upsertSettlementRaw(ProgramDatabase& pdb, const char* accountId, const char
 
 std::string querySettlementRaw(ProgramDatabase& pdb, const char* accountId, const char* tradingDay) {
     if (empty(accountId) || empty(tradingDay)) return {};
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     try {
         CachedStatement st = CachedStatement::prepareOrThrow(
             pdb, "SELECT content FROM account_settlement_raw WHERE account_id = ? AND trading_day = ?");
@@ -85,7 +85,7 @@ std::string querySettlementRaw(ProgramDatabase& pdb, const char* accountId, cons
 
 void upsertDailyEquity(ProgramDatabase& pdb, const char* accountId, const DailyEquityRow& row) {
     if (empty(accountId) || !row.trading_day[0]) return;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     try {
         CachedStatement st = CachedStatement::prepareOrThrow(
             pdb,
@@ -105,7 +105,7 @@ void queryDailyEquityRange(ProgramDatabase& pdb, const char* accountId, const ch
                            std::vector<DailyEquityRow>& rows) {
     rows.clear();
     if (empty(accountId)) return;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     try {
         CachedStatement st = CachedStatement::prepareOrThrow(
             pdb,

@@ -53,7 +53,7 @@ int queryFutureStrategyCombList(ProgramDatabase& pdb, const char* userId, const 
                                 const char* strategyIdText, StrategyCombRecord* records, int* count) {
     int filled = 0;
     if (count) *count = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT * FROM stock_option_strategy_comb WHERE user_id = ? AND account_id = ? AND "
                             "strategy_id = ? AND status = 0 ORDER BY created_date");
     auto fail = [&](const char* message) {
@@ -98,7 +98,7 @@ int queryFutureStrategyCombList(ProgramDatabase& pdb, const char* userId, const 
 }
 
 int insertStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& r) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "INSERT INTO stock_option_strategy_comb (id, user_id, account_id, strategy_id, status, "
                       "comb_trade_id, comb_instrument_id, comb_volume, comb_direction, comb_action_ref, "
                       "created_date, last_updated_date, comb_strategy_type, leg_seq_a, leg_seq_b) "
@@ -116,7 +116,7 @@ int insertStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& r) {
 }
 
 int updateStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& r) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "UPDATE stock_option_strategy_comb SET status = ?, comb_trade_id = ?, comb_instrument_id = ?, "
                       "comb_volume = ?, comb_direction = ?, comb_action_ref = ?, last_updated_date = ? "
                       "WHERE user_id = ? AND account_id = ? AND strategy_id = ? AND id = ?";
@@ -132,7 +132,7 @@ int updateStrategyComb(ProgramDatabase& pdb, const StrategyCombRecord& r) {
 
 int deleteStrategyComb(ProgramDatabase& pdb, const char* userId, const char* accountId, const char* strategyIdText,
                        const char* combIdText) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "DELETE FROM stock_option_strategy_comb WHERE user_id = ? AND account_id = ? AND "
                       "strategy_id = ? AND id = ?";
     TracePrint("sql: %s\n", sql);
@@ -143,7 +143,7 @@ int deleteStrategyComb(ProgramDatabase& pdb, const char* userId, const char* acc
 }
 
 int updateStrategyCombInfo(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "UPDATE future_strategy SET comb_strategy_type = ?, comb_volume = ?, last_updated_date = ? "
                       "WHERE user_id = ? AND account_id = ? AND id = ?";
     TracePrint("sql: %s\n", sql);
@@ -157,7 +157,7 @@ int updateStrategyCombInfo(ProgramDatabase& pdb, const FutureStrategy& s) {
 int saveCombAction(ProgramDatabase& pdb, const QKCombAction* action, const char* userId, const char* accountId,
                    const char* strategyIdText) {
     if (action == nullptr) return -1;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "INSERT INTO stock_option_strategy_ctp_comb_action (id, user_id, account_id, strategy_id, "
                       "investor_id, contract, exchange, combo_trade_id, direction, volume, comb_direction, status, "
                       "status_desc, trading_day, action_time, error_msg, created_date, last_updated_date) "

@@ -154,7 +154,7 @@ std::unique_ptr<FutureStrategyLeg> readStrategyLegRow(sqlite3_stmt* stmt) {
 
 std::unique_ptr<FutureStrategy> loadStrategy(ProgramDatabase& pdb, const char* userId, const char* accountId,
                                              int64_t strategyId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT * FROM future_strategy WHERE user_id = ? AND account_id = ? AND id = ? "
                             "AND is_deleted = 0");
     if (!st) return nullptr;
@@ -166,7 +166,7 @@ std::unique_ptr<FutureStrategy> loadStrategy(ProgramDatabase& pdb, const char* u
 std::vector<std::unique_ptr<FutureStrategyLeg>> loadStrategyLegs(ProgramDatabase& pdb, const char* userId,
                                                                  const char* accountId, int64_t strategyId) {
     std::vector<std::unique_ptr<FutureStrategyLeg>> legs;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT * FROM future_strategy_leg WHERE user_id = ? AND account_id = ? AND "
                             "strategy_id = ? ORDER BY sequence");
     if (!st) return legs;
@@ -179,7 +179,7 @@ void loadStrategiesByStatus(ProgramDatabase& pdb, const char* userId, const char
                             std::vector<std::shared_ptr<FutureStrategy>>& out) {
     std::vector<std::unique_ptr<FutureStrategy>> found;
     {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         const char* sql = nullptr;
         if (statusGroup == 1) {
             sql = "SELECT * FROM future_strategy WHERE user_id = ? AND account_id = ? AND is_deleted = 0 AND "
@@ -214,7 +214,7 @@ void loadStrategiesByStatus(ProgramDatabase& pdb, const char* userId, const char
 
 void loadClosedStrategiesInRange(ProgramDatabase& pdb, const char* userId, const char* accountId, int32_t first,
                                  int32_t last, std::vector<std::shared_ptr<FutureStrategy>>& out) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT id, user_id, account_id, sequence, strategy_name, final_gain_loss, "
                             "final_close_time FROM future_strategy WHERE user_id = ? AND account_id = ? AND "
                             "status = 3 AND final_close_time > 0 AND final_close_time >= ? AND "
@@ -236,7 +236,7 @@ void loadClosedStrategiesInRange(ProgramDatabase& pdb, const char* userId, const
 }
 
 int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     TracePrint("[DIAG-INSERT] insertStrategy ENTER strategyId=%lld userId=%s accountId=%s legCount=%d status=%d\n",
                static_cast<long long>(s.id), s.user_id, s.account_id, s.leg_count, s.status);
     const int32_t now = dbutil::nowSeconds32();
@@ -317,7 +317,7 @@ void bindKey(CachedStatement& st, int first, const FutureStrategy& s) {
 }  // namespace
 
 int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET status = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, s.status);
@@ -326,7 +326,7 @@ int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& s) {
 }
 
 int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, final_close_time = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, s.status);
@@ -336,7 +336,7 @@ int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& s)
 }
 
 int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, direction = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, s.status).bind(2, s.direction);
@@ -345,7 +345,7 @@ int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& s)
 }
 
 int updateStrategyName(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy SET strategy_name = ?, strategy_sub_name = ? "
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
@@ -368,7 +368,7 @@ int updateStrategyActionLink(ProgramDatabase&, const FutureStrategy& s) {
 }
 
 int updateStrategyTrailStopSettings(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET init_stop_tick = ?, trail_stop_type = ?, trail_stop_tick = ?, "
              "trail_stop_divisor = ?, last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -380,7 +380,7 @@ int updateStrategyTrailStopSettings(ProgramDatabase& pdb, const FutureStrategy& 
 
 int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& s, int32_t trailStopTick,
                                  double initStopPrice, double trailStopPrice, double highest, double lowest) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy SET trail_stop_tick = ?, actual_init_stop_price = ?, "
                             "actual_trail_stop_price = ?, hhv_price = ?, llv_price = ?, last_updated_date = ? "
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -399,7 +399,7 @@ int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& s, 
 }
 
 int updateStrategySettingConfig(ProgramDatabase& pdb, const FutureStrategy& s, const char* settingText) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET setting_config = ?, "
                                                    "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, settingText ? settingText : "").bind(2, dbutil::nowSeconds32());
@@ -408,7 +408,7 @@ int updateStrategySettingConfig(ProgramDatabase& pdb, const FutureStrategy& s, c
 }
 
 int updateStrategyMultileg(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET is_multi_leg = ?, multileg_contract_id = ?, underlying = ?, "
              "underlying_name = ?, last_updated_date = datetime() WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -419,7 +419,7 @@ int updateStrategyMultileg(ProgramDatabase& pdb, const FutureStrategy& s) {
 }
 
 int updateStrategyMultilegClass(ProgramDatabase& pdb, const FutureStrategy& s, int32_t contractClass) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET multileg_contract_class = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, contractClass);
@@ -428,7 +428,7 @@ int updateStrategyMultilegClass(ProgramDatabase& pdb, const FutureStrategy& s, i
 }
 
 int updateStrategyXY(ProgramDatabase& pdb, const FutureStrategy& s, int32_t x, double y) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET x = ?, y = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, x).bind(2, y);
@@ -437,7 +437,7 @@ int updateStrategyXY(ProgramDatabase& pdb, const FutureStrategy& s, int32_t x, d
 }
 
 int updateStrategyTradeLock(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET is_trade_locked = ?, "
                                                    "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, s.is_trade_locked != 0 ? 1 : 0).bind(2, dbutil::nowSeconds32());
@@ -447,7 +447,7 @@ int updateStrategyTradeLock(ProgramDatabase& pdb, const FutureStrategy& s) {
 
 int forceCloseStrategyById(ProgramDatabase& pdb, const char* userId, const char* accountId,
                            const char* strategyIdText) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET status = 4 WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "");
@@ -456,7 +456,7 @@ int forceCloseStrategyById(ProgramDatabase& pdb, const char* userId, const char*
 }
 
 int markStrategyDeleted(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t strategyId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET is_deleted = 1, last_updated_date = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, dbutil::nowSeconds32()).bind(2, userId ? userId : "").bind(3, accountId ? accountId : "");
@@ -474,7 +474,7 @@ int deleteStrategyHistory(ProgramDatabase& pdb, const char* userId, const char* 
         "DELETE FROM future_strategy_leg WHERE user_id = ? AND account_id = ? AND strategy_id = ?",
         "DELETE FROM future_strategy WHERE user_id = ? AND account_id = ? AND id = ?",
     };
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     int changed = 0;
     for (const char* sql : kDeletes) {
         auto st = CachedStatement::prepareOrThrow(pdb, sql);
@@ -523,6 +523,6 @@ int updateStrategyActualPriceBody(ProgramDatabase& pdb, const FutureStrategy& s)
 }
 
 int updateStrategyActualPrice(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return updateStrategyActualPriceBody(pdb, s);
 }

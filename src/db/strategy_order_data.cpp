@@ -183,7 +183,7 @@ StrategyEventContext makeStrategyEventContext(const FutureStrategy* strategy, co
 }
 
 int deleteStrategyLeg(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t legId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "DELETE FROM future_strategy_leg WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, legId);
@@ -191,7 +191,7 @@ int deleteStrategyLeg(ProgramDatabase& pdb, const char* userId, const char* acco
 }
 
 int countStrategyOrders(ProgramDatabase& pdb, const FutureStrategy& s) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "SELECT COUNT(*) FROM future_strategy_ctp_order WHERE "
                                                    "user_id = ? AND account_id = ? AND strategy_id = ?");
     st.bind(1, dbutil::field(s.user_id)).bind(2, dbutil::field(s.account_id)).bind(3, s.id);
@@ -235,7 +235,7 @@ int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
 }
 
 int replaceStrategyLeg(ProgramDatabase& pdb, const FutureStrategyLeg& leg) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return replaceStrategyLegBody(pdb, leg);
 }
 
@@ -271,7 +271,7 @@ int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues
 int insertStrategyBatchOrder(ProgramDatabase& pdb, const StrategyBatchOrder* batch) {
     if (batch == nullptr) return -1;
     const BatchOrderRowValues row = makeBatchOrderRowValues(*batch);
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return insertStrategyBatchOrderBody(pdb, row);
 }
 
@@ -307,7 +307,7 @@ int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValue
 
 int insertStrategyBatchLegOrder(ProgramDatabase& pdb, const StrategyBatchLegOrder& legOrder) {
     const LegOrderRowValues row = makeLegOrderRowValues(legOrder);
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return insertStrategyBatchLegOrderBody(pdb, row);
 }
 

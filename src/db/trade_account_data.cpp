@@ -54,7 +54,7 @@ std::unique_ptr<CTPAccount> buildTradeAccountFromRow(const CppSQLite3Query& row)
 }
 
 std::unique_ptr<CTPAccount> loadTradeAccount(ProgramDatabase& pdb, const char* accountId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(pdb, "SELECT * FROM user_trade_account WHERE id = ?");
     st.bind(1, accountId);
     if (!st.stepRowOrThrow()) return nullptr;
@@ -63,7 +63,7 @@ std::unique_ptr<CTPAccount> loadTradeAccount(ProgramDatabase& pdb, const char* a
 
 std::vector<std::unique_ptr<CTPAccount>> loadTradeAccounts(ProgramDatabase& pdb, const char* userId) {
     std::vector<std::unique_ptr<CTPAccount>> accounts;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(
         pdb, "SELECT * FROM user_trade_account WHERE user_id = ? ORDER BY exchange_type, broker_name, investor_id");
     st.bind(1, userId);
@@ -72,7 +72,7 @@ std::vector<std::unique_ptr<CTPAccount>> loadTradeAccounts(ProgramDatabase& pdb,
 }
 
 void saveTradeAccount(ProgramDatabase& pdb, const CTPAccount& a) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     // One transaction: an insert that fails leaves the row that was there.
     pdb.db.execDML("begin;");
     try {
@@ -117,14 +117,14 @@ void saveTradeAccount(ProgramDatabase& pdb, const CTPAccount& a) {
 }
 
 int setTradeAccountLoginFlag(ProgramDatabase& pdb, const char* accountId, int flag) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(pdb, "UPDATE user_trade_account SET is_login = ? WHERE id = ?");
     st.bind(1, flag != 0 ? 1 : 0).bind(2, accountId);
     return st.execOrThrow();
 }
 
 int deleteTradeAccountByInvestor(ProgramDatabase& pdb, const CTPAccount& a) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(
         pdb, "DELETE FROM user_trade_account WHERE user_id = ? AND exchange_type = ? AND investor_id = ?");
     st.bind(1, textOf(a.user_id)).bind(2, a.exchange_type).bind(3, textOf(a.investor_id));
@@ -132,7 +132,7 @@ int deleteTradeAccountByInvestor(ProgramDatabase& pdb, const CTPAccount& a) {
 }
 
 int getPositionImportFlag(ProgramDatabase& pdb, const char* accountId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(
         pdb, "SELECT flag FROM user_ctp_account_ctp_position_import WHERE account_id = ?");
     st.bind(1, accountId);
@@ -141,7 +141,7 @@ int getPositionImportFlag(ProgramDatabase& pdb, const char* accountId) {
 
 void setPositionImportFlag(ProgramDatabase& pdb, const char* accountId, int flag) {
     const std::int64_t now = dbutil::nowSeconds32();
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st = CachedStatement::prepareOrThrow(
         pdb, "INSERT OR REPLACE INTO user_ctp_account_ctp_position_import (account_id, flag, created_date) VALUES (?, ?, ?)");
     st.bind(1, accountId).bind(2, flag).bind(3, now);
@@ -150,7 +150,7 @@ void setPositionImportFlag(ProgramDatabase& pdb, const char* accountId, int flag
 
 StockOptionUnderlyingMap loadStockOptionUnderlyings(ProgramDatabase& pdb) {
     StockOptionUnderlyingMap underlyings;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st =
         CachedStatement::prepareOrThrow(pdb, "SELECT * FROM stock_option_underlying ORDER BY underlying");
     while (st.stepRowOrThrow()) {

@@ -97,7 +97,7 @@ std::unique_ptr<StrategyTriggerLine> readTriggerLineRow(sqlite3_stmt* stmt) {
 
 int loadActiveTriggerLines(ProgramDatabase& pdb, const char* userId, const char* accountId, TriggerLineMap& lines) {
     int inserted = 0;
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT * FROM future_strategy_trigerline WHERE user_id = ? AND account_id = ? AND "
                             "status IN (0, 6) ORDER BY created_date ASC");
     if (!st) return 0;
@@ -121,7 +121,7 @@ int loadActiveTriggerLines(ProgramDatabase& pdb, const char* userId, const char*
 }
 
 std::string countTriggerLinesByStatus(ProgramDatabase& pdb, const char* userId, const char* accountId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT status, COUNT(*) FROM future_strategy_trigerline WHERE user_id = ? AND "
                             "account_id = ? GROUP BY status ORDER BY status");
     if (!st) return "(none)";
@@ -136,7 +136,7 @@ std::string countTriggerLinesByStatus(ProgramDatabase& pdb, const char* userId, 
 }
 
 int insertTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb,
                        "INSERT INTO future_strategy_trigerline (id, user_id, account_id, strategy_id, leg_id, "
                        "contract, multileg_contract_id, horizon_type, status, x1, y1, x2, y2, trigged_action, "
@@ -195,12 +195,12 @@ int updateTriggerLineBody(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
 }
 
 int updateTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& line) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     return updateTriggerLineBody(pdb, line);
 }
 
 int updateTriggerLineTrigeredTime(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy_trigerline SET trigged_time = ?, status = ?, "
                             "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
     if (!st) {
@@ -219,7 +219,7 @@ int updateTriggerLineTrigeredTime(ProgramDatabase& pdb, const StrategyTriggerLin
 
 int updateTriggerLinePoints(ProgramDatabase& pdb, const StrategyTriggerLine& l, int32_t x1, double y1, int32_t x2,
                             double y2) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy_trigerline SET x1 = ?, y1 = ?, x2 = ?, y2 = ? "
              "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -229,7 +229,7 @@ int updateTriggerLinePoints(ProgramDatabase& pdb, const StrategyTriggerLine& l, 
 }
 
 int updateTriggerLineAction(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const char* sql = "UPDATE future_strategy_trigerline SET horizon_type = ?, trigged_action = ?, "
                       "trigged_position = ?, trigged_desc = ?, action_strategy_id = ?, action_strategy_name = ?, "
                       "action_strategy_leg_id = ?, action_strategy_leg_name = ?, is_on_time = ?, on_time_long = ?, "
@@ -248,7 +248,7 @@ int updateTriggerLineAction(ProgramDatabase& pdb, const StrategyTriggerLine& l) 
 }
 
 int updateTriggerLineStatus(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy_trigerline SET status = ?, last_updated_date = ? "
              "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -258,14 +258,14 @@ int updateTriggerLineStatus(ProgramDatabase& pdb, const StrategyTriggerLine& l) 
 }
 
 int deleteTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "DELETE FROM future_strategy_trigerline WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, dbutil::field(l.user_id)).bind(2, dbutil::field(l.account_id)).bind(3, l.id);
     return st.execOrThrow();
 }
 
 int markTriggerLineDeleted(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy_trigerline SET status = 5 WHERE user_id = ? AND account_id = ? AND id = ?");
     st.bind(1, dbutil::field(l.user_id)).bind(2, dbutil::field(l.account_id)).bind(3, l.id);
@@ -273,7 +273,7 @@ int markTriggerLineDeleted(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
 }
 
 int deleteStrategyTriggerLines(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t strategyId) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "DELETE FROM future_strategy_trigerline WHERE user_id = ? AND account_id = ? AND strategy_id = ?");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, strategyId);

@@ -133,7 +133,7 @@ TEST_F(AccountCommandTest, DeleteLoginFlagAndOptions) {
   EXPECT_EQ(send(*c)->result, 0);
   EXPECT_EQ(cached->m_n_max_loss_per_day_to_open_position, 0);
   {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     EXPECT_EQ(readAccountOption(pdb, "u1", "a3", "m_n_max_loss_per_day_to_open_position"), 0.0);
   }
   AcctRegistry::destroyAll();
@@ -224,7 +224,7 @@ TEST_F(AccountCommandTest, DeletingABoundGroupNeedsForceAndThenUnbindsIdleAccoun
   int64_t id = 0;
   std::memcpy(&id, saved->body, 8);
   {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     const std::string sql = "INSERT INTO future_strategy (id, user_id, account_id, sequence, strategy_name, "
                             "follow_group_id, is_deleted) VALUES (501, 'u1', 'acc', 3, 'spread', " +
                             std::to_string(id) + ", 0)";

@@ -25,7 +25,7 @@ protected:
 }  // namespace
 
 TEST_F(CachedStatementTest, BindsValuesAndIsResetWhenTheUseEnds) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     sqlite3_stmt* handle = nullptr;
     for (int id = 1; id <= 3; ++id) {
         CachedStatement insert(pdb, "INSERT INTO t (id, name, price) VALUES (?, ?, ?)");
@@ -54,7 +54,7 @@ TEST_F(CachedStatementTest, BindsValuesAndIsResetWhenTheUseEnds) {
 }
 
 TEST_F(CachedStatementTest, NullTextsAndNullColumns) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement insert(pdb, "INSERT INTO t (id, name, price) VALUES (?, ?, ?)");
     insert.bind(1, 9).bind(2, static_cast<const char*>(nullptr)).bindNull(3);
     insert.execOrThrow();
@@ -67,7 +67,7 @@ TEST_F(CachedStatementTest, NullTextsAndNullColumns) {
 }
 
 TEST_F(CachedStatementTest, FailuresAreValuesOrRaisedNeverSuccess) {
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement bad(pdb, "SELECT missing FROM t");
     EXPECT_FALSE(bad);
     EXPECT_STREQ(bad.errorText(), "no such column: missing");

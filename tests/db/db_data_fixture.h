@@ -21,28 +21,28 @@ protected:
 
     // Column 0 of the first row as a 64-bit integer (0 without a row).
     int64_t scalar(const char* sql) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         CachedStatement st(pdb, sql);
         EXPECT_TRUE(st.ok()) << st.errorText();
         return st.step() == SQLITE_ROW ? st.int64(0) : 0;
     }
     double scalarReal(const char* sql) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         CachedStatement st(pdb, sql);
         return st.step() == SQLITE_ROW ? st.real(0) : 0.0;
     }
     std::string scalarText(const char* sql) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         CachedStatement st(pdb, sql);
         return st.step() == SQLITE_ROW ? std::string(st.text(0)) : std::string("<no row>");
     }
     bool scalarIsNull(const char* sql) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         CachedStatement st(pdb, sql);
         return st.step() == SQLITE_ROW && st.isNull(0);
     }
     void exec(const char* sql) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         pdb.db.execDML(sql);
     }
 

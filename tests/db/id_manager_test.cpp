@@ -37,7 +37,7 @@ struct StoreRun {
     ~StoreRun() { ids.stop(); }
 
     std::int64_t stored(const char* table, const char* key) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         return pdb.db.execScalar(
             (std::string("SELECT sequence FROM ") + table + " WHERE id_key = '" + key + "'").c_str());
     }
@@ -63,7 +63,7 @@ TEST_F(IDManagerTest, FirstStartOnAnEmptyDatabase) {
     EXPECT_EQ(run.ids.nextOrderRef(), todayPrefix() * 1000000u + 1u);
     EXPECT_EQ(run.stored("ctp_ids", "ctpreq_seq"), 1000);
     EXPECT_EQ(run.stored("ctp_ids", "ctpreq_mmdd"), static_cast<std::int64_t>(todayPrefix()));
-    std::lock_guard<std::mutex> lock(run.pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(run.pdb.dataAccessLock);
     EXPECT_EQ(run.pdb.db.execScalar("SELECT count(*) FROM future_ids"), kIdSequenceCount);
     EXPECT_EQ(run.pdb.db.execScalar("SELECT count(*) FROM future_ids WHERE last_updated_date IS NULL"), 0);
 }
@@ -71,7 +71,7 @@ TEST_F(IDManagerTest, FirstStartOnAnEmptyDatabase) {
 TEST_F(IDManagerTest, CountersAreSeededFromTheLargestStoredIds) {
     {
         StoreRun run(folder);
-        std::lock_guard<std::mutex> lock(run.pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(run.pdb.dataAccessLock);
         run.pdb.db.execDML(
             "INSERT INTO future_strategy (id) VALUES (25);"
             "INSERT INTO future_autotrade (id, user_id, account_id) VALUES (7, 'u', 'a');"
@@ -112,7 +112,7 @@ TEST_F(IDManagerTest, SequencesSurviveACrashBeforeTheirSave) {
         IDManager ids;
         initBackendStore(pdb, ids, folder.databasePath());
         // Hold the data-access lock so that the flush thread cannot save what is taken below.
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         std::uint32_t lastRef = 0;
         for (int i = 0; i < 5; ++i) lastRef = ids.nextOrderRef();
         std::int64_t lastStrategy = 0;
@@ -144,7 +144,7 @@ TEST_F(IDManagerTest, TheStoredMarkIsNeverBelowAnIdHandedOut) {
     StoreRun run(folder);
     // While the lock is held the flush thread cannot save: only the mark stored ahead protects
     // the ids taken here.
-    std::lock_guard<std::mutex> lock(run.pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(run.pdb.dataAccessLock);
     std::int64_t last = 0;
     for (int i = 0; i < 50; ++i) last = run.ids.nextTriggerLineId();
     for (int i = 0; i < 20; ++i) run.ids.nextOrderRef();
@@ -194,7 +194,7 @@ TEST_F(IDManagerTest, ASecondStartInOneProcessSavesAsTheFirstDid) {
     std::uint32_t lastRef = 0;
     for (int i = 0; i < IDManager::kOrderRefReserveBlock + 10; ++i) lastRef = ids.nextOrderRef();
     {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         EXPECT_GE(pdb.db.execScalar("SELECT sequence FROM future_ids WHERE id_key = 'strategy_seq'"), id);
         EXPECT_GE(pdb.db.execScalar("SELECT sequence FROM ctp_ids WHERE id_key = 'ctpreq_seq'"),
                   static_cast<std::int64_t>(lastRef % 1000000u));
@@ -244,7 +244,7 @@ TEST_F(IDManagerTest, ABurstOfIdsCausesAtMostTwoSaves) {
     const std::uint64_t before = run.ids.saveCount();
     {
         // While the lock is held no save can finish, so every request of the burst coalesces.
-        std::lock_guard<std::mutex> lock(run.pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(run.pdb.dataAccessLock);
         for (int i = 0; i < 10; ++i) run.ids.nextBatchOrderId();
     }
     run.ids.stop();  // joins the flush thread, then saves once more

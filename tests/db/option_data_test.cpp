@@ -17,7 +17,7 @@ protected:
     void SetUp() override { openTestDatabase(pdb, folder); }
 
     void storeGlobal(const char* key, const char* value) {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         writeGlobalOption(pdb, key, value);
     }
 
@@ -88,7 +88,7 @@ TEST_F(OptionDataTest, AccountRiskLimitsAreReadPerUserAndAccount) {
     EXPECT_EQ(account.m_single_strategy_hold_position_upper_limit, 100);
     EXPECT_EQ(account.m_n_max_loss_per_day_to_open_position, 9);
     {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         saveAccountOption(pdb, "u1", "A1", kOptionSingleStrategyHoldPositionUpperLimit, "30");
         saveAccountOption(pdb, "u1", "A1", kOptionSingleStrategyHoldPositionUpperLimit, "35");  // replaces
         saveAccountOption(pdb, "u2", "A1", kOptionMaxLossPerDayToOpenPosition, "5000");      // other user

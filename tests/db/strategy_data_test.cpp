@@ -212,7 +212,7 @@ TEST_F(StrategyDataTest, OlderRowsWithoutTheAddedColumnsReadTheirDefaults) {
     exec("CREATE TABLE old_strategy AS SELECT * FROM future_strategy WHERE 0");
     ASSERT_EQ(insertStrategy(pdb, makeStrategy(50, 0)), 0);
     exec("UPDATE future_strategy SET trail_stop_divisor = 0, is_trade_locked = 1, follow_group_id = 9");
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     for (int columns : {61, 58, 56}) {
         std::string list;
         {

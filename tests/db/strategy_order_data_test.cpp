@@ -42,7 +42,7 @@ TEST_F(StrategyOrderDataTest, TradeRowKeySeparatesAccountsAndDaysAndDeduplicates
     StrategyEventContext other = mine;
     other.accountId = "B2";
     const QKTradeData t = trade("SHFE", "   123", "20251215");
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     EXPECT_EQ(insertTrade(pdb, &t, mine), 0);
     EXPECT_EQ(insertTrade(pdb, &t, mine), 0);  // reported twice: one row
     EXPECT_EQ(insertTrade(pdb, &t, other), 0);  // the other side of the same trade
@@ -63,7 +63,7 @@ TEST_F(StrategyOrderDataTest, SuccessiveOrderStatesLeaveOneRowWithTheLastState) 
     setText(o.OrderRef, "1215000007");
     setText(o.TradingDay, "20251215");
     o.CombOffsetFlag[0] = '9';
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     for (int status : {2, 3, 4}) {
         o.status = status;
         EXPECT_EQ(insertStrategyCtpOrder(pdb, &o, c), 0);

@@ -76,14 +76,14 @@ TEST_F(TradeAccountDataTest, AFailedInsertKeepsTheStoredRow) {
     auto a = account("A1", "u1", 0, "1001");
     saveTradeAccount(pdb, *a);
     {
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         // Any new insert fails; the delete before it still runs.
         pdb.db.execDML("CREATE TRIGGER refuse_insert BEFORE INSERT ON user_trade_account "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     copyFixedText(a->investor_id, "2002");
     EXPECT_THROW(saveTradeAccount(pdb, *a), CppSQLite3Exception);
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     EXPECT_EQ(pdb.db.execScalar("SELECT count(*) FROM user_trade_account WHERE id = 'A1' AND investor_id = '1001'"), 1)
         << "the failed save lost the account";
     EXPECT_NO_THROW(pdb.db.execDML("BEGIN; COMMIT;")) << "no transaction left open";

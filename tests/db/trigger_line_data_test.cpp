@@ -56,7 +56,7 @@ TEST_F(TriggerLineDataTest, AStatementThatCannotBePreparedIsAFailedWrite) {
     EXPECT_EQ(updateTriggerLineTrigeredTime(pdb, line), -1);
     {
         // The body as the combined order-event request runs it, under the caller's lock.
-        std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         EXPECT_EQ(updateTriggerLineBody(pdb, line), -1);
     }
 }
@@ -128,7 +128,7 @@ TEST_F(TriggerLineDataTest, RowReaderFindsOnTimeTargetByNameAndReadsNullsAsZero)
     StrategyTriggerLine l = makeLine(20);
     ASSERT_EQ(insertTriggerLine(pdb, l), 0);
     exec("UPDATE future_strategy_trigerline SET on_time_target = 42, cancel_order_error_id = NULL WHERE id = 20");
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     {
         CachedStatement st(pdb, "SELECT * FROM future_strategy_trigerline WHERE id = 20");
         ASSERT_EQ(st.step(), SQLITE_ROW);

@@ -61,7 +61,7 @@ struct Persistence : ::testing::Test {
   }
   int64_t scalar(const char* sql, int64_t arg) {
     ProgramDatabase& pdb = programDatabase();
-    std::lock_guard<std::mutex> lock(pdb.dataAccessLock);
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, sql);
     EXPECT_TRUE(st.ok()) << st.errorText();
     st.bind(1, arg);

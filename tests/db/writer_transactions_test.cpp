@@ -1,0 +1,183 @@
+// The engine writer with a database: the requests of one drain in one transaction, a savepoint per
+// request, acknowledgements only after the commit.
+#include "db_data_fixture.h"
+
+#include "db/async_db_writer.h"
+#include "db/autotrade_data.h"
+#include "db/db_write_request.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+// intArg of a test request: what the handler does after inserting row `id` into table t.
+enum Behaviour : int32_t { kWrite = 0, kWriteThenThrow = 1, kWriteThenWait = 2 };
+constexpr uint16_t kTestCode = 999;
+
+ProgramDatabase* gPdb = nullptr;
+
+// Released by the test; the handler of a kWriteThenWait request waits for it inside the pass.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool open = false;
+};
+Gate* gGate = nullptr;
+
+DbWriteOutcome testHandler(DbWriteRequest& r) {
+    if (r.type != kTestCode) return executeDbWriteRequest(*gPdb, r);
+    {
+        // The handler takes the data-access lock as every data-access operation does; inside the
+        // pass that passes through.
+        std::lock_guard<DataAccessLock> lock(gPdb->dataAccessLock);
+        CachedStatement st(*gPdb, "INSERT INTO t (id) VALUES (?)");
+        st.bind(1, r.id);
+        st.execOrThrow();
+    }
+    if (r.intArg == kWriteThenThrow) throw std::runtime_error("row refused");
+    if (r.intArg == kWriteThenWait) {
+        std::unique_lock<std::mutex> lock(gGate->mutex);
+        gGate->entered = true;
+        gGate->cv.notify_all();
+        gGate->cv.wait(lock, [] { return gGate->open; });
+    }
+    return DbWriteOutcome::Done;
+}
+
+class WriterTransactionsTest : public DbDataTest {
+protected:
+    void SetUp() override {
+        DbDataTest::SetUp();
+        exec("CREATE TABLE t (id INTEGER PRIMARY KEY);");
+        gPdb = &pdb;
+        gGate = &gate;
+        writer.setRingHandler(&testHandler);
+        writer.setRingDatabase(&pdb);
+    }
+    void TearDown() override {
+        openGate();
+        writer.stop();
+        gGate = nullptr;
+    }
+    bool post(int64_t id, Behaviour behaviour, std::atomic<uint8_t>* ack) {
+        DbWriteRequest r;
+        r.type = kTestCode;
+        r.id = id;
+        r.intArg = behaviour;
+        r.ack = ack;
+        return writer.postRequest(r);
+    }
+    // Keeps the writer's thread inside a task while requests are posted, so one drain takes them all.
+    std::promise<void> holdWriter() {
+        std::promise<void> release;
+        auto entered = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release.get_future().share();
+        writer.postTask([entered, released] {
+            entered->set_value();
+            released.wait();
+        });
+        entered->get_future().wait();
+        return release;
+    }
+    void openGate() {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+        gate.cv.notify_all();
+    }
+
+    Gate gate;
+    std::unique_ptr<DbRequestRing> ring = std::make_unique<DbRequestRing>();
+    AsyncDBWriter writer{ring.get()};
+};
+
+}  // namespace
+
+TEST_F(WriterTransactionsTest, AFailingRequestInTheMiddleRollsBackOnlyItselfAndIsReported) {
+    writer.start();
+    std::promise<void> release = holdWriter();
+    std::atomic<uint8_t> acks[5] = {};
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(post(i + 1, i == 2 ? kWriteThenThrow : kWrite, &acks[i]));
+    release.set_value();
+    writer.stop();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t"), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE id = 3"), 0);  // its own insert went with it
+    EXPECT_EQ(writer.failed.load(), 1u);
+    EXPECT_EQ(writer.ev_committed.load(), 4u);
+    EXPECT_EQ(writer.ev_transactions.load(), 1u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(acks[i].load(), i == 2 ? kDbAckFailed : kDbAckCommitted) << i;
+}
+
+TEST_F(WriterTransactionsTest, AcknowledgementComesOnlyAfterTheCommitAndOthersWaitForThePass) {
+    writer.start();
+    std::promise<void> release = holdWriter();
+    std::atomic<uint8_t> first{0}, second{0};
+    ASSERT_TRUE(post(1, kWrite, &first));
+    ASSERT_TRUE(post(2, kWriteThenWait, &second));
+    release.set_value();
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.cv.wait(lock, [&] { return gate.entered; });
+    }
+    // Row 1 is written but its transaction is open: not acknowledged, nothing committed, and any
+    // other thread's data access waits for the pass.
+    EXPECT_EQ(first.load(), kDbAckPending);
+    EXPECT_EQ(writer.ev_committed.load(), 0u);
+    EXPECT_FALSE(std::async(std::launch::async, [&] {
+                     const bool got = pdb.dataAccessLock.try_lock();
+                     if (got) pdb.dataAccessLock.unlock();
+                     return got;
+                 }).get());
+    auto reader = std::async(std::launch::async, [&] { return scalar("SELECT COUNT(*) FROM t"); });
+    openGate();
+    EXPECT_EQ(reader.get(), 2);  // it waited for the commit, then saw both rows
+    writer.stop();
+    EXPECT_EQ(first.load(), kDbAckCommitted);
+    EXPECT_EQ(second.load(), kDbAckCommitted);
+}
+
+TEST_F(WriterTransactionsTest, DataAccessOperationsWithTransactionsOfTheirOwnRunInsideThePass) {
+    writer.start();
+    std::promise<void> release = holdWriter();
+    std::atomic<uint8_t> before{0}, added{0}, after{0};
+    ASSERT_TRUE(post(1, kWrite, &before));
+    tillerbay::ZRAutoTrade* autoTrade = tillerbay::createAutoTradeByType(1);
+    ASSERT_NE(autoTrade, nullptr);
+    autoTrade->id = 4242;
+    setText(autoTrade->userId, "u1");
+    setText(autoTrade->accountId, "A1");
+    DbWriteRequest add = makeAutoTradeAdd(autoTrade);
+    add.ack = &added;
+    ASSERT_TRUE(writer.postRequest(add));
+    ASSERT_TRUE(post(2, kWrite, &after));
+    release.set_value();
+    writer.stop();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_autotrade WHERE id = 4242"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t"), 2);
+    EXPECT_EQ(writer.ev_transactions.load(), 1u);
+    EXPECT_EQ(writer.failed.load(), 0u);
+    for (auto* ack : {&before, &added, &after}) EXPECT_EQ(ack->load(), kDbAckCommitted);
+    EXPECT_NO_THROW(exec("BEGIN; COMMIT;"));  // no transaction was left open
+}
+
+TEST_F(WriterTransactionsTest, WithoutADatabaseEachRequestIsWrittenOnItsOwn) {
+    writer.setRingDatabase(nullptr);
+    writer.start();
+    std::promise<void> release = holdWriter();
+    std::atomic<uint8_t> acks[3] = {};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(post(i + 1, i == 1 ? kWriteThenThrow : kWrite, &acks[i]));
+    release.set_value();
+    writer.stop();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE id IN (1, 3)"), 2);
+    EXPECT_EQ(writer.ev_transactions.load(), 0u);
+    EXPECT_EQ(acks[0].load(), kDbAckCommitted);
+    EXPECT_EQ(acks[1].load(), kDbAckFailed);
+    EXPECT_EQ(acks[2].load(), kDbAckCommitted);
+}
