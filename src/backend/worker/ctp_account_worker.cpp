@@ -218,6 +218,7 @@ void CTPAccountWorker::clearAll() {
     if (log) log->close();
   autotradeLogs_.clear();
 
+  clearLegOrderQueue();
   strategyPool_->clear();
   triggerLinePool_->clear();
   // Every queued leg order goes back to its pool, then the queue's lists and maps.

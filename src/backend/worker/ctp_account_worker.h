@@ -78,6 +78,26 @@ class WorkerEngineHooks {
     (void)worker; (void)command; (void)result; (void)body;
     return false;
   }
+  // Whether the strategy's market data is ready for its leg orders to go out (the default: always).
+  virtual bool strategyMarketDataReady(CTPAccountWorker& worker, const FutureStrategy& strategy) {
+    (void)worker; (void)strategy;
+    return true;
+  }
+  // Cancels the resting orders of the strategy's trigger lines: 0 when done, else the reason in the
+  // worker's lastErrorText. The default cancels every active line of the strategy whose order the
+  // exchange accepted.
+  virtual int cancelTriggerLineOrders(CTPAccountWorker& worker, FutureStrategy& strategy);
+  // The end step of a leg order that finished without a trade (the default does nothing).
+  virtual void onLegOrderFinished(CTPAccountWorker& worker, StrategyBatchLegOrder& leg) { (void)worker; (void)leg; }
+  // A leg order of an auto-trade's strategy used up its retries (the default does nothing more).
+  virtual void onAutoTradeLegExhausted(CTPAccountWorker& worker, StrategyBatchLegOrder& leg) {
+    (void)worker; (void)leg;
+  }
+  // A one-leg strategy of an auto-trade closed for want of a position (the default does nothing).
+  virtual void onAutoTradeStrategyClosed(CTPAccountWorker& worker, FutureStrategy& strategy,
+                                         const ContractTradeInfo* info) {
+    (void)worker; (void)strategy; (void)info;
+  }
   // A copy-trading command (465 to 467) that another worker of this process posted; no response.
   virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
     (void)worker; (void)command;
@@ -217,6 +237,30 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool requeryPositions();
   void publishCombPositions();
   bool settlementDownloadBusy() const noexcept { return settlementJob_ && settlementJob_->busy(); }
+
+  // The leg-order queue (run-loop thread): a leg order that cannot go now waits in the list of its
+  // strategy's underlying and account and is tried again by the periodic pass.
+  void enqueueLegOrder(StrategyBatchLegOrder* leg);
+  void dequeueLegOrder(StrategyBatchLegOrder* leg);
+  std::size_t queuedLegOrders();
+  void trySendLegOrder(StrategyBatchLegOrder* leg);
+  bool sendLegOrderNow(StrategyBatchLegOrder* leg);
+  // The periodic step over every list of the queue, and over one list.
+  void processLegOrderQueue();
+  void processStrategyOrderQueueOnTime(LegOrderQueueList& list);
+  bool checkLegOrderLinks(const StrategyBatchLegOrder* leg);
+  bool hasRetryBudget(StrategyBatchLegOrder* leg);
+  bool hasNewTickSinceLastTry(const StrategyBatchLegOrder* leg);
+  void cancelCrossingTriggerLineOrders(const StrategyBatchLegOrder* leg);
+  bool is_reverse_direction_triggerline(const StrategyTriggerLine* line, const char* contract, int sideKind,
+                                        double price);
+  StrategyTriggerLine* findReverseTriggerLine(const char* contract, int sideKind, double price);
+  void purgeExhaustedLegOrders(const std::vector<StrategyBatchLegOrder*>& legs);
+  // Leg-order sends: price from the latest tick, lots and offset of a close from the position slots;
+  // the result of sendOrderQK, 0 for a close given up for want of position, -1 without contract.
+  int sendOpenLegOrder(StrategyBatchLegOrder* leg);
+  int sendCloseLegOrder(StrategyBatchLegOrder* leg);
+  uint64_t followerRetriesExhausted() const noexcept { return followerRetriesExhausted_; }
 
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
@@ -379,6 +423,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::mutex combSnapshotMutex_;
   std::vector<QKCombPosition> combSnapshot_;
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
+  uint64_t followerRetriesExhausted_ = 0;
+  void clearLegOrderQueue();
+  int sendPricedLegOrder(StrategyBatchLegOrder* leg, ContractTradeInfo* info, const QKTick& tick, int action, int lots,
+                         double price);
+  void giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeInfo* info, int wantedLots);
+  bool readLatestTick(const char* contract, QKTick& out) const;
   std::mutex positionsMutex_;
   std::vector<QKPositionData> brokerPositions_;  // guarded by positionsMutex_
   std::atomic<uint8_t> positionRequeryInFlight_{0};

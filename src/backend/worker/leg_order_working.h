@@ -3,6 +3,9 @@
 // worker's own): the three flags that keep an order report from being counted twice for the
 // message-volume limits.
 
+#include <cstdint>
+#include <cstring>
+
 #include "shared/strategy_model/strategy_batch_order.h"
 
 struct LegOrderCountedFlags {
@@ -14,3 +17,20 @@ struct LegOrderCountedFlags {
 inline LegOrderCountedFlags legOrderCountedFlags(StrategyBatchLegOrder& leg) noexcept {
   return {&leg.reportWorking[0], &leg.reportWorking[1], &leg.reportWorking[2]};
 }
+
+// The receive time of the tick the leg order was last priced on (0 before its first send), kept in
+// its send working area; a resend waits for a newer tick.
+inline int64_t legOrderTickStamp(const StrategyBatchLegOrder& leg) noexcept {
+  int64_t v = 0;
+  std::memcpy(&v, leg.sendWorking, sizeof v);
+  return v;
+}
+inline void setLegOrderTickStamp(StrategyBatchLegOrder& leg, int64_t stamp) noexcept {
+  std::memcpy(leg.sendWorking, &stamp, sizeof stamp);
+}
+// Whether the leg order waits in the worker's leg-order queue.
+inline uint8_t& legOrderQueuedFlag(StrategyBatchLegOrder& leg) noexcept { return leg.sendWorking[8]; }
+
+// The batch's status word: 3 once the batch was given up (aborted).
+inline constexpr int32_t kBatchStatusAborted = 3;
+inline int32_t& batchStatusWord(StrategyBatchOrder& batch) noexcept { return batch.reserved2_; }

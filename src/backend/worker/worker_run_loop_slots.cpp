@@ -188,6 +188,11 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   runMessageVolumeStage();
   recordSubstage(kStageMessageVolume, static_cast<uint64_t>(workerSteadyNowNs() - t0));
 
+  const int64_t tq = workerSteadyNowNs();
+  setSubstage(kStageBitmapRebuild);
+  if (!dispatchFrozen()) processLegOrderQueue();
+  recordSubstage(kStageBitmapRebuild, static_cast<uint64_t>(workerSteadyNowNs() - tq));
+
   const int64_t t1 = workerSteadyNowNs();
   setSubstage(kStageOther2);
   if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();

@@ -1,0 +1,369 @@
+// Strategy leg orders on their way out: pricing by retry and price mode, the lots and offset of a
+// futures close, the queue that holds a leg order until it may go, its retries and their back-off,
+// the purge of a leg order whose retries are used up (once, with its batch rolled back), the orphan
+// whose strategy is gone (dropped once), the self-trade avoidance against resting trigger-line
+// orders, and the give-up of a close that finds no position.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/account_query_thread.h"
+#include "backend/query_thread_fake_trader.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/leg_order_pricing.h"
+#include "backend/worker/leg_order_working.h"
+#include "backend/worker/worker_events.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "broker/tick_map.h"
+#include "db/node_option.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+
+namespace {
+
+QKTick tickOf(double bid, double ask, double upper = 0, double lower = 0) {
+  QKTick t;
+  std::memset(&t, 0, sizeof t);
+  t.bidPrice1 = bid;
+  t.askPrice1 = ask;
+  t.upperLimitPrice = upper;
+  t.lowerLimitPrice = lower;
+  return t;
+}
+
+TEST(LegOrderPricing, ExtraTicksByRetryAndOptionBase) {
+  struct Case {
+    int retry;
+    bool option;
+    int extra;
+  } cases[] = {{0, false, 0}, {0, true, 1}, {1, false, 0}, {2, false, 0}, {3, false, 1}, {3, true, 2},
+               {4, false, 2}, {5, false, 4}, {6, false, 8}, {7, false, 10}, {8, false, 20}, {9, false, 40},
+               {10, false, 40}, {25, true, 41}, {-2, false, 0}};
+  for (const Case& k : cases) EXPECT_EQ(legOrderExtraTicks(k.retry, k.option), k.extra) << k.retry << k.option;
+}
+
+TEST(LegOrderPricing, PriceFromTheBookOwnPriceAndLimits) {
+  struct Case {
+    int direction, priceMode;
+    double own;
+    int strategyType;
+    double tick;
+    int extra;
+    QKTick t;
+    double price;
+  } cases[] = {
+      {1, 1, 0, 0, 1, 2, tickOf(3499, 3501), 3503},             // aggressive buy: ask + 2 ticks
+      {-1, 1, 3600, 0, 1, 2, tickOf(3499, 3501), 3497},         // aggressive sell ignores its own price
+      {1, 2, 3490, 0, 1, 5, tickOf(3499, 3501), 3490},          // own price
+      {1, 2, 0, 1, 1, 5, tickOf(3499, 3501), 3499},             // auto-trade resting buy joins the bid
+      {-1, 2, 0, 1, 1, 5, tickOf(3499, 3501), 3501},            // and a sell the ask
+      {1, 2, 0, 0, 1, 1, tickOf(3499, 3501), 3502},             // no own price: aggressive
+      {1, 1, 0, 0, 1, 10, tickOf(3499, 3501, 3505), 3505},      // at most the upper limit
+      {-1, 1, 0, 0, 1, 10, tickOf(3499, 3501, 0, 3495), 3495},  // at least the lower limit
+      {1, 2, 3500.3, 0, 1, 0, tickOf(0, 0), 3500},              // a tick of 1 truncates
+      {1, 2, 100.25, 0, 0.5, 0, tickOf(0, 0), 100.5},           // halves away from zero
+      {1, 1, 0, 0, 0.2, 3, tickOf(10.0, 10.2), 10.8},
+  };
+  for (const Case& k : cases)
+    EXPECT_DOUBLE_EQ(legOrderPrice(k.direction, k.priceMode, k.own, k.strategyType, k.tick, k.extra, k.t), k.price)
+        << k.direction << " mode " << k.priceMode << " own " << k.own;
+}
+
+TEST(LegOrderPricing, FuturesCloseLotsAndOffset) {
+  struct Case {
+    bool shfe;
+    int direction, wanted, yl, ys, tl, ts;
+    int lots, action;
+  } cases[] = {
+      {true, -1, 5, 10, 0, 2, 0, 2, 3},   // SHFE sell: today's 2 first, close today
+      {true, -1, 5, 10, 0, 0, 0, 5, 1},   // then yesterday's
+      {true, -1, 5, 3, 0, 0, 0, 3, 1},    // no more than yesterday holds
+      {true, 1, 5, 9, 0, 9, 0, 0, 1},     // a buy closes shorts: none
+      {true, 1, 4, 0, 2, 0, 7, 4, 3},
+      {false, -1, 5, 10, 0, 2, 0, 5, 1},  // DCE: both at once, plain close
+      {false, 1, 5, 0, 1, 0, 2, 3, 1},
+      {false, -1, 5, -4, 0, 0, 0, 0, 1},  // a negative counter counts as none
+  };
+  for (const Case& k : cases) {
+    const CloseChoice c = futuresCloseChoice(k.shfe, k.direction, k.wanted, k.yl, k.ys, k.tl, k.ts);
+    EXPECT_EQ(c.lots, k.lots) << k.shfe << " " << k.direction << " " << k.tl;
+    EXPECT_EQ(c.action, k.action) << k.shfe << " " << k.direction << " " << k.tl;
+  }
+}
+
+class LegTrader : public QueryFakeTrader {
+ public:
+  std::vector<QKOrderRequest> inserts;
+  std::vector<std::string> cancels;
+  int insertResult = 0;
+  int InsertOrder(const QKOrderRequest& r) override {
+    inserts.push_back(r);
+    return insertResult;
+  }
+  int CancelOrder(const char* sysId, const char*, const char*) override {
+    cancels.emplace_back(sysId);
+    return 0;
+  }
+  std::pair<int32_t, int32_t> sessionIds() const override { return {1, 2}; }
+};
+
+// Counts what the engine would do with a given-up batch.
+struct RollbackProbe : WorkerEngineHooks {
+  int rollbacks = 0;
+  int finished = 0;
+  void rollbackFailedBatch(CTPAccountWorker&, StrategyBatchOrder&, StrategyBatchLegOrder&) override { ++rollbacks; }
+  void onLegOrderFinished(CTPAccountWorker&, StrategyBatchLegOrder&) override { ++finished; }
+};
+
+struct LegQueue : ::testing::Test {
+  LegQueue() {
+    savedResend = g_node_option.m_ctp_order_resend_retry_count;
+    g_node_option.m_ctp_order_resend_retry_count = 3;
+    id = std::string("LEGQ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    id.resize(std::min<std::size_t>(id.size(), 32));
+    auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
+    rb = addContract(*table, "lq_rb", "SHFE", 1);
+    m = addContract(*table, "lq_m", "DCE", 1);
+    storeAccountContractTable(id.c_str(), table);
+    account = std::make_unique<CTPAccount>();
+    copyFixedText(account->id, id.c_str());
+    copyFixedText(account->user_id, "u1");
+    account->exchange_type = 0;
+    worker = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
+    trader = new LegTrader();
+    worker->attachTrader(trader);
+    worker->setEngineHooks(&probe);
+    worker->setEventSinkAttached(true);
+    tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
+    publishTick("lq_m", 2999, 3001);
+    publishTick("lq_rb", 3499, 3501);
+  }
+  ~LegQueue() override {
+    worker->setEngineHooks(nullptr);
+    worker->clearAll();
+    g_node_option.m_ctp_order_resend_retry_count = savedResend;
+  }
+
+  static ContractTradeInfo* addContract(FIX_STRING_OBJECT_POOL_MAP& table, const char* code, const char* exchange,
+                                        double tick) {
+    ContractTradeInfo* c = table.findOrAcquire(code);
+    copyFixedText(c->contract, code);
+    copyFixedText(c->exchange, exchange);
+    c->minTick = tick;
+    c->multiplier = 10;
+    return c;
+  }
+  void publishTick(const char* code, double bid, double ask) {
+    TickMap& map = backendTickMaps[0];
+    map.registerCode(code);
+    QKTick t = tickOf(bid, ask);
+    copyFixedText(t.instrumentId, code);
+    t.receiveTimeNs = ++tickStamp;
+    map.publish(t);
+  }
+  FutureStrategy* strategy(int64_t sid, int legs = 1) {
+    FutureStrategy* s = worker->strategyPool().acquire(sid);
+    s->id = sid;
+    s->sequence = static_cast<int32_t>(sid);
+    copyFixedText(s->underlying, "rb");
+    copyFixedText(s->account_id, id.c_str());
+    s->leg_count = legs;
+    s->is_multi_leg = legs > 1 ? 1 : 0;
+    s->status = kStrategyNormal;
+    for (int i = 0; i < legs; ++i) copyFixedText(s->legs[i].contract, i == 0 ? "lq_rb" : "lq_m");
+    return s;
+  }
+  StrategyBatchLegOrder* legOrder(FutureStrategy* s, int leg, int direction, int action, int volume,
+                                  int priceMode = 1, double price = 0) {
+    StrategyBatchOrder* b = worker->batchPool().acquire(++nextId);
+    b->id = nextId;
+    b->pStrategy = s;
+    StrategyBatchLegOrder* l = worker->legOrderPool().acquire(++nextId);
+    l->id = nextId;
+    l->pBatchOrder = b;
+    l->leg = &s->legs[leg];
+    l->slot = b->legOrderCount;
+    b->legOrders[b->legOrderCount++] = l;
+    l->direction = direction;
+    l->action = action;
+    l->origin_volume = volume;
+    l->priceMode = priceMode;
+    l->price = price;
+    return l;
+  }
+  std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+      if (ev->type == 4 && ev->code == 900) {
+        QKLogEventRecord r;
+        std::memcpy(&r, ev->payload, sizeof r);
+        r.text[sizeof r.text - 1] = '\0';
+        lines.emplace_back(r.text);
+      }
+      worker->popOutboundEvent();
+    }
+    return lines;
+  }
+  static bool anyContains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  int32_t savedResend = 0;
+  std::string id;
+  std::unique_ptr<CTPAccount> account;
+  std::unique_ptr<CTPAccountWorker> worker;
+  LegTrader* trader = nullptr;
+  RollbackProbe probe;
+  ContractTradeInfo* rb = nullptr;
+  ContractTradeInfo* m = nullptr;
+  int64_t nextId = 100;
+  int64_t tickStamp = 5'000'000;
+};
+
+TEST_F(LegQueue, ALegOrderThatMayGoIsSentAtOncePricedFromTheLatestTick) {
+  StrategyBatchLegOrder* l = legOrder(strategy(1), 0, 1, 0, 2);
+  worker->trySendLegOrder(l);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_STREQ(trader->inserts[0].instrumentId, "lq_rb");
+  EXPECT_DOUBLE_EQ(trader->inserts[0].price, 3501);
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+  EXPECT_EQ(legOrderTickStamp(*l), tickStamp) << "the tick it was priced on";
+}
+
+TEST_F(LegQueue, FailedSendsBackOffWaitForANewTickAndThePurgeOfThatPassGivesUpOnce) {
+  trader->insertResult = -1;
+  StrategyBatchLegOrder* l = legOrder(strategy(2), 0, 1, 0, 1);
+  worker->trySendLegOrder(l);
+  EXPECT_EQ(l->retry_count, 1);
+  ASSERT_EQ(worker->queuedLegOrders(), 1u) << "the refused send waits in the queue";
+  worker->processLegOrderQueue();
+  EXPECT_EQ(trader->inserts.size(), 1u) << "held: inside its back-off";
+  l->retryDeadlineMs = 0;  // the back-off has passed
+  worker->processLegOrderQueue();
+  ASSERT_EQ(trader->inserts.size(), 2u) << "a send that never left waits for no tick";
+  EXPECT_EQ(l->retry_count, 2);
+  // A leg order priced on the latest tick (sent, then refused at dispatch) waits for a newer one.
+  l->retryDeadlineMs = 0;
+  setLegOrderTickStamp(*l, tickStamp);
+  worker->processLegOrderQueue();
+  EXPECT_EQ(trader->inserts.size(), 2u) << "held: no tick since its last try";
+  publishTick("lq_rb", 3500, 3502);
+  (void)logLines();
+  worker->processLegOrderQueue();
+  ASSERT_EQ(trader->inserts.size(), 3u);
+  EXPECT_DOUBLE_EQ(trader->inserts[2].price, 3502) << "re-priced on the new tick (no extra tick before retry 3)";
+  EXPECT_EQ(l->retry_count, 3);
+  EXPECT_EQ(l->state, kLegRetryExhausted) << "the third failure is given up by the purge of the same pass";
+  EXPECT_EQ(probe.rollbacks, 1);
+  EXPECT_TRUE(anyContains(logLines(), "重试超过3次"));
+  EXPECT_EQ(worker->queuedLegOrders(), 0u) << "released from the queue";
+  worker->processLegOrderQueue();
+  EXPECT_EQ(probe.rollbacks, 1) << "purged once";
+}
+
+TEST_F(LegQueue, AFullSendQueueCostsNoRetryAndTheLegGoesOnceThereIsRoom) {
+  worker->setSendLimitersOn(true);
+  worker->setSendClockForTest([] { return int64_t{7'000'000'000'000}; });
+  QKOrderRequest r{};
+  copyFixedText(r.instrumentId, "lq_rb");
+  r.price = 3500;
+  r.volume = 1;
+  for (int i = 0; i < 19 + 64; ++i) {
+    std::snprintf(r.orderRef, sizeof r.orderRef, "%d", 900000 + i);
+    worker->gateOrderSend(r, 0, 1, false, rb, nullptr);
+  }
+  StrategyBatchLegOrder* l = legOrder(strategy(3), 0, 1, 0, 1);
+  worker->trySendLegOrder(l);
+  EXPECT_EQ(l->retry_count, 0) << "a refusal of the full gate costs no retry";
+  EXPECT_EQ(worker->queuedLegOrders(), 1u);
+}
+
+TEST_F(LegQueue, AnOrphanIsLoggedAndDroppedOnce) {
+  FutureStrategy* s = strategy(4);
+  StrategyBatchLegOrder* l = legOrder(s, 0, 1, 0, 1);
+  worker->enqueueLegOrder(l);
+  worker->enqueueLegOrder(l);
+  EXPECT_EQ(worker->queuedLegOrders(), 1u) << "queued once";
+  l->pBatchOrder->pStrategy = nullptr;
+  worker->processLegOrderQueue();
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+  EXPECT_TRUE(trader->inserts.empty()) << "never sent";
+  worker->processLegOrderQueue();
+  EXPECT_TRUE(trader->inserts.empty());
+}
+
+TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
+  FutureStrategy* owner = strategy(5);
+  StrategyTriggerLine* line = worker->triggerLinePool().acquire(7001);
+  line->id = 7001;
+  line->strategy_id = owner->id;
+  copyFixedText(line->contract, "lq_rb");
+  line->trigged_action = 4;
+  line->trigged_position = 2;
+  line->y1 = 3000;
+  copyFixedText(line->order_sys_id, "TL7001");
+  struct Case {
+    int sideKind;
+    double price, line;
+    bool crosses;
+  } cases[] = {{3, 3001, 3000, true}, {3, 3000, 3000, true}, {3, 2999, 3000, false}, {4, 3001, 3000, false}};
+  for (const Case& k : cases) {
+    line->y1 = k.line;
+    EXPECT_EQ(worker->is_reverse_direction_triggerline(line, "lq_rb", k.sideKind, k.price), k.crosses)
+        << k.sideKind << " " << k.price;
+  }
+  EXPECT_FALSE(worker->is_reverse_direction_triggerline(line, "lq_m", 3, 3001)) << "another contract";
+  line->y1 = 3002;
+  (void)logLines();
+  worker->trySendLegOrder(legOrder(strategy(6), 0, 1, 0, 1, 2, 3001));
+  EXPECT_EQ(worker->gate().cancelCount(), 0u) << "a sell line above the buy is left alone";
+  line->y1 = 3000;
+  worker->trySendLegOrder(legOrder(strategy(7), 0, 1, 0, 1, 2, 3001));
+  EXPECT_EQ(worker->gate().cancelCount(), 1u) << "the crossing line's order is cancelled";
+  EXPECT_EQ(worker->findReverseTriggerLine("lq_rb", 3, 3001), line);
+  EXPECT_TRUE(anyContains(logLines(), "自成交规避，撤销 lq_rb 卖出挂单 2手@3000"));
+}
+
+TEST_F(LegQueue, AShfeCloseTakesTodaysLotsFirstAndACloseWithoutPositionGivesTheStrategyUp) {
+  rb->tdLongLots = 2;
+  rb->ydLongLots = 10;
+  StrategyBatchLegOrder* close = legOrder(strategy(8), 0, -1, 1, 5);
+  EXPECT_EQ(worker->sendCloseLegOrder(close), 0);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 2) << "close today";
+  EXPECT_DOUBLE_EQ(trader->inserts[0].price, 3499);
+
+  // A one-leg strategy whose close finds nothing: the leg is given up and the strategy closed.
+  FutureStrategy* single = strategy(9);
+  single->accumulate_quantity = 3;
+  StrategyBatchLegOrder* none = legOrder(single, 0, 1, 1, 3);
+  (void)logLines();
+  EXPECT_EQ(worker->sendCloseLegOrder(none), 0);
+  EXPECT_EQ(trader->inserts.size(), 1u) << "nothing reached the broker";
+  EXPECT_EQ(single->status, kStrategyClosed);
+  EXPECT_EQ(single->accumulate_quantity, 0);
+  EXPECT_EQ(probe.finished, 1);
+  EXPECT_EQ(batchStatusWord(*none->pBatchOrder), kBatchStatusAborted);
+  EXPECT_TRUE(anyContains(logLines(), "策略[9] 批[" + std::to_string(none->pBatchOrder->id) + "] lq_rb 买平3手 实际持仓不足,策略关闭"));
+
+  // A pair whose first close finds nothing: the rest of its plan is dropped, the strategy stays.
+  FutureStrategy* pair = strategy(10, 2);
+  StrategyBatchLegOrder* first = legOrder(pair, 1, -1, 1, 1);
+  first->pBatchOrder->planCount = 2;
+  first->pBatchOrder->nextPlan = 1;
+  EXPECT_EQ(worker->sendCloseLegOrder(first), 0);
+  EXPECT_EQ(first->pBatchOrder->nextPlan, 2);
+  EXPECT_EQ(pair->status, kStrategyNormal);
+  EXPECT_TRUE(anyContains(logLines(), "整批作废: 本腿无仓可平, 剩余 1 条腿计划一并取消"));
+}
+
+}  // namespace
