@@ -11,7 +11,7 @@ int legOrderExtraTicks(int retryCount, bool option) noexcept {
   return (option ? 1 : 0) + kByRetry[r];
 }
 
-double snapToTick(double price, double tick) noexcept {
+double snapPriceToTick(double price, double tick) noexcept {
   if (!(tick > 0)) return price;
   if (tick == 1.0) return std::trunc(price);
   return std::round(price / tick) * tick;
@@ -28,7 +28,7 @@ double legOrderPrice(int direction, int priceMode, double ownPrice, int strategy
     else if (strategyType == 1 && priceMode == 2)
       price = buy ? t.bidPrice1 : t.askPrice1;
   }
-  price = snapToTick(price, tick);
+  price = snapPriceToTick(price, tick);
   if (buy && t.upperLimitPrice > 0) price = std::min(price, t.upperLimitPrice);
   if (!buy && t.lowerLimitPrice > 0) price = std::max(price, t.lowerLimitPrice);
   return price;

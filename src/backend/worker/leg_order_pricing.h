@@ -13,7 +13,7 @@ struct QKTick;
 int legOrderExtraTicks(int retryCount, bool option) noexcept;
 
 // Snapped to the nearest multiple of the tick (halves away from zero; a tick of exactly 1 truncates).
-double snapToTick(double price, double tick) noexcept;
+double snapPriceToTick(double price, double tick) noexcept;
 
 // Direction 1 buys, anything else sells. Price mode 1: the ask (buy) or bid (sell) moved by `extra`
 // ticks against the order; other modes: the leg's own price, or, when it is 0, the own side of the
