@@ -225,6 +225,7 @@ void FutureStrategyTools::subscribeContract(const char* code, bool subscribe) {
   MdDispatcher& d = mdDispatcher(kind);
   postMdControlCommand(d, subscribe ? MdControlCommand::subscribe(code, &worker_)
                                     : MdControlCommand::unsubscribe(code, &worker_));
+  d.wake();
 }
 
 void FutureStrategyTools::subscribeStrategyMarketData(const FutureStrategy& s) {

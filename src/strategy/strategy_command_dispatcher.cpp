@@ -1,0 +1,240 @@
+// The strategy command dispatcher: the common prelude finds the objects a command addresses and
+// refuses what cannot run; the life commands open, add to, reduce, close and reset a strategy; a
+// failure is logged at the end. Run-loop thread of the worker.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/worker_persistence.h"
+#include "broker/tick_map.h"
+#include "core/backend_total_log.h"
+#include "core/strategy_trigger_line.h"
+#include "db/program_database.h"
+#include "db/strategy_data.h"
+#include "db/strategy_order_data.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+#include "strategy/strategy_command_context.h"
+#include "strategy/strategy_commands.h"
+
+namespace {
+
+bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+void failLine(CTPAccountWorker& w, const std::string& name, const std::string& text) {
+  char line[512];
+  std::snprintf(line, sizeof line, "命令失败 [%s]: %s", name.empty() ? "?" : name.c_str(), text.c_str());
+  w.writeOperationLog(nullptr, nullptr, 3, line);
+}
+
+std::string engineRefusal(FutureStrategyTools& tools) {
+  return tools.lastError().empty() ? std::string("操作失败(无错误描述)") : tools.lastError();
+}
+
+std::string openExisting(StrategyCommandContext& c) {
+  if (c.tokens.size() < 9) return "error command size";
+  FutureStrategy& s = *c.strategy;
+  if (s.status != 0 && s.status != 1) return "该策略的状态不允许执行开仓操作";
+  std::snprintf(s.memo, sizeof s.memo, "%s", "手动开仓");
+  s.lastTradeTime = static_cast<int32_t>(c.tools.now());
+  const int direction = std::atoi(c.tokens[7].c_str()), lots = std::atoi(c.tokens[8].c_str());
+  return c.tools.placeStrategyOrder(&s, nullptr, direction, lots).empty() ? engineRefusal(c.tools) : "ok";
+}
+
+std::string changePosition(StrategyCommandContext& c, bool increase) {
+  if (c.tokens.size() < 8) return "error command size";
+  FutureStrategy& s = *c.strategy;
+  std::snprintf(s.memo, sizeof s.memo, "%s", increase ? "手动加仓" : "手动减仓");
+  s.lastTradeTime = static_cast<int32_t>(c.tools.now());
+  const int lots = std::atoi(c.tokens[7].c_str());
+  return c.tools.placeStrategyOrder(&s, c.line, increase ? 1 : -1, lots).empty() ? engineRefusal(c.tools) : "ok";
+}
+
+std::string executeLeg(StrategyCommandContext& c) {
+  if (c.tokens.size() < 11) return "error command size";
+  FutureStrategy& s = *c.strategy;
+  const int64_t legId = std::atoll(c.tokens[7].c_str());
+  const std::string& action = c.tokens[8];
+  const int side = std::atoi(c.tokens[9].c_str()), lots = std::atoi(c.tokens[10].c_str());
+  StrategyTriggerLine* line = c.line;
+  if (action == "OPEN") {
+    if (s.is_multi_leg != 0 && line == nullptr) line = c.tools.createTriggerLine(s, 1, lots);
+    return c.tools.openLegPosition(s, line, legId, side, lots, 0).empty() ? engineRefusal(c.tools) : "ok";
+  }
+  if (action == "CLOSE") {
+    if (s.is_multi_leg != 0 && line == nullptr) line = c.tools.createTriggerLine(s, 2, lots);
+    return c.tools.closeLegPosition(s, line, legId, side, lots, 0, 1).empty() ? engineRefusal(c.tools) : "ok";
+  }
+  // Nothing changed: the action is refused by name.
+  return "未知的仓位操作: " + action;
+}
+
+std::string normalClose(StrategyCommandContext& c) {
+  FutureStrategyTools& tools = c.tools;
+  CTPAccountWorker& w = tools.worker();
+  if (c.strategy == nullptr) {
+    FutureStrategy* loaded = tools.loadStrategyFromDb(c.userId.c_str(), c.accountId.c_str(), c.strategyId);
+    tools.adoptStrategyIntoPool(loaded);
+    c.strategy = loaded;
+  }
+  if (c.strategy == nullptr) return "策略不存在";
+  FutureStrategy& s = *c.strategy;
+  if (s.accumulate_quantity != 0) return "头寸不为0,不能关闭";
+  int orders = 0;
+  if (ProgramDatabase* db = w.database()) orders = countStrategyOrders(*db, s);
+  if (s.status == 0 && s.offset_gain_loss == 0.0 && orders == 0) {
+    tools.removeTriggerLinesOfStrategy(s.id, true);
+    postStrategyTriggerLinesDelete(&w, c.userId.c_str(), c.accountId.c_str(), s.id);
+    tools.removeStrategy(s.id, true);
+    return "ok";
+  }
+  s.status = 3;
+  s.final_close_time = static_cast<int32_t>(tools.now());
+  s.final_gain_loss = s.accumulate_amount - s.accumulate_commission;
+  emitStrategySnapshotDroppable(w, s, w.liteStrategyUpdates());
+  tools.removeTriggerLinesOfStrategy(s.id, false);
+  tools.removeStrategy(s.id, false);
+  enqueueStrategyWrite(&w, &s, kDbStrategyActualPrice);
+  return "ok";
+}
+
+std::string forceClose(StrategyCommandContext& c) {
+  FutureStrategyTools& tools = c.tools;
+  CTPAccountWorker& w = tools.worker();
+  if (c.strategy == nullptr) {
+    postStrategyForceCloseById(&w, c.userId.c_str(), c.accountId.c_str(), c.strategyId);
+    return "ok";
+  }
+  FutureStrategy& s = *c.strategy;
+  s.status = 4;
+  emitStrategySnapshotDroppable(w, s, w.liteStrategyUpdates());
+  tools.removeTriggerLinesOfStrategy(s.id, false);
+  enqueueStrategyWrite(&w, &s, kDbStrategyStatus);
+  tools.removeStrategy(s.id, false);
+  return "ok";
+}
+
+std::string forceUpdateStatus(StrategyCommandContext& c) {
+  if (c.tokens.size() < 8) return "error command size";
+  FutureStrategyTools& tools = c.tools;
+  CTPAccountWorker& w = tools.worker();
+  FutureStrategy* s = c.strategy;
+  if (s == nullptr) return "invalid strategy id";
+  const int64_t id = s->id;
+  tools.removeStrategy(id, false);
+  // Back into the map under its id, as read again from the database.
+  FutureStrategy* again = tools.newStrategy(id);
+  if (again == nullptr) return "策略池已满";
+  if (again != s) std::memcpy(static_cast<void*>(again), s, sizeof(FutureStrategy));
+  again->status = std::atoi(c.tokens[7].c_str());
+  if (again->status == 1) again->stop_trigger_time = 0;
+  tools.registerStrategy(*again);
+  tools.subscribeStrategyMarketData(*again);
+  emitStrategyFull(w, *again);
+  emitStrategySnapshotDroppable(w, *again, w.liteStrategyUpdates());
+  enqueueStrategyWrite(&w, again, kDbStrategyStatus);
+  return "ok";
+}
+
+std::mutex& commandMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vector<std::string>& tokens,
+                                    std::string* body, const unsigned char* blob, int blobLength) {
+  CTPAccountWorker& w = tools.worker();
+  tools.setLastError("");
+  const std::string name = tokens.empty() ? std::string() : tokens[0];
+  if (w.account() == nullptr) {
+    failLine(w, name, "invalid CTPAccount accountId");
+    return "invalid CTPAccount accountId";
+  }
+  StrategyCommandContext c{tools, tokens, body, blob, blobLength};
+  const bool family = startsWith(name, "strategy_") || startsWith(name, "trigerline_") || startsWith(name, "autotrade_");
+  if (family) {
+    if (tokens.size() < 7) {
+      failLine(w, name, "error command");
+      return "error command";
+    }
+    c.userId = tokens[1];
+    c.accountId = tokens[2];
+    c.strategyId = std::atoll(tokens[4].c_str());
+    c.lineId = std::atoll(tokens[5].c_str());
+    c.contract = tokens[6] == "0" ? std::string() : tokens[6];
+    const bool needsContract = name != "strategy_normal_close" && name != "strategy_force_close" &&
+                               name != "autotrade_delete" && name != "autotrade_update_status";
+    c.info = w.contractInfo(c.contract.c_str());
+    if (needsContract && c.info == nullptr) {
+      char text[160];
+      std::snprintf(text, sizeof text, "命令失败 [%s]: 合约信息缺失 %s", name.c_str(), c.contract.empty() ? "?" : c.contract.c_str());
+      w.writeOperationLog(nullptr, nullptr, 3, text);
+      return "no contractInfo.";
+    }
+    if (name == "trigerline_add") {
+      c.strategy = c.strategyId != 0 ? tools.findStrategy(c.strategyId) : nullptr;
+      buildAddedTriggerLine(c);
+    } else if (name != "strategy_create_from_position") {
+      c.strategy = tools.findStrategy(c.strategyId);
+      c.line = tools.findTriggerLine(c.lineId);
+    }
+    if (startsWith(name, "strategy_") && name != "strategy_normal_close" && name != "strategy_force_close" &&
+        name != "strategy_create_from_position" && c.strategy == nullptr) {
+      failLine(w, name, std::string("策略ID无效 ") + (tokens[4].empty() ? "?" : tokens[4]));
+      return "invalid strategy id";
+    }
+    if ((name == "trigerline_update_xy" || name == "trigerline_update_price" || name == "trigerline_delete") &&
+        c.line == nullptr) {
+      failLine(w, name, std::string("触发线ID无效 ") + (tokens[5].empty() ? "?" : tokens[5]));
+      return "invalid trigerline id";
+    }
+    if (name.find("position") != std::string::npos && c.strategy != nullptr) {
+      if (tools.isStrategyMarketDataReady(*c.strategy)) {
+        const int st = c.strategy->status;
+        if (st != 0 && st != 1 && st != 2) return "新建/激活状态才允许执行仓位操作";
+      } else {
+        tools.subscribeStrategyMarketData(*c.strategy);
+        for (int i = 0; i < c.strategy->leg_count && i < kStrategyMaxLegs; ++i) {
+          QKTick t{};
+          bool valid = false;
+          const bool has = w.tickMap() && w.tickMap()->readWithValidity(c.strategy->legs[i].contract, t, valid);
+          char text[320];
+          std::snprintf(text, sizeof text,
+                        "[DIAG-MDREADY] strategy=%lld leg%d contract=%s has_tick=%d prev_valid=%d bid=%.17g ask=%.17g last=%.17g",
+                        static_cast<long long>(c.strategy->id), i, c.strategy->legs[i].contract, has ? 1 : 0,
+                        valid ? 1 : 0, has ? t.bidPrice1 : 0.0, has ? t.askPrice1 : 0.0, has ? t.lastPrice : 0.0);
+          w.writeOperationLog(c.strategy, nullptr, 2, text);
+        }
+        return "行情tick不满足交易条件";
+      }
+    }
+  }
+  std::string result;
+  bool handled = true;
+  {
+    std::lock_guard<std::mutex> lock(commandMutex());
+    if (name == "strategy_open_position_exist") result = openExisting(c);
+    else if (name == "strategy_increase_position") result = changePosition(c, true);
+    else if (name == "strategy_decrease_position") result = changePosition(c, false);
+    else if (name == "strategy_execute_leg_position") result = executeLeg(c);
+    else if (name == "strategy_normal_close") result = normalClose(c);
+    else if (name == "strategy_force_close") result = forceClose(c);
+    else if (name == "strategy_force_update_status") result = forceUpdateStatus(c);
+    else if (startsWith(name, "trigerline_")) result = runTriggerLineCommand(c);
+    else handled = false;
+  }
+  if (!handled) result = "invalid command: " + name + "\r\n";
+  if (result != "ok" && !result.empty()) {
+    char text[512];
+    std::snprintf(text, sizeof text, "命令失败 [%s]: %s", name.empty() ? "?" : name.c_str(), result.c_str());
+    writeBackendTotalLog(w.account() ? w.account()->id : "-", 0, 0, 0, total_log_level::Error, text);
+  }
+  return result;
+}

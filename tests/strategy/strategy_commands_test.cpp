@@ -1,0 +1,170 @@
+// The strategy command intake and dispatcher on a worker driven from the test thread: refusals of the
+// record itself, ids of another account, revision conflicts, commands without a handler, the life
+// commands and the trigger-line commands.
+
+#include "strategy_engine_fixture.h"
+
+#include <cmath>
+
+#include "backend/worker/front_end_records.h"
+#include "core/strategy_trigger_line.h"
+#include "strategy/strategy_commands.h"
+
+namespace {
+
+struct Commands : EngineFixture {
+  // A strategy command record with the worker's own ids.
+  std::unique_ptr<QKCommand> record(int code, int64_t strategyId = 0, int64_t lineId = 0, const char* contract = "rb2410") {
+    auto c = std::make_unique<QKCommand>();
+    std::memset(c.get(), 0, sizeof(QKCommand));
+    c->code = static_cast<uint16_t>(code);
+    c->payloadLength = 6904;
+    std::memcpy(c->payload + 4, &code, 4);
+    std::memcpy(c->payload + 8, &strategyId, 8);
+    std::memcpy(c->payload + 16, &lineId, 8);
+    std::memcpy(c->payload + 96, account->user_id, std::strlen(account->user_id));
+    std::memcpy(c->payload + 129, account->id, std::strlen(account->id));
+    std::memcpy(c->payload + 162, contract, std::strlen(contract));
+    return c;
+  }
+  void setInt(QKCommand& c, int n, int32_t v) { std::memcpy(c.payload + 72 + 4 * (n - 1), &v, 4); }
+  void setReal(QKCommand& c, int n, double v) { std::memcpy(c.payload + 40 + 8 * (n - 1), &v, 8); }
+  void setText(QKCommand& c, std::size_t offset, const char* text) { std::memcpy(c.payload + offset, text, std::strlen(text) + 1); }
+  void setRevision(QKCommand& c, int32_t expected) {
+    const int32_t on = 1;
+    std::memcpy(c.payload + 6856, &expected, 4);
+    std::memcpy(c.payload + 6860, &on, 4);
+  }
+  std::string run(QKCommand& c, std::string* bodyOut = nullptr) {
+    std::string result, body;
+    EXPECT_TRUE(handleStrategyCommandRecord(tools(), c, result, body));
+    if (bodyOut) *bodyOut = body;
+    return result;
+  }
+};
+
+TEST_F(Commands, TheRecordItselfIsCheckedBeforeAnythingRuns) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  auto empty = record(433, s->id);
+  empty->payloadLength = 0;
+  EXPECT_EQ(run(*empty), "bad strategy command payload");
+  auto unknown = record(439, s->id);
+  EXPECT_EQ(run(*unknown), "unknown strategy command enum");
+  auto foreign = record(435, s->id);
+  std::memcpy(foreign->payload + 129, "OTHER\0", 6);
+  EXPECT_EQ(run(*foreign), "account mismatch");
+  auto mock = record(903, s->id);
+  EXPECT_EQ(run(*mock), "invalid command: mock_send_order1\r\n");
+  EXPECT_EQ(s->revision, 0) << "nothing above bumped the revision";
+  auto missing = record(434, 424242);
+  EXPECT_EQ(run(*missing), "invalid strategy id");
+  auto noContract = record(434, s->id, 0, "zz9999");
+  EXPECT_EQ(run(*noContract), "no contractInfo.");
+}
+
+TEST_F(Commands, AStaleCommandIsAConflictAndTheFirstOfTwoWins) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  s->revision = 3;
+  auto first = record(437, s->id);
+  setInt(*first, 1, 1);
+  setRevision(*first, 3);
+  auto second = record(437, s->id);
+  setInt(*second, 1, 1);
+  setRevision(*second, 3);
+  EXPECT_EQ(run(*first), "ok");
+  FutureStrategy* again = tools().findStrategy(s->id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->revision, 4);
+  EXPECT_EQ(run(*second), "version_conflict");
+  EXPECT_EQ(again->revision, 4) << "a conflict changes nothing";
+}
+
+TEST_F(Commands, PositionCommandsNeedUsableTicksAndPassEngineRefusalsThrough) {
+  FutureStrategy* s = strategy({{"IF2406", 1, 1}});
+  auto open = record(433, s->id, 0, "IF2406");
+  setInt(*open, 1, 1);
+  setInt(*open, 2, 1);
+  EXPECT_EQ(run(*open), "行情tick不满足交易条件");
+  tick("IF2406", 3600, 3600.2, 3600);
+  deliver("IF2406");
+  s->is_trade_locked = 1;
+  EXPECT_EQ(run(*open), "策略已锁定交易, 已拦下本笔");
+  s->is_trade_locked = 0;
+  EXPECT_EQ(run(*open), "ok");
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_DOUBLE_EQ(trader->inserts[0].price, 3600.2);
+  auto leg = record(436, s->id, 0, "IF2406");
+  setText(*leg, 323, "open");  // only "OPEN" and "CLOSE" act
+  EXPECT_EQ(run(*leg), "未知的仓位操作: open");
+}
+
+TEST_F(Commands, CloseRemovesANeverTradedStrategyAndRefusesOneWithAPosition) {
+  FutureStrategy* held = strategy({{"rb2410", 1, 1}});
+  held->accumulate_quantity = -2;
+  auto close = record(432, held->id);
+  EXPECT_EQ(run(*close), "头寸不为0,不能关闭");
+  EXPECT_NE(tools().findStrategy(held->id), nullptr);
+  FutureStrategy* fresh = strategy({{"rb2410", 1, 1}});
+  fresh->status = 0;
+  auto closeFresh = record(432, fresh->id);
+  EXPECT_EQ(run(*closeFresh), "ok");
+  EXPECT_EQ(tools().findStrategy(fresh->id), nullptr);
+  auto force = record(431, held->id);
+  EXPECT_EQ(run(*force), "ok");
+  EXPECT_EQ(held->status, 4) << "a force close needs no order";
+  EXPECT_EQ(tools().findStrategy(held->id), nullptr);
+}
+
+TEST_F(Commands, AnAddedLineTakesOnlyWhatTheUserEdits) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  auto add = record(510, s->id);
+  TriggerLineWire wire{};
+  wire.id = 77;
+  wire.x1 = 10;
+  wire.x2 = 20;
+  wire.y1 = wire.y2 = 3600;
+  wire.trigged_action = 2;
+  wire.trigged_position = 3;
+  wire.status = 2;
+  std::snprintf(wire.account_id, sizeof wire.account_id, "OTHER");
+  std::snprintf(wire.order_sys_id, sizeof wire.order_sys_id, "X1");
+  std::snprintf(wire.trigged_desc, sizeof wire.trigged_desc, "sell on 3600");
+  const int32_t length = sizeof wire;
+  std::memcpy(add->payload + 708, &length, 4);
+  std::memcpy(add->payload + 712, &wire, sizeof wire);
+  std::string body;
+  ASSERT_EQ(run(*add, &body), "ok");
+  StrategyTriggerLine* line = tools().findTriggerLine(std::stoll(body));
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(line->id, 77);
+  EXPECT_EQ(line->strategy_id, s->id);
+  EXPECT_STREQ(line->account_id, id.c_str());
+  EXPECT_EQ(line->status, 0);
+  EXPECT_STREQ(line->order_sys_id, "");
+  EXPECT_EQ(line->trigged_action, 2);
+  EXPECT_EQ(line->trigged_position, 3);
+  EXPECT_DOUBLE_EQ(line->y1, 3600);
+  EXPECT_STREQ(line->trigged_desc, "sell on 3600");
+  EXPECT_TRUE(std::isnan(line->lastSeenPrice));
+
+  auto move = record(512, s->id, line->id);
+  setReal(*move, 1, 11);
+  setReal(*move, 2, 3610);
+  setReal(*move, 3, 21);
+  setReal(*move, 4, 3610);
+  EXPECT_EQ(run(*move), "ok");
+  EXPECT_DOUBLE_EQ(line->y1, 3610);
+  line->status = 5;
+  EXPECT_EQ(run(*move), "触发线已不在可修改状态") << "a line that is not live is refused, not \"ok\"";
+  auto remove = record(513, s->id, line->id);
+  EXPECT_EQ(run(*remove), "ok");
+  EXPECT_EQ(tools().findTriggerLine(line->id), nullptr);
+  EXPECT_EQ(run(*remove), "invalid trigerline id");
+
+  info("rb2410")->expireDate = static_cast<int32_t>(tools().now() - 86400);
+  EXPECT_EQ(run(*add), "合约已到期, 不能建触发线");
+  info("rb2410")->expireDate = static_cast<int32_t>(tools().now() - 86399);
+  EXPECT_EQ(run(*add), "ok");
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// The strategy engine end to end on the simulated CTP: the back end boots with the worker factory and
+// the engine, the paper account logs in, a client command creates a two-leg spread, a second one adds
+// a touch-buy line just above the spread, a replayed tick crosses it, both legs fill leg by leg and
+// the strategy holds one spread with the cash flow and commission of its two fills.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../backend/backend_test_dirs.h"
+#include "backend/account_lifecycle.h"
+#include "backend/account_login.h"
+#include "backend/account_slot_table.h"
+#include "backend/account_worker_services.h"
+#include "../backend/backend_boot_support.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_config.h"
+#include "backend/transport_hooks.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker_command_route.h"
+#include "broker/fixed_object_pools.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/md_links.h"
+#include "broker/tick_map.h"
+#include "broker/trader_session.h"
+#include "core/trace_print.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/wire_records.h"
+#include "strategy/strategy_engine.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Pred>
+bool pollFor(Pred pred, std::chrono::milliseconds bound = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Keeps the trades the worker sends (event type 3) and drops everything else.
+class TradeDrain {
+ public:
+  explicit TradeDrain(AccountWorker* worker) : worker_(worker) {
+    worker_->setEventSinkAttached(true);
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
+          if (ev->type == 3) {
+            QKTradeData t;
+            std::memcpy(&t, ev->payload, sizeof t);
+            std::lock_guard<std::mutex> lock(mutex_);
+            trades_.push_back(t);
+          }
+          worker_->popOutboundEvent();
+        } else {
+          std::this_thread::sleep_for(200us);
+        }
+      }
+    });
+  }
+  ~TradeDrain() { detach(); }
+  void detach() {
+    if (!thread_.joinable()) return;
+    worker_->setEventSinkAttached(false);
+    stop_.store(true);
+    thread_.join();
+  }
+  std::vector<QKTradeData> trades() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trades_;
+  }
+
+ private:
+  AccountWorker* worker_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<QKTradeData> trades_;
+};
+
+QKResponse lifecycle(uint16_t code) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = code;
+  cmd->requestId = 11;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
+}
+
+QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* payload, int length) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->header = 24;
+  cmd->code = code;
+  cmd->requestId = 8000 + code;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
+  cmd->payloadLength = length;
+  return routeCommandToWorker(worker, *cmd, 10);
+}
+
+CTPAccountWorker* runningWorker() {
+  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+  return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+}
+
+void put(std::vector<unsigned char>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
+void putText(std::vector<unsigned char>& b, std::size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); }
+
+// The add-strategy record of a spread: buy one rb2410 against selling one m2409.
+std::vector<unsigned char> spreadRecord(const CTPAccount& account) {
+  std::vector<unsigned char> p(2136, 0);
+  putText(p, 0, account.user_id);
+  putText(p, 33, account.id);
+  putText(p, 66, "spread");
+  putText(p, 340, "rb2410");
+  const int32_t status = 1, legs = 2;
+  put(p, 512, &status, 4);
+  put(p, 560, &legs, 4);
+  const char* contracts[2] = {"rb2410", "m2409"};
+  const char* exchanges[2] = {"SHFE", "DCE"};
+  const int32_t directions[2] = {1, -1};
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t at = 568 + 392 * static_cast<std::size_t>(i);
+    const int32_t seq = i, num = 1;
+    const double multiplier = 10, tick = 1;
+    put(p, at, &seq, 4);
+    putText(p, at + 4, contracts[i]);
+    putText(p, at + 165, contracts[i]);
+    putText(p, at + 326, exchanges[i]);
+    put(p, at + 360, &multiplier, 8);
+    put(p, at + 368, &tick, 8);
+    put(p, at + 380, &directions[i], 4);
+    put(p, at + 384, &num, 4);
+  }
+  return p;
+}
+
+// A strategy command record carrying a touch-buy line of one lot at a level.
+std::vector<unsigned char> touchBuyLine(const CTPAccount& account, int64_t strategyId, double level) {
+  std::vector<unsigned char> p(6904, 0);
+  const int32_t code = 510, blobLength = sizeof(TriggerLineWire);
+  put(p, 0, &code, 0);
+  put(p, 4, &code, 4);
+  put(p, 8, &strategyId, 8);
+  putText(p, 96, account.user_id);
+  putText(p, 129, account.id);
+  putText(p, 162, "rb2410");
+  TriggerLineWire wire{};
+  wire.x1 = 1;
+  wire.x2 = 2;
+  wire.y1 = wire.y2 = level;
+  wire.trigged_action = 1;
+  wire.trigged_position = 1;
+  wire.horizon_type = 1;
+  wire.status = 2;                     // not the client's to set: the line starts waiting
+  std::snprintf(wire.order_ref, sizeof wire.order_ref, "999");  // not the client's either
+  put(p, 708, &blobLength, 4);
+  put(p, 712, &wire, sizeof wire);
+  return p;
+}
+
+// One replay row of the built-in format: the last price with five ask and five bid levels.
+std::string row(int index, const char* code, const char* time, double last, double bid, double ask) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "%d,%s,0,20240610,%s,0,%g,1,%g,%g,%g,-1,%g,%g,%g,%g,%g,%g,10,10,10,10,10,%g,%g,%g,%g,%g,10,10,10,10,10,"
+                "%g,%g,100,1.0,%g,100,%g\n",
+                index, code, time, last, last, last, last, last, ask, ask + 1, ask + 2, ask + 3, ask + 4, bid, bid - 1,
+                bid - 2, bid - 3, bid - 4, last * 1.1, last * 0.9, last, last);
+  return line;
+}
+
+TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesItsPosition) {
+  TestDir root;
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root.path() / "data" / "paperctp");
+  std::filesystem::create_directories(root.path() / "db");
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  root.write("conf/backend.json", R"({"node_id": "strategy-e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
+                                      R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "strategy-e2e-passphrase", 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  paperCTP::resetPaperProcessState();
+  ASSERT_TRUE(createFixedObjectPools());
+  bootstrap((root.path() / "db" / "tamsilk.db").string());
+  ASSERT_TRUE(backendBooted());
+  AccountWorkerServices services;
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  installAccountWorkerServices(services);
+  installCtpAccountWorkerFactory();
+  installStrategyEngine();
+
+  ASSERT_EQ(lifecycle(120).result, 0);
+  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
+  joinFinishedLoginThreadsForTest();
+  CTPAccountWorker* worker = runningWorker();
+  ASSERT_NE(worker, nullptr);
+  ASSERT_NE(dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()), nullptr) << "the worker runs the engine";
+  TradeDrain drain(worker);
+  const auto link = marketDataLink(4);
+  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+
+  // The spread, by command.
+  const std::vector<unsigned char> spread = spreadRecord(*worker->account());
+  const QKResponse added = command(*worker, 404, spread.data(), static_cast<int>(spread.size()));
+  ASSERT_EQ(added.result, 0) << added.message;
+  const int64_t strategyId = std::atoll(reinterpret_cast<const char*>(added.body));
+  ASSERT_GT(strategyId, 0);
+
+  // A first replayed book: spread (rb ask - m bid) 500; the line waits at 510.
+  const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
+  {
+    std::ofstream out(moves);
+    out << row(0, "rb2410", "09:10:00", 3500, 3499, 3500) << row(0, "m2409", "09:10:00", 3000, 3000, 3001)
+        << row(1, "rb2410", "09:10:01", 3500, 3499, 3500) << row(1, "m2409", "09:10:01", 3000, 3000, 3001);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  const std::vector<unsigned char> lineRecord = touchBuyLine(*worker->account(), strategyId, 510);
+  const QKResponse lineAdded = command(*worker, 510, lineRecord.data(), static_cast<int>(lineRecord.size()));
+  ASSERT_EQ(lineAdded.result, 0) << lineAdded.message;
+  const int64_t lineId = std::atoll(reinterpret_cast<const char*>(lineAdded.body));
+  ASSERT_GT(lineId, 0);
+  const StrategyTriggerLine* line = worker->triggerLinePool().find(lineId);
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(pollFor([&] { return !std::isnan(line->lastSeenPrice); })) << "the line has been tested once";
+  EXPECT_DOUBLE_EQ(line->lastSeenPrice, 500);
+  EXPECT_TRUE(drain.trades().empty()) << "nothing fires below the line";
+
+  // The tick that crosses it: rb's ask 3520 makes the spread 520.
+  {
+    std::ofstream out(moves);
+    out << row(2, "rb2410", "09:10:02", 3520, 3519, 3520) << row(3, "rb2410", "09:10:03", 3520, 3519, 3520);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "both legs fill, one after the other";
+  const std::vector<QKTradeData> trades = drain.trades();
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_STREQ(trades[0].InstrumentID, "rb2410");
+  EXPECT_EQ(trades[0].direction, 0) << "the first leg buys";
+  EXPECT_EQ(trades[0].offsetFlag, 0);
+  EXPECT_STREQ(trades[1].InstrumentID, "m2409");
+  EXPECT_EQ(trades[1].direction, 1) << "the second leg sells";
+
+  const FutureStrategy* s = worker->strategyPool().find(strategyId);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
+  EXPECT_EQ(s->direction, 1);
+  EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
+  EXPECT_EQ(s->legs[1].accumulate_quantity, -1);
+  // Hand-computed: money paid for rb, received for m (multiplier 10), and the open commission.
+  const double amountA = -trades[0].Price * 10, amountB = trades[1].Price * 10;
+  EXPECT_DOUBLE_EQ(s->accumulate_amount, amountA + amountB);
+  const ContractTradeInfo* a = worker->contractInfo("rb2410");
+  const ContractTradeInfo* b = worker->contractInfo("m2409");
+  ASSERT_TRUE(a && b);
+  const double commission = std::abs(amountA) * a->openRatioByMoney + a->openRatioByVolume +
+                            std::abs(amountB) * b->openRatioByMoney + b->openRatioByVolume;
+  EXPECT_NEAR(s->accumulate_commission, commission, 1e-9);
+  EXPECT_EQ(line->status, 1) << "the line fired";
+  EXPECT_STRNE(line->order_ref, "999") << "order fields are the worker's";
+
+  drain.detach();
+  EXPECT_EQ(lifecycle(121).result, 0);
+  EXPECT_EQ(runningWorker(), nullptr);
+  backendShutdown();
+  installAccountWorkerServices({});
+  setWorkerEngineFactory(nullptr);
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
+}
+
+}  // namespace
