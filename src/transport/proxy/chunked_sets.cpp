@@ -228,8 +228,9 @@ void ChunkedSets::onAutotradeDataChunk(const QKDataChunk& c) {
 }
 
 void ChunkedSets::applyBroadcast(const FutureStrategy& strategy) {
-  if (!replaceClientStrategy(strategy.id, strategy))
-    storeClientStrategy(strategy.id, std::make_shared<FutureStrategy>(strategy));
+  if (replaceClientStrategy(strategy.id, strategy)) return;
+  storeClientStrategy(strategy.id, std::make_shared<FutureStrategy>(strategy));
+  if (newStrategy_) newStrategy_(strategy);
 }
 
 void ChunkedSets::expire() {

@@ -45,6 +45,9 @@ class ChunkedSets {
   // The listeners get the auto-trade pushes (slot 32); the clock defaults to the steady clock.
   explicit ChunkedSets(TypedSub& listeners, Clock clock = {});
 
+  // Called on the stream thread for a strategy a full broadcast brings for the first time.
+  void setNewStrategyHook(std::function<void(const FutureStrategy&)> hook) { newStrategy_ = std::move(hook); }
+
   void onStrategyChunk(const QKDataChunk& chunk);
   void onContractStrategyTradeChunk(const QKDataChunk& chunk);
   void onAutotradeDataChunk(const QKDataChunk& chunk);
@@ -70,6 +73,7 @@ class ChunkedSets {
 
   TypedSub& listeners_;
   Clock clock_;
+  std::function<void(const FutureStrategy&)> newStrategy_;
 
   mutable std::mutex strategyMutex_;
   ChunkAssemblies broadcast_, refresh_, list_;

@@ -1,10 +1,14 @@
 #include "transport/proxy/client_proxy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "backend/account_ledger.h"
+#include "contract/contract_quotes.h"
+#include "contract/frontend_account_list.h"
+#include "core/trace_print_utf8.h"
 #include "backend/position_update.h"
 #include "backend/worker/worker_events.h"
 #include "shared/records/qk_trade_records.h"
@@ -72,6 +76,13 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
                           [this](int32_t kind, const char* code, QKTick& out) {
                             return snapshots_.cachedTick(kind, code, out);
                           });
+  ticks_.setReplayInactiveCheck([this](int32_t kind) { return isLocalReplayInactive(kind); });
+  ticks_.setForwardScheduler([](const char* code, int32_t kind) { tillerbay::scheduleSyntheticForward(code, kind); });
+  chunks_.setNewStrategyHook([this](const FutureStrategy& s) {
+    ITickMarketDataHandler* handler = strategyMdHandler_.load();
+    UiThreadPoster* poster = uiThreadPoster();
+    if (handler && poster && poster->windowExists()) subscribeStrategyMd(&s, handler);
+  });
   if (!stream_) return;
   // Frames go to the process-wide stream decoder; the transport's own handler takes nothing.
   stream_->setHandler([](int32_t, const char*, const unsigned char*) {});
@@ -304,4 +315,25 @@ std::unique_ptr<QKClientProxy> buildClientProxy(TransportClients clients) {
       if (QKClientProxy* proxy = clientProxy()) proxy->replayTickSubscriptions();
     });
   return std::make_unique<QKClientProxy>(std::move(clients.command), std::move(clients.stream));
+}
+
+int32_t QKClientProxy::subscribeStrategyMd(const FutureStrategy* s, ITickMarketDataHandler* handler) {
+  if (!s || !handler) return -1;
+  CTPAccount* account = s->account_id[0] ? tillerbay::findAccountById(s->account_id) : nullptr;
+  if (!account || account->exchange_type < 0 || account->exchange_type > 7) {
+    TracePrintUtf8("[ACCT-INVARIANT] subscribeStrategyMd 策略账户解析不到交易所, strategyId=%lld accountId='%s', 不订阅\n",
+                   static_cast<long long>(s->id), s->account_id);
+    return -1;
+  }
+  const uintptr_t window = handler->tickWindowHandle();
+  if (!window) return -1;
+  const int32_t kind = account->exchange_type;
+  const char* main = s->underlying;
+  if (main[0]) {
+    ticks_.subscribeContractCode(kind, main, handler, window, kTickModeQueued);
+    tillerbay::scheduleSyntheticForward(main, kind);
+  }
+  for (int i = 0; i < std::min(s->leg_count, kStrategyMaxLegs); ++i)
+    if (s->legs[i].contract[0]) ticks_.subscribeContractCode(kind, s->legs[i].contract, handler, window, kTickModeQueued);
+  return 0;
 }

@@ -28,9 +28,11 @@
 #include "transport/command_transport.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
+#include "db/rate_and_maker_data.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/chunked_sets.h"
+#include "transport/proxy/session_records.h"
 #include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/contract_tables.h"
@@ -52,6 +54,7 @@ struct QKAccountOption;
 struct QKFavoriteContract;
 struct QKIndicator;
 struct StrategyTriggerLine;
+struct CTPUser;
 
 // How far a callback command has come; shared by the sender (which may show it) and the completion.
 struct CommandProgress {
@@ -277,6 +280,54 @@ class QKClientProxy final : public StreamDecodeTarget {
   void upsertClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
   void registerLocalTriggerLine(std::shared_ptr<StrategyTriggerLine> line);
 
+  // ---- Session senders (waiting; 2003 without a transport unless said otherwise) ----
+  int32_t saveTradingAccount(const QKAccountConfig& config);
+  int32_t deleteTradingAccount(const char* accountId);
+  int32_t setAccountLoginFlag(const char* accountId, int32_t flag);
+  int32_t saveAccountOptions(const QKAccountOption& option);
+  // 112, not waited: the two live risk limits with an explicit length of 8.
+  void applyAccountOption(const char* accountId, int32_t positionCap, int32_t dailyLossLimit);
+  int32_t fetchNodeTradeOptions(NodeTradeOptions& out);
+  int32_t setNodeTradeOptions(const NodeTradeOptions& options);
+  int32_t saveMakerUser(const CTPUser* user);
+  std::unique_ptr<CTPUser> loadMakerUser(const char* userName);
+  // Boolean senders: true on 0, else the answer's message (or the sender's own text) in error.
+  bool controlReplay(int32_t action, int32_t value, const char* text1, const char* text2, std::string* error);
+  bool switchReplayDataSource(const char* path, const char* format, std::string* error);
+  bool queryReplayProgress(ReplayProgress& out, std::string* error);
+  bool listCsvProfiles(CsvProfileList& out, std::string* error);
+  bool saveCsvProfile(const CsvProfile& profile, std::string* error);
+  bool deleteCsvProfile(const char* name, std::string* error);
+  bool previewCsv(const char* path, CsvPreview& out, std::string* error);
+  bool updateSimBacktestSettings(bool enabled, std::string* error);
+  bool SetMdAccount(int32_t exchangeType, const char* accountId, const char* brokerId, const char* investorId,
+                    std::string* error);
+  bool QueryMdAccount(int32_t exchangeType, std::string* accountId, std::string* error, bool* switchAllowed,
+                      std::string* servingAccount);
+  bool BeginLoginSession(const std::vector<LoginRoundAccount>& accounts, std::string* error,
+                         std::map<int32_t, std::string>* anchors);
+  bool switchMdAccount(int32_t exchangeType, const char* target, std::string* error, int32_t* outCode);
+  int32_t markStrategyForceClosed(const char* userId, const char* accountId, int64_t strategyId);
+  // 600: fills the descriptor from an answer with legs; otherwise it stays as it was.
+  void loadMultilegCombination(ZRContract& contract, int timeoutSeconds);
+  int32_t saveFavoriteContract(const QKFavoriteContract& favorite);
+  int32_t deleteFavoriteContract(const char* accountId, const char* favoriteId);
+  int32_t getIndicator(const char* userId, const char* name, QKIndicator& out);
+  int32_t saveIndicator(const QKIndicator& indicator, std::string* message);
+  int32_t deleteIndicator(const char* userId, const char* name);
+  int32_t ensureSystemIndicators(const char* userId);
+  // The local replay's time as Unix seconds (0 while unknown), fetched once until reset.
+  int32_t getReplayClockTime();
+  // Kind 4 only: true unless the replay progress says running or paused.
+  bool isLocalReplayInactive(int32_t exchangeType);
+
+  // Subscribes a strategy's main contract and legs for a window handler on the exchange kind of the
+  // strategy's account (queued mode); -1 when the account resolves to no kind or the handler has no
+  // window.
+  int32_t subscribeStrategyMd(const FutureStrategy* strategy, ITickMarketDataHandler* handler);
+  // The handler new strategies of full broadcasts are subscribed for (the main frame's), or null.
+  void setStrategyMdHandler(ITickMarketDataHandler* handler) noexcept { strategyMdHandler_.store(handler); }
+
   // ---- Strategy snapshot subscriptions ----
   int32_t subscribeStrategySnapshot(int64_t strategyId);
   void unsubscribeStrategySnapshot(int64_t strategyId);
@@ -342,6 +393,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   void sendRowQuery(QKCommand& command, int32_t recordSize, RowsCallback callback);
   std::future<QKResponse> requestAccountCommand(uint16_t code, const char* accountId);
   static int64_t takeSetId(std::atomic<int64_t>& counter);
+  bool booleanSend(QKCommand& c, std::string* error, const char* defaultText, const char* noTransport,
+                   QKResponse* answer);
   bool canSend(const char* accountId) const;
   bool fillStrategyCommon(StrategyCommandRecord& r, const FutureStrategy* s, const ZRContract* contract);
   bool fillContractCommon(StrategyCommandRecord& r, const ZRContract* contract);
@@ -377,6 +430,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   std::mutex warnedMutex_;
   std::set<int64_t> warnedStrategies_;
   std::atomic<bool> profitIncludesHistoryFee_{false};
+  std::atomic<ITickMarketDataHandler*> strategyMdHandler_{nullptr};
   std::vector<StrategyHistoryLegOrder> legHistory_;  // stream thread only
 
   mutable std::mutex strategySubMutex_;

@@ -100,7 +100,10 @@ int32_t TickSubscriptions::subscribeTickForWindow(tillerbay::ZRContract* contrac
   if (!window && !(poster && poster->windowExists())) return -1;
   int32_t kind = static_cast<int32_t>(contract->exchange_type);
   if (kind < 0 || kind >= kKinds) kind = 0;
-  if (includeSelf && contract->contract[0]) subscribeContractCode(kind, contract->contract, handler, window, mode);
+  if (includeSelf && contract->contract[0]) {
+    subscribeContractCode(kind, contract->contract, handler, window, mode);
+    if (scheduleForward_) scheduleForward_(contract->contract, kind);
+  }
   for (const auto& leg : contract->legList)
     if (leg && leg->contract[0]) subscribeContractCode(kind, leg->contract, handler, window, mode);
   return 0;
@@ -143,6 +146,7 @@ bool TickSubscriptions::subscribeContractCode(int32_t kind, const char* code, IT
   auto s = createLocalSubscriber(kind, code, handler, window, mode, first);
   if (!s) return false;
   if (first) sendMdSubscription(kind, code, true);
+  if (replayInactive_ && replayInactive_(kind)) return true;  // no initial delivery, no snapshot request
   QKTick tick;
   if (maps_[kind].read(code, tick)) {
     if (s->mode == kTickModeLatest) {

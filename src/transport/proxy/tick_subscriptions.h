@@ -66,6 +66,12 @@ class TickSubscriptions {
   TickSubscriptions& operator=(const TickSubscriptions&) = delete;
 
   void setSnapshotHooks(SnapshotRequester request, SnapshotReader read);
+  // True when a kind's initial delivery is skipped (the local replay of kind 4 not running).
+  void setReplayInactiveCheck(std::function<bool(int32_t kind)> check) { replayInactive_ = std::move(check); }
+  // Schedules the synthetic-forward job of a contract whose own code a window subscribed.
+  void setForwardScheduler(std::function<void(const char* code, int32_t kind)> schedule) {
+    scheduleForward_ = std::move(schedule);
+  }
 
   // 0, or -1 for a null contract or handler, or when neither the handler's window nor the proxy's
   // exists. Subscribes the contract's own code (when includeSelf) and every leg's.
@@ -104,6 +110,8 @@ class TickSubscriptions {
   MdCommandSender sender_;
   SnapshotRequester requestSnapshot_;
   SnapshotReader readSnapshot_;
+  std::function<bool(int32_t)> replayInactive_;
+  std::function<void(const char*, int32_t)> scheduleForward_;
   std::unique_ptr<TickMap[]> maps_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<LocalSubscriber>>> byKey_;
