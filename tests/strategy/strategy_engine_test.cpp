@@ -352,3 +352,88 @@ TEST_F(Engine, FullStrategyPoolRefusesWithTheCapacityNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+// An account of the CTP kind: its strategies keep their contracts' trading hours (China time).
+struct CtpEngine : EngineFixture {
+  CtpEngine() : EngineFixture(0) {}
+};
+
+TEST_F(CtpEngine, TheSessionGateKeepsTheContractsHoursAndWarnsOnceAMinute) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  tick("rb2410", 3490, 3491, 3490);
+  tools().routes().checkMarketDataReady(false);
+  s->ruleSet.isA0 = true;
+  s->accumulate_quantity = 1;
+  s->direction = 1;
+  s->legs[0].accumulate_quantity = 1;
+  s->hold_accumulate_amount = s->accumulate_amount = -3500.0 * 10;
+  s->hhv_price = s->llv_price = 3500;
+  s->actual_init_stop_price = 3495;  // already crossed by the bid
+  const int64_t monday = 1717977600;  // 2024-06-10 00:00 UTC, 08:00 in China
+  struct Case {
+    const char* name;
+    int64_t utc;
+    bool inSession;
+  } cases[] = {{"16:00 China", monday + 8 * 3600, false}, {"03:00 China", monday - 5 * 3600, false},
+               {"09:30 China", monday + 5400, true}};
+  for (const Case& c : cases) {
+    const uint64_t before = tools().fullScan.exitSession, evaluated = tools().fullScan.mainEvaluation;
+    s->status = 1;
+    s->ruleCheckTime = 0;
+    tools().runMarketDataStep(c.utc, nullptr);
+    EXPECT_EQ(tools().fullScan.exitSession - before, c.inSession ? 0u : 1u) << c.name;
+    EXPECT_EQ(tools().fullScan.mainEvaluation - evaluated, c.inSession ? 1u : 0u) << c.name;
+    if (!c.inSession) {
+      EXPECT_EQ(s->status, 1) << c.name << ": out of session the stop only warns";
+      EXPECT_EQ(s->ruleCheckTime, c.utc) << c.name;
+      tools().runMarketDataStep(c.utc + 59, nullptr);
+      EXPECT_EQ(s->ruleCheckTime, c.utc) << c.name << ": at most one warning a minute";
+    } else {
+      EXPECT_EQ(s->status, 9) << c.name << ": in session the stop fires";
+    }
+  }
+}
+
+TEST_F(Engine, ARestingLineMovesOnlyAfterItsOldOrderIsCancelled) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  StrategyTriggerLine* line = tools().newTriggerLine(880101);
+  copyFixedText(line->contract, "rb2410");
+  line->strategy_id = s->id;
+  line->trigged_action = 3;
+  line->trigged_position = 2;
+  ASSERT_EQ(tools().addStrategyPositionGuadan(*s, s->legs[0], *line, 3, 0, 3400, 2, false), 0) << worker->lastErrorText();
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 0) << "a flat strategy's resting buy opens";
+  auto* batch = static_cast<StrategyBatchOrder*>(line->restingOrderLink);
+  ASSERT_NE(batch, nullptr);
+  StrategyBatchLegOrder& leg = *batch->legOrders[0];
+  QKOrderData order{};
+  copyFixedText(order.InstrumentID, "rb2410");
+  copyFixedText(order.OrderSysID, "SYS1");
+  order.status = order_status::Accepted;
+  engine->onLegOrderReport(*worker, leg, order);
+  EXPECT_STREQ(line->order_sys_id, "SYS1");
+
+  ASSERT_EQ(tools().moveRestingLine(s, &s->legs[0], *line, 3410), 0) << worker->lastErrorText();
+  worker->dispatchSendQueues();
+  ASSERT_EQ(trader->cancels.size(), 1u);
+  EXPECT_EQ(trader->cancels[0], "SYS1");
+  EXPECT_EQ(trader->inserts.size(), 1u) << "no new order beside the old one";
+  order.status = order_status::PartCancelled;
+  order.VolumeTraded = 1;
+  engine->onLegOrderReport(*worker, leg, order);
+  ASSERT_EQ(trader->inserts.size(), 2u) << "the cancel's report lets the moved order go";
+  EXPECT_EQ(trader->inserts[1].price, 3410);
+  EXPECT_EQ(trader->inserts[1].volume, 1) << "sized from what the old order left";
+  EXPECT_EQ(line->trigged_position, 2);
+
+  StrategyTriggerLine onlySecond{};
+  copyFixedText(onlySecond.order_sys_id2, "SYS9");
+  onlySecond.status = 0;
+  EXPECT_EQ(tools().cancelTriggerLineOrders(s, onlySecond), 0);
+  EXPECT_EQ(onlySecond.status, 5) << "a line with only its second order is closed without a cancel";
+}
+
+}  // namespace
