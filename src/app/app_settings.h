@@ -14,12 +14,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/node_option.h"
+
+// One workspace of the catalogue conf/workspaces.json, in tab order.
+struct WorkspaceCatalogEntry {
+  std::string key;
+  std::string name;  // UTF-8
+  bool floatingHost = false;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the floating window's normal rectangle
+  bool maximized = false;
+};
 
 struct AppSettings {
   std::string currentAccountId;
   std::string currentWorkspaceKey = "default";
+  std::vector<WorkspaceCatalogEntry> workspaceCatalog;  // at most 16 entries
   int32_t loginRememberUserName = 0;
   int32_t loginAutoSignIn = 0;
   std::string loginLastUserName;

@@ -1,63 +1,18 @@
 #include "ui/docking/workspace_layout_file.h"
 
 #include <algorithm>
-#include <system_error>
-
-#include <json/reader.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "app/json_files.h"
 #include "core/trace_print.h"
 #include "platform/ui/monitors.h"
 #include "ui/docking/docking_layout_json.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/kept_aside_json.h"
 #include "ui/docking/workspace.h"
 
 namespace ui::docking {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-enum class FileState { Missing, Unreadable, Newer, Usable };
-
-// Reads the file as it stands: a syntax error, a non-object or another version is reported, not
-// mistaken for an empty file.
-FileState readLayoutDocument(const fs::path& path, Json::Value& out) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return FileState::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileState::Unreadable;
-    std::stringstream text;
-    text << in.rdbuf();
-    Json::CharReaderBuilder b;
-    b["allowComments"] = true;
-    std::string errors;
-    const std::string s = text.str();
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    if (!reader->parse(s.data(), s.data() + s.size(), &out, &errors) || !out.isObject()) return FileState::Unreadable;
-    if (!out["version"].isInt()) return FileState::Unreadable;
-    if (out["version"].asInt() > 3) return FileState::Newer;
-    if (out["version"].asInt() != 3) return FileState::Unreadable;
-    return FileState::Usable;
-}
-
-void keepAside(const fs::path& path, const char* suffix) {
-    fs::path target = path;
-    target += suffix;
-    std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
-        target = path;
-        target += std::string(suffix) + "." + std::to_string(n);
-    }
-    fs::rename(path, target, ec);
-    if (ec) TracePrint("[WINDOW-STATE] layout file could not be kept aside: %s\n", path.string().c_str());
-    else TracePrint("[WINDOW-STATE] layout file kept aside as %s\n", target.string().c_str());
-}
-
-}  // namespace
 
 fs::path layoutFilePath(const fs::path& root, const std::string& key) { return root / "conf" / (key + "_layout.json"); }
 
@@ -151,12 +106,9 @@ bool loadWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
     if (ws.beingDeleted || ws.manager.hwnd() == nullptr) return false;
     const fs::path path = layoutFilePath(root, ws.key);
     Json::Value doc;
-    const FileState state = readLayoutDocument(path, doc);
+    const bool fromFile = loadVersionedJsonFile(path, 3, doc) == VersionedFile::Usable;
     const int sw = platform::ui::GetSystemMetrics(platform::ui::SM_CXSCREEN);
     const int sh = platform::ui::GetSystemMetrics(platform::ui::SM_CYSCREEN);
-    const bool fromFile = state == FileState::Usable;
-    if (state == FileState::Unreadable) keepAside(path, ".unreadable");
-    if (state == FileState::Newer) keepAside(path, ".newer");
     if (!fromFile) doc = buildDefaultLayout(sw, sh);  // written with the next save only
     loadPaneIdState(ws.paneIds, doc);
     bool ok = restoreDockingLayout(ws.manager, doc);
