@@ -43,6 +43,11 @@ bool QKDockingPane::create(const char16_t* title, HWND host, int paneId) {
                           RECT{0, 0, 10, 10}, host, static_cast<pui::UINT>(paneId));
 }
 
+void QKDockingPane::setPaneId(int id) {
+    paneId_ = id;
+    if (hwnd() != nullptr) pui::SetDlgCtrlID(hwnd(), id);
+}
+
 void QKDockingPane::setLinkGroup(int g) {
     if (g == linkGroup_) return;
     linkGroup_ = g;

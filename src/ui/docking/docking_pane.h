@@ -44,6 +44,8 @@ public:
     int paneType() const { return paneType_; }
     void setPaneType(int t) { paneType_ = t; }
     int paneId() const { return paneId_; }
+    // A new identity in its workspace: the id and the window's control id.
+    void setPaneId(int id);
     int linkGroup() const { return linkGroup_; }
     void setLinkGroup(int g);  // calls onLinkGroupChanged when it changes
     bool dockable() const { return dockable_; }
