@@ -9,7 +9,10 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
+#include "ui/docking/docking_manager.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_frame.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_type_registry.h"
 
@@ -18,13 +21,54 @@ namespace ui::docking {
 namespace pui = platform::ui;
 
 namespace {
-FloatingFrameLookup& lookup() {
-    static FloatingFrameLookup l;
+
+// The floating frame whose manager holds the pane, or null.
+QKDockingMiniFrame* miniFrameOf(QKDockingPane* pane) {
+    auto* frame = pane != nullptr ? dynamic_cast<QKDockingPaneFrame*>(pane->frame()) : nullptr;
+    auto* manager = frame != nullptr ? dynamic_cast<QKDockingManager*>(frame->manager()) : nullptr;
+    FloatingFrame* f = manager != nullptr ? manager->miniFrame() : nullptr;
+    return f != nullptr ? asMiniFrame(f) : nullptr;
+}
+
+QKDockingMiniFrame* miniFrameOfWindow(pui::HWND h) {
+    return dynamic_cast<QKDockingMiniFrame*>(pui::Window::fromHandle(h));
+}
+
+// By default the program's own floating frames answer.
+FloatingFrameLookup builtInLookup() {
+    FloatingFrameLookup l;
+    l.frameOf = [](QKDockingPane* pane) -> pui::HWND {
+        QKDockingMiniFrame* f = miniFrameOf(pane);
+        return f != nullptr ? f->hwnd() : nullptr;
+    };
+    l.paneCount = [](pui::HWND h) {
+        QKDockingMiniFrame* f = miniFrameOfWindow(h);
+        return f != nullptr && f->hostedManager() != nullptr ? static_cast<int>(f->hostedManager()->collectPanes().size())
+                                                             : 0;
+    };
+    l.dragging = [](pui::HWND h) {
+        QKDockingMiniFrame* f = miniFrameOfWindow(h);
+        return f != nullptr && f->beingDragged;
+    };
+    l.maximised = [](pui::HWND h) {
+        QKDockingMiniFrame* f = miniFrameOfWindow(h);
+        return f != nullptr && f->maximized();
+    };
+    l.floatPane = [](QKDockingManager* m, QKDockingPane* pane, const pui::RECT& r) -> pui::HWND {
+        FloatingFrame* f = m != nullptr ? m->floatPane(pane, r, false) : nullptr;
+        return f != nullptr ? f->frameWindow() : nullptr;
+    };
     return l;
 }
+
+FloatingFrameLookup& lookup() {
+    static FloatingFrameLookup l = builtInLookup();
+    return l;
+}
+
 }  // namespace
 
-void installFloatingFrameLookup(FloatingFrameLookup l) { lookup() = std::move(l); }
+void installFloatingFrameLookup(FloatingFrameLookup l) { lookup() = l.frameOf ? std::move(l) : builtInLookup(); }
 const FloatingFrameLookup& floatingFrameLookup() { return lookup(); }
 
 pui::HWND soleFloatingFrameOf(QKDockingPane* pane) {

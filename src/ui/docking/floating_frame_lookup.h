@@ -1,7 +1,7 @@
 #pragma once
 // What the pane base asks of the floating frames: the frame window that floats a pane's manager,
-// how many panes it holds, whether it is maximised or being dragged. The floating-frame code installs
-// it; without it no pane floats. UI thread.
+// how many panes it holds, whether it is maximised or being dragged. Tests may install their own;
+// by default the program's floating frames answer. UI thread.
 
 #include <functional>
 
