@@ -1,8 +1,9 @@
 #pragma once
 // FIX_STRING_OBJECT_POOL_MAP: a contract table. A flat array of `capacity` ContractTradeInfo records
-// allocated once (zero-filled, never moved, so record pointers stay valid for the table's life) and a
-// hash index from the first 32 characters of a code to its record, reserved for the full capacity so
-// that it never rehashes while the pool fills.
+// allocated once (never moved, so record pointers stay valid for the table's life) as zeroed pages
+// that the system provides only when first touched, so a table costs the records it holds, not its
+// capacity; and a hash index from the first 32 characters of a code to its record, its buckets
+// reserved for the full capacity so that it never rehashes while the pool fills.
 //
 // Threading: no lock of its own. One writer fills it (the broker API thread during an instrument
 // load, while the loader waits); readers read it once it has been loaded, or work on their own copy.
@@ -43,7 +44,10 @@ class FIX_STRING_OBJECT_POOL_MAP {
   const ContractTradeInfo* records() const noexcept { return records_.get(); }
 
  private:
-  std::unique_ptr<ContractTradeInfo[]> records_;
+  struct FreeRecords {
+    void operator()(ContractTradeInfo* records) const noexcept;
+  };
+  std::unique_ptr<ContractTradeInfo[], FreeRecords> records_;
   int capacity_ = 0;
   int used_ = 0;
   std::unordered_map<Key, ContractTradeInfo*, zr_universal_hash, zr_universal_equal> index_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <system_error>
 
@@ -98,17 +100,23 @@ void* AccountWorker::operator new(std::size_t size) {
   return operator new(size, std::align_val_t{alignof(AccountWorker)});
 }
 
+// Zeroed by the allocator: a worker's rings and pools are large, and a large block comes as fresh
+// pages that cost nothing until the worker first writes them. The block is over-allocated to reach
+// the alignment; the allocator's own pointer sits just below the object.
 void* AccountWorker::operator new(std::size_t size, std::align_val_t align) {
-  void* p = ::operator new(size, align);
-  std::memset(p, 0, size);
-  return p;
+  const std::size_t a = std::max(static_cast<std::size_t>(align), alignof(void*));
+  void* raw = std::calloc(1, size + a + sizeof(void*));
+  if (raw == nullptr) throw std::bad_alloc();
+  const std::uintptr_t object = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + a - 1) & ~(a - 1);
+  reinterpret_cast<void**>(object)[-1] = raw;
+  return reinterpret_cast<void*>(object);
 }
 
 void AccountWorker::operator delete(void* p) noexcept {
-  ::operator delete(p, std::align_val_t{alignof(AccountWorker)});
+  if (p != nullptr) std::free(static_cast<void**>(p)[-1]);
 }
 
-void AccountWorker::operator delete(void* p, std::align_val_t align) noexcept { ::operator delete(p, align); }
+void AccountWorker::operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
 
 AccountWorker::AccountWorker(uint8_t exchangeType) : m_exchangeType(exchangeType), m_wake(&m_wakeStore) {
   for (uint32_t i = 0; i < kInboundCells; ++i) m_inbound[i].sequence.store(i, std::memory_order_relaxed);

@@ -18,7 +18,8 @@
 // Indexes are 64-bit counters that only grow; each sits on its own cache line; published with release
 // and read with acquire. The cell of index i is i & (cells - 1).
 //
-// Lifetime: heap only (zero-filled before construction). A derived worker whose virtual operations
+// Lifetime: heap only (zero-filled before construction, as fresh pages that cost nothing until the
+// worker first writes them). A derived worker whose virtual operations
 // may run on the loop thread must call stopRunLoop() in its own destructor, before its members go.
 
 #include <atomic>
