@@ -167,6 +167,8 @@ class FutureStrategyTools {
   MarketDataRoutes routes_;
   StrategyScanStats* scanStats_ = &fullScan;
   TriggerLineScanStats* lineStats_ = &fullLineScan;
+  int routeRebuildCalls_ = 0;
+  int expiryCalls_ = 0;
 };
 
 struct SessionTimes;

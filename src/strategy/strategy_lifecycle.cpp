@@ -12,6 +12,7 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/md_dispatcher.h"
+#include "broker/qk_md_api.h"
 #include "broker/tick_map.h"
 #include "core/backend_total_log.h"
 #include "core/strategy_trigger_line.h"
@@ -214,9 +215,19 @@ void FutureStrategyTools::dispatchTickToStrategies(const QKTick& tick, int32_t t
 }
 
 void FutureStrategyTools::periodicPass(int64_t nowSeconds) {
+  const uint8_t kind = worker_.exchangeType();
+  routes_.checkMarketDataReady(kind < kMdExchangeKinds && mdLinkDown[kind].load(std::memory_order_acquire) != 0);
   scanTriggerLines(nowSeconds, nullptr);
   runMarketDataStep(nowSeconds, nullptr);
-  routes_.checkMarketDataReady(false);
+  // With the 10 ms interval: routes rebuilt about every 2.5 s, leg expiry checked about every minute.
+  if (++routeRebuildCalls_ >= 250) {
+    routeRebuildCalls_ = 0;
+    routes_.rebuildRoutes();
+  }
+  if (++expiryCalls_ >= 6000) {
+    expiryCalls_ = 0;
+    checkAllStrategyLegExpiry(nowSeconds, false);
+  }
 }
 
 void FutureStrategyTools::subscribeContract(const char* code, bool subscribe) {

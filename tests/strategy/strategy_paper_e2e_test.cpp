@@ -132,20 +132,22 @@ CTPAccountWorker* runningWorker() {
 void put(std::vector<unsigned char>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
 void putText(std::vector<unsigned char>& b, std::size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); }
 
-// The add-strategy record of a spread: buy one rb2410 against selling one m2409.
-std::vector<unsigned char> spreadRecord(const CTPAccount& account) {
+// The add-strategy record of a spread (buy one rb2410 against selling one m2409), or of rb2410 alone
+// with its stop loss on.
+std::vector<unsigned char> spreadRecord(const CTPAccount& account, bool oneLeg = false) {
   std::vector<unsigned char> p(2136, 0);
   putText(p, 0, account.user_id);
   putText(p, 33, account.id);
   putText(p, 66, "spread");
   putText(p, 340, "rb2410");
-  const int32_t status = 1, legs = 2;
+  const int32_t status = 1, legs = oneLeg ? 1 : 2, stopOn = oneLeg ? 1 : 0;
   put(p, 512, &status, 4);
+  put(p, 556, &stopOn, 4);
   put(p, 560, &legs, 4);
   const char* contracts[2] = {"rb2410", "m2409"};
   const char* exchanges[2] = {"SHFE", "DCE"};
   const int32_t directions[2] = {1, -1};
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < legs; ++i) {
     const std::size_t at = 568 + 392 * static_cast<std::size_t>(i);
     const int32_t seq = i, num = 1;
     const double multiplier = 10, tick = 1;
@@ -304,6 +306,49 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   EXPECT_NEAR(s->accumulate_commission, commission, 1e-9);
   EXPECT_EQ(line->status, 1) << "the line fired";
   EXPECT_STRNE(line->order_ref, "999") << "order fields are the worker's";
+
+  // A one-leg strategy with its stop: its line buys one lot, the fill lays the stop 50 ticks (the
+  // node's stop setting) under the cost, a fall through it closes the position and, flat, the
+  // strategy closes by the node's close-after-flat setting.
+  const std::vector<unsigned char> single = spreadRecord(*worker->account(), true);
+  const QKResponse singleAdded = command(*worker, 404, single.data(), static_cast<int>(single.size()));
+  ASSERT_EQ(singleAdded.result, 0) << singleAdded.message;
+  const int64_t singleId = std::atoll(reinterpret_cast<const char*>(singleAdded.body));
+  const std::vector<unsigned char> buyLine = touchBuyLine(*worker->account(), singleId, 3525);
+  const QKResponse buyAdded = command(*worker, 510, buyLine.data(), static_cast<int>(buyLine.size()));
+  ASSERT_EQ(buyAdded.result, 0) << buyAdded.message;
+  const StrategyTriggerLine* second = worker->triggerLinePool().find(std::atoll(reinterpret_cast<const char*>(buyAdded.body)));
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(pollFor([&] { return !std::isnan(second->lastSeenPrice); }));
+  {
+    std::ofstream out(moves);
+    out << row(4, "rb2410", "09:10:04", 3525, 3524, 3525) << row(5, "rb2410", "09:10:05", 3525, 3524, 3525);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  const FutureStrategy* one = worker->strategyPool().find(singleId);
+  ASSERT_NE(one, nullptr);
+  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 3 && one->accumulate_quantity == 1; }));
+  const QKTradeData bought = drain.trades()[2];
+  ASSERT_TRUE(pollFor([&] { return one->actual_init_stop_price == bought.Price - 50; })) << one->actual_init_stop_price;
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  {
+    std::ofstream out(moves);
+    const double below = bought.Price - 55;
+    out << row(6, "rb2410", "09:10:06", below, below, below + 1) << row(7, "rb2410", "09:10:07", below, below, below + 1);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 4 && one->accumulate_quantity == 0; })) << "the stop closed it";
+  const QKTradeData sold = drain.trades()[3];
+  EXPECT_EQ(sold.direction, 1);
+  EXPECT_EQ(sold.offsetFlag, 2) << "close today on SHFE";
+  ASSERT_TRUE(pollFor([&] { return one->status == 3; })) << "flat, the strategy closed";
+  EXPECT_DOUBLE_EQ(one->accumulate_amount, (sold.Price - bought.Price) * 10);
+  const double paid = std::abs(bought.Price * 10) * a->openRatioByMoney + a->openRatioByVolume;
+  const double closed = std::abs(sold.Price * 10) * a->closeTodayRatioByMoney + a->closeTodayRatioByVolume;
+  EXPECT_NEAR(one->accumulate_commission, paid + closed, 1e-6);
+  EXPECT_NEAR(one->final_gain_loss, one->accumulate_amount - one->accumulate_commission, 1e-6);
 
   drain.detach();
   EXPECT_EQ(lifecycle(121).result, 0);
