@@ -6,10 +6,10 @@
 
 inline constexpr uint32_t kMsgTriggerLineTriggered = 2581;  // lParam: new TriggeredNote
 inline constexpr uint32_t kMsgNoOpenWindow = 2583;          // lParam: new 64-byte copy of the event-901 record
-inline constexpr uint32_t kMsgTriggerLineChanged = 2817;    // lParam: the registry's line (not freed)
+inline constexpr uint32_t kMsgTriggerLineChanged = 2817;    // wParam: the line's id (looked up on the UI thread)
 inline constexpr uint32_t kMsgMultilegChanged = 2835;       // lParam: the multi-leg contract id itself
-inline constexpr uint32_t kMsgStrategyNotice = 2848;        // lParam: new char[] decimal strategy id
-inline constexpr uint32_t kUiNoticeMessageCode = 3072;      // lParam: new ProxyLogMessage (log line) or notice
+inline constexpr uint32_t kMsgStrategyNotice = 2848;        // lParam: malloc'd decimal strategy id (free())
+inline constexpr uint32_t kUiNoticeMessageCode = 3072;      // lParam: new tillerbay::UiNotice
 inline constexpr uint32_t kMsgAutotradeLog = 3073;          // lParam: new ProxyLogMessage
 inline constexpr uint32_t kMsgReplayKlineReload = 3155;     // lParam: 0
 
@@ -19,7 +19,7 @@ struct TriggeredNote {
 };
 static_assert(sizeof(TriggeredNote) == 16);
 
-// The 1,072-byte log message of event 900.
+// The 1,072-byte log message of an auto-trade's event 900 (message 3073).
 struct ProxyLogMessage {
   int64_t autotradeId;  // 0 unless the line belongs to an auto-trade
   int32_t word0;

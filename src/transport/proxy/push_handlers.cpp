@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "backend/account_ledger.h"
+#include "contract/frontend_services.h"
 #include "backend/worker/worker_events.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
@@ -170,7 +172,7 @@ void QKClientProxy::getLinkSummary(LinkSummary* out) const {
 void QKClientProxy::onBalancePush(const unsigned char* record) {
   char id[33];
   cutText(id, reinterpret_cast<const char*>(record), 33);
-  {
+  if (id[0] != '\0') {  // a record naming no account is passed on but not cached
     std::lock_guard<std::mutex> lock(fundsMutex_);
     std::memcpy(funds_[id].data(), record, 248);
   }
@@ -280,9 +282,11 @@ void QKClientProxy::onStrategyExtra(const StrategyLite& lite) {
 }
 
 void QKClientProxy::onStrategyNotice(int64_t strategyId) {
-  auto text = std::make_unique<char[]>(24);
-  std::snprintf(text.get(), 24, "%lld", static_cast<long long>(strategyId));
-  if (postProxyMessage(kMsgStrategyNotice, 0, text.get())) text.release();
+  // The receiver frees the text with free().
+  char* text = static_cast<char*>(std::malloc(24));
+  if (!text) return;
+  std::snprintf(text, 24, "%lld", static_cast<long long>(strategyId));
+  if (!postProxyMessage(kMsgStrategyNotice, 0, text)) std::free(text);
 }
 
 void QKClientProxy::onTriggerLineSnapshot(const TriggerLineSummary& s) {
@@ -302,7 +306,7 @@ void QKClientProxy::onTriggerLineSnapshot(const TriggerLineSummary& s) {
       applySnapshot(*line, s);
       upsertClientTriggerLine(line);
     }
-    if (auto line = getClientTriggerLine(s.id)) postProxyMessage(kMsgTriggerLineChanged, 0, line.get());
+    if (getClientTriggerLine(s.id)) postProxyMessage(kMsgTriggerLineChanged, static_cast<uintptr_t>(s.id), nullptr);
   }
   listeners_.fanOut(kSlotTriggerLineSnapshot, &s);
 }
@@ -313,7 +317,7 @@ void QKClientProxy::onTriggerLineRemoved(const TriggerLineSummary& s) {
     withClientTriggerLine(s.id, [&](TriggerOrder& l) { l.status = s.status; });
     markClientTriggerLineDeleted(s.id, unixSeconds());
   }
-  if (line) postProxyMessage(kMsgTriggerLineChanged, 0, line.get());
+  if (line) postProxyMessage(kMsgTriggerLineChanged, static_cast<uintptr_t>(s.id), nullptr);
   listeners_.fanOut(kSlotTriggerLineRemoved, &s);
 }
 
@@ -324,7 +328,7 @@ void QKClientProxy::onTriggerLineFull(const TriggerLineWire& wire) {
     applyWire(*line, wire);
     upsertClientTriggerLine(line);
   }
-  if (auto line = getClientTriggerLine(wire.id)) postProxyMessage(kMsgTriggerLineChanged, 0, line.get());
+  if (getClientTriggerLine(wire.id)) postProxyMessage(kMsgTriggerLineChanged, static_cast<uintptr_t>(wire.id), nullptr);
 }
 
 void QKClientProxy::onMultilegContractPush(const MultilegContractSummary& r) {
@@ -346,19 +350,26 @@ void QKClientProxy::onAutotradeStatus(const QKAutotradeStatus& r) {
 }
 
 void QKClientProxy::onLogLine(const unsigned char* record) {
+  int32_t flag = 0;
+  std::memcpy(&flag, record + 12, 4);
+  const char* text = reinterpret_cast<const char*>(record + 24);
+  const std::size_t n = strnlen(text, 1000);
+  if (flag == 0) {
+    // The output panes take it as a notice: the line's own time and level.
+    auto notice = std::make_unique<tillerbay::UiNotice>();
+    std::memcpy(&notice->time, record, 8);
+    std::memcpy(&notice->level, record + 8, 4);
+    std::memcpy(notice->text, text, std::min(n, sizeof notice->text - 1));
+    postOwned(kUiNoticeMessageCode, std::move(notice));
+    return;
+  }
   auto m = std::make_unique<ProxyLogMessage>();
   std::memset(m.get(), 0, sizeof *m);
-  int32_t word0 = 0, word8 = 0, flag = 0;
-  int64_t autotradeId = 0;
-  std::memcpy(&word0, record, 4);
-  std::memcpy(&word8, record + 8, 4);
-  std::memcpy(&flag, record + 12, 4);
-  std::memcpy(&autotradeId, record + 16, 8);
-  m->autotradeId = flag != 0 ? autotradeId : 0;
-  m->word0 = word0;
-  m->level = word8;
-  std::memcpy(m->text, record + 24, strnlen(reinterpret_cast<const char*>(record + 24), 1000));
-  postOwned(flag != 0 ? kMsgAutotradeLog : kUiNoticeMessageCode, std::move(m));
+  std::memcpy(&m->autotradeId, record + 16, 8);
+  std::memcpy(&m->word0, record, 4);
+  std::memcpy(&m->level, record + 8, 4);
+  std::memcpy(m->text, text, n);
+  postOwned(kMsgAutotradeLog, std::move(m));
 }
 
 void QKClientProxy::onEvent901(const unsigned char* record) {

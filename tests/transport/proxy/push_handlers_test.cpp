@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -46,10 +47,10 @@ struct Pushes : ::testing::Test {
   static void freeMessage(const QueuePoster::Message& m) {
     switch (m.message) {
       case kMsgTriggerLineTriggered: delete static_cast<TriggeredNote*>(m.lParam); break;
-      case kMsgStrategyNotice: delete[] static_cast<char*>(m.lParam); break;
+      case kMsgStrategyNotice: std::free(m.lParam); break;
       case kMsgAutotradeLog: delete static_cast<ProxyLogMessage*>(m.lParam); break;
       case kMsgNoOpenWindow: delete static_cast<std::array<unsigned char, 64>*>(m.lParam); break;
-      case kUiNoticeMessageCode: delete static_cast<tillerbay::UiNotice*>(m.lParam); break;  // only notices here
+      case kUiNoticeMessageCode: delete static_cast<tillerbay::UiNotice*>(m.lParam); break;
       default: break;
     }
   }
@@ -83,13 +84,15 @@ TEST_F(Pushes, FundsAndLinkStatesAreCachedPerAccount) {
     b.balance = balance;
     proxy->onEventRecord(kEventCoded, 320, bytes(b), sizeof b);
   }
+  b = QKBalanceUpdate{};  // no account named: reaches the listeners, not the cache
+  proxy->onEventRecord(kEventCoded, 320, bytes(b), sizeof b);
   auto funds = proxy->getBalanceSnapshot();
   ASSERT_EQ(funds.size(), 2u);
   QKBalanceUpdate a;
   std::memcpy(static_cast<void*>(&a), funds[0].second.data(), 248);
   EXPECT_EQ(funds[0].first, "A");
   EXPECT_DOUBLE_EQ(a.balance, 3.0);
-  EXPECT_EQ(fundsSeen, 3);
+  EXPECT_EQ(fundsSeen, 4);
 
   auto link = [&](const char* id, int32_t kind, int32_t tradeDown, int32_t mdDown) {
     QKAccountLinkState s{};
@@ -138,7 +141,14 @@ TEST_F(Pushes, TriggerLinePushesKeepTheRegistryAndPostTheirMessages) {
   proxy->onEventRecord(kEventCoded, 500, bytes(s), sizeof s);
   s.status = 1;
   proxy->onEventRecord(kEventCoded, 500, bytes(s), sizeof s);
-  EXPECT_EQ(messages(), (std::vector<uint32_t>{kMsgTriggerLineChanged, kMsgTriggerLineTriggered, kMsgTriggerLineChanged}));
+  auto last = ui.drain();
+  ASSERT_EQ(last.size(), 3u);
+  EXPECT_EQ(last[1].message, kMsgTriggerLineTriggered);
+  EXPECT_EQ(static_cast<const TriggeredNote*>(last[1].lParam)->id, 77);
+  EXPECT_EQ(last[2].message, kMsgTriggerLineChanged);
+  EXPECT_EQ(last[2].wParam, 77u);  // the line travels as its id
+  EXPECT_EQ(last[2].lParam, nullptr);
+  for (auto& m : last) freeMessage(m);
 
   TriggerLineWire w{};
   w.id = 78;
@@ -205,6 +215,18 @@ TEST_F(Pushes, AutotradeStatusesMultilegSummariesLogLinesAndNotices) {
   posted = ui.drain();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_STREQ(static_cast<const char*>(posted[0].lParam), "1234567890123");
+  freeMessage(posted[0]);
+
+  log.source = 0;  // an operation-log line goes to the output panes as a notice with its time and level
+  log.timeSeconds = 1700000000;
+  proxy->onEventRecord(kEventCoded, 900, bytes(log), sizeof log);
+  posted = ui.drain();
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].message, kUiNoticeMessageCode);
+  const auto* n = static_cast<const tillerbay::UiNotice*>(posted[0].lParam);
+  EXPECT_EQ(n->time, 1700000000);
+  EXPECT_EQ(n->level, 2);
+  EXPECT_STREQ(n->text, "hello");
   freeMessage(posted[0]);
 
   ui.failPosts = true;  // a message that cannot be posted frees its record (the sanitizer checks it)
