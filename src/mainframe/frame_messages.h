@@ -4,6 +4,7 @@
 // message to every pane of a type. UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/types.h"
@@ -58,6 +59,10 @@ void notifyReverseViewChanged();
 // gets it, every further one its own copy; it is freed when no target took it. The number reached.
 int postToPanesOfType(int paneType, int linkGroup, platform::ui::UINT message, platform::ui::WPARAM wParam,
                       platform::ui::LPARAM lParam, bool send, ui::docking::QKDockingPane* sourcePane);
+
+// Runs the function later on the UI thread through the frame's posted-function message (0xA13);
+// false, with the function dropped, when the frame is gone.
+bool postToUiThread(platform::ui::HWND frame, std::function<void()> fn);
 
 // Whether a pane of the type exists in the current workspace.
 bool currentWorkspaceHasPaneOfType(int paneType);

@@ -1,11 +1,12 @@
 #include "mainframe/frame_workspaces.h"
 
+#include "ui/docking/dock_drag.h"
 #include "ui/docking/workspace.h"
 
 using ui::docking::QKWorkspace;
 using ui::docking::QKWorkspaceList;
 
-bool workspaceFloats(const QKWorkspace&) { return false; }
+bool workspaceFloats(const QKWorkspace& ws) { return ws.floating != 0; }
 
 std::vector<std::u16string> workspaceTitles() {
   std::vector<std::u16string> titles;
@@ -19,3 +20,5 @@ int workspaceIndexOf(const QKWorkspace* ws) {
     if (list[i].get() == ws) return static_cast<int>(i);
   return -1;
 }
+
+bool workspaceMovesBlocked() { return ui::docking::dockDragActive(); }

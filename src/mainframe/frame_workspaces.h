@@ -9,9 +9,11 @@ class QKWorkspace;
 }
 
 // Whether the workspace lives in a floating window of its own instead of the main frame.
-// FIXME: workspaces cannot float yet (their floating windows are still to come): always false.
 bool workspaceFloats(const ui::docking::QKWorkspace& ws);
 // The titles of the list's workspaces, in list order.
 std::vector<std::u16string> workspaceTitles();
 // The position of the workspace in the list, -1 when it is not there.
 int workspaceIndexOf(const ui::docking::QKWorkspace* ws);
+// Switching, floating and docking wait while a docking drag is under way.
+// FIXME: an open popup window blocks them too, once the popup base counts its open popups.
+bool workspaceMovesBlocked();

@@ -98,9 +98,11 @@ MainFrameServices defaultServices() {
     const int r = pui::MessageBoxW(owner, text.c_str(), title.c_str(), twoButtons ? pui::MB_OKCANCEL : pui::MB_OK);
     return r == pui::IDOK;
   };
-  s.floatPane = [](ui::docking::QKDockingPane* pane, const RECT&) {
+  s.floatPane = [](ui::docking::QKDockingPane* pane, const RECT& screen) {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
-    if (ws != nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+    if (ws == nullptr) return;
+    // A pane that cannot float is docked instead, so that it is never left hidden.
+    if (ws->manager.floatPane(pane, screen, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
   };
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
@@ -203,6 +205,7 @@ int CMainFrame::onCreate() {
   caption_.addGlyphButton(kQuickToolbarGlyphItem, 395, client.right, bar);
 
   mainFrameServices().restoreWorkspaces(hwnd());
+  for (const auto& ws : QKWorkspaceList::instance().workspaces()) installWorkspaceCallbacks(*ws);
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
@@ -452,9 +455,13 @@ void CMainFrame::onLButtonUp(POINT p) {
   draggedTab_ = -1;  // cleared first: releasing the capture below must not cancel anything
   cancelTabDrag();
   if (started) {
-    if (rectContains(tabBar_.stripRect(), p)) moveWorkspaceTo(dragged, tabBar_.insertionIndexAt(p.x));
-    // FIXME: a tab dropped outside the strip floats its workspace once workspaces can float; until then
-    // it stays where it was.
+    if (rectContains(tabBar_.stripRect(), p)) {
+      moveWorkspaceTo(dragged, tabBar_.insertionIndexAt(p.x));
+    } else {
+      POINT screen = p;
+      pui::ClientToScreen(hwnd(), &screen);
+      floatWorkspace(dragged, &screen);
+    }
   } else if (pressedOnCurrent_) {
     const WorkspaceTabHit hit = tabBar_.hitTest(p);
     if (hit.kind == WorkspaceTabHit::Tab && hit.index == dragged) {

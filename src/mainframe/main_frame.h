@@ -72,6 +72,14 @@ class CMainFrame : public platform::ui::Window {
   void closeWorkspace(const std::string& key);
   void moveWorkspaceTo(int from, int insertIndex);
   void moveWorkspaceBy(int index, int delta);
+  // Floats a docked workspace into a window of its own, at the default rectangle or near a screen point.
+  void floatWorkspace(int index, const platform::ui::POINT* screen);
+  // Docks a floated workspace back into the frame; insertIndex -1 leaves it where it is in the list.
+  void dockWorkspace(ui::docking::QKWorkspace* ws, int insertIndex);
+  // A floating workspace window dropped at a screen point: over the tab strip it docks there, later.
+  void dropFloatingWorkspace(ui::docking::QKWorkspace* ws, platform::ui::POINT screen);
+  // The floating window's callbacks of a workspace the frame made or restored.
+  void installWorkspaceCallbacks(ui::docking::QKWorkspace& ws);
   void showWorkspaceTabMenu(int index, platform::ui::POINT client);
   void showWorkspaceListMenu(platform::ui::POINT client);
 

@@ -21,6 +21,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/proxy_messages.h"
+#include "transport/proxy/ui_thread_poster.h"
 #include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
@@ -151,6 +152,14 @@ int postToPanesOfType(int paneType, int linkGroup, UINT message, WPARAM wParam, 
     }
   }
   return reached;
+}
+
+bool postToUiThread(pui::HWND frame, std::function<void()> fn) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(fn));
+  if (frame == nullptr || !pui::PostMessage(frame, kPostedFunctionMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+    return false;
+  owned.release();  // the frame runs and frees it
+  return true;
 }
 
 bool currentWorkspaceHasPaneOfType(int paneType) {

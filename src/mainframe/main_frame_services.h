@@ -26,7 +26,7 @@ struct MainFrameServices {
   std::function<bool(platform::ui::HWND owner, const std::u16string& title, const std::u16string& text,
                      bool twoButtons)>
       confirm;
-  // Floats a new pane at a screen rectangle in the current workspace; default: docks it there.
+  // Floats a new pane at a screen rectangle in the current workspace (docked when it cannot float).
   std::function<void(ui::docking::QKDockingPane* pane, const platform::ui::RECT& screen)> floatPane;
   // A toast: title, text, level, closes by itself.
   std::function<void(const std::u16string& title, const std::u16string& text, int level, bool autoClose)> toast;

@@ -7,12 +7,19 @@
 #include "app/json_files.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/frame_messages.h"
+#include "mainframe/frame_metrics.h"
+#include "mainframe/workspace_drag_tracker.h"
 #include "mainframe/workspace_names.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/monitors.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/styles.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -34,15 +41,26 @@ QKWorkspace* workspaceAt(int index) {
 static_assert(kMaxWorkspaces == 16);
 constexpr const char16_t* kLimitText = u"工作区最多 16 个，请关闭不需要的工作区后再新增。";
 
+QKWorkspace* firstOtherDockedWorkspace(const QKWorkspace* ws) {
+  for (const auto& other : QKWorkspaceList::instance().workspaces())
+    if (other.get() != ws && !workspaceFloats(*other)) return other.get();
+  return nullptr;
+}
+
 }  // namespace
 
 void CMainFrame::selectWorkspace(int index) {
   QKWorkspace* ws = workspaceAt(index);
   if (ws == nullptr) return;
   auto& list = QKWorkspaceList::instance();
-  if (workspaceFloats(*ws)) return;
-  // FIXME: switching also waits while a docking drag or a popup is open, once those exist.
-  if (list.current == ws) return;
+  if (workspaceFloats(*ws)) {
+    if (ws->floatFrame != nullptr && ws->floatFrame->hwnd() != nullptr) {
+      pui::SetWindowPos(ws->floatFrame->hwnd(), pui::HWND_TOP, 0, 0, 0, 0, pui::SWP_NOMOVE | pui::SWP_NOSIZE);
+      pui::SetForegroundWindow(ws->floatFrame->hwnd());
+    }
+    return;
+  }
+  if (list.current == ws || workspaceMovesBlocked()) return;
   if (!ws->layoutLoaded) {
     ui::docking::loadWorkspaceLayout(root_, *ws);
     ws->setVisible(false);
@@ -61,6 +79,7 @@ void CMainFrame::selectWorkspace(int index) {
 }
 
 void CMainFrame::finishWorkspaceAdd(QKWorkspace* ws) {
+  installWorkspaceCallbacks(*ws);
   ui::docking::loadWorkspaceLayout(root_, *ws);
   ws->setVisible(false);
   layoutWorkspaceHosts();
@@ -141,14 +160,9 @@ void CMainFrame::confirmCloseWorkspace(int index) {
 void CMainFrame::closeWorkspace(const std::string& key) {
   auto& list = QKWorkspaceList::instance();
   QKWorkspace* ws = list.findByKey(key);
-  if (ws == nullptr || list.workspaces().size() < 2) return;
+  if (ws == nullptr || list.workspaces().size() < 2 || workspaceMovesBlocked()) return;
   if (list.current == ws) {
-    QKWorkspace* next = nullptr;
-    for (const auto& other : list.workspaces())
-      if (other.get() != ws && !workspaceFloats(*other)) {
-        next = other.get();
-        break;
-      }
+    QKWorkspace* next = firstOtherDockedWorkspace(ws);
     if (next != nullptr) {
       selectWorkspace(workspaceIndexOf(next));
     } else {
@@ -159,6 +173,11 @@ void CMainFrame::closeWorkspace(const std::string& key) {
   }
   ws->beingDeleted = true;
   ws->manager.destroyAllPanes();
+  if (ws->floatFrame != nullptr) {
+    ws->floatFrame->onClosed = nullptr;  // closed with its workspace: nothing to dock back
+    if (ws->floatFrame->hwnd() != nullptr) ws->floatFrame->destroyWindow();
+    ws->floatFrame = nullptr;
+  }
   list.removeWorkspace(ws);
   mainFrameServices().deleteWorkspaceFiles(key);
   mainFrameServices().saveWorkspaceCatalog();
@@ -198,7 +217,9 @@ void CMainFrame::showWorkspaceTabMenu(int index, POINT client) {
   pui::AppendMenuW(menu, pui::MF_STRING, 1, u"重命名");
   pui::AppendMenuW(menu, pui::MF_STRING, 2, u"克隆");
   pui::AppendMenuW(menu, count < 2 ? pui::MF_GRAYED : pui::MF_STRING, 3, u"关闭");
-  // FIXME: "浮出为独立窗口" / "收回主窗口" join this menu once workspaces can float.
+  pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
+  if (workspaceFloats(*ws)) pui::AppendMenuW(menu, pui::MF_STRING, 7, u"收回主窗口");
+  else pui::AppendMenuW(menu, pui::MF_STRING, 6, u"浮出为独立窗口");
   pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
   pui::AppendMenuW(menu, index == 0 ? pui::MF_GRAYED : pui::MF_STRING, 4, u"左移");
   pui::AppendMenuW(menu, index == count - 1 ? pui::MF_GRAYED : pui::MF_STRING, 5, u"右移");
@@ -210,6 +231,8 @@ void CMainFrame::showWorkspaceTabMenu(int index, POINT client) {
     case 3: confirmCloseWorkspace(index); break;
     case 4: moveWorkspaceBy(index, -1); break;
     case 5: moveWorkspaceBy(index, +1); break;
+    case 6: floatWorkspace(index, nullptr); break;
+    case 7: dockWorkspace(ws, -1); break;
     default: break;
   }
 }
@@ -227,4 +250,123 @@ void CMainFrame::showWorkspaceListMenu(POINT client) {
   const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, at.x, at.y, hwnd());
   pui::DestroyMenu(menu);
   if (chosen >= 100) selectWorkspace(static_cast<int>(chosen) - 100);
+}
+
+void CMainFrame::installWorkspaceCallbacks(QKWorkspace& ws) {
+  const pui::HWND frame = hwnd();
+  ws.onFloatClosed = [frame](QKWorkspace& closed) {
+    const std::string key = closed.key;
+    // Later, on the UI thread: the floating window is still in the middle of closing.
+    postToUiThread(frame, [key] {
+      CMainFrame* f = CMainFrame::instance();
+      QKWorkspace* w = QKWorkspaceList::instance().findByKey(key);
+      if (f != nullptr && w != nullptr) f->dockWorkspace(w, -1);
+    });
+  };
+  ws.onFloatDragged = [this](QKWorkspace&, POINT screen) {
+    POINT p = screen;
+    pui::ScreenToClient(hwnd(), &p);
+    const bool over = rectContains(tabBar_.stripRect(), p);
+    tabBar_.dropHighlight = over;
+    tabBar_.insertionIndex = over ? tabBar_.insertionIndexAt(p.x) : -1;
+    pui::InvalidateRect(hwnd(), nullptr, false);
+  };
+  ws.onFloatDropped = [this](QKWorkspace& dropped, POINT screen) { dropFloatingWorkspace(&dropped, screen); };
+}
+
+void CMainFrame::floatWorkspace(int index, const POINT* screen) {
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* ws = workspaceAt(index);
+  if (ws == nullptr || workspaceFloats(*ws) || workspaceMovesBlocked()) return;
+  if (ws->layoutLoaded && !ui::docking::saveWorkspaceLayout(root_, *ws)) {
+    showError(u"保存失败，未执行浮出。请检查目录和磁盘权限。");
+    return;
+  }
+  if (list.current == ws) {
+    QKWorkspace* next = firstOtherDockedWorkspace(ws);
+    ws->setVisible(false);
+    list.current = next;
+    if (next != nullptr) {
+      if (!next->layoutLoaded) ui::docking::loadWorkspaceLayout(root_, *next);
+      next->setVisible(true);
+    }
+  }
+  ws->manager.destroyAllPanes();
+  RECT rect = defaultFloatingRect(hwnd());
+  if (screen != nullptr) {
+    const float s = frameUiScale();
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    rect = RECT{screen->x - scaledLength(40, s), screen->y - scaledLength(10, s), 0, 0};
+    rect.right = rect.left + w;
+    rect.bottom = rect.top + h;
+    pui::MONITORINFOEXW info{};
+    pui::GetMonitorInfoW(pui::MonitorFromPoint(*screen, pui::MONITOR_DEFAULTTONEAREST), &info);
+    const RECT& work = info.rcWork;
+    if (rect.right > work.right) rect = RECT{work.right - w, rect.top, work.right, rect.bottom};
+    if (rect.bottom > work.bottom) rect = RECT{rect.left, work.bottom - h, rect.right, work.bottom};
+    if (rect.left < work.left) rect = RECT{work.left, rect.top, work.left + w, rect.bottom};
+    if (rect.top < work.top) rect = RECT{rect.left, work.top, rect.right, work.top + h};
+  }
+  if (ws->floatOut(hwnd(), rect)) {
+    ui::docking::loadWorkspaceLayout(root_, *ws);
+    if (ws->floatFrame != nullptr && ws->floatFrame->hwnd() != nullptr) {
+      ws->floatFrame->recalcLayout();
+      ws->floatFrame->fitHostedManager();
+      pui::ShowWindow(ws->floatFrame->hwnd(), pui::SW_SHOWNOACTIVATE);
+    }
+    mainFrameServices().saveWorkspaceCatalog();
+    layoutWorkspaceHosts();
+    pui::InvalidateRect(hwnd(), nullptr, false);
+    return;
+  }
+  ui::docking::loadWorkspaceLayout(root_, *ws);
+  ws->setVisible(false);
+  layoutWorkspaceHosts();
+  selectWorkspace(workspaceIndexOf(ws));
+}
+
+void CMainFrame::dockWorkspace(QKWorkspace* ws, int insertIndex) {
+  if (ws == nullptr || workspaceIndexOf(ws) < 0 || !workspaceFloats(*ws) || workspaceMovesBlocked()) return;
+  if (ws->layoutLoaded && !ui::docking::saveWorkspaceLayout(root_, *ws)) {
+    showError(u"保存失败，未执行停回。请检查目录和磁盘权限。");
+    return;
+  }
+  ws->manager.destroyAllPanes();
+  if (ws->manager.hwnd() != nullptr) ws->manager.destroyWindow();
+  if (ws->floatFrame != nullptr) {
+    ws->floatFrame->onClosed = nullptr;  // this is no close by the user: nothing to dock back again
+    ws->floatFrame->onDragged = nullptr;
+    ws->floatFrame->onDropped = nullptr;
+    if (ws->floatFrame->hwnd() != nullptr) ws->floatFrame->destroyWindow();
+  }
+  ws->floatFrame = nullptr;
+  ws->floating = 0;
+  ws->visible = false;
+  if (!ws->manager.createWindow(hwnd(), ws->controlId)) return;
+  pui::ShowWindow(ws->manager.hwnd(), pui::SW_HIDE);
+  ui::docking::loadWorkspaceLayout(root_, *ws);
+  ws->setVisible(false);
+  layoutWorkspaceHosts();
+  selectWorkspace(workspaceIndexOf(ws));
+  if (insertIndex >= 0) moveWorkspaceTo(workspaceIndexOf(ws), insertIndex);
+  mainFrameServices().saveWorkspaceCatalog();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CMainFrame::dropFloatingWorkspace(QKWorkspace* ws, POINT screen) {
+  POINT p = screen;
+  pui::ScreenToClient(hwnd(), &p);
+  tabBar_.dropHighlight = false;
+  tabBar_.insertionIndex = -1;
+  pui::InvalidateRect(hwnd(), nullptr, false);
+  const RECT strip = tabBar_.stripRect();
+  if (ws == nullptr || strip.right <= strip.left || !rectContains(strip, p)) return;
+  const int at = tabBar_.insertionIndexAt(p.x);
+  const std::string key = ws->key;
+  // Docked later: the floating window's own drag has not ended yet.
+  postToUiThread(hwnd(), [key, at] {
+    CMainFrame* f = CMainFrame::instance();
+    QKWorkspace* w = QKWorkspaceList::instance().findByKey(key);
+    if (f != nullptr && w != nullptr) f->dockWorkspace(w, at);
+  });
 }

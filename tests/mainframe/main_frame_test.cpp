@@ -9,6 +9,7 @@
 #include "mainframe/frame_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
 
 namespace kestrune_frame_test {
@@ -214,6 +215,52 @@ TEST_F(MainFrame, TheQuickToolbarRepeatsMenuCommandsFromItsFile) {
   int count57 = 0;
   for (QKDockingPane* p : livePanes()) count57 += p->paneType() == 57;
   EXPECT_EQ(count57, 1);
+}
+
+TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  f.addWorkspace();
+  repaint();
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* second = list.workspaces()[1].get();
+  // From the tab menu: the current workspace floats, the first other docked one becomes current.
+  f.selectWorkspace(1);
+  SetMenuTestResponder([](HMENU) -> UINT { return 6; });
+  f.showWorkspaceTabMenu(1, centre(tab(1).tab));
+  ASSERT_EQ(second->floating, 1);
+  ASSERT_NE(second->floatFrame, nullptr);
+  EXPECT_TRUE(IsWindowVisible(second->floatFrame->hwnd()));
+  EXPECT_EQ(currentIndex(), 0);
+  EXPECT_FALSE(second->manager.collectPanes().empty());  // its layout came along
+  repaint();
+  EXPECT_EQ(f.tabBar().visibleTabs().size(), 2u);  // no tab for a floated workspace
+  // Dropped over the tab strip before the first tab: docked there once the drop has ended.
+  f.dropFloatingWorkspace(second, screen(POINT{tab(0).tab.left + 2, 20}));
+  EXPECT_EQ(second->floating, 1);
+  drain();
+  EXPECT_EQ(second->floating, 0);
+  EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区2", u"工作区1", u"工作区3"}));
+  EXPECT_EQ(currentIndex(), 0);
+  repaint();
+  // A tab dragged out of the strip floats at the release point; closing that window docks it back.
+  const POINT out = screen(POINT{300, 300});
+  uit::MouseDown(1, screen(centre(tab(2).tab)));
+  uit::MouseMove(screen(POINT{centre(tab(2).tab).x, 80}));
+  uit::MouseMove(out);
+  uit::MouseUp(1, out);
+  QKWorkspace* third = list.workspaces()[2].get();
+  ASSERT_EQ(third->floating, 1);
+  RECT r;
+  GetWindowRect(third->floatFrame->hwnd(), &r);
+  // At the point − (40, 10), pushed back inside the 1280 × 800 work area: 1024 × 640 does not fit there.
+  EXPECT_EQ(r.left, 1280 - 1024);
+  EXPECT_EQ(r.top, 800 - 640);
+  EXPECT_EQ(r.right, 1280);
+  SetMenuTestResponder([](HMENU) -> UINT { return 7; });
+  f.showWorkspaceTabMenu(2, POINT{10, 10});
+  EXPECT_EQ(third->floating, 0);
+  EXPECT_EQ(currentIndex(), 2);
 }
 
 TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {
