@@ -15,6 +15,7 @@
 #include "core/code_page.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
+#include "mainframe/exit_questions.h"
 #include "mainframe/frame_menus.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/frame_metrics.h"
@@ -107,6 +108,7 @@ MainFrameServices defaultServices() {
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
   };
+  s.clientStrategies = [] { return ClientStrategyList{}; };
   return s;
 }
 
@@ -153,6 +155,7 @@ void installMainFrameServices(MainFrameServices services) {
   s.floatPane = services.floatPane ? services.floatPane : d.floatPane;
   s.toast = services.toast ? services.toast : d.toast;
   s.showAbout = services.showAbout;
+  s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;
 }
 
 MainFrameServices& mainFrameServices() {
@@ -358,6 +361,26 @@ void CMainFrame::onTimer(uintptr_t id) {
 
 void CMainFrame::onClose() {
   if (closing_) return;
+  // The two exit questions; a confirmed one is not asked again, and the close starts over.
+  const ClientStrategyList strategies = mainFrameServices().clientStrategies();
+  if (!autoTradeQuestionAnswered_) {
+    if (const auto q = autoTradeExitQuestion(strategies)) {
+      if (mainFrameServices().confirm(hwnd(), u"退出确认", *q, true)) {
+        autoTradeQuestionAnswered_ = true;
+        pui::PostMessage(hwnd(), pui::WM_CLOSE, 0, 0);
+      }
+      return;
+    }
+  }
+  if (!copyTradingQuestionAnswered_) {
+    if (const auto q = copyTradingExitQuestion(strategies)) {
+      if (mainFrameServices().confirm(hwnd(), u"退出确认", *q, true)) {
+        copyTradingQuestionAnswered_ = true;
+        pui::PostMessage(hwnd(), pui::WM_CLOSE, 0, 0);
+      }
+      return;
+    }
+  }
   closing_ = true;
   pui::KillTimer(hwnd(), kHousekeepingTimer);
   tabBar_.cancelRename();

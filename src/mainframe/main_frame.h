@@ -127,6 +127,8 @@ class CMainFrame : public platform::ui::Window {
   std::unique_ptr<tillerbay::UiNotice> lastNotice_;
   platform::ui::RECT soundRect_{}, tradeLampRect_{}, mdLampRect_{};
   bool closing_ = false;
+  bool autoTradeQuestionAnswered_ = false;
+  bool copyTradingQuestionAnswered_ = false;
   bool programFrame_ = false;
 };
 

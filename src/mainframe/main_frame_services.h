@@ -2,9 +2,13 @@
 // The seams of the main frame to subsystems that come later, each with a working default. UI thread.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/types.h"
+
+struct FutureStrategy;
 
 namespace ui::docking {
 class QKDockingPane;
@@ -30,6 +34,9 @@ struct MainFrameServices {
   std::function<void(ui::docking::QKDockingPane* pane, const platform::ui::RECT& screen)> floatPane;
   // A toast: title, text, level, closes by itself.
   std::function<void(const std::u16string& title, const std::u16string& text, int level, bool autoClose)> toast;
+  // The client strategies, for the exit questions; default: none.
+  // FIXME: the default lists the client strategy map once the map can be listed.
+  std::function<std::vector<std::shared_ptr<const FutureStrategy>>()> clientStrategies;
   // The "about" command.
   std::function<void()> showAbout;
 };

@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "gfx_test_support.h"
+#include "mainframe/exit_questions.h"
 #include "mainframe/frame_metrics.h"
 #include "platform/ui/application.h"
+#include "shared/strategy_model/future_strategy.h"
 #include "platform/ui/menu.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -261,6 +263,43 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   f.showWorkspaceTabMenu(2, POINT{10, 10});
   EXPECT_EQ(third->floating, 0);
   EXPECT_EQ(currentIndex(), 2);
+}
+
+TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {
+  MainFrameServices s = mainFrameServices();
+  s.clientStrategies = [] {
+    auto autoTrade = std::make_shared<FutureStrategy>();
+    autoTrade->autotrade_id = 5;
+    autoTrade->accumulate_quantity = 1;
+    auto copy = std::make_shared<FutureStrategy>();
+    copy->follow_group_id = 8;
+    return ClientStrategyList{autoTrade, copy};
+  };
+  installMainFrameServices(s);
+  CMainFrame& f = makeFrame();
+  std::vector<bool> answers = {true, false};  // confirm the auto-trade question, decline the copy-trading one
+  MainFrameServices answering = mainFrameServices();
+  answering.confirm = [&](HWND, const std::u16string& title, const std::u16string& text, bool) {
+    questions.push_back(title + u"|" + text.substr(0, 4));
+    const bool yes = answers.front();
+    answers.erase(answers.begin());
+    return yes;
+  };
+  installMainFrameServices(answering);
+  SendMessage(f.hwnd(), WM_CLOSE, 0, 0);
+  drain();  // the confirmed question closes again: now the copy-trading question, declined
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], u"退出确认|算法交易");
+  EXPECT_EQ(questions[1], u"退出确认|有 1 ");
+  EXPECT_TRUE(IsWindow(f.hwnd()));
+  EXPECT_EQ(closedRuns, 0);
+  answers = {true};
+  SendMessage(f.hwnd(), WM_CLOSE, 0, 0);
+  drain();
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[2], u"退出确认|有 1 ");
+  EXPECT_EQ(closedRuns, 1);  // the staged shut-down ran once
+  EXPECT_FALSE(IsWindow(f.hwnd()));
 }
 
 TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {
