@@ -37,6 +37,7 @@
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
+#include "ui/docking/workspace_catalog.h"
 #include "ui/docking/workspace_layout_file.h"
 
 namespace pui = platform::ui;
@@ -57,43 +58,26 @@ CMainFrame* g_frame = nullptr;
 constexpr UINT kContextMenuMessage = 0x007B;
 
 
-std::string defaultWorkspaceKey() {
-  const long long now = static_cast<long long>(std::time(nullptr));
-  const auto& list = QKWorkspaceList::instance();
-  for (int n = 0;; ++n) {
-    const std::string key = "ws_" + std::to_string(now) + (n == 0 ? std::string() : "_" + std::to_string(n));
-    if (list.findByKey(key) == nullptr) return key;
-  }
-}
-
 MainFrameServices defaultServices() {
   MainFrameServices s;
+  // The workspace files live under the frame's root folder.
+  static const auto root = [] { return CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string(); };
   s.restoreWorkspaces = [](pui::HWND frame) {
-    auto& list = QKWorkspaceList::instance();
-    if (!list.workspaces().empty()) return;
-    QKWorkspace* ws = list.createWorkspace("default", u"工作区1", frame, list.nextControlId++);
-    if (ws == nullptr) return;
-    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
-    ui::docking::loadWorkspaceLayout(root, *ws);
-    list.current = ws;
-    ws->setVisible(true);
+    ui::docking::WorkspaceStartHooks hooks;
+    hooks.installCallbacks = [](QKWorkspace& ws) {
+      if (CMainFrame* f = CMainFrame::instance()) f->installWorkspaceCallbacks(ws);
+    };
+    ui::docking::restoreWorkspacesAtStart(root(), frame, hooks);
   };
-  s.makeWorkspaceKey = defaultWorkspaceKey;
-  s.saveWorkspaceCatalog = [] {};
+  s.makeWorkspaceKey = [] { return ui::docking::makeUniqueWorkspaceKey(); };
+  s.saveWorkspaceCatalog = [] { ui::docking::snapshotWorkspaceCatalog(root()); };
   s.duplicateWorkspaceFiles = [](const std::string& from, const std::string& to) {
-    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
-    const auto src = ui::docking::layoutFilePath(root, from);
-    const auto dst = ui::docking::layoutFilePath(root, to);
-    std::error_code ec;
-    if (std::filesystem::exists(dst, ec)) return false;
-    if (!std::filesystem::exists(src, ec)) return true;  // nothing saved yet: the copy starts from the default
-    return std::filesystem::copy_file(src, dst, ec) && !ec;
+    return ui::docking::duplicateWorkspaceFiles(root(), from, to);
   };
   s.deleteWorkspaceFiles = [](const std::string& key) {
-    const std::string root = CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string();
     std::error_code ec;
-    std::filesystem::remove(ui::docking::layoutFilePath(root, key), ec);
-    std::filesystem::remove_all(std::filesystem::path(root) / "data" / "window" / key, ec);
+    std::filesystem::remove(ui::docking::layoutFilePath(root(), key), ec);
+    ui::docking::deletePaneStateFolder(std::filesystem::path(root()) / "data" / "window" / key);
   };
   s.confirm = [](pui::HWND owner, const std::u16string& title, const std::u16string& text, bool twoButtons) {
     const int r = pui::MessageBoxW(owner, text.c_str(), title.c_str(), twoButtons ? pui::MB_OKCANCEL : pui::MB_OK);
@@ -208,7 +192,6 @@ int CMainFrame::onCreate() {
   caption_.addGlyphButton(kQuickToolbarGlyphItem, 395, client.right, bar);
 
   mainFrameServices().restoreWorkspaces(hwnd());
-  for (const auto& ws : QKWorkspaceList::instance().workspaces()) installWorkspaceCallbacks(*ws);
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);

@@ -16,13 +16,13 @@ class QKDockingPane;
 
 // What the frame needs of subsystems that come later; every member has a working default.
 struct MainFrameServices {
-  // Creates the workspaces at start; default: one workspace "default" titled "工作区1".
+  // Creates the workspaces at start from the workspace catalogue.
   std::function<void(platform::ui::HWND frame)> restoreWorkspaces;
-  // A key no workspace has; default "ws_<seconds>[_n]".
+  // A key no workspace has.
   std::function<std::string()> makeWorkspaceKey;
-  // Writes the workspace catalogue; default: nothing (no catalogue yet).
+  // Writes the workspace catalogue from the workspace list.
   std::function<void()> saveWorkspaceCatalog;
-  // Copies a workspace's files under a new key; default: the layout file.
+  // Copies a workspace's layout and pane-state files under a new key.
   std::function<bool(const std::string& from, const std::string& to)> duplicateWorkspaceFiles;
   // Deletes a closed workspace's layout file and pane-state folder.
   std::function<void(const std::string& key)> deleteWorkspaceFiles;

@@ -13,6 +13,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "ui/docking/theme_manager.h"
+#include "ui/docking/workspace_catalog.h"
 
 namespace pui = platform::ui;
 using pui::RECT;
@@ -23,15 +24,6 @@ constexpr const char* kTrackerClass = "KestruneWorkspaceDragTracker";
 constexpr pui::COLORREF kKeyColour = 0x030201;
 
 }  // namespace
-
-RECT defaultFloatingRect(pui::HWND frame) {
-  pui::MONITORINFOEXW info{};
-  pui::GetMonitorInfoW(pui::MonitorFromWindow(frame, pui::MONITOR_DEFAULTTONEAREST), &info);
-  const RECT& work = info.rcWork;
-  const int w = (work.right - work.left) * 4 / 5, h = (work.bottom - work.top) * 4 / 5;
-  const int x = work.left + (work.right - work.left - w) / 2, y = work.top + (work.bottom - work.top - h) / 2;
-  return RECT{x, y, x + w, y + h};
-}
 
 bool CWorkspaceDragTracker::ensureCreated(pui::HWND frame) {
   if (hwnd() != nullptr) return true;
@@ -51,7 +43,7 @@ bool CWorkspaceDragTracker::ensureCreated(pui::HWND frame) {
 void CWorkspaceDragTracker::showAt(pui::HWND frame, pui::POINT screen) {
   if (hwnd() == nullptr) return;
   const float s = frameUiScale();
-  const RECT def = defaultFloatingRect(frame);
+  const RECT def = ui::docking::defaultFloatRect(frame);
   const int w = (def.right - def.left) / 2, h = (def.bottom - def.top) / 2;
   pui::SetWindowPos(hwnd(), pui::HWND_TOPMOST, screen.x - scaledLength(40, s), screen.y - scaledLength(10, s), w, h,
                     pui::SWP_NOACTIVATE | pui::SWP_SHOWWINDOW);

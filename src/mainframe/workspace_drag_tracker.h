@@ -17,6 +17,3 @@ class CWorkspaceDragTracker : public platform::ui::Window {
 
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 };
-
-// Four fifths of the work area of the frame's monitor, centred.
-platform::ui::RECT defaultFloatingRect(platform::ui::HWND frame);

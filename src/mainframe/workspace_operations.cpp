@@ -22,6 +22,7 @@
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/workspace.h"
+#include "ui/docking/workspace_catalog.h"
 #include "ui/docking/workspace_layout_file.h"
 
 namespace pui = platform::ui;
@@ -292,7 +293,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
     }
   }
   ws->manager.destroyAllPanes();
-  RECT rect = defaultFloatingRect(hwnd());
+  RECT rect = ui::docking::defaultFloatRect(hwnd());
   if (screen != nullptr) {
     const float s = frameUiScale();
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;

@@ -8,6 +8,7 @@
 #include "gfx_test_support.h"
 #include "mainframe/exit_questions.h"
 #include "mainframe/frame_metrics.h"
+#include "app/json_files.h"
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "platform/ui/menu.h"
@@ -57,6 +58,11 @@ TEST_F(MainFrame, AddsRenamesAndClosesWorkspacesWithTheMouse) {
   EXPECT_EQ(currentIndex(), 1);
   const std::string newKey = QKWorkspaceList::instance().current->key;
   EXPECT_TRUE(std::filesystem::exists(layoutFilePath(root_, newKey)));
+  // The catalogue follows the list.
+  const Json::Value catalog = readJsonFile(root_ / "conf" / "workspaces.json");
+  ASSERT_EQ(catalog["workspaces"].size(), 2u);
+  EXPECT_EQ(catalog["workspaces"][1]["key"].asString(), newKey);
+  EXPECT_EQ(catalog["current"].asString(), newKey);
   repaint();
 
   // Double click starts the rename; Enter commits the trimmed text.
