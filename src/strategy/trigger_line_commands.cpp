@@ -136,6 +136,12 @@ std::string addLine(StrategyCommandContext& c) {
       std::snprintf(text, sizeof text, "挂单失败 rt=%d(无错误描述)", rt);
       result = text;
     }
+    if (rt == -11 && line->restingOrderLink != nullptr) {
+      // Part of an automatic close was placed: the line stays with the orders it has.
+      emitTriggerLineSnapshot(w, *line);
+      tools.emitStrategyNotice(s, "error", result.c_str());
+      return result;
+    }
     tools.deleteTriggerLine(line->id);
     emitTriggerLineSnapshot(w, *line);
     tools.emitStrategyNotice(s, "error", result.c_str());

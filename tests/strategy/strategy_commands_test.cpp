@@ -167,4 +167,30 @@ TEST_F(Commands, AnAddedLineTakesOnlyWhatTheUserEdits) {
   EXPECT_EQ(run(*add), "ok");
 }
 
+TEST_F(Commands, ARestingCloseThatFitsOnlyInPartKeepsItsLineAndItsOrders) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  s->accumulate_quantity = s->legs[0].accumulate_quantity = 5;
+  s->direction = 1;
+  info("rb2410")->tdLongLots = 2;
+  info("rb2410")->ydLongLots = 2;
+  auto add = record(510, s->id);
+  TriggerLineWire wire{};
+  wire.x1 = 1;
+  wire.x2 = 2;
+  wire.y1 = wire.y2 = 3600;
+  wire.trigged_action = 4;
+  wire.trigged_position = 5;
+  const int32_t length = sizeof wire;
+  std::memcpy(add->payload + 708, &length, 4);
+  std::memcpy(add->payload + 712, &wire, sizeof wire);
+  std::string body;
+  const std::string result = run(*add, &body);
+  EXPECT_NE(result.find("实际可平多头仓位不足"), std::string::npos) << result;
+  ASSERT_EQ(trader->inserts.size(), 2u) << "close today 2, close 2";
+  ASSERT_FALSE(body.empty());
+  const StrategyTriggerLine* line = tools().findTriggerLine(std::stoll(body));
+  ASSERT_NE(line, nullptr) << "the line stays with the orders it placed";
+  EXPECT_EQ(line->status, 0);
+}
+
 }  // namespace
