@@ -98,6 +98,10 @@ class WorkerEngineHooks {
                                          const ContractTradeInfo* info) {
     (void)worker; (void)strategy; (void)info;
   }
+  // The pool recycling frees a trigger line or a strategy: the engine takes it off its market-data
+  // routes first (the default does nothing).
+  virtual void unrouteTriggerLine(CTPAccountWorker& worker, StrategyTriggerLine& line) { (void)worker; (void)line; }
+  virtual void unrouteStrategy(CTPAccountWorker& worker, FutureStrategy& strategy) { (void)worker; (void)strategy; }
   // A copy-trading command (465 to 467) that another worker of this process posted; no response.
   virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
     (void)worker; (void)command;
@@ -262,6 +266,14 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int sendCloseLegOrder(StrategyBatchLegOrder* leg);
   uint64_t followerRetriesExhausted() const noexcept { return followerRetriesExhausted_; }
 
+  // Pool recycling (run-loop thread): a pass when a pool is at least 80 % full and the back-off
+  // window (60 s, doubled after a pass that freed nothing, at most 600 s) has passed, or when forced;
+  // the number of slots freed.
+  int recyclePoolSlots(int64_t nowSeconds, bool force);
+  int runRecyclePass(int64_t nowSeconds);
+  bool anyPoolAbove80() const;
+  int64_t recycleBackoffSeconds() const noexcept { return recycleBackoff_; }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -424,6 +436,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::vector<QKCombPosition> combSnapshot_;
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
   uint64_t followerRetriesExhausted_ = 0;
+  int64_t lastRecyclePass_ = 0;
+  int64_t recycleBackoff_ = 60;
   void clearLegOrderQueue();
   int sendPricedLegOrder(StrategyBatchLegOrder* leg, ContractTradeInfo* info, const QKTick& tick, int action, int lots,
                          double price);

@@ -33,4 +33,4 @@ inline uint8_t& legOrderQueuedFlag(StrategyBatchLegOrder& leg) noexcept { return
 
 // The batch's status word: 3 once the batch was given up (aborted).
 inline constexpr int32_t kBatchStatusAborted = 3;
-inline int32_t& batchStatusWord(StrategyBatchOrder& batch) noexcept { return batch.reserved2_; }
+inline int32_t& batchStatusWord(StrategyBatchOrder& batch) noexcept { return batch.reserved5_[0]; }

@@ -205,6 +205,11 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   setSubstage(kStageStrategyScan);
   hooks_->onPeriodic(*this, wallSeconds());
   recordSubstage(kStageStrategyScan, static_cast<uint64_t>(workerSteadyNowNs() - t2));
+
+  const int64_t t3 = workerSteadyNowNs();
+  setSubstage(kStagePoolRecycle);
+  recyclePoolSlots(wallSeconds(), false);
+  recordSubstage(kStagePoolRecycle, static_cast<uint64_t>(workerSteadyNowNs() - t3));
   setSubstage(0);
 }
 
