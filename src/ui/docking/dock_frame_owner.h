@@ -16,7 +16,8 @@ public:
     virtual void removeFrame(QKDockingPaneFrame* frame) = 0;
     virtual QKDockingPaneFrame* zoomedFrame() const = 0;
     virtual void setZoomedFrame(QKDockingPaneFrame* frame) = 0;
-    // After the tabs were reordered by a drag: a floating frame showing the titles refreshes them.
+    // After panes were added, removed or reordered by a drag: a floating frame showing the titles
+    // refreshes them.
     virtual void syncFloatingCaption() {}
 
 protected:

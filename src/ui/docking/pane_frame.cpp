@@ -86,6 +86,7 @@ void QKDockingPaneFrame::addPane(QKDockingPane* pane, bool activate) {
     pui::ShowWindow(pane->hwnd(), pui::SW_HIDE);
     pane->attachToFrame(this);  // frame changed, and the first attach once
     layoutPanes();
+    if (manager_ != nullptr) manager_->syncFloatingCaption();
 }
 
 void QKDockingPaneFrame::removePane(QKDockingPane* pane) {
@@ -112,8 +113,12 @@ void QKDockingPaneFrame::removePane(QKDockingPane* pane) {
             }
         }
     }
-    if (n > 0) layoutPanes();
-    else if (manager_ != nullptr && !closing_) manager_->removeFrame(this);
+    if (n > 0) {
+        layoutPanes();
+        if (manager_ != nullptr && !closing_) manager_->syncFloatingCaption();
+    } else if (manager_ != nullptr && !closing_) {
+        manager_->removeFrame(this);
+    }
 }
 
 void QKDockingPaneFrame::selectTab(int index) {

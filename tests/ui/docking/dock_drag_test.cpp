@@ -239,3 +239,59 @@ TEST_F(DockDrag, DropMarkersMatchTheirReferencePicture) {
 }
 
 }  // namespace kestrune_docking_test
+
+namespace kestrune_docking_test {
+
+TEST_F(DockDrag, OverAnotherFloatTheMarkersReferToItsLayout) {
+    QKDockingMiniFrame* c = arrange();
+    QKDockingPane* d = pane(u"D", 1009);
+    mgr().dockPane(d, frameOf(b_), 0.5f);
+    QKDockingMiniFrame* target = floatPane(d, RECT{300, 60, 560, 300}, true);
+    UpdateWindow(target->hwnd());
+    ASSERT_TRUE(target->singlePaneShown());
+    const HWND cHwnd = c->hwnd();
+    grabAndMove(c, centre(windowRect(target->hwnd())));
+    EXPECT_EQ(dockDrag().targetManager, &target->ownManager());
+    EXPECT_EQ(dockDrag().targetFrame, frameOf(d));
+    const POINT on = centre(dockDrag().markers->frameRects[4]);
+    uit::MouseMove(on);
+    uit::MouseUp(1, on);
+    ASSERT_TRUE(uit::PumpUntil([&] { return !IsWindow(cHwnd); }));
+    // C joined D's frame as a tab: the float keeps one frame, so its caption stays merged.
+    EXPECT_EQ(frameOf(d)->panes().size(), 2u);
+    EXPECT_FALSE(target->singlePaneShown());
+    EXPECT_EQ(target->captionText(), u"D");
+    EXPECT_EQ(mgr().floats().size(), 1u);
+
+    // A tab dragged out of a float with two panes floats on its own, owned by the workspace's manager.
+    QKDockingPaneFrame* tf = frameOf(d);
+    UpdateWindow(target->hwnd());
+    const POINT from = screenCentre(tf->hwnd(), tf->tabRects()[1]);
+    uit::MouseMove(from);
+    uit::MouseDown(1, from);
+    uit::MouseMove(POINT{from.x, from.y + 40});
+    ASSERT_TRUE(uit::PumpUntil([] { return dockDragActive(); }));
+    EXPECT_EQ(mgr().floats().size(), 2u);
+    EXPECT_EQ(asMiniFrame(dockDrag().frame)->owningManager(), &mgr());
+    uit::MouseUp(1, POINT{from.x, from.y + 40});
+    ASSERT_TRUE(uit::PumpUntil([] { return !dockDragActive(); }));
+    EXPECT_TRUE(target->singlePaneShown());
+    expectRoundTrip();
+}
+
+TEST_F(DockDrag, AnEmptyLayoutOffersNoMarkers) {
+    QKDockingPane* a = pane(u"A", 1006);
+    mgr().dockPane(a, nullptr, 0.5f);
+    QKDockingMiniFrame* mini = floatPane(a, RECT{40, 250, 240, 370}, true);
+    UpdateWindow(mini->hwnd());
+    ASSERT_EQ(mgr().root(), nullptr);
+    grabAndMove(mini, POINT{300, 100});
+    EXPECT_EQ(dockDrag().targetManager, &mgr());
+    EXPECT_FALSE(dockDrag().markers->frameShown);
+    EXPECT_FALSE(dockDrag().markers->edgeShown);
+    uit::MouseUp(1, POINT{300, 100});
+    ASSERT_TRUE(uit::PumpUntil([] { return !dockDragActive(); }));
+    EXPECT_EQ(mgr().floats().size(), 1u);
+}
+
+}  // namespace kestrune_docking_test

@@ -249,3 +249,66 @@ TEST_F(Floating, FloatsRoundTripThroughTheLayout) {
 }
 
 }  // namespace kestrune_docking_test
+
+namespace kestrune_docking_test {
+
+TEST_F(Floating, HidingTheWorkspaceHidesItsFloatsUntilShown) {
+    QKDockingPane* p[3];
+    QKDockingMiniFrame* f[3];
+    for (int i = 0; i < 3; ++i) {
+        p[i] = pane(u"P", 1006 + i);
+        mgr().dockPane(p[i], nullptr, 0.5f);
+        f[i] = floatPane(p[i], RECT{50 + 60 * i, 50, 300 + 60 * i, 250}, i < 2);
+    }
+    ws_->setVisible(false);
+    for (QKDockingMiniFrame* m : f) EXPECT_FALSE(IsWindowVisible(m->hwnd()));
+    ws_->setVisible(true);
+    EXPECT_TRUE(IsWindowVisible(f[0]->hwnd()));
+    EXPECT_TRUE(IsWindowVisible(f[1]->hwnd()));
+    EXPECT_FALSE(IsWindowVisible(f[2]->hwnd()));  // it was hidden before
+}
+
+TEST_F(Floating, AFloatedOutWorkspaceReportsItsCaptionDragsAndClose) {
+    std::vector<std::string> seen;
+    ws_->onFloatDragged = [&](QKWorkspace& w, POINT pt) {
+        seen.push_back("drag " + w.key + " " + std::to_string(pt.x));
+    };
+    ws_->onFloatDropped = [&](QKWorkspace& w, POINT pt) { seen.push_back("drop " + w.key + " " + std::to_string(pt.x)); };
+    ws_->onFloatClosed = [&](QKWorkspace& w) { seen.push_back("closed " + w.key); };
+    ASSERT_TRUE(ws_->floatOut(host_->hwnd(), RECT{100, 100, 500, 400}));
+    QKDockingMiniFrame* frame = ws_->floatFrame;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(IsWindowVisible(frame->hwnd()));  // shown by the caller once the layout is in
+    ShowWindow(frame->hwnd(), SW_SHOWNA);
+    EXPECT_TRUE(ws_->visible);
+    ws_->setVisible(false);
+    EXPECT_TRUE(ws_->visible);  // a floated-out workspace stays visible
+    mgr().dockPane(pane(u"A", 1006), nullptr, 0.5f);
+    UpdateWindow(frame->hwnd());
+    EXPECT_EQ(frame->captionText(), u"Test");
+    EXPECT_TRUE(IsRectEmpty(frame->helpButton()));
+    EXPECT_FALSE(IsRectEmpty(frame->maximizeButton()));
+    EXPECT_EQ(frame->contentRect(), (RECT{8, 32, 392, 292}));
+    RECT mr;
+    GetWindowRect(mgr().hwnd(), &mr);
+    EXPECT_EQ(mr, (RECT{108, 132, 492, 392}));
+
+    const POINT grab = centre(frame->hwnd(), frame->captionRect());
+    uit::MouseMove(grab);
+    uit::MouseDown(1, grab);
+    uit::MouseMove(POINT{grab.x + 20, grab.y});
+    uit::MouseMove(POINT{grab.x + 30, grab.y});
+    uit::MouseUp(1, POINT{grab.x + 30, grab.y});
+    ASSERT_TRUE(uit::PumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"drag float_test " + std::to_string(grab.x + 30),
+                                              "drop float_test " + std::to_string(grab.x + 30)}));
+    RECT wr;
+    GetWindowRect(frame->hwnd(), &wr);
+    EXPECT_EQ(wr.left, 110);  // moved by the drag, keeping the grab offset
+    UpdateWindow(frame->hwnd());
+    uit::Click(1, centre(frame->hwnd(), frame->closeButton()));
+    ASSERT_TRUE(uit::PumpUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen.back(), "closed float_test");
+}
+
+}  // namespace kestrune_docking_test
