@@ -7,6 +7,8 @@
 #include <QtCore/QObject>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
+#include <QtGui/QTextCharFormat>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
@@ -233,6 +235,37 @@ LRESULT editClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
         const COLORREF c = static_cast<COLORREF>(l);
         p.setColor(QPalette::Base, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
         e->setPalette(p);
+        return 0;
+    }
+    case EM_SETCHARFORMAT: {
+        const auto* cf = reinterpret_cast<const CHARFORMAT2W*>(l);
+        if (cf == nullptr || (!rich && !plain)) return 0;
+        QTextCharFormat f;
+        if (cf->dwMask & CFM_COLOR)
+            f.setForeground(QColor(GetRValue(cf->crTextColor), GetGValue(cf->crTextColor), GetBValue(cf->crTextColor)));
+        if (cf->dwMask & CFM_BOLD) f.setFontWeight((cf->dwEffects & CFE_BOLD) ? QFont::Bold : QFont::Normal);
+        if (cf->dwMask & CFM_ITALIC) f.setFontItalic((cf->dwEffects & CFE_ITALIC) != 0);
+        if (cf->dwMask & CFM_FACE) f.setFontFamilies({QString::fromUtf16(cf->szFaceName)});
+        if ((cf->dwMask & CFM_SIZE) && cf->yHeight > 0) f.setFontPointSize(cf->yHeight / 20.0);
+        QTextCursor c = rich ? rich->textCursor() : plain->textCursor();
+        if (w & SCF_SELECTION) {
+            c.mergeCharFormat(f);
+            rich ? rich->setTextCursor(c) : plain->setTextCursor(c);
+            rich ? rich->mergeCurrentCharFormat(f) : plain->mergeCurrentCharFormat(f);
+        } else {
+            if (w & SCF_ALL) {
+                c.select(QTextCursor::Document);
+                c.mergeCharFormat(f);
+            }
+            rich ? rich->mergeCurrentCharFormat(f) : plain->mergeCurrentCharFormat(f);
+        }
+        return 1;
+    }
+    case WM_VSCROLL: {
+        QScrollBar* bar = rich ? rich->verticalScrollBar() : plain ? plain->verticalScrollBar() : nullptr;
+        if (bar == nullptr) return 0;
+        if (LOWORD(w) == SB_BOTTOM) bar->setValue(bar->maximum());
+        if (LOWORD(w) == SB_TOP) bar->setValue(bar->minimum());
         return 0;
     }
     case EM_GETLINECOUNT: return plain ? plain->document()->blockCount() : rich ? rich->document()->blockCount() : 1;

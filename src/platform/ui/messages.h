@@ -145,6 +145,23 @@ constexpr UINT EM_EXSETSEL = WM_USER + 55;
 constexpr UINT EM_SETBKGNDCOLOR = WM_USER + 67;
 constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
 
+// EM_SETCHARFORMAT of the rich edit: wParam SCF_*, lParam a CHARFORMAT2W. SCF_DEFAULT sets the
+// format of text to come and the document's font; SCF_SELECTION the selection's (and the insertion's).
+constexpr WPARAM SCF_DEFAULT = 0x0000, SCF_SELECTION = 0x0001, SCF_ALL = 0x0004;
+constexpr DWORD CFM_BOLD = 0x00000001, CFM_ITALIC = 0x00000002, CFM_FACE = 0x20000000,
+                CFM_COLOR = 0x40000000, CFM_SIZE = 0x80000000;
+constexpr DWORD CFE_BOLD = 0x0001, CFE_ITALIC = 0x0002;
+struct CHARFORMAT2W {
+    UINT cbSize = sizeof(CHARFORMAT2W);
+    DWORD dwMask = 0;
+    DWORD dwEffects = 0;
+    int32_t yHeight = 0;  // twips
+    COLORREF crTextColor = 0;
+    char16_t szFaceName[32] = {};
+};
+// WM_VSCROLL requests
+constexpr WPARAM SB_TOP = 6, SB_BOTTOM = 7;
+
 // WM_IME_COMPOSITION flags (lParam) and ImmGetComposition selectors
 constexpr DWORD GCS_COMPSTR = 0x0008, GCS_CURSORPOS = 0x0080, GCS_RESULTSTR = 0x0800;
 constexpr DWORD CFS_POINT = 0x0002, CFS_CANDIDATEPOS = 0x0040;

@@ -20,6 +20,8 @@ std::vector<std::string> loggedInAccountIds() {
     std::vector<std::string> ids;
     if (source()) {
         ids = source()();
+    } else if (QKClientProxy* proxy = clientProxy()) {
+        ids = proxy->loggedInAccounts();
     } else if (tillerbay::frontendAccountList) {
         for (const auto& a : *tillerbay::frontendAccountList)
             if (a && a->id[0] != '\0' && a->login_attempt_state == 1) ids.emplace_back(a->id);

@@ -9,8 +9,8 @@
 
 namespace ui::docking {
 
-// The logged-in account ids in sorted order. By default the front end's account list entries whose
-// login succeeded; the application may install its own source (an empty function restores it).
+// The logged-in account ids in sorted order. By default the client proxy's, without one the front
+// end's account list entries whose login succeeded; the application may install its own source (an empty function restores it).
 std::vector<std::string> loggedInAccountIds();
 void setLoggedInAccountsSource(std::function<std::vector<std::string>()> source);
 bool isTradingAccountLoggedIn(const std::string& accountId);

@@ -1,0 +1,65 @@
+#pragma once
+// The log output pane (pane type 40): the user's view of the operation log. On opening it shows the
+// last 50 lines of the operation log of the one logged-in trading account (found by account id),
+// then every notice the front end forwards to it (message 0xC00, lParam an owned UiNotice). Lines are
+// coloured by level (white debug and info, yellow warnings, red errors) and filtered by the
+// "display_output_level" setting. It keeps at most kMaxEntries entries; older ones go, and the view
+// is refilled, in batches. UI thread.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contract/frontend_services.h"
+#include "ui/docking/docking_pane_base.h"
+
+namespace panes::diag {
+
+constexpr int kOutputPaneType = 40;
+constexpr size_t kMaxEntries = 2000;
+constexpr size_t kTrimBatch = 200;
+constexpr int kLogTailLines = 50;
+constexpr int kLogViewId = 1;
+
+// A line of the operation log as an entry; false for a line that is not three tab-separated fields or
+// carries a slow-path tag. The level is the index of the level word (the writers' digit also counts),
+// info for any other word; the time is China time.
+bool parseOperationLogLine(const std::string& line, tillerbay::UiNotice& out);
+// The last `n` lines of a file (fewer when it has fewer); false when it cannot be read.
+bool readLastLines(const std::string& path, int n, std::vector<std::string>& out);
+// "MM-DD HH:MM:SS 警告: text\r\n" (GBK), cut to 1199 bytes.
+std::string formatOutputLine(const tillerbay::UiNotice& entry);
+// The colour of a level: white for 0, 1 and any other, yellow for 2, red for 3.
+platform::ui::COLORREF outputLevelColour(int32_t level);
+
+class CDockingOutputWnd : public ui::docking::CDockingWndZRBase {
+public:
+    CDockingOutputWnd();
+    ~CDockingOutputWnd() override;
+
+    const std::deque<std::unique_ptr<tillerbay::UiNotice>>& entries() const { return entries_; }
+    platform::ui::HWND logView() const { return logView_; }
+    // Reads the operation log of an account into the entries and refills the view.
+    void loadAccountLog(const std::string& path);
+    void append(std::unique_ptr<tillerbay::UiNotice> entry);
+    const char* className() const override { return "CDockingOutputWnd"; }
+
+    platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+    bool preTranslateMessage(platform::ui::MSG& msg) override;
+
+private:
+    platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
+    void refill();
+    void show(const tillerbay::UiNotice& entry);
+    int minimumLevel() const;
+
+    std::deque<std::unique_ptr<tillerbay::UiNotice>> entries_;
+    platform::ui::HWND logView_ = nullptr;
+};
+
+// Registers pane type 40 with the pane type registry.
+void registerOutputPaneType();
+
+}  // namespace panes::diag
