@@ -7,6 +7,7 @@
 #include "shared/records/qk_tick.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
+#include "strategy/exchange_product_lists.h"
 #include "strategy/strategy_commands.h"
 
 StrategyEngineHooks::StrategyEngineHooks(CTPAccountWorker& worker) : tools_(worker) {}
@@ -75,4 +76,7 @@ std::unique_ptr<WorkerEngineHooks> buildEngine(CTPAccountWorker& worker) {
 
 }  // namespace
 
-void installStrategyEngine() { setWorkerEngineFactory(&buildEngine); }
+void installStrategyEngine() {
+  setWorkerEngineFactory(&buildEngine);
+  installLoginContractLists();
+}

@@ -29,5 +29,6 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   FutureStrategyTools tools_;
 };
 
-// Every worker the login builds from now on runs the strategy engine.
+// Every worker the login builds from now on runs the strategy engine; the login sends the exchange
+// and product lists and names the contract tables it loads.
 void installStrategyEngine();
