@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "backend/worker/worker_scan_statistics.h"
 #include "strategy/market_data_routes.h"
@@ -18,6 +19,9 @@
 struct ContractTradeInfo;
 struct FutureStrategy;
 struct FutureStrategyLeg;
+struct MultilegAnswer;
+struct MultilegCommandArgs;
+struct MultilegContract;
 struct QKTick;
 struct QKTradeData;
 struct StrategyBatchLegOrder;
@@ -137,6 +141,32 @@ class FutureStrategyTools {
   int moveRestingLine(FutureStrategy* strategy, FutureStrategyLeg* leg, StrategyTriggerLine& line, double price);
   int cancelTriggerLineOrders(FutureStrategy* strategy, StrategyTriggerLine& line);
   int cancelRestingOrder(FutureStrategy* strategy, StrategyTriggerLine& line, const char* orderSysId);
+
+  // --- Multi-leg contracts, combination types and automatic names (refusals are returned as text,
+  // empty on success, unless said otherwise).
+  MultilegContract* findMultilegContract(int64_t id);
+  MultilegContract* findOrCreateMultilegContract(int64_t id);
+  // A loaded heap record into the pool (freed in every case; null when the pool is full).
+  void acquireMultilegContract(MultilegContract*& loaded, int64_t id, const char* label);
+  void ensureMultilegContract(FutureStrategy* strategy);
+  std::string createMultilegCombination(const MultilegCommandArgs& command, MultilegAnswer& answer);
+  std::string setMultilegLegCount(const MultilegCommandArgs& command, MultilegAnswer& answer);
+  std::string setMultilegLegPriceMode(const MultilegCommandArgs& command, MultilegAnswer& answer);
+  std::string queryMultilegAutoName(const MultilegCommandArgs& command, char (&name)[128]);
+  void removeMultilegLeg(FutureStrategy& strategy, int legIndex);
+  void refreshMultilegLeg(FutureStrategy& strategy, int legIndex);
+  // 0, or -1 with the refusal in lastErrorText.
+  int convertMultiContractToMultileg(const char* userId, const char* accountId, const std::string& idText,
+                                     const char* code, const char* name);
+  int convertStrategyToMultileg(FutureStrategy& strategy);
+  // The combination type of the strategy's legs, stored in multileg_contract_class (and the type).
+  int classifyStrategyCombination(FutureStrategy& strategy);
+  std::string autoNameOfCombination(const MultilegContract& contract);
+  std::vector<std::string> generatedNamesOfCombination(const MultilegContract& contract);
+  void renameByGeneratedNames(MultilegContract& contract, FutureStrategy* strategy,
+                              const std::vector<std::string>& earlierNames);
+  void postMultilegContractWrite(const MultilegContract& contract);
+  bool stockOptionAccount() const;
 
   // --- Notices and texts.
   void setLastError(const std::string& text);

@@ -8,6 +8,7 @@
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
 #include "strategy/exchange_product_lists.h"
+#include "strategy/multi_leg_commands.h"
 #include "strategy/strategy_commands.h"
 
 StrategyEngineHooks::StrategyEngineHooks(CTPAccountWorker& worker) : tools_(worker) {}
@@ -29,6 +30,7 @@ void StrategyEngineHooks::onTriggerLineFill(StrategyTriggerLine& line, const QKT
 
 bool StrategyEngineHooks::handleStrategyCommand(CTPAccountWorker&, const QKCommand& command, std::string& result,
                                                 std::string& body) {
+  if (handleMultilegContractCommand(tools_, command, result, body)) return true;
   return handleStrategyCommandRecord(tools_, command, result, body);
 }
 

@@ -254,6 +254,14 @@ void CTPAccountWorker::handlePasswordChange(QKCommand& c, QKResponse& r) {
 
 void CTPAccountWorker::handleStrategyCommand(const QKCommand& c, QKResponse& r) {
   std::string result, body;
+  if (c.code >= 616 && c.code <= 619 && c.payloadLength <= 0) {
+    static const char* const kNames[] = {"multileg_set_leg", "multileg_set_leg_num", "multileg_query_auto_name",
+                                         "multileg_set_leg_price_mode"};
+    char msg[96];
+    std::snprintf(msg, sizeof msg, "bad %s payload", kNames[c.code - 616]);
+    setResponse(r, c.requestId, kResultInvalidArgument, msg);
+    return;
+  }
   if (!hooks_->handleStrategyCommand(*this, c, result, body)) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "strategy engine not running: command %u", static_cast<unsigned>(c.code));
