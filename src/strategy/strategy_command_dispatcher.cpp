@@ -21,6 +21,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/strategy_command_context.h"
 #include "strategy/strategy_commands.h"
+#include "strategy/multi_leg_commands.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
       c.line = tools.findTriggerLine(c.lineId);
     }
     if (startsWith(name, "strategy_") && name != "strategy_normal_close" && name != "strategy_force_close" &&
-        name != "strategy_create_from_position" && c.strategy == nullptr) {
+        name != "strategy_create_from_position" && name != "strategy_update_xy" && c.strategy == nullptr) {
       failLine(w, name, std::string("策略ID无效 ") + (tokens[4].empty() ? "?" : tokens[4]));
       return "invalid strategy id";
     }
@@ -218,7 +219,10 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
   }
   std::string result;
   bool handled = true;
-  {
+  if (startsWith(name, "multi_contract_")) {
+    // The combination commands name no strategy and run without the command mutex.
+    handled = runMultilegStrategyCommand(tools, tokens, nullptr, blob, blobLength, body, result);
+  } else {
     std::lock_guard<std::mutex> lock(commandMutex());
     if (name == "strategy_open_position_exist") result = openExisting(c);
     else if (name == "strategy_increase_position") result = changePosition(c, true);
@@ -228,6 +232,8 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     else if (name == "strategy_force_close") result = forceClose(c);
     else if (name == "strategy_force_update_status") result = forceUpdateStatus(c);
     else if (startsWith(name, "trigerline_")) result = runTriggerLineCommand(c);
+    else if (runMultilegStrategyCommand(tools, tokens, c.strategy, blob, blobLength, body, result)) {}
+    else if (runStrategySettingsCommand(tools, tokens, c.strategy, c.info, result)) {}
     else handled = false;
   }
   if (!handled) result = "invalid command: " + name + "\r\n";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "db/node_option.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
+#include "shared/strategy_model/multileg_contract.h"
 #include "strategy/strategy_commands.h"
 
 namespace {
@@ -142,7 +144,20 @@ bool stale(FutureStrategyTools& tools, int code, const Record& r) {
 }
 
 void bump(FutureStrategyTools& tools, int code, const Record& r) {
-  if ((code >= 430 && code <= 437) || (code >= 450 && code <= 460) || (code >= 610 && code <= 613)) {
+  const std::string idText = r.text(kText1, 128);
+  MultilegContract* named = idText.empty() ? nullptr : tools.findMultilegContract(std::atoll(idText.c_str()));
+  if (code >= 610 && code <= 613) {
+    // The leg edits move the strategy and its combination, or the named combination without one.
+    if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) {
+      ++s->revision;
+      if (MultilegContract* c = tools.findMultilegContract(s->multileg_contract_id != 0 ? s->multileg_contract_id : s->id))
+        ++c->revision;
+    } else if (named != nullptr) {
+      ++named->revision;
+    }
+  } else if (code == 614 || code == 615) {
+    if (named != nullptr) ++named->revision;
+  } else if ((code >= 430 && code <= 437) || (code >= 450 && code <= 460)) {
     if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) ++s->revision;
   } else if (code >= 510 && code <= 513) {
     if (StrategyTriggerLine* l = tools.findTriggerLine(r.id(kLineId))) ++l->revision;
