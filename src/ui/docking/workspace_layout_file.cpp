@@ -9,6 +9,7 @@
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/kept_aside_json.h"
 #include "ui/docking/workspace.h"
+#include "ui/docking/workspace_panes.h"
 
 namespace ui::docking {
 
@@ -123,6 +124,7 @@ bool loadWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
 
 bool saveWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
     if (ws.beingDeleted || ws.manager.hwnd() == nullptr || !ws.layoutLoaded) return false;
+    if (!checkpointWorkspacePanes(ws)) return false;  // the old layout file stays
     Json::Value doc = saveDockingLayout(ws.manager);
     PaneIdPool copy = ws.paneIds;
     for (QKDockingPane* p : livePanes()) {

@@ -29,8 +29,9 @@ void loadPaneIdState(PaneIdPool& pool, const Json::Value& document);
 
 // False when the workspace is being deleted or has no manager window; the layout counts as loaded.
 bool loadWorkspaceLayout(const std::filesystem::path& root, QKWorkspace& ws);
-// False when the workspace is being deleted, has no manager window, its layout is not loaded, or the
-// write fails (the old file then stays).
+// Writes every pane's window state through first. False when the workspace is being deleted, has no
+// manager window, its layout is not loaded, a pane's state or the layout cannot be written (the old
+// file then stays).
 bool saveWorkspaceLayout(const std::filesystem::path& root, QKWorkspace& ws);
 
 }  // namespace ui::docking
