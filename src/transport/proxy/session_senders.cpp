@@ -47,7 +47,9 @@ int32_t QKClientProxy::addStrategy(const FutureStrategy* strategy, int64_t* outI
 }
 
 void QKClientProxy::upsertClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
-  if (strategy) storeClientStrategy(strategy->id, std::move(strategy));
+  if (!strategy) return;
+  const int64_t id = strategy->id;  // read before the pointer moves into the map
+  storeClientStrategy(id, std::move(strategy));
 }
 
 void QKClientProxy::registerLocalTriggerLine(std::shared_ptr<StrategyTriggerLine> line) {

@@ -21,6 +21,7 @@
 #include "contract/zr_contract.h"
 #include "paperctp/paper_process_state.h"
 #include "proxy_test_support.h"
+#include "strategy/strategy_engine.h"
 #include "transport/paper_loopback_boot.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
@@ -94,6 +95,10 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   proxy->setBalanceListener(key, [&](const QKBalanceUpdate&) { ++funds; });
   ASSERT_TRUE(waitUntil([] { return TransportFactory::streamServer()->subscriptionCount() >= 5; }));
 
+  installStrategyEngine();  // the account's worker runs the strategy engine
+  std::atomic<int> summaries{0};
+  proxy->listeners().setSlot(key, kSlotStrategyUpdate, [&](const void*) { ++summaries; });
+
   // Ticks: subscribed before the account logs in, so the replay's ticks reach the window's handler.
   Handler window;
   ASSERT_TRUE(proxy->ticks().subscribeContractCode(4, "rb2410", &window, window.tickWindowHandle(), kTickModeQueued));
@@ -151,23 +156,31 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   s.legs[0].direction = 1;
   s.direction = 1;
   const auto added = proxy->addStrategyAndAdoptId(&s);
-  if (added.first != 0) {
-    EXPECT_NE(added.second.find("新增策略失败"), std::string::npos) << added.second;
-  }
+  ASSERT_EQ(added.first, 0) << added.second;
+  ASSERT_GT(s.id, 0);
+  // The window that shows it subscribes to its live snapshot: the summaries arrive through the proxy.
+  proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));
+  EXPECT_EQ(proxy->subscribeStrategySnapshot(s.id), 0);
+  ASSERT_TRUE(waitUntil([&] { return summaries.load() > 0; }, 10s)) << "strategy snapshots reached the listener";
+  proxy->unsubscribeStrategySnapshot(s.id);
 
   tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
   auto account = std::make_unique<CTPAccount>();
   std::snprintf(account->id, sizeof account->id, "%s", kPaperAccountId);
   account->exchange_type = 4;
   tillerbay::frontendAccountList->push_back(std::move(account));
-  FutureStrategy missing = s;
-  missing.id = 987654321;
   std::vector<std::pair<int32_t, std::string>> answers;
   auto record = [&](int32_t status, const char* message, const char*) { answers.emplace_back(status, message); };
-  proxy->sendStrategyForceClose(nullptr, &missing, record);
+  proxy->sendStrategyUpdateName(nullptr, &s, record);
   ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return answers.size() == 1; }));
-  EXPECT_EQ(answers[0].first, -1) << "a strategy the back end does not hold is refused";
-  EXPECT_FALSE(answers[0].second.empty());
+  // The engine's answer, success or its refusal, reaches the caller with its text.
+  EXPECT_TRUE(answers[0].first == 0 || !answers[0].second.empty());
+  // A trade-locked strategy's trading command is stopped before it is sent.
+  getClientFutureStrategy(s.id)->is_trade_locked = 1;
+  proxy->sendStrategyForceClose(nullptr, &s, record);
+  ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers[1], std::make_pair(-1, std::string("策略已锁定交易, 已拦下本笔")));
+  getClientFutureStrategy(s.id)->is_trade_locked = 0;
 
   // ---- Trigger-line family ----
   StrategyTriggerLine line{};
@@ -175,14 +188,12 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   std::snprintf(line.contract, sizeof line.contract, "rb2410");
   line.y1 = 9999;
   const auto tl = proxy->sendTriggerLineAdd(nullptr, nullptr, &line);
-  if (tl.code != 0) {
-    EXPECT_FALSE(tl.message.empty());
-  }
-  StrategyTriggerLine unknownLine = line;
-  unknownLine.id = 123456789;
-  const auto del = proxy->sendTriggerLineDelete(nullptr, nullptr, &unknownLine);
-  EXPECT_EQ(del.code, -1);
-  EXPECT_FALSE(del.message.empty());
+  ASSERT_EQ(tl.code, 0) << tl.message;
+  EXPECT_GT(line.id, 0) << "the back end's id was taken";
+  EXPECT_EQ(proxy->sendTriggerLineDelete(nullptr, nullptr, &line).code, 0);
+  const auto refused = proxy->sendTriggerLineUpdatePrice(nullptr, &s, nullptr);  // 511 needs the line itself
+  EXPECT_EQ(refused.code, -1);
+  EXPECT_FALSE(refused.message.empty());
 
   // ---- Multi-leg family ----
   tillerbay::ZRContract combo("combo", 2);
@@ -247,6 +258,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return !reconcile.empty(); }, 15s));
   EXPECT_NE(std::get<0>(reconcile[0]), 0);
 
+  setWorkerEngineFactory(nullptr);
   proxy->ticks().unsubscribeTicksForHandler(&window);
   installStreamDecodeTarget(nullptr);
   installStreamDecoders(nullptr, nullptr);
