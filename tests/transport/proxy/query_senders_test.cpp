@@ -40,7 +40,7 @@ TEST_F(Queries, SnapshotSubscriptionsAreCountedAndReplayedWhenTheAccountComesOnl
   auto s = std::make_shared<FutureStrategy>();
   s->id = 7;
   std::snprintf(s->account_id, sizeof s->account_id, "Q1");
-  storeClientStrategy(7, s);
+  proxy->upsertClientStrategy(7, s);  // the local mirror a sender keeps
   EXPECT_EQ(proxy->subscribeStrategySnapshot(7), 0);  // second subscriber: nothing sent
   EXPECT_TRUE(fake->sent.empty());
   EXPECT_EQ(proxy->subscribeStrategyLite(), 0);  // no account yet
