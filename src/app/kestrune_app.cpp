@@ -380,6 +380,9 @@ void KestruneApp::listAccounts() {
   if (proxy == nullptr) return;
   StartupCommands client(*proxy);
   const std::string user = signedInUserId();
+  // The proxy's reconciliation queries under the signed-in user; shown profits follow the setting.
+  proxy->setSignedInUser(user);
+  proxy->setProfitIncludesHistoryFee(appSettings().strategyProfitIncludesHistoryFee != 0);
   client.ensureSystemIndicators(user);
   std::string error;
   if (client.updateSimBacktestSettings(appSettings().simulatedBacktestEnabled, error) != 0)
