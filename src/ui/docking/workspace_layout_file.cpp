@@ -8,6 +8,7 @@
 #include "ui/docking/docking_layout_json.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/kept_aside_json.h"
+#include "ui/docking/window_state_document.h"
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_panes.h"
 
@@ -104,6 +105,7 @@ void loadPaneIdState(PaneIdPool& pool, const Json::Value& doc) {
 }
 
 bool loadWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
+    waitForUiWriterIdle();  // a pane-state write of this workspace still queued finishes first
     if (ws.beingDeleted || ws.manager.hwnd() == nullptr) return false;
     const fs::path path = layoutFilePath(root, ws.key);
     Json::Value doc;
