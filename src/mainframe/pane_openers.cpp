@@ -9,7 +9,9 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/styles.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_frame.h"
+#include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
 #include "ui/docking/workspace.h"
 
@@ -51,40 +53,10 @@ RECT onCursorMonitor(RECT r) {
 
 }  // namespace
 
-QKDockingPane* findPaneByType(int paneType) {
-  QKWorkspace* ws = QKWorkspaceList::instance().current;
-  if (ws == nullptr) return nullptr;
-  for (QKDockingPane* p : ui::docking::livePanes())
-    if (p->paneType() == paneType && !p->destroyed() && QKWorkspaceList::instance().findPaneWorkspace(p) == ws)
-      return p;
-  return nullptr;
-}
-
-int allocatePaneId(int paneType) {
-  QKWorkspace* ws = QKWorkspaceList::instance().current;
-  if (ws == nullptr) return 0;
-  auto& pool = ws->paneIds;
-  auto taken = [&](int id) {
-    for (QKDockingPane* p : ui::docking::livePanes())
-      if (p->paneId() == id && QKWorkspaceList::instance().findPaneWorkspace(p) == ws) return true;
-    return false;
-  };
-  for (auto it = pool.inactive.begin(); it != pool.inactive.end(); ++it) {
-    if (it->second != paneType || taken(it->first)) continue;
-    const int id = it->first;
-    pool.inactive.erase(it);
-    return id;
-  }
-  do {
-    ++pool.highWater;
-  } while (taken(pool.highWater));
-  return pool.highWater;
-}
-
 QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title, const RECT& screen) {
   QKWorkspace* ws = QKWorkspaceList::instance().current;
   if (ws == nullptr || ws->manager.hwnd() == nullptr) return nullptr;
-  const int id = allocatePaneId(paneType);
+  const auto id = static_cast<int>(ui::docking::allocatePaneId(paneType, true));
   QKDockingPane* pane = ui::docking::createPaneByType(paneType, title, id, ws->manager.hwnd());
   if (pane == nullptr) return nullptr;
   mainFrameServices().floatPane(pane, onCursorMonitor(screen));
@@ -92,7 +64,7 @@ QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title,
 }
 
 QKDockingPane* openOrActivatePane(int paneType, const char16_t* title, const RECT& screen) {
-  if (QKDockingPane* existing = findPaneByType(paneType)) {
+  if (QKDockingPane* existing = ui::docking::findPaneByType(paneType)) {
     pui::ShowWindow(existing->hwnd(), pui::SW_SHOWNORMAL);
     if (auto* frame = static_cast<ui::docking::QKDockingPaneFrame*>(existing->frame())) {
       const auto& panes = frame->panes();

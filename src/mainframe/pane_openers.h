@@ -10,10 +10,6 @@ namespace ui::docking {
 class QKDockingPane;
 }
 
-// A pane of the type in the current workspace, or null.
-ui::docking::QKDockingPane* findPaneByType(int paneType);
-// A free pane id of the current workspace for the type (an inactive one of that type first).
-int allocatePaneId(int paneType);
 // A new pane of the type in the current workspace, floated at `screen`; null when none was made.
 ui::docking::QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title,
                                                          const platform::ui::RECT& screen);

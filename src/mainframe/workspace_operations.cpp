@@ -21,6 +21,7 @@
 #include "platform/ui/styles.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/pane_refs.h"
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_catalog.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -64,7 +65,10 @@ void CMainFrame::selectWorkspace(int index) {
   if (list.current == ws || workspaceMovesBlocked()) return;
   if (!ws->layoutLoaded) {
     ui::docking::loadWorkspaceLayout(root_, *ws);
-    ws->setVisible(false);
+    if (!workspaceFloats(*ws)) {
+      ws->setVisible(false);
+      ui::docking::setWorkspacePaneTimers(ws, false);
+    }
   }
   layoutWorkspaceHosts();
   QKWorkspace* previous = list.current;
@@ -74,6 +78,8 @@ void CMainFrame::selectWorkspace(int index) {
   }
   list.current = ws;
   ws->setVisible(true);
+  if (previous != nullptr) ui::docking::setWorkspacePaneTimers(previous, false);
+  ui::docking::setWorkspacePaneTimers(ws, true);
   mainFrameServices().saveWorkspaceCatalog();
   layoutWorkspaceHosts();
   pui::InvalidateRect(hwnd(), nullptr, false);
@@ -83,6 +89,7 @@ void CMainFrame::finishWorkspaceAdd(QKWorkspace* ws) {
   installWorkspaceCallbacks(*ws);
   ui::docking::loadWorkspaceLayout(root_, *ws);
   ws->setVisible(false);
+  ui::docking::setWorkspacePaneTimers(ws, false);
   layoutWorkspaceHosts();
   selectWorkspace(workspaceIndexOf(ws));
 }

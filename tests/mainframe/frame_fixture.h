@@ -18,6 +18,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_type_registry.h"
 #include "ui/docking/workspace.h"
 
@@ -36,7 +37,7 @@ struct Received {
 };
 
 // A pane that records the custom messages it gets and frees what they carry.
-class RecordingPane : public QKDockingPane {
+class RecordingPane : public CDockingWndZRBase {
  public:
   std::vector<Received> got;
   std::vector<std::string> notices;
@@ -50,7 +51,7 @@ class RecordingPane : public QKDockingPane {
       if (m == 0xB00) std::free(reinterpret_cast<void*>(l));
       return 0;
     }
-    return QKDockingPane::windowProc(m, w, l);
+    return CDockingWndZRBase::windowProc(m, w, l);
   }
   int count(UINT m) const {
     int n = 0;

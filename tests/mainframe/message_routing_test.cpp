@@ -86,10 +86,12 @@ TEST_F(Routing, APostedNoticeGoesToTheFirstPaneAndCopiesToTheOthers) {
   drain();
   std::vector<LPARAM> records;
   for (RecordingPane* p : panes) {
-    ASSERT_EQ(p->got.size(), 1u);
-    records.push_back(p->got[0].lParam);
+    ASSERT_EQ(p->notices.size(), 1u);
     EXPECT_EQ(p->notices[0], "to all");
+    for (const Received& r : p->got)
+      if (r.message == tillerbay::kUiNoticeMessage) records.push_back(r.lParam);
   }
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], reinterpret_cast<LPARAM>(given));
   EXPECT_NE(records[1], records[0]);
   EXPECT_NE(records[2], records[1]);
