@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/fixed_object_pool.h"
@@ -56,6 +58,11 @@ TEST_F(RouteTest, AnswersFromTheWorkerAndReleasesTheSlot) {
   EXPECT_EQ(r.requestId, 7);
   EXPECT_EQ(r.result, 0);
   EXPECT_STREQ(r.message, "done");
+  // The worker gives the command's slot back just after its handler returns, which may be after the
+  // router has read the answer.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       g_command_pool->freeCount() != kCommandPoolCapacity && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
   EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
   const QKResponse t = routeCommandToWorker(*w, *cmd(999, 8), 0);
   EXPECT_EQ(t.result, 2004);
