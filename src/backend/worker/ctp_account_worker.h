@@ -274,6 +274,16 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool anyPoolAbove80() const;
   int64_t recycleBackoffSeconds() const noexcept { return recycleBackoff_; }
 
+  // Login reconciliation (login thread, before the run loop): the queried orders enter the order book;
+  // working ones are matched to their trigger-line or leg-order owner, the program's own leftovers
+  // are cancelled (and retried by the periodic work), another terminal's orders only when the account
+  // takes over foreign orders (off by default); resting trigger lines get the final state of theirs.
+  void reconcileLoginOrders(std::vector<QKOrderData> orders, int64_t nowSeconds);
+  void reconcileRestingTriggerLine(StrategyTriggerLine& line, const std::vector<QKOrderData>& orders);
+  void retryLoginCancels(int64_t nowMs);
+  std::size_t loginCancelCount() const noexcept { return loginCancels_.size(); }
+  void setTakeOverForeignOrders(bool on) noexcept { takeOverForeignOrders_ = on; }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -436,6 +446,19 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::vector<QKCombPosition> combSnapshot_;
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
   uint64_t followerRetriesExhausted_ = 0;
+  struct LoginCancel {
+    std::string key;  // the order book's key
+    char orderSysId[21];
+    char exchangeId[9];
+    char contract[33];
+    int32_t attempts;
+    int64_t nextRetryMs;  // steady clock; 0 until the first visit
+  };
+  std::vector<LoginCancel> loginCancels_;
+  bool takeOverForeignOrders_ = false;
+  uint32_t loginCancelPasses_ = 0;
+  StrategyTriggerLine* findOrderOwnerLine(const QKOrderData& order);
+  StrategyBatchLegOrder* findOrderOwnerLeg(const QKOrderData& order);
   int64_t lastRecyclePass_ = 0;
   int64_t recycleBackoff_ = 60;
   void clearLegOrderQueue();

@@ -206,6 +206,11 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   hooks_->onPeriodic(*this, wallSeconds());
   recordSubstage(kStageStrategyScan, static_cast<uint64_t>(workerSteadyNowNs() - t2));
 
+  if (++loginCancelPasses_ >= 250) {
+    loginCancelPasses_ = 0;
+    if (!loginCancels_.empty()) retryLoginCancels(workerSteadyNowNs() / 1'000'000);
+  }
+
   const int64_t t3 = workerSteadyNowNs();
   setSubstage(kStagePoolRecycle);
   recyclePoolSlots(wallSeconds(), false);
