@@ -107,6 +107,8 @@ class FrameTest : public UiTest {
     list.current = nullptr;
     installMainFrameServices({});
     SetMenuTestResponder(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);  // the test's files go with it
     UiTest::TearDown();
   }
   // A frame of 1000 × 600 at the screen's origin; `quickToolbar` lines go to data/toolbar_quick.txt.
