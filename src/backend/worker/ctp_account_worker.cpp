@@ -129,6 +129,26 @@ bool CTPAccountWorker::setup() {
         std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
     commissionThread_->start();
   }
+  // The broker's positions into the position slots and the stored rows, and the login reconciliation
+  // of the broker's orders, while nothing else runs on the worker yet.
+  if (account_ != nullptr && trader != nullptr && queryThread_ && queryThread_->hasTrader()) {
+    std::vector<QKPositionData> rows;
+    AccountQueryContext positions;
+    positions.output = &rows;
+    positions.collector = &appendRecord<QKPositionData>;
+    if (queryThread_->retryQuery(kQueryPositions, "", &positions)) {
+      applyBrokerPositions(account_->id, rows);
+      storeBrokerPositions(std::move(rows));
+    } else {
+      writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Error, "[SETUP] 持仓查询失败, 持仓槽未写入");
+    }
+    bool ordersOk = false;
+    std::vector<QKOrderData> orders = queryThread_->queryOrders("", &ordersOk);
+    if (ordersOk)
+      reconcileLoginOrders(std::move(orders), wallSeconds());
+    else
+      writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Error, "[SETUP] 委托查询失败, 登录对账跳过");
+  }
   // Every exchange gets its send limiter; kind 7 accounts are not limited.
   gate_->limitersOn = exchangeType() != 7;
   startRunLoop();
