@@ -14,6 +14,7 @@
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "mainframe/main_frame.h"
+#include "panes/diag/output_pane.h"
 #include "platform/os/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   }
   KestruneApp app;
   installWindowSystemBindings([&app] { return app.mainWindow(); });
-  ui::docking::registerProgramPaneTypes();
+  panes::diag::registerOutputPaneType();
+  ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   ShellServices services = shellServices();
   services.createMainFrame = [&app]() -> platform::ui::HWND {
     auto* frame = new CMainFrame;
