@@ -22,6 +22,7 @@ struct FutureStrategyLeg;
 struct MultilegAnswer;
 struct MultilegCommandArgs;
 struct MultilegContract;
+struct QKCombAction;
 struct QKTick;
 struct QKTradeData;
 struct StrategyBatchLegOrder;
@@ -167,6 +168,25 @@ class FutureStrategyTools {
                               const std::vector<std::string>& earlierNames);
   void postMultilegContractWrite(const MultilegContract& contract);
   bool stockOptionAccount() const;
+
+  // --- Stock-option combinations (stock-option accounts): declaring pairs of a strategy's option
+  // legs as exchange combinations and splitting them again, one request at a time.
+  // 0 when considered (started or nothing to do); a negative refusal with the reason in lastErrorText.
+  int tryDeclareCombination(FutureStrategy& strategy);
+  // 1 started or running, 0 nothing to combine, negative refusal.
+  int startStockOptionCombination(FutureStrategy& strategy, int wanted);
+  // 1 sent, 0 nothing left, -1 failed.
+  int declareNextCombination(FutureStrategy& strategy);
+  // 1 a split runs or was started, 0 nothing to split, -1 failed.
+  int splitCombinationBeforeClose(FutureStrategy& strategy, int lots, int legFilter);
+  int splitNextCombination(FutureStrategy& strategy);
+  void onCombActionProgress(FutureStrategy& strategy, bool combine, int lots);
+  // A task whose last request went unanswered for 10 s is given up (steady clock).
+  void checkCombActionTimeout(FutureStrategy& strategy);
+  // The exchange's answer: stored, booked on the strategy's rows (when it has one) and on the
+  // contracts' combined lots, and the task moved on.
+  void applyCombActionResult(FutureStrategy* strategy, const QKCombAction& action);
+  void resetCombinationTask(FutureStrategy& strategy);
 
   // --- Notices and texts.
   void setLastError(const std::string& text);

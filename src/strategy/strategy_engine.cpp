@@ -68,7 +68,20 @@ void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOr
   }
 }
 
-void StrategyEngineHooks::onPeriodic(CTPAccountWorker&, int64_t nowSeconds) { tools_.periodicPass(nowSeconds); }
+void StrategyEngineHooks::onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) {
+  // Stock-option combination requests that went unanswered are given up.
+  worker.strategyPool().forEachLive([&](FutureStrategy& s) {
+    if (s.combTaskKind != 0) tools_.checkCombActionTimeout(s);
+  });
+  tools_.periodicPass(nowSeconds);
+}
+
+void StrategyEngineHooks::onCombActionResult(const QKCombAction& action, void* owner) {
+  // The owner is the strategy that sent the request, while it still holds its pool slot.
+  auto* strategy = static_cast<FutureStrategy*>(owner);
+  if (strategy != nullptr && tools_.worker().strategyPool().slotOf(strategy) < 0) strategy = nullptr;
+  tools_.applyCombActionResult(strategy, action);
+}
 
 namespace {
 

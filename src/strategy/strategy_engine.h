@@ -22,6 +22,7 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;
   void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
   void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) override;
+  void onCombActionResult(const QKCombAction& action, void* owner) override;
   void unrouteTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override { tools_.routes().unrouteTriggerLine(line); }
   void unrouteStrategy(CTPAccountWorker&, FutureStrategy& strategy) override { tools_.routes().unrouteStrategy(strategy); }
 

@@ -184,9 +184,15 @@ std::string combinationCommand(FutureStrategyTools& tools, FutureStrategy& s, co
                                const std::vector<std::string>& t) {
   const CTPAccount* a = tools.worker().account();
   if (a == nullptr || a->exchange_type != static_cast<int>(ExchangeType::SOPT)) return "command requires SOPT account";
-  (void)name;
-  (void)t;
-  return clearCombinationInfo(tools, s);
+  if (name == "strategy_clear_combo_info") return clearCombinationInfo(tools, s);
+  if (name == "strategy_combo_combo") {
+    if (tools.tryDeclareCombination(s) != 0) return refusalOf(tools);
+  } else {
+    if (t.size() < 8) return "error command size";
+    if (tools.splitCombinationBeforeClose(s, std::atoi(t[7].c_str()), -1) < 0) return refusalOf(tools);
+  }
+  emitStrategyFull(tools.worker(), s);
+  return "ok";
 }
 
 }  // namespace
@@ -196,7 +202,7 @@ bool runStrategySettingsCommand(FutureStrategyTools& tools, const std::vector<st
   static const char* const kNames[] = {
       "strategy_update_xy",         "strategy_update_name",          "strategy_update_trailstop",
       "strategy_update_trailstop_and_setting", "strategy_update_trade_lock", "strategy_update_leg_trade_lock",
-      "strategy_clear_combo_info",
+      "strategy_combo_combo",       "strategy_combo_uncombo",        "strategy_clear_combo_info",
       "strategy_convert_to_multileg"};
   const std::string name = tokens.empty() ? std::string() : tokens[0];
   if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; })) return false;

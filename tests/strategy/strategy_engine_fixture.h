@@ -34,6 +34,12 @@ class RecordingTrader : public QueryFakeTrader {
     inserts.push_back(r);
     return insertResult;
   }
+  std::vector<QKCombActionInput> combActions;
+  int combActionResult = 0;
+  int InsertCombAction(const QKCombActionInput& input) override {
+    combActions.push_back(input);
+    return combActionResult;
+  }
   int CancelOrder(const char* sysId, const char*, const char*) override {
     cancels.emplace_back(sysId);
     return 0;

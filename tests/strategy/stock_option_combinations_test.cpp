@@ -1,0 +1,203 @@
+// Stock-option combinations on a stock-option account: the pairing table, the eligibility refusals,
+// a declared spread and its answer, splits before a close, a lost answer and a zero-lot answer.
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "shared/records/qk_trade_records.h"
+#include "strategy/stock_option_combinations.h"
+#include "strategy_engine_fixture.h"
+
+namespace {
+
+TEST(CombinationPairing, TypesByTableOrderAndNearestStrikes) {
+  struct Case {
+    std::vector<CombLegDescriptor> legs;
+    std::vector<std::string> types;
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> lots;
+  } cases[] = {
+      // A bought 3000 call against a sold 3100 call: a call bull spread.
+      {{{'C', 1, 3000, 20240626, 10}, {'C', -1, 3100, 20240626, 10}}, {"CNSJC"}, {{0, 1}}, {10}},
+      // Two sold calls and a sold put at 3000: the straddle takes the put, the 3100 call stays single.
+      {{{'C', -1, 3000, 20240626, 5}, {'C', -1, 3100, 20240626, 5}, {'P', -1, 3000, 20240626, 5}}, {"KS"}, {{0, 2}}, {5}},
+      // The put at 2900 instead: a strangle with the nearest call.
+      {{{'C', -1, 3000, 20240626, 5}, {'C', -1, 3100, 20240626, 5}, {'P', -1, 2900, 20240626, 5}}, {"KKS"}, {{0, 2}}, {5}},
+      // Another expiry, or the underlying itself, pairs nothing.
+      {{{'C', 1, 3000, 20240626, 1}, {'C', -1, 3100, 20240724, 1}}, {}, {}, {}},
+      {{{'F', 1, 0, 0, 1}, {'C', -1, 3100, 20240626, 1}}, {}, {}, {}},
+      // Uneven lots: the pair takes the smaller amount.
+      {{{'P', 1, 3100, 20240626, 4}, {'P', -1, 3000, 20240626, 3}}, {"PXSJC"}, {{0, 1}}, {3}},
+  };
+  for (const Case& c : cases) {
+    CombPlan plan;
+    planStockOptionCombinations(c.legs.data(), static_cast<int>(c.legs.size()), plan);
+    ASSERT_EQ(plan.count, static_cast<int>(c.types.size()));
+    for (int i = 0; i < plan.count; ++i) {
+      EXPECT_STREQ(plan.pairs[i].type, c.types[i].c_str());
+      EXPECT_EQ(plan.pairs[i].a, c.pairs[i].first);
+      EXPECT_EQ(plan.pairs[i].b, c.pairs[i].second);
+      EXPECT_EQ(plan.pairs[i].lots, c.lots[i]);
+    }
+  }
+  EXPECT_EQ(combinationDeclareDirection("CNSJC"), 0);
+  EXPECT_EQ(combinationDeclareDirection("KS"), 1);
+}
+
+struct StockOption : EngineFixture {
+  StockOption() : EngineFixture(3) {
+    ContractTradeInfo* u = addContract("510050", "SSE", 0.001, 10000);
+    u->kind = 0;
+    option("10007001", 1, 3.0);
+    option("10007002", 1, 3.1);
+    option("10007003", -1, 3.0);
+  }
+  ContractTradeInfo* option(const char* code, int callOrPut, double strike) {
+    ContractTradeInfo* c = addContract(code, "SSE", 0.0001, 10000);
+    c->kind = 1;
+    c->isOption = true;
+    c->callOrPut = callOrPut;
+    c->strike = strike;
+    c->expireDate = static_cast<int32_t>(tools().now() + 30 * 86400);
+    copyFixedText(c->underlying, "510050");
+    return c;
+  }
+  // A bull call spread of `lots`, held and classified.
+  FutureStrategy* spread(int lots) {
+    FutureStrategy* s = strategy({{"10007001", 1, 1}, {"10007002", -1, 1}});
+    copyFixedText(s->underlying, "510050");
+    s->direction = 1;
+    s->accumulate_quantity = lots;
+    s->multileg_contract_class = 1;
+    info("10007001")->tdLongLots = lots;
+    info("10007002")->tdShortLots = lots;
+    return s;
+  }
+  QKCombAction answer(const QKCombActionInput& request, int volume, const char* tradeId) {
+    QKCombAction a;
+    std::memset(&a, 0, sizeof a);
+    copyFixedText(a.combTradeId, tradeId);
+    copyFixedText(a.instrument, request.instrument);
+    copyFixedText(a.actionRef, request.actionRef);
+    a.direction = request.direction;
+    a.combDirection = request.combDirection;
+    a.volume = volume;
+    return a;
+  }
+};
+
+TEST_F(StockOption, ASpreadIsDeclaredAndItsAnswerBecomesARow) {
+  FutureStrategy* s = spread(10);
+  ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
+  ASSERT_EQ(trader->combActions.size(), 1u);
+  const QKCombActionInput request = trader->combActions[0];
+  EXPECT_STREQ(request.instrument, "10007001&10007002");
+  EXPECT_STREQ(request.exchange, "SSE");
+  EXPECT_EQ(request.direction, 0);
+  EXPECT_EQ(request.combDirection, 0);
+  EXPECT_EQ(request.volume, 10);
+  EXPECT_EQ(s->combTaskKind, 1);
+  EXPECT_EQ(s->combTaskTarget, 10);
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -11);
+
+  tools().applyCombActionResult(s, answer(request, 10, "T1"));
+  ASSERT_EQ(s->combCount, 1);
+  const StrategyCombRecord& row = s->combs[0];
+  EXPECT_STREQ(row.comb_strategy_type, "CNSJC");
+  EXPECT_STREQ(row.comb_trade_id, "T1");
+  EXPECT_EQ(row.comb_volume, 10);
+  EXPECT_EQ(row.comb_direction, 1);
+  EXPECT_EQ(row.leg_seq_a, s->legs[0].sequence);
+  EXPECT_EQ(row.leg_seq_b, s->legs[1].sequence);
+  EXPECT_EQ(s->comb_volume, 10);
+  EXPECT_EQ(s->combTaskKind, 0) << "the task is done";
+  EXPECT_EQ(uncombinedLots(*info("10007001"), true), 0);
+  EXPECT_EQ(uncombinedLots(*info("10007002"), false), 0);
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -4) << "everything is combined";
+}
+
+TEST_F(StockOption, RefusalsLeaveTheTaskIdle) {
+  FutureStrategy* s = spread(2);
+  s->direction = -1;
+  s->multileg_contract_class = 2;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -8);
+  s->direction = 1;
+  s->multileg_contract_class = -1;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -3);
+  s->multileg_contract_class = 1;
+  info("10007001")->expireDate = static_cast<int32_t>(tools().now() + 3600);
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -9);
+  // A spread three days from expiry is considered but not started.
+  info("10007001")->expireDate = static_cast<int32_t>(tools().now() + 3 * 86400);
+  info("10007002")->expireDate = info("10007001")->expireDate;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), 0);
+  EXPECT_NE(tools().lastError().find("临近到期阈值"), std::string::npos);
+  EXPECT_TRUE(trader->combActions.empty());
+  EXPECT_EQ(s->combTaskKind, 0);
+  s->status = 3;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -2);
+}
+
+TEST_F(StockOption, ACloseSplitsFirstRowByRow) {
+  FutureStrategy* s = spread(5);
+  ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
+  tools().applyCombActionResult(s, answer(trader->combActions[0], 5, "T9"));
+  ASSERT_EQ(s->comb_volume, 5);
+
+  ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 3, -1), 1);
+  ASSERT_EQ(trader->combActions.size(), 2u);
+  const QKCombActionInput split = trader->combActions[1];
+  EXPECT_EQ(split.combDirection, 1);
+  EXPECT_EQ(split.direction, 0);
+  EXPECT_STREQ(split.combTradeId, "T9");
+  EXPECT_EQ(split.volume, 3);
+  tools().applyCombActionResult(s, answer(split, 3, "T9"));
+  ASSERT_EQ(s->combCount, 1);
+  EXPECT_EQ(s->combs[0].comb_volume, 2);
+  EXPECT_EQ(s->comb_volume, 2);
+  EXPECT_EQ(s->combTaskKind, 0);
+  EXPECT_EQ(uncombinedLots(*info("10007001"), true), 3);
+
+  ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 1);
+  tools().applyCombActionResult(s, answer(trader->combActions[2], 2, "T9"));
+  EXPECT_EQ(s->combCount, 0);
+  EXPECT_EQ(s->comb_volume, 0);
+  EXPECT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 0) << "nothing left to split";
+}
+
+TEST_F(StockOption, LostAndEmptyAnswersAbortTheTask) {
+  FutureStrategy* s = spread(4);
+  ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
+  ASSERT_EQ(s->combTaskKind, 1);
+  tools().checkCombActionTimeout(*s);
+  EXPECT_EQ(s->combTaskKind, 1) << "still within the time limit";
+  s->combTaskSendTimeMs -= 10000;
+  tools().checkCombActionTimeout(*s);
+  EXPECT_EQ(s->combTaskKind, 0);
+
+  ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
+  ASSERT_EQ(s->combTaskKind, 1);
+  tools().applyCombActionResult(s, answer(trader->combActions.back(), 0, "T0"));
+  EXPECT_EQ(s->combTaskKind, 0);
+
+  // A full row list takes no row but the task still moves on.
+  s->combCount = kStrategyMaxCombs;
+  s->combTaskKind = 1;
+  s->combTaskTarget = 4;
+  s->combTaskStrategyLots = 4;
+  tools().applyCombActionResult(s, answer(trader->combActions.back(), 4, "T2"));
+  EXPECT_EQ(s->combCount, kStrategyMaxCombs);
+  EXPECT_EQ(s->combTaskKind, 0);
+  s->combCount = 0;
+  setCombinedLots(*info("10007001"), true, 0);  // the lots that answer bound
+  setCombinedLots(*info("10007002"), false, 0);
+
+  // A failed send leaves no task behind.
+  trader->combActionResult = -3;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), 0);
+  EXPECT_EQ(s->combTaskKind, 0);
+  EXPECT_NE(tools().lastError().find("rt=-3"), std::string::npos);
+}
+
+}  // namespace
