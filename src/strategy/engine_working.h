@@ -9,7 +9,7 @@
 // Batch: signed traded lots, commission, void time and last update time in its first working area.
 struct BatchWorking {
   int32_t signedTraded;
-  int32_t pad;
+  int32_t rollbackWaiting;  // 1 while a rollback waits for the end of the batch's working legs
   double commission;
   int64_t voidTime;
   int64_t lastUpdate;
@@ -26,6 +26,17 @@ inline void setBatchVoided(StrategyBatchOrder& batch) noexcept { batch.reserved5
 
 // Leg order: the rolled-back mark.
 inline unsigned char& legRolledBack(StrategyBatchLegOrder& leg) noexcept { return leg.working[200]; }
+// Leg order: the traded lots the broker reported with the order's end (-1 before it ended), so that a
+// rollback waits for the trades that report still announces.
+inline int32_t legReportedTraded(const StrategyBatchLegOrder& leg) noexcept {
+  int32_t v = 0;
+  std::memcpy(&v, leg.working + 204, sizeof v);
+  return v - 1;
+}
+inline void setLegReportedTraded(StrategyBatchLegOrder& leg, int32_t lots) noexcept {
+  const int32_t v = lots + 1;
+  std::memcpy(leg.working + 204, &v, sizeof v);
+}
 
 // Strategy: the break-even mark of the trailing stop and the time it left the map without a final
 // close time (the pool recycling collects it by that time).

@@ -23,6 +23,7 @@ struct MultilegAnswer;
 struct MultilegCommandArgs;
 struct MultilegContract;
 struct QKCombAction;
+struct QKOrderData;
 struct QKTick;
 struct QKTradeData;
 struct StrategyBatchLegOrder;
@@ -126,6 +127,10 @@ class FutureStrategyTools {
   void onLegFill(StrategyBatchLegOrder& leg, const QKTradeData& trade, int closedToday, int closedEarlier);
   void onLegOrderFinished(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg, const QKTradeData* trade);
   void rollbackFailedBatch(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
+  // A report of a leg order whose batch's rollback waits for its working legs to end; the rollback
+  // goes on once every leg ended and its announced trades are booked.
+  void onRollbackLegReport(StrategyBatchLegOrder& leg, const QKOrderData& order);
+  void continueRollback(StrategyBatchOrder& batch);
   void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade);
   double computeCommission(const ContractTradeInfo& info, const QKTradeData& trade, double amount, int closedToday,
                            int closedEarlier);
@@ -212,6 +217,8 @@ class FutureStrategyTools {
   FutureStrategyLeg* checkLegOperation(FutureStrategy& strategy, int64_t legId, bool open);
   void planInterleaved(StrategyBatchOrder& batch, FutureStrategy& strategy, int direction, const int* volumes);
   std::string batchResult(StrategyBatchOrder* batch);
+  void cancelWorkingLeg(StrategyBatchLegOrder& leg);
+  void sizeRollbackOrders(StrategyBatchOrder& batch);
 
   CTPAccountWorker& worker_;
   MarketDataRoutes routes_;

@@ -40,6 +40,10 @@ void StrategyEngineHooks::onTick(CTPAccountWorker&, const QKTick& tick, int32_t 
 
 void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOrder& leg, const QKOrderData& order) {
   StrategyBatchOrder* batch = leg.pBatchOrder;
+  if (batch != nullptr && batchWorking(*batch).rollbackWaiting != 0) {
+    tools_.onRollbackLegReport(leg, order);
+    return;
+  }
   StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
   if (line == nullptr || (line->trigged_action != 3 && line->trigged_action != 4)) return;
   if (line->restingOrderLink != batch) return;

@@ -207,6 +207,7 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
     emitTriggerLineSnapshot(worker_, *line);
   }
   onLegOrderFinished(*b, l, &trade);
+  continueRollback(*b);
 }
 
 void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatchLegOrder& l, const QKTradeData* trade) {
@@ -298,83 +299,37 @@ void FutureStrategyTools::rollbackFailedBatch(StrategyBatchOrder& b, StrategyBat
         worker_.writeOperationLog(s, nullptr, 3, text);
       }
     }
+  } else if (batchWorking(b).rollbackWaiting != 0) {
+    // Another leg of a batch whose rollback waits ended badly: it only ends.
+    dequeue(l);
+    worker_.dequeueLegOrder(&l);
+    continueRollback(b);
   } else {
     dequeue(l);
-    // Legs of the batch still working are cancelled first; the rollback sizes its orders from what
-    // really traded. (Leg orders of this engine go out one after another, so when one fails the
-    // earlier ones have ended; a still-working one is told to end here.)
+    b.nextPlan = b.planCount;
+    // Legs of the batch still working are cancelled first and their end is waited for: the rollback
+    // sizes its orders from what really traded once every leg has ended.
+    int working = 0;
     for (int i = 0; i < b.legOrderCount && i < kBatchMaxLegOrders; ++i) {
       StrategyBatchLegOrder* other = b.legOrders[i];
-      if (other != nullptr && other != &l && !isTerminalLegState(other->state)) {
-        if (other->order_sys_id[0] && other->leg != nullptr) {
-          const ContractTradeInfo* info = worker_.contractInfo(other->leg->contract);
-          worker_.enqueueCancelRequest(other->order_sys_id, other->leg->contract, info ? info->exchange : "");
-        }
+      if (other == nullptr || other == &l || isTerminalLegState(other->state)) continue;
+      worker_.dequeueLegOrder(other);
+      if (other->state == kLegNew) {
+        // Never sent: it ends here.
+        worker_.applyLegOrderEvent(other, kLegRejected);
         setBatchLegInFlight(b, other->slot, false);
+        continue;
       }
+      ++working;
+      cancelWorkingLeg(*other);
     }
-    b.nextPlan = b.planCount;
-    if (g_node_option.m_is_singal_strategy_open_fail_rollback != 0 && s != nullptr) {
-      FutureStrategyLeg* legs[4] = {};
-      int filled[4] = {}, dir[4] = {};
-      int count = 0;
-      const int n = b.legOrderCount;
-      StrategyBatchLegOrder* orders[kBatchMaxLegOrders];
-      std::memcpy(orders, b.legOrders, sizeof orders);
-      for (int i = 0; i < n && i < kBatchMaxLegOrders; ++i) {
-        StrategyBatchLegOrder* o = orders[i];
-        if (o == nullptr || o->trade_volume <= 0 || o->type != kLegKindOrdinary || legRolledBack(*o) != 0) continue;
-        legRolledBack(*o) = 1;
-        int k = 0;
-        while (k < count && legs[k] != o->leg) ++k;
-        if (k == count) {
-          if (count >= 4) continue;
-          legs[count] = o->leg;
-          dir[count] = o->direction;
-          ++count;
-        }
-        filled[k] += o->trade_volume;
-      }
-      b.inFlightMask = 0;
-      b.inFlightMaskHigh = 0;
-      b.legOrderCount = 0;
-      int pairs = 0;
-      if (count >= 2) {
-        pairs = 1 << 30;
-        for (int k = 0; k < count; ++k) pairs = std::min(pairs, filled[k] / std::max(1, legs[k] ? legs[k]->num : 1));
-      }
-      std::string summary;
-      for (int k = 0; k < count; ++k) {
-        const int num = std::max(1, legs[k] ? legs[k]->num : 1);
-        int excess = filled[k] - pairs * num;
-        if (excess <= 0 || legs[k] == nullptr) continue;
-        char piece[96];
-        std::snprintf(piece, sizeof piece, "%s(撇腿%d手), ", legs[k]->contract, excess);
-        summary += piece;
-        ContractTradeInfo* info = worker_.contractInfo(legs[k]->contract);
-        while (excess > 0) {
-          const int lots = capOrderVolume(info, g_node_option.m_ctp_single_order_position_upepr_limit, excess);
-          if (lots < 1) break;
-          const int before = b.legOrderCount;
-          createLegOrder(b, legs[k], -dir[k], lots, 1, 0, 1, kLegKindRollback, true);
-          if (b.legOrderCount == before) break;
-          excess -= lots;
-        }
-      }
-      if (!summary.empty()) {
-        summary.resize(summary.size() - 2);
-        std::snprintf(text, sizeof text, "策略[%d] 批[%lld] 开仓失败回滚撇腿: %s (成对%d组保留)", s->sequence,
-                      static_cast<long long>(b.id), summary.c_str(), pairs);
-        worker_.writeOperationLog(s, nullptr, 2, text);
-      } else if (count >= 2) {
-        std::snprintf(text, sizeof text, "策略[%d] 批[%lld] 开仓失败但各腿已成对(%d组)无撇腿, 保留为组合持仓", s->sequence,
-                      static_cast<long long>(b.id), pairs);
-        worker_.writeOperationLog(s, nullptr, 2, text);
-      }
+    if (working > 0 && s != nullptr) {
+      batchWorking(b).rollbackWaiting = 1;
+      std::snprintf(text, sizeof text, "策略[%d] 批[%lld] 开仓失败, 撤销%d笔未完成腿单, 等待其结束后回滚", s->sequence,
+                    static_cast<long long>(b.id), working);
+      worker_.writeOperationLog(s, nullptr, 2, text);
     } else {
-      b.inFlightMask = 0;
-      b.inFlightMaskHigh = 0;
-      b.legOrderCount = 0;
+      sizeRollbackOrders(b);
     }
   }
   setBatchVoided(b);
@@ -385,6 +340,115 @@ void FutureStrategyTools::rollbackFailedBatch(StrategyBatchOrder& b, StrategyBat
     line->status = 3;
     enqueueTriggerLineWrite(&worker_, line, kDbTriggerLineStatus);
     emitTriggerLineSnapshot(worker_, *line);
+  }
+}
+
+void FutureStrategyTools::cancelWorkingLeg(StrategyBatchLegOrder& leg) {
+  // Without the exchange's order id the cancel goes out once its acceptance is reported.
+  if (leg.order_sys_id[0] == '\0' || leg.leg == nullptr || leg.state == kLegCancelling) return;
+  const ContractTradeInfo* info = worker_.contractInfo(leg.leg->contract);
+  worker_.enqueueCancelRequest(leg.order_sys_id, leg.leg->contract, info ? info->exchange : "");
+  worker_.applyLegOrderEvent(&leg, kLegCancelSent);
+}
+
+void FutureStrategyTools::onRollbackLegReport(StrategyBatchLegOrder& leg, const QKOrderData& order) {
+  StrategyBatchOrder* b = leg.pBatchOrder;
+  if (b == nullptr || batchWorking(*b).rollbackWaiting == 0) return;
+  const bool ended = order.status == order_status::Cancelled || order.status == order_status::PartCancelled ||
+                     order.status == order_status::AllTraded || order.status == order_status::Rejected;
+  if (ended) {
+    setLegReportedTraded(leg, order.VolumeTraded);
+    if (!isTerminalLegState(leg.state)) {
+      if (order.status == order_status::Rejected)
+        worker_.applyLegOrderEvent(&leg, kLegRejected);
+      else if (order.status != order_status::AllTraded)
+        worker_.applyLegOrderEvent(&leg, order.VolumeTraded > 0 ? kLegCancelPartDone : kLegCancelDone);
+    }
+    if (order.status != order_status::AllTraded) setBatchLegInFlight(*b, leg.slot, false);
+  } else if (!isTerminalLegState(leg.state)) {
+    cancelWorkingLeg(leg);
+  }
+  continueRollback(*b);
+}
+
+void FutureStrategyTools::continueRollback(StrategyBatchOrder& b) {
+  BatchWorking& w = batchWorking(b);
+  if (w.rollbackWaiting == 0) return;
+  for (int i = 0; i < b.legOrderCount && i < kBatchMaxLegOrders; ++i) {
+    const StrategyBatchLegOrder* o = b.legOrders[i];
+    if (o == nullptr) continue;
+    if (!isTerminalLegState(o->state)) return;
+    // The trades its end announced are still to be booked.
+    if (legReportedTraded(*o) > o->trade_volume) return;
+  }
+  w.rollbackWaiting = 0;
+  sizeRollbackOrders(b);
+}
+
+void FutureStrategyTools::sizeRollbackOrders(StrategyBatchOrder& b) {
+  FutureStrategy* s = b.pStrategy;
+  char text[512];
+  if (g_node_option.m_is_singal_strategy_open_fail_rollback != 0 && s != nullptr) {
+    FutureStrategyLeg* legs[4] = {};
+    int filled[4] = {}, dir[4] = {};
+    int count = 0;
+    const int n = b.legOrderCount;
+    StrategyBatchLegOrder* orders[kBatchMaxLegOrders];
+    std::memcpy(orders, b.legOrders, sizeof orders);
+    for (int i = 0; i < n && i < kBatchMaxLegOrders; ++i) {
+      StrategyBatchLegOrder* o = orders[i];
+      if (o == nullptr || o->trade_volume <= 0 || o->type != kLegKindOrdinary || legRolledBack(*o) != 0) continue;
+      legRolledBack(*o) = 1;
+      int k = 0;
+      while (k < count && legs[k] != o->leg) ++k;
+      if (k == count) {
+        if (count >= 4) continue;
+        legs[count] = o->leg;
+        dir[count] = o->direction;
+        ++count;
+      }
+      filled[k] += o->trade_volume;
+    }
+    b.inFlightMask = 0;
+    b.inFlightMaskHigh = 0;
+    b.legOrderCount = 0;
+    int pairs = 0;
+    if (count >= 2) {
+      pairs = 1 << 30;
+      for (int k = 0; k < count; ++k) pairs = std::min(pairs, filled[k] / std::max(1, legs[k] ? legs[k]->num : 1));
+    }
+    std::string summary;
+    for (int k = 0; k < count; ++k) {
+      const int num = std::max(1, legs[k] ? legs[k]->num : 1);
+      int excess = filled[k] - pairs * num;
+      if (excess <= 0 || legs[k] == nullptr) continue;
+      char piece[96];
+      std::snprintf(piece, sizeof piece, "%s(撇腿%d手), ", legs[k]->contract, excess);
+      summary += piece;
+      ContractTradeInfo* info = worker_.contractInfo(legs[k]->contract);
+      while (excess > 0) {
+        const int lots = capOrderVolume(info, g_node_option.m_ctp_single_order_position_upepr_limit, excess);
+        if (lots < 1) break;
+        const int before = b.legOrderCount;
+        createLegOrder(b, legs[k], -dir[k], lots, 1, 0, 1, kLegKindRollback, true);
+        if (b.legOrderCount == before) break;
+        excess -= lots;
+      }
+    }
+    if (!summary.empty()) {
+      summary.resize(summary.size() - 2);
+      std::snprintf(text, sizeof text, "策略[%d] 批[%lld] 开仓失败回滚撇腿: %s (成对%d组保留)", s->sequence,
+                    static_cast<long long>(b.id), summary.c_str(), pairs);
+      worker_.writeOperationLog(s, nullptr, 2, text);
+    } else if (count >= 2) {
+      std::snprintf(text, sizeof text, "策略[%d] 批[%lld] 开仓失败但各腿已成对(%d组)无撇腿, 保留为组合持仓", s->sequence,
+                    static_cast<long long>(b.id), pairs);
+      worker_.writeOperationLog(s, nullptr, 2, text);
+    }
+  } else {
+    b.inFlightMask = 0;
+    b.inFlightMaskHigh = 0;
+    b.legOrderCount = 0;
   }
 }
 

@@ -258,6 +258,72 @@ TEST_F(Engine, AFailedSpreadOpeningClosesOnlyTheUnpairedLots) {
   EXPECT_EQ(s->status, 10);
 }
 
+TEST_F(Engine, ARollbackWaitsForTheWorkingLegsToEndAndSizesFromWhatTraded) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 1}});
+  tick("rb2410", 3500, 3501, 3500);
+  tick("m2409", 3000, 3001, 3000);
+  tools().routes().rebuildRoutes();
+  deliver("rb2410");
+  deliver("m2409");
+  StrategyBatchOrder* b = tools().worker().batchPool().acquire(777002);
+  b->id = 777002;
+  b->pStrategy = s;
+  b->offset = kBatchOffsetOpen;
+  b->direction = 1;
+  auto leg = [&](FutureStrategyLeg* g, int direction, int lots, int state, const char* sysId) {
+    StrategyBatchLegOrder* l = tools().createLegOrder(*b, g, direction, lots, 0, 0, 1, kLegKindOrdinary, false);
+    l->state = state;
+    copyFixedText(l->order_sys_id, sysId);
+    return l;
+  };
+  auto report = [&](StrategyBatchLegOrder* l, int status, int traded) {
+    QKOrderData o;
+    std::memset(&o, 0, sizeof o);
+    copyFixedText(o.InstrumentID, l->leg->contract);
+    copyFixedText(o.OrderSysID, l->order_sys_id);
+    o.status = status;
+    o.VolumeTraded = traded;
+    engine->onLegOrderReport(*worker, *l, o);
+  };
+  StrategyBatchLegOrder* a = leg(&s->legs[0], 1, 5, kLegAccepted, "A1");
+  StrategyBatchLegOrder* c = leg(&s->legs[1], -1, 5, kLegSubmitted, "");
+  StrategyBatchLegOrder* failed = leg(&s->legs[1], -1, 2, kLegSubmitted, "");
+  QKTradeData first = trade(*a, 3500, 1);
+  tools().onLegFill(*a, first, 0, 0);
+  info("rb2410")->tdLongLots = 3;
+  trader->inserts.clear();
+  trader->cancels.clear();
+
+  tools().rollbackFailedBatch(*b, *failed);
+  worker->dispatchSendQueues();
+  EXPECT_TRUE(trader->inserts.empty()) << "nothing is closed while legs still work";
+  EXPECT_EQ(trader->cancels, std::vector<std::string>{"A1"}) << "a leg without its exchange id waits for it";
+  EXPECT_EQ(a->state, kLegCancelling);
+  EXPECT_TRUE(batchVoided(*b));
+
+  // The second leg's acceptance brings its id: it is cancelled then, and trades one lot meanwhile.
+  copyFixedText(c->order_sys_id, "C1");
+  c->state = kLegAccepted;
+  report(c, order_status::Accepted, 0);
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->cancels, (std::vector<std::string>{"A1", "C1"}));
+  QKTradeData cFill = trade(*c, 3000, 1);
+  tools().onLegFill(*c, cFill, 0, 0);
+  QKTradeData second = trade(*a, 3500, 1);
+  tools().onLegFill(*a, second, 0, 0);
+  // A's end announces three traded lots while two are booked; C ends with its one.
+  report(a, order_status::PartCancelled, 3);
+  report(c, order_status::PartCancelled, 1);
+  EXPECT_TRUE(trader->inserts.empty()) << "the rollback waits for the announced trade";
+  QKTradeData third = trade(*a, 3500, 1);
+  tools().onLegFill(*a, third, 0, 0);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_STREQ(trader->inserts[0].instrumentId, "rb2410");
+  EXPECT_EQ(trader->inserts[0].direction, 1) << "the excess long is sold";
+  EXPECT_EQ(trader->inserts[0].volume, 2) << "3 of A against 1 of B: one pair kept";
+  EXPECT_EQ(b->legOrders[0]->type, kLegKindRollback);
+}
+
 TEST_F(Engine, TriggerLinesTouchOnTheLevelAndOnCrossingsOnly) {
   FutureStrategy* s = strategy({{"rb2410", 1, 1}});
   struct Case {
