@@ -12,6 +12,7 @@
 #include "backend/worker/worker_persistence.h"
 #include "core/backend_total_log.h"
 #include "core/china_time.h"
+#include "core/number_format.h"
 #include "core/strategy_trigger_line.h"
 #include "core/trace_print_utf8.h"
 #include "db/id_manager.h"
@@ -111,6 +112,18 @@ std::string addLine(StrategyCommandContext& c) {
   }
   s->lastTradeTime = static_cast<int32_t>(tools.now());
   char text[512];
+  if (line->horizon_type == 1) {
+    // An opposite resting order of this account at the same price would trade against this one.
+    const StrategyTriggerLine* reverse = w.findReverseTriggerLine(line->contract, line->trigged_action, line->y2);
+    if (reverse != nullptr) {
+      const ContractTradeInfo* info = w.contractInfo(line->contract);
+      char price[64] = "";
+      formatPriceByTick(reverse->y1, info ? info->minTick : 0, price);
+      std::snprintf(text, sizeof text, "自成交规避 %s 价格%s存在反向挂单，当前操作取消", info ? info->contract : line->contract,
+                    price);
+      return refuseRestingLine(c, *line, text);
+    }
+  }
   if (line->trigged_offset == 1 && ((buy && net < 0) || (!buy && net >= 1))) {
     std::snprintf(text, sizeof text,
                   "存在反向持仓%d手(策略净额含在途)，开仓模式下不能反向开仓；如需平仓请将开平模式切为自动或平仓", std::abs(net));

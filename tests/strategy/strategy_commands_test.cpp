@@ -193,4 +193,53 @@ TEST_F(Commands, ARestingCloseThatFitsOnlyInPartKeepsItsLineAndItsOrders) {
   EXPECT_EQ(line->status, 0);
 }
 
+TEST_F(Commands, ARestingLineCrossingAnOppositeRestingOrderIsRefused) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  StrategyTriggerLine* sell = tools().newTriggerLine(880001);
+  ASSERT_NE(sell, nullptr);
+  sell->id = 880001;
+  copyFixedText(sell->contract, "rb2410");
+  sell->trigged_action = 4;
+  sell->trigged_position = 1;
+  sell->y1 = 3600;
+  copyFixedText(sell->order_sys_id, "S1");
+  struct Case {
+    const char* name;
+    int horizon;
+    double price;
+    bool refused;
+  } cases[] = {
+      {"a buy at the sell's price", 1, 3600, true},
+      {"a buy above it", 1, 3601, true},
+      {"a buy below it", 1, 3599, false},
+      {"another line shape is not checked", 0, 3600, false},
+  };
+  for (const Case& k : cases) {
+    trader->inserts.clear();
+    auto add = record(510, s->id);
+    TriggerLineWire wire{};
+    wire.x1 = 1;
+    wire.x2 = 2;
+    wire.y1 = wire.y2 = k.price;
+    wire.horizon_type = k.horizon;
+    wire.trigged_action = 3;
+    wire.trigged_position = 1;
+    const int32_t length = sizeof wire;
+    std::memcpy(add->payload + 708, &length, 4);
+    std::memcpy(add->payload + 712, &wire, sizeof wire);
+    std::string body;
+    const std::string result = run(*add, &body);
+    ASSERT_FALSE(body.empty()) << k.name;
+    const StrategyTriggerLine* line = tools().findTriggerLine(std::stoll(body));
+    ASSERT_NE(line, nullptr) << k.name;
+    if (k.refused) {
+      EXPECT_EQ(result, "自成交规避 rb2410 价格3600存在反向挂单，当前操作取消") << k.name;
+      EXPECT_EQ(line->status, 5) << k.name;
+      EXPECT_TRUE(trader->inserts.empty()) << k.name;
+    } else {
+      EXPECT_EQ(result.find("自成交规避"), std::string::npos) << k.name << ": " << result;
+    }
+  }
+}
+
 }  // namespace
