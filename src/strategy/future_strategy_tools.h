@@ -23,6 +23,7 @@ struct MultilegAnswer;
 struct MultilegCommandArgs;
 struct MultilegContract;
 struct QKCombAction;
+struct QKCombPosition;
 struct QKOrderData;
 struct QKTick;
 struct QKTradeData;
@@ -192,6 +193,15 @@ class FutureStrategyTools {
   // contracts' combined lots, and the task moved on.
   void applyCombActionResult(FutureStrategy* strategy, const QKCombAction& action);
   void resetCombinationTask(FutureStrategy& strategy);
+  // Queued combination work, carried out by the periodic pass: kind 1 declares, any other splits
+  // `lots`. At most one split waits per strategy.
+  void queueCombinationTask(int64_t strategyId, int kind, int lots);
+  // Runs at most 100 queued tasks in arrival order; tasks queued meanwhile wait for the next pass.
+  void runCombinationTasks();
+  std::size_t pendingCombinationTasks() const noexcept { return combinationTasks_.size(); }
+  // After the broker's list of combination positions: rows it no longer reports are removed, and
+  // running strategies whose combined legs expire soon get a split queued (stock-option accounts).
+  void checkCombinationPositions(const std::vector<QKCombPosition>& positions);
 
   // --- Notices and texts.
   void setLastError(const std::string& text);
@@ -220,6 +230,11 @@ class FutureStrategyTools {
   void cancelWorkingLeg(StrategyBatchLegOrder& leg);
   void sizeRollbackOrders(StrategyBatchOrder& batch);
 
+  struct CombinationTask {
+    int64_t strategyId;
+    int32_t kind, lots;
+  };
+  std::vector<CombinationTask> combinationTasks_;
   CTPAccountWorker& worker_;
   MarketDataRoutes routes_;
   StrategyScanStats* scanStats_ = &fullScan;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_persistence.h"
@@ -19,6 +21,7 @@
 #include "db/id_manager.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/exchange_type.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/gbk_text.h"
@@ -517,4 +520,69 @@ void FutureStrategyTools::applyCombActionResult(FutureStrategy* s, const QKCombA
     bind(*a, false);
     bind(*b, false);
   }
+}
+
+void FutureStrategyTools::queueCombinationTask(int64_t strategyId, int kind, int lots) {
+  if (kind != 1)
+    for (const CombinationTask& t : combinationTasks_)
+      if (t.strategyId == strategyId && t.kind != 1) return;  // one split per strategy waits at a time
+  combinationTasks_.push_back({strategyId, kind, lots});
+}
+
+void FutureStrategyTools::runCombinationTasks() {
+  if (combinationTasks_.empty()) return;
+  const std::size_t n = std::min<std::size_t>(combinationTasks_.size(), 100);
+  const std::vector<CombinationTask> batch(combinationTasks_.begin(), combinationTasks_.begin() + static_cast<long>(n));
+  combinationTasks_.erase(combinationTasks_.begin(), combinationTasks_.begin() + static_cast<long>(n));
+  for (const CombinationTask& t : batch) {
+    FutureStrategy* s = t.strategyId != 0 ? findStrategy(t.strategyId) : nullptr;
+    if (s == nullptr) continue;
+    if (t.kind == 1) {
+      const int answer = tryDeclareCombination(*s);
+      if (answer < -4) {
+        char text[512];
+        std::snprintf(text, sizeof text, "策略[%d] 发起组合失败 %d %s combVolume[%d]", s->sequence, answer,
+                      lastError().c_str(), s->comb_volume);
+        log(worker_, *s, 3, text);
+      }
+    } else {
+      splitCombinationBeforeClose(*s, t.lots, -1);
+    }
+  }
+}
+
+void FutureStrategyTools::checkCombinationPositions(const std::vector<QKCombPosition>& positions) {
+  const CTPAccount* account = worker_.account();
+  if (account == nullptr || account->exchange_type != static_cast<int>(ExchangeType::SOPT)) return;
+  std::unordered_set<std::string> reported;
+  for (const QKCombPosition& p : positions) reported.insert(std::string(p.comTradeId, strnlen(p.comTradeId, sizeof p.comTradeId)));
+  const int64_t nowSeconds = now();
+  auto& pool = worker_.strategyPool();
+  pool.forEachLive([&](FutureStrategy& s) {
+    if (pool.find(s.id) != &s || std::strcmp(s.account_id, account->id) != 0) return;
+    // Rows whose combination the broker no longer holds.
+    bool removed = false;
+    const std::string strategyId = std::to_string(s.id);
+    for (int i = std::min(s.combCount, kStrategyMaxCombs) - 1; i >= 0; --i) {
+      StrategyCombRecord& r = s.combs[i];
+      if (reported.count(std::string(r.comb_trade_id, strnlen(r.comb_trade_id, sizeof r.comb_trade_id))) != 0) continue;
+      worker_.persist(makeCombDelete(s.user_id, s.account_id, strategyId.c_str(), r.id));
+      s.comb_volume -= r.comb_volume;
+      removeRow(s, i);
+      removed = true;
+    }
+    if (removed) {
+      if (s.comb_volume < 1) s.comb_volume = 0;
+      enqueueStrategyWrite(&worker_, &s, kDbStrategyCombInfo);
+    }
+    // Combined lots near expiry are split first; an unknown expiry asks for nothing.
+    if (s.status != 1 || s.comb_volume <= 0) return;
+    const int32_t expiry = earliestLegExpiry(s);
+    if (expiry < 0) return;
+    int64_t threshold = 86400;
+    for (int i = 0; i < std::min(s.combCount, kStrategyMaxCombs); ++i)
+      if (s.combs[i].comb_volume > 0 && (s.combs[i].comb_strategy_type[0] == '\0' || spreadCombinationType(s.combs[i].comb_strategy_type)))
+        threshold = 345600;
+    if (expiry - nowSeconds < threshold) queueCombinationTask(s.id, -1, s.comb_volume);
+  });
 }

@@ -77,6 +77,7 @@ void StrategyEngineHooks::onPeriodic(CTPAccountWorker& worker, int64_t nowSecond
   worker.strategyPool().forEachLive([&](FutureStrategy& s) {
     if (s.combTaskKind != 0) tools_.checkCombActionTimeout(s);
   });
+  tools_.runCombinationTasks();
   tools_.periodicPass(nowSeconds);
 }
 

@@ -201,3 +201,67 @@ TEST_F(StockOption, LostAndEmptyAnswersAbortTheTask) {
 }
 
 }  // namespace
+
+namespace {
+
+StrategyCombRecord row(const char* tradeId, int lots, const char* type) {
+  StrategyCombRecord r;
+  copyFixedText(r.id, tradeId);
+  copyFixedText(r.comb_trade_id, tradeId);
+  copyFixedText(r.comb_instrument_id, "10007001&10007002");
+  copyFixedText(r.comb_strategy_type, type);
+  r.comb_volume = lots;
+  r.comb_direction = 1;
+  return r;
+}
+
+TEST_F(StockOption, QueuedTasksRunAHundredAPassInArrivalOrder) {
+  for (int i = 0; i < 250; ++i) tools().queueCombinationTask(0, 1, 0);  // no strategy: dropped unseen
+  for (std::size_t left : {150u, 50u, 0u}) {
+    tools().runCombinationTasks();
+    EXPECT_EQ(tools().pendingCombinationTasks(), left);
+  }
+  FutureStrategy* s = spread(2);
+  tools().queueCombinationTask(s->id, -1, 2);
+  tools().queueCombinationTask(s->id, -1, 2);
+  tools().queueCombinationTask(s->id, 1, 0);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 2u) << "one split per strategy waits";
+  tools().runCombinationTasks();
+  EXPECT_EQ(trader->combActions.size(), 1u) << "nothing to split, then the declaration";
+}
+
+TEST_F(StockOption, VanishedCombinationsLeaveAndNearExpirySpreadsAreSplit) {
+  FutureStrategy* s = spread(6);
+  s->combs[0] = row("A", 1, "CNSJC");
+  s->combs[1] = row("B", 2, "CNSJC");
+  s->combs[2] = row("C", 3, "CNSJC");
+  s->combCount = 3;
+  s->comb_volume = 6;
+  std::vector<QKCombPosition> reported(2);
+  std::memset(reported.data(), 0, sizeof(QKCombPosition) * reported.size());
+  copyFixedText(reported[0].comTradeId, "A");
+  copyFixedText(reported[1].comTradeId, "C");
+  tools().checkCombinationPositions(reported);
+  ASSERT_EQ(s->combCount, 2);
+  EXPECT_STREQ(s->combs[0].comb_trade_id, "A");
+  EXPECT_STREQ(s->combs[1].comb_trade_id, "C");
+  EXPECT_EQ(s->comb_volume, 4);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 0u) << "a month from expiry";
+
+  // Three days from expiry a spread is split; another type only inside the last day.
+  for (ContractTradeInfo* c : {info("10007001"), info("10007002")}) c->expireDate = static_cast<int32_t>(tools().now() + 3 * 86400);
+  copyFixedText(s->combs[0].comb_strategy_type, "KS");
+  copyFixedText(s->combs[1].comb_strategy_type, "KS");
+  tools().checkCombinationPositions(reported);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 0u);
+  copyFixedText(s->combs[1].comb_strategy_type, "CNSJC");
+  tools().checkCombinationPositions(reported);
+  tools().checkCombinationPositions(reported);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 1u);
+  tools().runCombinationTasks();
+  ASSERT_EQ(trader->combActions.size(), 1u);
+  EXPECT_EQ(trader->combActions[0].combDirection, 1);
+  EXPECT_EQ(s->combTaskKind, -1);
+}
+
+}  // namespace
