@@ -34,6 +34,8 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/timers.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
@@ -92,7 +94,12 @@ MainFrameServices defaultServices() {
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
   };
-  s.clientStrategies = [] { return ClientStrategyList{}; };
+  s.clientStrategies = [] {
+    ClientStrategyList out;
+    forEachClientFutureStrategy(
+        [&](const FutureStrategy* strategy) { out.push_back(std::make_shared<const FutureStrategy>(*strategy)); });
+    return out;
+  };
   return s;
 }
 
@@ -339,6 +346,7 @@ void CMainFrame::onTimer(uintptr_t id) {
   }
   if (id != kHousekeepingTimer) return;
   pui::InvalidateRect(hwnd(), nullptr, false);
+  purgeDeletedTriggerLines(static_cast<int64_t>(std::time(nullptr)));
   if (!webToken().empty()) strategySync().onTimerTick(std::time(nullptr), appSettings().strategySyncToWeb != 0);
 }
 

@@ -34,8 +34,7 @@ struct MainFrameServices {
   std::function<void(ui::docking::QKDockingPane* pane, const platform::ui::RECT& screen)> floatPane;
   // A toast: title, text, level, closes by itself.
   std::function<void(const std::u16string& title, const std::u16string& text, int level, bool autoClose)> toast;
-  // The client strategies, for the exit questions; default: none.
-  // FIXME: the default lists the client strategy map once the map can be listed.
+  // The client strategies, for the exit questions; default: copies of the client strategy map's.
   std::function<std::vector<std::shared_ptr<const FutureStrategy>>()> clientStrategies;
   // The "about" command.
   std::function<void()> showAbout;

@@ -3,6 +3,7 @@
 
 #include "frame_fixture.h"
 
+#include <cstring>
 #include <fstream>
 
 #include "gfx_test_support.h"
@@ -11,6 +12,7 @@
 #include "app/json_files.h"
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "platform/ui/menu.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -306,6 +308,30 @@ TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {
   EXPECT_EQ(questions[2], u"退出确认|有 1 ");
   EXPECT_EQ(closedRuns, 1);  // the staged shut-down ran once
   EXPECT_FALSE(IsWindow(f.hwnd()));
+}
+
+TEST_F(MainFrame, ByDefaultTheExitQuestionsListTheClientStrategyMap) {
+  struct Purge {
+    ~Purge() { purgeClientStrategiesOfAccount("exit-acct"); }
+  } purge;
+  for (int64_t id : {9702, 9701}) {
+    auto s = std::make_shared<FutureStrategy>();
+    s->id = id;
+    std::strcpy(s->account_id, "exit-acct");
+    std::strcpy(s->underlying, id == 9701 ? "rb2410" : "ag2412");
+    s->sequence = static_cast<int32_t>(id - 9700);
+    s->autotrade_id = 3;
+    s->accumulate_quantity = 2;
+    s->status = id == 9702 ? 4 : 1;  // force-closed: not asked about
+    storeClientStrategy(id, s);
+  }
+  CMainFrame& f = makeFrame();
+  confirmAnswer = false;
+  SendMessage(f.hwnd(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(questions.size(), 1u);
+  const std::u16string head = u"退出确认|算法交易存在活跃持仓 1 条:\nrb2410 [1] : 2\n退出后";
+  EXPECT_EQ(questions[0].substr(0, head.size()), head);
+  EXPECT_TRUE(IsWindow(f.hwnd()));
 }
 
 TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
@@ -126,6 +127,22 @@ TEST_F(Routing, TriggerLineMessagesCarryIdsLookedUpOnTheUiThread) {
   drain();
   EXPECT_EQ(list->count(kTriggerLineChangedMessage), 1);
   EXPECT_EQ(list->got.back().wParam, 77u);
+}
+
+TEST_F(Routing, TheHousekeepingTimerPurgesLinesDeletedAMinuteAgo) {
+  CMainFrame& f = makeFrame();
+  for (int64_t id : {91, 92, 93}) {
+    auto line = std::make_shared<TriggerOrder>();
+    line->id = id;
+    upsertClientTriggerLine(line);
+  }
+  const auto now = static_cast<int32_t>(std::time(nullptr));
+  ASSERT_TRUE(markClientTriggerLineDeleted(91, now - 120));
+  ASSERT_TRUE(markClientTriggerLineDeleted(92, now));
+  SendMessage(f.hwnd(), WM_TIMER, kHousekeepingTimer, 0);
+  EXPECT_FALSE(withClientTriggerLine(91, [](TriggerOrder&) {}));
+  EXPECT_TRUE(isClientTriggerLineDeleted(92));  // kept, so that messages naming it still find it
+  EXPECT_NE(getClientTriggerLine(93), nullptr);
 }
 
 TEST_F(Routing, StrategyNoticesAndCloseRemindersFanOut) {

@@ -1,5 +1,6 @@
 #include "transport/proxy/client_strategy_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -109,4 +110,17 @@ bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out) {
   if (it == entries().end() || !it->second.strategy) return false;
   if (out) *out = it->second.annex;
   return true;
+}
+
+void forEachClientFutureStrategy(const std::function<void(const FutureStrategy*)>& callback) {
+  if (!callback) return;
+  std::vector<std::pair<int64_t, std::shared_ptr<FutureStrategy>>> held;
+  {
+    std::lock_guard<std::mutex> lock(mapMutex());
+    held.reserve(entries().size());
+    for (const auto& [id, e] : entries())
+      if (e.strategy) held.emplace_back(id, e.strategy);
+  }
+  std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, strategy] : held) callback(strategy.get());
 }

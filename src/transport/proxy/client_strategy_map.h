@@ -42,3 +42,7 @@ std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombo
 bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work);
 // A copy of the strategy's annex, when the map holds the strategy.
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out);
+// Calls back once per strategy the map held on entry, in id order, with the map's mutex released: the
+// strategies are collected (shared) under the mutex first, so a callback may use the map, and one
+// removed meanwhile stays alive until the iteration ends. An empty callback does nothing.
+void forEachClientFutureStrategy(const std::function<void(const FutureStrategy*)>& callback);

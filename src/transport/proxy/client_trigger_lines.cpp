@@ -1,9 +1,11 @@
 #include "transport/proxy/client_trigger_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -21,6 +23,11 @@ std::unordered_map<int64_t, Entry>& entries() {
   static std::unordered_map<int64_t, Entry> map;
   return map;
 }
+// Strategy id to the ids of its lines; a strategy without lines has no entry.
+std::unordered_map<int64_t, std::unordered_set<int64_t>>& byStrategy() {
+  static std::unordered_map<int64_t, std::unordered_set<int64_t>> map;
+  return map;
+}
 thread_local int nesting = 0;
 
 struct Locked {
@@ -31,6 +38,29 @@ struct Locked {
   }
   std::lock_guard<std::mutex> lock;
 };
+
+int64_t strategyOf(const Entry& e) { return e.line ? e.line->strategy_id : 0; }
+
+void unindex(int64_t strategyId, int64_t id) {
+  if (strategyId == 0) return;
+  auto it = byStrategy().find(strategyId);
+  if (it == byStrategy().end()) return;
+  it->second.erase(id);
+  if (it->second.empty()) byStrategy().erase(it);
+}
+
+void index(int64_t strategyId, int64_t id) {
+  if (strategyId != 0) byStrategy()[strategyId].insert(id);
+}
+
+// Removes the line from both indexes; the caller holds the registry mutex.
+void unregisterTriggerLine(int64_t id) {
+  auto it = entries().find(id);
+  if (it == entries().end()) return;
+  const int64_t strategyId = strategyOf(it->second);
+  entries().erase(it);
+  unindex(strategyId, id);
+}
 
 }  // namespace
 
@@ -43,7 +73,10 @@ std::shared_ptr<TriggerOrder> getClientTriggerLine(int64_t id) {
 void upsertClientTriggerLine(std::shared_ptr<TriggerOrder> line) {
   if (!line) return;
   Locked l;
-  Entry& e = entries()[line->id];
+  const int64_t id = line->id;
+  Entry& e = entries()[id];
+  unindex(strategyOf(e), id);
+  index(line->strategy_id, id);
   e.line = std::move(line);
   e.deleted = false;
   e.stamp = 0;
@@ -52,14 +85,22 @@ void upsertClientTriggerLine(std::shared_ptr<TriggerOrder> line) {
 bool insertClientTriggerLineIfAbsent(std::shared_ptr<TriggerOrder> line) {
   if (!line) return false;
   Locked l;
-  return entries().try_emplace(line->id, Entry{std::move(line), false, 0}).second;
+  const int64_t id = line->id, strategyId = line->strategy_id;
+  if (!entries().try_emplace(id, Entry{std::move(line), false, 0}).second) return false;
+  index(strategyId, id);
+  return true;
 }
 
 bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>& work) {
   Locked l;
   auto it = entries().find(id);
   if (it == entries().end() || !it->second.line) return false;
+  const int64_t before = it->second.line->strategy_id;
   work(*it->second.line);
+  if (it->second.line->strategy_id != before) {  // the work moved the line to another strategy
+    unindex(before, id);
+    index(it->second.line->strategy_id, id);
+  }
   return true;
 }
 
@@ -81,20 +122,33 @@ bool isClientTriggerLineDeleted(int64_t id) {
 std::size_t purgeClientTriggerLinesOfAccount(const char* accountId) {
   if (!accountId || !accountId[0]) return 0;
   Locked l;
-  std::size_t n = 0;
-  for (auto it = entries().begin(); it != entries().end();) {
-    const auto& line = it->second.line;
-    if (line && std::strncmp(line->account_id, accountId, sizeof line->account_id) == 0) {
-      it = entries().erase(it);
-      ++n;
-    } else {
-      ++it;
-    }
-  }
-  return n;
+  std::vector<int64_t> ids;
+  for (const auto& [id, e] : entries())
+    if (e.line && std::strncmp(e.line->account_id, accountId, sizeof e.line->account_id) == 0) ids.push_back(id);
+  for (int64_t id : ids) unregisterTriggerLine(id);
+  return ids.size();
+}
+
+std::size_t purgeDeletedTriggerLines(int64_t now) {
+  Locked l;
+  std::vector<int64_t> ids;
+  for (const auto& [id, e] : entries())
+    if (e.deleted && now - e.stamp > 59) ids.push_back(id);
+  for (int64_t id : ids) unregisterTriggerLine(id);
+  return ids.size();
+}
+
+std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId) {
+  Locked l;
+  std::vector<int64_t> ids;
+  auto it = byStrategy().find(strategyId);
+  if (it != byStrategy().end()) ids.assign(it->second.begin(), it->second.end());
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 void resetClientTriggerLines() {
   Locked l;
   entries().clear();
+  byStrategy().clear();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The client trigger-line registry: the front end's process-wide map from trigger-line id to its
 // mirrored line (shared), kept with a deleted flag and a stamp (Unix seconds of the removal) until the
-// account's purge. One mutex guards it; a per-thread nesting counter is raised while a push handler
+// main frame's purge a minute later (messages naming the line are delivered well within that time) or
+// the account's purge. A second index gives the ids of each strategy's lines. One mutex guards it; a per-thread nesting counter is raised while a push handler
 // holds it, and a registry call made from inside such a step throws std::logic_error instead of
 // deadlocking.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/strategy_trigger_line.h"
 
@@ -25,6 +27,10 @@ bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>&
 // Marks the entry deleted with the stamp; false when the id is unknown.
 bool markClientTriggerLineDeleted(int64_t id, int32_t stamp);
 bool isClientTriggerLineDeleted(int64_t id);
+// Unregisters the lines marked deleted more than 59 s before now (Unix seconds); the number removed.
+std::size_t purgeDeletedTriggerLines(int64_t now);
+// The ids of the strategy's registered lines (deleted ones included), ascending; empty for none.
+std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId);
 // Unregisters every line of the account (deleted ones included); the number removed.
 std::size_t purgeClientTriggerLinesOfAccount(const char* accountId);
 // Empties the registry (tests and shut-down).
