@@ -9,7 +9,7 @@
 #include "contract/contract_quotes.h"
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
-#include "backend/position_update.h"
+#include "backend/worker/account_query_records.h"
 #include "backend/worker/worker_events.h"
 #include "shared/records/qk_trade_records.h"
 #include "transport/command_timeouts.h"
@@ -172,7 +172,7 @@ void QKClientProxy::setOrderListener(TypedSub::Key key, std::function<void(const
 void QKClientProxy::setBalanceListener(TypedSub::Key key, std::function<void(const QKBalanceUpdate&)> cb) {
   listeners_.setSlot(key, kSlotFunds, typed(std::move(cb)));
 }
-void QKClientProxy::setPositionListener(TypedSub::Key key, std::function<void(const QKPositionUpdate&)> cb) {
+void QKClientProxy::setPositionListener(TypedSub::Key key, std::function<void(const QKPositionSnapshotRecord&)> cb) {
   listeners_.setSlot(key, kSlotPositions, typed(std::move(cb)));
 }
 
@@ -239,7 +239,7 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
     case 260: return passOn(kSlotReconcileSummary);
     case 270: return passOn(kSlotSettlementDownload);
     case 310:
-      withRecord<QKPositionUpdate>(record, size, [&](const QKPositionUpdate& r) { listeners_.fanOut(kSlotPositions, &r); });
+      withRecord<QKPositionSnapshotRecord>(record, size, [&](const QKPositionSnapshotRecord& r) { listeners_.fanOut(kSlotPositions, &r); });
       return;
     case 311: return passOn(kSlotCombPositions);
     case 312: return passOn(kSlotCombActions);

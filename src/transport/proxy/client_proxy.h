@@ -47,7 +47,7 @@
 struct QKTradeData;
 struct QKOrderUpdate;
 struct QKBalanceUpdate;
-struct QKPositionUpdate;
+struct QKPositionSnapshotRecord;
 struct QKAccountConfig;
 struct StrategyHistoryLegOrder;
 struct QKAccountOption;
@@ -340,7 +340,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   void setTradeListener(TypedSub::Key key, std::function<void(const QKTradeData&)> cb);
   void setOrderListener(TypedSub::Key key, std::function<void(const QKOrderUpdate&)> cb);
   void setBalanceListener(TypedSub::Key key, std::function<void(const QKBalanceUpdate&)> cb);
-  void setPositionListener(TypedSub::Key key, std::function<void(const QKPositionUpdate&)> cb);
+  void setPositionListener(TypedSub::Key key, std::function<void(const QKPositionSnapshotRecord&)> cb);
   // Events 100, 101 and 102: the event code and the raw record.
   void setAccountConnectionListener(TypedSub::Key key, std::function<void(int32_t code, const unsigned char*)> cb);
 

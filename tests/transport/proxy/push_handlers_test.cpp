@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "backend/account_ledger.h"
+#include "backend/worker/account_query_records.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_events.h"
 #include "contract/frontend_services.h"
@@ -73,6 +74,29 @@ struct Pushes : ::testing::Test {
   Answering* fake = nullptr;
   std::unique_ptr<QKClientProxy> proxy;
 };
+
+// Position pushes reach the listeners in the layout the account worker writes them.
+TEST_F(Pushes, PositionPushesArriveInTheWorkersLayout) {
+  std::vector<QKPositionSnapshotRecord> seen;
+  proxy->setPositionListener(1, [&](const QKPositionSnapshotRecord& r) { seen.push_back(r); });
+  QKPositionSnapshotRecord r{};
+  std::snprintf(r.accountId, sizeof r.accountId, "%s", "P1");
+  std::snprintf(r.contract, sizeof r.contract, "%s", "rb2410");
+  r.direction = 1;
+  r.totalPosition = 5;
+  r.todayPosition = 2;
+  r.openCost = 3512.5;
+  r.firstOfBatch = r.lastOfBatch = 1;
+  proxy->onEventRecord(kEventCoded, 310, bytes(r), sizeof r);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_STREQ(seen[0].accountId, "P1");
+  EXPECT_STREQ(seen[0].contract, "rb2410");
+  EXPECT_EQ(seen[0].direction, 1);
+  EXPECT_EQ(seen[0].totalPosition, 5);
+  EXPECT_EQ(seen[0].todayPosition, 2);
+  EXPECT_DOUBLE_EQ(seen[0].openCost, 3512.5);
+  EXPECT_EQ(seen[0].lastOfBatch, 1);
+}
 
 TEST_F(Pushes, FundsAndLinkStatesAreCachedPerAccount) {
   int fundsSeen = 0, linkSeen = 0;
