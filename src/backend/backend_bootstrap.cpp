@@ -246,6 +246,7 @@ void bootstrap(const std::string& databasePath) {
   // 19. One tick hook and one dispatcher thread per exchange kind; workers compose their tick records
   // from the kinds' tick maps.
   installTickEventComposer();
+  startTickStreamHandOff();
   for (int k = 0; k < kMdDispatcherCount; ++k)
     mdDispatcher(k).start(static_cast<uint8_t>(k), [k](const QKTick& tick) { publishTickToStream(k, tick); });
   workerTrace("[BOOTSTRAP] 后端已启动: root=%s db=%s", root.c_str(), databasePath.c_str());
@@ -263,6 +264,7 @@ void backendShutdown() {
   tickPublishStopped.store(1, std::memory_order_release);
   // 2. Market-data dispatchers (normally stopped by the application already).
   for (int k = 0; k < kMdDispatcherCount; ++k) mdDispatcher(k).stop();
+  stopTickStreamHandOff();
   logShutStage(nullptr, "md dispatchers stopped");
   // 3. No new command reaches a worker; the ones in flight finish first.
   gateClose(commandGate);

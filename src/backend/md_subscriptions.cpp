@@ -1,5 +1,6 @@
 #include "backend/md_subscriptions.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "shared/runtime/worker_trace.h"
+#include "backend/tick_stream_hand_off.h"
 #include "backend/transport_hooks.h"
 #include "broker/md_dispatcher.h"
 #include "shared/records/qk_tick.h"
@@ -132,9 +134,39 @@ void buildTickEvent(int exchangeType, const QKTick& tick, StreamEvent& out) noex
   std::memcpy(out.payload, &tick, sizeof(QKTick));
 }
 
-void publishTickToStream(int exchangeType, const QKTick& tick) {
+namespace {
+void sendTickEvent(int exchangeType, const QKTick& tick) {
   if (!hasStreamPublisher()) return;
-  thread_local std::unique_ptr<StreamEvent> event(new StreamEvent);  // one per dispatcher thread
+  thread_local std::unique_ptr<StreamEvent> event(new StreamEvent);  // one per sending thread
   buildTickEvent(exchangeType, tick, *event);
   publishEvent(*event);
+}
+
+std::mutex handOffMutex;                           // start and stop only
+std::unique_ptr<TickStreamHandOff> handOffOwner;   // guarded by handOffMutex
+std::atomic<TickStreamHandOff*> handOff{nullptr};  // read on every tick
+}  // namespace
+
+void publishTickToStream(int exchangeType, const QKTick& tick) {
+  if (!hasStreamPublisher()) return;
+  TickStreamHandOff* h = handOff.load(std::memory_order_acquire);
+  if (h && h->offer(exchangeType, tick)) return;
+  sendTickEvent(exchangeType, tick);
+}
+
+void startTickStreamHandOff() {
+  std::lock_guard<std::mutex> lk(handOffMutex);
+  if (handOffOwner) return;
+  auto h = std::make_unique<TickStreamHandOff>(&sendTickEvent);
+  h->start();
+  handOffOwner = std::move(h);
+  handOff.store(handOffOwner.get(), std::memory_order_release);
+}
+
+void stopTickStreamHandOff() {
+  std::lock_guard<std::mutex> lk(handOffMutex);
+  if (!handOffOwner) return;
+  handOff.store(nullptr, std::memory_order_release);
+  handOffOwner->stop();
+  handOffOwner.reset();
 }

@@ -31,5 +31,11 @@ void clearMdSessionSubscriptions();
 
 // Builds the tick event (type 1, key "<kind>|<instrument>", one 320-byte record) into out.
 void buildTickEvent(int exchangeType, const QKTick& tick, StreamEvent& out) noexcept;
-// The per-hub tick hook: publishes the tick when a stream server exists.
+// The per-hub tick hook: publishes the tick when a stream server exists. While the tick hand-off runs
+// it only stores the tick for the hand-off's stream thread (no lock, no allocation); otherwise, or
+// for a tick the hand-off refuses, it sends the tick itself.
 void publishTickToStream(int exchangeType, const QKTick& tick);
+// Starts the tick hand-off's stream thread (boot); stops it after sending what it holds (shut-down,
+// once the dispatchers have stopped).
+void startTickStreamHandOff();
+void stopTickStreamHandOff();

@@ -1,5 +1,6 @@
 #include "backend/transport_hooks.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -13,6 +14,8 @@ struct Slots {
   ContractTablePublisher contractTables;
   ListenerStopper listener;
 };
+// Whether a stream publisher is installed, read by the tick path without the slots' mutex.
+std::atomic<bool> publisherInstalled{false};
 Slots& slots() {
   static Slots s;
   return s;
@@ -47,6 +50,7 @@ void installSessionCloseHook(SessionCloseHook hook) {
 void installStreamPublisher(StreamPublisher publisher) {
   std::lock_guard<std::mutex> lk(slots().mutex);
   slots().publisher = std::move(publisher);
+  publisherInstalled.store(static_cast<bool>(slots().publisher), std::memory_order_release);
 }
 void installContractTablePublisher(ContractTablePublisher publisher) {
   ContractTablePublisher old;
@@ -80,10 +84,7 @@ SessionCloseHook sessionCloseHook() {
   std::lock_guard<std::mutex> lk(slots().mutex);
   return slots().sessionClose;
 }
-bool hasStreamPublisher() {
-  std::lock_guard<std::mutex> lk(slots().mutex);
-  return static_cast<bool>(slots().publisher);
-}
+bool hasStreamPublisher() { return publisherInstalled.load(std::memory_order_acquire); }
 void publishEvent(const StreamEvent& event) {
   StreamPublisher p;
   {
@@ -110,6 +111,7 @@ void resetTransportSlots() {
   s.asyncNode = nullptr;
   s.sessionClose = nullptr;
   s.publisher = nullptr;
+  publisherInstalled.store(false, std::memory_order_release);
   s.contractTables = nullptr;
   s.listener = nullptr;
 }

@@ -38,6 +38,7 @@ void installListenerStopper(ListenerStopper stopper);
 CommandHandler commandHandler(TransportSlot slot);
 AsyncNodeCommandHandler asyncNodeCommandHandler();
 SessionCloseHook sessionCloseHook();
+// Lock-free: read on every tick.
 bool hasStreamPublisher();
 // Sends an event to every subscribed stream connection; nothing without a stream server.
 void publishEvent(const StreamEvent& event);
