@@ -33,6 +33,7 @@ std::atomic_ref<T> at(T& v) noexcept {
 struct TickStreamHandOff::Kind {
   // Producer only.
   uint32_t entryCount;
+  uint64_t offered;  // read by ticksOffered through at()
   uint32_t index[kIndexSlots];  // entry number + 1, 0 = free
   alignas(kCacheLineSize) uint64_t head;  // queue cells written, producer only (published through at())
   alignas(kCacheLineSize) uint64_t tail;  // queue cells taken, stream thread only
@@ -100,7 +101,7 @@ bool TickStreamHandOff::offer(int kindNumber, const QKTick& tick) noexcept {
   std::memcpy(words, &tick, sizeof(QKTick));
   for (std::size_t i = 0; i < kTickWords; ++i) at(e->tickWords[i]).store(words[i], std::memory_order_relaxed);
   at(e->sequence).store(seq + 2, std::memory_order_release);
-  offered_.fetch_add(1, std::memory_order_relaxed);
+  at(k.offered).store(k.offered + 1, std::memory_order_relaxed);  // one producer per kind: no locked add
   // Queued once while it waits: an entry is in the queue at most once, so the queue never overflows.
   if (at(e->queued).exchange(1, std::memory_order_acq_rel) == 0) {
     const uint64_t h = k.head;
@@ -109,6 +110,12 @@ bool TickStreamHandOff::offer(int kindNumber, const QKTick& tick) noexcept {
     wake_.notify();
   }
   return true;
+}
+
+uint64_t TickStreamHandOff::ticksOffered() const noexcept {
+  uint64_t n = 0;
+  for (int i = 0; i < kTickHandOffKinds; ++i) n += at(kinds_[i].offered).load(std::memory_order_relaxed);
+  return n;
 }
 
 bool TickStreamHandOff::hasQueued() const noexcept {

@@ -39,7 +39,7 @@ class TickStreamHandOff {
   // Producer side: one thread per kind at a time. False when the tick was not taken.
   bool offer(int kind, const QKTick& tick) noexcept;
 
-  uint64_t ticksOffered() const noexcept { return offered_.load(std::memory_order_relaxed); }
+  uint64_t ticksOffered() const noexcept;
   uint64_t ticksSent() const noexcept { return sent_.load(std::memory_order_relaxed); }
 
   struct Kind;
@@ -54,6 +54,6 @@ class TickStreamHandOff {
   EventCount wake_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<uint64_t> offered_{0}, sent_{0};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
 };
