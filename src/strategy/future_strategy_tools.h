@@ -193,6 +193,12 @@ class FutureStrategyTools {
   // contracts' combined lots, and the task moved on.
   void applyCombActionResult(FutureStrategy* strategy, const QKCombAction& action);
   void resetCombinationTask(FutureStrategy& strategy);
+  // A whole-strategy close that waits for its split: kept and sent once the split is done, dropped
+  // (with the reason in the operation log) when the split fails.
+  void registerCloseContinuation(FutureStrategy& strategy, StrategyTriggerLine* line, int lots, double price,
+                                 int priceMode);
+  void dropCloseContinuation(FutureStrategy& strategy, const char* reason);
+  void continueAfterSplit(FutureStrategy& strategy);
   // Queued combination work, carried out by the periodic pass: kind 1 declares, any other splits
   // `lots`. At most one split waits per strategy.
   void queueCombinationTask(int64_t strategyId, int kind, int lots);

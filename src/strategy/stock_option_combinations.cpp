@@ -426,6 +426,7 @@ void FutureStrategyTools::onCombActionProgress(FutureStrategy& s, bool combine, 
     std::snprintf(text, sizeof text, "策略[%d] %s回报手数为0, 任务作废(已完成%d/%d手)", s.sequence, name, s.combTaskDone,
                   s.combTaskTarget);
     log(worker_, s, 3, text);
+    dropCloseContinuation(s, "回报手数为0");
     resetCombinationTask(s);
     return;
   }
@@ -433,7 +434,12 @@ void FutureStrategyTools::onCombActionProgress(FutureStrategy& s, bool combine, 
   if (s.combTaskDone < s.combTaskTarget) {
     const int next = combine ? declareNextCombination(s) : splitNextCombination(s);
     if (next > 0) return;
-    if (next == 0) {
+    if (next < 0) {
+      dropCloseContinuation(s, "下一对申报发送失败");
+      resetCombinationTask(s);
+      return;
+    }
+    {
       std::snprintf(text, sizeof text, "策略[%d] %s结束(无可发, 已完成%d/%d手)", s.sequence, name, s.combTaskDone,
                     s.combTaskTarget);
       log(worker_, s, 1, text);
@@ -443,6 +449,7 @@ void FutureStrategyTools::onCombActionProgress(FutureStrategy& s, bool combine, 
     log(worker_, s, 1, text);
   }
   resetCombinationTask(s);
+  if (!combine) continueAfterSplit(s);
 }
 
 void FutureStrategyTools::checkCombActionTimeout(FutureStrategy& s) {
@@ -452,7 +459,70 @@ void FutureStrategyTools::checkCombActionTimeout(FutureStrategy& s) {
                 s.sequence, s.combTaskKind == 1 ? "组合" : "组合拆分", static_cast<int>(kTaskTimeoutMs), s.combTaskDone,
                 s.combTaskTarget);
   log(worker_, s, 3, text);
+  dropCloseContinuation(s, "拆分任务超时");
   resetCombinationTask(s);
+}
+
+namespace {
+
+struct CloseArguments {
+  int64_t lineId;
+  int32_t lots, priceMode;
+  double price;
+};
+static_assert(sizeof(CloseArguments) <= sizeof(FutureStrategy::closeArguments));
+
+}  // namespace
+
+void FutureStrategyTools::registerCloseContinuation(FutureStrategy& s, StrategyTriggerLine* line, int lots, double price,
+                                                    int priceMode) {
+  char text[256];
+  if (s.closeIntent != 0 && s.closeIntent != 1) {
+    std::snprintf(text, sizeof text, "策略[%d] 续接平仓意图类型变更(%d→%d), 以最新为准", s.sequence, s.closeIntent, 1);
+    log(worker_, s, 2, text);
+  }
+  const CloseArguments a{line != nullptr ? line->id : 0, lots, priceMode, price};
+  std::memset(s.closeArguments, 0, sizeof s.closeArguments);
+  std::memcpy(s.closeArguments, &a, sizeof a);
+  s.closeIntent = 1;
+  std::snprintf(text, sizeof text, "策略[%d] 组合拆分中, 已登记平仓续接(%s %d手), 拆分完成后自动执行", s.sequence, "整策略", lots);
+  log(worker_, s, 1, text);
+}
+
+void FutureStrategyTools::dropCloseContinuation(FutureStrategy& s, const char* reason) {
+  if (s.closeIntent == 0) return;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                s.closeIntent == 3 ? "策略[%d] 整理重组意图丢弃(%s)" : "策略[%d] 续接平仓意图丢弃(%s), 需重新发起平仓",
+                s.sequence, reason);
+  log(worker_, s, 3, text);
+  s.closeIntent = 0;
+  std::memset(s.closeArguments, 0, sizeof s.closeArguments);
+}
+
+void FutureStrategyTools::continueAfterSplit(FutureStrategy& s) {
+  if (s.closeIntent != 1) {
+    s.closeIntent = 0;
+    return;
+  }
+  CloseArguments a;
+  std::memcpy(&a, s.closeArguments, sizeof a);
+  s.closeIntent = 0;
+  std::memset(s.closeArguments, 0, sizeof s.closeArguments);
+  char text[256];
+  StrategyTriggerLine* line = a.lineId != 0 ? findTriggerLine(a.lineId) : nullptr;
+  if (a.lineId != 0 && line == nullptr) {
+    std::snprintf(text, sizeof text, "策略[%d] 续接平仓: 触发线[%lld]已回收, 以无触发线身份下单", s.sequence,
+                  static_cast<long long>(a.lineId));
+    log(worker_, s, 2, text);
+  }
+  std::snprintf(text, sizeof text, "策略[%d] 组合拆分完成, 续接平仓(%s %d手)", s.sequence, "整策略", a.lots);
+  log(worker_, s, 1, text);
+  setLastError("");
+  if (closeStrategyPosition(s, line, a.lots, a.price, a.priceMode).empty() && !lastError().empty()) {
+    std::snprintf(text, sizeof text, "策略[%d] 续接平仓未成: %.150s", s.sequence, lastError().c_str());
+    log(worker_, s, 2, text);
+  }
 }
 
 void FutureStrategyTools::applyCombActionResult(FutureStrategy* s, const QKCombAction& action) {

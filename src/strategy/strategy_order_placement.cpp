@@ -350,6 +350,12 @@ std::string FutureStrategyTools::closeStrategyPosition(FutureStrategy& s, Strate
     setLastError("数据不具备，不能下单");
     return {};
   }
+  // Exchange combinations of a stock-option strategy are split first; the close follows the split.
+  if (s.comb_volume > 0 && stockOptionAccount() && splitCombinationBeforeClose(s, s.comb_volume, -1) == 1) {
+    registerCloseContinuation(s, line, lots, price, priceMode);
+    setLastError("组合拆分中, 拆分完成后自动平仓");
+    return {};
+  }
   const int c = s.direction == 1 ? -1 : 1;
   int volumes[4] = {};
   int planned = 0;

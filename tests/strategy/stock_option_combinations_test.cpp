@@ -265,3 +265,26 @@ TEST_F(StockOption, VanishedCombinationsLeaveAndNearExpirySpreadsAreSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StockOption, AWaitingCloseFollowsItsSplitOrIsDroppedWithIt) {
+  FutureStrategy* s = spread(2);
+  s->combs[0] = row("T5", 2, "CNSJC");
+  s->combCount = 1;
+  s->comb_volume = 2;
+  ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 1);
+  tools().registerCloseContinuation(*s, nullptr, 2, 0, 1);
+  EXPECT_EQ(s->closeIntent, 1);
+  tools().applyCombActionResult(s, answer(trader->combActions.back(), 0, "T5"));
+  EXPECT_EQ(s->closeIntent, 0) << "a zero-lot answer drops the close";
+  EXPECT_EQ(s->combTaskKind, 0);
+
+  ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 1);
+  tools().registerCloseContinuation(*s, nullptr, 2, 0, 1);
+  tools().applyCombActionResult(s, answer(trader->combActions.back(), 2, "T5"));
+  EXPECT_EQ(s->comb_volume, 0);
+  EXPECT_EQ(s->closeIntent, 0) << "the split is done: the close went on";
+}
+
+}  // namespace
