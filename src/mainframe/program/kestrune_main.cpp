@@ -15,6 +15,7 @@
 #include "backend/backend_bootstrap.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
+#include "panes/diag/performance_pane.h"
 #include "platform/os/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   KestruneApp app;
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   panes::diag::registerOutputPaneType();
+  panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   ShellServices services = shellServices();
   services.createMainFrame = [&app]() -> platform::ui::HWND {
