@@ -116,7 +116,11 @@ int64_t CTPAccountWorker::wallSeconds() const noexcept {
   return workerWallNowMs() / 1000;
 }
 
-bool CTPAccountWorker::setup() {
+bool CTPAccountWorker::setup() { return runSetup(true); }
+
+bool CTPAccountWorker::setupWithoutBrokerForTest() { return runSetup(false); }
+
+bool CTPAccountWorker::runSetup(bool needBroker) {
   QKTraderApi* trader = this->trader();
   if (queryThread_ == nullptr) {
     queryThread_ = std::make_unique<AccountQueryThread>();
@@ -128,6 +132,13 @@ bool CTPAccountWorker::setup() {
     commissionThread_ =
         std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
     commissionThread_->start();
+  }
+  // Without a trader adapter or a query thread there is no baseline: the account is not connected and
+  // the worker never starts as ready.
+  if (needBroker && (trader == nullptr || !queryThread_ || !queryThread_->hasTrader())) {
+    writeBackendTotalLog(account_ != nullptr ? account_->id : "-", 0, 0, 0, total_log_level::Error,
+                         "[SETUP] 交易接口或查询线程缺失, 账户未连接, 未启动");
+    return false;
   }
   // The broker's positions into the position slots and the stored rows, and the login reconciliation
   // of the broker's orders, while nothing else runs on the worker yet.

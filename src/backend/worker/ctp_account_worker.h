@@ -156,7 +156,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
 
   // ManagedAccountWorker.
   void attachTrader(QKTraderApi* trader) override;
+  // False without a trader adapter or a query thread (the account is not connected; nothing runs).
   bool setup() override;
+  // Test aid: the same set-up with the broker's baseline left out, for workers built without an adapter.
+  bool setupWithoutBrokerForTest();
   void clearAll() override;
   bool pushCodedEvent(int32_t code, const void* record64) override;
 
@@ -348,6 +351,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   friend struct WorkerBrokerCallbacks;
 
   int64_t wallSeconds() const noexcept;
+  bool runSetup(bool needBroker);
   ContractTradeInfo* findContractTradeInfo(const char* code);
   void applyTrade(QKTradeData& trade);
   void applyTradeToContractPositions(const QKTradeData& trade, ContractTradeInfo& info);

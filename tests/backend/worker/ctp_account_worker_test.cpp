@@ -140,9 +140,17 @@ TEST(CtpAccountWorker, DescriptorsReachTheSlotsAndStaleHandlesReachNothing) {
   w->clearAll();
 }
 
+TEST(CtpAccountWorker, SetUpWithoutATraderAdapterFailsAndNothingRuns) {
+  auto w = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  EXPECT_FALSE(w->setup());
+  EXPECT_FALSE(w->running());
+  EXPECT_FALSE(w->acceptingCommands());
+  w->clearAll();
+}
+
 TEST(CtpAccountWorker, StopRequestFreezesSendingAndIgnoresTicks) {
   auto w = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
-  w->setup();
+  w->setupWithoutBrokerForTest();
   ASSERT_TRUE(w->running());
   EXPECT_FALSE(w->sendPaused());
   w->clearAll();

@@ -62,7 +62,7 @@ TEST(WorkerResilience, AReportDroppedForAFullPoolComesBackThroughARequery) {
     if (method == "trades" && trader->onQueryTrade) trader->onQueryTrade(&lostTrade, id, true);
   };
   worker->attachTrader(trader);
-  worker->setup();
+  ASSERT_TRUE(worker->setup());
   std::atomic<bool> sawOrder{false}, sawTrade{false}, stop{false};
   worker->setEventSinkAttached(true);
   std::thread bridge([&] {
@@ -108,7 +108,7 @@ TEST(WorkerResilience, ARunLoopStuckInAHandlerIsReportedAndTheTearDownGoesOn) {
   BlockingHooks hooks;
   worker->setEngineHooks(&hooks);
   worker->setStopBoundsForTest(50, 10000);
-  worker->setup();
+  worker->setupWithoutBrokerForTest();
   QKCombAction action{};
   const FixedObjectPool::Handle h = g_comb_action_pool->claim(&action);
   ASSERT_TRUE(worker->postInboundEvent(makeInboundEvent(kInboundCombAction, worker->identity(), h), true));
