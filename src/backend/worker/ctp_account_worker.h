@@ -249,6 +249,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // strategy's underlying and account and is tried again by the periodic pass.
   void enqueueLegOrder(StrategyBatchLegOrder* leg);
   void dequeueLegOrder(StrategyBatchLegOrder* leg);
+  // The first leg order of the strategy waiting in the queue, or null.
+  StrategyBatchLegOrder* findQueuedLegOrder(const FutureStrategy* strategy);
   std::size_t queuedLegOrders();
   void trySendLegOrder(StrategyBatchLegOrder* leg);
   bool sendLegOrderNow(StrategyBatchLegOrder* leg);

@@ -91,6 +91,18 @@ void CTPAccountWorker::dequeueLegOrder(StrategyBatchLegOrder* leg) {
   legOrderQueuedFlag(*leg) = 0;
 }
 
+StrategyBatchLegOrder* CTPAccountWorker::findQueuedLegOrder(const FutureStrategy* strategy) {
+  if (strategy == nullptr) return nullptr;
+  LegOrderQueueByAccount* byAccount = legOrderQueue_.find(strategy->underlying);
+  LegOrderQueueList* list = byAccount != nullptr ? byAccount->find(strategy->account_id) : nullptr;
+  if (list == nullptr) return nullptr;
+  for (StrategyBatchLegOrder* leg : list->items())
+    if (leg != nullptr && leg->pBatchOrder != nullptr && leg->pBatchOrder->pStrategy != nullptr &&
+        leg->pBatchOrder->pStrategy->id == strategy->id)
+      return leg;
+  return nullptr;
+}
+
 std::size_t CTPAccountWorker::queuedLegOrders() {
   std::size_t n = 0;
   legOrderQueue_.forEach([&](const char*, LegOrderQueueByAccount* byAccount) {

@@ -300,6 +300,28 @@ TEST_F(LegQueue, AnOrphanIsLoggedAndDroppedOnce) {
   EXPECT_TRUE(trader->inserts.empty());
 }
 
+TEST_F(LegQueue, TheFirstQueuedLegOrderOfAStrategyIsFoundAndDequeuedKeepingTheOthersInOrder) {
+  FutureStrategy* s1 = strategy(1);
+  FutureStrategy* s2 = strategy(2);
+  StrategyBatchLegOrder* a = legOrder(s1, 0, 0, 0, 1);
+  StrategyBatchLegOrder* b = legOrder(s2, 0, 0, 0, 1);
+  StrategyBatchLegOrder* c = legOrder(s2, 0, 1, 0, 1);
+  for (StrategyBatchLegOrder* l : {a, b, c}) worker->enqueueLegOrder(l);
+  EXPECT_EQ(worker->findQueuedLegOrder(s1), a);
+  EXPECT_EQ(worker->findQueuedLegOrder(s2), b) << "the first of its strategy in queue order";
+  worker->dequeueLegOrder(b);
+  EXPECT_EQ(worker->findQueuedLegOrder(s2), c);
+  EXPECT_EQ(worker->findQueuedLegOrder(s1), a);
+  EXPECT_EQ(worker->queuedLegOrders(), 2u);
+  FutureStrategy* other = strategy(3);
+  copyFixedText(other->underlying, "zz");
+  EXPECT_EQ(worker->findQueuedLegOrder(other), nullptr) << "no list for its underlying";
+  EXPECT_EQ(worker->findQueuedLegOrder(nullptr), nullptr);
+  worker->dequeueLegOrder(a);
+  worker->dequeueLegOrder(c);
+  EXPECT_EQ(worker->findQueuedLegOrder(s1), nullptr);
+}
+
 TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
   FutureStrategy* owner = strategy(5);
   StrategyTriggerLine* line = worker->triggerLinePool().acquire(7001);
