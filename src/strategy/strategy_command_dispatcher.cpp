@@ -11,8 +11,10 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/tick_map.h"
+#include "core/autotrade_rule_set.h"
 #include "core/backend_total_log.h"
 #include "core/strategy_trigger_line.h"
+#include "db/id_manager.h"
 #include "db/program_database.h"
 #include "db/strategy_data.h"
 #include "db/strategy_order_data.h"
@@ -22,6 +24,7 @@
 #include "strategy/strategy_command_context.h"
 #include "strategy/strategy_commands.h"
 #include "strategy/multi_leg_commands.h"
+#include "strategy/strategy_from_position.h"
 
 namespace {
 
@@ -142,6 +145,35 @@ std::string forceUpdateStatus(StrategyCommandContext& c) {
   return "ok";
 }
 
+std::string createFromPosition(StrategyCommandContext& c) {
+  if (c.tokens.size() < 11) return "error command size";
+  FutureStrategyTools& tools = c.tools;
+  CTPAccountWorker& w = tools.worker();
+  const int direction = std::atoi(c.tokens[8].c_str()), lots = std::atoi(c.tokens[9].c_str());
+  const double price = std::atof(c.tokens[10].c_str());
+  if (lots < 1) return "数量不能小于等于0";
+  const int64_t id = IDManager::instance().nextStrategyId();
+  if (c.body != nullptr) *c.body = std::to_string(id);
+  FutureStrategy* s = tools.newStrategy(id);
+  if (s == nullptr) return "策略池已满";
+  makeStrategyFromPosition(c.userId.c_str(), c.accountId.c_str(), id, *c.info, direction, lots, price, s, tools.now());
+  for (int i = 0; i < s->leg_count && i < kStrategyMaxLegs; ++i) {
+    s->legs[i].id = IDManager::instance().nextStrategyLegId();
+    s->legs[i].strategy_id = id;
+  }
+  tools.ensureMultilegContract(s);
+  s->sequence = static_cast<int32_t>(id & 0xffffffff);
+  const std::string setting = serializeAutotradeRuleSet(s->ruleSet);
+  std::snprintf(s->setting_config, sizeof s->setting_config, "%.3999s", setting.c_str());
+  enqueueStrategyWrite(&w, s, kDbStrategyInsert);
+  enqueueStrategyWrite(&w, s, kDbStrategyActualPrice);
+  enqueueStrategyLegWrite(&w, s, &s->legs[0]);
+  tools.registerStrategy(*s);
+  tools.subscribeStrategyMarketData(*s);
+  emitStrategyFull(w, *s);
+  return "ok";
+}
+
 std::mutex& commandMutex() {
   static std::mutex m;
   return m;
@@ -219,7 +251,9 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
   }
   std::string result;
   bool handled = true;
-  if (startsWith(name, "multi_contract_")) {
+  if (name == "strategy_create_from_position") {
+    result = createFromPosition(c);
+  } else if (startsWith(name, "multi_contract_")) {
     // The combination commands name no strategy and run without the command mutex.
     handled = runMultilegStrategyCommand(tools, tokens, nullptr, blob, blobLength, body, result);
   } else {

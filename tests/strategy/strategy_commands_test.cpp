@@ -242,4 +242,43 @@ TEST_F(Commands, ARestingLineCrossingAnOppositeRestingOrderIsRefused) {
   }
 }
 
+TEST_F(Commands, AStrategyIsBuiltAroundAHeldPosition) {
+  struct Case {
+    const char* name;
+    const char* contract;
+    int lots;
+    const char* result;
+  } cases[] = {
+      {"a short of two", "rb2410", 2, "ok"},
+      {"no lots", "rb2410", 0, "数量不能小于等于0"},
+      {"an unknown contract", "xx9999", 2, "no contractInfo."},
+  };
+  for (const Case& k : cases) {
+    auto c = record(438, 0, 0, k.contract);
+    setInt(*c, 1, -1);
+    setInt(*c, 2, k.lots);
+    setReal(*c, 1, 3500.5);
+    std::string body;
+    EXPECT_EQ(run(*c, &body), k.result) << k.name;
+    if (std::string(k.result) != "ok") {
+      EXPECT_TRUE(body.empty()) << k.name << ": no id is taken";
+      continue;
+    }
+    ASSERT_FALSE(body.empty());
+    const FutureStrategy* s = tools().findStrategy(std::stoll(body));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->status, 1);
+    EXPECT_EQ(s->leg_count, 1);
+    EXPECT_EQ(s->accumulate_quantity, -2);
+    EXPECT_DOUBLE_EQ(s->hold_accumulate_amount, 2 * 3500.5 * 10);
+    EXPECT_DOUBLE_EQ(s->hold_average_cost_price, 3500.5);
+    EXPECT_TRUE(s->ruleSet.isQ1) << "closed once flat";
+    EXPECT_STREQ(s->legs[0].contract, "rb2410");
+    EXPECT_EQ(s->legs[0].accumulate_quantity, -2);
+    EXPECT_EQ(s->legs[0].direction, 1);
+    EXPECT_NE(s->legs[0].id, 0) << "the leg takes an id of its own";
+    EXPECT_EQ(s->legs[0].strategy_id, s->id);
+  }
+}
+
 }  // namespace
