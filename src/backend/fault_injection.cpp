@@ -1,5 +1,6 @@
 #include "backend/fault_injection.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -136,41 +137,48 @@ int loadFaultInjectionSwitches(EnvironmentReader getenv) {
 
 namespace {
 
-// One use of a count budget: a positive count is decremented, a negative one stays.
-bool spend(int32_t& count) noexcept {
-  if (count == 0) return false;
-  if (count > 0) --count;
-  return true;
+// One use of a count budget, as one atomic step (the counts are shared by every worker): a positive
+// count is decremented, a negative one stays. `left` receives the count after this use.
+bool spend(int32_t& count, int32_t* left = nullptr) noexcept {
+  std::atomic_ref<int32_t> budget(count);
+  int32_t seen = budget.load();
+  for (;;) {
+    if (seen == 0) return false;
+    const int32_t next = seen > 0 ? seen - 1 : seen;
+    if (seen < 0 || budget.compare_exchange_weak(seen, next)) {
+      if (left != nullptr) *left = next;
+      return true;
+    }
+  }
 }
 
-bool dropApplies(int32_t count, const char* instrument) {
+bool dropFilterPasses(const char* instrument) {
   const FaultInjectionSwitches& s = g_switches;
-  if (!s.dropEnabled || count == 0) return false;
-  return s.dropContract.empty() || s.dropContract == instrument;
+  return s.dropEnabled && (s.dropContract.empty() || s.dropContract == instrument);
 }
 
 }  // namespace
 
 bool injectDropTrade(const QKTradeData& t, AsyncLogFile* log) {
   const std::string instrument = field(t.InstrumentID, sizeof t.InstrumentID);
-  if (!dropApplies(g_switches.dropTrade, instrument.c_str())) return false;
-  spend(g_switches.dropTrade);
+  int32_t left = 0;
+  if (!dropFilterPasses(instrument.c_str()) || !spend(g_switches.dropTrade, &left)) return false;
   injectLog(log,
             "[注入-丢弃] 吞掉成交回报 trade_id=%s ref=%s %s 价%g 量%d (剩余额度%d) —— "
             "券商侧已真成交, 我方账本故意缺笔, 等重连对账补记",
             field(t.TradeID, sizeof t.TradeID).c_str(), field(t.OrderRef, sizeof t.OrderRef).c_str(),
-            instrument.c_str(), t.Price, t.Volume, g_switches.dropTrade);
+            instrument.c_str(), t.Price, t.Volume, left);
   return true;
 }
 
 bool injectDropOrder(const QKOrderData& o, AsyncLogFile* log) {
   const std::string instrument = field(o.InstrumentID, sizeof o.InstrumentID);
-  if (!dropApplies(g_switches.dropOrder, instrument.c_str())) return false;
-  spend(g_switches.dropOrder);
+  int32_t left = 0;
+  if (!dropFilterPasses(instrument.c_str()) || !spend(g_switches.dropOrder, &left)) return false;
   injectLog(log,
             "[注入-丢弃] 吞掉订单回报 ref=%s %s 态=%d 已成%d/%d (剩余额度%d) —— 腿单将停在非终态, 等重连对账收尾",
             field(o.OrderRef, sizeof o.OrderRef).c_str(), instrument.c_str(), o.status, o.VolumeTraded,
-            o.VolumeTotalOriginal, g_switches.dropOrder);
+            o.VolumeTotalOriginal, left);
   return true;
 }
 

@@ -6,8 +6,8 @@
 // nothing changes anywhere.
 //
 // Values are written only by loadFaultInjectionSwitches, before any worker runs; workers read them
-// without locks and decrement counts without atomics, so a count is a budget when several accounts
-// run at once.
+// without locks, and each use of a count is one atomic test-and-decrement, so a count of 3 swallows
+// exactly three reports of whichever accounts receive them.
 //
 // Every injected fault writes an error line to the account's log (the `log` argument, may be null).
 

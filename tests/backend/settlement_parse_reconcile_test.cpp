@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "backend/account_ledger.h"
 #include "backend/fault_injection.h"
@@ -222,6 +225,23 @@ TEST(FaultInjection, OnlyWithTheGateAndCountsAsBudgets) {
   env.values["QK_INJECT_DROP_ORDER"] = "-1";
   loadFaultInjectionSwitches(env.reader());
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(injectDropOrder(target, nullptr));
+  resetFaultInjectionSwitches();
+}
+
+TEST(FaultInjection, ACountIsSpentExactlyOnceAcrossWorkerThreads) {
+  Env env;
+  env.values = {{"KESTRUNE_FAULT_INJECTION", "1"}, {"QK_INJECT_DROP_TRADE", "1000"}};
+  loadFaultInjectionSwitches(env.reader());
+  std::atomic<int> dropped{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&] {
+      for (int i = 0; i < 400; ++i)
+        if (injectDropTrade(trade("rb2410", 0, 0, 1), nullptr)) dropped.fetch_add(1);
+    });
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(dropped.load(), 1000);
+  EXPECT_EQ(faultInjection().dropTrade, 0);
   resetFaultInjectionSwitches();
 }
 
