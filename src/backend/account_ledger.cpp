@@ -357,7 +357,10 @@ void AccountLedger::refreshMarks() {
 
 void AccountLedger::exportSnapshot(QKBalanceUpdate& r) const {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
-  copyFixedText(r.accountId, sizeof r.accountId, m_accountId);
+  // A ledger read before its set-up bound it still names its account: funds records without an id
+  // reach no account's cache on the front end.
+  const char* id = m_accountId[0] != '\0' || m_account == nullptr ? m_accountId : m_account->id;
+  copyFixedText(r.accountId, sizeof r.accountId, id);
   std::memset(r.pad33, 0, sizeof r.pad33);
   r.preBalance = m_preBalance;
   r.balance = m_balance;

@@ -397,6 +397,16 @@ TEST_F(AccountLedgerTest, ExportWritesTheIdTerminatedAndTheFigures) {
   EXPECT_DOUBLE_EQ(r.optionCloseProfit, 3.0);
 }
 
+TEST(AccountLedgerExport, AnUnboundLedgerNamesItsOwnersAccount) {
+  CTPAccount account;
+  copyFixedText(account.id, "PAPER-UNBOUND");
+  ASSERT_NE(account.ledger(), nullptr);
+  QKBalanceUpdate r;
+  std::memset(&r, 0, sizeof r);
+  account.ledger()->exportSnapshot(r);
+  EXPECT_STREQ(r.accountId, "PAPER-UNBOUND");
+}
+
 TEST_F(AccountLedgerTest, AccountLogGetsFifoAndFundsLines) {
   const auto dir = std::filesystem::temp_directory_path() / ("ks_ledger_log_" + accountId_);
   std::filesystem::create_directories(dir);
