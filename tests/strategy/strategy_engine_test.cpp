@@ -502,4 +502,46 @@ TEST_F(Engine, ARestingLineMovesOnlyAfterItsOldOrderIsCancelled) {
   EXPECT_EQ(onlySecond.status, 5) << "a line with only its second order is closed without a cancel";
 }
 
+TEST_F(Engine, TheScanReportCarriesTheEnginesCountersAndTimers) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  StrategyTriggerLine* line = tools().newTriggerLine(880002);
+  copyFixedText(line->contract, "rb2410");
+  line->strategy_id = s->id;
+  line->x1 = 1;
+  line->x2 = 2;
+  line->y1 = 3505;
+  line->trigged_action = 1;
+  line->trigged_position = 2;
+  tools().routes().routeTriggerLine(*line);
+  for (double price : {3500.0, 3502.0, 3505.0}) {
+    tick("rb2410", price, price + 1, price);
+    deliver("rb2410");
+  }
+  ASSERT_GE(tools().tickScan.entries, 3u);
+  ASSERT_EQ(tools().tickLineScan.touched, 1u);
+
+  WorkerScanStatistics stats;
+  ASSERT_TRUE(worker->engineHooks()->collectScanStatistics(stats));
+  const auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  };
+  const auto section = [](std::string name, uint64_t calls) {  // names are padded to 14 bytes
+    name.resize(14, ' ');
+    return "   " + name + " calls=" + std::to_string(calls) + " ";
+  };
+  const std::string strat = formatStrategyScanReport(7, "tick路由", stats.strategyRouted);
+  EXPECT_TRUE(has(strat, "[A2-STRATSCAN] slot=7 tick路由 入口=" + std::to_string(tools().tickScan.entries) + " ")) << strat;
+  EXPECT_TRUE(has(strat, "进主判定=" + std::to_string(tools().tickScan.mainEvaluation) + "\n")) << strat;
+  EXPECT_TRUE(has(strat, section("主判定", tools().stageTimers[4].count))) << strat;
+  const std::string trig = formatTriggerScanReport(7, "tick路由", stats.triggerRouted);
+  EXPECT_TRUE(has(trig, "[A2-TRIGSCAN] slot=7 tick路由 扫过=" + std::to_string(tools().tickLineScan.scanned) + " "))
+      << trig;
+  EXPECT_TRUE(has(trig, "进碰线判定=" + std::to_string(tools().tickLineScan.touchTests) + "(碰线 1)")) << trig;
+  EXPECT_TRUE(has(trig, section("碰线判定", tools().lineStageTimers[4].count))) << trig;
+  EXPECT_EQ(formatStrategyScanReport(7, "周期全扫", stats.strategyPeriodic), "") << "no full scan ran";
+
+  worker->setEngineHooks(nullptr);
+  EXPECT_FALSE(worker->engineHooks()->collectScanStatistics(stats)) << "without an engine the report prints nothing";
+}
+
 }  // namespace

@@ -116,6 +116,12 @@ class WorkerEngineHooks {
   }
   // The strategy part of the periodic work (local wall-clock epoch seconds).
   virtual void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) { (void)worker; (void)nowSeconds; }
+  // Copies the engine's scan statistics into `out` for the scan report; false when no strategy
+  // engine runs in this worker (the report then prints nothing).
+  virtual bool collectScanStatistics(WorkerScanStatistics& out) {
+    (void)out;
+    return false;
+  }
 };
 
 // Builds the engine hooks of a new worker (installed by the layer that runs the strategy engine);

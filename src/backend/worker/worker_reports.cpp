@@ -90,6 +90,7 @@ void CTPAccountWorker::reportSlowEvent(int64_t eventMs, int32_t type, int32_t co
 }
 
 void CTPAccountWorker::reportScanStatistics() {
+  if (!hooks_->collectScanStatistics(scan_)) return;
   const int slot = slotForLog();
   std::string out = formatStrategyScanReport(slot, "周期全扫", scan_.strategyPeriodic);
   out += formatStrategyScanReport(slot, "tick路由", scan_.strategyRouted);
