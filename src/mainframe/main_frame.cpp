@@ -158,6 +158,7 @@ CMainFrame::CMainFrame() { root_ = std::filesystem::current_path().generic_strin
 
 CMainFrame::~CMainFrame() {
   tabBar_.cancelRename();
+  releaseStrategyMarketData();
   if (g_frame == this) g_frame = nullptr;
 }
 
@@ -203,7 +204,29 @@ int CMainFrame::onCreate() {
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
   pui::SetWindowTextW(hwnd(), u"tamsilk 单机 正式版 v1.8000");
+  subscribeStrategyMarketData();
   return 0;
+}
+
+const char* CMainFrame::tickWindowClass() const { return kMainFrameClass; }
+
+void CMainFrame::subscribeStrategyMarketData() {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  // Strategies the full broadcasts bring later are subscribed by the proxy with the frame as handler.
+  proxy->setStrategyMdHandler(this);
+  forEachClientFutureStrategy([&](const FutureStrategy* strategy) {
+    proxy->subscribeStrategyMd(strategy, this);
+    std::printf("Subscribed strategy: %lld\n", static_cast<long long>(strategy->id));
+  });
+}
+
+// The proxy must not keep the frame as a handler once it closes or goes away.
+void CMainFrame::releaseStrategyMarketData() {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  if (proxy->strategyMdHandler() == this) proxy->setStrategyMdHandler(nullptr);
+  proxy->ticks().unsubscribeTicksForHandler(this);
 }
 
 void CMainFrame::layoutWorkspaceHosts() {
@@ -376,6 +399,7 @@ void CMainFrame::onClose() {
   pui::KillTimer(hwnd(), kHousekeepingTimer);
   tabBar_.cancelRename();
   if (onClose_) onClose_();
+  releaseStrategyMarketData();
   destroyWindow();
 }
 

@@ -6,7 +6,9 @@
 // sound switch and clock). It runs the one-second housekeeping timer, routes the custom messages the
 // client proxy posts to it and fans them out to panes, pre-translates the application's input (rename
 // editor keys, hot keys, the wheel over tab strips, pane activation) and carries the workspace
-// operations. UI thread only.
+// operations. It is also the client proxy's tick handler of every client strategy's legs, so that
+// their market data stays subscribed while the frame lives; its tick callback does nothing. UI thread
+// only.
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "mainframe/main_frame_services.h"
 #include "mainframe/workspace_tab_bar.h"
 #include "platform/ui/window.h"
+#include "transport/proxy/tick_subscriptions.h"
 
 class CWorkspaceDragTracker;
 
@@ -32,7 +35,7 @@ inline constexpr uintptr_t kHousekeepingTimer = 1002;
 inline constexpr int kSystemMenuItem = 1, kTradingMenuItem = 14, kOptionsMenuItem = 17, kHelpMenuItem = 18,
                      kQuickToolbarGlyphItem = 15;
 
-class CMainFrame : public platform::ui::Window {
+class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -92,6 +95,10 @@ class CMainFrame : public platform::ui::Window {
   bool preTranslateMessage(platform::ui::MSG& msg) override;
   void postNcDestroy() override;
 
+  void onTick(const QKTick&) override {}
+  uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
+  const char* tickWindowClass() const override;
+
  private:
   int onCreate();
   void paint();
@@ -111,6 +118,8 @@ class CMainFrame : public platform::ui::Window {
   void showMenuOf(int itemId);
   void finishWorkspaceAdd(ui::docking::QKWorkspace* ws);
   void showError(const std::u16string& text, const std::u16string& title = u"工作区");
+  void subscribeStrategyMarketData();
+  void releaseStrategyMarketData();
 
   std::function<void()> onClose_;
   std::string root_;

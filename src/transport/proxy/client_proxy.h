@@ -327,6 +327,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   int32_t subscribeStrategyMd(const FutureStrategy* strategy, ITickMarketDataHandler* handler);
   // The handler new strategies of full broadcasts are subscribed for (the main frame's), or null.
   void setStrategyMdHandler(ITickMarketDataHandler* handler) noexcept { strategyMdHandler_.store(handler); }
+  ITickMarketDataHandler* strategyMdHandler() const noexcept { return strategyMdHandler_.load(); }
 
   // ---- Strategy snapshot subscriptions ----
   int32_t subscribeStrategySnapshot(int64_t strategyId);
