@@ -58,6 +58,14 @@ void notifyParent(HWND h, WORD code) {
     SendMessage(rec->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(rec->id), code), reinterpret_cast<LPARAM>(h));
 }
 
+// The control's own procedure sees its notification first (as OCM_COMMAND), so a derived control
+// can follow its text without its parent's help.
+void reflectToSelf(HWND h, WORD code) {
+    WindowRecord* rec = lookup(h);
+    if (!rec) return;
+    SendMessage(h, OCM_COMMAND, MAKEWPARAM(static_cast<int>(rec->id), code), reinterpret_cast<LPARAM>(h));
+}
+
 class EditFilter : public QObject {
 public:
     explicit EditFilter(HWND h, QObject* parent) : QObject(parent), hwnd_(h) {}
@@ -125,11 +133,15 @@ void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
         if (cs.style & ES_PASSWORD) l->setEchoMode(QLineEdit::Password);
         if (cs.style & ES_CENTER) l->setAlignment(Qt::AlignCenter);
         else if (cs.style & ES_RIGHT) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QObject::connect(l, &QLineEdit::textChanged, l, [h] { notifyParent(h, EN_CHANGE); });
+        QObject::connect(l, &QLineEdit::textChanged, l, [h] {
+            reflectToSelf(h, EN_CHANGE);
+            notifyParent(h, EN_CHANGE);
+        });
         editor = l;
     }
     setTextOf(editor, q(cs.lpszName));
-    editor->setGeometry(0, 0, cs.cx, cs.cy);
+    editor->setGeometry(rec.inset.left, rec.inset.top, std::max(0, cs.cx - rec.inset.left - rec.inset.right),
+                        std::max(0, cs.cy - rec.inset.top - rec.inset.bottom));
     editor->installEventFilter(new EditFilter(h, editor));
     host->setFocusProxy(editor);
     editor->show();
@@ -161,7 +173,32 @@ LRESULT editClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(textOf(e).size());
-    case WM_SIZE: e->setGeometry(0, 0, LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0;
+    case WM_SIZE:  // the editor covers the client area; a derived control may draw a frame around it
+        e->setGeometry(rec.inset.left, rec.inset.top, LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l)));
+        return 0;
+    case EM_SETCUEBANNER:
+        if (line) line->setPlaceholderText(q(reinterpret_cast<const char16_t*>(l)));
+        return line ? TRUE : FALSE;
+    case EM_GETCUEBANNER: {
+        auto* buf = reinterpret_cast<char16_t*>(w);
+        if (!line || !buf || l <= 0) return FALSE;
+        const QString t = line->placeholderText();
+        const size_t n = std::min(static_cast<size_t>(t.size()), static_cast<size_t>(l) - 1);
+        std::memcpy(buf, t.utf16(), n * sizeof(char16_t));
+        buf[n] = 0;
+        return TRUE;
+    }
+    case EM_SETTEXTCOLOURS: {  // wParam: text colour, lParam: cue text colour
+        QPalette p = e->palette();
+        const auto c = [](WPARAM v) {
+            const auto r = static_cast<COLORREF>(v);
+            return QColor(GetRValue(r), GetGValue(r), GetBValue(r));
+        };
+        p.setColor(QPalette::Text, c(w));
+        p.setColor(QPalette::PlaceholderText, c(static_cast<WPARAM>(l)));
+        e->setPalette(p);
+        return 0;
+    }
     case EM_SETSEL: {
         int start = static_cast<int>(static_cast<intptr_t>(w)), end = static_cast<int>(l);
         const int len = static_cast<int>(textOf(e).size());

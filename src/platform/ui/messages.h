@@ -143,6 +143,13 @@ constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;
 constexpr UINT EM_EXSETSEL = WM_USER + 55;
 constexpr UINT EM_SETBKGNDCOLOR = WM_USER + 67;
+// Cue text of a single-line edit, shown while it is empty: lParam the text / wParam the buffer and
+// lParam its size in characters.
+constexpr UINT EM_SETCUEBANNER = 0x1501, EM_GETCUEBANNER = 0x1502;
+// The layer's own: the text colour (wParam) and the cue text colour (lParam) of an edit.
+constexpr UINT EM_SETTEXTCOLOURS = 0x1581;
+// A control's notification reflected to the control itself (wParam and lParam as in WM_COMMAND).
+constexpr UINT OCM_COMMAND = 0x2000 + WM_COMMAND;
 constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
 
 // EM_SETCHARFORMAT of the rich edit: wParam SCF_*, lParam a CHARFORMAT2W. SCF_DEFAULT sets the

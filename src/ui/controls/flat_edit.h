@@ -1,0 +1,54 @@
+#pragma once
+// The front end's single-line edit box: the layer's "Edit" control with a frame of its own drawn in
+// the non-client area (a one-pixel border that takes the focus colour while the box has the focus,
+// and a margin on both sides) and a grey cue text shown while the box is empty. Its colours are
+// copied from the current palette at construction; it does not follow later theme changes. UI thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/gfx/gdi_objects.h"
+#include "platform/ui/window.h"
+
+namespace ui::controls {
+
+class QKFlatEdit : public platform::ui::Window {
+public:
+    QKFlatEdit();
+    ~QKFlatEdit() override;
+
+    // Creates the edit child; client or static edges and a plain border asked for are dropped,
+    // since the control draws its own frame.
+    bool create(platform::ui::DWORD style, platform::ui::DWORD exStyle, const platform::ui::RECT& r,
+                platform::ui::HWND parent, platform::ui::UINT id);
+
+    void setCueText(std::u16string text);
+    const std::u16string& cue() const { return cueText; }
+    // The cue text shows while there is one and the box holds no text.
+    bool cueShown() const;
+    // The colour the frame is drawn in now.
+    platform::ui::COLORREF frameColour() const { return focused ? focusBorderColour : borderColour; }
+    // The margin left and right of the text at the control's DPI.
+    int margin() const;
+
+    std::function<void(const std::u16string&)> onChange;
+    std::u16string cueText;
+    platform::ui::COLORREF backgroundColour, textColour, borderColour, focusBorderColour;
+    bool focused = false;
+    bool ownsFont = false;
+
+    platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+
+private:
+    void chooseFont();
+    void applyColours();
+    void recalcFrame();
+
+    platform::gfx::HFONT font_;
+};
+
+// The mid colour of two, per component ((a + b) / 2, integer division).
+platform::ui::COLORREF averageColour(platform::ui::COLORREF a, platform::ui::COLORREF b);
+
+}  // namespace ui::controls
