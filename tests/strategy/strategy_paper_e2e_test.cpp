@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/poll_for.h"
 #include "../backend/backend_test_dirs.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
@@ -51,16 +52,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool pollFor(Pred pred, std::chrono::milliseconds bound = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Keeps the trades the worker sends (event type 3) and drops everything else.
 class TradeDrain {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/poll_for.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
@@ -58,16 +59,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool pollFor(Pred pred, std::chrono::milliseconds bound = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Stands in for the event bridge: drains the worker's event ring and keeps what it saw.
 class EventDrain {

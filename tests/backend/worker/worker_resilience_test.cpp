@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/poll_for.h"
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -22,16 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool pollFor(Pred pred, std::chrono::milliseconds bound = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 QKOrderData orderRecord(const char* ref) {
   QKOrderData o;
