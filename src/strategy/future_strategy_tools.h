@@ -156,6 +156,9 @@ class FutureStrategyTools {
   // A loaded heap record into the pool (freed in every case; null when the pool is full).
   void acquireMultilegContract(MultilegContract*& loaded, int64_t id, const char* label);
   void ensureMultilegContract(FutureStrategy* strategy);
+  // A strategy read back from the database takes its stored contract (or, with none stored, one built
+  // from its legs) and its combination type.
+  void attachStoredMultilegContract(FutureStrategy& strategy);
   std::string createMultilegCombination(const MultilegCommandArgs& command, MultilegAnswer& answer);
   std::string setMultilegLegCount(const MultilegCommandArgs& command, MultilegAnswer& answer);
   std::string setMultilegLegPriceMode(const MultilegCommandArgs& command, MultilegAnswer& answer);

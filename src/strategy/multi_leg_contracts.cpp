@@ -18,6 +18,8 @@
 #include "core/code_page.h"
 #include "db/db_write_request.h"
 #include "db/id_manager.h"
+#include "db/multileg_contract_data.h"
+#include "db/program_database.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
@@ -326,6 +328,26 @@ void FutureStrategyTools::ensureMultilegContract(FutureStrategy* s) {
   s->multilegContract = c;
   postMultilegContractWrite(*c);
   emitMultilegContract(worker_, *c);
+}
+
+void FutureStrategyTools::attachStoredMultilegContract(FutureStrategy& s) {
+  if (s.id == 0 || s.multilegContract != nullptr) return;
+  const int64_t id = s.multileg_contract_id != 0 ? s.multileg_contract_id : s.id;
+  MultilegContract* known = findMultilegContract(id);
+  if (known == nullptr)
+    if (ProgramDatabase* db = worker_.database()) {
+      MultilegContract* loaded = loadMultilegContract(*db, s.user_id, s.account_id, id).release();
+      acquireMultilegContract(loaded, id, "策略");
+      known = loaded;
+    }
+  if (known == nullptr) {
+    // Nothing stored under its id: the strategy's own legs describe it.
+    ensureMultilegContract(&s);
+    return;
+  }
+  if (s.multileg_contract_id == 0) s.multileg_contract_id = id;
+  s.multilegContract = known;
+  classifyStrategyCombination(s);
 }
 
 std::string FutureStrategyTools::createMultilegCombination(const MultilegCommandArgs& a, MultilegAnswer& answer) {

@@ -243,6 +243,7 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
   const std::string setting = serializeAutotradeRuleSet(s->ruleSet);
   std::snprintf(s->setting_config, sizeof s->setting_config, "%s", setting.c_str());
   tools.registerStrategy(*s);
+  tools.ensureMultilegContract(s);
   enqueueStrategyWrite(&w, s, kDbStrategyInsert);
   tools.subscribeStrategyMarketData(*s);
   emitStrategyFull(w, *s);

@@ -88,6 +88,10 @@ void StrategyEngineHooks::onCombActionResult(const QKCombAction& action, void* o
   tools_.applyCombActionResult(strategy, action);
 }
 
+void StrategyEngineHooks::onCombPositions(CTPAccountWorker&, const std::vector<QKCombPosition>& positions) {
+  tools_.checkCombinationPositions(positions);
+}
+
 namespace {
 
 std::unique_ptr<WorkerEngineHooks> buildEngine(CTPAccountWorker& worker) {

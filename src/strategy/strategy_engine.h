@@ -23,6 +23,7 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
   void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) override;
   void onCombActionResult(const QKCombAction& action, void* owner) override;
+  void onCombPositions(CTPAccountWorker& worker, const std::vector<QKCombPosition>& positions) override;
   bool collectScanStatistics(WorkerScanStatistics& out) override;
   void unrouteTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override { tools_.routes().unrouteTriggerLine(line); }
   void unrouteStrategy(CTPAccountWorker&, FutureStrategy& strategy) override { tools_.routes().unrouteStrategy(strategy); }

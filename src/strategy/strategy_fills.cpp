@@ -263,6 +263,9 @@ void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatc
   (void)fromFlat;
   const ContractTradeInfo* leg0 = s.leg_count > 0 ? worker_.contractInfo(s.legs[0].contract) : info;
   calculateStrategyInternalPrice(s, leg0 != nullptr ? leg0 : info);
+  // An opening whose batch has nothing more in flight may have made combinable option lots: the
+  // periodic pass considers declaring them.
+  if (opening && stockOptionAccount() && !batchHasInFlight(b)) queueCombinationTask(s.id, 1, 0);
 }
 
 void FutureStrategyTools::rollbackFailedBatch(StrategyBatchOrder& b, StrategyBatchLegOrder& l) {

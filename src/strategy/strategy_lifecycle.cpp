@@ -120,6 +120,7 @@ void FutureStrategyTools::adoptStrategyIntoPool(FutureStrategy*& strategy) {
   }
   delete heap;
   strategy = slot;
+  if (slot != nullptr) attachStoredMultilegContract(*slot);
 }
 
 FutureStrategy* FutureStrategyTools::loadStrategyFromDb(const char* userId, const char* accountId, int64_t strategyId) {

@@ -61,6 +61,10 @@ class WorkerEngineHooks {
   virtual void sendNextPlannedLeg(StrategyBatchOrder& batch, int flag) { (void)batch; (void)flag; }
   // The result of a stock-option combination action, with the object that requested it (or none).
   virtual void onCombActionResult(const QKCombAction& action, void* owner) { (void)action; (void)owner; }
+  // A fresh list of the account's combination positions from the broker (stock-option accounts).
+  virtual void onCombPositions(CTPAccountWorker& worker, const std::vector<QKCombPosition>& positions) {
+    (void)worker; (void)positions;
+  }
   // A fill of a strategy's leg order with the lots the ledger closed against today's and yesterday's
   // segments. The default counts the lots and moves the leg order (part fill or full fill).
   virtual void onLegFill(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKTradeData& trade,
@@ -249,6 +253,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
   bool requeryPositions();
   void publishCombPositions();
+  // A new answer of the combination-position query: the strategy engine checks its combination rows
+  // against it and the positions are published; a failed query keeps the last rows.
+  void takeCombPositionAnswer();
   bool settlementDownloadBusy() const noexcept { return settlementJob_ && settlementJob_->busy(); }
 
   // The leg-order queue (run-loop thread): a leg order that cannot go now waits in the list of its

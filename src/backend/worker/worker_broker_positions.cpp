@@ -22,6 +22,7 @@
 #include "core/trace_print_utf8.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/exchange_type.h"
 #include "shared/records/wire_records.h"
 
 namespace {
@@ -164,6 +165,23 @@ bool CTPAccountWorker::requeryPositions() {
     positionRequeryInFlight_.store(0, std::memory_order_release);
   });
   return true;
+}
+
+void CTPAccountWorker::takeCombPositionAnswer() {
+  const int32_t state = combRequeryState_.load(std::memory_order_acquire);
+  if (state < 2) return;
+  if (state == 2 && account_ != nullptr) {
+    std::vector<QKCombPosition> rows;
+    {
+      std::lock_guard<std::mutex> lock(combSnapshotMutex_);
+      rows = combSnapshot_;
+    }
+    if (exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) hooks_->onCombPositions(*this, rows);
+    publishCombPositions();
+  } else if (state != 2) {
+    TracePrintUtf8("[CombSnap] requery failed, keep last snapshot\n");
+  }
+  combRequeryState_.store(0, std::memory_order_release);
 }
 
 void CTPAccountWorker::publishCombPositions() {

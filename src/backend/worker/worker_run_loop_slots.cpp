@@ -197,8 +197,7 @@ void CTPAccountWorker::periodicWork(int64_t wallMs) {
   setSubstage(kStageOther2);
   if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();
   if (reportRequeryInFlight_.load(std::memory_order_acquire) != 0) applyRequeriedReports();
-  const int32_t comb = combRequeryState_.load(std::memory_order_acquire);
-  if (comb == 2 || comb == 3) combRequeryState_.store(0, std::memory_order_release);
+  takeCombPositionAnswer();
   recordSubstage(kStageOther2, static_cast<uint64_t>(workerSteadyNowNs() - t1));
 
   const int64_t t2 = workerSteadyNowNs();
