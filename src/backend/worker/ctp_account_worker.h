@@ -30,6 +30,7 @@
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/send_gate.h"
+#include "backend/worker/worker_link_state.h"
 #include "backend/worker/worker_local_quick_list.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
@@ -302,6 +303,20 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::size_t loginCancelCount() const noexcept { return loginCancels_.size(); }
   void setTakeOverForeignOrders(bool on) noexcept { takeOverForeignOrders_ = on; }
 
+  // Link monitor (the first part of the after-drain step): pause and freeze on a lost link, the
+  // disposal of what was queued, the reconnect reconciliation and the naked-batch decisions.
+  void watchLinks();
+  void drainDispatchOnTraderLoss();
+  bool runReconnectReconciliation();
+  void reconcileLegOrdersWithBroker();
+  void disposeNakedBatches();
+  int popDispatchItems(LinkDispatchItem* out, int max);
+  // The answers of the reconnect re-queries (query thread), for the query of `ticket`.
+  void onReconnectOrders(uint64_t ticket, std::vector<QKOrderData>&& rows, bool ok);
+  void onReconnectTrades(uint64_t ticket, std::vector<QKTradeData>&& rows, bool ok);
+  void setLinkReporting(bool on) noexcept;
+  WorkerLinkState& linkState() noexcept { return *link_; }
+
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
   const DbWorkerPools* dbPools() const noexcept { return &dbPools_; }
@@ -404,6 +419,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void requeryReports();
   bool pushEvent(int32_t type, int32_t code, const void* record, int32_t size, bool droppable);
   void stopRunLoopBounded();
+  int64_t linkNowMs() const noexcept;
+  void linkLine(const char* level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool issueReconnectQuery(int kind);
 
   // 1. Scratch and identity.
   char priceText_[256] = {};
@@ -489,6 +507,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::vector<QKPositionData> brokerPositions_;  // guarded by positionsMutex_
   std::atomic<uint8_t> positionRequeryInFlight_{0};
   std::unique_ptr<qk_settlement::DownloadJob> settlementJob_;
+  std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
+  std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs
+  std::vector<QKTradeData> reconcileTrades_;
 
   // 4. Notices and counters.
   uint64_t messageVolumeRuns_ = 0;  // periodic passes; the message-volume stage works on every 500th

@@ -221,9 +221,11 @@ void CTPAccountWorker::onPause() {
   stopRequested_.store(true, std::memory_order_release);
   sendPaused_.store(1, std::memory_order_release);
   dispatchFrozen_.store(1, std::memory_order_release);
+  drainDispatchOnTraderLoss();
 }
 
 void CTPAccountWorker::afterDrain() {
+  watchLinks();
   if (dispatchFrozen()) return;
   if (gate_->pendingCount() > 0 || gate_->cancelCount() > 0) dispatchSendQueues();
 }
