@@ -262,7 +262,9 @@ bool injectNakedProfit(double* profit, AsyncLogFile* log) {
   return true;
 }
 
-int currentHhmmForKind(int exchangeKind) {
+int currentHhmmForKind(int exchangeKind) { return hhmmForKindAt(exchangeKind, nowSeconds()); }
+
+int hhmmForKindAt(int exchangeKind, std::int64_t epochSeconds) {
   {
     std::lock_guard<std::mutex> lock(g_hhmmMutex);
     if (!g_hhmmRead) {
@@ -276,7 +278,7 @@ int currentHhmmForKind(int exchangeKind) {
     }
     if (g_hhmm >= 0) return g_hhmm;
   }
-  const std::int64_t now = nowSeconds() + (exchangeKind == 7 ? 0 : 28800);
+  const std::int64_t now = epochSeconds + (exchangeKind == 7 ? 0 : 28800);
   const std::int64_t secondsOfDay = ((now % 86400) + 86400) % 86400;
   return static_cast<int>(secondsOfDay / 3600 * 100 + secondsOfDay % 3600 / 60);
 }

@@ -71,5 +71,7 @@ bool injectNakedProfit(double* profit, AsyncLogFile* log);
 // The time of day HHMM of the no-opening-before-close rule: China time (UTC for exchange kind 7), or
 // QK_INJECT_HHMM when it holds a non-negative number (read on the first call and kept).
 int currentHhmmForKind(int exchangeKind);
+// The same at a given instant (local wall-clock epoch seconds; QK_INJECT_HHMM still wins).
+int hhmmForKindAt(int exchangeKind, std::int64_t epochSeconds);
 // Forgets the kept QK_INJECT_HHMM (tests).
 void resetInjectedHhmm() noexcept;

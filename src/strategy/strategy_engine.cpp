@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "backend/worker/order_state_machines.h"
+#include "broker/qk_md_api.h"
 #include "core/strategy_trigger_line.h"
 #include "shared/records/qk_tick.h"
 #include "shared/records/qk_trade_records.h"
@@ -72,13 +73,26 @@ void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOr
   }
 }
 
-void StrategyEngineHooks::onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) {
-  // Stock-option combination requests that went unanswered are given up.
-  worker.strategyPool().forEachLive([&](FutureStrategy& s) {
-    if (s.combTaskKind != 0) tools_.checkCombActionTimeout(s);
-  });
-  tools_.runCombinationTasks();
-  tools_.periodicPass(nowSeconds);
+void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int64_t nowSeconds) {
+  switch (step) {
+    case kStepMdReadiness: {
+      const uint8_t kind = worker.exchangeType();
+      tools_.routes().checkMarketDataReady(kind < kMdExchangeKinds && mdLinkDown[kind].load(std::memory_order_acquire) != 0);
+      break;
+    }
+    case kStepTriggerScan: tools_.scanTriggerLines(nowSeconds, nullptr); break;
+    case kStepStrategyScan: tools_.runMarketDataStep(nowSeconds, nullptr); break;
+    case kStepRouteRebuild: tools_.routes().rebuildRoutes(); break;
+    case kStepLegExpiry: tools_.checkAllStrategyLegExpiry(nowSeconds, false); break;
+    case kStepCombinationTasks:
+      // Stock-option combination requests that went unanswered are given up, then the queue runs.
+      worker.strategyPool().forEachLive([&](FutureStrategy& s) {
+        if (s.combTaskKind != 0) tools_.checkCombActionTimeout(s);
+      });
+      tools_.runCombinationTasks();
+      break;
+    default: break;
+  }
 }
 
 void StrategyEngineHooks::onCombActionResult(const QKCombAction& action, void* owner) {

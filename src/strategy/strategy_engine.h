@@ -21,12 +21,16 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
                              std::string& body) override;
   void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;
   void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
-  void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) override;
+  void onPeriodicStep(CTPAccountWorker& worker, int step, int64_t nowSeconds) override;
   void onCombActionResult(const QKCombAction& action, void* owner) override;
   void onCombPositions(CTPAccountWorker& worker, const std::vector<QKCombPosition>& positions) override;
   bool collectScanStatistics(WorkerScanStatistics& out) override;
   void unrouteTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override { tools_.routes().unrouteTriggerLine(line); }
   void unrouteStrategy(CTPAccountWorker&, FutureStrategy& strategy) override { tools_.routes().unrouteStrategy(strategy); }
+  bool deleteFinalTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override {
+    tools_.deleteTriggerLine(line.id);
+    return true;
+  }
 
  private:
   FutureStrategyTools tools_;

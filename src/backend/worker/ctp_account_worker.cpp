@@ -116,6 +116,11 @@ int64_t CTPAccountWorker::wallSeconds() const noexcept {
   return workerWallNowMs() / 1000;
 }
 
+int64_t CTPAccountWorker::steadyNowMs() const noexcept {
+  if (steadyClock_ != nullptr) return steadyClock_();
+  return workerSteadyNowNs() / 1'000'000;
+}
+
 bool CTPAccountWorker::setup() { return runSetup(true); }
 
 bool CTPAccountWorker::setupWithoutBrokerForTest() { return runSetup(false); }

@@ -119,8 +119,16 @@ class WorkerEngineHooks {
   virtual void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) {
     (void)worker; (void)leg; (void)order;
   }
-  // The strategy part of the periodic work (local wall-clock epoch seconds).
-  virtual void onPeriodic(CTPAccountWorker& worker, int64_t nowSeconds) { (void)worker; (void)nowSeconds; }
+  // One engine step of the periodic work (a WorkerEngineStep; local wall-clock epoch seconds).
+  virtual void onPeriodicStep(CTPAccountWorker& worker, int step, int64_t nowSeconds) {
+    (void)worker; (void)step; (void)nowSeconds;
+  }
+  // Deletes a final trigger line for good (database, the front end's removal event, the map); false
+  // when no strategy engine runs in this worker (the line then stays).
+  virtual bool deleteFinalTriggerLine(CTPAccountWorker& worker, StrategyTriggerLine& line) {
+    (void)worker; (void)line;
+    return false;
+  }
   // Copies the engine's scan statistics into `out` for the scan report; false when no strategy
   // engine runs in this worker (the report then prints nothing).
   virtual bool collectScanStatistics(WorkerScanStatistics& out) {
@@ -139,6 +147,16 @@ enum WorkerPeriodicStage : uint8_t {
   kStageMessageVolume = 1, kStageLegTimeouts = 2, kStageTriggerScan = 3, kStageStrategyScan = 4,
   kStageAutotradeScan = 5, kStageBitmapRebuild = 6, kStageMdReadiness = 7, kStageSoptQueue = 8,
   kStageSettlement = 9, kStageOther2 = 10, kStageOther3 = 11, kStagePoolRecycle = 12,
+};
+
+// The engine's steps of the periodic work, in the order the worker runs them: every call the
+// market-data readiness, the trigger-line scan, the strategy scan and the auto-trade step; every 250th
+// call the route rebuild and then the housekeeping (stock-option combinations, closed copy-trading
+// masters); every 6000th the leg-expiry check; every call of a stock-option account its combination
+// tasks; once a minute the auto-trade saves.
+enum WorkerEngineStep : int {
+  kStepMdReadiness = 0, kStepTriggerScan = 1, kStepStrategyScan = 2, kStepAutoTrades = 3, kStepRouteRebuild = 4,
+  kStepHousekeeping = 5, kStepLegExpiry = 6, kStepCombinationTasks = 7, kStepMinuteSaves = 8,
 };
 
 // Capacity-full notice kinds.
@@ -186,7 +204,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void onAutotradeBuilt(int64_t autotradeId, void* payload, bool present) override;
   void onStrategyLoaded(int64_t strategyId, void* payload, bool present) override;
   void onCommand(QKCommand& command, FixedObjectPool& pool) override;
-  void periodicWork(int64_t wallMs) override;
+  void periodicWork(int64_t) override { runPeriodicWork(steadyNowMs()); }
   void onPause() override;
   void afterDrain() override;
   void onIdle(int idlePasses) override;
@@ -195,6 +213,18 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void reportSlowEvent(int64_t eventMs, int32_t type, int32_t commandCode) override;
 
   static const char* stageName(uint8_t stage) noexcept;
+  // The periodic work (run-loop milliseconds on the steady clock): twelve timed stages on their
+  // schedules (every call, every 250th, 500th and 6000th call, once a minute, every 500 ms).
+  void runPeriodicWork(int64_t runLoopMs);
+  // Ends the running stage (its time, count and maximum) and starts the given one (0: none).
+  void markStage(uint8_t stage);
+  uint64_t longestStageNs() const noexcept { return longestStageNs_.load(std::memory_order_relaxed); }
+  uint8_t longestStage() const noexcept { return longestStage_.load(std::memory_order_relaxed); }
+  // The session-close reminder: event 901 and an account-log line once per close time and trading day
+  // when the no-open minutes before a close are set.
+  void remindSessionClose();
+  // Account log "time, level, 账户[name] text" and the total log (level 1 to 3).
+  void logAccountLine(int level, const char* text);
   void reportScanStatistics();
   void reportCapacityFull(int kind, const char* detail);
   void refreshFunds(int64_t nowMs);
@@ -285,6 +315,16 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int sendCloseLegOrder(StrategyBatchLegOrder* leg);
   uint64_t followerRetriesExhausted() const noexcept { return followerRetriesExhausted_; }
 
+  // Leg-order time-outs (run-loop thread, from the periodic work): a resting leg order waited past the
+  // cancel wait (the copy-trading wait for a follower copy; ten ticks of its contract for an
+  // auto-trade's own-price order) is cancelled once; one without any broker answer for that long is
+  // reported at the 1st, 2nd, 4th ... stall of the worker.
+  void checkLegOrderTimeout(StrategyBatchLegOrder* leg);
+  uint64_t legOrderStalls() const noexcept { return legOrderStalls_; }
+  const std::string& lastCancelError() const noexcept { return lastCancelError_; }
+  // Deletes the trigger lines that have been final for more than 60 s; the number deleted.
+  int recycleFinalTriggerLines(int64_t nowSeconds);
+
   // Pool recycling (run-loop thread): a pass when a pool is at least 80 % full and the back-off
   // window (60 s, doubled after a pass that freed nothing, at most 600 s) has passed, or when forced;
   // the number of slots freed.
@@ -372,6 +412,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
 
   // Test aid: the time sources of the capacity notice (wall seconds) and the stop bounds.
   void setClockForTest(int64_t (*wallSeconds)()) noexcept { clock_ = wallSeconds; }
+  // Test aid: the steady clock of the time-outs and retries (milliseconds).
+  void setSteadyClockForTest(int64_t (*steadyMs)()) noexcept { steadyClock_ = steadyMs; }
+  int64_t steadyNowMs() const noexcept;
   void setStopBoundsForTest(int64_t ackMs, int64_t joinMs) noexcept {
     stopAckBoundMs_ = ackMs;
     joinBoundMs_ = joinMs;
@@ -493,7 +536,18 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   };
   std::vector<LoginCancel> loginCancels_;
   bool takeOverForeignOrders_ = false;
-  uint32_t loginCancelPasses_ = 0;
+  // Periodic work: call counters, the minute and half-second keys, the stage timer and the reminder.
+  uint32_t slowStageCalls_ = 0, expiryCalls_ = 0, fundsCalls_ = 0;
+  int32_t lastMinuteKey_ = -1;
+  int64_t halfSecondKeys_[2] = {-1, -1};
+  int64_t periodicFundsMs_ = 0;
+  int64_t stageMarkNs_ = 0;
+  std::atomic<uint64_t> longestStageNs_{0};
+  std::atomic<uint8_t> longestStage_{0};
+  std::vector<int32_t> remindedCloses_;
+  int64_t reminderResetKey_ = -1;
+  int64_t reminderSecond_ = -1;
+  int64_t stageClockNs() const noexcept;
   StrategyTriggerLine* findOrderOwnerLine(const QKOrderData& order);
   StrategyBatchLegOrder* findOrderOwnerLeg(const QKOrderData& order);
   int64_t lastRecyclePass_ = 0;
@@ -517,6 +571,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int64_t capacityLastNotice_[3] = {};
   long capacitySuppressed_[3] = {};
   int64_t (*clock_)() = nullptr;
+  int64_t (*steadyClock_)() = nullptr;
+  uint64_t legOrderStalls_ = 0;
+  std::string lastCancelError_;
   std::atomic<uint64_t> droppedReports_{0}, reportRequeries_{0};
   uint64_t droppedLogLines_ = 0;
   uint64_t forcedStops_ = 0;

@@ -3,6 +3,7 @@
 // worker's own): the three flags that keep an order report from being counted twice for the
 // message-volume limits.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,28 @@ inline void setLegOrderTickStamp(StrategyBatchLegOrder& leg, int64_t stamp) noex
 }
 // Whether the leg order waits in the worker's leg-order queue.
 inline uint8_t& legOrderQueuedFlag(StrategyBatchLegOrder& leg) noexcept { return leg.sendWorking[8]; }
+
+// The send and answer times of a leg order (steady-clock milliseconds, 0 when unset) and the
+// contract's tick counter when it was sent, kept in its trailing working area: the send sets the
+// submitted time and the tick count (and clears the other two), the exchange's acceptance the
+// accepted time, a timed-out cancel the cancel-sent time.
+struct LegOrderTimes {
+  int64_t submittedMs;
+  int64_t acceptedMs;
+  int64_t cancelSentMs;
+  uint32_t ticksAtSend;
+  uint32_t reserved;
+};
+inline constexpr std::size_t kLegOrderTimesOffset = 4;
+static_assert(kLegOrderTimesOffset + sizeof(LegOrderTimes) <= 200, "below the engine's working bytes");
+inline LegOrderTimes legOrderTimes(const StrategyBatchLegOrder& leg) noexcept {
+  LegOrderTimes t;
+  std::memcpy(&t, leg.working + kLegOrderTimesOffset, sizeof t);
+  return t;
+}
+inline void setLegOrderTimes(StrategyBatchLegOrder& leg, const LegOrderTimes& t) noexcept {
+  std::memcpy(leg.working + kLegOrderTimesOffset, &t, sizeof t);
+}
 
 // The batch's status word: 3 once the batch was given up (aborted).
 inline constexpr int32_t kBatchStatusAborted = 3;

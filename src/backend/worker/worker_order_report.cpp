@@ -94,6 +94,14 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
   if (leg != nullptr) {
     if (order.status == order_status::Accepted && (leg->state == kLegRunning || leg->state == kLegSubmitted))
       applyLegOrderEvent(leg, kLegExchangeAccepted);
+    if (order.status == order_status::Accepted || order.status == order_status::PartTraded) {
+      // The acceptance starts the wait of the time-out cancel.
+      LegOrderTimes times = legOrderTimes(*leg);
+      if (times.acceptedMs == 0) {
+        times.acceptedMs = steadyNowMs();
+        setLegOrderTimes(*leg, times);
+      }
+    }
     if (sysIdPresent) copyFixedText(leg->order_sys_id, order.OrderSysID);
     StrategyBatchOrder* batch = leg->pBatchOrder;
     const bool mapped = batch != nullptr && batchPool_->find(batch->id) == batch;

@@ -181,42 +181,6 @@ void CTPAccountWorker::applyRequeriedReports() {
   reportRequeryInFlight_.store(0, std::memory_order_release);
 }
 
-void CTPAccountWorker::periodicWork(int64_t wallMs) {
-  (void)wallMs;
-  const int64_t t0 = workerSteadyNowNs();
-  setSubstage(kStageMessageVolume);
-  runMessageVolumeStage();
-  recordSubstage(kStageMessageVolume, static_cast<uint64_t>(workerSteadyNowNs() - t0));
-
-  const int64_t tq = workerSteadyNowNs();
-  setSubstage(kStageBitmapRebuild);
-  if (!dispatchFrozen()) processLegOrderQueue();
-  recordSubstage(kStageBitmapRebuild, static_cast<uint64_t>(workerSteadyNowNs() - tq));
-
-  const int64_t t1 = workerSteadyNowNs();
-  setSubstage(kStageOther2);
-  if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();
-  if (reportRequeryInFlight_.load(std::memory_order_acquire) != 0) applyRequeriedReports();
-  takeCombPositionAnswer();
-  recordSubstage(kStageOther2, static_cast<uint64_t>(workerSteadyNowNs() - t1));
-
-  const int64_t t2 = workerSteadyNowNs();
-  setSubstage(kStageStrategyScan);
-  hooks_->onPeriodic(*this, wallSeconds());
-  recordSubstage(kStageStrategyScan, static_cast<uint64_t>(workerSteadyNowNs() - t2));
-
-  if (++loginCancelPasses_ >= 250) {
-    loginCancelPasses_ = 0;
-    if (!loginCancels_.empty()) retryLoginCancels(workerSteadyNowNs() / 1'000'000);
-  }
-
-  const int64_t t3 = workerSteadyNowNs();
-  setSubstage(kStagePoolRecycle);
-  recyclePoolSlots(wallSeconds(), false);
-  recordSubstage(kStagePoolRecycle, static_cast<uint64_t>(workerSteadyNowNs() - t3));
-  setSubstage(0);
-}
-
 void CTPAccountWorker::onPause() {
   stopRequested_.store(true, std::memory_order_release);
   sendPaused_.store(1, std::memory_order_release);

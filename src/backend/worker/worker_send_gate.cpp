@@ -6,6 +6,7 @@
 
 #include "backend/fault_injection.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/leg_order_working.h"
 #include "broker/qk_trader_api.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
@@ -73,7 +74,13 @@ int CTPAccountWorker::sendOrderNow(const QueuedOrder& q, ContractTradeInfo* info
   if (rc == 0) {
     ++gate_->ordersSent;
     if (q.legOrderId != 0)
-      if (StrategyBatchLegOrder* leg = legOrderPool_->find(q.legOrderId)) applyLegOrderEvent(leg, kLegInsertOk);
+      if (StrategyBatchLegOrder* leg = legOrderPool_->find(q.legOrderId)) {
+        applyLegOrderEvent(leg, kLegInsertOk);
+        LegOrderTimes times{};
+        times.submittedMs = steadyNowMs();
+        times.ticksAtSend = info != nullptr ? static_cast<uint32_t>(info->routedTickCount) : 0;
+        setLegOrderTimes(*leg, times);
+      }
     return 0;
   }
   if (info != nullptr) releaseOrderRef(info, q.request.orderRef);
