@@ -3,23 +3,34 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
+#include "app/ui_scale.h"
+#include "contract/frontend_account_list.h"
+#include "contract/strategy_contract.h"
+#include "core/trace_print.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/gdi_text_layout.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "shared/runtime/inbound_event.h"
 #include "shared/runtime/throughput_bench.h"
+#include "shared/records/exchange_type.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "ui/controls/num_select_popup.h"
+#include "ui/docking/batch_render_stats.h"
+#include "ui/docking/pane_header_bar.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::diag {
@@ -29,11 +40,15 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// "开始", "停止", "对象池基准", "Pool状态", "AsyncDB状态"
+// "开始", "停止", "对象池基准", "Pool状态", "AsyncDB状态", "批渲染统计"
 constexpr const char* kLabels[kPerfButtonCount] = {
     "\xBF\xAA\xCA\xBC", "\xCD\xA3\xD6\xB9", nullptr, "SPSC\xBB\xF9\xD7\xBC",
     "\xB6\xD4\xCF\xF3\xB3\xD8\xBB\xF9\xD7\xBC", "Worker\xBB\xF9\xD7\xBC", "Pool\xD7\xB4\xCC\xAC",
-    "AsyncDB\xD7\xB4\xCC\xAC"};
+    "AsyncDB\xD7\xB4\xCC\xAC", "\xC5\xFA\xE4\xD6\xC8\xBE\xCD\xB3\xBC\xC6", nullptr};
+// "批渲染:ON", "批渲染:OFF"
+constexpr const char* kBatchOnLabel = "\xC5\xFA\xE4\xD6\xC8\xBE:ON";
+constexpr const char* kBatchOffLabel = "\xC5\xFA\xE4\xD6\xC8\xBE:OFF";
+constexpr pui::COLORREF kGrey = 0x808080, kNavy = 0x502822, kLightGrey = 0xD3D3D3;
 // "启动 duration=2.0s ..."
 constexpr const char* kStarted = " \xC6\xF4\xB6\xAF duration=2.0s ...";
 
@@ -150,8 +165,38 @@ std::vector<std::string> asyncWriterNotices() {
     return out;
 }
 
+LoadTestCommand loadTestCommandFor(int32_t position, int direction) {
+    if (position == 0) return LoadTestCommand::kOpen;
+    return direction > 0 ? LoadTestCommand::kIncrease : LoadTestCommand::kDecrease;
+}
+
+int loadTestDirectionAfter(int direction, int32_t iterations) { return iterations % 10 == 0 ? -direction : direction; }
+
+std::vector<std::shared_ptr<FutureStrategy>> loadTestStrategies() {
+    std::vector<std::shared_ptr<FutureStrategy>> out;
+    forEachClientFutureStrategy([&out](const FutureStrategy* s) {
+        if (s == nullptr || s->status != 1) return;
+        const CTPAccount* account = tillerbay::findAccountById(s->account_id);
+        // Only simulated accounts take the load: a real broker account never gets these orders.
+        if (account == nullptr || account->exchange_type != static_cast<int32_t>(ExchangeType::PaperCTP)) return;
+        if (std::shared_ptr<FutureStrategy> shared = getClientFutureStrategy(s->id)) out.push_back(std::move(shared));
+    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a->sequence < b->sequence; });
+    return out;
+}
+
 CDockingPerformanceTestWnd::CDockingPerformanceTestWnd() { rememberFloatingGeometry = false; }
-CDockingPerformanceTestWnd::~CDockingPerformanceTestWnd() { qk_frontend_tasks::joinJobsOf(this, false); }
+
+CDockingPerformanceTestWnd::~CDockingPerformanceTestWnd() {
+    stopLoadTest();
+    qk_frontend_tasks::joinJobsOf(this, false);
+}
+
+bool CDockingPerformanceTestWnd::mayClose() {
+    stopLoadTest();
+    return true;
+}
 
 std::vector<std::string> CDockingPerformanceTestWnd::diagnostics() const {
     std::lock_guard<std::mutex> lock(diagMutex_);
@@ -189,8 +234,141 @@ void CDockingPerformanceTestWnd::click(int x, int y) {
     if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, true);
 }
 
+bool CDockingPerformanceTestWnd::startLoadTest() {
+    if (threadCount_ <= 0 || loadTestRunning()) return false;
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr || proxy->loggedInAccountCount() == 0) return false;
+    return startLoadTestOn(loadTestStrategies());
+}
+
+bool CDockingPerformanceTestWnd::startLoadTestOn(const std::vector<std::shared_ptr<FutureStrategy>>& strategies) {
+    // A second Start while threads still work is refused: joinable threads are never replaced.
+    if (threadCount_ <= 0 || loadTestRunning()) return false;
+    joinLoadThreads();  // threads of an earlier run that ended by themselves
+    strategies_.clear();
+    for (const auto& s : strategies)
+        if (s) strategies_.push_back(s);
+    if (strategies_.empty()) return false;
+    loadTestStop_.store(false);
+    const int n = std::min(threadCount_, static_cast<int>(strategies_.size()));
+    counters_ = std::make_unique<ThreadCounter[]>(static_cast<size_t>(n));
+    counterCount_ = n;
+    const pui::HWND pane = hwnd();
+    for (int i = 0; i < n; ++i) {
+        ThreadCounter* c = &counters_[static_cast<size_t>(i)];
+        c->threadIndex = i;
+        const int64_t id = strategies_[static_cast<size_t>(i)]->id;
+        runningThreads_.fetch_add(1);
+        try {
+            workers_.emplace_back([this, i, id, c, pane] {
+                loadTestBody(i, id, c, pane);
+                runningThreads_.fetch_sub(1);
+            });
+        } catch (const std::system_error&) {
+            runningThreads_.fetch_sub(1);
+            TracePrint("[LoadTest] thread %d could not start\n", i);
+        }
+    }
+    return true;
+}
+
+void CDockingPerformanceTestWnd::joinLoadThreads() {
+    for (std::thread& t : workers_)
+        if (t.joinable()) t.join();
+    workers_.clear();
+}
+
+void CDockingPerformanceTestWnd::stopLoadTest() {
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        loadTestStop_.store(true);
+    }
+    stopSignal_.notify_all();
+    joinLoadThreads();
+}
+
+void CDockingPerformanceTestWnd::loadTestBody(int index, int64_t strategyId, ThreadCounter* counter, pui::HWND pane) {
+    // "线程 %d 开始工作\n", "线程 %d strategy %lld 已不存在, 停止工作\n", "线程 %d 接收到停止信号，停止工作\n"
+    TracePrint("\xCF\xDF\xB3\xCC %d \xBF\xAA\xCA\xBC\xB9\xA4\xD7\xF7\n", index);
+    if (!getClientFutureStrategy(strategyId)) {
+        TracePrint("\xCF\xDF\xB3\xCC %d strategy %lld \xD2\xD1\xB2\xBB\xB4\xE6\xD4\xDA, \xCD\xA3\xD6\xB9\xB9\xA4\xD7\xF7\n", index, static_cast<long long>(strategyId));
+        return;
+    }
+    int direction = 1;
+    for (;;) {
+        loadTestStep(strategyId, direction);
+        const int32_t iterations = counter->iterations.fetch_add(1) + 1;
+        counter->count.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> lock(stopMutex_);
+            stopSignal_.wait_for(lock, std::chrono::milliseconds(loadTestPeriodMs), [this] { return loadTestStop_.load(); });
+        }
+        pui::InvalidateRect(pane, nullptr, true);
+        if (loadTestStop_.load()) {
+            TracePrint("\xCF\xDF\xB3\xCC %d \xBD\xD3\xCA\xD5\xB5\xBD\xCD\xA3\xD6\xB9\xD0\xC5\xBA\xC5\xA3\xAC\xCD\xA3\xD6\xB9\xB9\xA4\xD7\xF7\n",
+                       index);
+            return;
+        }
+        const bool present = getClientFutureStrategy(strategyId) != nullptr;
+        direction = loadTestDirectionAfter(direction, iterations);
+        if (!present) {
+            TracePrint("\xCF\xDF\xB3\xCC %d strategy %lld \xD2\xD1\xB2\xBB\xB4\xE6\xD4\xDA, \xCD\xA3\xD6\xB9\xB9\xA4\xD7\xF7\n", index, static_cast<long long>(strategyId));
+            return;
+        }
+    }
+}
+
+void CDockingPerformanceTestWnd::loadTestStep(int64_t strategyId, int direction) {
+    const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(strategyId);
+    if (!strategy) return;
+    const LoadTestCommand command = loadTestCommandFor(strategy->accumulate_quantity, direction);
+    if (loadTestSink) {
+        loadTestSink(*strategy, command, direction);
+        return;
+    }
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return;
+    std::unique_ptr<tillerbay::ZRContract> contract(tillerbay::strategyContract(strategy.get()));
+    // A failure is shown as an error notice with its sound, as the order ladder shows its commands'.
+    auto onResult = [](int32_t code, const char* message, const char*) {
+        if (!commandResultIsSuccess(code)) notifyCommandResult(code, message);
+    };
+    switch (command) {
+        case LoadTestCommand::kOpen:
+            proxy->sendStrategyOpenPositionExist(contract.get(), strategy.get(), direction, 1, onResult);
+            break;
+        case LoadTestCommand::kIncrease:
+            proxy->sendStrategyIncreasePosition(contract.get(), strategy.get(), 1, onResult);
+            break;
+        case LoadTestCommand::kDecrease:
+            proxy->sendStrategyDecreasePosition(contract.get(), strategy.get(), 1, onResult);
+            break;
+    }
+}
+
 void CDockingPerformanceTestWnd::runAction(int button) {
     switch (button) {
+        case kStart:
+            startLoadTest();
+            break;
+        case kStop:
+            stopLoadTest();
+            break;
+        case kCount: {
+            pui::POINT corner{buttons_[kCount].left, buttons_[kCount].bottom};
+            pui::ClientToScreen(hwnd(), &corner);
+            const ui::docking::PaneRef ref = getPaneRef();
+            ui::controls::CPopupNumSelectWnd::show(
+                corner,
+                [ref](int n) {
+                    if (auto* p = dynamic_cast<CDockingPerformanceTestWnd*>(ref.resolve())) {
+                        p->setThreadCount(n);
+                        pui::InvalidateRect(p->hwnd(), nullptr, true);
+                    }
+                },
+                kMaxLoadThreads);
+            return;
+        }
         case kSpsc:
             qk_frontend_tasks::post(nullptr, [] {
                 postNotice(std::string("[SPSC\xBB\xF9\xD7\xBC]") + kStarted);
@@ -220,38 +398,96 @@ void CDockingPerformanceTestWnd::runAction(int button) {
         case kAsyncDb:
             for (const std::string& line : asyncWriterNotices()) postNotice(line);
             break;
+        case kBatchStats:
+            postNotice(ui::docking::batchRenderStatsNotice());
+            break;
+        case kBatchToggle:
+            postNotice(ui::docking::batchRenderToggleNotice(ui::docking::toggleBatchRendering()));
+            break;
         default:
             break;
     }
     refreshDiagnostics();
 }
 
+void CDockingPerformanceTestWnd::paintButton(gfx::DC& dc, int i, const std::string& label, bool hot) {
+    pui::RECT r = buttons_[static_cast<size_t>(i)];
+    const pui::COLORREF fill = hot ? kGrey : 0x000000;
+    dc.FillRect(r, gfx::CreateSolidBrush(fill));
+    dc.FrameRect(r, gfx::CreateSolidBrush(hot ? kGrey : 0x000000));
+    dc.SetTextColor(0xFFFFFF);
+    dc.DrawTextA(label.c_str(), -1, &r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+}
+
+void CDockingPerformanceTestWnd::paintTiles(gfx::DC& dc, const pui::RECT& client, int y) {
+    const int width = pui::Width(client);
+    const int columns = std::max(1, width / 200);
+    const int w = width / columns;
+    tileArea_ = pui::RECT{client.left, y, client.right, client.bottom};
+    const gfx::HGDIOBJ navy = gfx::CreateSolidBrush(kNavy);
+    for (int j = 0; j < counterCount_; ++j) {
+        const int row = j / columns, column = j % columns;
+        pui::RECT tile{client.left + column * w + 2, y + row * 80 + 2, client.left + column * w + w - 2, y + row * 80 + 78};
+        dc.FillRect(tile, navy);
+        const ThreadCounter& c = counters_[static_cast<size_t>(j)];
+        // "线程%d"
+        const std::string name = format("\xCF\xDF\xB3\xCC%d", c.threadIndex);
+        const std::string count = format("%d", c.count.load());
+        dc.SetTextColor(kLightGrey);
+        pui::RECT line{tile.left, tile.top + 10, tile.right, tile.top + 40};
+        dc.DrawTextA(name.c_str(), -1, &line, gfx::DT_CENTER | gfx::DT_SINGLELINE);
+        dc.SetTextColor(0xFFFFFF);
+        line = pui::RECT{tile.left, tile.top + 40, tile.right, tile.bottom};
+        dc.DrawTextA(count.c_str(), -1, &line, gfx::DT_CENTER | gfx::DT_SINGLELINE);
+    }
+}
+
 void CDockingPerformanceTestWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {
-    const gfx::HGDIOBJ black = gfx::CreateSolidBrush(0x000000);
-    dc.FillRect(client, black);
+    dc.FillRect(client, gfx::CreateSolidBrush(0x000000));
     buttons_ = layoutPerformanceButtons(pui::Width(client));
     dc.SetBkMode(gfx::TRANSPARENT);
-    dc.SetTextColor(0xFFFFFF);
-    const gfx::HGDIOBJ frame = gfx::CreateSolidBrush(0x808080);
+    gfx::HGDIOBJ oldFont = dc.SelectObject(ui::docking::uiSlotFont(1));
+    pui::POINT cursor{-1, -1};
+    if (hwnd() != nullptr && pui::GetCursorPos(&cursor)) pui::ScreenToClient(hwnd(), &cursor);
+    const bool overPane = hwnd() != nullptr && pui::WindowFromPoint([&] {
+                              pui::POINT s = cursor;
+                              pui::ClientToScreen(hwnd(), &s);
+                              return s;
+                          }()) == hwnd();
     for (int i = 0; i < kPerfButtonCount; ++i) {
-        pui::RECT r = buttons_[static_cast<size_t>(i)];
-        dc.FrameRect(r, frame);
-        const std::string label = i == kCount ? format("%d", threadCount_) : kLabels[i];
-        dc.DrawTextA(label.c_str(), -1, &r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+        std::string label;
+        if (i == kCount) label = format("%d", threadCount_);
+        else if (i == kBatchToggle) label = ui::docking::batchRenderingOn() ? kBatchOnLabel : kBatchOffLabel;
+        else label = kLabels[i];
+        paintButton(dc, i, label, overPane && pui::PtInRect(buttons_[static_cast<size_t>(i)], cursor));
     }
     int y = buttons_[kPerfButtonCount - 1].top + 42;
+    dc.SetTextColor(0xFFFFFF);
     for (const std::string& line : diagnostics()) {
         dc.TextOutA(10, y, line.c_str(), static_cast<int>(line.size()));
         y += 42;
     }
+    paintTiles(dc, client, y);
+    if (oldFont) dc.SelectObject(oldFont);
 }
 
 pui::LRESULT CDockingPerformanceTestWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
-    if (m == kDiagnosticsArrived) {
-        pui::InvalidateRect(hwnd(), nullptr, true);
-        return 0;
+    switch (m) {
+        case kDiagnosticsArrived:
+            pui::InvalidateRect(hwnd(), nullptr, true);
+            return 0;
+        case kStrategyChangedMessage:
+            std::free(reinterpret_cast<void*>(l));
+            return 0;
+        case pui::WM_LBUTTONDOWN:
+            click(pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
+            break;
+        case pui::WM_MOUSEMOVE:
+            pui::InvalidateRect(hwnd(), nullptr, true);
+            break;
+        default:
+            break;
     }
-    if (m == pui::WM_LBUTTONDOWN) click(pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
     return CDockingWndZRBase::windowProc(m, w, l);
 }
 
