@@ -100,6 +100,11 @@ void AccountLedger::bindAccount(const char* accountId) {
   m_contractsBound = true;
 }
 
+void AccountLedger::unbindContracts() {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  m_contractsBound = false;
+}
+
 void AccountLedger::seedFunds(const QKBalanceUpdate& b) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   m_preBalance = b.preBalance;

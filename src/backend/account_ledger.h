@@ -83,6 +83,9 @@ class AccountLedger {
   // Binds the ledger to its account id and the process-wide per-account contract tables (the part of
   // initialisation the books need before any trade).
   void bindAccount(const char* accountId);
+  // Lets go of the account's contract table (the account stops): once it returns, no call of the
+  // ledger reaches the table's records until the next bindAccount.
+  void unbindContracts();
   // Seeds the funds from the broker's record (the first 168 bytes of a QKBalanceUpdate).
   void seedFunds(const QKBalanceUpdate& broker);
 

@@ -98,6 +98,7 @@ bool tearDownAccountWorker(const std::string& id) {
   table.unregister_worker(id.c_str());
   detachWorkerFromMarketData(base);
   delete base;
+  releaseStoppedAccountContracts(id.c_str());
   return true;
 }
 
@@ -181,6 +182,7 @@ QKResponse StopAccount(const QKCommand& cmd) {
   table.unregister_worker(id.c_str());
   detachWorkerFromMarketData(base);
   delete base;
+  releaseStoppedAccountContracts(id.c_str());
   logShutStage(id.c_str(), "StopAccount 完成 acct=%s", id.c_str());
   return answer(cmd, kResultOk);
 }
@@ -229,7 +231,8 @@ void destroyAllAccountWorkers() {
     if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
     table.unregister_worker(id.c_str());
     detachWorkerFromMarketData(base);
-  delete base;
+    delete base;
+    releaseStoppedAccountContracts(id.c_str());
     logShutStage(id.c_str(), "worker deleted acct=%s", id.c_str());
   }
   logShutStage("-", "destroyAllAccountWorkers END");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "backend/account_ledger.h"
 #include "backend/account_slot_table.h"
 #include "backend/account_worker_services.h"
 #include "shared/runtime/backend_flags.h"
@@ -41,6 +42,7 @@ void destroyWorker(ManagedAccountWorker* worker, const char* accountId, bool reg
   if (registered) accountSlotTable().unregister_worker(accountId);
   detachWorkerFromMarketData(worker);
   delete worker;
+  releaseStoppedAccountContracts(accountId);
 }
 
 // The anchor's part in the market-data gate: whatever way the login ends, an anchor publishes ready
@@ -156,6 +158,13 @@ CTPAccount* lookupAccount(const char* accountId, bool cachedOnly) {
     lookup = g_lookup;
   }
   return lookup ? lookup(accountId, cachedOnly) : nullptr;
+}
+
+void releaseStoppedAccountContracts(const char* accountId) {
+  if (!accountId || !*accountId) return;
+  if (CTPAccount* account = lookupAccount(accountId, true))
+    if (AccountLedger* ledger = account->ledger()) ledger->unbindContracts();
+  releaseAccountContractTable(accountId);
 }
 
 void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text) {

@@ -21,6 +21,10 @@ using AccountLookup = std::function<CTPAccount*(const char* accountId, bool cach
 void setAccountLookup(AccountLookup lookup);
 CTPAccount* lookupAccount(const char* accountId, bool cachedOnly);
 
+// The last step of an account's stop, after its worker is destroyed: its ledger lets go of the
+// account's contract table and the table's memory is returned.
+void releaseStoppedAccountContracts(const char* accountId);
+
 // Sends the text to the progress function (even when empty) and writes a non-empty text as an info
 // line of the total log for the account.
 void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text);

@@ -1,62 +1,64 @@
 #include "broker/account_contract_tables.h"
 
-#include <cstring>
 #include <mutex>
+#include <unordered_map>
+
+#include "core/fixed_string.h"
 
 namespace {
 
-std::mutex g_registryMutex;  // guards the registry pointer only
-AccountContractTableRegistry* g_registry = nullptr;
+using Key = zr_fixed_string<33>;
+using Tables = std::unordered_map<Key, std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP>, zr_universal_hash, zr_universal_equal>;
+
+std::mutex g_mutex;  // guards tables()
+Tables& tables() {
+  static auto* map = new Tables();
+  return *map;  // never destroyed: threads may still look an account up while the process exits
+}
 
 }  // namespace
 
-AccountContractTableRegistry& accountContractTables() {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (!g_registry) g_registry = new AccountContractTableRegistry();
-  return *g_registry;
-}
-
 FIX_STRING_OBJECT_POOL_MAP* copyContractTable(const FIX_STRING_OBJECT_POOL_MAP* source) {
-  if (!source) return nullptr;
-  auto* copy = new FIX_STRING_OBJECT_POOL_MAP(source->capacity());
-  const ContractTradeInfo* records = source->records();
-  for (int i = 0; i < source->used(); ++i) {
-    const ContractTradeInfo& r = records[i];
-    char code[sizeof r.contract + 1] = {};
-    std::memcpy(code, r.contract, sizeof r.contract);
-    // Only the record the index points at is current; an older one of a re-acquired code is skipped.
-    if (!code[0] || source->find(code) != &r) continue;
-    if (ContractTradeInfo* dst = copy->acquire(code)) *dst = r;
-  }
-  return copy;
+  return source ? source->shareCopy().release() : nullptr;
 }
 
 bool storeAccountContractTable(const char* accountId, FIX_STRING_OBJECT_POOL_MAP* table) {
-  AccountContractTableRegistry::Key key(accountId);
-  return accountContractTables().apply([&](auto& map) {
-    auto it = map.find(key);
-    if (it == map.end()) {
-      map.emplace(key, table);
-      return false;
-    }
-    delete it->second;
-    it->second = table;
-    return true;
-  });
+  std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> incoming(table);
+  std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> earlier;  // freed outside the lock
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto [it, added] = tables().try_emplace(Key(accountId), incoming);
+  if (added) return false;
+  earlier = std::move(it->second);
+  it->second = std::move(incoming);
+  return true;
+}
+
+std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> accountContractTableRef(const char* accountId) {
+  if (accountId == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = tables().find(Key(accountId));
+  return it == tables().end() ? nullptr : it->second;
 }
 
 FIX_STRING_OBJECT_POOL_MAP* findAccountContractTable(const char* accountId) {
-  return accountContractTables().find(AccountContractTableRegistry::Key(accountId));
+  return accountContractTableRef(accountId).get();
+}
+
+bool releaseAccountContractTable(const char* accountId) {
+  if (accountId == nullptr) return false;
+  std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> released;  // freed outside the lock
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = tables().find(Key(accountId));
+  if (it == tables().end()) return false;
+  released = std::move(it->second);
+  tables().erase(it);
+  return true;
 }
 
 void freeAccountContractTables() {
-  AccountContractTableRegistry* registry;
+  Tables old;  // freed outside the lock
   {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry = g_registry;
-    g_registry = nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    old.swap(tables());
   }
-  if (!registry) return;
-  registry->clear();
-  delete registry;
 }
