@@ -100,6 +100,7 @@ void LocalCallbackQueue::dispatch(CallbackMessage& m) {
   try {
     switch (m.kind) {
       case CallbackKind::OnFrontConnected: spi->OnFrontConnected(); break;
+      case CallbackKind::OnFrontDisconnected: spi->OnFrontDisconnected(0x1001); break;
       case CallbackKind::OnRspAuthenticate: spi->OnRspAuthenticate(recordOf<CThostFtdcRspAuthenticateField>(m), info, id, last); break;
       case CallbackKind::OnRspUserLogin: spi->OnRspUserLogin(recordOf<CThostFtdcRspUserLoginField>(m), info, id, last); break;
       case CallbackKind::OnRspUserLogout: spi->OnRspUserLogout(recordOf<CThostFtdcUserLogoutField>(m), info, id, last); break;

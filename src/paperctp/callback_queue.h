@@ -59,6 +59,7 @@ enum class CallbackKind : uint8_t {
   OnRspQryClassifiedInstrument,
   OnRtnOrder,
   OnRtnTrade,
+  OnFrontDisconnected,
 };
 
 using CallbackRecord =

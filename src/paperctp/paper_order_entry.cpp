@@ -34,7 +34,7 @@ void CPaperTraderApi::replyInsertError(const CThostFtdcInputOrderField* input, i
   CThostFtdcRspInfoField info = errorRspInfo_;
   if (errorId != 0) info.ErrorID = errorId;
   copyErrorText(info, text);
-  callbackQueue_.push(CallbackMessage::response(CallbackKind::OnRspOrderInsert, input, info, requestId, true));
+  push(CallbackMessage::response(CallbackKind::OnRspOrderInsert, input, info, requestId, true));
 }
 
 void CPaperTraderApi::addResting(OrderRecord* record) {
@@ -54,7 +54,8 @@ void CPaperTraderApi::addWaitingStop(OrderRecord* record) {
 
 int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int requestId,
                                  const std::string& relativeOrderSysId) {
-  if (!input || !loggedIn_.load() || textOf(input->InvestorID) != userId_ || textOf(input->BrokerID) != brokerId_)
+  if (!input || !loggedIn_.load() || linkDown_.load() || textOf(input->InvestorID) != userId_ ||
+      textOf(input->BrokerID) != brokerId_)
     return -1;
   if (input->VolumeTotalOriginal < 1) {
     replyInsertError(input, requestId, gbkText("CTP:不合法的报单数量(需为正数)"));
@@ -320,7 +321,7 @@ void CPaperTraderApi::matchAtEntry(OrderRecord& record, const std::vector<CThost
 }
 
 int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int requestId) {
-  if (!req || !loggedIn_.load() || !idsMatch(req->BrokerID, req->InvestorID)) return -1;
+  if (!req || !loggedIn_.load() || linkDown_.load() || !idsMatch(req->BrokerID, req->InvestorID)) return -1;
   if (req->ActionFlag != '0') {
     answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单只能撤单无法改单哦"), requestId);
     return 0;

@@ -84,6 +84,24 @@ void CPaperTraderApi::Init() {
   callbackQueue_.push(m);
 }
 
+void CPaperTraderApi::dropFrontLinkForTest() {
+  if (linkDown_.load()) return;
+  CallbackMessage m;
+  m.kind = CallbackKind::OnFrontDisconnected;
+  callbackQueue_.push(m);
+  linkDown_.store(true);
+  frontConnected_.store(false);
+}
+
+void CPaperTraderApi::restoreFrontLinkForTest() {
+  if (!linkDown_.load()) return;
+  linkDown_.store(false);
+  frontConnected_.store(true);
+  CallbackMessage m;
+  m.kind = CallbackKind::OnFrontConnected;
+  callbackQueue_.push(m);
+}
+
 const char* CPaperTraderApi::GetTradingDay() {
   const std::string day = ensureTradingDay();
   std::lock_guard<std::mutex> g(dayTextMutex_);

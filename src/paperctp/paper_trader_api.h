@@ -175,8 +175,17 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   int insertOrder(const CThostFtdcInputOrderField* input, int requestId, const std::string& relativeOrderSysId);
 
-  // Used by order records.
-  void push(const CallbackMessage& m) { callbackQueue_.push(m); }
+  // Test aid: the link to the front breaks (a disconnect is reported; while it stays broken every
+  // request is refused with -1 and every answer and report is lost, orders still match ticks) and
+  // comes back (a connect is reported; the adapter authenticates and logs in again).
+  void dropFrontLinkForTest();
+  void restoreFrontLinkForTest();
+  bool frontLinkDown() const { return linkDown_.load(); }
+
+  // Used by order records; nothing reaches the spi while the link is broken.
+  void push(const CallbackMessage& m) {
+    if (!linkDown_.load()) callbackQueue_.push(m);
+  }
   // Gives back what a cancelled order still froze (its per-lot freezes when known).
   void releaseFrozen(const CThostFtdcOrderField& order, const std::vector<LegFreeze>& frozenPerLot);
   void applyTrade(LocalTradeRecord& trade, const LegFreeze* frozenPerLot = nullptr);
@@ -226,13 +235,13 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   template <class R>
   void answer(CallbackKind kind, const R* record, int requestId, bool isLast = true) {
-    callbackQueue_.push(CallbackMessage::response(kind, record, successRspInfo_, requestId, isLast));
+    push(CallbackMessage::response(kind, record, successRspInfo_, requestId, isLast));
   }
   template <class R>
   void answerError(CallbackKind kind, const R* record, const std::string& text, int requestId) {
     CThostFtdcRspInfoField info = errorRspInfo_;
     copyErrorText(info, text);
-    callbackQueue_.push(CallbackMessage::response(kind, record, info, requestId, true));
+    push(CallbackMessage::response(kind, record, info, requestId, true));
   }
   template <class R>
   void answerList(CallbackKind kind, const std::vector<R>& records, int requestId) {
@@ -246,6 +255,7 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   bool idsMatch(const char* brokerId, const char* investorId) const;
 
   std::atomic<bool> frontConnected_{false};
+  std::atomic<bool> linkDown_{false};
   std::atomic<bool> authenticated_{false};
   std::atomic<bool> loggedIn_{false};
   std::string userId_;

@@ -27,6 +27,7 @@
 #include "../backend/backend_boot_support.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_config.h"
+#include "backend/fault_injection.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
@@ -38,6 +39,7 @@
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
@@ -353,3 +355,130 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
 }
 
 }  // namespace
+
+namespace {
+
+// The paper trader object the account logged in with.
+paperCTP::CPaperTraderApi* paperTrader() {
+  const auto list = paperCTP::liveTraderApis();
+  return list && list->size() == 1 ? list->front().get() : nullptr;
+}
+
+}  // namespace
+
+// The trader front breaks after the spread's first leg filled, the fill's report lost with it: the
+// worker pauses and freezes; when the front is back it re-queries the broker, replays the missed
+// fill (the first leg completes once), the second leg goes out after sending resumed, and the
+// strategy holds one spread with every trade booked once.
+TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedAndTheSpreadCompletes) {
+  TestDir root;
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root.path() / "data" / "paperctp");
+  std::filesystem::create_directories(root.path() / "db");
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  root.write("conf/backend.json", R"({"node_id": "link-e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
+                                      R"(", "speed_x100": 0, "reset_on_login": false, "initial_balance": 1000000}})");
+  WorkingDirectory cwd(root.path());
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", "link-e2e-passphrase", 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  paperCTP::resetPaperProcessState();
+  ASSERT_TRUE(createFixedObjectPools());
+  bootstrap((root.path() / "db" / "tamsilk.db").string());
+  ASSERT_TRUE(backendBooted());
+  AccountWorkerServices services;
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  installAccountWorkerServices(services);
+  installCtpAccountWorkerFactory();
+  installStrategyEngine();
+  // The first rb2410 fill report is swallowed on its way in (set after the boot read the switches
+  // and before any worker runs).
+  faultInjection().dropEnabled = true;
+  faultInjection().dropTrade = 1;
+  faultInjection().dropContract = "rb2410";
+
+  ASSERT_EQ(lifecycle(120).result, 0);
+  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
+  joinFinishedLoginThreadsForTest();
+  CTPAccountWorker* worker = runningWorker();
+  ASSERT_NE(worker, nullptr);
+  TradeDrain drain(worker);
+  const auto link = marketDataLink(4);
+  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  paperCTP::CPaperTraderApi* front = paperTrader();
+  ASSERT_NE(front, nullptr);
+
+  const std::vector<unsigned char> spread = spreadRecord(*worker->account());
+  const QKResponse added = command(*worker, 404, spread.data(), static_cast<int>(spread.size()));
+  ASSERT_EQ(added.result, 0) << added.message;
+  const int64_t strategyId = std::atoll(reinterpret_cast<const char*>(added.body));
+  const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
+  {
+    std::ofstream out(moves);
+    out << row(0, "rb2410", "09:10:00", 3500, 3499, 3500) << row(0, "m2409", "09:10:00", 3000, 3000, 3001)
+        << row(1, "rb2410", "09:10:01", 3500, 3499, 3500) << row(1, "m2409", "09:10:01", 3000, 3000, 3001);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  const std::vector<unsigned char> lineRecord = touchBuyLine(*worker->account(), strategyId, 510);
+  const QKResponse lineAdded = command(*worker, 510, lineRecord.data(), static_cast<int>(lineRecord.size()));
+  ASSERT_EQ(lineAdded.result, 0) << lineAdded.message;
+  const StrategyTriggerLine* line = worker->triggerLinePool().find(std::atoll(reinterpret_cast<const char*>(lineAdded.body)));
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(pollFor([&] { return !std::isnan(line->lastSeenPrice); }));
+
+  // The crossing tick: the first leg fills at the paper CTP, its report is lost.
+  {
+    std::ofstream out(moves);
+    out << row(2, "rb2410", "09:10:02", 3520, 3519, 3520) << row(3, "rb2410", "09:10:03", 3520, 3519, 3520);
+  }
+  ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
+  replay->startReplay();
+  ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; })) << "the fill report was swallowed";
+  EXPECT_TRUE(drain.trades().empty());
+
+  front->dropFrontLinkForTest();
+  ASSERT_TRUE(pollFor([&] { return worker->dispatchFrozen() && worker->sendPaused(); })) << "paused and frozen";
+  front->restoreFrontLinkForTest();
+  ASSERT_TRUE(pollFor([&] { return worker->linkState().reconciliations == 1; })) << "reconciled after the reconnect";
+  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "the missed fill, then the second leg";
+  const FutureStrategy* s = worker->strategyPool().find(strategyId);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
+  const std::vector<QKTradeData> trades = drain.trades();
+  ASSERT_EQ(trades.size(), 2u) << "every trade booked once";
+  EXPECT_STREQ(trades[0].InstrumentID, "rb2410");
+  EXPECT_STREQ(trades[1].InstrumentID, "m2409");
+  EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
+  EXPECT_EQ(s->legs[1].accumulate_quantity, -1);
+  EXPECT_EQ(worker->linkState().replayedTrades, 1u);
+  EXPECT_EQ(worker->linkState().givenUp, 0u);
+  EXPECT_FALSE(worker->sendPaused());
+  EXPECT_FALSE(worker->dispatchFrozen());
+
+  drain.detach();
+  EXPECT_EQ(lifecycle(121).result, 0);
+  backendShutdown();
+  resetFaultInjectionSwitches();
+  installAccountWorkerServices({});
+  setWorkerEngineFactory(nullptr);
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
+}

@@ -378,6 +378,9 @@ void CTPAccountWorker::reconcileLegOrdersWithBroker() {
            noRef + notSent + finals + static_cast<int>(entries.size()), noRef, notSent, finals,
            static_cast<int>(entries.size()));
 
+  // Both links are up and the broker's lists are complete: what a replayed fill brings (the next leg
+  // of its batch) may go out, or it would be refused and its batch rolled back.
+  const uint8_t paused = sendPaused_.exchange(0, std::memory_order_acq_rel);
   int replayed = 0, ended = 0, resumed = 0, isolated = 0;
   for (Entry& e : entries) {
     StrategyBatchLegOrder* leg = e.leg;
@@ -447,6 +450,7 @@ void CTPAccountWorker::reconcileLegOrdersWithBroker() {
                leg->order_ref, leg->leg && leg->leg->contract[0] ? leg->leg->contract : "?", e.recorded);
     }
   }
+  sendPaused_.store(paused, std::memory_order_release);
   if (!entries.empty())
     linkLine("错误", "[对账] 完成: 在途腿 %d 条 → 补记成交 %d / 终态收尾 %d / 回填仍挂 %d / **券商查无此单 %d(需人工)**",
              static_cast<int>(entries.size()), replayed, ended, resumed, isolated);
