@@ -147,30 +147,13 @@ std::string forceUpdateStatus(StrategyCommandContext& c) {
 
 std::string createFromPosition(StrategyCommandContext& c) {
   if (c.tokens.size() < 11) return "error command size";
-  FutureStrategyTools& tools = c.tools;
-  CTPAccountWorker& w = tools.worker();
   const int direction = std::atoi(c.tokens[8].c_str()), lots = std::atoi(c.tokens[9].c_str());
   const double price = std::atof(c.tokens[10].c_str());
   if (lots < 1) return "数量不能小于等于0";
-  const int64_t id = IDManager::instance().nextStrategyId();
-  if (c.body != nullptr) *c.body = std::to_string(id);
-  FutureStrategy* s = tools.newStrategy(id);
-  if (s == nullptr) return "策略池已满";
-  makeStrategyFromPosition(c.userId.c_str(), c.accountId.c_str(), id, *c.info, direction, lots, price, s, tools.now());
-  for (int i = 0; i < s->leg_count && i < kStrategyMaxLegs; ++i) {
-    s->legs[i].id = IDManager::instance().nextStrategyLegId();
-    s->legs[i].strategy_id = id;
-  }
-  tools.ensureMultilegContract(s);
-  s->sequence = static_cast<int32_t>(id & 0xffffffff);
-  const std::string setting = serializeAutotradeRuleSet(s->ruleSet);
-  std::snprintf(s->setting_config, sizeof s->setting_config, "%.3999s", setting.c_str());
-  enqueueStrategyWrite(&w, s, kDbStrategyInsert);
-  enqueueStrategyWrite(&w, s, kDbStrategyActualPrice);
-  enqueueStrategyLegWrite(&w, s, &s->legs[0]);
-  tools.registerStrategy(*s);
-  tools.subscribeStrategyMarketData(*s);
-  emitStrategyFull(w, *s);
+  FutureStrategy* s = createStrategyFromPosition(c.tools, c.userId.c_str(), c.accountId.c_str(), c.info, direction,
+                                                 lots, price, true);
+  if (s == nullptr) return engineRefusal(c.tools);
+  if (c.body != nullptr) *c.body = std::to_string(s->id);
   return "ok";
 }
 

@@ -15,10 +15,12 @@
 #include "core/autotrade_rule_set.h"
 #include "db/id_manager.h"
 #include "db/node_option.h"
+#include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "shared/strategy_model/multileg_contract.h"
 #include "strategy/strategy_commands.h"
+#include "strategy/strategy_from_position.h"
 
 namespace {
 
@@ -254,6 +256,39 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
   return "ok";
 }
 
+// Command 405: a one-leg strategy around a position, from its 264-byte record (user and account ids,
+// contract code and name, multiplier, price tick, direction +1 or -1, lots and average price).
+std::string addStrategyFromPosition(FutureStrategyTools& tools, const unsigned char* p, int length, std::string& body) {
+  if (length < 264) return "持仓导入的数据包不完整, 请重试";
+  int32_t direction = 0, lots = 0;
+  double multiplier = 0, tick = 0, price = 0;
+  std::memcpy(&multiplier, p + 232, 8);
+  std::memcpy(&tick, p + 240, 8);
+  std::memcpy(&direction, p + 248, 4);
+  std::memcpy(&lots, p + 252, 4);
+  std::memcpy(&price, p + 256, 8);
+  if (lots <= 0) return "持仓数量必须大于 0";
+  const char* failed = "按持仓建策略失败(合约信息缺失或参数非法)";
+  char code[31] = {}, name[64] = {};
+  std::memcpy(code, p + 66, strnlen(reinterpret_cast<const char*>(p + 66), 30));
+  std::memcpy(name, p + 99, strnlen(reinterpret_cast<const char*>(p + 99), 63));
+  if (code[0] == '\0' || (direction != 1 && direction != -1)) return failed;
+  CTPAccountWorker& w = tools.worker();
+  ContractTradeInfo info{};
+  if (const ContractTradeInfo* known = w.contractInfo(code)) info = *known;
+  std::snprintf(info.contract, sizeof info.contract, "%s", code);
+  if (name[0] != '\0') std::snprintf(info.name, sizeof info.name, "%s", name);
+  if (multiplier > 0) info.multiplier = multiplier;
+  if (tick > 0) info.minTick = tick;
+  if (!(info.multiplier > 0) || !(info.minTick > 0)) return failed;
+  const CTPAccount* a = w.account();
+  FutureStrategy* s = createStrategyFromPosition(tools, a ? a->user_id : "", a ? a->id : "", &info, direction, lots,
+                                                 price, true);
+  if (s == nullptr) return failed;
+  body = std::to_string(s->id);
+  return "ok";
+}
+
 }  // namespace
 
 bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& command, std::string& result,
@@ -267,7 +302,11 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     return true;
   }
   // Copy trading, auto-trade options, spread tiers and the spread quick create run elsewhere.
-  if (code == 403 || code == 405 || code == 459 || code == 460 || (code >= 736 && code <= 739)) return false;
+  if (code == 405) {
+    result = addStrategyFromPosition(tools, command.payload, length, body);
+    return true;
+  }
+  if (code == 403 || code == 459 || code == 460 || (code >= 736 && code <= 739)) return false;
   const char* name = commandName(code);
   if (length <= 0) {
     result = "bad strategy command payload";

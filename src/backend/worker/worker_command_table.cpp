@@ -272,6 +272,11 @@ void CTPAccountWorker::handleStrategyCommand(const QKCommand& c, QKResponse& r) 
     setResponse(r, c.requestId, 2011, "数据已被其他客户端修改，请刷新后重试");
     return;
   }
+  if (c.code == 405 && result != "ok") {
+    // The position import's refusals are argument errors.
+    setResponse(r, c.requestId, kResultInvalidArgument, result.c_str());
+    return;
+  }
   if (result != "ok") {
     if (result.empty()) result = "操作失败(无错误描述)";
     char line[512];
