@@ -70,6 +70,18 @@ bool isTradingHoursAt(int kind, int weekday, int hhmm) {
     }
 }
 
+bool isOutsideTradingSession(std::int64_t time, bool cffex, int dayClose, int nightClose, int zoneOffset) {
+    ZoneTime z{};
+    if (!breakDownAtZone(time, zoneOffset, &z)) return false;
+    const int hm = z.hour * 100 + z.minute;
+    const int open = cffex ? 925 : 858;
+    const int close = dayClose > 0 ? dayClose : 1500;
+    if (close < hm && hm < 2055) return true;
+    if (nightClose >= 900) return hm > nightClose || hm < open;
+    if (nightClose > 0) return nightClose < hm && hm < open;
+    return hm >= 2055 || hm < open;
+}
+
 bool isTradingHoursNow(int kind) {
     // Weekday and time of day from one reading of the clock, so a call at midnight cannot mix days.
     ZoneTime z{};

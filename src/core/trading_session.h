@@ -40,6 +40,13 @@ bool isTradingHoursNow(int exchangeKind);
 // The same at a given weekday (Sunday 0) and hhmm of China time.
 bool isTradingHoursAt(int exchangeKind, int weekday, int hhmm);
 
+// Whether a tick time (epoch seconds) lies outside a product's trading hours, read as the wall clock
+// at `zoneOffset` seconds: after the day close (HHMM, 1500 when 0 or less) and before the 20:55 night
+// auction, or outside the night session (`nightClose` 900 or more closes before midnight, 1 to 899
+// after it, 0 or less: none) and before the morning open (09:25 for CFFEX, else 08:58). Seconds are
+// ignored; the open, close and night-close minutes are inside.
+bool isOutsideTradingSession(std::int64_t time, bool cffex, int dayClose, int nightClose, int zoneOffset);
+
 // Forms taking an instrument record directly.
 template <class Info>
 bool isExchangeSessionTime(const Info* info, int hhmmss) {

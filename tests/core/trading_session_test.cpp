@@ -92,3 +92,30 @@ TEST(TradingSession, TradingHoursByKindAndWeekday) {
     // Kinds without trading hours are never in them, whenever asked.
     EXPECT_FALSE(isTradingHoursNow(6));
 }
+
+TEST(TradingSession, TicksOutsideTheProductSessions) {
+    // 2026-12-15 00:00:00 China time as UTC epoch seconds; the rows give China wall-clock times.
+    constexpr std::int64_t kMidnight = 1797292800 - 8 * 3600;
+    struct Case {
+        int hhmm;
+        bool cffex;
+        int dayClose, nightClose;
+        bool outside;
+    };
+    const Case cases[] = {
+        {1500, false, 1500, 2300, false}, {1501, false, 1500, 2300, true},  {2054, false, 1500, 2300, true},
+        {2055, false, 1500, 2300, false}, {2055, false, 1500, 0, true},     {857, false, 1500, 0, true},
+        {858, false, 1500, 0, false},     {924, true, 1500, 0, true},       {925, true, 1500, 0, false},
+        {2301, false, 1500, 2300, true},  {2300, false, 1500, 2300, false}, {231, false, 1500, 230, true},
+        {230, false, 1500, 230, false},   {1015, false, 0, 230, false},     {1501, false, 0, 0, true},
+        {300, false, 1500, 0, true},      {1514, true, 1515, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t t = kMidnight + (c.hhmm / 100) * 3600 + (c.hhmm % 100) * 60 + 30;
+        EXPECT_EQ(isOutsideTradingSession(t, c.cffex, c.dayClose, c.nightClose, 8 * 3600), c.outside) << c.hhmm;
+    }
+    // An offset of 0 reads the clock at UTC: 10:00 China time is 02:00 there, before the open.
+    EXPECT_FALSE(isOutsideTradingSession(kMidnight + 10 * 3600, false, 1500, 0, 8 * 3600));
+    EXPECT_TRUE(isOutsideTradingSession(kMidnight + 10 * 3600, false, 1500, 0, 0));
+    EXPECT_FALSE(isOutsideTradingSession(kMidnight + 18 * 3600, false, 1500, 0, 0));
+}

@@ -86,6 +86,7 @@ CTPAccountWorker::CTPAccountWorker(CTPAccount* account, ProgramDatabase* databas
   hooks.nowSeconds = [this] { return wallSeconds(); };
   machines_.setHooks(std::move(hooks));
   installMessageVolumeSinks();
+  createAutoTrades();
 
   lastErrorText_ = "";
   const uint8_t kind = exchangeType();
@@ -165,6 +166,7 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
     else
       writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Error, "[SETUP] 委托查询失败, 登录对账跳过");
   }
+  startAutoTrades();
   // Every exchange gets its send limiter; kind 7 accounts are not limited.
   gate_->limitersOn = exchangeType() != 7;
   startRunLoop();
@@ -254,6 +256,7 @@ void CTPAccountWorker::clearAll() {
     if (log) log->close();
   autotradeLogs_.clear();
 
+  clearAutoTrades();
   clearLegOrderQueue();
   strategyPool_->clear();
   triggerLinePool_->clear();

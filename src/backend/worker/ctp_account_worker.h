@@ -52,6 +52,8 @@ class FIX_STRING_OBJECT_POOL_MAP;
 class ProgramDatabase;
 class QKTraderApi;
 class TickMap;
+class WorkerAutoTrades;
+namespace tillerbay { class AutoTradeBarSeries; }
 
 // What the strategy engine and the auto-trade manager (built in their own layers) do for the worker.
 // The worker calls these on its run loop; the default does nothing.
@@ -202,6 +204,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void onOrderActionError(const QKOrderData& order, const OrderErrorInfo& error) override;
   void onCombAction(QKCombAction& action, FixedObjectPool& pool) override;
   void onAutotradeBuilt(int64_t autotradeId, void* payload, bool present) override;
+  void releaseDroppedPayload(int32_t type, int64_t id, void* payload) override;
   void onStrategyLoaded(int64_t strategyId, void* payload, bool present) override;
   void onCommand(QKCommand& command, FixedObjectPool& pool) override;
   void periodicWork(int64_t) override { runPeriodicWork(steadyNowMs()); }
@@ -228,7 +231,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void reportScanStatistics();
   void reportCapacityFull(int kind, const char* detail);
   void refreshFunds(int64_t nowMs);
-  void openAutoTradeLog(int64_t autotradeId);
+  // An auto-trade's own log, "logs/autotrade/<sequence>.log" under the program root.
+  void openAutoTradeLog(int64_t autotradeId, int32_t sequence);
   void closeAutoTradeLog(int64_t autotradeId);
   // Operation log: event 900, the account file (lines about a strategy) and the total log.
   void writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level, const char* text);
@@ -356,6 +360,15 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void onReconnectTrades(uint64_t ticket, std::vector<QKTradeData>&& rows, bool ok);
   void setLinkReporting(bool on) noexcept;
   WorkerLinkState& linkState() noexcept { return *link_; }
+
+  // The account's auto-trades (worker_auto_trade_hosting.h): started with their switches off at
+  // set-up, handed their built bar series, fed the ticks of their contracts.
+  void startAutoTrades();
+  void onAutoTradeSeriesReady(int64_t autotradeId, tillerbay::AutoTradeBarSeries* series, bool ok);
+  bool appendTickToAutoTradeSeries(const char* contract, tillerbay::AutoTradeBarSeries* series, int64_t time,
+                                   double price, double volume);
+  WorkerAutoTrades& autoTrades() noexcept { return *autoTrades_; }
+  void clearAutoTrades();
 
   // Typed persistence with copies of the object's columns (postOrExecute when the writer refuses).
   bool persist(DbWriteRequest request);
@@ -507,6 +520,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   OrderStateMachines machines_;
   WorkerScanStatistics scan_;
   MessageVolumeBook messageVolume_;
+  struct AutoTradesDeleter {
+    void operator()(WorkerAutoTrades* autoTrades) const noexcept;
+  };
+  std::unique_ptr<WorkerAutoTrades, AutoTradesDeleter> autoTrades_;
+  void createAutoTrades();
   int exchangeCodeOf(const char* contract);
   void installMessageVolumeSinks();
 

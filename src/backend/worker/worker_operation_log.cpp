@@ -67,10 +67,9 @@ void CTPAccountWorker::writeAutoTradeLog(int64_t autotradeId, const char* text) 
   emitLogLine(*this, 1, 1, autotradeId, text);
 }
 
-void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId) {
+void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId, int32_t sequence) {
   char path[1024];
-  std::snprintf(path, sizeof path, "%s/logs/autotrade/%lld.log", backendRootDir().c_str(),
-                static_cast<long long>(autotradeId));
+  std::snprintf(path, sizeof path, "%s/logs/autotrade/%d.log", backendRootDir().c_str(), sequence);
   std::string folder = backendRootDir() + "/logs/autotrade";
   makeDirectories(folder);
   auto log = AsyncLogFile::create();

@@ -12,6 +12,7 @@
 #include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
 #include "broker/account_contract_tables.h"
 #include "shared/records/exchange_type.h"
 #include "broker/fix_string_object_pool_map.h"
@@ -42,6 +43,7 @@ void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   }
   // The per-tick step of the strategies routed to the contract belongs to the strategy engine.
   hooks_->onTick(*this, tick, contractIndex);
+  autoTrades_->onTick(tick);
   const int64_t passMs = lastPassNs() / 1'000'000;
   if (account_ != nullptr && passMs - fundsRefreshMs_ >= 100) {
     fundsRefreshMs_ = passMs;
@@ -87,7 +89,9 @@ void CTPAccountWorker::onCombAction(QKCombAction& action, FixedObjectPool&) {
   if (account_ != nullptr) emitCombActionUpdate(*this, action);
 }
 
-void CTPAccountWorker::onAutotradeBuilt(int64_t, void*, bool) {}
+void CTPAccountWorker::onAutotradeBuilt(int64_t autotradeId, void* payload, bool present) {
+  onAutoTradeSeriesReady(autotradeId, static_cast<tillerbay::AutoTradeBarSeries*>(payload), present);
+}
 
 void CTPAccountWorker::onStrategyLoaded(int64_t strategyId, void*, bool) { strategiesLoading_.erase(strategyId); }
 

@@ -9,6 +9,7 @@
 
 #include "core/autotrade_rule_set.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 struct FutureStrategy;
 class CTPAccountWorker;
+class ProgramDatabase;
 struct ContractTradeInfo;
 
 namespace tillerbay {
@@ -38,6 +40,19 @@ public:
 
     // The default rule set, created empty when the object has none.
     AutotradeRuleSet& ensureRuleSet();
+
+    // Applies a 1,560-byte basic options record (the command's payload, zero-filled past what
+    // arrived). Period, series dates and tick-list length are kept while a series build is in
+    // flight; initial positions of 0 or less and a negative add-to-position volume are refused (the
+    // old value stays). Each kept or refused value is traced.
+    void applyBasicOptions(const unsigned char* record);
+    // Kind settings: loaded from the kind's table, and applied and stored from a type-specific
+    // options record (`length` bytes of text follow offset 1,256). The base kind has none.
+    virtual void loadParams(ProgramDatabase* database);
+    virtual void saveParams(const unsigned char* record, std::size_t length);
+
+    // The worker that hosts the object (never copied into a snapshot).
+    CTPAccountWorker* worker = nullptr;
 
     int64_t id = 0;
     int32_t autotradeType = 0;

@@ -1,0 +1,292 @@
+// The auto-trades hosted in the account worker: start at set-up, series hand-over, ticks and the
+// merge of ticks into bar series.
+
+#include "backend/worker/worker_auto_trade_hosting.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "backend/account_query_thread.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/history_answer_records.h"
+#include "backend/worker/worker_login_reconciliation.h"
+#include "broker/md_dispatcher.h"
+#include "core/async_log_file.h"
+#include "core/china_time.h"
+#include "core/code_page.h"
+#include "core/trading_session.h"
+#include "db/autotrade_data.h"
+#include "db/db_write_request.h"
+#include "db/program_database.h"
+#include "platform/os/thread.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/display_names.h"
+#include "shared/records/qk_tick.h"
+#include "shared/runtime/inbound_event.h"
+#include "shared/records/qk_trade_records.h"
+
+using tillerbay::AutoTradeBarSeries;
+using tillerbay::ZRAutoTrade;
+
+namespace {
+
+std::atomic<AutoTradeManagerFactory> g_managerFactory{nullptr};
+
+bool runsOnTicks(int32_t type) { return type == 36; }
+bool runnableType(int32_t type) { return type == 1 || type == 36 || type == 37; }
+
+bool workingStatus(int32_t status) {
+  return status != order_status::AllTraded && status != order_status::Cancelled &&
+         status != order_status::PartCancelled && status != order_status::Rejected;
+}
+
+int64_t tickSeconds(const QKTick& tick) {
+  if (tick.receiveTimeSec != 0) return tick.receiveTimeSec;
+  return tick.receiveTimeNs / 1'000'000'000;
+}
+
+}  // namespace
+
+void setAutoTradeManagerFactory(AutoTradeManagerFactory factory) noexcept { g_managerFactory.store(factory); }
+
+WorkerAutoTrades::WorkerAutoTrades(CTPAccountWorker& worker) : worker_(worker) {
+  if (AutoTradeManagerFactory factory = g_managerFactory.load()) manager_ = factory(worker);
+  if (!manager_) manager_ = std::make_unique<tillerbay::NullAutoTradeTools>();
+}
+
+WorkerAutoTrades::~WorkerAutoTrades() = default;
+
+void WorkerAutoTrades::setManager(std::unique_ptr<tillerbay::ZRAutoTradeTools> manager) {
+  manager_ = manager ? std::move(manager) : std::make_unique<tillerbay::NullAutoTradeTools>();
+}
+
+void WorkerAutoTrades::clear() {
+  map_.clear();
+  tickPrices_.clear();
+  droppedMinute_.clear();
+}
+
+void WorkerAutoTrades::logLine(const char* level, const char* text) {
+  AsyncLogFile* log = worker_.accountLog();
+  if (log == nullptr) return;
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s\t%s\t%s", nowBeijingText(), level, text);
+  log->appendLine(utf8ToAcp(line));
+}
+
+void WorkerAutoTrades::start() {
+  const CTPAccount* account = worker_.account();
+  ProgramDatabase* db = worker_.database();
+  if (account == nullptr || db == nullptr) return;
+  map_ = loadAutotrades(*db, account->user_id, account->id);
+
+  // Every auto-trade comes up switched off; kinds that do not run are sealed.
+  for (auto& [contract, list] : map_) {
+    for (AutoTradePtr& a : list) {
+      char text[512];
+      if (a->isEnabled != 0 || a->isCanOpen != 0) {
+        a->isEnabled = 0;
+        a->isCanOpen = 0;
+        worker_.persist(makeAutoTradeKeyedWrite(kDbAutoTradeStatus, a->userId, a->accountId, a->id, 0, 0, a->isArchived));
+        std::snprintf(text, sizeof text, "%s 自动交易[%d] 重启全关(需求§8.3), 请人工确认后开启.", a->contract,
+                      a->sequence);
+        logLine("提示", text);
+      }
+      if (!runnableType(a->autotradeType)) {
+        std::snprintf(text, sizeof text, "%s 自动交易[%d] 类型[%s]已封存, 未启动.", a->contract, a->sequence,
+                      autotradeTypeName(a->autotradeType).c_str());
+        logLine("警告", text);
+      }
+      if (runsOnTicks(a->autotradeType)) {
+        auto& prices = tickPrices_[a->contract];
+        if (!prices) prices = std::make_unique<AutoTradeTickPrices>();
+        if (worker_.exchangeType() < kMdDispatcherCount) {
+          MdDispatcher& d = mdDispatcher(worker_.exchangeType());
+          d.post(MdControlCommand::subscribe(a->contract, &worker_));
+          d.wake();
+        }
+      }
+    }
+  }
+  for (auto& [contract, list] : map_) {
+    for (AutoTradePtr& a : list) {
+      worker_.openAutoTradeLog(a->id, a->sequence);
+      a->worker = &worker_;
+      worker_.writeAutoTradeLog(a->id, "");
+      worker_.writeAutoTradeLog(a->id, "##################################################################");
+      char text[64];
+      std::snprintf(text, sizeof text, "autrade [%lld] start.", static_cast<long long>(a->id));
+      worker_.writeAutoTradeLog(a->id, text);
+    }
+  }
+  int registered = 0;
+  for (auto& [contract, list] : map_) {
+    for (AutoTradePtr& a : list) {
+      a->loadParams(db);
+      if (worker_.contractInfo(a->contract) != nullptr) {
+        manager_->registerAutoTrade(*a);
+        ++registered;
+      } else {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s load autotrade fail:  %s  %s.", nowBeijingText(), account->id, a->contract);
+        if (AsyncLogFile* log = worker_.accountLog()) log->appendLine(utf8ToAcp(line));
+      }
+    }
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "%s submit autotrade dataserial build %d (async).", nowBeijingText(), registered);
+  if (AsyncLogFile* log = worker_.accountLog()) log->appendLine(utf8ToAcp(line));
+
+  const bool inSession = inSession_ ? inSession_(worker_.exchangeType()) : isTradingHoursNow(worker_.exchangeType());
+  if (inSession) cancelOwnWorkingOrders();
+}
+
+void WorkerAutoTrades::cancelOwnWorkingOrders() {
+  AccountQueryThread* query = worker_.queryThread();
+  if (query == nullptr) return;
+  const int64_t now = worker_.nowWallSeconds();
+  for (auto& [contract, list] : map_) {
+    if (list.empty()) continue;
+    bool ok = false;
+    const std::vector<QKOrderData> orders = query->queryOrders(contract.c_str(), &ok);
+    if (!ok) continue;
+    for (const QKOrderData& o : orders) {
+      if (worker_.trader() == nullptr) return;
+      if (!workingStatus(o.status) || std::strcmp(o.InstrumentID, contract.c_str()) != 0) continue;
+      // Orders of other terminals are left alone: only the program's own references are cancelled.
+      if (!isOwnLeftoverReference(o.OrderRef, now)) continue;
+      worker_.enqueueCancelRequest(o.OrderSysID, o.InstrumentID, o.ExchangeID);
+      char text[256];
+      std::snprintf(text, sizeof text, "%s 自动交易启动撤单 sysid=%s ref=%s", o.InstrumentID, o.OrderSysID, o.OrderRef);
+      logLine("提示", text);
+      if (cancelPauseMs_ > 0) platform::os::sleepMs(cancelPauseMs_);
+    }
+  }
+}
+
+ZRAutoTrade* WorkerAutoTrades::find(int64_t id) {
+  for (auto& [contract, list] : map_)
+    for (AutoTradePtr& a : list)
+      if (a->id == id) return a.get();
+  return nullptr;
+}
+
+ZRAutoTrade* WorkerAutoTrades::registerForContract(const char* contract, AutoTradePtr autoTrade) {
+  if (!autoTrade) return nullptr;
+  ZRAutoTrade* a = autoTrade.get();
+  map_[contract ? contract : ""].push_back(std::move(autoTrade));
+  emitAutoTradeStatus(worker_, *a);
+  return a;
+}
+
+ZRAutoTrade* WorkerAutoTrades::findOrLoad(int64_t id, const char* contract) {
+  if (ZRAutoTrade* a = find(id)) return a;
+  const CTPAccount* account = worker_.account();
+  ProgramDatabase* db = worker_.database();
+  if (account == nullptr || db == nullptr) return nullptr;
+  AutoTradePtr loaded = loadAutotrade(*db, account->user_id, account->id, id);
+  if (!loaded) return nullptr;
+  loaded->worker = &worker_;
+  loaded->loadParams(db);
+  return registerForContract(contract, std::move(loaded));
+}
+
+void WorkerAutoTrades::publishDetail(const ZRAutoTrade& autoTrade) {
+  auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
+  tillerbay::fillAutoTradeDetail(autoTrade, *detail);
+  pushChunkedAnswer(worker_, 710, autoTrade.id, 0, detail.get(), sizeof *detail);
+}
+
+void WorkerAutoTrades::onSeriesReady(int64_t id, std::unique_ptr<AutoTradeBarSeries> series, bool ok) {
+  ZRAutoTrade* a = find(id);
+  if (a == nullptr) return;  // the series goes with it
+  if (worker_.contractInfo(a->contract) != nullptr) {
+    manager_->initAutotradeSeries(*a, ok ? std::move(series) : nullptr);
+    return;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "算法交易[%lld] 合约信息缺失(%s), 拒绝启用 —— 合约已下市或合约表未装填, 请检查",
+                static_cast<long long>(id), a->contract);
+  worker_.writeAutoTradeLog(id, text);
+  a->isEnabled = 0;
+}
+
+void WorkerAutoTrades::onTick(const QKTick& tick) {
+  if (map_.empty()) return;
+  const auto prices = tickPrices_.find(tick.instrumentId);
+  if (prices != tickPrices_.end()) {
+    double price = tick.lastPrice;
+    if (price == 0) price = (tick.bidPrice1 + tick.askPrice1) / 2;
+    if (!std::isnan(price) && price != 0) prices->second->append(price);
+  }
+  const auto it = map_.find(tick.instrumentId);
+  if (it == map_.end()) return;
+  const int64_t time = tickSeconds(tick);
+  manager_->onAutoTradeContractTick(tick.instrumentId, time, tick);
+  for (AutoTradePtr& a : it->second)
+    if (a->isEnabled != 0 && a->processType == 1) manager_->onAutoTradeTick(*a, time);
+}
+
+bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* series, int64_t time, double price,
+                                  double volume) {
+  if (series == nullptr) return false;
+  const int32_t before = series->barCount();
+  const ContractTradeInfo* info = worker_.contractInfo(contract);
+  if (info == nullptr || worker_.openctpFront()) {
+    series->mergeBar(time, price, price, price, price, volume);
+    return series->barCount() > before;
+  }
+  const bool cffex = std::strncmp(info->exchange, "CFFEX", 5) == 0;
+  const int offset = worker_.exchangeType() == 7 ? 0 : 28800;
+  if (!isOutsideTradingSession(time, cffex, info->dayClose, info->nightClose, offset)) {
+    series->mergeBarWithSession(time, price, price, price, price, volume, cffex, info->dayClose, info->nightClose,
+                                offset);
+    return series->barCount() > before;
+  }
+  const int64_t minute = (time + offset) / 60;
+  int64_t& reported = droppedMinute_[contract ? contract : ""];
+  if (reported != minute) {
+    reported = minute;
+    const int64_t ofDay = ((time + offset) % 86400 + 86400) % 86400;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "[K线] %s tick 落在非交易时段被丢弃(交易所墙钟 %02d:%02d, afternoonEnd=%d nightEnd=%d); 若这是 7x24 "
+                  "模拟环境, 应由 m_is_724_feed 放行",
+                  contract, static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60), info->dayClose,
+                  info->nightClose);
+    logLine("信息", text);
+  }
+  return false;
+}
+
+const AutoTradeTickPrices* WorkerAutoTrades::tickPrices(const char* contract) const {
+  const auto it = tickPrices_.find(contract ? contract : "");
+  return it == tickPrices_.end() ? nullptr : it->second.get();
+}
+
+void CTPAccountWorker::AutoTradesDeleter::operator()(WorkerAutoTrades* autoTrades) const noexcept { delete autoTrades; }
+
+void CTPAccountWorker::createAutoTrades() { autoTrades_.reset(new WorkerAutoTrades(*this)); }
+
+void CTPAccountWorker::clearAutoTrades() { autoTrades_->clear(); }
+
+void CTPAccountWorker::startAutoTrades() { autoTrades_->start(); }
+
+void CTPAccountWorker::onAutoTradeSeriesReady(int64_t autotradeId, AutoTradeBarSeries* series, bool ok) {
+  autoTrades_->onSeriesReady(autotradeId, std::unique_ptr<AutoTradeBarSeries>(series), ok);
+}
+
+bool CTPAccountWorker::appendTickToAutoTradeSeries(const char* contract, AutoTradeBarSeries* series, int64_t time,
+                                                   double price, double volume) {
+  return autoTrades_->appendTick(contract, series, time, price, volume);
+}
+
+void CTPAccountWorker::releaseDroppedPayload(int32_t type, int64_t, void* payload) {
+  if (type == kInboundAutotradeBuilt) delete static_cast<AutoTradeBarSeries*>(payload);
+}

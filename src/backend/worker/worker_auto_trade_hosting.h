@@ -1,0 +1,90 @@
+#pragma once
+// The auto-trades of an account hosted in its worker: the worker owns the account's auto-trade
+// objects by contract, starts them at set-up with every switch off, cancels the program's own orders
+// still working on their contracts, hands the bar series the build service made to them, feeds them
+// the ticks of their contracts (with a price history for the tick-driven kind) and merges ticks into
+// their bar series under the product's sessions. Their logic runs in the worker's auto-trade manager
+// (the null manager until the auto-trade layer installs one).
+//
+// start() runs on the login thread during set-up, before the run loop; everything else on the run
+// loop.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/autotrade_model/zr_auto_trade_tools.h"
+
+class CTPAccountWorker;
+struct QKTick;
+namespace tillerbay { class AutoTradeBarSeries; }
+
+// The last 2,048 prices of a contract of a tick-driven auto-trade and how many were appended.
+struct AutoTradeTickPrices {
+  static constexpr std::size_t kCapacity = 2048;
+  double prices[kCapacity] = {};
+  uint64_t count = 0;
+  void append(double price) noexcept { prices[count++ % kCapacity] = price; }
+};
+
+// Builds the auto-trade manager of a new worker (installed by the auto-trade layer); null keeps the
+// null manager.
+using AutoTradeManagerFactory = std::unique_ptr<tillerbay::ZRAutoTradeTools> (*)(CTPAccountWorker& worker);
+void setAutoTradeManagerFactory(AutoTradeManagerFactory factory) noexcept;
+
+class WorkerAutoTrades {
+ public:
+  using AutoTradePtr = std::unique_ptr<tillerbay::ZRAutoTrade>;
+  using Map = std::map<std::string, std::vector<AutoTradePtr>>;
+
+  explicit WorkerAutoTrades(CTPAccountWorker& worker);
+  ~WorkerAutoTrades();
+
+  tillerbay::ZRAutoTradeTools& manager() noexcept { return *manager_; }
+  void setManager(std::unique_ptr<tillerbay::ZRAutoTradeTools> manager);
+
+  // Set-up: loads, switches off, seals unknown kinds, opens the logs, registers the auto-trades whose
+  // contract the account trades, and inside the trading session cancels the program's own working
+  // orders on their contracts.
+  void start();
+  // Inbound type 10: the series built for an auto-trade (null when the build failed).
+  void onSeriesReady(int64_t id, std::unique_ptr<tillerbay::AutoTradeBarSeries> series, bool ok);
+  // The auto-trade part of a tick.
+  void onTick(const QKTick& tick);
+  // Merges a tick into a series; true when it started a new bar.
+  bool appendTick(const char* contract, tillerbay::AutoTradeBarSeries* series, int64_t time, double price,
+                  double volume);
+
+  // Appends an auto-trade to its contract's list (the worker owns it then) and sends its status.
+  tillerbay::ZRAutoTrade* registerForContract(const char* contract, AutoTradePtr autoTrade);
+  tillerbay::ZRAutoTrade* find(int64_t id);
+  // In memory, else loaded from the database, bound to the worker, its kind settings loaded and
+  // registered under `contract`; null when it is in neither.
+  tillerbay::ZRAutoTrade* findOrLoad(int64_t id, const char* contract);
+  // Event 710 with the auto-trade's detail.
+  void publishDetail(const tillerbay::ZRAutoTrade& autoTrade);
+  void clear();
+
+  const Map& map() const noexcept { return map_; }
+  const AutoTradeTickPrices* tickPrices(const char* contract) const;
+
+  // Test aids: the trading-session test of the start's cancel step, and its pause between cancels.
+  void setSessionTestForTest(bool (*inSession)(int kind)) noexcept { inSession_ = inSession; }
+  void setCancelPauseMsForTest(int ms) noexcept { cancelPauseMs_ = ms; }
+
+ private:
+  void logLine(const char* level, const char* text);
+  void cancelOwnWorkingOrders();
+
+  CTPAccountWorker& worker_;
+  std::unique_ptr<tillerbay::ZRAutoTradeTools> manager_;
+  Map map_;
+  std::unordered_map<std::string, std::unique_ptr<AutoTradeTickPrices>> tickPrices_;
+  std::unordered_map<std::string, int64_t> droppedMinute_;  // last tick-time minute a dropped tick was reported
+  bool (*inSession_)(int kind) = nullptr;
+  int cancelPauseMs_ = 100;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The bar series an auto-trade reads its signals from, as the account worker feeds it: live ticks
+// are folded into bars (open, high, low and close the tick's price, its volume since the previous
+// tick), with or without the product's session rules. The chart engine's data series implements it;
+// the worker only merges ticks and reads the bar count, which tells whether a merge started a bar.
+//
+// A series is built off the run loop and handed to the worker with its ownership; from then on it
+// is used on the worker's run-loop thread only.
+
+#include <cstdint>
+
+namespace tillerbay {
+
+class AutoTradeBarSeries {
+public:
+    virtual ~AutoTradeBarSeries() = default;
+    virtual std::int32_t barCount() const = 0;
+    // A tick at `time` (epoch seconds) without the session rules.
+    virtual void mergeBar(std::int64_t time, double open, double high, double low, double close,
+                          double volume) = 0;
+    // The same with the product's session rules: CFFEX day sessions, the day and night closes (HHMM)
+    // and the offset of the exchange's wall clock in seconds.
+    virtual void mergeBarWithSession(std::int64_t time, double open, double high, double low, double close,
+                                     double volume, bool cffex, int dayClose, int nightClose,
+                                     int zoneOffset) = 0;
+};
+
+}  // namespace tillerbay

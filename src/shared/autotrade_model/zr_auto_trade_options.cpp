@@ -1,0 +1,91 @@
+// The basic options of an auto-trade as the front end sends them (1,560 bytes, little-endian):
+// process type 4, period type 8, debug 12, id 16, effective time 24, series begin and end dates 32
+// and 40, initial long and short positions 48 and 52, tick-list length 56, the nine order integers
+// 60 to 92, the add-to-position settings 96 to 108, intraday trading 112, contract 120, group 153,
+// signal action 186, working hours 219, memo 475 and the profit-stop configuration 987.
+
+#include "shared/autotrade_model/zr_auto_trade.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/trace_print.h"
+
+namespace tillerbay {
+namespace {
+
+int32_t int32At(const unsigned char* record, std::size_t offset) {
+    int32_t v;
+    std::memcpy(&v, record + offset, sizeof v);
+    return v;
+}
+
+std::string textAt(const unsigned char* record, std::size_t offset, std::size_t size) {
+    const char* p = reinterpret_cast<const char*>(record + offset);
+    return std::string(p, strnlen(p, size));
+}
+
+template <std::size_t N>
+void copyText(char (&out)[N], const std::string& text) {
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
+    processType = int32At(r, 4);
+    isDebug = int32At(r, 12) != 0;
+    if (seriesBuildPending) {
+        TracePrint("[A4c] autotrade %lld 数据序列构建在途, 本次保存已忽略计算类参数(周期/序列起止/Tick队列)\n",
+                   static_cast<long long>(id));
+    } else {
+        periodType = int32At(r, 8);
+        dataSerialBeginDate = int32At(r, 32);
+        dataSerialEndDate = int32At(r, 40);
+        tickListLength = int32At(r, 56);
+    }
+    effectiveTime = int32At(r, 24);
+    auto positive = [this](const char* name, int32_t wanted, int32_t& field) {
+        if (wanted > 0) {
+            field = wanted;
+            return;
+        }
+        TracePrint("[R7] autotrade %lld %s 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), name, wanted, field);
+    };
+    positive("longInitPosition", int32At(r, 48), longInitPosition);
+    positive("shortInitPosition", int32At(r, 52), shortInitPosition);
+    openOrderAddTick = int32At(r, 60);
+    openOrderTimeOutTick = int32At(r, 64);
+    openOrderBidAskVolumeThreshold = int32At(r, 68);
+    openOrderPriceJumpTickThreshold = int32At(r, 72);
+    closePositionTimeOutSecond = int32At(r, 76);
+    initStopTick = int32At(r, 80);
+    trailStopType = int32At(r, 84);
+    trailStopTick = int32At(r, 88);
+    profitStopTick = int32At(r, 92);
+    isIncreasePosition = int32At(r, 96);
+    const int32_t volume = int32At(r, 100);
+    if (volume >= 0)
+        increaseVolume = volume;
+    else
+        TracePrint("[R7] autotrade %lld increaseVolume 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), volume,
+                   increaseVolume);
+    increaseGainLossTick = int32At(r, 104);
+    increaseSilenceSecond = int32At(r, 108);
+    isProcessIntraDayTrade = int32At(r, 112) != 0;
+    copyText(autotradeGroup, textAt(r, 153, 33));
+    const std::string signal = textAt(r, 186, 33);
+    copyText(signalAction, signal.empty() ? std::string("M") : signal);
+    workingHoursConfig = textAt(r, 219, 256);
+    parseWorkingHours();
+    copyText(memo, textAt(r, 475, 512));
+    profitStopConfig = textAt(r, 987, 512);
+}
+
+void ZRAutoTrade::loadParams(ProgramDatabase*) {}
+
+void ZRAutoTrade::saveParams(const unsigned char*, std::size_t) {}
+
+}  // namespace tillerbay

@@ -1,0 +1,246 @@
+// The auto-trades hosted in the worker: the start at set-up (switched off, written back once, sealed
+// kinds, contracts missing from the table), the price history of the tick-driven kind, the hand-over
+// of built series, the ticks the manager sees and the merge of ticks into bar series under the
+// product's sessions.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../backend_test_dirs.h"
+#include "shared/runtime/backend_flags.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "core/async_log_file.h"
+#include "core/code_page.h"
+#include "db/autotrade_data.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+
+namespace {
+
+using tillerbay::AutoTradeBarSeries;
+using tillerbay::ZRAutoTrade;
+
+struct FakeSeries : AutoTradeBarSeries {
+  struct Merge {
+    int64_t time;
+    double price;
+    bool session;
+  };
+  std::vector<Merge> merges;
+  int32_t bars = 0;
+  bool newBarEach = true;
+  int32_t barCount() const override { return bars; }
+  void mergeBar(int64_t t, double, double, double, double close, double) override {
+    merges.push_back({t, close, false});
+    if (newBarEach) ++bars;
+  }
+  void mergeBarWithSession(int64_t t, double, double, double, double close, double, bool, int, int, int) override {
+    merges.push_back({t, close, true});
+    if (newBarEach) ++bars;
+  }
+};
+
+// Records what the worker hands its manager.
+struct RecordingTools : tillerbay::ZRAutoTradeTools {
+  std::vector<int64_t> registered, seriesFor, stepped;
+  std::vector<bool> seriesGiven;
+  std::vector<std::string> contractTicks;
+  void registerAutoTrade(ZRAutoTrade& a) override { registered.push_back(a.id); }
+  void initAutotradeSeries(ZRAutoTrade& a, std::unique_ptr<AutoTradeBarSeries> s) override {
+    seriesFor.push_back(a.id);
+    seriesGiven.push_back(s != nullptr);
+  }
+  void onAutoTradeContractTick(const char* c, int64_t, const QKTick&) override { contractTicks.emplace_back(c); }
+  void onAutoTradeTick(ZRAutoTrade& a, int64_t) override { stepped.push_back(a.id); }
+  int switchAutotradeStatus(const char*, const char*, const char*, int64_t, int, std::string&) override { return 0; }
+  int updateAutotradeSwitch(const char*, const char*, int64_t, int, std::string&) override { return 0; }
+  int updateAutotradeDebug(const char*, const char*, const char*, int64_t, int, std::string&) override { return 0; }
+  std::string handleAutotradeDelete(const char*, const char*, const char*, int64_t) override { return "ok"; }
+  std::string handleAutotradeOpenPosition(int64_t, int, const ContractTradeInfo*) override { return "ok"; }
+  std::string handleAutotradeClosePosition(int64_t, int, const ContractTradeInfo*) override { return "ok"; }
+  std::string applySpreadTierOptions(const unsigned char*) override { return "ok"; }
+  std::unique_ptr<ZRAutoTrade> createSpreadTierAutoTrade(const tillerbay::SpreadTierSetup&) override { return nullptr; }
+  void saveSpreadAutotrade(ZRAutoTrade&) override {}
+};
+
+struct AutoTradeHosting : ::testing::Test {
+  AutoTradeHosting() {
+    setBackendRoots(dir.str());
+    table = new FIX_STRING_OBJECT_POOL_MAP(8);
+    addContract("ah_rb", "SHFE", 2300);
+    addContract("ah_if", "CFFEX", -1);
+    storeAccountContractTable("PAPERCTP", table);
+    account = std::make_unique<CTPAccount>();
+    copyFixedText(account->id, "PAPERCTP");
+    copyFixedText(account->user_id, "u1");
+    account->exchange_type = 4;
+    openBackendDatabase(programDatabase(), (dir.path() / "hosting.db").string(), "hosting");
+  }
+  ~AutoTradeHosting() override {
+    if (worker) worker->clearAll();
+    worker.reset();
+    programDatabase().close();
+  }
+  void addContract(const char* code, const char* exchange, int nightClose) {
+    ContractTradeInfo* c = table->findOrAcquire(code);
+    copyFixedText(c->contract, code);
+    copyFixedText(c->exchange, exchange);
+    c->kind = 2;
+    c->minTick = 1;
+    c->dayClose = 1500;
+    c->nightClose = nightClose;
+  }
+  int64_t store(int64_t id, int type, const char* contract, int enabled, int canOpen) {
+    ZRAutoTrade a;
+    a.id = id;
+    a.autotradeType = type;
+    copyFixedText(a.userId, "u1");
+    copyFixedText(a.accountId, "PAPERCTP");
+    copyFixedText(a.contract, contract);
+    a.isEnabled = enabled;
+    a.isCanOpen = canOpen;
+    EXPECT_EQ(addAutotrade(programDatabase(), a), 0);
+    return id;
+  }
+  void startWorker() {
+    worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+    auto tools = std::make_unique<RecordingTools>();
+    manager = tools.get();
+    worker->autoTrades().setManager(std::move(tools));
+    worker->autoTrades().setSessionTestForTest([](int) { return false; });
+    worker->startAutoTrades();
+  }
+  std::string accountLogText() {
+    worker->accountLog()->close();
+    std::ifstream in(dir.path() / "logs" / "account_PAPERCTP.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return acpToUtf8(s.str().c_str());
+  }
+  QKTick tick(const char* code, double last, double bid, double ask) {
+    QKTick t;
+    std::memset(&t, 0, sizeof t);
+    copyFixedText(t.instrumentId, code);
+    t.lastPrice = last;
+    t.bidPrice1 = bid;
+    t.askPrice1 = ask;
+    t.receiveTimeSec = 1'797'300'000;
+    return t;
+  }
+
+  TestDir dir;
+  FIX_STRING_OBJECT_POOL_MAP* table = nullptr;
+  std::unique_ptr<CTPAccount> account;
+  std::unique_ptr<CTPAccountWorker> worker;
+  RecordingTools* manager = nullptr;
+};
+
+TEST_F(AutoTradeHosting, StartSwitchesEverythingOffSealsOtherKindsAndRegistersKnownContracts) {
+  store(11, 1, "ah_rb", 1, 1);
+  store(12, 36, "ah_rb", 0, 0);
+  store(13, 2, "ah_if", 0, 0);
+  store(14, 1, "ah_gone", 0, 1);
+  startWorker();
+  for (int64_t id : {11, 14}) {
+    auto row = loadAutotrade(programDatabase(), "u1", "PAPERCTP", id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->isEnabled, 0) << id;
+    EXPECT_EQ(row->isCanOpen, 0) << id;
+  }
+  ZRAutoTrade* first = worker->autoTrades().find(11);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->isEnabled, 0);
+  EXPECT_EQ(first->worker, worker.get());
+  // The sealed kind is registered all the same; the contract missing from the table is not.
+  EXPECT_EQ(manager->registered, (std::vector<int64_t>{13, 11, 12}));
+  const std::string log = accountLogText();
+  EXPECT_NE(log.find("ah_rb 自动交易[11] 重启全关"), std::string::npos) << log;
+  EXPECT_EQ(log.find("自动交易[12] 重启全关"), std::string::npos) << "one already off is left alone";
+  EXPECT_NE(log.find("ah_if 自动交易[13] 类型["), std::string::npos);
+  EXPECT_NE(log.find("已封存, 未启动."), std::string::npos);
+  EXPECT_NE(log.find("load autotrade fail:  PAPERCTP  ah_gone."), std::string::npos);
+  EXPECT_NE(log.find("submit autotrade dataserial build 3 (async)."), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "logs" / "autotrade" / "11.log"));
+}
+
+TEST_F(AutoTradeHosting, TicksFeedThePriceHistoryAndStepOnlyEnabledTickRunners) {
+  store(21, 36, "ah_rb", 0, 0);
+  store(22, 1, "ah_rb", 0, 0);
+  startWorker();
+  worker->autoTrades().find(22)->isEnabled = 1;
+  worker->autoTrades().find(22)->processType = 1;
+  struct Case {
+    double last, bid, ask;
+    uint64_t count;
+    double stored;
+  } cases[] = {{0, 10, 12, 1, 11}, {0, 0, 0, 1, 11}, {std::nan(""), 1, 2, 1, 11}, {3501, 3500, 3502, 2, 3501}};
+  for (const Case& c : cases) {
+    worker->onTick(tick("ah_rb", c.last, c.bid, c.ask), 0);
+    const AutoTradeTickPrices* p = worker->autoTrades().tickPrices("ah_rb");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->count, c.count);
+    EXPECT_EQ(p->prices[(p->count - 1) % AutoTradeTickPrices::kCapacity], c.stored);
+  }
+  EXPECT_EQ(manager->contractTicks.size(), 4u);
+  EXPECT_EQ(manager->stepped, (std::vector<int64_t>(4, 22))) << "the disabled one is never stepped";
+  worker->onTick(tick("ah_if", 1, 1, 1), 0);
+  EXPECT_EQ(manager->contractTicks.size(), 4u) << "no auto-trade on that contract";
+}
+
+TEST_F(AutoTradeHosting, BuiltSeriesReachTheirAutoTradeUnlessTheContractIsGone) {
+  store(31, 1, "ah_rb", 0, 0);
+  startWorker();
+  worker->onAutotradeBuilt(31, new FakeSeries, true);
+  worker->onAutotradeBuilt(31, new FakeSeries, false);
+  worker->onAutotradeBuilt(99, new FakeSeries, true);  // no such auto-trade: freed
+  EXPECT_EQ(manager->seriesFor, (std::vector<int64_t>{31, 31}));
+  EXPECT_EQ(manager->seriesGiven, (std::vector<bool>{true, false}));
+  // The contract leaves the table: the switch is cleared and the series freed.
+  ZRAutoTrade* a = worker->autoTrades().find(31);
+  a->isEnabled = 1;
+  copyFixedText(a->contract, "ah_delisted");
+  worker->onAutotradeBuilt(31, new FakeSeries, true);
+  EXPECT_EQ(a->isEnabled, 0);
+  EXPECT_EQ(manager->seriesFor.size(), 2u);
+}
+
+TEST_F(AutoTradeHosting, TicksOutsideTheSessionAreDroppedAndReportedOncePerMinute) {
+  startWorker();
+  FakeSeries series;
+  constexpr int64_t kMidnight = 1'797'292'800 - 8 * 3600;  // 2026-12-15 00:00 China time
+  const int64_t at1000 = kMidnight + 10 * 3600, at0300 = kMidnight + 3 * 3600;
+  EXPECT_TRUE(worker->appendTickToAutoTradeSeries("ah_rb", &series, at1000, 3500, 1));
+  EXPECT_FALSE(worker->appendTickToAutoTradeSeries("ah_if", &series, at0300, 3500, 1)) << "no night session";
+  EXPECT_FALSE(worker->appendTickToAutoTradeSeries("ah_if", &series, at0300 + 20, 3500, 1));
+  EXPECT_FALSE(worker->appendTickToAutoTradeSeries("ah_if", &series, at0300 + 60, 3500, 1));
+  EXPECT_TRUE(worker->appendTickToAutoTradeSeries("ah_unknown", &series, at0300, 3500, 1)) << "not in the table";
+  series.newBarEach = false;
+  EXPECT_FALSE(worker->appendTickToAutoTradeSeries("ah_rb", &series, at1000 + 1, 3501, 1));
+  EXPECT_FALSE(worker->appendTickToAutoTradeSeries("ah_rb", nullptr, at1000, 3500, 1));
+  ASSERT_EQ(series.merges.size(), 3u);
+  EXPECT_TRUE(series.merges[0].session);
+  EXPECT_FALSE(series.merges[1].session);
+  const std::string log = accountLogText();
+  std::size_t reports = 0;
+  for (std::size_t at = log.find("[K线] ah_if tick 落在非交易时段被丢弃(交易所墙钟 03:0"); at != std::string::npos;
+       at = log.find("[K线] ah_if", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 2u) << log;
+}
+
+}  // namespace
