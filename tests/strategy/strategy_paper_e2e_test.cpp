@@ -366,11 +366,17 @@ paperCTP::CPaperTraderApi* paperTrader() {
 
 }  // namespace
 
+// How the broker's truth is falsified on the way back, and what the recovery then gives.
+struct MissedFillCase {
+  const char* name;
+  void (*falsify)(FaultInjectionSwitches& s);
+  bool replayed;  // the missed fill is booked and the spread completes; else it is left to the user
+};
+
 // The trader front breaks after the spread's first leg filled, the fill's report lost with it: the
-// worker pauses and freezes; when the front is back it re-queries the broker, replays the missed
-// fill (the first leg completes once), the second leg goes out after sending resumed, and the
-// strategy holds one spread with every trade booked once.
-TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedAndTheSpreadCompletes) {
+// worker pauses and freezes; when the front is back it re-queries the broker and reconciles.
+static void missedFillScenario(const MissedFillCase& c) {
+  SCOPED_TRACE(c.name);
   TestDir root;
   const std::filesystem::path source = KS_SOURCE_DIR;
   std::filesystem::create_directories(root.path() / "data" / "paperctp");
@@ -409,6 +415,7 @@ TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedAndTh
   faultInjection().dropEnabled = true;
   faultInjection().dropTrade = 1;
   faultInjection().dropContract = "rb2410";
+  if (c.falsify) c.falsify(faultInjection());
 
   ASSERT_EQ(lifecycle(120).result, 0);
   ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
@@ -457,17 +464,24 @@ TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedAndTh
   ASSERT_TRUE(pollFor([&] { return worker->dispatchFrozen() && worker->sendPaused(); })) << "paused and frozen";
   front->restoreFrontLinkForTest();
   ASSERT_TRUE(pollFor([&] { return worker->linkState().reconciliations == 1; })) << "reconciled after the reconnect";
-  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "the missed fill, then the second leg";
   const FutureStrategy* s = worker->strategyPool().find(strategyId);
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
-  const std::vector<QKTradeData> trades = drain.trades();
-  ASSERT_EQ(trades.size(), 2u) << "every trade booked once";
-  EXPECT_STREQ(trades[0].InstrumentID, "rb2410");
-  EXPECT_STREQ(trades[1].InstrumentID, "m2409");
-  EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
-  EXPECT_EQ(s->legs[1].accumulate_quantity, -1);
-  EXPECT_EQ(worker->linkState().replayedTrades, 1u);
+  if (c.replayed) {
+    ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "the missed fill, then the second leg";
+    ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
+    const std::vector<QKTradeData> trades = drain.trades();
+    ASSERT_EQ(trades.size(), 2u) << "every trade booked once";
+    EXPECT_STREQ(trades[0].InstrumentID, "rb2410");
+    EXPECT_STREQ(trades[1].InstrumentID, "m2409");
+    EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
+    EXPECT_EQ(s->legs[1].accumulate_quantity, -1);
+    EXPECT_EQ(worker->linkState().replayedTrades, 1u);
+  } else {
+    // The fills are replayed inside the reconciliation: none came, and the leg waits for the user.
+    EXPECT_TRUE(drain.trades().empty());
+    EXPECT_EQ(worker->linkState().replayedTrades, 0u);
+    EXPECT_EQ(s->legs[0].accumulate_quantity, 0);
+  }
   EXPECT_EQ(worker->linkState().givenUp, 0u);
   EXPECT_FALSE(worker->sendPaused());
   EXPECT_FALSE(worker->dispatchFrozen());
@@ -481,4 +495,20 @@ TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedAndTh
   resetAccountLifecycleForTest();
   resetMdPolicyForTest();
   resetBackendConfigForTest();
+}
+
+// Each falsified broker view once against the paper CTP: the recovery books the counter's trades
+// exactly once wherever the broker's lists still show them.
+TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedUnlessTheBrokerHidesIt) {
+  const MissedFillCase cases[] = {
+      {"plain", nullptr, true},
+      {"trades listed twice", [](FaultInjectionSwitches& s) { s.tradeDup = "*"; }, true},
+      {"two failed order lists", [](FaultInjectionSwitches& s) { s.queryFail = 2; }, true},
+      {"order reports lost too", [](FaultInjectionSwitches& s) { s.dropOrder = -1; }, true},
+      {"traded shown as none", [](FaultInjectionSwitches& s) { s.brokerTraded = "*:0"; }, false},
+      {"order hidden", [](FaultInjectionSwitches& s) { s.brokerHide = "*"; }, false},
+      {"trades hidden", [](FaultInjectionSwitches& s) { s.tradeHide = "*"; }, false},
+      {"shown resting", [](FaultInjectionSwitches& s) { s.brokerOpen = "*"; }, false},
+  };
+  for (const MissedFillCase& c : cases) missedFillScenario(c);
 }
