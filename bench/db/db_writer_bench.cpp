@@ -119,7 +119,7 @@ double gRowsPerSecond[2][2][2] = {};
 // Args: cipher (1: the installation's page cipher, 0: a plain database opened through the same
 // call), transactions (1: the requests of a drain written in transactions of many, 0: each request
 // on its own, as the writer did before), kind (0: strategies marked deleted, ids only; 1: status
-// updates carrying the strategy's 31 KB snapshot, where the posting thread's copies bound the rate).
+// updates of strategies, whose snapshot is the fields they write, coalesced per strategy in a drain).
 // 4,096 strategies, 4 rounds, all distinct within a drain, so every request is a row written. rows_per_s counts the rows whose transaction
 // committed; cipher_cost is the time against the plain database of the same set-up, registered
 // (and so run) first.

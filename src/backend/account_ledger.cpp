@@ -575,10 +575,12 @@ void AccountLedger::rebuildMargin() {
   if (m_contractsBound) {
     if (FIX_STRING_OBJECT_POOL_MAP* table = findAccountContractTable(m_accountId)) {
       ContractTradeInfo* recs = table->records();
+      // Only records that hold something are written: the pages of the others stay shared with the
+      // other accounts of the kind.
       for (int i = 0; i < table->used(); ++i) {
-        ledgerGroupIndex(recs[i]) = 0;
-        ledgerChargedLong(recs[i]) = 0;
-        ledgerChargedShort(recs[i]) = 0;
+        if (ledgerGroupIndex(recs[i]) != 0) ledgerGroupIndex(recs[i]) = 0;
+        if (ledgerChargedLong(recs[i]) != 0) ledgerChargedLong(recs[i]) = 0;
+        if (ledgerChargedShort(recs[i]) != 0) ledgerChargedShort(recs[i]) = 0;
       }
     }
   }

@@ -5,6 +5,7 @@
 #include "db/program_database.h"
 #include "core/trace_print.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
 #include <cinttypes>
@@ -48,6 +49,17 @@ bool supersedes(const DbWriteRequest& later, const DbWriteRequest& earlier) {
     }
     return later.triggerLine == earlier.triggerLine &&
            later.triggerLineGeneration == earlier.triggerLineGeneration;
+}
+
+// The object and generation a coalescable request writes, hashed for the keepers' table.
+std::size_t coalesceHash(const DbWriteRequest& r) {
+    const bool strategy = r.type <= 113;
+    const auto object = reinterpret_cast<std::uintptr_t>(strategy ? static_cast<const void*>(r.strategy)
+                                                                   : static_cast<const void*>(r.triggerLine));
+    const auto generation = static_cast<uint32_t>(strategy ? r.strategyGeneration : r.triggerLineGeneration);
+    uint64_t h = (static_cast<uint64_t>(object) >> 4) * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(generation) << 16 | r.type) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 }  // namespace
@@ -108,7 +120,7 @@ AsyncDBWriter::AsyncDBWriter(DbRequestRing* ring) : ring_(ring) {
     if (ring_ != nullptr) {
         batch_.reserve(kDbRingBatch);
         skip_.reserve(kDbRingBatch);
-        keepers_.reserve(kDbRingBatch);
+        keepers_.assign(kKeeperSlots, -1);
         supersededBy_.reserve(kDbRingBatch);
         fate_.reserve(kDbRingBatch);
     }
@@ -287,27 +299,32 @@ void AsyncDBWriter::drainRing() {
     // generation is redundant, since each of these codes writes the object's latest snapshot.
     skip_.assign(batch_.size(), 0);
     supersededBy_.assign(batch_.size(), 0);
-    keepers_.clear();
+    std::fill(keepers_.begin(), keepers_.end(), -1);
     uint64_t skipped = 0;
     for (size_t i = batch_.size(); i-- > 0;) {
         const DbWriteRequest& current = batch_[i];
         if (!coalescable(current.type)) {
             continue;
         }
+        // At most one kept request per object, generation and code: a later one found in the table
+        // carries this one.
+        std::size_t slot = coalesceHash(current) & (kKeeperSlots - 1);
         bool redundant = false;
-        for (size_t k : keepers_) {
+        while (keepers_[slot] >= 0) {
+            const auto k = static_cast<size_t>(keepers_[slot]);
             if (supersedes(batch_[k], current)) {
                 redundant = true;
                 supersededBy_[i] = k;
                 break;
             }
+            slot = (slot + 1) & (kKeeperSlots - 1);
         }
         if (redundant) {
             skip_[i] = 1;
             ++skipped;
             batch_[i].releasePayload();
         } else {
-            keepers_.push_back(i);
+            keepers_[slot] = static_cast<int32_t>(i);
         }
     }
     if (skipped != 0) {

@@ -46,6 +46,9 @@ class ProgramDatabase;
 
 inline constexpr std::size_t kDbRingCapacity = 4096;
 inline constexpr std::size_t kDbRingBatch = 1024;
+// Slots of the table a drain finds the requests a later one carries in (twice the batch, a power of two).
+inline constexpr std::size_t kKeeperSlots = 2 * kDbRingBatch;
+static_assert((kKeeperSlots & (kKeeperSlots - 1)) == 0);
 inline constexpr std::size_t kDbTaskQueueCapacity = 8192;
 // One transaction of the engine writer holds at most this many requests and stays open at most this
 // long (the data-access lock is held for as long; a longer batch is written in several).
@@ -148,7 +151,7 @@ private:
     // Reused by the drain (writer thread only) so that draining allocates nothing in steady state.
     std::vector<DbWriteRequest> batch_;
     std::vector<uint8_t> skip_;
-    std::vector<size_t> keepers_;
+    std::vector<int32_t> keepers_;  // open-addressed table of the batch's kept coalescable requests (index or -1)
     std::vector<size_t> supersededBy_;  // for a skipped request, the later one that carries it
     std::vector<uint8_t> fate_;         // per request of the batch, a DbWriteAck
     std::atomic<ProgramDatabase*> database_{nullptr};

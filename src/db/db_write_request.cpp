@@ -23,6 +23,11 @@
 
 namespace {
 
+// The status codes write three fields of the row: their snapshot is those fields, not the strategy.
+bool isStatusCode(uint16_t code) noexcept {
+    return code == kDbStrategyStatus || code == kDbStrategyStatusAndCloseTime || code == kDbStrategyStatusDirection;
+}
+
 template <class T>
 void deleteAs(void* p) {
     delete static_cast<T*>(p);
@@ -126,6 +131,19 @@ DbWriteOutcome executeStrategyCode(ProgramDatabase& pdb, DbWriteRequest& r) {
     if (r.strategy == nullptr) return DbWriteOutcome::Ignored;
     if (checkPooled(r.worker, &DbWorkerPools::strategies, r.strategy, r.strategyGeneration) == Check::Expired) {
         return DbWriteOutcome::Expired;
+    }
+    if (isStatusCode(r.type) && r.payload == nullptr) {
+        StrategyStatusFields f;
+        std::memcpy(f.user_id, r.userId, sizeof f.user_id);
+        std::memcpy(f.account_id, r.accountId, sizeof f.account_id);
+        f.id = r.id;
+        f.status = r.intArgs[0];
+        f.direction = r.intArgs[1];
+        f.final_close_time = r.intArgs[2];
+        if (r.type == kDbStrategyStatus) updateStrategyStatus(pdb, f);
+        else if (r.type == kDbStrategyStatusAndCloseTime) setStrategyStatusAndCloseTime(pdb, f);
+        else updateStrategyStatusDirection(pdb, f);
+        return DbWriteOutcome::Done;
     }
     const FutureStrategy* s = payloadAs<FutureStrategy>(r);
     if (s == nullptr) return DbWriteOutcome::Ignored;
@@ -328,6 +346,12 @@ DbWriteRequest withStrategy(uint16_t code, const FutureStrategy& s, const DbWork
 
 DbWriteRequest makeStrategyWrite(uint16_t code, const FutureStrategy& strategy, const DbWorkerPools* pools) {
     DbWriteRequest r = withStrategy(code, strategy, pools);
+    if (isStatusCode(code)) {
+        r.intArgs[0] = strategy.status;
+        r.intArgs[1] = strategy.direction;
+        r.intArgs[2] = strategy.final_close_time;
+        return r;
+    }
     attach(r, new FutureStrategy(strategy));
     return r;
 }

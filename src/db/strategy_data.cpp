@@ -1,5 +1,7 @@
 #include "db/strategy_data.h"
 
+#include <cstring>
+
 #include "db/cached_statement.h"
 #include "db/data_access_util.h"
 #include "db/db_error_report.h"
@@ -310,13 +312,35 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
 namespace {
 
 // Binds the row key (user_id, account_id, id) at positions first, first+1, first+2.
-void bindKey(CachedStatement& st, int first, const FutureStrategy& s) {
+template <class Row>
+void bindKey(CachedStatement& st, int first, const Row& s) {
     st.bind(first, dbutil::field(s.user_id)).bind(first + 1, dbutil::field(s.account_id)).bind(first + 2, s.id);
 }
 
 }  // namespace
 
+StrategyStatusFields strategyStatusFields(const FutureStrategy& s) noexcept {
+    StrategyStatusFields f;
+    std::memcpy(f.user_id, s.user_id, sizeof f.user_id);
+    std::memcpy(f.account_id, s.account_id, sizeof f.account_id);
+    f.id = s.id;
+    f.status = s.status;
+    f.direction = s.direction;
+    f.final_close_time = s.final_close_time;
+    return f;
+}
+
 int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& s) {
+    return updateStrategyStatus(pdb, strategyStatusFields(s));
+}
+int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& s) {
+    return setStrategyStatusAndCloseTime(pdb, strategyStatusFields(s));
+}
+int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& s) {
+    return updateStrategyStatusDirection(pdb, strategyStatusFields(s));
+}
+
+int updateStrategyStatus(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
         pdb, "UPDATE future_strategy SET status = ? WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -325,7 +349,7 @@ int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& s) {
     return st.execOrThrow();
 }
 
-int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& s) {
+int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, final_close_time = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");
@@ -335,7 +359,7 @@ int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& s)
     return st.execOrThrow();
 }
 
-int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& s) {
+int updateStrategyStatusDirection(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, direction = ? "
                                                    "WHERE user_id = ? AND account_id = ? AND id = ?");

@@ -47,10 +47,24 @@ void loadClosedStrategiesInRange(ProgramDatabase& pdb, const char* userId, const
 // A new strategy row and its leg rows (no transaction). 0, or -1 after a logged failure.
 int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& strategy);
 
+// What the status writes below need of a strategy: its row key and the three fields they write.
+struct StrategyStatusFields {
+    char user_id[33] = {};
+    char account_id[33] = {};
+    int64_t id = 0;
+    int32_t status = 0;
+    int32_t direction = 0;
+    int32_t final_close_time = 0;
+};
+StrategyStatusFields strategyStatusFields(const FutureStrategy& strategy) noexcept;
+
 // Raised; each returns the rows changed. The row is the strategy's user_id, account_id and id.
 int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& strategy);
+int updateStrategyStatus(ProgramDatabase& pdb, const StrategyStatusFields& strategy);
+int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const StrategyStatusFields& strategy);
+int updateStrategyStatusDirection(ProgramDatabase& pdb, const StrategyStatusFields& strategy);
 int updateStrategyTrailStopSettings(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int updateStrategySettingConfig(ProgramDatabase& pdb, const FutureStrategy& strategy, const char* settingText);
 int updateStrategyMultileg(ProgramDatabase& pdb, const FutureStrategy& strategy);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,17 +22,39 @@ constexpr const char* kLogName = "WebSocketStreamServer";
 
 struct StreamSubscriptions {
   std::set<int32_t> allKeys;
-  std::map<int32_t, std::set<std::string>> byKey;
-  int64_t overCapSinceMs = 0;  // steady clock when the queue first went over the cap; 0 = under it
-  bool closing = false;        // closed for stalling; sends nothing more
-  bool matches(int32_t subType, const std::string& key) const {
+  std::map<int32_t, std::set<std::string, std::less<>>> byKey;
+  bool matches(int32_t subType, std::string_view key) const {
     if (allKeys.count(subType)) return true;
     auto it = byKey.find(subType);
-    return it != byKey.end() && it->second.count(key) != 0;
+    return it != byKey.end() && it->second.find(key) != it->second.end();
   }
 };
 
+// What the senders change of a connection without the table's lock.
+struct SendState {
+  std::atomic<int64_t> overCapSinceMs{0};  // steady clock when the queue first went over the cap; 0 = under it
+  std::atomic<bool> closing{false};        // closed for stalling; sends nothing more
+};
+
 using Hdl = websocketpp::connection_hdl;
+
+struct Connection {
+  StreamSubscriptions subs;
+  std::shared_ptr<SendState> state = std::make_shared<SendState>();
+};
+
+// An immutable copy of the connection table that publishers read without a lock: rebuilt under the
+// table's lock whenever a connection opens, closes or changes its subscriptions.
+struct Route {
+  Hdl hdl;
+  StreamSubscriptions subs;
+  std::shared_ptr<SendState> state;
+};
+using Routes = std::vector<Route>;
+
+// Every republished copy of every server gets its own number, so a publisher's cached copy is never
+// taken for another's.
+std::atomic<uint64_t> g_routeGenerations{0};
 }  // namespace
 
 struct WebSocketStreamServer::Impl {
@@ -51,9 +75,36 @@ struct WebSocketStreamServer::Impl {
   std::thread ioThread;
 
   mutable std::mutex mutex;
-  std::map<Hdl, StreamSubscriptions, std::owner_less<Hdl>> connections;  // guarded by mutex
+  std::map<Hdl, Connection, std::owner_less<Hdl>> connections;  // guarded by mutex
+  std::shared_ptr<const Routes> routes = std::make_shared<const Routes>();  // guarded by mutex
+  std::atomic<uint64_t> routesGeneration{g_routeGenerations.fetch_add(1) + 1};  // written under mutex
   std::map<int32_t, std::map<std::string, std::string>> retainedFrames;  // guarded by mutex
   std::size_t opsApplied = 0;                                            // guarded by mutex
+
+  // Called with mutex held after any change of the connection table.
+  void republishRoutes() {
+    auto next = std::make_shared<Routes>();
+    next->reserve(connections.size());
+    for (const auto& [hdl, c] : connections) next->push_back(Route{hdl, c.subs, c.state});
+    routes = std::move(next);
+    routesGeneration.store(g_routeGenerations.fetch_add(1) + 1, std::memory_order_release);
+  }
+
+  // The publishing thread's copy of the routes: taken under the lock only when it was republished
+  // since this thread last looked.
+  std::shared_ptr<const Routes> currentRoutes() {
+    struct Cache {
+      uint64_t generation = 0;
+      std::shared_ptr<const Routes> routes;
+    };
+    thread_local Cache cache;
+    if (cache.generation != routesGeneration.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> lock(mutex);
+      cache.routes = routes;
+      cache.generation = routesGeneration.load(std::memory_order_relaxed);
+    }
+    return cache.routes;
+  }
 
   void installHandlers() {
     installHandshakeCheck(server, token, kLogName, refused);
@@ -61,7 +112,8 @@ struct WebSocketStreamServer::Impl {
       std::size_t total;
       {
         std::lock_guard<std::mutex> lock(mutex);
-        connections.emplace(hdl, StreamSubscriptions{});
+        connections.emplace(hdl, Connection{});
+        republishRoutes();
         total = connections.size();
       }
       TracePrintUtf8("[WebSocketStreamServer] open: client connected (total=%zu)\n", total);
@@ -71,6 +123,7 @@ struct WebSocketStreamServer::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex);
         connections.erase(hdl);
+        republishRoutes();
         total = connections.size();
       }
       TracePrintUtf8("[WebSocketStreamServer] close: client disconnected (total=%zu)\n", total);
@@ -93,7 +146,7 @@ struct WebSocketStreamServer::Impl {
         TracePrintUtf8("[WebSocketStreamServer] on_message unknown conn — dropped (op=%d sub=%d)\n", op.op, op.subType);
         return;
       }
-      StreamSubscriptions& subs = it->second;
+      StreamSubscriptions& subs = it->second.subs;
       switch (op.op) {
         case kStreamOpSubscribe:
           if (key.empty())
@@ -126,6 +179,7 @@ struct WebSocketStreamServer::Impl {
           TracePrintUtf8("[WebSocketStreamServer] unknown op=%d — ignored\n", op.op);
           break;
       }
+      republishRoutes();
       ++opsApplied;
     }
     for (const std::string& frame : replay) {
@@ -146,45 +200,41 @@ struct WebSocketStreamServer::Impl {
     });
   }
 
-  // Sends one frame to the listed connections, honouring each connection's queue cap.
-  void sendToAll(const std::vector<Hdl>& targets, const void* data, std::size_t length, bool droppable,
-                 const char* what, int32_t a, int32_t b, const char* key) {
-    const int64_t now = platform::os::steadyMs();
-    for (const Hdl& hdl : targets) {
-      websocketpp::lib::error_code ec;
-      WsServer::connection_ptr con = server.get_con_from_hdl(hdl, ec);
-      if (ec || !con) continue;
-      const std::size_t queued = con->get_buffered_amount();
-      if (queued > capBytes) {
-        bool close = queued > 4 * capBytes;
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          auto it = connections.find(hdl);
-          if (it == connections.end() || it->second.closing) continue;
-          if (it->second.overCapSinceMs == 0) it->second.overCapSinceMs = now;
-          if (now - it->second.overCapSinceMs >= overCapCloseMs) close = true;
-          if (close) it->second.closing = true;
-        }
-        if (close) {
-          closeStalled(con);
-          continue;
-        }
-        if (droppable) {
-          dropped.fetch_add(1);
-          continue;
-        }
-      } else {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = connections.find(hdl);
-        if (it != connections.end()) it->second.overCapSinceMs = 0;
+  // Sends one frame to one connection, honouring its queue cap. No lock: the connection's send state
+  // is atomic, and the socket library queues the frame under its own.
+  void sendTo(const Route& route, const void* data, std::size_t length, bool droppable, int64_t now, const char* what,
+              int32_t a, int32_t b, const char* key) {
+    SendState& state = *route.state;
+    if (state.closing.load(std::memory_order_relaxed)) return;
+    websocketpp::lib::error_code ec;
+    WsServer::connection_ptr con = server.get_con_from_hdl(route.hdl, ec);
+    if (ec || !con) return;
+    const std::size_t queued = con->get_buffered_amount();
+    if (queued > capBytes) {
+      bool close = queued > 4 * capBytes;
+      int64_t since = 0;
+      if (state.overCapSinceMs.compare_exchange_strong(since, now)) since = now;
+      if (now - since >= overCapCloseMs) close = true;
+      if (close) {
+        if (!state.closing.exchange(true)) closeStalled(con);
+        return;
       }
-      ec = con->send(data, length, websocketpp::frame::opcode::binary);
-      if (ec)
-        TracePrintUtf8("[WebSocketStreamServer::%s] send failed type_id=%d cmd=%d key=%s msg=%s\n", what, a, b, key,
-                       ec.message().c_str());
+      if (droppable) {
+        dropped.fetch_add(1);
+        return;
+      }
+    } else if (state.overCapSinceMs.load(std::memory_order_relaxed) != 0) {
+      state.overCapSinceMs.store(0, std::memory_order_relaxed);
     }
+    ec = con->send(data, length, websocketpp::frame::opcode::binary);
+    if (ec)
+      TracePrintUtf8("[WebSocketStreamServer::%s] send failed type_id=%d cmd=%d key=%s msg=%s\n", what, a, b, key,
+                     ec.message().c_str());
   }
 
+  // A tick (or any event) goes out without the table's lock and without allocating: the routes are
+  // read from the published copy and the key compared in place. Only a funds event takes the lock,
+  // to keep it for later subscribers.
   void publishEvent(const StreamEvent& event) {
     if (!started.load()) return;
     const std::size_t length = eventWireLength(event);
@@ -192,29 +242,25 @@ struct WebSocketStreamServer::Impl {
     char keyText[64];
     std::memcpy(keyText, event.key, sizeof keyText);
     keyText[63] = '\0';
-    const std::string key = keyText;
-    std::vector<Hdl> targets;
-    {
+    const std::string_view key(keyText);
+    if (subType == kSubFunds) {
       std::lock_guard<std::mutex> lock(mutex);
-      if (subType == kSubFunds)
-        retainedFrames[kSubFunds][key].assign(reinterpret_cast<const char*>(&event), length);
-      for (const auto& [hdl, subs] : connections)
-        if (subs.matches(subType, key)) targets.push_back(hdl);
+      retainedFrames[kSubFunds][std::string(key)].assign(reinterpret_cast<const char*>(&event), length);
     }
-    if (targets.empty()) return;
-    sendToAll(targets, &event, length, isDroppableEvent(event.type, event.code), "publishEvent", event.type,
-              event.code, keyText);
+    const std::shared_ptr<const Routes> current = currentRoutes();
+    const bool droppable = isDroppableEvent(event.type, event.code);
+    const int64_t now = platform::os::steadyMs();
+    for (const Route& route : *current)
+      if (route.subs.matches(subType, key))
+        sendTo(route, &event, length, droppable, now, "publishEvent", event.type, event.code, keyText);
   }
 
   void publishBulkFrame(int32_t subType, const void* bytes, std::size_t length) {
     if (!started.load() || !bytes || length == 0) return;
-    std::vector<Hdl> targets;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      for (const auto& [hdl, subs] : connections)
-        if (subs.allKeys.count(subType)) targets.push_back(hdl);
-    }
-    sendToAll(targets, bytes, length, false, "publishBulkFrame", subType, 210, "");
+    const std::shared_ptr<const Routes> current = currentRoutes();
+    const int64_t now = platform::os::steadyMs();
+    for (const Route& route : *current)
+      if (route.subs.allKeys.count(subType)) sendTo(route, bytes, length, false, now, "publishBulkFrame", subType, 210, "");
   }
 
   void stop() {
@@ -227,6 +273,7 @@ struct WebSocketStreamServer::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex);
       connections.clear();
+      republishRoutes();
     }
     TracePrintUtf8("[WebSocketStreamServer::stop] stopped (was on port %d)\n", port.load());
   }

@@ -9,8 +9,11 @@
 // message volumes) are dropped and counted; a connection that stays over the cap, or grows to four
 // times it, is closed, so a stalled client never grows the back end's memory without bound.
 //
-// publish* may be called from any thread; one mutex guards the connection table and the retained
-// frames and is never held while sending.
+// publish* may be called from any thread and take no lock of the server's own per event (a funds
+// event takes it to be kept): each publishing thread reads its own reference to an immutable copy of
+// the connection table, which opening, closing and subscription changes republish under the table's
+// mutex (a thread takes the mutex once to pick up a new copy); the mutex is never held while
+// sending. A tick allocates nothing in the server itself; the socket library queues its frame.
 
 #include <cstddef>
 #include <cstdint>

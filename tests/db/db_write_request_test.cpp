@@ -78,6 +78,36 @@ TEST_F(DbWriteRequestTest, WritesTheSnapshotTakenAtPosting) {
     EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 100"), 2);
 }
 
+TEST_F(DbWriteRequestTest, StatusWritesCarryTheirFieldsTakenAtPostingWithoutACopyOfTheStrategy) {
+    struct Case {
+        uint16_t code;
+        const char* column;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {kDbStrategyStatus, "status", 5},
+        {kDbStrategyStatusAndCloseTime, "status", 5},
+        {kDbStrategyStatusAndCloseTime, "final_close_time", 1700000000},
+        {kDbStrategyStatusDirection, "status", 5},
+        {kDbStrategyStatusDirection, "direction", -1},
+    };
+    for (const Case& c : cases) {
+        FutureStrategy& s = worker.strategies[1];
+        s.status = 5;
+        s.direction = -1;
+        s.final_close_time = 1700000000;
+        DbWriteRequest r = makeStrategyWrite(c.code, s, &worker.pools);
+        EXPECT_EQ(r.payload, nullptr) << c.code;
+        s.status = 8;  // the worker moves on before the writer runs
+        s.direction = 1;
+        s.final_close_time = 1;
+        EXPECT_EQ(executeDbWriteRequest(pdb, r), DbWriteOutcome::Done) << c.code;
+        EXPECT_EQ(scalar((std::string("SELECT ") + c.column + " FROM future_strategy WHERE id = 101").c_str()), c.expected)
+            << c.code << " " << c.column;
+        EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 100"), 1) << "another row untouched";
+    }
+}
+
 TEST_F(DbWriteRequestTest, AReusedSlotExpiresTheRequest) {
     FutureStrategy& s = worker.strategies[0];
     s.status = 3;
