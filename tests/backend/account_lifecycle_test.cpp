@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend/account_ledger.h"
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
 #include "backend/account_worker_services.h"
@@ -23,6 +24,7 @@
 #include "shared/runtime/backend_flags.h"
 #include "shared/records/ctp_account.h"
 #include "backend/transport_hooks.h"
+#include "broker/account_contract_tables.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_dispatcher.h"
 #include "broker/md_links.h"
@@ -60,6 +62,14 @@ struct TestWorker : ManagedAccountWorker {
   QKTraderApi* trader = nullptr;
   bool cleared = false;
   std::vector<int> codes;
+};
+
+// A worker that checks at its destruction that the account's contract table is still there.
+struct TableCheckingWorker : TestWorker {
+  explicit TableCheckingWorker(const char* id) : TestWorker(5), account(id) {}
+  ~TableCheckingWorker() override { tableAtDestruction = findAccountContractTable(account.c_str()) != nullptr; }
+  std::string account;
+  static inline std::atomic<bool> tableAtDestruction{false};
 };
 
 struct Captured {
@@ -205,6 +215,26 @@ TEST_F(LifecycleTest, PaperAccountRunsAlone) {
   EXPECT_TRUE(setLocalBacktestEnabled(true, reason));
   EXPECT_EQ(handleAccountLifecycleCommand(command(121, "PAPERCTP")).result, 0);
   EXPECT_TRUE(setLocalBacktestEnabled(false, reason));
+}
+
+TEST_F(LifecycleTest, AStopReturnsTheAccountsContractTableAfterItsWorkerIsGone) {
+  CTPAccount& account = add("TBL1", 5);
+  FIX_STRING_OBJECT_POOL_MAP kindTable(16);
+  ContractTradeInfo* source = kindTable.acquire("rb2410");
+  std::memcpy(source->contract, "rb2410", 6);
+  source->multiplier = 10;
+  storeAccountContractTable("TBL1", copyContractTable(&kindTable));
+  account.ledger()->bindAccount("TBL1");
+  ASSERT_NE(account.ledger()->findContract("TBL1", "rb2410"), nullptr);
+  std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> holder = accountContractTableRef("TBL1");
+
+  TableCheckingWorker::tableAtDestruction = false;
+  ASSERT_TRUE(accountSlotTable().register_worker("TBL1", new TableCheckingWorker("TBL1")));
+  EXPECT_EQ(handleAccountLifecycleCommand(command(121, "TBL1")).result, 0);
+  EXPECT_TRUE(TableCheckingWorker::tableAtDestruction.load()) << "the table outlives the worker";
+  EXPECT_EQ(findAccountContractTable("TBL1"), nullptr) << "released at the stop";
+  EXPECT_EQ(account.ledger()->findContract("TBL1", "rb2410"), nullptr) << "the ledger let go of it";
+  EXPECT_EQ(holder->find("rb2410")->multiplier, 10) << "a holder keeps it alive";
 }
 
 TEST_F(LifecycleTest, FailedMarketDataLoginEndsInTheFailureEventWithTheLastProgressText) {
