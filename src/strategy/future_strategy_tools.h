@@ -176,6 +176,10 @@ class FutureStrategyTools {
   void renameByGeneratedNames(MultilegContract& contract, FutureStrategy* strategy,
                               const std::vector<std::string>& earlierNames);
   void postMultilegContractWrite(const MultilegContract& contract);
+  // Command 739: a two-leg combination and a spread-tier auto-trade quoting it, from the strategy
+  // command record (leg A the contract, leg B text1, their price bases int1 and int2). "ok" with
+  // `key` set to "<combination id>|<auto-trade id>|<name>", or the refusal.
+  std::string createSpreadMarketMaker(const unsigned char* record, std::string* key);
   bool stockOptionAccount() const;
 
   // --- Stock-option combinations (stock-option accounts): declaring pairs of a strategy's option

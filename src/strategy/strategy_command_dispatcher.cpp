@@ -22,6 +22,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
 #include "strategy/strategy_command_context.h"
+#include "strategy/auto_trade_commands.h"
 #include "strategy/strategy_commands.h"
 #include "strategy/multi_leg_commands.h"
 #include "strategy/strategy_from_position.h"
@@ -249,6 +250,7 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     else if (name == "strategy_force_close") result = forceClose(c);
     else if (name == "strategy_force_update_status") result = forceUpdateStatus(c);
     else if (startsWith(name, "trigerline_")) result = runTriggerLineCommand(c);
+    else if (runAutoTradeCommand(c, result)) {}
     else if (runMultilegStrategyCommand(tools, tokens, c.strategy, blob, blobLength, body, result)) {}
     else if (runStrategySettingsCommand(tools, tokens, c.strategy, c.info, result)) {}
     else handled = false;

@@ -19,6 +19,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "shared/strategy_model/multileg_contract.h"
+#include "strategy/auto_trade_commands.h"
 #include "strategy/strategy_commands.h"
 #include "strategy/strategy_from_position.h"
 
@@ -301,12 +302,14 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     result = addStrategy(tools, command.payload, length, body);
     return true;
   }
-  // Copy trading, auto-trade options, spread tiers and the spread quick create run elsewhere.
   if (code == 405) {
     result = addStrategyFromPosition(tools, command.payload, length, body);
     return true;
   }
-  if (code == 403 || code == 459 || code == 460 || (code >= 736 && code <= 739)) return false;
+  // The auto-trade options, spread tiers and the spread quick create take their records directly.
+  if (code >= 736 && code <= 739) return handleAutoTradeRecordCommand(tools, command, result, body);
+  // Copy trading runs elsewhere.
+  if (code == 403 || code == 459 || code == 460) return false;
   const char* name = commandName(code);
   if (length <= 0) {
     result = "bad strategy command payload";
