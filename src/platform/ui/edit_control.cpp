@@ -6,6 +6,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPalette>
 #include <QtGui/QTextCharFormat>
 #include <QtWidgets/QScrollBar>
@@ -15,6 +16,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -78,6 +80,19 @@ protected:
         case QEvent::FocusIn:
             if (GetFocus() != hwnd_) SetFocus(hwnd_);
             return false;
+        case QEvent::MouseMove: {
+            // The window hears of moves over its text too (a frame of its own may track the pointer);
+            // the widget still gets the event.
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPointF g = me->globalPosition();
+            MouseInput in;
+            in.kind = MouseKind::Move;
+            in.screen = POINT{static_cast<int32_t>(std::floor(g.x())), static_cast<int32_t>(std::floor(g.y()))};
+            in.keys = lastButtons();
+            in.time = me->timestamp();
+            routeMouse(nullptr, in);
+            return false;
+        }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* ke = static_cast<QKeyEvent*>(e);

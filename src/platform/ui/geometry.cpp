@@ -115,9 +115,14 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT swp) {
     const bool moved = wp.x != rec->rect.left || wp.y != rec->rect.top;
     const bool sized = wp.cx != Width(rec->rect) || wp.cy != Height(rec->rect);
     rec->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    bool clientSized = sized;
     if (sized || (swp & SWP_FRAMECHANGED)) {
+        const RECT oldInset = rec->inset;
         recalcFrame(*rec);
         if (!(rec = lookup(h))) return false;
+        // A new frame that moves the client edges resizes the client area: WM_SIZE follows.
+        clientSized = clientSized || oldInset.left != rec->inset.left || oldInset.top != rec->inset.top ||
+                      oldInset.right != rec->inset.right || oldInset.bottom != rec->inset.bottom;
     }
     if (!(swp & SWP_NOZORDER)) {
         if (isTopLevel(*rec)) {
@@ -147,6 +152,7 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT swp) {
     if (!(rec = lookup(h))) return false;
     if (!moved) wp.flags |= SWP_NOMOVE;
     if (!sized) wp.flags |= SWP_NOSIZE;
+    if (clientSized) wp.flags &= ~SWP_NOSIZE;
     wp.hwndInsertAfter = after;
     callWindowProc(*rec, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (!(rec = lookup(h))) return true;

@@ -372,6 +372,8 @@ void createHost(WindowRecord& rec) {
     if (!isTopLevel(rec)) {
         host = new Host(rec.handle, widgetOf(rec.parent), Qt::Widget);
         if (rec.cls->system == SystemClass::None) host->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A system control's host covers its frame: moves over the frame are routed as non-client ones.
+        else host->setMouseTracking(true);
     } else {
         host = new Host(rec.handle, widgetOf(rec.owner), topLevelFlags(rec));
         host->setMouseTracking(true);

@@ -1,10 +1,12 @@
 #include "ui/controls/flat_edit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -24,12 +26,20 @@ using pui::WPARAM;
 
 namespace {
 constexpr int kMargin96 = 3;
+constexpr int kClearButton96 = 20;
+constexpr int kCross96 = 3;
 }
 
 COLORREF averageColour(COLORREF a, COLORREF b) {
     return pui::RGB(static_cast<uint8_t>((pui::GetRValue(a) + pui::GetRValue(b)) / 2),
                     static_cast<uint8_t>((pui::GetGValue(a) + pui::GetGValue(b)) / 2),
                     static_cast<uint8_t>((pui::GetBValue(a) + pui::GetBValue(b)) / 2));
+}
+
+COLORREF hotClearButtonColour(COLORREF b, COLORREF f) {
+    return pui::RGB(static_cast<uint8_t>((3 * pui::GetRValue(b) + pui::GetRValue(f)) / 4),
+                    static_cast<uint8_t>((3 * pui::GetGValue(b) + pui::GetGValue(f)) / 4),
+                    static_cast<uint8_t>((3 * pui::GetBValue(b) + pui::GetBValue(f)) / 4));
 }
 
 QKFlatEdit::QKFlatEdit() {
@@ -63,6 +73,70 @@ bool QKFlatEdit::cueShown() const {
 
 int QKFlatEdit::margin() const { return docking::scaleForWindow(kMargin96, hwnd()); }
 
+int QKFlatEdit::clearButtonWidth() const {
+    return clearButtonVisible ? docking::scaleForWindow(kClearButton96, hwnd()) : 0;
+}
+
+RECT QKFlatEdit::clearButtonRect() const {
+    RECT wr{0, 0, 0, 0};
+    if (hwnd() != nullptr) pui::GetWindowRect(hwnd(), &wr);
+    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    return RECT{std::max(w - clearButtonWidth() - 1, 1), 1, w - 1, h - 1};
+}
+
+void QKFlatEdit::enableClearButton(bool on) {
+    clearButtonEnabled = on;
+    if (hwnd() == nullptr) return;
+    clearButtonVisible = on && pui::GetWindowTextLengthW(hwnd()) > 0;
+    if (!clearButtonVisible) clearButtonHot = false;
+    recalcFrame();
+    pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+// The frame is drawn with every paint of the window: asking for a paint redraws it.
+void QKFlatEdit::repaintFrame() { pui::InvalidateRect(hwnd(), nullptr, false); }
+
+void QKFlatEdit::setHot(bool hot) {
+    if (hot == clearButtonHot) return;
+    clearButtonHot = hot;
+    repaintFrame();
+}
+
+bool QKFlatEdit::inClearButton(LPARAM screenPoint) const {
+    if (!clearButtonVisible) return false;
+    RECT wr;
+    pui::GetWindowRect(hwnd(), &wr);
+    const pui::POINT p{pui::GET_X_LPARAM(screenPoint) - wr.left, pui::GET_Y_LPARAM(screenPoint) - wr.top};
+    return pui::PtInRect(clearButtonRect(), p);
+}
+
+void QKFlatEdit::paintFrame(platform::gfx::DC& dc) {
+    RECT wr;
+    pui::GetWindowRect(hwnd(), &wr);
+    const int cx = wr.right - wr.left, cy = wr.bottom - wr.top, p = margin(), b = clearButtonWidth();
+    dc.FrameRect(RECT{0, 0, cx, cy}, getThemeSolidBrush(frameColour()));
+    const auto back = getThemeSolidBrush(backgroundColour);
+    dc.FillRect(RECT{1, 1, p + 1, cy - 1}, back);
+    dc.FillRect(RECT{cx - p - b - 1, 1, cx - 1, cy - 1}, back);
+    if (!clearButtonVisible) return;
+    const RECT r = clearButtonRect();
+    const bool enabled = pui::IsWindowEnabled(hwnd());
+    COLORREF cross = textColour;
+    if (clearButtonHot && enabled) {
+        dc.FillRect(r, getThemeSolidBrush(hotClearButtonColour(backgroundColour, focusBorderColour)));
+        cross = focusBorderColour;
+    }
+    if (!enabled) cross = borderColour;
+    const int s = docking::scaleForWindow(kCross96, hwnd());
+    const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
+    platform::gfx::HGDIOBJ old = dc.SelectObject(docking::getThemePen(1, cross));
+    dc.MoveToEx(mx - s, my - s, nullptr);
+    dc.LineTo(mx + s + 1, my + s + 1);
+    dc.MoveToEx(mx - s, my + s, nullptr);
+    dc.LineTo(mx + s + 1, my - s - 1);
+    if (old) dc.SelectObject(old);
+}
+
 void QKFlatEdit::chooseFont() {
     font_ = docking::getThemeFont(hwnd());
     pui::SendMessage(hwnd(), pui::WM_SETFONT, reinterpret_cast<WPARAM>(&font_), 1);
@@ -88,6 +162,7 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
         if (r == -1) return r;
         if (pui::SendMessage(hwnd(), pui::WM_GETFONT, 0, 0) == 0) chooseFont();
         applyColours();
+        clearButtonVisible = clearButtonEnabled && pui::GetWindowTextLengthW(hwnd()) > 0;
         if (!cueText.empty())
             pui::SendMessage(hwnd(), pui::EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(cueText.c_str()));
         pui::InvalidateRect(hwnd(), nullptr, false);
@@ -100,7 +175,7 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
         const int p = margin();
         rc->left += p + 1;
         rc->top += 1;
-        rc->right -= p + 1;
+        rc->right -= clearButtonWidth() + p + 1;
         rc->bottom -= 1;
         if (rc->right < rc->left) rc->right = rc->left;
         if (rc->bottom < rc->top) rc->bottom = rc->top;
@@ -108,15 +183,44 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
     }
     case pui::WM_NCPAINT: {
         auto* dc = reinterpret_cast<platform::gfx::DC*>(w);
-        if (dc == nullptr) return 0;
-        RECT wr;
-        pui::GetWindowRect(hwnd(), &wr);
-        const int cx = wr.right - wr.left, cy = wr.bottom - wr.top, p = margin();
-        dc->FrameRect(RECT{0, 0, cx, cy}, getThemeSolidBrush(frameColour()));
-        const auto back = getThemeSolidBrush(backgroundColour);
-        dc->FillRect(RECT{1, 1, p + 1, cy - 1}, back);
-        dc->FillRect(RECT{cx - p - 1, 1, cx - 1, cy - 1}, back);
+        if (dc != nullptr) paintFrame(*dc);
         return 0;
+    }
+    case pui::WM_NCHITTEST:
+        if (inClearButton(l)) return pui::HTBORDER;
+        break;
+    case pui::WM_NCLBUTTONDOWN:
+        if (pui::IsWindowEnabled(hwnd()) && inClearButton(l)) {
+            pui::SetWindowTextW(hwnd(), u"");
+            pui::SetFocus(hwnd());
+            return 0;
+        }
+        break;
+    case pui::WM_NCMOUSEMOVE: {
+        const bool hot = inClearButton(l) && pui::IsWindowEnabled(hwnd());
+        setHot(hot);
+        if (hot) {
+            pui::TRACKMOUSEEVENT tme{pui::TME_LEAVE | pui::TME_NONCLIENT, hwnd(), 0};
+            pui::TrackMouseEvent(&tme);
+        }
+        break;
+    }
+    case pui::WM_NCMOUSELEAVE:
+        setHot(false);
+        return 0;
+    case pui::WM_MOUSEMOVE:
+        setHot(false);
+        break;
+    case pui::WM_ENABLE: {
+        const LRESULT r = defWindowProc(m, w, l);
+        clearButtonHot = false;
+        repaintFrame();
+        return r;
+    }
+    case pui::WM_SHOWWINDOW: {
+        const LRESULT r = defWindowProc(m, w, l);
+        if (w == 0 && clearButtonHot) setHot(false);
+        return r;
     }
     case pui::WM_SETFOCUS:
     case pui::WM_KILLFOCUS: {
@@ -127,12 +231,19 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
     }
     case pui::OCM_COMMAND:
         if (pui::HIWORD(w) == pui::EN_CHANGE) {
+            const bool visible = clearButtonEnabled && pui::GetWindowTextLengthW(hwnd()) > 0;
+            if (visible != clearButtonVisible) {
+                clearButtonVisible = visible;
+                if (!visible) clearButtonHot = false;
+                recalcFrame();
+            }
             pui::InvalidateRect(hwnd(), nullptr, false);
             if (onChange) onChange(pui::GetWindowText(hwnd()));
             return 0;
         }
         break;
     case pui::WM_DPICHANGED_AFTERPARENT:
+        clearButtonHot = false;
         if (ownsFont) chooseFont();
         recalcFrame();
         pui::InvalidateRect(hwnd(), nullptr, true);

@@ -1,7 +1,8 @@
 #pragma once
 // The front end's single-line edit box: the layer's "Edit" control with a frame of its own drawn in
 // the non-client area (a one-pixel border that takes the focus colour while the box has the focus,
-// and a margin on both sides) and a grey cue text shown while the box is empty. Its colours are
+// and a margin on both sides), an optional clear button ("×") at the right end shown while the box
+// holds text, and a grey cue text shown while the box is empty. Its colours are
 // copied from the current palette at construction; it does not follow later theme changes. UI thread.
 
 #include <cstdint>
@@ -31,12 +32,21 @@ public:
     platform::ui::COLORREF frameColour() const { return focused ? focusBorderColour : borderColour; }
     // The margin left and right of the text at the control's DPI.
     int margin() const;
+    // The clear button's width while it is shown, else 0.
+    int clearButtonWidth() const;
+    // The clear button's rectangle in window coordinates.
+    platform::ui::RECT clearButtonRect() const;
+    // Turns the clear button on or off; it shows while the box holds text.
+    void enableClearButton(bool on);
 
     std::function<void(const std::u16string&)> onChange;
     std::u16string cueText;
     platform::ui::COLORREF backgroundColour, textColour, borderColour, focusBorderColour;
     bool focused = false;
     bool ownsFont = false;
+    bool clearButtonEnabled = false;
+    bool clearButtonVisible = false;
+    bool clearButtonHot = false;
 
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 
@@ -44,11 +54,17 @@ private:
     void chooseFont();
     void applyColours();
     void recalcFrame();
+    void repaintFrame();
+    void setHot(bool hot);
+    bool inClearButton(platform::ui::LPARAM screenPoint) const;
+    void paintFrame(platform::gfx::DC& dc);
 
     platform::gfx::HFONT font_;
 };
 
 // The mid colour of two, per component ((a + b) / 2, integer division).
 platform::ui::COLORREF averageColour(platform::ui::COLORREF a, platform::ui::COLORREF b);
+// Three parts of the background and one of the focus colour, per component (integer division).
+platform::ui::COLORREF hotClearButtonColour(platform::ui::COLORREF background, platform::ui::COLORREF focus);
 
 }  // namespace ui::controls

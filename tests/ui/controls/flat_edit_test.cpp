@@ -1,5 +1,6 @@
 // The flat edit: typed text reaches the box and its change callback, the cue text shows only while
-// the box is empty, the frame follows the focus, and the frame's margins narrow the text area.
+// the box is empty, the frame follows the focus, the frame's margins narrow the text area, and the
+// clear button (shown with text, hot under the pointer, clearing on a click, inert while disabled).
 
 #include "ui_fixture.h"
 
@@ -116,6 +117,63 @@ TEST_F(FlatEditTest, OwnFrameReplacesTheBorderAndNarrowsTheText) {
     EXPECT_EQ(c.bottom, 24 - 2);
     EXPECT_EQ(averageColour(RGB(255, 255, 255), RGB(0, 0, 1)), RGB(127, 127, 128));
     EXPECT_TRUE(e.ownsFont);
+}
+
+TEST_F(FlatEditTest, ClearButtonShowsWithTextAndClearsOnAClick) {
+    auto& frame = top(RECT{0, 0, 400, 200});
+    QKFlatEdit& e = edit(frame);
+    std::vector<std::u16string> changes;
+    e.onChange = [&](const std::u16string& t) { changes.push_back(t); };
+    e.enableClearButton(true);
+    EXPECT_FALSE(e.clearButtonVisible);  // empty: no button
+    RECT c;
+    GetClientRect(e.hwnd(), &c);
+    EXPECT_EQ(c.right, 200 - 2 * (3 + 1));
+    SetFocus(e.hwnd());
+    uit::TypeText(u"a");
+    ASSERT_TRUE(uit::PumpUntil([&] { return e.clearButtonVisible; }));
+    GetClientRect(e.hwnd(), &c);
+    EXPECT_EQ(c.right, 200 - 2 * (3 + 1) - 20);  // the text area narrows by the button
+    const RECT b = e.clearButtonRect();
+    EXPECT_EQ(b.left, 200 - 20 - 1);
+    EXPECT_EQ(b.right, 199);
+
+    RECT wr;
+    GetWindowRect(e.hwnd(), &wr);
+    const POINT onButton{wr.left + (b.left + b.right) / 2, wr.top + (b.top + b.bottom) / 2};
+    uit::MouseMove(onButton);
+    ASSERT_TRUE(uit::PumpUntil([&] { return e.clearButtonHot; }));
+    uit::MouseMove(POINT{wr.left + 20, wr.top + 12});  // into the text: not hot at once
+    EXPECT_TRUE(uit::PumpUntil([&] { return !e.clearButtonHot; }));
+
+    SetFocus(frame.hwnd());
+    uit::Click(1, onButton);
+    ASSERT_TRUE(uit::PumpUntil([&] { return GetWindowTextLengthW(e.hwnd()) == 0; }));
+    EXPECT_EQ(changes.back(), u"");
+    EXPECT_EQ(GetFocus(), e.hwnd());
+    EXPECT_FALSE(e.clearButtonVisible);
+    EXPECT_FALSE(e.clearButtonHot);
+    GetClientRect(e.hwnd(), &c);
+    EXPECT_EQ(c.right, 200 - 2 * (3 + 1));
+}
+
+TEST_F(FlatEditTest, DisabledClearButtonIgnoresTheMouse) {
+    auto& frame = top(RECT{0, 0, 400, 200});
+    QKFlatEdit& e = edit(frame);
+    e.enableClearButton(true);
+    SetWindowTextW(e.hwnd(), u"IF2406");
+    ASSERT_TRUE(e.clearButtonVisible);
+    EnableWindow(e.hwnd(), false);
+    RECT wr;
+    GetWindowRect(e.hwnd(), &wr);
+    const RECT b = e.clearButtonRect();
+    const POINT onButton{wr.left + (b.left + b.right) / 2, wr.top + (b.top + b.bottom) / 2};
+    uit::MouseMove(onButton);
+    uit::Click(1, onButton);
+    uit::PumpFor(5);
+    EXPECT_EQ(GetWindowText(e.hwnd()), u"IF2406");
+    EXPECT_FALSE(e.clearButtonHot);
+    EXPECT_EQ(hotClearButtonColour(RGB(0, 0, 0), RGB(255, 255, 255)), RGB(63, 63, 63));
 }
 
 }  // namespace
