@@ -1,5 +1,6 @@
 #include "mainframe/frame_workspaces.h"
 
+#include "ui/controls/popup_wnd.h"
 #include "ui/docking/dock_drag.h"
 #include "ui/docking/workspace.h"
 
@@ -21,4 +22,6 @@ int workspaceIndexOf(const QKWorkspace* ws) {
   return -1;
 }
 
-bool workspaceMovesBlocked() { return ui::docking::dockDragActive(); }
+bool workspaceMovesBlocked() { return ui::docking::dockDragActive() || ui::controls::openPopupCount() > 0; }
+
+bool workspaceCloseBlocked() { return ui::docking::dockDragActive(); }

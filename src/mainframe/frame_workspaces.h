@@ -14,6 +14,7 @@ bool workspaceFloats(const ui::docking::QKWorkspace& ws);
 std::vector<std::u16string> workspaceTitles();
 // The position of the workspace in the list, -1 when it is not there.
 int workspaceIndexOf(const ui::docking::QKWorkspace* ws);
-// Switching, floating and docking wait while a docking drag is under way.
-// FIXME: an open popup window blocks them too, once the popup base counts its open popups.
+// Switching, floating and docking wait while a docking drag is under way or a popup window is open.
 bool workspaceMovesBlocked();
+// Closing waits only for a docking drag (its own confirmation is a popup).
+bool workspaceCloseBlocked();

@@ -1,6 +1,7 @@
 #include "mainframe/main_frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/code_page.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
+#include "mainframe/after_login.h"
 #include "mainframe/exit_questions.h"
 #include "mainframe/frame_menus.h"
 #include "mainframe/frame_messages.h"
@@ -36,6 +38,8 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
+#include "transport/proxy/sender_records.h"
+#include "transport/proxy/typed_sub.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
@@ -159,6 +163,7 @@ CMainFrame::CMainFrame() { root_ = std::filesystem::current_path().generic_strin
 CMainFrame::~CMainFrame() {
   tabBar_.cancelRename();
   releaseStrategyMarketData();
+  releaseLoginWatch();
   if (g_frame == this) g_frame = nullptr;
 }
 
@@ -205,6 +210,7 @@ int CMainFrame::onCreate() {
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
   pui::SetWindowTextW(hwnd(), u"tamsilk 单机 正式版 v1.8000");
   subscribeStrategyMarketData();
+  watchLogins();
   return 0;
 }
 
@@ -227,6 +233,30 @@ void CMainFrame::releaseStrategyMarketData() {
   if (proxy == nullptr) return;
   if (proxy->strategyMdHandler() == this) proxy->setStrategyMdHandler(nullptr);
   proxy->ticks().unsubscribeTicksForHandler(this);
+}
+
+// Each login of a trading account runs the after-login work; accounts already logged in when the
+// frame appears get it once it stands.
+void CMainFrame::watchLogins() {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  proxy->listeners().setSlot(reinterpret_cast<TypedSub::Key>(this), kSlotAccountList, [](const void* record) {
+    const auto* update = static_cast<const QKAccountListUpdate*>(record);
+    if (update == nullptr || update->kind != 1 || update->accountId[0] == '\0') return;
+    std::string id(update->accountId, strnlen(update->accountId, sizeof update->accountId));
+    QKClientProxy::postToUiThread([id] {
+      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, {id});
+    });
+  });
+  std::vector<std::string> already = proxy->loggedInAccounts();
+  if (!already.empty())
+    QKClientProxy::postToUiThread([already] {
+      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, already);
+    });
+}
+
+void CMainFrame::releaseLoginWatch() {
+  if (QKClientProxy* proxy = clientProxy()) proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
 }
 
 void CMainFrame::layoutWorkspaceHosts() {
@@ -400,6 +430,7 @@ void CMainFrame::onClose() {
   tabBar_.cancelRename();
   if (onClose_) onClose_();
   releaseStrategyMarketData();
+  releaseLoginWatch();
   destroyWindow();
 }
 

@@ -120,6 +120,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   void showError(const std::u16string& text, const std::u16string& title = u"工作区");
   void subscribeStrategyMarketData();
   void releaseStrategyMarketData();
+  void watchLogins();
+  void releaseLoginWatch();
 
   std::function<void()> onClose_;
   std::string root_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_settings.h"
+#include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "mainframe/frame_menus.h"
 #include "mainframe/frame_metrics.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
+#include "shared/records/exchange_type.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/docking_pane.h"
 
@@ -68,6 +70,7 @@ constexpr Command kTradingCommands[] = {
 };
 constexpr Command kOptionsCommands[] = {
     {10888, "波动率分析", 21, u"", Place::Shrunk, 200, 200, true},
+    {10887, "股票期权组合保证金管理", 37, u"CTP组合管理", Place::Inset, 4, 4, false},
 };
 constexpr Command kHelpCommands[] = {
     {57664, "关于", 0, nullptr, Place::About, 0, 0, false},
@@ -91,6 +94,17 @@ const Command* findCommand(int id) {
 bool simulatedBacktestAvailable() {
   QKClientProxy* proxy = clientProxy();
   return appSettings().simulatedBacktestEnabled && proxy != nullptr && proxy->isAccountLoggedIn("PAPERCTP");
+}
+
+// Whether a logged-in trading account is a stock-option one.
+bool stockOptionAccountLoggedIn() {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return false;
+  for (const std::string& id : proxy->loggedInAccounts()) {
+    const CTPAccount* account = tillerbay::findAccountById(id.c_str());
+    if (account != nullptr && account->exchange_type == static_cast<int32_t>(ExchangeType::SOPT)) return true;
+  }
+  return false;
 }
 
 void addGroup(std::vector<CPopupMenuWndItem>& items, const char* titleUtf8) {
@@ -171,8 +185,11 @@ void buildTradingMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
 void buildOptionsMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
   addGroup(items, "行情分析");
   addCommands(items, kOptionsCommands, 0, 1);
-  // FIXME: the group "股票期权" follows while a stock-option account is logged in, once the client proxy
-  // can name its logged-in accounts' exchange kinds.
+  if (stockOptionAccountLoggedIn()) {
+    addColumnBreak(items);
+    addGroup(items, "股票期权");
+    addCommands(items, kOptionsCommands, 1, 2);
+  }
 }
 
 void buildHelpMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {

@@ -168,7 +168,7 @@ void CMainFrame::confirmCloseWorkspace(int index) {
 void CMainFrame::closeWorkspace(const std::string& key) {
   auto& list = QKWorkspaceList::instance();
   QKWorkspace* ws = list.findByKey(key);
-  if (ws == nullptr || list.workspaces().size() < 2 || workspaceMovesBlocked()) return;
+  if (ws == nullptr || list.workspaces().size() < 2 || workspaceCloseBlocked()) return;
   if (list.current == ws) {
     QKWorkspace* next = firstOtherDockedWorkspace(ws);
     if (next != nullptr) {
