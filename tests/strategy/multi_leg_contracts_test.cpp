@@ -355,3 +355,50 @@ TEST_F(MultiLeg, AContractBecomesACombinationAndIsRenamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiLeg, AStrategyReadBackTakesItsStoredCombinationOrOneBuiltFromItsLegs) {
+  auto readBack = [&](int64_t sid, int64_t contractId) {
+    auto* heap = new FutureStrategy{};
+    heap->id = sid;
+    heap->multileg_contract_id = contractId;
+    copyFixedText(heap->user_id, "u1");
+    copyFixedText(heap->account_id, id.c_str());
+    heap->leg_count = 2;
+    copyFixedText(heap->legs[0].contract, "rb2410");
+    copyFixedText(heap->legs[1].contract, "rb2501");
+    heap->legs[0].direction = 1;
+    heap->legs[1].direction = -1;
+    heap->legs[0].num = heap->legs[1].num = 1;
+    heap->is_multi_leg = 1;
+    FutureStrategy* s = heap;
+    tools().adoptStrategyIntoPool(s);
+    return s;
+  };
+  // Stored under another id: that row, its name kept.
+  MultilegContract row{};
+  row.id = 424242;
+  copyFixedText(row.user_id, "u1");
+  copyFixedText(row.account_id, id.c_str());
+  copyFixedText(row.name, "kept");
+  row.leg_count = 2;
+  copyFixedText(row.legs[0].contract, "rb2410");
+  copyFixedText(row.legs[1].contract, "rb2501");
+  ASSERT_EQ(storeMultilegContract(programDatabase(), row), 1);
+  FutureStrategy* s = readBack(71001, 424242);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->multilegContract, nullptr);
+  EXPECT_EQ(s->multilegContract, tools().findMultilegContract(424242));
+  EXPECT_STREQ(s->multilegContract->name, "kept");
+
+  // Nothing stored: built from its legs under its own id.
+  FutureStrategy* t = readBack(71002, 0);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->multilegContract, nullptr);
+  EXPECT_EQ(t->multileg_contract_id, 71002);
+  EXPECT_EQ(t->multilegContract->leg_count, 2);
+  EXPECT_TRUE(stored(71002)) << "and stored";
+}
+
+}  // namespace

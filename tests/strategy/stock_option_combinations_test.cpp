@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "backend/worker/order_state_machines.h"
 #include "shared/records/qk_trade_records.h"
+#include "strategy/engine_working.h"
 #include "strategy/stock_option_combinations.h"
 #include "strategy_engine_fixture.h"
 
@@ -285,6 +287,45 @@ TEST_F(StockOption, AWaitingCloseFollowsItsSplitOrIsDroppedWithIt) {
   tools().applyCombActionResult(s, answer(trader->combActions.back(), 2, "T5"));
   EXPECT_EQ(s->comb_volume, 0);
   EXPECT_EQ(s->closeIntent, 0) << "the split is done: the close went on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StockOption, AnOpeningFillQueuesADeclarationOnceTheBatchHasNothingInFlight) {
+  FutureStrategy* s = spread(0);
+  StrategyBatchOrder* b = worker->batchPool().acquire(778001);
+  b->id = 778001;
+  b->pStrategy = s;
+  b->offset = kBatchOffsetOpen;
+  b->direction = 1;
+  StrategyBatchLegOrder* a = tools().createLegOrder(*b, &s->legs[0], 1, 3, 0, 0, 1, kLegKindOrdinary, false);
+  StrategyBatchLegOrder* c = tools().createLegOrder(*b, &s->legs[1], -1, 3, 0, 0, 1, kLegKindOrdinary, false);
+  setBatchLegInFlight(*b, a->slot, true);
+  setBatchLegInFlight(*b, c->slot, true);
+  info("10007001")->tdLongLots = 3;
+  tools().onLegFill(*a, trade(*a, 0.05), 0, 0);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 0u) << "the second leg still works";
+  info("10007002")->tdShortLots = 3;
+  tools().onLegFill(*c, trade(*c, 0.02), 0, 0);
+  ASSERT_EQ(tools().pendingCombinationTasks(), 1u);
+  ASSERT_EQ(s->accumulate_quantity, 3);
+  s->multileg_contract_class = 1;
+  engine->onPeriodic(*worker, tools().now());
+  EXPECT_EQ(tools().pendingCombinationTasks(), 0u);
+  ASSERT_EQ(trader->combActions.size(), 1u) << "the periodic pass declared the pair";
+  EXPECT_EQ(trader->combActions[0].volume, 3);
+}
+
+TEST_F(StockOption, ACombinationPositionAnswerReachesTheEnginesCheck) {
+  FutureStrategy* s = spread(2);
+  s->combs[0] = row("GONE", 2, "CNSJC");
+  s->combCount = 1;
+  s->comb_volume = 2;
+  engine->onCombPositions(*worker, {});
+  EXPECT_EQ(s->combCount, 0) << "the broker no longer holds it";
+  EXPECT_EQ(s->comb_volume, 0);
 }
 
 }  // namespace
