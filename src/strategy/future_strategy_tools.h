@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "backend/worker/worker_scan_statistics.h"
@@ -200,10 +201,11 @@ class FutureStrategyTools {
   // contracts' combined lots, and the task moved on.
   void applyCombActionResult(FutureStrategy* strategy, const QKCombAction& action);
   void resetCombinationTask(FutureStrategy& strategy);
-  // A whole-strategy close that waits for its split: kept and sent once the split is done, dropped
-  // (with the reason in the operation log) when the split fails.
-  void registerCloseContinuation(FutureStrategy& strategy, StrategyTriggerLine* line, int lots, double price,
-                                 int priceMode);
+  // A close that waits for its split (kind 1 the whole strategy, 2 one leg, with the leg's id and the
+  // order direction): kept and sent once the split is done, dropped (with the reason in the operation
+  // log) when the split fails.
+  void registerCloseContinuation(FutureStrategy& strategy, int kind, StrategyTriggerLine* line, int64_t legId,
+                                 int direction, int lots, double price, int priceMode);
   void dropCloseContinuation(FutureStrategy& strategy, const char* reason);
   void continueAfterSplit(FutureStrategy& strategy);
   // Queued combination work, carried out by the periodic pass: kind 1 declares, any other splits
@@ -215,6 +217,14 @@ class FutureStrategyTools {
   // After the broker's list of combination positions: rows it no longer reports are removed, and
   // running strategies whose combined legs expire soon get a split queued (stock-option accounts).
   void checkCombinationPositions(const std::vector<QKCombPosition>& positions);
+  // What splitting every combination row would cost in funds; false when a margin, price or leg of
+  // a row is not known.
+  bool estimateUnbindFunds(FutureStrategy& strategy, double& amount);
+  // A running strategy of 24 rows or more is split whole and combined again when the account's
+  // available funds cover the estimate 1.2 times; otherwise it says why, once until it falls below.
+  void housekeepCombinations(FutureStrategy& strategy);
+  // On stock-option accounts: the housekeeping of every running strategy.
+  void runCombinationHousekeeping();
 
   // --- Notices and texts.
   void setLastError(const std::string& text);
@@ -237,6 +247,10 @@ class FutureStrategyTools {
   StrategyBatchOrder* takeBatch(FutureStrategy& strategy, StrategyTriggerLine* line, int type, int direction,
                                 int offset, int priceMode, double price, int lots);
   int preCheck(FutureStrategy& strategy, bool wholeStrategy, bool open, const char* what);
+  // The split of a stock-option strategy's combinations before a close: true when the close goes on
+  // now, false when it waits for the split (registered) or the split was refused (lastErrorText).
+  bool splitBeforeClose(FutureStrategy& strategy, int kind, StrategyTriggerLine* line, int64_t legId, int direction,
+                        int lots, double price, int priceMode);
   FutureStrategyLeg* checkLegOperation(FutureStrategy& strategy, int64_t legId, bool open);
   void planInterleaved(StrategyBatchOrder& batch, FutureStrategy& strategy, int direction, const int* volumes);
   std::string batchResult(StrategyBatchOrder* batch);
@@ -248,6 +262,7 @@ class FutureStrategyTools {
     int32_t kind, lots;
   };
   std::vector<CombinationTask> combinationTasks_;
+  std::unordered_set<const FutureStrategy*> housekeepingWarned_;
   CTPAccountWorker& worker_;
   MarketDataRoutes routes_;
   StrategyScanStats* scanStats_ = &fullScan;

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/account_ledger.h"
 #include "backend/worker/worker_persistence.h"
+#include "broker/tick_map.h"
 #include "core/code_page.h"
 #include "db/db_write_request.h"
 #include "db/id_manager.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
+#include "shared/records/qk_tick.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/gbk_text.h"
@@ -30,6 +33,8 @@ namespace {
 
 constexpr int64_t kTaskTimeoutMs = 10000;
 constexpr double kStrikeTolerance = 1e-9;
+constexpr int kHousekeepingRows = 24;
+constexpr double kHousekeepingFundsMargin = 1.2;
 
 struct CombType {
   const char* name;
@@ -466,26 +471,30 @@ void FutureStrategyTools::checkCombActionTimeout(FutureStrategy& s) {
 namespace {
 
 struct CloseArguments {
-  int64_t lineId;
-  int32_t lots, priceMode;
+  int64_t lineId, legId;
+  int32_t direction, lots, priceMode;
   double price;
 };
 static_assert(sizeof(CloseArguments) <= sizeof(FutureStrategy::closeArguments));
 
+const char* closeKindName(int kind) { return kind == 1 ? "整策略" : "单腿"; }
+
 }  // namespace
 
-void FutureStrategyTools::registerCloseContinuation(FutureStrategy& s, StrategyTriggerLine* line, int lots, double price,
+void FutureStrategyTools::registerCloseContinuation(FutureStrategy& s, int kind, StrategyTriggerLine* line,
+                                                    int64_t legId, int direction, int lots, double price,
                                                     int priceMode) {
   char text[256];
-  if (s.closeIntent != 0 && s.closeIntent != 1) {
-    std::snprintf(text, sizeof text, "策略[%d] 续接平仓意图类型变更(%d→%d), 以最新为准", s.sequence, s.closeIntent, 1);
+  if (s.closeIntent != 0 && s.closeIntent != kind) {
+    std::snprintf(text, sizeof text, "策略[%d] 续接平仓意图类型变更(%d→%d), 以最新为准", s.sequence, s.closeIntent, kind);
     log(worker_, s, 2, text);
   }
-  const CloseArguments a{line != nullptr ? line->id : 0, lots, priceMode, price};
+  const CloseArguments a{line != nullptr ? line->id : 0, legId, direction, lots, priceMode, price};
   std::memset(s.closeArguments, 0, sizeof s.closeArguments);
   std::memcpy(s.closeArguments, &a, sizeof a);
-  s.closeIntent = 1;
-  std::snprintf(text, sizeof text, "策略[%d] 组合拆分中, 已登记平仓续接(%s %d手), 拆分完成后自动执行", s.sequence, "整策略", lots);
+  s.closeIntent = kind;
+  std::snprintf(text, sizeof text, "策略[%d] 组合拆分中, 已登记平仓续接(%s %d手), 拆分完成后自动执行", s.sequence,
+                closeKindName(kind), lots);
   log(worker_, s, 1, text);
 }
 
@@ -501,25 +510,35 @@ void FutureStrategyTools::dropCloseContinuation(FutureStrategy& s, const char* r
 }
 
 void FutureStrategyTools::continueAfterSplit(FutureStrategy& s) {
-  if (s.closeIntent != 1) {
-    s.closeIntent = 0;
-    return;
-  }
+  const int intent = s.closeIntent;
+  if (intent == 0) return;
   CloseArguments a;
   std::memcpy(&a, s.closeArguments, sizeof a);
   s.closeIntent = 0;
   std::memset(s.closeArguments, 0, sizeof s.closeArguments);
-  char text[256];
+  char text[320];
+  if (intent == 3) {
+    std::snprintf(text, sizeof text, "策略[%d] 整理拆分完成, 续接合并重组", s.sequence);
+    log(worker_, s, 1, text);
+    if (tryDeclareCombination(s) < 0) {
+      std::snprintf(text, sizeof text, "策略[%d] 合并重组未成: %.200s", s.sequence, lastError().c_str());
+      log(worker_, s, 2, text);
+    }
+    return;
+  }
+  if (intent != 1 && intent != 2) return;
   StrategyTriggerLine* line = a.lineId != 0 ? findTriggerLine(a.lineId) : nullptr;
   if (a.lineId != 0 && line == nullptr) {
     std::snprintf(text, sizeof text, "策略[%d] 续接平仓: 触发线[%lld]已回收, 以无触发线身份下单", s.sequence,
                   static_cast<long long>(a.lineId));
     log(worker_, s, 2, text);
   }
-  std::snprintf(text, sizeof text, "策略[%d] 组合拆分完成, 续接平仓(%s %d手)", s.sequence, "整策略", a.lots);
+  std::snprintf(text, sizeof text, "策略[%d] 组合拆分完成, 续接平仓(%s %d手)", s.sequence, closeKindName(intent), a.lots);
   log(worker_, s, 1, text);
   setLastError("");
-  if (closeStrategyPosition(s, line, a.lots, a.price, a.priceMode).empty() && !lastError().empty()) {
+  const std::string sent = intent == 1 ? closeStrategyPosition(s, line, a.lots, a.price, a.priceMode)
+                                       : closeLegPosition(s, line, a.legId, a.direction, a.lots, a.price, a.priceMode);
+  if (sent.empty() && !lastError().empty()) {
     std::snprintf(text, sizeof text, "策略[%d] 续接平仓未成: %.150s", s.sequence, lastError().c_str());
     log(worker_, s, 2, text);
   }
@@ -532,6 +551,23 @@ void FutureStrategyTools::applyCombActionResult(FutureStrategy* s, const QKCombA
   worker_.persist(makeCombActionWrite(action, account->user_id, account->id, strategyId.c_str()));
   const bool split = action.combDirection != 0, sell = action.direction != 0;
   const int volume = action.volume;
+  // The contracts' combined lots first (a split frees them, a declaration binds them), so that a close
+  // that waited for this split sees them.
+  const std::string instrument = action.instrument;
+  const std::size_t amp = instrument.find('&');
+  ContractTradeInfo* a = amp == std::string::npos ? nullptr : worker_.contractInfo(instrument.substr(0, amp).c_str());
+  ContractTradeInfo* b = amp == std::string::npos ? nullptr : worker_.contractInfo(instrument.substr(amp + 1).c_str());
+  if (a != nullptr && b != nullptr) {
+    const int delta = split ? -volume : volume;
+    auto bind = [&](ContractTradeInfo& c, bool longSide) { setCombinedLots(c, longSide, combinedLots(c, longSide) + delta); };
+    if (kindOf(*a) == kindOf(*b)) {
+      bind(*a, !sell);  // the first leg is the long one of a bought spread, the short one of a sold spread
+      bind(*b, sell);
+    } else if (sell) {
+      bind(*a, false);
+      bind(*b, false);
+    }
+  }
   if (s != nullptr) {
     if (split) {
       s->comb_volume -= volume;
@@ -574,22 +610,113 @@ void FutureStrategyTools::applyCombActionResult(FutureStrategy* s, const QKCombA
     onCombActionProgress(*s, !split, volume);
     enqueueStrategyWrite(&worker_, s, kDbStrategyCombInfo);
   }
-  // The contracts' combined lots: a split frees them, a declaration binds them.
-  const std::string instrument = action.instrument;
-  const std::size_t amp = instrument.find('&');
-  if (amp == std::string::npos) return;
-  ContractTradeInfo* a = worker_.contractInfo(instrument.substr(0, amp).c_str());
-  ContractTradeInfo* b = worker_.contractInfo(instrument.substr(amp + 1).c_str());
-  if (a == nullptr || b == nullptr) return;
-  const int delta = split ? -volume : volume;
-  auto bind = [&](ContractTradeInfo& c, bool longSide) { setCombinedLots(c, longSide, combinedLots(c, longSide) + delta); };
-  if (kindOf(*a) == kindOf(*b)) {
-    bind(*a, !sell);  // the first leg is the long one of a bought spread, the short one of a sold spread
-    bind(*b, sell);
-  } else if (sell) {
-    bind(*a, false);
-    bind(*b, false);
+}
+
+namespace {
+
+struct UnbindLeg {
+  double value, strike, multiplier, p2;
+};
+
+// A leg of a combination row as the funds estimate needs it; false when a figure is missing.
+bool unbindLeg(FutureStrategyTools& tools, const FutureStrategy& s, int sequence, UnbindLeg& out) {
+  const FutureStrategyLeg* leg = nullptr;
+  for (int i = 0; i < std::clamp(s.leg_count, 0, kStrategyMaxLegs) && leg == nullptr; ++i)
+    if (s.legs[i].sequence == sequence) leg = &s.legs[i];
+  if (leg == nullptr) return false;
+  const ContractTradeInfo* info = tools.worker().contractInfo(leg->contract);
+  if (info == nullptr || !(info->multiplier > 0) || !(info->optionMarginPerLot > 0) ||
+      !std::isfinite(info->optionMarginPerLot))
+    return false;
+  const TickMap& map = backendTickMaps[tools.worker().exchangeType() & 7];
+  QKTick tick;
+  if (!map.read(leg->contract, tick) || !(tick.lastPrice > 0) || !std::isfinite(tick.lastPrice)) return false;
+  // The tick record carries no second price: the underlying's last price stands in for it.
+  QKTick underlying;
+  if (info->underlying[0] == '\0' || !map.read(info->underlying, underlying) || !(underlying.lastPrice > 0) ||
+      !std::isfinite(underlying.lastPrice))
+    return false;
+  out = {tick.lastPrice * info->multiplier + info->optionMarginPerLot, info->strike, info->multiplier,
+         underlying.lastPrice};
+  return true;
+}
+
+}  // namespace
+
+bool FutureStrategyTools::estimateUnbindFunds(FutureStrategy& s, double& amount) {
+  amount = 0;
+  for (int i = 0; i < std::clamp(s.combCount, 0, kStrategyMaxCombs); ++i) {
+    const StrategyCombRecord& r = s.combs[i];
+    if (r.comb_volume < 1) continue;
+    UnbindLeg a, b;
+    if (r.comb_strategy_type[0] == '\0' || !unbindLeg(*this, s, r.leg_seq_a, a) || !unbindLeg(*this, s, r.leg_seq_b, b))
+      return false;
+    const std::string type = r.comb_strategy_type;
+    double need;
+    if (type == "CNSJC" || type == "PXSJC") {
+      need = b.value;
+    } else if (type == "CXSJC") {
+      need = a.value - (b.strike - a.strike) * a.multiplier;
+    } else if (type == "PNSJC") {
+      need = a.value - (a.strike - b.strike) * a.multiplier;
+    } else if (type == "KS" || type == "KKS") {
+      const UnbindLeg& low = a.value < b.value ? a : b;
+      need = low.value - low.p2 * a.multiplier;
+    } else {
+      return false;
+    }
+    amount += r.comb_volume * std::max(need, 0.0);
   }
+  return true;
+}
+
+void FutureStrategyTools::housekeepCombinations(FutureStrategy& s) {
+  if (s.status != 1) return;
+  if (s.combCount < kHousekeepingRows) {
+    housekeepingWarned_.erase(&s);
+    return;
+  }
+  if (s.combTaskKind != 0 || s.closeIntent != 0) return;
+  double need = 0, available = 0;
+  const bool estimated = estimateUnbindFunds(s, need);
+  if (const CTPAccount* account = worker_.account())
+    if (AccountLedger* ledger = account->ledger()) {
+      std::lock_guard<std::recursive_mutex> lock(ledger->mutex());
+      available = ledger->m_available;
+    }
+  char text[320];
+  if (!estimated || available < need * kHousekeepingFundsMargin) {
+    if (housekeepingWarned_.insert(&s).second) {
+      if (estimated)
+        std::snprintf(text, sizeof text,
+                      "策略[%d] 组合记录%d条达整理阈值, 但可用资金%.0f不足以支撑全部解绑(需%.0f×%.1f), 暂不整理", s.sequence,
+                      s.combCount, available, need, kHousekeepingFundsMargin);
+      else
+        std::snprintf(text, sizeof text, "策略[%d] 组合记录%d条达整理阈值, 但保证金数据不全无法评估解绑资金, 暂不整理",
+                      s.sequence, s.combCount);
+      log(worker_, s, 2, text);
+    }
+    return;
+  }
+  std::snprintf(text, sizeof text, "策略[%d] 组合记录%d条达整理阈值, 资金充足(可用%.0f/需%.0f), 发起整理: 全量拆分后合并重组",
+                s.sequence, s.combCount, available, need);
+  log(worker_, s, 1, text);
+  housekeepingWarned_.erase(&s);
+  if (splitCombinationBeforeClose(s, s.comb_volume, -1) == 1 && s.closeIntent == 0) {
+    s.closeIntent = 3;
+    std::snprintf(text, sizeof text, "策略[%d] 整理拆分完成后将自动合并重组", s.sequence);
+    log(worker_, s, 1, text);
+  }
+}
+
+void FutureStrategyTools::runCombinationHousekeeping() {
+  if (!stockOptionAccount()) return;
+  auto& pool = worker_.strategyPool();
+  std::vector<FutureStrategy*> running;
+  pool.forEachLive([&](FutureStrategy& s) {
+    if (pool.find(s.id) == &s && s.status == 1) running.push_back(&s);
+  });
+  for (FutureStrategy* s : running) housekeepCombinations(*s);
 }
 
 void FutureStrategyTools::queueCombinationTask(int64_t strategyId, int kind, int lots) {

@@ -83,6 +83,7 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
     case kStepTriggerScan: tools_.scanTriggerLines(nowSeconds, nullptr); break;
     case kStepStrategyScan: tools_.runMarketDataStep(nowSeconds, nullptr); break;
     case kStepRouteRebuild: tools_.routes().rebuildRoutes(); break;
+    case kStepHousekeeping: tools_.runCombinationHousekeeping(); break;
     case kStepLegExpiry: tools_.checkAllStrategyLegExpiry(nowSeconds, false); break;
     case kStepCombinationTasks:
       // Stock-option combination requests that went unanswered are given up, then the queue runs.

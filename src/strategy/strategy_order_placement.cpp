@@ -21,6 +21,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
+#include "strategy/stock_option_combinations.h"
 
 namespace {
 
@@ -343,6 +344,28 @@ std::string FutureStrategyTools::openStrategyPosition(FutureStrategy& s, Strateg
   return batchResult(b);
 }
 
+bool FutureStrategyTools::splitBeforeClose(FutureStrategy& s, int kind, StrategyTriggerLine* line, int64_t legId,
+                                           int direction, int lots, double price, int priceMode) {
+  if (s.comb_volume <= 0 || !stockOptionAccount()) return true;
+  const FutureStrategyLeg* leg = kind == 2 ? legById(s, legId) : nullptr;
+  int wanted = s.comb_volume;
+  if (leg != nullptr) {
+    // One leg splits only what its lots outside combinations do not cover.
+    const ContractTradeInfo* info = worker_.contractInfo(leg->contract);
+    wanted = lots - (info != nullptr ? uncombinedLots(*info, leg->accumulate_quantity > 0) : 0);
+    if (wanted <= 0) return true;
+  }
+  const int split = splitCombinationBeforeClose(s, wanted, leg != nullptr ? leg->sequence : -1);
+  if (split < 0) {
+    setLastError("组合解除失败，操作被拒绝");
+    return false;
+  }
+  if (split == 0) return true;
+  registerCloseContinuation(s, kind, line, legId, direction, lots, price, priceMode);
+  setLastError("组合拆分中，完成后自动继续平仓");
+  return false;
+}
+
 std::string FutureStrategyTools::closeStrategyPosition(FutureStrategy& s, StrategyTriggerLine* line, int lots,
                                                        double price, int priceMode) {
   if (preCheck(s, true, false, "平仓") != 0) return {};
@@ -351,11 +374,7 @@ std::string FutureStrategyTools::closeStrategyPosition(FutureStrategy& s, Strate
     return {};
   }
   // Exchange combinations of a stock-option strategy are split first; the close follows the split.
-  if (s.comb_volume > 0 && stockOptionAccount() && splitCombinationBeforeClose(s, s.comb_volume, -1) == 1) {
-    registerCloseContinuation(s, line, lots, price, priceMode);
-    setLastError("组合拆分中, 拆分完成后自动平仓");
-    return {};
-  }
+  if (!splitBeforeClose(s, 1, line, 0, 0, lots, price, priceMode)) return {};
   const int c = s.direction == 1 ? -1 : 1;
   int volumes[4] = {};
   int planned = 0;
@@ -425,6 +444,8 @@ std::string FutureStrategyTools::closeLegPosition(FutureStrategy& s, StrategyTri
     setLastError("实际持仓不足");
     return {};
   }
+  // The leg's exchange combinations are split first; the close follows the split.
+  if (!splitBeforeClose(s, 2, line, legId, direction, lots, price, priceMode)) return {};
   StrategyBatchOrder* b = takeBatch(s, line, 1, direction, kBatchOffsetClose, priceMode, price, lots);
   if (b == nullptr) return {};
   for (int i = 0; i < s.leg_count && i < 4; ++i)

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "backend/account_ledger.h"
 #include "backend/worker/order_state_machines.h"
+#include "backend/worker/worker_events.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
 #include "strategy/stock_option_combinations.h"
@@ -276,14 +278,14 @@ TEST_F(StockOption, AWaitingCloseFollowsItsSplitOrIsDroppedWithIt) {
   s->combCount = 1;
   s->comb_volume = 2;
   ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 1);
-  tools().registerCloseContinuation(*s, nullptr, 2, 0, 1);
+  tools().registerCloseContinuation(*s, 1, nullptr, 0, 0, 2, 0, 1);
   EXPECT_EQ(s->closeIntent, 1);
   tools().applyCombActionResult(s, answer(trader->combActions.back(), 0, "T5"));
   EXPECT_EQ(s->closeIntent, 0) << "a zero-lot answer drops the close";
   EXPECT_EQ(s->combTaskKind, 0);
 
   ASSERT_EQ(tools().splitCombinationBeforeClose(*s, 2, -1), 1);
-  tools().registerCloseContinuation(*s, nullptr, 2, 0, 1);
+  tools().registerCloseContinuation(*s, 1, nullptr, 0, 0, 2, 0, 1);
   tools().applyCombActionResult(s, answer(trader->combActions.back(), 2, "T5"));
   EXPECT_EQ(s->comb_volume, 0);
   EXPECT_EQ(s->closeIntent, 0) << "the split is done: the close went on";
@@ -312,7 +314,7 @@ TEST_F(StockOption, AnOpeningFillQueuesADeclarationOnceTheBatchHasNothingInFligh
   ASSERT_EQ(tools().pendingCombinationTasks(), 1u);
   ASSERT_EQ(s->accumulate_quantity, 3);
   s->multileg_contract_class = 1;
-  engine->onPeriodic(*worker, tools().now());
+  engine->onPeriodicStep(*worker, kStepCombinationTasks, tools().now());
   EXPECT_EQ(tools().pendingCombinationTasks(), 0u);
   ASSERT_EQ(trader->combActions.size(), 1u) << "the periodic pass declared the pair";
   EXPECT_EQ(trader->combActions[0].volume, 3);
@@ -326,6 +328,142 @@ TEST_F(StockOption, ACombinationPositionAnswerReachesTheEnginesCheck) {
   engine->onCombPositions(*worker, {});
   EXPECT_EQ(s->combCount, 0) << "the broker no longer holds it";
   EXPECT_EQ(s->comb_volume, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StockOption, AOneLegCloseSplitsThatLegsCombinationsFirstThenCloses) {
+  FutureStrategy* s = spread(2);
+  s->legs[0].sequence = 0;
+  s->legs[1].sequence = 1;
+  s->legs[0].accumulate_quantity = 2;
+  s->legs[1].accumulate_quantity = -2;
+  s->combs[0] = row("T7", 2, "CNSJC");
+  s->combs[0].leg_seq_a = 0;
+  s->combs[0].leg_seq_b = 1;
+  s->combCount = 1;
+  s->comb_volume = 2;
+  setCombinedLots(*info("10007001"), true, 2);
+  setCombinedLots(*info("10007002"), false, 2);
+  for (const char* code : {"10007001", "10007002", "510050"}) tick(code, 0.05, 0.06, 0.05);
+  tools().routes().rebuildRoutes();
+  deliver("10007001");
+  deliver("10007002");
+
+  EXPECT_EQ(tools().closeLegPosition(*s, nullptr, s->legs[0].id, -1, 1, 0, 1), "");
+  EXPECT_EQ(tools().lastError(), "组合拆分中，完成后自动继续平仓");
+  ASSERT_EQ(trader->combActions.size(), 1u);
+  EXPECT_EQ(trader->combActions[0].combDirection, 1);
+  EXPECT_EQ(trader->combActions[0].volume, 1) << "the lots of the close";
+  EXPECT_EQ(s->closeIntent, 2);
+  EXPECT_TRUE(trader->inserts.empty()) << "nothing is closed while combined";
+
+  tools().applyCombActionResult(s, answer(trader->combActions[0], 1, "T7"));
+  EXPECT_EQ(s->closeIntent, 0);
+  EXPECT_EQ(s->comb_volume, 1);
+  worker->dispatchSendQueues();
+  ASSERT_EQ(trader->inserts.size(), 1u) << "the split is done: the leg closes";
+  EXPECT_STREQ(trader->inserts[0].instrumentId, "10007001");
+  EXPECT_EQ(trader->inserts[0].volume, 1);
+
+  // A refused split refuses the close (two lots: one of them is still combined).
+  trader->combActionResult = -2;
+  EXPECT_EQ(tools().closeLegPosition(*s, nullptr, s->legs[0].id, -1, 2, 0, 1), "");
+  EXPECT_EQ(tools().lastError(), "组合解除失败，操作被拒绝");
+  EXPECT_EQ(s->closeIntent, 0);
+}
+
+struct Housekeeping : StockOption {
+  // A short straddle strategy of 24 one-lot rows with its margins and ticks.
+  FutureStrategy* crowded(bool withUnderlyingTick) {
+    FutureStrategy* s = strategy({{"10007001", -1, 1}, {"10007003", -1, 1}});
+    copyFixedText(s->underlying, "510050");
+    s->direction = 1;
+    s->legs[0].sequence = 0;
+    s->legs[1].sequence = 1;
+    s->accumulate_quantity = 24;
+    for (int i = 0; i < 24; ++i) {
+      StrategyCombRecord& r = s->combs[i];
+      r = row(("K" + std::to_string(i)).c_str(), 1, "KS");
+      copyFixedText(r.comb_instrument_id, "10007001&10007003");
+      r.comb_direction = -1;
+      r.leg_seq_a = 0;
+      r.leg_seq_b = 1;
+    }
+    s->combCount = 24;
+    s->comb_volume = 24;
+    info("10007001")->optionMarginPerLot = 5000;
+    info("10007003")->optionMarginPerLot = 4000;
+    tick("10007001", 0.1, 0.1, 0.1);
+    tick("10007003", 0.2, 0.2, 0.2);
+    if (withUnderlyingTick) tick("510050", 0.03, 0.03, 0.03);
+    return s;
+  }
+  void funds(double available) {
+    AccountLedger* ledger = account->ledger();
+    ASSERT_NE(ledger, nullptr);
+    ledger->m_available = available;
+  }
+  Housekeeping() { worker->setEventSinkAttached(true); }
+  ~Housekeeping() override { worker->setEventSinkAttached(false); }
+  // Operation-log lines so far that contain `part`.
+  int lines(const std::string& part) {
+    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+      if (ev->type == 4 && ev->code == 900) {
+        QKLogEventRecord r;
+        std::memcpy(&r, ev->payload, sizeof r);
+        log.emplace_back(r.text);
+      }
+      worker->popOutboundEvent();
+    }
+    int n = 0;
+    for (const std::string& l : log)
+      if (l.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(Housekeeping, TheEstimateFollowsTheRowTypes) {
+  FutureStrategy* s = crowded(true);
+  double need = 0;
+  ASSERT_TRUE(tools().estimateUnbindFunds(*s, need));
+  // Call leg: 0.1 x 10000 + 5000 = 6000, put leg 0.2 x 10000 + 4000 = 6000: equal, the put's, less the
+  // underlying's 0.03 x 10000.
+  EXPECT_DOUBLE_EQ(need, 24 * (6000 - 300));
+  copyFixedText(s->combs[0].comb_strategy_type, "CNSJC");  // the value of leg B
+  ASSERT_TRUE(tools().estimateUnbindFunds(*s, need));
+  EXPECT_DOUBLE_EQ(need, 23 * 5700 + 6000);
+  copyFixedText(s->combs[0].comb_strategy_type, "XX");
+  EXPECT_FALSE(tools().estimateUnbindFunds(*s, need));
+}
+
+TEST_F(Housekeeping, ShortFundsOrMissingPricesAreSaidOnceAndEnoughFundsSplitAndCombineAgain) {
+  FutureStrategy* s = crowded(false);
+  funds(1e9);
+  tools().housekeepCombinations(*s);
+  tools().housekeepCombinations(*s);
+  EXPECT_EQ(lines("保证金数据不全无法评估解绑资金"), 1) << "no underlying price: said once";
+  EXPECT_TRUE(trader->combActions.empty());
+
+  tick("510050", 0.03, 0.03, 0.03);
+  s->combCount = 23;
+  tools().housekeepCombinations(*s);  // below the threshold: the warning may come again
+  s->combCount = 24;
+  funds(24 * 5700 * 1.1);
+  tools().housekeepCombinations(*s);
+  tools().housekeepCombinations(*s);
+  EXPECT_EQ(lines("不足以支撑全部解绑"), 1);
+  EXPECT_TRUE(trader->combActions.empty());
+
+  funds(24 * 5700 * 1.3);
+  tools().housekeepCombinations(*s);
+  ASSERT_EQ(trader->combActions.size(), 1u) << "the whole split starts";
+  EXPECT_EQ(trader->combActions[0].combDirection, 1);
+  EXPECT_EQ(s->closeIntent, 3);
+  EXPECT_EQ(s->combTaskTarget, 24);
 }
 
 }  // namespace
