@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "../backend_test_dirs.h"
+#include "backend/account_query_thread.h"
+#include "../query_thread_fake_trader.h"
+#include "support/poll_for.h"
+#include "backend/worker/worker_login_reconciliation.h"
+#include "core/china_time.h"
 #include "shared/runtime/backend_flags.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -241,6 +246,76 @@ TEST_F(AutoTradeHosting, TicksOutsideTheSessionAreDroppedAndReportedOncePerMinut
        at = log.find("[K线] ah_if", at + 1))
     ++reports;
   EXPECT_EQ(reports, 2u) << log;
+}
+
+// Answers the per-contract order query with the listed orders and records the cancels it gets.
+struct OrdersTrader : QueryFakeTrader {
+  std::vector<QKOrderData> orders;
+  std::mutex cancelMutex;
+  std::vector<std::string> cancelled;
+  OrdersTrader() {
+    reply = [this](const std::string& method, const std::string& argument, int id) {
+      if (method == "positions") onQueryPosition(nullptr, id, true);
+      if (method != "orders") return;
+      std::vector<const QKOrderData*> rows;
+      for (const QKOrderData& o : orders)
+        if (!argument.empty() && argument == o.InstrumentID) rows.push_back(&o);
+      if (rows.empty()) onQueryOrder(nullptr, id, true);
+      for (std::size_t i = 0; i < rows.size(); ++i) onQueryOrder(rows[i], id, i + 1 == rows.size());
+    };
+  }
+  int CancelOrder(const char* sysId, const char*, const char*) override {
+    std::lock_guard<std::mutex> lock(cancelMutex);
+    cancelled.emplace_back(sysId);
+    return 0;
+  }
+  std::size_t cancels() {
+    std::lock_guard<std::mutex> lock(cancelMutex);
+    return cancelled.size();
+  }
+};
+
+QKOrderData workingOrder(const char* ref, const char* sysId, const char* contract, int status) {
+  QKOrderData o;
+  std::memset(&o, 0, sizeof o);
+  copyFixedText(o.OrderRef, ref);
+  copyFixedText(o.OrderSysID, sysId);
+  copyFixedText(o.InstrumentID, contract);
+  copyFixedText(o.ExchangeID, "SHFE");
+  o.status = status;
+  return o;
+}
+
+TEST_F(AutoTradeHosting, InsideTheSessionOnlyTheProgramsOwnWorkingOrdersOnTheirContractsAreCancelled) {
+  store(41, 1, "ah_rb", 0, 0);
+  ZoneTime z{};
+  breakDownAtZone(nowSeconds(), 28800, &z);
+  char own[16], ownDone[16];
+  std::snprintf(own, sizeof own, "%d%02d000007", z.month, z.day);
+  std::snprintf(ownDone, sizeof ownDone, "%d%02d000008", z.month, z.day);
+  for (bool inSession : {false, true}) {
+    auto* trader = new OrdersTrader();
+    trader->orders = {workingOrder(own, "S-OWN", "ah_rb", order_status::Accepted),
+                      workingOrder("FOREIGN9", "S-FOREIGN", "ah_rb", order_status::PartTraded),
+                      workingOrder(ownDone, "S-DONE", "ah_rb", order_status::AllTraded)};
+    worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+    worker->autoTrades().setManager(std::make_unique<RecordingTools>());
+    worker->autoTrades().setCancelPauseMsForTest(0);
+    worker->autoTrades().setSessionTestForTest(inSession ? +[](int) { return true; } : +[](int) { return false; });
+    worker->attachTrader(trader);
+    ASSERT_TRUE(worker->setupWithoutBrokerForTest());
+    if (inSession) {
+      EXPECT_EQ(worker->gate().cancelsQueued, 1u) << "queued by the start, before the run loop";
+      ASSERT_TRUE(pollFor([&] { return trader->cancels() >= 1; }));
+      std::lock_guard<std::mutex> lock(trader->cancelMutex);
+      EXPECT_EQ(trader->cancelled, (std::vector<std::string>{"S-OWN"})) << "another terminal's order is left alone";
+    } else {
+      EXPECT_TRUE(trader->sentOf("orders").size() == 1u) << "only the login reconciliation's query";
+      EXPECT_EQ(worker->gate().cancelCount(), 0u);
+    }
+    worker->clearAll();
+    worker.reset();
+  }
 }
 
 }  // namespace
