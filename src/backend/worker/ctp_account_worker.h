@@ -459,6 +459,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void handlePasswordChange(QKCommand& command, QKResponse& response);
   void handleAccountOption(const QKCommand& command, QKResponse& response);
   void handleStrategyCommand(const QKCommand& command, QKResponse& response);
+  void handleSetStrategyStatus(const QKCommand& command, QKResponse& response);
   void handleContractLimitCommand(const QKCommand& command, QKResponse& response);
   void handleDailyEquity(const QKCommand& command, QKResponse& response);
   void republishOrders();

@@ -100,6 +100,9 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       }
       return true;
     }
+    case 403:
+      handleSetStrategyStatus(c, r);
+      return true;
     case 331:
       republishOrders();
       setResponse(r, c.requestId, kResultOk, "");
