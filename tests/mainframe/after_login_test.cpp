@@ -1,6 +1,7 @@
 // After trading accounts log in: the reconciliation rows counted, the reconciliation asked for each
 // account and the report opened only when something differs and no report is open, live panes told
-// to refresh; the 股票期权 menu group by account kind; an open popup blocking workspace switches.
+// to refresh; the 股票期权 menu group by account kind and the account column's width; an open popup
+// blocking workspace switches.
 
 #include "frame_fixture.h"
 
@@ -15,6 +16,7 @@
 #include "transport/proxy/row_table.h"
 #include "transport/proxy/sender_records.h"
 #include "ui/controls/popup_wnd.h"
+#include "ui/docking/pane_accounts.h"
 
 namespace {
 
@@ -145,13 +147,18 @@ TEST_F(AfterLogin, ALoginAsksTheReconciliationAndOpensTheReportOnce) {
 TEST_F(AfterLogin, TheStockOptionGroupNeedsAStockOptionAccount) {
   CMainFrame& f = makeFrame();
   std::vector<CPopupMenuWndItem> items;
+  EXPECT_EQ(ui::docking::measureAccountFilterWidth(f.hwnd()), 0);  // nobody logged in
   login("AL-FUT", 0);
+  const int one = ui::docking::measureAccountFilterWidth(f.hwnd());
+  EXPECT_GT(one, 20);
   buildOptionsMenu(&f, items);
   EXPECT_EQ(itemTexts(items).find("10887"), std::string::npos);
   login("AL-SOPT", 3);
   items.clear();
   buildOptionsMenu(&f, items);
   EXPECT_NE(itemTexts(items).find("-1,0,-1,10887,"), std::string::npos);  // column break, group, command
+  EXPECT_EQ(ui::docking::measureAccountFilterWidth(nullptr), ui::docking::measureAccountFilterWidth(f.hwnd()));
+  EXPECT_GE(ui::docking::measureAccountFilterWidth(f.hwnd()), one);  // the widest of both
 }
 
 class BlockingPopup : public ui::controls::CPopupWndBase {

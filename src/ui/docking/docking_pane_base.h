@@ -181,6 +181,11 @@ public:
     void saveGeometryForMonitor(platform::ui::HWND floatingFrame);
     bool restoreGeometryForMonitor(platform::ui::HMONITOR monitor, platform::ui::RECT& out);
     bool moveFloatToCursorMonitor();
+    // Drops another frame's zoom, brings the pane's floating frame to the top (without activating it)
+    // and selects the pane's tab.
+    void activatePane();
+    // The pane's floating frame takes the simple caption, with or without its help button.
+    void setFloatCaptionMode(bool help);
 
     // --- modal operations ---
     void beginModal(platform::ui::HWND disable);

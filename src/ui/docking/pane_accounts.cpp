@@ -1,9 +1,15 @@
 #include "ui/docking/pane_accounts.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "contract/frontend_account_list.h"
+#include "platform/gfx/dc.h"
+#include "platform/ui/monitors.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/docking/pane_header_bar.h"
 
 namespace ui::docking {
 
@@ -53,6 +59,33 @@ std::map<std::string, std::string> buildAccountDisplayNameMap() {
         out[a->id] = a->account_name[0] != '\0' ? a->account_name : a->id;
     }
     return out;
+}
+
+int measureAccountFilterWidth(platform::ui::HWND paneWindow) {
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return 0;
+    const std::vector<std::string> ids = proxy->loggedInAccounts();
+    if (ids.empty()) return 0;
+    platform::ui::HWND window = platform::ui::IsWindow(paneWindow) ? paneWindow : nullptr;
+    // Without a pane window a context at the system's DPI measures, as the screen's would.
+    std::unique_ptr<platform::gfx::DC> screen;
+    platform::ui::HDC dc = window != nullptr ? platform::ui::GetDC(window) : nullptr;
+    if (dc == nullptr) {
+        screen = platform::gfx::DC::CreateMeasuringDC(static_cast<int>(platform::ui::GetDpiForSystem()));
+        dc = screen.get();
+    }
+    if (dc == nullptr) return 0;
+    platform::gfx::HGDIOBJ old = dc->SelectObject(uiSlotFont(2));
+    int widest = 0;
+    for (const std::string& id : ids) {
+        const std::string text = accountDisplayName(id);
+        platform::ui::SIZE ext{0, 0};
+        dc->GetTextExtentPoint32A(text.c_str(), static_cast<int>(text.size()), &ext);
+        widest = std::max(widest, static_cast<int>(ext.cx));
+    }
+    if (old) dc->SelectObject(old);
+    if (!screen) platform::ui::ReleaseDC(window, dc);
+    return widest > 0 ? widest + 20 : 0;
 }
 
 }  // namespace ui::docking

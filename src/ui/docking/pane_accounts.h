@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/types.h"
+
 namespace ui::docking {
 
 // The logged-in account ids in sorted order. By default the client proxy's, without one the front
@@ -19,5 +21,9 @@ bool isTradingAccountLoggedIn(const std::string& accountId);
 std::string accountDisplayName(const std::string& accountId);
 // Every listed account with an id: its name, else its id. Empty without a client proxy.
 std::map<std::string, std::string> buildAccountDisplayNameMap();
+// The width of an account column: the widest display text of the logged-in accounts in font slot 2,
+// measured on the pane window's device context (the screen's without one), plus 20; 0 without the
+// client proxy or a logged-in account.
+int measureAccountFilterWidth(platform::ui::HWND paneWindow);
 
 }  // namespace ui::docking
