@@ -1,7 +1,8 @@
 // The strategy engine end to end on the simulated CTP: the back end boots with the worker factory and
 // the engine, the paper account logs in, a client command creates a two-leg spread, a second one adds
 // a touch-buy line just above the spread, a replayed tick crosses it, both legs fill leg by leg and
-// the strategy holds one spread with the cash flow and commission of its two fills.
+// the strategy holds one spread with the cash flow and commission of its two fills. The trader front
+// of the paper CTP then breaks after a first fill, and the worker recovers from the broker's lists.
 
 #include <gtest/gtest.h>
 
@@ -371,7 +372,17 @@ struct MissedFillCase {
   const char* name;
   void (*falsify)(FaultInjectionSwitches& s);
   bool replayed;  // the missed fill is booked and the spread completes; else it is left to the user
+  // Instead of a lost fill report: the second leg waits in the send queue when the front breaks
+  // (the batch is naked), and the outage lasts this long (seconds on the worker's link clock).
+  int nakedOutageS = -1;
 };
+
+std::atomic<int64_t> g_linkClockOffsetMs{0};
+int64_t linkClockForTest() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+             .count() +
+         g_linkClockOffsetMs.load();
+}
 
 // The trader front breaks after the spread's first leg filled, the fill's report lost with it: the
 // worker pauses and freezes; when the front is back it re-queries the broker and reconciles.
@@ -412,16 +423,23 @@ static void missedFillScenario(const MissedFillCase& c) {
   installStrategyEngine();
   // The first rb2410 fill report is swallowed on its way in (set after the boot read the switches
   // and before any worker runs).
-  faultInjection().dropEnabled = true;
-  faultInjection().dropTrade = 1;
-  faultInjection().dropContract = "rb2410";
+  const bool naked = c.nakedOutageS >= 0;
+  if (naked) {
+    faultInjection().sendBlock = "m2409";
+  } else {
+    faultInjection().dropEnabled = true;
+    faultInjection().dropTrade = 1;
+    faultInjection().dropContract = "rb2410";
+  }
   if (c.falsify) c.falsify(faultInjection());
+  g_linkClockOffsetMs = 0;
 
   ASSERT_EQ(lifecycle(120).result, 0);
   ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
   joinFinishedLoginThreadsForTest();
   CTPAccountWorker* worker = runningWorker();
   ASSERT_NE(worker, nullptr);
+  worker->linkState().clockMs = &linkClockForTest;  // read only once a link is lost
   TradeDrain drain(worker);
   const auto link = marketDataLink(4);
   auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
@@ -457,16 +475,34 @@ static void missedFillScenario(const MissedFillCase& c) {
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
-  ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; })) << "the fill report was swallowed";
-  EXPECT_TRUE(drain.trades().empty());
+  if (naked) {
+    // The first leg's trade is booked only after its fill sent the second leg, which waits queued.
+    ASSERT_TRUE(pollFor([&] { return drain.trades().size() == 1; })) << "the first leg filled";
+  } else {
+    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; }))
+        << "the fill report was swallowed";
+    EXPECT_TRUE(drain.trades().empty());
+  }
 
   front->dropFrontLinkForTest();
   ASSERT_TRUE(pollFor([&] { return worker->dispatchFrozen() && worker->sendPaused(); })) << "paused and frozen";
+  if (naked) g_linkClockOffsetMs = c.nakedOutageS * 1000LL;
   front->restoreFrontLinkForTest();
   ASSERT_TRUE(pollFor([&] { return worker->linkState().reconciliations == 1; })) << "reconciled after the reconnect";
   const FutureStrategy* s = worker->strategyPool().find(strategyId);
   ASSERT_NE(s, nullptr);
-  if (c.replayed) {
+  if (naked) {
+    // Bought at the ask and valued at the bid, the filled leg is at a loss: a short outage sends the
+    // waiting leg again (it stays queued behind the blocked sends), a long one hands the batch over.
+    ASSERT_TRUE(pollFor([&] { return worker->linkState().nakedDisposed == 1; })) << "the naked batch was decided";
+    const bool shortOutage = c.nakedOutageS <= 120;
+    EXPECT_EQ(worker->linkState().nakedCompleted.load(), shortOutage ? 1u : 0u);
+    EXPECT_EQ(worker->linkState().nakedHandedOver.load(), shortOutage ? 0u : 1u);
+    EXPECT_EQ(worker->linkState().nakedAdvised.load(), 0u);
+    ASSERT_TRUE(pollFor([&] { return !worker->sendPaused() && !worker->dispatchFrozen(); })) << "sending resumed";
+    EXPECT_EQ(drain.trades().size(), 1u) << "nothing booked twice";
+    EXPECT_EQ(worker->linkState().replayedTrades, 0u);
+  } else if (c.replayed) {
     ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "the missed fill, then the second leg";
     ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
     const std::vector<QKTradeData> trades = drain.trades();
@@ -498,8 +534,9 @@ static void missedFillScenario(const MissedFillCase& c) {
 }
 
 // Each falsified broker view once against the paper CTP: the recovery books the counter's trades
-// exactly once wherever the broker's lists still show them.
-TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedUnlessTheBrokerHidesIt) {
+// exactly once wherever the broker's lists still show them; and a batch left naked by the break is
+// completed after a short outage and handed to the user after a long one.
+TEST(StrategyPaperEndToEnd, ATraderFrontBrokenAfterASpreadsFirstFillIsRecoveredFromTheBrokersLists) {
   const MissedFillCase cases[] = {
       {"plain", nullptr, true},
       {"trades listed twice", [](FaultInjectionSwitches& s) { s.tradeDup = "*"; }, true},
@@ -509,6 +546,8 @@ TEST(StrategyPaperEndToEnd, AFillMissedWhileTheTraderFrontWasDownIsReplayedUnles
       {"order hidden", [](FaultInjectionSwitches& s) { s.brokerHide = "*"; }, false},
       {"trades hidden", [](FaultInjectionSwitches& s) { s.tradeHide = "*"; }, false},
       {"shown resting", [](FaultInjectionSwitches& s) { s.brokerOpen = "*"; }, false},
+      {"naked batch, short outage", nullptr, false, 0},
+      {"naked batch, long outage", nullptr, false, 150},
   };
   for (const MissedFillCase& c : cases) missedFillScenario(c);
 }

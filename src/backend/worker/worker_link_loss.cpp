@@ -557,6 +557,7 @@ void CTPAccountWorker::disposeNakedBatches() {
           linkLine("错误", "[裸腿] [!][!] batch=%lld **补腿预检未全过 → 整批交人**(用户裁决: 全部发成才算成功), 请人工核对该组合敞口",
                    bid);
           passed = false;
+          ++link_->nakedHandedOver;
           break;
         }
         linkLine("信息", "[裸腿-补腿预检] batch=%lld 腿%d %s 可发(对手价=%.4f 量=%d)", bid, leg->slot, contract, counter, lots);
@@ -575,10 +576,12 @@ void CTPAccountWorker::disposeNakedBatches() {
                    s.leg->leg->contract, s.leg->direction == 1 ? "买" : "卖", s.price, s.lots, rc,
                    ok ? "" : " **发单失败**");
         }
+        ++link_->nakedCompleted;
         linkLine("错误", "[裸腿] batch=%lld 补腿完成: 发出 %d/%d 笔%s", bid, sent, static_cast<int>(sends.size()),
                  sent == static_cast<int>(sends.size()) ? "" : " [!] **未全发出, 请人工核对敞口**");
       }
     } else if (std::strcmp(decision, "平掉已成腿落袋") == 0) {
+      ++link_->nakedAdvised;
       linkLine("错误",
                "[裸腿-建议平仓] [!][!] batch=%lld 组合浮盈 %.2f, 规则表 C 判定应**平掉全部已成腿落袋**(%d 条腿), 但自动平仓未接通 "
                "—— **请人工平仓**",
@@ -587,6 +590,7 @@ void CTPAccountWorker::disposeNakedBatches() {
         linkLine("错误", "[裸腿-建议平仓] batch=%lld → 需平 %s %s %d 手", bid, leg->leg->contract,
                  leg->direction == 1 ? "多头(卖平)" : "空头(买平)", std::abs(leg->accumulate_quantity));
     } else {
+      ++link_->nakedHandedOver;
       linkLine("错误", "[裸腿] [!][!] batch=%lld **冻结交人**(原因: %s) 已成%d腿/未成%d腿 浮盈亏=%.2f —— 系统不做任何自动处置, 请人工核对并处理敞口",
                bid, reason, nf, nu, combined);
     }

@@ -62,8 +62,9 @@ struct WorkerLinkState {
   int32_t queryStatus = 0;
   uint64_t ticket = 0;  // the query the status belongs to
 
-  // Counters for the reports and the tests.
-  uint64_t outages = 0, reconciliations = 0, givenUp = 0, replayedTrades = 0, nakedDisposed = 0;
+  // Counters for the reports and the tests (read from other threads).
+  std::atomic<uint64_t> outages{0}, reconciliations{0}, givenUp{0}, replayedTrades{0}, nakedDisposed{0};
+  std::atomic<uint64_t> nakedCompleted{0}, nakedAdvised{0}, nakedHandedOver{0};
 
   // Test aids: the steady clock (ms), where every line also goes, and who sends the re-queries
   // (kind, ticket; false when it could not be asked). Without an issuer the query thread is asked.
