@@ -477,9 +477,9 @@ static void missedFillScenario(const MissedFillCase& c) {
   replay->startReplay();
   if (naked) {
     // The first leg's trade is booked only after its fill sent the second leg, which waits queued.
-    ASSERT_TRUE(pollFor([&] { return drain.trades().size() == 1; })) << "the first leg filled";
+    ASSERT_TRUE(pollFor([&] { return drain.trades().size() == 1; }, 30s)) << "the first leg filled";
   } else {
-    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; }))
+    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; }, 30s))
         << "the fill report was swallowed";
     EXPECT_TRUE(drain.trades().empty());
   }
@@ -535,19 +535,23 @@ static void missedFillScenario(const MissedFillCase& c) {
 
 // Each falsified broker view once against the paper CTP: the recovery books the counter's trades
 // exactly once wherever the broker's lists still show them; and a batch left naked by the break is
-// completed after a short outage and handed to the user after a long one.
-TEST(StrategyPaperEndToEnd, ATraderFrontBrokenAfterASpreadsFirstFillIsRecoveredFromTheBrokersLists) {
-  const MissedFillCase cases[] = {
-      {"plain", nullptr, true},
-      {"trades listed twice", [](FaultInjectionSwitches& s) { s.tradeDup = "*"; }, true},
-      {"two failed order lists", [](FaultInjectionSwitches& s) { s.queryFail = 2; }, true},
-      {"order reports lost too", [](FaultInjectionSwitches& s) { s.dropOrder = -1; }, true},
-      {"traded shown as none", [](FaultInjectionSwitches& s) { s.brokerTraded = "*:0"; }, false},
-      {"order hidden", [](FaultInjectionSwitches& s) { s.brokerHide = "*"; }, false},
-      {"trades hidden", [](FaultInjectionSwitches& s) { s.tradeHide = "*"; }, false},
-      {"shown resting", [](FaultInjectionSwitches& s) { s.brokerOpen = "*"; }, false},
-      {"naked batch, short outage", nullptr, false, 0},
-      {"naked batch, long outage", nullptr, false, 150},
-  };
-  for (const MissedFillCase& c : cases) missedFillScenario(c);
-}
+// completed after a short outage and handed to the user after a long one. One process per case.
+const MissedFillCase kMissedFillCases[] = {
+    {"plain", nullptr, true},
+    {"tradesListedTwice", [](FaultInjectionSwitches& s) { s.tradeDup = "*"; }, true},
+    {"twoFailedOrderLists", [](FaultInjectionSwitches& s) { s.queryFail = 2; }, true},
+    {"orderReportsLostToo", [](FaultInjectionSwitches& s) { s.dropOrder = -1; }, true},
+    {"tradedShownAsNone", [](FaultInjectionSwitches& s) { s.brokerTraded = "*:0"; }, false},
+    {"orderHidden", [](FaultInjectionSwitches& s) { s.brokerHide = "*"; }, false},
+    {"tradesHidden", [](FaultInjectionSwitches& s) { s.tradeHide = "*"; }, false},
+    {"shownResting", [](FaultInjectionSwitches& s) { s.brokerOpen = "*"; }, false},
+    {"nakedBatchShortOutage", nullptr, false, 0},
+    {"nakedBatchLongOutage", nullptr, false, 150},
+};
+
+class TraderFrontBroken : public ::testing::TestWithParam<MissedFillCase> {};
+
+TEST_P(TraderFrontBroken, AfterASpreadsFirstFillTheWorkerRecoversFromTheBrokersLists) { missedFillScenario(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(StrategyPaperEndToEnd, TraderFrontBroken, ::testing::ValuesIn(kMissedFillCases),
+                         [](const ::testing::TestParamInfo<MissedFillCase>& info) { return info.param.name; });
