@@ -1,8 +1,11 @@
 #include "ui/docking/window_state_document.h"
 
+#include <cstdio>
+#include <memory>
 #include <system_error>
 #include <thread>
 
+#include "app/command_result_notice.h"
 #include "app/json_files.h"
 #include "db/async_db_writer.h"
 
@@ -23,7 +26,21 @@ bool WindowStateSnapshot::write() const {
             }
         }
     }
-    if (writeFailed) writeFailed->store(!ok, std::memory_order_release);
+    const bool failedBefore = writeFailed ? writeFailed->exchange(!ok, std::memory_order_acq_rel) : false;
+    // The first failure after a success is told as an error notice; the flag keeps the state.
+    if (!ok && !failedBefore) {
+        char text[256];
+        // "窗口设置保存失败(工作区 %s, 窗口 %u), 请检查目录和磁盘权限"
+        std::snprintf(text, sizeof text,
+                      "\xB4\xB0\xBF\xDA\xC9\xE8\xD6\xC3\xB1\xA3\xB4\xE6\xCA\xA7\xB0\xDC(\xB9\xA4\xD7\xF7\xC7\xF8 %s, "
+                      "\xB4\xB0\xBF\xDA %u), \xC7\xEB\xBC\xEC\xB2\xE9\xC4\xBF\xC2\xBC\xBA\xCD\xB4\xC5\xC5\xCC\xC8\xA8\xCF\xDE",
+                      workspaceKey.c_str(), static_cast<unsigned>(paneId));
+        NoticeServices services = noticeServices();
+        if (services.postToMainWindow) {
+            std::unique_ptr<UiNotice> notice = makeUiNotice(3, text);
+            services.postToMainWindow(notice);
+        }
+    }
     return ok;
 }
 

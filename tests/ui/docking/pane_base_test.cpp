@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "app/command_result_notice.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/win_types.h"
@@ -169,6 +171,45 @@ TEST_F(PaneBaseTest, AFailedCheckpointKeepsThePaneOpenAndSaysSo) {
     EXPECT_EQ(ws_->paneIds.inactive.size(), 1u);
     EXPECT_EQ(allocatePaneId(kBasePaneType, false), 1014u);
     QKWorkspaceList::instance().current = nullptr;
+}
+
+TEST_F(PaneBaseTest, AFailedQueuedWriteIsFlaggedAndToldOnce) {
+    TestPane* p = pane(1015);
+    ASSERT_NE(p, nullptr);
+    std::mutex m;
+    std::vector<std::pair<int, std::string>> told;
+    const NoticeServices saved = noticeServices();
+    NoticeServices capture;
+    capture.postToMainWindow = [&](std::unique_ptr<UiNotice>& n) {
+        std::lock_guard<std::mutex> lock(m);
+        told.emplace_back(n->level, n->text);
+        return true;  // taken: the notice is freed here
+    };
+    installNoticeServices(capture);
+    UiWriterScope writer;
+    std::filesystem::remove_all(folderOf(ws_->key));
+    std::ofstream(folderOf(ws_->key)) << "x";
+    Json::Value v(Json::objectValue);
+    for (int n = 1; n <= 2; ++n) {
+        v["n"] = n;
+        ASSERT_TRUE(p->writeStateSection("state", v));
+        ui::docking::waitForUiWriterIdle();
+    }
+    EXPECT_TRUE(p->windowState().lastWriteFailed());
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_EQ(told.size(), 1u);  // the second failure in a row tells nothing new
+        EXPECT_EQ(told[0].first, 3);
+        EXPECT_NE(told[0].second.find(ws_->key), std::string::npos);
+    }
+    std::filesystem::remove(folderOf(ws_->key));
+    v["n"] = 3;
+    ASSERT_TRUE(p->writeStateSection("state", v));
+    ui::docking::waitForUiWriterIdle();
+    EXPECT_FALSE(p->windowState().lastWriteFailed());
+    EXPECT_EQ(fileOf(ws_, 1015)["state"]["n"].asInt(), 3);
+    installNoticeServices(saved);
+    DestroyWindow(p->hwnd());
 }
 
 TEST_F(PaneBaseTest, IdentityFollowsThePaneIntoAnotherWorkspace) {
