@@ -52,6 +52,8 @@ bool reversedViewOn();
 // Flips the reversed view, reports it as a notice, tells the chart panes (0xC38) and repaints the
 // frames of the chart and DOM panes.
 void notifyReverseViewChanged();
+// Every chart pane of the local simulated account reloads its series; the number reloaded.
+int reloadPaperCtpChartPanes();
 
 // Sends or posts the message to the panes of the type: linkGroup -1 every such pane of all workspaces;
 // otherwise those of that link group in the source pane's workspace (all workspaces when none exists)

@@ -150,6 +150,7 @@ void installMainFrameServices(MainFrameServices services) {
   s.floatPane = services.floatPane ? services.floatPane : d.floatPane;
   s.toast = services.toast ? services.toast : d.toast;
   s.showAbout = services.showAbout;
+  s.handleTradingHotkey = services.handleTradingHotkey;
   s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;
 }
 

@@ -8,7 +8,9 @@
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
 #include "app/main_frame_poster.h"
+#include "app/ui_scale.h"
 #include "core/code_page.h"
+#include "core/trace_print_utf8.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "platform/os/code_page.h"
@@ -24,6 +26,7 @@
 #include "transport/proxy/ui_thread_poster.h"
 #include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/workspace.h"
 
@@ -94,6 +97,18 @@ std::string getSoleLoggedInAccount() {
 }
 
 bool reversedViewOn() { return g_reversedView; }
+
+int reloadPaperCtpChartPanes() {
+  int reloaded = 0;
+  for (QKDockingPane* p : panesOfType(kChartPaneType)) {
+    auto* pane = dynamic_cast<ui::docking::CDockingWndZRBase*>(p);
+    if (pane == nullptr || pane->closing() || pane->hwnd() == nullptr) continue;
+    UiScaleScope scope(pane->hwnd());
+    if (pane->reloadLocalSeries()) ++reloaded;
+  }
+  TracePrintUtf8("[回放窗] restart 图表重载广播: %d 个 PAPERCTP 图表窗已重载\n", reloaded);
+  return reloaded;
+}
 
 void notifyReverseViewChanged() {
   g_reversedView = !g_reversedView;
@@ -186,7 +201,7 @@ bool CMainFrame::preTranslateMessage(pui::MSG& msg) {
   if (msg.message == pui::WM_KEYDOWN || msg.message == pui::WM_SYSKEYDOWN) {
     const pui::HWND focus = pui::GetFocus();
     if (focus == nullptr || !isEditClass(focus)) {
-      // FIXME: the DOM trading hot keys take the key first once the DOM pane exists.
+      if (const auto& hotkey = mainFrameServices().handleTradingHotkey; hotkey && hotkey(msg)) return true;
       const int vk = static_cast<int>(msg.wParam);
       if (vk != pui::VK_SHIFT && vk != pui::VK_CONTROL && vk != pui::VK_MENU) {
         const int32_t code = makeHotkeyCode(vk);
@@ -329,7 +344,7 @@ bool CMainFrame::handleCustomMessage(UINT m, WPARAM w, LPARAM l) {
       onCaptionButton(static_cast<int>(w));
       return true;
     case kPaperAccountConnectedMessage:
-      // FIXME: the chart panes of the simulated account reload their series here once chart panes exist.
+      reloadPaperCtpChartPanes();
       return true;
     default:
       return false;

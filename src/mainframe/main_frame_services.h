@@ -38,6 +38,8 @@ struct MainFrameServices {
   std::function<std::vector<std::shared_ptr<const FutureStrategy>>()> clientStrategies;
   // The "about" command.
   std::function<void()> showAbout;
+  // The order ladder's trading hot keys: true when they took the key (none until that pane exists).
+  std::function<bool(const platform::ui::MSG&)> handleTradingHotkey;
 };
 void installMainFrameServices(MainFrameServices services);
 MainFrameServices& mainFrameServices();

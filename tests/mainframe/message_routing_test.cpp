@@ -52,6 +52,35 @@ TEST_F(Routing, TheReverseViewHotKeyActsUnlessAnEditHasTheFocus) {
   EXPECT_EQ(reversedViewOn(), before);
 }
 
+TEST_F(Routing, TradingHotKeysTakeTheKeyFirstButNeverFromAnEdit) {
+  int asked = 0;
+  MainFrameServices s = mainFrameServices();
+  s.handleTradingHotkey = [&](const MSG& m) {
+    ++asked;
+    return m.wParam == 'Q';
+  };
+  installMainFrameServices(s);
+  CMainFrame& f = makeFrame();
+  SetActiveWindow(f.hwnd());
+  SetFocus(f.hwnd());
+  const bool before = reversedViewOn();
+  uit::KeyPress('Q');
+  EXPECT_EQ(reversedViewOn(), before);  // the ladder took it
+  EXPECT_GE(asked, 1);
+  Window edit;
+  ASSERT_TRUE(edit.create("Edit", u"", WS_CHILD | WS_VISIBLE, 0, RECT{10, 100, 200, 124}, f.hwnd(), 77));
+  SetFocus(edit.hwnd());
+  const int seen = asked;
+  uit::KeyPress('Q');
+  EXPECT_EQ(asked, seen);
+  EXPECT_EQ(GetWindowText(edit.hwnd()), u"q");
+  edit.destroyWindow();
+  // The simulated account connected: chart panes without a local chart reload nothing.
+  ASSERT_NE(dockedPane(12, 3002), nullptr);
+  EXPECT_EQ(reloadPaperCtpChartPanes(), 0);
+  SendMessage(f.hwnd(), kPaperAccountConnectedMessage, 0, 0);
+}
+
 TEST_F(Routing, NoticesReachTheStatusRowByLevelAndTheLogPanesOfTheCurrentWorkspace) {
   CMainFrame& f = makeFrame();
   appSettings().displayOutputLevel = 2;

@@ -131,6 +131,9 @@ public:
     virtual void onAccountFilterChanged() { setDirty(); }
     virtual bool usesPersistentLayer() { return true; }
     virtual void onAfterLogin() { onDataChanged(); }
+    // A chart on the local simulated account reloads its series from the local files and repaints;
+    // true when it did (panes without such a chart answer false).
+    virtual bool reloadLocalSeries() { return false; }
     virtual void startRefreshTimer();
     virtual void stopRefreshTimer();
     virtual void onUiScaleChanged(float /*oldScale*/, float /*newScale*/) { setDirty(); }
