@@ -1,6 +1,7 @@
 #include "strategy/strategy_engine.h"
 
 #include <cstring>
+#include <utility>
 
 #include "backend/worker/order_state_machines.h"
 #include "broker/qk_md_api.h"
@@ -12,7 +13,7 @@
 #include "strategy/multi_leg_commands.h"
 #include "strategy/strategy_commands.h"
 
-StrategyEngineHooks::StrategyEngineHooks(CTPAccountWorker& worker) : tools_(worker) {}
+StrategyEngineHooks::StrategyEngineHooks(CTPAccountWorker& worker) : tools_(worker), copy_(tools_) {}
 
 void StrategyEngineHooks::sendNextPlannedLeg(StrategyBatchOrder& batch, int) { tools_.materializeNextPlan(batch, true); }
 
@@ -31,6 +32,18 @@ void StrategyEngineHooks::onTriggerLineFill(StrategyTriggerLine& line, const QKT
 
 bool StrategyEngineHooks::handleStrategyCommand(CTPAccountWorker&, const QKCommand& command, std::string& result,
                                                 std::string& body) {
+  // Copy trading on and off, and the guard that keeps a shadow's trigger lines to its master.
+  if (command.code == 459 || command.code == 460) {
+    result = command.code == 459 ? copy_.enableCopyTrading(command) : copy_.disableCopyTrading(command);
+    return true;
+  }
+  if (command.code == 510) {
+    std::string refused = copy_.followerGuard(command);
+    if (!refused.empty()) {
+      result = std::move(refused);
+      return true;
+    }
+  }
   if (handleMultilegContractCommand(tools_, command, result, body)) return true;
   return handleStrategyCommandRecord(tools_, command, result, body);
 }
@@ -85,6 +98,8 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
     case kStepRouteRebuild: tools_.routes().rebuildRoutes(); break;
     case kStepHousekeeping: tools_.runCombinationHousekeeping(); break;
     case kStepLegExpiry: tools_.checkAllStrategyLegExpiry(nowSeconds, false); break;
+    // Masters that closed tell their shadows.
+    case kStepHousekeeping: copy_.linkClosedMasters(); break;
     case kStepCombinationTasks:
       // Stock-option combination requests that went unanswered are given up, then the queue runs.
       worker.strategyPool().forEachLive([&](FutureStrategy& s) {

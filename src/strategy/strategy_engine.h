@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "strategy/copy_trading.h"
 #include "strategy/future_strategy_tools.h"
 
 class StrategyEngineHooks final : public WorkerEngineHooks {
  public:
   explicit StrategyEngineHooks(CTPAccountWorker& worker);
   FutureStrategyTools& tools() noexcept { return tools_; }
+  CopyTrading& copyTrading() noexcept { return copy_; }
 
   void sendNextPlannedLeg(StrategyBatchOrder& batch, int flag) override;
   void onLegFill(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKTradeData& trade, int closedToday,
@@ -31,9 +33,18 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
     tools_.deleteTriggerLine(line.id);
     return true;
   }
+  void onCopyTradingCommand(CTPAccountWorker&, const QKCommand& command) override { copy_.onCommand(command); }
+  void driveFollowersOnFill(CTPAccountWorker&, FutureStrategy& master, const QKTradeData& trade) override {
+    copy_.driveFollowersOnFill(master, trade);
+  }
+  void rebuildCopyTradingRelations(CTPAccountWorker&) override {
+    copy_.rebuildFollowerIndex();
+    copy_.rebuildMasterMemberLists();
+  }
 
  private:
   FutureStrategyTools tools_;
+  CopyTrading copy_;
 };
 
 // Every worker the login builds from now on runs the strategy engine; the login sends the exchange

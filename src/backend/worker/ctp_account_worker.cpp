@@ -169,6 +169,7 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
   startAutoTrades();
   // Every exchange gets its send limiter; kind 7 accounts are not limited.
   gate_->limitersOn = exchangeType() != 7;
+  hooks_->rebuildCopyTradingRelations(*this);
   startRunLoop();
   setAcceptingCommands(true);
   return true;

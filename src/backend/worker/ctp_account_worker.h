@@ -113,6 +113,12 @@ class WorkerEngineHooks {
   virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
     (void)worker; (void)command;
   }
+  // A trade of a strategy that copy trading follows (follow_group_id above 0), after it was booked.
+  virtual void driveFollowersOnFill(CTPAccountWorker& worker, FutureStrategy& master, const QKTradeData& trade) {
+    (void)worker; (void)master; (void)trade;
+  }
+  // The set-up rebuilds the copy-trading relations from the strategies it loaded.
+  virtual void rebuildCopyTradingRelations(CTPAccountWorker& worker) { (void)worker; }
   // A tick of a contract (its tick-map slot), after the ledger's price update.
   virtual void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) {
     (void)worker; (void)tick; (void)tickSlot;
@@ -378,6 +384,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   CTPAccount* account() const noexcept { return account_; }
   QKTraderApi* trader() const noexcept { return traderRaw_.load(std::memory_order_acquire); }
   AccountQueryThread* queryThread() const noexcept { return queryThread_.get(); }
+  CommissionRefreshThread* commissionThread() const noexcept { return commissionThread_.get(); }
   AsyncLogFile* accountLog() const noexcept { return accountLog_.get(); }
   bool traderLinkFault() const noexcept { return traderLinkFault_.load(std::memory_order_acquire) != 0; }
   bool sendPaused() const noexcept { return sendPaused_.load(std::memory_order_acquire) != 0; }

@@ -134,6 +134,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
       writeOperationLog(strategy, leg->leg, 1, text);
       emitStrategySnapshotDroppable(*this, *strategy, false);
       if (strategy->follow_source_strategy_id > 0) strategy->followFills[trade.direction == 0 ? 0 : 1] += trade.Volume;
+      if (strategy->follow_group_id > 0) hooks_->driveFollowersOnFill(*this, *strategy, trade);
     }
   } else if (slot != nullptr && slot->triggerLine != nullptr) {
     hooks_->onTriggerLineFill(*slot->triggerLine, trade);
