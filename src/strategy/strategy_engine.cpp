@@ -96,10 +96,11 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
     case kStepTriggerScan: tools_.scanTriggerLines(nowSeconds, nullptr); break;
     case kStepStrategyScan: tools_.runMarketDataStep(nowSeconds, nullptr); break;
     case kStepRouteRebuild: tools_.routes().rebuildRoutes(); break;
-    case kStepHousekeeping: tools_.runCombinationHousekeeping(); break;
+    case kStepHousekeeping:
+      tools_.runCombinationHousekeeping();
+      copy_.linkClosedMasters();  // masters that closed tell their shadows
+      break;
     case kStepLegExpiry: tools_.checkAllStrategyLegExpiry(nowSeconds, false); break;
-    // Masters that closed tell their shadows.
-    case kStepHousekeeping: copy_.linkClosedMasters(); break;
     case kStepCombinationTasks:
       // Stock-option combination requests that went unanswered are given up, then the queue runs.
       worker.strategyPool().forEachLive([&](FutureStrategy& s) {
