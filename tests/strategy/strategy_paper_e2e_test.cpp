@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "paper_backend.h"
 #include "support/poll_for.h"
 #include "../backend/backend_test_dirs.h"
 #include "backend/account_lifecycle.h"
@@ -97,65 +98,7 @@ class TradeDrain {
   std::vector<QKTradeData> trades_;
 };
 
-QKResponse lifecycle(uint16_t code) {
-  auto cmd = std::make_unique<QKCommand>();
-  std::memset(cmd.get(), 0, sizeof(QKCommand));
-  cmd->code = code;
-  cmd->requestId = 11;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
-}
-
-QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* payload, int length) {
-  auto cmd = std::make_unique<QKCommand>();
-  std::memset(cmd.get(), 0, sizeof(QKCommand));
-  cmd->header = 24;
-  cmd->code = code;
-  cmd->requestId = 8000 + code;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
-  cmd->payloadLength = length;
-  return routeCommandToWorker(worker, *cmd, 10);
-}
-
-CTPAccountWorker* runningWorker() {
-  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
-  return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
-}
-
-void put(std::vector<unsigned char>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
-void putText(std::vector<unsigned char>& b, std::size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); }
-
-// The add-strategy record of a spread (buy one rb2410 against selling one m2409), or of rb2410 alone
-// with its stop loss on.
-std::vector<unsigned char> spreadRecord(const CTPAccount& account, bool oneLeg = false) {
-  std::vector<unsigned char> p(2136, 0);
-  putText(p, 0, account.user_id);
-  putText(p, 33, account.id);
-  putText(p, 66, "spread");
-  putText(p, 340, "rb2410");
-  const int32_t status = 1, legs = oneLeg ? 1 : 2, stopOn = oneLeg ? 1 : 0;
-  put(p, 512, &status, 4);
-  put(p, 556, &stopOn, 4);
-  put(p, 560, &legs, 4);
-  const char* contracts[2] = {"rb2410", "m2409"};
-  const char* exchanges[2] = {"SHFE", "DCE"};
-  const int32_t directions[2] = {1, -1};
-  for (int i = 0; i < legs; ++i) {
-    const std::size_t at = 568 + 392 * static_cast<std::size_t>(i);
-    const int32_t seq = i, num = 1;
-    const double multiplier = 10, tick = 1;
-    put(p, at, &seq, 4);
-    putText(p, at + 4, contracts[i]);
-    putText(p, at + 165, contracts[i]);
-    putText(p, at + 326, exchanges[i]);
-    put(p, at + 360, &multiplier, 8);
-    put(p, at + 368, &tick, 8);
-    put(p, at + 380, &directions[i], 4);
-    put(p, at + 384, &num, 4);
-  }
-  return p;
-}
+using namespace paper_backend;
 
 // A strategy command record carrying a touch-buy line of one lot at a level.
 std::vector<unsigned char> touchBuyLine(const CTPAccount& account, int64_t strategyId, double level) {

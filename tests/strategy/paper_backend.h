@@ -1,0 +1,176 @@
+#pragma once
+// The back end booted in this process with the worker factory and the strategy engine, its paper
+// account logged in and its sample replay finished; commands reach the running worker through the
+// command route. Tear-down logs the account out and undoes every installation.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/poll_for.h"
+#include "../backend/backend_test_dirs.h"
+#include "backend/account_lifecycle.h"
+#include "backend/account_login.h"
+#include "backend/account_slot_table.h"
+#include "backend/account_worker_services.h"
+#include "../backend/backend_boot_support.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_config.h"
+#include "backend/transport_hooks.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker_command_route.h"
+#include "broker/fixed_object_pools.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/md_links.h"
+#include "broker/trader_session.h"
+#include "core/trace_print.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
+#include "strategy/strategy_engine.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace paper_backend {
+
+inline QKResponse lifecycle(uint16_t code) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = code;
+  cmd->requestId = 11;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
+}
+
+inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* payload, int length) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->header = 24;
+  cmd->code = code;
+  cmd->requestId = 8000 + code;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
+  cmd->payloadLength = length;
+  return routeCommandToWorker(worker, *cmd, 10);
+}
+
+inline CTPAccountWorker* runningWorker() {
+  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+  return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+}
+
+inline void put(std::vector<unsigned char>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
+inline void putText(std::vector<unsigned char>& b, std::size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); }
+
+// The add-strategy record of a spread (buy one rb2410 against selling one m2409), or of rb2410 alone
+// with its stop loss on.
+inline std::vector<unsigned char> spreadRecord(const CTPAccount& account, bool oneLeg = false) {
+  std::vector<unsigned char> p(2136, 0);
+  putText(p, 0, account.user_id);
+  putText(p, 33, account.id);
+  putText(p, 66, "spread");
+  putText(p, 340, "rb2410");
+  const int32_t status = 1, legs = oneLeg ? 1 : 2, stopOn = oneLeg ? 1 : 0;
+  put(p, 512, &status, 4);
+  put(p, 556, &stopOn, 4);
+  put(p, 560, &legs, 4);
+  const char* contracts[2] = {"rb2410", "m2409"};
+  const char* exchanges[2] = {"SHFE", "DCE"};
+  const int32_t directions[2] = {1, -1};
+  for (int i = 0; i < legs; ++i) {
+    const std::size_t at = 568 + 392 * static_cast<std::size_t>(i);
+    const int32_t seq = i, num = 1;
+    const double multiplier = 10, tick = 1;
+    put(p, at, &seq, 4);
+    putText(p, at + 4, contracts[i]);
+    putText(p, at + 165, contracts[i]);
+    putText(p, at + 326, exchanges[i]);
+    put(p, at + 360, &multiplier, 8);
+    put(p, at + 368, &tick, 8);
+    put(p, at + 380, &directions[i], 4);
+    put(p, at + 384, &num, 4);
+  }
+  return p;
+}
+
+// Boots in a fresh program root; `worker` and `replay` are set once boot() returned true.
+struct Session {
+  TestDir root;
+  CTPAccountWorker* worker = nullptr;
+  paperCTP::QKPaperMdApi* replay = nullptr;
+  std::shared_ptr<QKMdApi> link;
+
+  bool boot(const char* nodeId) {
+    const std::filesystem::path source = KS_SOURCE_DIR;
+    std::filesystem::create_directories(root.path() / "data" / "paperctp");
+    std::filesystem::create_directories(root.path() / "db");
+    std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                               root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+    std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+    const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+    root.write("conf/backend.json", std::string(R"({"node_id": ")") + nodeId +
+                                        R"(", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
+                                        R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+    cwd_ = std::make_unique<WorkingDirectory>(root.path());
+    resetBackendConfigForTest();
+    resetMdPolicyForTest();
+    setenv("KESTRUNE_DB_PASSPHRASE", "strategy-e2e-passphrase", 1);
+    traceFileEnabled = false;
+    TraderSessionTimings fast;
+    fast.pauseMs = 0;
+    setTraderSessionTimings(fast);
+    paperCTP::setInjectionTimings({0, 0, 1});
+    paperCTP::resetPaperProcessState();
+    if (!createFixedObjectPools()) return false;
+    bootstrap((root.path() / "db" / "tamsilk.db").string());
+    if (!backendBooted()) return false;
+    booted_ = true;
+    AccountWorkerServices services;
+    services.startPaperReplay = [](QKMdApi& md) {
+      auto* r = dynamic_cast<paperCTP::QKPaperMdApi*>(&md);
+      if (!r) return false;
+      r->startReplay();
+      return true;
+    };
+    installAccountWorkerServices(services);
+    installCtpAccountWorkerFactory();
+    installStrategyEngine();
+    if (lifecycle(120).result != 0) return false;
+    if (!pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return false;
+    joinFinishedLoginThreadsForTest();
+    worker = runningWorker();
+    if (worker == nullptr || dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()) == nullptr) return false;
+    link = marketDataLink(4);
+    replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    return replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+  }
+
+  ~Session() {
+    if (booted_) {
+      EXPECT_EQ(lifecycle(121).result, 0);
+      EXPECT_EQ(runningWorker(), nullptr);
+      backendShutdown();
+    }
+    installAccountWorkerServices({});
+    setWorkerEngineFactory(nullptr);
+    resetAccountLifecycleForTest();
+    resetMdPolicyForTest();
+    resetBackendConfigForTest();
+    link.reset();
+  }
+
+ private:
+  std::unique_ptr<WorkingDirectory> cwd_;
+  bool booted_ = false;
+};
+
+}  // namespace paper_backend
