@@ -73,6 +73,14 @@ class FutureStrategyTools {
   // Puts a pooled strategy into the map (when not there), runs the leg expiry test and routes it.
   void registerStrategy(FutureStrategy& strategy);
 
+  // --- Loading from the database (strategy_loading.cpp). The set-up's bulk loads (login thread):
+  // the account's live strategies, each completed by the normalisation, and its active trigger lines
+  // into the pools; the numbers loaded. The answer of a single load adopted on the run loop.
+  int loadStrategiesAtLogin();
+  void normalizeLoadedStrategy(FutureStrategy& strategy);
+  int loadTriggerLinesAtLogin();
+  void adoptLoadedStrategy(FutureStrategy* strategy, MultilegContract* contract);
+
   // --- Routes, subscriptions and leg expiry (the worker's operations that need strategy objects).
   void dispatchTickToStrategies(const QKTick& tick, int32_t tickSlot);
   void periodicPass(int64_t nowSeconds);

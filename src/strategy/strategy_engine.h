@@ -41,6 +41,13 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
     copy_.rebuildFollowerIndex();
     copy_.rebuildMasterMemberLists();
   }
+  void loadAtLogin(CTPAccountWorker& worker) override;
+  int routeAtLogin(CTPAccountWorker& worker, int64_t nowSeconds) override;
+  bool importPositionStrategy(CTPAccountWorker& worker, const ContractTradeInfo& info, int direction, int lots,
+                              double price) override;
+  void adoptLoadedStrategy(CTPAccountWorker&, FutureStrategy* strategy, MultilegContract* contract) override {
+    tools_.adoptLoadedStrategy(strategy, contract);
+  }
 
  private:
   FutureStrategyTools tools_;

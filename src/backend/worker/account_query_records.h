@@ -121,4 +121,17 @@ struct QKStrategyPosReconcileRow {
 static_assert(sizeof(QKStrategyPosReconcileRow) == 248);
 static_assert(offsetof(QKStrategyPosReconcileRow, side) == 208 && offsetof(QKStrategyPosReconcileRow, expiryStamp) == 240);
 
+#pragma pack(push, 1)
+// Event 260: the summary of the strategy and position reconciliation at set-up.
+struct QKStrategyPosReconcileSummary {
+  char accountId[33];
+  char timeText[32];   // 33: China time "%Y-%m-%d %H:%M:%S"
+  char pad65[3];
+  int32_t mismatches;  // 68
+  int32_t rows;        // 72
+};
+#pragma pack(pop)
+static_assert(sizeof(QKStrategyPosReconcileSummary) == 76);
+static_assert(offsetof(QKStrategyPosReconcileSummary, mismatches) == 68);
+
 static_assert(std::is_trivially_copyable_v<QKPositionSnapshotRecord> && std::is_trivially_copyable_v<QKSettlementChunk>);

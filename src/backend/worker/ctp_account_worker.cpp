@@ -122,59 +122,6 @@ int64_t CTPAccountWorker::steadyNowMs() const noexcept {
   return workerSteadyNowNs() / 1'000'000;
 }
 
-bool CTPAccountWorker::setup() { return runSetup(true); }
-
-bool CTPAccountWorker::setupWithoutBrokerForTest() { return runSetup(false); }
-
-bool CTPAccountWorker::runSetup(bool needBroker) {
-  QKTraderApi* trader = this->trader();
-  if (queryThread_ == nullptr) {
-    queryThread_ = std::make_unique<AccountQueryThread>();
-    if (account_ != nullptr) queryThread_->setAccountId(account_->id);
-    queryThread_->attachTrader(trader);
-    queryThread_->start();
-  }
-  if (commissionThread_ == nullptr && account_ != nullptr) {
-    commissionThread_ =
-        std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
-    commissionThread_->start();
-  }
-  // Without a trader adapter or a query thread there is no baseline: the account is not connected and
-  // the worker never starts as ready.
-  if (needBroker && (trader == nullptr || !queryThread_ || !queryThread_->hasTrader())) {
-    writeBackendTotalLog(account_ != nullptr ? account_->id : "-", 0, 0, 0, total_log_level::Error,
-                         "[SETUP] 交易接口或查询线程缺失, 账户未连接, 未启动");
-    return false;
-  }
-  // The broker's positions into the position slots and the stored rows, and the login reconciliation
-  // of the broker's orders, while nothing else runs on the worker yet.
-  if (account_ != nullptr && trader != nullptr && queryThread_ && queryThread_->hasTrader()) {
-    std::vector<QKPositionData> rows;
-    AccountQueryContext positions;
-    positions.output = &rows;
-    positions.collector = &appendRecord<QKPositionData>;
-    if (queryThread_->retryQuery(kQueryPositions, "", &positions)) {
-      applyBrokerPositions(account_->id, rows);
-      storeBrokerPositions(std::move(rows));
-    } else {
-      writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Error, "[SETUP] 持仓查询失败, 持仓槽未写入");
-    }
-    bool ordersOk = false;
-    std::vector<QKOrderData> orders = queryThread_->queryOrders("", &ordersOk);
-    if (ordersOk)
-      reconcileLoginOrders(std::move(orders), wallSeconds());
-    else
-      writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Error, "[SETUP] 委托查询失败, 登录对账跳过");
-  }
-  startAutoTrades();
-  // Every exchange gets its send limiter; kind 7 accounts are not limited.
-  gate_->limitersOn = exchangeType() != 7;
-  hooks_->rebuildCopyTradingRelations(*this);
-  startRunLoop();
-  setAcceptingCommands(true);
-  return true;
-}
-
 void CTPAccountWorker::stopRunLoopBounded() {
   // The run loop answers the stop request at its next pass. A loop stuck inside one handler is
   // reported as a stall and the tear-down goes on: the loop stops as soon as the handler returns.

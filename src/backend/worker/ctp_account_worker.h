@@ -26,6 +26,7 @@
 #include "backend/account_worker_services.h"
 #include "backend/settlement_statement_download.h"
 #include "shared/runtime/account_worker.h"
+#include "backend/worker/account_query_records.h"
 #include "backend/worker/message_volume.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
@@ -143,6 +144,24 @@ class WorkerEngineHooks {
     (void)out;
     return false;
   }
+  // Set-up, on the login thread before the run loop (worker_setup.cpp). The account's strategies and
+  // trigger lines from the database into the pools (the default loads nothing).
+  virtual void loadAtLogin(CTPAccountWorker& worker) { (void)worker; }
+  // After the broker's baseline: the start-up leg-expiry check and the market-data routes; the
+  // number of routes in use.
+  virtual int routeAtLogin(CTPAccountWorker& worker, int64_t nowSeconds) {
+    (void)worker; (void)nowSeconds;
+    return 0;
+  }
+  // The one-time import of a broker position as a running one-leg strategy: true when created.
+  virtual bool importPositionStrategy(CTPAccountWorker& worker, const ContractTradeInfo& info, int direction,
+                                      int lots, double price) {
+    (void)worker; (void)info; (void)direction; (void)lots; (void)price;
+    return false;
+  }
+  // The answer of a single strategy load (run loop), both objects owned: the engine adopts the
+  // strategy with its multi-leg contract (or none) into the pools; the default frees them.
+  virtual void adoptLoadedStrategy(CTPAccountWorker& worker, FutureStrategy* strategy, MultilegContract* contract);
 };
 
 // Builds the engine hooks of a new worker (installed by the layer that runs the strategy engine);
@@ -366,6 +385,31 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void onReconnectTrades(uint64_t ticket, std::vector<QKTradeData>&& rows, bool ok);
   void setLinkReporting(bool on) noexcept;
   WorkerLinkState& linkState() noexcept { return *link_; }
+  // Set-up's own steps (worker_setup.cpp, worker_login_baseline.cpp; login thread). The baseline
+  // queries (funds, positions, trades, orders) with their logs, the position check against today's
+  // trades, the settlement text, the ledger with its comparison and the first publication: false
+  // when one of the four queries fails.
+  bool runLoginBaseline(int64_t nowSeconds);
+  int purgeOrphanMultilegContracts();
+  int closeOrphanTriggerLines();
+  int importBrokerPositionsAsStrategies();
+  int reconcileStrategyPositionsAtLogin();
+  void broadcastInitialState();
+  // The market data of every contract the strategies, trigger lines and ledger positions use, and
+  // their rates (from the database, then the commission refresh); the codes subscribed.
+  std::vector<std::string> subscribeContractsInUse();
+  bool setupDone() const noexcept { return setupDone_.load(std::memory_order_acquire); }
+  const QKAccountData& fundsBaseline() const noexcept { return fundsBaseline_; }
+  const std::string& settlementHead() const noexcept { return settlementHead_; }
+  const std::vector<QKStrategyPosReconcileRow>& strategyPosRows() const noexcept { return strategyPosRows_; }
+  // Single strategy loads while running (run loop): true when a load is pending for the id (already
+  // or now); the answer comes back as inbound type 12 and clears the mark whatever it holds.
+  bool requestStrategyLoad(int64_t strategyId, const char* userId, const char* accountId);
+  bool strategyLoadPending(int64_t strategyId);
+  // The job of the database-query thread.
+  void submitStrategyLoad(int64_t strategyId, const char* userId, const char* accountId);
+  // Frees the answer a dropped type-12 descriptor carried.
+  static void freeStrategyLoadAnswer(void* payload) noexcept;
 
   // The account's auto-trades (worker_auto_trade_hosting.h): started with their switches off at
   // set-up, handed their built bar series, fed the ticks of their contracts.
@@ -476,6 +520,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void publishSettlementText(const std::string& day, std::string&& text, bool ok);
   void publishNotices(int kind, std::vector<QKNoticeData>&& rows, bool ok);
   void handleReconciliationTable(const QKCommand& command, QKResponse& response);
+  // The strategy and position rows against the given broker rows (every mapped strategy, or only
+  // the active ones); the number of mismatching rows.
+  int buildStrategyPosRows(const std::vector<QKPositionData>& broker, bool activeOnly,
+                           std::vector<QKStrategyPosReconcileRow>& rows, std::string* report);
   void handleSettlementDownload(const QKCommand& command, QKResponse& response);
   void writeAccountLogLine(const char* utf8Line);
   std::string legOrderQueueText();
@@ -590,6 +638,16 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
   std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs
   std::vector<QKTradeData> reconcileTrades_;
+  // Set-up's baseline (login thread, then the run loop).
+  QKAccountData fundsBaseline_{};
+  std::string settlementHead_;
+  std::vector<QKStrategyPosReconcileRow> strategyPosRows_;
+  int32_t strategyPosMismatches_ = 0;
+  char strategyPosTime_[32] = {};
+  std::atomic<bool> setupDone_{false};
+  std::mutex lostLoadsMutex_;
+  std::vector<int64_t> lostStrategyLoads_;  // guarded by lostLoadsMutex_
+  void absorbLostStrategyLoads();
 
   // 4. Notices and counters.
   uint64_t messageVolumeRuns_ = 0;  // periodic passes; the message-volume stage works on every 500th

@@ -190,20 +190,21 @@ int32_t reconcileContractState(const FutureStrategy* strategy, const char* contr
   return stamp <= hour + 172800 && nowSeconds < stamp + 86400 ? 1 : 0;
 }
 
-void CTPAccountWorker::handleReconciliationTable(const QKCommand& c, QKResponse& r) {
+int CTPAccountWorker::buildStrategyPosRows(const std::vector<QKPositionData>& broker, bool activeOnly,
+                                           std::vector<QKStrategyPosReconcileRow>& rows, std::string* report) {
   std::vector<QKPositionUpdate> positions;
-  for (const QKPositionData& p : brokerPositions()) positions.push_back(positionUpdateFromBroker(p));
+  for (const QKPositionData& p : broker) positions.push_back(positionUpdateFromBroker(p));
   std::vector<const FutureStrategy*> strategies;
   strategyPool_->forEachLive([&](FutureStrategy& s) {
-    if (activeStrategy(s)) strategies.push_back(&s);
+    if (strategyPool_->find(s.id) == &s && (!activeOnly || activeStrategy(s))) strategies.push_back(&s);
   });
   std::sort(strategies.begin(), strategies.end(),
             [](const FutureStrategy* a, const FutureStrategy* b) { return a->id < b->id; });
   std::vector<StrategyPosReconcileEntry> entries;
-  std::string report;
-  reconcileStrategyPositions(positions, strategies, &entries, &report);
+  reconcileStrategyPositions(positions, strategies, &entries, report);
   const int64_t now = wallSeconds();
-  std::vector<QKStrategyPosReconcileRow> rows(entries.size());
+  rows.assign(entries.size(), QKStrategyPosReconcileRow{});
+  int mismatches = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const StrategyPosReconcileEntry& e = entries[i];
     QKStrategyPosReconcileRow& row = rows[i];
@@ -217,6 +218,7 @@ void CTPAccountWorker::handleReconciliationTable(const QKCommand& c, QKResponse&
     row.liveRemaining = e.liveRemaining;
     row.difference = e.difference;
     row.mismatch = (e.difference != 0 || e.unclaimed) ? 1 : 0;
+    mismatches += row.mismatch;
     row.danglingLots = e.danglingLots;
     const ContractTradeInfo* info = findContractTradeInfo(e.contract);
     row.expiryStamp = info != nullptr ? info->expireDate : 0;
@@ -225,6 +227,12 @@ void CTPAccountWorker::handleReconciliationTable(const QKCommand& c, QKResponse&
       if (s->id == e.strategyId) owner = s;
     row.contractState = reconcileContractState(owner, e.contract, info, now);
   }
+  return mismatches;
+}
+
+void CTPAccountWorker::handleReconciliationTable(const QKCommand& c, QKResponse& r) {
+  std::vector<QKStrategyPosReconcileRow> rows;
+  buildStrategyPosRows(brokerPositions(), true, rows, nullptr);
   setResponse(r, c.requestId, kResultOk, "");
   replyRecordPage(r, rows.data(), sizeof(QKStrategyPosReconcileRow), static_cast<int>(rows.size()), c.volume);
 }

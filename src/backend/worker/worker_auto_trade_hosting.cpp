@@ -289,4 +289,5 @@ bool CTPAccountWorker::appendTickToAutoTradeSeries(const char* contract, AutoTra
 
 void CTPAccountWorker::releaseDroppedPayload(int32_t type, int64_t, void* payload) {
   if (type == kInboundAutotradeBuilt) delete static_cast<AutoTradeBarSeries*>(payload);
+  if (type == kInboundStrategyLoaded) freeStrategyLoadAnswer(payload);
 }

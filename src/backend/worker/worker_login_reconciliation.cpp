@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_text.h"
 #include "backend/worker/worker_login_reconciliation.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/china_time.h"
@@ -39,16 +40,6 @@ std::string trimmed(const char* text, std::size_t cap) {
 bool workingStatus(int32_t status) {
   return status != order_status::AllTraded && status != order_status::Cancelled &&
          status != order_status::PartCancelled && status != order_status::Rejected;
-}
-
-const char* offsetText(int32_t offset) {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
 }
 
 uint64_t numericReference(const char* ref, std::size_t cap) {
@@ -139,7 +130,7 @@ void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int
     const bool own = isOwnLeftoverReference(order.OrderRef, nowSeconds);
     if (!own && !takeOverForeignOrders_) {
       std::snprintf(text, sizeof text, "登录对账: 保留外部挂单 %s ref=%s %s%s%d手(已成%d)@%.4f —— 非本程序委托, 未接管",
-                    order.InstrumentID, order.OrderRef, order.direction == 0 ? "买" : "卖", offsetText(order.offsetFlag),
+                    order.InstrumentID, order.OrderRef, order.direction == 0 ? "买" : "卖", orderOffsetText(order.offsetFlag),
                     order.VolumeTotalOriginal, order.VolumeTraded, order.LimitPrice);
       writeOperationLog(nullptr, nullptr, 2, text);
       continue;
@@ -158,7 +149,7 @@ void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int
     loginCancels_.push_back(entry);
     std::snprintf(text, sizeof text, "登录对账: 撤%s %s ref=%s %s%s%d手(已成%d)@%.4f",
                   own ? "重启遗留脱管单" : "外部挂单(全面接管)", order.InstrumentID, order.OrderRef,
-                  order.direction == 0 ? "买" : "卖", offsetText(order.offsetFlag), order.VolumeTotalOriginal,
+                  order.direction == 0 ? "买" : "卖", orderOffsetText(order.offsetFlag), order.VolumeTotalOriginal,
                   order.VolumeTraded, order.LimitPrice);
     writeOperationLog(nullptr, nullptr, 2, text);
   }

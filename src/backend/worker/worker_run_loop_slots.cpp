@@ -93,8 +93,6 @@ void CTPAccountWorker::onAutotradeBuilt(int64_t autotradeId, void* payload, bool
   onAutoTradeSeriesReady(autotradeId, static_cast<tillerbay::AutoTradeBarSeries*>(payload), present);
 }
 
-void CTPAccountWorker::onStrategyLoaded(int64_t strategyId, void*, bool) { strategiesLoading_.erase(strategyId); }
-
 bool CTPAccountWorker::respond(const QKResponse& response) {
   if (pushResponse(response)) return true;
   // The router reads the ring in order; give it a bounded time to make room.

@@ -27,3 +27,13 @@ void copyGbkCut(char* field, std::size_t capacity, const char* text) noexcept {
   std::memcpy(field, src, n);
   field[n] = '\0';
 }
+
+const char* orderOffsetText(int offset) noexcept {
+  switch (offset) {
+    case 0: return "开";
+    case 1: return "平";
+    case 2: return "平今";
+    case 3: return "平昨";
+    default: return "未知";
+  }
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Text cuts of the worker: a fixed field never ends inside a character.
+// Text cuts of the worker (a fixed field never ends inside a character) and its short texts.
 
 #include <cstddef>
 
@@ -9,3 +9,5 @@ void copyUtf8Cut(char* field, std::size_t capacity, const char* text) noexcept;
 // The same for text in the active code page (GBK: a lead byte above 0x80 starts a two-byte
 // character).
 void copyGbkCut(char* field, std::size_t capacity, const char* text) noexcept;
+// The offset of an order or trade as the logs name it: "开", "平", "平今", "平昨", else "未知".
+const char* orderOffsetText(int offset) noexcept;

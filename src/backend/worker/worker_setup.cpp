@@ -1,0 +1,233 @@
+// Set-up of a freshly logged-in account worker, on the login thread: the query and commission
+// threads, the node options it starts with, the send limiters, the orphan multi-leg contracts, the
+// strategies and trigger lines from the database (through the engine hooks), the broker's baseline
+// with the login reconciliation, the routes, the one-time import of broker positions, the strategy
+// and position check, the subscriptions, the first broadcast of strategies and trigger lines, and
+// last the run loop. Nothing here needs a lock against the run loop: it does not run yet, and what
+// arrives meanwhile waits in the inbound ring.
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backend/account_ledger.h"
+#include "backend/account_query_thread.h"
+#include "backend/commission_refresh_thread.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/worker_persistence.h"
+#include "core/backend_total_log.h"
+#include "core/china_time.h"
+#include "core/code_page.h"
+#include "core/strategy_trigger_line.h"
+#include "core/trace_print_utf8.h"
+#include "db/cached_statement.h"
+#include "db/cppsqlite3.h"
+#include "db/db_write_record.h"
+#include "db/node_option.h"
+#include "db/program_database.h"
+#include "db/rate_and_maker_data.h"
+#include "broker/md_dispatcher.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/strategy_model/multileg_contract.h"
+#include "shared/records/ctp_account.h"
+
+bool CTPAccountWorker::setup() { return runSetup(true); }
+
+bool CTPAccountWorker::setupWithoutBrokerForTest() { return runSetup(false); }
+
+bool CTPAccountWorker::runSetup(bool needBroker) {
+  QKTraderApi* trader = this->trader();
+  if (queryThread_ == nullptr) {
+    queryThread_ = std::make_unique<AccountQueryThread>();
+    if (account_ != nullptr) queryThread_->setAccountId(account_->id);
+    queryThread_->attachTrader(trader);
+    queryThread_->start();
+  }
+  if (commissionThread_ == nullptr && account_ != nullptr) {
+    commissionThread_ =
+        std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
+    commissionThread_->start();
+  }
+  // Without a trader adapter or a query thread there is no baseline: the account is not connected and
+  // the worker never starts as ready.
+  if (needBroker && (trader == nullptr || !queryThread_ || !queryThread_->hasTrader())) {
+    writeBackendTotalLog(account_ != nullptr ? account_->id : "-", 0, 0, 0, total_log_level::Error,
+                         "[SETUP] 交易接口或查询线程缺失, 账户未连接, 未启动");
+    return false;
+  }
+
+  char line[1024];
+  std::snprintf(line, sizeof line,
+                "\n\n#######################################################################\n%s\t信息\t启动账户 [%s].",
+                nowBeijingText(), account_ != nullptr ? acpToUtf8(account_->account_name) : "");
+  writeAccountLogLine(line);
+  const NodeOption& o = g_node_option;
+  std::snprintf(line, sizeof line,
+                "[NodeOption][5/5 消费基线] 止损=%d 平仓后关闭=%d 单笔上限=%d 撤单等待=%dms 重发=%d 回滚=%d 收盘前禁开=%d",
+                o.m_strategy_init_stop_tick, o.m_is_strategy_auto_close_after_zero_position,
+                o.m_ctp_single_order_position_upepr_limit, o.m_ctp_batch_order_cancel_timeout_millsecond,
+                o.m_ctp_order_resend_retry_count, o.m_is_singal_strategy_open_fail_rollback,
+                o.m_forbid_open_minutes_before_close);
+  writeAccountLogLine(line);
+  // Every exchange gets its send limiter; kind 7 accounts are not limited.
+  gate_->limitersOn = exchangeType() != 7;
+
+  purgeOrphanMultilegContracts();
+  hooks_->loadAtLogin(*this);
+  closeOrphanTriggerLines();
+
+  if (needBroker && account_ != nullptr && !runLoginBaseline(wallSeconds())) return false;
+
+  const int routes = hooks_->routeAtLogin(*this, wallSeconds());
+  std::snprintf(line, sizeof line, "%s load strategy map: %d (路由位图 %u 个合约).", nowBeijingText(),
+                static_cast<int>(strategyPool_->liveCount()), static_cast<unsigned>(routes));
+  writeAccountLogLine(line);
+  importBrokerPositionsAsStrategies();
+  hooks_->rebuildCopyTradingRelations(*this);
+  reconcileStrategyPositionsAtLogin();
+  startAutoTrades();
+  subscribeContractsInUse();
+  broadcastInitialState();
+
+  startRunLoop();
+  setupDone_.store(true, std::memory_order_release);
+  setAcceptingCommands(true);
+  return true;
+}
+
+int CTPAccountWorker::purgeOrphanMultilegContracts() {
+  if (database_ == nullptr || account_ == nullptr) return 0;
+  static const char* const kPurge =
+      "DELETE FROM future_multileg_contract WHERE user_id = ? AND account_id = ? "
+      "AND id NOT IN (SELECT multileg_contract_id FROM future_strategy WHERE user_id = ? AND account_id = ? "
+      "AND multileg_contract_id IS NOT NULL AND multileg_contract_id <> 0) "
+      "AND id NOT IN (SELECT multileg_contract_id FROM future_strategy_trigerline WHERE user_id = ? AND account_id = ? "
+      "AND multileg_contract_id IS NOT NULL AND multileg_contract_id <> 0) "
+      "AND id NOT IN (SELECT id FROM future_strategy WHERE user_id = ? AND account_id = ?)";
+  int changed = -1;
+  std::string error;
+  bool prepared = true;
+  {
+    std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
+    CachedStatement st(*database_, kPurge);
+    if (!st) {
+      prepared = false;
+      error = st.errorText();
+    } else {
+      for (int i = 0; i < 4; ++i) st.bind(2 * i + 1, account_->user_id).bind(2 * i + 2, account_->id);
+      try {
+        changed = st.execOrThrow();
+      } catch (const CppSQLite3Exception& e) {
+        error = e.errorMessage();
+      }
+    }
+  }
+  char line[512];
+  if (!prepared || !error.empty()) {
+    TracePrintUtf8(prepared ? "purgeOrphanMultilegContracts step error: %s\n" : "purgeOrphanMultilegContracts prepare error: %s\n",
+                   error.c_str());
+    changed = -1;
+  }
+  if (changed < 0) {
+    std::snprintf(line, sizeof line, "%s\t警告\t多腿合约孤儿清理失败(SQL 错误), 本次跳过.", nowBeijingText());
+    writeAccountLogLine(line);
+  } else if (changed > 0) {
+    std::snprintf(line, sizeof line, "%s\t信息\t清理无人引用的多腿合约 %d 条.", nowBeijingText(), changed);
+    writeAccountLogLine(line);
+  }
+  return changed;
+}
+
+int CTPAccountWorker::closeOrphanTriggerLines() {
+  int closed = 0;
+  triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
+    if (triggerLinePool_->find(line.id) != &line || line.status == 5) return;
+    const FutureStrategy* s = strategyPool_->find(line.strategy_id);
+    if (s != nullptr && (s->status == 0 || s->status == 1)) return;
+    line.status = 5;
+    enqueueTriggerLineWrite(this, &line, kDbTriggerLineStatus);
+    ++closed;
+  });
+  return closed;
+}
+
+void CTPAccountWorker::broadcastInitialState() {
+  const char* acct = account_ != nullptr ? account_->id : "-";
+  char text[256];
+  std::snprintf(text, sizeof text, "[INIT-BROADCAST] worker setup end: broadcasting %zu active strategies to UI listener",
+                strategyPool_->liveCount());
+  writeBackendTotalLog(acct, 0, 0, 0, total_log_level::Info, text);
+  strategyPool_->forEachLive([&](FutureStrategy& s) {
+    if (strategyPool_->find(s.id) != &s) return;
+    emitStrategyFull(*this, s);
+    emitStrategySnapshotDroppable(*this, s, liteStrategyUpdates_);
+  });
+  int sent = 0;
+  triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
+    if (triggerLinePool_->find(line.id) != &line || (line.status != 0 && line.status != 6)) return;
+    if (strategyPool_->find(line.strategy_id) == nullptr) return;
+    emitTriggerLineWire(*this, line);
+    ++sent;
+  });
+  std::snprintf(text, sizeof text,
+                "[INIT-BROADCAST] worker setup end: broadcasting %d/%zu active trigger lines to UI listener", sent,
+                triggerLinePool_->liveCount());
+  writeBackendTotalLog(acct, 0, 0, 0, total_log_level::Info, text);
+}
+
+std::vector<std::string> CTPAccountWorker::subscribeContractsInUse() {
+  std::vector<std::string> codes;
+  std::set<std::string> seen;
+  auto add = [&](const char* code, std::size_t cap) {
+    const std::string c(code, strnlen(code, cap));
+    if (!c.empty() && seen.insert(c).second) codes.push_back(c);
+  };
+  const char* acct = account_ != nullptr ? account_->id : "";
+  strategyPool_->forEachLive([&](FutureStrategy& s) {
+    if (strategyPool_->find(s.id) != &s || s.leg_count < 1 || std::strcmp(s.account_id, acct) != 0) return;
+    add(s.underlying, sizeof s.underlying);
+    for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i)
+      if (i >= 4 || ((s.blockedLegs >> i) & 1) == 0) add(s.legs[i].contract, sizeof s.legs[i].contract);
+  });
+  triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
+    if (triggerLinePool_->find(line.id) != &line || std::strcmp(line.account_id, acct) != 0) return;
+    add(line.contract, sizeof line.contract);
+    if (const MultilegContract* c = line.multilegContract)
+      for (int i = 0; i < c->leg_count && i < kMultilegMaxLegs; ++i) add(c->legs[i].contract, sizeof c->legs[i].contract);
+  });
+  if (account_ != nullptr && account_->ledger() != nullptr) {
+    AccountLedger& ledger = *account_->ledger();
+    std::lock_guard<std::recursive_mutex> lock(ledger.mutex());
+    auto addKey = [&](const std::string& key) {
+      const std::size_t cut = key.find('_');
+      if (cut != std::string::npos && cut > 0) add(key.c_str(), cut);
+    };
+    for (const auto& [key, segment] : ledger.m_yesterdaySegments) addKey(key);
+    for (const auto& [key, lots] : ledger.m_lotQueues) addKey(key);
+  }
+  const uint8_t kind = exchangeType();
+  if (kind < kMdDispatcherCount && !codes.empty()) {
+    MdDispatcher& d = mdDispatcher(kind);
+    for (const std::string& code : codes) postMdControlCommand(d, MdControlCommand::subscribe(code.c_str(), this));
+    d.wake();
+  }
+  std::vector<std::string> known;
+  for (const std::string& code : codes) {
+    ContractTradeInfo* info = findContractTradeInfo(code.c_str());
+    if (info == nullptr) continue;
+    if (database_ != nullptr && account_ != nullptr) {
+      try {
+        loadCommissionRate(*database_, account_->user_id, account_->id, *info);
+        loadMarginRate(*database_, account_->user_id, account_->id, info);
+      } catch (const CppSQLite3Exception& e) {
+        TracePrintUtf8("[SETUP] 费率读取失败 %s: %s\n", code.c_str(), e.errorMessage());
+      }
+    }
+    known.push_back(code);
+  }
+  if (commissionThread_ && !known.empty()) commissionThread_->requestMany(known);
+  return codes;
+}
