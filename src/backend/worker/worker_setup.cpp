@@ -80,6 +80,20 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
   closeOrphanTriggerLines();
 
   if (needBroker && account_ != nullptr && !runLoginBaseline(wallSeconds())) return false;
+  if (!needBroker && account_ != nullptr && queryThread_ && queryThread_->hasTrader()) {
+    // The test aid's broker: its positions and orders when it answers, without the funds baseline.
+    std::vector<QKPositionData> rows;
+    AccountQueryContext positions;
+    positions.output = &rows;
+    positions.collector = &appendRecord<QKPositionData>;
+    if (queryThread_->retryQuery(kQueryPositions, "", &positions)) {
+      applyBrokerPositions(account_->id, rows);
+      storeBrokerPositions(std::move(rows));
+    }
+    bool ordersOk = false;
+    std::vector<QKOrderData> orders = queryThread_->queryOrders("", &ordersOk);
+    if (ordersOk) reconcileLoginOrders(std::move(orders), wallSeconds());
+  }
 
   const int routes = hooks_->routeAtLogin(*this, wallSeconds());
   std::snprintf(line, sizeof line, "%s load strategy map: %d (路由位图 %u 个合约).", nowBeijingText(),
