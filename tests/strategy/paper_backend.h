@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "../backend/backend_boot_support.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_config.h"
+#include "backend/fault_injection.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker_command_route.h"
@@ -102,6 +104,13 @@ inline std::vector<unsigned char> spreadRecord(const CTPAccount& account, bool o
   return p;
 }
 
+// How a session boots: whether the paper account starts from a reset store, and what a test sets
+// after the back end read its switches and before the account logs in.
+struct BootOptions {
+  bool resetOnLogin = true;
+  std::function<void()> beforeLogin;
+};
+
 // Boots in a fresh program root; `worker` and `replay` are set once boot() returned true.
 struct Session {
   TestDir root;
@@ -109,7 +118,7 @@ struct Session {
   paperCTP::QKPaperMdApi* replay = nullptr;
   std::shared_ptr<QKMdApi> link;
 
-  bool boot(const char* nodeId) {
+  bool boot(const char* nodeId, const BootOptions& options = {}) {
     const std::filesystem::path source = KS_SOURCE_DIR;
     std::filesystem::create_directories(root.path() / "data" / "paperctp");
     std::filesystem::create_directories(root.path() / "db");
@@ -119,7 +128,8 @@ struct Session {
     const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
     root.write("conf/backend.json", std::string(R"({"node_id": ")") + nodeId +
                                         R"(", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                        R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+                                        R"(", "speed_x100": 0, "reset_on_login": )" + (options.resetOnLogin ? "true" : "false") +
+                                        R"(, "initial_balance": 1000000}})");
     cwd_ = std::make_unique<WorkingDirectory>(root.path());
     resetBackendConfigForTest();
     resetMdPolicyForTest();
@@ -144,6 +154,7 @@ struct Session {
     installAccountWorkerServices(services);
     installCtpAccountWorkerFactory();
     installStrategyEngine();
+    if (options.beforeLogin) options.beforeLogin();
     if (lifecycle(120).result != 0) return false;
     if (!pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return false;
     joinFinishedLoginThreadsForTest();
@@ -160,6 +171,7 @@ struct Session {
       EXPECT_EQ(runningWorker(), nullptr);
       backendShutdown();
     }
+    resetFaultInjectionSwitches();
     installAccountWorkerServices({});
     setWorkerEngineFactory(nullptr);
     resetAccountLifecycleForTest();

@@ -136,51 +136,12 @@ std::string row(int index, const char* code, const char* time, double last, doub
 }
 
 TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesItsPosition) {
-  TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-  root.write("conf/backend.json", R"({"node_id": "strategy-e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                      R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
-  WorkingDirectory cwd(root.path());
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "strategy-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  paperCTP::resetPaperProcessState();
-  ASSERT_TRUE(createFixedObjectPools());
-  bootstrap((root.path() / "db" / "tamsilk.db").string());
-  ASSERT_TRUE(backendBooted());
-  AccountWorkerServices services;
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
-  };
-  installAccountWorkerServices(services);
-  installCtpAccountWorkerFactory();
-  installStrategyEngine();
-
-  ASSERT_EQ(lifecycle(120).result, 0);
-  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
-  joinFinishedLoginThreadsForTest();
-  CTPAccountWorker* worker = runningWorker();
-  ASSERT_NE(worker, nullptr);
-  ASSERT_NE(dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()), nullptr) << "the worker runs the engine";
+  Session session;
+  ASSERT_TRUE(session.boot("strategy-e2e"));
+  CTPAccountWorker* worker = session.worker;
+  const TestDir& root = session.root;
+  paperCTP::QKPaperMdApi* replay = session.replay;
   TradeDrain drain(worker);
-  const auto link = marketDataLink(4);
-  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
 
   // The spread, by command.
   const std::vector<unsigned char> spread = spreadRecord(*worker->account());
@@ -288,14 +249,6 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   EXPECT_NEAR(one->final_gain_loss, one->accumulate_amount - one->accumulate_commission, 1e-6);
 
   drain.detach();
-  EXPECT_EQ(lifecycle(121).result, 0);
-  EXPECT_EQ(runningWorker(), nullptr);
-  backendShutdown();
-  installAccountWorkerServices({});
-  setWorkerEngineFactory(nullptr);
-  resetAccountLifecycleForTest();
-  resetMdPolicyForTest();
-  resetBackendConfigForTest();
 }
 
 }  // namespace
@@ -331,63 +284,29 @@ int64_t linkClockForTest() {
 // worker pauses and freezes; when the front is back it re-queries the broker and reconciles.
 static void missedFillScenario(const MissedFillCase& c) {
   SCOPED_TRACE(c.name);
-  TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-  root.write("conf/backend.json", R"({"node_id": "link-e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                      R"(", "speed_x100": 0, "reset_on_login": false, "initial_balance": 1000000}})");
-  WorkingDirectory cwd(root.path());
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "link-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  paperCTP::resetPaperProcessState();
-  ASSERT_TRUE(createFixedObjectPools());
-  bootstrap((root.path() / "db" / "tamsilk.db").string());
-  ASSERT_TRUE(backendBooted());
-  AccountWorkerServices services;
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
-  };
-  installAccountWorkerServices(services);
-  installCtpAccountWorkerFactory();
-  installStrategyEngine();
   // The first rb2410 fill report is swallowed on its way in (set after the boot read the switches
   // and before any worker runs).
   const bool naked = c.nakedOutageS >= 0;
-  if (naked) {
-    faultInjection().sendBlock = "m2409";
-  } else {
-    faultInjection().dropEnabled = true;
-    faultInjection().dropTrade = 1;
-    faultInjection().dropContract = "rb2410";
-  }
-  if (c.falsify) c.falsify(faultInjection());
-  g_linkClockOffsetMs = 0;
-
-  ASSERT_EQ(lifecycle(120).result, 0);
-  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
-  joinFinishedLoginThreadsForTest();
-  CTPAccountWorker* worker = runningWorker();
-  ASSERT_NE(worker, nullptr);
+  BootOptions options;
+  options.resetOnLogin = false;
+  options.beforeLogin = [&] {
+    if (naked) {
+      faultInjection().sendBlock = "m2409";
+    } else {
+      faultInjection().dropEnabled = true;
+      faultInjection().dropTrade = 1;
+      faultInjection().dropContract = "rb2410";
+    }
+    if (c.falsify) c.falsify(faultInjection());
+    g_linkClockOffsetMs = 0;
+  };
+  Session session;
+  ASSERT_TRUE(session.boot("link-e2e", options));
+  CTPAccountWorker* worker = session.worker;
+  const TestDir& root = session.root;
+  paperCTP::QKPaperMdApi* replay = session.replay;
   worker->linkState().clockMs = &linkClockForTest;  // read only once a link is lost
   TradeDrain drain(worker);
-  const auto link = marketDataLink(4);
-  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
   paperCTP::CPaperTraderApi* front = paperTrader();
   ASSERT_NE(front, nullptr);
 
@@ -466,14 +385,6 @@ static void missedFillScenario(const MissedFillCase& c) {
   EXPECT_FALSE(worker->dispatchFrozen());
 
   drain.detach();
-  EXPECT_EQ(lifecycle(121).result, 0);
-  backendShutdown();
-  resetFaultInjectionSwitches();
-  installAccountWorkerServices({});
-  setWorkerEngineFactory(nullptr);
-  resetAccountLifecycleForTest();
-  resetMdPolicyForTest();
-  resetBackendConfigForTest();
 }
 
 // Each falsified broker view once against the paper CTP: the recovery books the counter's trades
