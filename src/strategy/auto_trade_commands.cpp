@@ -14,6 +14,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "core/backend_total_log.h"
+#include "core/byte_fields.h"
 #include "db/db_write_request.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
@@ -24,17 +25,6 @@ using tillerbay::ZRAutoTrade;
 
 namespace {
 
-int64_t int64At(const unsigned char* p, std::size_t offset) {
-  int64_t v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
-std::string textAt(const unsigned char* p, std::size_t offset, std::size_t size) {
-  const char* s = reinterpret_cast<const char*>(p + offset);
-  return std::string(s, strnlen(s, size));
-}
-
 // Code 736: the basic options.
 std::string basicOptions(CTPAccountWorker& w, const QKCommand& command) {
   if (command.payloadLength < static_cast<int>(tillerbay::kAutoTradeBasicOptionsMinBytes))
@@ -42,7 +32,7 @@ std::string basicOptions(CTPAccountWorker& w, const QKCommand& command) {
   std::vector<unsigned char> record(tillerbay::kAutoTradeBasicOptionsBytes, 0);
   std::memcpy(record.data(), command.payload,
               std::min<std::size_t>(static_cast<std::size_t>(command.payloadLength), record.size()));
-  ZRAutoTrade* a = w.autoTrades().findOrLoad(int64At(record.data(), 16), textAt(record.data(), 120, 33).c_str());
+  ZRAutoTrade* a = w.autoTrades().findOrLoad(numberAt<int64_t>(record.data(), 16), textAt(record.data(), 120, 33).c_str());
   if (a == nullptr) return "can't find autotrade";
   a->applyBasicOptions(record.data());
   if (a->isIncreasePosition != 0 && a->increaseVolume > 0 && a->trailStopType == 0) return "自动加仓未设置移动止损";
@@ -63,7 +53,7 @@ std::string kindOptions(CTPAccountWorker& w, const QKCommand& command) {
   if (textLength > available) textLength = available;
   if (textLength < 0) textLength = 0;
   std::memcpy(record.data() + 1252, &textLength, sizeof textLength);
-  ZRAutoTrade* a = w.autoTrades().findOrLoad(int64At(record.data(), 8), textAt(record.data(), 16, 33).c_str());
+  ZRAutoTrade* a = w.autoTrades().findOrLoad(numberAt<int64_t>(record.data(), 8), textAt(record.data(), 16, 33).c_str());
   if (a == nullptr) return "can't find autotrade";
   a->saveParams(record.data(), static_cast<std::size_t>(textLength));
   return "ok";

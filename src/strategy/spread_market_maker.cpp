@@ -9,6 +9,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/byte_fields.h"
 #include "core/code_page.h"
 #include "db/autotrade_data.h"
 #include "db/id_manager.h"
@@ -26,24 +27,13 @@ namespace {
 // Offsets of the strategy command record.
 constexpr std::size_t kInt1 = 72, kInt2 = 76, kUserId = 96, kAccountId = 129, kContract = 162, kText1 = 195;
 
-std::string textAt(const unsigned char* p, std::size_t offset, std::size_t size) {
-  const char* s = reinterpret_cast<const char*>(p + offset);
-  return std::string(s, strnlen(s, size));
-}
-
-int32_t int32At(const unsigned char* p, std::size_t offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
 std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 }  // namespace
 
 std::string FutureStrategyTools::createSpreadMarketMaker(const unsigned char* record, std::string* key) {
   const std::string legA = textAt(record, kContract, 33), legB = textAt(record, kText1, 128);
-  const int basisA = int32At(record, kInt1), basisB = int32At(record, kInt2);
+  const int basisA = numberAt<int32_t>(record, kInt1), basisB = numberAt<int32_t>(record, kInt2);
   if (legA.empty() || legB.empty()) return "两腿合约不能为空";
   if (legA == legB) return "两腿合约不能相同";
   if (basisA < 0 || basisA > 2 || basisB < 0 || basisB > 2) return "取价口径非法(bid/ask/close)";

@@ -9,21 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_fields.h"
 #include "core/trace_print.h"
 
 namespace tillerbay {
 namespace {
-
-int32_t int32At(const unsigned char* record, std::size_t offset) {
-    int32_t v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
-}
-
-std::string textAt(const unsigned char* record, std::size_t offset, std::size_t size) {
-    const char* p = reinterpret_cast<const char*>(record + offset);
-    return std::string(p, strnlen(p, size));
-}
 
 template <std::size_t N>
 void copyText(char (&out)[N], const std::string& text) {
@@ -35,18 +25,18 @@ void copyText(char (&out)[N], const std::string& text) {
 }  // namespace
 
 void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
-    processType = int32At(r, 4);
-    isDebug = int32At(r, 12) != 0;
+    processType = numberAt<int32_t>(r, 4);
+    isDebug = numberAt<int32_t>(r, 12) != 0;
     if (seriesBuildPending) {
         TracePrint("[A4c] autotrade %lld 数据序列构建在途, 本次保存已忽略计算类参数(周期/序列起止/Tick队列)\n",
                    static_cast<long long>(id));
     } else {
-        periodType = int32At(r, 8);
-        dataSerialBeginDate = int32At(r, 32);
-        dataSerialEndDate = int32At(r, 40);
-        tickListLength = int32At(r, 56);
+        periodType = numberAt<int32_t>(r, 8);
+        dataSerialBeginDate = numberAt<int32_t>(r, 32);
+        dataSerialEndDate = numberAt<int32_t>(r, 40);
+        tickListLength = numberAt<int32_t>(r, 56);
     }
-    effectiveTime = int32At(r, 24);
+    effectiveTime = numberAt<int32_t>(r, 24);
     auto positive = [this](const char* name, int32_t wanted, int32_t& field) {
         if (wanted > 0) {
             field = wanted;
@@ -54,27 +44,27 @@ void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
         }
         TracePrint("[R7] autotrade %lld %s 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), name, wanted, field);
     };
-    positive("longInitPosition", int32At(r, 48), longInitPosition);
-    positive("shortInitPosition", int32At(r, 52), shortInitPosition);
-    openOrderAddTick = int32At(r, 60);
-    openOrderTimeOutTick = int32At(r, 64);
-    openOrderBidAskVolumeThreshold = int32At(r, 68);
-    openOrderPriceJumpTickThreshold = int32At(r, 72);
-    closePositionTimeOutSecond = int32At(r, 76);
-    initStopTick = int32At(r, 80);
-    trailStopType = int32At(r, 84);
-    trailStopTick = int32At(r, 88);
-    profitStopTick = int32At(r, 92);
-    isIncreasePosition = int32At(r, 96);
-    const int32_t volume = int32At(r, 100);
+    positive("longInitPosition", numberAt<int32_t>(r, 48), longInitPosition);
+    positive("shortInitPosition", numberAt<int32_t>(r, 52), shortInitPosition);
+    openOrderAddTick = numberAt<int32_t>(r, 60);
+    openOrderTimeOutTick = numberAt<int32_t>(r, 64);
+    openOrderBidAskVolumeThreshold = numberAt<int32_t>(r, 68);
+    openOrderPriceJumpTickThreshold = numberAt<int32_t>(r, 72);
+    closePositionTimeOutSecond = numberAt<int32_t>(r, 76);
+    initStopTick = numberAt<int32_t>(r, 80);
+    trailStopType = numberAt<int32_t>(r, 84);
+    trailStopTick = numberAt<int32_t>(r, 88);
+    profitStopTick = numberAt<int32_t>(r, 92);
+    isIncreasePosition = numberAt<int32_t>(r, 96);
+    const int32_t volume = numberAt<int32_t>(r, 100);
     if (volume >= 0)
         increaseVolume = volume;
     else
         TracePrint("[R7] autotrade %lld increaseVolume 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), volume,
                    increaseVolume);
-    increaseGainLossTick = int32At(r, 104);
-    increaseSilenceSecond = int32At(r, 108);
-    isProcessIntraDayTrade = int32At(r, 112) != 0;
+    increaseGainLossTick = numberAt<int32_t>(r, 104);
+    increaseSilenceSecond = numberAt<int32_t>(r, 108);
+    isProcessIntraDayTrade = numberAt<int32_t>(r, 112) != 0;
     copyText(autotradeGroup, textAt(r, 153, 33));
     const std::string signal = textAt(r, 186, 33);
     copyText(signalAction, signal.empty() ? std::string("M") : signal);
