@@ -26,6 +26,7 @@
 #include "backend/fault_injection.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
 #include "backend/worker_command_route.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
@@ -104,6 +105,42 @@ inline std::vector<unsigned char> spreadRecord(const CTPAccount& account, bool o
   return p;
 }
 
+// A strategy command record carrying a new rb2410 line of one lot at a level: a touch buy (action 1)
+// or another action (3 a resting buy, 4 a resting sell). Its status and order reference are not the
+// client's to set: the worker must overwrite both.
+inline std::vector<unsigned char> lineRecord(const CTPAccount& account, int64_t strategyId, double level, int32_t action) {
+  std::vector<unsigned char> p(6904, 0);
+  const int32_t code = 510, blobLength = sizeof(TriggerLineWire);
+  put(p, 4, &code, 4);
+  put(p, 8, &strategyId, 8);
+  putText(p, 96, account.user_id);
+  putText(p, 129, account.id);
+  putText(p, 162, "rb2410");
+  TriggerLineWire wire{};
+  wire.x1 = 1;
+  wire.x2 = 2;
+  wire.y1 = wire.y2 = level;
+  wire.trigged_action = action;
+  wire.trigged_position = 1;
+  wire.horizon_type = 1;
+  wire.status = 2;
+  std::snprintf(wire.order_ref, sizeof wire.order_ref, "999");
+  put(p, 708, &blobLength, 4);
+  put(p, 712, &wire, sizeof wire);
+  return p;
+}
+
+// One replay row of the paper CTP's built-in format: the last price with five ask and five bid levels.
+inline std::string tickRow(int index, const char* code, const char* time, double last, double bid, double ask) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "%d,%s,0,20240610,%s,0,%g,1,%g,%g,%g,-1,%g,%g,%g,%g,%g,%g,10,10,10,10,10,%g,%g,%g,%g,%g,10,10,10,10,10,"
+                "%g,%g,100,1.0,%g,100,%g\n",
+                index, code, time, last, last, last, last, last, ask, ask + 1, ask + 2, ask + 3, ask + 4, bid, bid - 1,
+                bid - 2, bid - 3, bid - 4, last * 1.1, last * 0.9, last, last);
+  return line;
+}
+
 // How a session boots: whether the paper account starts from a reset store, and what a test sets
 // after the back end read its switches and before the account logs in.
 struct BootOptions {
@@ -155,14 +192,28 @@ struct Session {
     installCtpAccountWorkerFactory();
     installStrategyEngine();
     if (options.beforeLogin) options.beforeLogin();
-    if (lifecycle(120).result != 0) return false;
-    if (!pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return false;
-    joinFinishedLoginThreadsForTest();
-    worker = runningWorker();
-    if (worker == nullptr || dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()) == nullptr) return false;
-    link = marketDataLink(4);
-    replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
-    return replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+    return login();
+  }
+
+  // The account stops and starts again on the same data folder (a session booted without the login
+  // reset keeps the paper counter's books across it): only the account is logged out and in, or the
+  // whole back end is shut down and booted again, as the next start of the program finds it.
+  bool restart(bool wholeBackEnd) {
+    if (!booted_ || lifecycle(121).result != 0) return false;
+    worker = nullptr;
+    replay = nullptr;
+    link.reset();
+    if (wholeBackEnd) {
+      backendShutdown();
+      booted_ = false;
+      paperCTP::resetPaperProcessState();
+      resetBackendConfigForTest();
+      resetMdPolicyForTest();
+      bootstrap((root.path() / "db" / "tamsilk.db").string());
+      if (!backendBooted()) return false;
+      booted_ = true;
+    }
+    return login();
   }
 
   ~Session() {
@@ -181,6 +232,18 @@ struct Session {
   }
 
  private:
+  // Logs the paper account in and waits for its worker and the end of its sample replay.
+  bool login() {
+    if (lifecycle(120).result != 0) return false;
+    if (!pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return false;
+    joinFinishedLoginThreadsForTest();
+    worker = runningWorker();
+    if (worker == nullptr || dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()) == nullptr) return false;
+    link = marketDataLink(4);
+    replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    return replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+  }
+
   std::unique_ptr<WorkingDirectory> cwd_;
   bool booted_ = false;
 };

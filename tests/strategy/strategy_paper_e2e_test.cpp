@@ -100,39 +100,8 @@ class TradeDrain {
 
 using namespace paper_backend;
 
-// A strategy command record carrying a touch-buy line of one lot at a level.
 std::vector<unsigned char> touchBuyLine(const CTPAccount& account, int64_t strategyId, double level) {
-  std::vector<unsigned char> p(6904, 0);
-  const int32_t code = 510, blobLength = sizeof(TriggerLineWire);
-  put(p, 0, &code, 0);
-  put(p, 4, &code, 4);
-  put(p, 8, &strategyId, 8);
-  putText(p, 96, account.user_id);
-  putText(p, 129, account.id);
-  putText(p, 162, "rb2410");
-  TriggerLineWire wire{};
-  wire.x1 = 1;
-  wire.x2 = 2;
-  wire.y1 = wire.y2 = level;
-  wire.trigged_action = 1;
-  wire.trigged_position = 1;
-  wire.horizon_type = 1;
-  wire.status = 2;                     // not the client's to set: the line starts waiting
-  std::snprintf(wire.order_ref, sizeof wire.order_ref, "999");  // not the client's either
-  put(p, 708, &blobLength, 4);
-  put(p, 712, &wire, sizeof wire);
-  return p;
-}
-
-// One replay row of the built-in format: the last price with five ask and five bid levels.
-std::string row(int index, const char* code, const char* time, double last, double bid, double ask) {
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "%d,%s,0,20240610,%s,0,%g,1,%g,%g,%g,-1,%g,%g,%g,%g,%g,%g,10,10,10,10,10,%g,%g,%g,%g,%g,10,10,10,10,10,"
-                "%g,%g,100,1.0,%g,100,%g\n",
-                index, code, time, last, last, last, last, last, ask, ask + 1, ask + 2, ask + 3, ask + 4, bid, bid - 1,
-                bid - 2, bid - 3, bid - 4, last * 1.1, last * 0.9, last, last);
-  return line;
+  return lineRecord(account, strategyId, level, 1);
 }
 
 TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesItsPosition) {
@@ -154,8 +123,8 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
   {
     std::ofstream out(moves);
-    out << row(0, "rb2410", "09:10:00", 3500, 3499, 3500) << row(0, "m2409", "09:10:00", 3000, 3000, 3001)
-        << row(1, "rb2410", "09:10:01", 3500, 3499, 3500) << row(1, "m2409", "09:10:01", 3000, 3000, 3001);
+    out << tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) << tickRow(0, "m2409", "09:10:00", 3000, 3000, 3001)
+        << tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500) << tickRow(1, "m2409", "09:10:01", 3000, 3000, 3001);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
@@ -174,7 +143,7 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   // The tick that crosses it: rb's ask 3520 makes the spread 520.
   {
     std::ofstream out(moves);
-    out << row(2, "rb2410", "09:10:02", 3520, 3519, 3520) << row(3, "rb2410", "09:10:03", 3520, 3519, 3520);
+    out << tickRow(2, "rb2410", "09:10:02", 3520, 3519, 3520) << tickRow(3, "rb2410", "09:10:03", 3520, 3519, 3520);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
@@ -220,7 +189,7 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   ASSERT_TRUE(pollFor([&] { return !std::isnan(second->lastSeenPrice); }));
   {
     std::ofstream out(moves);
-    out << row(4, "rb2410", "09:10:04", 3525, 3524, 3525) << row(5, "rb2410", "09:10:05", 3525, 3524, 3525);
+    out << tickRow(4, "rb2410", "09:10:04", 3525, 3524, 3525) << tickRow(5, "rb2410", "09:10:05", 3525, 3524, 3525);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
@@ -233,7 +202,7 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   {
     std::ofstream out(moves);
     const double below = bought.Price - 55;
-    out << row(6, "rb2410", "09:10:06", below, below, below + 1) << row(7, "rb2410", "09:10:07", below, below, below + 1);
+    out << tickRow(6, "rb2410", "09:10:06", below, below, below + 1) << tickRow(7, "rb2410", "09:10:07", below, below, below + 1);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
@@ -317,8 +286,8 @@ static void missedFillScenario(const MissedFillCase& c) {
   const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
   {
     std::ofstream out(moves);
-    out << row(0, "rb2410", "09:10:00", 3500, 3499, 3500) << row(0, "m2409", "09:10:00", 3000, 3000, 3001)
-        << row(1, "rb2410", "09:10:01", 3500, 3499, 3500) << row(1, "m2409", "09:10:01", 3000, 3000, 3001);
+    out << tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) << tickRow(0, "m2409", "09:10:00", 3000, 3000, 3001)
+        << tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500) << tickRow(1, "m2409", "09:10:01", 3000, 3000, 3001);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
@@ -333,7 +302,7 @@ static void missedFillScenario(const MissedFillCase& c) {
   // The crossing tick: the first leg fills at the paper CTP, its report is lost.
   {
     std::ofstream out(moves);
-    out << row(2, "rb2410", "09:10:02", 3520, 3519, 3520) << row(3, "rb2410", "09:10:03", 3520, 3519, 3520);
+    out << tickRow(2, "rb2410", "09:10:02", 3520, 3519, 3520) << tickRow(3, "rb2410", "09:10:03", 3520, 3519, 3520);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();

@@ -1,0 +1,199 @@
+// An account restarts on the paper CTP, end to end in one process: a spread and a one-leg strategy
+// hold filled positions, a touch line still waits and a resting buy line has its order working at
+// the counter when the account stops (logged out, or the whole back end shut down). On the next
+// start set-up loads both strategies and both live lines from the database, the login
+// reconciliation finds the working order and hands it back to its line without cancelling it, the
+// positions, the ledger and the strategies' legs equal the counter's, and the order still works:
+// a tick through its price fills it for its line.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "paper_backend.h"
+#include "support/poll_for.h"
+#include "backend/account_ledger.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/order_slot_table.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
+
+namespace {
+
+using namespace paper_backend;
+
+struct RestartCase {
+  const char* name;
+  bool wholeBackEnd;  // the back end is shut down and booted again; else only the account stops
+};
+
+const RestartCase kRestarts[] = {
+    {"AccountLoggedOutAndIn", false},
+    {"BackEndBootedAgain", true},
+};
+
+int64_t added(CTPAccountWorker& worker, uint16_t code, const std::vector<unsigned char>& record) {
+  const QKResponse r = command(worker, code, record.data(), static_cast<int>(record.size()));
+  EXPECT_EQ(r.result, 0) << r.message;
+  return std::atoll(reinterpret_cast<const char*>(r.body));
+}
+
+// Replays rows written to a file of the session's data folder and waits until they are through.
+bool replayRows(Session& session, const std::string& rows) {
+  const std::filesystem::path file = session.root.path() / "data" / "paperctp" / "moves.csv";
+  {
+    std::ofstream out(file);
+    out << rows;
+  }
+  if (!session.replay->setSource(file.string().c_str(), nullptr)) return false;
+  session.replay->startReplay();
+  return pollFor([&] { return session.replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+}
+
+int brokerLots(CTPAccountWorker& worker, const char* code, int direction) {
+  int lots = 0;
+  for (const QKPositionData& p : worker.brokerPositions())
+    if (std::strcmp(p.InstrumentID, code) == 0 && p.direction == direction) lots += p.position;
+  return lots;
+}
+
+class AccountRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
+  Session session;
+  BootOptions options;
+  options.resetOnLogin = false;  // the counter keeps its books across the restart
+  ASSERT_TRUE(session.boot("restart-e2e", options));
+  CTPAccountWorker* worker = session.worker;
+
+  // A spread bought through its touch line, and a one-leg rb2410 strategy (its stop off) bought
+  // through its own.
+  const int64_t spreadId = added(*worker, 404, spreadRecord(*worker->account()));
+  std::vector<unsigned char> oneLeg = spreadRecord(*worker->account(), true);
+  const int32_t stopOff = 0;
+  put(oneLeg, 556, &stopOff, 4);
+  const int64_t singleId = added(*worker, 404, oneLeg);
+  ASSERT_GT(spreadId, 0);
+  ASSERT_GT(singleId, 0);
+  ASSERT_TRUE(replayRows(session, tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) +
+                                      tickRow(0, "m2409", "09:10:00", 3000, 3000, 3001) +
+                                      tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500) +
+                                      tickRow(1, "m2409", "09:10:01", 3000, 3000, 3001)));
+  const int64_t spreadLine = added(*worker, 510, lineRecord(*worker->account(), spreadId, 510, 1));
+  const int64_t singleLine = added(*worker, 510, lineRecord(*worker->account(), singleId, 3525, 1));
+  const StrategyTriggerLine* fired = worker->triggerLinePool().find(singleLine);
+  ASSERT_TRUE(spreadLine > 0 && fired != nullptr);
+  ASSERT_TRUE(pollFor([&] { return !std::isnan(fired->lastSeenPrice); }));
+  ASSERT_TRUE(replayRows(session, tickRow(2, "rb2410", "09:10:02", 3525, 3524, 3525) +
+                                      tickRow(3, "rb2410", "09:10:03", 3525, 3524, 3525)));
+  const FutureStrategy* spread = worker->strategyPool().find(spreadId);
+  const FutureStrategy* single = worker->strategyPool().find(singleId);
+  ASSERT_TRUE(spread && single);
+  ASSERT_TRUE(pollFor([&] { return spread->accumulate_quantity == 1 && single->accumulate_quantity == 1; }))
+      << spread->accumulate_quantity << " " << single->accumulate_quantity;
+
+  // A touch line that keeps waiting, and a resting buy far under the market whose order rests.
+  const int64_t waitingId = added(*worker, 510, lineRecord(*worker->account(), spreadId, 900, 1));
+  const int64_t restingId = added(*worker, 510, lineRecord(*worker->account(), singleId, 3400, 3));
+  const StrategyTriggerLine* resting = worker->triggerLinePool().find(restingId);
+  ASSERT_TRUE(waitingId > 0 && resting != nullptr);
+  ASSERT_TRUE(pollFor([&] { return resting->order_sys_id[0] != '\0' && resting->order_ref[0] != '\0'; }));
+  const std::string ref = resting->order_ref, sysId = resting->order_sys_id;
+  int64_t strategiesBefore = 0;
+  {
+    AccountLedger& ledger = *worker->account()->ledger();
+    ASSERT_TRUE(pollFor([&] { return ledger.openVolume("rb2410", 1) == 2 && ledger.openVolume("m2409", -1) == 1; }));
+  }
+  strategiesBefore = static_cast<int64_t>(worker->strategyPool().liveCount());
+
+  // The restart.
+  ASSERT_TRUE(session.restart(GetParam().wholeBackEnd));
+  worker = session.worker;
+  ASSERT_TRUE(worker->setupDone());
+
+  // Set-up loaded both strategies with their legs and positions, and the two live lines; the lines
+  // that fired are done and stay in the database.
+  EXPECT_EQ(static_cast<int64_t>(worker->strategyPool().liveCount()), strategiesBefore)
+      << "nothing imported from the positions a second time";
+  spread = worker->strategyPool().find(spreadId);
+  single = worker->strategyPool().find(singleId);
+  ASSERT_TRUE(spread && single);
+  EXPECT_EQ(spread->leg_count, 2);
+  EXPECT_EQ(spread->accumulate_quantity, 1);
+  EXPECT_EQ(spread->legs[0].accumulate_quantity, 1);
+  EXPECT_EQ(spread->legs[1].accumulate_quantity, -1);
+  EXPECT_EQ(single->leg_count, 1);
+  EXPECT_EQ(single->accumulate_quantity, 1);
+  EXPECT_EQ(single->legs[0].accumulate_quantity, 1);
+  EXPECT_EQ(worker->triggerLinePool().find(spreadLine), nullptr);
+  EXPECT_EQ(worker->triggerLinePool().find(singleLine), nullptr);
+  const StrategyTriggerLine* waiting = worker->triggerLinePool().find(waitingId);
+  resting = worker->triggerLinePool().find(restingId);
+  ASSERT_TRUE(waiting && resting);
+  EXPECT_EQ(waiting->status, 0);
+  EXPECT_EQ(resting->status, 0);
+  EXPECT_EQ(std::string(resting->order_ref), ref);
+
+  // The working order is its line's again: in the order book, under an order slot naming the line,
+  // and not cancelled.
+  OrderSlot* slot = worker->orderSlots().findSlotByOrderSysId(sysId.c_str(), "SHFE");
+  ASSERT_NE(slot, nullptr) << "the order's sys id is indexed";
+  EXPECT_EQ(slot->triggerLine, resting);
+  EXPECT_EQ(slot->volume, 1);
+  const QKOrderData* order = worker->findBookedOrder(slot->frontId, slot->sessionId, ref.c_str());
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->status, order_status::Accepted);
+  EXPECT_EQ(worker->loginCancelCount(), 0u) << "an owned order is not cancelled";
+
+  // Positions, ledger and strategy legs equal the counter's.
+  EXPECT_EQ(brokerLots(*worker, "rb2410", 0), 2);
+  EXPECT_EQ(brokerLots(*worker, "m2409", 1), 1);
+  const ContractTradeInfo* rb = worker->contractInfo("rb2410");
+  const ContractTradeInfo* m = worker->contractInfo("m2409");
+  ASSERT_TRUE(rb && m);
+  EXPECT_EQ(rb->tdLongLots + rb->ydLongLots, 2);
+  EXPECT_EQ(rb->tdShortLots + rb->ydShortLots, 0);
+  EXPECT_EQ(m->tdShortLots + m->ydShortLots, 1);
+  {
+    AccountLedger& ledger = *worker->account()->ledger();
+    std::lock_guard<std::recursive_mutex> lock(ledger.mutex());
+    const QKAccountData& counter = worker->fundsBaseline();
+    EXPECT_EQ(ledger.openVolume("rb2410", 1), 2);
+    EXPECT_EQ(ledger.openVolume("rb2410", -1), 0);
+    EXPECT_EQ(ledger.openVolume("m2409", -1), 1);
+    EXPECT_NEAR(ledger.m_staticEquity, counter.PreBalance + counter.Deposit - counter.Withdraw, 0.01);
+    EXPECT_NEAR(ledger.m_commission, counter.Commission, 0.01);
+    EXPECT_NEAR(ledger.m_closeProfit, counter.CloseProfit, 0.01);
+    EXPECT_GT(ledger.m_commission, 0);
+  }
+  // The legs claim every lot the counter holds (several strategies on one contract side share its
+  // lots, so the sum is what must agree) and no lot is left unclaimed.
+  std::map<std::string, int> claimed;
+  for (const QKStrategyPosReconcileRow& row : worker->strategyPosRows()) {
+    EXPECT_NE(row.strategyId, 0) << row.contract << " holds lots no strategy claims";
+    claimed[std::string(row.contract) + (row.side > 0 ? "|L" : "|S")] += row.legLots;
+  }
+  EXPECT_EQ(claimed, (std::map<std::string, int>{{"m2409|S", 1}, {"rb2410|L", 2}}));
+
+  // The order still works for its line: a tick through its price fills it.
+  ASSERT_TRUE(replayRows(session, tickRow(10, "rb2410", "09:20:00", 3400, 3399, 3400) +
+                                      tickRow(11, "rb2410", "09:20:01", 3400, 3399, 3400)));
+  ASSERT_TRUE(pollFor([&] { return resting->status == 2; })) << resting->status;
+  EXPECT_EQ(resting->tradedVolume, 1);
+  EXPECT_DOUBLE_EQ(resting->tradePrice, 3400);
+  ASSERT_TRUE(pollFor([&] { return brokerLots(*worker, "rb2410", 0) == 3 || rb->tdLongLots + rb->ydLongLots == 3; }));
+  EXPECT_EQ(rb->tdLongLots + rb->ydLongLots, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(StrategyPaperEndToEnd, AccountRestart, ::testing::ValuesIn(kRestarts),
+                         [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
