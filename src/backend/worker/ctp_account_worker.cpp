@@ -225,6 +225,7 @@ void CTPAccountWorker::clearAll() {
   batchPool_->clear();
   orderSlots_->clear();
   combActionOwners_.clear();
+  stockOptionUnderlyings_.clear();
   stageLog("END");
   account_ = nullptr;
   cleared_.store(true, std::memory_order_release);

@@ -37,6 +37,7 @@
 #include "backend/worker/worker_scan_statistics.h"
 #include "shared/records/qk_trade_records.h"
 #include "db/db_write_request.h"
+#include "db/trade_account_data.h"
 #include "core/strategy_trigger_line.h"
 #include "core/universal_map.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -216,6 +217,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool setup() override;
   // Test aid: the same set-up with the broker's baseline left out, for workers built without an adapter.
   bool setupWithoutBrokerForTest();
+  // Test aid: the query thread set-up uses (before set-up; given the account id and the adapter, and
+  // started), so that a test can shorten its pacing.
+  void setQueryThreadForTest(std::unique_ptr<AccountQueryThread> thread);
   void clearAll() override;
   bool pushCodedEvent(int32_t code, const void* record64) override;
 
@@ -316,6 +320,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // A new answer of the combination-position query: the strategy engine checks its combination rows
   // against it and the positions are published; a failed query keeps the last rows.
   void takeCombPositionAnswer();
+  // Set-up's combination-position query of a stock-option account (login thread): the answer goes to
+  // the strategy engine's check and becomes the published snapshot. A query that fails leaves the
+  // strategies' combination rows alone and asks for an asynchronous one, which the periodic work
+  // takes like any other answer. False when it did not answer (or was not made).
+  bool queryCombPositionsAtLogin();
   bool settlementDownloadBusy() const noexcept { return settlementJob_ && settlementJob_->busy(); }
 
   // The leg-order queue (run-loop thread): a leg order that cannot go now waits in the list of its
@@ -391,12 +400,17 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // when one of the four queries fails.
   bool runLoginBaseline(int64_t nowSeconds);
   int purgeOrphanMultilegContracts();
+  // The stock-option underlyings of the database (stock-option accounts only; other kinds keep none);
+  // the number read.
+  int readStockOptionUnderlyings();
+  const StockOptionUnderlyingMap& stockOptionUnderlyings() const noexcept { return stockOptionUnderlyings_; }
   int closeOrphanTriggerLines();
   int importBrokerPositionsAsStrategies();
   int reconcileStrategyPositionsAtLogin();
   void broadcastInitialState();
-  // The market data of every contract the strategies, trigger lines and ledger positions use, and
-  // their rates (from the database, then the commission refresh); the codes subscribed.
+  // The market data of every contract the strategies, trigger lines, auto-trades, stock-option
+  // underlyings and ledger positions use, and their rates (from the database, then the commission
+  // refresh); the codes subscribed.
   std::vector<std::string> subscribeContractsInUse();
   bool setupDone() const noexcept { return setupDone_.load(std::memory_order_acquire); }
   const QKAccountData& fundsBaseline() const noexcept { return fundsBaseline_; }
@@ -599,6 +613,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::mutex combSnapshotMutex_;
   std::vector<QKCombPosition> combSnapshot_;
   std::atomic<int32_t> combRequeryState_{0};  // 0 idle, 1 requested, 2 arrived, 3 failed
+  void requestCombPositionRequery();
+  StockOptionUnderlyingMap stockOptionUnderlyings_;  // read at set-up on stock-option accounts
   uint64_t followerRetriesExhausted_ = 0;
   struct LoginCancel {
     std::string key;  // the order book's key

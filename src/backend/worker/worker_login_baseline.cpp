@@ -27,6 +27,7 @@
 #include "db/trade_account_data.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/exchange_type.h"
 
 namespace {
 
@@ -122,18 +123,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
     writeAccountLogLine(line);
   }
   applyBrokerPositions(account_->id, rows);
-  if (exchangeType() == 3) {
-    std::vector<QKCombPosition> combs;
-    AccountQueryContext combQuery;
-    combQuery.output = &combs;
-    combQuery.collector = &appendRecord<QKCombPosition>;
-    if (queryThread_->retryQuery(kQueryCombPositions, "", &combQuery)) {
-      hooks_->onCombPositions(*this, combs);
-      std::lock_guard<std::mutex> lock(combSnapshotMutex_);
-      combSnapshot_ = std::move(combs);
-    }
-    publishCombPositions();
-  }
+  if (exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) queryCombPositionsAtLogin();
 
   // Today's trades.
   std::vector<QKTradeData> trades;
@@ -215,6 +205,34 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   publishPositionSnapshot(rows);
   republishOrders();
   return true;
+}
+
+bool CTPAccountWorker::queryCombPositionsAtLogin() {
+  if (exchangeType() != static_cast<uint8_t>(ExchangeType::SOPT)) return false;
+  char line[512];
+  bool answered = false;
+  if (queryThread_ && queryThread_->hasTrader()) {
+    std::vector<QKCombPosition> combs;
+    AccountQueryContext combQuery;
+    combQuery.output = &combs;
+    combQuery.collector = &appendRecord<QKCombPosition>;
+    answered = queryThread_->retryQuery(kQueryCombPositions, "", &combQuery);
+    if (answered) {
+      std::snprintf(line, sizeof line, "%s [组合持仓查询] 共 %zu 条", nowBeijingText(), combs.size());
+      writeAccountLogLine(line);
+      hooks_->onCombPositions(*this, combs);
+      std::lock_guard<std::mutex> lock(combSnapshotMutex_);
+      combSnapshot_ = std::move(combs);
+    } else {
+      // Without the broker's list every row would look dissolved: the rows stay until an answer comes.
+      std::snprintf(line, sizeof line, "%s [组合持仓查询] 失败 —— 组合记录保持不变, 待组合持仓重查应答后再核对",
+                    nowBeijingText());
+      writeAccountLogLine(line);
+      requestCombPositionRequery();
+    }
+  }
+  publishCombPositions();
+  return answered;
 }
 
 int CTPAccountWorker::importBrokerPositionsAsStrategies() {

@@ -74,19 +74,21 @@ void CTPAccountWorker::onCombAction(QKCombAction& action, FixedObjectPool&) {
     if (it != combActionOwners_.end()) owner = it->second;
   }
   hooks_->onCombActionResult(action, owner);
-  if (queryThread_ && exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) {
-    int32_t idle = 0;
-    if (combRequeryState_.compare_exchange_strong(idle, 1)) {
-      queryThread_->queryCombPositionsAsync("", [this](std::vector<QKCombPosition>&& rows, bool ok) {
-        if (ok) {
-          std::lock_guard<std::mutex> lock(combSnapshotMutex_);
-          combSnapshot_ = std::move(rows);
-        }
-        combRequeryState_.store(ok ? 2 : 3, std::memory_order_release);
-      });
-    }
-  }
+  if (exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) requestCombPositionRequery();
   if (account_ != nullptr) emitCombActionUpdate(*this, action);
+}
+
+void CTPAccountWorker::requestCombPositionRequery() {
+  if (!queryThread_) return;
+  int32_t idle = 0;
+  if (!combRequeryState_.compare_exchange_strong(idle, 1)) return;
+  queryThread_->queryCombPositionsAsync("", [this](std::vector<QKCombPosition>&& rows, bool ok) {
+    if (ok) {
+      std::lock_guard<std::mutex> lock(combSnapshotMutex_);
+      combSnapshot_ = std::move(rows);
+    }
+    combRequeryState_.store(ok ? 2 : 3, std::memory_order_release);
+  });
 }
 
 void CTPAccountWorker::onAutotradeBuilt(int64_t autotradeId, void* payload, bool present) {

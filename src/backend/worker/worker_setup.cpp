@@ -1,11 +1,12 @@
 // Set-up of a freshly logged-in account worker, on the login thread: the query and commission
-// threads, the node options it starts with, the send limiters, the orphan multi-leg contracts, the
-// strategies and trigger lines from the database (through the engine hooks), the broker's baseline
-// with the login reconciliation, the routes, the one-time import of broker positions, the strategy
-// and position check, the subscriptions, the first broadcast of strategies and trigger lines, and
-// last the run loop. Nothing here needs a lock against the run loop: it does not run yet, and what
-// arrives meanwhile waits in the inbound ring.
+// threads, the stock-option underlyings, the node options it starts with, the send limiters, the
+// orphan multi-leg contracts, the strategies and trigger lines from the database (through the engine
+// hooks), the broker's baseline with the login reconciliation, the routes, the one-time import of
+// broker positions, the strategy and position check, the auto-trades, the subscriptions, the first
+// broadcast of strategies and trigger lines, and last the run loop. Nothing here needs a lock against
+// the run loop: it does not run yet, and what arrives meanwhile waits in the inbound ring.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -17,6 +18,7 @@
 #include "backend/commission_refresh_thread.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/backend_total_log.h"
 #include "core/china_time.h"
@@ -33,10 +35,19 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/strategy_model/multileg_contract.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/exchange_type.h"
 
 bool CTPAccountWorker::setup() { return runSetup(true); }
 
 bool CTPAccountWorker::setupWithoutBrokerForTest() { return runSetup(false); }
+
+void CTPAccountWorker::setQueryThreadForTest(std::unique_ptr<AccountQueryThread> thread) {
+  queryThread_ = std::move(thread);
+  if (!queryThread_) return;
+  if (account_ != nullptr) queryThread_->setAccountId(account_->id);
+  queryThread_->attachTrader(trader());
+  queryThread_->start();
+}
 
 bool CTPAccountWorker::runSetup(bool needBroker) {
   QKTraderApi* trader = this->trader();
@@ -51,6 +62,7 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
         std::make_unique<CommissionRefreshThread>(account_, queryThread_.get(), database_, accountLog_.get());
     commissionThread_->start();
   }
+  readStockOptionUnderlyings();
   // Without a trader adapter or a query thread there is no baseline: the account is not connected and
   // the worker never starts as ready.
   if (needBroker && (trader == nullptr || !queryThread_ || !queryThread_->hasTrader())) {
@@ -155,6 +167,17 @@ int CTPAccountWorker::purgeOrphanMultilegContracts() {
   return changed;
 }
 
+int CTPAccountWorker::readStockOptionUnderlyings() {
+  stockOptionUnderlyings_.clear();
+  if (exchangeType() != static_cast<uint8_t>(ExchangeType::SOPT) || database_ == nullptr) return 0;
+  try {
+    stockOptionUnderlyings_ = loadStockOptionUnderlyings(*database_);
+  } catch (const CppSQLite3Exception& e) {
+    TracePrintUtf8("[SETUP] 股票期权标的读取失败: %s\n", e.errorMessage());
+  }
+  return static_cast<int>(stockOptionUnderlyings_.size());
+}
+
 int CTPAccountWorker::closeOrphanTriggerLines() {
   int closed = 0;
   triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
@@ -212,6 +235,24 @@ std::vector<std::string> CTPAccountWorker::subscribeContractsInUse() {
     if (const MultilegContract* c = line.multilegContract)
       for (int i = 0; i < c->leg_count && i < kMultilegMaxLegs; ++i) add(c->legs[i].contract, sizeof c->legs[i].contract);
   });
+  // The auto-trades of this account: the contract each is listed under and the further ones it names
+  // (a spread-tier auto-trade its second leg).
+  for (const auto& [contract, list] : autoTrades_->map()) {
+    for (const auto& a : list) {
+      if (std::strcmp(a->accountId, acct) != 0) continue;
+      add(contract.c_str(), contract.size());
+      std::vector<std::string> further;
+      a->addFurtherContracts(further);
+      for (const std::string& code : further) add(code.c_str(), code.size());
+    }
+  }
+  // The underlyings of a stock-option account ("510050.ss" is subscribed as "510050").
+  if (exchangeType() == static_cast<uint8_t>(ExchangeType::SOPT)) {
+    for (const auto& [code, underlying] : stockOptionUnderlyings_) {
+      const bool suffixed = code.size() > 3 && (code.ends_with(".ss") || code.ends_with(".sz"));
+      add(code.c_str(), suffixed ? std::min<std::size_t>(6, code.size()) : code.size());
+    }
+  }
   if (account_ != nullptr && account_->ledger() != nullptr) {
     AccountLedger& ledger = *account_->ledger();
     std::lock_guard<std::recursive_mutex> lock(ledger.mutex());

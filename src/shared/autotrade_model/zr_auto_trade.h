@@ -50,6 +50,9 @@ public:
     // options record (`length` bytes of text follow offset 1,256). The base kind has none.
     virtual void loadParams(ProgramDatabase* database);
     virtual void saveParams(const unsigned char* record, std::size_t length);
+    // Appends the contracts the kind trades beside the one it is listed under (the spread-tier kind
+    // its second leg), for the worker's subscriptions. The base kind trades only its own.
+    virtual void addFurtherContracts(std::vector<std::string>& contracts) const { (void)contracts; }
 
     // The worker that hosts the object (never copied into a snapshot).
     CTPAccountWorker* worker = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +315,42 @@ TEST_F(AutoTradeHosting, InsideTheSessionOnlyTheProgramsOwnWorkingOrdersOnTheirC
       EXPECT_EQ(worker->gate().cancelCount(), 0u);
     }
     worker->clearAll();
+    worker.reset();
+  }
+}
+
+// A kind that trades a second contract beside the one it is listed under.
+struct TwoContractAutoTrade : ZRAutoTrade {
+  void addFurtherContracts(std::vector<std::string>& contracts) const override { contracts.push_back("ah_leg_b"); }
+};
+
+TEST_F(AutoTradeHosting, SubscriptionsTakeTheAutoTradesContractsAndOnAStockOptionAccountItsUnderlyings) {
+  programDatabase().db.execDML(
+      "INSERT INTO stock_option_underlying VALUES ('510050', '50ETF', 'SSE', '上交所', 10000, 0.001, 0);"
+      "INSERT INTO stock_option_underlying VALUES ('159915.sz', '创业板ETF', 'SZSE', '深交所', 10000, 0.001, 0);");
+  store(51, 1, "ah_rb", 0, 0);
+  for (int kind : {4, 3}) {
+    account->exchange_type = kind;
+    startWorker();
+    auto second = std::make_unique<TwoContractAutoTrade>();
+    second->id = 52;
+    copyFixedText(second->accountId, "PAPERCTP");
+    copyFixedText(second->contract, "ah_if");
+    worker->autoTrades().registerForContract("ah_if", std::move(second));
+    auto foreign = std::make_unique<ZRAutoTrade>();
+    foreign->id = 53;
+    copyFixedText(foreign->accountId, "ANOTHER");
+    worker->autoTrades().registerForContract("ah_other", std::move(foreign));
+
+    EXPECT_EQ(worker->readStockOptionUnderlyings(), kind == 3 ? 2 : 0) << "only a stock-option account reads them";
+    const std::vector<std::string> codes = worker->subscribeContractsInUse();
+    const std::set<std::string> got(codes.begin(), codes.end());
+    EXPECT_EQ(got.size(), codes.size()) << "each code once";
+    std::set<std::string> want{"ah_if", "ah_leg_b", "ah_rb"};
+    if (kind == 3) want.insert({"159915", "510050"});
+    EXPECT_EQ(got, want) << "kind " << kind << ": not the auto-trade of another account";
+    worker->clearAll();
+    EXPECT_TRUE(worker->stockOptionUnderlyings().empty()) << "released with the worker";
     worker.reset();
   }
 }
