@@ -157,6 +157,9 @@ class FutureStrategyTools {
   int moveRestingLine(FutureStrategy* strategy, FutureStrategyLeg* leg, StrategyTriggerLine& line, double price);
   int cancelTriggerLineOrders(FutureStrategy* strategy, StrategyTriggerLine& line);
   int cancelRestingOrder(FutureStrategy* strategy, StrategyTriggerLine& line, const char* orderSysId);
+  // A resting line's order still working at the broker after a restart: its batch and leg order again
+  // (null when the line is no live resting line, its strategy is not loaded or a pool is full).
+  StrategyBatchLegOrder* adoptRestingOrder(StrategyTriggerLine& line, const QKOrderData& order);
 
   // --- Multi-leg contracts, combination types and automatic names (refusals are returned as text,
   // empty on success, unless said otherwise).

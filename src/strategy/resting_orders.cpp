@@ -18,6 +18,7 @@
 #include "db/id_manager.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
 
@@ -322,4 +323,63 @@ int FutureStrategyTools::moveRestingLine(FutureStrategy* s, FutureStrategyLeg* l
   line.y1 = line.y2 = p;
   enqueueTriggerLineWrite(&worker_, &line, kDbTriggerLineUpdate);
   return 0;
+}
+
+StrategyBatchLegOrder* FutureStrategyTools::adoptRestingOrder(StrategyTriggerLine& line, const QKOrderData& order) {
+  if ((line.trigged_action != 3 && line.trigged_action != 4) || (line.status != 0 && line.status != 6) ||
+      line.restingOrderLink != nullptr)
+    return nullptr;
+  FutureStrategy* s = findStrategy(line.strategy_id);
+  if (s == nullptr || s->leg_count < 1 || worker_.contractInfo(order.InstrumentID) == nullptr) return nullptr;
+  FutureStrategyLeg* leg = &s->legs[0];
+  if (line.leg_id != 0) {
+    leg = nullptr;
+    for (int i = 0; i < s->leg_count && i < kStrategyMaxLegs; ++i)
+      if (s->legs[i].id == line.leg_id) leg = &s->legs[i];
+    if (leg == nullptr) return nullptr;
+  }
+  const int64_t batchId = IDManager::instance().nextBatchOrderId();
+  StrategyBatchOrder* b = worker_.batchPool().acquire(batchId);
+  if (b == nullptr) return nullptr;
+  const int64_t legId = IDManager::instance().nextLegOrderId();
+  StrategyBatchLegOrder* l = worker_.legOrderPool().acquire(legId);
+  if (l == nullptr) {
+    worker_.batchPool().releaseById(batchId);
+    return nullptr;
+  }
+  // The order's offset back to the action it was sent with.
+  const int action = order.offsetFlag == 0 ? 0 : order.offsetFlag == 2 ? 3 : order.offsetFlag == 3 ? 4 : 1;
+  const int side = order.direction == 0 ? 1 : -1;
+  const bool oneLegKind = s->is_multi_leg != 0;
+  b->id = batchId;
+  b->pStrategy = s;
+  b->triggerLine = &line;
+  b->type = oneLegKind ? 1 : 0;
+  b->direction = side;
+  b->offset = action == 0 ? kBatchOffsetOpen : action;
+  b->priceMode = 2;
+  b->origin_volume = order.VolumeTotalOriginal;
+  b->origin_price = order.LimitPrice;
+  l->id = legId;
+  l->pBatchOrder = b;
+  l->leg = leg;
+  l->type = b->type;
+  l->direction = side;
+  l->action = action;
+  l->price = order.LimitPrice;
+  l->priceMode = 2;
+  l->origin_volume = order.VolumeTotalOriginal;
+  // What traded before the restart is already in the strategy's books.
+  l->trade_volume = order.VolumeTraded;
+  l->accumulate_quantity = side * order.VolumeTraded;
+  l->state = order.VolumeTraded > 0 ? kLegPart : kLegAccepted;
+  l->created_date = static_cast<int32_t>(now());
+  std::snprintf(l->order_ref, sizeof l->order_ref, "%s", order.OrderRef);
+  std::snprintf(l->order_sys_id, sizeof l->order_sys_id, "%s", order.OrderSysID);
+  b->legOrders[0] = l;
+  b->legOrderCount = 1;
+  setBatchLegInFlight(*b, 0, true);
+  b->state = deriveBatchState(*b);
+  line.restingOrderLink = b;
+  return l;
 }

@@ -45,6 +45,10 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   int routeAtLogin(CTPAccountWorker& worker, int64_t nowSeconds) override;
   bool importPositionStrategy(CTPAccountWorker& worker, const ContractTradeInfo& info, int direction, int lots,
                               double price) override;
+  StrategyBatchLegOrder* adoptRestingOrder(CTPAccountWorker&, StrategyTriggerLine& line,
+                                           const QKOrderData& order) override {
+    return tools_.adoptRestingOrder(line, order);
+  }
   void adoptLoadedStrategy(CTPAccountWorker&, FutureStrategy* strategy, MultilegContract* contract) override {
     tools_.adoptLoadedStrategy(strategy, contract);
   }

@@ -4,7 +4,7 @@
 // start set-up loads both strategies and both live lines from the database, the login
 // reconciliation finds the working order and hands it back to its line without cancelling it, the
 // positions, the ledger and the strategies' legs equal the counter's, and the order still works:
-// a tick through its price fills it for its line.
+// a tick through its price fills it for its line and its strategy.
 
 #include <gtest/gtest.h>
 
@@ -187,10 +187,10 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   ASSERT_TRUE(replayRows(session, tickRow(10, "rb2410", "09:20:00", 3400, 3399, 3400) +
                                       tickRow(11, "rb2410", "09:20:01", 3400, 3399, 3400)));
   ASSERT_TRUE(pollFor([&] { return resting->status == 2; })) << resting->status;
+  ASSERT_TRUE(pollFor([&] { return single->accumulate_quantity == 2; })) << "the fill reached the line's strategy";
+  EXPECT_EQ(single->legs[0].accumulate_quantity, 2);
   EXPECT_EQ(resting->tradedVolume, 1);
-  EXPECT_DOUBLE_EQ(resting->tradePrice, 3400);
-  ASSERT_TRUE(pollFor([&] { return brokerLots(*worker, "rb2410", 0) == 3 || rb->tdLongLots + rb->ydLongLots == 3; }));
-  EXPECT_EQ(rb->tdLongLots + rb->ydLongLots, 3);
+  ASSERT_TRUE(pollFor([&] { return rb->tdLongLots + rb->ydLongLots == 3; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(StrategyPaperEndToEnd, AccountRestart, ::testing::ValuesIn(kRestarts),

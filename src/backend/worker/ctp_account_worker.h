@@ -154,6 +154,16 @@ class WorkerEngineHooks {
     (void)worker; (void)nowSeconds;
     return 0;
   }
+  // Login reconciliation hands a working order back to its resting trigger line: the engine rebuilds
+  // the line's resting batch and leg order (accepted, with what the order traded so far) so that the
+  // order's later reports and fills reach the line's strategy as before the restart; the leg order,
+  // or null when the line has no loaded strategy (the default: the order then belongs to the line
+  // alone).
+  virtual StrategyBatchLegOrder* adoptRestingOrder(CTPAccountWorker& worker, StrategyTriggerLine& line,
+                                                   const QKOrderData& order) {
+    (void)worker; (void)line; (void)order;
+    return nullptr;
+  }
   // The one-time import of a broker position as a running one-leg strategy: true when created.
   virtual bool importPositionStrategy(CTPAccountWorker& worker, const ContractTradeInfo& info, int direction,
                                       int lots, double price) {

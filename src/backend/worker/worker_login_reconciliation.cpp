@@ -1,7 +1,8 @@
 // Login reconciliation of the broker's orders with the program's own books, before the run loop
 // starts: every queried order enters the order book; a working order is first matched to its owner
 // among the program's own trigger lines and strategy leg orders (it keeps working under its owner's
-// order slot); a working order of no owner is cancelled when it is the program's own leftover (a
+// order slot; a resting line's order gets its batch and leg order back from the strategy engine, so
+// that its fills reach the line's strategy as before the restart); a working order of no owner is cancelled when it is the program's own leftover (a
 // reference of this program's form from the last seven days), while an order of another terminal is
 // cancelled only when the account takes over foreign orders (off by default) and is otherwise left
 // alone; each case is logged per order. A closing order that is cancelled keeps its remaining volume
@@ -109,7 +110,8 @@ void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int
     const int32_t remaining = std::max(0, order.VolumeTotalOriginal - order.VolumeTraded);
     ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
     StrategyTriggerLine* line = findOrderOwnerLine(order);
-    StrategyBatchLegOrder* leg = line == nullptr ? findOrderOwnerLeg(order) : nullptr;
+    // A resting line's order gets its batch and leg order back, so that its fills reach the strategy.
+    StrategyBatchLegOrder* leg = line == nullptr ? findOrderOwnerLeg(order) : hooks_->adoptRestingOrder(*this, *line, order);
     char text[512];
     if (line != nullptr || leg != nullptr) {
       OrderSlot* slot = orderSlots_->registerOrderSlot(order.OrderRef, order.FrontID, order.SessionID,
