@@ -236,6 +236,9 @@ class FutureStrategyTools {
   void housekeepCombinations(FutureStrategy& strategy);
   // On stock-option accounts: the housekeeping of every running strategy.
   void runCombinationHousekeeping();
+  // A strategy leaving the map (removed or recycled) takes its housekeeping warning along, so that a
+  // strategy reusing its slot is warned afresh.
+  void forgetHousekeepingWarning(const FutureStrategy& strategy) { housekeepingWarned_.erase(&strategy); }
 
   // --- Notices and texts.
   void setLastError(const std::string& text);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +54,6 @@ bool strikeFits(int rule, double a, double b) {
   return std::fabs(a - b) <= kStrikeTolerance;
 }
 
-int64_t steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string upper(const char* text) {
   std::string s = text ? text : "";
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -101,7 +95,7 @@ bool sendCombRequest(FutureStrategyTools& tools, FutureStrategy& s, QKCombAction
     log(tools.worker(), s, 3, text);
     return false;
   }
-  s.combTaskSendTimeMs = steadyMs();
+  s.combTaskSendTimeMs = tools.worker().steadyNowMs();
   return true;
 }
 
@@ -458,7 +452,8 @@ void FutureStrategyTools::onCombActionProgress(FutureStrategy& s, bool combine, 
 }
 
 void FutureStrategyTools::checkCombActionTimeout(FutureStrategy& s) {
-  if (s.combTaskKind == 0 || s.combTaskSendTimeMs == 0 || steadyMs() - s.combTaskSendTimeMs < kTaskTimeoutMs) return;
+  if (s.combTaskKind == 0 || s.combTaskSendTimeMs == 0 || worker_.steadyNowMs() - s.combTaskSendTimeMs < kTaskTimeoutMs)
+    return;
   char text[320];
   std::snprintf(text, sizeof text, "策略[%d] %s超时(%dms 未收到回报), 已完成%d/%d手; 本次任务作废, 下次请求会重新发起",
                 s.sequence, s.combTaskKind == 1 ? "组合" : "组合拆分", static_cast<int>(kTaskTimeoutMs), s.combTaskDone,

@@ -101,13 +101,7 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
       copy_.linkClosedMasters();  // masters that closed tell their shadows
       break;
     case kStepLegExpiry: tools_.checkAllStrategyLegExpiry(nowSeconds, false); break;
-    case kStepCombinationTasks:
-      // Stock-option combination requests that went unanswered are given up, then the queue runs.
-      worker.strategyPool().forEachLive([&](FutureStrategy& s) {
-        if (s.combTaskKind != 0) tools_.checkCombActionTimeout(s);
-      });
-      tools_.runCombinationTasks();
-      break;
+    case kStepCombinationTasks: tools_.runCombinationTasks(); break;
     default: break;
   }
 }

@@ -28,7 +28,10 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   void onCombPositions(CTPAccountWorker& worker, const std::vector<QKCombPosition>& positions) override;
   bool collectScanStatistics(WorkerScanStatistics& out) override;
   void unrouteTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override { tools_.routes().unrouteTriggerLine(line); }
-  void unrouteStrategy(CTPAccountWorker&, FutureStrategy& strategy) override { tools_.routes().unrouteStrategy(strategy); }
+  void unrouteStrategy(CTPAccountWorker&, FutureStrategy& strategy) override {
+    tools_.routes().unrouteStrategy(strategy);
+    tools_.forgetHousekeepingWarning(strategy);
+  }
   bool deleteFinalTriggerLine(CTPAccountWorker&, StrategyTriggerLine& line) override {
     tools_.deleteTriggerLine(line.id);
     return true;

@@ -155,6 +155,7 @@ int FutureStrategyTools::removeStrategy(int64_t strategyId, bool deleteFromDb) {
     worker_.persist(std::move(r));
   }
   routes_.unrouteStrategy(*s);
+  forgetHousekeepingWarning(*s);
   stampStrategyRemoval(*s, static_cast<int32_t>(now()));
   pool.forget(strategyId);
   return 0;
@@ -171,6 +172,7 @@ int FutureStrategyTools::removeStrategiesOfAutoTrade(int64_t autotradeId) {
     removed.reserved[0] = 1;
     pushWorkerEvent(worker_, 4, 401, &removed, sizeof removed, false);
     routes_.unrouteStrategy(s);
+    forgetHousekeepingWarning(s);
     stampStrategyRemoval(s, static_cast<int32_t>(now()));
     ids.push_back(s.id);
   });

@@ -96,6 +96,11 @@ void FutureStrategyTools::onHandleMarketDataStrategy(int64_t nowSeconds, FutureS
     return;
   }
   FutureStrategy& s = *strategy;
+  // A stock-option combination request that went unanswered too long is given up here.
+  int64_t t0 = steadyNs();
+  checkCombActionTimeout(s);
+  int64_t t1 = steadyNs();
+  stageTimers[0].add(t1 - t0);
   if (s.leg_count <= 0) {
     ++stats.exitNoLegs;
     return;
@@ -104,9 +109,9 @@ void FutureStrategyTools::onHandleMarketDataStrategy(int64_t nowSeconds, FutureS
     ++stats.exitNoContract;
     return;
   }
-  int64_t t0 = steadyNs();
+  t0 = steadyNs();
   const bool isReady = isStrategyMarketDataReady(s);
-  int64_t t1 = steadyNs();
+  t1 = steadyNs();
   stageTimers[1].add(t1 - t0);
   if (!isReady) {
     ++stats.exitNotReady;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "backend/account_ledger.h"
@@ -49,8 +50,13 @@ TEST(CombinationPairing, TypesByTableOrderAndNearestStrikes) {
   EXPECT_EQ(combinationDeclareDirection("KS"), 1);
 }
 
+int64_t g_comboSteadyMs = 0;
+int64_t comboSteadyClock() { return g_comboSteadyMs; }
+
 struct StockOption : EngineFixture {
   StockOption() : EngineFixture(3) {
+    g_comboSteadyMs = 5'000'000;
+    worker->setSteadyClockForTest(&comboSteadyClock);
     ContractTradeInfo* u = addContract("510050", "SSE", 0.001, 10000);
     u->kind = 0;
     option("10007001", 1, 3.0);
@@ -174,11 +180,14 @@ TEST_F(StockOption, LostAndEmptyAnswersAbortTheTask) {
   FutureStrategy* s = spread(4);
   ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
   ASSERT_EQ(s->combTaskKind, 1);
-  tools().checkCombActionTimeout(*s);
+  // The market-data step gives it up after 10 s on the steady clock, even without market data.
+  g_comboSteadyMs += 9999;
+  tools().runMarketDataStep(tools().now(), nullptr);
   EXPECT_EQ(s->combTaskKind, 1) << "still within the time limit";
-  s->combTaskSendTimeMs -= 10000;
-  tools().checkCombActionTimeout(*s);
+  g_comboSteadyMs += 1;
+  tools().runMarketDataStep(tools().now(), nullptr);
   EXPECT_EQ(s->combTaskKind, 0);
+  EXPECT_EQ(tools().stageTimers[0].count, 2u) << "timed as the combination stage";
 
   ASSERT_EQ(tools().tryDeclareCombination(*s), 0);
   ASSERT_EQ(s->combTaskKind, 1);
@@ -398,7 +407,11 @@ struct Housekeeping : StockOption {
     info("10007003")->optionMarginPerLot = 4000;
     tick("10007001", 0.1, 0.1, 0.1);
     tick("10007003", 0.2, 0.2, 0.2);
-    if (withUnderlyingTick) tick("510050", 0.03, 0.03, 0.03);
+    // The tick maps are the process's: without a price the underlying's tick carries none.
+    if (withUnderlyingTick)
+      tick("510050", 0.03, 0.03, 0.03);
+    else
+      tick("510050", 0, 0, 0);
     return s;
   }
   void funds(double available) {
@@ -425,6 +438,36 @@ struct Housekeeping : StockOption {
   }
   std::vector<std::string> log;
 };
+
+TEST_F(Housekeeping, AStrategyReusingTheSlotOfAGoneOneIsWarnedAfresh) {
+  funds(1e9);
+  const std::function<void(FutureStrategy&)> ways[] = {
+      // Removed by a command; its slot freed.
+      [&](FutureStrategy& s) {
+        tools().removeStrategy(s.id, false);
+        worker->strategyPool().release(&s);
+      },
+      // Closed and recycled by the pool pass.
+      [&](FutureStrategy& s) {
+        s.status = 3;
+        s.final_close_time = static_cast<int32_t>(tools().now());
+        worker->recyclePoolSlots(tools().now() + 3600, true);
+      },
+  };
+  int warnings = 0;
+  for (const auto& leave : ways) {
+    FutureStrategy* first = crowded(false);
+    tools().housekeepCombinations(*first);
+    ASSERT_EQ(lines("保证金数据不全无法评估解绑资金"), ++warnings);
+    leave(*first);
+    FutureStrategy* second = crowded(false);
+    ASSERT_EQ(second, first) << "the freed slot is taken again";
+    tools().housekeepCombinations(*second);
+    EXPECT_EQ(lines("保证金数据不全无法评估解绑资金"), ++warnings);
+    tools().removeStrategy(second->id, false);
+    worker->strategyPool().release(second);
+  }
+}
 
 TEST_F(Housekeeping, TheEstimateFollowsTheRowTypes) {
   FutureStrategy* s = crowded(true);
