@@ -14,11 +14,14 @@
 #include "core/backend_total_log.h"
 #include "core/strategy_trigger_line.h"
 #include "db/id_manager.h"
+#include "db/multileg_contract_data.h"
 #include "db/node_option.h"
+#include "db/program_database.h"
 #include "db/strategy_data.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
+#include "shared/strategy_model/multileg_contract.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/stock_option_combinations.h"
@@ -420,6 +423,19 @@ FutureStrategyLeg* FutureStrategyTools::checkLegOperation(FutureStrategy& s, int
   if (!isStrategyMarketDataReady(s)) {
     setLastError("数据不具备，不能下单");
     return nullptr;
+  }
+  // A leg operation works on the strategy's multi-leg contract: one not in memory is read back. On a
+  // stock-option account the strategy's legs then no longer stand for a known combination type.
+  if (s.multilegContract == nullptr) {
+    const int64_t id = s.multileg_contract_id;
+    MultilegContract* c = findMultilegContract(id);
+    if (c == nullptr && id != 0)
+      if (ProgramDatabase* db = worker_.database()) {
+        c = loadMultilegContract(*db, s.user_id, s.account_id, id).release();
+        acquireMultilegContract(c, id, "策略");
+      }
+    s.multilegContract = c;
+    if (stockOptionAccount()) s.multileg_contract_class = -1;
   }
   return leg;
 }

@@ -377,15 +377,7 @@ TEST_F(MultiLeg, AStrategyReadBackTakesItsStoredCombinationOrOneBuiltFromItsLegs
     return s;
   };
   // Stored under another id: that row, its name kept.
-  MultilegContract row{};
-  row.id = 424242;
-  copyFixedText(row.user_id, "u1");
-  copyFixedText(row.account_id, id.c_str());
-  copyFixedText(row.name, "kept");
-  row.leg_count = 2;
-  copyFixedText(row.legs[0].contract, "rb2410");
-  copyFixedText(row.legs[1].contract, "rb2501");
-  ASSERT_EQ(storeMultilegContract(programDatabase(), row), 1);
+  storeCombination(424242, "rb2410", "rb2501", "kept");
   FutureStrategy* s = readBack(71001, 424242);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->multilegContract, nullptr);
@@ -399,6 +391,25 @@ TEST_F(MultiLeg, AStrategyReadBackTakesItsStoredCombinationOrOneBuiltFromItsLegs
   EXPECT_EQ(t->multileg_contract_id, 71002);
   EXPECT_EQ(t->multilegContract->leg_count, 2);
   EXPECT_TRUE(stored(71002)) << "and stored";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MultiLeg, ALegOperationReadsItsStoredContractBackAndKeepsTheType) {
+  storeCombination(525252, "rb2410", "rb2501", "kept");
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"rb2501", -1, 1}});
+  s->multileg_contract_id = 525252;
+  s->multileg_contract_class = 7;
+  for (const char* code : {"rb2410", "rb2501"}) tick(code, 3500, 3501, 3500);
+  tools().routes().rebuildRoutes();
+  for (const char* code : {"rb2410", "rb2501"}) deliver(code);
+  EXPECT_NE(tools().openLegPosition(*s, nullptr, s->legs[1].id, -1, 1, 0), "") << tools().lastError();
+  ASSERT_NE(s->multilegContract, nullptr);
+  EXPECT_EQ(s->multilegContract, tools().findMultilegContract(525252));
+  EXPECT_STREQ(s->multilegContract->name, "kept");
+  EXPECT_EQ(s->multileg_contract_class, 7) << "a futures account keeps the type";
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_events.h"
+#include "db/multileg_contract_data.h"
 #include "shared/records/qk_trade_records.h"
+#include "shared/strategy_model/multileg_contract.h"
 #include "strategy/engine_working.h"
 #include "strategy/stock_option_combinations.h"
 #include "strategy_engine_fixture.h"
@@ -382,6 +384,25 @@ TEST_F(StockOption, AOneLegCloseSplitsThatLegsCombinationsFirstThenCloses) {
   EXPECT_EQ(tools().closeLegPosition(*s, nullptr, s->legs[0].id, -1, 2, 0, 1), "");
   EXPECT_EQ(tools().lastError(), "组合解除失败，操作被拒绝");
   EXPECT_EQ(s->closeIntent, 0);
+}
+
+TEST_F(StockOption, ALegOperationReadsItsStoredContractBackAndLeavesNoCombinationType) {
+  storeCombination(515151, "10007001", "10007002", "kept");
+  FutureStrategy* s = spread(0);
+  s->multileg_contract_id = 515151;
+  for (const char* code : {"10007001", "10007002", "510050"}) tick(code, 0.05, 0.06, 0.05);
+  ASSERT_EQ(s->multilegContract, nullptr);
+  tools().routes().rebuildRoutes();
+  for (const char* code : {"10007001", "10007002"}) deliver(code);
+
+  EXPECT_NE(tools().openLegPosition(*s, nullptr, s->legs[0].id, 1, 1, 0), "");
+  ASSERT_NE(s->multilegContract, nullptr);
+  EXPECT_EQ(s->multilegContract, tools().findMultilegContract(515151)) << "in the worker's pool";
+  EXPECT_STREQ(s->multilegContract->name, "kept");
+  EXPECT_EQ(s->multileg_contract_class, -1);
+  s->status = 1;
+  s->accumulate_quantity = 1;
+  EXPECT_EQ(tools().tryDeclareCombination(*s), -3) << "no longer declared as a combination";
 }
 
 struct Housekeeping : StockOption {

@@ -13,6 +13,7 @@
 #include "../backend/query_thread_fake_trader.h"
 #include "../backend/backend_test_dirs.h"
 #include "db/database_open.h"
+#include "db/multileg_contract_data.h"
 #include "db/program_database.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/account_contract_tables.h"
@@ -22,6 +23,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
 #include "shared/records/wire_records.h"
+#include "shared/strategy_model/multileg_contract.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/strategy_engine.h"
 
@@ -145,6 +147,18 @@ struct EngineFixture : ::testing::Test {
     s->status = 1;
     tools().registerStrategy(*s);
     return s;
+  }
+  // A two-leg multi-leg contract row of this account in the program database.
+  void storeCombination(int64_t contractId, const char* legA, const char* legB, const char* name) {
+    MultilegContract row{};
+    row.id = contractId;
+    copyFixedText(row.user_id, "u1");
+    copyFixedText(row.account_id, id.c_str());
+    copyFixedText(row.name, name);
+    row.leg_count = 2;
+    copyFixedText(row.legs[0].contract, legA);
+    copyFixedText(row.legs[1].contract, legB);
+    ASSERT_EQ(storeMultilegContract(programDatabase(), row), 1);
   }
   // The trade of a leg order's full remaining volume at a price.
   QKTradeData trade(const StrategyBatchLegOrder& leg, double price, int volume = 0) {
