@@ -177,6 +177,10 @@ int32_t AccountQueryThread::dispatchQuery(int kind, const std::string& argument,
   }
 }
 
+AccountQueryThread::Clock::time_point AccountQueryThread::lastWindowPassForTest() const noexcept {
+  return windowRing_[(windowPos_ + kSendWindowCapacity - 1) % kSendWindowCapacity];
+}
+
 void AccountQueryThread::sendQuery(uint8_t kind, const std::string& argument, AccountQueryContext* context,
                                    const std::shared_ptr<AccountQuerySendTicket>& ticket) {
   // The send window: one send per rolling window.

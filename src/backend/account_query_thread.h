@@ -156,6 +156,9 @@ class AccountQueryThread {
 
   int32_t dispatchQuery(int kind, const std::string& argument, int requestId);
   const AccountQueryTiming& timing() const noexcept { return timing_; }
+  // The steady time at which the latest send passed the send window. Query thread only: read it from
+  // an adapter's query call, which runs on that thread.
+  Clock::time_point lastWindowPassForTest() const noexcept;
 
  private:
   template <class T>

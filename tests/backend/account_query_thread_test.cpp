@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <vector>
 
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
@@ -41,9 +42,13 @@ QKCommissionData commission(const char* code, double open) {
 
 }  // namespace
 
+// The window is measured on the times the thread itself took when each send passed it: a send's own
+// time stamp comes later by however long the machine kept the thread from sending.
 TEST_F(QueryThreadTest, SendsAtMostOnePerWindowAndMatchesRepliesByRequestId) {
+  std::vector<AccountQueryThread::Clock::time_point> passed;  // written on the query thread only
   trader.reply = [&](const std::string& method, const std::string& arg, int id) {
     if (method != "commission") return;
+    passed.push_back(thread.lastWindowPassForTest());
     QKCommissionData first = commission(arg.c_str(), 0.1), second = commission(arg.c_str(), 0.2);
     trader.onQueryCommissionRate(&first, id, false);
     trader.onQueryCommissionRate(&second, id, true);
@@ -70,7 +75,9 @@ TEST_F(QueryThreadTest, SendsAtMostOnePerWindowAndMatchesRepliesByRequestId) {
   const auto sent = trader.sentOf("commission");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NE(sent[0].requestId, sent[1].requestId);
-  EXPECT_GE(sent[1].at - sent[0].at, thread.timing().sendWindow);
+  ASSERT_EQ(passed.size(), 2u);
+  EXPECT_GE(passed[1] - passed[0], thread.timing().sendWindow);
+  EXPECT_LE(passed[1], sent[1].at) << "sent after it passed the window";
 }
 
 TEST_F(QueryThreadTest, RefusedSendIsTriedThreeTimesUnderOneRequestId) {
