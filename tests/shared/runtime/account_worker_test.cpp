@@ -390,23 +390,27 @@ TEST_F(AccountWorkerTest, RunLoopServesFourProducersAndDrainsEverythingAtStop) {
 }
 
 // A batch posted quietly to a sleeping loop costs one wake-up call, however many producers ask for
-// it afterwards, and every event of the batch is handled. Once woken the loop spins 50 ms before it
-// could sleep again, so the asks after the first find it awake.
+// it afterwards, and every event of the batch is handled. The loop falls asleep at once between
+// rounds; once woken it spins a minute before it could sleep again, so the asks after the first find
+// it awake however slowly a loaded machine makes them.
 TEST_F(AccountWorkerTest, SleepingLoopIsWokenOnceForAQuietBatch) {
-  AccountWorker::setSpinBeforeSleepNs(50'000'000);
+  AccountWorker::setSpinBeforeSleepNs(0);
   auto w = std::make_unique<ProbeWorker>();
   w->startRunLoop();
   constexpr int kBatch = 100;
   bool wokeOnce = false;
-  // A round in which the loop woke by itself (its periodic pass) or slept again is tried again.
+  // A round in which the loop woke by itself (its periodic pass) before the first ask is tried again.
   for (int round = 0; round < 20 && !wokeOnce; ++round) {
     while (!w->wake().signal.sleeping()) std::this_thread::yield();
+    AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     const uint64_t sentBefore = w->wake().notifySent.load();
     for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(w->postInboundEventQuiet(makeInboundEvent(kInboundTick, 0)));
     int calls = 0;
     for (int i = 0; i < kBatch; ++i) calls += w->wakeIfSleeping() ? 1 : 0;
     EXPECT_EQ(w->wake().notifySent.load() - sentBefore, static_cast<uint64_t>(calls));
+    EXPECT_LE(calls, 1) << "a woken loop was asleep again within its spin";
     while (w->ticksHandled() < static_cast<uint64_t>(kBatch) * (round + 1)) std::this_thread::yield();
+    AccountWorker::setSpinBeforeSleepNs(0);
     wokeOnce = calls == 1;
   }
   EXPECT_TRUE(wokeOnce);
