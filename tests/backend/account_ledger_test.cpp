@@ -20,6 +20,7 @@
 #include "shared/records/qk_trade_records.h"
 #include "broker/tick_map.h"
 #include "core/async_log_file.h"
+#include "backend_test_dirs.h"
 
 namespace {
 
@@ -407,10 +408,11 @@ TEST(AccountLedgerExport, AnUnboundLedgerNamesItsOwnersAccount) {
   EXPECT_STREQ(r.accountId, "PAPER-UNBOUND");
 }
 
+// The log lives in a folder of this run's own: a fixed temporary path is shared with every other
+// run of the suite on the machine, which appends to the same file and removes it.
 TEST_F(AccountLedgerTest, AccountLogGetsFifoAndFundsLines) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ks_ledger_log_" + accountId_);
-  std::filesystem::create_directories(dir);
-  const auto path = (dir / "account.log").string();
+  const TestDir dir;
+  const auto path = (dir.path() / "account.log").string();
   auto log = AsyncLogFile::create();
   ASSERT_TRUE(log->open(path));
   ledger().m_log = log.get();
@@ -427,7 +429,6 @@ TEST_F(AccountLedgerTest, AccountLogGetsFifoAndFundsLines) {
   EXPECT_NE(text.find("[FIFO][异常] 平仓量未撮合完: m2409 平 剩余1手"), std::string::npos);
   EXPECT_NE(text.find("[资金] 成交结算: m2409 本笔pnl=10.00"), std::string::npos);
   EXPECT_NE(text.find("[FIFO快照] m2409_1 队列空"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AccountRecord, NewRecordIsZeroWithDefaultCapAndOwnsALedger) {
