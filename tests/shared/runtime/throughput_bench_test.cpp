@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -36,11 +37,17 @@ TEST(ThroughputBench, PoolChurnRecyclesAndKeepsAtMost1025LiveRecords) {
     EXPECT_GT(result.elapsedSeconds, 0.0);
 }
 
+// On a busy machine the producer may not be scheduled at all within a short run: such a run proves
+// nothing and is run again (every run must still consume what it produced).
 TEST(ThroughputBench, RingConsumesEveryProducedTick) {
-    const utils::RingBenchmarkResult result = utils::runRingBenchmark(0.02);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    utils::RingBenchmarkResult result;
+    do {
+        result = utils::runRingBenchmark(0.02);
+        EXPECT_EQ(result.produced, result.consumed);
+        EXPECT_GT(result.elapsedSeconds, 0.0);
+    } while (result.produced == 0 && std::chrono::steady_clock::now() < giveUp);
     EXPECT_GT(result.produced, 0u);
-    EXPECT_EQ(result.produced, result.consumed);
-    EXPECT_GT(result.elapsedSeconds, 0.0);
 }
 
 TEST(ThroughputBench, CountingWorkerCountsTicksAndStopsItsLoopOnDestruction) {
