@@ -26,8 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kToken = "test-token-0123456789";
 
-// Picks a base port per test so that parallel test processes rarely meet; the servers probe upward.
-int basePortFor(int slot) { return 23000 + (static_cast<int>(::testing::UnitTest::GetInstance()->random_seed()) % 50) * 40 + slot * 12; }
 
 class CommandChannelTest : public ::testing::Test {
  protected:
@@ -81,7 +79,7 @@ class CommandChannelTest : public ::testing::Test {
 
 TEST_F(CommandChannelTest, RoundTripWithRequestIdsSessionsAndLocalAnswers) {
   auto server = makeServer();
-  const int port = server->start(basePortFor(0));
+  const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport transport;
   // Before any connection: answered locally with 2003, and the id is used up.
@@ -122,7 +120,7 @@ TEST_F(CommandChannelTest, RoundTripWithRequestIdsSessionsAndLocalAnswers) {
 
 TEST_F(CommandChannelTest, ShortMessagesAreDroppedAndLongOnesCut) {
   auto server = makeServer();
-  const int port = server->start(basePortFor(1));
+  const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   RawWsPeer peer;
   ASSERT_TRUE(peer.open(port, "/cmd", {{"Authorization", std::string("Bearer ") + kToken}}));
@@ -148,7 +146,7 @@ TEST_F(CommandChannelTest, ShortMessagesAreDroppedAndLongOnesCut) {
 
 TEST_F(CommandChannelTest, HandshakeWithoutTheTokenOrWithAnOriginIsRefused) {
   auto server = makeServer();
-  const int port = server->start(basePortFor(2));
+  const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   struct Case {
     const char* what;
@@ -179,7 +177,7 @@ TEST_F(CommandChannelTest, HandshakeWithoutTheTokenOrWithAnOriginIsRefused) {
 
 TEST_F(CommandChannelTest, DeadlineDisconnectAndLateAnswers) {
   auto server = makeServer();
-  const int port = server->start(basePortFor(3));
+  const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport transport;
   transport.authenticate(kToken);
@@ -213,7 +211,7 @@ TEST_F(CommandChannelTest, DeadlineDisconnectAndLateAnswers) {
 }
 
 TEST_F(CommandChannelTest, ReconnectsWithBackoffAfterTheServerComesBack) {
-  const int base = basePortFor(4);
+  const int base = testBasePort();
   auto server = makeServer();
   const int port = server->start(base);
   ASSERT_GT(port, 0);
@@ -236,7 +234,7 @@ TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   auto server = makeServer();
   std::atomic<int> closedSessions{0};
   installSessionCloseHook([&](uint64_t) { ++closedSessions; });
-  const int port = server->start(basePortFor(5));
+  const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport pinging;
   pinging.authenticate(kToken);
@@ -259,7 +257,7 @@ TEST_F(CommandChannelTest, APeerThatStopsAnsweringPingsIsDroppedAndReconnected) 
   t.pongTimeoutMs = 200;
   setTransportTimings(t);
   PonglessServer dead;
-  const int port = dead.start(basePortFor(7));
+  const int port = dead.start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport transport;
   std::atomic<int> opens{0};
@@ -271,7 +269,7 @@ TEST_F(CommandChannelTest, APeerThatStopsAnsweringPingsIsDroppedAndReconnected) 
 }
 
 TEST_F(CommandChannelTest, PortProbingTakesTheNextFreePort) {
-  const int base = basePortFor(6);
+  const int base = testBasePort();
   auto first = makeServer();
   const int a = first->start(base);
   ASSERT_GT(a, 0);

@@ -79,7 +79,7 @@ bool RawWsPeer::open(int port, const std::string& path, const Headers& headers) 
   }
   s.client.connect(con);
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.changed.wait_for(lock, std::chrono::seconds(5), [&s] { return s.opened || s.failed; });
+  s.changed.wait_for(lock, std::chrono::seconds(30), [&s] { return s.opened || s.failed; });
   return s.opened;
 }
 

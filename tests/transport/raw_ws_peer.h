@@ -16,13 +16,14 @@ class RawWsPeer {
   using Headers = std::vector<std::pair<std::string, std::string>>;
   RawWsPeer();
   ~RawWsPeer();
-  // Opens ws://127.0.0.1:port<path> with the headers; waits up to 5 s; true when the channel opened.
+  // Opens ws://127.0.0.1:port<path> with the headers; waits up to 30 s for the server's answer; true
+  // when the channel opened.
   bool open(int port, const std::string& path, const Headers& headers);
   // HTTP status of a refused handshake (0 when none was received).
   int refusedStatus() const;
   bool send(const std::string& bytes);
-  // Waits until at least n messages arrived (up to 5 s); the messages so far.
-  std::vector<std::string> waitMessages(std::size_t n, int timeoutMs = 5000);
+  // Waits until at least n messages arrived (up to 30 s); the messages so far.
+  std::vector<std::string> waitMessages(std::size_t n, int timeoutMs = 30000);
   std::size_t messageCount() const;
   // Waits until the server closed the channel; its close code and reason.
   bool waitClosed(int timeoutMs, int* code, std::string* reason);

@@ -26,8 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kToken = "stream-token-abcdef";
 
-int basePortFor(int slot) { return 26000 + slot * 12; }
-
 // Records what the decoder hands over, under a mutex (it runs on the transport's I/O thread).
 struct StreamRecorder : StreamDecodeTarget {
   struct Seen {
@@ -103,7 +101,7 @@ class StreamChannelTest : public ::testing::Test {
 
 TEST_F(StreamChannelTest, DeliversByTypeAndKey) {
   WebSocketStreamServer server(kToken);
-  ASSERT_GT(server.start(basePortFor(0)), 0);
+  ASSERT_GT(server.start(testBasePort()), 0);
   WebSocketStreamTransport t;
   t.subscribe(kSubOrders, "A");
   t.subscribe(kSubOrders, "A");  // twice: still one delivery per event
@@ -135,7 +133,7 @@ TEST_F(StreamChannelTest, DeliversByTypeAndKey) {
 
 TEST_F(StreamChannelTest, FundsAreRetainedAndReplayedInKeyOrder) {
   WebSocketStreamServer server(kToken);
-  ASSERT_GT(server.start(basePortFor(1)), 0);
+  ASSERT_GT(server.start(testBasePort()), 0);
   server.publishEvent(*makeEvent(4, 320, "B"));
   server.publishEvent(*makeEvent(4, 320, "A"));
   RawWsPeer byKey, all;
@@ -170,7 +168,7 @@ TEST_F(StreamChannelTest, FundsAreRetainedAndReplayedInKeyOrder) {
 
 TEST_F(StreamChannelTest, ContractTablesGoOutInBulkFrames) {
   WebSocketStreamServer server(kToken);
-  ASSERT_GT(server.start(basePortFor(2)), 0);
+  ASSERT_GT(server.start(testBasePort()), 0);
   RawWsPeer peer;
   ASSERT_TRUE(peer.open(server.port(), "/stream", {{"Authorization", std::string("Bearer ") + kToken}}));
   const StreamOpFrame op = makeOpFrame(kStreamOpSubscribe, kSubContracts, "");
@@ -194,7 +192,7 @@ TEST_F(StreamChannelTest, ContractTablesGoOutInBulkFrames) {
 }
 
 TEST_F(StreamChannelTest, ResubscribesAfterReconnectionAndCallsTheReconnectHandler) {
-  const int base = basePortFor(3);
+  const int base = testBasePort();
   auto server = std::make_unique<WebSocketStreamServer>(kToken);
   const int port = server->start(base);
   ASSERT_GT(port, 0);
@@ -230,7 +228,7 @@ TEST_F(StreamChannelTest, AStalledReaderLosesTicksAndIsClosed) {
   t.streamOverCapCloseMs = 200;
   setTransportTimings(t);
   WebSocketStreamServer server(kToken);
-  ASSERT_GT(server.start(basePortFor(4)), 0);
+  ASSERT_GT(server.start(testBasePort()), 0);
   StalledReader stalled;
   ASSERT_TRUE(stalled.open(server.port(), "/stream", kToken));
   const StreamOpFrame op = makeOpFrame(kStreamOpSubscribe, kSubTicks, "");
@@ -247,7 +245,7 @@ TEST_F(StreamChannelTest, AStalledReaderLosesTicksAndIsClosed) {
 
 TEST_F(StreamChannelTest, RefusesClientsWithoutTheToken) {
   WebSocketStreamServer server(kToken);
-  ASSERT_GT(server.start(basePortFor(5)), 0);
+  ASSERT_GT(server.start(testBasePort()), 0);
   RawWsPeer none, browser;
   EXPECT_FALSE(none.open(server.port(), "/stream", {}));
   EXPECT_FALSE(browser.open(server.port(), "/stream",

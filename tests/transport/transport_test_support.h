@@ -1,6 +1,7 @@
 #pragma once
 // Aids of the transport tests: zero-filled records, a worker that answers commands on its run loop
-// (or never, or late), the command pool the router needs, and a bounded wait on a condition.
+// (or never, or late), the command pool the router needs, a base port per test process and a bounded
+// wait on a condition.
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/os/process.h"
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "shared/records/wire_records.h"
@@ -75,8 +77,15 @@ struct CommandPoolScope {
   bool owned = false;
 };
 
+// The first port the servers of this test process probe from. Test processes that run at once, this
+// suite's and those of other runs on the machine, each get their own, so one never takes a port
+// another gave up a moment ago (a restarted server wants its old port back). Below the ephemeral
+// range, where no outgoing connection takes a port.
+inline int testBasePort() { return 20000 + static_cast<int>(platform::os::currentProcessId() % 1000) * 12; }
+
+// The bound is far beyond what any wait here takes on a loaded machine: only a fault reaches it.
 template <class Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+bool waitUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
