@@ -230,25 +230,33 @@ TEST_F(CommandChannelTest, ReconnectsWithBackoffAfterTheServerComesBack) {
   EXPECT_EQ(transport.sendCommand(*command(302, 0)).get().result, 0);
 }
 
+// The pinging client's pings come forty times within the idle time, so that only a stall of seconds
+// on a loaded machine, not a slow ping, could close its session.
 TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
-  auto server = makeServer();
-  std::atomic<int> closedSessions{0};
+  TransportTimings t = transportTimings();
+  t.pingIntervalMs = 50;
+  t.idleCloseMs = 2000;
+  setTransportTimings(t);
+  std::atomic<int> closedSessions{0};  // outlives the server, whose shut-down closes sessions too
   installSessionCloseHook([&](uint64_t) { ++closedSessions; });
+  auto server = makeServer();
   const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport pinging;
   pinging.authenticate(kToken);
   pinging.connect("127.0.0.1", port);
+  ASSERT_TRUE(waitUntil([&] { return pinging.isConnected() && server->sessionCount() == 1; }));
   RawWsPeer silent;
   ASSERT_TRUE(silent.open(port, "/cmd", {{"Authorization", std::string("Bearer ") + kToken}}));
   int code = 0;
   std::string reason;
-  ASSERT_TRUE(silent.waitClosed(3000, &code, &reason));
+  ASSERT_TRUE(silent.waitClosed(30000, &code, &reason));
   EXPECT_EQ(code, 1001);
   EXPECT_EQ(reason, "idle timeout");
-  EXPECT_TRUE(waitUntil([&] { return closedSessions.load() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return closedSessions.load() == 1 && server->sessionCount() == 1; }));
   EXPECT_TRUE(pinging.isConnected());
   EXPECT_EQ(pinging.sendCommand(*command(302, 0)).get().result, 0);
+  EXPECT_EQ(closedSessions.load(), 1);
 }
 
 TEST_F(CommandChannelTest, APeerThatStopsAnsweringPingsIsDroppedAndReconnected) {
