@@ -71,6 +71,11 @@ int32_t QKPaperMdApi::UnSubscribeMarketData(char* ids[], int count) {
   return 0;
 }
 
+bool QKPaperMdApi::subscribed(const char* instrument) const {
+  std::lock_guard<std::mutex> g(subscriptionsMutex_);
+  return instrument != nullptr && subscriptions_.count(std::string_view(instrument)) != 0;
+}
+
 const char* QKPaperMdApi::profileLabel() const { return profileName_.empty() ? "内置 hqtxt" : profileName_.c_str(); }
 
 void QKPaperMdApi::probeSource() {

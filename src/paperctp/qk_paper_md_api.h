@@ -38,6 +38,8 @@ class QKPaperMdApi final : public QKMdApi {
   int32_t Login(const char*, const char*, const char*) override { return 0; }
   int32_t SubscribeMarketData(char* ids[], int count) override;
   int32_t UnSubscribeMarketData(char* ids[], int count) override;
+  // Whether the instrument's ticks go to the hub (a subscription reaches here from the hub's thread).
+  bool subscribed(const char* instrument) const;
   bool WaitForLogin(int) override { return true; }
   void SetCallbackThread(int, int) override {}
 
@@ -77,7 +79,7 @@ class QKPaperMdApi final : public QKMdApi {
   std::string tickCsv_;
   CsvMapping mapping_{};
   std::string profileName_;
-  std::mutex subscriptionsMutex_;
+  mutable std::mutex subscriptionsMutex_;
   std::set<std::string, std::less<>> subscriptions_;
   std::mutex filterMutex_;
   std::vector<std::string> filterPrefixes_;

@@ -104,6 +104,13 @@ std::vector<unsigned char> touchBuyLine(const CTPAccount& account, int64_t strat
   return lineRecord(account, strategyId, level, 1);
 }
 
+// The paper CTP passes on the ticks of subscribed instruments only, and a new strategy's legs are
+// subscribed from the market-data hub's thread after the command has been answered: a replay started
+// before they arrive loses its ticks.
+bool spreadLegsSubscribed(const paperCTP::QKPaperMdApi& replay) {
+  return pollFor([&] { return replay.subscribed("rb2410") && replay.subscribed("m2409"); });
+}
+
 TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesItsPosition) {
   Session session;
   ASSERT_TRUE(session.boot("strategy-e2e"));
@@ -118,6 +125,7 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   ASSERT_EQ(added.result, 0) << added.message;
   const int64_t strategyId = std::atoll(reinterpret_cast<const char*>(added.body));
   ASSERT_GT(strategyId, 0);
+  ASSERT_TRUE(spreadLegsSubscribed(*replay));
 
   // A first replayed book: spread (rb ask - m bid) 500; the line waits at 510.
   const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
@@ -283,6 +291,7 @@ static void missedFillScenario(const MissedFillCase& c) {
   const QKResponse added = command(*worker, 404, spread.data(), static_cast<int>(spread.size()));
   ASSERT_EQ(added.result, 0) << added.message;
   const int64_t strategyId = std::atoll(reinterpret_cast<const char*>(added.body));
+  ASSERT_TRUE(spreadLegsSubscribed(*replay));
   const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
   {
     std::ofstream out(moves);
@@ -325,7 +334,12 @@ static void missedFillScenario(const MissedFillCase& c) {
   if (naked) {
     // Bought at the ask and valued at the bid, the filled leg is at a loss: a short outage sends the
     // waiting leg again (it stays queued behind the blocked sends), a long one hands the batch over.
-    ASSERT_TRUE(pollFor([&] { return worker->linkState().nakedDisposed == 1; })) << "the naked batch was decided";
+    // The count of batches taken up goes first; the decision's own count follows once it is carried out.
+    ASSERT_TRUE(pollFor([&] {
+      const WorkerLinkState& l = worker->linkState();
+      return l.nakedCompleted + l.nakedHandedOver + l.nakedAdvised >= 1;
+    })) << "the naked batch was decided";
+    EXPECT_EQ(worker->linkState().nakedDisposed.load(), 1u);
     const bool shortOutage = c.nakedOutageS <= 120;
     EXPECT_EQ(worker->linkState().nakedCompleted.load(), shortOutage ? 1u : 0u);
     EXPECT_EQ(worker->linkState().nakedHandedOver.load(), shortOutage ? 0u : 1u);
