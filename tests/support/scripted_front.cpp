@@ -536,6 +536,25 @@ int ScriptedSoptTraderApi::ReqOrderAction(ctp_sopt::CThostFtdcInputOrderActionFi
 
 int ScriptedSoptTraderApi::ReqCombActionInsert(ctp_sopt::CThostFtdcInputCombActionField* req, int requestId) {
   KS_RECORD_AND_SEND("ReqCombActionInsert", req)
+  const StageScript stage = front().scriptCopy().combAction;
+  if (stage.reply != Reply::Answer || req == nullptr) return 0;
+  auto action = zeroed<ctp_sopt::CThostFtdcCombActionField>();
+  std::memcpy(action.BrokerID, req->BrokerID, sizeof action.BrokerID);
+  std::memcpy(action.InvestorID, req->InvestorID, sizeof action.InvestorID);
+  std::memcpy(action.InstrumentID, req->InstrumentID, sizeof action.InstrumentID);
+  std::memcpy(action.CombActionRef, req->CombActionRef, sizeof action.CombActionRef);
+  std::memcpy(action.UserID, req->UserID, sizeof action.UserID);
+  std::memcpy(action.ExchangeID, req->ExchangeID, sizeof action.ExchangeID);
+  action.Direction = req->Direction;
+  action.CombDirection = req->CombDirection;
+  action.HedgeFlag = req->HedgeFlag;
+  action.Volume = req->Volume;
+  action.ActionStatus = '0';
+  if (req->CombDirection == '0')
+    std::snprintf(action.ComTradeID, sizeof action.ComTradeID, "CT%.12s", req->CombActionRef);
+  else
+    std::memcpy(action.ComTradeID, req->ComTradeID, sizeof action.ComTradeID);
+  post([action](ctp_sopt::CThostFtdcTraderSpi& spi) mutable { spi.OnRtnCombAction(&action); });
   return 0;
 }
 

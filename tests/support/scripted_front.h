@@ -67,6 +67,10 @@ struct Script {
   StageScript instruments;     // OnRspQryInstrument (records below)
   StageScript exchanges;       // OnRspQryExchange (records below)
   StageScript password;        // OnRspUserPasswordUpdate / OnRspTradingAccountPasswordUpdate
+  // Stock-option combination actions (ReqCombActionInsert): unanswered unless set. Answer reports
+  // OnRtnCombAction with the request's reference, instrument, directions and volume, and as trade id
+  // the request's for a split or "CT" and the reference for a declaration.
+  StageScript combAction{Reply::Withhold, 0, {}};
   int frontId = 7;
   int sessionId = 1234;
   std::string maxOrderRef = "100";
