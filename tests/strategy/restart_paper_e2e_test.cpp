@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/order_slot_table.h"
+#include "core/code_page.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
@@ -63,6 +65,27 @@ int brokerLots(CTPAccountWorker& worker, const char* code, int direction) {
   for (const QKPositionData& p : worker.brokerPositions())
     if (std::strcmp(p.InstrumentID, code) == 0 && p.direction == direction) lots += p.position;
   return lots;
+}
+
+// The ledger-against-counter line of the account's second set-up (empty until it is written; the
+// account log is in the active code page).
+std::string lastLedgerComparison(Session& session) {
+  std::ifstream in(session.root.path() / "logs" / ("account_" + std::string(kPaperAccountId) + ".log"));
+  std::string line, last;
+  int seen = 0;
+  while (std::getline(in, line))
+    if (const std::string text = acpToUtf8(line.c_str()); text.find("[登录对账] 分量(我方/柜台)") != std::string::npos) {
+      last = text;
+      ++seen;
+    }
+  return seen >= 2 ? last : std::string();
+}
+
+// "<figure>=<ours>/<counter>" of that line.
+bool figurePair(const std::string& line, const char* figure, double* ours, double* counter) {
+  const std::size_t at = line.find(std::string(" ") + figure + "=");
+  return at != std::string::npos &&
+         std::sscanf(line.c_str() + at + std::strlen(figure) + 2, "%lf/%lf", ours, counter) == 2;
 }
 
 class AccountRestart : public ::testing::TestWithParam<RestartCase> {};
@@ -174,6 +197,18 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
     EXPECT_NEAR(ledger.m_closeProfit, counter.CloseProfit, 0.01);
     EXPECT_GT(ledger.m_commission, 0);
   }
+  // The set-up's own comparison of the ledger with the counter, both taken before a tick moves them.
+  std::string comparison;
+  ASSERT_TRUE(pollFor([&] {
+    comparison = lastLedgerComparison(session);
+    return !comparison.empty();
+  }));
+  for (const char* figure : {"静态", "平仓盈亏", "持仓盈亏", "手续费", "保证金", "可用"}) {
+    double ours = 0, counter = 0;
+    ASSERT_TRUE(figurePair(comparison, figure, &ours, &counter)) << figure << " in " << comparison;
+    EXPECT_NEAR(ours, counter, 0.01) << figure;
+  }
+
   // The legs claim every lot the counter holds (several strategies on one contract side share its
   // lots, so the sum is what must agree) and no lot is left unclaimed.
   std::map<std::string, int> claimed;
