@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +59,16 @@ bool replayRows(Session& session, const std::string& rows) {
   if (!session.replay->setSource(file.string().c_str(), nullptr)) return false;
   session.replay->startReplay();
   return pollFor([&] { return session.replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+}
+
+// The paper CTP passes on the ticks of subscribed instruments only, and subscriptions reach it from
+// the market-data hub's thread after a command's answer (or after set-up): a replay waits for them.
+bool subscribed(Session& session, std::initializer_list<const char*> codes) {
+  return pollFor([&] {
+    for (const char* code : codes)
+      if (!session.replay->subscribed(code)) return false;
+    return true;
+  });
 }
 
 int brokerLots(CTPAccountWorker& worker, const char* code, int direction) {
@@ -106,6 +117,7 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   const int64_t singleId = added(*worker, 404, oneLeg);
   ASSERT_GT(spreadId, 0);
   ASSERT_GT(singleId, 0);
+  ASSERT_TRUE(subscribed(session, {"rb2410", "m2409"}));
   ASSERT_TRUE(replayRows(session, tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) +
                                       tickRow(0, "m2409", "09:10:00", 3000, 3000, 3001) +
                                       tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500) +
@@ -219,6 +231,7 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   EXPECT_EQ(claimed, (std::map<std::string, int>{{"m2409|S", 1}, {"rb2410|L", 2}}));
 
   // The order still works for its line: a tick through its price fills it.
+  ASSERT_TRUE(subscribed(session, {"rb2410"})) << "set-up subscribed what its strategies and lines use";
   ASSERT_TRUE(replayRows(session, tickRow(10, "rb2410", "09:20:00", 3400, 3399, 3400) +
                                       tickRow(11, "rb2410", "09:20:01", 3400, 3399, 3400)));
   ASSERT_TRUE(pollFor([&] { return resting->status == 2; })) << resting->status;
