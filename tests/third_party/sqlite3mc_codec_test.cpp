@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,12 @@
 
 namespace {
 
+// Under the build's own test folder when CTest runs the test: another run of the suite on the machine
+// uses the same file names.
 std::filesystem::path scratch(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / "kestrune_sqlite3mc_test";
+    const char* base = std::getenv("KESTRUNE_TEST_TMP");
+    auto dir = (base != nullptr && *base != '\0' ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+               "kestrune_sqlite3mc_test";
     std::filesystem::create_directories(dir);
     auto path = dir / name;
     std::filesystem::remove(path);
