@@ -14,16 +14,19 @@
 #include "contract/order_texts.h"
 #include "contract/value_helpers.h"
 #include "platform/os/code_page.h"
+#include "platform/os/process.h"
 
 namespace tillerbay {
 namespace {
 
 std::string gbk(const char* utf8) { return platform::os::utf8ToGbk(utf8); }
 
+// Named after this process: another run of the suite on the machine runs the same test at once.
 std::filesystem::path uniqueTempDir(const std::string& name) {
     static std::atomic<int> counter{0};
     auto dir = std::filesystem::temp_directory_path() /
-               ("ks_contract_" + name + "_" + std::to_string(std::rand()) + "_" + std::to_string(counter++));
+               ("ks_contract_" + name + "_" + std::to_string(platform::os::currentProcessId()) + "_" +
+                std::to_string(counter++));
     std::filesystem::create_directories(dir);
     return dir;
 }
