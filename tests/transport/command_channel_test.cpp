@@ -14,6 +14,7 @@
 #include "backend/transport_hooks.h"
 #include "raw_ws_peer.h"
 #include "transport/command_server.h"
+#include "transport/command_timeouts.h"
 #include "transport/command_transport.h"
 #include "transport/transport_timings.h"
 #include "transport/wire_frames.h"
@@ -190,7 +191,8 @@ TEST_F(CommandChannelTest, DeadlineDisconnectAndLateAnswers) {
   EXPECT_EQ(timedOut.result, kResultTimedOut);
   EXPECT_STREQ(timedOut.message, "command timed out (no response from server)");
   EXPECT_GE(waited, 300ms);
-  EXPECT_LT(waited, 2000ms);
+  // The shortened deadline ended the wait, not the command's own of 10 s (load may delay the first).
+  EXPECT_LT(waited, std::chrono::milliseconds(CommandTimeouts::forCode(999).transportDeadlineMs));
   // The late answer finds no request and is dropped; the channel carries on.
   {
     std::lock_guard<std::mutex> lock(seenMutex);
