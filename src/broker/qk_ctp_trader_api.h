@@ -172,6 +172,10 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
   // After a successful password change: the credential of the automatic re-login.
   void setStoredPassword(const char* newPassword);
   int takeRequestId(int requestId) noexcept;
+  // A query: inside the gate, a record of zeros completed by `fill` and sent under `requestId` (the
+  // next number when negative); -1 when there is no instance.
+  template <class Field, class Fill>
+  int sendQuery(int (CThostFtdcTraderApi::*send)(Field*, int), int requestId, Fill fill);
   void sendAuthenticate();
   void sendLogin();
   void diag(const char* text) const;
@@ -180,6 +184,9 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
   void convertInsertError(const CThostFtdcInputOrderField& in, QKOrderData& out) const noexcept;
   void convertInstrumentRecord(const CThostFtdcInstrumentField& in, ContractTradeInfo& out) const noexcept;
   void reportOrderInsertError(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info, bool requireError);
+  // A refused cancel (either action record) to onOrderActionError, else to onError.
+  template <class Action>
+  void reportOrderActionError(Action* action, CThostFtdcRspInfoField* info, bool requireError);
 
   const Flavour flavour_;
   std::atomic<CThostFtdcTraderApi*> api{nullptr};

@@ -10,12 +10,25 @@
 #include "broker/ctp_conversions.h"
 #include "broker/field_copy.h"
 #include "broker/qk_ctp_trader_api.h"
+#include "broker/trader_answers.h"
 #include "core/code_page.h"
 #include "core/trace_print.h"
 #include "platform/os/debug_output.h"
 
 namespace {
-bool isError(const CThostFtdcRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
+// A rate answer: one record (an error or an empty answer is delivered as a null last answer).
+template <class Record, class In, class Convert>
+void deliverRateAnswer(const std::function<void(const Record*, int, bool)>& callback, const In* in,
+                       const CThostFtdcRspInfoField* info, int requestId, bool isLast, Convert convert) {
+  if (!callback) return;
+  if (isRspError(info) || !in) {
+    callback(nullptr, requestId, true);
+    return;
+  }
+  Record out;
+  convert(*in, out);
+  callback(&out, requestId, isLast);
+}
 }  // namespace
 
 // Debug-output line of the CTP flavour: a UTF-8 format, arguments in the system code page.
@@ -87,7 +100,7 @@ void QKCtpTraderApi::OnHeartBeatWarning(int) {}
 void QKCtpTraderApi::OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int, bool) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (isError(info)) {
+  if (isRspError(info)) {
     if (flavour_ == Flavour::Ctp) {
       char line[512];
       formatGbk(line, "[CTP-Trader-DIAG] OnRspAuthenticate 认证失败 [%d] %s\n", info->ErrorID, info->ErrorMsg);
@@ -105,7 +118,7 @@ void QKCtpTraderApi::OnRspAuthenticate(CThostFtdcRspAuthenticateField*, CThostFt
 void QKCtpTraderApi::OnRspUserLogin(CThostFtdcRspUserLoginField* login, CThostFtdcRspInfoField* info, int, bool) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (isError(info)) {
+  if (isRspError(info)) {
     QKLoginResult result;
     std::memset(&result, 0, sizeof result);
     if (flavour_ == Flavour::Ctp) {
@@ -159,7 +172,7 @@ void QKCtpTraderApi::OnRspUserPasswordUpdate(CThostFtdcUserPasswordUpdateField*,
                                              bool) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (isError(info)) {
+  if (isRspError(info)) {
     {
       std::lock_guard<std::mutex> lock(passwordMutex);
       passwordErrorId = info->ErrorID;
@@ -189,17 +202,9 @@ void QKCtpTraderApi::reportOrderInsertError(CThostFtdcInputOrderField* input, CT
   }
 }
 
-void QKCtpTraderApi::OnRspOrderInsert(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info, int, bool) {
-  const DeliveryScope scope(*this);
-  if (!scope || !isError(info)) return;  // a success is followed by the order's own reports
-  reportOrderInsertError(input, info, false);
-}
-
-void QKCtpTraderApi::OnRspOrderAction(CThostFtdcInputOrderActionField* action, CThostFtdcRspInfoField* info, int,
-                                      bool) {
-  const DeliveryScope scope(*this);
-  if (!scope || !isError(info)) return;
-  if (onOrderActionError && action) {
+template <class Action>
+void QKCtpTraderApi::reportOrderActionError(Action* action, CThostFtdcRspInfoField* info, bool requireError) {
+  if (onOrderActionError && action && (!requireError || info->ErrorID != 0)) {
     QKOrderData order;
     convertCtpActionError(*action, order);
     QKRspInfo rsp;
@@ -210,11 +215,24 @@ void QKCtpTraderApi::OnRspOrderAction(CThostFtdcInputOrderActionField* action, C
   }
 }
 
+void QKCtpTraderApi::OnRspOrderInsert(CThostFtdcInputOrderField* input, CThostFtdcRspInfoField* info, int, bool) {
+  const DeliveryScope scope(*this);
+  if (!scope || !isRspError(info)) return;  // a success is followed by the order's own reports
+  reportOrderInsertError(input, info, false);
+}
+
+void QKCtpTraderApi::OnRspOrderAction(CThostFtdcInputOrderActionField* action, CThostFtdcRspInfoField* info, int,
+                                      bool) {
+  const DeliveryScope scope(*this);
+  if (!scope || !isRspError(info)) return;
+  reportOrderActionError(action, info, false);
+}
+
 void QKCtpTraderApi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField*, CThostFtdcRspInfoField* info,
                                                 int, bool) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  const bool ok = !isError(info);
+  const bool ok = !isRspError(info);
   if (flavour_ == Flavour::Ctp) {
     if (ok) {
       diag(utf8ToAcp("[CTP-Trader-DIAG] OnRspSettlementInfoConfirm 结算确认成功\n"));
@@ -229,84 +247,69 @@ void QKCtpTraderApi::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmF
   settlementConfirmedEvent.Signal(ok);
 }
 
-// The list-query pattern: an error goes to onError and onQueryFailed; a record is converted and
-// delivered; an empty last answer is delivered as null; an empty answer that is not last is dropped.
-#define KS_LIST_QUERY(callback, Record, convert)                         \
-  if (isError(info)) {                                                   \
-    if (onError) onError(info->ErrorID, info->ErrorMsg);                 \
-    if (onQueryFailed) onQueryFailed(requestId, info->ErrorID, info->ErrorMsg); \
-    return;                                                              \
-  }                                                                      \
-  if (!callback) return;                                                 \
-  if (in) {                                                              \
-    Record out;                                                          \
-    convert;                                                             \
-    callback(&out, requestId, isLast);                                   \
-  } else if (isLast) {                                                   \
-    callback(nullptr, requestId, true);                                  \
-  }
-
 void QKCtpTraderApi::OnRspQryOrder(CThostFtdcOrderField* in, CThostFtdcRspInfoField* info, int requestId,
                                    bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryOrder, QKOrderData, convertOrder(*in, out))
+  deliverListAnswer(*this, onQueryOrder, in, info, requestId, isLast,
+                    [this](const auto& r, auto& out) { convertOrder(r, out); });
 }
 
 void QKCtpTraderApi::OnRspQryTrade(CThostFtdcTradeField* in, CThostFtdcRspInfoField* info, int requestId,
                                    bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryTrade, QKTradeData, convertTrade(*in, out))
+  deliverListAnswer(*this, onQueryTrade, in, info, requestId, isLast,
+                    [this](const auto& r, auto& out) { convertTrade(r, out); });
 }
 
 void QKCtpTraderApi::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* in, CThostFtdcRspInfoField* info,
                                               int requestId, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryPosition, QKPositionData, convertCtpPosition(*in, out))
+  deliverListAnswer(*this, onQueryPosition, in, info, requestId, isLast, convertCtpPosition);
 }
 
 void QKCtpTraderApi::OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField* in,
                                                       CThostFtdcRspInfoField* info, int requestId, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryCommissionRate, QKCommissionData, convertCtpCommission(*in, out))
+  deliverListAnswer(*this, onQueryCommissionRate, in, info, requestId, isLast, convertCtpCommission);
 }
 
 void QKCtpTraderApi::OnRspQryOptionInstrCommRate(CThostFtdcOptionInstrCommRateField* in, CThostFtdcRspInfoField* info,
                                                  int requestId, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryOptionCommissionRate, QKOptionCommissionData, convertCtpOptionCommission(*in, out))
+  deliverListAnswer(*this, onQueryOptionCommissionRate, in, info, requestId, isLast, convertCtpOptionCommission);
 }
 
 void QKCtpTraderApi::OnRspQryProduct(CThostFtdcProductField* in, CThostFtdcRspInfoField* info, int requestId,
                                      bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryProduct, QKProductData, convertCtpProduct(*in, out))
+  deliverListAnswer(*this, onQueryProduct, in, info, requestId, isLast, convertCtpProduct);
 }
 
 void QKCtpTraderApi::OnRspQryNotice(CThostFtdcNoticeField* in, CThostFtdcRspInfoField* info, int requestId,
                                     bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryNotice, QKNoticeData, convertCtpNotice(*in, out))
+  deliverListAnswer(*this, onQueryNotice, in, info, requestId, isLast, convertCtpNotice);
 }
 
 void QKCtpTraderApi::OnRspQryTradingNotice(CThostFtdcTradingNoticeField* in, CThostFtdcRspInfoField* info,
                                            int requestId, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  KS_LIST_QUERY(onQueryNotice, QKNoticeData, convertCtpTradingNotice(*in, out))
+  deliverListAnswer(*this, onQueryNotice, in, info, requestId, isLast, convertCtpTradingNotice);
 }
 
 void QKCtpTraderApi::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* in, CThostFtdcRspInfoField* info,
                                             int requestId, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (flavour_ == Flavour::Ctp && !isError(info)) {
+  if (flavour_ == Flavour::Ctp && !isRspError(info)) {
     char line[512];
     if (in) {
       char day[9];
@@ -319,15 +322,13 @@ void QKCtpTraderApi::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* in, C
       TracePrint("%s", line);
     }
   }
-  KS_LIST_QUERY(onQuerySettlementInfo, QKSettlementData, convertCtpSettlement(*in, out))
+  deliverListAnswer(*this, onQuerySettlementInfo, in, info, requestId, isLast, convertCtpSettlement);
 }
-
-#undef KS_LIST_QUERY
 
 void QKCtpTraderApi::OnRspQryTradingAccount(CThostFtdcTradingAccountField* in, CThostFtdcRspInfoField* info,
                                             int requestId, bool) {
   const DeliveryScope scope(*this);
-  if (!scope || isError(info) || !in || !onQueryTradingAccount) return;
+  if (!scope || isRspError(info) || !in || !onQueryTradingAccount) return;
   QKAccountData out;
   convertCtpAccount(*in, out);
   onQueryTradingAccount(out, requestId);
@@ -336,33 +337,19 @@ void QKCtpTraderApi::OnRspQryTradingAccount(CThostFtdcTradingAccountField* in, C
 void QKCtpTraderApi::OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* in,
                                                   CThostFtdcRspInfoField* info, int requestId, bool isLast) {
   const DeliveryScope scope(*this);
-  if (!scope || !onQueryMarginRate) return;
-  if (isError(info) || !in) {
-    onQueryMarginRate(nullptr, requestId, true);
-    return;
-  }
-  QKMarginRateData out;
-  convertCtpMarginRate(*in, out);
-  onQueryMarginRate(&out, requestId, isLast);
+  if (scope) deliverRateAnswer(onQueryMarginRate, in, info, requestId, isLast, convertCtpMarginRate);
 }
 
 void QKCtpTraderApi::OnRspQryOptionInstrTradeCost(CThostFtdcOptionInstrTradeCostField* in,
                                                   CThostFtdcRspInfoField* info, int requestId, bool isLast) {
   const DeliveryScope scope(*this);
-  if (!scope || !onQueryOptionTradeCost) return;
-  if (isError(info) || !in) {
-    onQueryOptionTradeCost(nullptr, requestId, true);
-    return;
-  }
-  QKOptionCostData out;
-  convertCtpOptionCost(*in, out);
-  onQueryOptionTradeCost(&out, requestId, isLast);
+  if (scope) deliverRateAnswer(onQueryOptionTradeCost, in, info, requestId, isLast, convertCtpOptionCost);
 }
 
 void QKCtpTraderApi::OnRspQryExchange(CThostFtdcExchangeField* in, CThostFtdcRspInfoField* info, int, bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (isError(info)) {
+  if (isRspError(info)) {
     exchangesLoadedEvent.Signal(false);
     return;
   }
@@ -380,19 +367,8 @@ void QKCtpTraderApi::OnRspQryInstrument(CThostFtdcInstrumentField* in, CThostFtd
                                         bool isLast) {
   const DeliveryScope scope(*this);
   if (!scope) return;
-  if (isError(info)) {
-    if (onError) onError(info->ErrorID, info->ErrorMsg);
-    instrumentsLoadedEvent.Signal(false);
-    return;
-  }
-  if (in && onQueryInstrument) {
-    convertInstrumentRecord(*in, instrumentScratch);
-    onQueryInstrument(&instrumentScratch, requestId, isLast);
-    if (isLast) instrumentsLoadedEvent.Signal(true);
-  } else if (isLast) {
-    if (onQueryInstrument) onQueryInstrument(nullptr, requestId, true);
-    instrumentsLoadedEvent.Signal(true);
-  }
+  deliverInstrumentAnswer(*this, instrumentScratch, instrumentsLoadedEvent, in, info, requestId, isLast,
+                          [this](const auto& r, auto& out) { convertInstrumentRecord(r, out); });
 }
 
 void QKCtpTraderApi::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool) {
@@ -429,15 +405,7 @@ void QKCtpTraderApi::OnErrRtnOrderInsert(CThostFtdcInputOrderField* input, CThos
 void QKCtpTraderApi::OnErrRtnOrderAction(CThostFtdcOrderActionField* action, CThostFtdcRspInfoField* info) {
   const DeliveryScope scope(*this);
   if (!scope || !info) return;
-  if (onOrderActionError && action && info->ErrorID != 0) {
-    QKOrderData order;
-    convertCtpActionError(*action, order);
-    QKRspInfo rsp;
-    convertCtpRspInfo(*info, rsp);
-    onOrderActionError(order, rsp);
-  } else if (onError) {
-    onError(info->ErrorID, info->ErrorMsg);
-  }
+  reportOrderActionError(action, info, true);
 }
 
 void QKCtpTraderApi::convertOrder(const CThostFtdcOrderField& in, QKOrderData& out) const noexcept {

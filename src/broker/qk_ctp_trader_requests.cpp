@@ -54,140 +54,116 @@ void QKCtpTraderApi::fillBrokerInvestor(char* brokerOut, char* investorOut) cons
 
 int QKCtpTraderApi::NextRequestId() { return requestCounter.fetch_add(1, std::memory_order_relaxed); }
 
-int QKCtpTraderApi::QueryInstruments(const char* instrumentId, int requestId) {
+// The query requests: each fills its record inside sendQuery.
+template <class Field, class Fill>
+int QKCtpTraderApi::sendQuery(int (CThostFtdcTraderApi::*send)(Field*, int), int requestId, Fill fill) {
   const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
   CThostFtdcTraderApi* a = apiFor(inside);
   if (!a) return -1;
-  instrumentsLoadedEvent.Reset();
-  auto req = zeroed<CThostFtdcQryInstrumentField>();
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryInstrument(&req, takeRequestId(requestId));
+  auto req = zeroed<Field>();
+  fill(req);
+  return (a->*send)(&req, takeRequestId(requestId));
+}
+
+int QKCtpTraderApi::QueryInstruments(const char* instrumentId, int requestId) {
+  return sendQuery(&CThostFtdcTraderApi::ReqQryInstrument, requestId, [&](CThostFtdcQryInstrumentField& req) {
+    instrumentsLoadedEvent.Reset();
+    if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+  });
 }
 
 int QKCtpTraderApi::QueryTradingAccount(int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryTradingAccountField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  return a->ReqQryTradingAccount(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryTradingAccount, requestId, [&](CThostFtdcQryTradingAccountField& req) {
+    fillBrokerInvestor(req.BrokerID, req.InvestorID);
+  });
 }
 
 int QKCtpTraderApi::QueryPositions(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryInvestorPositionField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryInvestorPosition(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryInvestorPosition, requestId,
+                   [&](CThostFtdcQryInvestorPositionField& req) {
+                     fillBrokerInvestor(req.BrokerID, req.InvestorID);
+                     if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+                   });
 }
 
 int QKCtpTraderApi::QueryCommissionRate(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryInstrumentCommissionRateField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryInstrumentCommissionRate(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryInstrumentCommissionRate, requestId,
+                   [&](CThostFtdcQryInstrumentCommissionRateField& req) {
+                     fillBrokerInvestor(req.BrokerID, req.InvestorID);
+                     if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+                   });
 }
 
 int QKCtpTraderApi::QueryOptionCommissionRate(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryOptionInstrCommRateField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryOptionInstrCommRate(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryOptionInstrCommRate, requestId,
+                   [&](CThostFtdcQryOptionInstrCommRateField& req) {
+                     fillBrokerInvestor(req.BrokerID, req.InvestorID);
+                     if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+                   });
 }
 
 int QKCtpTraderApi::QueryOrders(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryOrderField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryOrder(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryOrder, requestId, [&](CThostFtdcQryOrderField& req) {
+    fillBrokerInvestor(req.BrokerID, req.InvestorID);
+    if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+  });
 }
 
 int QKCtpTraderApi::QueryTrades(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryTradeField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryTrade(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryTrade, requestId, [&](CThostFtdcQryTradeField& req) {
+    fillBrokerInvestor(req.BrokerID, req.InvestorID);
+    if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+  });
 }
 
 int QKCtpTraderApi::QueryProducts(const char* productId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryProductField>();
-  if (hasText(productId)) copyText(req.ProductID, productId);
-  return a->ReqQryProduct(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryProduct, requestId, [&](CThostFtdcQryProductField& req) {
+    if (hasText(productId)) copyText(req.ProductID, productId);
+  });
 }
 
 int QKCtpTraderApi::QuerySettlementInfo(const char* tradingDay, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQrySettlementInfoField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  if (hasText(tradingDay)) copyText(req.TradingDay, tradingDay);
-  return a->ReqQrySettlementInfo(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQrySettlementInfo, requestId, [&](CThostFtdcQrySettlementInfoField& req) {
+    fillBrokerInvestor(req.BrokerID, req.InvestorID);
+    if (hasText(tradingDay)) copyText(req.TradingDay, tradingDay);
+  });
 }
 
-// Combination positions exist on stock-option fronts only: nothing to ask a futures front.
 // Combinations exist on stock-option fronts only: the futures and openctp fronts have no such request.
 int QKCtpTraderApi::QueryCombPositions(int) { return kTraderNotSupported; }
 
 int QKCtpTraderApi::QueryMarginRate(const char* instrumentId, int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryInstrumentMarginRateField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  req.HedgeFlag = THOST_FTDC_HF_Speculation;
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryInstrumentMarginRate(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryInstrumentMarginRate, requestId,
+                   [&](CThostFtdcQryInstrumentMarginRateField& req) {
+                     fillBrokerInvestor(req.BrokerID, req.InvestorID);
+                     req.HedgeFlag = THOST_FTDC_HF_Speculation;
+                     if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+                   });
 }
 
 int QKCtpTraderApi::QueryOptionTradeCost(const char* instrumentId, double inputPrice, double underlyingPrice,
                                          int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryOptionInstrTradeCostField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  req.HedgeFlag = THOST_FTDC_HF_Speculation;
-  req.InputPrice = inputPrice;
-  req.UnderlyingPrice = underlyingPrice;
-  if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
-  return a->ReqQryOptionInstrTradeCost(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryOptionInstrTradeCost, requestId,
+                   [&](CThostFtdcQryOptionInstrTradeCostField& req) {
+                     fillBrokerInvestor(req.BrokerID, req.InvestorID);
+                     req.HedgeFlag = THOST_FTDC_HF_Speculation;
+                     req.InputPrice = inputPrice;
+                     req.UnderlyingPrice = underlyingPrice;
+                     if (hasText(instrumentId)) copyText(req.InstrumentID, instrumentId);
+                   });
 }
 
 int QKCtpTraderApi::QueryNotice(int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryNoticeField>();
-  char investor[13];
-  fillBrokerInvestor(req.BrokerID, investor);
-  return a->ReqQryNotice(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryNotice, requestId, [&](CThostFtdcQryNoticeField& req) {
+    char investor[13];  // the notice record names the broker only
+    fillBrokerInvestor(req.BrokerID, investor);
+  });
 }
 
 int QKCtpTraderApi::QueryTradingNotice(int requestId) {
-  const CallbackScope inside(callbackGate);  // Release waits until the request has left the API
-  CThostFtdcTraderApi* a = apiFor(inside);
-  if (!a) return -1;
-  auto req = zeroed<CThostFtdcQryTradingNoticeField>();
-  fillBrokerInvestor(req.BrokerID, req.InvestorID);
-  return a->ReqQryTradingNotice(&req, takeRequestId(requestId));
+  return sendQuery(&CThostFtdcTraderApi::ReqQryTradingNotice, requestId, [&](CThostFtdcQryTradingNoticeField& req) {
+    fillBrokerInvestor(req.BrokerID, req.InvestorID);
+  });
 }
 
 int QKCtpTraderApi::QueryExchanges(ExchangeList& list, int timeoutMs) {

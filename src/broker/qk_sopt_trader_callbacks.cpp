@@ -10,11 +10,7 @@
 #include "broker/field_copy.h"
 #include "broker/qk_sopt_trader_api.h"
 #include "broker/sopt_conversions.h"
-
-namespace {
-bool isError(const CThostFtdcRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
-
-}  // namespace
+#include "broker/trader_answers.h"
 
 #define KS_ADMIT                                                            \
   CallbackGate::Scope scope(ownGate_);                                      \
@@ -103,13 +99,13 @@ void QKSoptTraderApi::reportCombActionRefused(const ctp_sopt::CThostFtdcInputCom
 void QKSoptTraderApi::OnRspCombActionInsert(ctp_sopt::CThostFtdcInputCombActionField* input,
                                             CThostFtdcRspInfoField* info, int, bool) {
   KS_ADMIT
-  if (isError(info)) reportCombActionRefused(input, info);  // an accepted action is followed by its report
+  if (isRspError(info)) reportCombActionRefused(input, info);  // an accepted action is followed by its report
 }
 
 void QKSoptTraderApi::OnErrRtnCombActionInsert(ctp_sopt::CThostFtdcInputCombActionField* input,
                                                CThostFtdcRspInfoField* info) {
   KS_ADMIT
-  if (isError(info)) reportCombActionRefused(input, info);
+  if (isRspError(info)) reportCombActionRefused(input, info);
 }
 
 void QKSoptTraderApi::OnRspQryOrder(ctp_sopt::CThostFtdcOrderField* in, CThostFtdcRspInfoField* info, int id,
@@ -168,19 +164,8 @@ void QKSoptTraderApi::OnRspQryProduct(ctp_sopt::CThostFtdcProductField* in, CTho
 void QKSoptTraderApi::OnRspQryInstrument(ctp_sopt::CThostFtdcInstrumentField* in, CThostFtdcRspInfoField* info,
                                          int requestId, bool isLast) {
   KS_ADMIT
-  if (isError(info)) {
-    if (onError) onError(info->ErrorID, info->ErrorMsg);
-    soptInstrumentsLoaded_.Signal(false);
-    return;
-  }
-  if (in && onQueryInstrument) {
-    convertSoptInstrument(*in, instrumentScratch_);
-    onQueryInstrument(&instrumentScratch_, requestId, isLast);
-    if (isLast) soptInstrumentsLoaded_.Signal(true);
-  } else if (isLast) {
-    if (onQueryInstrument) onQueryInstrument(nullptr, requestId, true);
-    soptInstrumentsLoaded_.Signal(true);
-  }
+  deliverInstrumentAnswer(*this, instrumentScratch_, soptInstrumentsLoaded_, in, info, requestId, isLast,
+                          convertSoptInstrument);
 }
 
 void QKSoptTraderApi::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* in, CThostFtdcRspInfoField* info, int id,
@@ -197,19 +182,7 @@ void QKSoptTraderApi::OnRspQryNotice(CThostFtdcNoticeField* in, CThostFtdcRspInf
 void QKSoptTraderApi::OnRspQryInvestorPositionCombineDetail(ctp_sopt::CThostFtdcInvestorPositionCombineDetailField* in,
                                                             CThostFtdcRspInfoField* info, int requestId, bool isLast) {
   KS_ADMIT
-  if (isError(info)) {
-    if (onError) onError(info->ErrorID, info->ErrorMsg);
-    if (onQueryFailed) onQueryFailed(requestId, info->ErrorID, info->ErrorMsg);
-    return;
-  }
-  if (!onQueryCombPosition) return;
-  if (in) {
-    QKCombPosition out;
-    convertSoptCombPosition(*in, out);
-    onQueryCombPosition(&out, requestId, isLast);
-  } else if (isLast) {
-    onQueryCombPosition(nullptr, requestId, true);
-  }
+  deliverListAnswer(*this, onQueryCombPosition, in, info, requestId, isLast, convertSoptCombPosition);
 }
 
 void QKSoptTraderApi::OnRspQryOptionInstrTradeCost(ctp_sopt::CThostFtdcOptionInstrTradeCostField* in,
