@@ -39,6 +39,7 @@
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "support/paper_backend_root.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree (tests/backend/CMakeLists.txt defines it)"
@@ -120,15 +121,7 @@ class PaperWorker final : public ManagedAccountWorker {
   QKTraderApi* trader_ = nullptr;
 };
 
-QKResponse lifecycle(uint16_t code) {
-  auto cmd = std::make_unique<QKCommand>();
-  std::memset(cmd.get(), 0, sizeof(QKCommand));
-  cmd->code = code;
-  cmd->requestId = 7;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  const CommandHandler handler = commandHandler(TransportSlot::AccountLifecycle);
-  return handler(*cmd);
-}
+QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 7); }
 
 QKOrderRequest limitBuy(double price) {
   QKOrderRequest r;
@@ -155,26 +148,11 @@ bool pollFor(Pred pred, std::chrono::milliseconds bound = 5s) {
 
 TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
   TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-  root.write("conf/backend.json", R"({"node_id": "e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                      R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+  paper_backend::layOutRoot(root.path(), "e2e");
   WorkingDirectory cwd(root.path());
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "paper-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  // The simulated CTP's process-wide tables and store start afresh in this root.
-  paperCTP::resetPaperProcessState();  // no real contract table will come: the CSV snapshot at once
+  // The simulated CTP's process-wide tables and store start afresh in this root: no real contract
+  // table will come, the CSV snapshot serves at once.
+  paper_backend::useFastSettings("paper-e2e-passphrase");
 
   Observed observed;
   g_observed = &observed;
@@ -185,15 +163,9 @@ TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
   ASSERT_TRUE(isPaperCtpEnabled());
 
   // What the worker layer installs: the worker factory and the replay start after a kind-4 login.
-  AccountWorkerServices services;
+  AccountWorkerServices services = paper_backend::replayStartServices();
   services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
     return new PaperWorker(static_cast<uint8_t>(a.exchange_type));
-  };
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
   };
   installAccountWorkerServices(services);
   installStreamPublisher([&observed](const StreamEvent& ev) {
@@ -350,40 +322,18 @@ QKTraderApi* startPaperAccount(Observed& observed) {
 // ends. Started again, the back end finds the lot as yesterday's and Monday's statement.
 TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYesterdaysLots) {
   TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string dayCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
+  paper_backend::layOutRoot(root.path(), "e2e", false);
   const std::string nightCsv = (root.path() / "data" / "paperctp" / "night.csv").string();
   root.write("data/paperctp/night.csv", rbLine("21:00:00", 3480, 500000) + "\n" + rbLine("23:00:00", 3485, 500010) +
                                             "\n" + rbLine("00:30:00", 3490, 500020) + "\n");
-  root.write("conf/backend.json", R"({"node_id": "e2e", "paperctp": {"enable": true, "tick_csv": ")" + dayCsv +
-                                      R"(", "speed_x100": 0, "reset_on_login": false, "initial_balance": 1000000}})");
   WorkingDirectory cwd(root.path());
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "paper-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  paperCTP::resetPaperProcessState();
+  paper_backend::useFastSettings("paper-e2e-passphrase");
 
   Observed observed;
   g_observed = &observed;
-  AccountWorkerServices services;
+  AccountWorkerServices services = paper_backend::replayStartServices();
   services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
     return new PaperWorker(static_cast<uint8_t>(a.exchange_type));
-  };
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
   };
   installAccountWorkerServices(services);
   installStreamPublisher([&observed](const StreamEvent& ev) {

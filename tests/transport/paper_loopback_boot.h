@@ -30,6 +30,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "support/paper_backend_root.h"
 #include "transport/transport_timings.h"
 
 #ifndef KS_SOURCE_DIR
@@ -59,33 +60,15 @@ class PaperLoopbackBoot {
  public:
   // Call with ASSERT_NO_FATAL_FAILURE; the root's files are in place afterwards.
   void boot() {
-    const std::filesystem::path source = KS_SOURCE_DIR;
-    std::filesystem::create_directories(root.path() / "data" / "paperctp");
-    std::filesystem::create_directories(root.path() / "db");
     std::filesystem::create_directories(root.path() / "run");
     std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
-    std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                               root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-    std::filesystem::copy_file(source / "data" / "instrument_list_0.csv",
-                               root.path() / "data" / "instrument_list_0.csv");
-    const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-    root.write("conf/backend.json", R"({"node_id": "loopback-e2e", "paperctp": {"enable": true, "tick_csv": ")" +
-                                        tickCsv +
-                                        R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+    paper_backend::layOutRoot(root.path(), "loopback-e2e");
     cwd_ = std::make_unique<WorkingDirectory>(root.path());
     const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
     hadRuntime_ = savedRuntime != nullptr;
     keepRuntime_ = savedRuntime ? savedRuntime : "";
     setenv("XDG_RUNTIME_DIR", (root.path() / "run").c_str(), 1);  // the endpoint file stays in the root
-    resetBackendConfigForTest();
-    resetMdPolicyForTest();
-    setenv("KESTRUNE_DB_PASSPHRASE", "loopback-e2e-passphrase", 1);
-    traceFileEnabled = false;
-    TraderSessionTimings fast;
-    fast.pauseMs = 0;
-    setTraderSessionTimings(fast);
-    paperCTP::setInjectionTimings({0, 0, 1});
-    paperCTP::resetPaperProcessState();
+    paper_backend::useFastSettings("loopback-e2e-passphrase");
     TransportTimings timings;
     timings.housekeepingTickMs = 20;
     setTransportTimings(timings);
@@ -94,14 +77,7 @@ class PaperLoopbackBoot {
 
     bootstrap((root.path() / "db" / "tamsilk.db").string());
     ASSERT_TRUE(backendBooted());
-    AccountWorkerServices services;
-    services.startPaperReplay = [](QKMdApi& link) {
-      auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-      if (!replay) return false;
-      replay->startReplay();
-      return true;
-    };
-    installAccountWorkerServices(services);
+    installAccountWorkerServices(paper_backend::replayStartServices());
     installCtpAccountWorkerFactory();
   }
 

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +37,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "support/paper_backend_root.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree"
@@ -58,45 +58,15 @@ class PaperBackEnd {
  public:
   PaperBackEnd() {
     root_ = std::filesystem::temp_directory_path() / ("ks_order_round_trip_" + std::to_string(Clock::now().time_since_epoch().count()));
-    const std::filesystem::path source = KS_SOURCE_DIR;
-    std::filesystem::create_directories(root_ / "data" / "paperctp");
-    std::filesystem::create_directories(root_ / "db");
-    std::filesystem::create_directories(root_ / "conf");
-    std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                               root_ / "data" / "paperctp" / "ticks_20240610.csv");
-    std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root_ / "data" / "instrument_list_0.csv");
-    const std::string csv = (root_ / "data" / "paperctp" / "ticks_20240610.csv").string();
-    std::ofstream(root_ / "conf" / "backend.json")
-        << R"({"node_id": "round-trip", "paperctp": {"enable": true, "tick_csv": ")" << csv
-        << R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 100000000}})";
+    paper_backend::layOutRoot(root_, "round-trip", true, "100000000");
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
-    resetBackendConfigForTest();
-    resetMdPolicyForTest();
-    setenv("KESTRUNE_DB_PASSPHRASE", "round-trip-passphrase", 1);
-    traceFileEnabled = false;
-    TraderSessionTimings fast;
-    fast.pauseMs = 0;
-    setTraderSessionTimings(fast);
-    paperCTP::setInjectionTimings({0, 0, 1});
-    paperCTP::resetPaperProcessState();
+    paper_backend::useFastSettings("round-trip-passphrase");
     createFixedObjectPools();
     bootstrap((root_ / "db" / "tamsilk.db").string());
-    AccountWorkerServices services;
-    services.startPaperReplay = [](QKMdApi& link) {
-      auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-      if (!replay) return false;
-      replay->startReplay();
-      return true;
-    };
-    installAccountWorkerServices(services);
+    installAccountWorkerServices(paper_backend::replayStartServices());
     installCtpAccountWorkerFactory();
-    auto cmd = std::make_unique<QKCommand>();
-    std::memset(cmd.get(), 0, sizeof(QKCommand));
-    cmd->code = 120;
-    cmd->requestId = 1;
-    std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-    commandHandler(TransportSlot::AccountLifecycle)(*cmd);
+    paper_backend::paperLifecycle(120, 1);
     waitFor([] { return getAccountRunState(kPaperAccountId) == 2; });
     joinFinishedLoginThreadsForTest();
     const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/paper_backend_root.h"
 #include "support/poll_for.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
@@ -137,14 +138,7 @@ class EventDrain {
   std::vector<Seen> events_;
 };
 
-QKResponse lifecycle(uint16_t code) {
-  auto cmd = std::make_unique<QKCommand>();
-  std::memset(cmd.get(), 0, sizeof(QKCommand));
-  cmd->code = code;
-  cmd->requestId = 11;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
-}
+QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 11); }
 
 QKResponse orderCommand(CTPAccountWorker& worker, uint16_t code, int direction, double price,
                         const char* orderRef = "") {
@@ -222,25 +216,9 @@ bool poolsAllFree() {
 
 TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAndClearsCleanly) {
   TestDir root;
-  const std::filesystem::path source = KS_SOURCE_DIR;
-  std::filesystem::create_directories(root.path() / "data" / "paperctp");
-  std::filesystem::create_directories(root.path() / "db");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-  const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-  root.write("conf/backend.json", R"({"node_id": "worker-e2e", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                      R"(", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+  paper_backend::layOutRoot(root.path(), "worker-e2e");
   WorkingDirectory cwd(root.path());
-  resetBackendConfigForTest();
-  resetMdPolicyForTest();
-  setenv("KESTRUNE_DB_PASSPHRASE", "worker-e2e-passphrase", 1);
-  traceFileEnabled = false;
-  TraderSessionTimings fast;
-  fast.pauseMs = 0;
-  setTraderSessionTimings(fast);
-  paperCTP::setInjectionTimings({0, 0, 1});
-  paperCTP::resetPaperProcessState();
+  paper_backend::useFastSettings("worker-e2e-passphrase");
   ASSERT_TRUE(createFixedObjectPools());
   const int threadsBefore = processThreadCount();
 
@@ -248,14 +226,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   ASSERT_TRUE(backendBooted());
 
   // The program's start-up: the replay start after a kind-4 login, then the worker factory.
-  AccountWorkerServices services;
-  services.startPaperReplay = [](QKMdApi& link) {
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-    if (!replay) return false;
-    replay->startReplay();
-    return true;
-  };
-  installAccountWorkerServices(services);
+  installAccountWorkerServices(paper_backend::replayStartServices());
   installCtpAccountWorkerFactory();
   ASSERT_TRUE(accountWorkerServices().startPaperReplay) << "installing the factory keeps the other services";
 

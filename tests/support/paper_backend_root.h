@@ -1,0 +1,88 @@
+#pragma once
+// What every test (and benchmark) that boots the back end on the paper CTP does before the boot: the
+// program root laid out (the sample replay day and contract list copied in from the source tree,
+// conf/backend.json enabling the paper CTP on that day at full speed), the process-wide settings that
+// make the paper account's login fast, the worker service that starts the replay after a kind-4
+// login, and the account lifecycle command as the transport hands it.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "backend/account_lifecycle.h"
+#include "backend/account_worker_services.h"
+#include "backend/backend_config.h"
+#include "backend/transport_hooks.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/trader_session.h"
+#include "core/trace_print.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace paper_backend {
+
+// Lays out `root` for the paper account of node `nodeId` and returns the path of the replay day in it.
+inline std::string layOutRoot(const std::filesystem::path& root, const std::string& nodeId, bool resetOnLogin = true,
+                              const std::string& initialBalance = "1000000") {
+  const std::filesystem::path source = KS_SOURCE_DIR;
+  std::filesystem::create_directories(root / "data" / "paperctp");
+  std::filesystem::create_directories(root / "db");
+  std::filesystem::create_directories(root / "conf");
+  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                             root / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root / "data" / "instrument_list_0.csv");
+  const std::string tickCsv = (root / "data" / "paperctp" / "ticks_20240610.csv").string();
+  std::ofstream(root / "conf" / "backend.json", std::ios::binary)
+      << R"({"node_id": ")" << nodeId << R"(", "paperctp": {"enable": true, "tick_csv": ")" << tickCsv
+      << R"(", "speed_x100": 0, "reset_on_login": )" << (resetOnLogin ? "true" : "false")
+      << R"(, "initial_balance": )" << initialBalance << "}}";
+  return tickCsv;
+}
+
+// The process-wide settings, with the current directory already in the root: the back end's switches
+// and market-data policy read afresh, the database passphrase, no trace file, no pause in the login
+// session, immediate paper reports and the paper CTP's tables and store started afresh.
+inline void useFastSettings(const char* passphrase) {
+  resetBackendConfigForTest();
+  resetMdPolicyForTest();
+  setenv("KESTRUNE_DB_PASSPHRASE", passphrase, 1);
+  traceFileEnabled = false;
+  TraderSessionTimings fast;
+  fast.pauseMs = 0;
+  setTraderSessionTimings(fast);
+  paperCTP::setInjectionTimings({0, 0, 1});
+  paperCTP::resetPaperProcessState();
+}
+
+// The worker services with the replay start after a kind-4 login (the worker factory is the caller's).
+inline AccountWorkerServices replayStartServices() {
+  AccountWorkerServices services;
+  services.startPaperReplay = [](QKMdApi& link) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
+    if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  return services;
+}
+
+// The PAPERCTP account's lifecycle command (120 start, 121 stop) through its transport slot.
+inline QKResponse paperLifecycle(uint16_t code, int32_t requestId) {
+  auto cmd = std::make_unique<QKCommand>();
+  std::memset(cmd.get(), 0, sizeof(QKCommand));
+  cmd->code = code;
+  cmd->requestId = requestId;
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
+}
+
+}  // namespace paper_backend
