@@ -13,22 +13,7 @@
 #include "shared/runtime/fixed_object_pool.h"
 #include "broker/ctp_conversions.h"
 #include "broker/qk_ctp_trader_api.h"
-
-// The replaced global allocation functions count every allocation of the process; they pair
-// malloc with free on purpose, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -69,9 +54,9 @@ CThostFtdcTradeField sampleTrade() {
 template <class Report>
 void runReports(benchmark::State& state, QKCtpTraderApi& adapter, Report report) {
   report(adapter);  // warm up the thread's buffers
-  const uint64_t before = allocations.load();
+  const uint64_t before = heapAllocations.load();
   for (auto _ : state) report(adapter);
-  const uint64_t allocated = allocations.load() - before;
+  const uint64_t allocated = heapAllocations.load() - before;
   state.SetItemsProcessed(state.iterations());
   state.counters["allocations"] = static_cast<double>(allocated);
   if (allocated != 0) state.SkipWithError("the callback path allocated memory");

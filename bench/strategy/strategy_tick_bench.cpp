@@ -22,28 +22,7 @@
 #include "shared/records/qk_tick.h"
 #include "shared/records/wire_records.h"
 #include "strategy/future_strategy_tools.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -108,9 +87,9 @@ void BM_DispatchTickToStrategies(benchmark::State& state) {
   b.tools->dispatchTickToStrategies(b.tick, b.slot);  // first run: caches filled
   uint64_t allocs = 0;
   for (auto _ : state) {
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = heapAllocations.load(std::memory_order_relaxed);
     b.tools->dispatchTickToStrategies(b.tick, b.slot);
-    allocs += allocations.load(std::memory_order_relaxed) - before;
+    allocs += heapAllocations.load(std::memory_order_relaxed) - before;
   }
   state.counters["allocs"] = static_cast<double>(allocs);
   if (allocs != 0) state.SkipWithError("the tick path allocated");

@@ -20,30 +20,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/qk_trader_api.h"
-
-// The replaced global allocation functions count every allocation of the process; they pair malloc
-// with free on purpose, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -140,11 +117,11 @@ void BM_BrokerCallbacksIntoOneWorker(benchmark::State& state) {
         }
       });
     }
-    const uint64_t before = allocations.load();  // the threads exist and wait
+    const uint64_t before = heapAllocations.load();  // the threads exist and wait
     go.store(true, std::memory_order_release);
     for (auto& t : producers) t.join();
     while (g_order_pool->freeCount() != g_order_pool->capacity()) std::this_thread::yield();
-    allocs += allocations.load() - before;
+    allocs += heapAllocations.load() - before;
     total += static_cast<uint64_t>(kProducers) * perProducer;
   }
   std::vector<uint32_t> all;
@@ -186,11 +163,11 @@ void BM_GateOrderSend(benchmark::State& state) {
   uint64_t allocs = 0;
   for (auto _ : state) {
     std::snprintf(request.orderRef, sizeof request.orderRef, "%u", ++ref);
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = heapAllocations.load(std::memory_order_relaxed);
     const int rc = worker->gateOrderSend(request, 0, 1, true, nullptr, nullptr);
     if (OrderSlot* slot = worker->orderSlots().findOrderSlot(request.orderRef, 0, 0))
       worker->orderSlots().finishOrderSlot(*slot);
-    allocs += allocations.load(std::memory_order_relaxed) - before;
+    allocs += heapAllocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(rc);
   }
   state.counters["allocs"] = static_cast<double>(allocs);
