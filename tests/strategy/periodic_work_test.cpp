@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/worker/leg_order_working.h"
@@ -12,6 +15,7 @@
 #include "backend/worker/worker_events.h"
 #include "core/china_time.h"
 #include "db/node_option.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "strategy_engine_fixture.h"
 
 namespace {
@@ -257,3 +261,88 @@ TEST_F(PeriodicWork, SessionCloseRemindersComeOncePerCloseAndTradingDay) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class Pred>
+bool eventually(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(PeriodicWork, PositionsAreRequeriedOnRequestOneAtATimeAfterTradesAndTheRepublishCommand) {
+  // The broker holds the position queries until the test answers them.
+  std::mutex held;
+  std::vector<int> waiting;
+  trader->reply = [&](const std::string& method, const std::string&, int requestId) {
+    std::lock_guard<std::mutex> lock(held);
+    if (method == "positions") waiting.push_back(requestId);
+  };
+  const auto asked = [&] { return trader->sentOf("positions").size(); };
+  const auto answer = [&](int volume) {
+    int requestId = 0;
+    {
+      std::lock_guard<std::mutex> lock(held);
+      if (waiting.empty()) return false;
+      requestId = waiting.front();
+      waiting.erase(waiting.begin());
+    }
+    QKPositionData row;
+    std::memset(&row, 0, sizeof row);
+    copyFixedText(row.InstrumentID, "rb2410");
+    row.position = volume;
+    trader->onQueryPosition(&row, requestId, true);
+    return true;
+  };
+  worker->setQueryThreadForTest(std::make_unique<AccountQueryThread>(fastQueryTiming()));
+
+  for (int i = 0; i < 3; ++i) worker->runPeriodicWork(g_steadyMs);
+  EXPECT_EQ(asked(), 0u) << "nothing asked for, nothing queried";
+
+  // Two trades before a pass ask for one requery.
+  FixedObjectPool none(1, 8);
+  for (int volume : {1, 2}) {
+    QKTradeData t;
+    std::memset(&t, 0, sizeof t);
+    copyFixedText(t.InstrumentID, "rb2410");
+    copyFixedText(t.ExchangeID, "SHFE");
+    t.Volume = volume;
+    t.Price = 3500;
+    worker->onTrade(t, none);
+  }
+  EXPECT_TRUE(worker->positionRequeryRequested());
+  worker->runPeriodicWork(g_steadyMs);
+  EXPECT_FALSE(worker->positionRequeryRequested()) << "the request is taken";
+  ASSERT_TRUE(eventually([&] { return asked() == 1; }));
+
+  // While it is in flight a new request waits; the republish command asks for one more too.
+  worker->requestPositionRequery();
+  worker->runPeriodicWork(g_steadyMs);
+  auto c = std::make_unique<QKCommand>();
+  std::memset(c.get(), 0, sizeof(QKCommand));
+  c->code = 330;
+  copyFixedText(c->accountId, id.c_str());
+  worker->onCommand(*c, none);
+  for (int i = 0; i < 5; ++i) worker->runPeriodicWork(g_steadyMs);
+  EXPECT_TRUE(worker->positionRequeryRequested()) << "kept until the running requery ends";
+  EXPECT_EQ(asked(), 1u);
+
+  ASSERT_TRUE(answer(5));
+  ASSERT_TRUE(eventually([&] { return !worker->positionRequeryInFlight(); }));
+  ASSERT_EQ(worker->brokerPositions().size(), 1u);
+  EXPECT_EQ(worker->brokerPositions()[0].position, 5) << "the answer replaced the stored rows";
+  worker->runPeriodicWork(g_steadyMs);
+  EXPECT_FALSE(worker->positionRequeryRequested());
+  ASSERT_TRUE(eventually([&] { return asked() == 2; })) << "one more, for both requests";
+  ASSERT_TRUE(answer(7));
+  ASSERT_TRUE(eventually([&] { return !worker->positionRequeryInFlight(); }));
+  for (int i = 0; i < 3; ++i) worker->runPeriodicWork(g_steadyMs);
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_EQ(worker->brokerPositions()[0].position, 7);
+}

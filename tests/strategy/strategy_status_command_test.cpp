@@ -1,8 +1,15 @@
 // Command 403 through the worker's command handler: a strategy in memory takes the status (revision
-// up), one outside memory gets its stored status only, a bad id or status is refused.
+// up), one outside memory gets its stored status (and is loaded when set running), a bad id or status
+// is refused.
 
 #include "strategy_engine_fixture.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "backend/backend_query_db.h"
+#include "db/strategy_data.h"
 #include "shared/runtime/fixed_object_pool.h"
 
 namespace {
@@ -53,6 +60,65 @@ TEST_F(StatusCommand, TheStatusGoesToTheStrategyInMemoryOrToItsRowOnly) {
     EXPECT_STREQ(r.message, k.message) << k.idText << " " << k.status;
   }
   EXPECT_EQ(tools().findStrategy(987654), nullptr) << "nothing enters memory";
+}
+
+TEST_F(StatusCommand, SetRunningAStoredStrategyLoadsItWithTheNewStatusEvenWhenTheLoadReadsTheOldRow) {
+  FutureStrategy row{};
+  row.id = 8801;
+  row.sequence = 8801;
+  copyFixedText(row.user_id, "u1");
+  copyFixedText(row.account_id, id.c_str());
+  copyFixedText(row.underlying, "rb2410");
+  row.status = kStrategyStopTriggered;
+  row.leg_count = 1;
+  initStrategyLeg(&row.legs[0]);
+  row.legs[0].id = 88011;
+  row.legs[0].strategy_id = 8801;
+  copyFixedText(row.legs[0].user_id, "u1");
+  copyFixedText(row.legs[0].account_id, id.c_str());
+  copyFixedText(row.legs[0].contract, "rb2410");
+  row.legs[0].multiplier = 10;
+  row.legs[0].mintick = 1;
+  row.legs[0].num = 1;
+  row.legs[0].direction = 1;
+  ASSERT_EQ(insertStrategy(programDatabase(), row), 0);
+
+  // The database-query thread is held busy, so the loads wait behind the status writes.
+  ensureBackendQueryDB();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(submitBackendQuery(0, [released] { released.wait(); }));
+
+  QKResponse r = send("8801", kStrategyNormal);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_STREQ(r.message, "已受理，正在装载策略");
+  r = send("8801", kStrategyNormal);
+  EXPECT_EQ(r.result, 2006) << "one load per id";
+  EXPECT_STREQ(r.message, "策略装载中，请稍候重试");
+  r = send("8802", kStrategyNormal);
+  EXPECT_EQ(r.result, 0) << "an id the database lacks is accepted too";
+  // The load reads the row before the writer's thread stored the new status.
+  programDatabase().db.execDML(("UPDATE future_strategy SET status = 2 WHERE id = 8801 AND account_id = '" + id + "'").c_str());
+  release.set_value();
+
+  uint32_t answers = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answers < 2 && std::chrono::steady_clock::now() < end) {
+    answers += worker->drainInbound(8);
+    if (answers < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  destroyBackendQueryDB();
+  ASSERT_EQ(answers, 2u);
+  FutureStrategy* s = tools().findStrategy(8801);
+  ASSERT_NE(s, nullptr) << "loaded into the running worker";
+  EXPECT_EQ(s->status, kStrategyNormal) << "the commanded status, not the row's old one";
+  EXPECT_EQ(s->leg_count, 1);
+  EXPECT_FALSE(worker->strategyLoadPending(8801));
+  EXPECT_EQ(tools().findStrategy(8802), nullptr);
+  EXPECT_FALSE(worker->strategyLoadPending(8802));
+  r = send("8801", kStrategyStopTriggered);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(s->status, kStrategyStopTriggered) << "now in memory";
 }
 
 }  // namespace

@@ -326,6 +326,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void applyBrokerPositions(const char* accountId, const std::vector<QKPositionData>& rows);
   void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
   bool requeryPositions();
+  // Asks the periodic work for a fresh position list (one requery once none is in flight); set after
+  // every trade, and by command 330 when a requery already runs.
+  void requestPositionRequery() noexcept { positionRequeryWanted_.store(1, std::memory_order_release); }
+  bool positionRequeryRequested() const noexcept { return positionRequeryWanted_.load(std::memory_order_acquire) != 0; }
+  bool positionRequeryInFlight() const noexcept { return positionRequeryInFlight_.load(std::memory_order_acquire) != 0; }
   void publishCombPositions();
   // A new answer of the combination-position query: the strategy engine checks its combination rows
   // against it and the positions are published; a failed query keeps the last rows.
@@ -562,6 +567,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // 1. Scratch and identity.
   char priceText_[256] = {};
   std::unordered_set<int64_t> strategiesLoading_;
+  // The status command 403 gave a strategy whose load it asked for: the loaded strategy takes it,
+  // whatever the row read before the status write landed said.
+  std::unordered_map<int64_t, int32_t> commandedLoadStatus_;
   CTPAccount* account_ = nullptr;
   ProgramDatabase* database_ = nullptr;
   TickMap* tickMap_ = nullptr;
@@ -659,7 +667,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool readLatestTick(const char* contract, QKTick& out) const;
   std::mutex positionsMutex_;
   std::vector<QKPositionData> brokerPositions_;  // guarded by positionsMutex_
-  std::atomic<uint8_t> positionRequeryInFlight_{0};
+  std::atomic<uint8_t> positionRequeryInFlight_{0}, positionRequeryWanted_{0};
   std::unique_ptr<qk_settlement::DownloadJob> settlementJob_;
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
   std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs

@@ -124,7 +124,8 @@ bool CTPAccountWorker::handleAccountQueryCommand(QKCommand& c, QKResponse& r) {
     }
     case 330:
       publishPositionSnapshot(brokerPositions());
-      requeryPositions();
+      // A requery already running may have been asked before the latest trades: one more follows it.
+      if (!requeryPositions() && positionRequeryInFlight()) requestPositionRequery();
       setResponse(r, c.requestId, kResultOk, "position snapshot republished");
       return true;
     case 332:

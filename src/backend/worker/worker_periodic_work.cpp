@@ -144,8 +144,14 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     hooks_->onPeriodicStep(*this, kStepMinuteSaves, now);
   }
 
-  // 13. Re-queries of orders and trades after a dropped report.
+  // 13. Re-queries: the positions when asked for and none is in flight, the orders and trades after a
+  // dropped report.
   markStage(kStageOther2);
+  if (positionRequeryWanted_.load(std::memory_order_acquire) != 0 &&
+      positionRequeryInFlight_.load(std::memory_order_acquire) == 0) {
+    positionRequeryWanted_.store(0, std::memory_order_release);
+    requeryPositions();
+  }
   if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();
   if (reportRequeryInFlight_.load(std::memory_order_acquire) != 0) applyRequeriedReports();
 

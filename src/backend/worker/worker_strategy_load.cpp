@@ -33,7 +33,10 @@ void WorkerEngineHooks::adoptLoadedStrategy(CTPAccountWorker&, FutureStrategy* s
 
 void CTPAccountWorker::absorbLostStrategyLoads() {
   std::lock_guard<std::mutex> lock(lostLoadsMutex_);
-  for (int64_t id : lostStrategyLoads_) strategiesLoading_.erase(id);
+  for (int64_t id : lostStrategyLoads_) {
+    strategiesLoading_.erase(id);
+    commandedLoadStatus_.erase(id);
+  }
   lostStrategyLoads_.clear();
 }
 
@@ -84,6 +87,10 @@ void CTPAccountWorker::freeStrategyLoadAnswer(void* payload) noexcept {
 
 void CTPAccountWorker::onStrategyLoaded(int64_t strategyId, void* payload, bool present) {
   strategiesLoading_.erase(strategyId);
+  const auto commanded = commandedLoadStatus_.find(strategyId);
+  const bool hasCommanded = commanded != commandedLoadStatus_.end();
+  const int32_t status = hasCommanded ? commanded->second : 0;
+  if (hasCommanded) commandedLoadStatus_.erase(commanded);
   std::unique_ptr<StrategyLoadAnswer> answer(static_cast<StrategyLoadAnswer*>(payload));
   char text[160];
   if (!present || !answer || !answer->strategy) {
@@ -92,5 +99,6 @@ void CTPAccountWorker::onStrategyLoaded(int64_t strategyId, void* payload, bool 
     return;
   }
   if (strategyPool_->find(strategyId) != nullptr) return;  // already running: the answer goes
+  if (hasCommanded) answer->strategy->status = status;
   hooks_->adoptLoadedStrategy(*this, answer->strategy.release(), answer->contract.release());
 }

@@ -1,6 +1,7 @@
 // Command 403: the status of a strategy set from the front end. A strategy in memory takes it (its
 // revision goes up, the status is written and the whole strategy is published); one being loaded is
-// answered "try again"; any other gets its stored status changed. Run-loop thread only.
+// answered "try again"; any other gets its stored status changed, and one set running is loaded into
+// the worker. Run-loop thread only.
 
 #include <cerrno>
 #include <cstdio>
@@ -51,7 +52,7 @@ void CTPAccountWorker::handleSetStrategyStatus(const QKCommand& c, QKResponse& r
     setResponse(r, c.requestId, kResultOk, "");
     return;
   }
-  if (strategiesLoading_.count(id) != 0) {
+  if (strategyLoadPending(id)) {
     setResponse(r, c.requestId, 2006, "策略装载中，请稍候重试");
     return;
   }
@@ -66,10 +67,16 @@ void CTPAccountWorker::handleSetStrategyStatus(const QKCommand& c, QKResponse& r
   }
   stored.status = c.direction;
   enqueueStrategyWrite(this, &stored, kDbStrategyStatus);
-  if (c.direction == kStrategyNormal) {
-    // Nothing loads a single strategy into the running worker yet: it runs after the next start.
+  if (c.direction != kStrategyNormal) {
+    setResponse(r, c.requestId, kResultOk, "strategy not in memory, db only");
+    return;
+  }
+  // The load runs on the database-query thread and may read the row before the writer's thread has
+  // stored the new status: the strategy takes the commanded status when it is adopted.
+  if (!requestStrategyLoad(id, stored.user_id, stored.account_id)) {
     setResponse(r, c.requestId, 2008, "状态已保存，但装载队列忙，请重启后生效");
     return;
   }
-  setResponse(r, c.requestId, kResultOk, "strategy not in memory, db only");
+  commandedLoadStatus_[id] = c.direction;
+  setResponse(r, c.requestId, kResultOk, "已受理，正在装载策略");
 }

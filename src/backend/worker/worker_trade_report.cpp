@@ -154,4 +154,6 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
   }
   trades_.push_back(trade);
   tradeArrived_.store(1, std::memory_order_release);
+  // The broker's position rows behind the front end's position list changed with the trade.
+  requestPositionRequery();
 }
