@@ -99,17 +99,18 @@ std::vector<std::unique_ptr<StrategyLegOrderRow>> loadTradedLegOrders(ProgramDat
     return rows;
 }
 
-int loadOpenLegOrders(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t earliestCreated,
-                      std::vector<OpenLegOrderRow>& out) {
-    int appended = 0;
+std::vector<OpenLegOrderRow> loadOpenLegOrdersForClaim(ProgramDatabase& pdb, const char* userId,
+                                                       const char* accountId, int64_t since) {
+    std::vector<OpenLegOrderRow> rows;
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "SELECT id, strategy_id, leg_id, batch_id, contract, direction, action, origin_volume, "
                             "trade_volume, order_ref, order_sys_id FROM future_strategy_leg_order WHERE user_id = ? "
                             "AND account_id = ? AND order_ref IS NOT NULL AND order_ref <> '' AND "
-                            "trade_volume < origin_volume AND created_date >= ?");
-    if (!st) return 0;
-    st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, earliestCreated);
-    while (st.step() == SQLITE_ROW) {
+                            "trade_volume < origin_volume AND created_date >= ? ORDER BY created_date, id");
+    if (!st) return rows;
+    st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, since);
+    int step = SQLITE_ROW;
+    while ((step = st.step()) == SQLITE_ROW) {
         Row row(st.get());
         OpenLegOrderRow r;
         r.id = row.int64(0);
@@ -123,10 +124,10 @@ int loadOpenLegOrders(ProgramDatabase& pdb, const char* userId, const char* acco
         r.trade_volume = row.int32(8);
         dbutil::copyText(r.order_ref, row.text(9));
         dbutil::copyText(r.order_sys_id, row.text(10));
-        out.push_back(r);
-        ++appended;
+        rows.push_back(r);
     }
-    return appended;
+    if (step != SQLITE_DONE) rows.clear();
+    return rows;
 }
 
 std::vector<StrategyBatchOrderRow> loadBatchOrderRows(ProgramDatabase& pdb, const char* userId,

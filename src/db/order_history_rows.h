@@ -104,10 +104,10 @@ void readBatchOrderRow(sqlite3_stmt* row, StrategyBatchOrderRow& out);
 // The strategy's leg orders with trade_volume above 0, in creation order. Raised.
 std::vector<std::unique_ptr<StrategyLegOrderRow>> loadTradedLegOrders(ProgramDatabase& pdb, const char* userId,
                                                                        const char* accountId, int64_t strategyId);
-// Appends the account's leg orders with a reference, not fully traded, created at or after the
-// bound; returns the number appended.
-int loadOpenLegOrders(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t earliestCreated,
-                      std::vector<OpenLegOrderRow>& out);
+// The account's leg orders with a reference, not fully traded, created at or after `since` (epoch
+// seconds), as the offline trade claim reads them; empty on failure.
+std::vector<OpenLegOrderRow> loadOpenLegOrdersForClaim(ProgramDatabase& pdb, const char* userId,
+                                                       const char* accountId, int64_t since);
 // The strategy's batch-order rows whose amount is not 0, in creation order. Raised.
 std::vector<StrategyBatchOrderRow> loadBatchOrderRows(ProgramDatabase& pdb, const char* userId,
                                                       const char* accountId, int64_t strategyId);

@@ -311,6 +311,23 @@ int insertStrategyBatchLegOrder(ProgramDatabase& pdb, const StrategyBatchLegOrde
     return insertStrategyBatchLegOrderBody(pdb, row);
 }
 
+int updateLegOrderClaimResult(ProgramDatabase& pdb, int64_t legOrderId, int32_t tradedLots, double tradePrice,
+                              int64_t nowSeconds, const char* accountId) {
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    CachedStatement st(pdb, "UPDATE future_strategy_leg_order SET trade_volume = ?, trade_price = ?, "
+                            "last_updated_date = ? WHERE id = ?");
+    if (!st) {
+        reportDbError("updateLegOrderClaimResult", st.errorText(), accountId);
+        return -1;
+    }
+    st.bind(1, tradedLots).bind(2, tradePrice).bind(3, nowSeconds).bind(4, legOrderId);
+    if (st.step() != SQLITE_DONE) {
+        reportDbError("updateLegOrderClaimResult", st.errorText(), accountId);
+        return -1;
+    }
+    return 0;
+}
+
 int insertStrategyCtpOrder(ProgramDatabase& pdb, const QKOrderData* o, const StrategyEventContext& c) {
     if (o == nullptr) return 0;
     const std::string orderRef = dbutil::field(o->OrderRef);

@@ -87,6 +87,11 @@ int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues
 int insertStrategyBatchLegOrder(ProgramDatabase& pdb, const StrategyBatchLegOrder& legOrder);
 int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValues& row);
 
+// The offline trade claim's update of a leg-order row: its traded lots, trade price and update
+// time. Logged: 0 done, -1 when the statement cannot be prepared or its step fails.
+int updateLegOrderClaimResult(ProgramDatabase& pdb, int64_t legOrderId, int32_t tradedLots, double tradePrice,
+                              int64_t nowSeconds, const char* accountId = nullptr);
+
 // Bodies of the strategy-order transaction. The CTP order row is keyed by the account, the trading
 // day and the order reference together (references repeat every year); the trade row by the
 // account, the trading day, the exchange and the trade id, so the two sides of one trade between

@@ -148,6 +148,10 @@ class FutureStrategyTools {
                      const QKTradeData& trade, double amount, double commission, double lastOpenPrice);
   void applyStrategyFill(FutureStrategy& strategy, int signedLots);
   void recomputePositionFromLegs(FutureStrategy& strategy, bool setRunning);
+  // A trade claimed at set-up for one of the strategy's legs (the trade carries the claimed lots):
+  // booked on the leg and on the strategy like a fill.
+  void bookOfflineTrade(FutureStrategy& strategy, FutureStrategyLeg& leg, const ContractTradeInfo& info,
+                        const QKTradeData& trade);
 
   // --- Resting orders.
   int addStrategyPositionGuadan(FutureStrategy& strategy, FutureStrategyLeg& leg, StrategyTriggerLine& line,

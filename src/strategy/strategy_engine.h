@@ -52,6 +52,11 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
                                            const QKOrderData& order) override {
     return tools_.adoptRestingOrder(line, order);
   }
+  bool bookOfflineTrade(CTPAccountWorker&, FutureStrategy& strategy, FutureStrategyLeg& leg,
+                        const ContractTradeInfo& info, const QKTradeData& trade) override {
+    tools_.bookOfflineTrade(strategy, leg, info, trade);
+    return true;
+  }
   void adoptLoadedStrategy(CTPAccountWorker&, FutureStrategy* strategy, MultilegContract* contract) override {
     tools_.adoptLoadedStrategy(strategy, contract);
   }

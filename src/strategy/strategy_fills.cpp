@@ -154,6 +154,18 @@ void FutureStrategyTools::recomputePositionFromLegs(FutureStrategy& s, bool setR
   if (setRunning && position != 0) s.status = 1;
 }
 
+void FutureStrategyTools::bookOfflineTrade(FutureStrategy& s, FutureStrategyLeg& g, const ContractTradeInfo& info,
+                                           const QKTradeData& trade) {
+  const int sd = trade.direction == 0 ? 1 : -1;
+  const double a = -(trade.Volume * trade.Price * info.multiplier * sd);
+  const double c = computeCommission(info, trade, a, 0, 0);
+  applyLegTrade(s, g, info, trade, a, c, trade.offsetFlag == 0 ? trade.Price : g.last_open_trade_price);
+  if (s.is_multi_leg != 0 && s.leg_count > 1)
+    recomputePositionFromLegs(s, true);
+  else
+    applyStrategyFill(s, sd * trade.Volume);
+}
+
 void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData& trade, int t, int y) {
   StrategyBatchOrder* b = l.pBatchOrder;
   if (b == nullptr || b->pStrategy == nullptr || l.leg == nullptr) return;

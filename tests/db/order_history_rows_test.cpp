@@ -12,8 +12,7 @@ TEST_F(OrderHistoryRowsTest, OpenLegOrdersNeedAReferenceAndAnUnfilledVolume) {
          "(3, 'u1', 'A1', 7, 'rb2510', 3, 0, '', 100), "
          "(4, 'u1', 'A1', 7, 'rb2510', 3, 0, '1215000004', 50), "
          "(5, 'u1', 'B2', 7, 'rb2510', 3, 0, '1215000005', 100)");
-    std::vector<OpenLegOrderRow> rows;
-    EXPECT_EQ(loadOpenLegOrders(pdb, "u1", "A1", 100, rows), 1);
+    auto rows = loadOpenLegOrdersForClaim(pdb, "u1", "A1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, 1);
     EXPECT_STREQ(rows[0].order_ref, "1215000001");

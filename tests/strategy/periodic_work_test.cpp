@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend/worker/leg_order_working.h"
@@ -17,6 +15,7 @@
 #include "db/node_option.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "strategy_engine_fixture.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -262,20 +261,6 @@ TEST_F(PeriodicWork, SessionCloseRemindersComeOncePerCloseAndTradingDay) {
 
 }  // namespace
 
-namespace {
-
-template <class Pred>
-bool eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-}  // namespace
-
 TEST_F(PeriodicWork, PositionsAreRequeriedOnRequestOneAtATimeAfterTradesAndTheRepublishCommand) {
   // The broker holds the position queries until the test answers them.
   std::mutex held;
@@ -319,7 +304,7 @@ TEST_F(PeriodicWork, PositionsAreRequeriedOnRequestOneAtATimeAfterTradesAndTheRe
   EXPECT_TRUE(worker->positionRequeryRequested());
   worker->runPeriodicWork(g_steadyMs);
   EXPECT_FALSE(worker->positionRequeryRequested()) << "the request is taken";
-  ASSERT_TRUE(eventually([&] { return asked() == 1; }));
+  ASSERT_TRUE(pollFor([&] { return asked() == 1; }));
 
   // While it is in flight a new request waits; the republish command asks for one more too.
   worker->requestPositionRequery();
@@ -334,14 +319,14 @@ TEST_F(PeriodicWork, PositionsAreRequeriedOnRequestOneAtATimeAfterTradesAndTheRe
   EXPECT_EQ(asked(), 1u);
 
   ASSERT_TRUE(answer(5));
-  ASSERT_TRUE(eventually([&] { return !worker->positionRequeryInFlight(); }));
+  ASSERT_TRUE(pollFor([&] { return !worker->positionRequeryInFlight(); }));
   ASSERT_EQ(worker->brokerPositions().size(), 1u);
   EXPECT_EQ(worker->brokerPositions()[0].position, 5) << "the answer replaced the stored rows";
   worker->runPeriodicWork(g_steadyMs);
   EXPECT_FALSE(worker->positionRequeryRequested());
-  ASSERT_TRUE(eventually([&] { return asked() == 2; })) << "one more, for both requests";
+  ASSERT_TRUE(pollFor([&] { return asked() == 2; })) << "one more, for both requests";
   ASSERT_TRUE(answer(7));
-  ASSERT_TRUE(eventually([&] { return !worker->positionRequeryInFlight(); }));
+  ASSERT_TRUE(pollFor([&] { return !worker->positionRequeryInFlight(); }));
   for (int i = 0; i < 3; ++i) worker->runPeriodicWork(g_steadyMs);
   EXPECT_EQ(asked(), 2u);
   EXPECT_EQ(worker->brokerPositions()[0].position, 7);

@@ -4,13 +4,12 @@
 
 #include "strategy_engine_fixture.h"
 
-#include <chrono>
 #include <future>
-#include <thread>
 
 #include "backend/backend_query_db.h"
 #include "db/strategy_data.h"
 #include "shared/runtime/fixed_object_pool.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -102,13 +101,10 @@ TEST_F(StatusCommand, SetRunningAStoredStrategyLoadsItWithTheNewStatusEvenWhenTh
   release.set_value();
 
   uint32_t answers = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (answers < 2 && std::chrono::steady_clock::now() < end) {
-    answers += worker->drainInbound(8);
-    if (answers < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const bool answered = pollFor([&] { return (answers += worker->drainInbound(8)) >= 2; });
   destroyBackendQueryDB();
-  ASSERT_EQ(answers, 2u);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answers, 2u);
   FutureStrategy* s = tools().findStrategy(8801);
   ASSERT_NE(s, nullptr) << "loaded into the running worker";
   EXPECT_EQ(s->status, kStrategyNormal) << "the commanded status, not the row's old one";

@@ -170,6 +170,14 @@ class WorkerEngineHooks {
     (void)worker; (void)info; (void)direction; (void)lots; (void)price;
     return false;
   }
+  // The offline trade claim at set-up: books a copy of the broker's trade (its volume the claimed
+  // lots) on the strategy's leg and on the strategy; false when no strategy engine runs in this
+  // worker (nothing is claimed then).
+  virtual bool bookOfflineTrade(CTPAccountWorker& worker, FutureStrategy& strategy, FutureStrategyLeg& leg,
+                                const ContractTradeInfo& info, const QKTradeData& trade) {
+    (void)worker; (void)strategy; (void)leg; (void)info; (void)trade;
+    return false;
+  }
   // The answer of a single strategy load (run loop), both objects owned: the engine adopts the
   // strategy with its multi-leg contract (or none) into the pools; the default frees them.
   virtual void adoptLoadedStrategy(CTPAccountWorker& worker, FutureStrategy* strategy, MultilegContract* contract);
@@ -421,6 +429,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   const StockOptionUnderlyingMap& stockOptionUnderlyings() const noexcept { return stockOptionUnderlyings_; }
   int closeOrphanTriggerLines();
   int importBrokerPositionsAsStrategies();
+  // Books into their strategies the broker's trades of the day that filled stored leg orders of the
+  // last two days while the program was away: each order's trades up to its ordered lots, less what
+  // its row already counts, so a second set-up claims nothing again. The number of trades claimed.
+  int claimOfflineTrades();
   int reconcileStrategyPositionsAtLogin();
   void broadcastInitialState();
   // The market data of every contract the strategies, trigger lines, auto-trades, stock-option

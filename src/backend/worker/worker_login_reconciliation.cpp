@@ -75,9 +75,10 @@ bool triggerLineOwnsOrder(const StrategyTriggerLine& line, const QKOrderData& or
     return true;
   if (line.order_sys_id[0] == '\0' || std::strncmp(line.contract, order.InstrumentID, sizeof order.InstrumentID) != 0)
     return false;
-  const std::string a = trimmed(line.order_sys_id, sizeof line.order_sys_id);
-  const std::string b = trimmed(order.OrderSysID, sizeof order.OrderSysID);
-  return !a.empty() && a == b;
+  char a[sizeof line.order_sys_id + 1] = {}, b[sizeof order.OrderSysID + 1] = {};
+  std::memcpy(a, line.order_sys_id, sizeof line.order_sys_id);
+  std::memcpy(b, order.OrderSysID, sizeof order.OrderSysID);
+  return sameTrimmedText(a, b);
 }
 
 StrategyTriggerLine* CTPAccountWorker::findOrderOwnerLine(const QKOrderData& order) {

@@ -113,6 +113,7 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
   writeAccountLogLine(line);
   importBrokerPositionsAsStrategies();
   hooks_->rebuildCopyTradingRelations(*this);
+  claimOfflineTrades();
   reconcileStrategyPositionsAtLogin();
   startAutoTrades();
   subscribeContractsInUse();

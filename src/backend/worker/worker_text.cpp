@@ -37,3 +37,15 @@ const char* orderOffsetText(int offset) noexcept {
     default: return "未知";
   }
 }
+
+bool sameTrimmedText(const char* a, const char* b) noexcept {
+  if (a == nullptr || b == nullptr) return false;
+  const auto span = [](const char*& text) {
+    while (*text == ' ') ++text;
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+  };
+  const std::size_t na = span(a), nb = span(b);
+  return na != 0 && na == nb && std::memcmp(a, b, na) == 0;
+}

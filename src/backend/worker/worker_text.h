@@ -11,3 +11,5 @@ void copyUtf8Cut(char* field, std::size_t capacity, const char* text) noexcept;
 void copyGbkCut(char* field, std::size_t capacity, const char* text) noexcept;
 // The offset of an order or trade as the logs name it: "开", "平", "平今", "平昨", else "未知".
 const char* orderOffsetText(int offset) noexcept;
+// True when both texts exist and, without their leading and trailing spaces, are non-empty and equal.
+bool sameTrimmedText(const char* a, const char* b) noexcept;
