@@ -4,7 +4,8 @@
 // start set-up loads both strategies and both live lines from the database, the login
 // reconciliation finds the working order and hands it back to its line without cancelling it, the
 // positions, the ledger and the strategies' legs equal the counter's, and the order still works:
-// a tick through its price fills it for its line and its strategy.
+// a tick through its price fills it for its line and its strategy. A restart after the night session
+// began the next trading day finds the positions as yesterday's and ends the old resting line.
 
 #include <gtest/gtest.h>
 
@@ -99,22 +100,39 @@ bool figurePair(const std::string& line, const char* figure, double* ours, doubl
          std::sscanf(line.c_str() + at + std::strlen(figure) + 2, "%lf/%lf", ours, counter) == 2;
 }
 
-class AccountRestart : public ::testing::TestWithParam<RestartCase> {};
+// Every figure of the second set-up's ledger-against-counter line agrees.
+void expectLedgerEqualsCounter(Session& session) {
+  std::string comparison;
+  ASSERT_TRUE(pollFor([&] {
+    comparison = lastLedgerComparison(session);
+    return !comparison.empty();
+  }));
+  for (const char* figure : {"静态", "平仓盈亏", "持仓盈亏", "手续费", "保证金", "可用"}) {
+    double ours = 0, counter = 0;
+    ASSERT_TRUE(figurePair(comparison, figure, &ours, &counter)) << figure << " in " << comparison;
+    EXPECT_NEAR(ours, counter, 0.01) << figure;
+  }
+}
 
-TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
-  Session session;
-  BootOptions options;
-  options.resetOnLogin = false;  // the counter keeps its books across the restart
-  ASSERT_TRUE(session.boot("restart-e2e", options));
+// What the account holds when it stops.
+struct Books {
+  int64_t spreadId = 0, singleId = 0;     // both hold one lot (the spread one of each leg)
+  int64_t spreadLine = 0, singleLine = 0;  // the touch lines that bought them (done)
+  int64_t waitingId = 0;                   // a touch line of the spread that keeps waiting
+  int64_t restingId = 0;                   // a resting buy of the one-leg strategy, its order working
+  std::string ref, sysId;                  // of that order
+  int64_t strategies = 0;
+};
+
+void openBooks(Session& session, Books* books) {
   CTPAccountWorker* worker = session.worker;
-
   // A spread bought through its touch line, and a one-leg rb2410 strategy (its stop off) bought
   // through its own.
-  const int64_t spreadId = added(*worker, 404, spreadRecord(*worker->account()));
+  const int64_t spreadId = books->spreadId = added(*worker, 404, spreadRecord(*worker->account()));
   std::vector<unsigned char> oneLeg = spreadRecord(*worker->account(), true);
   const int32_t stopOff = 0;
   put(oneLeg, 556, &stopOff, 4);
-  const int64_t singleId = added(*worker, 404, oneLeg);
+  const int64_t singleId = books->singleId = added(*worker, 404, oneLeg);
   ASSERT_GT(spreadId, 0);
   ASSERT_GT(singleId, 0);
   ASSERT_TRUE(subscribed(session, {"rb2410", "m2409"}));
@@ -122,8 +140,8 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
                                       tickRow(0, "m2409", "09:10:00", 3000, 3000, 3001) +
                                       tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500) +
                                       tickRow(1, "m2409", "09:10:01", 3000, 3000, 3001)));
-  const int64_t spreadLine = added(*worker, 510, lineRecord(*worker->account(), spreadId, 510, 1));
-  const int64_t singleLine = added(*worker, 510, lineRecord(*worker->account(), singleId, 3525, 1));
+  const int64_t spreadLine = books->spreadLine = added(*worker, 510, lineRecord(*worker->account(), spreadId, 510, 1));
+  const int64_t singleLine = books->singleLine = added(*worker, 510, lineRecord(*worker->account(), singleId, 3525, 1));
   const StrategyTriggerLine* fired = worker->triggerLinePool().find(singleLine);
   ASSERT_TRUE(spreadLine > 0 && fired != nullptr);
   ASSERT_TRUE(pollFor([&] { return !std::isnan(fired->lastSeenPrice); }));
@@ -136,18 +154,35 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
       << spread->accumulate_quantity << " " << single->accumulate_quantity;
 
   // A touch line that keeps waiting, and a resting buy far under the market whose order rests.
-  const int64_t waitingId = added(*worker, 510, lineRecord(*worker->account(), spreadId, 900, 1));
-  const int64_t restingId = added(*worker, 510, lineRecord(*worker->account(), singleId, 3400, 3));
+  const int64_t waitingId = books->waitingId = added(*worker, 510, lineRecord(*worker->account(), spreadId, 900, 1));
+  const int64_t restingId = books->restingId = added(*worker, 510, lineRecord(*worker->account(), singleId, 3400, 3));
   const StrategyTriggerLine* resting = worker->triggerLinePool().find(restingId);
   ASSERT_TRUE(waitingId > 0 && resting != nullptr);
   ASSERT_TRUE(pollFor([&] { return resting->order_sys_id[0] != '\0' && resting->order_ref[0] != '\0'; }));
-  const std::string ref = resting->order_ref, sysId = resting->order_sys_id;
-  int64_t strategiesBefore = 0;
+  books->ref = resting->order_ref;
+  books->sysId = resting->order_sys_id;
   {
     AccountLedger& ledger = *worker->account()->ledger();
     ASSERT_TRUE(pollFor([&] { return ledger.openVolume("rb2410", 1) == 2 && ledger.openVolume("m2409", -1) == 1; }));
   }
-  strategiesBefore = static_cast<int64_t>(worker->strategyPool().liveCount());
+  books->strategies = static_cast<int64_t>(worker->strategyPool().liveCount());
+}
+
+class AccountRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
+  Session session;
+  BootOptions options;
+  options.resetOnLogin = false;  // the counter keeps its books across the restart
+  ASSERT_TRUE(session.boot("restart-e2e", options));
+  CTPAccountWorker* worker = session.worker;
+
+  Books books;
+  ASSERT_NO_FATAL_FAILURE(openBooks(session, &books));
+  const int64_t spreadId = books.spreadId, singleId = books.singleId, spreadLine = books.spreadLine,
+                singleLine = books.singleLine, waitingId = books.waitingId, restingId = books.restingId;
+  const std::string ref = books.ref, sysId = books.sysId;
+  const int64_t strategiesBefore = books.strategies;
 
   // The restart.
   ASSERT_TRUE(session.restart(GetParam().wholeBackEnd));
@@ -158,8 +193,8 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   // that fired are done and stay in the database.
   EXPECT_EQ(static_cast<int64_t>(worker->strategyPool().liveCount()), strategiesBefore)
       << "nothing imported from the positions a second time";
-  spread = worker->strategyPool().find(spreadId);
-  single = worker->strategyPool().find(singleId);
+  const FutureStrategy* spread = worker->strategyPool().find(spreadId);
+  const FutureStrategy* single = worker->strategyPool().find(singleId);
   ASSERT_TRUE(spread && single);
   EXPECT_EQ(spread->leg_count, 2);
   EXPECT_EQ(spread->accumulate_quantity, 1);
@@ -171,7 +206,7 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   EXPECT_EQ(worker->triggerLinePool().find(spreadLine), nullptr);
   EXPECT_EQ(worker->triggerLinePool().find(singleLine), nullptr);
   const StrategyTriggerLine* waiting = worker->triggerLinePool().find(waitingId);
-  resting = worker->triggerLinePool().find(restingId);
+  const StrategyTriggerLine* resting = worker->triggerLinePool().find(restingId);
   ASSERT_TRUE(waiting && resting);
   EXPECT_EQ(waiting->status, 0);
   EXPECT_EQ(resting->status, 0);
@@ -210,16 +245,7 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
     EXPECT_GT(ledger.m_commission, 0);
   }
   // The set-up's own comparison of the ledger with the counter, both taken before a tick moves them.
-  std::string comparison;
-  ASSERT_TRUE(pollFor([&] {
-    comparison = lastLedgerComparison(session);
-    return !comparison.empty();
-  }));
-  for (const char* figure : {"静态", "平仓盈亏", "持仓盈亏", "手续费", "保证金", "可用"}) {
-    double ours = 0, counter = 0;
-    ASSERT_TRUE(figurePair(comparison, figure, &ours, &counter)) << figure << " in " << comparison;
-    EXPECT_NEAR(ours, counter, 0.01) << figure;
-  }
+  ASSERT_NO_FATAL_FAILURE(expectLedgerEqualsCounter(session));
 
   // The legs claim every lot the counter holds (several strategies on one contract side share its
   // lots, so the sum is what must agree) and no lot is left unclaimed.
@@ -243,5 +269,54 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(StrategyPaperEndToEnd, AccountRestart, ::testing::ValuesIn(kRestarts),
                          [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The program is closed over the day's end: the night session's first tick begins the next trading
+// day at the counter (the day is settled, the day's orders end), and the next start finds the
+// positions as yesterday's.
+TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsAndEndsTheOldRestingLine) {
+  Session session;
+  BootOptions options;
+  options.resetOnLogin = false;
+  ASSERT_TRUE(session.boot("restart-night-e2e", options));
+  Books books;
+  ASSERT_NO_FATAL_FAILURE(openBooks(session, &books));
+  const std::string day = paperCTP::currentTradingDay();
+  ASSERT_TRUE(replayRows(session, tickRow(20, "rb2410", "21:00:00", 3500, 3499, 3500) +
+                                      tickRow(20, "m2409", "21:00:00", 3000, 3000, 3001)));
+  ASSERT_TRUE(pollFor([&] { return paperCTP::currentTradingDay() > day; })) << "the night began the next trading day";
+
+  ASSERT_TRUE(session.restart(true));
+  CTPAccountWorker* worker = session.worker;
+  const FutureStrategy* spread = worker->strategyPool().find(books.spreadId);
+  const FutureStrategy* single = worker->strategyPool().find(books.singleId);
+  ASSERT_TRUE(spread && single);
+  EXPECT_EQ(spread->accumulate_quantity, 1);
+  EXPECT_EQ(single->accumulate_quantity, 1);
+  const ContractTradeInfo* rb = worker->contractInfo("rb2410");
+  const ContractTradeInfo* m = worker->contractInfo("m2409");
+  ASSERT_TRUE(rb && m);
+  EXPECT_EQ(rb->ydLongLots, 2);
+  EXPECT_EQ(rb->tdLongLots, 0);
+  EXPECT_EQ(m->ydShortLots, 1);
+  EXPECT_EQ(m->tdShortLots, 0);
+  {
+    AccountLedger& ledger = *worker->account()->ledger();
+    EXPECT_EQ(ledger.openVolume("rb2410", 1), 2);
+    EXPECT_EQ(ledger.openVolume("m2409", -1), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectLedgerEqualsCounter(session));
+  // Yesterday's resting order is not among today's orders: its line ends, and nothing is cancelled.
+  const StrategyTriggerLine* resting = worker->triggerLinePool().find(books.restingId);
+  ASSERT_NE(resting, nullptr);
+  EXPECT_EQ(resting->status, 4);
+  EXPECT_EQ(worker->loginCancelCount(), 0u);
+  const StrategyTriggerLine* waiting = worker->triggerLinePool().find(books.waitingId);
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(waiting->status, 0);
+}
 
 }  // namespace
