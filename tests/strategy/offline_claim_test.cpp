@@ -2,6 +2,7 @@
 // while the program was away are booked into their strategies once, never again on a later set-up.
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_text.h"
 #include "db/order_history_rows.h"
+#include "db/strategy_data.h"
 #include "shared/runtime/fixed_object_pool.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -36,8 +39,8 @@ struct OfflineClaim : EngineFixture {
     return programDatabase().db.execScalar(
         ("SELECT trade_volume FROM future_strategy_leg_order WHERE id = " + std::to_string(legOrderId)).c_str());
   }
-  // A trade of the day as the broker lists it (it enters the worker's trade list).
-  void brokerTrade(const std::string& ref, const char* contract, int direction, int volume, double price) {
+  // An opening trade of the day as the broker lists it.
+  static QKTradeData tradeOf(const std::string& ref, const char* contract, int direction, int volume, double price) {
     static int serial = 0;
     QKTradeData t;
     std::memset(&t, 0, sizeof t);
@@ -46,9 +49,13 @@ struct OfflineClaim : EngineFixture {
     copyFixedText(t.ExchangeID, "SHFE");
     copyFixedText(t.TradeID, ("T" + std::to_string(++serial)).c_str());
     t.direction = direction;
-    t.offsetFlag = 0;
     t.Volume = volume;
     t.Price = price;
+    return t;
+  }
+  // The trade enters the worker's trade list.
+  void brokerTrade(const std::string& ref, const char* contract, int direction, int volume, double price) {
+    QKTradeData t = tradeOf(ref, contract, direction, volume, price);
     FixedObjectPool none(1, 8);
     worker->onTrade(t, none);
   }
@@ -135,6 +142,87 @@ TEST_F(OfflineClaim, AClaimedLegOfASpreadMovesTheSpreadThroughItsLegs) {
   EXPECT_EQ(s->accumulate_quantity, 1) << "one spread unit";
   EXPECT_DOUBLE_EQ(s->legs[0].hold_average_cost_price, 3500);
   EXPECT_EQ(worker->claimOfflineTrades(), 0);
+}
+
+namespace {
+
+// Set-up against a scripted broker whose trade list holds what the program booked before it stopped
+// and what traded while it was away.
+struct ClaimAtSetUp : OfflineClaim {
+  std::vector<QKTradeData> listed;  // the broker's trades of the day
+
+  void scriptBroker() {
+    scriptLoginBroker([this](const std::string& method, int requestId) {
+      if (method == "trades")
+        for (const QKTradeData& t : listed) trader->onQueryTrade(&t, requestId, false);
+    });
+  }
+  // The program stops and starts again on the same database.
+  void restart() {
+    worker->clearAll();
+    worker->setEngineHooks(nullptr);
+    worker.reset();
+    engine.reset();
+    worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+    trader = new RecordingTrader();
+    worker->attachTrader(trader);
+    engine = std::make_unique<StrategyEngineHooks>(*worker);
+    worker->setEngineHooks(engine.get());
+    scriptBroker();
+  }
+  int storedPosition(int64_t sid) {
+    return programDatabase().db.execScalar(
+        ("SELECT accumulate_quantity FROM future_strategy WHERE id = " + std::to_string(sid)).c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(ClaimAtSetUp, TradesMadeWhileTheProgramWasAwayAreBookedAtSetUpOnceAcrossRestarts) {
+  // A running one-leg strategy holding the lot booked before the stop; its 4-lot order traded 2 more
+  // and still works (the row stays open for the next set-up).
+  FutureStrategy s{};
+  s.id = 7400;
+  s.sequence = 7400;
+  copyFixedText(s.user_id, "u1");
+  copyFixedText(s.account_id, id.c_str());
+  copyFixedText(s.underlying, "rb2410");
+  s.status = 1;
+  s.direction = 1;
+  s.accumulate_quantity = 1;
+  s.leg_count = 1;
+  FutureStrategyLeg& g = s.legs[0];
+  initStrategyLeg(&g);
+  g.id = 74001;
+  g.strategy_id = 7400;
+  copyFixedText(g.user_id, "u1");
+  copyFixedText(g.account_id, id.c_str());
+  copyFixedText(g.contract, "rb2410");
+  g.direction = 1;
+  g.num = 1;
+  g.multiplier = 10;
+  g.mintick = 1;
+  g.accumulate_quantity = 1;
+  ASSERT_EQ(insertStrategy(programDatabase(), s), 0);
+  programDatabase().db.execDML("UPDATE future_strategy SET accumulate_quantity = 1 WHERE id = 7400");
+  programDatabase().db.execDML("UPDATE future_strategy_leg SET accumulate_quantity = 1 WHERE id = 74001");
+  g_wall = std::time(nullptr);
+  storeLegOrder(8401, 7400, 74001, "rb2410", 1, 4, 1, "1215000401", 600);
+  for (int lots : {1, 2}) listed.push_back(tradeOf("1215000401", "rb2410", 0, lots, 3500));
+  scriptBroker();
+  ASSERT_TRUE(worker->setup());
+  worker->clearAll();  // the run loop gone, what set-up did can be read
+  EXPECT_EQ(storedTraded(8401), 3);
+  EXPECT_TRUE(pollFor([&] { return storedPosition(7400) == 3; })) << "the strategy row holds the two lots";
+  EXPECT_EQ(programDatabase().db.execScalar("SELECT accumulate_quantity FROM future_strategy_leg WHERE id = 74001"), 3);
+  EXPECT_NE(operationLog().find("离线成交认领 rb2410 买开2手@3500.0000"), std::string::npos);
+
+  restart();
+  ASSERT_TRUE(worker->setup());
+  worker->clearAll();
+  EXPECT_EQ(operationLog().find("离线成交认领"), std::string::npos) << "nothing claimed twice";
+  EXPECT_EQ(storedTraded(8401), 3);
+  EXPECT_EQ(storedPosition(7400), 3);
 }
 
 TEST(SameTrimmedText, BlanksAroundAreIgnoredEmptyNeverMatches) {

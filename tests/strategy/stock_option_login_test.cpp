@@ -23,20 +23,10 @@ struct StockOptionLogin : EngineFixture {
     addContract("510050", "SSE", 0.001, 10000)->kind = 0;
     option("10007001", 3.0);
     option("10007002", 3.1);
-    trader->reply = [this](const std::string& method, const std::string&, int requestId) {
-      if (method == "funds") {
-        QKAccountData funds{};
-        copyFixedText(funds.AccountID, id.c_str());
-        funds.Balance = funds.Available = 100000;
-        trader->onQueryTradingAccount(funds, requestId);
-        return;
-      }
+    scriptLoginBroker([this](const std::string& method, int requestId) {
       if (method == "comb")
         for (const QKCombPosition& p : reported) trader->onQueryCombPosition(&p, requestId, false);
-      // Every list query ends here (the callbacks all lead to the query thread's one reply matcher).
-      trader->onQueryPosition(nullptr, requestId, true);
-    };
-    worker->setQueryThreadForTest(std::make_unique<AccountQueryThread>(fastQueryTiming()));
+    });
     worker->setEventSinkAttached(true);
     storeSpread();
   }

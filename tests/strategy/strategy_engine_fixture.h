@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,23 @@ struct EngineFixture : ::testing::Test {
     return c;
   }
   ContractTradeInfo* info(const char* code) { return worker->contractInfo(code); }
+  // Set-up against a scripted broker: funds of 100,000 and every list empty, after the records that
+  // `lists` (when given) answers for a query; the query thread's pacing is shortened.
+  void scriptLoginBroker(std::function<void(const std::string& method, int requestId)> lists = {}) {
+    trader->reply = [this, lists](const std::string& method, const std::string&, int requestId) {
+      if (method == "funds") {
+        QKAccountData funds{};
+        copyFixedText(funds.AccountID, id.c_str());
+        funds.Balance = funds.Available = 100000;
+        trader->onQueryTradingAccount(funds, requestId);
+        return;
+      }
+      if (lists) lists(method, requestId);
+      // Every list query ends here (the callbacks all lead to the query thread's one reply matcher).
+      trader->onQueryPosition(nullptr, requestId, true);
+    };
+    worker->setQueryThreadForTest(std::make_unique<AccountQueryThread>(fastQueryTiming()));
+  }
   FutureStrategyTools& tools() { return engine->tools(); }
 
   // Publishes a tick twice (the map's validity flag speaks of the tick before).
