@@ -24,7 +24,7 @@ QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
 QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, int deadlineSeconds,
                                 StaleResponseSink staleSink) {
   // Traffic between workers never comes from a client.
-  if (command.code >= 465 && command.code <= 467)
+  if (isWorkerPeerCommand(command.code))
     return answer(command, kResultNotSupported, "copy-trading commands come from account workers only");
   if (!worker.acceptingCommands()) return answer(command, kResultLoggingIn, "账户登录中，请稍候");
   const FixedObjectPool::Handle h = claimCommandPoolSlot(command);

@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t kStrategyIdAt = 8, kArgId1At = 24;
 constexpr int kShadowCreateAttempts = 100;
+constexpr int kShadowRefusedAttempts = 10;
 
 int64_t idAt(const QKCommand& c, std::size_t offset) {
   int64_t v = 0;
@@ -256,6 +257,7 @@ void CopyTrading::onCommand(const QKCommand& command) {
     case kCopyShadowCreateCode: createShadowStrategy(command.payload, length); break;
     case kCopyFillDriveCode: followMasterFill(command.payload, length); break;
     case kCopyMasterClosedCode: onMasterClosed(command.payload, length); break;
+    case kCopyShadowRefusedCode: onShadowRefused(command.payload, length); break;
     default: break;
   }
 }
@@ -265,6 +267,41 @@ void CopyTrading::logShadowRefused(const CopyShadowCreateRecord& record, const c
   std::snprintf(text, sizeof text, "跟单建影子失败: 主策略%lld(%s) 合约%s —— %s", static_cast<long long>(record.masterId),
                 record.masterAccountId, record.contract, reason);
   worker_.writeOperationLog(nullptr, nullptr, 3, text);
+  // The master's worker hears of it, so that it does not count this account as following.
+  CopyShadowRefusedRecord answer;
+  std::memset(&answer, 0, sizeof answer);
+  answer.masterId = record.masterId;
+  const CTPAccount* own = worker_.account();
+  copyFixedText(answer.followerAccountId, own != nullptr ? own->id : "");
+  copyFixedText(answer.reason, reason);
+  if (answer.followerAccountId[0] != '\0')
+    postCopyCommand(record.masterAccountId, kCopyShadowRefusedCode, &answer, sizeof answer, kShadowRefusedAttempts);
+}
+
+void CopyTrading::onShadowRefused(const unsigned char* payload, int32_t length) {
+  if (payload == nullptr || length < static_cast<int32_t>(sizeof(CopyShadowRefusedRecord))) return;
+  CopyShadowRefusedRecord r;
+  std::memcpy(&r, payload, sizeof r);
+  r.followerAccountId[32] = '\0';
+  r.reason[127] = '\0';
+  CopyMasterRelation* relation = findMasterRelation(r.masterId);
+  if (relation == nullptr) return;
+  // Only an account the master posted to can take itself off its list.
+  const int count = std::clamp(relation->followerCount, 0, kCopyMaxFollowers);
+  int at = 0;
+  while (at < count && std::strcmp(relation->followers[at], r.followerAccountId) != 0) ++at;
+  if (at == count) return;
+  for (int i = at; i + 1 < count; ++i) std::memcpy(relation->followers[i], relation->followers[i + 1], 33);
+  std::memset(relation->followers[count - 1], 0, 33);
+  relation->followerCount = count - 1;
+  FutureStrategy* master = tools_.findStrategy(r.masterId);
+  if (master != nullptr && !strategyInMap(tools_, *master)) master = nullptr;
+  char text[512];
+  std::snprintf(text, sizeof text, "[跟单] 策略%d 成员%s 建影子失败: %s —— 该成员跟单未启用",
+                master != nullptr ? master->sequence : static_cast<int32_t>(r.masterId & 0xffffffff), r.followerAccountId,
+                r.reason);
+  worker_.writeOperationLog(master, nullptr, 3, text);
+  if (master != nullptr) emitStrategySnapshot(worker_, *master, worker_.liteStrategyUpdates());
 }
 
 void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t length) {
@@ -293,6 +330,9 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
       rel->masterBuyLots = rel->masterSellLots = 0;
     } else if (CopyFollowerRelation* free = freeFollowerRelation()) {
       *free = CopyFollowerRelation{r.masterId, existing->id, r.ratio, 0, 0};
+    } else {
+      // Not linked, the shadow would never be driven: a refusal like any other.
+      return logShadowRefused(r, "该账户跟单关系已满(上限16, 裁决9)");
     }
     return;
   }

@@ -2,10 +2,11 @@
 // Copy trading in one account worker: a single-leg master strategy is followed by the other accounts
 // of an account group, each through a shadow strategy on the same contract that its own worker
 // trades. The workers meet only by posting commands into each other's inbound rings (465 create or
-// re-link a shadow, 466 a master's cumulative fills, 467 the master closed); none of them answers.
+// re-link a shadow, 466 a master's cumulative fills, 467 the master closed, 468 a shadow refused).
 //
 // This side keeps both relation tables of its worker (16 masters, 16 shadows). Everything runs on the
-// worker's run-loop thread. Texts of results are UTF-8; the operation log takes UTF-8 too.
+// worker's run-loop thread. Texts of results are UTF-8; the operation log takes UTF-8 too. A follower
+// that refuses a shadow answers the master (468), which then reports that member as failed.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "strategy/copy_trading_records.h"
 
+struct CopyDeviationRow;
 struct FutureStrategy;
 struct QKCommand;
 struct QKTradeData;
@@ -43,6 +45,8 @@ class CopyTrading {
   void createShadowStrategy(const unsigned char* payload, int32_t length);
   void followMasterFill(const unsigned char* payload, int32_t length);
   void onMasterClosed(const unsigned char* payload, int32_t length);
+  // On the master's worker: a member refused its shadow; it leaves the master's follower list.
+  void onShadowRefused(const unsigned char* payload, int32_t length);
 
   // A trade of a master strategy (follow_group_id above 0): its counters grow and every follower
   // account is told the new totals.
@@ -52,6 +56,9 @@ class CopyTrading {
   // Masters closed, deleted or gone tell their followers, and their relations end (the periodic
   // work's slow stage).
   void linkClosedMasters();
+
+  // The follow-deviation rows (command 904): one per shadow relation in use, at most `capacity`.
+  int deviationRows(CopyDeviationRow* rows, int capacity);
 
   // Start: the relations rebuilt from the strategies in memory (and the database for the members).
   void rebuildFollowerIndex();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "backend/worker/copy_deviation_row.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/order_state_machines.h"
@@ -21,6 +22,7 @@
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/copy_trading.h"
 #include "strategy/future_strategy_tools.h"
+#include "strategy/gbk_text.h"
 
 namespace {
 
@@ -190,4 +192,38 @@ void CopyTrading::onMasterClosed(const unsigned char* payload, int32_t length) {
   std::snprintf(text, sizeof text, "[跟单] 影子%d 已随主策略%lld关闭(无持仓, 裁决6)", shadow->sequence,
                 static_cast<long long>(r.masterId));
   worker_.writeOperationLog(shadow, nullptr, 1, text);
+}
+
+int CopyTrading::deviationRows(CopyDeviationRow* rows, int capacity) {
+  int n = 0;
+  for (const CopyFollowerRelation& relation : followers_) {
+    if (relation.masterId == 0 || n >= capacity) continue;
+    CopyDeviationRow& row = rows[n++];
+    std::memset(&row, 0, sizeof row);
+    row.masterStrategyId = relation.masterId;
+    row.followerStrategyId = relation.shadowId;
+    row.ratio = relation.ratio;
+    row.masterLongLots = relation.masterBuyLots;
+    row.masterShortLots = relation.masterSellLots;
+    row.expectedLongLots = copyTargetLots(relation.masterBuyLots, relation.ratio);
+    row.expectedShortLots = copyTargetLots(relation.masterSellLots, relation.ratio);
+    const FutureStrategy* shadow = tools_.findStrategy(relation.shadowId);
+    if (!liveInMap(tools_, shadow)) {
+      row.followerStatus = -1;
+      continue;
+    }
+    copyGbkText(row.followerName, sizeof row.followerName,
+                std::string_view(shadow->strategy_name, strnlen(shadow->strategy_name, sizeof shadow->strategy_name)));
+    row.followerStatus = shadow->status;
+    row.filledLongLots = shadow->followFills[0];
+    row.filledShortLots = shadow->followFills[1];
+    if (shadow->leg_count < 1) continue;
+    // The position on the contract's sides, as the fill counters count them.
+    copyGbkText(row.followerContract, sizeof row.followerContract,
+                std::string_view(shadow->legs[0].contract, strnlen(shadow->legs[0].contract, sizeof shadow->legs[0].contract)));
+    const int held = shadow->legs[0].accumulate_quantity;
+    row.longPosition = std::max(held, 0);
+    row.shortPosition = std::max(-held, 0);
+  }
+  return n;
 }

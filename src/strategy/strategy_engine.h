@@ -40,6 +40,9 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   void driveFollowersOnFill(CTPAccountWorker&, FutureStrategy& master, const QKTradeData& trade) override {
     copy_.driveFollowersOnFill(master, trade);
   }
+  int copyDeviationRows(CTPAccountWorker&, CopyDeviationRow* rows, int capacity) override {
+    return copy_.deviationRows(rows, capacity);
+  }
   void rebuildCopyTradingRelations(CTPAccountWorker&) override {
     copy_.rebuildFollowerIndex();
     copy_.rebuildMasterMemberLists();

@@ -1,6 +1,7 @@
 // Copy trading inside one worker: the refusals of turning it on and off, the shadow a master's record
 // creates or re-links, the difference drive of a master's cumulative fills (targets, in-flight lots,
-// the mirrored leg, the deviation check) and the close of a flat shadow with its master.
+// the mirrored leg, the deviation check), the close of a flat shadow with its master and the
+// follow-deviation table.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "db/node_option.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
+#include "backend/worker/copy_deviation_row.h"
+#include "shared/runtime/fixed_object_pool.h"
 #include "strategy/copy_trading.h"
 #include "strategy_engine_fixture.h"
 
@@ -276,6 +279,75 @@ TEST_F(CopyTradingTest, ATriggerLineOnAShadowIsRefusedAndPointsAtTheMaster) {
   std::string result, body;
   EXPECT_TRUE(engine->handleStrategyCommand(*worker, strategyCommand(510, shadow->id, 0), result, body));
   EXPECT_EQ(result, refused);
+}
+
+TEST_F(CopyTradingTest, TheFollowDeviationTableShowsEveryShadowRelation) {
+  auto table = [&] {
+    auto c = std::make_unique<QKCommand>();
+    std::memset(c.get(), 0, sizeof(QKCommand));
+    c->code = 904;
+    c->requestId = 9041;
+    copyFixedText(c->accountId, id.c_str());
+    FixedObjectPool none(1, 8);
+    worker->onCommand(*c, none);
+    QKResponse r{};
+    EXPECT_TRUE(worker->readResponse(r));
+    EXPECT_EQ(r.result, 0);
+    return r;
+  };
+  QKResponse empty = table();
+  int32_t header[4];
+  std::memcpy(header, empty.body, sizeof header);
+  EXPECT_EQ(header[0], 24);
+  EXPECT_EQ(header[1], 232);
+  EXPECT_EQ(header[2], 0) << "no relation, no row";
+  EXPECT_EQ(empty.bodyLength, 24);
+
+  FutureStrategy* held = createShadow(shadowRecord(7601, "rb2410", 1.5));
+  FutureStrategy* gone = createShadow(shadowRecord(7602, "m2409", 0.5, -1));
+  ASSERT_TRUE(held && gone);
+  CopyFollowerRelation* first = copy().findFollowerRelation(7601);
+  first->masterBuyLots = 3;
+  first->masterSellLots = 1;
+  held->followFills[0] = 2;
+  held->followFills[1] = 1;
+  held->legs[0].accumulate_quantity = 1;
+  CopyFollowerRelation* second = copy().findFollowerRelation(7602);
+  second->masterBuyLots = 5;
+  gone->followFills[0] = 2;
+  gone->is_deleted = 1;
+
+  const QKResponse r = table();
+  std::memcpy(header, r.body, sizeof header);
+  ASSERT_EQ(header[2], 2);
+  EXPECT_EQ(header[3], 2);
+  ASSERT_EQ(r.bodyLength, 24 + 2 * 232);
+  CopyDeviationRow rows[2];
+  std::memcpy(rows, r.body + 24, sizeof rows);
+  const CopyDeviationRow& a = rows[0];
+  EXPECT_EQ(a.masterStrategyId, 7601);
+  EXPECT_EQ(a.followerStrategyId, held->id);
+  EXPECT_STREQ(a.followerName, held->strategy_name);
+  EXPECT_STREQ(a.followerContract, "rb2410");
+  EXPECT_DOUBLE_EQ(a.ratio, 1.5);
+  EXPECT_EQ(a.masterLongLots, 3);
+  EXPECT_EQ(a.masterShortLots, 1);
+  EXPECT_EQ(a.expectedLongLots, 4) << "floor(3 x 1.5)";
+  EXPECT_EQ(a.expectedShortLots, 1);
+  EXPECT_EQ(a.filledLongLots, 2);
+  EXPECT_EQ(a.filledShortLots, 1);
+  EXPECT_EQ(a.longPosition, 1);
+  EXPECT_EQ(a.shortPosition, 0);
+  EXPECT_EQ(a.followerStatus, 1);
+  // A deleted shadow: its master's side stays, its own is blank.
+  const CopyDeviationRow& b = rows[1];
+  EXPECT_EQ(b.masterStrategyId, 7602);
+  EXPECT_EQ(b.expectedLongLots, 2) << "floor(5 x 0.5)";
+  EXPECT_EQ(b.followerStatus, -1);
+  EXPECT_STREQ(b.followerName, "");
+  EXPECT_STREQ(b.followerContract, "");
+  EXPECT_EQ(b.filledLongLots, 0);
+  EXPECT_EQ(b.longPosition + b.shortPosition, 0);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 
 struct CTPAccount;
 struct ContractTradeInfo;
+struct CopyDeviationRow;
 class AccountQueryThread;
 class AsyncLogFile;
 class CommissionRefreshThread;
@@ -111,9 +112,15 @@ class WorkerEngineHooks {
   // routes first (the default does nothing).
   virtual void unrouteTriggerLine(CTPAccountWorker& worker, StrategyTriggerLine& line) { (void)worker; (void)line; }
   virtual void unrouteStrategy(CTPAccountWorker& worker, FutureStrategy& strategy) { (void)worker; (void)strategy; }
-  // A copy-trading command (465 to 467) that another worker of this process posted; no response.
+  // A copy-trading command (465 to 468) that another worker of this process posted; no response.
   virtual void onCopyTradingCommand(CTPAccountWorker& worker, const QKCommand& command) {
     (void)worker; (void)command;
+  }
+  // The follow-deviation rows of the worker's shadows (command 904), at most `capacity`: the number
+  // filled (the default has none).
+  virtual int copyDeviationRows(CTPAccountWorker& worker, CopyDeviationRow* rows, int capacity) {
+    (void)worker; (void)rows; (void)capacity;
+    return 0;
   }
   // A trade of a strategy that copy trading follows (follow_group_id above 0), after it was booked.
   virtual void driveFollowersOnFill(CTPAccountWorker& worker, FutureStrategy& master, const QKTradeData& trade) {

@@ -11,6 +11,7 @@
 
 #include "backend/account_ledger.h"
 #include "backend/commission_refresh_thread.h"
+#include "backend/worker/copy_deviation_row.h"
 #include "backend/node_command_support.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_account_queries.h"
@@ -45,6 +46,9 @@ bool isStrategyCommand(uint16_t code) noexcept {
          (code >= 510 && code <= 513) || code == 522 || (code >= 610 && code <= 619) || code == 700 ||
          (code >= 730 && code <= 739) || code == 903;
 }
+
+// A worker keeps at most 16 shadow relations.
+constexpr int kCopyDeviationRowsMax = 16;
 
 struct DailyEquityWireRow {
   char tradingDay[9];
@@ -170,11 +174,13 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       replyRecordPage(r, rows.data(), sizeof(QKMessageVolumeRow), static_cast<int>(rows.size()), c.volume);
       return true;
     }
-    case 904:
-      // No copy relation runs in this worker yet: the table is empty.
+    case 904: {
+      CopyDeviationRow rows[kCopyDeviationRowsMax];
+      const int n = hooks_->copyDeviationRows(*this, rows, kCopyDeviationRowsMax);
       setResponse(r, c.requestId, kResultOk, "");
-      replyRecordPage(r, nullptr, 232, 0, 0);
+      replyRecordPage(r, rows, sizeof(CopyDeviationRow), std::clamp(n, 0, kCopyDeviationRowsMax), 0);
       return true;
+    }
     case 908:
       handleDailyEquity(c, r);
       return true;

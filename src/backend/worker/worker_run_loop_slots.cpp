@@ -109,7 +109,7 @@ bool CTPAccountWorker::respond(const QKResponse& response) {
 }
 
 void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
-  if (command.code >= 465 && command.code <= 467) {
+  if (isWorkerPeerCommand(command.code)) {
     // Traffic between the workers of this process: no response. From anywhere else it is refused.
     if (command.inProcessOrigin == kCommandFromWorker) {
       hooks_->onCopyTradingCommand(*this, command);

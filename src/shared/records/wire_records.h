@@ -55,6 +55,9 @@ static_assert(offsetof(QKCommand, payload) == 524 && offsetof(QKCommand, session
 inline constexpr int kCommandWireHeaderSize = 524;
 // QKCommand::inProcessOrigin of a command that one account worker posted into another's ring.
 inline constexpr uint8_t kCommandFromWorker = 1;
+// The codes that only account workers of this process send each other (copy trading: 465 shadow
+// create, 466 fill drive, 467 master closed, 468 shadow refused); they have no response.
+inline constexpr bool isWorkerPeerCommand(uint16_t code) noexcept { return code >= 465 && code <= 468; }
 inline constexpr int kCommandPayloadCapacity = 8192;
 
 // The answer to one command; 8076 bytes in memory, the first 140 bytes and the used body travel.
