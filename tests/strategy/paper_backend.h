@@ -33,6 +33,8 @@
 #include "broker/md_links.h"
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
+#include "db/program_database.h"
+#include "db/trade_account_data.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "shared/records/ctp_account.h"
@@ -45,12 +47,12 @@
 
 namespace paper_backend {
 
-inline QKResponse lifecycle(uint16_t code) {
+inline QKResponse lifecycle(uint16_t code, const char* accountId = kPaperAccountId) {
   auto cmd = std::make_unique<QKCommand>();
   std::memset(cmd.get(), 0, sizeof(QKCommand));
   cmd->code = code;
   cmd->requestId = 11;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", accountId);
   return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
 }
 
@@ -60,14 +62,14 @@ inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* p
   cmd->header = 24;
   cmd->code = code;
   cmd->requestId = 8000 + code;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", worker.account() ? worker.account()->id : kPaperAccountId);
   std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
   cmd->payloadLength = length;
   return routeCommandToWorker(worker, *cmd, 10);
 }
 
-inline CTPAccountWorker* runningWorker() {
-  const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+inline CTPAccountWorker* runningWorker(const char* accountId = kPaperAccountId) {
+  const int slot = accountSlotTable().findAccountSlot(accountId);
   return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
 }
 
@@ -141,17 +143,22 @@ inline std::string tickRow(int index, const char* code, const char* time, double
   return line;
 }
 
-// How a session boots: whether the paper account starts from a reset store, and what a test sets
-// after the back end read its switches and before the account logs in.
+// How a session boots: whether the paper account starts from a reset store, what a test sets after
+// the back end read its switches and before the account logs in, and the id of a second simulated
+// account to run beside it. The lifecycle command lets the simulated account log in alone, so the
+// second one is saved as a kind-4 account and logged in the way the login thread does it.
 struct BootOptions {
   bool resetOnLogin = true;
   std::function<void()> beforeLogin;
+  const char* secondPaperAccount = nullptr;
 };
 
-// Boots in a fresh program root; `worker` and `replay` are set once boot() returned true.
+// Boots in a fresh program root; `worker` and `replay` are set once boot() returned true, and
+// `second` when a second simulated account was asked for.
 struct Session {
   TestDir root;
   CTPAccountWorker* worker = nullptr;
+  CTPAccountWorker* second = nullptr;
   paperCTP::QKPaperMdApi* replay = nullptr;
   std::shared_ptr<QKMdApi> link;
 
@@ -192,7 +199,8 @@ struct Session {
     installCtpAccountWorkerFactory();
     installStrategyEngine();
     if (options.beforeLogin) options.beforeLogin();
-    return login();
+    if (!login()) return false;
+    return options.secondPaperAccount == nullptr || loginSecondPaperAccount(options.secondPaperAccount);
   }
 
   // The account stops and starts again on the same data folder (a session booted without the login
@@ -218,6 +226,10 @@ struct Session {
 
   ~Session() {
     if (booted_) {
+      if (!secondId_.empty()) {
+        EXPECT_EQ(lifecycle(121, secondId_.c_str()).result, 0);
+        EXPECT_EQ(runningWorker(secondId_.c_str()), nullptr);
+      }
       EXPECT_EQ(lifecycle(121).result, 0);
       EXPECT_EQ(runningWorker(), nullptr);
       backendShutdown();
@@ -244,8 +256,23 @@ struct Session {
     return replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
   }
 
+  bool loginSecondPaperAccount(const char* id) {
+    CTPAccount row{};
+    std::snprintf(row.id, sizeof row.id, "%s", id);
+    std::snprintf(row.investor_id, sizeof row.investor_id, "%s", id);
+    std::snprintf(row.broker_id, sizeof row.broker_id, "9999");
+    row.exchange_type = 4;
+    saveTradeAccount(programDatabase(), row);
+    CTPAccount* account = lookupAccount(id, false);
+    if (account == nullptr) return false;
+    secondId_ = id;
+    second = dynamic_cast<CTPAccountWorker*>(loginAccount(*account, {}, LoginThreadControl{}));
+    return second != nullptr && getAccountRunState(id) == 2;
+  }
+
   std::unique_ptr<WorkingDirectory> cwd_;
   bool booted_ = false;
+  std::string secondId_;
 };
 
 }  // namespace paper_backend

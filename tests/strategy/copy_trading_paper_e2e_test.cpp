@@ -1,0 +1,288 @@
+// Copy trading end to end on the simulated CTP: two simulated accounts run in one back end, grouped
+// with a ratio of 2 for the follower. Turning copy trading on creates the shadow on the follower; the
+// master's buy makes the shadow buy twice as much; a sell far from the follower's last price is not
+// copied, and the gap shows in the follow-deviation table; the master's close then leaves the
+// holding shadow to the user. A second master on the same contract is refused by the follower,
+// which tells the master; a third on another contract is copied both ways and its flat shadow
+// closes with it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "paper_backend.h"
+#include "support/poll_for.h"
+#include "backend/worker/copy_deviation_row.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
+#include "db/account_group_data.h"
+#include "db/node_option.h"
+#include "db/program_database.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "strategy/copy_trading.h"
+#include "strategy/strategy_engine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace paper_backend;
+
+constexpr const char* kFollower = "PAPERFOLLOW";
+
+// Keeps a worker's trades (event type 3) and operation-log texts (event 900).
+class EventDrain {
+ public:
+  explicit EventDrain(AccountWorker* worker) : worker_(worker) {
+    worker_->setEventSinkAttached(true);
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (ev->type == 3) {
+            QKTradeData t;
+            std::memcpy(&t, ev->payload, sizeof t);
+            trades_.push_back(t);
+          } else if (ev->type == 4 && ev->code == 900) {
+            QKLogEventRecord r;
+            std::memcpy(&r, ev->payload, sizeof r);
+            r.text[sizeof r.text - 1] = '\0';
+            logs_.emplace_back(r.text);
+          }
+          worker_->popOutboundEvent();
+        } else {
+          std::this_thread::sleep_for(200us);
+        }
+      }
+    });
+  }
+  ~EventDrain() { detach(); }
+  void detach() {
+    if (!thread_.joinable()) return;
+    worker_->setEventSinkAttached(false);
+    stop_.store(true);
+    thread_.join();
+  }
+  std::vector<QKTradeData> trades() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trades_;
+  }
+  bool logged(const std::string& part) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& l : logs_)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  AccountWorker* worker_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<QKTradeData> trades_;
+  std::vector<std::string> logs_;
+};
+
+// The add-strategy record of a one-leg strategy buying one lot of a contract.
+std::vector<unsigned char> oneLegRecord(const CTPAccount& account, const char* contract, const char* exchange) {
+  std::vector<unsigned char> p(2136, 0);
+  putText(p, 0, account.user_id);
+  putText(p, 33, account.id);
+  putText(p, 66, "master");
+  putText(p, 340, contract);
+  const int32_t status = 1, legs = 1, direction = 1, num = 1;
+  const double multiplier = 10, tick = 1;
+  put(p, 512, &status, 4);
+  put(p, 560, &legs, 4);
+  putText(p, 568 + 4, contract);
+  putText(p, 568 + 165, contract);
+  putText(p, 568 + 326, exchange);
+  put(p, 568 + 360, &multiplier, 8);
+  put(p, 568 + 368, &tick, 8);
+  put(p, 568 + 380, &direction, 4);
+  put(p, 568 + 384, &num, 4);
+  return p;
+}
+
+// A strategy command record: the strategy, the first id argument and the first number.
+std::vector<unsigned char> strategyCommand(const CTPAccount& account, int32_t code, int64_t strategyId, int64_t argId1,
+                                           int32_t int1, const char* contract) {
+  std::vector<unsigned char> p(6904, 0);
+  const int32_t header = 24;
+  put(p, 0, &header, 4);
+  put(p, 4, &code, 4);
+  put(p, 8, &strategyId, 8);
+  put(p, 24, &argId1, 8);
+  put(p, 72, &int1, 4);
+  putText(p, 96, account.user_id);
+  putText(p, 129, account.id);
+  putText(p, 162, contract);
+  for (std::size_t at : {195u, 323u, 451u}) putText(p, at, "0");
+  return p;
+}
+
+struct CopyTradingPaper : ::testing::Test {
+  void SetUp() override {
+    savedDeviation = g_node_option.m_follow_giveup_deviation_tick;
+    g_node_option.m_follow_giveup_deviation_tick = 5;
+    BootOptions options;
+    options.secondPaperAccount = kFollower;
+    ASSERT_TRUE(session.boot("copy-e2e", options));
+    master = session.worker;
+    follower = session.second;
+    ASSERT_NE(follower, nullptr);
+    masterDrain = std::make_unique<EventDrain>(master);
+    followerDrain = std::make_unique<EventDrain>(follower);
+    AccountGroup group{};
+    group.id = 1;
+    group.member_count = 2;
+    copyFixedText(group.members[0].account_id, kPaperAccountId);
+    group.members[0].ratio = 1;
+    copyFixedText(group.members[1].account_id, kFollower);
+    group.members[1].ratio = 2;
+    ASSERT_EQ(saveAccountGroup(programDatabase(), group), 0);
+  }
+  void TearDown() override {
+    if (followerDrain) followerDrain->detach();
+    if (masterDrain) masterDrain->detach();
+    g_node_option.m_follow_giveup_deviation_tick = savedDeviation;
+  }
+
+  CopyTrading& copyOf(CTPAccountWorker* w) { return dynamic_cast<StrategyEngineHooks*>(w->engineHooks())->copyTrading(); }
+  void replayTicks(const std::string& rows) {
+    const std::filesystem::path moves = session.root.path() / "data" / "paperctp" / "moves.csv";
+    {
+      std::ofstream out(moves);
+      out << rows;
+    }
+    ASSERT_TRUE(session.replay->setSource(moves.string().c_str(), nullptr));
+    session.replay->startReplay();
+    ASSERT_TRUE(pollFor([&] { return session.replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+  }
+  int64_t addMaster(const char* contract, const char* exchange) {
+    const std::vector<unsigned char> r = oneLegRecord(*master->account(), contract, exchange);
+    const QKResponse added = command(*master, 404, r.data(), static_cast<int>(r.size()));
+    EXPECT_EQ(added.result, 0) << added.message;
+    return std::atoll(reinterpret_cast<const char*>(added.body));
+  }
+  QKResponse strategyCode(int32_t code, int64_t strategyId, int64_t argId1, int32_t int1, const char* contract) {
+    const std::vector<unsigned char> r = strategyCommand(*master->account(), code, strategyId, argId1, int1, contract);
+    return command(*master, static_cast<uint16_t>(code), r.data(), static_cast<int>(r.size()));
+  }
+  // The shadow of a master on the follower, once its relation stands.
+  FutureStrategy* shadowOf(int64_t masterId) {
+    FutureStrategy* shadow = nullptr;
+    pollFor([&] {
+      const CopyFollowerRelation* r = copyOf(follower).findFollowerRelation(masterId);
+      shadow = r != nullptr ? follower->strategyPool().find(r->shadowId) : nullptr;
+      return shadow != nullptr;
+    });
+    return shadow;
+  }
+  std::vector<CopyDeviationRow> deviationRows() {
+    const QKResponse r = command(*follower, 904, nullptr, 0);
+    EXPECT_EQ(r.result, 0) << r.message;
+    int32_t header[4];
+    std::memcpy(header, r.body, sizeof header);
+    std::vector<CopyDeviationRow> rows(static_cast<std::size_t>(header[2]));
+    if (!rows.empty()) std::memcpy(rows.data(), r.body + 24, rows.size() * sizeof(CopyDeviationRow));
+    return rows;
+  }
+
+  int savedDeviation = 0;
+  Session session;
+  CTPAccountWorker* master = nullptr;
+  CTPAccountWorker* follower = nullptr;
+  std::unique_ptr<EventDrain> masterDrain, followerDrain;
+};
+
+TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShadow) {
+  replayTicks(tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) + tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500));
+  const int64_t masterId = addMaster("rb2410", "SHFE");
+  ASSERT_GT(masterId, 0);
+  const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
+  ASSERT_EQ(enabled.result, 0) << enabled.message;
+  FutureStrategy* shadow = shadowOf(masterId);
+  ASSERT_NE(shadow, nullptr) << "enabling created the shadow on the follower";
+  EXPECT_STREQ(shadow->account_id, kFollower);
+  EXPECT_STREQ(shadow->legs[0].contract, "rb2410");
+  EXPECT_TRUE(masterDrain->logged("跟单已启用")) << "the master's log names the enable";
+  const FutureStrategy* m = master->strategyPool().find(masterId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->follow_group_id, 1);
+  replayTicks(tickRow(2, "rb2410", "09:10:02", 3500, 3499, 3500) + tickRow(3, "rb2410", "09:10:03", 3500, 3499, 3500));
+
+  // The master buys one: the shadow buys two.
+  const QKResponse bought = strategyCode(434, masterId, 0, 1, "rb2410");
+  ASSERT_EQ(bought.result, 0) << bought.message;
+  ASSERT_TRUE(pollFor([&] { return m->accumulate_quantity == 1; })) << "the master bought";
+  ASSERT_TRUE(pollFor([&] { return shadow->accumulate_quantity == 2; }, 20s)) << "the shadow bought by ratio 2";
+  EXPECT_EQ(shadow->followFills[0], 2);
+  EXPECT_TRUE(followerDrain->logged("差额驱动: 买2手(目标2 已达0)"));
+
+  // A book whose last price lies far below: the master's sell fills more than 5 ticks from it, and
+  // the follower does not copy it.
+  replayTicks(tickRow(4, "rb2410", "09:10:04", 3490, 3499, 3500) + tickRow(5, "rb2410", "09:10:05", 3490, 3499, 3500));
+  const QKResponse sold = strategyCode(435, masterId, 0, 1, "rb2410");
+  ASSERT_EQ(sold.result, 0) << sold.message;
+  ASSERT_TRUE(pollFor([&] { return m->accumulate_quantity == 0; })) << "the master sold";
+  ASSERT_TRUE(pollFor([&] { return followerDrain->logged("本笔放弃"); })) << "the deviation check skipped the sell";
+  EXPECT_EQ(shadow->accumulate_quantity, 2);
+  const std::vector<CopyDeviationRow> rows = deviationRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].masterStrategyId, masterId);
+  EXPECT_EQ(rows[0].followerStrategyId, shadow->id);
+  EXPECT_EQ(rows[0].masterLongLots, 1);
+  EXPECT_EQ(rows[0].masterShortLots, 1);
+  EXPECT_EQ(rows[0].expectedShortLots, 2);
+  EXPECT_EQ(rows[0].filledShortLots, 0) << "the gap the user sees";
+  EXPECT_EQ(rows[0].longPosition, 2);
+
+  // The master closes: the shadow still holds two lots and is left open, reported.
+  const QKResponse closed = strategyCode(432, masterId, 0, 0, "rb2410");
+  ASSERT_EQ(closed.result, 0) << closed.message;
+  ASSERT_TRUE(pollFor([&] { return copyOf(follower).findFollowerRelation(masterId) == nullptr; }, 20s))
+      << "the close reached the follower";
+  EXPECT_TRUE(followerDrain->logged("仍有持仓2"));
+  EXPECT_EQ(shadow->status, 1) << "a holding shadow is the user's";
+
+  // A second master on the same contract: the follower refuses a second shadow there and tells the
+  // master, which no longer counts it as following.
+  const int64_t clash = addMaster("rb2410", "SHFE");
+  ASSERT_EQ(strategyCode(459, clash, 1, 0, "rb2410").result, 0);
+  ASSERT_TRUE(pollFor([&] { return masterDrain->logged("建影子失败"); })) << "the master heard of the refusal";
+  EXPECT_TRUE(masterDrain->logged(std::string("成员") + kFollower));
+  ASSERT_TRUE(pollFor([&] {
+    const CopyMasterRelation* r = copyOf(master).findMasterRelation(clash);
+    return r != nullptr && r->followerCount == 0;
+  }));
+  EXPECT_EQ(copyOf(follower).findFollowerRelation(clash), nullptr);
+
+  // A master on another contract: bought and sold twice as much, its flat shadow closes with it.
+  replayTicks(tickRow(6, "m2409", "09:10:06", 3000, 3000, 3001) + tickRow(7, "m2409", "09:10:07", 3000, 3000, 3001));
+  const int64_t third = addMaster("m2409", "DCE");
+  ASSERT_EQ(strategyCode(459, third, 1, 0, "m2409").result, 0);
+  FutureStrategy* flat = shadowOf(third);
+  ASSERT_NE(flat, nullptr);
+  replayTicks(tickRow(8, "m2409", "09:10:08", 3000, 3000, 3001) + tickRow(9, "m2409", "09:10:09", 3000, 3000, 3001));
+  const FutureStrategy* t = master->strategyPool().find(third);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(strategyCode(434, third, 0, 1, "m2409").result, 0);
+  ASSERT_TRUE(pollFor([&] { return flat->accumulate_quantity == 2; }, 20s));
+  ASSERT_EQ(strategyCode(435, third, 0, 1, "m2409").result, 0);
+  ASSERT_TRUE(pollFor([&] { return t->accumulate_quantity == 0 && flat->accumulate_quantity == 0; }, 20s))
+      << "the sell was copied";
+  EXPECT_EQ(flat->followFills[1], 2);
+  ASSERT_EQ(strategyCode(432, third, 0, 0, "m2409").result, 0);
+  ASSERT_TRUE(pollFor([&] { return flat->status == 3; }, 20s)) << "the flat shadow closed with its master";
+  EXPECT_STREQ(flat->memo, "主策略关闭联动");
+}
+
+}  // namespace
