@@ -37,59 +37,6 @@ using namespace paper_backend;
 
 constexpr const char* kFollower = "PAPERFOLLOW";
 
-// Keeps a worker's trades (event type 3) and operation-log texts (event 900).
-class EventDrain {
- public:
-  explicit EventDrain(AccountWorker* worker) : worker_(worker) {
-    worker_->setEventSinkAttached(true);
-    thread_ = std::thread([this] {
-      while (!stop_.load()) {
-        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          if (ev->type == 3) {
-            QKTradeData t;
-            std::memcpy(&t, ev->payload, sizeof t);
-            trades_.push_back(t);
-          } else if (ev->type == 4 && ev->code == 900) {
-            QKLogEventRecord r;
-            std::memcpy(&r, ev->payload, sizeof r);
-            r.text[sizeof r.text - 1] = '\0';
-            logs_.emplace_back(r.text);
-          }
-          worker_->popOutboundEvent();
-        } else {
-          std::this_thread::sleep_for(200us);
-        }
-      }
-    });
-  }
-  ~EventDrain() { detach(); }
-  void detach() {
-    if (!thread_.joinable()) return;
-    worker_->setEventSinkAttached(false);
-    stop_.store(true);
-    thread_.join();
-  }
-  std::vector<QKTradeData> trades() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return trades_;
-  }
-  bool logged(const std::string& part) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& l : logs_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  AccountWorker* worker_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<QKTradeData> trades_;
-  std::vector<std::string> logs_;
-};
-
 // The add-strategy record of a one-leg strategy buying one lot of a contract.
 std::vector<unsigned char> oneLegRecord(const CTPAccount& account, const char* contract, const char* exchange) {
   std::vector<unsigned char> p(2136, 0);
@@ -213,7 +160,7 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   ASSERT_NE(shadow, nullptr) << "enabling created the shadow on the follower";
   EXPECT_STREQ(shadow->account_id, kFollower);
   EXPECT_STREQ(shadow->legs[0].contract, "rb2410");
-  EXPECT_TRUE(masterDrain->logged("跟单已启用")) << "the master's log names the enable";
+  EXPECT_TRUE(pollFor([&] { return masterDrain->logged("跟单已启用"); })) << "the master's log names the enable";
   const FutureStrategy* m = master->strategyPool().find(masterId);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->follow_group_id, 1);
@@ -223,9 +170,9 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   const QKResponse bought = strategyCode(434, masterId, 0, 1, "rb2410");
   ASSERT_EQ(bought.result, 0) << bought.message;
   ASSERT_TRUE(pollFor([&] { return m->accumulate_quantity == 1; })) << "the master bought";
-  ASSERT_TRUE(pollFor([&] { return shadow->accumulate_quantity == 2; }, 20s)) << "the shadow bought by ratio 2";
-  EXPECT_EQ(shadow->followFills[0], 2);
-  EXPECT_TRUE(followerDrain->logged("差额驱动: 买2手(目标2 已达0)"));
+  ASSERT_TRUE(pollFor([&] { return shadow->accumulate_quantity == 2 && shadow->followFills[0] == 2; }, 20s))
+      << "the shadow bought by ratio 2";
+  EXPECT_TRUE(pollFor([&] { return followerDrain->logged("差额驱动: 买2手(目标2 已达0)"); }));
 
   // A book whose last price lies far below: the master's sell fills more than 5 ticks from it, and
   // the follower does not copy it.
@@ -248,17 +195,16 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   // The master closes: the shadow still holds two lots and is left open, reported.
   const QKResponse closed = strategyCode(432, masterId, 0, 0, "rb2410");
   ASSERT_EQ(closed.result, 0) << closed.message;
-  ASSERT_TRUE(pollFor([&] { return copyOf(follower).findFollowerRelation(masterId) == nullptr; }, 20s))
-      << "the close reached the follower";
-  EXPECT_TRUE(followerDrain->logged("仍有持仓2"));
+  ASSERT_TRUE(pollFor([&] { return followerDrain->logged("仍有持仓2"); }, 20s)) << "the close reached the follower";
+  EXPECT_EQ(copyOf(follower).findFollowerRelation(masterId), nullptr);
   EXPECT_EQ(shadow->status, 1) << "a holding shadow is the user's";
 
   // A second master on the same contract: the follower refuses a second shadow there and tells the
   // master, which no longer counts it as following.
   const int64_t clash = addMaster("rb2410", "SHFE");
   ASSERT_EQ(strategyCode(459, clash, 1, 0, "rb2410").result, 0);
-  ASSERT_TRUE(pollFor([&] { return masterDrain->logged("建影子失败"); })) << "the master heard of the refusal";
-  EXPECT_TRUE(masterDrain->logged(std::string("成员") + kFollower));
+  ASSERT_TRUE(pollFor([&] { return masterDrain->logged(std::string("成员") + kFollower + " 建影子失败"); }))
+      << "the master heard of the refusal";
   ASSERT_TRUE(pollFor([&] {
     const CopyMasterRelation* r = copyOf(master).findMasterRelation(clash);
     return r != nullptr && r->followerCount == 0;
@@ -277,9 +223,9 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   ASSERT_EQ(strategyCode(434, third, 0, 1, "m2409").result, 0);
   ASSERT_TRUE(pollFor([&] { return flat->accumulate_quantity == 2; }, 20s));
   ASSERT_EQ(strategyCode(435, third, 0, 1, "m2409").result, 0);
-  ASSERT_TRUE(pollFor([&] { return t->accumulate_quantity == 0 && flat->accumulate_quantity == 0; }, 20s))
+  ASSERT_TRUE(pollFor([&] { return t->accumulate_quantity == 0 && flat->accumulate_quantity == 0 && flat->followFills[1] == 2; },
+                      20s))
       << "the sell was copied";
-  EXPECT_EQ(flat->followFills[1], 2);
   ASSERT_EQ(strategyCode(432, third, 0, 0, "m2409").result, 0);
   ASSERT_TRUE(pollFor([&] { return flat->status == 3; }, 20s)) << "the flat shadow closed with its master";
   EXPECT_STREQ(flat->memo, "主策略关闭联动");

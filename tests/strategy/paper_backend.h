@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/poll_for.h"
@@ -26,6 +30,7 @@
 #include "backend/fault_injection.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker_command_route.h"
 #include "broker/fixed_object_pools.h"
@@ -142,6 +147,60 @@ inline std::string tickRow(int index, const char* code, const char* time, double
                 bid - 2, bid - 3, bid - 4, last * 1.1, last * 0.9, last, last);
   return line;
 }
+
+// Keeps a worker's trades (event type 3) and operation-log texts (event 900), dropping everything
+// else the worker sends.
+class EventDrain {
+ public:
+  explicit EventDrain(AccountWorker* worker) : worker_(worker) {
+    worker_->setEventSinkAttached(true);
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (ev->type == 3) {
+            QKTradeData t;
+            std::memcpy(&t, ev->payload, sizeof t);
+            trades_.push_back(t);
+          } else if (ev->type == 4 && ev->code == 900) {
+            QKLogEventRecord r;
+            std::memcpy(&r, ev->payload, sizeof r);
+            r.text[sizeof r.text - 1] = '\0';
+            logs_.emplace_back(r.text);
+          }
+          worker_->popOutboundEvent();
+        } else {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      }
+    });
+  }
+  ~EventDrain() { detach(); }
+  void detach() {
+    if (!thread_.joinable()) return;
+    worker_->setEventSinkAttached(false);
+    stop_.store(true);
+    thread_.join();
+  }
+  std::vector<QKTradeData> trades() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trades_;
+  }
+  bool logged(const std::string& part) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& l : logs_)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  AccountWorker* worker_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<QKTradeData> trades_;
+  std::vector<std::string> logs_;
+};
 
 // How a session boots: whether the paper account starts from a reset store, what a test sets after
 // the back end read its switches and before the account logs in, and the id of a second simulated

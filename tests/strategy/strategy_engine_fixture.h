@@ -112,6 +112,7 @@ struct EngineFixture : ::testing::Test {
   // Publishes a tick twice (the map's validity flag speaks of the tick before).
   void tick(const char* code, double bid, double ask, double last, int64_t when = 0) {
     TickMap& map = backendTickMaps[worker->exchangeType()];
+    tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
     register_contract(map, code);
     QKTick t;
     std::memset(&t, 0, sizeof t);

@@ -57,46 +57,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps the trades the worker sends (event type 3) and drops everything else.
-class TradeDrain {
- public:
-  explicit TradeDrain(AccountWorker* worker) : worker_(worker) {
-    worker_->setEventSinkAttached(true);
-    thread_ = std::thread([this] {
-      while (!stop_.load()) {
-        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
-          if (ev->type == 3) {
-            QKTradeData t;
-            std::memcpy(&t, ev->payload, sizeof t);
-            std::lock_guard<std::mutex> lock(mutex_);
-            trades_.push_back(t);
-          }
-          worker_->popOutboundEvent();
-        } else {
-          std::this_thread::sleep_for(200us);
-        }
-      }
-    });
-  }
-  ~TradeDrain() { detach(); }
-  void detach() {
-    if (!thread_.joinable()) return;
-    worker_->setEventSinkAttached(false);
-    stop_.store(true);
-    thread_.join();
-  }
-  std::vector<QKTradeData> trades() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return trades_;
-  }
-
- private:
-  AccountWorker* worker_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<QKTradeData> trades_;
-};
+using TradeDrain = paper_backend::EventDrain;
 
 using namespace paper_backend;
 
