@@ -1,7 +1,7 @@
 // Copy trading inside one worker: the refusals of turning it on and off, the shadow a master's record
 // creates or re-links, the difference drive of a master's cumulative fills (targets, in-flight lots,
-// the mirrored leg, the deviation check), the close of a flat shadow with its master and the
-// follow-deviation table.
+// the mirrored leg, the deviation check), the close of a flat shadow with its master, a member's
+// refusal reaching the master and the follow-deviation table.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,11 @@
 #include "core/code_page.h"
 #include "db/account_group_data.h"
 #include "db/node_option.h"
+#include "db/strategy_data.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "backend/worker/copy_deviation_row.h"
+#include "backend/worker/worker_events.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "strategy/copy_trading.h"
 #include "strategy_engine_fixture.h"
@@ -279,6 +281,57 @@ TEST_F(CopyTradingTest, ATriggerLineOnAShadowIsRefusedAndPointsAtTheMaster) {
   std::string result, body;
   EXPECT_TRUE(engine->handleStrategyCommand(*worker, strategyCommand(510, shadow->id, 0), result, body));
   EXPECT_EQ(result, refused);
+}
+
+TEST_F(CopyTradingTest, AMembersRefusalTakesOnlyThatMemberOffTheMastersList) {
+  worker->setEventSinkAttached(true);
+  FutureStrategy* master = strategy({{"rb2410", 1, 1}});
+  master->follow_group_id = 3;
+  for (const char* account : {"F1", "F2"}) {
+    auto row = std::make_unique<FutureStrategy>();
+    row->id = master->id + (account[1] - '0');
+    copyFixedText(row->account_id, account);
+    row->follow_source_strategy_id = master->id;
+    ASSERT_EQ(insertStrategy(programDatabase(), *row), 0);
+  }
+  copy().rebuildMasterMemberLists();
+  const CopyMasterRelation* relation = copy().findMasterRelation(master->id);
+  ASSERT_NE(relation, nullptr);
+  ASSERT_EQ(relation->followerCount, 2);
+
+  auto refused = [&](int64_t masterId, const char* account, int32_t length) {
+    CopyShadowRefusedRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.masterId = masterId;
+    copyFixedText(r.followerAccountId, account);
+    copyFixedText(r.reason, "该合约已存在其他跟单影子(裁决13b)");
+    copy().onShadowRefused(reinterpret_cast<const unsigned char*>(&r), length);
+  };
+  const int32_t full = sizeof(CopyShadowRefusedRecord);
+  const struct {
+    int64_t masterId;
+    const char* account;
+    int32_t length;
+  } ignored[] = {{master->id, "F1", full - 1}, {master->id + 99, "F1", full}, {master->id, "F9", full}};
+  for (const auto& c : ignored) {
+    refused(c.masterId, c.account, c.length);
+    EXPECT_EQ(relation->followerCount, 2) << c.account << " " << c.length;
+  }
+  refused(master->id, "F1", full);
+  ASSERT_EQ(relation->followerCount, 1);
+  EXPECT_STREQ(relation->followers[0], "F2");
+  EXPECT_STREQ(relation->followers[1], "");
+  bool reported = false;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    if (ev->type == 4 && ev->code == 900) {
+      QKLogEventRecord r;
+      std::memcpy(&r, ev->payload, sizeof r);
+      reported = reported || std::string(r.text).find("成员F1 建影子失败: 该合约已存在其他跟单影子") != std::string::npos;
+    }
+    worker->popOutboundEvent();
+  }
+  EXPECT_TRUE(reported) << "the master's log names the member as failed";
+  worker->setEventSinkAttached(false);
 }
 
 TEST_F(CopyTradingTest, TheFollowDeviationTableShowsEveryShadowRelation) {
