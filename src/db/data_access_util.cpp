@@ -3,6 +3,7 @@
 #include "core/china_time.h"
 #include "core/text_util.h"
 #include "db/cached_statement.h"
+#include "shared/records/wire_records.h"
 
 #include "platform/os/code_page.h"
 
@@ -47,12 +48,7 @@ int Row::columnIndex(const char* name) const {
     return -1;
 }
 
-void copyText(char* dst, std::size_t capacity, const char* src) {
-    if (capacity == 0) return;
-    std::size_t n = src ? characterCutLength(src, ::strnlen(src, capacity + 4), capacity - 1) : 0;
-    std::memcpy(dst, src ? src : "", n);
-    std::memset(dst + n, 0, capacity - n);
-}
+void copyText(char* dst, std::size_t capacity, const char* src) { copyFixedText(dst, capacity, src); }
 
 void copyGbk(char* dst, std::size_t capacity, const char* src) {
     if (capacity == 0) return;

@@ -7,6 +7,7 @@
 
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
+#include "core/byte_fields.h"
 #include "core/strategy_trigger_line.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/records/wire_records.h"
@@ -16,20 +17,6 @@
 namespace {
 
 int64_t msStamp() { return workerSteadyNowNs() / 1'000'000; }
-
-template <std::size_t N, std::size_t M>
-void cut(char (&to)[N], const char (&from)[M]) {
-  const std::size_t n = ::strnlen(from, std::min(N - 1, M));
-  std::memcpy(to, from, n);
-  to[n] = '\0';
-}
-
-template <class T>
-T read(const unsigned char* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
 
 template <std::size_t N>
 void readText(char (&to)[N], const unsigned char* p, std::size_t offset) {
@@ -46,8 +33,8 @@ void fillStrategySummary(StrategySummary& r, const FutureStrategy* s) {
   if (s == nullptr) return;
   r.id = s->id;
   r.msStamp = msStamp();
-  cut(r.account_id, s->account_id);
-  cut(r.underlying, s->underlying);
+  copyTextCut(r.account_id, s->account_id);
+  copyTextCut(r.underlying, s->underlying);
   r.strategy_type = s->strategy_type;
   r.status = s->status;
   r.direction = s->direction;
@@ -57,7 +44,7 @@ void fillStrategySummary(StrategySummary& r, const FutureStrategy* s) {
   r.plan_close_price = s->plan_close_price;
   r.actual_init_stop_price = s->actual_init_stop_price;
   r.actual_trail_stop_price = s->actual_trail_stop_price;
-  cut(r.strategy_name, s->strategy_name);
+  copyTextCut(r.strategy_name, s->strategy_name);
   r.average_cost_price = s->average_cost_price;
   r.accumulate_amount = s->accumulate_amount;
   r.accumulate_commission = s->accumulate_commission;
@@ -117,8 +104,8 @@ void fillTriggerLineSummary(TriggerLineSummary& r, const StrategyTriggerLine* l)
   r.id = l->id;
   r.strategy_id = l->strategy_id;
   r.msStamp = msStamp();
-  cut(r.account_id, l->account_id);
-  cut(r.contract, l->contract);
+  copyTextCut(r.account_id, l->account_id);
+  copyTextCut(r.contract, l->contract);
   r.x1 = l->x1;
   r.y1 = l->y1;
   r.x2 = l->x2;
@@ -126,7 +113,7 @@ void fillTriggerLineSummary(TriggerLineSummary& r, const StrategyTriggerLine* l)
   r.trade_price = l->tradePrice;
   r.trigged_action = l->trigged_action;
   r.status = l->status;
-  cut(r.trigged_desc, l->trigged_desc);
+  copyTextCut(r.trigged_desc, l->trigged_desc);
   r.revision = l->revision;
 }
 
@@ -160,17 +147,17 @@ void fillTriggerLineWire(TriggerLineWire& r, const StrategyTriggerLine* l) {
   r.filled_lots = l->tradedVolume;
   r.cancel_order_error_id = l->cancel_order_error_id;
   r.revision = l->revision;
-  cut(r.user_id, l->user_id);
-  cut(r.account_id, l->account_id);
-  cut(r.contract, l->contract);
-  cut(r.order_ref, l->order_ref);
-  cut(r.order_sys_id, l->order_sys_id);
-  cut(r.order_sys_id2, l->order_sys_id2);
-  cut(r.order_status, l->order_status);
-  cut(r.trigged_desc, l->trigged_desc);
-  cut(r.action_strategy_name, l->action_strategy_name);
-  cut(r.action_strategy_leg_name, l->action_strategy_leg_name);
-  cut(r.cancel_order_error_msg, l->cancel_order_error_msg);
+  copyTextCut(r.user_id, l->user_id);
+  copyTextCut(r.account_id, l->account_id);
+  copyTextCut(r.contract, l->contract);
+  copyTextCut(r.order_ref, l->order_ref);
+  copyTextCut(r.order_sys_id, l->order_sys_id);
+  copyTextCut(r.order_sys_id2, l->order_sys_id2);
+  copyTextCut(r.order_status, l->order_status);
+  copyTextCut(r.trigged_desc, l->trigged_desc);
+  copyTextCut(r.action_strategy_name, l->action_strategy_name);
+  copyTextCut(r.action_strategy_leg_name, l->action_strategy_leg_name);
+  copyTextCut(r.cancel_order_error_msg, l->cancel_order_error_msg);
 }
 
 void fillMultilegContractSummary(MultilegContractSummary& r, const MultilegContract* c) {
@@ -180,7 +167,7 @@ void fillMultilegContractSummary(MultilegContractSummary& r, const MultilegContr
   r.id2 = c->id;
   r.msStamp = msStamp();
   std::snprintf(r.idText, sizeof r.idText, "%lld", static_cast<long long>(c->id));
-  cut(r.name, c->name);
+  copyTextCut(r.name, c->name);
   r.leg_count = c->leg_count;
   r.revision = c->revision;
   const int legs = std::clamp(c->leg_count, 0, 4);
@@ -192,8 +179,8 @@ void makeAutoTradeStatus(QKAutotradeStatus& r, const tillerbay::ZRAutoTrade* a) 
   if (a == nullptr) return;
   r.id = a->id;
   r.msStamp = msStamp();
-  cut(r.account_id, a->accountId);
-  cut(r.contract, a->contract);
+  copyTextCut(r.account_id, a->accountId);
+  copyTextCut(r.contract, a->contract);
   r.is_enabled = a->isEnabled;
   r.is_can_open = a->isCanOpen;
   r.is_archived = a->isArchived;
@@ -204,17 +191,17 @@ void makeAutoTradeStatus(QKAutotradeStatus& r, const tillerbay::ZRAutoTrade* a) 
 
 void fillLegFromWire(FutureStrategyLeg& leg, const unsigned char* w) {
   if (w == nullptr) return;
-  leg.sequence = read<int32_t>(w, 4);
-  leg.id = read<int64_t>(w, 8);
-  leg.strategy_id = read<int64_t>(w, 16);
-  leg.autotrade_id = read<int64_t>(w, 24);
-  leg.reserved0_ = read<int32_t>(w, 32);
-  leg.status = read<int32_t>(w, 36);
-  leg.direction = read<int32_t>(w, 40);
-  leg.num = read<int32_t>(w, 44);
-  leg.price_mode = read<int32_t>(w, 48);
-  leg.multiplier = read<double>(w, 56);
-  leg.mintick = read<double>(w, 64);
+  leg.sequence = numberAt<int32_t>(w, 4);
+  leg.id = numberAt<int64_t>(w, 8);
+  leg.strategy_id = numberAt<int64_t>(w, 16);
+  leg.autotrade_id = numberAt<int64_t>(w, 24);
+  leg.reserved0_ = numberAt<int32_t>(w, 32);
+  leg.status = numberAt<int32_t>(w, 36);
+  leg.direction = numberAt<int32_t>(w, 40);
+  leg.num = numberAt<int32_t>(w, 44);
+  leg.price_mode = numberAt<int32_t>(w, 48);
+  leg.multiplier = numberAt<double>(w, 56);
+  leg.mintick = numberAt<double>(w, 64);
   readText(leg.user_id, w, 72);
   readText(leg.account_id, w, 105);
   readText(leg.underlying, w, 138);
