@@ -113,6 +113,56 @@ std::vector<std::string> progressTexts(const std::string& key) {
   return out;
 }
 
+// Keeps the stream events the test's accounts raise (with the text of the connection events 100..102).
+void recordEvents() {
+  installStreamPublisher([](const StreamEvent& ev) {
+    Event e{ev.code, ev.key, ""};
+    if (ev.code >= 100 && ev.code <= 102) {
+      AccountConnEventRecord r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      e.text = r.text;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_events.push_back(e);
+  });
+}
+
+// An account of `kind` on the scripted front's addresses, its interface paths set.
+std::unique_ptr<CTPAccount> frontAccount(const char* id, int kind, const char* password = nullptr) {
+  auto a = std::make_unique<CTPAccount>();
+  copyFixedText(a->id, id);
+  copyFixedText(a->account_name, id);
+  copyFixedText(a->broker_id, "9999");
+  copyFixedText(a->investor_id, id);
+  if (password) copyFixedText(a->password, password);
+  copyFixedText(a->trade_address, "tcp://127.0.0.1:41205");
+  copyFixedText(a->md_address, "tcp://127.0.0.1:41213");
+  a->exchange_type = kind;
+  setAccountInterfacePaths(*a);
+  return a;
+}
+
+// The one account the lookup knows, with FrontWorker as its worker.
+void serveOneAccount(CTPAccount& account) {
+  setAccountLookup([&account](const char* id, bool) -> CTPAccount* {
+    return std::strcmp(id, account.id) == 0 ? &account : nullptr;
+  });
+  AccountWorkerServices services;
+  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
+    return new FrontWorker(static_cast<uint8_t>(a.exchange_type));
+  };
+  installAccountWorkerServices(services);
+}
+
+// What every test takes down at its end, after the dispatchers, workers and links.
+void resetLoginHooks() {
+  resetAccountLifecycleForTest();
+  installStreamPublisher(nullptr);
+  setAccountLookup(nullptr);
+  installAccountWorkerServices({});
+  resetMdPolicyForTest();
+}
+
 TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   scripted::ScriptedProgramRoot root("login_e2e");
   std::filesystem::path oldCwd = std::filesystem::current_path();
@@ -127,29 +177,10 @@ TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   fast.pauseMs = 0;
   setTraderSessionTimings(fast);
 
-  installStreamPublisher([](const StreamEvent& ev) {
-    Event e{ev.code, ev.key, ""};
-    if (ev.code >= 100 && ev.code <= 102) {
-      AccountConnEventRecord r;
-      std::memcpy(&r, ev.payload, sizeof r);
-      e.text = r.text;
-    }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_events.push_back(e);
-  });
+  recordEvents();
   std::map<std::string, std::unique_ptr<CTPAccount>> accounts;
   for (const char* id : {"A1", "A2"}) {
-    auto a = std::make_unique<CTPAccount>();
-    copyFixedText(a->id, id);
-    copyFixedText(a->account_name, id);
-    copyFixedText(a->broker_id, "9999");
-    copyFixedText(a->investor_id, id);
-    copyFixedText(a->password, "pw");
-    copyFixedText(a->trade_address, "tcp://127.0.0.1:41205");
-    copyFixedText(a->md_address, "tcp://127.0.0.1:41213");
-    a->exchange_type = 0;
-    setAccountInterfacePaths(*a);
-    accounts[id] = std::move(a);
+    accounts[id] = frontAccount(id, 0, "pw");
   }
   setAccountLookup([&](const char* id, bool) -> CTPAccount* {
     auto it = accounts.find(id);
@@ -232,11 +263,7 @@ TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   scripted::front().drainAll();
   EXPECT_EQ(scripted::front().liveInstances(), 0) << "every trader and market-data instance released";
 
-  resetAccountLifecycleForTest();
-  installStreamPublisher(nullptr);
-  setAccountLookup(nullptr);
-  installAccountWorkerServices({});
-  resetMdPolicyForTest();
+  resetLoginHooks();
   std::filesystem::current_path(oldCwd);
 }
 
@@ -249,31 +276,9 @@ TEST(AccountLoginFront, AFailedSetUpTearsTheWorkerDownAndTheAnchorStillReportsRe
   TraderSessionTimings fast;
   fast.pauseMs = 0;
   setTraderSessionTimings(fast);
-  installStreamPublisher([](const StreamEvent& ev) {
-    Event e{ev.code, ev.key, ""};
-    if (ev.code >= 100 && ev.code <= 102) {
-      AccountConnEventRecord r;
-      std::memcpy(&r, ev.payload, sizeof r);
-      e.text = r.text;
-    }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_events.push_back(e);
-  });
-  auto account = std::make_unique<CTPAccount>();
-  copyFixedText(account->id, "S1");
-  copyFixedText(account->account_name, "S1");
-  copyFixedText(account->broker_id, "9999");
-  copyFixedText(account->investor_id, "S1");
-  copyFixedText(account->trade_address, "tcp://127.0.0.1:41205");
-  copyFixedText(account->md_address, "tcp://127.0.0.1:41213");
-  account->exchange_type = 2;
-  setAccountInterfacePaths(*account);
-  setAccountLookup([&](const char* id, bool) -> CTPAccount* { return std::strcmp(id, "S1") == 0 ? account.get() : nullptr; });
-  AccountWorkerServices services;
-  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
-    return new FrontWorker(static_cast<uint8_t>(a.exchange_type));
-  };
-  installAccountWorkerServices(services);
+  recordEvents();
+  auto account = frontAccount("S1", 2);
+  serveOneAccount(*account);
   for (int k = 0; k < 8; ++k) mdDispatcher(k).start(static_cast<uint8_t>(k), nullptr);
   resetMdPolicyForTest();
   std::vector<MdLoginSetEntry> batch = {{"S1", "9999", "S1", "S1", 2}};
@@ -293,11 +298,7 @@ TEST(AccountLoginFront, AFailedSetUpTearsTheWorkerDownAndTheAnchorStillReportsRe
   for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
   destroyAllAccountWorkers();
   stopAllMarketDataLinks();
-  resetAccountLifecycleForTest();
-  installStreamPublisher(nullptr);
-  setAccountLookup(nullptr);
-  installAccountWorkerServices({});
-  resetMdPolicyForTest();
+  resetLoginHooks();
   std::filesystem::current_path(oldCwd);
 }
 
@@ -312,31 +313,9 @@ TEST(AccountLoginFront, ALoginRefusalReachesTheUserInTheBrokersOwnWords) {
   TraderSessionTimings fast;
   fast.pauseMs = 0;
   setTraderSessionTimings(fast);
-  installStreamPublisher([](const StreamEvent& ev) {
-    Event e{ev.code, ev.key, ""};
-    if (ev.code >= 100 && ev.code <= 102) {
-      AccountConnEventRecord r;
-      std::memcpy(&r, ev.payload, sizeof r);
-      e.text = r.text;
-    }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_events.push_back(e);
-  });
-  auto account = std::make_unique<CTPAccount>();
-  copyFixedText(account->id, "R1");
-  copyFixedText(account->account_name, "R1");
-  copyFixedText(account->broker_id, "9999");
-  copyFixedText(account->investor_id, "R1");
-  copyFixedText(account->trade_address, "tcp://127.0.0.1:41205");
-  copyFixedText(account->md_address, "tcp://127.0.0.1:41213");
-  account->exchange_type = 0;
-  setAccountInterfacePaths(*account);
-  setAccountLookup([&](const char* id, bool) -> CTPAccount* { return std::strcmp(id, "R1") == 0 ? account.get() : nullptr; });
-  AccountWorkerServices services;
-  services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
-    return new FrontWorker(static_cast<uint8_t>(a.exchange_type));
-  };
-  installAccountWorkerServices(services);
+  recordEvents();
+  auto account = frontAccount("R1", 0);
+  serveOneAccount(*account);
   for (int k = 0; k < 8; ++k) mdDispatcher(k).start(static_cast<uint8_t>(k), nullptr);
   resetMdPolicyForTest();
 
@@ -353,11 +332,7 @@ TEST(AccountLoginFront, ALoginRefusalReachesTheUserInTheBrokersOwnWords) {
   for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
   destroyAllAccountWorkers();
   stopAllMarketDataLinks();
-  resetAccountLifecycleForTest();
-  installStreamPublisher(nullptr);
-  setAccountLookup(nullptr);
-  installAccountWorkerServices({});
-  resetMdPolicyForTest();
+  resetLoginHooks();
   setTraderSessionTimings(TraderSessionTimings{});
   std::filesystem::current_path(oldCwd);
 }
