@@ -257,4 +257,24 @@ inline CThostFtdcDepthMarketDataField makeTick(const char* id, double last, doub
   return t;
 }
 
+// A limit order of investor PAPER01 (broker 9999), speculative, good for the day, any volume, placed at once.
+inline CThostFtdcInputOrderField limitOrder(const char* id, const char* exchange, char direction, char offset,
+                                            double price, int volume) {
+  CThostFtdcInputOrderField o{};
+  std::strcpy(o.BrokerID, "9999");
+  std::strcpy(o.InvestorID, "PAPER01");
+  std::strcpy(o.InstrumentID, id);
+  std::strcpy(o.ExchangeID, exchange);
+  o.Direction = direction;
+  o.CombOffsetFlag[0] = offset;
+  o.CombHedgeFlag[0] = '1';
+  o.OrderPriceType = '2';
+  o.LimitPrice = price;
+  o.VolumeTotalOriginal = volume;
+  o.TimeCondition = '3';
+  o.VolumeCondition = '1';
+  o.ContingentCondition = '1';
+  return o;
+}
+
 }  // namespace papertest

@@ -62,21 +62,8 @@ class PaperTraderRoad : public ::testing::Test {
 
   CThostFtdcInputOrderField order(const char* id, const char* exchange, char direction, char offset, double price,
                                   int volume) {
-    CThostFtdcInputOrderField o{};
-    std::strcpy(o.BrokerID, "9999");
-    std::strcpy(o.InvestorID, "PAPER01");
+    CThostFtdcInputOrderField o = limitOrder(id, exchange, direction, offset, price, volume);
     std::strcpy(o.UserID, "PAPER01");
-    std::strcpy(o.InstrumentID, id);
-    std::strcpy(o.ExchangeID, exchange);
-    o.Direction = direction;
-    o.CombOffsetFlag[0] = offset;
-    o.CombHedgeFlag[0] = '1';
-    o.OrderPriceType = '2';
-    o.LimitPrice = price;
-    o.VolumeTotalOriginal = volume;
-    o.TimeCondition = '3';
-    o.VolumeCondition = '1';
-    o.ContingentCondition = '1';
     return o;
   }
   std::vector<Event> send(CThostFtdcInputOrderField o) {

@@ -320,20 +320,7 @@ class SettlementDay : public ::testing::Test {
     api = nullptr;
   }
   void order(const char* id, const char* exchange, char direction, char offset, double price, int volume) {
-    CThostFtdcInputOrderField o{};
-    std::strcpy(o.BrokerID, "9999");
-    std::strcpy(o.InvestorID, "PAPER01");
-    std::strcpy(o.InstrumentID, id);
-    std::strcpy(o.ExchangeID, exchange);
-    o.Direction = direction;
-    o.CombOffsetFlag[0] = offset;
-    o.CombHedgeFlag[0] = '1';
-    o.OrderPriceType = '2';
-    o.LimitPrice = price;
-    o.VolumeTotalOriginal = volume;
-    o.TimeCondition = '3';
-    o.VolumeCondition = '1';
-    o.ContingentCondition = '1';
+    CThostFtdcInputOrderField o = limitOrder(id, exchange, direction, offset, price, volume);
     const size_t trades = spi->count("RtnTrade");
     ASSERT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
     spi->waitFor([&] { return spi->count("RtnTrade") > trades; });
@@ -341,19 +328,7 @@ class SettlementDay : public ::testing::Test {
   // An order that rests (or a stop order, with a condition and stop price): waits for its acceptance.
   CThostFtdcInputOrderField place(const char* id, const char* exchange, char direction, char offset, double price,
                                   int volume, char condition = '1', double stop = 0) {
-    CThostFtdcInputOrderField o{};
-    std::strcpy(o.BrokerID, "9999");
-    std::strcpy(o.InvestorID, "PAPER01");
-    std::strcpy(o.InstrumentID, id);
-    std::strcpy(o.ExchangeID, exchange);
-    o.Direction = direction;
-    o.CombOffsetFlag[0] = offset;
-    o.CombHedgeFlag[0] = '1';
-    o.OrderPriceType = '2';
-    o.LimitPrice = price;
-    o.VolumeTotalOriginal = volume;
-    o.TimeCondition = '3';
-    o.VolumeCondition = '1';
+    CThostFtdcInputOrderField o = limitOrder(id, exchange, direction, offset, price, volume);
     o.ContingentCondition = condition;
     o.StopPrice = stop;
     const size_t reports = spi->count("RtnOrder");
