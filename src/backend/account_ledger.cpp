@@ -36,16 +36,6 @@ const bool g_ledgerHooksInstalled = [] {
 
 int64_t wallSeconds() { return nowSeconds(); }
 
-const char* offsetText(int offset) {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
-}
-
 const char* fifoDirectionText(int direction) {
   return direction == 0 ? "BUY" : direction == 1 ? "SELL" : "UNKNOWN";
 }
@@ -191,7 +181,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
   const std::string key = ledgerLotKey(trade.InstrumentID, side);
   std::deque<LedgerLot>& queue = m_lotQueues[key];
   log("[FIFO] 撮合入口: trade_id=%s sysid=%s %s %s %s %d手@%.4f key=%s 队列段数=%d %s", trade.TradeID, trade.OrderSysID,
-      trade.InstrumentID, fifoDirectionText(trade.direction), offsetText(trade.offsetFlag), v, p, key.c_str(),
+      trade.InstrumentID, fifoDirectionText(trade.direction), orderOffsetText(trade.offsetFlag), v, p, key.c_str(),
       static_cast<int>(queue.size()), info->isOption ? "期权" : "期货");
 
   if (open) {
@@ -210,7 +200,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
     return 0.0;
   }
 
-  const char* offText = offsetText(trade.offsetFlag);
+  const char* offText = orderOffsetText(trade.offsetFlag);
   if (isShfeOrIne(*info)) {
     if (trade.offsetFlag == 3) {
       auto it = m_yesterdaySegments.find(key);

@@ -98,16 +98,6 @@ long long tradeIdNumber(const QKTradeData& t) {
   return std::strtoll(id, nullptr, 10);
 }
 
-const char* offsetText(int32_t offset) {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
-}
-
 std::string fieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
 }  // namespace
@@ -344,7 +334,7 @@ void AccountLedger::init(const QKBalanceUpdate& funds, const std::string& statem
     const std::string code = fieldText(t.InstrumentID, sizeof t.InstrumentID);
     ContractTradeInfo* info = findContract(m_accountId, code.c_str());
     if (info == nullptr) {
-      log("[资金初始化][异常] replay 找不到合约信息, 跳过: %s %s %d手@%.4f", code.c_str(), offsetText(t.offsetFlag), t.Volume,
+      log("[资金初始化][异常] replay 找不到合约信息, 跳过: %s %s %d手@%.4f", code.c_str(), orderOffsetText(t.offsetFlag), t.Volume,
           t.Price);
       continue;
     }

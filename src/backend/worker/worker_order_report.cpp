@@ -34,16 +34,6 @@ bool hasText(const char* s) {
   return false;
 }
 
-const char* offsetWord(int32_t offset) {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
-}
-
 }  // namespace
 
 void CTPAccountWorker::freeSlotWhenSettled(OrderSlot& slot) {
@@ -128,7 +118,7 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
         if (order.status != order_status::Accepted) tl.status = 4;
         char text[320];
         std::snprintf(text, sizeof text, "策略[%lld] %s价格%s%s%s%d手%s", static_cast<long long>(tl.strategy_id),
-                      order.InstrumentID, price, order.direction == 0 ? "买" : "卖", offsetWord(order.offsetFlag),
+                      order.InstrumentID, price, order.direction == 0 ? "买" : "卖", orderOffsetText(order.offsetFlag),
                       order.VolumeTotalOriginal, order.status == order_status::Accepted ? "挂单" : "撤单");
         writeOperationLog(nullptr, nullptr, 1, text);
         emitTriggerLineSnapshot(*this, tl);
@@ -159,7 +149,7 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
     }
     char text[320];
     std::snprintf(text, sizeof text, "**外部订单 %s %s%s%d手@%s %s", order.InstrumentID, order.direction == 0 ? "买" : "卖",
-                  offsetWord(order.offsetFlag), order.VolumeTraded, price, order.StatusMsg);
+                  orderOffsetText(order.offsetFlag), order.VolumeTraded, price, order.StatusMsg);
     writeOperationLog(nullptr, nullptr, 1, text);
   }
 

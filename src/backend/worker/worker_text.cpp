@@ -28,16 +28,6 @@ void copyGbkCut(char* field, std::size_t capacity, const char* text) noexcept {
   field[n] = '\0';
 }
 
-const char* orderOffsetText(int offset) noexcept {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
-}
-
 bool sameTrimmedText(const char* a, const char* b) noexcept {
   if (a == nullptr || b == nullptr) return false;
   const auto span = [](const char*& text) {

@@ -21,16 +21,6 @@
 
 namespace {
 
-const char* offsetWord(int32_t offset) {
-  switch (offset) {
-    case 0: return "开";
-    case 1: return "平";
-    case 2: return "平今";
-    case 3: return "平昨";
-    default: return "未知";
-  }
-}
-
 // Takes `lots` from a counter that holds `held`; what it does not hold is the remainder.
 int32_t takeFrom(int32_t& counter, int32_t lots) {
   const int32_t taken = counter < lots ? (counter > 0 ? counter : 0) : lots;
@@ -130,7 +120,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
       char text[320];
       std::snprintf(text, sizeof text, "策略[%d] 批[%lld] %s %s%s%d手@%s", strategy->sequence,
                     static_cast<long long>(batch->id), trade.InstrumentID, trade.direction == 0 ? "买" : "卖",
-                    offsetWord(trade.offsetFlag), trade.Volume, price);
+                    orderOffsetText(trade.offsetFlag), trade.Volume, price);
       writeOperationLog(strategy, leg->leg, 1, text);
       emitStrategySnapshotDroppable(*this, *strategy, false);
       if (strategy->follow_source_strategy_id > 0) strategy->followFills[trade.direction == 0 ? 0 : 1] += trade.Volume;
@@ -141,7 +131,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
   } else {
     char text[256];
     std::snprintf(text, sizeof text, "**外部订单成交(TradeSpi): %s %s%s%d手@%s", trade.InstrumentID,
-                  trade.direction == 0 ? "买" : "卖", offsetWord(trade.offsetFlag), trade.Volume, price);
+                  trade.direction == 0 ? "买" : "卖", orderOffsetText(trade.offsetFlag), trade.Volume, price);
     writeOperationLog(nullptr, nullptr, 1, text);
   }
 

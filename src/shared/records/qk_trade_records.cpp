@@ -15,3 +15,13 @@ const char* offsetFlagText(int32_t offsetFlag) noexcept {
     default: return "CLOSE";
   }
 }
+
+const char* orderOffsetText(int offset) noexcept {
+  switch (offset) {
+    case 0: return "开";
+    case 1: return "平";
+    case 2: return "平今";
+    case 3: return "平昨";
+    default: return "未知";
+  }
+}

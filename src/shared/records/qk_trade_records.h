@@ -26,6 +26,8 @@ const char* orderStatusText(int32_t status) noexcept;
 // "BUY"/"SELL" and "OPEN"/"CLOSE"/"CLOSE_TODAY"/"CLOSE_YESTERDAY" as the worker logs them.
 const char* directionText(int32_t direction) noexcept;
 const char* offsetFlagText(int32_t offsetFlag) noexcept;
+// The offset of an order or trade as the Chinese logs name it: "开", "平", "平今", "平昨", else "未知".
+const char* orderOffsetText(int offset) noexcept;
 
 struct QKOrderData {
   char reserved0[33];  // never written by the adapters
