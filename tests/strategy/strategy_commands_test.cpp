@@ -80,13 +80,15 @@ TEST_F(Commands, AStaleCommandIsAConflictAndTheFirstOfTwoWins) {
 }
 
 TEST_F(Commands, PositionCommandsNeedUsableTicksAndPassEngineRefusalsThrough) {
-  FutureStrategy* s = strategy({{"IF2406", 1, 1}});
-  auto open = record(433, s->id, 0, "IF2406");
+  // A contract of its own: the tick maps are the process's, and other tests tick IF2406.
+  addContract("IF2412", "CFFEX", 0.2, 300);
+  FutureStrategy* s = strategy({{"IF2412", 1, 1}});
+  auto open = record(433, s->id, 0, "IF2412");
   setInt(*open, 1, 1);
   setInt(*open, 2, 1);
   EXPECT_EQ(run(*open), "行情tick不满足交易条件");
-  tick("IF2406", 3600, 3600.2, 3600);
-  deliver("IF2406");
+  tick("IF2412", 3600, 3600.2, 3600);
+  deliver("IF2412");
   s->is_trade_locked = 1;
   EXPECT_EQ(run(*open), "策略已锁定交易, 已拦下本笔");
   s->is_trade_locked = 0;
