@@ -79,9 +79,10 @@ struct CommandPoolScope {
 
 // The first port the servers of this test process probe from. Test processes that run at once, this
 // suite's and those of other runs on the machine, each get their own, so one never takes a port
-// another gave up a moment ago (a restarted server wants its old port back). Below the ephemeral
-// range, where no outgoing connection takes a port.
-inline int testBasePort() { return 20000 + static_cast<int>(platform::os::currentProcessId() % 1000) * 12; }
+// another gave up a moment ago (a restarted server wants its old port back). From 20000 to 26999:
+// below the ports other transport tests fix (27000 and up) and the ephemeral range, where no
+// outgoing connection takes a port.
+inline int testBasePort() { return 20000 + static_cast<int>(platform::os::currentProcessId() % 580) * 12; }
 
 // The bound is far beyond what any wait here takes on a loaded machine: only a fault reaches it.
 template <class Pred>
