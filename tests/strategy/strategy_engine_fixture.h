@@ -68,6 +68,7 @@ struct EngineFixture : ::testing::Test {
     worker->attachTrader(trader);
     engine = std::make_unique<StrategyEngineHooks>(*worker);
     worker->setEngineHooks(engine.get());
+    forgetEarlierTicks();
   }
   ~EngineFixture() override {
     worker->setEngineHooks(nullptr);
@@ -109,6 +110,17 @@ struct EngineFixture : ::testing::Test {
   }
   FutureStrategyTools& tools() { return engine->tools(); }
 
+  // The tick map outlives a test: whatever an earlier test of this process published is overwritten
+  // with an unpriced tick, so that each test starts without usable ticks.
+  void forgetEarlierTicks() {
+    TickMap& map = backendTickMaps[worker->exchangeType()];
+    for (std::size_t i = 0; i < kTickMapSlots; ++i) {
+      QKTick t;
+      if (!map.readByIndex(static_cast<int>(i), t)) continue;
+      const std::string code(t.instrumentId, strnlen(t.instrumentId, sizeof t.instrumentId));
+      tick(code.c_str(), 0, 0, 0);
+    }
+  }
   // Publishes a tick twice (the map's validity flag speaks of the tick before).
   void tick(const char* code, double bid, double ask, double last, int64_t when = 0) {
     TickMap& map = backendTickMaps[worker->exchangeType()];
