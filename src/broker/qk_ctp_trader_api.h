@@ -176,6 +176,12 @@ class QKCtpTraderApi : public QKTraderApi, public CThostFtdcTraderSpi {
   // next number when negative); -1 when there is no instance.
   template <class Field, class Fill>
   int sendQuery(int (CThostFtdcTraderApi::*send)(Field*, int), int requestId, Fill fill);
+  // A password change request; -1 when not logged in or a password is missing, else the send's result.
+  template <class Field, class Fill>
+  int sendPasswordUpdate(int (CThostFtdcTraderApi::*send)(Field*, int), const char* oldPassword,
+                         const char* newPassword, Fill fill);
+  // The answer to a password change: 0, the broker's error id, or -1 when none came in time.
+  int awaitPasswordAnswer(int timeoutMs);
   void sendAuthenticate();
   void sendLogin();
   void diag(const char* text) const;

@@ -381,67 +381,60 @@ int QKCtpTraderApi::CancelOrder(const char* orderSysId, const char* instrumentId
 // Combination declaration and split exist on stock-option fronts only.
 int QKCtpTraderApi::InsertCombAction(const QKCombActionInput&) { return kTraderNotSupported; }
 
-int QKCtpTraderApi::UpdateUserPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
-  int sent = -1;
+// A password change: inside the gate (the request only, not the wait for its answer), the record
+// completed by `fill` under the credentials' lock, and no copy of a password left on the stack.
+template <class Field, class Fill>
+int QKCtpTraderApi::sendPasswordUpdate(int (CThostFtdcTraderApi::*send)(Field*, int), const char* oldPassword,
+                                       const char* newPassword, Fill fill) {
+  const CallbackScope inside(callbackGate);
+  CThostFtdcTraderApi* a = apiFor(inside);
+  if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
+  passwordUpdatedEvent.Reset();
   {
-    const CallbackScope inside(callbackGate);  // the request only, not the wait for its answer
-    CThostFtdcTraderApi* a = apiFor(inside);
-    if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
-    passwordUpdatedEvent.Reset();
-    {
-      std::lock_guard<std::mutex> lock(passwordMutex);
-      passwordErrorId = 0;
-      passwordErrorMsg.clear();
-    }
-    auto req = zeroed<CThostFtdcUserPasswordUpdateField>();
-    {
-      std::lock_guard<std::mutex> lock(credentialsMutex);
-      copyText(req.BrokerID, brokerId.c_str(), 10);
-      copyText(req.UserID, userId.c_str(), 15);
-    }
-    copyText(req.OldPassword, oldPassword, 40);
-    copyText(req.NewPassword, newPassword, 40);
-    sent = a->ReqUserPasswordUpdate(&req, NextRequestId());
-    std::memset(&req, 0, sizeof req);  // no password copy stays behind on the stack
+    std::lock_guard<std::mutex> lock(passwordMutex);
+    passwordErrorId = 0;
+    passwordErrorMsg.clear();
   }
-  if (sent != 0) return sent;
-  if (passwordUpdatedEvent.Wait(timeoutMs)) {
-    setStoredPassword(newPassword);  // the automatic re-login uses the new password from now on
-    return 0;
+  auto req = zeroed<Field>();
+  {
+    std::lock_guard<std::mutex> lock(credentialsMutex);
+    fill(req);
   }
+  copyText(req.OldPassword, oldPassword, 40);
+  copyText(req.NewPassword, newPassword, 40);
+  const int sent = (a->*send)(&req, NextRequestId());
+  std::memset(&req, 0, sizeof req);
+  return sent;
+}
+
+int QKCtpTraderApi::awaitPasswordAnswer(int timeoutMs) {
+  if (passwordUpdatedEvent.Wait(timeoutMs)) return 0;
   std::lock_guard<std::mutex> lock(passwordMutex);
   return passwordErrorId != 0 ? passwordErrorId : -1;
 }
 
+int QKCtpTraderApi::UpdateUserPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
+  const int sent = sendPasswordUpdate(&CThostFtdcTraderApi::ReqUserPasswordUpdate, oldPassword, newPassword,
+                                      [&](CThostFtdcUserPasswordUpdateField& req) {
+                                        copyText(req.BrokerID, brokerId.c_str(), 10);
+                                        copyText(req.UserID, userId.c_str(), 15);
+                                      });
+  if (sent != 0) return sent;
+  const int result = awaitPasswordAnswer(timeoutMs);
+  if (result == 0) setStoredPassword(newPassword);  // the automatic re-login uses the new password from now on
+  return result;
+}
+
 int QKCtpTraderApi::UpdateTradingAccountPassword(const char* oldPassword, const char* newPassword, int timeoutMs) {
-  int sent = -1;
-  {
-    const CallbackScope inside(callbackGate);  // the request only, not the wait for its answer
-    CThostFtdcTraderApi* a = apiFor(inside);
-    if (!a || !loggedIn.load(std::memory_order_acquire) || !oldPassword || !newPassword) return -1;
-    passwordUpdatedEvent.Reset();
-    {
-      std::lock_guard<std::mutex> lock(passwordMutex);
-      passwordErrorId = 0;
-      passwordErrorMsg.clear();
-    }
-    auto req = zeroed<CThostFtdcTradingAccountPasswordUpdateField>();
-    {
-      std::lock_guard<std::mutex> lock(credentialsMutex);
-      copyText(req.BrokerID, brokerId.c_str(), 10);
-      copyText(req.AccountID, userId.c_str(), 12);
-    }
-    copyText(req.OldPassword, oldPassword, 40);
-    copyText(req.NewPassword, newPassword, 40);
-    copyText(req.CurrencyID, "CNY");
-    sent = a->ReqTradingAccountPasswordUpdate(&req, NextRequestId());
-    std::memset(&req, 0, sizeof req);
-  }
+  const int sent = sendPasswordUpdate(&CThostFtdcTraderApi::ReqTradingAccountPasswordUpdate, oldPassword, newPassword,
+                                      [&](CThostFtdcTradingAccountPasswordUpdateField& req) {
+                                        copyText(req.BrokerID, brokerId.c_str(), 10);
+                                        copyText(req.AccountID, userId.c_str(), 12);
+                                        copyText(req.CurrencyID, "CNY");
+                                      });
   if (sent != 0) return sent;
   // The fund password is not the login password: the stored credential stays.
-  if (passwordUpdatedEvent.Wait(timeoutMs)) return 0;
-  std::lock_guard<std::mutex> lock(passwordMutex);
-  return passwordErrorId != 0 ? passwordErrorId : -1;
+  return awaitPasswordAnswer(timeoutMs);
 }
 
 int QKCtpTraderApi::LastPasswordErrorId() {
