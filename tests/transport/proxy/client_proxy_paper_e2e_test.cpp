@@ -32,6 +32,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "loopback_proxy.h"
 #include "proxy_test_support.h"
 #include "transport/paper_loopback_boot.h"
 #include "shared/records/qk_trade_records.h"
@@ -75,19 +76,9 @@ TEST(ClientProxyPaperEndToEnd, TypedListenersReceiveThePaperAccountsPushesAndCom
   transport_test::PaperLoopbackBoot paper;
   ASSERT_NO_FATAL_FAILURE(paper.boot());
 
-  TransportOptions options;
-  options.mode = kTransportModeLoopback;
-  options.commandPort = 29443;
-  options.streamPort = 29444;
-  TransportClients own = TransportFactory::create(options);
-  ASSERT_TRUE(own);
-  ASSERT_TRUE(waitUntil([&] { return own.command->isConnected() && own.stream->isConnected(); }));
-
   proxy_test::QueuePoster ui;
-  auto proxy = std::make_unique<QKClientProxy>(std::move(own.command), std::move(own.stream));
-  installClientProxy(proxy.get());
-  installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
-  installStreamDecodeTarget(proxy.get());
+  auto proxy = proxy_test::installLoopbackProxy(29443, 29444);
+  ASSERT_TRUE(proxy) << "the loopback clients connected";
 
   Seen seen;
   int pane = 0;
@@ -166,9 +157,7 @@ TEST(ClientProxyPaperEndToEnd, TypedListenersReceiveThePaperAccountsPushesAndCom
   ui.drain();
   EXPECT_NE(lateResult, 0);
 
-  installStreamDecodeTarget(nullptr);
-  installStreamDecoders(nullptr, nullptr);
-  installClientProxy(nullptr);
+  proxy_test::uninstallLoopbackProxy();
   proxy.reset();
 }
 

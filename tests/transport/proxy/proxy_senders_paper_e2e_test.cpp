@@ -20,6 +20,7 @@
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "paperctp/paper_process_state.h"
+#include "loopback_proxy.h"
 #include "proxy_test_support.h"
 #include "strategy/strategy_engine.h"
 #include "transport/paper_loopback_boot.h"
@@ -73,19 +74,9 @@ bool pumpUntil(proxy_test::QueuePoster& ui, QKClientProxy& proxy, Pred pred, std
 TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   transport_test::PaperLoopbackBoot paper;
   ASSERT_NO_FATAL_FAILURE(paper.boot());
-  TransportOptions options;
-  options.mode = kTransportModeLoopback;
-  options.commandPort = 29463;
-  options.streamPort = 29464;
-  TransportClients own = TransportFactory::create(options);
-  ASSERT_TRUE(own);
-  ASSERT_TRUE(waitUntil([&] { return own.command->isConnected() && own.stream->isConnected(); }));
-
   proxy_test::QueuePoster ui;
-  auto proxy = std::make_unique<QKClientProxy>(std::move(own.command), std::move(own.stream));
-  installClientProxy(proxy.get());
-  installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
-  installStreamDecodeTarget(proxy.get());
+  auto proxy = proxy_test::installLoopbackProxy(29463, 29464);
+  ASSERT_TRUE(proxy) << "the loopback clients connected";
   tillerbay::resetFrontendContractTables();
   std::vector<std::vector<std::string>> released;
   proxy->setPostLoginHandler([&](const ContractTables::AccountList& a) { released.push_back(a); });
@@ -260,9 +251,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
 
   setWorkerEngineFactory(nullptr);
   proxy->ticks().unsubscribeTicksForHandler(&window);
-  installStreamDecodeTarget(nullptr);
-  installStreamDecoders(nullptr, nullptr);
-  installClientProxy(nullptr);
+  proxy_test::uninstallLoopbackProxy();
   pump(ui, *proxy);
   proxy.reset();
   tillerbay::frontendAccountList.reset();
