@@ -38,6 +38,19 @@ int offsetOfAction(int action) {
   }
 }
 
+// A limit order of the contract under the worker's reference, for a strategy action (0 open, 3 close
+// today, 4 close yesterday, else close) and direction (a negative one sells).
+QKOrderRequest actionOrderRequest(uint32_t orderRef, const ContractTradeInfo& info, int direction, int action) {
+  QKOrderRequest request;
+  std::memset(&request, 0, sizeof request);
+  std::snprintf(request.orderRef, sizeof request.orderRef, "%lu", static_cast<unsigned long>(orderRef));
+  copyFixedText(request.instrumentId, info.contract);
+  copyFixedText(request.exchangeId, info.exchange);
+  request.direction = direction >= 0 ? 0 : 1;
+  request.offsetFlag = offsetOfAction(action);
+  return request;
+}
+
 }  // namespace
 
 bool CTPAccountWorker::checkNoOpenBeforeClose(const ContractTradeInfo* info) {
@@ -120,13 +133,7 @@ int CTPAccountWorker::sendOrderQK(uint32_t orderRef, StrategyBatchOrder* batch, 
     lastErrorText_ = text;
     return kSendSelfTrade;
   }
-  QKOrderRequest request;
-  std::memset(&request, 0, sizeof request);
-  std::snprintf(request.orderRef, sizeof request.orderRef, "%lu", static_cast<unsigned long>(orderRef));
-  copyFixedText(request.instrumentId, info->contract);
-  copyFixedText(request.exchangeId, info->exchange);
-  request.direction = direction >= 0 ? 0 : 1;
-  request.offsetFlag = offsetOfAction(action);
+  QKOrderRequest request = actionOrderRequest(orderRef, *info, direction, action);
   request.orderKind = 0;
   const StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
   if (priceMode == 2 && line != nullptr) {
@@ -160,13 +167,7 @@ int CTPAccountWorker::sendTriggerLineOrder(uint32_t orderRef, StrategyTriggerLin
     lastErrorText_ = "订单取消 position == 0.";
     return -2;
   }
-  QKOrderRequest request;
-  std::memset(&request, 0, sizeof request);
-  std::snprintf(request.orderRef, sizeof request.orderRef, "%lu", static_cast<unsigned long>(orderRef));
-  copyFixedText(request.instrumentId, info->contract);
-  copyFixedText(request.exchangeId, info->exchange);
-  request.direction = direction >= 0 ? 0 : 1;
-  request.offsetFlag = offsetOfAction(action);
+  QKOrderRequest request = actionOrderRequest(orderRef, *info, direction, action);
   request.orderKind = fillAndKill == 1 ? 2 : 0;
   request.price = price;
   request.volume = volume;
