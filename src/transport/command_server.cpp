@@ -175,9 +175,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
 
   void stop() {
     if (!started.exchange(false)) return;
-    websocketpp::lib::error_code ec;
-    server.stop_listening(ec);
-    if (ec) TracePrintUtf8("[WebSocketCommandServer::stop] stop_listening: %s\n", ec.message().c_str());
+    stopListeningOnIoThread(server, ioThread, kLogName);
     server.stop();
     if (ioThread.joinable() && ioThread.get_id() != std::this_thread::get_id()) ioThread.join();
     TracePrintUtf8("[WebSocketCommandServer::stop] stopped (was on port %d)\n", port.load());
@@ -226,11 +224,7 @@ int WebSocketCommandServer::start(int basePort) {
 
 void WebSocketCommandServer::stop() { impl_->stop(); }
 
-void WebSocketCommandServer::stopListening() {
-  websocketpp::lib::error_code ec;
-  impl_->server.stop_listening(ec);
-  if (ec) TracePrintUtf8("[WebSocketCommandServer::stop] stop_listening: %s\n", ec.message().c_str());
-}
+void WebSocketCommandServer::stopListening() { stopListeningOnIoThread(impl_->server, impl_->ioThread, kLogName); }
 int WebSocketCommandServer::port() const noexcept { return impl_->port.load(); }
 bool WebSocketCommandServer::started() const noexcept { return impl_->started.load(); }
 uint64_t WebSocketCommandServer::refusedHandshakes() const noexcept { return impl_->refused.load(); }

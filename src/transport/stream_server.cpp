@@ -265,9 +265,7 @@ struct WebSocketStreamServer::Impl {
 
   void stop() {
     if (!started.exchange(false)) return;
-    websocketpp::lib::error_code ec;
-    server.stop_listening(ec);
-    if (ec) TracePrintUtf8("[WebSocketStreamServer::stop] stop_listening: %s\n", ec.message().c_str());
+    stopListeningOnIoThread(server, ioThread, kLogName);
     server.stop();
     if (ioThread.joinable() && ioThread.get_id() != std::this_thread::get_id()) ioThread.join();
     {

@@ -1,6 +1,9 @@
 #include "transport/ws_server_support.h"
 
+#include <chrono>
 #include <exception>
+#include <future>
+#include <memory>
 
 #include "core/trace_print_utf8.h"
 #include "transport/handshake_policy.h"
@@ -68,5 +71,31 @@ void runWsServerLoop(WsServer& server, const char* logName) {
     }
     if (server.stopped()) return;
     server.get_io_service().restart();
+  }
+}
+
+void stopListeningOnIoThread(WsServer& server, const std::thread& ioThread, const char* logName) {
+  auto stopNow = [&server, logName] {
+    websocketpp::lib::error_code ec;
+    server.stop_listening(ec);
+    if (ec) TracePrintUtf8("[%s::stop] stop_listening: %s\n", logName, ec.message().c_str());
+  };
+  if (!ioThread.joinable() || ioThread.get_id() == std::this_thread::get_id() || server.stopped()) {
+    stopNow();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> closed = done->get_future();
+  websocketpp::lib::asio::post(server.get_io_service(), [stopNow, done] {
+    stopNow();
+    done->set_value();
+  });
+  // The loop runs until it is stopped; should it have ended meanwhile, nothing else touches the
+  // acceptor any more and it is closed here.
+  while (closed.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (server.stopped()) {
+      stopNow();
+      return;
+    }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 using WsServer = websocketpp::server<websocketpp::config::asio>;
 
@@ -20,3 +21,7 @@ void installHandshakeCheck(WsServer& server, const std::string& token, const cha
 int listenOnLoopback(WsServer& server, int basePort, const char* logName);
 // Runs the endpoint's loop until it is stopped, restarting it after an exception.
 void runWsServerLoop(WsServer& server, const char* logName);
+// Stops accepting. The acceptor belongs to the I/O thread, which starts the next accept whenever
+// one completes: closing it from another thread races that, so the close is run there (directly when
+// called on it, or when its loop no longer runs) and waited for.
+void stopListeningOnIoThread(WsServer& server, const std::thread& ioThread, const char* logName);

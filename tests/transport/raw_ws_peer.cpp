@@ -187,6 +187,33 @@ bool StalledReader::closedByServer(int timeoutMs) {
   return false;
 }
 
+struct DroppingPeer::Impl {
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> connects{0};
+  std::thread thread;
+};
+
+DroppingPeer::DroppingPeer(int port) : impl_(std::make_unique<Impl>()) {
+  impl_->thread = std::thread([this, port] {
+    asio::io_context io;
+    const asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    while (!impl_->stop.load()) {
+      asio::ip::tcp::socket s(io);
+      boost::system::error_code ec;
+      s.connect(at, ec);
+      if (!ec) impl_->connects.fetch_add(1);
+      s.close(ec);
+    }
+  });
+}
+
+DroppingPeer::~DroppingPeer() {
+  impl_->stop.store(true);
+  impl_->thread.join();
+}
+
+std::size_t DroppingPeer::connects() const { return impl_->connects.load(); }
+
 using PonglessWs = websocketpp::server<websocketpp::config::asio>;
 
 struct PonglessServer::Impl {

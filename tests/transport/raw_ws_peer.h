@@ -51,6 +51,20 @@ class StalledReader {
   std::unique_ptr<Impl> impl_;
 };
 
+// Connects to a port and closes again at once, over and over on a thread of its own until destroyed:
+// a peer that drops before it sends a handshake, as a port scanner does.
+class DroppingPeer {
+ public:
+  explicit DroppingPeer(int port);
+  ~DroppingPeer();
+  std::size_t connects() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // A WebSocket server that accepts every handshake and never answers a ping: a peer that has died
 // without closing its connection.
 class PonglessServer {

@@ -243,6 +243,19 @@ TEST_F(StreamChannelTest, AStalledReaderLosesTicksAndIsClosed) {
   EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
+// A peer that connects and drops at once keeps the server's accepting busy; stopping the server then
+// must not race its own accept (it once crashed here).
+TEST_F(StreamChannelTest, StopsCleanlyWhilePeersConnectAndDrop) {
+  const int base = testBasePort();
+  for (int round = 0; round < 400; ++round) {
+    WebSocketStreamServer server(kToken);
+    const int port = server.start(base);
+    ASSERT_GT(port, 0);
+    DroppingPeer peer(port);
+    ASSERT_TRUE(waitUntil([&] { return peer.connects() >= 2; }));
+  }
+}
+
 TEST_F(StreamChannelTest, RefusesClientsWithoutTheToken) {
   WebSocketStreamServer server(kToken);
   ASSERT_GT(server.start(testBasePort()), 0);
