@@ -22,6 +22,7 @@
 #include "core/code_page.h"
 #include "core/text_util.h"
 #include "platform/os/debug_output.h"
+#include "core/byte_fields.h"
 
 namespace {
 
@@ -97,8 +98,6 @@ long long tradeIdNumber(const QKTradeData& t) {
   std::memcpy(id, t.TradeID, sizeof t.TradeID);
   return std::strtoll(id, nullptr, 10);
 }
-
-std::string fieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
 }  // namespace
 

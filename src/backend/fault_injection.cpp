@@ -15,6 +15,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "core/trace_print.h"
+#include "core/byte_fields.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ FaultInjectionSwitches g_switches;
 std::mutex g_hhmmMutex;
 bool g_hhmmRead = false;  // guarded by g_hhmmMutex
 int g_hhmm = -1;          // guarded by g_hhmmMutex
-
-std::string field(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 // "<time>\t错误\t<text>" to the account log.
 void injectLog(AsyncLogFile* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -160,24 +159,24 @@ bool dropFilterPasses(const char* instrument) {
 }  // namespace
 
 bool injectDropTrade(const QKTradeData& t, AsyncLogFile* log) {
-  const std::string instrument = field(t.InstrumentID, sizeof t.InstrumentID);
+  const std::string instrument = fieldText(t.InstrumentID, sizeof t.InstrumentID);
   int32_t left = 0;
   if (!dropFilterPasses(instrument.c_str()) || !spend(g_switches.dropTrade, &left)) return false;
   injectLog(log,
             "[注入-丢弃] 吞掉成交回报 trade_id=%s ref=%s %s 价%g 量%d (剩余额度%d) —— "
             "券商侧已真成交, 我方账本故意缺笔, 等重连对账补记",
-            field(t.TradeID, sizeof t.TradeID).c_str(), field(t.OrderRef, sizeof t.OrderRef).c_str(),
+            fieldText(t.TradeID, sizeof t.TradeID).c_str(), fieldText(t.OrderRef, sizeof t.OrderRef).c_str(),
             instrument.c_str(), t.Price, t.Volume, left);
   return true;
 }
 
 bool injectDropOrder(const QKOrderData& o, AsyncLogFile* log) {
-  const std::string instrument = field(o.InstrumentID, sizeof o.InstrumentID);
+  const std::string instrument = fieldText(o.InstrumentID, sizeof o.InstrumentID);
   int32_t left = 0;
   if (!dropFilterPasses(instrument.c_str()) || !spend(g_switches.dropOrder, &left)) return false;
   injectLog(log,
             "[注入-丢弃] 吞掉订单回报 ref=%s %s 态=%d 已成%d/%d (剩余额度%d) —— 腿单将停在非终态, 等重连对账收尾",
-            field(o.OrderRef, sizeof o.OrderRef).c_str(), instrument.c_str(), o.status, o.VolumeTraded,
+            fieldText(o.OrderRef, sizeof o.OrderRef).c_str(), instrument.c_str(), o.status, o.VolumeTraded,
             o.VolumeTotalOriginal, left);
   return true;
 }
@@ -189,10 +188,10 @@ void injectBrokerTruth(std::vector<QKOrderData>& orders, std::vector<QKTradeData
   const bool statusOn = parseRefValue(s.brokerStatus, &statusMatch, &statusValue);
   const bool tradedOn = parseRefValue(s.brokerTraded, &tradedMatch, &tradedValue);
   for (QKOrderData& o : orders) {
-    const std::string ref = field(o.OrderRef, sizeof o.OrderRef);
+    const std::string ref = fieldText(o.OrderRef, sizeof o.OrderRef);
     if (injectMatchesReference(s.brokerOpen, ref.c_str())) {
       injectLog(log, "[注入-伪造] 券商真值改写: ref=%s 委托态 %d→Accepted(仍挂), 成交 %d→0 (sysid=%s) —— 验对账**仍挂**分支",
-                ref.c_str(), o.status, o.VolumeTraded, field(o.OrderSysID, sizeof o.OrderSysID).c_str());
+                ref.c_str(), o.status, o.VolumeTraded, fieldText(o.OrderSysID, sizeof o.OrderSysID).c_str());
       o.status = order_status::Accepted;
       o.VolumeTraded = 0;
       o.VolumeTotal = o.VolumeTotalOriginal;
@@ -209,27 +208,27 @@ void injectBrokerTruth(std::vector<QKOrderData>& orders, std::vector<QKTradeData
     }
   }
   for (std::size_t i = orders.size(); i-- > 0;) {
-    const std::string ref = field(orders[i].OrderRef, sizeof orders[i].OrderRef);
+    const std::string ref = fieldText(orders[i].OrderRef, sizeof orders[i].OrderRef);
     if (!injectMatchesReference(s.brokerHide, ref.c_str())) continue;
     injectLog(log, "[注入-伪造] 券商真值删除: ref=%s 从委托列表移除 —— 验对账**查无此单**分支", ref.c_str());
     orders.erase(orders.begin() + static_cast<std::ptrdiff_t>(i));
   }
   for (std::size_t i = trades.size(); i-- > 0;) {
-    const std::string ref = field(trades[i].OrderRef, sizeof trades[i].OrderRef);
+    const std::string ref = fieldText(trades[i].OrderRef, sizeof trades[i].OrderRef);
     if (!injectMatchesReference(s.tradeHide, ref.c_str())) continue;
     injectLog(log, "[注入-伪造] 券商成交明细删除: ref=%s trade_id=%s —— 验**量差与可重放笔数不符**留痕", ref.c_str(),
-              field(trades[i].TradeID, sizeof trades[i].TradeID).c_str());
+              fieldText(trades[i].TradeID, sizeof trades[i].TradeID).c_str());
     trades.erase(trades.begin() + static_cast<std::ptrdiff_t>(i));
   }
   const std::size_t count = trades.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string ref = field(trades[i].OrderRef, sizeof trades[i].OrderRef);
+    const std::string ref = fieldText(trades[i].OrderRef, sizeof trades[i].OrderRef);
     if (!injectMatchesReference(s.tradeDup, ref.c_str())) continue;
     QKTradeData copy = trades[i];
-    const std::string original = field(copy.TradeID, sizeof copy.TradeID);
+    const std::string original = fieldText(copy.TradeID, sizeof copy.TradeID);
     if (copy.TradeID[0] != '\0') copy.TradeID[0] = 'X';
     injectLog(log, "[注入-伪造] 券商成交明细复制: ref=%s %s → 新增 %s —— 验**同单多笔逐笔重放**", ref.c_str(),
-              original.c_str(), field(copy.TradeID, sizeof copy.TradeID).c_str());
+              original.c_str(), fieldText(copy.TradeID, sizeof copy.TradeID).c_str());
     trades.push_back(copy);
   }
 }

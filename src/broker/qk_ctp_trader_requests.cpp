@@ -8,15 +8,9 @@
 #include "shared/runtime/backend_flags.h"
 #include "broker/field_copy.h"
 #include "broker/qk_ctp_trader_api.h"
+#include "core/byte_fields.h"
 
 namespace {
-template <class T>
-T zeroed() {
-  T record;
-  std::memset(&record, 0, sizeof record);
-  return record;
-}
-
 bool hasText(const char* text) { return text != nullptr && *text != '\0'; }
 
 // Direction 0/1, offset 0..3, kind 0..3 and a decimal reference of at most 12 digits (or none): a

@@ -1,11 +1,20 @@
 #pragma once
-// Fields of fixed-layout byte records (command payloads, wire records): a number copied in or out
-// whatever its alignment, a text up to its terminating NUL or the end of its field, and a text cut
-// to a field by bytes (for fields whose sizes are chosen to hold whole texts).
+// Fields of fixed-layout byte records (command payloads, wire records, broker records): a record of
+// zeros, a number copied in or out whatever its alignment, a text up to its terminating NUL or the end
+// of its field, and a text cut to a field by bytes (for fields whose sizes are chosen to hold whole
+// texts).
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+
+// A record with every byte zero (broker records are filled field by field from there).
+template <typename T>
+T zeroed() noexcept {
+  T record;
+  std::memset(&record, 0, sizeof record);
+  return record;
+}
 
 template <typename T>
 T numberAt(const unsigned char* record, std::size_t offset) noexcept {
@@ -22,6 +31,11 @@ void putNumberAt(unsigned char* record, std::size_t offset, T v) noexcept {
 inline std::string textAt(const unsigned char* record, std::size_t offset, std::size_t size) {
   const char* text = reinterpret_cast<const char*>(record + offset);
   return std::string(text, strnlen(text, size));
+}
+
+// The text of a field of `capacity` bytes, up to its NUL or the field's end.
+inline std::string fieldText(const char* field, std::size_t capacity) {
+  return std::string(field, strnlen(field, capacity));
 }
 
 // The text at `src` up to its NUL, at most `maxBytes` bytes of it, copied to `dst` and terminated

@@ -8,15 +8,9 @@
 #include "broker/qk_ctp_trader_api.h"
 #include "query_thread_fake_trader.h"
 #include "scripted_front.h"
+#include "core/byte_fields.h"
 
 namespace {
-
-template <class T>
-T zeroed() {
-  T r;
-  std::memset(&r, 0, sizeof r);
-  return r;
-}
 
 }  // namespace
 

@@ -6,15 +6,9 @@
 
 #include "broker/ctp_conversions.h"
 #include "broker/instrument_tables.h"
+#include "core/byte_fields.h"
 
 namespace {
-
-template <class T>
-T zeroed() {
-  T r;
-  std::memset(&r, 0, sizeof r);
-  return r;
-}
 
 TEST(CtpConversions, CodeTables) {
   struct StatusCase { char ctp; int traded; int32_t expected; };

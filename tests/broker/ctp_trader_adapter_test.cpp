@@ -15,18 +15,12 @@
 
 #include "broker/qk_ctp_trader_api.h"
 #include "scripted_front.h"
+#include "core/byte_fields.h"
 
 namespace {
 
 using scripted::front;
 using scripted::Reply;
-
-template <class T>
-T zeroed() {
-  T r;
-  std::memset(&r, 0, sizeof r);
-  return r;
-}
 
 class CtpAdapter : public ::testing::Test {
  protected:

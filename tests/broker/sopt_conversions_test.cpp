@@ -2,19 +2,13 @@
 // action reports, the combination action request, and the record bridges' field cuts.
 
 #include "broker/sopt_conversions.h"
+#include "core/byte_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-template <class T>
-T zeroed() {
-  T r;
-  std::memset(&r, 0, sizeof r);
-  return r;
-}
 
 TEST(SoptConversions, InstrumentKindsMonthsAndFullName) {
   struct Case {

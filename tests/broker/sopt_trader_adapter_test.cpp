@@ -19,18 +19,12 @@
 #include "platform/os/debug_output.h"
 #include "scripted_front.h"
 #include "scripted_program_root.h"
+#include "core/byte_fields.h"
 
 namespace {
 
 using scripted::front;
 using SoptSpi = ctp_sopt::CThostFtdcTraderSpi;
-
-template <class T>
-T zeroed() {
-  T r;
-  std::memset(&r, 0, sizeof r);
-  return r;
-}
 
 class SoptAdapter : public ::testing::Test {
  protected:

@@ -1,17 +1,11 @@
 #include "scripted_front.h"
+#include "core/byte_fields.h"
 
 #include <algorithm>
 
 namespace scripted {
 
 namespace {
-
-template <class T>
-T zeroed() {
-  T record;
-  std::memset(&record, 0, sizeof record);
-  return record;
-}
 
 CThostFtdcRspInfoField rspInfo(const StageScript& stage) {
   auto info = zeroed<CThostFtdcRspInfoField>();
