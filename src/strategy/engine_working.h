@@ -38,14 +38,9 @@ inline void setLegReportedTraded(StrategyBatchLegOrder& leg, int32_t lots) noexc
   std::memcpy(leg.working + 204, &v, sizeof v);
 }
 
-// Strategy: the break-even mark of the trailing stop and the time it left the map without a final
-// close time (the pool recycling collects it by that time).
+// Strategy: the break-even mark of the trailing stop (the removal time lives with the record).
 inline bool strategyBreakEven(const FutureStrategy& s) noexcept { return s.reserved3_ != 0; }
 inline void setStrategyBreakEven(FutureStrategy& s, bool on) noexcept { s.reserved3_ = on ? 1 : 0; }
-inline void stampStrategyRemoval(FutureStrategy& s, int32_t now) noexcept {
-  if (s.final_close_time == 0 && s.reserved4_ == 0) s.reserved4_ = now;
-}
-inline int32_t strategyRemovalTime(const FutureStrategy& s) noexcept { return s.reserved4_; }
 
 // Leg-order kinds.
 inline constexpr int kLegKindOrdinary = 0;

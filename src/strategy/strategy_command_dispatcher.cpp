@@ -136,6 +136,7 @@ std::string forceUpdateStatus(StrategyCommandContext& c) {
   FutureStrategy* again = tools.newStrategy(id);
   if (again == nullptr) return "策略池已满";
   if (again != s) std::memcpy(static_cast<void*>(again), s, sizeof(FutureStrategy));
+  clearStrategyRemoval(*again);  // back in the map: no longer a removed strategy
   again->status = std::atoi(c.tokens[7].c_str());
   if (again->status == 1) again->stop_trigger_time = 0;
   tools.registerStrategy(*again);

@@ -143,7 +143,7 @@ int CTPAccountWorker::runRecyclePass(int64_t now) {
   strategyPool_->forEachLive([&](FutureStrategy& s) {
     const bool mapped = strategyPool_->find(s.id) == &s;
     if (mapped && s.status != kStrategyClosed && s.status != kStrategyForceClosed) return;
-    if (!marked.count(&s) && oldEnough(s.final_close_time, now)) strategies.push_back(&s);
+    if (!marked.count(&s) && oldEnough(strategyRetiredTime(s), now)) strategies.push_back(&s);
   });
   for (FutureStrategy* s : strategies) {
     hooks_->unrouteStrategy(*this, *s);

@@ -151,6 +151,17 @@ struct FutureStrategy {
     FutureStrategy() = default;
 };
 
+// The time a strategy left the worker's map without a final close time (removed by a command or
+// with its auto-trade); the pool recycling ages such a strategy by it.
+inline void stampStrategyRemoval(FutureStrategy& s, int32_t now) noexcept {
+  if (s.final_close_time == 0 && s.reserved4_ == 0) s.reserved4_ = now;
+}
+inline void clearStrategyRemoval(FutureStrategy& s) noexcept { s.reserved4_ = 0; }
+// What the pool recycling ages a strategy by: its final close, else the time it was removed.
+inline int32_t strategyRetiredTime(const FutureStrategy& s) noexcept {
+  return s.final_close_time != 0 ? s.final_close_time : s.reserved4_;
+}
+
 static_assert(sizeof(FutureStrategy) == 31784);
 static_assert(std::is_trivially_copyable_v<FutureStrategy>);
 static_assert(std::is_standard_layout_v<FutureStrategy>);

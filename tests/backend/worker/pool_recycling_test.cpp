@@ -88,6 +88,24 @@ TEST_F(Recycling, FinishedLegOrdersAndBatchesGoAfterSixtySecondsAndTheirReferenc
   EXPECT_EQ(worker->legOrderPool().find(100), nullptr) << "the young one is old enough now";
 }
 
+TEST_F(Recycling, AStrategyRemovedWithoutAFinalCloseIsAgedByItsRemoval) {
+  // Removed by a command while still open (no final close time): only its removal stamp ages it.
+  FutureStrategy* longGone = strategy(1, kStrategyNormal);
+  FutureStrategy* justGone = strategy(2, kStrategyNormal);
+  stampStrategyRemoval(*longGone, static_cast<int32_t>(kNow - 61));
+  stampStrategyRemoval(*justGone, static_cast<int32_t>(kNow - 30));
+  worker->strategyPool().forget(1);
+  worker->strategyPool().forget(2);
+  FutureStrategy* neverStamped = strategy(3, kStrategyNormal);
+  worker->strategyPool().forget(3);
+
+  EXPECT_EQ(worker->recyclePoolSlots(kNow, true), 1);
+  EXPECT_EQ(worker->strategyPool().liveCount(), 2u) << "removed 30 s ago and the unstamped one stay";
+  worker->recyclePoolSlots(kNow + 31, true);
+  EXPECT_EQ(worker->strategyPool().liveCount(), 1u) << "the second is old enough now";
+  (void)neverStamped;
+}
+
 TEST_F(Recycling, AutomaticPassesStartAtEightyPercentAndBackOffWhenNothingIsFreed) {
   for (int64_t id = 1; id <= 819; ++id) strategy(id, kStrategyNormal);
   EXPECT_FALSE(worker->anyPoolAbove80()) << "819 of 1024 is below 80 %";
