@@ -232,11 +232,12 @@ PonglessServer::PonglessServer() : impl_(std::make_unique<Impl>()) {
   s.set_open_handler([this](websocketpp::connection_hdl) { impl_->opens.fetch_add(1); });
 }
 
+// The loop ends first: the acceptor belongs to the I/O thread while it runs.
 PonglessServer::~PonglessServer() {
-  websocketpp::lib::error_code ec;
-  impl_->server.stop_listening(ec);
   impl_->server.stop();
   if (impl_->io.joinable()) impl_->io.join();
+  websocketpp::lib::error_code ec;
+  impl_->server.stop_listening(ec);
 }
 
 int PonglessServer::start(int basePort) {
