@@ -14,6 +14,7 @@
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_test_account.h"
 #include "backend/worker/leg_order_pricing.h"
 #include "backend/worker/leg_order_working.h"
 #include "backend/worker/worker_events.h"
@@ -124,16 +125,12 @@ struct LegQueue : ::testing::Test {
   LegQueue() {
     savedResend = g_node_option.m_ctp_order_resend_retry_count;
     g_node_option.m_ctp_order_resend_retry_count = 3;
-    id = std::string("LEGQ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    id.resize(std::min<std::size_t>(id.size(), 32));
+    id = worker_test::testAccountId("LEGQ");
     auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
-    rb = addContract(*table, "lq_rb", "SHFE", 1);
-    m = addContract(*table, "lq_m", "DCE", 1);
+    rb = worker_test::addTestContract(*table, "lq_rb", "SHFE", 1, 10);
+    m = worker_test::addTestContract(*table, "lq_m", "DCE", 1, 10);
     storeAccountContractTable(id.c_str(), table);
-    account = std::make_unique<CTPAccount>();
-    copyFixedText(account->id, id.c_str());
-    copyFixedText(account->user_id, "u1");
-    account->exchange_type = 0;
+    account = worker_test::testAccount(id);
     worker = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
     trader = new LegTrader();
     worker->attachTrader(trader);
@@ -149,15 +146,6 @@ struct LegQueue : ::testing::Test {
     g_node_option.m_ctp_order_resend_retry_count = savedResend;
   }
 
-  static ContractTradeInfo* addContract(FIX_STRING_OBJECT_POOL_MAP& table, const char* code, const char* exchange,
-                                        double tick) {
-    ContractTradeInfo* c = table.findOrAcquire(code);
-    copyFixedText(c->contract, code);
-    copyFixedText(c->exchange, exchange);
-    c->minTick = tick;
-    c->multiplier = 10;
-    return c;
-  }
   void publishTick(const char* code, double bid, double ask) {
     TickMap& map = backendTickMaps[0];
     map.registerCode(code);

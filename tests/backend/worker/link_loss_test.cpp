@@ -17,6 +17,7 @@
 #include "backend/fault_injection.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_test_account.h"
 #include "backend/worker/worker_link_state.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
@@ -60,17 +61,13 @@ struct Query {
 
 struct LinkLoss : ::testing::Test {
   LinkLoss() {
-    id = std::string("LINK") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    id.resize(std::min<std::size_t>(id.size(), 32));
+    id = worker_test::testAccountId("LINK");
     EXPECT_TRUE(createFixedObjectPools());
     auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
-    addContract(*table, "ll_rb", "SHFE");
-    addContract(*table, "ll_m", "DCE");
+    worker_test::addTestContract(*table, "ll_rb", "SHFE", 1, 10);
+    worker_test::addTestContract(*table, "ll_m", "DCE", 1, 10);
     storeAccountContractTable(id.c_str(), table);
-    account = std::make_unique<CTPAccount>();
-    copyFixedText(account->id, id.c_str());
-    copyFixedText(account->user_id, "u1");
-    account->exchange_type = 0;
+    account = worker_test::testAccount(id);
     worker = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
     trader = new LinkTrader();
     worker->attachTrader(trader);
@@ -95,13 +92,6 @@ struct LinkLoss : ::testing::Test {
     worker->clearAll();
   }
 
-  static void addContract(FIX_STRING_OBJECT_POOL_MAP& table, const char* code, const char* exchange) {
-    ContractTradeInfo* c = table.findOrAcquire(code);
-    copyFixedText(c->contract, code);
-    copyFixedText(c->exchange, exchange);
-    c->minTick = 1;
-    c->multiplier = 10;
-  }
   void publishTick(const char* code, double bid, double ask) {
     TickMap& map = backendTickMaps[0];
     map.registerCode(code);

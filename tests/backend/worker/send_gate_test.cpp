@@ -12,6 +12,7 @@
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_test_account.h"
 #include "backend/worker/no_open_window.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
@@ -43,11 +44,10 @@ class GateTrader : public QueryFakeTrader {
 
 struct Gate : ::testing::Test {
   Gate() {
-    id = std::string("GATE") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    id.resize(std::min<std::size_t>(id.size(), 32));
+    id = worker_test::testAccountId("GATE");
     auto* table = new FIX_STRING_OBJECT_POOL_MAP(64);
-    addContract(*table, "rb2410", "SHFE");
-    addContract(*table, "m2501", "DCE");
+    worker_test::addTestContract(*table, "rb2410", "SHFE");
+    worker_test::addTestContract(*table, "m2501", "DCE");
     storeAccountContractTable(id.c_str(), table);
     account = std::make_unique<CTPAccount>();
     copyFixedText(account->id, id.c_str());
@@ -59,11 +59,6 @@ struct Gate : ::testing::Test {
   }
   ~Gate() override { worker->clearAll(); }
 
-  static void addContract(FIX_STRING_OBJECT_POOL_MAP& table, const char* code, const char* exchange) {
-    ContractTradeInfo* c = table.findOrAcquire(code);
-    copyFixedText(c->contract, code);
-    copyFixedText(c->exchange, exchange);
-  }
   QKOrderRequest order(const char* code, int direction, int offset = 0) {
     QKOrderRequest r;
     std::memset(&r, 0, sizeof r);
