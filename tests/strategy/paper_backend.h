@@ -36,6 +36,7 @@
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
+#include "broker/tick_map.h"
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "db/program_database.h"
@@ -292,6 +293,8 @@ struct Session {
       EXPECT_EQ(lifecycle(121).result, 0);
       EXPECT_EQ(runningWorker(), nullptr);
       backendShutdown();
+      // The shut-down stops tick publishing for good; later tests of this process publish their own.
+      tickPublishStopped.store(0, std::memory_order_release);
     }
     resetFaultInjectionSwitches();
     installAccountWorkerServices({});
