@@ -164,6 +164,9 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   const FutureStrategy* m = master->strategyPool().find(masterId);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->follow_group_id, 1);
+  // The paper CTP passes on ticks of subscribed instruments only; a new strategy's contract is
+  // subscribed from the market-data hub's thread after the command's answer.
+  ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("rb2410"); }));
   replayTicks(tickRow(2, "rb2410", "09:10:02", 3500, 3499, 3500) + tickRow(3, "rb2410", "09:10:03", 3500, 3499, 3500));
 
   // The master buys one: the shadow buys two.
@@ -217,6 +220,7 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   ASSERT_EQ(strategyCode(459, third, 1, 0, "m2409").result, 0);
   FutureStrategy* flat = shadowOf(third);
   ASSERT_NE(flat, nullptr);
+  ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("m2409"); }));
   replayTicks(tickRow(8, "m2409", "09:10:08", 3000, 3000, 3001) + tickRow(9, "m2409", "09:10:09", 3000, 3000, 3001));
   const FutureStrategy* t = master->strategyPool().find(third);
   ASSERT_NE(t, nullptr);
