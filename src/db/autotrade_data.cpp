@@ -161,10 +161,7 @@ int updateAutoTradeResultBody(ProgramDatabase& pdb, const ZRAutoTrade& a) {
     st.bind(3, a.isProcessIntraDayTrade ? 1 : 0).bind(4, a.lastSignalTime).bind(5, a.strategyCount);
     st.bind(6, a.totalFinalGainLoss).bind(7, dbutil::nowSeconds32()).bind(8, dbutil::field(a.userId));
     st.bind(9, dbutil::field(a.accountId)).bind(10, a.id);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateAutoTradeResult", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateAutoTradeResult")) return -1;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "db/cached_statement.h"
 
+#include "db/db_error_report.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -82,6 +84,12 @@ int CachedStatement::execOrThrow() {
     while (rc == SQLITE_ROW) rc = step();
     if (rc != SQLITE_DONE) throwError();
     return sqlite3_changes(pdb_->db.handle());
+}
+
+bool CachedStatement::execOrReport(const char* operation, const char* account) {
+    if (step() == SQLITE_DONE) return true;
+    reportDbError(operation, errorText(), account);
+    return false;
 }
 
 void CachedStatement::reset() {

@@ -61,6 +61,9 @@ public:
     bool stepRowOrThrow();
     // Raised style: steps a write to its end; returns the rows it changed.
     int execOrThrow();
+    // Reported style: one step of a write, which ends it; false when it failed, the error reported as
+    // `operation`'s (with the account where given).
+    bool execOrReport(const char* operation, const char* account = nullptr);
     void reset();
 
     // Columns of the current row (0-based); NULL reads as "" / 0.

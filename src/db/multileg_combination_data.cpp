@@ -82,9 +82,6 @@ int replaceMultilegContract(ProgramDatabase& pdb, const ZRContract& c) {
     st.bind(6, dbutil::field(c.exchange)).bind(7, dbutil::toUtf8(dbutil::field(c.exchangeName)));
     st.bind(8, dbutil::field(c.underlying)).bind(9, dbutil::toUtf8(dbutil::field(c.underlyingName)));
     st.bind(10, dbutil::toUtf8(legs)).bind(11, now).bind(12, now);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("replaceMultilegContract", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("replaceMultilegContract")) return -1;
     return 0;
 }

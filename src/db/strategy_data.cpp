@@ -269,10 +269,7 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
         st.bind(27, std::max(s.trail_stop_divisor, 2)).bind(28, s.is_trade_locked != 0 ? 1 : 0);
         st.bind(29, s.multileg_contract_id).bind(30, s.follow_group_id).bind(31, s.follow_source_strategy_id);
         st.bind(32, s.follow_ratio);
-        if (st.step() != SQLITE_DONE) {
-            reportDbError("insertStrategy.step", st.errorText(), accountOrDash(s.account_id));
-            return -1;
-        }
+        if (!st.execOrReport("insertStrategy.step", accountOrDash(s.account_id))) return -1;
         TracePrint("[DIAG-INSERT] insertStrategy STRATEGY_OK changes=%d\n", sqlite3_changes(pdb.db.handle()));
     }
     const int legCount = std::min(s.leg_count, kStrategyMaxLegs);
@@ -297,10 +294,7 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
         // The leg memo is held in UTF-8 and read back unchanged, so it is written unchanged.
         st.bind(17, dbutil::field(leg.setting_config)).bind(18, dbutil::field(leg.memo));
         st.bind(19, leg.created_date).bind(20, now);
-        if (st.step() != SQLITE_DONE) {
-            reportDbError("insertStrategyLeg.step", st.errorText(), accountOrDash(s.account_id));
-            return -1;
-        }
+        if (!st.execOrReport("insertStrategyLeg.step", accountOrDash(s.account_id))) return -1;
         TracePrint("[DIAG-INSERT] insertStrategyLeg[%d] OK legId=%lld contract=%s changes=%d\n", i,
                    static_cast<long long>(leg.id), leg.contract, sqlite3_changes(pdb.db.handle()));
     }
@@ -378,10 +372,7 @@ int updateStrategyName(ProgramDatabase& pdb, const FutureStrategy& s) {
     }
     st.bind(1, dbutil::toUtf8(dbutil::field(s.strategy_name))).bind(2, dbutil::toUtf8(dbutil::field(s.strategy_sub_name)));
     bindKey(st, 3, s);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateStrategyName", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateStrategyName")) return -1;
     return sqlite3_changes(pdb.db.handle());
 }
 
@@ -415,10 +406,7 @@ int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& s, 
     st.bind(1, trailStopTick).bind(2, stopPriceValue(initStopPrice)).bind(3, stopPriceValue(trailStopPrice));
     st.bind(4, highest).bind(5, lowest).bind(6, dbutil::nowSeconds32());
     bindKey(st, 7, s);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateStrategyTrailStopPrice", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateStrategyTrailStopPrice")) return -1;
     return sqlite3_changes(pdb.db.handle());
 }
 
@@ -539,10 +527,7 @@ int updateStrategyActualPriceBody(ProgramDatabase& pdb, const FutureStrategy& s)
     st.bind(25, std::isinf(s.llv_price) ? 99999.0 : s.llv_price);
     st.bind(26, s.stop_trigger_time).bind(27, dbutil::nowSeconds32());
     bindKey(st, 28, s);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateStrategyActualPrice", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateStrategyActualPrice")) return -1;
     return 0;
 }
 

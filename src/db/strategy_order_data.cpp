@@ -227,10 +227,7 @@ int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
     st.bind(29, l.last_open_trade_price).bind(30, l.trail_stop_gain_loss).bind(31, l.final_close_price);
     st.bind(32, l.final_gain_loss).bind(33, l.final_close_time).bind(34, l.created_date);
     st.bind(35, dbutil::nowSeconds32()).bind(36, l.price_mode).bind(37, l.is_trade_locked);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("replaceStrategyLeg", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("replaceStrategyLeg")) return -1;
     return 0;
 }
 
@@ -261,10 +258,7 @@ int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues
     st.bind(24, r.accumulateAmount).bind(25, r.accumulateCommission).bind(26, r.lastOpenTradePrice);
     st.bind(27, r.orderRef).bind(28, r.orderSysId).bind(29, r.orderSysId2).bind(30, r.orderStatus);
     st.bind(31, r.errorId).bind(32, r.errorMsg).bind(33, r.createdDate);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("insertStrategyBatchOrder", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("insertStrategyBatchOrder")) return -1;
     return sqlite3_changes(pdb.db.handle());
 }
 
@@ -298,10 +292,7 @@ int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValue
     st.bind(24, r.accumulateQuantity).bind(25, r.accumulateAmount).bind(26, r.accumulateCommission);
     st.bind(27, r.lastOpenTradePrice).bind(28, r.retryCount).bind(29, r.createdDate != 0 ? r.createdDate : now);
     st.bind(30, now).bind(31, r.orderRef).bind(32, r.orderSysId);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("insertStrategyBatchLegOrder", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("insertStrategyBatchLegOrder")) return -1;
     return 0;
 }
 
@@ -321,10 +312,7 @@ int updateLegOrderClaimResult(ProgramDatabase& pdb, int64_t legOrderId, int32_t 
         return -1;
     }
     st.bind(1, tradedLots).bind(2, tradePrice).bind(3, nowSeconds).bind(4, legOrderId);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateLegOrderClaimResult", st.errorText(), accountId);
-        return -1;
-    }
+    if (!st.execOrReport("updateLegOrderClaimResult", accountId)) return -1;
     return 0;
 }
 
@@ -383,10 +371,7 @@ int insertStrategyCtpOrder(ProgramDatabase& pdb, const QKOrderData* o, const Str
     st.bind(52, dbutil::field(o->AccountID)).bind(53, dbutil::field(o->CurrencyID));
     st.bind(54, dbutil::field(o->IPAddress)).bind(55, dbutil::field(o->MacAddress));
     st.bind(56, c.eventTime).bind(57, dbutil::nowSeconds32());
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("insertStrategyCtpOrder", st.errorText(), c.accountId.c_str());
-        return -1;
-    }
+    if (!st.execOrReport("insertStrategyCtpOrder", c.accountId.c_str())) return -1;
     return 0;
 }
 

@@ -158,10 +158,7 @@ int insertTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
     st.bind(22, l.trigged_time).bind(23, dbutil::field(l.order_ref)).bind(24, dbutil::field(l.order_sys_id));
     st.bind(25, dbutil::field(l.order_sys_id2)).bind(26, dbutil::field(l.order_status));
     st.bind(27, now).bind(28, now).bind(29, l.order_time_condition);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("insertTriggerLine", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("insertTriggerLine")) return -1;
     return 0;
 }
 
@@ -187,10 +184,7 @@ int updateTriggerLineBody(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
     st.bind(19, static_cast<int64_t>(static_cast<int32_t>(l.order_insert_time)));
     st.bind(20, l.cancel_order_error_id).bind(21, dbutil::field(l.cancel_order_error_msg));
     st.bind(22, dbutil::field(l.user_id)).bind(23, dbutil::field(l.account_id)).bind(24, l.id);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateTriggerLine", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateTriggerLine")) return -1;
     return 0;
 }
 
@@ -210,10 +204,7 @@ int updateTriggerLineTrigeredTime(ProgramDatabase& pdb, const StrategyTriggerLin
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, now).bind(2, l.status).bind(3, now).bind(4, dbutil::field(l.user_id));
     st.bind(5, dbutil::field(l.account_id)).bind(6, l.id);
-    if (st.step() != SQLITE_DONE) {
-        reportDbError("updateTriggerLineTrigeredTime", st.errorText());
-        return -1;
-    }
+    if (!st.execOrReport("updateTriggerLineTrigeredTime")) return -1;
     return 0;
 }
 
