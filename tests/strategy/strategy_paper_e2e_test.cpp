@@ -289,6 +289,13 @@ static void missedFillScenario(const MissedFillCase& c) {
   ASSERT_TRUE(pollFor([&] { return worker->dispatchFrozen() && worker->sendPaused(); })) << "paused and frozen";
   if (naked) g_linkClockOffsetMs = c.nakedOutageS * 1000LL;
   front->restoreFrontLinkForTest();
+  if (std::atomic_ref<int32_t>(faultInjection().queryHang).load() != 0) {
+    // The first order list never comes: once it was asked for, the link clock passes the re-query's
+    // time-out and the list is asked for again.
+    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().queryHang).load() == 0; }))
+        << "the order list was held back";
+    g_linkClockOffsetMs += kReconnectQueryTimeoutMs + 1000;
+  }
   ASSERT_TRUE(pollFor([&] { return worker->linkState().reconciliations == 1; })) << "reconciled after the reconnect";
   const FutureStrategy* s = worker->strategyPool().find(strategyId);
   ASSERT_NE(s, nullptr);
@@ -338,6 +345,8 @@ const MissedFillCase kMissedFillCases[] = {
     {"plain", nullptr, true},
     {"tradesListedTwice", [](FaultInjectionSwitches& s) { s.tradeDup = "*"; }, true},
     {"twoFailedOrderLists", [](FaultInjectionSwitches& s) { s.queryFail = 2; }, true},
+    {"orderListHeldBack", [](FaultInjectionSwitches& s) { s.queryHang = 1; }, true},
+    {"statusShownCancelled", [](FaultInjectionSwitches& s) { s.brokerStatus = "*:5"; }, true},
     {"orderReportsLostToo", [](FaultInjectionSwitches& s) { s.dropOrder = -1; }, true},
     {"tradedShownAsNone", [](FaultInjectionSwitches& s) { s.brokerTraded = "*:0"; }, false},
     {"orderHidden", [](FaultInjectionSwitches& s) { s.brokerHide = "*"; }, false},
