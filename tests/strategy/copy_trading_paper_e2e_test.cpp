@@ -26,6 +26,7 @@
 #include "db/account_group_data.h"
 #include "db/node_option.h"
 #include "db/program_database.h"
+#include "db/trade_account_data.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "strategy/copy_trading.h"
 #include "strategy/strategy_engine.h"
@@ -154,6 +155,18 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   replayTicks(tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) + tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500));
   const int64_t masterId = addMaster("rb2410", "SHFE");
   ASSERT_GT(masterId, 0);
+  // While the follower's account row names another node, the enable is refused and changes nothing.
+  const std::unique_ptr<CTPAccount> row = loadTradeAccount(programDatabase(), kFollower);
+  ASSERT_TRUE(row);
+  const std::unique_ptr<CTPAccount> moved = loadTradeAccount(programDatabase(), kFollower);
+  copyFixedText(moved->host_node, "elsewhere");
+  saveTradeAccount(programDatabase(), *moved);
+  const QKResponse remote = strategyCode(459, masterId, 1, 0, "rb2410");
+  EXPECT_NE(remote.result, 0);
+  EXPECT_STREQ(remote.message, "成员 PAPERFOLLOW 不在本节点托管, 跨host跟单本期不支持(方案裁决12)");
+  EXPECT_EQ(copyOf(follower).findFollowerRelation(masterId), nullptr) << "no shadow was asked for";
+  EXPECT_EQ(master->strategyPool().find(masterId)->follow_group_id, 0);
+  saveTradeAccount(programDatabase(), *row);
   const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
   ASSERT_EQ(enabled.result, 0) << enabled.message;
   FutureStrategy* shadow = shadowOf(masterId);
