@@ -153,10 +153,7 @@ int updateAutoTradeResultBody(ProgramDatabase& pdb, const ZRAutoTrade& a) {
     CachedStatement st(pdb, "UPDATE future_autotrade SET effective_time = ?, memo = ?, is_process_intra_day_trade = ?, "
                             "last_signal_time = ?, strategy_count = ?, total_final_gain_loss = ?, "
                             "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateAutoTradeResult", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateAutoTradeResult")) return -1;
     st.bind(1, a.effectiveTime).bind(2, dbutil::toUtf8(dbutil::field(a.memo)));
     st.bind(3, a.isProcessIntraDayTrade ? 1 : 0).bind(4, a.lastSignalTime).bind(5, a.strategyCount);
     st.bind(6, a.totalFinalGainLoss).bind(7, dbutil::nowSeconds32()).bind(8, dbutil::field(a.userId));

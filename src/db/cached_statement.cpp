@@ -86,6 +86,12 @@ int CachedStatement::execOrThrow() {
     return sqlite3_changes(pdb_->db.handle());
 }
 
+bool CachedStatement::okOrReport(const char* operation, const char* account) const {
+    if (ok()) return true;
+    reportDbError(operation, errorText(), account);
+    return false;
+}
+
 bool CachedStatement::execOrReport(const char* operation, const char* account) {
     if (step() == SQLITE_DONE) return true;
     reportDbError(operation, errorText(), account);

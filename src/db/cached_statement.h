@@ -39,6 +39,9 @@ public:
 
     bool ok() const { return stmt_ != nullptr; }
     explicit operator bool() const { return ok(); }
+    // Reported style: false when the statement could not be had, the error reported as
+    // `operation`'s (with the account where given).
+    bool okOrReport(const char* operation, const char* account = nullptr) const;
     sqlite3_stmt* get() const { return stmt_; }
 
     // The connection's current error text ("Database not open" while closed), never null.

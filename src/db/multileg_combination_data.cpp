@@ -72,10 +72,7 @@ int replaceMultilegContract(ProgramDatabase& pdb, const ZRContract& c) {
                             "name, class, exchange, exchange_name, underlying, underlying_name, leg_list, "
                             "is_system_generate, created_date, last_updated_date) VALUES (?, ?, ?, '0', ?, ?, ?, ?, "
                             "?, ?, ?, 0, ?, ?)");
-    if (!st) {
-        reportDbError("replaceMultilegContract", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("replaceMultilegContract")) return -1;
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, idOf(c.GUID)).bind(2, dbutil::field(c.userId)).bind(3, dbutil::field(c.accountId));
     st.bind(4, dbutil::toUtf8(dbutil::field(c.longName))).bind(5, c.multilegContractClass);

@@ -252,10 +252,7 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
                            "multileg_contract_id, follow_group_id, follow_source_strategy_id, follow_ratio) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?, ?)");
-        if (!st) {
-            reportDbError("insertStrategy.prepare", st.errorText(), accountOrDash(s.account_id));
-            return -1;
-        }
+        if (!st.okOrReport("insertStrategy.prepare", accountOrDash(s.account_id))) return -1;
         st.bind(1, s.id).bind(2, dbutil::field(s.user_id)).bind(3, dbutil::field(s.account_id)).bind(4, s.sequence);
         st.bind(5, dbutil::field(s.underlying)).bind(6, dbutil::toUtf8(dbutil::field(s.underlying_name)));
         st.bind(7, s.contract_type).bind(8, dbutil::field(s.exchange));
@@ -281,10 +278,7 @@ int insertStrategy(ProgramDatabase& pdb, const FutureStrategy& s) {
                            "autotrade_id, is_real_trade, status, direction, num, setting_config, memo, "
                            "created_date, last_updated_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?, ?)");
-        if (!st) {
-            reportDbError("insertStrategyLeg.prepare", st.errorText(), accountOrDash(s.account_id));
-            return -1;
-        }
+        if (!st.okOrReport("insertStrategyLeg.prepare", accountOrDash(s.account_id))) return -1;
         st.bind(1, leg.id).bind(2, dbutil::field(leg.user_id)).bind(3, dbutil::field(leg.account_id));
         st.bind(4, leg.strategy_id).bind(5, leg.sequence).bind(6, dbutil::field(leg.underlying));
         st.bind(7, dbutil::toUtf8(dbutil::field(leg.underlying_name))).bind(8, dbutil::field(leg.contract));
@@ -366,10 +360,7 @@ int updateStrategyName(ProgramDatabase& pdb, const FutureStrategy& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy SET strategy_name = ?, strategy_sub_name = ? "
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateStrategyName", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateStrategyName")) return -1;
     st.bind(1, dbutil::toUtf8(dbutil::field(s.strategy_name))).bind(2, dbutil::toUtf8(dbutil::field(s.strategy_sub_name)));
     bindKey(st, 3, s);
     if (!st.execOrReport("updateStrategyName")) return -1;
@@ -399,10 +390,7 @@ int updateStrategyTrailStopPrice(ProgramDatabase& pdb, const FutureStrategy& s, 
     CachedStatement st(pdb, "UPDATE future_strategy SET trail_stop_tick = ?, actual_init_stop_price = ?, "
                             "actual_trail_stop_price = ?, hhv_price = ?, llv_price = ?, last_updated_date = ? "
                             "WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateStrategyTrailStopPrice", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateStrategyTrailStopPrice")) return -1;
     st.bind(1, trailStopTick).bind(2, stopPriceValue(initStopPrice)).bind(3, stopPriceValue(trailStopPrice));
     st.bind(4, highest).bind(5, lowest).bind(6, dbutil::nowSeconds32());
     bindKey(st, 7, s);
@@ -507,10 +495,7 @@ int updateStrategyActualPriceBody(ProgramDatabase& pdb, const FutureStrategy& s)
                        "final_close_price = ?, final_gain_loss = ?, final_close_time = ?, final_close_reason = ?, "
                        "hhv_price = ?, llv_price = ?, stop_trigger_time = ?, last_updated_date = ? "
                        "WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateStrategyActualPrice", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateStrategyActualPrice")) return -1;
     st.bind(1, s.status).bind(2, s.direction).bind(3, finiteOrZero(s.plan_open_price)).bind(4, s.plan_close_price);
     st.bind(5, s.accumulate_quantity).bind(6, finiteOrZero(s.hold_average_cost_price));
     st.bind(7, finiteOrZero(s.hold_offset_gain_loss)).bind(8, finiteOrZero(s.hold_accumulate_amount));

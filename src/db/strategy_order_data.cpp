@@ -210,10 +210,7 @@ int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
                        "final_close_price, final_gain_loss, final_close_time, created_date, last_updated_date, "
                        "price_mode, is_trade_locked) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) {
-        reportDbError("replaceStrategyLeg", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("replaceStrategyLeg")) return -1;
     st.bind(1, l.id).bind(2, dbutil::field(l.user_id)).bind(3, dbutil::field(l.account_id)).bind(4, l.strategy_id);
     st.bind(5, l.sequence).bind(6, dbutil::field(l.underlying)).bind(7, dbutil::toUtf8(dbutil::field(l.underlying_name)));
     st.bind(8, dbutil::field(l.contract)).bind(9, dbutil::toUtf8(dbutil::field(l.contract_name)));
@@ -245,10 +242,7 @@ int insertStrategyBatchOrderBody(ProgramDatabase& pdb, const BatchOrderRowValues
                        "accumulate_amount, accumulate_commission, last_open_trade_price, order_ref, order_sys_id, "
                        "order_sys_id2, order_status, error_id, error_msg, created_date) VALUES (?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) {
-        reportDbError("insertStrategyBatchOrder", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("insertStrategyBatchOrder")) return -1;
     st.bind(1, r.id).bind(2, r.userId).bind(3, r.accountId).bind(4, r.strategyId).bind(5, r.legId);
     st.bind(6, r.triggerLineId).bind(7, r.autotradeId).bind(8, r.id).bind(9, r.underlying);
     st.bind(10, dbutil::toUtf8(r.underlyingName)).bind(11, r.contract).bind(12, dbutil::toUtf8(r.contractName));
@@ -278,10 +272,7 @@ int insertStrategyBatchLegOrderBody(ProgramDatabase& pdb, const LegOrderRowValue
                        "accumulate_commission, last_open_trade_price, retry_count, created_date, last_updated_date, "
                        "order_ref, order_sys_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) {
-        reportDbError("insertStrategyBatchLegOrder", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("insertStrategyBatchLegOrder")) return -1;
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, r.id).bind(2, r.userId).bind(3, r.accountId).bind(4, r.strategyId).bind(5, r.legId);
     st.bind(6, r.batchId).bind(7, r.autotradeId).bind(8, r.triggerLineId).bind(9, r.underlying);
@@ -307,10 +298,7 @@ int updateLegOrderClaimResult(ProgramDatabase& pdb, int64_t legOrderId, int32_t 
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy_leg_order SET trade_volume = ?, trade_price = ?, "
                             "last_updated_date = ? WHERE id = ?");
-    if (!st) {
-        reportDbError("updateLegOrderClaimResult", st.errorText(), accountId);
-        return -1;
-    }
+    if (!st.okOrReport("updateLegOrderClaimResult", accountId)) return -1;
     st.bind(1, tradedLots).bind(2, tradePrice).bind(3, nowSeconds).bind(4, legOrderId);
     if (!st.execOrReport("updateLegOrderClaimResult", accountId)) return -1;
     return 0;
@@ -342,10 +330,7 @@ int insertStrategyCtpOrder(ProgramDatabase& pdb, const QKOrderData* o, const Str
                        "last_updated_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?)");
-    if (!st) {
-        reportDbError("insertStrategyCtpOrder", st.errorText(), c.accountId.c_str());
-        return -1;
-    }
+    if (!st.okOrReport("insertStrategyCtpOrder", c.accountId.c_str())) return -1;
     const std::string tradingDay = dbutil::field(o->TradingDay);
     st.bind(1, strategyOrderRowKey(c.accountId.c_str(), tradingDay.c_str(), orderRef.c_str()));
     st.bind(2, c.userId).bind(3, c.accountId).bind(4, c.strategyId).bind(5, c.legId);

@@ -144,10 +144,7 @@ int insertTriggerLine(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
                        "action_strategy_leg_id, action_strategy_leg_name, trigged_time, order_ref, order_sys_id, "
                        "order_sys_id2, order_status, created_date, last_updated_date, order_time_condition) VALUES "
                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) {
-        reportDbError("insertTriggerLine", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("insertTriggerLine")) return -1;
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, l.id).bind(2, dbutil::field(l.user_id)).bind(3, dbutil::field(l.account_id)).bind(4, l.strategy_id);
     st.bind(5, l.leg_id).bind(6, dbutil::field(l.contract)).bind(7, l.multileg_contract_id).bind(8, l.horizon_type);
@@ -170,10 +167,7 @@ int updateTriggerLineBody(ProgramDatabase& pdb, const StrategyTriggerLine& l) {
                        "trigged_time = ?, order_ref = ?, order_sys_id = ?, order_sys_id2 = ?, order_status = ?, "
                        "order_insert_time = ?, cancel_order_error_id = ?, cancel_order_error_msg = ? "
                        "WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateTriggerLine", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateTriggerLine")) return -1;
     st.bind(1, l.horizon_type).bind(2, l.status).bind(3, l.x1).bind(4, l.y1).bind(5, l.x2).bind(6, l.y2);
     st.bind(7, l.trigged_action).bind(8, l.trigged_position).bind(9, dbutil::field(l.trigged_desc));
     st.bind(10, l.action_strategy_id).bind(11, dbutil::field(l.action_strategy_name));
@@ -197,10 +191,7 @@ int updateTriggerLineTrigeredTime(ProgramDatabase& pdb, const StrategyTriggerLin
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     CachedStatement st(pdb, "UPDATE future_strategy_trigerline SET trigged_time = ?, status = ?, "
                             "last_updated_date = ? WHERE user_id = ? AND account_id = ? AND id = ?");
-    if (!st) {
-        reportDbError("updateTriggerLineTrigeredTime", st.errorText());
-        return -1;
-    }
+    if (!st.okOrReport("updateTriggerLineTrigeredTime")) return -1;
     const int32_t now = dbutil::nowSeconds32();
     st.bind(1, now).bind(2, l.status).bind(3, now).bind(4, dbutil::field(l.user_id));
     st.bind(5, dbutil::field(l.account_id)).bind(6, l.id);
