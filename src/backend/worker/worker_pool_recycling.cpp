@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -117,9 +118,15 @@ int CTPAccountWorker::runRecyclePass(int64_t now) {
     if (batch.pStrategy != nullptr) marked.insert(batch.pStrategy);
     if (batch.triggerLine != nullptr) marked.insert(batch.triggerLine);
   });
+  // A leg order points into the strategy that holds its leg, with or without a batch.
+  std::unordered_map<const FutureStrategyLeg*, FutureStrategy*> legOwners;
+  strategyPool_->forEachLive([&](FutureStrategy& s) {
+    for (FutureStrategyLeg& leg : s.legs) legOwners.emplace(&leg, &s);
+  });
   legOrderPool_->forEachLive([&](StrategyBatchLegOrder& leg) {
     if (leg.pBatchOrder != nullptr && leg.pBatchOrder->triggerLine != nullptr) marked.insert(leg.pBatchOrder->triggerLine);
     if (leg.pBatchOrder != nullptr && leg.pBatchOrder->pStrategy != nullptr) marked.insert(leg.pBatchOrder->pStrategy);
+    if (const auto owner = legOwners.find(leg.leg); owner != legOwners.end()) marked.insert(owner->second);
   });
   triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
     if (FutureStrategy* s = strategyPool_->find(line.strategy_id)) marked.insert(s);

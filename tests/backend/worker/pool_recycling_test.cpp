@@ -88,6 +88,22 @@ TEST_F(Recycling, FinishedLegOrdersAndBatchesGoAfterSixtySecondsAndTheirReferenc
   EXPECT_EQ(worker->legOrderPool().find(100), nullptr) << "the young one is old enough now";
 }
 
+TEST_F(Recycling, ALegOrderWithoutBatchKeepsTheStrategyThatHoldsItsLeg) {
+  FutureStrategy* closed = strategy(1, kStrategyClosed, static_cast<int32_t>(kNow - 120));
+  closed->leg_count = 1;
+  StrategyBatchLegOrder* l = worker->legOrderPool().acquire(100);
+  l->id = 100;
+  l->leg = &closed->legs[0];
+  l->state = kLegAccepted;
+
+  worker->recyclePoolSlots(kNow, true);
+  EXPECT_EQ(worker->strategyPool().find(1), closed) << "a working leg order still points into its leg";
+  l->state = kLegCancelled;
+  l->finishTime = static_cast<int32_t>(kNow);
+  EXPECT_EQ(worker->recyclePoolSlots(kNow + 61, true), 2) << "the finished leg order, then its strategy";
+  EXPECT_EQ(worker->strategyPool().find(1), nullptr);
+}
+
 TEST_F(Recycling, AStrategyRemovedWithoutAFinalCloseIsAgedByItsRemoval) {
   // Removed by a command while still open (no final close time): only its removal stamp ages it.
   FutureStrategy* longGone = strategy(1, kStrategyNormal);
