@@ -100,6 +100,8 @@ TEST_F(Loading, SetUpLoadsLiveStrategiesCompletedAndClosesLinesOfStoppedOnes) {
   EXPECT_EQ(tools().findTriggerLine(601)->status, 0);
   EXPECT_EQ(tools().findTriggerLine(602)->status, 5) << "its strategy has status 2";
   EXPECT_EQ(tools().findTriggerLine(603)->status, 5) << "its strategy is not loaded";
+  EXPECT_NE(tools().findTriggerLine(603)->finishedTime, 0) << "a closed line is recycled a minute later";
+  EXPECT_EQ(tools().findTriggerLine(601)->finishedTime, 0);
 }
 
 TEST_F(Loading, PoolsFullAtSetUpKeepTheExcessInTheDatabase) {

@@ -192,6 +192,7 @@ void CTPAccountWorker::reconcileRestingTriggerLine(StrategyTriggerLine& line, co
   }
   if (status < 0) return;
   line.status = status;
+  line.finishedTime = static_cast<int32_t>(wallSeconds());  // recycled a minute after it ended
   if (database_ != nullptr) enqueueTriggerLineWrite(this, &line, 201);  // no database: nothing to persist
   char text[512];
   std::snprintf(text, sizeof text, "登录对账: 挂单触发线[%lld] %s 收终态(%s → %d)", static_cast<long long>(line.id),

@@ -186,6 +186,7 @@ int CTPAccountWorker::closeOrphanTriggerLines() {
     const FutureStrategy* s = strategyPool_->find(line.strategy_id);
     if (s != nullptr && (s->status == 0 || s->status == 1)) return;
     line.status = 5;
+    line.finishedTime = static_cast<int32_t>(wallSeconds());
     enqueueTriggerLineWrite(this, &line, kDbTriggerLineStatus);
     ++closed;
   });

@@ -156,6 +156,9 @@ TEST_F(LoginOrders, RestingTriggerLinesTakeTheFinalStateOfTheirOrder) {
   EXPECT_EQ(cancelled->status, 4);
   EXPECT_EQ(cancelled->tradedVolume, 1);
   EXPECT_EQ(working->status, 0) << "still working: left as it is";
+  for (const StrategyTriggerLine* ended : {never, missing, rejected, cancelled})
+    EXPECT_NE(ended->finishedTime, 0) << "line " << ended->id << " is recycled a minute after it ended";
+  EXPECT_EQ(working->finishedTime, 0);
 }
 
 TEST_F(LoginOrders, LoginCancelsAreRetriedAtThirtyNinetyAndTwoHundredTenSecondsUntilTheOrderEnds) {
