@@ -233,6 +233,18 @@ void WorkerAutoTrades::onTick(const QKTick& tick) {
     if (a->isEnabled != 0 && a->processType == 1) manager_->onAutoTradeTick(*a, time);
 }
 
+void WorkerAutoTrades::stepClockDriven(int64_t nowSeconds) {
+  for (auto& [contract, list] : map_)
+    for (AutoTradePtr& a : list)
+      if (a->isEnabled != 0 && a->processType == 0) manager_->onAutoTradeTick(*a, nowSeconds);
+}
+
+void WorkerAutoTrades::saveUnarchived() {
+  for (auto& [contract, list] : map_)
+    for (AutoTradePtr& a : list)
+      if (a->isArchived == 0) worker_.persist(makeAutoTradeWrite(kDbAutoTradeResult, *a));
+}
+
 bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* series, int64_t time, double price,
                                   double volume) {
   if (series == nullptr) return false;

@@ -55,6 +55,10 @@ class WorkerAutoTrades {
   void onSeriesReady(int64_t id, std::unique_ptr<tillerbay::AutoTradeBarSeries> series, bool ok);
   // The auto-trade part of a tick.
   void onTick(const QKTick& tick);
+  // Periodic work: the step of every enabled auto-trade that runs on the clock (process type 0).
+  void stepClockDriven(int64_t nowSeconds);
+  // Once a minute: queues the save of every auto-trade that is not archived.
+  void saveUnarchived();
   // Merges a tick into a series; true when it started a new bar.
   bool appendTick(const char* contract, tillerbay::AutoTradeBarSeries* series, int64_t time, double price,
                   double volume);

@@ -12,6 +12,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/no_open_window.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/backend_total_log.h"
 #include "core/code_page.h"
@@ -99,6 +100,7 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
   hooks_->onPeriodicStep(*this, kStepStrategyScan, now);
   markStage(kStageAutotradeScan);
   hooks_->onPeriodicStep(*this, kStepAutoTrades, now);
+  autoTrades_->stepClockDriven(now);
 
   // 7 to 9. The slow stage, the leg expiry and the funds refresh.
   markStage(kStageBitmapRebuild);
@@ -142,6 +144,7 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     });
     for (FutureStrategy* s : open) enqueueStrategyWrite(this, s, kDbStrategyActualPrice);
     hooks_->onPeriodicStep(*this, kStepMinuteSaves, now);
+    autoTrades_->saveUnarchived();
   }
 
   // 13. Re-queries: the positions when asked for and none is in flight, the orders and trades after a

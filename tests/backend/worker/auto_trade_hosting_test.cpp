@@ -208,6 +208,33 @@ TEST_F(AutoTradeHosting, TicksFeedThePriceHistoryAndStepOnlyEnabledTickRunners) 
   EXPECT_EQ(manager->contractTicks.size(), 4u) << "no auto-trade on that contract";
 }
 
+TEST_F(AutoTradeHosting, ThePeriodicWorkStepsClockDrivenAutoTradesAndSavesTheUnarchivedOnceAMinute) {
+  store(31, 1, "ah_rb", 0, 0);
+  store(32, 1, "ah_rb", 0, 0);
+  store(33, 1, "ah_if", 0, 0);
+  startWorker();
+  ZRAutoTrade* byClock = worker->autoTrades().find(31);
+  ZRAutoTrade* byTick = worker->autoTrades().find(32);
+  ZRAutoTrade* archived = worker->autoTrades().find(33);
+  byClock->isEnabled = byTick->isEnabled = 1;
+  byClock->processType = 0;
+  byTick->processType = 1;
+  archived->isArchived = 1;
+  byClock->totalFinalGainLoss = 120.5;
+  archived->totalFinalGainLoss = 9;
+  worker->setClockForTest([] { return int64_t{1'797'300'000}; });
+  const auto saved = [](int64_t id) { return loadAutotrade(programDatabase(), "u1", "PAPERCTP", id)->totalFinalGainLoss; };
+
+  worker->runPeriodicWork(0);
+  worker->runPeriodicWork(10);
+  EXPECT_EQ(manager->stepped, (std::vector<int64_t>{31, 31})) << "only the enabled clock-driven one, on every call";
+  EXPECT_EQ(saved(31), 120.5);
+  EXPECT_EQ(saved(33), 0) << "an archived auto-trade is not saved";
+  byClock->totalFinalGainLoss = 200;
+  worker->runPeriodicWork(20);
+  EXPECT_EQ(saved(31), 120.5) << "the same minute: saved once";
+}
+
 TEST_F(AutoTradeHosting, BuiltSeriesReachTheirAutoTradeUnlessTheContractIsGone) {
   store(31, 1, "ah_rb", 0, 0);
   startWorker();
