@@ -26,14 +26,20 @@ TEST(ThroughputBench, ZeroOrNegativeSecondsReturnZerosAtOnce) {
     }
 }
 
+// A short run that a busy machine kept from churning past the live limit is run again (bounded at
+// 30 s); every run must keep within the limit.
 TEST(ThroughputBench, PoolChurnRecyclesAndKeepsAtMost1025LiveRecords) {
-    const utils::PoolMapBenchmarkResult result = utils::runPoolMapBenchmark(0.02);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    utils::PoolMapBenchmarkResult result;
+    do {
+        result = utils::runPoolMapBenchmark(0.02);
+        EXPECT_LE(result.created - result.recycled, 1025);
+        EXPECT_LE(result.peakSlotsInUse, 1025);
+    } while (result.created <= 1025 && std::chrono::steady_clock::now() < giveUp);
     EXPECT_EQ(result.capacity, 2048);
     EXPECT_EQ(result.capacityChanged, 0);
     EXPECT_GT(result.created, 1025);
     EXPECT_GT(result.recycled, 0);
-    EXPECT_LE(result.created - result.recycled, 1025);
-    EXPECT_LE(result.peakSlotsInUse, 1025);
     EXPECT_GT(result.elapsedSeconds, 0.0);
 }
 
