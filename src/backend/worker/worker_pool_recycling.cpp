@@ -69,12 +69,17 @@ int CTPAccountWorker::runRecyclePass(int64_t now) {
   const auto [frontId, sessionId] = ownSession();
   std::unordered_set<const void*> marked;
 
-  // 1, 2. Leg orders named by order slots or waiting in the leg-order queue.
+  // 1, 2. Leg orders named by order slots or waiting in the leg-order queue. A finished leg order is
+  // not held by its slot: the slot goes with it (also one registered under an earlier session).
+  std::unordered_map<int64_t, OrderSlot*> slotOfLeg;
   for (uint32_t i = 0; i < kOrderSlotCount; ++i) {
-    const OrderSlot* slot = orderSlots_->slotAt(i);
+    OrderSlot* slot = orderSlots_->slotAt(i);
     if (slot == nullptr || slot->state != 1 || slot->key == 0) continue;
     if (slot->legOrderId != 0)
-      if (StrategyBatchLegOrder* leg = legOrderPool_->find(slot->legOrderId)) marked.insert(leg);
+      if (StrategyBatchLegOrder* leg = legOrderPool_->find(slot->legOrderId)) {
+        slotOfLeg.emplace(leg->id, slot);
+        if (!finishedLegState(leg->state)) marked.insert(leg);
+      }
     if (slot->triggerLine != nullptr) marked.insert(slot->triggerLine);
   }
   legOrderQueue_.forEach([&](const char*, LegOrderQueueByAccount* byAccount) {
@@ -89,9 +94,11 @@ int CTPAccountWorker::runRecyclePass(int64_t now) {
     if (!marked.count(&leg) && finishedLegState(leg.state) && oldEnough(leg.finishTime, now)) legs.push_back(&leg);
   });
   for (StrategyBatchLegOrder* leg : legs) {
-    if (leg->order_ref[0] != '\0')
-      if (OrderSlot* slot = orderSlots_->findOrderSlot(leg->order_ref, frontId, sessionId))
-        orderSlots_->freeOrderSlot(*slot);
+    if (leg->order_ref[0] != '\0') {
+      const auto named = slotOfLeg.find(leg->id);
+      OrderSlot* slot = named != slotOfLeg.end() ? named->second : orderSlots_->findOrderSlot(leg->order_ref, frontId, sessionId);
+      if (slot != nullptr) orderSlots_->freeOrderSlot(*slot);
+    }
     StrategyBatchOrder* batch = leg->pBatchOrder;
     if (batch != nullptr && batchPool_->find(batch->id) == batch)
       for (int i = 0; i < batch->legOrderCount && i < kBatchMaxLegOrders; ++i)

@@ -88,6 +88,28 @@ TEST_F(Recycling, FinishedLegOrdersAndBatchesGoAfterSixtySecondsAndTheirReferenc
   EXPECT_EQ(worker->legOrderPool().find(100), nullptr) << "the young one is old enough now";
 }
 
+TEST_F(Recycling, AFinishedLegOrderGoesWithItsOrderSlotAWorkingOneKeepsIt) {
+  FutureStrategy* running = strategy(1, kStrategyNormal);
+  StrategyBatchLegOrder* done = finishedLeg(running, 10, 100, kNow - 59);
+  StrategyBatchLegOrder* working = finishedLeg(running, 10, 101, 0);
+  working->state = kLegAccepted;
+  copyFixedText(done->order_ref, "1215000001");
+  copyFixedText(working->order_ref, "1215000002");
+  OrderSlotTable& slots = worker->orderSlots();
+  // Registered under an earlier session, as before a re-login.
+  ASSERT_NE(slots.registerOrderSlot("1215000001", 9, 9, 100, nullptr, nullptr, "rb2610", 1, 1, false, 0), nullptr);
+  ASSERT_NE(slots.registerOrderSlot("1215000002", 9, 9, 101, nullptr, nullptr, "rb2610", 1, 1, false, 0), nullptr);
+
+  worker->recyclePoolSlots(kNow, true);
+  EXPECT_EQ(worker->legOrderPool().find(100), done) << "finished 59 s ago: stays";
+  EXPECT_NE(slots.findOrderSlot("1215000001", 9, 9), nullptr);
+  worker->recyclePoolSlots(kNow + 2, true);
+  EXPECT_EQ(worker->legOrderPool().find(100), nullptr) << "61 s: freed together with its order slot";
+  EXPECT_EQ(slots.findOrderSlot("1215000001", 9, 9), nullptr);
+  EXPECT_EQ(worker->legOrderPool().find(101), working) << "a working leg order is held by its slot";
+  EXPECT_NE(slots.findOrderSlot("1215000002", 9, 9), nullptr);
+}
+
 TEST_F(Recycling, ALegOrderWithoutBatchKeepsTheStrategyThatHoldsItsLeg) {
   FutureStrategy* closed = strategy(1, kStrategyClosed, static_cast<int32_t>(kNow - 120));
   closed->leg_count = 1;
