@@ -1,8 +1,10 @@
 #include "strategy/contract_display_names.h"
 
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
+#include "core/china_time.h"
 #include "core/code_page.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/display_names.h"
@@ -122,6 +124,31 @@ std::string_view textOf(const char* field, std::size_t capacity) {
     return std::string_view(field, ::strnlen(field, capacity));
 }
 
+// The year of a China-time instant.
+int yearOf(std::int32_t instant) {
+    const char* date = formatDateYYYYMMDD(instant);
+    return date[0] != '\0' ? (date[0] - '0') * 1000 + (date[1] - '0') * 100 + (date[2] - '0') * 10 + (date[3] - '0') : 0;
+}
+
+// The decade digit of a CZCE month, whose code carries only the last digit of the year: the year
+// ending in that digit nearest to the contract's expiry (an option expires in the month before its
+// underlying, so SR001C expiring in December 2029 is still 2030), or to today when the expiry is not
+// known. Without a year digit in the code, the expiry's own decade.
+std::string czceDecade(const ContractTradeInfo& c, std::string_view code) {
+    const int reference = yearOf(c.expireDate > 0 ? c.expireDate : static_cast<std::int32_t>(std::time(nullptr)));
+    std::size_t letters = 0;
+    while (letters < code.size() &&
+           ((code[letters] >= 'A' && code[letters] <= 'Z') || (code[letters] >= 'a' && code[letters] <= 'z')))
+        ++letters;
+    int year = reference;
+    if (letters < code.size() && code[letters] >= '0' && code[letters] <= '9') {
+        const int digit = code[letters] - '0';
+        year = reference - ((reference - digit) % 10 + 10) % 10;
+        if (reference - year > 5) year += 10;
+    }
+    return std::string(1, static_cast<char>('0' + (year / 10) % 10));
+}
+
 // Every occurrence of `pattern` in `text` replaced by `replacement`.
 std::string replaceEvery(std::string_view text, std::string_view pattern, std::string_view replacement) {
     std::string out;
@@ -234,7 +261,8 @@ void nameFuturesContracts(ContractTradeInfo* table, std::size_t count, const std
         const ProductDictionaryEntry* e = findEntry(entries, index, product);
         if (e == nullptr || product.empty()) continue;
         const bool czce = std::strcmp(c.exchange, "CZCE") == 0;
-        const std::string name = replaceEvery(textOf(c.contract, sizeof c.contract), product, czce ? e->name + "2" : e->name);
+        const std::string_view code = textOf(c.contract, sizeof c.contract);
+        const std::string name = replaceEvery(code, product, czce ? e->name + czceDecade(c, code) : e->name);
         copyGbkText(c.name, sizeof c.name, gbkPrefix(name, kNameLimit));
         applyEntry(c, *e);
         copyGbkText(c.underlying, sizeof c.underlying, textOf(c.contract, sizeof c.contract));
@@ -275,7 +303,7 @@ void nameOptionContracts(ContractTradeInfo* table, std::size_t count, const std:
         while (letters < ownCode.size() && ((ownCode[letters] >= 'A' && ownCode[letters] <= 'Z') ||
                                             (ownCode[letters] >= 'a' && ownCode[letters] <= 'z')))
             ++letters;
-        const std::string month = czce ? "2" + ownCode.substr(letters, 3) : ownCode.substr(letters, 4);
+        const std::string month = czce ? czceDecade(c, ownCode) + ownCode.substr(letters, 3) : ownCode.substr(letters, 4);
 
         if (mapped != nullptr)
             copyGbkText(c.underlying, sizeof c.underlying, std::string(mapped) + month);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/china_time.h"
 #include "core/code_page.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/exchange_type.h"
@@ -33,6 +34,11 @@ ContractTradeInfo option(const char* code, const char* product, const char* exch
     return c;
 }
 
+ContractTradeInfo expiring(ContractTradeInfo c, const char* date) {
+    c.expireDate = static_cast<int32_t>(parseCompactDate(date));
+    return c;
+}
+
 std::string utf8(const char* gbk) { return acpToUtf8(gbk); }
 
 TEST(ContractDisplayNames, DictionaryHoldsEveryProductOnce) {
@@ -50,11 +56,11 @@ TEST(ContractDisplayNames, DictionaryHoldsEveryProductOnce) {
 TEST(ContractDisplayNames, NamesFuturesAndOptionsOfAFuturesAccount) {
     std::vector<ContractTradeInfo> table = {
         record(2, "rb2505", "rb", "SHFE"),
-        record(2, "SR501", "SR", "CZCE"),
+        expiring(record(2, "SR501", "SR", "CZCE"), "20250115"),
         record(2, "m2505", "m", "DCE"),
         option("m2505-C-3000", "m_o", "DCE", 1, 3000.0, "m2505"),
         option("IO2506-P-3800", "IO", "CFFEX", -1, 3800.0, ""),
-        option("SR501C5000", "SR", "CZCE", 1, 5000.0, "SR501"),
+        expiring(option("SR501C5000", "SR", "CZCE", 1, 5000.0, "SR501"), "20241206"),
         option("xx2505-C-10", "xx_o", "DCE", 1, 10.0, "xx2505"),
         record(2, "zz2505", "zz", "GFEX"),
     };
@@ -88,6 +94,26 @@ TEST(ContractDisplayNames, NamesFuturesAndOptionsOfAFuturesAccount) {
     EXPECT_STREQ(table[6].name, "broker name");  // neither product nor underlying product known
     EXPECT_STREQ(table[7].name, "broker name");
     EXPECT_EQ(utf8(table[7].exchangeName), "广期所");  // the exchange name is filled all the same
+}
+
+TEST(ContractDisplayNames, CzceDecadeComesFromTheExpiry) {
+    struct Case {
+        ContractTradeInfo contract;
+        const char* name;
+    };
+    const Case cases[] = {
+        {expiring(record(2, "SR912", "SR", "CZCE"), "20291215"), "白糖2912"},
+        {expiring(record(2, "SR001", "SR", "CZCE"), "20300115"), "白糖3001"},
+        {expiring(record(2, "MA105", "MA", "CZCE"), "20310515"), "甲醇3105"},
+        // An option expires a month before its underlying: at the decade's turn the next year's.
+        {expiring(option("SR001C6000", "SR", "CZCE", 1, 6000.0, "SR001"), "20291207"), "白糖3001-购-6000"},
+        {expiring(option("SR912P5800", "SR", "CZCE", -1, 5800.0, "SR912"), "20291108"), "白糖2912-沽-5800"},
+    };
+    for (const Case& c : cases) {
+        ContractTradeInfo table[] = {c.contract};
+        applyContractDisplayNames(table, 1, static_cast<int>(ExchangeType::CTP));
+        EXPECT_EQ(utf8(table[0].name), c.name) << c.contract.contract;
+    }
 }
 
 TEST(ContractDisplayNames, SecondRunOnTheSameTableChangesNothing) {
