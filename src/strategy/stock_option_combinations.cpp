@@ -17,6 +17,7 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/tick_map.h"
+#include "core/china_time.h"
 #include "core/code_page.h"
 #include "db/db_write_request.h"
 #include "db/id_manager.h"
@@ -100,6 +101,12 @@ bool sendCombRequest(FutureStrategyTools& tools, FutureStrategy& s, QKCombAction
 }
 
 }  // namespace
+
+int32_t combinationPlanLots(const CombPlan& plan, int32_t units) noexcept {
+  int32_t lots = 0;
+  for (int i = 0; i < std::clamp(plan.count, 0, kCombMaxPairs); ++i) lots += plan.pairs[i].lots;
+  return units * lots;
+}
 
 int combinationDeclareDirection(const char* type) {
   return std::strcmp(type, "CNSJC") == 0 || std::strcmp(type, "PXSJC") == 0 ? 0 : 1;
@@ -234,12 +241,7 @@ int FutureStrategyTools::tryDeclareCombination(FutureStrategy& s) {
     return refuse(-8, "跨式双卖的,且dir=-1,不执行组合");
   const int32_t expiry = earliestLegExpiry(s);
   if (static_cast<int64_t>(expiry) - now() < 86400) {
-    const time_t t = static_cast<time_t>(expiry) + 8 * 3600;  // China time
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-    std::snprintf(text, sizeof text, "临近到期日%s，不执行组合", when);
+    std::snprintf(text, sizeof text, "临近到期日%s，不执行组合", formatDateTime(expiry));
     return refuse(-9, text);
   }
   if (s.combTaskKind == -1) {
@@ -280,11 +282,7 @@ int FutureStrategyTools::startStockOptionCombination(FutureStrategy& s, int want
   planStockOptionCombinations(legs, s.leg_count, plan);
   if (plan.count == 0) return -2;
   bool spread = false;
-  int pairLots = 0;
-  for (int i = 0; i < plan.count; ++i) {
-    spread = spread || spreadCombinationType(plan.pairs[i].type);
-    pairLots += plan.pairs[i].lots;
-  }
+  for (int i = 0; i < plan.count; ++i) spread = spread || spreadCombinationType(plan.pairs[i].type);
   if (spread && static_cast<int64_t>(earliestLegExpiry(s)) - now() < 345600) {
     std::snprintf(text, sizeof text, "策略[%d] 价差组合临近到期阈值, 不执行组合", s.sequence);
     setLastError(text);
@@ -302,7 +300,7 @@ int FutureStrategyTools::startStockOptionCombination(FutureStrategy& s, int want
   }
   s.combTaskKind = 1;
   s.combTaskStrategyLots = lots;
-  s.combTaskTarget = lots * pairLots;
+  s.combTaskTarget = combinationPlanLots(plan, lots);
   s.combTaskDone = 0;
   s.combTaskSendTimeMs = 0;
   s.combLegFilter = -1;
@@ -770,7 +768,7 @@ void FutureStrategyTools::checkCombinationPositions(const std::vector<QKCombPosi
     // Combined lots near expiry are split first; an unknown expiry asks for nothing.
     if (s.status != 1 || s.comb_volume <= 0) return;
     const int32_t expiry = earliestLegExpiry(s);
-    if (expiry < 0) return;
+    if (expiry <= 0) return;  // no leg known, or a contract without its expiry date
     int64_t threshold = 86400;
     for (int i = 0; i < std::min(s.combCount, kStrategyMaxCombs); ++i)
       if (s.combs[i].comb_volume > 0 && (s.combs[i].comb_strategy_type[0] == '\0' || spreadCombinationType(s.combs[i].comb_strategy_type)))

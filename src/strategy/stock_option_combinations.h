@@ -34,6 +34,8 @@ struct CombPlan {
 
 // Pairs at most eight legs, type by type in table order, each time the pair of the nearest strikes.
 void planStockOptionCombinations(const CombLegDescriptor* legs, int count, CombPlan& plan);
+// The option lots a plan needs for `units` lots of the strategy: units times the lots of all its pairs.
+int32_t combinationPlanLots(const CombPlan& plan, int32_t units) noexcept;
 // 0 (buy) for CNSJC and PXSJC, 1 (sell) for the others.
 int combinationDeclareDirection(const char* type);
 // A spread type (CNSJC, CXSJC, PNSJC, PXSJC).

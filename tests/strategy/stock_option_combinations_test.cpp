@@ -9,6 +9,7 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_events.h"
+#include "core/china_time.h"
 #include "db/multileg_contract_data.h"
 #include "shared/records/qk_trade_records.h"
 #include "shared/strategy_model/multileg_contract.h"
@@ -48,6 +49,13 @@ TEST(CombinationPairing, TypesByTableOrderAndNearestStrikes) {
       EXPECT_EQ(plan.pairs[i].lots, c.lots[i]);
     }
   }
+  // A strategy of 3 lots on a straddle of 5 and a spread of 2 needs 21 option lots.
+  CombPlan two;
+  two.pairs[0] = {"KS", 0, 1, 5};
+  two.pairs[1] = {"CNSJC", 2, 3, 2};
+  two.count = 2;
+  EXPECT_EQ(combinationPlanLots(two, 3), 21);
+  EXPECT_EQ(combinationPlanLots(CombPlan{}, 3), 0);
   EXPECT_EQ(combinationDeclareDirection("CNSJC"), 0);
   EXPECT_EQ(combinationDeclareDirection("KS"), 1);
 }
@@ -94,6 +102,8 @@ TEST_F(StockOption, RefusalsLeaveTheTaskIdle) {
   s->multileg_contract_class = 1;
   info("10007001")->expireDate = static_cast<int32_t>(tools().now() + 3600);
   EXPECT_EQ(tools().tryDeclareCombination(*s), -9);
+  EXPECT_EQ(tools().lastError(),
+            std::string("临近到期日") + formatDateTime(info("10007001")->expireDate) + "，不执行组合");
   // A spread three days from expiry is considered but not started.
   info("10007001")->expireDate = static_cast<int32_t>(tools().now() + 3 * 86400);
   info("10007002")->expireDate = info("10007001")->expireDate;
@@ -216,6 +226,10 @@ TEST_F(StockOption, VanishedCombinationsLeaveAndNearExpirySpreadsAreSplit) {
   EXPECT_STREQ(s->combs[1].comb_trade_id, "C");
   EXPECT_EQ(s->comb_volume, 4);
   EXPECT_EQ(tools().pendingCombinationTasks(), 0u) << "a month from expiry";
+  // An expiry the contract table does not know asks for no split.
+  for (ContractTradeInfo* c : {info("10007001"), info("10007002")}) c->expireDate = 0;
+  tools().checkCombinationPositions(reported);
+  EXPECT_EQ(tools().pendingCombinationTasks(), 0u) << "unknown expiry";
 
   // Three days from expiry a spread is split; another type only inside the last day.
   for (ContractTradeInfo* c : {info("10007001"), info("10007002")}) c->expireDate = static_cast<int32_t>(tools().now() + 3 * 86400);
