@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/paper_backend_root.h"
 #include "support/poll_for.h"
 #include "../backend/backend_test_dirs.h"
 #include "backend/account_lifecycle.h"
@@ -37,8 +37,6 @@
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
 #include "broker/tick_map.h"
-#include "broker/trader_session.h"
-#include "core/trace_print.h"
 #include "db/program_database.h"
 #include "db/trade_account_data.h"
 #include "paperctp/paper_process_state.h"
@@ -47,19 +45,10 @@
 #include "shared/records/wire_records.h"
 #include "strategy/strategy_engine.h"
 
-#ifndef KS_SOURCE_DIR
-#error "KS_SOURCE_DIR names the source tree"
-#endif
-
 namespace paper_backend {
 
 inline QKResponse lifecycle(uint16_t code, const char* accountId = kPaperAccountId) {
-  auto cmd = std::make_unique<QKCommand>();
-  std::memset(cmd.get(), 0, sizeof(QKCommand));
-  cmd->code = code;
-  cmd->requestId = 11;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", accountId);
-  return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
+  return paperLifecycle(code, 11, accountId);
 }
 
 inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* payload, int length) {
@@ -223,39 +212,14 @@ struct Session {
   std::shared_ptr<QKMdApi> link;
 
   bool boot(const char* nodeId, const BootOptions& options = {}) {
-    const std::filesystem::path source = KS_SOURCE_DIR;
-    std::filesystem::create_directories(root.path() / "data" / "paperctp");
-    std::filesystem::create_directories(root.path() / "db");
-    std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                               root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-    std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
-    const std::string tickCsv = (root.path() / "data" / "paperctp" / "ticks_20240610.csv").string();
-    root.write("conf/backend.json", std::string(R"({"node_id": ")") + nodeId +
-                                        R"(", "paperctp": {"enable": true, "tick_csv": ")" + tickCsv +
-                                        R"(", "speed_x100": 0, "reset_on_login": )" + (options.resetOnLogin ? "true" : "false") +
-                                        R"(, "initial_balance": 1000000}})");
+    layOutRoot(root.path(), nodeId, options.resetOnLogin);
     cwd_ = std::make_unique<WorkingDirectory>(root.path());
-    resetBackendConfigForTest();
-    resetMdPolicyForTest();
-    setenv("KESTRUNE_DB_PASSPHRASE", "strategy-e2e-passphrase", 1);
-    traceFileEnabled = false;
-    TraderSessionTimings fast;
-    fast.pauseMs = 0;
-    setTraderSessionTimings(fast);
-    paperCTP::setInjectionTimings({0, 0, 1});
-    paperCTP::resetPaperProcessState();
+    useFastSettings("strategy-e2e-passphrase");
     if (!createFixedObjectPools()) return false;
     bootstrap((root.path() / "db" / "tamsilk.db").string());
     if (!backendBooted()) return false;
     booted_ = true;
-    AccountWorkerServices services;
-    services.startPaperReplay = [](QKMdApi& md) {
-      auto* r = dynamic_cast<paperCTP::QKPaperMdApi*>(&md);
-      if (!r) return false;
-      r->startReplay();
-      return true;
-    };
-    installAccountWorkerServices(services);
+    installAccountWorkerServices(replayStartServices());
     installCtpAccountWorkerFactory();
     installStrategyEngine();
     if (options.beforeLogin) options.beforeLogin();

@@ -75,13 +75,14 @@ inline AccountWorkerServices replayStartServices() {
   return services;
 }
 
-// The PAPERCTP account's lifecycle command (120 start, 121 stop) through its transport slot.
-inline QKResponse paperLifecycle(uint16_t code, int32_t requestId) {
+// A simulated account's lifecycle command (120 start, 121 stop) through its transport slot; the
+// PAPERCTP account's unless another is named.
+inline QKResponse paperLifecycle(uint16_t code, int32_t requestId, const char* accountId = kPaperAccountId) {
   auto cmd = std::make_unique<QKCommand>();
   std::memset(cmd.get(), 0, sizeof(QKCommand));
   cmd->code = code;
   cmd->requestId = requestId;
-  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
+  std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", accountId);
   return commandHandler(TransportSlot::AccountLifecycle)(*cmd);
 }
 
