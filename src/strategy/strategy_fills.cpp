@@ -475,11 +475,9 @@ void FutureStrategyTools::onTriggerLineFill(StrategyTriggerLine& line, const QKT
   enqueueTriggerLineWrite(&worker_, &line, kDbTriggerLineUpdate);
   char price[64] = "";
   formatPriceByTick(trade.Price, info->minTick, price);
-  static const char* kOffsets[] = {"开", "平", "平今", "平昨"};
-  const char* offset = trade.offsetFlag >= 0 && trade.offsetFlag <= 3 ? kOffsets[trade.offsetFlag] : "未知";
   char text[256];
   std::snprintf(text, sizeof text, "%s价格%s%s%s%d手成交", trade.InstrumentID, price, trade.direction == 0 ? "买" : "卖",
-                offset, trade.Volume);
+                orderOffsetText(trade.offsetFlag), trade.Volume);
   worker_.writeOperationLog(nullptr, nullptr, 1, text);
   if (line.tradedVolume >= line.trigged_position) {
     line.status = 2;
