@@ -17,6 +17,7 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/autotrade_rule_set.h"
+#include "core/byte_fields.h"
 #include "core/code_page.h"
 #include "db/account_group_data.h"
 #include "db/id_manager.h"
@@ -39,8 +40,6 @@ int64_t idAt(const QKCommand& c, std::size_t offset) {
     std::memcpy(&v, c.payload + offset, sizeof v);
   return v;
 }
-
-std::string fixedText(const char* p, std::size_t size) { return std::string(p, strnlen(p, size)); }
 
 // Copies at most 32 characters (a 33-character field) or one less than the field.
 template <std::size_t N, std::size_t M>
@@ -105,7 +104,7 @@ CopyFollowerRelation* CopyTrading::freeFollowerRelation() noexcept {
 std::string CopyTrading::ownDisplayName(const FutureStrategy& strategy) const {
   const CTPAccount* a = worker_.account();
   if (a != nullptr && a->account_name[0] != '\0') return acpToUtf8(a->account_name);
-  return fixedText(strategy.account_id, sizeof strategy.account_id);
+  return fieldText(strategy.account_id, sizeof strategy.account_id);
 }
 
 std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
@@ -123,10 +122,10 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
   if (db != nullptr) queryAccountGroups(*db, groups);
   const auto group = std::find_if(groups.begin(), groups.end(), [&](const AccountGroup& g) { return g.id == groupId; });
   if (group == groups.end()) return "跟单组不存在(可能已被删除)";
-  const std::string ownAccount = fixedText(s->account_id, sizeof s->account_id);
+  const std::string ownAccount = fieldText(s->account_id, sizeof s->account_id);
   const int members = std::clamp(group->member_count, 0, kAccountGroupMaxMembers);
   auto memberId = [&](int i) {
-    return fixedText(group->members[i].account_id, sizeof group->members[i].account_id);
+    return fieldText(group->members[i].account_id, sizeof group->members[i].account_id);
   };
   bool ownIsMember = false;
   for (int i = 0; i < members; ++i) ownIsMember = ownIsMember || memberId(i) == ownAccount;

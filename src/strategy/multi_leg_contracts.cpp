@@ -15,6 +15,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
+#include "core/byte_fields.h"
 #include "core/code_page.h"
 #include "db/db_write_request.h"
 #include "db/id_manager.h"
@@ -56,8 +57,6 @@ std::string textAt(const unsigned char* p, int length, std::size_t offset, std::
   const char* s = reinterpret_cast<const char*>(p + offset);
   return std::string(s, strnlen(s, room));
 }
-
-std::string field(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 // A JSON string literal of a text in the system code page (escaped by jsoncpp, raw UTF-8 inside).
 std::string quoted(const std::string& gbk) {
@@ -136,9 +135,10 @@ std::string buildStrategyLegsJson(FutureStrategyTools& tools, const FutureStrate
   for (int i = 0; i < std::clamp(s.leg_count, 0, kStrategyMaxLegs); ++i) {
     const FutureStrategyLeg& leg = s.legs[i];
     const ContractTradeInfo* info = tools.worker().contractInfo(leg.contract);
-    entries.push_back({info ? info->kind : 0, field(leg.contract, sizeof leg.contract),
-                       field(leg.contract_name, sizeof leg.contract_name),
-                       info ? field(info->exchange, sizeof info->exchange) : field(leg.exchange, sizeof leg.exchange),
+    entries.push_back({info ? info->kind : 0, fieldText(leg.contract, sizeof leg.contract),
+                       fieldText(leg.contract_name, sizeof leg.contract_name),
+                       info ? fieldText(info->exchange, sizeof info->exchange)
+                            : fieldText(leg.exchange, sizeof leg.exchange),
                        leg.direction, leg.num, leg.price_mode});
   }
   return legListText(entries);
@@ -147,7 +147,7 @@ std::string buildStrategyLegsJson(FutureStrategyTools& tools, const FutureStrate
 std::string singleContractLegsJson(FutureStrategyTools& tools, const char* code, const char* name) {
   const ContractTradeInfo* info = tools.worker().contractInfo(code);
   return legListText({{info ? info->kind : 0, code ? code : "", name ? name : "",
-                       info ? field(info->exchange, sizeof info->exchange) : std::string(), 1, 1, 0}});
+                       info ? fieldText(info->exchange, sizeof info->exchange) : std::string(), 1, 1, 0}});
 }
 
 void writeMultilegLegsJson(FutureStrategyTools& tools, const FutureStrategy* strategy, MultilegContract& c) {
@@ -159,11 +159,11 @@ void writeMultilegLegsJson(FutureStrategyTools& tools, const FutureStrategy* str
     for (int i = 0; i < std::clamp(c.leg_count, 0, kMultilegMaxLegs); ++i) {
       const MultilegContractLeg& leg = c.legs[i];
       const ContractTradeInfo* info = tools.worker().contractInfo(leg.contract);
-      const std::string code = field(leg.contract, sizeof leg.contract);
+      const std::string code = fieldText(leg.contract, sizeof leg.contract);
       entries.push_back({info ? info->kind : 0, code,
-                         info && info->name[0] ? field(info->name, sizeof info->name) : code,
-                         info ? field(info->exchange, sizeof info->exchange) : std::string(), leg.direction, leg.num,
-                         leg.priceMode});
+                         info && info->name[0] ? fieldText(info->name, sizeof info->name) : code,
+                         info ? fieldText(info->exchange, sizeof info->exchange) : std::string(), leg.direction,
+                         leg.num, leg.priceMode});
     }
     text = legListText(entries);
   }
@@ -658,8 +658,8 @@ int FutureStrategyTools::convertStrategyToMultileg(FutureStrategy& s) {
       copyGbkText(s.underlying, sizeof s.underlying, info->underlying);
       copyGbkText(s.underlying_name, sizeof s.underlying_name, u && u->name[0] ? u->name : info->underlyingName);
     } else {
-      const std::string code = field(info->contract, sizeof info->contract);
-      copyGbkText(s.underlying, sizeof s.underlying, code[0] ? code : field(s.underlying, sizeof s.underlying));
+      const std::string code = fieldText(info->contract, sizeof info->contract);
+      copyGbkText(s.underlying, sizeof s.underlying, code[0] ? code : fieldText(s.underlying, sizeof s.underlying));
       copyGbkText(s.underlying_name, sizeof s.underlying_name, info->name);
     }
   }
@@ -676,7 +676,7 @@ int FutureStrategyTools::convertStrategyToMultileg(FutureStrategy& s) {
   copyGbkText(c->user_id, sizeof c->user_id, s.user_id);
   copyGbkText(c->account_id, sizeof c->account_id, s.account_id);
   copyGbkText(c->watchlist_id, sizeof c->watchlist_id, "0");
-  copyGbkText(c->name, sizeof c->name, multiLegPrefix() + field(s.strategy_name, sizeof s.strategy_name));
+  copyGbkText(c->name, sizeof c->name, multiLegPrefix() + fieldText(s.strategy_name, sizeof s.strategy_name));
   copyGbkText(c->underlying, sizeof c->underlying, s.underlying);
   copyGbkText(c->underlying_name, sizeof c->underlying_name, s.underlying_name);
   copyGbkText(c->leg_list, kLegListLimit + 1, buildStrategyLegsJson(*this, s));

@@ -27,8 +27,6 @@ namespace {
 // Offsets of the strategy command record.
 constexpr std::size_t kInt1 = 72, kInt2 = 76, kUserId = 96, kAccountId = 129, kContract = 162, kText1 = 195;
 
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
 }  // namespace
 
 std::string FutureStrategyTools::createSpreadMarketMaker(const unsigned char* record, std::string* key) {
@@ -54,8 +52,8 @@ std::string FutureStrategyTools::createSpreadMarketMaker(const unsigned char* re
   copyGbkText(c->account_id, sizeof c->account_id, account);
   copyGbkText(c->watchlist_id, sizeof c->watchlist_id, "0");
   copyGbkText(c->underlying, sizeof c->underlying, legA);
-  copyGbkText(c->underlying_name, sizeof c->underlying_name, field(infoA->name, sizeof infoA->name));
-  copyGbkText(c->exchange, sizeof c->exchange, field(infoA->exchange, sizeof infoA->exchange));
+  copyGbkText(c->underlying_name, sizeof c->underlying_name, fieldText(infoA->name, sizeof infoA->name));
+  copyGbkText(c->exchange, sizeof c->exchange, fieldText(infoA->exchange, sizeof infoA->exchange));
   c->is_system_generate = 1;
   const std::string codes[2] = {legA, legB};
   const int directions[2] = {1, -1}, bases[2] = {basisA, basisB};
@@ -86,9 +84,9 @@ std::string FutureStrategyTools::createSpreadMarketMaker(const unsigned char* re
   setup.userId = user;
   setup.accountId = account;
   setup.contractA = legA;
-  setup.nameA = field(infoA->name, sizeof infoA->name);
+  setup.nameA = fieldText(infoA->name, sizeof infoA->name);
   setup.contractB = legB;
-  setup.nameB = field(infoB->name, sizeof infoB->name);
+  setup.nameB = fieldText(infoB->name, sizeof infoB->name);
   setup.basisA = basisA;
   setup.basisB = basisB;
   setup.multilegContractId = contractId;
