@@ -13,6 +13,7 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/autotrade_rule_set.h"
+#include "core/byte_fields.h"
 #include "db/id_manager.h"
 #include "db/node_option.h"
 #include "shared/records/contract_trade_info.h"
@@ -35,15 +36,8 @@ constexpr std::size_t kBlobLength = 708, kBlob = 712, kBlobCapacity = 6144, kExp
 struct Record {
   unsigned char bytes[6912];
   template <class T>
-  T at(std::size_t offset) const {
-    T v;
-    std::memcpy(&v, bytes + offset, sizeof v);
-    return v;
-  }
-  std::string text(std::size_t offset, std::size_t size) const {
-    const char* p = reinterpret_cast<const char*>(bytes + offset);
-    return std::string(p, strnlen(p, size));
-  }
+  T at(std::size_t offset) const { return numberAt<T>(bytes, offset); }
+  std::string text(std::size_t offset, std::size_t size) const { return textAt(bytes, offset, size); }
   int64_t id(std::size_t offset) const { return at<int64_t>(offset); }
   int32_t integer(int n) const { return at<int32_t>(kInt1 + 4 * static_cast<std::size_t>(n - 1)); }
   double real(int n) const { return at<double>(kReal1 + 8 * static_cast<std::size_t>(n - 1)); }
@@ -182,11 +176,7 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
     std::memcpy(out, p + off, n);
     out[n] = '\0';
   };
-  auto i32 = [&](std::size_t off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-  };
+  auto i32 = [&](std::size_t off) { return numberAt<int32_t>(p, off); };
   const int64_t id = IDManager::instance().nextStrategyId();
   FutureStrategy* s = tools.newStrategy(id);
   if (s == nullptr) return "策略池已满";
