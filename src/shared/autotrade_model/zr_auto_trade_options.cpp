@@ -6,23 +6,12 @@
 
 #include "shared/autotrade_model/zr_auto_trade.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string>
 
 #include "core/byte_fields.h"
 #include "core/trace_print.h"
 
 namespace tillerbay {
-namespace {
-
-template <std::size_t N>
-void copyText(char (&out)[N], const std::string& text) {
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
-
-}  // namespace
 
 void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
     processType = numberAt<int32_t>(r, 4);
@@ -65,12 +54,12 @@ void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
     increaseGainLossTick = numberAt<int32_t>(r, 104);
     increaseSilenceSecond = numberAt<int32_t>(r, 108);
     isProcessIntraDayTrade = numberAt<int32_t>(r, 112) != 0;
-    copyText(autotradeGroup, textAt(r, 153, 33));
+    copyTextCut(autotradeGroup, textAt(r, 153, 33));
     const std::string signal = textAt(r, 186, 33);
-    copyText(signalAction, signal.empty() ? std::string("M") : signal);
+    copyTextCut(signalAction, signal.empty() ? std::string("M") : signal);
     workingHoursConfig = textAt(r, 219, 256);
     parseWorkingHours();
-    copyText(memo, textAt(r, 475, 512));
+    copyTextCut(memo, textAt(r, 475, 512));
     profitStopConfig = textAt(r, 987, 512);
 }
 
