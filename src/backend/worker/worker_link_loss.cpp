@@ -15,6 +15,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/qk_md_api.h"
 #include "core/async_log_file.h"
+#include "core/byte_fields.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "db/id_manager.h"
@@ -36,12 +37,6 @@ struct AccountLinkStateRecord {
 static_assert(sizeof(AccountLinkStateRecord) == 64);
 
 int64_t steadyMs() noexcept { return workerSteadyNowNs() / 1'000'000; }
-
-std::string fieldText(const char* text, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && text[n] != '\0') ++n;
-  return std::string(text, n);
-}
 
 bool sameTradeId(const QKTradeData& a, const QKTradeData& b) {
   return std::strncmp(a.TradeID, b.TradeID, sizeof a.TradeID) == 0 &&

@@ -21,6 +21,7 @@
 #include "backend/worker/worker_text.h"
 #include "backend/worker/worker_events.h"
 #include "core/backend_total_log.h"
+#include "core/byte_fields.h"
 #include "core/china_time.h"
 #include "core/trace_print_utf8.h"
 #include "db/program_database.h"
@@ -32,11 +33,6 @@
 namespace {
 
 constexpr std::size_t kSettlementHeadBytes = 500;
-
-template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 bool isCombination(const char* code, std::size_t cap) { return std::memchr(code, '&', strnlen(code, cap)) != nullptr; }
 
@@ -84,7 +80,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   fundsBaseline_ = *funds;
   const QKAccountData& f = fundsBaseline_;
   writeAccountLogLine("\n=====查询投资者资金账户成功 (v2)=====");
-  std::snprintf(line, sizeof line, "投资者账号： \t%s", fieldText(f.AccountID).c_str());
+  std::snprintf(line, sizeof line, "投资者账号： \t%s", fieldText(f.AccountID, sizeof f.AccountID).c_str());
   writeAccountLogLine(line);
   std::snprintf(line, sizeof line, "可用资金： \t%.2f", f.Available);
   writeAccountLogLine(line);
@@ -117,7 +113,8 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
     std::snprintf(line, sizeof line,
                   "%s [柜台持仓查询] #%zu %s@%s %s 总=%d(昨=%d 今=%d 日初昨=%d) 持仓成本=%.2f 开仓成本=%.2f 持仓盈亏=%.2f "
                   "平仓盈亏=%.2f 占用保证金=%.2f 结算价=%.4f 冻结=%d",
-                  nowBeijingText(), i, fieldText(p.InstrumentID).c_str(), fieldText(p.ExchangeID).c_str(),
+                  nowBeijingText(), i, fieldText(p.InstrumentID, sizeof p.InstrumentID).c_str(),
+                  fieldText(p.ExchangeID, sizeof p.ExchangeID).c_str(),
                   p.direction == 0 ? "多" : "空", p.position, p.yesterdayPosition, p.TodayPosition, p.YdPosition,
                   p.PositionCost, p.OpenCost, p.PositionProfit, p.CloseProfit, p.UseMargin, p.SettlementPrice, p.frozen);
     writeAccountLogLine(line);
@@ -138,10 +135,11 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   for (std::size_t i = 0; i < trades.size(); ++i) {
     const QKTradeData& t = trades[i];
     std::snprintf(line, sizeof line, "%s [柜台成交查询] #%zu %s@%s %s %s %d手@%.4f %s %s trade_id=%s ref=%s sysid=%s",
-                  nowBeijingText(), i, fieldText(t.InstrumentID).c_str(), fieldText(t.ExchangeID).c_str(),
-                  t.direction == 0 ? "买" : "卖", orderOffsetText(t.offsetFlag), t.Volume, t.Price,
-                  fieldText(t.TradeDate).c_str(), fieldText(t.TradeTime).c_str(), fieldText(t.TradeID).c_str(),
-                  fieldText(t.OrderRef).c_str(), fieldText(t.OrderSysID).c_str());
+                  nowBeijingText(), i, fieldText(t.InstrumentID, sizeof t.InstrumentID).c_str(),
+                  fieldText(t.ExchangeID, sizeof t.ExchangeID).c_str(), t.direction == 0 ? "买" : "卖",
+                  orderOffsetText(t.offsetFlag), t.Volume, t.Price, fieldText(t.TradeDate, sizeof t.TradeDate).c_str(),
+                  fieldText(t.TradeTime, sizeof t.TradeTime).c_str(), fieldText(t.TradeID, sizeof t.TradeID).c_str(),
+                  fieldText(t.OrderRef, sizeof t.OrderRef).c_str(), fieldText(t.OrderSysID, sizeof t.OrderSysID).c_str());
     writeAccountLogLine(line);
   }
 
@@ -241,7 +239,7 @@ int CTPAccountWorker::importBrokerPositionsAsStrategies() {
   int created = 0;
   for (const QKPositionData& p : brokerPositions()) {
     if (isCombination(p.InstrumentID, sizeof p.InstrumentID) || p.position <= 0) continue;
-    const std::string code = fieldText(p.InstrumentID);
+    const std::string code = fieldText(p.InstrumentID, sizeof p.InstrumentID);
     const ContractTradeInfo* info = findContractTradeInfo(code.c_str());
     if (info == nullptr || info->multiplier == 0) continue;
     const double price = p.OpenCost / p.position / info->multiplier;
