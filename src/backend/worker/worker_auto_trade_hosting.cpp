@@ -41,11 +41,6 @@ std::atomic<AutoTradeManagerFactory> g_managerFactory{nullptr};
 bool runsOnTicks(int32_t type) { return type == 36; }
 bool runnableType(int32_t type) { return type == 1 || type == 36 || type == 37; }
 
-bool workingStatus(int32_t status) {
-  return status != order_status::AllTraded && status != order_status::Cancelled &&
-         status != order_status::PartCancelled && status != order_status::Rejected;
-}
-
 int64_t tickSeconds(const QKTick& tick) {
   if (tick.receiveTimeSec != 0) return tick.receiveTimeSec;
   return tick.receiveTimeNs / 1'000'000'000;
@@ -158,7 +153,7 @@ void WorkerAutoTrades::cancelOwnWorkingOrders() {
     if (!ok) continue;
     for (const QKOrderData& o : orders) {
       if (worker_.trader() == nullptr) return;
-      if (!workingStatus(o.status) || std::strcmp(o.InstrumentID, contract.c_str()) != 0) continue;
+      if (!isWorkingOrderStatus(o.status) || std::strcmp(o.InstrumentID, contract.c_str()) != 0) continue;
       // Orders of other terminals are left alone: only the program's own references are cancelled.
       if (!isOwnLeftoverReference(o.OrderRef, now)) continue;
       worker_.enqueueCancelRequest(o.OrderSysID, o.InstrumentID, o.ExchangeID);

@@ -38,11 +38,6 @@ std::string trimmed(const char* text, std::size_t cap) {
   return s.substr(b, e - b + 1);
 }
 
-bool workingStatus(int32_t status) {
-  return status != order_status::AllTraded && status != order_status::Cancelled &&
-         status != order_status::PartCancelled && status != order_status::Rejected;
-}
-
 uint64_t numericReference(const char* ref, std::size_t cap) {
   const std::size_t n = strnlen(ref, cap);
   if (n == 0 || n > 19) return 0;
@@ -55,6 +50,11 @@ uint64_t numericReference(const char* ref, std::size_t cap) {
 }
 
 }  // namespace
+
+bool isWorkingOrderStatus(int32_t status) {
+  return status != order_status::AllTraded && status != order_status::Cancelled &&
+         status != order_status::PartCancelled && status != order_status::Rejected;
+}
 
 bool isOwnLeftoverReference(const char* orderRef, int64_t nowSeconds) {
   if (orderRef == nullptr) return false;
@@ -106,7 +106,7 @@ void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int
     orderBook_[orderBookKey(order.FrontID, order.SessionID, order.OrderRef)] = order;
   }
   for (const QKOrderData& order : orders) {
-    if (!workingStatus(order.status)) continue;
+    if (!isWorkingOrderStatus(order.status)) continue;
     const int side = order.direction == 0 ? 1 : -1;
     const int32_t remaining = std::max(0, order.VolumeTotalOriginal - order.VolumeTraded);
     ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
@@ -204,7 +204,7 @@ void CTPAccountWorker::retryLoginCancels(int64_t nowMs) {
   for (std::size_t i = 0; i < loginCancels_.size();) {
     LoginCancel& e = loginCancels_[i];
     const auto it = orderBook_.find(e.key);
-    if (it == orderBook_.end() || !workingStatus(it->second.status)) {
+    if (it == orderBook_.end() || !isWorkingOrderStatus(it->second.status)) {
       loginCancels_.erase(loginCancels_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
