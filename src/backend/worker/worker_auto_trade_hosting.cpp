@@ -13,7 +13,6 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
 #include "backend/worker/worker_login_reconciliation.h"
-#include "broker/md_dispatcher.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
@@ -101,11 +100,6 @@ void WorkerAutoTrades::start() {
       if (runsOnTicks(a->autotradeType)) {
         auto& prices = tickPrices_[a->contract];
         if (!prices) prices = std::make_unique<AutoTradeTickPrices>();
-        if (worker_.exchangeType() < kMdDispatcherCount) {
-          MdDispatcher& d = mdDispatcher(worker_.exchangeType());
-          d.post(MdControlCommand::subscribe(a->contract, &worker_));
-          d.wake();
-        }
       }
     }
   }

@@ -49,7 +49,8 @@ class WorkerAutoTrades {
 
   // Set-up: loads, switches off, seals unknown kinds, opens the logs, registers the auto-trades whose
   // contract the account trades, and inside the trading session cancels the program's own working
-  // orders on their contracts.
+  // orders on their contracts. Their contracts are subscribed afterwards, with every other contract
+  // in use, by the set-up's subscribeContractsInUse.
   void start();
   // Inbound type 10: the series built for an auto-trade (null when the build failed).
   void onSeriesReady(int64_t id, std::unique_ptr<tillerbay::AutoTradeBarSeries> series, bool ok);
