@@ -171,6 +171,9 @@ class FutureStrategyTools {
   MultilegContract* findOrCreateMultilegContract(int64_t id);
   // A loaded heap record into the pool (freed in every case; null when the pool is full).
   void acquireMultilegContract(MultilegContract*& loaded, int64_t id, const char* label);
+  // The contract under `id`: the pooled one, else the one the database stores for the strategy's user
+  // and account, taken into the pool; null when neither has it (or for id 0).
+  MultilegContract* findOrLoadMultilegContract(const FutureStrategy& strategy, int64_t id);
   void ensureMultilegContract(FutureStrategy* strategy);
   // A strategy read back from the database takes its stored contract (or, with none stored, one built
   // from its legs) and its combination type.

@@ -292,6 +292,16 @@ void FutureStrategyTools::acquireMultilegContract(MultilegContract*& loaded, int
   loaded = slot;
 }
 
+MultilegContract* FutureStrategyTools::findOrLoadMultilegContract(const FutureStrategy& s, int64_t id) {
+  MultilegContract* known = findMultilegContract(id);
+  if (known != nullptr || id == 0) return known;
+  if (ProgramDatabase* db = worker_.database()) {
+    known = loadMultilegContract(*db, s.user_id, s.account_id, id).release();
+    acquireMultilegContract(known, id, "策略");
+  }
+  return known;
+}
+
 void FutureStrategyTools::ensureMultilegContract(FutureStrategy* s) {
   if (s == nullptr || s->id == 0) return;
   const int64_t id = contractIdOf(*s);
@@ -333,13 +343,7 @@ void FutureStrategyTools::ensureMultilegContract(FutureStrategy* s) {
 void FutureStrategyTools::attachStoredMultilegContract(FutureStrategy& s) {
   if (s.id == 0 || s.multilegContract != nullptr) return;
   const int64_t id = s.multileg_contract_id != 0 ? s.multileg_contract_id : s.id;
-  MultilegContract* known = findMultilegContract(id);
-  if (known == nullptr)
-    if (ProgramDatabase* db = worker_.database()) {
-      MultilegContract* loaded = loadMultilegContract(*db, s.user_id, s.account_id, id).release();
-      acquireMultilegContract(loaded, id, "策略");
-      known = loaded;
-    }
+  MultilegContract* known = findOrLoadMultilegContract(s, id);
   if (known == nullptr) {
     // Nothing stored under its id: the strategy's own legs describe it.
     ensureMultilegContract(&s);

@@ -14,9 +14,7 @@
 #include "core/backend_total_log.h"
 #include "core/strategy_trigger_line.h"
 #include "db/id_manager.h"
-#include "db/multileg_contract_data.h"
 #include "db/node_option.h"
-#include "db/program_database.h"
 #include "db/strategy_data.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
@@ -427,14 +425,7 @@ FutureStrategyLeg* FutureStrategyTools::checkLegOperation(FutureStrategy& s, int
   // A leg operation works on the strategy's multi-leg contract: one not in memory is read back. On a
   // stock-option account the strategy's legs then no longer stand for a known combination type.
   if (s.multilegContract == nullptr) {
-    const int64_t id = s.multileg_contract_id;
-    MultilegContract* c = findMultilegContract(id);
-    if (c == nullptr && id != 0)
-      if (ProgramDatabase* db = worker_.database()) {
-        c = loadMultilegContract(*db, s.user_id, s.account_id, id).release();
-        acquireMultilegContract(c, id, "策略");
-      }
-    s.multilegContract = c;
+    s.multilegContract = findOrLoadMultilegContract(s, s.multileg_contract_id);
     if (stockOptionAccount()) s.multileg_contract_class = -1;
   }
   return leg;
