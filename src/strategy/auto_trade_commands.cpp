@@ -47,12 +47,11 @@ std::string kindOptions(CTPAccountWorker& w, const QKCommand& command) {
   std::vector<unsigned char> record(tillerbay::kAutoTradeKindOptionsBytes, 0);
   const std::size_t received = std::min<std::size_t>(static_cast<std::size_t>(command.payloadLength), record.size());
   std::memcpy(record.data(), command.payload, received);
-  int32_t textLength;
-  std::memcpy(&textLength, record.data() + 1252, sizeof textLength);
+  int32_t textLength = numberAt<int32_t>(record.data(), 1252);
   const int32_t available = static_cast<int32_t>(received - minimum);
   if (textLength > available) textLength = available;
   if (textLength < 0) textLength = 0;
-  std::memcpy(record.data() + 1252, &textLength, sizeof textLength);
+  putNumberAt(record.data(), 1252, textLength);
   ZRAutoTrade* a = w.autoTrades().findOrLoad(numberAt<int64_t>(record.data(), 8), textAt(record.data(), 16, 33).c_str());
   if (a == nullptr) return "can't find autotrade";
   a->saveParams(record.data(), static_cast<std::size_t>(textLength));
@@ -114,8 +113,7 @@ bool handleAutoTradeRecordCommand(FutureStrategyTools& tools, const QKCommand& c
     }
     unsigned char record[tillerbay::kSpreadTierOptionsBytes];
     std::memcpy(record, command.payload, sizeof record);
-    int32_t version;
-    std::memcpy(&version, record, sizeof version);
+    const int32_t version = numberAt<int32_t>(record, 0);
     result = version != 1 ? std::string("bad spread option version") : w.autoTrades().manager().applySpreadTierOptions(record);
     return true;
   }

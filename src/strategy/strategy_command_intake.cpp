@@ -251,18 +251,13 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
 // contract code and name, multiplier, price tick, direction +1 or -1, lots and average price).
 std::string addStrategyFromPosition(FutureStrategyTools& tools, const unsigned char* p, int length, std::string& body) {
   if (length < 264) return "持仓导入的数据包不完整, 请重试";
-  int32_t direction = 0, lots = 0;
-  double multiplier = 0, tick = 0, price = 0;
-  std::memcpy(&multiplier, p + 232, 8);
-  std::memcpy(&tick, p + 240, 8);
-  std::memcpy(&direction, p + 248, 4);
-  std::memcpy(&lots, p + 252, 4);
-  std::memcpy(&price, p + 256, 8);
+  const double multiplier = numberAt<double>(p, 232), tick = numberAt<double>(p, 240), price = numberAt<double>(p, 256);
+  const int32_t direction = numberAt<int32_t>(p, 248), lots = numberAt<int32_t>(p, 252);
   if (lots <= 0) return "持仓数量必须大于 0";
   const char* failed = "按持仓建策略失败(合约信息缺失或参数非法)";
   char code[31] = {}, name[64] = {};
-  std::memcpy(code, p + 66, strnlen(reinterpret_cast<const char*>(p + 66), 30));
-  std::memcpy(name, p + 99, strnlen(reinterpret_cast<const char*>(p + 99), 63));
+  copyTextCut(code, reinterpret_cast<const char*>(p + 66), 30);
+  copyTextCut(name, reinterpret_cast<const char*>(p + 99), 63);
   if (code[0] == '\0' || (direction != 1 && direction != -1)) return failed;
   CTPAccountWorker& w = tools.worker();
   ContractTradeInfo info{};
