@@ -55,10 +55,6 @@ std::string accountRowName(ProgramDatabase* db, const char* accountId) {
   return acpToUtf8(row->account_name);
 }
 
-bool strategyInMap(FutureStrategyTools& tools, const FutureStrategy& s) {
-  return tools.findStrategy(s.id) == &s && s.is_deleted == 0;
-}
-
 }  // namespace
 
 bool postCopyCommand(const char* accountId, uint16_t code, const void* payload, int32_t length, int attempts) {
@@ -80,6 +76,10 @@ bool postCopyCommand(const char* accountId, uint16_t code, const void* payload, 
 
 CopyTrading::CopyTrading(FutureStrategyTools& tools) : tools_(tools), worker_(tools.worker()) {}
 CopyTrading::~CopyTrading() = default;
+
+bool CopyTrading::liveInMap(const FutureStrategy* s) {
+  return s != nullptr && tools_.findStrategy(s->id) == s && s->is_deleted == 0;
+}
 
 CopyFollowerRelation* CopyTrading::findFollowerRelation(int64_t masterId) noexcept {
   if (masterId == 0) return nullptr;
@@ -294,7 +294,7 @@ void CopyTrading::onShadowRefused(const unsigned char* payload, int32_t length) 
   std::memset(relation->followers[count - 1], 0, 33);
   relation->followerCount = count - 1;
   FutureStrategy* master = tools_.findStrategy(r.masterId);
-  if (master != nullptr && !strategyInMap(tools_, *master)) master = nullptr;
+  if (!liveInMap(master)) master = nullptr;
   char text[512];
   std::snprintf(text, sizeof text, "[跟单] 策略%d 成员%s 建影子失败: %s —— 该成员跟单未启用",
                 master != nullptr ? master->sequence : static_cast<int32_t>(r.masterId & 0xffffffff), r.followerAccountId,
@@ -315,7 +315,7 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
   FutureStrategy* existing = nullptr;
   bool conflict = false;
   worker_.strategyPool().forEachLive([&](FutureStrategy& s) {
-    if (!strategyInMap(tools_, s)) return;
+    if (!liveInMap(&s)) return;
     if (s.follow_source_strategy_id == r.masterId) {
       if (existing == nullptr) existing = &s;
     } else if (s.follow_source_strategy_id != 0 && s.leg_count > 0 && std::strcmp(s.legs[0].contract, r.contract) == 0) {
@@ -403,7 +403,7 @@ void CopyTrading::rebuildFollowerIndex() {
   for (CopyFollowerRelation& r : followers_) r = CopyFollowerRelation{};
   int filled = 0;
   worker_.strategyPool().forEachLive([&](FutureStrategy& s) {
-    if (filled >= kCopyRelationSlots || !strategyInMap(tools_, s) || s.follow_source_strategy_id == 0) return;
+    if (filled >= kCopyRelationSlots || !liveInMap(&s) || s.follow_source_strategy_id == 0) return;
     followers_[filled++] = CopyFollowerRelation{s.follow_source_strategy_id, s.id, s.follow_ratio, 0, 0};
   });
   if (filled == 0) return;
@@ -418,7 +418,7 @@ void CopyTrading::rebuildMasterMemberLists() {
   if (db == nullptr) return;
   int filled = 0;
   worker_.strategyPool().forEachLive([&](FutureStrategy& s) {
-    if (filled >= kCopyRelationSlots || !strategyInMap(tools_, s) || s.follow_group_id == 0) return;
+    if (filled >= kCopyRelationSlots || !liveInMap(&s) || s.follow_group_id == 0) return;
     CopyMasterRelation& r = masters_[filled++];
     r.masterId = s.id;
     char accounts[16][33] = {};

@@ -71,6 +71,8 @@ class CopyTrading {
 
  private:
   void logShadowRefused(const CopyShadowCreateRecord& record, const char* reason);
+  // A strategy in the engine's map under its own id and not deleted.
+  bool liveInMap(const FutureStrategy* strategy);
   CopyFollowerRelation* freeFollowerRelation() noexcept;
   std::string ownDisplayName(const FutureStrategy& strategy) const;
 

@@ -28,10 +28,6 @@ namespace {
 
 constexpr int kPeerCommandAttempts = 10;
 
-bool liveInMap(FutureStrategyTools& tools, const FutureStrategy* s) {
-  return s != nullptr && tools.findStrategy(s->id) == s && s->is_deleted == 0;
-}
-
 }  // namespace
 
 int copyTargetLots(int32_t masterLots, double ratio) noexcept {
@@ -95,7 +91,7 @@ void CopyTrading::followMasterFill(const unsigned char* payload, int32_t length)
   relation->masterBuyLots = r.masterBuyLots;
   relation->masterSellLots = r.masterSellLots;
   FutureStrategy* shadow = tools_.findStrategy(relation->shadowId);
-  if (!liveInMap(tools_, shadow)) return;
+  if (!liveInMap(shadow)) return;
   if (shadow->leg_count < 1 || std::strcmp(shadow->legs[0].contract, r.contract) != 0) {
     char text[192];
     std::snprintf(text, sizeof text, "[跟单] 影子%d 合约与主成交(%s)不符, 拒绝驱动", shadow->sequence, r.contract);
@@ -152,7 +148,7 @@ void CopyTrading::linkClosedMasters() {
     if (relation.masterId == 0) continue;
     const FutureStrategy* master = tools_.findStrategy(relation.masterId);
     // A master closed by force counts as closed as well.
-    if (liveInMap(tools_, master) && master->status != 3 && master->status != 4) continue;
+    if (liveInMap(master) && master->status != 3 && master->status != 4) continue;
     const CopyMasterClosedRecord record{relation.masterId};
     const int count = std::min(relation.followerCount, kCopyMaxFollowers);
     for (int i = 0; i < count; ++i) {
@@ -175,7 +171,7 @@ void CopyTrading::onMasterClosed(const unsigned char* payload, int32_t length) {
   if (relation == nullptr) return;
   FutureStrategy* shadow = tools_.findStrategy(relation->shadowId);
   *relation = CopyFollowerRelation{};
-  if (!liveInMap(tools_, shadow) || shadow->status == 3) return;
+  if (!liveInMap(shadow) || shadow->status == 3) return;
   char text[256];
   if (shadow->accumulate_quantity != 0) {
     std::snprintf(text, sizeof text, "[跟单] 主策略%lld已关闭, 影子%d仍有持仓%d —— 请人工处置(平仓/保留, 裁决6)",
@@ -208,7 +204,7 @@ int CopyTrading::deviationRows(CopyDeviationRow* rows, int capacity) {
     row.expectedLongLots = copyTargetLots(relation.masterBuyLots, relation.ratio);
     row.expectedShortLots = copyTargetLots(relation.masterSellLots, relation.ratio);
     const FutureStrategy* shadow = tools_.findStrategy(relation.shadowId);
-    if (!liveInMap(tools_, shadow)) {
+    if (!liveInMap(shadow)) {
       row.followerStatus = -1;
       continue;
     }
