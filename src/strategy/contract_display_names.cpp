@@ -126,8 +126,17 @@ std::string_view textOf(const char* field, std::size_t capacity) {
 
 // The year of a China-time instant.
 int yearOf(std::int32_t instant) {
-    const char* date = formatDateYYYYMMDD(instant);
-    return date[0] != '\0' ? (date[0] - '0') * 1000 + (date[1] - '0') * 100 + (date[2] - '0') * 10 + (date[3] - '0') : 0;
+    ZoneTime z{};
+    return breakDownAtZone(instant, kChinaZoneOffset, &z) ? z.year : 0;
+}
+
+// How many ASCII letters a contract code begins with (its product part).
+std::size_t leadingLetters(std::string_view code) {
+    std::size_t letters = 0;
+    while (letters < code.size() &&
+           ((code[letters] >= 'A' && code[letters] <= 'Z') || (code[letters] >= 'a' && code[letters] <= 'z')))
+        ++letters;
+    return letters;
 }
 
 // The decade digit of a CZCE month, whose code carries only the last digit of the year: the year
@@ -136,10 +145,7 @@ int yearOf(std::int32_t instant) {
 // known. Without a year digit in the code, the expiry's own decade.
 std::string czceDecade(const ContractTradeInfo& c, std::string_view code) {
     const int reference = yearOf(c.expireDate > 0 ? c.expireDate : static_cast<std::int32_t>(std::time(nullptr)));
-    std::size_t letters = 0;
-    while (letters < code.size() &&
-           ((code[letters] >= 'A' && code[letters] <= 'Z') || (code[letters] >= 'a' && code[letters] <= 'z')))
-        ++letters;
+    const std::size_t letters = leadingLetters(code);
     int year = reference;
     if (letters < code.size() && code[letters] >= '0' && code[letters] <= '9') {
         const int digit = code[letters] - '0';
@@ -299,10 +305,7 @@ void nameOptionContracts(ContractTradeInfo* table, std::size_t count, const std:
             e = findEntry(entries, index, textOf(underlyingRecord->product, sizeof underlyingRecord->product));
         if (e == nullptr) continue;
 
-        std::size_t letters = 0;
-        while (letters < ownCode.size() && ((ownCode[letters] >= 'A' && ownCode[letters] <= 'Z') ||
-                                            (ownCode[letters] >= 'a' && ownCode[letters] <= 'z')))
-            ++letters;
+        const std::size_t letters = leadingLetters(ownCode);
         const std::string month = czce ? czceDecade(c, ownCode) + ownCode.substr(letters, 3) : ownCode.substr(letters, 4);
 
         if (mapped != nullptr)
