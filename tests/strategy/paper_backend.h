@@ -19,6 +19,7 @@
 
 #include "support/paper_backend_root.h"
 #include "support/poll_for.h"
+#include "support/worker_event_pump.h"
 #include "../backend/backend_test_dirs.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
@@ -142,36 +143,8 @@ inline std::string tickRow(int index, const char* code, const char* time, double
 // else the worker sends.
 class EventDrain {
  public:
-  explicit EventDrain(AccountWorker* worker) : worker_(worker) {
-    worker_->setEventSinkAttached(true);
-    thread_ = std::thread([this] {
-      while (!stop_.load()) {
-        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          if (ev->type == 3) {
-            QKTradeData t;
-            std::memcpy(&t, ev->payload, sizeof t);
-            trades_.push_back(t);
-          } else if (ev->type == 4 && ev->code == 900) {
-            QKLogEventRecord r;
-            std::memcpy(&r, ev->payload, sizeof r);
-            r.text[sizeof r.text - 1] = '\0';
-            logs_.emplace_back(r.text);
-          }
-          worker_->popOutboundEvent();
-        } else {
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-      }
-    });
-  }
-  ~EventDrain() { detach(); }
-  void detach() {
-    if (!thread_.joinable()) return;
-    worker_->setEventSinkAttached(false);
-    stop_.store(true);
-    thread_.join();
-  }
+  explicit EventDrain(AccountWorker* worker) : pump_(worker, [this](const StreamEvent& ev) { keep(ev); }) {}
+  void detach() { pump_.stop(); }
   std::vector<QKTradeData> trades() {
     std::lock_guard<std::mutex> lock(mutex_);
     return trades_;
@@ -184,12 +157,24 @@ class EventDrain {
   }
 
  private:
-  AccountWorker* worker_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  void keep(const StreamEvent& ev) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ev.type == 3) {
+      QKTradeData t;
+      std::memcpy(&t, ev.payload, sizeof t);
+      trades_.push_back(t);
+    } else if (ev.type == 4 && ev.code == 900) {
+      QKLogEventRecord r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      r.text[sizeof r.text - 1] = '\0';
+      logs_.emplace_back(r.text);
+    }
+  }
+
   std::mutex mutex_;
   std::vector<QKTradeData> trades_;
   std::vector<std::string> logs_;
+  WorkerEventPump pump_;  // last: it stops before what it fills goes
 };
 
 // How a session boots: whether the paper account starts from a reset store, what a test sets after

@@ -21,6 +21,7 @@
 
 #include "support/paper_backend_root.h"
 #include "support/poll_for.h"
+#include "support/worker_event_pump.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
@@ -64,29 +65,8 @@ using namespace std::chrono_literals;
 // Stands in for the event bridge: drains the worker's event ring and keeps what it saw.
 class EventDrain {
  public:
-  explicit EventDrain(AccountWorker* worker) : worker_(worker) {
-    worker_->setEventSinkAttached(true);
-    thread_ = std::thread([this] {
-      while (!stop_.load()) {
-        if (const StreamEvent* ev = worker_->peekOutboundEvent()) {
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(summarise(*ev));
-          }
-          worker_->popOutboundEvent();
-        } else {
-          std::this_thread::sleep_for(200us);
-        }
-      }
-    });
-  }
-  ~EventDrain() { detach(); }
-  void detach() {
-    if (!thread_.joinable()) return;
-    worker_->setEventSinkAttached(false);
-    stop_.store(true);
-    thread_.join();
-  }
+  explicit EventDrain(AccountWorker* worker) : pump_(worker, [this](const StreamEvent& ev) { keep(ev); }) {}
+  void detach() { pump_.stop(); }
 
   struct Seen {
     int type, code, recordCount, payloadLength;
@@ -109,6 +89,11 @@ class EventDrain {
   }
 
  private:
+  void keep(const StreamEvent& ev) {
+    Seen s = summarise(ev);
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(std::move(s));
+  }
   static Seen summarise(const StreamEvent& ev) {
     Seen s{};
     s.type = ev.type;
@@ -131,11 +116,9 @@ class EventDrain {
     return s;
   }
 
-  AccountWorker* worker_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
   std::mutex mutex_;
   std::vector<Seen> events_;
+  WorkerEventPump pump_;  // last: it stops before what it fills goes
 };
 
 QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 11); }
