@@ -412,9 +412,8 @@ void CDockingPerformanceTestWnd::runAction(int button) {
 
 void CDockingPerformanceTestWnd::paintButton(gfx::DC& dc, int i, const std::string& label, bool hot) {
     pui::RECT r = buttons_[static_cast<size_t>(i)];
-    const pui::COLORREF fill = hot ? kGrey : 0x000000;
-    dc.FillRect(r, gfx::CreateSolidBrush(fill));
-    dc.FrameRect(r, gfx::CreateSolidBrush(hot ? kGrey : 0x000000));
+    // The button's border is its fill colour: one fill draws both.
+    dc.FillRect(r, gfx::CreateSolidBrush(hot ? kGrey : 0x000000));
     dc.SetTextColor(0xFFFFFF);
     dc.DrawTextA(label.c_str(), -1, &r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
 }
