@@ -232,7 +232,8 @@ void FutureStrategyTools::adoptLoadedStrategy(FutureStrategy* strategy, Multileg
     w.writeOperationLog(nullptr, nullptr, 3, text);
     return;
   }
-  strategy->multilegContract = contract;
+  // Adoption already attached the contract: the one brought (now in the pool) or one built from the legs.
+  if (strategy->multilegContract == nullptr) strategy->multilegContract = contract;
   if (checkStrategyLegExpiry(*strategy, now(), false, false)) emitStrategyFull(w, *strategy);
   routes_.routeStrategy(*strategy);
   subscribeStrategyMarketData(*strategy);

@@ -121,6 +121,8 @@ TEST_F(Loading, ASingleLoadIsAdoptedOnceAndClearsItsPendingMark) {
   FutureStrategy* s = tools().findStrategy(801);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->leg_count, 2);
+  EXPECT_NE(s->multilegContract, nullptr) << "with none stored, its legs give it one";
+  EXPECT_EQ(s->multilegContract, worker->multilegPool().find(s->multileg_contract_id != 0 ? s->multileg_contract_id : 801));
   EXPECT_FALSE(worker->strategyLoadPending(801));
 
   // A second answer for the running strategy leaves it alone; an id the database does not hold
