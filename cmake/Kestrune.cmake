@@ -21,6 +21,11 @@ function(kestrune_library target)
   endif()
 endfunction()
 
+# Options added to the compilation of the tests' own sources, after the build type's flags (scripts/test
+# gives -O0: a sanitized test file compiles in about two thirds of the time at -O0 as at -O1, and the
+# code under test keeps the tree's optimisation).
+set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs' own sources")
+
 # kestrune_test(<target> LIBS <targets...>)
 # One GoogleTest program from the .cpp files of the current tests/ folder, discovered by CTest.
 function(kestrune_test target)
@@ -30,7 +35,7 @@ function(kestrune_test target)
     return()
   endif()
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
+  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -377,7 +377,7 @@ size_t AsyncDBWriter::writeTransaction(ProgramDatabase& database, size_t first) 
         return first + 1;
     }
     const auto start = SteadyClock::now();
-    const auto bound = std::chrono::nanoseconds(kDbTransactionMaxNs);
+    const auto bound = std::chrono::nanoseconds(transactionMaxNs_.load(std::memory_order_relaxed));
     size_t rows = 0;
     bool lost = false;
     size_t i = first;

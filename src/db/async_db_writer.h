@@ -106,6 +106,9 @@ public:
     // The database the ring handler writes: the drained requests are then written in transactions
     // of many. Set before start (or while nothing is posted); null writes each request on its own.
     void setRingDatabase(ProgramDatabase* database) noexcept { database_.store(database, std::memory_order_release); }
+    // How long one transaction may stay open before the rest of the drain goes into the next
+    // (kDbTransactionMaxNs unless set; tests that count transactions lift it).
+    void setTransactionMaxNs(int64_t ns) noexcept { transactionMaxNs_.store(ns, std::memory_order_relaxed); }
     void stop();
 
     std::size_t pending();
@@ -155,6 +158,7 @@ private:
     std::vector<size_t> supersededBy_;  // for a skipped request, the later one that carries it
     std::vector<uint8_t> fate_;         // per request of the batch, a DbWriteAck
     std::atomic<ProgramDatabase*> database_{nullptr};
+    std::atomic<int64_t> transactionMaxNs_{kDbTransactionMaxNs};
 };
 
 // The two process-wide writer slots; empty before application start and after their destroy.

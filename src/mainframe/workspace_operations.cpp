@@ -165,7 +165,9 @@ void CMainFrame::confirmCloseWorkspace(int index) {
   if (mainFrameServices().confirm(hwnd(), u"关闭工作区", text, true)) closeWorkspace(key);
 }
 
-void CMainFrame::closeWorkspace(const std::string& key) {
+void CMainFrame::closeWorkspace(const std::string& keyGiven) {
+  // A copy: the caller's key may be the workspace's own, which goes with it below.
+  const std::string key = keyGiven;
   auto& list = QKWorkspaceList::instance();
   QKWorkspace* ws = list.findByKey(key);
   if (ws == nullptr || list.workspaces().size() < 2 || workspaceCloseBlocked()) return;

@@ -7,6 +7,8 @@
 #include "shared/strategy_model/strategy_batch_order.h"
 
 // Batch: signed traded lots, commission, void time and last update time in its first working area.
+// The area starts on a 4-byte boundary only: the record is packed to 4 so that it may sit there.
+#pragma pack(push, 4)
 struct BatchWorking {
   int32_t signedTraded;
   int32_t rollbackWaiting;  // 1 while a rollback waits for the end of the batch's working legs
@@ -14,6 +16,7 @@ struct BatchWorking {
   int64_t voidTime;
   int64_t lastUpdate;
 };
+#pragma pack(pop)
 static_assert(sizeof(BatchWorking) <= sizeof(StrategyBatchOrder::reserved3_));
 
 inline BatchWorking& batchWorking(StrategyBatchOrder& batch) noexcept {

@@ -61,6 +61,8 @@ protected:
         gGate = &gate;
         writer.setRingHandler(&testHandler);
         writer.setRingDatabase(&pdb);
+        // The tests count transactions: a pass bounded by time would split under a busy machine.
+        writer.setTransactionMaxNs(int64_t{3600} * 1'000'000'000);
     }
     void TearDown() override {
         openGate();

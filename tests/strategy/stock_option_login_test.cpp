@@ -12,6 +12,7 @@
 #include "db/strategy_data.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy_engine_fixture.h"
+#include "support/event_record.h"
 #include "support/poll_for.h"
 
 namespace {
@@ -114,7 +115,7 @@ struct StockOptionLogin : EngineFixture {
     std::vector<std::string> ids;
     while (const StreamEvent* ev = worker->peekOutboundEvent()) {
       if (ev->type == 4 && ev->code == 311)
-        ids.emplace_back(reinterpret_cast<const QKCombPositionUpdate*>(ev->payload)->comTradeId);
+        ids.emplace_back(eventRecord<QKCombPositionUpdate>(*ev).comTradeId);
       worker->popOutboundEvent();
     }
     return ids;
@@ -128,8 +129,9 @@ TEST_F(StockOptionLogin, CombinationsTheBrokerNoLongerReportsLeaveAtSetUp) {
   programDatabase().db.execDML("INSERT INTO stock_option_underlying VALUES ('510050', '50ETF', 'SSE', '上交所', 10000, 0.001, 0)");
   ASSERT_TRUE(worker->setup());
   EXPECT_EQ(worker->stockOptionUnderlyings().count("510050"), 1u) << "read at set-up for the subscriptions";
-  worker->clearAll();  // the run loop gone, what set-up did can be read
-  EXPECT_EQ(trader->sentOf("comb").size(), 1u) << "one query, answered";
+  const std::size_t combinationQueries = trader->sentOf("comb").size();
+  worker->clearAll();  // the run loop gone (and the trader with it), what set-up did can be read
+  EXPECT_EQ(combinationQueries, 1u) << "one query, answered";
   EXPECT_EQ(storedRows(), (std::set<std::string>{"KEPT"}));
   EXPECT_EQ(storedCombVolume(), 1) << "the dissolved row's two lots are gone from the strategy";
   EXPECT_EQ(publishedCombinations(), (std::vector<std::string>{"KEPT"}));

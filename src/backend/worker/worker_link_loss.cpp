@@ -325,7 +325,10 @@ void CTPAccountWorker::reconcileLegOrdersWithBroker() {
   };
   std::vector<Entry> entries;
   int noRef = 0, notSent = 0, finals = 0;
-  const auto [ownFront, ownSession] = this->ownSession();
+  // Plain names, not structured bindings: the lambdas below capture them.
+  const auto own = this->ownSession();
+  const auto ownFront = own.first;
+  const auto ownSession = own.second;
   legOrderPool_->forEachLive([&](StrategyBatchLegOrder& leg) {
     const uint64_t ref = orderRefNumber(leg.order_ref);
     if (ref == 0) {

@@ -1,9 +1,11 @@
 #include "platform/os/debug_output.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/os/code_page.h"
@@ -12,9 +14,13 @@ namespace platform::os {
 namespace {
 
 std::atomic<DebugSink*> g_sink{nullptr};
-// Writes in progress through an installed sink; a sink being replaced is released only after the
-// writes that may still see it have finished.
-std::atomic<int> g_sinkWritesInFlight{0};
+// A sink being replaced is released only after the writes that may still see it have finished. Each
+// write counts itself under the epoch it began in; an installation moves the epoch on and waits only
+// for the writes counted under the one before, so writes that begin later never hold it up.
+std::atomic<uint64_t> g_sinkEpoch{0};
+std::atomic<int> g_sinkWritesInFlight[2] = {0, 0};
+// Installations one at a time: each waits on the counter of the epoch it closed.
+std::mutex g_installMutex;
 
 bool readStderrSwitch() noexcept {
     const char* value = std::getenv("KESTRUNE_DEBUG_OUTPUT");
@@ -40,10 +46,17 @@ bool debugOutputToStderr() noexcept {
 
 void debugOutput(std::string_view gbkText) noexcept {
     if (g_sink.load(std::memory_order_acquire) != nullptr) {
-        g_sinkWritesInFlight.fetch_add(1);
+        std::atomic<int>* counted = nullptr;
+        for (;;) {
+            const uint64_t epoch = g_sinkEpoch.load();
+            counted = &g_sinkWritesInFlight[epoch & 1];
+            counted->fetch_add(1);
+            if (g_sinkEpoch.load() == epoch) break;
+            counted->fetch_sub(1);  // an installation closed that epoch meanwhile: count in the new one
+        }
         DebugSink* sink = g_sink.load();  // read again now that a replacement must wait for us
         if (sink != nullptr) sink->write(gbkText);
-        g_sinkWritesInFlight.fetch_sub(1);
+        counted->fetch_sub(1);
         if (sink != nullptr) return;
     }
     writeDefault(gbkText);
@@ -55,8 +68,10 @@ void debugOutput(const char* gbkText) noexcept {
 }
 
 DebugSink* installDebugSink(DebugSink* sink) noexcept {
+    std::lock_guard lock(g_installMutex);
     DebugSink* previous = g_sink.exchange(sink);
-    while (g_sinkWritesInFlight.load() != 0) std::this_thread::yield();
+    const uint64_t closed = g_sinkEpoch.fetch_add(1);
+    while (g_sinkWritesInFlight[closed & 1].load() != 0) std::this_thread::yield();
     return previous;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/event_record.h"
 #include "support/poll_for.h"
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
@@ -59,9 +60,9 @@ TEST(WorkerResilience, AReportDroppedForAFullPoolComesBackThroughARequery) {
   std::thread bridge([&] {
     while (!stop.load()) {
       if (const StreamEvent* ev = worker->peekOutboundEvent()) {
-        if (ev->type == 2 && std::strcmp(reinterpret_cast<const QKOrderData*>(ev->payload)->OrderRef, "1215000077") == 0)
+        if (ev->type == 2 && std::strcmp(eventRecord<QKOrderData>(*ev).OrderRef, "1215000077") == 0)
           sawOrder = true;
-        if (ev->type == 3 && std::strcmp(reinterpret_cast<const QKTradeData*>(ev->payload)->TradeID, "T-LOST") == 0)
+        if (ev->type == 3 && std::strcmp(eventRecord<QKTradeData>(*ev).TradeID, "T-LOST") == 0)
           sawTrade = true;
         worker->popOutboundEvent();
       } else {
