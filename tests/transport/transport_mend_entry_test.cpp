@@ -193,8 +193,8 @@ TEST_F(TransportMendEntry, RegisteringIntoASlotBeingTornDownIsRefused) {
   AccountSlotTable& table = accountSlotTable();
   const int slot = table.findAccountSlot("REBIND");
   ASSERT_TRUE(table.beginTeardown(slot));
-  AnsweringWorker second(8);
-  EXPECT_FALSE(table.register_worker("REBIND", &second));
+  auto second = std::make_unique<AnsweringWorker>(8);  // workers live on the heap only
+  EXPECT_FALSE(table.register_worker("REBIND", second.get()));
   EXPECT_EQ(table.worker(slot), &first);
   EXPECT_EQ(table.findAccountSlot("REBIND"), slot);
 }

@@ -137,6 +137,7 @@ TEST(ClientProxyCore, CallbackSendsReportProgressAndCompleteOnTheUiThread) {
   FakeCommandTransport* fake = command.get();
   QKClientProxy proxy(std::move(command), nullptr);
   QKCommand cmd = blankCommand(310);
+  std::snprintf(cmd.accountId, sizeof cmd.accountId, "8001");
   int32_t seen = -99;
   auto progress = proxy.sendWithCallback(cmd, [&](const QKResponse& r) { seen = r.result; });
   EXPECT_EQ(progress->state.load(), CommandProgress::kSending);

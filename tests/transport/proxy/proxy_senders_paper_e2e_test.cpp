@@ -116,7 +116,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   EXPECT_FALSE(accounts.empty());
   std::vector<AccountGroupRecord> groups;
   EXPECT_EQ(proxy->queryAccountGroups(groups), 0);
-  EXPECT_EQ(proxy->changeTradingPassword("", "a\nb", "c", &code, &text), kResultInvalidArgument);  // refused here
+  EXPECT_EQ(proxy->changeTradingPassword(kPaperAccountId, "a\nb", "c", &code, &text), kResultInvalidArgument);  // refused here
 
   // ---- Funds and order family ----
   const int before = funds.load();
