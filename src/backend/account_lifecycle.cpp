@@ -94,11 +94,7 @@ bool tearDownAccountWorker(const std::string& id) {
     table.freeSlot(slot);
     return false;
   }
-  if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
-  table.unregister_worker(id.c_str());
-  detachWorkerFromMarketData(base);
-  delete base;
-  releaseStoppedAccountContracts(id.c_str());
+  retireAccountWorker(base, id.c_str(), true);
   return true;
 }
 
@@ -178,11 +174,7 @@ QKResponse StopAccount(const QKCommand& cmd) {
     table.freeSlot(slot);
     return answer(cmd, kResultOk);
   }
-  if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
-  table.unregister_worker(id.c_str());
-  detachWorkerFromMarketData(base);
-  delete base;
-  releaseStoppedAccountContracts(id.c_str());
+  retireAccountWorker(base, id.c_str(), true);
   logShutStage(id.c_str(), "StopAccount 完成 acct=%s", id.c_str());
   return answer(cmd, kResultOk);
 }
@@ -228,11 +220,7 @@ void destroyAllAccountWorkers() {
       continue;
     }
     logShutStage(id.c_str(), "worker clearAll dispatch acct=%s", id.c_str());
-    if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
-    table.unregister_worker(id.c_str());
-    detachWorkerFromMarketData(base);
-    delete base;
-    releaseStoppedAccountContracts(id.c_str());
+    retireAccountWorker(base, id.c_str(), true);
     logShutStage(id.c_str(), "worker deleted acct=%s", id.c_str());
   }
   logShutStage("-", "destroyAllAccountWorkers END");

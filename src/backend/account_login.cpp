@@ -37,14 +37,6 @@ void dropTrader(QKTraderApi* trader) {
   if (!g_backend_shutting_down.load(std::memory_order_acquire)) delete trader;
 }
 
-void destroyWorker(ManagedAccountWorker* worker, const char* accountId, bool registered) {
-  worker->clearAll();
-  if (registered) accountSlotTable().unregister_worker(accountId);
-  detachWorkerFromMarketData(worker);
-  delete worker;
-  releaseStoppedAccountContracts(accountId);
-}
-
 // The anchor's part in the market-data gate: whatever way the login ends, an anchor publishes ready
 // (market data and instruments are up) or failed, and wakes the other accounts of its kind.
 class GateRecord {
@@ -165,6 +157,18 @@ void releaseStoppedAccountContracts(const char* accountId) {
   if (CTPAccount* account = lookupAccount(accountId, true))
     if (AccountLedger* ledger = account->ledger()) ledger->unbindContracts();
   releaseAccountContractTable(accountId);
+}
+
+void retireAccountWorker(AccountWorker* worker, const char* accountId, bool registered) {
+  if (!worker) return;
+  const std::string id = accountId ? accountId : "";
+  const int exchangeType = worker->exchangeType();
+  if (auto* managed = dynamic_cast<ManagedAccountWorker*>(worker)) managed->clearAll();
+  if (registered) accountSlotTable().unregister_worker(id.c_str());
+  detachWorkerFromMarketData(worker);
+  delete worker;
+  releaseStoppedAccountContracts(id.c_str());
+  if (registered) publishAccountStateEvent(id.c_str(), exchangeType, 2);
 }
 
 void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text) {
@@ -310,11 +314,11 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   bool registered = accountSlotTable().register_worker(account.id, worker);
   if (!registered || !worker->setup()) {
     reportLoginProgress(&account, progress, "账户基线查询失败(资金/持仓), 账户未启动");
-    destroyWorker(worker, account.id, registered);
+    retireAccountWorker(worker, account.id, registered);
     return nullptr;
   }
   if (cancelled(account, progress, control)) {
-    destroyWorker(worker, account.id, true);
+    retireAccountWorker(worker, account.id, true);
     return nullptr;
   }
 

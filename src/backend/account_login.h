@@ -25,6 +25,12 @@ CTPAccount* lookupAccount(const char* accountId, bool cachedOnly);
 // account's contract table and the table's memory is returned.
 void releaseStoppedAccountContracts(const char* accountId);
 
+// Destroys an account's worker: its ordered teardown, its slot freed once no command router holds it
+// (when it was registered), off the market data, deleted, the account's contracts released; a
+// registered account's removal is published as event 110 of kind 2 so that every front end drops it.
+class AccountWorker;
+void retireAccountWorker(AccountWorker* worker, const char* accountId, bool registered);
+
 // Sends the text to the progress function (even when empty) and writes a non-empty text as an info
 // line of the total log for the account.
 void reportLoginProgress(const CTPAccount* account, const LoginProgress& progress, const char* utf8Text);

@@ -50,6 +50,11 @@ bool AccountSlotTable::register_worker(const char* accountId, AccountWorker* wor
     add = bridgeAdd_;
     remove = bridgeRemove_;
     int slot = findLocked(accountId);
+    if (slot >= 0 && (slots_[slot].state.load() & kSlotStateMask) == kSlotTearingDown) {
+      // The slot's worker is on its way out; binding a new one here would lose it to that tear-down.
+      TracePrintUtf8("[SLOT] [X] account=%s 槽 %d 正在拆除, rebind 失败\n", accountId, slot);
+      return false;
+    }
     if (slot >= 0) {
       TracePrintUtf8("[SLOT] [!] account=%s 已有活动槽 %d, worker 被替换\n", accountId, slot);
       replaced = slots_[slot].worker;
@@ -101,9 +106,11 @@ void AccountSlotTable::unregister_worker(const char* accountId) {
   AccountWorker* worker = nullptr;
   std::function<void(AccountWorker*)> remove;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     int slot = findLocked(accountId);
     if (slot < 0) return;
+    beginTeardown(slot);  // no new hold from here on; an already tearing-down slot stays so
+    released_.wait(lock, [&] { return slots_[slot].holders == 0; });
     worker = slots_[slot].worker;
     remove = bridgeRemove_;
     freeLocked(slot);
@@ -128,7 +135,9 @@ bool AccountSlotTable::beginTeardown(int slot) noexcept {
 
 void AccountSlotTable::freeSlot(int slot) {
   if (slot < 0 || slot >= kAccountSlotCount) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  beginTeardown(slot);
+  released_.wait(lock, [&] { return slots_[slot].holders == 0; });
   freeLocked(slot);
 }
 
@@ -157,4 +166,54 @@ void AccountSlotTable::setEventBridge(std::function<void(AccountWorker*)> add,
   std::lock_guard<std::mutex> lock(mutex_);
   bridgeAdd_ = std::move(add);
   bridgeRemove_ = std::move(remove);
+}
+
+AccountSlotTable::WorkerHold AccountSlotTable::holdWorker(int slot) const {
+  if (slot < 0 || slot >= kAccountSlotCount) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Slot& s = slots_[slot];
+  const uint32_t word = s.state.load();
+  if ((word & kSlotStateMask) != kSlotActive || !s.worker) return {};
+  ++s.holders;
+  return WorkerHold(this, slot, word, s.worker);
+}
+
+int AccountSlotTable::holders(int slot) const {
+  if (slot < 0 || slot >= kAccountSlotCount) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return slots_[slot].holders;
+}
+
+void AccountSlotTable::release(int slot) const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --slots_[slot].holders;
+  }
+  released_.notify_all();
+}
+
+AccountSlotTable::WorkerHold::WorkerHold(WorkerHold&& other) noexcept
+    : table_(other.table_), slot_(other.slot_), word_(other.word_), worker_(other.worker_) {
+  other.table_ = nullptr;
+  other.worker_ = nullptr;
+}
+
+AccountSlotTable::WorkerHold& AccountSlotTable::WorkerHold::operator=(WorkerHold&& other) noexcept {
+  if (this == &other) return *this;
+  if (table_ && worker_) table_->release(slot_);
+  table_ = other.table_;
+  slot_ = other.slot_;
+  word_ = other.word_;
+  worker_ = other.worker_;
+  other.table_ = nullptr;
+  other.worker_ = nullptr;
+  return *this;
+}
+
+AccountSlotTable::WorkerHold::~WorkerHold() {
+  if (table_ && worker_) table_->release(slot_);
+}
+
+bool AccountSlotTable::WorkerHold::serving() const noexcept {
+  return table_ && worker_ && table_->state(slot_) == word_;
 }

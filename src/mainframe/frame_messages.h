@@ -25,6 +25,9 @@ inline constexpr platform::ui::UINT kDomHoverPriceMessage = 0xC20;
 inline constexpr platform::ui::UINT kMenuBarTrackingMessage = 0xC21;
 inline constexpr platform::ui::UINT kReverseViewChangedMessage = 0xC38;
 inline constexpr platform::ui::UINT kPaperAccountConnectedMessage = 0xC53;
+// A request to stop from outside the program (SIGTERM, SIGINT): the staged shut-down of a close from
+// the menu, without the exit questions, since no one is there to answer them.
+inline constexpr platform::ui::UINT kStopRequestMessage = 0xC54;
 
 // Pane types the frame talks to.
 inline constexpr int kChartPaneType = 12, kDomPaneType = 13, kOperationLogPaneType = 40,

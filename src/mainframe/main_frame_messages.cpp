@@ -346,6 +346,11 @@ bool CMainFrame::handleCustomMessage(UINT m, WPARAM w, LPARAM l) {
     case kPaperAccountConnectedMessage:
       reloadPaperCtpChartPanes();
       return true;
+    case kStopRequestMessage:
+      autoTradeQuestionAnswered_ = true;
+      copyTradingQuestionAnswered_ = true;
+      onClose();
+      return true;
     default:
       return false;
   }

@@ -23,78 +23,76 @@ QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
   return r;
 }
 
-bool inRange(uint16_t code, uint16_t lo, uint16_t hi) noexcept { return code >= lo && code <= hi; }
-
 // Leaves the command gate when the last holder lets go.
 struct GateUse {
   ~GateUse() { gateLeave(commandGate); }
 };
 
-void noteStale(const QKCommand& routed, const QKResponse& stale) {
-  idempotencyTable().settleLate(routed.accountId, stale);
+void noteStale(const QKCommand&, const QKResponse& stale) { idempotencyTable().settleLate(stale); }
+
+bool holdServes(const void* hold) {
+  return static_cast<const AccountSlotTable::WorkerHold*>(hold)->serving();
 }
 
-QKResponse notLoggedIn(const QKCommand& c) {
-  char msg[160];
-  std::snprintf(msg, sizeof msg, "该账户未登录(cmd=%d acct=%.8s); 多账户时需明确指定账户", c.code, c.accountId);
-  return answer(c, kResultNotLoggedIn, msg);
-}
-
-bool slotServes(AccountSlotTable& table, int slot) {
-  const uint32_t state = table.state(slot) & kSlotStateMask;
-  return state == kSlotActive || state == kSlotTearingDown;
-}
-
-QKResponse routeToWorker(const QKCommand& c) {
+// The worker of the command's account, held for the time of the routing; empty when none serves.
+AccountSlotTable::WorkerHold holdWorkerFor(const QKCommand& c) {
   AccountSlotTable& table = accountSlotTable();
-  AccountWorker* worker = nullptr;
-  if (c.accountId[0]) {
-    const int slot = table.findAccountSlot(c.accountId);
-    if (slot >= 0 && slot < kAccountSlotCount && slotServes(table, slot)) worker = table.worker(slot);
-  } else if (!requiresNamedAccount(c.code)) {
-    for (int i = 0; i < kAccountSlotCount; ++i) {
-      if (!slotServes(table, i)) continue;
-      AccountWorker* w = table.worker(i);
-      if (!w) continue;
-      if (worker) return notLoggedIn(c);  // a second active account: the command must name one
-      worker = w;
-    }
+  if (c.accountId[0]) return table.holdWorker(table.findAccountSlot(c.accountId));
+  if (requiresNamedAccount(c.code)) return {};
+  AccountSlotTable::WorkerHold found;
+  for (int i = 0; i < kAccountSlotCount; ++i) {
+    AccountSlotTable::WorkerHold hold = table.holdWorker(i);
+    if (!hold.worker()) continue;
+    if (found.worker()) return {};  // a second active account: the command must name one
+    found = std::move(hold);
   }
-  if (!worker) return notLoggedIn(c);
+  return found;
+}
+
+QKResponse routeToWorker(const QKCommand& c, WorkerRoute& route) {
+  AccountSlotTable::WorkerHold hold = holdWorkerFor(c);
+  if (!hold.worker()) return accountNotServedAnswer(c);
   const int overrideSeconds = transportTimings().routerDeadlineSecondsOverride;
-  const int seconds = overrideSeconds > 0 ? overrideSeconds : CommandTimeouts::forCode(c.code).routerDeadlineMs / 1000;
-  return routeCommandToWorker(*worker, c, seconds, &noteStale);
+  route.deadlineSeconds =
+      overrideSeconds > 0 ? overrideSeconds : CommandTimeouts::forCode(c.code).routerDeadlineMs / 1000;
+  route.staleSink = &noteStale;
+  route.served = &holdServes;
+  route.servedContext = &hold;
+  return routeCommandToWorker(*hold.worker(), c, route);
+}
+
+// A keyed command whose earlier send timed out: the late answer may sit unread in the worker's ring
+// when no other command of the account came by; read it now so that the key is settled by it.
+void collectLateAnswersFor(const QKCommand& c) {
+  if (!idempotencyTable().awaitsLateAnswer(c)) return;
+  AccountSlotTable& table = accountSlotTable();
+  AccountSlotTable::WorkerHold hold = table.holdWorker(table.findAccountSlot(c.accountId));
+  if (hold.worker()) collectLateAnswers(*hold.worker(), c, &noteStale);
+}
+
+QKResponse routeTracked(const QKCommand& command, WorkerRoute& route) {
+  const uint16_t code = command.code;
+  if (isNodeCommandCode(code)) {
+    if (CommandHandler node = commandHandler(TransportSlot::NodeCommand)) return node(command);
+  } else if (code == 120 || code == 121) {
+    if (CommandHandler lifecycle = commandHandler(TransportSlot::AccountLifecycle)) return lifecycle(command);
+    return answer(command, kResultNotSupported, "account lifecycle handler not registered");
+  } else if (code == 200 || code == 201) {
+    if (CommandHandler md = commandHandler(TransportSlot::MdCommand)) return md(command);
+    return answer(command, kResultNotSupported, "md command handler not registered");
+  }
+  return routeToWorker(command, route);
 }
 
 }  // namespace
 
-bool isNodeCommandCode(uint16_t code) noexcept {
-  return inRange(code, 100, 105) || code == 110 || code == 111 || inRange(code, 113, 117) || code == 130 ||
-         code == 131 || code == 140 || code == 141 || inRange(code, 150, 155) || code == 221 ||
-         inRange(code, 230, 233) || inRange(code, 412, 416) || inRange(code, 600, 602) || code == 702 ||
-         code == 710 || code == 711 || inRange(code, 800, 802) || inRange(code, 810, 814);
-}
-
-bool isAsyncNodeQueryCode(uint16_t code) noexcept {
-  return inRange(code, 100, 105) || code == 110 || code == 111 || inRange(code, 113, 117) || code == 130 ||
-         code == 131 || code == 140 || code == 141 || inRange(code, 230, 233) || inRange(code, 600, 602) ||
-         inRange(code, 800, 802) || inRange(code, 810, 814);
-}
-
-bool requiresNamedAccount(uint16_t code) noexcept {
-  if (isNodeCommandCode(code)) return false;
-  return code == 122 || code == 123 || inRange(code, 300, 302) || code == 310 || code == 311 ||
-         inRange(code, 430, 438) || inRange(code, 450, 459) || inRange(code, 510, 513) || inRange(code, 610, 615) ||
-         inRange(code, 700, 735);
-}
+static_assert(CommandLanes::kAccountLanes == kAccountSlotCount, "one lane per account slot");
 
 int commandLaneFor(const QKCommand& command) noexcept {
   if (command.code == 120 || command.code == 121) return CommandLanes::kLifecycleLane;
   if (isNodeCommandCode(command.code) || command.code == 200 || command.code == 201) return CommandLanes::kNodeLane;
-  uint32_t h = 2166136261u;  // FNV-1a of the account id
-  for (const char* p = command.accountId; p < command.accountId + sizeof command.accountId && *p; ++p)
-    h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-  return 2 + static_cast<int>(h % CommandLanes::kAccountLanes);
+  const int slot = accountSlotTable().findAccountSlot(command.accountId);
+  return slot < 0 ? CommandLanes::kUnservedLane : CommandLanes::kFirstAccountLane + slot;
 }
 
 void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes* lanes,
@@ -122,25 +120,22 @@ void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes*
 QKResponse executeCommand(const QKCommand& command) {
   if (!gateEnter(commandGate)) return answer(command, kResultNotConnected, "backend is shutting down");
   GateUse leave;
-  if (!command.idempotencyKey[0]) return routeCommand(command);
+  WorkerRoute route;
+  route.postedId = nextPostedCommandId();
+  if (!command.idempotencyKey[0]) return routeTracked(command, route);
   IdempotencyTable& table = idempotencyTable();
+  collectLateAnswersFor(command);
   auto early = std::make_unique<QKResponse>();
-  if (table.begin(command, *early) == IdempotencyTable::Begin::Answered) return *early;
-  QKResponse routed = routeCommand(command);
-  table.settle(command, routed);
+  if (table.begin(command, *early, route.postedId) == IdempotencyTable::Begin::Answered) return *early;
+  QKResponse routed = routeTracked(command, route);
+  table.settle(command, routed,
+               route.end == WorkerRouteEnd::AnswerLost ? IdempotencyTable::Outcome::Unknown
+                                                       : IdempotencyTable::Outcome::ByResult);
   return routed;
 }
 
 QKResponse routeCommand(const QKCommand& command) {
-  const uint16_t code = command.code;
-  if (isNodeCommandCode(code)) {
-    if (CommandHandler node = commandHandler(TransportSlot::NodeCommand)) return node(command);
-  } else if (code == 120 || code == 121) {
-    if (CommandHandler lifecycle = commandHandler(TransportSlot::AccountLifecycle)) return lifecycle(command);
-    return answer(command, kResultNotSupported, "account lifecycle handler not registered");
-  } else if (code == 200 || code == 201) {
-    if (CommandHandler md = commandHandler(TransportSlot::MdCommand)) return md(command);
-    return answer(command, kResultNotSupported, "md command handler not registered");
-  }
-  return routeToWorker(command);
+  WorkerRoute route;
+  route.postedId = nextPostedCommandId();
+  return routeTracked(command, route);
 }

@@ -8,19 +8,13 @@
 #include <functional>
 
 #include "shared/records/wire_records.h"
+#include "transport/command_codes.h"
 
 class CommandLanes;
 
 using CommandReply = std::function<void(const QKResponse&)>;
 using SyncCommandHandler = std::function<QKResponse(const QKCommand&)>;
 
-// Node-wide codes the node command handler serves.
-bool isNodeCommandCode(uint16_t code) noexcept;
-// Node codes answered later on the back end's database thread.
-bool isAsyncNodeQueryCode(uint16_t code) noexcept;
-// State-changing codes that must name their account: the router never picks the one active account
-// for them.
-bool requiresNamedAccount(uint16_t code) noexcept;
 
 // The lane a synchronous command runs on (see CommandLanes).
 int commandLaneFor(const QKCommand& command) noexcept;

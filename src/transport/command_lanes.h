@@ -3,8 +3,9 @@
 // that does not answer holds up only its own lane and never the socket, other clients or pings.
 //
 // The command entry picks the lane of a command (commandLaneFor): 0 node-wide and market-data
-// commands, 1 account start and stop (which may take two minutes), 2.. account commands by a hash of
-// the account id. Each lane is one thread with a bounded queue of
+// commands, 1 account start and stop (which may take two minutes), 2 account commands that name no
+// served account, 3.. one lane per account slot, so that a hung worker holds up only its own
+// account's commands. Each lane is one thread with a bounded queue of
 // kLaneCapacity tasks; post() returns false when the lane's queue is full or the lanes are stopped,
 // and the caller answers the command itself. stop() lets each lane finish the tasks it holds.
 
@@ -21,8 +22,10 @@ class CommandLanes {
  public:
   static constexpr int kNodeLane = 0;
   static constexpr int kLifecycleLane = 1;
-  static constexpr int kAccountLanes = 8;
-  static constexpr int kLaneCount = 2 + kAccountLanes;
+  static constexpr int kUnservedLane = 2;
+  static constexpr int kFirstAccountLane = 3;
+  static constexpr int kAccountLanes = 32;
+  static constexpr int kLaneCount = kFirstAccountLane + kAccountLanes;
   static constexpr std::size_t kLaneCapacity = 256;
 
   CommandLanes();

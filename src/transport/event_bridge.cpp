@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/cpu_pause.h"
@@ -81,31 +82,37 @@ uint64_t LoopbackEventBridge::drainedFrom(const AccountWorker* worker) const {
 }
 
 void LoopbackEventBridge::run() {
-  auto buffer = std::make_unique<StreamEvent>();
+  // Events are copied out under the mutex and published after it is released, so a publisher that
+  // calls back into the bridge (to add or remove a worker) cannot deadlock on it.
+  std::vector<StreamEvent> batch;
   int idlePasses = 0;
   int64_t lastReportMs = 0;
   while (running_.load(std::memory_order_acquire)) {
-    uint64_t taken = 0;
+    std::size_t taken = 0;
     bool empty;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       empty = workers_.empty();
+      const std::size_t bound = workers_.size() * AccountWorker::kDrainLimit;
+      if (batch.size() < bound) batch.resize(bound);
       for (Entry& e : workers_) {
         uint32_t n = 0;
         while (n < AccountWorker::kDrainLimit) {
           const StreamEvent* ev = e.worker->peekOutboundEvent();
           if (!ev) break;
-          std::memcpy(buffer.get(), ev, sizeof(StreamEvent));
+          std::memcpy(&batch[taken + n], ev, sizeof(StreamEvent));
           e.worker->popOutboundEvent();
           ++n;
-          try {
-            publisher_(*buffer);
-          } catch (...) {
-            // One event that cannot be published must not stop the pass.
-          }
         }
         e.drained += n;
         taken += n;
+      }
+    }
+    for (std::size_t i = 0; i < taken; ++i) {
+      try {
+        publisher_(batch[i]);
+      } catch (...) {
+        // One event that cannot be published must not stop the pass.
       }
     }
     if (empty) {

@@ -4,8 +4,9 @@
 // back the others; idle, it spins 64 passes with a processor pause, then sleeps 200 us per pass, and
 // with no worker attached it sleeps 10 ms.
 //
-// The mutex is held for a whole pass and by add, remove and clear: a worker removed (or cleared) is
-// never read again once the call returns. Removing or clearing a worker detaches its event sink, so no
+// The mutex is held while a pass reads the rings and by add, remove and clear: a worker removed (or
+// cleared) is never read again once the call returns. The events read are published after the mutex
+// is released, so the publisher may call back into the bridge. Removing or clearing a worker detaches its event sink, so no
 // blocking push of that worker waits on a bridge that no longer drains it.
 
 #include <atomic>

@@ -9,22 +9,14 @@
 struct IdempotencyTable::Entry {
   State state;
   uint16_t code;
-  int32_t requestId;     // of the command that took the entry (matches a late answer)
+  int32_t postedId;      // the id the entry's command was posted under (matches a late answer)
   int64_t timedOutAtMs;  // steady clock, while timed out
-  char scope[40];        // "u:<user id>" or "s:<session>"
   char accountId[33];
   char key[40];
   QKResponse response;   // valid when done
 };
 
 namespace {
-
-void scopeOf(const QKCommand& c, char (&out)[40]) {
-  if (c.userId[0])
-    std::snprintf(out, sizeof out, "u:%.35s", c.userId);
-  else
-    std::snprintf(out, sizeof out, "s:%llu", static_cast<unsigned long long>(c.sessionId));
-}
 
 void refuse(QKResponse& answer, const QKCommand& c, const char* message) {
   std::memset(&answer, 0, sizeof answer);
@@ -39,14 +31,11 @@ IdempotencyTable::IdempotencyTable() : entries_(new Entry[kCapacity]) {
 IdempotencyTable::~IdempotencyTable() = default;
 
 int IdempotencyTable::findLocked(const QKCommand& c) const {
-  char scope[40];
-  scopeOf(c, scope);
   for (int i = 0; i < kCapacity; ++i) {
     const Entry& e = entries_[i];
     if (e.state == State::Free || e.code != c.code) continue;
     if (std::strncmp(e.key, c.idempotencyKey, sizeof e.key) != 0) continue;
     if (std::strncmp(e.accountId, c.accountId, sizeof e.accountId) != 0) continue;
-    if (std::strncmp(e.scope, scope, sizeof e.scope) != 0) continue;
     return i;
   }
   return -1;
@@ -57,12 +46,12 @@ void IdempotencyTable::expireLocked(int64_t nowMs) {
     Entry& e = entries_[i];
     if (e.state != State::TimedOut || nowMs - e.timedOutAtMs < unknownAfterMs_) continue;
     std::memset(&e.response, 0, sizeof e.response);
-    setResponse(e.response, e.requestId, kResultTimedOut, "result unknown: the worker never answered");
+    setResponse(e.response, e.postedId, kResultTimedOut, "result unknown: the worker never answered");
     e.state = State::Done;
   }
 }
 
-IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& answer) {
+IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& answer, int32_t postedId) {
   std::lock_guard<std::mutex> lock(mutex_);
   expireLocked(platform::os::steadyMs());
   const int found = findLocked(c);
@@ -89,8 +78,7 @@ IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& 
     std::memset(static_cast<void*>(&e), 0, sizeof e);
     e.state = State::InFlight;
     e.code = c.code;
-    e.requestId = c.requestId;
-    scopeOf(c, e.scope);
+    e.postedId = postedId != 0 ? postedId : c.requestId;
     std::snprintf(e.accountId, sizeof e.accountId, "%s", c.accountId);
     std::snprintf(e.key, sizeof e.key, "%.39s", c.idempotencyKey);
     cursor_ = (i + 1) % kCapacity;
@@ -100,12 +88,17 @@ IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& 
   return Begin::Answered;
 }
 
-void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer) {
+void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer, Outcome outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int i = findLocked(c);
   if (i < 0) return;
   Entry& e = entries_[i];
   if (e.state != State::InFlight) return;
+  if (outcome == Outcome::Unknown) {
+    e.response = answer;
+    e.state = State::Done;
+    return;
+  }
   switch (answer.result) {
     case kResultNotLoggedIn:
     case kResultNotConnected:
@@ -125,18 +118,22 @@ void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer) {
   }
 }
 
-bool IdempotencyTable::settleLate(const char* accountId, const QKResponse& late) {
-  if (!accountId) return false;
+bool IdempotencyTable::settleLate(const QKResponse& late) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < kCapacity; ++i) {
     Entry& e = entries_[i];
-    if (e.state != State::TimedOut || e.requestId != late.requestId) continue;
-    if (std::strncmp(e.accountId, accountId, sizeof e.accountId) != 0) continue;
+    if (e.state != State::TimedOut || e.postedId != late.requestId) continue;
     e.response = late;
     e.state = State::Done;
     return true;
   }
   return false;
+}
+
+bool IdempotencyTable::awaitsLateAnswer(const QKCommand& c) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int i = findLocked(c);
+  return i >= 0 && entries_[i].state == State::TimedOut;
 }
 
 void IdempotencyTable::setUnknownAfterMs(int64_t ms) {

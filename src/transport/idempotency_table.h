@@ -2,13 +2,16 @@
 // The back end's memory of keyed (state-changing) commands, so that a command sent again with the
 // same key is not carried out twice.
 //
-// An entry is scoped by the sender (the command's user id when it names one, else its command-channel
-// session), the account, the command code and the key. States: free -> in flight (taken by a keyed
+// An entry is scoped by the account, the command code and the key. Every client of the command
+// channel presents this run's token, so all of them are one user: a key sent again on a new
+// connection (the case keys exist for) finds its entry. States: free -> in flight (taken by a keyed
 // command) -> done (its answer stored and replayed with the new request id), or free again after an
-// answer that invites a retry (2002, 2003, 2006, 2008), or timed out after 2004. A timed-out entry is
-// settled when the worker's late answer turns up (settleLate) or, after unknownAfterMs, turns into a
-// stored "result unknown" answer; done entries are reused oldest-place-first, so the table never fills
-// up for good. One mutex guards the whole table; it is never held while a command is routed.
+// answer that invites a retry (2002, 2003, 2006, 2008), or timed out after 2004 at the deadline. A
+// timed-out entry is settled when the worker's late answer turns up (settleLate, matched by the id
+// the command was posted under) or, after unknownAfterMs, turns into a stored "result unknown" answer;
+// an answer the worker ran and could not queue is stored at once as "result unknown". Done entries are
+// reused oldest-place-first, so the table never fills up for good. One mutex guards the whole table;
+// it is never held while a command is routed.
 
 #include <cstdint>
 #include <memory>
@@ -29,13 +32,20 @@ class IdempotencyTable {
   IdempotencyTable();
   ~IdempotencyTable();
 
-  // For a command with a non-empty key.
-  Begin begin(const QKCommand& command, QKResponse& answer);
+  enum class Outcome {
+    ByResult,  // the answer's code decides
+    Unknown    // the command ran and its result is not known: stored, never run again
+  };
+
+  // For a command with a non-empty key; postedId is the id its worker will see (0: its request id).
+  Begin begin(const QKCommand& command, QKResponse& answer, int32_t postedId = 0);
   // Records the router's answer of a command that begin let through.
-  void settle(const QKCommand& command, const QKResponse& answer);
-  // The answer of an earlier, timed-out command of the account arrived late; true when it settled a
-  // timed-out entry.
-  bool settleLate(const char* accountId, const QKResponse& late);
+  void settle(const QKCommand& command, const QKResponse& answer, Outcome outcome = Outcome::ByResult);
+  // The answer of an earlier, timed-out command arrived late (its request id is the id the command
+  // was posted under, unique in the process); true when it settled a timed-out entry.
+  bool settleLate(const QKResponse& late);
+  // True when the command's key timed out and waits for its late answer.
+  bool awaitsLateAnswer(const QKCommand& command) const;
 
   void setUnknownAfterMs(int64_t ms);
   uint64_t evictedCount() const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -72,6 +73,7 @@ struct WebSocketStreamServer::Impl {
   std::atomic<bool> started{false};
   std::atomic<int> port{-1};
   std::atomic<uint64_t> refused{0}, dropped{0}, stalled{0};
+  std::atomic<std::size_t> postedFrames{0};  // frames posted to the I/O thread and not yet sent
   std::thread ioThread;
 
   mutable std::mutex mutex;
@@ -191,17 +193,16 @@ struct WebSocketStreamServer::Impl {
     }
   }
 
-  void closeStalled(const WsServer::connection_ptr& con) {
+  void closeStalled(const WsServer::connection_ptr& con, std::size_t queued) {
     stalled.fetch_add(1);
-    TracePrintUtf8("[WebSocketStreamServer] stalled client closed (queued=%zu bytes)\n", con->get_buffered_amount());
-    websocketpp::lib::asio::post(server.get_io_service(), [con] {
-      websocketpp::lib::error_code ec;
-      con->terminate(ec);
-    });
+    TracePrintUtf8("[WebSocketStreamServer] stalled client closed (queued=%zu bytes)\n", queued);
+    websocketpp::lib::error_code ec;
+    con->terminate(ec);
   }
 
-  // Sends one frame to one connection, honouring its queue cap. No lock: the connection's send state
-  // is atomic, and the socket library queues the frame under its own.
+  // Sends one frame to one connection, honouring its queue cap. On the I/O thread only: the socket
+  // library counts a connection's queued bytes without a lock of its own, so its count is read, and
+  // its queue grown, only where its own handlers run.
   void sendTo(const Route& route, const void* data, std::size_t length, bool droppable, int64_t now, const char* what,
               int32_t a, int32_t b, const char* key) {
     SendState& state = *route.state;
@@ -216,7 +217,7 @@ struct WebSocketStreamServer::Impl {
       if (state.overCapSinceMs.compare_exchange_strong(since, now)) since = now;
       if (now - since >= overCapCloseMs) close = true;
       if (close) {
-        if (!state.closing.exchange(true)) closeStalled(con);
+        if (!state.closing.exchange(true)) closeStalled(con, queued);
         return;
       }
       if (droppable) {
@@ -232,35 +233,76 @@ struct WebSocketStreamServer::Impl {
                      ec.message().c_str());
   }
 
-  // A tick (or any event) goes out without the table's lock and without allocating: the routes are
-  // read from the published copy and the key compared in place. Only a funds event takes the lock,
-  // to keep it for later subscribers.
+  // A frame published on any thread is handed to the I/O thread in one posted call for all its
+  // connections. While the I/O thread is that far behind, a droppable event is dropped at once
+  // instead of queued.
+  static constexpr std::size_t kMaxPostedFrames = 4096;
+
+  struct PostedFrame {
+    std::shared_ptr<const Routes> routes;
+    std::string bytes;
+    int32_t subType = 0;
+    bool bulk = false;  // a bulk frame goes to the connections that take every key of its type
+    bool droppable = false;
+    int64_t now = 0;
+    int32_t type = 0, code = 0;
+    char key[64] = {};
+  };
+
+  void post(std::unique_ptr<PostedFrame> frame) {
+    if (frame->droppable && postedFrames.load(std::memory_order_relaxed) >= kMaxPostedFrames) {
+      dropped.fetch_add(1);
+      return;
+    }
+    postedFrames.fetch_add(1, std::memory_order_relaxed);
+    std::shared_ptr<PostedFrame> shared(std::move(frame));
+    websocketpp::lib::asio::post(server.get_io_service(), [this, shared] {
+      postedFrames.fetch_sub(1, std::memory_order_relaxed);
+      const PostedFrame& f = *shared;
+      for (const Route& route : *f.routes) {
+        if (f.bulk) {
+          if (route.subs.allKeys.count(f.subType))
+            sendTo(route, f.bytes.data(), f.bytes.size(), false, f.now, "publishBulkFrame", f.subType, 210, "");
+        } else if (route.subs.matches(f.subType, std::string_view(f.key))) {
+          sendTo(route, f.bytes.data(), f.bytes.size(), f.droppable, f.now, "publishEvent", f.type, f.code, f.key);
+        }
+      }
+    });
+  }
+
+  // The routes are read from the published copy; only a funds event takes the table's lock, to keep
+  // it for later subscribers.
   void publishEvent(const StreamEvent& event) {
     if (!started.load()) return;
     const std::size_t length = eventWireLength(event);
-    const int32_t subType = subscriptionTypeOf(event.type, event.code);
-    char keyText[64];
-    std::memcpy(keyText, event.key, sizeof keyText);
-    keyText[63] = '\0';
-    const std::string_view key(keyText);
-    if (subType == kSubFunds) {
+    auto frame = std::make_unique<PostedFrame>();
+    frame->subType = subscriptionTypeOf(event.type, event.code);
+    std::memcpy(frame->key, event.key, sizeof frame->key);
+    frame->key[63] = '\0';
+    frame->bytes.assign(reinterpret_cast<const char*>(&event), length);
+    if (frame->subType == kSubFunds) {
       std::lock_guard<std::mutex> lock(mutex);
-      retainedFrames[kSubFunds][std::string(key)].assign(reinterpret_cast<const char*>(&event), length);
+      retainedFrames[kSubFunds][std::string(frame->key)] = frame->bytes;
     }
-    const std::shared_ptr<const Routes> current = currentRoutes();
-    const bool droppable = isDroppableEvent(event.type, event.code);
-    const int64_t now = platform::os::steadyMs();
-    for (const Route& route : *current)
-      if (route.subs.matches(subType, key))
-        sendTo(route, &event, length, droppable, now, "publishEvent", event.type, event.code, keyText);
+    frame->routes = currentRoutes();
+    if (frame->routes->empty()) return;
+    frame->droppable = isDroppableEvent(event.type, event.code);
+    frame->now = platform::os::steadyMs();
+    frame->type = event.type;
+    frame->code = event.code;
+    post(std::move(frame));
   }
 
   void publishBulkFrame(int32_t subType, const void* bytes, std::size_t length) {
     if (!started.load() || !bytes || length == 0) return;
-    const std::shared_ptr<const Routes> current = currentRoutes();
-    const int64_t now = platform::os::steadyMs();
-    for (const Route& route : *current)
-      if (route.subs.allKeys.count(subType)) sendTo(route, bytes, length, false, now, "publishBulkFrame", subType, 210, "");
+    auto frame = std::make_unique<PostedFrame>();
+    frame->routes = currentRoutes();
+    if (frame->routes->empty()) return;
+    frame->bytes.assign(static_cast<const char*>(bytes), length);
+    frame->subType = subType;
+    frame->bulk = true;
+    frame->now = platform::os::steadyMs();
+    post(std::move(frame));
   }
 
   void stop() {

@@ -86,7 +86,7 @@ TEST_F(RouteTest, FullPoolAndFullRingAnswer2008) {
   EXPECT_STREQ(r.message, "g_command_pool full");
 }
 
-TEST_F(RouteTest, AnswerLostToAFullResponseRingIs2008AtOnceNotATimeout) {
+TEST_F(RouteTest, AnswerLostToAFullResponseRingIsResultUnknownAtOnceNotATimeout) {
   auto w = std::make_unique<AnsweringWorker>();
   w->setAcceptingCommands(true);
   w->markAnswerLost(10);  // left behind by an earlier command of id 10
@@ -94,8 +94,8 @@ TEST_F(RouteTest, AnswerLostToAFullResponseRingIs2008AtOnceNotATimeout) {
   // A long deadline: only the lost-answer mark can end the wait before it.
   const QKResponse r = routeCommandToWorker(*w, *cmd(998, 9), 300);
   EXPECT_EQ(r.requestId, 9);
-  EXPECT_EQ(r.result, 2008);
-  EXPECT_STREQ(r.message, "response_queue full");
+  EXPECT_EQ(r.result, 2004);  // the command ran: its result is unknown, not "not accepted"
+  EXPECT_STREQ(r.message, "result unknown: response_queue full");
   EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
   EXPECT_FALSE(w->takeLostAnswer(9)) << "the router took the mark";
   // The mark of an earlier command of the same id does not answer a later one.

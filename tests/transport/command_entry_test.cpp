@@ -58,12 +58,14 @@ TEST_F(CommandEntryTest, KeyedCommandIsCarriedOutOnceAndReplayedWithTheNewReques
   EXPECT_STREQ(again.message, "done 302");
   EXPECT_EQ(w.seen.load(), 1);
 
-  // The key is scoped: another session, another account or another code is another operation.
+  // The key is scoped: another session is the same user (one token per run) and the same operation;
+  // another account or another code is another operation.
   auto otherSession = command(302, 13, "IDEM-A", "K-1");
   otherSession->sessionId = 4242;
   EXPECT_EQ(executeCommand(*otherSession).result, 0);
+  EXPECT_EQ(w.seen.load(), 1);
   EXPECT_EQ(executeCommand(*command(301, 14, "IDEM-A", "K-1")).result, 0);
-  EXPECT_EQ(w.seen.load(), 3);
+  EXPECT_EQ(w.seen.load(), 2);
 }
 
 TEST_F(CommandEntryTest, AnswersThatInviteARetryFreeTheKey) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,6 +100,27 @@ TEST(LoopbackEventBridgeTest, RemovedAndClearedWorkersAreDetached) {
   std::lock_guard<std::mutex> lock(published.mutex);
   EXPECT_EQ(published.events.size(), 1u);
   EXPECT_EQ(published.events[0].first, "B");
+}
+
+TEST(LoopbackEventBridgeTest, APublisherThatCallsBackIntoTheBridgeDoesNotDeadlock) {
+  auto own = std::make_unique<AnsweringWorker>();
+  AnsweringWorker& a = *own;
+  LoopbackEventBridge bridge;
+  a.setEventSinkAttached(true);
+  ASSERT_TRUE(a.pushOutboundEvent(*keyed("A", 1), true));
+  bridge.add_worker(&a);
+  std::atomic<int> reached{0};
+  // The publisher waits for another thread that needs the bridge (as a publisher that removes a
+  // leaving worker would); the wait is bounded only so that a fault fails instead of hanging.
+  ASSERT_TRUE(bridge.start([&](const StreamEvent&) {
+    auto call = std::async(std::launch::async, [&] { bridge.remove_worker(&a); });
+    if (call.wait_for(std::chrono::seconds(30)) == std::future_status::ready) reached = 1;
+    else reached = -1;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return reached.load() != 0; }, std::chrono::seconds(60)));
+  EXPECT_EQ(reached.load(), 1) << "the bridge's mutex was held while it published";
+  EXPECT_EQ(bridge.workerCount(), 0u);
+  bridge.stop();
 }
 
 }  // namespace

@@ -55,17 +55,25 @@ bool RawWsPeer::open(int port, const std::string& path, const Headers& headers) 
     s.opened = true;
     s.changed.notify_all();
   });
-  con->set_fail_handler([&s, con](websocketpp::connection_hdl) {
+  // The handlers find their connection through its handle: a connection that held itself in its own
+  // handlers would never be freed.
+  con->set_fail_handler([&s](websocketpp::connection_hdl hdl) {
+    websocketpp::lib::error_code e;
+    WsClient::connection_ptr c = s.client.get_con_from_hdl(hdl, e);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.failed = true;
-    s.status = static_cast<int>(con->get_response_code());
+    s.status = c ? static_cast<int>(c->get_response_code()) : 0;
     s.changed.notify_all();
   });
-  con->set_close_handler([&s, con](websocketpp::connection_hdl) {
+  con->set_close_handler([&s](websocketpp::connection_hdl hdl) {
+    websocketpp::lib::error_code e;
+    WsClient::connection_ptr c = s.client.get_con_from_hdl(hdl, e);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.closed = true;
-    s.closeCode = con->get_remote_close_code();
-    s.closeReason = con->get_remote_close_reason();
+    if (c) {
+      s.closeCode = c->get_remote_close_code();
+      s.closeReason = c->get_remote_close_reason();
+    }
     s.changed.notify_all();
   });
   con->set_message_handler([&s](websocketpp::connection_hdl, WsClient::message_ptr m) {

@@ -37,14 +37,19 @@ inline std::unique_ptr<QKResponse> response(int32_t requestId, int32_t result, c
 }
 
 // Answers each command with result 0 and the message "done <code>"; code 999 is never answered;
-// code 998 is answered only after lateMs (past the router's deadline in the tests).
+// code 998 is answered only after lateMs (past the router's deadline in the tests); code 997 is
+// carried out and its answer given up on (as when the response ring stays full).
 class AnsweringWorker : public AccountWorker {
  public:
-  AnsweringWorker() : AccountWorker(4) {}
+  explicit AnsweringWorker(uint8_t exchangeKind = 4) : AccountWorker(exchangeKind) {}
   ~AnsweringWorker() override { stopRunLoop(); }
   void onCommand(QKCommand& c, FixedObjectPool&) override {
     seen.fetch_add(1);
     if (c.code == 999) return;
+    if (c.code == 997) {
+      markAnswerLost(c.requestId);
+      return;
+    }
     if (c.code == 998) std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
     char msg[32];
     std::snprintf(msg, sizeof msg, "done %u", static_cast<unsigned>(c.code));

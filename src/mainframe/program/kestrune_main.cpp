@@ -2,7 +2,9 @@
 // frame, the message loop, and the application's exit. With --smoke-run it starts, waits until the back
 // end runs, the main window exists and the simulated account has logged in, then closes the main window
 // (the staged shut-down) and ends: exit code 0 when all of that happened within the time allowed.
+// SIGTERM and SIGINT start the same staged shut-down as a close from the menu.
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,10 +15,12 @@
 #include "app/window_system_bindings.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
+#include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/os/clock.h"
+#include "platform/os/stop_signals.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
@@ -28,6 +32,15 @@ namespace {
 constexpr const char* kSmokeSwitch = "--smoke-run";
 constexpr int kSmokeLimitMs = 60'000;
 
+// The main window a stop request goes to, once there is one; the request waits for it otherwise.
+std::atomic<platform::ui::HWND> g_stopTarget{nullptr};
+std::atomic<bool> g_stopRequested{false};
+
+void requestStop() {
+  if (platform::ui::HWND target = g_stopTarget.load())
+    platform::ui::PostMessage(target, kStopRequestMessage, 0, 0);
+}
+
 bool smokeReady(const KestruneApp& app) {
   return backendBooted() && platform::ui::IsWindow(app.mainWindow()) && getAccountRunState(kPaperAccountId) == 2;
 }
@@ -35,6 +48,12 @@ bool smokeReady(const KestruneApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that every thread started later leaves the two signals to the watch.
+  platform::os::StopSignalWatch stopWatch([](int signal) {
+    std::fprintf(stderr, "kestrune: signal %d, shutting down\n", signal);
+    g_stopRequested.store(true);
+    requestStop();
+  });
   std::vector<std::string> args;
   bool smoke = false;
   for (int i = 0; i < argc; ++i) {
@@ -72,6 +91,8 @@ int main(int argc, char** argv) {
     return workstation ? 1 : (app.modeResult() == 0 ? 0 : 1);
   }
 
+  g_stopTarget.store(app.mainWindow());
+  if (g_stopRequested.load()) requestStop();  // asked for while the program was starting
   int code = 0;
   if (smoke) {
     const int64_t deadline = platform::os::steadyMs() + kSmokeLimitMs;
@@ -86,6 +107,7 @@ int main(int argc, char** argv) {
   } else {
     platform::ui::RunMessageLoop();
   }
+  g_stopTarget.store(nullptr);
   app.exitInstance();
   if (smoke) std::fprintf(stderr, "kestrune smoke run: %s\n", code == 0 ? "shut down cleanly" : "FAILED");
   return code;

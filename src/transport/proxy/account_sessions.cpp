@@ -94,7 +94,7 @@ void QKClientProxy::reconcileAfterStreamReconnect() {
     requestCombPositionSnapshot(a.c_str());
     requestBalanceSnapshot(a.c_str());
     requestTriggerLineSnapshot(a.c_str());
-    queryStrategies(user.c_str(), a.c_str(), 0, [](const std::vector<FutureStrategy>& list) {
+    queryStrategies(user.c_str(), a.c_str(), 0, [](const std::vector<FutureStrategy>& list, int32_t) {
       QKClientProxy* proxy = clientProxy();
       if (!proxy) return;
       for (const auto& s : list) proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));

@@ -8,6 +8,7 @@
 
 #include "core/code_page.h"
 #include "core/trace_print.h"
+#include "shared/records/wire_records.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/typed_sub.h"
 
@@ -51,6 +52,16 @@ std::vector<FutureStrategy> strategiesOf(const std::vector<unsigned char>& bytes
   return out;
 }
 
+// Removes and returns the waiter of the set id (empty when none waits).
+template <class Map>
+auto takeWaiter(Map& waiters, int64_t setId) -> decltype(waiters.begin()->second.waiter) {
+  auto it = waiters.find(setId);
+  if (it == waiters.end()) return {};
+  auto waiter = std::move(it->second.waiter);
+  waiters.erase(it);
+  return waiter;
+}
+
 // Moves every waiter whose deadline has passed into `due` and erases it.
 template <class Map, class Due>
 void takeOverdue(Map& waiters, int64_t now, Due& due) {
@@ -69,10 +80,12 @@ void takeOverdue(Map& waiters, int64_t now, Due& due) {
 ChunkedSets::ChunkedSets(TypedSub& listeners, Clock clock)
     : listeners_(listeners), clock_(clock ? std::move(clock) : Clock(steadyMs)) {}
 
-void ChunkedSets::addRefreshWaiter(int64_t strategyId, RefreshWaiter waiter) {
-  if (!waiter) return;
+uint64_t ChunkedSets::addRefreshWaiter(int64_t strategyId, RefreshWaiter waiter) {
+  if (!waiter) return 0;
   std::lock_guard<std::mutex> lock(strategyMutex_);
-  refreshWaiters_[strategyId].push_back({std::move(waiter), clock_() + kWaiterDeadlineMs});
+  const uint64_t ticket = ++nextTicket_;
+  refreshWaiters_[strategyId].push_back({std::move(waiter), clock_() + kWaiterDeadlineMs, ticket});
+  return ticket;
 }
 void ChunkedSets::addListWaiter(int64_t setId, ListWaiter waiter) {
   if (!waiter) return;
@@ -88,6 +101,51 @@ void ChunkedSets::addAutotradeWaiter(int64_t setId, RowsWaiter waiter) {
   if (!waiter) return;
   std::lock_guard<std::mutex> lock(autotradeMutex_);
   autotradeWaiters_[setId] = {std::move(waiter), clock_() + kWaiterDeadlineMs};
+}
+
+void ChunkedSets::failRefreshWaiter(int64_t strategyId, uint64_t ticket, int32_t code) {
+  RefreshWaiter waiter;
+  {
+    std::lock_guard<std::mutex> lock(strategyMutex_);
+    auto it = refreshWaiters_.find(strategyId);
+    if (it == refreshWaiters_.end()) return;
+    auto& queue = it->second;
+    auto w = std::find_if(queue.begin(), queue.end(), [&](const auto& t) { return t.ticket == ticket; });
+    if (w == queue.end()) return;
+    waiter = std::move(w->waiter);
+    queue.erase(w);
+    if (queue.empty()) refreshWaiters_.erase(it);
+  }
+  waiter(nullptr, code);
+}
+
+void ChunkedSets::failListWaiter(int64_t setId, int32_t code) {
+  ListWaiter waiter;
+  {
+    std::lock_guard<std::mutex> lock(strategyMutex_);
+    waiter = takeWaiter(listWaiters_, setId);
+  }
+  if (waiter) waiter({}, code);
+}
+
+void ChunkedSets::failStrategyTradeWaiter(int64_t setId, int32_t code) {
+  failRowsWaiter(tradeMutex_, tradeWaiters_, setId, kContractStrategyTradeBytes, code);
+}
+
+void ChunkedSets::failAutotradeWaiter(int64_t setId, int32_t code) {
+  failRowsWaiter(autotradeMutex_, autotradeWaiters_, setId, kAutotradeDataBytes, code);
+}
+
+void ChunkedSets::failRowsWaiter(std::mutex& mutex, std::map<int64_t, Timed<RowsWaiter>>& waiters, int64_t setId,
+                                 int32_t rowSize, int32_t code) {
+  RowsWaiter waiter;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    waiter = takeWaiter(waiters, setId);
+  }
+  RecordRows none;
+  none.rowSize = rowSize;
+  if (waiter) waiter(none, code);
 }
 
 void ChunkedSets::onStrategyChunk(const QKDataChunk& c) {
@@ -124,15 +182,9 @@ void ChunkedSets::onStrategyChunk(const QKDataChunk& c) {
       if (r.outcome == Outcome::kTorn && !r.oversized)
         traceTorn("active strategy list", "session", c.setId, r);
       answered = r.outcome != Outcome::kPending;
-      if (answered) {
-        auto it = listWaiters_.find(c.setId);
-        if (it != listWaiters_.end()) {
-          waiter = std::move(it->second.waiter);
-          listWaiters_.erase(it);
-        }
-      }
+      if (answered) waiter = takeWaiter(listWaiters_, c.setId);
     }
-    if (answered && waiter) waiter(result);
+    if (answered && waiter) waiter(result, 0);
   } else {
     if (c.skip != 0) return;
     bool answered = false;
@@ -154,7 +206,7 @@ void ChunkedSets::onStrategyChunk(const QKDataChunk& c) {
         }
       }
     }
-    for (auto& w : waiters) w.waiter(strategy.get());
+    for (auto& w : waiters) w.waiter(strategy.get(), 0);
   }
   expire();
 }
@@ -173,15 +225,9 @@ void ChunkedSets::onContractStrategyTradeChunk(const QKDataChunk& c) {
     if (r.outcome == Outcome::kTorn && !r.oversized)
       traceTorn("strategy trade set", "session", c.setId, r);
     answered = r.outcome != Outcome::kPending;
-    if (answered) {
-      auto it = tradeWaiters_.find(c.setId);
-      if (it != tradeWaiters_.end()) {
-        waiter = std::move(it->second.waiter);
-        tradeWaiters_.erase(it);
-      }
-    }
+    if (answered) waiter = takeWaiter(tradeWaiters_, c.setId);
   }
-  if (answered && waiter) waiter(rows);
+  if (answered && waiter) waiter(rows, 0);
   expire();
 }
 
@@ -214,15 +260,9 @@ void ChunkedSets::onAutotradeDataChunk(const QKDataChunk& c) {
       if (r.outcome == Outcome::kTorn && !r.oversized)
         traceTorn("auto-trade query", "session", c.setId, r);
       answered = r.outcome != Outcome::kPending;
-      if (answered) {
-        auto it = autotradeWaiters_.find(c.setId);
-        if (it != autotradeWaiters_.end()) {
-          waiter = std::move(it->second.waiter);
-          autotradeWaiters_.erase(it);
-        }
-      }
+      if (answered) waiter = takeWaiter(autotradeWaiters_, c.setId);
     }
-    if (answered && waiter) waiter(rows);
+    if (answered && waiter) waiter(rows, 0);
   }
   expire();
 }
@@ -263,14 +303,14 @@ void ChunkedSets::expire() {
     autotradeQuery_.expire(now);
     takeOverdue(autotradeWaiters_, now, autotradeDue);
   }
-  for (auto& w : refreshDue) w(nullptr);
+  for (auto& w : refreshDue) w(nullptr, kResultTimedOut);
   const std::vector<FutureStrategy> noStrategies;
-  for (auto& w : listDue) w(noStrategies);
+  for (auto& w : listDue) w(noStrategies, kResultTimedOut);
   RecordRows none;
   none.rowSize = kContractStrategyTradeBytes;
-  for (auto& w : tradeDue) w(none);
+  for (auto& w : tradeDue) w(none, kResultTimedOut);
   none.rowSize = kAutotradeDataBytes;
-  for (auto& w : autotradeDue) w(none);
+  for (auto& w : autotradeDue) w(none, kResultTimedOut);
 }
 
 std::size_t ChunkedSets::pendingAssemblies() const {

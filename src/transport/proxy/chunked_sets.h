@@ -9,8 +9,11 @@
 //
 // Every set's total is bounded by its family's maximum and a set that ends with a slice missing is
 // torn and dropped, for all three events; a waiter of a torn, oversized or empty set is called with an
-// empty result, so a caller is always answered once its set ends. Assemblies untouched for 30 s are
-// dropped and waiters not answered within their deadline are called with an empty result.
+// empty result and status 0, so a caller is always answered once its set ends. Assemblies untouched
+// for 30 s are dropped. A waiter whose query failed is called with an empty result and the failure's
+// code as its status, so that the caller tells "nothing" from "no answer": the sender fails it when
+// its command could not be sent or was refused (fail*Waiter), and a waiter not answered within its
+// deadline is called with 2004.
 //
 // Handlers run on the stream thread; waiters and listener callbacks are called there with no mutex
 // held. Senders on other threads insert waiters under the same mutexes.
@@ -37,9 +40,10 @@ inline constexpr int64_t kWaiterDeadlineMs = 60'000;
 
 class ChunkedSets {
  public:
-  using RefreshWaiter = std::function<void(const FutureStrategy*)>;
-  using ListWaiter = std::function<void(const std::vector<FutureStrategy>&)>;
-  using RowsWaiter = std::function<void(const RecordRows&)>;
+  // status: 0 when the set arrived (possibly empty), else the code of the failure.
+  using RefreshWaiter = std::function<void(const FutureStrategy*, int32_t status)>;
+  using ListWaiter = std::function<void(const std::vector<FutureStrategy>&, int32_t status)>;
+  using RowsWaiter = std::function<void(const RecordRows&, int32_t status)>;
   using Clock = std::function<int64_t()>;  // milliseconds, monotonic
 
   // The listeners get the auto-trade pushes (slot 32); the clock defaults to the steady clock.
@@ -53,10 +57,16 @@ class ChunkedSets {
   void onAutotradeDataChunk(const QKDataChunk& chunk);
 
   // Waiters (query senders). List, trade and auto-trade waiters replace one already under the set id.
-  void addRefreshWaiter(int64_t strategyId, RefreshWaiter waiter);
+  // A refresh waiter's ticket names it among the waiters of its strategy id.
+  uint64_t addRefreshWaiter(int64_t strategyId, RefreshWaiter waiter);
   void addListWaiter(int64_t setId, ListWaiter waiter);
   void addStrategyTradeWaiter(int64_t setId, RowsWaiter waiter);
   void addAutotradeWaiter(int64_t setId, RowsWaiter waiter);
+  // The query's command failed: its waiter, when still there, is removed and called with the code.
+  void failRefreshWaiter(int64_t strategyId, uint64_t ticket, int32_t code);
+  void failListWaiter(int64_t setId, int32_t code);
+  void failStrategyTradeWaiter(int64_t setId, int32_t code);
+  void failAutotradeWaiter(int64_t setId, int32_t code);
 
   // Drops stale assemblies and answers overdue waiters with an empty result (also done by every chunk).
   void expire();
@@ -68,8 +78,11 @@ class ChunkedSets {
   struct Timed {
     W waiter;
     int64_t deadlineMs;
+    uint64_t ticket = 0;
   };
   void applyBroadcast(const FutureStrategy& strategy);
+  void failRowsWaiter(std::mutex& mutex, std::map<int64_t, Timed<RowsWaiter>>& waiters, int64_t setId,
+                      int32_t rowSize, int32_t code);
 
   TypedSub& listeners_;
   Clock clock_;
@@ -79,6 +92,7 @@ class ChunkedSets {
   ChunkAssemblies broadcast_, refresh_, list_;
   std::map<int64_t, std::vector<Timed<RefreshWaiter>>> refreshWaiters_;
   std::map<int64_t, Timed<ListWaiter>> listWaiters_;
+  uint64_t nextTicket_ = 0;  // guarded by strategyMutex_
 
   mutable std::mutex tradeMutex_;
   ChunkAssemblies trades_;

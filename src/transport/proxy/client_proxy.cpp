@@ -1,4 +1,5 @@
 #include "transport/proxy/client_proxy.h"
+#include "transport/command_codes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,14 @@ QKResponse localResponse(int32_t requestId, int32_t result, const char* message)
   std::memset(&r, 0, sizeof r);
   setResponse(r, requestId, result, message);
   return r;
+}
+
+// A state-changing command goes to the account it names and to no other: one that names none is
+// answered here and never sent.
+bool namesNoAccount(const QKCommand& c) noexcept { return !c.accountId[0] && requiresNamedAccount(c.code); }
+
+QKResponse noAccountResponse(const QKCommand& c) {
+  return localResponse(c.requestId, kResultNotLoggedIn, "no account named: not sent");
 }
 
 // Records arrive at any byte offset of the payload: copied out before typed use.
@@ -114,6 +123,11 @@ std::future<QKResponse> QKClientProxy::submit(QKCommand& command) {
     none.set_value(localResponse(command.requestId, kResultNotConnected, "no command transport"));
     return none.get_future();
   }
+  if (namesNoAccount(command)) {
+    std::promise<QKResponse> refused;
+    refused.set_value(noAccountResponse(command));
+    return refused.get_future();
+  }
   auto copy = std::make_unique<QKCommand>(command);
   auto future = command_->sendCommand(*copy);
   if (copy->code == 122 || copy->code == 123) proxy_detail::wipe(copy->payload, sizeof copy->payload);
@@ -144,6 +158,10 @@ std::shared_ptr<CommandProgress> QKClientProxy::sendWithCallback(QKCommand& comm
   };
   if (!command_) {
     complete(localResponse(command.requestId, kResultNotConnected, "no command transport"));
+    return progress;
+  }
+  if (namesNoAccount(command)) {
+    complete(noAccountResponse(command));
     return progress;
   }
   auto copy = std::make_unique<QKCommand>(command);

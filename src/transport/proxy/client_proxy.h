@@ -411,6 +411,9 @@ class QKClientProxy final : public StreamDecodeTarget {
                         std::function<void(int32_t, const char*, const Result&)> cb);
   void sendAutotradePayload(uint16_t code, const char* accountId, const void* payload, int32_t length, ResultCallback cb);
   void sendStrategyListQuery(QKCommand& command, ChunkedSets::ListWaiter cb);
+  // Sends a query answered by a chunked set; onFailure hears the code of a refusal, a send failure
+  // or a time-out (on the command transport's or the caller's thread).
+  void sendSetQuery(QKCommand& command, std::function<void(int32_t code)> onFailure);
   int32_t pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out);
 
   std::atomic<int64_t> autotradeSetCounter_{0};

@@ -25,6 +25,8 @@ std::unordered_map<int64_t, Entry>& entries() {
 thread_local uint8_t insideGuardedCall = 0;
 
 // Runs work(entry) under the mutex and the thread's flag; true when the entry holds a strategy.
+// A strategy handed out is a snapshot that is never written again: work that changes the strategy
+// changes a copy of it (revise), which then takes the snapshot's place.
 template <class F>
 bool guarded(int64_t strategyId, F&& work) {
   if (insideGuardedCall != 0) throw std::logic_error("CLIENT_FUTURE_STRATEGY_MAP reentrancy detected");
@@ -39,12 +41,22 @@ bool guarded(int64_t strategyId, F&& work) {
   return true;
 }
 
+// The entry's strategy replaced by a copy that change() has edited.
+template <class F>
+void revise(Entry& e, F&& change) {
+  auto next = std::make_shared<FutureStrategy>(*e.strategy);
+  change(*next);
+  e.strategy = std::move(next);
+}
+
 }  // namespace
 
 void storeClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
   if (!strategy) return;
+  // The map's own copy: the caller may go on changing the object it handed in.
+  auto snapshot = std::make_shared<FutureStrategy>(*strategy);
   std::lock_guard<std::mutex> lock(mapMutex());
-  entries()[strategy->id].strategy = std::move(strategy);
+  entries()[snapshot->id].strategy = std::move(snapshot);
 }
 
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
@@ -55,22 +67,21 @@ std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
 
 bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record) {
   return guarded(strategyId, [&](Entry& e) {
-    FutureStrategy& s = *e.strategy;
-    const int32_t tick = s.trail_stop_tick;
-    const double initStop = s.actual_init_stop_price;
-    const double trailStop = s.actual_trail_stop_price;
-    std::memcpy(static_cast<void*>(&s), &record, sizeof(FutureStrategy));
+    const FutureStrategy& old = *e.strategy;
+    auto next = std::make_shared<FutureStrategy>();
+    std::memcpy(static_cast<void*>(next.get()), &record, sizeof(FutureStrategy));
     if (e.annex.trailStopEditing != 0) {
-      s.trail_stop_tick = tick;
-      s.actual_init_stop_price = initStop;
-      s.actual_trail_stop_price = trailStop;
+      next->trail_stop_tick = old.trail_stop_tick;
+      next->actual_init_stop_price = old.actual_init_stop_price;
+      next->actual_trail_stop_price = old.actual_trail_stop_price;
     }
+    e.strategy = std::move(next);
   });
 }
 
 bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision) {
   return guarded(strategyId, [&](Entry& e) {
-    if (e.strategy->revision == expectedRevision) ++e.strategy->revision;
+    if (e.strategy->revision == expectedRevision) revise(e, [](FutureStrategy& s) { ++s.revision; });
   });
 }
 
@@ -101,7 +112,7 @@ std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId) {
 }
 
 bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work) {
-  return guarded(strategyId, [&](Entry& e) { work(*e.strategy, e.annex); });
+  return guarded(strategyId, [&](Entry& e) { revise(e, [&](FutureStrategy& s) { work(s, e.annex); }); });
 }
 
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out) {

@@ -1,7 +1,8 @@
 #pragma once
 // CLIENT_FUTURE_STRATEGY_MAP: the front end's process-wide map from strategy id to the mirrored
-// FutureStrategy (shared) and its display annex, filled by the full strategy broadcasts. One plain
-// mutex guards it; the guarded operations also raise a per-thread flag, so a guarded call made from
+// FutureStrategy (shared) and its display annex, filled by the full strategy broadcasts. A strategy
+// the map hands out is a snapshot: the map never writes it again (every change builds a new copy that
+// takes its place), so a reader on any thread reads it without a lock. One plain mutex guards it; the guarded operations also raise a per-thread flag, so a guarded call made from
 // inside another one throws std::logic_error instead of deadlocking on the mutex.
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct ClientStrategyAnnex {
   uint8_t removed = 0;           // the back end removed the strategy (event 401)
 };
 
-// Inserts or replaces the strategy under its own id (an empty pointer does nothing).
+// Inserts or replaces the strategy (a copy of it) under its own id (an empty pointer does nothing).
 void storeClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId);
 // Guarded: overwrites the mirrored strategy with the record, keeping the three trailing-stop values
@@ -38,7 +39,8 @@ bool setClientStrategyTrailStopEditing(int64_t strategyId, bool editing);
 std::vector<int64_t> purgeClientStrategiesOfAccount(const char* accountId);
 // The same, giving each purged strategy's id and its combination id.
 std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombos(const char* accountId);
-// Guarded: runs work on the mirrored strategy and its annex; false when the map has none under the id.
+// Guarded: runs work on a copy of the mirrored strategy, which then replaces it, and on its annex;
+// false when the map has none under the id.
 bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work);
 // A copy of the strategy's annex, when the map holds the strategy.
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out);

@@ -111,10 +111,12 @@ int32_t QKClientProxy::changePassword(uint16_t code, const char* accountId, std:
   // whole and is refused here instead of being changed to something else.
   const bool badText = oldPassword.find('\n') != std::string::npos || newPassword.find('\n') != std::string::npos ||
                        oldPassword.size() > 128 || newPassword.size() > 128;
-  const std::string account = accountOrDefault(accountId);
+  // Never another account's password: a change names its account or is not sent.
+  const std::string account = accountId ? accountId : "";
   int32_t result;
   if (!command_ || account.empty()) {
     result = -2;
+    if (outText && account.empty()) *outText = "未指定账户, 命令未发送";
   } else if (badText) {
     result = kResultInvalidArgument;
     if (outText) *outText = "密码含换行或超过128字节, 命令未发送";

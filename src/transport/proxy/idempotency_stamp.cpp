@@ -1,23 +1,10 @@
 #include "transport/proxy/idempotency_stamp.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "shared/records/wire_records.h"
-
-namespace {
-
-uint64_t keyEpoch() noexcept {
-  static const uint64_t epoch = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count() / 100);
-  return epoch;
-}
-
-std::atomic<uint64_t> g_keyCounter{0};
-
-}  // namespace
+#include "transport/random_token.h"
 
 bool commandNeedsIdempotencyKey(uint16_t code) noexcept {
   switch (code) {
@@ -32,7 +19,9 @@ bool commandNeedsIdempotencyKey(uint16_t code) noexcept {
 
 void stampIdempotencyKey(QKCommand& command) noexcept {
   if (command.idempotencyKey[0] != '\0' || !commandNeedsIdempotencyKey(command.code)) return;
-  const unsigned long long epoch = keyEpoch();
-  const unsigned long long n = g_keyCounter.fetch_add(1, std::memory_order_relaxed);
-  std::snprintf(command.idempotencyKey, sizeof command.idempotencyKey, "%016llX-%08llX", epoch, n);
+  // Random, so that no other run or client can come up with the same key (a start time and a
+  // counter repeat across clients started in the same tick). Without a random source the command
+  // travels unkeyed.
+  const std::string key = makeIdempotencyKey();
+  std::snprintf(command.idempotencyKey, sizeof command.idempotencyKey, "%.39s", key.c_str());
 }

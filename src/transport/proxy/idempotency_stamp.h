@@ -1,6 +1,6 @@
 #pragma once
-// The idempotency key of the state-changing commands: "%016llX-%08llX" of the process's key epoch
-// (wall clock at the first stamp, 100-ns units since 1970) and a process-wide counter from 0.
+// The idempotency key of the state-changing commands: "%016llX-%08llX" of 96 bits from the
+// system's cryptographic random source (the generator of the channel token).
 
 #include <cstdint>
 

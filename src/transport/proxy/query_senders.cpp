@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "backend/account_commands.h"
 #include "backend/favorite_commands.h"
@@ -34,9 +36,19 @@ void QKClientProxy::queryAutotrade(int64_t autotradeId, const char* account) {
   submit(c);
 }
 
+void QKClientProxy::sendSetQuery(QKCommand& c, std::function<void(int32_t code)> onFailure) {
+  stampIdempotencyKey(c);
+  auto copy = std::make_unique<QKCommand>(c);
+  // Accepted: the answer comes as a chunked set. Refused, not sent or not answered in time: the
+  // waiter hears the code at once instead of waiting for a set that never comes.
+  command_->sendCommand(*copy, [fail = std::move(onFailure)](const QKResponse& r) {
+    if (r.result != kResultOk) fail(r.result);
+  });
+}
+
 void QKClientProxy::queryAutotrades(const char* user, const char* account, int32_t selector, AutotradeRowsCallback cb) {
   if (!command_) {
-    if (cb) cb(RecordRows{});
+    if (cb) cb(RecordRows{}, kResultNotConnected);
     return;
   }
   const int64_t setId = takeSetId(autotradeSetCounter_);
@@ -44,13 +56,13 @@ void QKClientProxy::queryAutotrades(const char* user, const char* account, int32
   QKCommand c = userAccountCommand(710, user, account);
   c.volume = selector;
   setDecimal(c.idText2, sizeof c.idText2, setId);
-  submit(c);
+  sendSetQuery(c, [this, setId](int32_t code) { chunks_.failAutotradeWaiter(setId, code); });
 }
 
 void QKClientProxy::queryContractStrategyTrades(const char* user, const char* account, int64_t strategyId,
                                                 AutotradeRowsCallback cb) {
   if (!command_) {
-    if (cb) cb(RecordRows{});
+    if (cb) cb(RecordRows{}, kResultNotConnected);
     return;
   }
   const int64_t setId = takeSetId(tradeSetCounter_);
@@ -58,7 +70,7 @@ void QKClientProxy::queryContractStrategyTrades(const char* user, const char* ac
   QKCommand c = userAccountCommand(416, user, account);
   setTextPayload(c, std::to_string(strategyId));
   setDecimal(c.idText, sizeof c.idText, setId);
-  submit(c);
+  sendSetQuery(c, [this, setId](int32_t code) { chunks_.failStrategyTradeWaiter(setId, code); });
 }
 
 void QKClientProxy::queryLegOrderHistory(const char* user, const char* account, int64_t strategyId) {
@@ -71,24 +83,24 @@ void QKClientProxy::queryLegOrderHistory(const char* user, const char* account, 
 void QKClientProxy::queryStrategy(const char* user, const char* account, int64_t strategyId,
                                   ChunkedSets::RefreshWaiter cb) {
   if (!command_) {
-    if (cb) cb(nullptr);
+    if (cb) cb(nullptr, kResultNotConnected);
     return;
   }
-  if (cb) chunks_.addRefreshWaiter(strategyId, std::move(cb));
+  const uint64_t ticket = cb ? chunks_.addRefreshWaiter(strategyId, std::move(cb)) : 0;
   QKCommand c = userAccountCommand(412, user, account);
   setTextPayload(c, std::to_string(strategyId));
-  submit(c);
+  sendSetQuery(c, [this, strategyId, ticket](int32_t code) { chunks_.failRefreshWaiter(strategyId, ticket, code); });
 }
 
 void QKClientProxy::sendStrategyListQuery(QKCommand& c, ChunkedSets::ListWaiter cb) {
   if (!command_) {
-    if (cb) cb({});
+    if (cb) cb({}, kResultNotConnected);
     return;
   }
   const int64_t setId = takeSetId(strategySetCounter_);
   if (cb) chunks_.addListWaiter(setId, std::move(cb));
   setDecimal(c.idText, sizeof c.idText, setId);
-  submit(c);
+  sendSetQuery(c, [this, setId](int32_t code) { chunks_.failListWaiter(setId, code); });
 }
 
 void QKClientProxy::queryStrategies(const char* user, const char* account, int32_t selector,

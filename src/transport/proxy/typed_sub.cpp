@@ -102,16 +102,15 @@ void TypedSub::unsubscribeAll(Key key) {
   }
   dropListener(key);
   if (dispatchFlag()) return;
-  const auto deadline = std::chrono::steady_clock::now() + waitBound_;
-  while (inFlight_.count(key)) {
-    if (inFlightDone_.wait_until(lock, deadline) == std::cv_status::timeout && inFlight_.count(key)) {
-      char line[160];
-      std::snprintf(line, sizeof line, "[TypedSub] unsubscribeAll(%p) 等在途回调超时 2s, 放行(可能残留在途回调)\n",
-                    reinterpret_cast<void*>(key));
-      TracePrint("%s", utf8ToAcp(line));
-      break;
-    }
-  }
+  // The caller destroys the listener next: returning while one of its callbacks runs would let that
+  // callback run on a destroyed object, so the wait has no end other than the callbacks'.
+  if (inFlightDone_.wait_for(lock, waitBound_, [&] { return inFlight_.count(key) == 0; })) return;
+  overdueWaits_.fetch_add(1);
+  char line[160];
+  std::snprintf(line, sizeof line, "[TypedSub] unsubscribeAll(%p) 等在途回调已超过 %lldms, 继续等待\n",
+                reinterpret_cast<void*>(key), static_cast<long long>(waitBound_.count()));
+  TracePrint("%s", utf8ToAcp(line));
+  inFlightDone_.wait(lock, [&] { return inFlight_.count(key) == 0; });
 }
 
 void TypedSub::callbackDone(Key key) {

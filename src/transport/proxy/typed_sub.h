@@ -4,8 +4,9 @@
 // types some listener needs, and the callbacks in flight per listener.
 //
 // A listener is removed with unsubscribeAll (a pane's first step when it is destroyed): its record is
-// marked dead and erased, its counted types released, and the call waits up to 2 s for the callbacks
-// already copied for it (not at all from inside a callback). Every fan-out is counted, trades
+// marked dead and erased, its counted types released, and the call waits until the callbacks already
+// copied for it have returned (not at all from inside a callback, where none of its own can run): the
+// listener may be destroyed right after. A wait longer than 2 s is logged once and goes on. Every fan-out is counted, trades
 // included, and a copied callback whose listener was removed meanwhile is skipped, so no callback
 // starts on a listener after its unsubscribeAll has returned.
 //
@@ -80,6 +81,8 @@ class TypedSub {
 
   // Removes the listener and waits for its callbacks in flight (see above).
   void unsubscribeAll(Key key);
+  // Removals whose wait passed the bound (and went on waiting).
+  uint64_t overdueWaits() const noexcept { return overdueWaits_.load(); }
 
   // Calls every listener's slot callback with the record, in listener-map order.
   void fanOut(int slot, const void* record);
@@ -95,7 +98,7 @@ class TypedSub {
   static bool dispatchFlag() noexcept;
   static void setDispatchFlag(bool value) noexcept;
 
-  // The bound of unsubscribeAll's wait (2 s; tests shorten it).
+  // The wait after which unsubscribeAll logs that it is still waiting (2 s; tests shorten it).
   void setWaitBoundForTest(std::chrono::milliseconds bound) noexcept { waitBound_ = bound; }
 
  private:
@@ -117,4 +120,5 @@ class TypedSub {
   std::unordered_map<Key, int32_t> inFlight_;
   std::condition_variable inFlightDone_;
   std::chrono::milliseconds waitBound_{2000};
+  std::atomic<uint64_t> overdueWaits_{0};
 };

@@ -161,7 +161,7 @@ TEST(ChunkedSets, BroadcastOverwritesTheMirrorButNotATrailingStopBeingEdited) {
 TEST(ChunkedSets, ListAnswersCallTheirWaiterOnce) {
   Fixture f;
   std::vector<std::vector<int64_t>> got;
-  auto waiter = [&](const std::vector<FutureStrategy>& v) {
+  auto waiter = [&](const std::vector<FutureStrategy>& v, int32_t) {
     std::vector<int64_t> ids;
     for (const auto& s : v) ids.push_back(s.id);
     got.push_back(ids);
@@ -221,7 +221,7 @@ TEST(ChunkedSets, RefreshServesEveryQueuedWaiterOfTheId) {
   Fixture f;
   std::vector<const FutureStrategy*> seen;
   std::vector<int64_t> ids;
-  auto waiter = [&](const FutureStrategy* s) {
+  auto waiter = [&](const FutureStrategy* s, int32_t) {
     seen.push_back(s);
     ids.push_back(s ? s->id : -1);
   };
@@ -258,7 +258,7 @@ TEST(ChunkedSets, RefreshServesEveryQueuedWaiterOfTheId) {
 TEST(ChunkedSets, StrategyTradeAnswersAreCheckedForTearsAndStride) {
   Fixture f;
   std::vector<RecordRows> got;
-  auto waiter = [&](const RecordRows& r) { got.push_back(r); };
+  auto waiter = [&](const RecordRows& r, int32_t) { got.push_back(r); };
   // Two rows written with a stride of 1,300 bytes: each row is the default 1,288 bytes.
   std::vector<unsigned char> bytes(2 * 1300);
   bytes[0] = 0xA1;
@@ -309,7 +309,7 @@ TEST(ChunkedSets, AutotradePushReachesSlot32ThroughTheProxy) {
   EXPECT_EQ(firsts.size(), 1u);
 
   std::size_t rows = 99;
-  proxy.chunkedSets().addAutotradeWaiter(-20, [&](const RecordRows& r) { rows = r.count(); });
+  proxy.chunkedSets().addAutotradeWaiter(-20, [&](const RecordRows& r, int32_t) { rows = r.count(); });
   for (const auto& c : chunksOf(-20, two))
     proxy.onEventRecord(kEventCoded, 710, reinterpret_cast<const unsigned char*>(&c), sizeof c);
   EXPECT_EQ(rows, 2u);

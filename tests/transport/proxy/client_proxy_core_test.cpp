@@ -19,11 +19,12 @@ TEST(ClientProxyCore, StampsKeysOnStateChangingCodesOnly) {
   QKClientProxy::stampIdempotencyKey(a);
   QKClientProxy::stampIdempotencyKey(b);
   ASSERT_EQ(std::strlen(a.idempotencyKey), 25u);
-  EXPECT_EQ(std::string(a.idempotencyKey, 16), std::string(b.idempotencyKey, 16));
+  ASSERT_EQ(std::strlen(b.idempotencyKey), 25u);
   EXPECT_EQ(a.idempotencyKey[16], '-');
-  const unsigned long long na = std::stoull(a.idempotencyKey + 17, nullptr, 16);
-  const unsigned long long nb = std::stoull(b.idempotencyKey + 17, nullptr, 16);
-  EXPECT_EQ(nb, na + 1);
+  EXPECT_EQ(std::string(a.idempotencyKey).find_first_not_of("0123456789ABCDEF-"), std::string::npos);
+  // Random, not a start time and a counter: two keys share neither half (a chance of 2^-64 each).
+  EXPECT_NE(std::string(a.idempotencyKey, 16), std::string(b.idempotencyKey, 16));
+  EXPECT_NE(std::string(a.idempotencyKey + 17), std::string(b.idempotencyKey + 17));
 
   QKCommand kept = blankCommand(302);
   std::snprintf(kept.idempotencyKey, sizeof kept.idempotencyKey, "MINE-1");
@@ -47,6 +48,7 @@ TEST(ClientProxyCore, SubmitStampsTheCallersCommandAndAwaitTimesOutWith2004) {
   FakeCommandTransport* fake = command.get();
   QKClientProxy proxy(std::move(command), nullptr);
   QKCommand cmd = blankCommand(301);
+  std::snprintf(cmd.accountId, sizeof cmd.accountId, "8001");
   auto future = proxy.submit(cmd);
   EXPECT_NE(cmd.idempotencyKey[0], '\0');
   ASSERT_EQ(fake->sent.size(), 1u);
@@ -135,6 +137,7 @@ TEST(ClientProxyCore, CallbackSendsReportProgressAndCompleteOnTheUiThread) {
   FakeCommandTransport* fake = command.get();
   QKClientProxy proxy(std::move(command), nullptr);
   QKCommand cmd = blankCommand(310);
+  std::snprintf(cmd.accountId, sizeof cmd.accountId, "8001");
   int32_t seen = -99;
   auto progress = proxy.sendWithCallback(cmd, [&](const QKResponse& r) { seen = r.result; });
   EXPECT_EQ(progress->state.load(), CommandProgress::kSending);

@@ -119,7 +119,7 @@ TEST(ClientProxyPaperEndToEnd, TypedListenersReceiveThePaperAccountsPushesAndCom
   auto progress = proxy->sendWithCallback(pools, [&](const QKResponse& r) { answer = r.message; });
   ASSERT_TRUE(waitUntil([&] { return progress->state.load() != CommandProgress::kSending; }));
   EXPECT_EQ(progress->state.load(), CommandProgress::kAnswered);
-  ui.drain();
+  proxy_test::QueuePoster::discard(ui.drain());
   EXPECT_EQ(answer, "ok");
 
   const auto link = marketDataLink(4);
@@ -154,7 +154,7 @@ TEST(ClientProxyPaperEndToEnd, TypedListenersReceiveThePaperAccountsPushesAndCom
   auto lateProgress = proxy->sendWithCallback(late, [&](const QKResponse& r) { lateResult = r.result; });
   ASSERT_TRUE(waitUntil([&] { return lateProgress->state.load() != CommandProgress::kSending; }, 15s));
   EXPECT_EQ(lateProgress->state.load(), CommandProgress::kFailed);
-  ui.drain();
+  proxy_test::QueuePoster::discard(ui.drain());
   EXPECT_NE(lateResult, 0);
 
   proxy_test::uninstallLoopbackProxy();

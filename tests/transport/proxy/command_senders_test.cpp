@@ -92,8 +92,13 @@ TEST_F(Senders, PasswordChangeSendsBothPasswordsAndRefusesALineFeed) {
   EXPECT_EQ(proxy->changeTradingPassword("", "a", "b", &code, &text), -2);  // no account
   login("8001");
   fake->responder = [](const QKCommand&) { return Answering::textResponse(0, "", "changed"); };
-  EXPECT_EQ(proxy->changeTradingPassword("", "old pw", "new pw", &code, &text), 0);
+  // Never to the logged-in account in place of a named one.
+  const std::size_t unsent = fake->sent.size();
+  EXPECT_EQ(proxy->changeTradingPassword("", "old pw", "new pw", &code, &text), -2);
+  EXPECT_EQ(fake->sent.size(), unsent);
+  EXPECT_EQ(proxy->changeTradingPassword("8001", "old pw", "new pw", &code, &text), 0);
   EXPECT_EQ(fake->last().code, 122);
+  EXPECT_STREQ(fake->last().accountId, "8001");
   EXPECT_EQ(payloadText(fake->last()), "old pw\nnew pw");
   EXPECT_EQ(text, "changed");
   const std::size_t before = fake->sent.size();

@@ -116,7 +116,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   EXPECT_FALSE(accounts.empty());
   std::vector<AccountGroupRecord> groups;
   EXPECT_EQ(proxy->queryAccountGroups(groups), 0);
-  EXPECT_EQ(proxy->changeTradingPassword("", "a\nb", "c", &code, &text), kResultInvalidArgument);  // refused here
+  EXPECT_EQ(proxy->changeTradingPassword(kPaperAccountId, "a\nb", "c", &code, &text), kResultInvalidArgument);  // refused here
 
   // ---- Funds and order family ----
   const int before = funds.load();
@@ -167,11 +167,11 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   // The engine's answer, success or its refusal, reaches the caller with its text.
   EXPECT_TRUE(answers[0].first == 0 || !answers[0].second.empty());
   // A trade-locked strategy's trading command is stopped before it is sent.
-  getClientFutureStrategy(s.id)->is_trade_locked = 1;
+  withClientStrategy(s.id, [](FutureStrategy& f, ClientStrategyAnnex&) { f.is_trade_locked = 1; });
   proxy->sendStrategyForceClose(nullptr, &s, record);
   ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return answers.size() == 2; }));
   EXPECT_EQ(answers[1], std::make_pair(-1, std::string("策略已锁定交易, 已拦下本笔")));
-  getClientFutureStrategy(s.id)->is_trade_locked = 0;
+  withClientStrategy(s.id, [](FutureStrategy& f, ClientStrategyAnnex&) { f.is_trade_locked = 0; });
 
   // ---- Trigger-line family ----
   StrategyTriggerLine line{};
@@ -209,7 +209,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
 
   // ---- Query family ----
   std::atomic<bool> listed{false};
-  proxy->queryStrategies("", kPaperAccountId, 0, [&](const std::vector<FutureStrategy>&) { listed = true; });
+  proxy->queryStrategies("", kPaperAccountId, 0, [&](const std::vector<FutureStrategy>&, int32_t) { listed = true; });
   ASSERT_TRUE(waitUntil([&] { return listed.load(); }, 10s)) << "the chunked list answer reached its waiter";
   RowBytes volumes;
   EXPECT_EQ(proxy->queryMessageVolumes(kPaperAccountId, volumes), 0);

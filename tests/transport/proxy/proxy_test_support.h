@@ -2,6 +2,7 @@
 // Aids of the proxy tests: transports that record what the proxy asks of them, and a UI poster whose
 // message queue the test drains as the UI thread would.
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,8 @@
 
 #include "transport/command_transport.h"
 #include "transport/stream_transport.h"
+#include "contract/frontend_services.h"
+#include "transport/proxy/proxy_messages.h"
 #include "transport/proxy/ui_thread_poster.h"
 
 namespace proxy_test {
@@ -153,6 +156,7 @@ class QueuePoster : public UiThreadPoster {
     installUiThreadPoster(nullptr);
     for (auto& m : queue)
       if (m.message == kPostedFunctionMessage) delete static_cast<std::function<void()>*>(m.lParam);
+    discard({queue.begin(), queue.end()});
   }
   bool windowExists() const override { return window; }
   bool isLiveWindow(uintptr_t w) const override { return w != 0 && !dead.count(w); }
@@ -162,6 +166,15 @@ class QueuePoster : public UiThreadPoster {
     if (failPosts) return false;
     queue.push_back({message, wParam, lParam});
     return true;
+  }
+  // Frees what the messages a test does not look at own, as their receiver would.
+  static void discard(const std::vector<Message>& messages) {
+    for (const Message& m : messages) {
+      if (m.message == kUiNoticeMessageCode) delete static_cast<tillerbay::UiNotice*>(m.lParam);
+      else if (m.message == kMsgAutotradeLog) delete static_cast<ProxyLogMessage*>(m.lParam);
+      else if (m.message == kMsgNoOpenWindow) delete static_cast<std::array<unsigned char, 64>*>(m.lParam);
+      else if (m.message == kMsgTriggerLineTriggered) delete static_cast<TriggeredNote*>(m.lParam);
+    }
   }
   // Runs the posted functions in order; returns the other messages.
   std::vector<Message> drain() {

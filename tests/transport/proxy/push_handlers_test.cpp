@@ -265,6 +265,7 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   s->leg_count = 1;
   std::snprintf(s->account_id, sizeof s->account_id, "P1");
   storeClientStrategy(s->id, s);
+  const auto mirror = [] { return getClientFutureStrategy(501); };  // the map's current snapshot
   StrategySummary m{};
   m.id = 501;
   m.status = 2;
@@ -276,10 +277,10 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   m.trail_stop_tick = 6;
   proxy->setProfitIncludesHistoryFee(true);
   proxy->onEventRecord(kEventCoded, 400, bytes(m), sizeof m);
-  EXPECT_EQ(s->status, 2);
-  EXPECT_EQ(s->trail_stop_tick, 6);
-  EXPECT_DOUBLE_EQ(s->legs[0].hold_offset_gain_loss, 7);
-  EXPECT_DOUBLE_EQ(s->legs[1].hold_offset_gain_loss, 0);
+  EXPECT_EQ(mirror()->status, 2);
+  EXPECT_EQ(mirror()->trail_stop_tick, 6);
+  EXPECT_DOUBLE_EQ(mirror()->legs[0].hold_offset_gain_loss, 7);
+  EXPECT_DOUBLE_EQ(mirror()->legs[1].hold_offset_gain_loss, 0);
   ClientStrategyAnnex annex;
   ASSERT_TRUE(clientStrategyAnnex(501, &annex));
   EXPECT_DOUBLE_EQ(annex.floatProfitShown, 9);
@@ -287,11 +288,11 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   setClientStrategyTrailStopEditing(501, true);
   m.trail_stop_tick = 9;
   proxy->onEventRecord(kEventCoded, 400, bytes(m), sizeof m);
-  EXPECT_EQ(s->trail_stop_tick, 6);  // kept while the user edits it
+  EXPECT_EQ(mirror()->trail_stop_tick, 6);  // kept while the user edits it
 
   m.status = 3;
   proxy->onEventRecord(kEventCoded, 401, bytes(m), sizeof m);
-  EXPECT_EQ(s->status, 3);
+  EXPECT_EQ(mirror()->status, 3);
   ASSERT_TRUE(clientStrategyAnnex(501, &annex));
   EXPECT_EQ(annex.removed, 1);
 
@@ -299,7 +300,7 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   lite.id = 501;
   lite.trade_locked = 1;
   proxy->onEventRecord(kEventCoded, 402, bytes(lite), sizeof lite);
-  EXPECT_EQ(s->is_trade_locked, 1);
+  EXPECT_EQ(mirror()->is_trade_locked, 1);
   m.id = 999;  // unknown: logged once, no change
   proxy->onEventRecord(kEventCoded, 400, bytes(m), sizeof m);
 }

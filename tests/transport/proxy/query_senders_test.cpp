@@ -64,12 +64,12 @@ TEST_F(Queries, SnapshotSubscriptionsAreCountedAndReplayedWhenTheAccountComesOnl
 TEST_F(Queries, SetIdsAreNumberedPerFamily) {
   QKClientProxy fresh(std::make_unique<Answering>(), nullptr);
   auto* t = static_cast<Answering*>(fresh.commandTransport());
-  fresh.queryAutotrades("u", "Q1", 0, [](const RecordRows&) {});
-  fresh.queryAutotrades("u", "Q1", 0, [](const RecordRows&) {});
-  fresh.queryStrategies("u", "Q1", 0, [](const std::vector<FutureStrategy>&) {});
-  fresh.queryAutotradeClosedStrategies("u", "Q1", 12, [](const std::vector<FutureStrategy>&) {});
-  fresh.queryClosedStrategies("u", "Q1", 100, 200, [](const std::vector<FutureStrategy>&) {});
-  fresh.queryContractStrategyTrades("u", "Q1", 55, [](const RecordRows&) {});
+  fresh.queryAutotrades("u", "Q1", 0, [](const RecordRows&, int32_t) {});
+  fresh.queryAutotrades("u", "Q1", 0, [](const RecordRows&, int32_t) {});
+  fresh.queryStrategies("u", "Q1", 0, [](const std::vector<FutureStrategy>&, int32_t) {});
+  fresh.queryAutotradeClosedStrategies("u", "Q1", 12, [](const std::vector<FutureStrategy>&, int32_t) {});
+  fresh.queryClosedStrategies("u", "Q1", 100, 200, [](const std::vector<FutureStrategy>&, int32_t) {});
+  fresh.queryContractStrategyTrades("u", "Q1", 55, [](const RecordRows&, int32_t) {});
   ASSERT_EQ(t->sent.size(), 6u);
   EXPECT_STREQ(t->sent[0].idText2, "-1");
   EXPECT_STREQ(t->sent[1].idText2, "-2");
@@ -85,8 +85,8 @@ TEST_F(Queries, SetIdsAreNumberedPerFamily) {
 
   QKClientProxy bare(nullptr, nullptr);
   bool emptyList = false, nullStrategy = false;
-  bare.queryStrategies("u", "Q1", 0, [&](const std::vector<FutureStrategy>& v) { emptyList = v.empty(); });
-  bare.queryStrategy("u", "Q1", 1, [&](const FutureStrategy* s) { nullStrategy = s == nullptr; });
+  bare.queryStrategies("u", "Q1", 0, [&](const std::vector<FutureStrategy>& v, int32_t) { emptyList = v.empty(); });
+  bare.queryStrategy("u", "Q1", 1, [&](const FutureStrategy* s, int32_t) { nullStrategy = s == nullptr; });
   EXPECT_TRUE(emptyList);
   EXPECT_TRUE(nullStrategy);
 }

@@ -132,8 +132,8 @@ TEST_F(StrategySenders, RecordsCarryTheCommonPartAndTheirOwnFields) {
 }
 
 TEST_F(StrategySenders, RefusalsBeforeSending) {
-  storeClientStrategy(strategy->id, strategy);
   strategy->is_trade_locked = 1;
+  storeClientStrategy(strategy->id, strategy);
   proxy->sendStrategyIncreasePosition(nullptr, strategy.get(), 1, results.cb());
   EXPECT_TRUE(fake->sent.empty());
   proxy->sendStrategyUpdateName(nullptr, strategy.get(), results.cb());  // not a trading command: sent
@@ -172,19 +172,21 @@ TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
   storeClientStrategy(strategy->id, strategy);
   proxy->sendStrategyUpdateTradeLock(nullptr, strategy.get(), true, results.cb());
   ui.drain();
-  EXPECT_EQ(strategy->revision, 8);
-  strategy->revision = 9;  // a broadcast moved it meanwhile
+  const auto mirrored = [&] { return getClientFutureStrategy(strategy->id)->revision; };
+  EXPECT_EQ(mirrored(), 8);
+  // A broadcast moved it meanwhile.
+  withClientStrategy(strategy->id, [](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = 9; });
   FutureStrategy seen = *strategy;
   seen.revision = 8;
   proxy->sendStrategyUpdateTradeLock(nullptr, &seen, false, results.cb());
   ui.drain();
-  EXPECT_EQ(strategy->revision, 9);
+  EXPECT_EQ(mirrored(), 9);
 
   answer(2004, "timeout");
   seen.revision = 9;
   proxy->sendStrategyNormalClose(nullptr, &seen, results.cb());
   ui.drain();
-  EXPECT_EQ(strategy->revision, 10);  // a failure after the check bumps too
+  EXPECT_EQ(mirrored(), 10);  // a failure after the check bumps too
   EXPECT_EQ(results.got.back(), std::make_pair(-1, std::string("timeout")));
 
   auto line = std::shared_ptr<StrategyTriggerLine>(newStrategyTriggerLine());

@@ -76,7 +76,7 @@ TEST(TypedSub, FanOutReachesEveryListenerAndRemovalFromInsideACallbackDoesNotWai
   EXPECT_FALSE(TypedSub::dispatchFlag());
 }
 
-TEST(TypedSub, RemovalWaitsForACallbackInFlightAndAtMostTheBound) {
+TEST(TypedSub, RemovalWaitsForACallbackInFlightAlsoPastTheBound) {
   TypedSub reg(nullptr);
   std::atomic<bool> inside{false}, release{false}, finished{false};
   reg.setSlot(1, kSlotFunds, [&](const void*) {
@@ -95,7 +95,8 @@ TEST(TypedSub, RemovalWaitsForACallbackInFlightAndAtMostTheBound) {
   streamThread.join();
   releaser.join();
 
-  // A callback that never returns in time: the wait gives up at its bound.
+  // A callback that outlasts the bound: the removal goes on waiting past it and returns only once
+  // the callback has returned, so the listener can be destroyed after it.
   reg.setWaitBoundForTest(std::chrono::milliseconds(100));
   release = false;
   inside = false;
@@ -105,10 +106,16 @@ TEST(TypedSub, RemovalWaitsForACallbackInFlightAndAtMostTheBound) {
   });
   std::thread stuck([&] { reg.fanOut(kSlotFunds, nullptr); });
   ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
-  const auto start = std::chrono::steady_clock::now();
-  reg.unsubscribeAll(2);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    reg.unsubscribeAll(2);
+    removed = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return reg.overdueWaits() == 1; }));
+  EXPECT_FALSE(removed.load()) << "the removal did not give up at its bound";
   release = true;
+  remover.join();
+  EXPECT_TRUE(removed.load());
   stuck.join();
 }
 
