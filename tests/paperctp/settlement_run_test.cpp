@@ -1,6 +1,7 @@
 // The daily settlement run: marking, expiry, the merge of SHFE positions, the roll-over, the
 // statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -573,6 +574,45 @@ TEST_F(SettlementDay, TheTimersSettlementEndsTheDaysOrders) {
   EXPECT_NEAR(funds().FrozenMargin, 0, 1e-6);
   const auto stored = rowsOf("CThostFtdcOrderField", " WHERE OrderStatus IN ('1', '3', 'a', 'b')");
   EXPECT_TRUE(stored.empty()) << "no order of the settled day stays live in the store";
+}
+
+// A replayed night of an exchange that stamps its night session with the trading day it opens, in
+// both dates, then that day's morning: the night runs on the evening of the weekday before (a Monday's
+// on the Friday), the clock moves on into the morning and a fill there is stamped with the morning's
+// time, all in one trading day with nothing settled.
+TEST_F(SettlementDay, PaperMendNightTicksCarryingTheirTradingDayRunIntoItsMorning) {
+  struct Case {
+    const char* tradingDay;
+    const char* evening;
+  };
+  for (const Case c : {Case{"20240611", "20240610"}, Case{"20240610", "20240607"}}) {
+    SCOPED_TRACE(c.tradingDay);
+    login();  // fresh books: the back-test takes its day from its first tick
+    auto* paper = static_cast<CPaperTraderApi*>(api);
+    const std::string evening = c.evening;
+    paper->handleTick(onDay(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "21:00:00"), c.tradingDay));
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), evening + " 21:00:00");
+    place("rb2410", "SHFE", '0', '0', 3490, 1);
+    paper->handleTick(onDay(makeTick("rb2410", 3495, 3494, 50, 3496, 50, 0, "23:30:00"), c.tradingDay));
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), evening + " 23:30:00");
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    const size_t trades = spi->count("RtnTrade");
+    paper->handleTick(onDay(makeTick("rb2410", 3490, 3489, 50, 3490, 50, 0, "09:30:00"), c.tradingDay));
+    spi->waitFor([&] { return spi->count("RtnTrade") > trades; });
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), std::string(c.tradingDay) + " 09:30:00");
+    const auto filled = spi->of(spi->take(), "RtnTrade");
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_STREQ(filled[0].trade.TradeTime, "09:30:00");
+    EXPECT_STREQ(filled[0].trade.TradeDate, c.tradingDay);
+    EXPECT_STREQ(filled[0].trade.TradingDay, c.tradingDay);
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    EXPECT_TRUE(rowsOf("SettlementData").empty());
+    release();
+    resetPaperProcessState();
+    localRunningMode.store(BACKTEST_MODE);
+    std::filesystem::remove("PaperCTP.db");
+  }
 }
 
 }  // namespace
