@@ -18,6 +18,7 @@ namespace paperCTP {
 
 std::atomic<uint8_t> localRunningMode{static_cast<uint8_t>(getPaperCtpConfig().running_mode)};
 std::atomic<double> simulatedClock{0.0};
+std::atomic<uint64_t> backtestWriteCounter{0};
 
 namespace {
 
@@ -474,6 +475,7 @@ void resetPaperProcessState() {
   }
   setCurrentTradingDay(std::string());
   simulatedClock.store(0.0);
+  backtestWriteCounter.store(0);
   closePaperStore();
 }
 

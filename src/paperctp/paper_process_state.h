@@ -62,6 +62,8 @@ int64_t localStartEpochMs();
 // Running mode and clock.
 extern std::atomic<uint8_t> localRunningMode;
 extern std::atomic<double> simulatedClock;
+// The back-test's ticks that reached the mark-to-market; every 100th writes its marks.
+extern std::atomic<uint64_t> backtestWriteCounter;
 double localBacktestStartDate();
 const std::string& localSettlementTime();
 bool localExitAfterSettlement();

@@ -21,9 +21,6 @@ namespace paperCTP {
 
 namespace {
 
-std::atomic<uint64_t> backtestWriteCounter{0};
-
-
 bool conditionMet(const OrderRecord& r, const CThostFtdcDepthMarketDataField& tick) {
   const double last = tick.LastPrice, stop = r.order.StopPrice;
   if (!isValidPrice(last)) return false;
@@ -235,8 +232,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   else return;
 
   const bool backtest = localRunningMode.load() == BACKTEST_MODE;
-  // A back-test writes the marks of every 100th tick as they stand; real time notes what it marked and
-  // writes it in batches.
+  // A back-test writes the marks of every 100th tick as they stand; real time writes in batches. Either
+  // way a mark not written is noted, so the next batch or the stop writes it.
   bool write = false;
   if (backtest) {
     const uint64_t n = backtestWriteCounter.fetch_add(1) + 1;
@@ -282,13 +279,13 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
           writePositionMark(p);
         }
       }
-      if (marked && !backtest) unwrittenMarks_.insert(std::move(key));
+      if (marked && !write) unwrittenMarks_.insert(std::move(key));
     }
   }
   tradingAccount_.PositionProfit += change;
   if (std::fabs(change) >= 1e-8) {
     updateTradingAccount(false, write);
-    if (!backtest) accountMarkUnwritten_ = true;
+    if (!write) accountMarkUnwritten_ = true;
   }
   tx.reset();
   if (!backtest && (!unwrittenMarks_.empty() || accountMarkUnwritten_)) {

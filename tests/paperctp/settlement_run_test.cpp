@@ -615,4 +615,34 @@ TEST_F(SettlementDay, PaperMendNightTicksCarryingTheirTradingDayRunIntoItsMornin
   }
 }
 
+// A back-test writes its marks on every 100th tick; a mark made since is written when the trader
+// object ends, so a restart finds the position's profit as the last tick left it.
+TEST_F(SettlementDay, PaperMendABackTestsUnwrittenMarksSurviveARestart) {
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  order("rb2410", "SHFE", '0', '0', 3520, 2);  // 2 lots at 3501
+  paper->handleTick(makeTick("rb2410", 3510, 3509, 50, 3511, 50, 10, "09:01:00"));
+  const double profit = 2 * (3510 - 3501) * 10;
+  ASSERT_NEAR(positions().at(0).PositionProfit, profit, 1e-6);  // in memory at once
+
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  const auto stored = positionOf("rb2410", '2');
+  EXPECT_NEAR(stored.PositionProfit, profit, 1e-6);
+  EXPECT_DOUBLE_EQ(stored.SettlementPrice, 3510);
+  const auto details = rowsOf("CThostFtdcInvestorPositionDetailField");
+  ASSERT_EQ(details.size(), 1u);
+  CThostFtdcInvestorPositionDetailField lot{};
+  convertPositionDetailRow(lot, details[0]);
+  EXPECT_NEAR(lot.PositionProfitByTrade, profit, 1e-6);
+  EXPECT_NEAR(storedAccount().PositionProfit, profit, 1e-6);
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_NEAR(pos[0].PositionProfit, profit, 1e-6);
+  EXPECT_NEAR(funds().PositionProfit, profit, 1e-6);
+}
+
 }  // namespace
