@@ -309,6 +309,15 @@ void setCurrentTradingDay(const std::string& day) {
   tradingDayProvisional = false;
 }
 
+HeldTradingDay::HeldTradingDay() : lock_(tradingDayMutex) {}
+
+const std::string& HeldTradingDay::day() const { return tradingDay; }
+
+void HeldTradingDay::set(const std::string& day) {
+  tradingDay = day;
+  tradingDayProvisional = false;
+}
+
 void setInitialBalance(double balance) { initialBalanceValue.store(balance); }
 double initialBalance() { return initialBalanceValue.load(); }
 

@@ -1,8 +1,10 @@
 // The daily settlement run: marking, expiry, the merge of SHFE positions, the roll-over, the
 // statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "paperctp/local_settlement.h"
@@ -643,6 +645,40 @@ TEST_F(SettlementDay, PaperMendABackTestsUnwrittenMarksSurviveARestart) {
   ASSERT_EQ(pos.size(), 1u);
   EXPECT_NEAR(pos[0].PositionProfit, profit, 1e-6);
   EXPECT_NEAR(funds().PositionProfit, profit, 1e-6);
+}
+
+// The settlement changes the trading day with the store's books under the day's lock, taken before
+// the store's as the first computation of the day takes them: a thread that reads the day while the
+// books are being rolled waits, and then sees the new day, never the old one beside the rolled books.
+TEST_F(SettlementDay, PaperMendTheDayChangesUnderTheDayLockTakenBeforeTheStores) {
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  ASSERT_STREQ(api->GetTradingDay(), kDay);
+  std::mutex m;
+  std::condition_variable cv;
+  std::string seen;
+  bool read = false;
+  std::thread reader;
+  setSettlementProbe([&](std::string_view at) {
+    if (at != "rolled over") return;
+    reader = std::thread([&] {
+      const std::string day = currentTradingDay();
+      std::lock_guard<std::mutex> g(m);
+      seen = day;
+      read = true;
+      cv.notify_all();
+    });
+    // Today's day would be read at once; the held day makes the reader wait for the commit.
+    std::unique_lock<std::mutex> g(m);
+    cv.wait_for(g, std::chrono::milliseconds(300), [&] { return read; });
+  });
+  paper->handleTick(makeTick("rb2410", 3505, 3504, 50, 3506, 50, 10, "21:00:00"));  // opens Tuesday
+  setSettlementProbe(nullptr);
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_EQ(seen, "20240611");
+  EXPECT_STREQ(api->GetTradingDay(), "20240611");
 }
 
 }  // namespace
