@@ -10,6 +10,7 @@
 #include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
 #include "shared/runtime/backend_flags.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "backend/transport_hooks.h"
@@ -212,17 +213,20 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
   } else if (database_ != nullptr) {
     saveCommissionRate(*database_, userId.c_str(), accountId.c_str(), code.c_str(), record);
   }
+  CommissionRatios ratios;
+  ratios.openByMoney = rates.OpenRatioByMoney;
+  ratios.openByVolume = rates.OpenRatioByVolume;
+  ratios.closeByMoney = rates.CloseRatioByMoney;
+  ratios.closeByVolume = rates.CloseRatioByVolume;
+  ratios.closeTodayByMoney = rates.CloseTodayRatioByMoney;
+  ratios.closeTodayByVolume = rates.CloseTodayRatioByVolume;
   AccountLedger* ledger = account_->ledger();
   {
     // The ledger reads these figures under its lock; write them under it too.
     std::unique_lock<std::recursive_mutex> lock;
     if (ledger != nullptr) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
-    info->openRatioByMoney = rates.OpenRatioByMoney;
-    info->openRatioByVolume = rates.OpenRatioByVolume;
-    info->closeRatioByMoney = rates.CloseRatioByMoney;
-    info->closeRatioByVolume = rates.CloseRatioByVolume;
-    info->closeTodayRatioByMoney = rates.CloseTodayRatioByMoney;
-    info->closeTodayRatioByVolume = rates.CloseTodayRatioByVolume;
+    // The worker reads them without a lock while it values and books its strategies.
+    setCommissionRatios(*info, ratios);
   }
   if (log_ != nullptr) {
     log_->printf("%s [COMMISSION] ok contract=%s isOption=%d openM=%f openV=%f closeM=%f closeV=%f closeTodayM=%f "
@@ -283,12 +287,12 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
     update.exchangeType = account_->exchange_type;
     copyFixedText(update.accountId, account_->id);
     copyFixedText(update.contract, code.c_str());
-    update.openRatioByMoney = info->openRatioByMoney;
-    update.openRatioByVolume = info->openRatioByVolume;
-    update.closeRatioByMoney = info->closeRatioByMoney;
-    update.closeRatioByVolume = info->closeRatioByVolume;
-    update.closeTodayRatioByMoney = info->closeTodayRatioByMoney;
-    update.closeTodayRatioByVolume = info->closeTodayRatioByVolume;
+    update.openRatioByMoney = ratios.openByMoney;
+    update.openRatioByVolume = ratios.openByVolume;
+    update.closeRatioByMoney = ratios.closeByMoney;
+    update.closeRatioByVolume = ratios.closeByVolume;
+    update.closeTodayRatioByMoney = ratios.closeTodayByMoney;
+    update.closeTodayRatioByVolume = ratios.closeTodayByVolume;
     update.optionFixedMargin = info->optionMarginPerLot;
     auto event = std::make_unique<StreamEvent>();
     std::memset(event.get(), 0, sizeof *event);

@@ -18,6 +18,7 @@ namespace paperCTP {
 
 std::atomic<uint8_t> localRunningMode{static_cast<uint8_t>(getPaperCtpConfig().running_mode)};
 std::atomic<double> simulatedClock{0.0};
+std::atomic<uint64_t> backtestWriteCounter{0};
 
 namespace {
 
@@ -308,6 +309,15 @@ void setCurrentTradingDay(const std::string& day) {
   tradingDayProvisional = false;
 }
 
+HeldTradingDay::HeldTradingDay() : lock_(tradingDayMutex) {}
+
+const std::string& HeldTradingDay::day() const { return tradingDay; }
+
+void HeldTradingDay::set(const std::string& day) {
+  tradingDay = day;
+  tradingDayProvisional = false;
+}
+
 void setInitialBalance(double balance) { initialBalanceValue.store(balance); }
 double initialBalance() { return initialBalanceValue.load(); }
 
@@ -474,6 +484,7 @@ void resetPaperProcessState() {
   }
   setCurrentTradingDay(std::string());
   simulatedClock.store(0.0);
+  backtestWriteCounter.store(0);
   closePaperStore();
 }
 

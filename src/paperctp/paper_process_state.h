@@ -62,6 +62,8 @@ int64_t localStartEpochMs();
 // Running mode and clock.
 extern std::atomic<uint8_t> localRunningMode;
 extern std::atomic<double> simulatedClock;
+// The back-test's ticks that reached the mark-to-market; every 100th writes its marks.
+extern std::atomic<uint64_t> backtestWriteCounter;
 double localBacktestStartDate();
 const std::string& localSettlementTime();
 bool localExitAfterSettlement();
@@ -71,6 +73,17 @@ double localNow();
 std::string ensureTradingDay();
 std::string currentTradingDay();  // empty until ensureTradingDay ran
 void setCurrentTradingDay(const std::string& day);
+// The trading day held for a change made with the store: the day's lock is taken before the store's,
+// as ensureTradingDay takes them, and readers of the day wait until the change is committed or undone.
+class HeldTradingDay {
+ public:
+  HeldTradingDay();
+  const std::string& day() const;
+  void set(const std::string& day);
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
 // True while the trading day of a back-test was taken from its start date for want of stored books
 // or settlements: the first replayed tick then gives the day, with nothing to settle.
 bool isTradingDayProvisional();

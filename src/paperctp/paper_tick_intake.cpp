@@ -21,9 +21,6 @@ namespace paperCTP {
 
 namespace {
 
-std::atomic<uint64_t> backtestWriteCounter{0};
-
-
 bool conditionMet(const OrderRecord& r, const CThostFtdcDepthMarketDataField& tick) {
   const double last = tick.LastPrice, stop = r.order.StopPrice;
   if (!isValidPrice(last)) return false;
@@ -74,9 +71,14 @@ void writePositionMark(const CThostFtdcInvestorPositionField& p) {
 namespace {
 
 // The tick's moment on the paper CTP's clock, from its own calendar date: a night tick the earlier of
-// its action and trading days (some exchanges stamp the night with the next trading day), a day tick
-// its action day, the current trading day only when the tick carries no date. False for a tick
-// without a time or before the trading day is known.
+// its action and trading days, a day tick its action day, the current trading day only when the tick
+// carries no date. False for a tick without a time or before the trading day is known.
+//
+// Some exchanges stamp the night session with the trading day it opens in both dates. A night tick
+// whose dates are one day D is read so while the paper CTP has not reached D's own date: D is later
+// than the current trading day (or that day is only provisional), or D is the current day and the
+// clock is still before D's midnight. It is then on the evening of the weekday before D, so the
+// night runs on into D's morning. Otherwise D is the tick's calendar day, as the replay stamps it.
 bool tickMoment(const CThostFtdcDepthMarketDataField& tick, double& t) {
   const std::string_view time = textOf(tick.UpdateTime);
   if (time.size() < 8) return false;
@@ -92,9 +94,19 @@ bool tickMoment(const CThostFtdcDepthMarketDataField& tick, double& t) {
   std::string date;
   if (hour >= 20 && !action.empty() && !trading.empty()) date = std::min(action, trading);
   else date = !action.empty() ? action : !trading.empty() ? trading : day;
-  t = systemTimeToOleDate(digits(date.data(), 4), digits(date.data() + 4, 2), digits(date.data() + 6, 2), hour, minute,
-                          second, tick.UpdateMillisec);
-  if (hour >= 20 && date >= day) {
+  auto at = [&](int h, int m, int s, int ms) {
+    return systemTimeToOleDate(digits(date.data(), 4), digits(date.data() + 4, 2), digits(date.data() + 6, 2), h, m, s,
+                               ms);
+  };
+  t = at(hour, minute, second, tick.UpdateMillisec);
+  if (hour < 20) return true;
+  const bool carriesTradingDay =
+      action == trading && !trading.empty() &&
+      (trading > day || isTradingDayProvisional() || (trading == day && simulatedClock.load() < at(0, 0, 0, 0)));
+  if (carriesTradingDay) {
+    t -= 1;
+    while (!isWeekday(t)) t -= 1;
+  } else if (date >= day) {
     while (!isWeekday(t)) t -= 1;
   }
   return true;
@@ -220,8 +232,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   else return;
 
   const bool backtest = localRunningMode.load() == BACKTEST_MODE;
-  // A back-test writes the marks of every 100th tick as they stand; real time notes what it marked and
-  // writes it in batches.
+  // A back-test writes the marks of every 100th tick as they stand; real time writes in batches. Either
+  // way a mark not written is noted, so the next batch or the stop writes it.
   bool write = false;
   if (backtest) {
     const uint64_t n = backtestWriteCounter.fetch_add(1) + 1;
@@ -267,13 +279,13 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
           writePositionMark(p);
         }
       }
-      if (marked && !backtest) unwrittenMarks_.insert(std::move(key));
+      if (marked && !write) unwrittenMarks_.insert(std::move(key));
     }
   }
   tradingAccount_.PositionProfit += change;
   if (std::fabs(change) >= 1e-8) {
     updateTradingAccount(false, write);
-    if (!backtest) accountMarkUnwritten_ = true;
+    if (!write) accountMarkUnwritten_ = true;
   }
   tx.reset();
   if (!backtest && (!unwrittenMarks_.empty() || accountMarkUnwritten_)) {

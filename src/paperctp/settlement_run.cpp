@@ -337,28 +337,33 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
     for (const auto& api : *apis) api->endTradingDayOrders();
   }
 
-  const std::string previousDay = currentTradingDay();
-  const bool committed = store_.RunAtomically(
-      [&] {
-        if (!settlePositions(T)) return false;
-        if (!endStoredOrders(T)) return false;
-        probe("positions settled");
-        std::vector<CThostFtdcTradingAccountField> accounts;
-        if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_)) return false;
-        for (const auto& a : accounts)
-          if (!writeSettlementStatement(a, T)) return false;
-        probe("statements written");
-        if (!rollOverToNextTradingDay(N)) return false;
-        probe("rolled over");
-        if (!writeTablesToFile()) return false;
-        // The new day is visible to the order paths once the store's lock is released.
-        setCurrentTradingDay(N);
-        probe("before commit");
-        return true;
-      },
-      error_);
+  // The day's lock before the store's: no reader sees the new day before the books are rolled to it,
+  // nor the old one after.
+  bool committed = false;
+  {
+    HeldTradingDay held;
+    const std::string previousDay = held.day();
+    committed = store_.RunAtomically(
+        [&] {
+          if (!settlePositions(T)) return false;
+          if (!endStoredOrders(T)) return false;
+          probe("positions settled");
+          std::vector<CThostFtdcTradingAccountField> accounts;
+          if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_)) return false;
+          for (const auto& a : accounts)
+            if (!writeSettlementStatement(a, T)) return false;
+          probe("statements written");
+          if (!rollOverToNextTradingDay(N)) return false;
+          probe("rolled over");
+          if (!writeTablesToFile()) return false;
+          held.set(N);
+          probe("before commit");
+          return true;
+        },
+        error_);
+    if (!committed) held.set(previousDay.empty() ? T : previousDay);
+  }
   if (!committed) {
-    setCurrentTradingDay(previousDay.empty() ? T : previousDay);
     out.error = error_.empty() ? "rolled back" : error_;
     std::cerr << "[PaperCTP] settlement of TradingDay " << T << " failed and was rolled back: " << out.error
               << std::endl;

@@ -19,6 +19,7 @@
 #include "db/node_option.h"
 #include "db/strategy_data.h"
 #include "db/trigger_line_data.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
@@ -47,22 +48,22 @@ double FutureStrategyTools::computeCommission(const ContractTradeInfo& info, con
                                               int t, int y) {
   const double a = std::abs(amount);
   const double v = trade.Volume;
+  const CommissionRatios r = commissionRatiosOf(info);  // the refresher may be writing them meanwhile
   const uint8_t kind = worker_.exchangeType();
   const bool futures = worker_.account() == nullptr || kind == 0 || kind == 1 || kind == 2 || kind == 4;
   if (futures) {
-    if (trade.offsetFlag == 0) return a * info.openRatioByMoney + v * info.openRatioByVolume;
+    if (trade.offsetFlag == 0) return a * r.openByMoney + v * r.openByVolume;
     if (t > 0 || y > 0) {
       const double g = trade.Volume < 1 ? 0 : a / v;
-      return t * g * info.closeTodayRatioByMoney + t * info.closeTodayRatioByVolume + y * g * info.closeRatioByMoney +
-             y * info.closeRatioByVolume;
+      return t * g * r.closeTodayByMoney + t * r.closeTodayByVolume + y * g * r.closeByMoney + y * r.closeByVolume;
     }
-    if (trade.offsetFlag == 2) return v * info.closeTodayRatioByVolume + a * info.closeTodayRatioByMoney;
-    return v * info.closeRatioByVolume + a * info.closeRatioByMoney;
+    if (trade.offsetFlag == 2) return v * r.closeTodayByVolume + a * r.closeTodayByMoney;
+    return v * r.closeByVolume + a * r.closeByMoney;
   }
   if (kind == static_cast<uint8_t>(ExchangeType::SOPT)) {
-    if (trade.offsetFlag == 0) return trade.direction == 1 ? 0 : v * info.openRatioByVolume + a * info.openRatioByMoney;
-    if (trade.offsetFlag == 2) return v * info.closeTodayRatioByVolume + a * info.closeTodayRatioByMoney;
-    return v * info.closeRatioByVolume + a * info.closeRatioByMoney;
+    if (trade.offsetFlag == 0) return trade.direction == 1 ? 0 : v * r.openByVolume + a * r.openByMoney;
+    if (trade.offsetFlag == 2) return v * r.closeTodayByVolume + a * r.closeTodayByMoney;
+    return v * r.closeByVolume + a * r.closeByMoney;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "broker/tick_map.h"
 #include "core/china_time.h"
 #include "db/node_option.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
@@ -89,8 +90,10 @@ double FutureStrategyTools::estimateCloseCommission(FutureStrategy& s, int side)
     QKTick tick;
     double price = 0;
     if (readTick(worker_, code, tick)) price = t == 1 ? tick.askPrice1 : t == -1 ? tick.bidPrice1 : tick.lastPrice;
-    const double money = std::abs(q * price * num * info.multiplier) * info.closeTodayRatioByMoney;
-    const double volume = q * num * info.closeTodayRatioByVolume;
+    // The commission refresher may be writing the rates meanwhile: one consistent copy of them.
+    const CommissionRatios rates = commissionRatiosOf(info);
+    const double money = std::abs(q * price * num * info.multiplier) * rates.closeTodayByMoney;
+    const double volume = q * num * rates.closeTodayByVolume;
     return std::round((money + volume) / 0.01) * 0.01;
   };
   if (s.leg_count > 1) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "backend/account_query_thread.h"
 #include "shared/runtime/backend_flags.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "backend_test_dirs.h"
@@ -142,4 +144,43 @@ TEST_F(CommissionRefreshTest, DuringShutDownQueuedContractsLeaveWithoutQueries) 
   refresh.stop();
   EXPECT_TRUE(trader.sentOf("commission").empty());
   EXPECT_EQ(refresh.refreshed(), 0u);
+}
+
+// The refresher writes a contract's rates while the worker reads them on its tick path without a
+// lock: every read gets the six figures of one answer, never some of one and some of the next.
+TEST_F(CommissionRefreshTest, PaperMendRatesReadWhileRefreshedAreNeverAMix) {
+  std::atomic<int> answers{0};
+  const auto margins = trader.reply;
+  trader.reply = [this, &answers, margins](const std::string& method, const std::string& code, int id) {
+    if (method != "commission") return margins(method, code, id);
+    const double k = 1 + answers.fetch_add(1) % 2;  // answers alternate between two sets of rates
+    QKCommissionData c{};
+    copyFixedText(c.InstrumentID, code.c_str());
+    c.OpenRatioByMoney = k * 1e-4;
+    c.OpenRatioByVolume = k;
+    c.CloseRatioByMoney = k * 2e-4;
+    c.CloseRatioByVolume = 2 * k;
+    c.CloseTodayRatioByMoney = k * 3e-4;
+    c.CloseTodayRatioByVolume = 3 * k;
+    trader.onQueryCommissionRate(&c, id, true);
+  };
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, nullptr, std::chrono::milliseconds(5));
+  ASSERT_TRUE(refresh.refreshOne("rb2410"));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 30; ++i) refresh.refreshOne("rb2410");
+    done.store(true);
+  });
+  uint64_t reads = 0, mixed = 0;
+  while (!done.load() || reads == 0) {
+    const CommissionRatios r = commissionRatiosOf(*rb);
+    const double k = r.openByVolume;
+    ++reads;
+    if ((k != 1 && k != 2) || r.openByMoney != k * 1e-4 || r.closeByMoney != k * 2e-4 || r.closeByVolume != 2 * k ||
+        r.closeTodayByMoney != k * 3e-4 || r.closeTodayByVolume != 3 * k)
+      ++mixed;
+  }
+  writer.join();
+  EXPECT_EQ(mixed, 0u) << "of " << reads << " reads";
+  EXPECT_GE(answers.load(), 31);
 }

@@ -1,7 +1,10 @@
 // The daily settlement run: marking, expiry, the merge of SHFE positions, the roll-over, the
 // statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "paperctp/local_settlement.h"
@@ -573,6 +576,109 @@ TEST_F(SettlementDay, TheTimersSettlementEndsTheDaysOrders) {
   EXPECT_NEAR(funds().FrozenMargin, 0, 1e-6);
   const auto stored = rowsOf("CThostFtdcOrderField", " WHERE OrderStatus IN ('1', '3', 'a', 'b')");
   EXPECT_TRUE(stored.empty()) << "no order of the settled day stays live in the store";
+}
+
+// A replayed night of an exchange that stamps its night session with the trading day it opens, in
+// both dates, then that day's morning: the night runs on the evening of the weekday before (a Monday's
+// on the Friday), the clock moves on into the morning and a fill there is stamped with the morning's
+// time, all in one trading day with nothing settled.
+TEST_F(SettlementDay, PaperMendNightTicksCarryingTheirTradingDayRunIntoItsMorning) {
+  struct Case {
+    const char* tradingDay;
+    const char* evening;
+  };
+  for (const Case c : {Case{"20240611", "20240610"}, Case{"20240610", "20240607"}}) {
+    SCOPED_TRACE(c.tradingDay);
+    login();  // fresh books: the back-test takes its day from its first tick
+    auto* paper = static_cast<CPaperTraderApi*>(api);
+    const std::string evening = c.evening;
+    paper->handleTick(onDay(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "21:00:00"), c.tradingDay));
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), evening + " 21:00:00");
+    place("rb2410", "SHFE", '0', '0', 3490, 1);
+    paper->handleTick(onDay(makeTick("rb2410", 3495, 3494, 50, 3496, 50, 0, "23:30:00"), c.tradingDay));
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), evening + " 23:30:00");
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    const size_t trades = spi->count("RtnTrade");
+    paper->handleTick(onDay(makeTick("rb2410", 3490, 3489, 50, 3490, 50, 0, "09:30:00"), c.tradingDay));
+    spi->waitFor([&] { return spi->count("RtnTrade") > trades; });
+    EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), std::string(c.tradingDay) + " 09:30:00");
+    const auto filled = spi->of(spi->take(), "RtnTrade");
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_STREQ(filled[0].trade.TradeTime, "09:30:00");
+    EXPECT_STREQ(filled[0].trade.TradeDate, c.tradingDay);
+    EXPECT_STREQ(filled[0].trade.TradingDay, c.tradingDay);
+    EXPECT_STREQ(api->GetTradingDay(), c.tradingDay);
+    EXPECT_TRUE(rowsOf("SettlementData").empty());
+    release();
+    resetPaperProcessState();
+    localRunningMode.store(BACKTEST_MODE);
+    std::filesystem::remove("PaperCTP.db");
+  }
+}
+
+// A back-test writes its marks on every 100th tick; a mark made since is written when the trader
+// object ends, so a restart finds the position's profit as the last tick left it.
+TEST_F(SettlementDay, PaperMendABackTestsUnwrittenMarksSurviveARestart) {
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  order("rb2410", "SHFE", '0', '0', 3520, 2);  // 2 lots at 3501
+  paper->handleTick(makeTick("rb2410", 3510, 3509, 50, 3511, 50, 10, "09:01:00"));
+  const double profit = 2 * (3510 - 3501) * 10;
+  ASSERT_NEAR(positions().at(0).PositionProfit, profit, 1e-6);  // in memory at once
+
+  release();
+  resetPaperProcessState();
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  const auto stored = positionOf("rb2410", '2');
+  EXPECT_NEAR(stored.PositionProfit, profit, 1e-6);
+  EXPECT_DOUBLE_EQ(stored.SettlementPrice, 3510);
+  const auto details = rowsOf("CThostFtdcInvestorPositionDetailField");
+  ASSERT_EQ(details.size(), 1u);
+  CThostFtdcInvestorPositionDetailField lot{};
+  convertPositionDetailRow(lot, details[0]);
+  EXPECT_NEAR(lot.PositionProfitByTrade, profit, 1e-6);
+  EXPECT_NEAR(storedAccount().PositionProfit, profit, 1e-6);
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_NEAR(pos[0].PositionProfit, profit, 1e-6);
+  EXPECT_NEAR(funds().PositionProfit, profit, 1e-6);
+}
+
+// The settlement changes the trading day with the store's books under the day's lock, taken before
+// the store's as the first computation of the day takes them: a thread that reads the day while the
+// books are being rolled waits, and then sees the new day, never the old one beside the rolled books.
+TEST_F(SettlementDay, PaperMendTheDayChangesUnderTheDayLockTakenBeforeTheStores) {
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  ASSERT_STREQ(api->GetTradingDay(), kDay);
+  std::mutex m;
+  std::condition_variable cv;
+  std::string seen;
+  bool read = false;
+  std::thread reader;
+  setSettlementProbe([&](std::string_view at) {
+    if (at != "rolled over") return;
+    reader = std::thread([&] {
+      const std::string day = currentTradingDay();
+      std::lock_guard<std::mutex> g(m);
+      seen = day;
+      read = true;
+      cv.notify_all();
+    });
+    // Today's day would be read at once; the held day makes the reader wait for the commit.
+    std::unique_lock<std::mutex> g(m);
+    cv.wait_for(g, std::chrono::milliseconds(300), [&] { return read; });
+  });
+  paper->handleTick(makeTick("rb2410", 3505, 3504, 50, 3506, 50, 10, "21:00:00"));  // opens Tuesday
+  setSettlementProbe(nullptr);
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_EQ(seen, "20240611");
+  EXPECT_STREQ(api->GetTradingDay(), "20240611");
 }
 
 }  // namespace
