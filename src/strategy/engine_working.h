@@ -2,8 +2,10 @@
 // The engine's bookkeeping inside the working areas of the pooled records (their inner layout is the
 // engine's own; none of it is stored or sent).
 
+#include <cstddef>
 #include <cstring>
 
+#include "core/strategy_trigger_line.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 
 // Batch: signed traded lots, commission, void time and last update time in its first working area.
@@ -14,10 +16,14 @@ struct BatchWorking {
   int64_t voidTime;
   int64_t lastUpdate;
 };
-static_assert(sizeof(BatchWorking) <= sizeof(StrategyBatchOrder::reserved3_));
+// The area starts 4 bytes past an 8-byte boundary: the record sits at the first boundary inside it.
+inline constexpr std::size_t kBatchWorkingAt =
+    (alignof(BatchWorking) - offsetof(StrategyBatchOrder, reserved3_) % alignof(BatchWorking)) % alignof(BatchWorking);
+static_assert(kBatchWorkingAt + sizeof(BatchWorking) <= sizeof(StrategyBatchOrder::reserved3_));
+static_assert(alignof(StrategyBatchOrder) >= alignof(BatchWorking));
 
 inline BatchWorking& batchWorking(StrategyBatchOrder& batch) noexcept {
-  return *reinterpret_cast<BatchWorking*>(batch.reserved3_);
+  return *reinterpret_cast<BatchWorking*>(batch.reserved3_ + kBatchWorkingAt);
 }
 
 // The batch's voided mark (state word 3): the plan takes nothing more.

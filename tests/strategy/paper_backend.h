@@ -59,7 +59,7 @@ inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* p
   cmd->code = code;
   cmd->requestId = 8000 + code;
   std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", worker.account() ? worker.account()->id : kPaperAccountId);
-  std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
+  if (payload != nullptr && length > 0) std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
   cmd->payloadLength = length;
   return routeCommandToWorker(worker, *cmd, 10);
 }

@@ -113,8 +113,11 @@ struct StockOptionLogin : EngineFixture {
   std::vector<std::string> publishedCombinations() {
     std::vector<std::string> ids;
     while (const StreamEvent* ev = worker->peekOutboundEvent()) {
-      if (ev->type == 4 && ev->code == 311)
-        ids.emplace_back(reinterpret_cast<const QKCombPositionUpdate*>(ev->payload)->comTradeId);
+      if (ev->type == 4 && ev->code == 311) {
+        QKCombPositionUpdate update;  // the payload is not aligned for the record: copied out
+        std::memcpy(&update, ev->payload, sizeof update);
+        ids.emplace_back(update.comTradeId);
+      }
       worker->popOutboundEvent();
     }
     return ids;
