@@ -48,6 +48,30 @@ inline void setLegReportedTraded(StrategyBatchLegOrder& leg, int32_t lots) noexc
 inline bool strategyBreakEven(const FutureStrategy& s) noexcept { return s.reserved3_ != 0; }
 inline void setStrategyBreakEven(FutureStrategy& s, bool on) noexcept { s.reserved3_ = on ? 1 : 0; }
 
+// Resting line: a close split into close-today and close rests as two orders, the first in the
+// line's resting link and order_sys_id, the second here and in order_sys_id2; a cancel asked for
+// before an order had its exchange id waits for it; the lots its ended orders traded.
+struct RestingLineWorking {
+  void* secondLink;
+  int32_t cancelPending;
+  int32_t endedTraded;
+};
+static_assert(sizeof(RestingLineWorking) <= sizeof(StrategyTriggerLine::reserved0_));
+static_assert(offsetof(StrategyTriggerLine, reserved0_) % alignof(RestingLineWorking) == 0);
+
+inline RestingLineWorking& restingWorking(StrategyTriggerLine& line) noexcept {
+  return *reinterpret_cast<RestingLineWorking*>(line.reserved0_);
+}
+// The batch of the line's order `which` (0 or 1), and its exchange id.
+inline void*& restingLink(StrategyTriggerLine& line, int which) noexcept {
+  return which == 0 ? line.restingOrderLink : restingWorking(line).secondLink;
+}
+inline char* restingSysId(StrategyTriggerLine& line, int which) noexcept {
+  return which == 0 ? line.order_sys_id : line.order_sys_id2;
+}
+// Whether the line has an order working (or placed and not yet acknowledged).
+bool restingLineWorking(StrategyTriggerLine& line);
+
 // Leg-order kinds.
 inline constexpr int kLegKindOrdinary = 0;
 inline constexpr int kLegKindOneLeg = 1;

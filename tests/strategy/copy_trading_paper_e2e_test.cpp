@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/code_page.h"
 #include "paper_backend.h"
 #include "support/poll_for.h"
 #include "backend/worker/copy_deviation_row.h"
@@ -245,7 +246,7 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
       << "the sell was copied";
   ASSERT_EQ(strategyCode(432, third, 0, 0, "m2409").result, 0);
   ASSERT_TRUE(pollFor([&] { return flat->status == 3; }, 20s)) << "the flat shadow closed with its master";
-  EXPECT_STREQ(flat->memo, "主策略关闭联动");
+  EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
 }
 
 }  // namespace

@@ -163,7 +163,9 @@ TEST(MultiLegPaperEndToEnd, CombinationsAndStrategyLegsAreEditedThroughTheWorker
   }
   EXPECT_EQ(s->leg_count, 4) << "refusals change nothing";
   EXPECT_EQ(s->legs[1].num, 1);
-  EXPECT_EQ(send(612, {sid, 7}).result, 0) << "removing a leg that is not there changes nothing";
+  const Answer outside = send(612, {sid, 7});
+  EXPECT_NE(outside.result, 0) << "removing a leg that is not there is refused";
+  EXPECT_NE(outside.message.find("leg index out of range"), std::string::npos) << outside.message;
   EXPECT_EQ(s->leg_count, 4);
 }
 
