@@ -131,8 +131,8 @@ TEST_F(StockOptionLogin, CombinationsTheBrokerNoLongerReportsLeaveAtSetUp) {
   programDatabase().db.execDML("INSERT INTO stock_option_underlying VALUES ('510050', '50ETF', 'SSE', '上交所', 10000, 0.001, 0)");
   ASSERT_TRUE(worker->setup());
   EXPECT_EQ(worker->stockOptionUnderlyings().count("510050"), 1u) << "read at set-up for the subscriptions";
-  worker->clearAll();  // the run loop gone, what set-up did can be read
-  EXPECT_EQ(trader->sentOf("comb").size(), 1u) << "one query, answered";
+  EXPECT_TRUE(pollFor([&] { return trader->sentOf("comb").size() == 1; })) << "one query, answered";
+  worker->clearAll();  // the run loop gone (and the trader adapter with it), what set-up did can be read
   EXPECT_EQ(storedRows(), (std::set<std::string>{"KEPT"}));
   EXPECT_EQ(storedCombVolume(), 1) << "the dissolved row's two lots are gone from the strategy";
   EXPECT_EQ(publishedCombinations(), (std::vector<std::string>{"KEPT"}));
