@@ -14,6 +14,7 @@
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/tick_map.h"
+#include "core/code_page.h"
 #include "db/node_option.h"
 #include "shared/records/qk_tick.h"
 #include "shared/records/qk_trade_records.h"
@@ -126,7 +127,7 @@ void CopyTrading::followMasterFill(const unsigned char* payload, int32_t length)
         }
       }
     }
-    copyFixedText(shadow->memo, "跟单驱动");
+    copyGbkText(shadow->memo, sizeof shadow->memo, utf8ToAcpString("跟单驱动"));
     worker_.setLastErrorText({});
     const std::string batch = tools_.placeStrategyOrder(shadow, nullptr, orderSide, gap);
     char text[512];
@@ -180,7 +181,7 @@ void CopyTrading::onMasterClosed(const unsigned char* payload, int32_t length) {
     emitStrategySnapshot(worker_, *shadow, worker_.liteStrategyUpdates());
     return;
   }
-  copyFixedText(shadow->memo, "主策略关闭联动");
+  copyGbkText(shadow->memo, sizeof shadow->memo, utf8ToAcpString("主策略关闭联动"));
   shadow->final_close_time = static_cast<int32_t>(worker_.nowWallSeconds());
   shadow->status = 3;
   enqueueStrategyWrite(&worker_, shadow, kDbStrategyStatusAndCloseTime);

@@ -32,6 +32,7 @@ struct StrategyBatchLegOrder;
 struct StrategyBatchOrder;
 struct StrategyTriggerLine;
 class CTPAccountWorker;
+namespace tillerbay { class ZRAutoTrade; }
 
 // Exit counters of one kind of strategy scan (tick-driven or full), never reset.
 struct StrategyScanStats {
@@ -247,6 +248,25 @@ class FutureStrategyTools {
   // strategy reusing its slot is warned afresh.
   void forgetHousekeepingWarning(const FutureStrategy& strategy) { housekeepingWarned_.erase(&strategy); }
 
+  // --- The auto-trade of a strategy it runs (auto_trade_hand_off.cpp).
+  tillerbay::ZRAutoTrade* autoTradeOf(const FutureStrategy& strategy);
+  // The strategy closed: its final result added to the auto-trade's total, the manager told, the
+  // auto-trade saved and its detail published.
+  void closeAutoTradeStrategy(tillerbay::ZRAutoTrade& autoTrade, FutureStrategy& strategy,
+                              const ContractTradeInfo* info);
+  // After a fill (or the end of a leg order) has been booked and valued.
+  void notifyAutoTradeFill(FutureStrategy& strategy, const QKTradeData* trade, const ContractTradeInfo* info);
+  // A touched line of a strategy an auto-trade runs goes to the manager: the refusal, empty when taken.
+  std::string handOffTouchedLine(FutureStrategy& strategy, StrategyTriggerLine& line);
+  // The broker refused the insert or the cancel of an order of a strategy an auto-trade runs.
+  void onAutoTradeInsertError(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg, const QKOrderData& order,
+                              int errorId, const char* errorText);
+  void onAutoTradeCancelError(StrategyBatchOrder& batch, const QKOrderData& order, int errorId,
+                              const char* errorText);
+  // Why a manual resting order may not go on the contract: a running auto-trade other than the
+  // strategy's own trades it. Empty when it may.
+  std::string autoTradeExclusivityRefusal(const FutureStrategy& strategy, const char* contract);
+
   // --- Notices and texts.
   void setLastError(const std::string& text);
   const std::string& lastError() const;
@@ -274,6 +294,13 @@ class FutureStrategyTools {
                         int lots, double price, int priceMode);
   FutureStrategyLeg* checkLegOperation(FutureStrategy& strategy, int64_t legId, bool open);
   void planInterleaved(StrategyBatchOrder& batch, FutureStrategy& strategy, int direction, const int* volumes);
+  // The lots per ratio unit of one round of the interleaved plan (0 when no leg has lots).
+  int interleaveUnit(const FutureStrategy& strategy, const int* volumes);
+  // How many entries the plan of these leg volumes builds (counted up to just past the batch limit),
+  // and whether they fit the batch and the free leg orders; a refusal leaves its reason.
+  long long planEntryCount(const FutureStrategy& strategy, const int* volumes, int legsPlanned);
+  bool planFits(FutureStrategy& strategy, const int* volumes, int legsPlanned);
+  bool legPlanFits(FutureStrategy& strategy, int64_t legId, int lots);
   std::string batchResult(StrategyBatchOrder* batch);
   void cancelWorkingLeg(StrategyBatchLegOrder& leg);
   void sizeRollbackOrders(StrategyBatchOrder& batch);

@@ -23,6 +23,7 @@
 #include "strategy/future_strategy_tools.h"
 #include "strategy/gbk_text.h"
 #include "strategy/multi_leg_contracts.h"
+#include "strategy/strategy_commands.h"
 
 namespace {
 
@@ -124,10 +125,16 @@ std::string updateLeg(FutureStrategyTools& tools, FutureStrategy& s, const std::
   if (t.size() < 8 || blob == nullptr || blobLength < kLegWireBytes) return "bad leg payload";
   CTPAccountWorker& w = tools.worker();
   const int index = std::atoi(t[7].c_str());
-  if (index < 0 || index >= s.leg_count) return "ok";
+  if (index < 0 || index >= s.leg_count) return "leg index out of range";
   FutureStrategyLeg& leg = s.legs[index];
-  if (leg.accumulate_quantity != 0 && w.strategyHasBatchInFlight(&s))
-    return "该腿有持仓且策略有在途订单, 暂不能修改方向(等订单结束后再试)";
+  FutureStrategyLeg sent;
+  initStrategyLeg(&sent);
+  fillLegFromWire(sent, blob);
+  if (std::strncmp(leg.contract, sent.contract, sizeof leg.contract) != 0 || leg.direction != sent.direction ||
+      leg.num != sent.num) {
+    const std::string busy = busyLegRefusal(w, s, leg);
+    if (!busy.empty()) return busy;
+  }
   const int oldPriceMode = leg.price_mode;
   applyClientLeg(tools, s, leg, blob);
   leg.sequence = index;
@@ -156,7 +163,7 @@ std::string removeLeg(FutureStrategyTools& tools, FutureStrategy& s, const std::
   if (t.size() < 8) return "error command size";
   CTPAccountWorker& w = tools.worker();
   const int index = std::atoi(t[7].c_str());
-  if (index < 0 || index >= s.leg_count) return "ok";
+  if (index < 0 || index >= s.leg_count) return "leg index out of range";
   FutureStrategyLeg& leg = s.legs[index];
   // A leg that still holds lots, or whose strategy has orders under way, stays.
   if (leg.accumulate_quantity != 0) return "该腿仍有持仓, 不能删除(先平掉该腿的持仓)";
@@ -228,7 +235,7 @@ std::string renameContract(FutureStrategyTools& tools, const std::vector<std::st
   const std::string name = decodedName(t[8]);
   ProgramDatabase* db = w.database();
   std::unique_ptr<MultilegContract> stored = db ? loadMultilegContract(*db, t[1].c_str(), t[2].c_str(), id) : nullptr;
-  if (!stored) return "ok";
+  if (!stored) return "多腿合约不存在: " + std::to_string(id);
   MultilegContract* live = tools.findMultilegContract(id);
   const std::string newName = name.empty() ? tools.autoNameOfCombination(live != nullptr ? *live : *stored) : name;
   copyGbkText(stored->name, sizeof stored->name, newName);
@@ -256,6 +263,10 @@ bool handleMultilegContractCommand(FutureStrategyTools& tools, const QKCommand& 
     return true;
   }
   const MultilegCommandArgs args = multilegCommandArgs(command.payload, command.payloadLength);
+  if (!commandOfOwnAccount(tools.worker(), args.userId, args.accountId)) {
+    result = "account mismatch";
+    return true;
+  }
   tools.setLastError("");
   if (command.code == 618) {
     char name[128];

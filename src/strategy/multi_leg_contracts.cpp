@@ -354,6 +354,12 @@ void FutureStrategyTools::attachStoredMultilegContract(FutureStrategy& s) {
   classifyStrategyCombination(s);
 }
 
+std::string busyLegRefusal(CTPAccountWorker& worker, const FutureStrategy& strategy, const FutureStrategyLeg& leg) {
+  if (leg.accumulate_quantity != 0) return "该腿仍有持仓, 不能修改合约、方向或数量(先平掉该腿的持仓)";
+  if (worker.strategyHasBatchInFlight(&strategy)) return "策略有在途订单, 暂不能修改腿(等订单结束后再试)";
+  return {};
+}
+
 std::string FutureStrategyTools::createMultilegCombination(const MultilegCommandArgs& a, MultilegAnswer& answer) {
   if (a.contract.empty()) return "合约为空";
   if (a.legIndex < 0 || a.legIndex > 3) return "腿序号越界";
@@ -368,6 +374,14 @@ std::string FutureStrategyTools::createMultilegCombination(const MultilegCommand
   } else {
     id = std::atoll(a.idText.c_str());
     if (id == 0) id = IDManager::instance().nextMultilegCombId();
+  }
+  if (s != nullptr) {
+    // The leg this contract would replace keeps it while it holds lots or has orders under way.
+    const int target = std::min(a.legIndex, std::clamp(s->leg_count, 0, kStrategyMaxLegs));
+    if (target < s->leg_count && std::strncmp(s->legs[target].contract, a.contract.c_str(), sizeof s->legs[target].contract) != 0) {
+      const std::string busy = busyLegRefusal(worker_, *s, s->legs[target]);
+      if (!busy.empty()) return busy;
+    }
   }
   MultilegContract* c = findMultilegContract(id);
   const bool isNew = c == nullptr;
@@ -628,7 +642,10 @@ void FutureStrategyTools::refreshMultilegLeg(FutureStrategy& s, int index) {
 
 int FutureStrategyTools::convertMultiContractToMultileg(const char* userId, const char* accountId,
                                                         const std::string& idText, const char* code, const char* name) {
-  if (code == nullptr || worker_.contractInfo(code) == nullptr) return 0;
+  if (code == nullptr || worker_.contractInfo(code) == nullptr) {
+    setLastError(std::string("合约信息缺失(合约已不在合约表): ") + (code != nullptr && *code ? code : "?"));
+    return -1;
+  }
   MultilegContract* c = findOrCreateMultilegContract(std::atoll(idText.c_str()));
   if (c == nullptr) {
     setLastError(kPoolFullConvert);

@@ -13,7 +13,9 @@
 #include <string>
 
 struct FutureStrategy;
+struct FutureStrategyLeg;
 struct MultilegContract;
+class CTPAccountWorker;
 class FutureStrategyTools;
 
 // What commands 616 to 619 carry in their strategy command record.
@@ -32,6 +34,11 @@ struct MultilegCommandArgs {
 
 // The arguments of a strategy command record of `length` bytes (a short record reads as zeros).
 MultilegCommandArgs multilegCommandArgs(const unsigned char* record, int length);
+
+// Why a leg of the strategy may not take another contract, direction or ratio now: it holds lots,
+// or the strategy has orders under way (their fills would be booked on the changed leg); empty when
+// it may.
+std::string busyLegRefusal(CTPAccountWorker& worker, const FutureStrategy& strategy, const FutureStrategyLeg& leg);
 
 // The answer of 616, 617 and 619.
 #pragma pack(push, 1)

@@ -10,6 +10,7 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
+#include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/china_time.h"
@@ -82,11 +83,13 @@ int FutureStrategyTools::placeRestingOrder(FutureStrategy& s, FutureStrategyLeg*
   b->priceMode = 2;
   b->origin_volume = lots;
   b->origin_price = snapped;
-  line.restingOrderLink = b;
+  // The line keeps each of its orders: a second one (the close half of a split close) beside the first.
+  const int which = restingLink(line, 0) == nullptr ? 0 : restingLink(line, 1) == nullptr ? 1 : 0;
+  restingLink(line, which) = b;
   const int64_t legId = IDManager::instance().nextLegOrderId();
   StrategyBatchLegOrder* l = worker_.legOrderPool().acquire(legId);
   if (l == nullptr) {
-    line.restingOrderLink = nullptr;
+    restingLink(line, which) = nullptr;
     worker_.batchPool().releaseById(batchId);
     setLastError("腿单对象池已满, 本笔拒绝");
     return -120;
@@ -132,8 +135,11 @@ int FutureStrategyTools::addStrategyPositionGuadan(FutureStrategy& s, FutureStra
     setLastError("合约信息缺失(合约已不在合约表), 不能挂单");
     return -132;
   }
-  const int tL = std::max(0, info->tdLongLots), yL = std::max(0, info->ydLongLots);
-  const int tS = std::max(0, info->tdShortLots), yS = std::max(0, info->ydShortLots);
+  // Closable: what is held less what pending close orders already froze.
+  FrozenBucket frozen{};
+  if (const FrozenBucket* bucket = worker_.orderSlots().peekFrozenBucket(leg.contract)) frozen = *bucket;
+  const int tL = std::max(0, info->tdLongLots - frozen.tL), yL = std::max(0, info->ydLongLots - frozen.yL);
+  const int tS = std::max(0, info->tdShortLots - frozen.tS), yS = std::max(0, info->ydShortLots - frozen.yS);
   TracePrintUtf8(
       "[DIAG-GUADAN] addStrategyPositionGuadan: c=%s acct=%s guadanOffset=%d action=%d dir=%d pos=%d 可平(tL=%d yL=%d "
       "tS=%d yS=%d) 总持仓(tL=%d yL=%d tS=%d yS=%d) exch='%s'\n",
@@ -262,20 +268,24 @@ int FutureStrategyTools::cancelRestingOrder(FutureStrategy* s, StrategyTriggerLi
 }
 
 int FutureStrategyTools::cancelTriggerLineOrders(FutureStrategy* s, StrategyTriggerLine& line) {
-  if (line.order_sys_id[0] == '\0') {
-    if (line.order_sys_id2[0] != '\0') {
-      line.status = 5;
-      return 0;
+  // Every working order of the line is cancelled; one the exchange has not acknowledged yet is
+  // cancelled as soon as its report brings its exchange id.
+  int rc = 0;
+  for (int which = 0; which < 2; ++which) {
+    char* sysId = restingSysId(line, which);
+    if (sysId[0] != '\0') {
+      const int r = cancelRestingOrder(s, line, sysId);
+      if (rc == 0) rc = r;
+    } else if (restingLink(line, which) != nullptr) {
+      restingWorking(line).cancelPending = 1;
     }
-    return 0;
-  }
-  const int rc = cancelRestingOrder(s, line, line.order_sys_id);
-  // A line with a second order cancels both.
-  if (line.order_sys_id2[0] != '\0') {
-    const int rc2 = cancelRestingOrder(s, line, line.order_sys_id2);
-    return rc != 0 ? rc : rc2;
   }
   return rc;
+}
+
+bool restingLineWorking(StrategyTriggerLine& line) {
+  return line.order_sys_id[0] != '\0' || line.order_sys_id2[0] != '\0' || restingLink(line, 0) != nullptr ||
+         restingLink(line, 1) != nullptr;
 }
 
 int FutureStrategyTools::moveRestingLine(FutureStrategy* s, FutureStrategyLeg* leg, StrategyTriggerLine& line,
@@ -284,7 +294,7 @@ int FutureStrategyTools::moveRestingLine(FutureStrategy* s, FutureStrategyLeg* l
   int rc = 0;
   // The old order is cancelled first; the new one goes out once that cancel is confirmed by its
   // report (the line's order sys id clears), never beside a still-working order.
-  if (line.order_sys_id[0] != '\0') {
+  if (restingLineWorking(line)) {
     rc = cancelTriggerLineOrders(s, line);
     if (rc == 0) {
       line.y1 = line.y2 = p;
@@ -381,5 +391,6 @@ StrategyBatchLegOrder* FutureStrategyTools::adoptRestingOrder(StrategyTriggerLin
   setBatchLegInFlight(*b, 0, true);
   b->state = deriveBatchState(*b);
   line.restingOrderLink = b;
+  line.tradedVolume += order.VolumeTraded;
   return l;
 }

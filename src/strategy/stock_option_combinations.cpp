@@ -260,6 +260,8 @@ int FutureStrategyTools::tryDeclareCombination(FutureStrategy& s) {
   available = std::min(available, std::abs(s.accumulate_quantity) - s.comb_volume);
   std::snprintf(text, sizeof text, "策略[%d] 发起组合%d手,可用%d手", s.sequence, s.comb_volume, available);
   log(worker_, s, 1, text);
+  // Considered: a start that refuses leaves its reason (and only then) as the last error.
+  setLastError("");
   startStockOptionCombination(s, available);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "backend/worker/ctp_account_worker.h"
@@ -13,6 +14,7 @@
 #include "broker/tick_map.h"
 #include "core/autotrade_rule_set.h"
 #include "core/backend_total_log.h"
+#include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "db/id_manager.h"
 #include "db/program_database.h"
@@ -21,6 +23,7 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
+#include "strategy/gbk_text.h"
 #include "strategy/strategy_command_context.h"
 #include "strategy/auto_trade_commands.h"
 #include "strategy/strategy_commands.h"
@@ -45,7 +48,7 @@ std::string openExisting(StrategyCommandContext& c) {
   if (c.tokens.size() < 9) return "error command size";
   FutureStrategy& s = *c.strategy;
   if (s.status != 0 && s.status != 1) return "该策略的状态不允许执行开仓操作";
-  std::snprintf(s.memo, sizeof s.memo, "%s", "手动开仓");
+  copyGbkText(s.memo, sizeof s.memo, utf8ToAcpString("手动开仓"));
   s.lastTradeTime = static_cast<int32_t>(c.tools.now());
   const int direction = std::atoi(c.tokens[7].c_str()), lots = std::atoi(c.tokens[8].c_str());
   return c.tools.placeStrategyOrder(&s, nullptr, direction, lots).empty() ? engineRefusal(c.tools) : "ok";
@@ -54,7 +57,7 @@ std::string openExisting(StrategyCommandContext& c) {
 std::string changePosition(StrategyCommandContext& c, bool increase) {
   if (c.tokens.size() < 8) return "error command size";
   FutureStrategy& s = *c.strategy;
-  std::snprintf(s.memo, sizeof s.memo, "%s", increase ? "手动加仓" : "手动减仓");
+  copyGbkText(s.memo, sizeof s.memo, utf8ToAcpString(increase ? "手动加仓" : "手动减仓"));
   s.lastTradeTime = static_cast<int32_t>(c.tools.now());
   const int lots = std::atoi(c.tokens[7].c_str());
   return c.tools.placeStrategyOrder(&s, c.line, increase ? 1 : -1, lots).empty() ? engineRefusal(c.tools) : "ok";
@@ -92,7 +95,11 @@ std::string normalClose(StrategyCommandContext& c) {
   if (s.accumulate_quantity != 0) return "头寸不为0,不能关闭";
   int orders = 0;
   if (ProgramDatabase* db = w.database()) orders = countStrategyOrders(*db, s);
-  if (s.status == 0 && s.offset_gain_loss == 0.0 && orders == 0) {
+  const bool neverTraded = s.status == 0 && s.offset_gain_loss == 0.0 && orders == 0;
+  // The close's own result first: its auto-trade adds it to its total.
+  if (!neverTraded) s.final_gain_loss = s.accumulate_amount - s.accumulate_commission;
+  if (tillerbay::ZRAutoTrade* autoTrade = tools.autoTradeOf(s)) tools.closeAutoTradeStrategy(*autoTrade, s, c.info);
+  if (neverTraded) {
     tools.removeTriggerLinesOfStrategy(s.id, true);
     postStrategyTriggerLinesDelete(&w, c.userId.c_str(), c.accountId.c_str(), s.id);
     tools.removeStrategy(s.id, true);
@@ -100,7 +107,6 @@ std::string normalClose(StrategyCommandContext& c) {
   }
   s.status = 3;
   s.final_close_time = static_cast<int32_t>(tools.now());
-  s.final_gain_loss = s.accumulate_amount - s.accumulate_commission;
   emitStrategySnapshotDroppable(w, s, w.liteStrategyUpdates());
   tools.removeTriggerLinesOfStrategy(s.id, false);
   tools.removeStrategy(s.id, false);
@@ -112,10 +118,14 @@ std::string forceClose(StrategyCommandContext& c) {
   FutureStrategyTools& tools = c.tools;
   CTPAccountWorker& w = tools.worker();
   if (c.strategy == nullptr) {
+    // Only a stored strategy can be closed outside memory.
+    std::unique_ptr<FutureStrategy> stored(tools.loadStrategyFromDb(c.userId.c_str(), c.accountId.c_str(), c.strategyId));
+    if (!stored) return "策略不存在";
     postStrategyForceCloseById(&w, c.userId.c_str(), c.accountId.c_str(), c.strategyId);
     return "ok";
   }
   FutureStrategy& s = *c.strategy;
+  if (tillerbay::ZRAutoTrade* autoTrade = tools.autoTradeOf(s)) tools.closeAutoTradeStrategy(*autoTrade, s, c.info);
   s.status = 4;
   emitStrategySnapshotDroppable(w, s, w.liteStrategyUpdates());
   tools.removeTriggerLinesOfStrategy(s.id, false);
@@ -124,26 +134,54 @@ std::string forceClose(StrategyCommandContext& c) {
   return "ok";
 }
 
+// The settings a stored row may have had changed behind the worker's back: taken into the live
+// strategy, whose position, money figures, legs and working links stay as they are.
+void mergeStoredSettings(FutureStrategy& live, const FutureStrategy& stored) {
+  std::memcpy(live.strategy_name, stored.strategy_name, sizeof live.strategy_name);
+  std::memcpy(live.strategy_sub_name, stored.strategy_sub_name, sizeof live.strategy_sub_name);
+  live.x = stored.x;
+  live.y = stored.y;
+  live.init_stop_tick = stored.init_stop_tick;
+  live.trail_stop_type = stored.trail_stop_type;
+  live.trail_stop_tick = stored.trail_stop_tick;
+  live.trail_stop_divisor = stored.trail_stop_divisor < 2 ? 2 : stored.trail_stop_divisor;
+  live.plan_open_price = stored.plan_open_price;
+  live.plan_close_price = stored.plan_close_price;
+  live.is_trade_locked = stored.is_trade_locked;
+  std::memcpy(live.setting_config, stored.setting_config, sizeof live.setting_config);
+  live.ruleSet = stored.ruleSet;
+}
+
+// "strategy_force_update_status", prelude part: a strategy in memory stays in its pool slot (its
+// working orders' batches point at it) and takes the stored settings of its row; one only in the
+// database is read and adopted into the pool.
+void findForceUpdatedStrategy(StrategyCommandContext& c) {
+  FutureStrategyTools& tools = c.tools;
+  FutureStrategy* stored = tools.loadStrategyFromDb(c.userId.c_str(), c.accountId.c_str(), c.strategyId);
+  c.strategy = tools.findStrategy(c.strategyId);
+  if (c.strategy != nullptr) {
+    if (stored != nullptr) mergeStoredSettings(*c.strategy, *stored);
+    delete stored;
+    return;
+  }
+  tools.adoptStrategyIntoPool(stored);
+  c.strategy = stored;
+}
+
 std::string forceUpdateStatus(StrategyCommandContext& c) {
   if (c.tokens.size() < 8) return "error command size";
   FutureStrategyTools& tools = c.tools;
   CTPAccountWorker& w = tools.worker();
   FutureStrategy* s = c.strategy;
   if (s == nullptr) return "invalid strategy id";
-  const int64_t id = s->id;
-  tools.removeStrategy(id, false);
-  // Back into the map under its id, as read again from the database.
-  FutureStrategy* again = tools.newStrategy(id);
-  if (again == nullptr) return "策略池已满";
-  if (again != s) std::memcpy(static_cast<void*>(again), s, sizeof(FutureStrategy));
-  clearStrategyRemoval(*again);  // back in the map: no longer a removed strategy
-  again->status = std::atoi(c.tokens[7].c_str());
-  if (again->status == 1) again->stop_trigger_time = 0;
-  tools.registerStrategy(*again);
-  tools.subscribeStrategyMarketData(*again);
-  emitStrategyFull(w, *again);
-  emitStrategySnapshotDroppable(w, *again, w.liteStrategyUpdates());
-  enqueueStrategyWrite(&w, again, kDbStrategyStatus);
+  clearStrategyRemoval(*s);
+  s->status = std::atoi(c.tokens[7].c_str());
+  if (s->status == 1) s->stop_trigger_time = 0;
+  tools.registerStrategy(*s);
+  tools.subscribeStrategyMarketData(*s);
+  emitStrategyFull(w, *s);
+  emitStrategySnapshotDroppable(w, *s, w.liteStrategyUpdates());
+  enqueueStrategyWrite(&w, s, kDbStrategyStatus);
   return "ok";
 }
 
@@ -152,6 +190,7 @@ std::string createFromPosition(StrategyCommandContext& c) {
   const int direction = std::atoi(c.tokens[8].c_str()), lots = std::atoi(c.tokens[9].c_str());
   const double price = std::atof(c.tokens[10].c_str());
   if (lots < 1) return "数量不能小于等于0";
+  if (direction != 1 && direction != -1) return "方向参数非法: " + c.tokens[8] + "(仅接受 1=多 / -1=空)";
   FutureStrategy* s = createStrategyFromPosition(c.tools, c.userId.c_str(), c.accountId.c_str(), c.info, direction,
                                                  lots, price, true);
   if (s == nullptr) return engineRefusal(c.tools);
@@ -199,12 +238,15 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     if (name == "trigerline_add") {
       c.strategy = c.strategyId != 0 ? tools.findStrategy(c.strategyId) : nullptr;
       buildAddedTriggerLine(c);
+    } else if (name == "strategy_force_update_status") {
+      findForceUpdatedStrategy(c);
+      c.line = tools.findTriggerLine(c.lineId);
     } else if (name != "strategy_create_from_position") {
       c.strategy = tools.findStrategy(c.strategyId);
       c.line = tools.findTriggerLine(c.lineId);
     }
     if (startsWith(name, "strategy_") && name != "strategy_normal_close" && name != "strategy_force_close" &&
-        name != "strategy_create_from_position" && name != "strategy_update_xy" && c.strategy == nullptr) {
+        name != "strategy_create_from_position" && c.strategy == nullptr) {
       failLine(w, name, std::string("策略ID无效 ") + (tokens[4].empty() ? "?" : tokens[4]));
       return "invalid strategy id";
     }

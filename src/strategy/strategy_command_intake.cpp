@@ -161,11 +161,6 @@ void bump(FutureStrategyTools& tools, int code, const Record& r) {
   }
 }
 
-bool ownIds(const CTPAccountWorker& w, const std::string& user, const std::string& account) {
-  const CTPAccount* a = w.account();
-  if (a == nullptr) return true;
-  return account == a->id && user == a->user_id;
-}
 
 // Command 404: a strategy of up to four legs from its 2,136-byte record.
 std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int length, std::string& body) {
@@ -291,7 +286,16 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     result = addStrategyFromPosition(tools, command.payload, length, body);
     return true;
   }
-  // The auto-trade options, spread tiers and the spread quick create take their records directly.
+  // The auto-trade options, spread tiers and the spread quick create take their records directly;
+  // the quick create's strategy command record names its user and account like the others.
+  if (code == 739 && length > 0) {
+    const std::string user = textAt(command.payload, kUserId, 33);
+    const std::string account = textAt(command.payload, kAccountId, 33);
+    if (!commandOfOwnAccount(w, user, account)) {
+      result = "account mismatch";
+      return true;
+    }
+  }
   if (code >= 736 && code <= 739) return handleAutoTradeRecordCommand(tools, command, result, body);
   // Copy trading runs elsewhere.
   if (code == 403 || code == 459 || code == 460) return false;
@@ -308,7 +312,7 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     return true;
   }
   const std::string user = record->text(kUserId, 33), account = record->text(kAccountId, 33);
-  if (!ownIds(w, user, account)) {
+  if (!commandOfOwnAccount(w, user, account)) {
     result = "account mismatch";
     return true;
   }
@@ -337,4 +341,10 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
   result = dispatchStrategyCommand(tools, tokens, &body, record->bytes + kBlob, blobLength);
   (void)kRecordBytes;
   return true;
+}
+
+bool commandOfOwnAccount(const CTPAccountWorker& worker, const std::string& user, const std::string& account) {
+  const CTPAccount* a = worker.account();
+  if (a == nullptr) return true;
+  return account == a->id && user == a->user_id;
 }

@@ -60,30 +60,50 @@ void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOr
   }
   StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
   if (line == nullptr || (line->trigged_action != 3 && line->trigged_action != 4)) return;
-  if (line->restingOrderLink != batch) return;
-  if (order.OrderSysID[0] && order.status != order_status::Cancelled && order.status != order_status::PartCancelled)
-    std::snprintf(line->order_sys_id, sizeof line->order_sys_id, "%s", order.OrderSysID);
-  const bool ended = order.status == order_status::Cancelled || order.status == order_status::PartCancelled ||
-                     order.status == order_status::Rejected;
+  const int which = restingLink(*line, 0) == batch ? 0 : restingLink(*line, 1) == batch ? 1 : -1;
+  if (which < 0) return;
+  RestingLineWorking& working = restingWorking(*line);
+  char* sysId = restingSysId(*line, which);
+  const bool cancelled = order.status == order_status::Cancelled || order.status == order_status::PartCancelled ||
+                         order.status == order_status::Rejected;
+  const bool ended = cancelled || order.status == order_status::AllTraded;
+  if (order.OrderSysID[0] && !ended) {
+    std::snprintf(sysId, sizeof line->order_sys_id, "%s", order.OrderSysID);
+    // Deleted or moved before the exchange acknowledged it: the cancel goes now.
+    if (working.cancelPending != 0) tools_.cancelRestingOrder(batch->pStrategy, *line, sysId);
+  }
   if (!ended) return;
-  setBatchLegInFlight(*batch, leg.slot, false);
-  line->order_sys_id[0] = '\0';
+  if (cancelled) setBatchLegInFlight(*batch, leg.slot, false);
+  sysId[0] = '\0';
+  restingLink(*line, which) = nullptr;
+  working.endedTraded += order.VolumeTraded;
+  if (restingLink(*line, 0) != nullptr || restingLink(*line, 1) != nullptr) return;  // its other order still works
+  working.cancelPending = 0;
   if (line->workingValue == 1) {
-    // The move of this line waited for the old order's end: the new order takes what is left.
+    // The move of this line waited for its old orders' end: the new order takes what is left.
     line->workingValue = 0;
-    line->restingOrderLink = nullptr;
     FutureStrategy* s = batch->pStrategy;
-    const int left = line->trigged_position - order.VolumeTraded;
+    const int left = line->trigged_position - working.endedTraded;
     if (s != nullptr && left > 0 && (line->status == 0 || line->status == 6)) {
       const int saved = line->trigged_position;
       line->trigged_position = left;
       tools_.moveRestingLine(s, leg.leg, *line, line->y1);
       line->trigged_position = saved;
     }
-  } else if (line->status == 0 || line->status == 6) {
-    // Its order ended without a move: the line is done.
+  } else if ((line->status == 0 || line->status == 6) && working.endedTraded < line->trigged_position) {
+    // Its orders ended without a move and without all its lots: the line is done.
     line->status = 4;
   }
+}
+
+void StrategyEngineHooks::onAutoTradeInsertError(CTPAccountWorker&, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
+                                                 const QKOrderData& order, int errorId, const char* errorText) {
+  tools_.onAutoTradeInsertError(batch, leg, order, errorId, errorText);
+}
+
+void StrategyEngineHooks::onAutoTradeCancelError(CTPAccountWorker&, StrategyBatchOrder& batch, StrategyBatchLegOrder&,
+                                                 const QKOrderData& order, int errorId, const char* errorText) {
+  tools_.onAutoTradeCancelError(batch, order, errorId, errorText);
 }
 
 void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int64_t nowSeconds) {

@@ -23,6 +23,10 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
                              std::string& body) override;
   void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;
   void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
+  void onAutoTradeInsertError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
+                              const QKOrderData& order, int errorId, const char* errorText) override;
+  void onAutoTradeCancelError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
+                              const QKOrderData& order, int errorId, const char* errorText) override;
   void onPeriodicStep(CTPAccountWorker& worker, int step, int64_t nowSeconds) override;
   void onCombActionResult(const QKCombAction& action, void* owner) override;
   void onCombPositions(CTPAccountWorker& worker, const std::vector<QKCombPosition>& positions) override;

@@ -211,10 +211,11 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
     w.lastUpdate = now();
   }
   StrategyTriggerLine* line = b->triggerLine;
+  if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4)) line->tradedVolume += trade.Volume;
+  // A resting line is filled once all its lots are, whichever of its orders filled them.
   if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4) && line->status == 0 &&
-      !batchHasInFlight(*b)) {
+      line->tradedVolume >= line->trigged_position) {
     line->status = 2;
-    line->tradedVolume = line->trigged_position;
     line->finishedTime = static_cast<int32_t>(now());
     enqueueTriggerLineWrite(&worker_, line, kDbTriggerLineUpdate);
     emitTriggerLineSnapshot(worker_, *line);
@@ -276,6 +277,7 @@ void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatc
   (void)fromFlat;
   const ContractTradeInfo* leg0 = s.leg_count > 0 ? worker_.contractInfo(s.legs[0].contract) : info;
   calculateStrategyInternalPrice(s, leg0 != nullptr ? leg0 : info);
+  notifyAutoTradeFill(s, trade, leg0 != nullptr ? leg0 : info);
   // An opening whose batch has nothing more in flight may have made combinable option lots: the
   // periodic pass considers declaring them.
   if (opening && stockOptionAccount() && !batchHasInFlight(b)) queueCombinationTask(s.id, 1, 0);

@@ -13,6 +13,7 @@
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/tick_map.h"
+#include "core/code_page.h"
 #include "core/trading_session.h"
 #include "db/strategy_data.h"
 #include "shared/records/contract_trade_info.h"
@@ -20,6 +21,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
+#include "strategy/gbk_text.h"
 
 namespace {
 
@@ -191,7 +193,7 @@ void FutureStrategyTools::onHandleMarketDataStrategy(int64_t nowSeconds, FutureS
       worker_.writeOperationLog(&s, nullptr, 1, os.str().c_str());
       std::ostringstream memo;
       memo << "触发止损@" << price;
-      std::snprintf(s.memo, sizeof s.memo, "%s", memo.str().c_str());
+      copyGbkText(s.memo, sizeof s.memo, utf8ToAcpString(memo.str()));
       StrategyTriggerLine* line = createTriggerLine(s, s.direction == 1 ? 1 : 2, q);
       closeStrategyPosition(s, line, q, 0, 1);
       s.lastStopTime = static_cast<int32_t>(nowSeconds);

@@ -49,6 +49,19 @@ std::string FutureStrategyTools::batchResult(StrategyBatchOrder* batch) {
   return std::to_string(batch->id);
 }
 
+namespace {
+
+// The largest piece one leg order of the contract may carry under the configured cap and the
+// exchange's maximum; 0 when neither limits it.
+int orderPieceLimit(const ContractTradeInfo* contract, int cap) {
+  int limit = cap > 0 ? cap : 0;
+  if (contract != nullptr && contract->maxLimitOrderVolume > 0 && (limit == 0 || contract->maxLimitOrderVolume < limit))
+    limit = contract->maxLimitOrderVolume;
+  return limit;
+}
+
+}  // namespace
+
 int FutureStrategyTools::capOrderVolume(ContractTradeInfo* contract, int cap, int lots) {
   int n = lots;
   if (cap > 0 && n > cap) n = cap;
@@ -257,15 +270,14 @@ int FutureStrategyTools::preCheck(FutureStrategy& s, bool whole, bool open, cons
   return 0;
 }
 
-void FutureStrategyTools::planInterleaved(StrategyBatchOrder& batch, FutureStrategy& s, int direction,
-                                          const int* volumes) {
+int FutureStrategyTools::interleaveUnit(const FutureStrategy& s, const int* volumes) {
   int first = -1;
   for (int i = 0; i < s.leg_count && i < 4; ++i)
     if (volumes[i] > 0) {
       first = i;
       break;
     }
-  if (first < 0) return;
+  if (first < 0) return 0;
   const int cap = g_node_option.m_ctp_single_order_position_upepr_limit;
   const int firstNum = s.legs[first].num > 0 ? s.legs[first].num : 1;
   int unit = std::max(1, (cap > 0 ? cap : 1 << 20) / firstNum);
@@ -275,6 +287,72 @@ void FutureStrategyTools::planInterleaved(StrategyBatchOrder& batch, FutureStrat
     const int num = s.legs[i].num > 0 ? s.legs[i].num : 1;
     if (info != nullptr && info->maxLimitOrderVolume > 0) unit = std::min(unit, std::max(1, info->maxLimitOrderVolume / num));
   }
+  return unit;
+}
+
+long long FutureStrategyTools::planEntryCount(const FutureStrategy& s, const int* volumes, int legsPlanned) {
+  const int cap = g_node_option.m_ctp_single_order_position_upepr_limit;
+  int limits[4] = {};
+  for (int i = 0; i < s.leg_count && i < 4; ++i) limits[i] = orderPieceLimit(worker_.contractInfo(s.legs[i].contract), cap);
+  const auto entriesOf = [](long long lots, int limit) { return limit > 0 ? (lots + limit - 1) / limit : 1; };
+  long long count = 0;
+  if (legsPlanned < 2) {
+    for (int i = 0; i < s.leg_count && i < 4; ++i)
+      if (volumes[i] > 0) count += entriesOf(volumes[i], limits[i]);
+    return count;
+  }
+  // The rounds of the interleaved plan, counted until they are known not to fit.
+  const int unit = interleaveUnit(s, volumes);
+  long long left[4] = {volumes[0], volumes[1], volumes[2], volumes[3]};
+  bool more = true;
+  while (more && count <= kBatchMaxLegOrders) {
+    more = false;
+    for (int i = 0; i < s.leg_count && i < 4; ++i) {
+      if (left[i] <= 0) continue;
+      const long long num = s.legs[i].num > 0 ? s.legs[i].num : 1;
+      const long long piece = std::min(left[i], unit * num);
+      count += entriesOf(piece, limits[i]);
+      left[i] -= piece;
+      if (left[i] > 0) more = true;
+    }
+  }
+  return count;
+}
+
+bool FutureStrategyTools::planFits(FutureStrategy& s, const int* volumes, int legsPlanned) {
+  // A plan is refused whole when it cannot fit: never cut into unpaired legs.
+  const long long entries = planEntryCount(s, volumes, legsPlanned);
+  if (entries > kBatchMaxLegOrders) {
+    char text[160];
+    std::snprintf(text, sizeof text, "策略[%d] 计划需 %lld 笔腿单, 超过单批上限 %d, 本笔拒绝", s.sequence, entries,
+                  kBatchMaxLegOrders);
+    setLastError(text);
+    worker_.writeOperationLog(&s, nullptr, 3, text);
+    return false;
+  }
+  const auto& pool = worker_.legOrderPool();
+  if (pool.liveCount() + static_cast<std::size_t>(entries) > pool.capacity()) {
+    setLastError("腿单对象池已满, 本笔拒绝");
+    return false;
+  }
+  return true;
+}
+
+bool FutureStrategyTools::legPlanFits(FutureStrategy& s, int64_t legId, int lots) {
+  int volumes[4] = {};
+  int planned = 0;
+  for (int i = 0; i < s.leg_count && i < 4; ++i)
+    if (s.legs[i].id == legId) {
+      volumes[i] = lots;
+      ++planned;
+    }
+  return planFits(s, volumes, planned > 1 ? 1 : planned);
+}
+
+void FutureStrategyTools::planInterleaved(StrategyBatchOrder& batch, FutureStrategy& s, int direction,
+                                          const int* volumes) {
+  const int unit = interleaveUnit(s, volumes);
+  if (unit <= 0) return;
   int left[4] = {volumes[0], volumes[1], volumes[2], volumes[3]};
   bool more = true;
   while (more) {
@@ -312,28 +390,12 @@ std::string FutureStrategyTools::openStrategyPosition(FutureStrategy& s, Strateg
   }
   int volumes[4] = {};
   int planned = 0;
-  long long totalLegOrders = 0;
   for (int i = 0; i < s.leg_count && i < 4; ++i)
     if (s.legs[i].num > 0) {
       volumes[i] = lots * s.legs[i].num;
       ++planned;
-      const int cap = capOrderVolume(worker_.contractInfo(s.legs[i].contract),
-                                     g_node_option.m_ctp_single_order_position_upepr_limit, volumes[i]);
-      totalLegOrders += cap > 0 ? (volumes[i] + cap - 1) / cap : volumes[i];
     }
-  // The plan is refused whole when it cannot fit: never cut into unpaired legs.
-  if (totalLegOrders > kBatchMaxLegOrders) {
-    char text[160];
-    std::snprintf(text, sizeof text, "策略[%d] 计划需 %lld 笔腿单, 超过单批上限 %d, 本笔拒绝", s.sequence, totalLegOrders,
-                  kBatchMaxLegOrders);
-    setLastError(text);
-    worker_.writeOperationLog(&s, nullptr, 3, text);
-    return {};
-  }
-  if (worker_.legOrderPool().liveCount() + static_cast<std::size_t>(totalLegOrders) > worker_.legOrderPool().capacity()) {
-    setLastError("腿单对象池已满, 本笔拒绝");
-    return {};
-  }
+  if (!planFits(s, volumes, planned)) return {};
   StrategyBatchOrder* b = takeBatch(s, line, 0, direction, kBatchOffsetOpen, 1, price, lots);
   if (b == nullptr) return {};
   if (planned < 2) {
@@ -387,6 +449,7 @@ std::string FutureStrategyTools::closeStrategyPosition(FutureStrategy& s, Strate
       ++planned;
     }
   }
+  if (!planFits(s, volumes, planned)) return {};
   StrategyBatchOrder* b = takeBatch(s, line, 0, c, kBatchOffsetClose, priceMode, price, lots);
   if (b == nullptr) return {};
   if (planned < 2) {
@@ -434,6 +497,7 @@ FutureStrategyLeg* FutureStrategyTools::checkLegOperation(FutureStrategy& s, int
 std::string FutureStrategyTools::openLegPosition(FutureStrategy& s, StrategyTriggerLine* line, int64_t legId,
                                                  int direction, int lots, double price) {
   if (checkLegOperation(s, legId, true) == nullptr) return {};
+  if (!legPlanFits(s, legId, lots)) return {};
   StrategyBatchOrder* b = takeBatch(s, line, 1, direction, kBatchOffsetOpen, 1, price, lots);
   if (b == nullptr) return {};
   for (int i = 0; i < s.leg_count && i < 4; ++i)
@@ -452,6 +516,7 @@ std::string FutureStrategyTools::closeLegPosition(FutureStrategy& s, StrategyTri
     return {};
   }
   // The leg's exchange combinations are split first; the close follows the split.
+  if (!legPlanFits(s, legId, lots)) return {};
   if (!splitBeforeClose(s, 2, line, legId, direction, lots, price, priceMode)) return {};
   StrategyBatchOrder* b = takeBatch(s, line, 1, direction, kBatchOffsetClose, priceMode, price, lots);
   if (b == nullptr) return {};

@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::size_t kSettingLimit = 3999;
 
+// The stop settings change only for a new or running strategy.
+constexpr const char* kStopStatusRefusal = "新建/运行状态才允许修改止损设置";
+
 const char* lockText(bool locked) { return locked ? "锁定交易" : "解锁交易"; }
 
 std::string refusalOf(FutureStrategyTools& tools) {
@@ -66,12 +69,12 @@ std::string updateName(FutureStrategyTools& tools, FutureStrategy& s, const std:
 std::string updateTrailStop(FutureStrategyTools& tools, FutureStrategy& s, const ContractTradeInfo* info,
                             const std::vector<std::string>& t) {
   if (t.size() < 10) return "error command size";
-  if (s.status != 0 && s.status != 1) return "ok";
+  if (s.status != 0 && s.status != 1) return kStopStatusRefusal;
   CTPAccountWorker& w = tools.worker();
   auto real = [&](std::size_t i) { return i < t.size() ? std::atof(t[i].c_str()) : 0.0; };
   const double tick = info != nullptr ? info->minTick : 0.0;
-  // On the tick, halves away from zero; a tick of exactly 1.0 keeps the integer part.
-  auto onTick = [&](double v) { return tick == 1.0 ? std::trunc(v) : tick > 0 ? std::round(v / tick) * tick : v; };
+  // On the tick as every price entry: halves away from zero.
+  auto onTick = [&](double v) { return snapToTick(v, tick); };
   s.trail_stop_tick = std::atoi(t[7].c_str());
   s.actual_init_stop_price = onTick(real(8));
   s.actual_trail_stop_price = onTick(real(9));
@@ -108,7 +111,7 @@ std::string updateTrailStop(FutureStrategyTools& tools, FutureStrategy& s, const
 std::string updateTrailStopAndSetting(FutureStrategyTools& tools, FutureStrategy& s, const ContractTradeInfo* info,
                                       const std::vector<std::string>& t) {
   if (t.size() < 8) return "error command size";
-  if (s.status != 0 && s.status != 1) return "ok";
+  if (s.status != 0 && s.status != 1) return kStopStatusRefusal;
   const std::string& text = t[7];
   if (text.empty()) return "ok";
   CTPAccountWorker& w = tools.worker();
@@ -187,6 +190,8 @@ std::string combinationCommand(FutureStrategyTools& tools, FutureStrategy& s, co
   if (name == "strategy_clear_combo_info") return clearCombinationInfo(tools, s);
   if (name == "strategy_combo_combo") {
     if (tools.tryDeclareCombination(s) != 0) return refusalOf(tools);
+    // Considered but not started: the start's refusal is the answer.
+    if (s.combTaskKind == 0 && !tools.lastError().empty()) return tools.lastError();
   } else {
     if (t.size() < 8) return "error command size";
     if (tools.splitCombinationBeforeClose(s, std::atoi(t[7].c_str()), -1) < 0) return refusalOf(tools);
@@ -207,8 +212,7 @@ bool runStrategySettingsCommand(FutureStrategyTools& tools, const std::vector<st
   const std::string name = tokens.empty() ? std::string() : tokens[0];
   if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; })) return false;
   if (strategy == nullptr) {
-    // A label moved on a chart after its strategy went away changes nothing.
-    result = name == "strategy_update_xy" ? "ok" : "invalid strategy id";
+    result = "invalid strategy id";
     return true;
   }
   FutureStrategy& s = *strategy;

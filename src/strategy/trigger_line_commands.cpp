@@ -112,6 +112,9 @@ std::string addLine(StrategyCommandContext& c) {
   }
   s->lastTradeTime = static_cast<int32_t>(tools.now());
   char text[512];
+  // A running auto-trade owns its contract: only its own strategies rest orders there by hand.
+  const std::string exclusive = tools.autoTradeExclusivityRefusal(*s, c.contract.c_str());
+  if (!exclusive.empty()) return refuseRestingLine(c, *line, exclusive);
   if (line->horizon_type == 1) {
     // An opposite resting order of this account at the same price would trade against this one.
     const StrategyTriggerLine* reverse = w.findReverseTriggerLine(line->contract, line->trigged_action, line->y2);

@@ -111,6 +111,7 @@ void FutureStrategyTools::evaluateTriggerLine(int64_t nowSeconds, StrategyTrigge
     return;
   }
   bool touched = false;
+  const bool armed = line.status == 6;
   double prices[5] = {std::nan(""), 0, 0, 0, 0};
   if (line.status == 6) {
     line.status = 1;
@@ -163,14 +164,28 @@ void FutureStrategyTools::evaluateTriggerLine(int64_t nowSeconds, StrategyTrigge
       const uint8_t kind = worker_.exchangeType();
       const SessionTimes times = own ? sessionTimesOfContract(*own) : SessionTimes{};
       if (own != nullptr && isSessionClosingMinute(&times, kind == 7 ? 0 : 28800)) {
-        // Nothing goes out in a session's closing minute: the line waits for the next session.
-        line.status = 0;
+        // Nothing goes out in a session's closing minute: the line keeps its touch, armed to fire at
+        // the first evaluation of the next session.
+        line.status = 6;
         line.trigged_time = 0;
-        line.lastSeenPrice = std::nan("");
-        char text[256];
-        std::snprintf(text, sizeof text, "策略[%d] 触发线(id=%lld) 收盘前一分钟触线, 不发单, 顺延至下一交易时段", s->sequence,
-                      static_cast<long long>(line.id));
-        emitStrategyNotice(s, "info", text);
+        if (!armed) {
+          char text[256];
+          std::snprintf(text, sizeof text, "策略[%d] 触发线(id=%lld) 收盘前一分钟触线, 不发单, 保留触发至下一交易时段开盘",
+                        s->sequence, static_cast<long long>(line.id));
+          emitStrategyNotice(s, "info", text);
+        }
+      } else if ((line.trigged_action == 1 || line.trigged_action == 2) && target->strategy_type == 1 &&
+                 target->autotrade_id != 0 && anyPriceMode(*target)) {
+        // A strategy an auto-trade runs: the touch is the auto-trade's to act on.
+        const std::string refused = handOffTouchedLine(*target, line);
+        if (!refused.empty()) {
+          char text[512];
+          std::snprintf(text, sizeof text, "策略[%d] 触发线(id=%lld) %s", s->sequence, static_cast<long long>(line.id),
+                        refused.c_str());
+          line.status = 3;
+          line.finishedTime = static_cast<int32_t>(now());
+          emitStrategyNotice(s, "error", text);
+        }
       } else if (line.trigged_action == 1 || line.trigged_action == 2) {
         if (placeStrategyOrder(target, &line, line.trigged_action == 1 ? 1 : -1, line.trigged_position).empty()) {
           char text[512];
@@ -181,6 +196,14 @@ void FutureStrategyTools::evaluateTriggerLine(int64_t nowSeconds, StrategyTrigge
           emitStrategyNotice(s, "error", text);
         }
       }
+    } else {
+      // The strategy the line acts for is gone: the touch fails, and the user is told.
+      char text[256];
+      std::snprintf(text, sizeof text, "策略[%d] 触发线(id=%lld) 目标策略[%lld]已不存在, 不发单", s->sequence,
+                    static_cast<long long>(line.id), static_cast<long long>(line.action_strategy_id));
+      line.status = 3;
+      line.finishedTime = static_cast<int32_t>(now());
+      emitStrategyNotice(s, "error", text);
     }
   }
   if (touched) {

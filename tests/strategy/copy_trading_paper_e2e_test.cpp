@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/code_page.h"
 #include "paper_backend.h"
 #include "support/poll_for.h"
 #include "backend/worker/copy_deviation_row.h"
@@ -237,7 +238,10 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   replayTicks(tickRow(8, "m2409", "09:10:08", 3000, 3000, 3001) + tickRow(9, "m2409", "09:10:09", 3000, 3000, 3001));
   const FutureStrategy* t = master->strategyPool().find(third);
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(strategyCode(434, third, 0, 1, "m2409").result, 0);
+  // Its ticks reached the strategy (it is valued only once its market data is ready).
+  ASSERT_TRUE(pollFor([&] { return t->internalPrice > 0; }, 20s));
+  const QKResponse increased = strategyCode(434, third, 0, 1, "m2409");
+  ASSERT_EQ(increased.result, 0) << increased.message;
   ASSERT_TRUE(pollFor([&] { return flat->accumulate_quantity == 2; }, 20s));
   ASSERT_EQ(strategyCode(435, third, 0, 1, "m2409").result, 0);
   ASSERT_TRUE(pollFor([&] { return t->accumulate_quantity == 0 && flat->accumulate_quantity == 0 && flat->followFills[1] == 2; },
@@ -245,7 +249,7 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
       << "the sell was copied";
   ASSERT_EQ(strategyCode(432, third, 0, 0, "m2409").result, 0);
   ASSERT_TRUE(pollFor([&] { return flat->status == 3; }, 20s)) << "the flat shadow closed with its master";
-  EXPECT_STREQ(flat->memo, "主策略关闭联动");
+  EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
 }
 
 }  // namespace

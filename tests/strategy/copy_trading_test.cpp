@@ -251,7 +251,7 @@ TEST_F(CopyTradingTest, TheDeviationCheckSkipsADriveFarFromTheMastersPrice) {
   ready("IF2406", 101.0);
   drive(7301, 1, 0, 100.0, "IF2406");
   ASSERT_EQ(trader->inserts.size(), 1u) << "5 ticks away is within the limit";
-  EXPECT_STREQ(shadow->memo, "跟单驱动");
+  EXPECT_EQ(std::string(shadow->memo), utf8ToAcpString("跟单驱动")) << "memos are kept in the system code page";
   g_node_option.m_follow_giveup_deviation_tick = saved;
 }
 
@@ -264,7 +264,7 @@ TEST_F(CopyTradingTest, AClosedMasterClosesAFlatShadowAndLeavesAHoldingOne) {
   masterClosed(7402);
   EXPECT_EQ(holding->status, 1) << "a shadow still holding is left to the user";
   EXPECT_EQ(flat->status, 3);
-  EXPECT_STREQ(flat->memo, "主策略关闭联动");
+  EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
   EXPECT_GT(flat->final_close_time, 0);
   EXPECT_EQ(copy().findFollowerRelation(7401), nullptr) << "both relations end";
   EXPECT_EQ(copy().findFollowerRelation(7402), nullptr);

@@ -287,7 +287,7 @@ TEST_F(MultiLeg, ReplacingALegResetsTouchPricesOnlyWhenItsBasisChanges) {
   EXPECT_TRUE(std::isnan(line->lastSeenPrice));
   EXPECT_EQ(s->hhv_price, 0);
   EXPECT_EQ(s->llv_price, 0);
-  EXPECT_EQ(legCommand("strategy_multileg_update_leg", s, {"9"}, wireLeg("rb2501", 1, 3, 2)), "ok");
+  EXPECT_EQ(legCommand("strategy_multileg_update_leg", s, {"9"}, wireLeg("rb2501", 1, 3, 2)), "leg index out of range");
   EXPECT_EQ(legCommand("strategy_multileg_update_leg", s, {}, wireLeg("rb2501", 1, 3, 2)), "bad leg payload");
 }
 
@@ -295,7 +295,7 @@ TEST_F(MultiLeg, RemovingLegsFoldsTheirResultAndRenumbers) {
   FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"rb2501", -1, 1}, {"m2409", 1, 1}});
   tools().ensureMultilegContract(s);
   s->legs[0].offset_gain_loss = 125.5;
-  EXPECT_EQ(legCommand("strategy_multileg_remove_leg", s, {"7"}), "ok");
+  EXPECT_EQ(legCommand("strategy_multileg_remove_leg", s, {"7"}), "leg index out of range");
   EXPECT_EQ(s->leg_count, 3);
   ASSERT_EQ(legCommand("strategy_multileg_remove_leg", s, {"0"}), "ok");
   EXPECT_EQ(s->final_gain_loss, 125.5);
@@ -329,8 +329,10 @@ TEST_F(MultiLeg, LegLotsAreCheckedBeforeTheyChange) {
 
 TEST_F(MultiLeg, AContractBecomesACombinationAndIsRenamed) {
   std::string body;
-  ASSERT_EQ(legCommand("multi_contract_convert_to_multileg", nullptr, {"0", "rb"}, {}, &body), "ok");
-  ASSERT_FALSE(body.empty());
+  // Without a contract of the table nothing is built, and the command says so.
+  EXPECT_EQ(legCommand("multi_contract_convert_to_multileg", nullptr, {"0", "rb"}, {}, &body),
+            "合约信息缺失(合约已不在合约表): 0");
+  EXPECT_TRUE(body.empty());
   // The contract of the command sits in token 6.
   std::vector<std::string> t = {"multi_contract_convert_to_multileg", "u1", id, "0", "0", "0", "rb2410", "0", "%E8%9E%BA"};
   std::string result;
@@ -348,7 +350,7 @@ TEST_F(MultiLeg, AContractBecomesACombinationAndIsRenamed) {
   EXPECT_STREQ(tools().findMultilegContract(cid)->name, "\xE5\xA4\x9A 1");
   t[7] = "99999";
   ASSERT_TRUE(runMultilegStrategyCommand(tools(), t, nullptr, nullptr, 0, nullptr, result));
-  EXPECT_EQ(result, "ok");
+  EXPECT_EQ(result, "多腿合约不存在: 99999") << "an id the database lacks renames nothing";
   t.resize(8);
   ASSERT_TRUE(runMultilegStrategyCommand(tools(), t, nullptr, nullptr, 0, nullptr, result));
   EXPECT_EQ(result, "error command size");

@@ -155,6 +155,9 @@ TEST(MultiLegPaperEndToEnd, CombinationsAndStrategyLegsAreEditedThroughTheWorker
       {610, {sid, 0, 0, "rb2410", "", "", std::vector<unsigned char>(100, 0)}, "bad leg payload"},
       {613, {sid, 1, 0}, "腿数量不能小于等于0"},
       {613, {sid, 7, 2}, "leg index out of range"},
+      {611, {sid, 7, 0, "rb2410", "", "", wireLeg("SR409", 1, 1, 0)}, "leg index out of range"},
+      {614, {0, 0, 0, "zz9999", "", "%E5%A4%9A"}, "合约信息缺失(合约已不在合约表): zz9999"},
+      {615, {0, 0, 0, "rb2410", "99999", "%E5%A4%9A"}, "多腿合约不存在: 99999"},
   };
   for (const Refusal& r : legRefusals) {
     const Answer a = send(r.code, r.cmd);
@@ -163,7 +166,9 @@ TEST(MultiLegPaperEndToEnd, CombinationsAndStrategyLegsAreEditedThroughTheWorker
   }
   EXPECT_EQ(s->leg_count, 4) << "refusals change nothing";
   EXPECT_EQ(s->legs[1].num, 1);
-  EXPECT_EQ(send(612, {sid, 7}).result, 0) << "removing a leg that is not there changes nothing";
+  const Answer outside = send(612, {sid, 7});
+  EXPECT_NE(outside.result, 0) << "removing a leg that is not there is refused";
+  EXPECT_NE(outside.message.find("leg index out of range"), std::string::npos) << outside.message;
   EXPECT_EQ(s->leg_count, 4);
 }
 

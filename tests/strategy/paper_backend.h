@@ -44,6 +44,7 @@
 #include "paperctp/qk_paper_md_api.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
+#include "shared/runtime/backend_flags.h"
 #include "strategy/strategy_engine.h"
 
 namespace paper_backend {
@@ -59,7 +60,7 @@ inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* p
   cmd->code = code;
   cmd->requestId = 8000 + code;
   std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", worker.account() ? worker.account()->id : kPaperAccountId);
-  std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
+  if (payload != nullptr && length > 0) std::memcpy(cmd->payload, payload, static_cast<std::size_t>(length));
   cmd->payloadLength = length;
   return routeCommandToWorker(worker, *cmd, 10);
 }
@@ -242,8 +243,10 @@ struct Session {
       EXPECT_EQ(lifecycle(121).result, 0);
       EXPECT_EQ(runningWorker(), nullptr);
       backendShutdown();
-      // The shut-down stops tick publishing for good; later tests of this process publish their own.
+      // The shut-down stops tick publishing for good and marks the process as closing; later tests
+      // of this process publish their own ticks and release their own trader adapters.
       tickPublishStopped.store(0, std::memory_order_release);
+      g_backend_shutting_down.store(0, std::memory_order_release);
     }
     resetFaultInjectionSwitches();
     installAccountWorkerServices({});

@@ -14,6 +14,7 @@
 #include "shared/records/qk_trade_records.h"
 #include "shared/strategy_model/multileg_contract.h"
 #include "strategy/engine_working.h"
+#include "strategy/multi_leg_commands.h"
 #include "strategy/stock_option_combinations.h"
 #include "stock_option_fixture.h"
 
@@ -60,6 +61,17 @@ TEST(CombinationPairing, TypesByTableOrderAndNearestStrikes) {
   EXPECT_EQ(combinationDeclareDirection("KS"), 1);
 }
 
+
+TEST_F(StockOption, StrategyMendACombinationStartThatRefusesAnswersTheCommand) {
+  FutureStrategy* s = spread(10);
+  s->combCount = kStrategyMaxCombs;  // no room for another row
+  std::string result;
+  ASSERT_TRUE(runStrategySettingsCommand(tools(), {"strategy_combo_combo", "u1", id, "0", "0", "0", "0"}, s, nullptr,
+                                         result));
+  EXPECT_NE(result.find("组合记录已满"), std::string::npos) << result;
+  EXPECT_TRUE(trader->combActions.empty()) << "nothing was declared";
+  EXPECT_EQ(s->combTaskKind, 0);
+}
 
 TEST_F(StockOption, ASpreadIsDeclaredAndItsAnswerBecomesARow) {
   FutureStrategy* s = spread(10);

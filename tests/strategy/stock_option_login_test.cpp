@@ -12,7 +12,6 @@
 #include "db/strategy_data.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy_engine_fixture.h"
-#include "support/event_record.h"
 #include "support/poll_for.h"
 
 namespace {
@@ -114,8 +113,11 @@ struct StockOptionLogin : EngineFixture {
   std::vector<std::string> publishedCombinations() {
     std::vector<std::string> ids;
     while (const StreamEvent* ev = worker->peekOutboundEvent()) {
-      if (ev->type == 4 && ev->code == 311)
-        ids.emplace_back(eventRecord<QKCombPositionUpdate>(*ev).comTradeId);
+      if (ev->type == 4 && ev->code == 311) {
+        QKCombPositionUpdate update;  // the payload is not aligned for the record: copied out
+        std::memcpy(&update, ev->payload, sizeof update);
+        ids.emplace_back(update.comTradeId);
+      }
       worker->popOutboundEvent();
     }
     return ids;
@@ -129,9 +131,8 @@ TEST_F(StockOptionLogin, CombinationsTheBrokerNoLongerReportsLeaveAtSetUp) {
   programDatabase().db.execDML("INSERT INTO stock_option_underlying VALUES ('510050', '50ETF', 'SSE', '上交所', 10000, 0.001, 0)");
   ASSERT_TRUE(worker->setup());
   EXPECT_EQ(worker->stockOptionUnderlyings().count("510050"), 1u) << "read at set-up for the subscriptions";
-  const std::size_t combinationQueries = trader->sentOf("comb").size();
-  worker->clearAll();  // the run loop gone (and the trader with it), what set-up did can be read
-  EXPECT_EQ(combinationQueries, 1u) << "one query, answered";
+  EXPECT_TRUE(pollFor([&] { return trader->sentOf("comb").size() == 1; })) << "one query, answered";
+  worker->clearAll();  // the run loop gone (and the trader adapter with it), what set-up did can be read
   EXPECT_EQ(storedRows(), (std::set<std::string>{"KEPT"}));
   EXPECT_EQ(storedCombVolume(), 1) << "the dissolved row's two lots are gone from the strategy";
   EXPECT_EQ(publishedCombinations(), (std::vector<std::string>{"KEPT"}));

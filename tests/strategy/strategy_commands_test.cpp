@@ -8,6 +8,8 @@
 
 #include "backend/worker/front_end_records.h"
 #include "core/strategy_trigger_line.h"
+#include "db/strategy_data.h"
+#include "strategy/multi_leg_commands.h"
 #include "strategy/strategy_commands.h"
 
 namespace {
@@ -281,6 +283,159 @@ TEST_F(Commands, AStrategyIsBuiltAroundAHeldPosition) {
     EXPECT_NE(s->legs[0].id, 0) << "the leg takes an id of its own";
     EXPECT_EQ(s->legs[0].strategy_id, s->id);
   }
+}
+
+// The mended commands: positions stay where their orders book them, and a command that changes
+// nothing says so.
+struct StrategyMend : Commands {
+  // A one-leg strategy on a contract of its own with a usable tick.
+  FutureStrategy* tradable(const char* code) {
+    addContract(code, "SHFE", 1.0, 10);
+    FutureStrategy* s = strategy({{code, 1, 1}});
+    tick(code, 3500, 3501, 3500);
+    deliver(code);
+    return s;
+  }
+  std::vector<unsigned char> wireLeg(const char* contract, int32_t direction, int32_t num) {
+    std::vector<unsigned char> w(688, 0);
+    std::memcpy(&w[40], &direction, 4);
+    std::memcpy(&w[44], &num, 4);
+    std::memcpy(&w[299], contract, std::strlen(contract));
+    return w;
+  }
+  void setBlob(QKCommand& c, const std::vector<unsigned char>& blob) {
+    const int32_t n = static_cast<int32_t>(blob.size());
+    std::memcpy(c.payload + 708, &n, 4);
+    std::memcpy(c.payload + 712, blob.data(), blob.size());
+  }
+};
+
+TEST_F(StrategyMend, AForcedStatusKeepsTheStrategyInItsSlotSoItsWorkingOrdersFillIt) {
+  FutureStrategy* s = tradable("rb2501");
+  copyFixedText(s->strategy_name, "live");
+  s->trail_stop_tick = 3;
+  // The stored row: another name and trailing distance, and no position at all.
+  FutureStrategy stored = *s;
+  copyFixedText(stored.strategy_name, "stored");
+  stored.trail_stop_tick = 7;
+  ASSERT_EQ(insertStrategy(programDatabase(), stored), 0);
+
+  const std::string batchId = tools().placeStrategyOrder(s, nullptr, 1, 2);
+  StrategyBatchOrder* batch = batchOf(batchId);
+  ASSERT_NE(batch, nullptr) << worker->lastErrorText();
+  StrategyBatchLegOrder& leg = *batch->legOrders[0];
+  tools().onLegFill(leg, trade(leg, 3501, 1), 0, 0);
+  ASSERT_EQ(s->accumulate_quantity, 1);
+
+  auto force = record(437, s->id, 0, "rb2501");
+  setInt(*force, 1, 1);
+  ASSERT_EQ(run(*force), "ok");
+  ASSERT_EQ(tools().findStrategy(s->id), s) << "the strategy stays in its slot";
+  EXPECT_STREQ(s->strategy_name, "stored") << "stored settings are taken";
+  EXPECT_EQ(s->trail_stop_tick, 7);
+  EXPECT_EQ(s->accumulate_quantity, 1) << "live figures are kept";
+  EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
+  EXPECT_EQ(s->status, 1);
+
+  tools().onLegFill(leg, trade(leg, 3502, 1), 0, 0);
+  EXPECT_EQ(tools().findStrategy(s->id)->accumulate_quantity, 2) << "the later fill lands on the strategy in the map";
+
+  // A strategy only in the database is read and adopted.
+  FutureStrategy away = stored;
+  away.id = stored.id + 1;
+  away.sequence = 77;
+  away.leg_count = 0;
+  ASSERT_EQ(insertStrategy(programDatabase(), away), 0);
+  auto forceAway = record(437, away.id, 0, "rb2501");
+  setInt(*forceAway, 1, 1);
+  EXPECT_EQ(run(*forceAway), "ok");
+  const FutureStrategy* adopted = tools().findStrategy(away.id);
+  ASSERT_NE(adopted, nullptr);
+  EXPECT_EQ(adopted->sequence, 77);
+}
+
+TEST_F(StrategyMend, ALegWithLotsOrOrdersInFlightKeepsItsContractDirectionAndRatio) {
+  FutureStrategy* s = tradable("rb2502");
+  addContract("rb2503", "SHFE", 1.0, 10);
+  s->legs[0].accumulate_quantity = s->accumulate_quantity = 1;
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> leg;
+    bool refused;
+  } cases[] = {
+      {"another contract", wireLeg("rb2503", 1, 1), true},
+      {"another direction", wireLeg("rb2502", -1, 1), true},
+      {"another ratio", wireLeg("rb2502", 1, 2), true},
+      {"the same leg", wireLeg("rb2502", 1, 1), false},
+  };
+  for (const Case& k : cases) {
+    auto update = record(611, s->id, 0, "rb2502");
+    setInt(*update, 1, 0);
+    setBlob(*update, k.leg);
+    const std::string result = run(*update);
+    if (k.refused) EXPECT_NE(result.find("该腿仍有持仓"), std::string::npos) << k.name << ": " << result;
+    else EXPECT_EQ(result, "ok") << k.name;
+    EXPECT_STREQ(s->legs[0].contract, "rb2502") << k.name;
+    EXPECT_EQ(s->legs[0].direction, 1) << k.name;
+    EXPECT_EQ(s->legs[0].num, 1) << k.name;
+  }
+  // Flat, but with an order under way.
+  s->legs[0].accumulate_quantity = s->accumulate_quantity = 0;
+  ASSERT_FALSE(tools().placeStrategyOrder(s, nullptr, 1, 1).empty()) << worker->lastErrorText();
+  auto update = record(611, s->id, 0, "rb2502");
+  setBlob(*update, wireLeg("rb2503", 1, 1));
+  EXPECT_NE(run(*update).find("在途订单"), std::string::npos);
+  auto replace = record(616, s->id, 0, "rb2503");
+  std::string result, body;
+  ASSERT_TRUE(handleMultilegContractCommand(tools(), *replace, result, body));
+  EXPECT_NE(result.find("在途订单"), std::string::npos) << result;
+  EXPECT_STREQ(s->legs[0].contract, "rb2502");
+  // Out of range, the leg commands say so.
+  auto outside = record(611, s->id, 0, "rb2502");
+  setInt(*outside, 1, 4);
+  setBlob(*outside, wireLeg("rb2503", 1, 1));
+  EXPECT_EQ(run(*outside), "leg index out of range");
+  auto remove = record(612, s->id, 0, "rb2502");
+  setInt(*remove, 1, 4);
+  EXPECT_EQ(run(*remove), "leg index out of range");
+}
+
+TEST_F(StrategyMend, CommandsThatChangeNothingSaySo) {
+  // A label of an unknown strategy, a force close of one stored nowhere.
+  auto xy = record(430, 424242);
+  setReal(*xy, 1, 1700000000);
+  setReal(*xy, 2, 3500);
+  EXPECT_EQ(run(*xy), "invalid strategy id");
+  auto force = record(431, 424243);
+  EXPECT_EQ(run(*force), "策略不存在");
+  FutureStrategy stored{};
+  stored.id = 424244;
+  copyFixedText(stored.user_id, "u1");
+  copyFixedText(stored.account_id, id.c_str());
+  stored.status = 1;
+  ASSERT_EQ(insertStrategy(programDatabase(), stored), 0);
+  auto forceStored = record(431, stored.id);
+  EXPECT_EQ(run(*forceStored), "ok") << "a stored strategy is closed in the database";
+
+  // A strategy around a position takes a long or a short, nothing else.
+  auto fromPosition = record(438, 0, 0, "rb2410");
+  setInt(*fromPosition, 1, 2);
+  setInt(*fromPosition, 2, 1);
+  setReal(*fromPosition, 1, 3500);
+  std::string body;
+  EXPECT_NE(run(*fromPosition, &body).find("方向参数非法"), std::string::npos);
+  EXPECT_TRUE(body.empty()) << "no strategy is made";
+
+  // The multi-leg and quick-create records are checked for the account like the others.
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  for (int code : {616, 739}) {
+    auto foreign = record(code, s->id, 0, "m2409");
+    std::memcpy(foreign->payload + 129, "OTHER\0", 6);
+    std::string result, ignored;
+    EXPECT_TRUE(engine->handleStrategyCommand(*worker, *foreign, result, ignored)) << code;
+    EXPECT_EQ(result, "account mismatch") << code;
+  }
+  EXPECT_EQ(s->leg_count, 1) << "nothing was changed";
 }
 
 }  // namespace

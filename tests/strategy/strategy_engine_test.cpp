@@ -2,6 +2,7 @@
 // trailing stops, the market-data step's stop, plans and their caps, fills and the rollback of a
 // failed opening batch, trigger-line touches and resting orders against the closable position.
 
+#include "core/code_page.h"
 #include "strategy_engine_fixture.h"
 
 #include <cfloat>
@@ -140,7 +141,7 @@ TEST_F(Engine, TheStopFiresOnTheTickAtItsLineAndNotOneAbove) {
   EXPECT_EQ(trader->inserts[0].direction, 1) << "a sell";
   EXPECT_EQ(trader->inserts[0].offsetFlag, 2) << "close today on SHFE";
   EXPECT_EQ(trader->inserts[0].volume, 2);
-  EXPECT_STREQ(s->memo, "触发止损@3490");
+  EXPECT_EQ(std::string(s->memo), utf8ToAcpString("触发止损@3490")) << "memos are kept in the system code page";
   deliver("rb2410");
   EXPECT_EQ(trader->inserts.size(), 1u) << "no second stop order while one is in flight";
 }
@@ -499,7 +500,10 @@ TEST_F(Engine, ARestingLineMovesOnlyAfterItsOldOrderIsCancelled) {
   copyFixedText(onlySecond.order_sys_id2, "SYS9");
   onlySecond.status = 0;
   EXPECT_EQ(tools().cancelTriggerLineOrders(s, onlySecond), 0);
-  EXPECT_EQ(onlySecond.status, 5) << "a line with only its second order is closed without a cancel";
+  worker->dispatchSendQueues();
+  ASSERT_EQ(trader->cancels.size(), 2u);
+  EXPECT_EQ(trader->cancels[1], "SYS9") << "a line's second order is cancelled too, never left working";
+  EXPECT_EQ(onlySecond.status, 0) << "the line ends with its order";
 }
 
 TEST_F(Engine, TheScanReportCarriesTheEnginesCountersAndTimers) {

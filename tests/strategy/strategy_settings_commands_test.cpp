@@ -31,7 +31,9 @@ TEST_F(Settings, StopPricesGoOnTheContractsTick) {
     const char* price;
     double stored;
   } cases[] = {
-      {"XT2406", "3500.13", 0.2 * 17501}, {"XT2406", "3500.07", 0.2 * 17500}, {"XR2410", "3501.9", 3501.0}};
+      {"XT2406", "3500.13", 0.2 * 17501}, {"XT2406", "3500.07", 0.2 * 17500},
+      // A tick of 1.0 rounds as every price entry does, halves away from zero.
+      {"XR2410", "3501.9", 3502.0}, {"XR2410", "3501.5", 3502.0}, {"XR2410", "3501.4", 3501.0}};
   for (const Case& c : cases) {
     FutureStrategy* s = strategy({{c.contract, 1, 1}});
     s->trail_stop_type = 1;
@@ -54,8 +56,10 @@ TEST_F(Settings, StopPricesGoOnTheContractsTick) {
   EXPECT_EQ(run("strategy_update_trailstop", s, {"5", "1"}), "error command size");
   s->status = 3;
   s->trail_stop_tick = 9;
-  EXPECT_EQ(run("strategy_update_trailstop", s, {"5", "1", "1", "0", "0"}), "ok");
+  EXPECT_EQ(run("strategy_update_trailstop", s, {"5", "1", "1", "0", "0"}), "新建/运行状态才允许修改止损设置")
+      << "a closed strategy's stop is not changed, and the command says so";
   EXPECT_EQ(s->trail_stop_tick, 9);
+  EXPECT_EQ(run("strategy_update_trailstop_and_setting", s, {"isA0=1"}), "新建/运行状态才允许修改止损设置");
 }
 
 TEST_F(Settings, NamesLocksAndPosition) {
@@ -81,7 +85,7 @@ TEST_F(Settings, NamesLocksAndPosition) {
   EXPECT_EQ(s->y, 3512.5);
   std::string result;
   EXPECT_TRUE(runStrategySettingsCommand(tools(), {"strategy_update_xy"}, nullptr, nullptr, result));
-  EXPECT_EQ(result, "ok");
+  EXPECT_EQ(result, "invalid strategy id") << "a label of a strategy that went away moves nothing";
   EXPECT_FALSE(runStrategySettingsCommand(tools(), {"strategy_open_position_exist"}, s, nullptr, result));
 }
 

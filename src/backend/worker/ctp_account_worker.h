@@ -78,6 +78,14 @@ class WorkerEngineHooks {
   // The broker refused the insert of a user strategy's leg order: the batch is rolled back. The default
   // applies the rejection to the leg order.
   virtual void rollbackFailedBatch(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
+  // The broker refused the insert, or the cancel, of a leg order of an auto-trade's strategy. The
+  // default ends a refused leg order; the engine also tells its auto-trade.
+  virtual void onAutoTradeInsertError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
+                                      const QKOrderData& order, int errorId, const char* errorText);
+  virtual void onAutoTradeCancelError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
+                                      const QKOrderData& order, int errorId, const char* errorText) {
+    (void)worker; (void)batch; (void)leg; (void)order; (void)errorId; (void)errorText;
+  }
   // A fill of a trigger line's own order.
   virtual void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) { (void)line; (void)trade; }
   // A strategy, trigger-line, multi-leg, auto-trade or copy-trading command: `result` becomes exactly

@@ -30,6 +30,11 @@ void WorkerEngineHooks::rollbackFailedBatch(CTPAccountWorker& worker, StrategyBa
   worker.applyLegOrderEvent(&leg, kLegRejected);
 }
 
+void WorkerEngineHooks::onAutoTradeInsertError(CTPAccountWorker& worker, StrategyBatchOrder&, StrategyBatchLegOrder& leg,
+                                               const QKOrderData&, int, const char*) {
+  worker.applyLegOrderEvent(&leg, kLegRejected);
+}
+
 void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) {
   const auto [front, session] = ownSession();
   OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, front, session);
@@ -47,9 +52,10 @@ void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderE
   StrategyBatchLegOrder* leg = slot->legOrderId ? legOrderPool_->find(slot->legOrderId) : nullptr;
   if (leg != nullptr) {
     StrategyBatchOrder* batch = leg->pBatchOrder;
-    if (batch != nullptr && batchPool_->find(batch->id) == batch && batch->pStrategy != nullptr &&
-        batch->pStrategy->strategy_type != 1)
-      hooks_->rollbackFailedBatch(*this, *batch, *leg);
+    if (batch != nullptr && batchPool_->find(batch->id) == batch && batch->pStrategy != nullptr) {
+      if (batch->pStrategy->strategy_type != 1) hooks_->rollbackFailedBatch(*this, *batch, *leg);
+      else hooks_->onAutoTradeInsertError(*this, *batch, *leg, order, error.errorId, error.errorMsg);
+    }
   } else if (slot->triggerLine != nullptr) {
     StrategyTriggerLine& line = *slot->triggerLine;
     line.status = 3;
@@ -83,7 +89,11 @@ void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderE
   if (leg != nullptr) {
     StrategyBatchOrder* batch = leg->pBatchOrder;
     if (batch == nullptr || batchPool_->find(batch->id) != batch || batch->pStrategy == nullptr) return;
-    if (batch->pStrategy->strategy_type == 1 || error.errorId != kErrorAlreadyDone) return;
+    if (batch->pStrategy->strategy_type == 1) {
+      hooks_->onAutoTradeCancelError(*this, *batch, *leg, order, error.errorId, error.errorMsg);
+      return;
+    }
+    if (error.errorId != kErrorAlreadyDone) return;
     // The order is already done, filled or cancelled: its own report (or the re-query asked for here)
     // settles it; it is not sent again.
     if (StrategyTriggerLine* line = batch->triggerLine) {

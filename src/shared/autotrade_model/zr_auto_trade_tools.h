@@ -15,7 +15,12 @@
 #include <string>
 
 struct ContractTradeInfo;
+struct FutureStrategy;
+struct QKOrderData;
 struct QKTick;
+struct QKTradeData;
+struct StrategyBatchLegOrder;
+struct StrategyTriggerLine;
 
 namespace tillerbay {
 
@@ -80,10 +85,38 @@ public:
     virtual std::unique_ptr<ZRAutoTrade> createSpreadTierAutoTrade(const SpreadTierSetup& setup) = 0;
     // Writes the spread settings and tiers of a spread-tier auto-trade.
     virtual void saveSpreadAutotrade(ZRAutoTrade& autoTrade) = 0;
+
+    // --- What the strategy engine tells the manager about the strategies an auto-trade runs. The
+    // defaults do nothing (the null manager keeps them).
+    // A trade of one of the strategy's leg orders, booked on the strategy (position and valuation).
+    virtual void onStrategyFill(ZRAutoTrade& autoTrade, FutureStrategy& strategy, const QKTradeData& trade) {
+        (void)autoTrade; (void)strategy; (void)trade;
+    }
+    // The strategy closed: its final result is computed and already added to the auto-trade's total.
+    virtual void onStrategyClosed(ZRAutoTrade& autoTrade, FutureStrategy& strategy, const ContractTradeInfo* info) {
+        (void)autoTrade; (void)strategy; (void)info;
+    }
+    // A touch-buy or touch-sell line of the strategy was touched: the auto-trade acts on it. The
+    // refusal, or empty when taken.
+    virtual std::string onTriggerLineTouched(ZRAutoTrade& autoTrade, FutureStrategy& strategy,
+                                             StrategyTriggerLine& line) {
+        (void)autoTrade; (void)strategy; (void)line;
+        return {};
+    }
+    // The broker refused the insert, or the cancel, of one of the strategy's orders (the engine has
+    // already ended a refused leg order).
+    virtual void onLegInsertError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyBatchLegOrder& leg,
+                                  const QKOrderData& order, int errorId, const char* errorText) {
+        (void)autoTrade; (void)strategy; (void)leg; (void)order; (void)errorId; (void)errorText;
+    }
+    virtual void onLegCancelError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyTriggerLine* line,
+                                  const QKOrderData& order, int errorId, const char* errorText) {
+        (void)autoTrade; (void)strategy; (void)line; (void)order; (void)errorId; (void)errorText;
+    }
 };
 
 // The manager of a worker without the auto-trade layer.
-class NullAutoTradeTools final : public ZRAutoTradeTools {
+class NullAutoTradeTools : public ZRAutoTradeTools {
 public:
     void registerAutoTrade(ZRAutoTrade&) override {}
     void initAutotradeSeries(ZRAutoTrade&, std::unique_ptr<AutoTradeBarSeries>) override;
