@@ -94,11 +94,16 @@ bool tearDownAccountWorker(const std::string& id) {
     table.freeSlot(slot);
     return false;
   }
-  if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
+  auto* managed = dynamic_cast<ManagedAccountWorker*>(base);
+  if (managed != nullptr) managed->clearAll();
   table.unregister_worker(id.c_str());
   detachWorkerFromMarketData(base);
-  delete base;
-  releaseStoppedAccountContracts(id.c_str());
+  // A worker whose run loop outlived the bound keeps what its thread may still read.
+  const bool keep = managed != nullptr && managed->leftAllocated();
+  if (!keep) {
+    delete base;
+    releaseStoppedAccountContracts(id.c_str());
+  }
   return true;
 }
 
@@ -178,11 +183,16 @@ QKResponse StopAccount(const QKCommand& cmd) {
     table.freeSlot(slot);
     return answer(cmd, kResultOk);
   }
-  if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
+  auto* managed = dynamic_cast<ManagedAccountWorker*>(base);
+  if (managed != nullptr) managed->clearAll();
   table.unregister_worker(id.c_str());
   detachWorkerFromMarketData(base);
-  delete base;
-  releaseStoppedAccountContracts(id.c_str());
+  // A worker whose run loop outlived the bound keeps what its thread may still read.
+  const bool keep = managed != nullptr && managed->leftAllocated();
+  if (!keep) {
+    delete base;
+    releaseStoppedAccountContracts(id.c_str());
+  }
   logShutStage(id.c_str(), "StopAccount 完成 acct=%s", id.c_str());
   return answer(cmd, kResultOk);
 }
@@ -228,11 +238,15 @@ void destroyAllAccountWorkers() {
       continue;
     }
     logShutStage(id.c_str(), "worker clearAll dispatch acct=%s", id.c_str());
-    if (auto* w = dynamic_cast<ManagedAccountWorker*>(base)) w->clearAll();
+    auto* managed = dynamic_cast<ManagedAccountWorker*>(base);
+    if (managed != nullptr) managed->clearAll();
     table.unregister_worker(id.c_str());
     detachWorkerFromMarketData(base);
-    delete base;
-    releaseStoppedAccountContracts(id.c_str());
+    const bool keep = managed != nullptr && managed->leftAllocated();
+    if (!keep) {
+      delete base;
+      releaseStoppedAccountContracts(id.c_str());
+    }
     logShutStage(id.c_str(), "worker deleted acct=%s", id.c_str());
   }
   logShutStage("-", "destroyAllAccountWorkers END");

@@ -41,6 +41,8 @@ void destroyWorker(ManagedAccountWorker* worker, const char* accountId, bool reg
   worker->clearAll();
   if (registered) accountSlotTable().unregister_worker(accountId);
   detachWorkerFromMarketData(worker);
+  // A worker whose run loop outlived the bound keeps what its thread may still read.
+  if (worker->leftAllocated()) return;
   delete worker;
   releaseStoppedAccountContracts(accountId);
 }
