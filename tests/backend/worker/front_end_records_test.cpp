@@ -266,12 +266,14 @@ TEST(WorkerMendStamps, EveryTimeSentToTheFrontEndIsWallClockMilliseconds) {
   makeAutoTradeStatus(e, &autoTrade);
   worker->publishPositionSnapshot({});
   worker->publishCombPositions();
+  for (int pass = 0; pass < 500; ++pass) worker->runPeriodicWork(1'000'000 + pass);  // the funds refresh's turn
   std::vector<int64_t> stamps = {a.msStamp, b.msStamp, c.msStamp, d.msStamp, e.msStamp};
   for (const Seen& ev : drain(*worker)) {
     if (ev.code == 310) stamps.push_back(at<int64_t>(ev.payload, offsetof(QKPositionSnapshotRecord, pushTimeMs)));
     if (ev.code == 311) stamps.push_back(at<int64_t>(ev.payload, offsetof(QKCombPositionUpdate, timeMs)));
+    if (ev.code == 320) stamps.push_back(at<int64_t>(ev.payload, 248));  // the funds record's time
   }
-  ASSERT_EQ(stamps.size(), 7u);
+  ASSERT_EQ(stamps.size(), 8u);
   const int64_t after = workerWallNowMs();
   for (std::size_t i = 0; i < stamps.size(); ++i) {
     EXPECT_GE(stamps[i], before) << i;
