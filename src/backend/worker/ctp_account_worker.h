@@ -589,8 +589,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void handleDailyEquity(const QKCommand& command, QKResponse& response);
   // Command 700: a new auto-trade of a known type, stored through the writer.
   void handleAddAutoTrade(const QKCommand& command, QKResponse& response);
-  // Event 510 for every active trigger line of a running strategy; the number sent.
-  int publishActiveTriggerLines();
+  // Event 510 for every active trigger line (only those of a running strategy when asked); the number
+  // sent.
+  int publishActiveTriggerLines(bool ofRunningStrategies);
   void republishOrders();
   // Settlement, notices, positions, reconciliation and settlement downloads (commands 324 to 332, 905
   // to 907): true when the code has a row there.

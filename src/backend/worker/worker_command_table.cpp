@@ -182,7 +182,7 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       return true;
     case 522: {
       setResponse(r, c.requestId, kResultOk, "");
-      const std::string count = std::to_string(publishActiveTriggerLines());
+      const std::string count = std::to_string(publishActiveTriggerLines(false));
       std::memcpy(r.body, count.data(), count.size());
       r.bodyLength = static_cast<int32_t>(count.size());
       return true;

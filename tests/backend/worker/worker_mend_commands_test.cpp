@@ -63,18 +63,18 @@ TEST_F(WorkerMendCommands, RepublishSendsEveryActiveTriggerLineAndAnswersTheCoun
   for (int i = 0; i < 4; ++i) {
     StrategyTriggerLine* line = worker->triggerLinePool().acquire(3100 + i);
     line->id = 3100 + i;
-    line->strategy_id = i == 3 ? 99 : 31;  // the last one's strategy is not running
+    line->strategy_id = i == 3 ? 0 : 31;  // the last one belongs to no strategy
     line->status = statuses[i];
   }
   const QKResponse r = send(522);
   EXPECT_EQ(r.result, kResultOk);
-  EXPECT_EQ(body(r), "2");
+  EXPECT_EQ(body(r), "3") << "every line but the final one";
   int sent = 0;
   while (const StreamEvent* ev = worker->peekOutboundEvent()) {
     if (ev->type == 4 && ev->code == 510) ++sent;
     worker->popOutboundEvent();
   }
-  EXPECT_EQ(sent, 2);
+  EXPECT_EQ(sent, 3);
 }
 
 TEST_F(WorkerMendCommands, AddAutoTradeRefusesAShortRecordAndAnUnknownTypeAndStoresAKnownOne) {
