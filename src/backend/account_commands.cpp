@@ -232,7 +232,7 @@ QKResponse saveGroup(const QKCommand& c, QKResponse r) {
     char names[192] = {};
     const int bound = countStrategiesBoundToGroup(pdb, group.id, names, sizeof names);
     if (bound >= 1) {
-      char text[256];
+      char text[320];  // room for the whole list of names
       std::snprintf(text, sizeof text, "组正被 %d 条策略跟单绑定(%s), 请先停用跟单再修改", bound, names);
       return refuse(r, kResultInvalidArgument, text);
     }

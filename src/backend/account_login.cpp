@@ -163,11 +163,15 @@ void retireAccountWorker(AccountWorker* worker, const char* accountId, bool regi
   if (!worker) return;
   const std::string id = accountId ? accountId : "";
   const int exchangeType = worker->exchangeType();
-  if (auto* managed = dynamic_cast<ManagedAccountWorker*>(worker)) managed->clearAll();
+  auto* managed = dynamic_cast<ManagedAccountWorker*>(worker);
+  if (managed != nullptr) managed->clearAll();
   if (registered) accountSlotTable().unregister_worker(id.c_str());
   detachWorkerFromMarketData(worker);
-  delete worker;
-  releaseStoppedAccountContracts(id.c_str());
+  // A worker whose run loop outlived the bound keeps what its thread may still read.
+  if (managed == nullptr || !managed->leftAllocated()) {
+    delete worker;
+    releaseStoppedAccountContracts(id.c_str());
+  }
   if (registered) publishAccountStateEvent(id.c_str(), exchangeType, 2);
 }
 

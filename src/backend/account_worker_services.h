@@ -28,6 +28,9 @@ class ManagedAccountWorker : public AccountWorker {
   virtual bool setup() = 0;
   // The ordered teardown: threads stopped, trader adapter released, run loop stopped.
   virtual void clearAll() = 0;
+  // After clearAll: its run loop did not end within the bound, its thread was detached and still uses
+  // the object, so the object must never be freed.
+  virtual bool leftAllocated() const noexcept { return false; }
   // Pushes a coded event (type 4) with one 64-byte record through the worker's own event ring.
   virtual bool pushCodedEvent(int32_t code, const void* record64) = 0;
 };

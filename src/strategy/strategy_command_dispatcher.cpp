@@ -198,11 +198,6 @@ std::string createFromPosition(StrategyCommandContext& c) {
   return "ok";
 }
 
-std::mutex& commandMutex() {
-  static std::mutex m;
-  return m;
-}
-
 }  // namespace
 
 std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vector<std::string>& tokens,
@@ -284,7 +279,7 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     // The combination commands name no strategy and run without the command mutex.
     handled = runMultilegStrategyCommand(tools, tokens, nullptr, blob, blobLength, body, result);
   } else {
-    std::lock_guard<std::mutex> lock(commandMutex());
+    std::lock_guard<std::mutex> lock(w.strategyCommandMutex());
     if (name == "strategy_open_position_exist") result = openExisting(c);
     else if (name == "strategy_increase_position") result = changePosition(c, true);
     else if (name == "strategy_decrease_position") result = changePosition(c, false);

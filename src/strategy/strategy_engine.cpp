@@ -48,6 +48,25 @@ bool StrategyEngineHooks::handleStrategyCommand(CTPAccountWorker&, const QKComma
   return handleStrategyCommandRecord(tools_, command, result, body);
 }
 
+WorkerEngineHooks::RouteFigures StrategyEngineHooks::routeFigures(CTPAccountWorker&) {
+  const MarketDataRoutes& routes = tools_.routes();
+  RouteFigures f;
+  f.routes = routes.routeCount();
+  auto bitsOf = [](const uint64_t* bitmap, uint32_t words) {
+    std::size_t n = 0;
+    forEachRoutedBit(bitmap, words, [&](int32_t) { ++n; });
+    return n;
+  };
+  for (uint32_t r = 0; r < f.routes; ++r) {
+    const std::size_t s = bitsOf(routes.strategyBits(r), MarketDataRoutes::kStrategyWords);
+    const std::size_t t = bitsOf(routes.triggerBits(r), MarketDataRoutes::kTriggerWords);
+    f.strategyBits += s;
+    f.triggerBits += t;
+    if (s + t > 0) ++f.nonEmpty;
+  }
+  return f;
+}
+
 void StrategyEngineHooks::onTick(CTPAccountWorker&, const QKTick& tick, int32_t tickSlot) {
   tools_.dispatchTickToStrategies(tick, tickSlot);
 }

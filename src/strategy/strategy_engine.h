@@ -19,6 +19,7 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
                  int closedYesterday) override;
   void rollbackFailedBatch(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg) override;
   void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade) override;
+  RouteFigures routeFigures(CTPAccountWorker& worker) override;
   bool handleStrategyCommand(CTPAccountWorker& worker, const QKCommand& command, std::string& result,
                              std::string& body) override;
   void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;

@@ -24,6 +24,8 @@ constexpr int kKind = 4;
 struct FakeLinkAdapter : QKMdApi {
   static inline std::atomic<int> alive{0};
   static inline std::atomic<int> destroyed{0};
+  // Releases of every adapter: one may be destroyed by the release that the test counts.
+  static inline std::atomic<int> releasedTotal{0};
   bool loginOk = true;
   std::atomic<int> releases{0};
   std::mutex m;
@@ -36,7 +38,10 @@ struct FakeLinkAdapter : QKMdApi {
     ++destroyed;
   }
   bool Init(const char*) override { return true; }
-  void Release() override { ++releases; }
+  void Release() override {
+    ++releases;
+    ++releasedTotal;
+  }
   void RegisterFront(const char*) override {}
   int32_t Login(const char*, const char* inv, const char*) override {
     investor = inv;
@@ -182,11 +187,14 @@ TEST_F(MdLinksTest, ARefusedPrimaryBindingIsAFailure) {
 
 TEST_F(MdLinksTest, StopUnbindsAndReleasesEveryLink) {
   ASSERT_TRUE(init_exchange_md(kKind, record("inv1")));
-  FakeLinkAdapter* a = made.at(0);
+  ASSERT_EQ(made.size(), 1u);
+  const int releasedBefore = FakeLinkAdapter::releasedTotal.load();
+  // The adapter may be gone once the stop returns (its last owner may be the stop itself): only the
+  // counters outlive it.
   stopAllMarketDataLinks();
   EXPECT_FALSE(hasMarketDataLink(kKind));
   EXPECT_EQ(mdDispatcher(kKind).primary(), nullptr);
-  EXPECT_GE(a->releases.load(), 1);
+  EXPECT_GE(FakeLinkAdapter::releasedTotal.load() - releasedBefore, 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 // Event 310: one broker position of the account; a batch runs from the record flagged first to the
 // one flagged last, and an account without positions sends one record with both flags.
 struct QKPositionSnapshotRecord {
-  int64_t pushTimeMs;        // steady clock, one value for the whole batch
+  int64_t pushTimeMs;        // wall clock (epoch ms), one value for the whole batch
   char accountId[33];        // 8
   char contract[35];         // 41, at most 31 characters
   int32_t direction;         // 76: 0 long, 1 short
@@ -35,7 +35,7 @@ static_assert(offsetof(QKPositionSnapshotRecord, margin) == 120 && offsetof(QKPo
 
 // Event 311: one stock-option combination position.
 struct QKCombPositionUpdate {
-  int64_t timeMs;              // steady clock
+  int64_t timeMs;              // wall clock, epoch milliseconds
   char accountId[33];          // 8
   char comTradeId[33];         // 41
   char combInstrumentId[81];   // 74

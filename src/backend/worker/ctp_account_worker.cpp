@@ -184,7 +184,17 @@ void CTPAccountWorker::clearAll() {
     d.wake();
   }
   stageLog("run_loop stop begin");
-  stopRunLoop();
+  if (!stopRunLoopWithin(joinBoundMs_)) {
+    // The loop thread is still inside a handler: nothing it may touch is freed. The worker stays
+    // allocated with its thread detached.
+    ++forcedStops_;
+    const int64_t silent = (workerSteadyNowNs() - lastPassNs()) / 1'000'000;
+    stageLog("run_loop join timed out: stall reported, thread detached, worker left allocated");
+    reportStall(silent, stage(), substage());
+    leftAllocated_.store(true, std::memory_order_release);
+    cleared_.store(true, std::memory_order_release);
+    return;
+  }
   stageLog("run_loop stop end");
 
   if (AsyncDBWriter* w = g_async_db_writer.load(std::memory_order_acquire)) {

@@ -53,6 +53,7 @@ class CommissionRefreshThread;
 class CTPAccountWorker;
 class FIX_STRING_OBJECT_POOL_MAP;
 class ProgramDatabase;
+struct OpenLegOrderRow;
 class QKTraderApi;
 class TickMap;
 class WorkerAutoTrades;
@@ -105,6 +106,16 @@ class WorkerEngineHooks {
   // worker's lastErrorText. The default cancels every active line of the strategy whose order the
   // exchange accepted.
   virtual int cancelTriggerLineOrders(CTPAccountWorker& worker, FutureStrategy& strategy);
+  // The market-data routes for the pool report: routes in use, routes with a strategy or trigger-line
+  // bit, and the bits set over all routes (the default has no routes).
+  struct RouteFigures {
+    unsigned routes = 0;
+    std::size_t nonEmpty = 0, strategyBits = 0, triggerBits = 0;
+  };
+  virtual RouteFigures routeFigures(CTPAccountWorker& worker) {
+    (void)worker;
+    return {};
+  }
   // The end step of a leg order that finished without a trade (the default does nothing).
   virtual void onLegOrderFinished(CTPAccountWorker& worker, StrategyBatchLegOrder& leg) { (void)worker; (void)leg; }
   // A leg order of an auto-trade's strategy used up its retries (the default does nothing more).
@@ -312,6 +323,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // Message volume (event 230, the 80 % warning, the limit check before a send, the periodic stage).
   void countOrderMessage(const QKOrderData& order, StrategyBatchLegOrder* legOrder, StrategyBatchOrder* batch);
   bool checkContractMessageLimits(const char* contract, std::string* text);
+  // Orders the user or a trigger line sends are not refused for volume: over a limit they go with an
+  // operation-log warning naming it.
+  void warnOverMessageLimit(const char* contract);
   void applyContractLimits();
   void runMessageVolumeStage();
   bool emitMessageVolume(const WorkerMessageVolume& record);
@@ -324,6 +338,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int enqueueCancelRequest(const char* orderSysId, const char* instrument, const char* exchange);
   bool tryAcquireSendSlot(const char* exchangeId);
   void dispatchSendQueues();
+  // A queued order the adapter refused when the queue released it: a leg order goes back into the
+  // leg-order queue with its back-off, a trigger line's own order fails its line.
+  void takeBackRefusedDispatch(const QueuedOrder& order, int rc);
+  // A trigger line whose order never reached the exchange: "insert failed" (status 3), stored, logged
+  // and sent.
+  void failTriggerLineInsert(StrategyTriggerLine& line, const char* text);
   // Order sending (a strategy's leg orders; a trigger line's own orders): 0 sent, -121 queued (a
   // trigger line's queued order answers 0), -1/-2/-3/-110/-111 refused, else the gate's or adapter's
   // code; the reason of a refusal is in lastErrorText.
@@ -380,7 +400,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool checkLegOrderLinks(const StrategyBatchLegOrder* leg);
   bool hasRetryBudget(StrategyBatchLegOrder* leg);
   bool hasNewTickSinceLastTry(const StrategyBatchLegOrder* leg);
-  void cancelCrossingTriggerLineOrders(const StrategyBatchLegOrder* leg);
+  // Cancels the resting trigger-line orders the leg order would trade against (once per order); true
+  // while any of them still rests, and the leg order must wait.
+  bool cancelCrossingTriggerLineOrders(const StrategyBatchLegOrder* leg);
   bool is_reverse_direction_triggerline(const StrategyTriggerLine* line, const char* contract, int sideKind,
                                         double price);
   StrategyTriggerLine* findReverseTriggerLine(const char* contract, int sideKind, double price);
@@ -535,6 +557,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // Test aid: the steady clock of the time-outs and retries (milliseconds).
   void setSteadyClockForTest(int64_t (*steadyMs)()) noexcept { steadyClock_ = steadyMs; }
   int64_t steadyNowMs() const noexcept;
+  // The lock of the strategy commands of this worker (one per worker: the accounts do not wait on
+  // each other).
+  std::mutex& strategyCommandMutex() noexcept { return strategyCommandMutex_; }
+  bool leftAllocated() const noexcept override { return leftAllocated_.load(std::memory_order_acquire); }
   void setStopBoundsForTest(int64_t ackMs, int64_t joinMs) noexcept {
     stopAckBoundMs_ = ackMs;
     joinBoundMs_ = joinMs;
@@ -569,6 +595,11 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void handleSetStrategyStatus(const QKCommand& command, QKResponse& response);
   void handleContractLimitCommand(const QKCommand& command, QKResponse& response);
   void handleDailyEquity(const QKCommand& command, QKResponse& response);
+  // Command 700: a new auto-trade of a known type, stored through the writer.
+  void handleAddAutoTrade(const QKCommand& command, QKResponse& response);
+  // Event 510 for every active trigger line (only those of a running strategy when asked); the number
+  // sent.
+  int publishActiveTriggerLines(bool ofRunningStrategies);
   void republishOrders();
   // Settlement, notices, positions, reconciliation and settlement downloads (commands 324 to 332, 905
   // to 907): true when the code has a row there.
@@ -608,6 +639,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::map<std::string, QKOrderData> orderBook_;
   std::vector<QKTradeData> trades_;
   int64_t fundsRefreshMs_ = 0;
+  int64_t lastTickSeconds_ = 0;  // receive time of the latest tick the worker handled
   std::atomic<QKTraderApi*> traderRaw_{nullptr};
   std::unique_ptr<QKTraderApi> trader_;
 
@@ -661,6 +693,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void requestCombPositionRequery();
   StockOptionUnderlyingMap stockOptionUnderlyings_;  // read at set-up on stock-option accounts
   uint64_t followerRetriesExhausted_ = 0;
+  // Resting trigger-line orders cancelled by the self-trade avoidance whose final report is awaited.
+  struct CrossingCancel {
+    int64_t lineId;
+    char orderSysId[21];
+  };
+  std::vector<CrossingCancel> crossingCancels_;
   struct LoginCancel {
     std::string key;  // the order book's key
     char orderSysId[21];
@@ -685,6 +723,10 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int64_t stageClockNs() const noexcept;
   StrategyTriggerLine* findOrderOwnerLine(const QKOrderData& order);
   StrategyBatchLegOrder* findOrderOwnerLeg(const QKOrderData& order);
+  // A working order of a stored leg order (reference, contract, direction) whose strategy runs: its
+  // leg order (and batch) back in the pools, or null.
+  StrategyBatchLegOrder* rebuildStoredLegOrder(const QKOrderData& order, const std::vector<OpenLegOrderRow>& stored,
+                                               int64_t nowSeconds);
   int64_t lastRecyclePass_ = 0;
   int64_t recycleBackoff_ = 60;
   void clearLegOrderQueue();
@@ -726,6 +768,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int64_t joinBoundMs_ = kRunLoopJoinBoundMs;
   std::atomic<bool> cleared_{false};
   std::mutex clearMutex_;
+  std::mutex strategyCommandMutex_;
+  std::atomic<bool> leftAllocated_{false};
 };
 
 // The factory of the login: every logged-in account gets a CTPAccountWorker. Called once by the

@@ -16,7 +16,8 @@
 
 namespace {
 
-int64_t msStamp() { return workerSteadyNowNs() / 1'000'000; }
+// Every time sent to the front end is wall-clock epoch milliseconds.
+int64_t msStamp() { return workerWallNowMs(); }
 
 template <std::size_t N>
 void readText(char (&to)[N], const unsigned char* p, std::size_t offset) {

@@ -29,7 +29,7 @@ double legOrderPrice(int direction, int priceMode, double ownPrice, int strategy
       price = buy ? t.bidPrice1 : t.askPrice1;
   }
   price = snapPriceToTick(price, tick);
-  // Copies: the tick record is packed, and std::min and std::max take references.
+  // The tick is packed: its fields are read by value, never bound to a reference.
   const double upper = t.upperLimitPrice, lower = t.lowerLimitPrice;
   if (buy && upper > 0) price = std::min(price, upper);
   if (!buy && lower > 0) price = std::max(price, lower);

@@ -27,7 +27,6 @@
 
 namespace {
 
-int64_t steadyMs() { return workerSteadyNowNs() / 1'000'000; }
 
 // A fixed broker text that may fill its whole field.
 template <std::size_t N>
@@ -113,7 +112,7 @@ void CTPAccountWorker::applyBrokerPositions(const char* accountId, const std::ve
 void CTPAccountWorker::publishPositionSnapshot(const std::vector<QKPositionData>& rows) {
   TracePrintUtf8("[PosSnap] acct=%s items=%zu\n", account_ ? account_->id : "", rows.size());
   if (account_ == nullptr) return;
-  const int64_t now = steadyMs();
+  const int64_t now = workerWallNowMs();
   QKPositionSnapshotRecord r;
   auto start = [&] {
     std::memset(&r, 0, sizeof r);
@@ -192,7 +191,7 @@ void CTPAccountWorker::publishCombPositions() {
     for (const QKCombPosition& p : combSnapshot_)
       if (p.comTradeId[0] != '\0' || p.combInstrumentId[0] != '\0') positions.push_back(p);
   }
-  const int64_t now = steadyMs();
+  const int64_t now = workerWallNowMs();
   QKCombPositionUpdate u;
   auto start = [&] {
     std::memset(&u, 0, sizeof u);

@@ -43,7 +43,7 @@ bool sameText(const char* a, std::size_t aCap, const char* b) {
 
 bool isStrategyCommand(uint16_t code) noexcept {
   return (code >= 403 && code <= 405) || (code >= 430 && code <= 438) || (code >= 450 && code <= 460) ||
-         (code >= 510 && code <= 513) || code == 522 || (code >= 610 && code <= 619) || code == 700 ||
+         (code >= 510 && code <= 513) || (code >= 610 && code <= 619) ||
          (code >= 730 && code <= 739) || code == 903;
 }
 
@@ -93,15 +93,11 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       handlePasswordChange(c, r);
       return true;
     case 320: {
+      // The broker's funds record that the set-up queried.
       setResponse(r, c.requestId, kResultOk, "");
-      if (account_ != nullptr && account_->ledger() != nullptr) {
-        QKBalanceUpdate record;
-        std::memset(&record, 0, sizeof record);
-        account_->ledger()->exportSnapshot(record);
-        static_assert(sizeof record >= 248);
-        std::memcpy(r.body, &record, 248);
-        r.bodyLength = 248;
-      }
+      static_assert(sizeof fundsBaseline_ == 248);
+      std::memcpy(r.body, &fundsBaseline_, sizeof fundsBaseline_);
+      r.bodyLength = static_cast<int32_t>(sizeof fundsBaseline_);
       return true;
     }
     case 403:
@@ -183,6 +179,16 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
     }
     case 908:
       handleDailyEquity(c, r);
+      return true;
+    case 522: {
+      setResponse(r, c.requestId, kResultOk, "");
+      const std::string count = std::to_string(publishActiveTriggerLines(false));
+      std::memcpy(r.body, count.data(), count.size());
+      r.bodyLength = static_cast<int32_t>(count.size());
+      return true;
+    }
+    case 700:
+      handleAddAutoTrade(c, r);
       return true;
     default:
       break;
@@ -281,8 +287,8 @@ void CTPAccountWorker::handleStrategyCommand(const QKCommand& c, QKResponse& r) 
     setResponse(r, c.requestId, 2011, "数据已被其他客户端修改，请刷新后重试");
     return;
   }
-  if (c.code == 405 && result != "ok") {
-    // The position import's refusals are argument errors.
+  if ((c.code == 404 || c.code == 405) && result != "ok") {
+    // The refusals of a new strategy and of the position import are argument errors.
     setResponse(r, c.requestId, kResultInvalidArgument, result.c_str());
     return;
   }

@@ -2,10 +2,13 @@
 // ready, an opposite order in flight, its back-off, no new tick since its last try, or refused by the
 // send path) waits in the list of its strategy's underlying and account and is tried again by the
 // periodic pass. Before each try the resting trigger-line orders it would trade against are
-// cancelled. A leg order whose retries are used up is given up once: RetryExhaust, an error line,
-// the batch rolled back (or the auto-trade told) and the leg order taken out of the queue. A leg
-// order whose batch or strategy is gone is logged and dropped once. Run-loop thread only.
+// cancelled (once each), and it waits in the queue until their final reports have arrived. A leg
+// order whose retries (a copy-trading follower's own count) are used up is given up once:
+// RetryExhaust, an error line, the batch rolled back (or the auto-trade told) and the leg order
+// taken out of the queue. A leg order whose batch or strategy is gone is logged and dropped once.
+// Run-loop thread only.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,13 @@ int resendCount() { return g_node_option.m_ctp_order_resend_retry_count; }
 
 const FutureStrategy* strategyOf(const StrategyBatchLegOrder* leg) {
   return leg && leg->pBatchOrder ? leg->pBatchOrder->pStrategy : nullptr;
+}
+
+// The retries a leg order has: a copy-trading follower's own count, the resend count for any other.
+int retryLimit(const StrategyBatchLegOrder* leg) {
+  const FutureStrategy* strategy = strategyOf(leg);
+  return strategy != nullptr && strategy->follow_source_strategy_id > 0 ? g_node_option.m_follow_resend_retry_count
+                                                                        : resendCount();
 }
 
 const char* legContract(const StrategyBatchLegOrder* leg) { return leg && leg->leg ? leg->leg->contract : ""; }
@@ -135,7 +145,7 @@ bool CTPAccountWorker::checkLegOrderLinks(const StrategyBatchLegOrder* leg) {
 bool CTPAccountWorker::hasRetryBudget(StrategyBatchLegOrder* leg) {
   const FutureStrategy* strategy = strategyOf(leg);
   if (strategy != nullptr && strategy->follow_source_strategy_id > 0) {
-    if (leg->retry_count < g_node_option.m_follow_resend_retry_count) return true;
+    if (leg->retry_count < retryLimit(leg)) return true;
     if (isPowerOfTwo(++followerRetriesExhausted_)) {
       char text[512];
       std::snprintf(text, sizeof text, "[跟单] 影子%d %s 追单重试%d次耗尽, 差额未补 —— 请人工处置(涨跌停/流动性? 方案§2)",
@@ -145,7 +155,7 @@ bool CTPAccountWorker::hasRetryBudget(StrategyBatchLegOrder* leg) {
     }
     return false;
   }
-  return leg->retry_count < resendCount();
+  return leg->retry_count < retryLimit(leg);
 }
 
 bool CTPAccountWorker::hasNewTickSinceLastTry(const StrategyBatchLegOrder* leg) {
@@ -186,14 +196,23 @@ StrategyTriggerLine* CTPAccountWorker::findReverseTriggerLine(const char* contra
   return found;
 }
 
-void CTPAccountWorker::cancelCrossingTriggerLineOrders(const StrategyBatchLegOrder* leg) {
+bool CTPAccountWorker::cancelCrossingTriggerLineOrders(const StrategyBatchLegOrder* leg) {
   const int sideKind = leg->direction == 1 ? 3 : 4;
   const char* contract = legContract(leg);
   std::vector<StrategyTriggerLine*> crossing;
   triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
     if (is_reverse_direction_triggerline(&line, contract, sideKind, leg->price)) crossing.push_back(&line);
   });
+  // A cancel asked for earlier stays asked for until the line's order has its final report.
+  std::erase_if(crossingCancels_, [&](const CrossingCancel& c) {
+    const StrategyTriggerLine* line = triggerLinePool_->find(c.lineId);
+    return line == nullptr || line->status != 0 || std::strcmp(line->order_sys_id, c.orderSysId) != 0;
+  });
   for (StrategyTriggerLine* line : crossing) {
+    const bool asked = std::any_of(crossingCancels_.begin(), crossingCancels_.end(), [&](const CrossingCancel& c) {
+      return c.lineId == line->id && std::strcmp(c.orderSysId, line->order_sys_id) == 0;
+    });
+    if (asked) continue;
     FutureStrategy* owner = strategyPool_->find(line->strategy_id);
     if (owner == nullptr) continue;
     char text[512];
@@ -202,6 +221,10 @@ void CTPAccountWorker::cancelCrossingTriggerLineOrders(const StrategyBatchLegOrd
       writeOperationLog(owner, nullptr, 3, text);
       continue;
     }
+    CrossingCancel c{};
+    c.lineId = line->id;
+    copyFixedText(c.orderSysId, line->order_sys_id);
+    crossingCancels_.push_back(c);
     const ContractTradeInfo* info = findContractTradeInfo(contract);
     const double tick = info != nullptr && info->minTick > 0 ? info->minTick : 0.01;
     const int decimals = tick >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(tick) - 1e-9));
@@ -209,6 +232,7 @@ void CTPAccountWorker::cancelCrossingTriggerLineOrders(const StrategyBatchLegOrd
                   line->trigged_action == 3 ? "买入" : "卖出", line->trigged_position, decimals, line->y1);
     writeOperationLog(owner, nullptr, 1, text);
   }
+  return !crossing.empty();
 }
 
 void CTPAccountWorker::trySendLegOrder(StrategyBatchLegOrder* leg) {
@@ -217,10 +241,8 @@ void CTPAccountWorker::trySendLegOrder(StrategyBatchLegOrder* leg) {
   const bool mayGo = hooks_->strategyMarketDataReady(*this, *strategy) &&
                      !orderSlots_->hasOppositeInFlight(legContract(leg), leg->direction) && hasRetryBudget(leg) &&
                      (leg->retry_count == 0 || steadyMs() >= leg->retryDeadlineMs) && hasNewTickSinceLastTry(leg);
-  if (mayGo) {
-    cancelCrossingTriggerLineOrders(leg);
-    if (sendLegOrderNow(leg)) return;
-  }
+  // A leg order that would trade against a resting order of the account waits for its final report.
+  if (mayGo && !cancelCrossingTriggerLineOrders(leg) && sendLegOrderNow(leg)) return;
   enqueueLegOrder(leg);
 }
 
@@ -236,7 +258,7 @@ bool CTPAccountWorker::sendLegOrderNow(StrategyBatchLegOrder* leg) {
     if (rc == 0 || rc == kSendQueued) return true;
     if (rc == kSendNotSent) return false;
     if (rc == kSendMessageLimit || rc == kSendNoOpenWindow) {
-      leg->retry_count = resendCount();
+      leg->retry_count = retryLimit(leg);
       return false;
     }
   }
@@ -274,8 +296,7 @@ void CTPAccountWorker::processStrategyOrderQueueOnTime(LegOrderQueueList& list) 
     const bool held = !hooks_->strategyMarketDataReady(*this, *strategy) ||
                       orderSlots_->hasOppositeInFlight(legContract(leg), leg->direction) || !hasRetryBudget(leg) ||
                       (leg->retry_count > 0 && now < leg->retryDeadlineMs) || !hasNewTickSinceLastTry(leg);
-    if (!held) {
-      cancelCrossingTriggerLineOrders(leg);
+    if (!held && !cancelCrossingTriggerLineOrders(leg)) {
       if (sendLegOrderNow(leg)) {
         gone.insert(leg);
         legOrderQueuedFlag(*leg) = 0;
@@ -289,9 +310,8 @@ void CTPAccountWorker::processStrategyOrderQueueOnTime(LegOrderQueueList& list) 
 }
 
 void CTPAccountWorker::purgeExhaustedLegOrders(const std::vector<StrategyBatchLegOrder*>& legs) {
-  const int limit = resendCount();
   for (StrategyBatchLegOrder* leg : legs) {
-    if (leg == nullptr || leg->retry_count < limit || leg->pBatchOrder == nullptr) continue;
+    if (leg == nullptr || leg->pBatchOrder == nullptr || leg->retry_count < retryLimit(leg)) continue;
     StrategyBatchOrder& batch = *leg->pBatchOrder;
     FutureStrategy* strategy = batch.pStrategy;
     applyLegOrderEvent(leg, kLegRetryExhaust);

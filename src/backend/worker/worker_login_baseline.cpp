@@ -61,8 +61,6 @@ QKBalanceUpdate balanceOf(const QKAccountData& a) {
   return b;
 }
 
-int64_t steadyMs() { return workerSteadyNowNs() / 1'000'000; }
-
 }  // namespace
 
 bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
@@ -195,7 +193,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
     QKBalanceUpdate snapshot;
     std::memset(&snapshot, 0, sizeof snapshot);
     ledger->exportSnapshot(snapshot);
-    const int64_t now = steadyMs();
+    const int64_t now = workerWallNowMs();
     std::memcpy(snapshot.reserved248, &now, sizeof now);
     pushWorkerEvent(*this, 4, 320, &snapshot, sizeof snapshot, false);
   }

@@ -2,10 +2,11 @@
 // starts: every queried order enters the order book; a working order is first matched to its owner
 // among the program's own trigger lines and strategy leg orders (it keeps working under its owner's
 // order slot; a resting line's order gets its batch and leg order back from the strategy engine, so
-// that its fills reach the line's strategy as before the restart); a working order of no owner is cancelled when it is the program's own leftover (a
-// reference of this program's form from the last seven days), while an order of another terminal is
-// cancelled only when the account takes over foreign orders (off by default) and is otherwise left
-// alone; each case is logged per order. A closing order that is cancelled keeps its remaining volume
+// that its fills reach the line's strategy as before the restart; a strategy's other leg order is
+// rebuilt from its stored row by reference); a working order of no owner is cancelled when it is the
+// program's own leftover (a reference of this program's form from the last seven days), while an
+// order of another terminal is cancelled only when the account takes over foreign orders (off by
+// default) and is otherwise left alone; each case is logged per order. A closing order that is cancelled keeps its remaining volume
 // frozen until the cancel is confirmed. Cancels that do not take are retried by the periodic work on
 // the steady clock, at most 100 times. Resting trigger lines whose order ended while the program was
 // down get their final state.
@@ -22,6 +23,7 @@
 #include "backend/worker/worker_login_reconciliation.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/china_time.h"
+#include "db/order_history_rows.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
@@ -29,6 +31,9 @@
 namespace {
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// The stored leg orders read back at login: those of the own-reference window (seven days).
+constexpr int64_t kStoredLegOrderWindow = 7 * 86'400;
 
 std::string trimmed(const char* text, std::size_t cap) {
   std::string s(text, strnlen(text, cap));
@@ -100,11 +105,76 @@ StrategyBatchLegOrder* CTPAccountWorker::findOrderOwnerLeg(const QKOrderData& or
   return owner;
 }
 
+StrategyBatchLegOrder* CTPAccountWorker::rebuildStoredLegOrder(const QKOrderData& order,
+                                                              const std::vector<OpenLegOrderRow>& stored,
+                                                              int64_t nowSeconds) {
+  char ref[sizeof order.OrderRef + 1] = {};
+  std::memcpy(ref, order.OrderRef, sizeof order.OrderRef);
+  const int side = order.direction == 0 ? 1 : -1;
+  const OpenLegOrderRow* row = nullptr;
+  for (const OpenLegOrderRow& r : stored)
+    if (row == nullptr && r.direction == side && sameTrimmedText(r.order_ref, ref) &&
+        std::strncmp(r.contract, order.InstrumentID, sizeof r.contract) == 0)
+      row = &r;
+  if (row == nullptr) return nullptr;
+  FutureStrategy* strategy = strategyPool_->find(row->strategy_id);
+  if (strategy == nullptr) return nullptr;
+  FutureStrategyLeg* leg = nullptr;
+  for (int i = 0; i < strategy->leg_count && i < kStrategyMaxLegs && leg == nullptr; ++i)
+    if (strategy->legs[i].id == row->leg_id) leg = &strategy->legs[i];
+  if (leg == nullptr || legOrderPool_->find(row->id) != nullptr) return nullptr;
+  StrategyBatchOrder* batch = batchPool_->find(row->batch_id);
+  const bool newBatch = batch == nullptr;
+  if (newBatch) {
+    batch = batchPool_->acquire(row->batch_id);
+    if (batch == nullptr) return nullptr;
+    batch->id = row->batch_id;
+    batch->pStrategy = strategy;
+    batch->direction = side;
+    batch->offset = row->action == 0 ? kBatchOffsetOpen : row->action;
+    batch->priceMode = 2;
+    batch->origin_volume = row->origin_volume;
+    batch->origin_price = order.LimitPrice;
+  }
+  if (batch->pStrategy != strategy || batch->legOrderCount >= kBatchMaxLegOrders) return nullptr;
+  StrategyBatchLegOrder* l = legOrderPool_->acquire(row->id);
+  if (l == nullptr) {
+    if (newBatch) batchPool_->releaseById(row->batch_id);
+    return nullptr;
+  }
+  l->id = row->id;
+  l->pBatchOrder = batch;
+  l->leg = leg;
+  l->slot = batch->legOrderCount;
+  l->type = batch->type;
+  l->direction = side;
+  l->action = row->action;
+  l->price = order.LimitPrice;
+  l->priceMode = 2;
+  l->origin_volume = row->origin_volume;
+  // What traded before the restart is in the strategy's books (live, or by the offline claim).
+  l->trade_volume = order.VolumeTraded;
+  l->accumulate_quantity = side * order.VolumeTraded;
+  l->state = order.VolumeTraded > 0 ? kLegPart : kLegAccepted;
+  l->created_date = static_cast<int32_t>(nowSeconds);
+  copyFixedText(l->order_ref, ref);
+  std::snprintf(l->order_sys_id, sizeof l->order_sys_id, "%s", trimmed(order.OrderSysID, sizeof order.OrderSysID).c_str());
+  batch->legOrders[batch->legOrderCount++] = l;
+  setBatchLegInFlight(*batch, l->slot, true);
+  batch->state = deriveBatchState(*batch);
+  return l;
+}
+
 void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int64_t nowSeconds) {
   for (QKOrderData& order : orders) {
     if (account_ != nullptr) copyFixedText(order.reserved0, account_->id);
     orderBook_[orderBookKey(order.FrontID, order.SessionID, order.OrderRef)] = order;
   }
+  // The stored leg orders that may still work at the broker: a working order of the program's own is
+  // taken back under its strategy before the leftover rule can cancel it.
+  std::vector<OpenLegOrderRow> stored;
+  if (database_ != nullptr && account_ != nullptr)
+    stored = loadOpenLegOrdersForClaim(*database_, account_->user_id, account_->id, nowSeconds - kStoredLegOrderWindow);
   for (const QKOrderData& order : orders) {
     if (!isWorkingOrderStatus(order.status)) continue;
     const int side = order.direction == 0 ? 1 : -1;
@@ -113,6 +183,7 @@ void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int
     StrategyTriggerLine* line = findOrderOwnerLine(order);
     // A resting line's order gets its batch and leg order back, so that its fills reach the strategy.
     StrategyBatchLegOrder* leg = line == nullptr ? findOrderOwnerLeg(order) : hooks_->adoptRestingOrder(*this, *line, order);
+    if (line == nullptr && leg == nullptr) leg = rebuildStoredLegOrder(order, stored, nowSeconds);
     char text[512];
     if (line != nullptr || leg != nullptr) {
       OrderSlot* slot = orderSlots_->registerOrderSlot(order.OrderRef, order.FrontID, order.SessionID,

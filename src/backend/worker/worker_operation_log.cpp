@@ -138,20 +138,23 @@ void CTPAccountWorker::logPoolStatus() {
   poolLine("策略池", *strategyPool_);
   poolLine("触发线池", *triggerLinePool_);
   poolLine("多腿合约池", *multilegPool_);
-  // The market-data routes of the strategies and trigger lines (none are built by this worker yet).
-  const unsigned routesInUse = 0;
+  // The market-data routes of the strategies and trigger lines, as the strategy engine holds them.
+  const WorkerEngineHooks::RouteFigures routes = hooks_->routeFigures(*this);
   std::snprintf(line, sizeof line,
                 "[Pool状态] 账户[%s] tick路由索引: 合约=%u/%d 非空行=%zu 策略位=%zu 触发线位=%zu 索引内存=%.2f MB%s", acct,
-                routesInUse, 5120, std::size_t{0}, std::size_t{0}, std::size_t{0}, 3.328125,
-                routesInUse == 0 && strategyPool_->liveCount() > 0 ? "  [!!] 位图未建立" : "");
+                routes.routes, 5120, routes.nonEmpty, routes.strategyBits, routes.triggerBits, 3.328125,
+                routes.routes == 0 && strategyPool_->liveCount() > 0 ? "  [!!] 位图未建立" : "");
   emit();
   const bool overLine = [&] {
     auto over = [](const auto& p) { return p.liveCount() * 100 >= static_cast<std::size_t>(p.capacity()) * 80; };
     return over(*batchPool_) || over(*legOrderPool_) || over(*strategyPool_) || over(*triggerLinePool_) ||
            over(*multilegPool_);
   }();
-  std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] 回收门控: 上次回收=%s 退避窗口=%lds 水位线=%d%% 当前过线=%s", acct,
-                "从未", 60L, 80, overLine ? "是(将在 on_idle/on_periodic 触发)" : "否");
+  char last[32] = "从未";
+  if (lastRecyclePass_ > 0)
+    std::snprintf(last, sizeof last, "%llds前", static_cast<long long>(wallSeconds() - lastRecyclePass_));
+  std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] 回收门控: 上次回收=%s 退避窗口=%llds 水位线=%d%% 当前过线=%s", acct,
+                last, static_cast<long long>(recycleBackoff_), 80, overLine ? "是(将在 on_idle/on_periodic 触发)" : "否");
   emit();
   std::snprintf(line, sizeof line, "[Pool状态] 账户[%s] 五池内存合计 %.1f MB (开机一次性预分配)", acct,
                 totalBytes / 1048576.0);

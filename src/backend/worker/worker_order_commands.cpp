@@ -82,6 +82,7 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
     return;
   }
   std::snprintf(request.orderRef, sizeof request.orderRef, "%u", orderRef);
+  warnOverMessageLimit(info->contract);
   int rc = gateOrderSend(request, 0, side, true, info, nullptr);
   if (rc == kSendQueued) rc = 0;
   if (rc != 0) releaseOrderRef(info, request.orderRef);

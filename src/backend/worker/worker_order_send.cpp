@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "backend/fault_injection.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -70,6 +71,11 @@ bool CTPAccountWorker::checkNoOpenBeforeClose(const ContractTradeInfo* info) {
   std::snprintf(text, sizeof text, "%s 收盘前%d分钟内禁止开仓(系统选项)", info->contract, minutes);
   lastErrorText_ = text;
   return true;
+}
+
+void CTPAccountWorker::warnOverMessageLimit(const char* contract) {
+  std::string text;
+  if (checkContractMessageLimits(contract, &text)) writeOperationLog(nullptr, nullptr, 2, text.c_str());
 }
 
 int CTPAccountWorker::sendOrderQK(uint32_t orderRef, StrategyBatchOrder* batch, StrategyBatchLegOrder* leg,
@@ -172,6 +178,7 @@ int CTPAccountWorker::sendTriggerLineOrder(uint32_t orderRef, StrategyTriggerLin
   request.price = price;
   request.volume = volume;
   if (line != nullptr) copyFixedText(line->order_ref, request.orderRef);
+  warnOverMessageLimit(info->contract);
   const int rc = gateOrderSend(request, 0, direction, false, info, line);
   return rc == kSendQueued ? 0 : rc;
 }

@@ -35,6 +35,14 @@ void WorkerEngineHooks::onAutoTradeInsertError(CTPAccountWorker& worker, Strateg
   worker.applyLegOrderEvent(&leg, kLegRejected);
 }
 
+void CTPAccountWorker::failTriggerLineInsert(StrategyTriggerLine& line, const char* text) {
+  line.status = 3;
+  line.finishedTime = static_cast<int32_t>(wallSeconds());
+  enqueueTriggerLineWrite(this, &line, kDbTriggerLineUpdate);
+  writeOperationLog(nullptr, nullptr, 3, text);
+  emitTriggerLineSnapshot(*this, line);
+}
+
 void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderErrorInfo& error) {
   const auto [front, session] = ownSession();
   OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, front, session);
@@ -57,13 +65,9 @@ void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderE
       else hooks_->onAutoTradeInsertError(*this, *batch, *leg, order, error.errorId, error.errorMsg);
     }
   } else if (slot->triggerLine != nullptr) {
-    StrategyTriggerLine& line = *slot->triggerLine;
-    line.status = 3;
-    line.finishedTime = static_cast<int32_t>(wallSeconds());
-    enqueueTriggerLineWrite(this, &line, kDbTriggerLineUpdate);
-    std::snprintf(text, sizeof text, "%s 触发线挂单失败 [%d]%s", line.contract, error.errorId, error.errorMsg);
-    writeOperationLog(nullptr, nullptr, 3, text);
-    emitTriggerLineSnapshot(*this, line);
+    std::snprintf(text, sizeof text, "%s 触发线挂单失败 [%d]%s", slot->triggerLine->contract, error.errorId,
+                  error.errorMsg);
+    failTriggerLineInsert(*slot->triggerLine, text);
   }
   // The order never reached the exchange: nothing of it is still to come.
   slot->ended = 1;

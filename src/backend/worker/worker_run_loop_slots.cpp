@@ -35,6 +35,7 @@ ContractTradeInfo* CTPAccountWorker::findContractTradeInfo(const char* code) {
 
 void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   if (stopRequested_.load(std::memory_order_acquire)) return;
+  if (tick.receiveTimeSec > 0) lastTickSeconds_ = tick.receiveTimeSec;
   if (ContractTradeInfo* info = findContractTradeInfo(tick.instrumentId)) {
     ++info->routedTickCount;
     if (account_ != nullptr && account_->ledger() != nullptr && !(tick.lastPrice <= 0) &&

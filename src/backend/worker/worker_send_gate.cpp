@@ -184,9 +184,21 @@ void CTPAccountWorker::dispatchSendQueues() {
     const CancelRequest& c = g.cancels[g.cancelHead % kCancelQueueDepth];
     if (!tryAcquireSendSlot(c.exchange)) return;  // orders wait behind the cancels
     if (injectCancelBlocked(c.instrument)) break;
+    QKTraderApi* t = trader();
+    if (t == nullptr) return;
+    const int rc = t->CancelOrder(c.orderSysId, c.instrument, c.exchange);
+    // Backlog or flow control: the cancel keeps its place at the head for the next pass.
+    if (rc == -2 || rc == -3) return;
     const CancelRequest taken = c;
     ++g.cancelHead;
-    if (QKTraderApi* t = trader()) t->CancelOrder(taken.orderSysId, taken.instrument, taken.exchange);
+    if (rc == -1) {
+      traderLinkFault_.store(1, std::memory_order_release);
+      char text[256];
+      std::snprintf(text, sizeof text, "**撤单未送出 %s sysid=%s rt=-1 (交易链路未连接, 挂单仍在, 待重连对账)",
+                    taken.instrument, taken.orderSysId);
+      writeOperationLog(nullptr, nullptr, 3, text);
+      return;  // the link monitor freezes the queues and takes the rest
+    }
     ++g.cancelsSent;
   }
   const uint32_t tokens = g.pendingCount();
@@ -215,15 +227,27 @@ void CTPAccountWorker::dispatchSendQueues() {
     const QueuedOrder q = head;
     ++side.head;
     const int rc = sendOrderNow(q, queue.contract);
-    if (rc != 0 && q.legOrderId != 0) {
-      if (StrategyBatchLegOrder* leg = legOrderPool_->find(q.legOrderId)) {
-        ++leg->retry_count;
-        leg->retryDeadlineMs = workerSteadyNowNs() / 1'000'000 + 100 * leg->retry_count;
-      }
-    }
+    if (rc != 0) takeBackRefusedDispatch(q, rc);
     if (!side.empty())
       g.pushToken(token.slot, sideSign);
     else
       side.scheduled = 0;
+  }
+}
+
+void CTPAccountWorker::takeBackRefusedDispatch(const QueuedOrder& q, int rc) {
+  if (q.legOrderId != 0) {
+    // Back into the leg-order queue with its back-off: resent on a later pass, or given up there.
+    if (StrategyBatchLegOrder* leg = legOrderPool_->find(q.legOrderId)) {
+      ++leg->retry_count;
+      leg->retryDeadlineMs = workerSteadyNowNs() / 1'000'000 + 100 * static_cast<int64_t>(leg->retry_count);
+      enqueueLegOrder(leg);
+    }
+    return;
+  }
+  if (q.owner != nullptr) {
+    char text[800];
+    std::snprintf(text, sizeof text, "%s 触发线挂单失败 [%d]%s", q.request.instrumentId, rc, lastErrorText_.c_str());
+    failTriggerLineInsert(*static_cast<StrategyTriggerLine*>(q.owner), text);
   }
 }

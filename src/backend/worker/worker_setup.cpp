@@ -193,6 +193,17 @@ int CTPAccountWorker::closeOrphanTriggerLines() {
   return closed;
 }
 
+int CTPAccountWorker::publishActiveTriggerLines(bool ofRunningStrategies) {
+  int sent = 0;
+  triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
+    if (triggerLinePool_->find(line.id) != &line || (line.status != 0 && line.status != 6)) return;
+    if (ofRunningStrategies && strategyPool_->find(line.strategy_id) == nullptr) return;
+    emitTriggerLineWire(*this, line);
+    ++sent;
+  });
+  return sent;
+}
+
 void CTPAccountWorker::broadcastInitialState() {
   const char* acct = account_ != nullptr ? account_->id : "-";
   char text[256];
@@ -204,13 +215,7 @@ void CTPAccountWorker::broadcastInitialState() {
     emitStrategyFull(*this, s);
     emitStrategySnapshotDroppable(*this, s, liteStrategyUpdates_);
   });
-  int sent = 0;
-  triggerLinePool_->forEachLive([&](StrategyTriggerLine& line) {
-    if (triggerLinePool_->find(line.id) != &line || (line.status != 0 && line.status != 6)) return;
-    if (strategyPool_->find(line.strategy_id) == nullptr) return;
-    emitTriggerLineWire(*this, line);
-    ++sent;
-  });
+  const int sent = publishActiveTriggerLines(true);
   std::snprintf(text, sizeof text,
                 "[INIT-BROADCAST] worker setup end: broadcasting %d/%zu active trigger lines to UI listener", sent,
                 triggerLinePool_->liveCount());

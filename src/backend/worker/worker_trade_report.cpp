@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "backend/account_ledger.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_persistence.h"
+#include "broker/instrument_tables.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
@@ -83,9 +85,23 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
 
   ContractTradeInfo* info = findContractTradeInfo(trade.InstrumentID);
   int closedToday = 0, closedYesterday = 0;
-  if (account_ != nullptr && info != nullptr && account_->ledger() != nullptr) {
+  if (account_ != nullptr && account_->ledger() != nullptr) {
     AccountLedger& ledger = *account_->ledger();
-    ledger.bookTrade(trade, info, &closedToday, &closedYesterday);
+    // A contract missing from the account's table is booked with the record of the kind's table, or
+    // with a bare one of its code (no multiplier, no fees): its lots stay in the ledger either way.
+    ContractTradeInfo bare{};
+    std::shared_ptr<FIX_STRING_OBJECT_POOL_MAP> kindTable;
+    ContractTradeInfo* booked = info;
+    if (booked == nullptr) {
+      kindTable = instrumentTable(exchangeType());
+      booked = kindTable ? kindTable->find(trade.InstrumentID) : nullptr;
+    }
+    if (booked == nullptr) {
+      copyFixedText(bare.contract, trade.InstrumentID);
+      copyFixedText(bare.exchange, trade.ExchangeID);
+      booked = &bare;
+    }
+    ledger.bookTrade(trade, booked, &closedToday, &closedYesterday);
     QKBalanceUpdate funds;
     std::memset(&funds, 0, sizeof funds);
     ledger.exportSnapshot(funds);
@@ -97,7 +113,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
     // A trade is never lost for a missing contract: it is kept and sent, and the contract flagged.
     if (missingContracts_.insert(trade.InstrumentID).second) {
       char text[256];
-      std::snprintf(text, sizeof text, "**成交合约不在账户合约表: %s (已记入成交列表, 持仓计数与账本待合约表补齐)", trade.InstrumentID);
+      std::snprintf(text, sizeof text, "**成交合约不在账户合约表: %s (已记入成交列表与账本, 持仓计数待合约表补齐)", trade.InstrumentID);
       writeOperationLog(nullptr, nullptr, 3, text);
     }
   }
@@ -115,6 +131,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
     StrategyBatchOrder* batch = leg->pBatchOrder;
     if (batch != nullptr && batchPool_->find(batch->id) == batch && batch->pStrategy != nullptr) {
       FutureStrategy* strategy = batch->pStrategy;
+      strategy->lastTradeTime = static_cast<int32_t>(lastTickSeconds_ > 0 ? lastTickSeconds_ : wallSeconds());
       hooks_->onLegFill(*this, *leg, trade, closedToday, closedYesterday);
       postReportWrite(this, strategy, leg->leg, batch->triggerLine, batch, leg, nullptr, &trade);
       char text[320];

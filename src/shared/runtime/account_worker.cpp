@@ -624,14 +624,17 @@ void AccountWorker::startRunLoop() {
   m_stopGuard.store(0, std::memory_order_release);
   m_pauseRequested.store(0, std::memory_order_relaxed);
   m_paused.store(0, std::memory_order_relaxed);
+  m_loopExited.store(false, std::memory_order_release);
   try {
     m_thread = std::thread([this] {
       std::string why;
       if (!platform::os::setCurrentThreadPriority(platform::os::ThreadPriority::AboveNormal, &why))
         workerTrace("[AccountWorker] slot=%d run loop priority not raised: %s", slotForLog(), why.c_str());
       runLoop();
+      m_loopExited.store(true, std::memory_order_release);  // the thread touches nothing of the object after this
     });
   } catch (...) {
+    m_loopExited.store(true, std::memory_order_release);
     m_running.store(false, std::memory_order_release);
     throw;  // the standard resource error
   }
@@ -643,6 +646,33 @@ void AccountWorker::startRunLoop() {
   if (!present) list.entries.push_back({this, 0});
 }
 
+void AccountWorker::leaveWatchList() {
+  WorkerWatchList& list = WorkerWatchList::instance();
+  std::lock_guard<std::mutex> lk(list.mutex);
+  list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                    [this](const WorkerWatchList::Entry& en) { return en.worker == this; }),
+                     list.entries.end());
+}
+
+bool AccountWorker::stopRunLoopWithin(int64_t boundMs) {
+  if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
+    if (m_running.exchange(false, std::memory_order_acq_rel)) leaveWatchList();
+    wakeRunLoop();
+    const int64_t deadline = platform::os::steadyNs() + boundMs * 1'000'000;
+    while (!loopExited() && platform::os::steadyNs() < deadline) platform::os::sleepMs(1);
+    if (!loopExited()) {
+      uint32_t expected = 0;
+      if (m_stopGuard.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        m_thread.detach();
+        m_stopGuard.store(2, std::memory_order_release);
+      }
+      return false;
+    }
+  }
+  stopRunLoop();
+  return true;
+}
+
 void AccountWorker::stopRunLoop() {
   uint32_t expected = 0;
   if (!m_stopGuard.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
@@ -651,13 +681,7 @@ void AccountWorker::stopRunLoop() {
   }
   const bool wasRunning = m_running.exchange(false, std::memory_order_acq_rel);
   if (wasRunning) {
-    {
-      WorkerWatchList& list = WorkerWatchList::instance();
-      std::lock_guard<std::mutex> lk(list.mutex);
-      list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
-                                        [this](const WorkerWatchList::Entry& en) { return en.worker == this; }),
-                         list.entries.end());
-    }
+    leaveWatchList();
     wakeRunLoop();
   }
   if (m_thread.joinable()) {

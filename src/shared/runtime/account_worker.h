@@ -185,6 +185,11 @@ class alignas(64) AccountWorker {
 
   void startRunLoop();
   void stopRunLoop();
+  // stopRunLoop with a bound on the join: false when the loop thread did not end within `boundMs`;
+  // the thread is then detached and still uses the object, which must never be freed.
+  bool stopRunLoopWithin(int64_t boundMs);
+  // The loop thread has left its run loop (or never ran).
+  bool loopExited() const noexcept { return m_loopExited.load(std::memory_order_acquire); }
   // Wakes a sleeping run loop now (any thread), e.g. after a pause was requested.
   void wakeRunLoop() noexcept { m_wake->signal.notifyAll(); }
   bool running() const noexcept { return m_running.load(std::memory_order_acquire); }
@@ -279,6 +284,8 @@ class alignas(64) AccountWorker {
 
  private:
   void runLoop();
+  // Takes the worker off the watchdog's list.
+  void leaveWatchList();
   bool enqueueInbound(const InboundEvent& event, bool retry) noexcept;
   void dispatch(const InboundEvent& e);
   void noteLatency(int64_t ns) noexcept;
@@ -325,6 +332,7 @@ class alignas(64) AccountWorker {
   std::atomic<bool> m_running{false};
   std::atomic<uint8_t> m_pauseRequested{0}, m_paused{0};
   std::atomic<uint32_t> m_stopGuard{0};  // 0 idle, 1 stopping, 2 stopped
+  std::atomic<bool> m_loopExited{true};
   std::atomic<bool> m_acceptingCommands{false};
   std::thread m_thread;
   std::thread::id m_threadId;

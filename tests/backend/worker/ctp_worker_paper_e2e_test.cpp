@@ -48,6 +48,7 @@
 #include "broker/md_links.h"
 #include "broker/qk_trader_api.h"
 #include "db/message_volume_data.h"
+#include "shared/runtime/backend_flags.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
@@ -308,6 +309,11 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "0").result, kResultInvalidArgument);
     EXPECT_EQ(accountCommand(*worker, 470, nullptr, 0, 0, "42").result, 0);
     EXPECT_EQ(accountCommand(*worker, 106).result, 0);
+    // WorkerMend: the funds answer is the broker's funds record that the set-up queried.
+    const QKResponse funds = accountCommand(*worker, 320);
+    EXPECT_EQ(funds.result, 0);
+    ASSERT_EQ(funds.bodyLength, 248);
+    EXPECT_EQ(std::memcmp(funds.body, &worker->fundsBaseline(), 248), 0);
     // The order book again: the first record flagged at byte 656, the last at byte 657.
     EXPECT_EQ(accountCommand(*worker, 331).result, 0);
     EXPECT_TRUE(pollFor([&] {
@@ -594,6 +600,9 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   resetAccountLifecycleForTest();
   resetMdPolicyForTest();
   resetBackendConfigForTest();
+  // The shut-down leaves its closing flag up; the tests that follow in this process run as if no
+  // back end had been closed (a worker cleared while it is up abandons its trader adapter).
+  g_backend_shutting_down.store(0, std::memory_order_release);
 }
 
 }  // namespace

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backend/worker/account_query_records.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_events.h"
 #include "core/strategy_trigger_line.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/records/ctp_account.h"
+#include "shared/strategy_model/multileg_contract.h"
 
 namespace {
 
@@ -238,6 +242,44 @@ TEST(LegWire, TheLegTakesTheWireFieldsAndKeepsTheRest) {
   EXPECT_STREQ(leg->contract, "rb2410");
   EXPECT_STREQ(leg->exchange, "SHFE");
   EXPECT_EQ(leg->accumulate_quantity, 9) << "fields outside the wire form keep their values";
+}
+
+TEST(WorkerMendStamps, EveryTimeSentToTheFrontEndIsWallClockMilliseconds) {
+  auto account = std::make_unique<CTPAccount>();
+  std::strcpy(account->id, "ACCSTAMP");
+  auto worker = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
+  worker->setEventSinkAttached(true);
+  const int64_t before = workerWallNowMs();
+  FutureStrategy s{};
+  StrategyTriggerLine line{};
+  MultilegContract contract{};
+  tillerbay::ZRAutoTrade autoTrade;
+  StrategySummary a;
+  fillStrategySummary(a, &s);
+  TriggerLineSummary b;
+  fillTriggerLineSummary(b, &line);
+  TriggerLineWire c;
+  fillTriggerLineWire(c, &line);
+  MultilegContractSummary d;
+  fillMultilegContractSummary(d, &contract);
+  QKAutotradeStatus e;
+  makeAutoTradeStatus(e, &autoTrade);
+  worker->publishPositionSnapshot({});
+  worker->publishCombPositions();
+  for (int pass = 0; pass < 500; ++pass) worker->runPeriodicWork(1'000'000 + pass);  // the funds refresh's turn
+  std::vector<int64_t> stamps = {a.msStamp, b.msStamp, c.msStamp, d.msStamp, e.msStamp};
+  for (const Seen& ev : drain(*worker)) {
+    if (ev.code == 310) stamps.push_back(at<int64_t>(ev.payload, offsetof(QKPositionSnapshotRecord, pushTimeMs)));
+    if (ev.code == 311) stamps.push_back(at<int64_t>(ev.payload, offsetof(QKCombPositionUpdate, timeMs)));
+    if (ev.code == 320) stamps.push_back(at<int64_t>(ev.payload, 248));  // the funds record's time
+  }
+  ASSERT_EQ(stamps.size(), 8u);
+  const int64_t after = workerWallNowMs();
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    EXPECT_GE(stamps[i], before) << i;
+    EXPECT_LE(stamps[i], after) << i;
+  }
+  worker->clearAll();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -184,9 +185,23 @@ struct LegQueue : ::testing::Test {
     l->price = price;
     return l;
   }
-  std::vector<std::string> logLines() {
+  // A trigger line of the strategy whose sell order rests at the exchange ("TL<id>").
+  StrategyTriggerLine* restingSellLine(int64_t lineId, FutureStrategy* owner, int lots, double price) {
+    StrategyTriggerLine* line = worker->triggerLinePool().acquire(lineId);
+    line->id = lineId;
+    line->strategy_id = owner->id;
+    copyFixedText(line->contract, "lq_rb");
+    line->trigged_action = 4;
+    line->trigged_position = lots;
+    line->y1 = price;
+    copyFixedText(line->order_sys_id, ("TL" + std::to_string(lineId)).c_str());
+    return line;
+  }
+  // The operation-log lines waiting in the event ring (the codes of every coded event too).
+  std::vector<std::string> logLines(std::vector<int>* codes = nullptr) {
     std::vector<std::string> lines;
     while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+      if (ev->type == 4 && codes != nullptr) codes->push_back(ev->code);
       if (ev->type == 4 && ev->code == 900) {
         QKLogEventRecord r;
         std::memcpy(&r, ev->payload, sizeof r);
@@ -311,15 +326,7 @@ TEST_F(LegQueue, TheFirstQueuedLegOrderOfAStrategyIsFoundAndDequeuedKeepingTheOt
 }
 
 TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
-  FutureStrategy* owner = strategy(5);
-  StrategyTriggerLine* line = worker->triggerLinePool().acquire(7001);
-  line->id = 7001;
-  line->strategy_id = owner->id;
-  copyFixedText(line->contract, "lq_rb");
-  line->trigged_action = 4;
-  line->trigged_position = 2;
-  line->y1 = 3000;
-  copyFixedText(line->order_sys_id, "TL7001");
+  StrategyTriggerLine* line = restingSellLine(7001, strategy(5), 2, 3000);
   struct Case {
     int sideKind;
     double price, line;
@@ -374,6 +381,123 @@ TEST_F(LegQueue, AShfeCloseTakesTodaysLotsFirstAndACloseWithoutPositionGivesTheS
   EXPECT_EQ(first->pBatchOrder->nextPlan, 2);
   EXPECT_EQ(pair->status, kStrategyNormal);
   EXPECT_TRUE(anyContains(logLines(), "整批作废: 本腿无仓可平, 剩余 1 条腿计划一并取消"));
+}
+
+int64_t g_dispatchClockNs = 9'000'000'000'000;
+int64_t dispatchClock() { return g_dispatchClockNs; }
+
+// Fills the rolling second of the contract's exchange so that the next order waits at the gate.
+void fillSendSecond(CTPAccountWorker& worker, ContractTradeInfo* info, int firstRef) {
+  worker.setSendLimitersOn(true);
+  worker.setSendClockForTest(dispatchClock);
+  QKOrderRequest r{};
+  copyFixedText(r.instrumentId, info->contract);
+  r.price = 3500;
+  r.volume = 1;
+  for (int i = 0; i < 19; ++i) {
+    std::snprintf(r.orderRef, sizeof r.orderRef, "%d", firstRef + i);
+    worker.gateOrderSend(r, 0, 1, false, info, nullptr);
+  }
+}
+
+TEST_F(LegQueue, WorkerMendALegOrderRefusedWhenTheGateReleasesItGoesBackIntoTheQueue) {
+  fillSendSecond(*worker, rb, 910000);
+  StrategyBatchLegOrder* l = legOrder(strategy(11), 0, 1, 0, 1);
+  worker->trySendLegOrder(l);
+  ASSERT_EQ(worker->gate().ordersQueued, 1u) << "waits at the gate";
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+  trader->insertResult = -2;
+  g_dispatchClockNs += 1'000'000'000;
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->inserts.size(), 20u);
+  EXPECT_EQ(l->retry_count, 1);
+  ASSERT_EQ(worker->queuedLegOrders(), 1u) << "back in the leg-order queue with its back-off";
+  EXPECT_EQ(worker->orderSlots().liveSlots(), 19u) << "the refused order holds no slot";
+  trader->insertResult = 0;
+  l->retryDeadlineMs = 0;
+  g_dispatchClockNs += 1'000'000'000;
+  worker->processLegOrderQueue();
+  ASSERT_EQ(trader->inserts.size(), 21u) << "resent by the next pass";
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+  EXPECT_EQ(l->state, kLegSubmitted);
+}
+
+TEST_F(LegQueue, WorkerMendALegOrderRefusedAtDispatchOnItsLastRetryIsGivenUpAndItsBatchEnds) {
+  fillSendSecond(*worker, rb, 920000);
+  StrategyBatchLegOrder* l = legOrder(strategy(12), 0, 1, 0, 1);
+  l->retry_count = 2;  // two failures already
+  worker->trySendLegOrder(l);
+  ASSERT_EQ(worker->gate().ordersQueued, 1u);
+  trader->insertResult = -3;
+  g_dispatchClockNs += 1'000'000'000;
+  worker->dispatchSendQueues();
+  EXPECT_EQ(l->retry_count, 3);
+  worker->processLegOrderQueue();
+  EXPECT_EQ(l->state, kLegRetryExhausted) << "given up at the next pass without a further attempt";
+  EXPECT_EQ(trader->inserts.size(), 20u);
+  EXPECT_EQ(probe.rollbacks, 1);
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+}
+
+TEST_F(LegQueue, WorkerMendATriggerLineOrderRefusedAtDispatchFailsItsLine) {
+  fillSendSecond(*worker, rb, 930000);
+  StrategyTriggerLine* line = worker->triggerLinePool().acquire(7101);
+  line->id = 7101;
+  copyFixedText(line->contract, "lq_rb");
+  worker->setClockForTest([] { return int64_t{1'765'000'000}; });
+  ASSERT_EQ(worker->sendTriggerLineOrder(940001, line, rb, 3500, 1, 0, 0, 1), 0) << "queued counts as accepted";
+  (void)logLines();
+  trader->insertResult = -2;
+  g_dispatchClockNs += 1'000'000'000;
+  worker->dispatchSendQueues();
+  EXPECT_EQ(line->status, 3) << "insert failed";
+  EXPECT_EQ(line->finishedTime, 1'765'000'000);
+  std::vector<int> codes;
+  const std::vector<std::string> lines = logLines(&codes);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 500), codes.end()) << "event 500";
+  EXPECT_TRUE(anyContains(lines, "lq_rb 触发线挂单失败 [-2]lq_rb 发单被拒 rt=-2"));
+}
+
+TEST_F(LegQueue, WorkerMendALegOrderCrossingARestingLineWaitsForItsFinalReportThenGoes) {
+  StrategyTriggerLine* line = restingSellLine(7201, strategy(13), 1, 3000);
+  StrategyBatchLegOrder* buy = legOrder(strategy(14), 0, 1, 0, 1, 2, 3001);
+  worker->trySendLegOrder(buy);
+  EXPECT_EQ(worker->gate().cancelCount(), 1u) << "the resting order is cancelled";
+  EXPECT_TRUE(trader->inserts.empty()) << "never in the same pass as the cancel";
+  EXPECT_EQ(worker->queuedLegOrders(), 1u);
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->cancels, std::vector<std::string>{"TL7201"});
+  worker->processLegOrderQueue();
+  worker->processLegOrderQueue();
+  EXPECT_TRUE(trader->inserts.empty()) << "held until the resting order's final report";
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->cancels.size(), 1u) << "cancelled once";
+  line->order_sys_id[0] = '\0';  // its cancelled report arrived
+  worker->processLegOrderQueue();
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_DOUBLE_EQ(trader->inserts[0].price, 3001);
+  EXPECT_EQ(worker->queuedLegOrders(), 0u);
+}
+
+TEST_F(LegQueue, WorkerMendAFollowerLegOrderIsGivenUpOnceItsFollowerRetriesAreUsed) {
+  const int32_t savedFollow = g_node_option.m_follow_resend_retry_count;
+  for (int followRetries : {2, 5}) {  // below and above the resend count of 3
+    g_node_option.m_follow_resend_retry_count = followRetries;
+    FutureStrategy* follower = strategy(20 + followRetries);
+    follower->follow_source_strategy_id = 1;
+    StrategyBatchLegOrder* l = legOrder(follower, 0, 1, 0, 1);
+    l->retry_count = followRetries;
+    const int before = probe.rollbacks;
+    worker->enqueueLegOrder(l);
+    worker->processLegOrderQueue();
+    EXPECT_EQ(l->state, kLegRetryExhausted) << followRetries;
+    EXPECT_EQ(probe.rollbacks, before + 1) << followRetries;
+    EXPECT_EQ(worker->queuedLegOrders(), 0u) << followRetries;
+    worker->processLegOrderQueue();
+    EXPECT_EQ(probe.rollbacks, before + 1) << "given up once";
+  }
+  EXPECT_TRUE(trader->inserts.empty());
+  g_node_option.m_follow_resend_retry_count = savedFollow;
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "backend/account_query_thread.h"
+#include "backend/backend_test_dirs.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_login_reconciliation.h"
 #include "core/china_time.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "shared/records/ctp_account.h"
@@ -180,6 +183,61 @@ TEST_F(LoginOrders, LoginCancelsAreRetriedAtThirtyNinetyAndTwoHundredTenSecondsU
   worker->retryLoginCancels(t0 + 2'000'000);
   EXPECT_EQ(worker->loginCancelCount(), 0u);
   EXPECT_EQ(worker->gate().cancelCount(), 5u);
+}
+
+TEST(LoginReconciliationStored, WorkerMendAStrategysWorkingLegOrderIsTakenBackUnderItsOwnerNotCancelled) {
+  TestDir dir;
+  openBackendDatabase(programDatabase(), (dir.path() / "tamsilk.db").string(), "login-reconciliation");
+  const std::string id = "LOGINSTORED";
+  auto* table = new FIX_STRING_OBJECT_POOL_MAP(8);
+  ContractTradeInfo* c = table->findOrAcquire("lr_rb");
+  copyFixedText(c->contract, "lr_rb");
+  copyFixedText(c->exchange, "SHFE");
+  storeAccountContractTable(id.c_str(), table);
+  auto account = std::make_unique<CTPAccount>();
+  copyFixedText(account->id, id.c_str());
+  copyFixedText(account->user_id, "u1");
+  auto worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+  worker->attachTrader(new CancelTrader());
+  FutureStrategy* s = worker->strategyPool().acquire(61);
+  s->id = 61;
+  s->leg_count = 1;
+  s->legs[0].id = 611;
+  copyFixedText(s->legs[0].contract, "lr_rb");
+  const std::string ref = todayPrefix(kNow, 0) + "000077";
+  // A leg order row as the report write stores it, ten minutes old: id, then strategy id, leg id,
+  // batch id, contract, direction, action, origin and traded lots.
+  auto storeLegOrder = [&](const std::string& legOrderId, const std::string& columns, const std::string& orderRef) {
+    programDatabase().db.execDML(
+        ("INSERT INTO future_strategy_leg_order (id, user_id, account_id, strategy_id, leg_id, batch_id, contract, "
+         "direction, action, origin_volume, trade_volume, order_ref, created_date) VALUES (" + legOrderId +
+         ", 'u1', '" + id + "', " + columns + ", '" + orderRef + "', " + std::to_string(kNow - 600) + ")")
+            .c_str());
+  };
+  storeLegOrder("6101", "61, 611, 6100, 'lr_rb', -1, 1, 3, 0", ref);
+
+  worker->reconcileLoginOrders({order(ref.c_str(), "SYS-LEG", order_status::PartTraded, 1, 1)}, kNow);
+  EXPECT_EQ(worker->gate().cancelCount(), 0u) << "not a leftover";
+  EXPECT_EQ(worker->loginCancelCount(), 0u);
+  StrategyBatchLegOrder* leg = worker->legOrderPool().find(6101);
+  ASSERT_NE(leg, nullptr) << "rebuilt from its stored row";
+  EXPECT_EQ(leg->leg, &s->legs[0]);
+  ASSERT_NE(leg->pBatchOrder, nullptr);
+  EXPECT_EQ(leg->pBatchOrder->id, 6100);
+  EXPECT_EQ(leg->pBatchOrder->pStrategy, s);
+  EXPECT_EQ(leg->trade_volume, 1);
+  EXPECT_EQ(leg->state, kLegPart);
+  const OrderSlot* slot = worker->orderSlots().findOrderSlot(ref.c_str(), 7, 8);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->legOrderId, 6101) << "its fills reach its strategy";
+  // A working order of a strategy no longer running is still a leftover.
+  const std::string other = todayPrefix(kNow, 0) + "000078";
+  storeLegOrder("6201", "62, 621, 6200, 'lr_rb', 1, 0, 1, 0", other);
+  worker->reconcileLoginOrders({order(other.c_str(), "SYS-GONE", order_status::Accepted)}, kNow);
+  EXPECT_EQ(worker->gate().cancelCount(), 1u);
+  worker->clearAll();
+  worker.reset();
+  programDatabase().close();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -17,6 +18,7 @@
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ class GateTrader : public QueryFakeTrader {
   std::vector<std::string> cancels;
   std::vector<std::string> sequence;  // "I:<contract>" and "C:<sys id>" in call order
   int insertResult = 0;
+  std::vector<int> cancelResults;  // the adapter's answers to the next cancels, then 0
   int InsertOrder(const QKOrderRequest& r) override {
     inserts.push_back(r);
     sequence.push_back(std::string("I:") + r.instrumentId);
@@ -37,7 +40,10 @@ class GateTrader : public QueryFakeTrader {
   int CancelOrder(const char* sysId, const char*, const char*) override {
     cancels.emplace_back(sysId);
     sequence.push_back(std::string("C:") + sysId);
-    return 0;
+    if (cancelResults.empty()) return 0;
+    const int rc = cancelResults.front();
+    cancelResults.erase(cancelResults.begin());
+    return rc;
   }
   std::pair<int32_t, int32_t> sessionIds() const override { return {1, 2}; }
 };
@@ -74,6 +80,21 @@ struct Gate : ::testing::Test {
   int send(const char* code, int direction, int offset = 0, bool inFlight = false) {
     return worker->gateOrderSend(order(code, direction, offset), 0, direction == 0 ? 1 : -1, inFlight,
                                  worker->contractInfo(code), nullptr);
+  }
+
+  // A one-lot buy leg order of the strategy in batch `batchId` (leg order batchId + 1), sent at 3500;
+  // null when the send did not go out.
+  StrategyBatchLegOrder* sentLegOrder(int64_t batchId, FutureStrategy* strategy) {
+    StrategyBatchOrder* batch = worker->batchPool().acquire(batchId);
+    batch->id = batchId;
+    batch->pStrategy = strategy;
+    StrategyBatchLegOrder* leg = worker->legOrderPool().acquire(batchId + 1);
+    leg->id = batchId + 1;
+    leg->pBatchOrder = batch;
+    leg->origin_volume = 1;
+    batch->legOrders[batch->legOrderCount++] = leg;
+    worker->applyLegOrderEvent(leg, kLegSendAttempt);
+    return worker->sendOrderQK(++ref, batch, leg, worker->contractInfo("rb2410"), 3500, 1, 0, 1, 1) == 0 ? leg : nullptr;
   }
 
   std::string id;
@@ -443,23 +464,101 @@ TEST_F(Gate, ATriggerLineOrderRefusedMarksItsLineAndAnUnknownCancelRefusalIsLogg
 }
 
 TEST_F(Gate, ACancelRefusedAsAlreadyDoneIsNeverBookedAsAFill) {
-  StrategyBatchOrder* batch = worker->batchPool().acquire(900);
-  batch->id = 900;
   auto strategy = std::make_unique<FutureStrategy>();
-  batch->pStrategy = strategy.get();
-  StrategyBatchLegOrder* leg = worker->legOrderPool().acquire(901);
-  leg->id = 901;
-  leg->pBatchOrder = batch;
-  leg->origin_volume = 1;
-  batch->legOrders[batch->legOrderCount++] = leg;
-  worker->applyLegOrderEvent(leg, kLegSendAttempt);
-  ASSERT_EQ(worker->sendOrderQK(++ref, batch, leg, worker->contractInfo("rb2410"), 3500, 1, 0, 1, 1), 0);
+  StrategyBatchLegOrder* leg = sentLegOrder(900, strategy.get());
+  ASSERT_NE(leg, nullptr);
   leg->state = kLegCancelling;
   QKOrderData o = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::Accepted, 1, 0, "");
   worker->onOrderActionError(o, OrderErrorInfo{26, "报单已全成交或已撤销"});
   EXPECT_EQ(leg->state, kLegCancelling) << "its own report settles it";
   EXPECT_EQ(leg->retry_count, 99999);
   EXPECT_EQ(leg->trade_volume, 0);
+}
+
+TEST_F(Gate, WorkerMendACancelTheAdapterDoesNotTakeIsNeverDropped) {
+  worker->setEventSinkAttached(true);
+  ASSERT_EQ(worker->enqueueCancelRequest("SYS1", "rb2410", "SHFE"), 0);
+  ASSERT_EQ(worker->enqueueCancelRequest("SYS2", "rb2410", "SHFE"), 0);
+  trader->cancelResults = {-2, -3};
+  worker->dispatchSendQueues();
+  worker->dispatchSendQueues();
+  EXPECT_EQ(worker->gate().cancelCount(), 2u) << "backlog and flow control keep it at the head";
+  EXPECT_EQ(worker->gate().cancelsSent, 0u);
+  worker->dispatchSendQueues();
+  EXPECT_EQ(trader->cancels, (std::vector<std::string>{"SYS1", "SYS1", "SYS1", "SYS2"}));
+  EXPECT_EQ(worker->gate().cancelCount(), 0u);
+  EXPECT_EQ(worker->gate().cancelsSent, 2u);
+
+  ASSERT_EQ(worker->enqueueCancelRequest("SYS3", "rb2410", "SHFE"), 0);
+  (void)operationLines(*worker);
+  trader->cancelResults = {-1};
+  worker->dispatchSendQueues();
+  EXPECT_TRUE(worker->traderLinkFault());
+  const auto lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("rb2410 sysid=SYS3 rt=-1"), std::string::npos) << lines[0];
+}
+
+TEST_F(Gate, WorkerMendATradeOfAContractMissingFromTheTableIsBookedInTheLedger) {
+  ASSERT_NE(account->ledger(), nullptr);
+  worker->setEventSinkAttached(true);
+  FixedObjectPool none(1, 8);
+  QKTradeData t = tradeOf("zz9998", 0, 0, 3);
+  worker->onTrade(t, none);
+  const auto* lots = account->ledger()->lotQueue("zz9998", 1);
+  ASSERT_NE(lots, nullptr) << "its lots are in the ledger";
+  ASSERT_EQ(lots->size(), 1u);
+  EXPECT_EQ(lots->front().quantity, 3);
+  bool funds = false, trade = false;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    if (ev->type == 4 && ev->code == 320) funds = true;
+    if (ev->type == 3) trade = true;
+    worker->popOutboundEvent();
+  }
+  EXPECT_TRUE(funds);
+  EXPECT_TRUE(trade);
+  EXPECT_TRUE(worker->contractFlaggedMissing("zz9998"));
+  EXPECT_EQ(worker->tradeCount(), 1u);
+}
+
+TEST_F(Gate, WorkerMendALegTradeSetsItsStrategysLastTradeTimeToTheLatestTick) {
+  auto strategy = std::make_unique<FutureStrategy>();
+  StrategyBatchLegOrder* leg = sentLegOrder(1800, strategy.get());
+  ASSERT_NE(leg, nullptr);
+  QKTick tick;
+  std::memset(&tick, 0, sizeof tick);
+  copyFixedText(tick.instrumentId, "rb2410");
+  tick.receiveTimeSec = 1'765'000'123;
+  worker->onTick(tick, -1);
+  FixedObjectPool none(1, 8);
+  QKOrderData accepted = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::Accepted, 1, 0, "LEG-18");
+  worker->onOrder(accepted, none);
+  QKTradeData fill = tradeOf("rb2410", 0, 0, 1, "LEG-18");
+  worker->onTrade(fill, none);
+  EXPECT_EQ(strategy->lastTradeTime, 1'765'000'123);
+}
+
+TEST_F(Gate, WorkerMendManualAndTriggerLineOrdersOverAMessageLimitGoWithAWarningNamingIt) {
+  worker->setEventSinkAttached(true);
+  WorkerMessageVolume* v = worker->messageVolume().record("rb2410", 1);
+  ASSERT_NE(v, nullptr);
+  v->order_limit = 2;
+  v->order_count = 2;
+  FixedObjectPool none(1, 8);
+  QKCommand manual = command(302, "rb2410", 0, 3500, 1);
+  worker->onCommand(manual, none);
+  QKResponse r;
+  ASSERT_TRUE(worker->readResponse(r));
+  EXPECT_EQ(r.result, kResultOk) << "a manual order is not refused for volume";
+  auto lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "rb2410 报单超限(2/2), 放宽合约风控限额后可继续开平仓");
+  auto line = std::make_unique<StrategyTriggerLine>();
+  ASSERT_EQ(worker->sendTriggerLineOrder(++ref, line.get(), worker->contractInfo("rb2410"), 3500, 1, 0, 0, 1), 0);
+  lines = operationLines(*worker);
+  ASSERT_EQ(lines.size(), 1u) << "a trigger-line order is checked as a manual one";
+  EXPECT_NE(lines[0].find("报单超限(2/2)"), std::string::npos);
+  EXPECT_EQ(trader->inserts.size(), 2u);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/event_record.h"
 #include "support/poll_for.h"
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
@@ -60,10 +59,17 @@ TEST(WorkerResilience, AReportDroppedForAFullPoolComesBackThroughARequery) {
   std::thread bridge([&] {
     while (!stop.load()) {
       if (const StreamEvent* ev = worker->peekOutboundEvent()) {
-        if (ev->type == 2 && std::strcmp(eventRecord<QKOrderData>(*ev).OrderRef, "1215000077") == 0)
-          sawOrder = true;
-        if (ev->type == 3 && std::strcmp(eventRecord<QKTradeData>(*ev).TradeID, "T-LOST") == 0)
-          sawTrade = true;
+        // The payload is not aligned for the records: they are copied out.
+        if (ev->type == 2) {
+          QKOrderData o;
+          std::memcpy(&o, ev->payload, sizeof o);
+          if (std::strcmp(o.OrderRef, "1215000077") == 0) sawOrder = true;
+        }
+        if (ev->type == 3) {
+          QKTradeData t;
+          std::memcpy(&t, ev->payload, sizeof t);
+          if (std::strcmp(t.TradeID, "T-LOST") == 0) sawTrade = true;
+        }
         worker->popOutboundEvent();
       } else {
         std::this_thread::sleep_for(100us);
@@ -154,6 +160,78 @@ TEST(QuickList, SnapshotTakesTheFirstHundredAndRemoveIfKeepsOrder) {
   ASSERT_EQ(list.size(), 125u);
   EXPECT_EQ(*list.items()[0], 1);
   EXPECT_EQ(*list.items()[1], 3);
+}
+
+// The routes as the strategy engine would hold them.
+struct RoutedEngine : WorkerEngineHooks {
+  RouteFigures routeFigures(CTPAccountWorker&) override {
+    RouteFigures f;
+    f.routes = 3;
+    f.nonEmpty = 2;
+    f.strategyBits = 4;
+    f.triggerBits = 1;
+    return f;
+  }
+};
+
+int64_t g_reportWall = 1'800'000'000;
+int64_t reportWall() { return g_reportWall; }
+
+TEST(WorkerResilience, WorkerMendPoolReportShowsTheEnginesRoutesAndTheLastRecyclePass) {
+  auto worker = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  RoutedEngine engine;
+  worker->setEngineHooks(&engine);
+  worker->setClockForTest(reportWall);
+  worker->setEventSinkAttached(true);
+  FutureStrategy* s = worker->strategyPool().acquire(5);
+  s->id = 5;
+  worker->recyclePoolSlots(g_reportWall - 42, true);  // frees nothing: the wait doubles
+  worker->logPoolStatus();
+  std::vector<std::string> lines;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    if (ev->code == 900) lines.emplace_back(reinterpret_cast<const char*>(ev->payload) + 24);
+    worker->popOutboundEvent();
+  }
+  std::string routes, gate;
+  for (const std::string& l : lines) {
+    if (l.find("tick路由索引") != std::string::npos) routes = l;
+    if (l.find("回收门控") != std::string::npos) gate = l;
+  }
+  EXPECT_NE(routes.find("合约=3/5120 非空行=2 策略位=4 触发线位=1"), std::string::npos) << routes;
+  EXPECT_EQ(routes.find("位图未建立"), std::string::npos) << routes;
+  EXPECT_NE(gate.find("上次回收=42s前 退避窗口=120s"), std::string::npos) << gate;
+  worker->setEngineHooks(nullptr);
+  worker->clearAll();
+}
+
+TEST(WorkerResilience, WorkerMendARunLoopPastTheJoinBoundLeavesTheWorkerAllocatedWithItsPools) {
+  ASSERT_TRUE(createFixedObjectPools());
+  BlockingHooks hooks;
+  auto worker = std::make_unique<CTPAccountWorker>(nullptr, nullptr);
+  worker->setEngineHooks(&hooks);
+  worker->setStopBoundsForTest(20, 50);
+  worker->setupWithoutBrokerForTest();
+  FutureStrategy* s = worker->strategyPool().acquire(7);
+  s->id = 7;
+  QKCombAction action{};
+  const FixedObjectPool::Handle h = g_comb_action_pool->claim(&action);
+  ASSERT_TRUE(worker->postInboundEvent(makeInboundEvent(kInboundCombAction, worker->identity(), h), true));
+  ASSERT_TRUE(pollFor([&] { return hooks.entered.load(); }));
+
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    worker->clearAll();
+    done = true;
+  });
+  EXPECT_TRUE(pollFor([&] { return done.load(); })) << "the join is bounded";
+  EXPECT_TRUE(worker->leftAllocated());
+  EXPECT_EQ(worker->forcedStops(), 2u) << "the stop ack and the join both reported";
+  EXPECT_EQ(worker->strategyPool().find(7), s) << "nothing freed under the live thread";
+  hooks.release = true;
+  stopper.join();
+  ASSERT_TRUE(pollFor([&] { return worker->loopExited(); }));
+  EXPECT_TRUE(pollFor([] { return g_comb_action_pool->freeCount() == g_comb_action_pool->capacity(); }));
+  worker.reset();  // only a test may free it, once its thread has ended
 }
 
 }  // namespace

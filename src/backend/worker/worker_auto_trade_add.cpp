@@ -1,0 +1,56 @@
+// Command 700: a new auto-trade. The record names the type and the contract it is listed under; the
+// object of a known type gets a new id and goes to the database writer, which owns it from then on
+// (or is inserted at once when the writer does not take it). A type without a class is refused.
+// Run-loop thread.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_account_queries.h"
+#include "db/db_write_request.h"
+#include "db/id_manager.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
+
+namespace {
+
+constexpr std::size_t kAddAutoTradeBytes = 144;
+constexpr std::size_t kTypeAt = 0;
+constexpr std::size_t kContractAt = 4;  // the first of four contract codes of 33 bytes
+
+}  // namespace
+
+void CTPAccountWorker::handleAddAutoTrade(const QKCommand& c, QKResponse& r) {
+  if (commandPayloadBytes(c) < kAddAutoTradeBytes) {
+    setResponse(r, c.requestId, kResultInvalidArgument, "算法交易的数据包不完整, 请重试");
+    return;
+  }
+  int32_t type = 0;
+  std::memcpy(&type, c.payload + kTypeAt, sizeof type);
+  tillerbay::ZRAutoTrade* autoTrade = tillerbay::createAutoTradeByType(type);
+  if (autoTrade == nullptr) {
+    char text[96];
+    std::snprintf(text, sizeof text, "未知的算法交易类型 %d, 未新建", type);
+    setResponse(r, c.requestId, kResultInvalidArgument, text);
+    return;
+  }
+  const int64_t id = IDManager::instance().nextAutotradeId();
+  autoTrade->id = id;
+  autoTrade->autotradeType = type;
+  autoTrade->sequence = static_cast<int32_t>(id & 0xffffffff);
+  if (account_ != nullptr) {
+    copyFixedText(autoTrade->userId, account_->user_id);
+    copyFixedText(autoTrade->accountId, account_->id);
+  }
+  char contract[33] = {};
+  std::memcpy(contract, c.payload + kContractAt, sizeof contract - 1);
+  copyFixedText(autoTrade->contract, contract);
+  persist(makeAutoTradeAdd(autoTrade));  // the request owns the object now
+  setResponse(r, c.requestId, kResultOk, "autotrade queued for async DB insert");
+  const std::string body = std::to_string(id);
+  std::memcpy(r.body, body.data(), body.size());
+  r.bodyLength = static_cast<int32_t>(body.size());
+}
