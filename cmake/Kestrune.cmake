@@ -21,15 +21,23 @@ function(kestrune_library target)
   endif()
 endfunction()
 
-# Options added to the compilation of the tests' own sources, after the build type's flags (scripts/test
-# gives -O0: a sanitized test file compiles in about two thirds of the time at -O0 as at -O1, and the
-# code under test keeps the tree's optimisation).
-set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs' own sources")
+# Options added to the compilation of the test programs' and benchmarks' own sources, after the build
+# type's flags (scripts/test gives -O0: a sanitized test file compiles in about two thirds of the time
+# at -O0 as at -O1, and the code under test keeps the tree's optimisation; benchmarks built there are
+# only kept compiling, never timed).
+set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test and benchmark programs' own sources")
 
-# kestrune_test(<target> LIBS <targets...>)
-# One GoogleTest program from the .cpp files of the current tests/ folder, discovered by CTest.
+# KESTRUNE_TEST_PER_PROGRAM: CTest runs each test program once, whole, instead of each of its tests in
+# a process of its own. scripts/test sets it: a sanitized test process costs about half a CPU-second
+# before its first test, so 1,400 of them took more CPU than the tests themselves.
+option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
+
+# kestrune_test(<target> [EACH_TEST] LIBS <targets...>)
+# One GoogleTest program from the .cpp files of the current tests/ folder, known to CTest test by test
+# (or, with KESTRUNE_TEST_PER_PROGRAM, as one test; EACH_TEST keeps a program whose tests need a
+# process each test by test).
 function(kestrune_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -38,9 +46,15 @@ function(kestrune_test target)
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
-    DISCOVERY_TIMEOUT 60)
+  if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
+      TIMEOUT 1800)
+  else()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # kestrune_bench(<target> SOURCES <files...> LIBS <targets...>)
@@ -48,7 +62,7 @@ endfunction()
 function(kestrune_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
+  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
