@@ -182,6 +182,9 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   // subscribed from the market-data hub's thread after the command's answer.
   ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("rb2410"); }));
   replayTicks(tickRow(2, "rb2410", "09:10:02", 3500, 3499, 3500) + tickRow(3, "rb2410", "09:10:03", 3500, 3499, 3500));
+  // Its ticks reached the strategy (it is valued only once its market data is ready): the replay's
+  // end does not wait for the worker to take them.
+  ASSERT_TRUE(pollFor([&] { return m->internalPrice > 0; }, 20s));
 
   // The master buys one: the shadow buys two.
   const QKResponse bought = strategyCode(434, masterId, 0, 1, "rb2410");
