@@ -67,6 +67,17 @@ int atlasStyle(D3DWindowContext* ctx, const TextFormat* format) {
   return -1;
 }
 
+using tillerbay::GlyphAtlas;
+using tillerbay::GlyphEntry;
+
+// The atlas's glyph of a character, null when it has none.
+const GlyphEntry* glyphOf(const GlyphAtlas& atlas, uint16_t ch, int style) {
+  if (ch >= GlyphAtlas::kAsciiFirst && ch < GlyphAtlas::kAsciiFirst + GlyphAtlas::kAsciiCount)
+    return &atlas.asciiGlyphs[style][ch - GlyphAtlas::kAsciiFirst];
+  auto it = atlas.dynamicGlyphs.find(static_cast<uint32_t>(ch) * 256u + static_cast<uint32_t>(style));
+  return it == atlas.dynamicGlyphs.end() ? nullptr : &it->second;
+}
+
 // A text run ready for the atlas: UTF-16 in a buffer of 256 characters, its width and line height.
 struct AtlasRun {
   GlyphAtlas* atlas = nullptr;
@@ -89,8 +100,8 @@ bool prepareAtlasRun(D3DWindowContext* ctx, const char* utf8, const TextFormat* 
   run.atlas = atlas;
   run.width = 0;
   for (int i = 0; i < run.count; ++i)
-    if (const GlyphEntry* g = atlas->glyph(run.text[i], run.style)) run.width += g->advance;
-  run.lineHeight = atlas->rowHeight[static_cast<size_t>(run.style)];
+    if (const GlyphEntry* g = glyphOf(*atlas, run.text[i], run.style)) run.width += g->advance;
+  run.lineHeight = atlas->rowHeight[run.style];
   return true;
 }
 
@@ -139,12 +150,12 @@ void d2dDrawPolyline(D3DWindowContext* ctx, const PointF* points, int count, COL
   if (target == nullptr || points == nullptr || count <= 1 || colour == 0 || width <= 0) return;
   const bool dashed = dashes != nullptr && dashCount > 0;
   if (ctx->activeLineBatch != nullptr && opacity >= 1 && !dashed) {
-    PolylineEntry entry;
+    tillerbay::PolylineEntry entry;
     entry.points.assign(points, points + count);
     entry.colour = colour;
     entry.strokeWidth = width;
     entry.strokeStyle = style;
-    ctx->activeLineBatch->polylines.push_back(std::move(entry));
+    ctx->activeLineBatch->addPolyline(std::move(entry));
     return;
   }
   const auto geometry = polylineGeometry(points, count);
@@ -369,7 +380,7 @@ void d2dDrawSignedNumbersText(D3DWindowContext* ctx, const char* utf8, const dou
   AtlasRun run;
   if (prepareAtlasRun(ctx, utf8, format, run)) {
     float pen = hAlign == -1 ? ax - run.width : ax;
-    const GlyphEntry* space = run.atlas->glyph(u' ', run.style);
+    const GlyphEntry* space = glyphOf(*run.atlas, u' ', run.style);
     for (size_t i = 0; i < length;) {
       if (utf8[i] == ' ') {
         pen += space != nullptr ? space->advance : 0;
@@ -383,7 +394,7 @@ void d2dDrawSignedNumbersText(D3DWindowContext* ctx, const char* utf8, const dou
       const auto* text = reinterpret_cast<const uint16_t*>(word.data());
       run.atlas->addRun(text, static_cast<int>(word.size()), pen, ay, signedWordColour(utf8 + i, end - i, colour), run.style);
       for (char16_t ch : word)
-        if (const GlyphEntry* g = run.atlas->glyph(ch, run.style)) pen += g->advance;
+        if (const GlyphEntry* g = glyphOf(*run.atlas, static_cast<uint16_t>(ch), run.style)) pen += g->advance;
       i = end;
     }
     return;

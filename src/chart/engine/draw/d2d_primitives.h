@@ -16,9 +16,13 @@
 #include "platform/gfx/text_format.h"
 #include "platform/gfx/win_types.h"
 
+namespace tillerbay {
 class D3DWindowContext;
+}
 
 namespace chart::engine {
+
+using tillerbay::D3DWindowContext;
 
 using platform::gfx::COLORREF;
 using platform::gfx::PointF;

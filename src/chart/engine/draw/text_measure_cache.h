@@ -17,9 +17,13 @@
 #include "platform/gfx/text_layout.h"
 #include "platform/gfx/win_types.h"
 
+namespace tillerbay {
 class D3DWindowContext;
+}
 
 namespace chart::engine {
+
+using tillerbay::D3DWindowContext;
 
 inline constexpr size_t kMeasureCacheEntries = 8192;
 inline constexpr size_t kMeasureKeyTextBytes = 256;
