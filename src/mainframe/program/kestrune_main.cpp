@@ -18,6 +18,7 @@
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/series/kline_disk_cache.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "mainframe/frame_messages.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     chart::engine::clearGdiObjectCaches();
   };
   services.createMainFrame = [&app]() -> platform::ui::HWND {
+    // The K-line disk cache's base folder, before any pane can load bars.
+    tillerbay::KlineDiskCache::instance().setRoot(appRootDir());
     auto* frame = new CMainFrame;
     if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
       delete frame;
