@@ -175,12 +175,13 @@ void CandleFrameRatio(benchmark::State& state) {
                        nullptr, sizeof(tillerbay::GlyphSprite), sizeof(tillerbay::GlyphSprite), sizeof(tillerbay::GlyphSprite), 0);
 
   gfx::DeviceContext& dc = *ctx.d2dContext;
-  std::vector<double> subject, raw;
+  std::vector<double> subject, raw, fill;
   for (auto _ : state) {
     dc.BeginDraw();
     dc.Clear(gfx::ColorF{0, 0, 0, 1});
     auto t0 = Clock::now();
     frameThroughPrimitives();
+    fill.push_back(msSince(t0));
     ctx.lineBatch.flush(&ctx);
     ctx.glyphAtlas.flush();
     dc.EndDraw();
@@ -201,6 +202,7 @@ void CandleFrameRatio(benchmark::State& state) {
   ctx.endFrame(0);
   state.counters["primitives_ms"] = median(subject);
   state.counters["raw_ms"] = median(raw);
+  state.counters["queue_ms"] = median(fill);  // the primitives' own part: queueing into the batches
   state.counters["ratio"] = median(subject) / median(raw);
   state.counters["rects"] = static_cast<double>(rects.size());
   state.counters["glyphs"] = static_cast<double>(glyphs.size());
