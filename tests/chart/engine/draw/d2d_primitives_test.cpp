@@ -176,6 +176,7 @@ TEST_F(DrawResD2d, DrawResTextTakesTheAtlasWhenItCan) {
   EXPECT_EQ(small, getItalicSerifTextFormat(ctx_.get(), 8));
   EXPECT_EQ(getItalicSerifTextFormat(ctx_.get(), 40), getItalicSerifTextFormat(ctx_.get(), 32));
   EXPECT_EQ(small->GetFontStyle(), gfx::FontStyle::Italic);
+  EXPECT_EQ(small->font().actualFamily(), u"DejaVu Serif") << "the serif face of the aliases";
   EXPECT_EQ(getItalicSerifTextFormat(nullptr, 12), nullptr);
 }
 
