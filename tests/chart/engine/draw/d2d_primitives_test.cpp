@@ -97,6 +97,23 @@ TEST_F(DrawResD2d, DrawResLinesAndRectsGoToTheBatchWhenTheyMay) {
          const PointF p[3] = {{0, 0}, {20, 30}, {40, 0}};
          d2dDrawPolyline(ctx_.get(), p, 3, 0xFFFFFF, 1, 1, dash, 2, nullptr);
        }, 0, 0, 0, true},
+      {"multicolour polyline", [&] {
+         const PointF p[3] = {{0, 0}, {20, 30}, {40, 0}};
+         const COLORREF c[2] = {0x3232FF, 0x35AC35};
+         d2dDrawMultiColorPolyline(ctx_.get(), p, c, 3, 2, 1);
+       }, 0, 0, 0, true},
+      {"rounded rectangle", [&] { d2dDrawRoundedRect(ctx_.get(), {10, 10, 40, 40}, 4, 1, true, 1, 0xFFFFFF, 0xFF); }, 0, 0, 0, true},
+      {"ellipse", [&] { d2dDrawEllipse(ctx_.get(), {10, 10, 40, 30}, 1, true, 1, 0xFFFFFF, 0xFF, nullptr); }, 0, 0, 0, true},
+      {"polygon", [&] {
+         const PointF p[3] = {{0, 0}, {20, 30}, {40, 0}};
+         d2dFillPolygon(ctx_.get(), p, 3, 0xFF, 1);
+       }, 0, 0, 0, true},
+      {"two-point polygon", [&] {
+         const PointF p[2] = {{0, 0}, {20, 30}};
+         d2dFillPolygon(ctx_.get(), p, 2, 0xFF, 1);
+       }, 0, 0, 0, false},
+      {"document glyph", [&] { d2dDrawDocumentGlyph(ctx_.get(), 50, 50, 10, 0xFFFFFF, 1); }, 7, 0, 0, false},
+      {"pie of radius 0", [&] { d2dDrawPieSlice(ctx_.get(), {50, 50}, 0, 1, 0xFFFFFF, 0xFF, true, 1, 0, 90); }, 0, 0, 0, false},
   };
   for (const auto& c : cases) {
     batch().release();
