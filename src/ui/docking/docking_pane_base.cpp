@@ -12,6 +12,7 @@
 #include "core/trace_print.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/dc.h"
+#include "platform/gfx/text_layout.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -414,6 +415,7 @@ void CDockingWndZRBase::checkUiScale() {
     TracePrint("[UIScale] %s \xBB\xBB\xC6\xC1 %.3f -> %.3f, \xD6\xD8\xBD\xA8\xCE\xC4\xD7\xD6\xB8\xF1\xCA\xBD\n",
                className(), static_cast<double>(uiScale_), static_cast<double>(now));
     layer_.reset();
+    gfx::clearTextLayoutCache();
     const float old = uiScale_;
     uiScale_ = now;
     rebuilding_ = false;

@@ -7,6 +7,7 @@
 #include "platform/gfx/d2d_types.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/device_context.h"
+#include "platform/gfx/text_layout.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
@@ -111,6 +112,7 @@ void CDockingWndZRBase::rebuildRenderContext() {
     layer_.reset();
     render_ = std::make_unique<D2DHwndSurface>();
     if (!render_->ensureTarget(hwnd())) render_.reset();
+    gfx::clearTextLayoutCache();
     rebuilding_ = false;
     deviceLost_ = false;
     onRenderDeviceRebuilt();
