@@ -3,4 +3,11 @@
 // pane whose settings could not be saved, the layout save of a workspace and whether a workspace is
 // closing all of its panes. Installed when the frame is created. UI thread.
 
-void installFramePaneBaseServices();
+#include <functional>
+#include <string>
+
+#include "platform/ui/types.h"
+
+// `frameWindow` gives the frame's window (null once it is gone), `rootDir` the root of its workspace
+// files.
+void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindow, std::function<std::string()> rootDir);

@@ -206,7 +206,9 @@ int CMainFrame::onCreate() {
   pui::GetClientRect(hwnd(), &client);
   caption_.addGlyphButton(kQuickToolbarGlyphItem, 395, client.right, bar);
 
-  installFramePaneBaseServices();  // before the first pane is made
+  // Before the first pane is made.
+  installFramePaneBaseServices([] { return CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr; },
+                               [] { return CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string(); });
   mainFrameServices().restoreWorkspaces(hwnd());
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
