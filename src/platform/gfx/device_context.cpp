@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/gfx/held_painters.h"
+
 namespace platform::gfx {
 namespace {
 
@@ -174,8 +176,9 @@ struct DeviceContext::Impl {
             native->save();
             nativeBase = native->worldTransform();
             base = native;
-        } else if (QImage* img = targetImage(); img != nullptr && !img->isNull() && own.begin(img)) {
-            base = &own;
+        } else if (QImage* img = targetImage(); img != nullptr && !img->isNull()) {
+            ReleaseHeldPainter(img);  // a device context's painter kept on the same pixels
+            base = own.begin(img) ? &own : nullptr;
         } else {
             base = nullptr;
         }
@@ -420,7 +423,8 @@ void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, cons
 
 void DeviceContext::DrawText(std::u16string_view text, const TextFormat& format, const RectF& rect,
                              const SolidColorBrush& brush, DrawTextOptions options) {
-    const TextLayout layout(text, format, std::max(0.0f, rect.right - rect.left), std::max(0.0f, rect.bottom - rect.top));
+    const TextLayout& layout =
+        CachedTextLayout(text, format, std::max(0.0f, rect.right - rect.left), std::max(0.0f, rect.bottom - rect.top));
     DrawTextLayout(PointF{rect.left, rect.top}, layout, brush, options);
 }
 

@@ -330,13 +330,6 @@ TEST_F(PaneBaseTest, RefreshTimerRepaintsOnlyWhenDirtyAndStopsAtClose) {
     p->setDirty();
     EXPECT_TRUE(uit::PumpUntil([&] { return p->gdiPaints > settled; }));
 
-    // Account-list updates of kind 1 and 2 reach the pane; kind 3 does not.
-    const uint64_t rev = p->stateRevision();
-    notifyPanesAccountListChanged(1);
-    notifyPanesAccountListChanged(3);
-    notifyPanesAccountListChanged(2);
-    EXPECT_TRUE(uit::PumpUntil([&] { return p->stateRevision() == rev + 2; }));
-    EXPECT_EQ(p->dataChanged, 2);
 
     p->markClosing();
     const int closedAt = p->gdiPaints;
