@@ -1,0 +1,149 @@
+#include "options/pricing/black_scholes.h"
+
+#include <algorithm>
+
+#include <boost/math/distributions/normal.hpp>
+
+namespace options {
+
+namespace {
+
+const boost::math::normal_distribution<double>& standardNormal() {
+    static const boost::math::normal_distribution<double> distribution(0.0, 1.0);
+    return distribution;
+}
+
+constexpr int kBisectionSteps = 50;
+constexpr int kNewtonSteps = 50;
+
+}  // namespace
+
+double normalCdf(double x) {
+    if (std::isnan(x)) {
+        return x;
+    }
+    if (std::isinf(x)) {
+        return x > 0 ? 1.0 : 0.0;
+    }
+    return boost::math::cdf(standardNormal(), x);
+}
+
+double BlackScholesModel::computeD1() const {
+    if (sigma == 0.0 || T == 0.0) {
+        const double forward = S * std::exp((r - q) * T);
+        if (forward > K) {
+            return 100.0;
+        }
+        if (K > forward) {
+            return -100.0;
+        }
+        return 0.0;
+    }
+    if (K == 0.0) {
+        return 100.0;
+    }
+    return (std::log(S / K) + (r - q + sigma * 0.5 * sigma) * T) / (sigma * std::sqrt(T));
+}
+
+double BlackScholesModel::price(int cp, double spot, double strike, double years, double rate, double vol) {
+    d1 = computeD1();
+    d2 = d1 - std::sqrt(years) * vol;
+    const double discountedStrike = std::exp(-rate * years) * strike;
+    const double discountedSpot = spot * std::exp(-q * years);
+    if (cp == 1) {
+        return discountedSpot * normalCdf(d1) - normalCdf(d2) * discountedStrike;
+    }
+    return normalCdf(-d2) * discountedStrike - normalCdf(-d1) * discountedSpot;
+}
+
+double BlackScholesModel::theta(int cp) const {
+    if (T <= 0.0) {
+        return 0.0;
+    }
+    const double phi = cp;
+    const double carry = S * std::exp(-q * T);
+    return -carry * normalPdf(d1) * sigma / (2.0 * std::sqrt(T)) -
+           phi * r * K * std::exp(-r * T) * normalCdf(phi * d2) + phi * q * carry * normalCdf(phi * d1);
+}
+
+double BlackScholesModel::gamma() const {
+    if (T <= 0.0 || sigma <= 0.0 || S <= 0.0) {
+        return 0.0;
+    }
+    return normalPdf(d1) * std::exp(-q * T) / (S * sigma * std::sqrt(T));
+}
+
+double BlackScholesModel::delta(int cp) const {
+    return cp * std::exp(-q * T) * normalCdf(cp * d1);
+}
+
+double BlackScholesModel::vega() const {
+    return normalPdf(d1) * S * std::exp(-q * T) * std::sqrt(T);
+}
+
+double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double tolerance) {
+    const double discountedSpot = S * std::exp(-q * T);
+    const double discountedStrike = K * std::exp(-r * T);
+    const double intrinsic = std::max(0.0, cp * (discountedSpot - discountedStrike));
+    const double upper = cp == 1 ? discountedSpot : discountedStrike;
+    if (marketPrice < intrinsic - 1e-6 || marketPrice > upper + 1e-6) {
+        return kRefusedVolatility;
+    }
+    const double moneyness = cp == 1 ? S / K : K / S;
+    if ((cp == 1 || cp == -1) && moneyness > 1.2 && std::fabs(marketPrice - intrinsic) < 0.01 * S) {
+        return kRefusedVolatility;
+    }
+
+    const double savedSigma = sigma;
+    double result = kRefusedVolatility;
+    bool solved = false;
+    double lo = 0.0001;
+    double hi = 5.0;
+    double vol = (hi + lo) * 0.5;
+    for (int step = 0; step < kBisectionSteps && !solved; ++step) {
+        sigma = vol;
+        const double p = price(cp, S, K, T, r, vol);
+        if (tolerance > std::fabs(p - marketPrice)) {
+            result = vol;
+            solved = true;
+            break;
+        }
+        if (p > marketPrice) {
+            hi = vol;
+        } else {
+            lo = vol;
+        }
+        vol = (hi + lo) * 0.5;
+    }
+    for (int step = 0; step < kNewtonSteps && !solved; ++step) {
+        sigma = vol;
+        const double p = price(cp, S, K, T, r, vol);
+        const double diff = p - marketPrice;
+        if (tolerance > std::fabs(diff)) {
+            result = vol;
+            solved = true;
+            break;
+        }
+        const double v = vega();
+        if (v > 1e-6) {
+            vol -= diff / v;
+        } else {
+            vol = diff > 0 ? vol * 0.9 : vol * 1.1;
+        }
+        if (vol <= 0.0) {
+            vol = 0.0001;
+        } else if (vol > 100.0) {
+            vol = 100.0;
+        }
+    }
+    if (!solved) {
+        // A solve that did not converge answers the refusal value, never an unpriced volatility;
+        // one that collapsed onto the lower bound answers 0.
+        result = std::fabs(vol - lo) < tolerance ? 0.0 : kRefusedVolatility;
+    }
+    sigma = savedSigma;
+    refreshD();
+    return result;
+}
+
+}  // namespace options
