@@ -81,7 +81,29 @@ double BlackScholesModel::vega() const {
     return normalPdf(d1) * S * std::exp(-q * T) * std::sqrt(T);
 }
 
-double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double tolerance) {
+BlackScholesModel::Valuation BlackScholesModel::valueWithGreeks(int cp) {
+    refreshD();
+    const double phi = cp == 1 ? 1.0 : -1.0;
+    const double rootT = std::sqrt(T);
+    const double carry = S * std::exp(-q * T);
+    const double discountedStrike = std::exp(-r * T) * K;
+    const double nd1 = normalCdf(phi * d1);
+    const double nd2 = normalCdf(phi * d2);
+    const double density = normalPdf(d1);
+    Valuation v;
+    v.price = phi * (carry * nd1 - nd2 * discountedStrike);
+    v.delta = phi * std::exp(-q * T) * nd1;
+    v.gamma = (T <= 0.0 || sigma <= 0.0 || S <= 0.0) ? 0.0 : density * std::exp(-q * T) / (S * sigma * rootT);
+    v.theta = T <= 0.0 ? 0.0
+                       : -carry * density * sigma / (2.0 * rootT) - phi * r * discountedStrike * nd2 +
+                             phi * q * carry * nd1;
+    v.vega = density * carry * rootT;
+    v.rho = phi * nd2 * discountedStrike * T;
+    v.probabilityITM = nd2;
+    return v;
+}
+
+double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double tolerance, int* valuations) {
     const double discountedSpot = S * std::exp(-q * T);
     const double discountedStrike = K * std::exp(-r * T);
     const double intrinsic = std::max(0.0, cp * (discountedSpot - discountedStrike));
@@ -97,12 +119,14 @@ double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double t
     const double savedSigma = sigma;
     double result = kRefusedVolatility;
     bool solved = false;
+    int evaluations = 0;
     double lo = 0.0001;
     double hi = 5.0;
     double vol = (hi + lo) * 0.5;
     for (int step = 0; step < kBisectionSteps && !solved; ++step) {
         sigma = vol;
         const double p = price(cp, S, K, T, r, vol);
+        ++evaluations;
         if (tolerance > std::fabs(p - marketPrice)) {
             result = vol;
             solved = true;
@@ -118,6 +142,7 @@ double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double t
     for (int step = 0; step < kNewtonSteps && !solved; ++step) {
         sigma = vol;
         const double p = price(cp, S, K, T, r, vol);
+        ++evaluations;
         const double diff = p - marketPrice;
         if (tolerance > std::fabs(diff)) {
             result = vol;
@@ -140,6 +165,9 @@ double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double t
         // A solve that did not converge answers the refusal value, never an unpriced volatility;
         // one that collapsed onto the lower bound answers 0.
         result = std::fabs(vol - lo) < tolerance ? 0.0 : kRefusedVolatility;
+    }
+    if (valuations != nullptr) {
+        *valuations += evaluations;
     }
     sigma = savedSigma;
     refreshD();

@@ -43,7 +43,19 @@ struct BlackScholesModel {
     // for a quote outside the no-arbitrage bounds, a deep in-the-money quote at intrinsic value or a
     // solve that does not converge; 0 when the solve collapsed onto the lower bound. sigma, d1 and d2
     // are left as they were.
-    double impliedVolatility(int cp, double marketPrice, double tolerance);
+    double impliedVolatility(int cp, double marketPrice, double tolerance) {
+        return impliedVolatility(cp, marketPrice, tolerance, nullptr);
+    }
+    // The same, adding the number of valuations the solve made to `*valuations` when given.
+    double impliedVolatility(int cp, double marketPrice, double tolerance, int* valuations);
+
+    // Everything a position needs of one unit at the record's fields, with d1 and d2 refreshed; the
+    // same values as price, delta, gamma, theta and vega one by one, sharing their distribution
+    // values. rho is per unit of r, probabilityITM N(cp*d2).
+    struct Valuation {
+        double price, delta, gamma, theta, vega, rho, probabilityITM;
+    };
+    Valuation valueWithGreeks(int cp);
 
     // Delta and vega from the stored d1 (vega per unit of sigma).
     double delta(int cp) const;
