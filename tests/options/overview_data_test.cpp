@@ -16,6 +16,7 @@
 #include "paperctp/paper_dates.h"
 #include "platform/os/code_page.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/testing.h"
@@ -80,7 +81,7 @@ protected:
             return ui::RegisterClass(ui::WNDCLASS{"KsOptionDataTest", 0, nullptr, nullptr});
         }();
         (void)registered;
-        root = fs::temp_directory_path() / ("ks_overview_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        root = fs::temp_directory_path() / ("ks_overview_" + std::to_string(platform::os::currentProcessId()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);

@@ -8,6 +8,7 @@
 #include "core/china_time.h"
 #include "options/pricing/trading_days.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ TEST(TradingDays, CountPastTheTableIsTraced) {
 }
 
 TEST(TradingDays, BadClosuresFileIsRefusedAndKeepsTheTable) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ks_options_holidays";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ks_options_holidays_" + std::to_string(platform::os::currentProcessId()));
     std::filesystem::create_directories(dir);
     struct Case {
         const char* text;

@@ -112,12 +112,21 @@ void PayoffLeg::refreshLabel() {
     }
 }
 
+double PayoffLeg::yearsBetween(std::int32_t from, std::int32_t to) {
+    if (yearsCounted_ < 0 || from != yearsFrom_ || to != yearsTo_) {
+        yearsFrom_ = from;
+        yearsTo_ = to;
+        yearsCounted_ = yearFractionToExpiry(from, to);
+    }
+    return yearsCounted_;
+}
+
 double PayoffLeg::revalue() {
     if (std::isnan(entryPrice)) {
         return entryPrice;
     }
     if (expiryTime != 0) {
-        yearsToExpiry = yearFractionToExpiry(valuationTime, expiryTime);
+        yearsToExpiry = yearsBetween(valuationTime, expiryTime);
     }
     refreshLabel();
     cost = -(multiplier * entryPrice * quantity);

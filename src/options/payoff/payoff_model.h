@@ -104,6 +104,11 @@ private:
         bool operator==(const LabelKey&) const = default;
     } labelKey_;
     void refreshLabel();
+    // The year fraction last counted, by its two times: a curve on any axis but time revalues at one
+    // valuation time thousands of times.
+    std::int32_t yearsFrom_ = 0, yearsTo_ = 0;
+    double yearsCounted_ = -1;
+    double yearsBetween(std::int32_t from, std::int32_t to);
 };
 
 struct PayoffMark {

@@ -120,13 +120,31 @@ double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double t
     double result = kRefusedVolatility;
     bool solved = false;
     int evaluations = 0;
+    // The valuation at a trial volatility. What does not depend on sigma is taken once; the value is
+    // the one price() gives for the record with that sigma.
+    const bool plainInputs = T != 0.0 && K != 0.0;
+    const double logMoneyness = plainInputs ? std::log(S / K) : 0.0;
+    const double rootT = std::sqrt(T);
+    const double carryRate = r - q;
+    auto valueAt = [&](double vol) {
+        ++evaluations;
+        if (!plainInputs) {
+            sigma = vol;
+            return price(cp, S, K, T, r, vol);
+        }
+        const double a = (logMoneyness + (carryRate + vol * 0.5 * vol) * T) / (vol * rootT);
+        const double b = a - rootT * vol;
+        d1 = a;
+        if (cp == 1) {
+            return discountedSpot * normalCdf(a) - normalCdf(b) * discountedStrike;
+        }
+        return normalCdf(-b) * discountedStrike - normalCdf(-a) * discountedSpot;
+    };
     double lo = 0.0001;
     double hi = 5.0;
     double vol = (hi + lo) * 0.5;
     for (int step = 0; step < kBisectionSteps && !solved; ++step) {
-        sigma = vol;
-        const double p = price(cp, S, K, T, r, vol);
-        ++evaluations;
+        const double p = valueAt(vol);
         if (tolerance > std::fabs(p - marketPrice)) {
             result = vol;
             solved = true;
@@ -140,16 +158,14 @@ double BlackScholesModel::impliedVolatility(int cp, double marketPrice, double t
         vol = (hi + lo) * 0.5;
     }
     for (int step = 0; step < kNewtonSteps && !solved; ++step) {
-        sigma = vol;
-        const double p = price(cp, S, K, T, r, vol);
-        ++evaluations;
+        const double p = valueAt(vol);
         const double diff = p - marketPrice;
         if (tolerance > std::fabs(diff)) {
             result = vol;
             solved = true;
             break;
         }
-        const double v = vega();
+        const double v = normalPdf(d1) * discountedSpot * rootT;
         if (v > 1e-6) {
             vol -= diff / v;
         } else {
