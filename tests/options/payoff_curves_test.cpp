@@ -49,10 +49,10 @@ TEST(PayoffCurves, PriceAxisCurvesAndCentredWindow) {
     model.recompute();
     ASSERT_NE(model.curveToday, nullptr);
     ASSERT_NE(model.curveAtExpiry, nullptr);
-    EXPECT_EQ(model.curveToday->size(), 400);
+    EXPECT_EQ(model.curveToday->count(), 400);
     EXPECT_DOUBLE_EQ(model.curveToday->xAt(0), 2500);
     EXPECT_DOUBLE_EQ(model.curveToday->xAt(399), 4495);
-    EXPECT_EQ(model.curveToday->name(), "XYDS");
+    EXPECT_STREQ(model.curveToday->ownName, "XYDS");
     EXPECT_DOUBLE_EQ(model.visibleCentre, 3500);
     // Half width (3600 - 3400) x zoom 1 around 3500: samples 3300 .. 3700.
     EXPECT_DOUBLE_EQ(model.curveToday->xAt(model.firstVisibleIndex), 3300);
@@ -60,8 +60,8 @@ TEST(PayoffCurves, PriceAxisCurvesAndCentredWindow) {
     // At expiry the spread is worth max(0, min(200, S - 3400)) a unit.
     const double premium = -model.totalCost;
     const int at3450 = model.curveAtExpiry->nearestIndex(3450);
-    EXPECT_NEAR(model.curveAtExpiry->yAt(at3450), 10 * 50 - premium, 1e-6);
-    EXPECT_NEAR(model.curveAtExpiry->yAt(model.curveAtExpiry->nearestIndex(4000)), 10 * 200 - premium, 1e-6);
+    EXPECT_NEAR(model.curveAtExpiry->valueAt(at3450), 10 * 50 - premium, 1e-6);
+    EXPECT_NEAR(model.curveAtExpiry->valueAt(model.curveAtExpiry->nearestIndex(4000)), 10 * 200 - premium, 1e-6);
     // Greek axes have no expiry curve; their marks come from the today curve.
     model.yAxis = options::kYDelta;
     model.recompute();
@@ -102,7 +102,7 @@ TEST(PayoffCurves, OtherAxesSampleTheirVariable) {
         model.xAxis = c.xAxis;
         model.recompute();
         ASSERT_NE(model.curveToday, nullptr) << c.xAxis;
-        EXPECT_EQ(model.curveToday->size(), c.points) << c.xAxis;
+        EXPECT_EQ(model.curveToday->count(), c.points) << c.xAxis;
         EXPECT_NEAR(model.curveToday->xAt(0), c.first, 1e-9) << c.xAxis;
         EXPECT_TRUE(model.marks.empty());
         EXPECT_EQ(model.firstVisibleIndex, 0);
@@ -120,7 +120,7 @@ TEST(PayoffCurves, TimeAxisSamplesOneDayEach) {
     model.xAxis = options::kXTime;
     model.recompute();
     ASSERT_NE(model.curveToday, nullptr);
-    EXPECT_EQ(model.curveToday->size(), 30);
+    EXPECT_EQ(model.curveToday->count(), 30);
     EXPECT_DOUBLE_EQ(model.curveToday->xAt(1) - model.curveToday->xAt(0), 86400);
     // An expiry not after the valuation hour gives no curve.
     for (auto& leg : model.legs) {

@@ -196,20 +196,20 @@ OwnedCurve OptionPayoffModel::buildCurve(std::int32_t time) {
         work->revalueAll(S, t, iv, q, r, xAxis == kXDividendYield);
         curve->setAt(i, x, totalForYAxis(*work, yAxis));
     }
-    curve->refreshRange(0, n - 1);
+    curve->updateRange(0, n - 1);
     return curve;
 }
 
 void OptionPayoffModel::computeMarks(const XYCurve* curve) {
-    if (curve == nullptr || curve->size() == 0) {
+    if (curve == nullptr || curve->count() == 0) {
         return;
     }
-    const int n = curve->size();
+    const int n = curve->count();
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     double lo = 0, hi = 0;
     for (int j = 0; j < n; ++j) {
         x[static_cast<std::size_t>(j)] = curve->xAt(j);
-        y[static_cast<std::size_t>(j)] = curve->yAt(j);
+        y[static_cast<std::size_t>(j)] = curve->valueAt(j);
         lo = j == 0 ? y[0] : std::min(lo, y[static_cast<std::size_t>(j)]);
         hi = j == 0 ? y[0] : std::max(hi, y[static_cast<std::size_t>(j)]);
     }
@@ -274,10 +274,10 @@ double OptionPayoffModel::visibleHalfWidth(double zoomFactor, double c) const {
         }
         return (hi - lo) * zoomFactor;
     }
-    if (curveToday == nullptr || curveToday->size() < 2) {
+    if (curveToday == nullptr || curveToday->count() < 2) {
         return 0;
     }
-    const double span = curveToday->xAt(curveToday->size() - 1) - curveToday->xAt(0);
+    const double span = curveToday->xAt(curveToday->count() - 1) - curveToday->xAt(0);
     const double e = span / 2;
     double w = std::min(e, zoomFactor / 3 * e);
     if (!(w > 0)) {
@@ -290,7 +290,7 @@ void OptionPayoffModel::setVisibleCentre(double c) {
     if (curveToday == nullptr) {
         return;
     }
-    const int n = curveToday->size();
+    const int n = curveToday->count();
     if (strikeWindow()) {
         if (n == 1) {
             firstVisibleIndex = lastVisibleIndex = 0;

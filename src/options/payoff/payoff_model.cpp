@@ -467,9 +467,9 @@ void OptionPayoffModel::recompute() {
         }
     } else if (needsCentring) {
         firstVisibleIndex = 0;
-        lastVisibleIndex = curveToday != nullptr ? std::max(0, curveToday->size() - 1) : 0;
-        if (curveToday != nullptr && curveToday->size() >= 2) {
-            visibleCentre = (curveToday->xAt(0) + curveToday->xAt(curveToday->size() - 1)) / 2;
+        lastVisibleIndex = curveToday != nullptr ? std::max(0, curveToday->count() - 1) : 0;
+        if (curveToday != nullptr && curveToday->count() >= 2) {
+            visibleCentre = (curveToday->xAt(0) + curveToday->xAt(curveToday->count() - 1)) / 2;
         }
     } else {
         setVisibleCentre(visibleCentre);
