@@ -250,7 +250,7 @@ TEST_F(OverviewDataTest, OptionChainSnapshotsFallBackToDayFiles) {
     const auto& quotes = data->chain()->quotesByCode;
     EXPECT_EQ(quotes.count("rb2504C3400"), 0u);
     ASSERT_EQ(quotes.count("rb2504"), 1u);
-    EXPECT_EQ(quotes.at("rb2504").receiveTimeSec, paperCTP::ymdToDayNumber(20250303) * 86400 + 36000);
+    EXPECT_EQ(quotes.at("rb2504").receiveTimeSec, makeTimeAtZone(2025, 3, 3, 10, 0, 0, kChinaZoneOffset));
     EXPECT_DOUBLE_EQ(quotes.at("rb2504").preClosePrice, 3490);
     EXPECT_EQ(quotes.at("rb2504P3600").receiveTimeSec, 0);  // trading date 0
     ASSERT_EQ(quotes.count("rb2504C3500"), 1u);
@@ -259,7 +259,7 @@ TEST_F(OverviewDataTest, OptionChainSnapshotsFallBackToDayFiles) {
     ASSERT_EQ(quotes.count("rb2504P3500"), 1u);
     EXPECT_DOUBLE_EQ(quotes.at("rb2504P3500").lastPrice, 85.5);
     EXPECT_DOUBLE_EQ(quotes.at("rb2504P3500").preClosePrice, 80);
-    EXPECT_EQ(quotes.at("rb2504P3500").receiveTimeSec, lastBar + kChinaZoneOffset);
+    EXPECT_EQ(quotes.at("rb2504P3500").receiveTimeSec, lastBar);  // one time base with live quotes
 }
 
 TEST_F(OverviewDataTest, OptionChainEmptySnapshotReplyIsTraced) {
@@ -351,6 +351,23 @@ TEST(OptionChain, LastDownloadTradingHours) {
     EXPECT_TRUE(lastDownloadInTradingHours(makeTimeAtZone(2025, 3, 7, 2, 30, 0, 0), 7));
     EXPECT_FALSE(lastDownloadInTradingHours(makeTimeAtZone(2025, 3, 7, 3, 0, 0, 0), 7));
     EXPECT_TRUE(lastDownloadInTradingHours(makeTimeAtZone(2025, 3, 7, 3, 0, 0, 0), 0));  // 11:00 in China
+}
+
+TEST(OptionChain, SnapshotTimesAreEpochSeconds) {
+    struct Case {
+        std::int32_t date, timeOfDay;
+        std::int64_t expected;
+    } cases[] = {
+        {20250303, 36000, makeTimeAtZone(2025, 3, 3, 10, 0, 0, kChinaZoneOffset)},
+        // Monday's night session runs on the Friday evening before and after its midnight.
+        {20250303, 21 * 3600, makeTimeAtZone(2025, 2, 28, 21, 0, 0, kChinaZoneOffset)},
+        {20250303, 3600, makeTimeAtZone(2025, 3, 1, 1, 0, 0, kChinaZoneOffset)},
+        {20250304, 22 * 3600, makeTimeAtZone(2025, 3, 3, 22, 0, 0, kChinaZoneOffset)},
+        {0, 36000, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(snapshotReceiveTime(c.date, c.timeOfDay), c.expected) << c.date << " " << c.timeOfDay;
+    }
 }
 
 TEST(OptionChain, CodesThatBecomeFileNames) {

@@ -17,6 +17,7 @@
 #include "core/trace_print_utf8.h"
 #include "options/chain/chain_measures.h"
 #include "options/chain/option_filter.h"
+#include "options/pricing/trading_days.h"
 #include "paperctp/paper_dates.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/paint.h"
@@ -128,14 +129,28 @@ std::int32_t snapshotTradingDate(const MarketSnapshotRecord& snapshot) {
     return readAt<std::int32_t>(reinterpret_cast<const char*>(&snapshot), 32);
 }
 
+std::int64_t snapshotReceiveTime(std::int32_t tradingDate, std::int32_t timeOfDay) {
+    if (tradingDate < 1) {
+        return 0;
+    }
+    // A night session belongs to the next trading day: its evening is the calendar day of the
+    // trading day before, its hours after midnight the day after that.
+    constexpr std::int32_t kNightStart = 20 * 3600;
+    constexpr std::int32_t kNightEnd = 3 * 3600;
+    std::int64_t day = paperCTP::ymdToDayNumber(tradingDate);
+    if (timeOfDay >= kNightStart) {
+        day = paperCTP::ymdToDayNumber(previousTradingDay(tradingDate, 30));
+    } else if (timeOfDay < kNightEnd) {
+        day = paperCTP::ymdToDayNumber(previousTradingDay(tradingDate, 30)) + 1;
+    }
+    return day * 86400 + timeOfDay - kChinaZoneOffset;
+}
+
 QKTick snapshotToTick(const MarketSnapshotRecord& s, int exchangeKind) {
     QKTick tick{};
     std::snprintf(tick.instrumentId, sizeof tick.instrumentId, "%.31s", s.code);
     tick.exchangeType = static_cast<std::uint8_t>(exchangeKind);
-    const std::int32_t date = snapshotTradingDate(s);
-    if (date >= 1) {
-        tick.receiveTimeSec = paperCTP::ymdToDayNumber(date) * 86400 + s.timeOfDay;
-    }
+    tick.receiveTimeSec = snapshotReceiveTime(snapshotTradingDate(s), s.timeOfDay);
     tick.lastPrice = s.lastPrice;
     tick.bidPrice1 = s.bidPrice;
     tick.askPrice1 = s.askPrice;

@@ -83,6 +83,9 @@ bool lastDownloadInTradingHours(std::int64_t lastDownload, int exchangeKind);
 
 // The quote tick of a snapshot (levels 2 to 5 not copied).
 QKTick snapshotToTick(const tillerbay::MarketSnapshotRecord& snapshot, int exchangeKind);
+// Epoch seconds of a snapshot's China trading date and time of day; a night-session time is dated
+// from the trading day before (evening) or the day after it (after midnight). 0 without a date.
+std::int64_t snapshotReceiveTime(std::int32_t tradingDate, std::int32_t timeOfDay);
 // The trading date (yyyymmdd) of a snapshot record.
 std::int32_t snapshotTradingDate(const tillerbay::MarketSnapshotRecord& snapshot);
 // A snapshot from the tail of a day-bar file: last price the last close, pre-settlement the close
