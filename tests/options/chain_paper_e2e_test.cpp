@@ -26,6 +26,7 @@
 #include "contract/frontend_contract_tables.h"
 #include "core/china_time.h"
 #include "options/chain/chain_measures.h"
+#include "data_window.h"
 #include "options/chain/overview_data.h"
 #include "options/payoff/payoff_model.h"
 #include "options/pricing/black_scholes.h"
@@ -103,26 +104,6 @@ std::string optionCode(const char* underlying, int cp, int strike) {
     return std::string(underlying) + (cp == 1 ? "C" : "P") + std::to_string(strike);
 }
 
-// The pane's window as far as the data part needs it.
-class DataWindow : public ui::Window {
-public:
-    OptionOverviewData* data = nullptr;
-    ui::LRESULT windowProc(ui::UINT m, ui::WPARAM w, ui::LPARAM l) override {
-        if (data != nullptr && m == ui::WM_TIMER && w == kDataTimerId) {
-            data->onDataTimer();
-            return 0;
-        }
-        if (data != nullptr && m == kDataChangedMessage) {
-            data->onDataChanged(l);
-            return 0;
-        }
-        if (data != nullptr && m == kSnapshotsReadyMessage) {
-            data->onSnapshotsReady();
-            return 0;
-        }
-        return defWindowProc(m, w, l);
-    }
-};
 
 template <typename T>
 void put(std::string& out, T value) {

@@ -12,6 +12,7 @@
 
 #include "contract/contract_fixture.h"
 #include "core/china_time.h"
+#include "data_window.h"
 #include "options/chain/overview_data.h"
 #include "paperctp/paper_dates.h"
 #include "platform/os/code_page.h"
@@ -32,33 +33,6 @@ using tillerbay::ZRContract;
 
 const std::int32_t kExpiry = static_cast<std::int32_t>(makeTimeAtZone(2025, 3, 21, 15, 0, 0, kChinaZoneOffset));
 
-// The pane's window as far as the data part needs it: the data timer and the two messages.
-class DataWindow : public ui::Window {
-public:
-    OptionOverviewData* data = nullptr;
-    int timerTicks = 0;
-    std::vector<ui::LPARAM> changes;  // lParam of every data-changed message
-    int snapshotMessages = 0;
-
-    ui::LRESULT windowProc(ui::UINT m, ui::WPARAM w, ui::LPARAM l) override {
-        if (m == ui::WM_TIMER && w == kDataTimerId && data != nullptr) {
-            ++timerTicks;
-            data->onDataTimer();
-            return 0;
-        }
-        if (m == kDataChangedMessage && data != nullptr) {
-            data->onDataChanged(l);
-            changes.push_back(l);
-            return 0;
-        }
-        if (m == kSnapshotsReadyMessage && data != nullptr) {
-            ++snapshotMessages;
-            data->onSnapshotsReady();
-            return 0;
-        }
-        return defWindowProc(m, w, l);
-    }
-};
 
 void writeDayFile(const fs::path& path, const std::vector<std::pair<std::int32_t, float>>& bars) {
     fs::create_directories(path.parent_path());
