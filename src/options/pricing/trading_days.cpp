@@ -35,6 +35,11 @@ const HolidayTable& currentTable() {
     if (table != nullptr) {
         return *table;
     }
+    // Before the program root is known nothing is loaded (and nothing latched): every weekday counts.
+    static const HolidayTable kNone;
+    if (appRootDir().empty()) {
+        return kNone;
+    }
     std::call_once(g_defaultLoad, [] {
         if (g_current.load(std::memory_order_acquire) != nullptr) {
             return;
