@@ -221,4 +221,35 @@ TEST_F(PayoffChartTest, PayoffChartInItsAxisModes) {
     expectScreen("straddle_pnl_with_strategy_profit");
 }
 
+TEST_F(PayoffChartTest, PayoffChartSplitsCurveAndShadingAtMissingValues) {
+    OptionPayoffModel& m = pane->model;
+    // A gap of missing values in the middle of the visible today curve.
+    const int gapFirst = (m.firstVisibleIndex + m.lastVisibleIndex) / 2 - 8;
+    for (int i = gapFirst; i < gapFirst + 16; ++i) m.curveToday->setAt(i, m.curveToday->xAt(i), NAN);
+    pane->chart.rebuildAxes();
+    gfx::Image image(480, 274, gfx::PixelFormat::Argb32Premultiplied);
+    std::unique_ptr<gfx::DC> dc = gfx::DC::ForImage(image);
+    pane->chart.hoverActive = false;
+    pane->chart.showHeader = false;
+    pane->chart.paint(*dc, 0, 0, 480, 274);
+    const gfx::RECT plot = OptionPayoffChart::plotArea(0, 0, 480, 274, 1.0f);
+    auto reddish = [&](int x) {
+        int n = 0;
+        for (int y = plot.top + 30; y < plot.bottom - 2; ++y) {
+            const std::uint32_t p = image.pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            n += r > 150 && g < 150 && b < 150 ? 1 : 0;
+        }
+        return n;
+    };
+    auto column = [&](int i) {
+        return static_cast<int>(std::lround(pane->chart.xValueAxis->valueToPixel(m.curveToday->xAt(i), plot, 4)));
+    };
+    EXPECT_EQ(reddish(column(gapFirst + 8)), 0) << "neither line nor shading inside the gap";
+    EXPECT_GT(reddish(column(gapFirst - 20)), 0) << "line and shading on both sides of it";
+    EXPECT_GT(reddish(column(gapFirst + 36)), 0);
+    // The header's width for the owner's layout: the four texts and 35 pixels.
+    EXPECT_GT(pane->chart.headerWidth(*dc), 35);
+}
+
 }  // namespace

@@ -260,23 +260,32 @@ void OptionPayoffChart::paint(gfx::DC& dc, float left, float top, float right, f
         dc.LineTo(plot.right, y);
         dc.SelectObject(old);
     };
+    // The visible samples as connected lines; a missing value ends one line and starts the next,
+    // and points outside the plot are left out.
     auto drawCurve = [&](const XYCurve* curve, gfx::COLORREF colour, float width, bool dashedLine) {
         if (curve == nullptr) return;
         const int first = std::max(0, m->firstVisibleIndex);
         const int last = std::min(curve->count() - 1, m->lastVisibleIndex);
+        static const float kDash[] = {2, 2};
         linePoints.clear();
         if (static_cast<int>(linePoints.capacity()) < last - first + 1) linePoints.reserve(static_cast<std::size_t>(last - first + 1));
+        auto flush = [&] {
+            dc.GpDrawPolyline(linePoints.data(), static_cast<int>(linePoints.size()), argbOf(colour), width,
+                              dashedLine ? kDash : nullptr, dashedLine ? 2 : 0);
+            linePoints.clear();
+        };
         for (int i = first; i <= last; ++i) {
             const double y = curve->valueAt(i);
-            if (!std::isfinite(y)) continue;
+            if (!std::isfinite(y)) {
+                flush();
+                continue;
+            }
             const double px = xPixel(curve->xAt(i));
             const double py = yPixel(y);
             if (px < plot.left || px > plot.right || py < plot.top || py > plot.bottom) continue;
             linePoints.push_back({static_cast<float>(px), static_cast<float>(py)});
         }
-        static const float kDash[] = {2, 2};
-        dc.GpDrawPolyline(linePoints.data(), static_cast<int>(linePoints.size()), argbOf(colour), width,
-                          dashedLine ? kDash : nullptr, dashedLine ? 2 : 0);
+        flush();
     };
     auto fillPnlArea = [&](const XYCurve* curve) {
         if (curve == nullptr) return;
