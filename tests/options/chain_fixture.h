@@ -63,7 +63,7 @@ struct Chain {
         for (std::int64_t t : barTimes) {
             series->bars.push_back({t, S, S, S, S, 1});
         }
-        chain.seriesByCode["2504"] = std::move(series);
+        chain.seriesByCode["2504"] = options::toBarSeries(*series);
         for (const auto* list : {&calls, &puts}) {
             for (const auto& o : *list) {
                 auto bars = std::make_unique<KlineBarSeries>();
@@ -72,7 +72,7 @@ struct Chain {
                     const double p = optionPrice(o->callOrPut, S, o->strikePrice, T, smileVol(o->strikePrice, S));
                     bars->bars.push_back({t, p, p, p, p, 1});
                 }
-                chain.seriesByCode[o->contract] = std::move(bars);
+                chain.seriesByCode[o->contract] = options::toBarSeries(*bars);
             }
         }
     }

@@ -27,7 +27,8 @@ TEST(ChainMeasures, GreeksAtABarTime) {
     }
     // Before the first bar nothing changes; an option without a bar at the time keeps its values.
     const double kept = c.chain.callsByKey["2504"][0]->chainIV;
-    c.chain.seriesByCode[c.chain.callsByKey["2504"][0]->contract]->bars.pop_back();
+    auto& firstCall = *c.chain.seriesByCode[c.chain.callsByKey["2504"][0]->contract];
+    firstCall.truncateFrom(firstCall.lastTime());
     computeOptionGreeksAt(c.chain, c.underlying, static_cast<std::int32_t>(kMonday - 86400));
     computeOptionGreeksAt(c.chain, c.underlying, static_cast<std::int32_t>(kTuesday));
     EXPECT_DOUBLE_EQ(c.chain.callsByKey["2504"][0]->chainIV, kept);
@@ -61,7 +62,7 @@ TEST(ChainMeasures, TwentyFiveDeltaVolatility) {
     // Two options of the same strike: the plain mean of their vols. The 3350 call is moved onto the
     // 3375 strike, keeping its price, so its vol differs from the 3375 call's.
     lowCalls[2]->strikePrice = 3375;
-    const double price = low.chain.seriesByCode[lowCalls[2]->contract]->bars[0].close;
+    const double price = low.chain.seriesByCode[lowCalls[2]->contract]->valueAt(0);
     BlackScholesModel m{};
     m.S = 3500;
     m.K = 3375;

@@ -21,18 +21,20 @@ constexpr double kSolveTolerance = 1e-6;
 constexpr std::int64_t kMinuteSeconds = 60;
 constexpr double kSmoothing = 0.2;
 
-const KlineBarSeries* seriesOf(const OptionChain& chain, const std::string& key) {
+using tillerbay::ZROHLCDataSerial;
+
+const ZROHLCDataSerial* seriesOf(const OptionChain& chain, const std::string& key) {
     const auto it = chain.seriesByCode.find(key);
     return it == chain.seriesByCode.end() ? nullptr : it->second.get();
 }
 
 // The close of the series at the bar at t (at its last bar when `last`); NaN without one.
-double closeAt(const KlineBarSeries* series, std::int64_t t, bool last = false) {
-    if (series == nullptr || series->bars.empty()) {
+double closeAt(const ZROHLCDataSerial* series, std::int64_t t, bool last = false) {
+    if (series == nullptr || series->count() == 0) {
         return kNaN;
     }
-    const int index = last ? static_cast<int>(series->bars.size()) - 1 : barIndexAt(*series, t);
-    return index < 0 ? kNaN : series->bars[static_cast<std::size_t>(index)].close;
+    const int index = last ? series->count() - 1 : series->indexOf(static_cast<double>(t));
+    return index < 0 ? kNaN : series->valueAt(index);
 }
 
 const ContractList* listOf(const std::map<std::string, ContractList>& map, const std::string& key) {
@@ -65,10 +67,16 @@ std::int64_t strikeKey(double K) { return std::llround(1000.0 * K); }
 
 }  // namespace
 
-int barIndexAt(const KlineBarSeries& series, std::int64_t time) {
-    const auto it = std::lower_bound(series.bars.begin(), series.bars.end(), time,
-                                     [](const KlineBar& bar, std::int64_t t) { return bar.time < t; });
-    return it != series.bars.end() && it->time == time ? static_cast<int>(it - series.bars.begin()) : -1;
+std::unique_ptr<ZROHLCDataSerial> toBarSeries(const KlineBarSeries& bars) {
+    const auto n = static_cast<std::int32_t>(bars.bars.size());
+    auto series = std::make_unique<ZROHLCDataSerial>(bars.name.c_str(), bars.periodCode, n);
+    series->timeZoneOffset = static_cast<std::int32_t>(bars.zoneOffset);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const KlineBar& b = bars.bars[static_cast<std::size_t>(i)];
+        series->setBar(i, static_cast<std::int32_t>(b.time), b.open, b.high, b.low, b.close, b.volume);
+    }
+    series->updateRange();
+    return series;
 }
 
 bool isValidPrice(double x) { return x > 0 && x < 1e9; }
@@ -149,8 +157,8 @@ double delta25Vol(const OptionChain& chain, const ZRContract& u, std::int32_t t,
         priceA = quoteA == chain.quotesByCode.end() ? kNaN : quoteA->second.lastPrice;
         priceB = quoteB == chain.quotesByCode.end() ? kNaN : quoteB->second.lastPrice;
     } else {
-        const KlineBarSeries* seriesA = seriesOf(chain, a.contract);
-        const KlineBarSeries* seriesB = seriesOf(chain, b.contract);
+        const ZROHLCDataSerial* seriesA = seriesOf(chain, a.contract);
+        const ZROHLCDataSerial* seriesB = seriesOf(chain, b.contract);
         if (seriesA == nullptr || seriesB == nullptr) {
             return kNaN;
         }
@@ -199,7 +207,7 @@ double atmVolAt(const OptionChain& chain, const ZRContract& u, std::int32_t t) {
     const ZRContract* four[] = {(*calls)[g - 1].get(), (*calls)[g].get(), (*puts)[g - 1].get(), (*puts)[g].get()};
     double prices[4];
     for (int i = 0; i < 4; ++i) {
-        const KlineBarSeries* series = seriesOf(chain, four[i]->contract);
+        const ZROHLCDataSerial* series = seriesOf(chain, four[i]->contract);
         prices[i] = closeAt(series, t);
         if (series == nullptr || std::isnan(prices[i])) {
             return kNaN;

@@ -12,9 +12,6 @@
 
 namespace options {
 
-// The bar of a series at exactly that time, or -1.
-int barIndexAt(const KlineBarSeries& series, std::int64_t time);
-
 bool isValidPrice(double x);
 // False only when both times are non-zero and newest is more than maxAge after the tick's receive time.
 bool isQuoteFresh(const QKTick& tick, std::int64_t newest, std::int64_t maxAge);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/kline_bar_series.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/zr_contract.h"
 #include "options/pricing/smile_fit.h"
 #include "shared/records/qk_tick.h"
@@ -52,10 +53,13 @@ struct OptionChain {
     std::map<std::string, std::map<std::int64_t, double>> emaByKey;
     std::int32_t emaTime = 0;
     // Day bars: the chain key for an underlying, the contract code for an option.
-    std::map<std::string, std::unique_ptr<KlineBarSeries>> seriesByCode;
+    std::map<std::string, std::unique_ptr<tillerbay::ZROHLCDataSerial>> seriesByCode;
     double rate = 0.02;
     double defaultVol = 0;
 };
+
+// The chart engine's bar series of downloaded or cached bars (times in epoch seconds).
+std::unique_ptr<tillerbay::ZROHLCDataSerial> toBarSeries(const KlineBarSeries& bars);
 
 // The chain key of an underlying.
 inline std::string chainKeyOf(const tillerbay::ZRContract& underlying) { return underlying.contractMonth; }

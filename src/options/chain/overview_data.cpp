@@ -479,7 +479,7 @@ bool OptionOverviewData::onDataChanged(platform::ui::LPARAM) {
         return false;
     }
     for (auto& [key, series] : arrived) {
-        chain_->seriesByCode[key] = std::make_unique<KlineBarSeries>(std::move(series));
+        chain_->seriesByCode[key] = toBarSeries(series);
         if (!isSafeContractCode(key) || chain_->callsByKey.count(key) != 0 || chain_->putsByKey.count(key) != 0) {
             continue;
         }
