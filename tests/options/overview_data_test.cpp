@@ -47,7 +47,7 @@ void writeDayFile(const fs::path& path, const std::vector<std::pair<std::int32_t
     }
 }
 
-class OverviewDataTest : public tillerbay::testing::ContractTablesTest {
+class OptionChainData : public tillerbay::testing::ContractTablesTest {
 protected:
     void SetUp() override {
         ui::testing::StartOffscreen();
@@ -139,7 +139,7 @@ protected:
     std::atomic<std::int64_t> clock{static_cast<std::int64_t>(makeTimeAtZone(2025, 3, 3, 16, 0, 0, kChinaZoneOffset))};
 };
 
-TEST_F(OverviewDataTest, OptionChainIsBuiltFromTheContractTables) {
+TEST_F(OptionChainData, OptionChainIsBuiltFromTheContractTables) {
     start();
     OptionChain& chain = *data->chain();
     ASSERT_EQ(chain.underlyings.size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(OverviewDataTest, OptionChainIsBuiltFromTheContractTables) {
     EXPECT_EQ(downloads, (std::vector<std::string>{"rb2504", "rb2505"}));
 }
 
-TEST_F(OverviewDataTest, OptionChainLoadsChosenExpiriesOnce) {
+TEST_F(OptionChainData, OptionChainLoadsChosenExpiriesOnce) {
     start();
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return loaded(); }));
     const int starts = data->loaderStarts();
@@ -195,7 +195,7 @@ TEST_F(OverviewDataTest, OptionChainLoadsChosenExpiriesOnce) {
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return loaded() && data->chain()->seriesByCode.count("rb2505P3500") == 1; }));
 }
 
-TEST_F(OverviewDataTest, OptionChainSnapshotsFallBackToDayFiles) {
+TEST_F(OptionChainData, OptionChainSnapshotsFallBackToDayFiles) {
     const std::int32_t lastBar = static_cast<std::int32_t>(makeTimeAtZone(2025, 2, 28, 15, 0, 0, kChinaZoneOffset));
     // No record in the option folder ends the search for that code, though the futures folder has one.
     writeDayFile(root / "data/kline/china_future_option/rb2504c3400/ds_rb2504c3400_day.data", {});
@@ -236,7 +236,7 @@ TEST_F(OverviewDataTest, OptionChainSnapshotsFallBackToDayFiles) {
     EXPECT_EQ(quotes.at("rb2504P3500").receiveTimeSec, lastBar);  // one time base with live quotes
 }
 
-TEST_F(OverviewDataTest, OptionChainEmptySnapshotReplyIsTraced) {
+TEST_F(OptionChainData, OptionChainEmptySnapshotReplyIsTraced) {
     platform::os::DebugCapture capture;
     fetch = [](const std::vector<std::string>&, std::vector<MarketSnapshotRecord>&) { return false; };
     start();
@@ -245,7 +245,7 @@ TEST_F(OverviewDataTest, OptionChainEmptySnapshotReplyIsTraced) {
     EXPECT_EQ(window.snapshotMessages, 0);
 }
 
-TEST_F(OverviewDataTest, OptionChainSlowFetchNeverHoldsTheTimer) {
+TEST_F(OptionChainData, OptionChainSlowFetchNeverHoldsTheTimer) {
     std::mutex gate;
     std::condition_variable opened;
     bool release = false;
@@ -272,7 +272,7 @@ TEST_F(OverviewDataTest, OptionChainSlowFetchNeverHoldsTheTimer) {
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return !data->snapshotBatchRunning(); }));
 }
 
-TEST_F(OverviewDataTest, OptionChainUnsafeCodesWriteNothing) {
+TEST_F(OptionChainData, OptionChainUnsafeCodesWriteNothing) {
     data = std::make_unique<OptionOverviewData>(sources());
     data->bindWindow(window.hwnd());
     window.data = data.get();
