@@ -945,6 +945,44 @@ void DC::GpDrawLine(float x0, float y0, float x1, float y1, uint32_t argb, float
     p->drawLine(QPointF(x0, y0), QPointF(x1, y1));
 }
 
+void DC::GpDrawPolyline(const GpPoint* pts, int n, uint32_t argb, float width, const float* dashes, int dashCount) {
+    if (pts == nullptr || n < 2) return;
+    CallPainter p(*impl_);
+    if (!p) return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen = gpPen(argb, std::max(1.0f, width));
+    if (dashes != nullptr && dashCount >= 2) {
+        // Qt counts dashes in pen widths.
+        QList<qreal> pattern;
+        for (int i = 0; i < dashCount; ++i) pattern.append(std::max(0.01f, dashes[i]) / pen.widthF());
+        pen.setDashPattern(pattern);
+    }
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p->setPen(pen);
+    QPolygonF line;
+    line.reserve(n);
+    for (int i = 0; i < n; ++i) line.append(QPointF(pts[i].x, pts[i].y));
+    p->drawPolyline(line);
+}
+
+void DC::GpFillPolygonVerticalGradient(const GpPoint* pts, int n, float y0, uint32_t argb0, float y1, uint32_t argb1) {
+    if (pts == nullptr || n < 3) return;
+    CallPainter p(*impl_);
+    if (!p) return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient gradient(QPointF(0, y0), QPointF(0, y1 == y0 ? y0 + 1 : y1));
+    gradient.setColorAt(0, qargb(argb0));
+    gradient.setColorAt(1, qargb(argb1));
+    gradient.setSpread(QGradient::PadSpread);
+    QPolygonF polygon;
+    polygon.reserve(n);
+    for (int i = 0; i < n; ++i) polygon.append(QPointF(pts[i].x, pts[i].y));
+    p->setPen(Qt::NoPen);
+    p->setBrush(QBrush(gradient));
+    p->drawPolygon(polygon);
+}
+
 void DC::GpDrawImage(const Image& img, float x, float y, float w, float h, float opacity, Interpolation mode) {
     if (img.isNull() || w <= 0 || h <= 0) return;
     CallPainter p(*impl_);
