@@ -1,11 +1,37 @@
 // Ticks from the market-data adapter's callback through the kind's ring and dispatcher to the
 // subscribed workers, against a bare single-producer ring of 320-byte ticks in the same run:
-// - capacity at full speed (ticks per second through the adapter with 32 subscribers);
-// - latency from the callback to each worker's tick handler (p50, p99) at a steady rate with 1 and
-//   32 subscribers, with the same figures of the bare ring and their ratios;
-// - the processor time the whole process used per second of the run (cpu_cores), the wake-up calls
-//   the posts made and the sleeps the workers took, with every drop counted (queue full, worker ring
-//   full). On a shared machine the absolute figures are noisy; the ratios are the ones to watch.
+// - capacity at full speed (ticks per second through the adapter with 1 and 32 subscribers);
+// - latency from the callback to each worker's tick handler (p50, p99) at 20,000 ticks per second
+//   with 1, 8 and 32 subscribers, the bare ring's figures measured just before on the same
+//   processors and their ratio;
+// - the processor time of the dispatcher and the workers per second of the run (spin_cores: the
+//   process less the pacing producer, which spins on a core of its own as the bare ring's does) and
+//   of the bare ring's consumer (bare_spin_cores), the wake-up calls the posts made, the share of
+//   them idle loops made for the dispatcher, and every drop (queue full, worker ring full).
+// Each latency run also prints a histogram per stage of the hand-off (stamped by a probe on the
+// dispatcher and by the handler): queued in the dispatcher (callback to taken off the queue),
+// posting to the subscribers' rings, the dispatcher's wake-up round (posted to every wake-up owed
+// made), and posted to handler, apart for loops that were awake and loops that had slept since
+// their previous tick; then where the slowest 1 % of the ticks spent their time.
+//
+// What the stages showed, and what was done:
+// - The dispatcher made every wake-up call itself, one system call of 3-7 us per sleeping worker
+//   (about 28 with 32 subscribers and half the processors spinning): its round took 150-880 us at
+//   p50, longer than the 50 us between ticks, so ticks queued behind it for milliseconds (queued
+//   p99 3-7 ms) and reached even the spinning workers late. Now the dispatcher makes at most one
+//   such call while a tick waits, and every idle loop of the kind makes one of the calls still owed
+//   on each idle pass (relayed_wake_share): with 32 subscribers and no spin, queued p50 fell from
+//   107-1,943 us to 19 us and p99 from 3.3-7 ms to 0.45 ms on the same busy machine.
+// - Only half the processors could spin, so with 8 subscribers four of them slept between ticks
+//   whenever they kept up and waited for a wake-up (p50 5-15 us, p99 30 us to 1.1 ms here, against
+//   0.3-0.5 us for a spinning loop); spinning is now capped at the free processors (those the
+//   process may run on less one for the dispatcher and one for the broker's thread), and a loop
+//   keeps its place while ticks flow, so the same loops spin.
+// - The wake-ups batched every 64 ticks are not the tail at this rate: the queue is empty after
+//   nearly every tick, so the round follows each tick. These workers do no slow-path work, and the
+//   worker's other duties keep their order and bounds.
+// - What is left on a busy machine: the slowest 1 % are loops that were awake and spinning yet got
+//   the tick milliseconds late, preempted by other processes; the bare ring's p99 shows the same.
 
 #include <benchmark/benchmark.h>
 
