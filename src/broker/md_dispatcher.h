@@ -240,10 +240,11 @@ class MdDispatcher {
   // Written by the dispatcher thread only, read by the idle loops that make owed wake-up calls: a
   // position changes only while nothing is owed and no loop is making a call (settleWakes).
   std::atomic<AccountWorker*> subscribers_[kMdMaxSubscribers] = {};
-  uint64_t toWake_[2] = {};  // subscribers posted to in the current batch (dispatcher thread)
-  std::atomic<uint64_t> owed_[2] = {};  // subscribers owed a wake-up call, claimed bit by bit
-  std::atomic<int> helping_{0};         // idle loops between claiming a bit and finishing its call
-  std::atomic<uint64_t> relayedWakeCalls_{0};
+  // On lines of their own: every idle loop of the kind reads the owed set on each pass.
+  alignas(64) std::atomic<uint64_t> owed_[2] = {};  // subscribers owed a wake-up call, claimed bit by bit
+  std::atomic<int> helping_{0};  // idle loops between claiming a bit and finishing its call
+  alignas(64) std::atomic<uint64_t> relayedWakeCalls_{0};
+  alignas(64) uint64_t toWake_[2] = {};  // subscribers posted to in the current batch (dispatcher thread)
   unsigned roundCalls_ = 0;  // wake-up calls the dispatcher made since the owed set was last empty
   bool roundOpen_ = false;
   uint8_t subscriberTableCount_ = 0;
