@@ -380,12 +380,13 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 }
 
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's). Half a second per iteration; the bare ring runs first, in the same
-// process and on the same processors.
+// workers' and the dispatcher's), and the spin budget (0: the default, the free processors). Half a
+// second per iteration; the bare ring runs first, in the same process and on the same processors.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
   setSpin(state.range(2));
+  AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
   const BareResult bare = bareRingAtRate(rate, ticks);
   StageProbe probe(static_cast<std::size_t>(ticks) * 2);
@@ -429,13 +430,15 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
               p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0);
   printStages(road, probe, sent, p.p99Us * 1000);
+  AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200})
-    ->Args({20000, 8, 200})
-    ->Args({20000, 32, 200})
-    ->Args({20000, 1, 0})
-    ->Args({20000, 32, 0})
+    ->Args({20000, 1, 200, 0})
+    ->Args({20000, 8, 200, 0})
+    ->Args({20000, 32, 200, 0})
+    ->Args({20000, 8, 200, 8})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0})
+    ->Args({20000, 32, 0, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

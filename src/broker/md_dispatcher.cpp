@@ -87,6 +87,9 @@ MdDispatcher::MdDispatcher() {
 
 MdDispatcher::~MdDispatcher() {
   stop();
+  // At process exit: a run loop that outlives the dispatchers no longer reaches them.
+  for (const MdDispatcher& d : g_mdDispatchers)
+    if (&d == this) setIdleWakeHelp(nullptr);
   tickSink_ = nullptr;
   std::lock_guard<std::mutex> lock(queueMutex_);
   for (auto& cmd : control_)
