@@ -20,8 +20,8 @@
 //   p50, longer than the 50 us between ticks, so ticks queued behind it for milliseconds (queued
 //   p99 3-7 ms) and reached even the spinning workers late. Now the dispatcher makes at most one
 //   such call while a tick waits, and every idle loop of the kind makes one of the calls still owed
-//   on each idle pass (relayed_wake_share): with 32 subscribers and no spin, queued p50 fell from
-//   107-1,943 us to 19 us and p99 from 3.3-7 ms to 0.45 ms on the same busy machine.
+//   on each idle pass (relayed_wake_share). With 32 subscribers and no spin on the same busy
+//   machine, queued p50 was 19-211 us against 107-1,943 us before.
 // - Only half the processors could spin, so with 8 subscribers four of them slept between ticks
 //   whenever they kept up and waited for a wake-up (p50 5-15 us, p99 30 us to 1.1 ms here, against
 //   0.3-0.5 us for a spinning loop); spinning is now capped at the free processors (those the
