@@ -245,6 +245,7 @@ struct Road {
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
+  uint64_t sleeps0_ = hub.sleeps();
 
   Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr) {
     setTickEventComposer(&composeForBench);
@@ -305,6 +306,7 @@ struct Road {
     const double calls = sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); });
     state.counters["relayed_wake_share"] =
         calls > 0 ? static_cast<double>(hub.relayedWakeCalls() - relayed0) / calls : 0;
+    state.counters["dispatcher_sleeps"] = static_cast<double>(hub.sleeps() - sleeps0_);
     const double posts = ticks * static_cast<double>(workers.size());
     state.counters["wake_calls_per_post"] =
         posts > 0 ? sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); }) / posts : 0;

@@ -333,7 +333,6 @@ void MdDispatcher::wakeOwed(uint64_t tail, MdDispatchProbe* probe) noexcept {
     if (i < 0) break;
     AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed);
     if (w && w->wakeIfSleeping()) {
-      wakeCalls_.fetch_add(1, std::memory_order_relaxed);
       ++roundCalls_;
       if (head_.value.load(std::memory_order_acquire) != tail) return;
     }
@@ -355,10 +354,7 @@ void MdDispatcher::settleWakes(MdDispatchProbe* probe) noexcept {
       const unsigned i = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
       bits &= bits - 1;
       AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed);
-      if (w && w->wakeIfSleeping()) {
-        wakeCalls_.fetch_add(1, std::memory_order_relaxed);
-        ++roundCalls_;
-      }
+      if (w && w->wakeIfSleeping()) ++roundCalls_;
     }
   }
   while (helping_.load(std::memory_order_seq_cst) != 0) cpuPause();

@@ -151,10 +151,9 @@ class MdDispatcher {
   uint64_t queueFullDrops() const noexcept { return queueFullDrops_.load(std::memory_order_relaxed); }
   uint64_t ticksQueued() const noexcept { return head_.value.load(std::memory_order_relaxed); }
   uint64_t ticksDispatched() const noexcept { return tail_.value.load(std::memory_order_relaxed); }
-  // Times the thread went to sleep on an empty queue; the wake-up calls to subscribers it made itself
-  // and those idle run loops made for it.
+  // Times the thread went to sleep on an empty queue, and the wake-up calls to subscribers that idle
+  // run loops made for it.
   uint64_t sleeps() const noexcept { return sleeps_.load(std::memory_order_relaxed); }
-  uint64_t subscriberWakeCalls() const noexcept { return wakeCalls_.load(std::memory_order_relaxed); }
   uint64_t relayedWakeCalls() const noexcept { return relayedWakeCalls_.load(std::memory_order_relaxed); }
   // Any thread (an idle run loop of this kind): makes one of the wake-up calls owed to subscribers;
   // false when none was owed.
@@ -230,7 +229,6 @@ class MdDispatcher {
   MdTickSink tickSink_;
   std::atomic<uint64_t> queueFullDrops_{0};
   std::atomic<uint64_t> sleeps_{0};
-  std::atomic<uint64_t> wakeCalls_{0};
   std::atomic<MdDispatchProbe*> probe_{nullptr};
   std::atomic<uint8_t> running_{0};
   std::atomic<uint8_t> threadActive_{0};  // 1 from the thread's start to its last step

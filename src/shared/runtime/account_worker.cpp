@@ -18,7 +18,7 @@ namespace {
 std::atomic<TickEventComposer> g_tickComposer{nullptr};
 std::atomic<IdleWakeHelp> g_idleWakeHelp{nullptr};
 std::atomic<int64_t> g_spinBeforeSleepNs{AccountWorker::kSpinBeforeSleepNs};
-std::atomic<int> g_spinBudget{0};  // 0: half the processors
+std::atomic<int> g_spinBudget{0};  // 0: the free processors
 std::atomic<int> g_spinningLoops{0};
 
 int spinBudget() noexcept {
