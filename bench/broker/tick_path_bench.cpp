@@ -318,6 +318,46 @@ struct Road {
   }
 };
 
+// The figures the goals are judged by (default spin and spin budget), printed once at the end of
+// the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
+// with 32, at least 200,000 ticks per second with 32 subscribers.
+struct GoalSummary {
+  struct Latency {
+    bool seen = false;
+    double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
+  } latency[3];  // 1, 8, 32 subscribers
+  bool capacitySeen = false;
+  double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
+
+  static int row(int subscribers) { return subscribers == 1 ? 0 : subscribers == 8 ? 1 : subscribers == 32 ? 2 : -1; }
+  ~GoalSummary() {
+    static const char* kNames[3] = {"1 subscriber  ", "8 subscribers ", "32 subscribers"};
+    bool any = capacitySeen;
+    for (const Latency& l : latency) any = any || l.seen;
+    if (!any) return;
+    std::printf("\ngoals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
+                AccountWorker::spinBudget());
+    for (int i = 0; i < 3; ++i) {
+      const Latency& l = latency[i];
+      if (!l.seen) continue;
+      const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
+      const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
+      std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  spinning %.2f cores  %s (%s)\n",
+                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
+                  i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
+    }
+    bool busy = false;
+    for (const Latency& l : latency) busy = busy || (l.seen && l.bareP99Us > 50);
+    if (busy)
+      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
+    if (capacitySeen)
+      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  %s (>= 200,000)\n",
+                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
+    std::fflush(stdout);
+  }
+};
+GoalSummary g_goals;
+
 // Args: subscribers, spin before sleep in microseconds. Capacity: the adapter calls as fast as it
 // can; ticks it finds the queue full for go to the tick map only. dispatched_per_s counts the ticks
 // the dispatcher handed to every subscriber, delivered_per_s the ticks a subscriber's handler got,
@@ -341,6 +381,12 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
+  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000) {
+    g_goals.capacitySeen = true;
+    g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
+    g_goals.deliveredPerS = state.counters["delivered_per_s"];
+    g_goals.capacityCores = state.counters["cpu_cores"];
+  }
 }
 BENCHMARK(BM_TickPathCapacity)->Args({1, 200})->Args({32, 200})->Args({32, 20})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -432,6 +478,10 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
               p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0);
   printStages(road, probe, sent, p.p99Us * 1000);
+  if (const int row = GoalSummary::row(subscribers);
+      row >= 0 && state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(3) == 0) {
+    g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
+  }
   AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
