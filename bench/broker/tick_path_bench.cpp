@@ -25,8 +25,9 @@
 // - Only half the processors could spin, so with 8 subscribers four of them slept between ticks
 //   whenever they kept up and waited for a wake-up (p50 5-15 us, p99 30 us to 1.1 ms here, against
 //   0.3-0.5 us for a spinning loop); spinning is now capped at the free processors (those the
-//   process may run on less one for the dispatcher and one for the broker's thread), and a loop
-//   keeps its place while ticks flow, so the same loops spin.
+//   process may run on less one for the dispatcher, one for the broker's thread, here the pacing
+//   producer, and one for the sleeping loops to wake on), and a loop keeps its place while ticks
+//   flow, so the same loops spin.
 // - The wake-ups batched every 64 ticks are not the tail at this rate: the queue is empty after
 //   nearly every tick, so the round follows each tick. These workers do no slow-path work, and the
 //   worker's other duties keep their order and bounds.

@@ -23,7 +23,7 @@ std::atomic<int> g_spinningLoops{0};
 
 int spinBudget() noexcept {
   const int b = g_spinBudget.load(std::memory_order_relaxed);
-  return b > 0 ? b : std::max(1, platform::os::processorCount() - 2);
+  return b > 0 ? b : std::max(1, platform::os::processorCount() - 3);
 }
 
 // A run loop's place among the loops that spin past their 128 idle passes; at most the budget of
