@@ -192,7 +192,9 @@ class StageProbe : public MdDispatchProbe {
   int64_t pickedNs(int32_t i) const { return picked_[static_cast<std::size_t>(i)]; }
   int64_t postedNs(int32_t i) const { return posted_[static_cast<std::size_t>(i)]; }
   int64_t wokenNs(int32_t i) const { return woken_[static_cast<std::size_t>(i)]; }
-  bool has(int32_t i) const { return i >= 0 && static_cast<std::size_t>(i) < picked_.size() && picked_[static_cast<std::size_t>(i)] != 0; }
+  bool has(int32_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < picked_.size() && picked_[static_cast<std::size_t>(i)] != 0;
+  }
 
  private:
   int32_t index(const QKTick& tick) const noexcept {
@@ -225,7 +227,7 @@ struct Histogram {
 };
 
 // The back end installs the real composer (tick map entry overlaid with the descriptor); here the
-// worker only needs the receive time the descriptor carries.
+// worker only needs the receive time and the volume (the tick's number) the descriptor carries.
 bool composeForBench(AccountWorker& worker, const InboundEvent& event) {
   QKTick tick{};
   tick.receiveTimeNs = event.time;
@@ -246,7 +248,7 @@ struct Road {
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
-  uint64_t sleeps0_ = hub.sleeps();
+  uint64_t sleepsAtStart = hub.sleeps();
 
   Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr) {
     setTickEventComposer(&composeForBench);
@@ -307,7 +309,7 @@ struct Road {
     const double calls = sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); });
     state.counters["relayed_wake_share"] =
         calls > 0 ? static_cast<double>(hub.relayedWakeCalls() - relayed0) / calls : 0;
-    state.counters["dispatcher_sleeps"] = static_cast<double>(hub.sleeps() - sleeps0_);
+    state.counters["dispatcher_sleeps"] = static_cast<double>(hub.sleeps() - sleepsAtStart);
     const double posts = ticks * static_cast<double>(workers.size());
     state.counters["wake_calls_per_post"] =
         posts > 0 ? sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); }) / posts : 0;
@@ -343,7 +345,8 @@ struct GoalSummary {
       if (!l.seen) continue;
       const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
       const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
-      std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  spinning %.2f cores  %s (%s)\n",
+      std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  "
+                  "spinning %.2f cores  %s (%s)\n",
                   kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
                   i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
     }
@@ -352,7 +355,8 @@ struct GoalSummary {
     if (busy)
       std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
     if (capacitySeen)
-      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  %s (>= 200,000)\n",
+      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
+                  "%s (>= 200,000)\n",
                   dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
     std::fflush(stdout);
   }

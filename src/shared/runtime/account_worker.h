@@ -135,8 +135,9 @@ class alignas(64) AccountWorker {
   // How many run loops of the process may spin past their 128 idle passes at once (0, the default:
   // the free processors, those the process may run on less three, one for the market-data
   // dispatcher, one for the broker's callback thread and one on which the sleeping loops wake and
-  // the rest of the process runs, at least one); the others sleep as soon as those passes are over. A loop keeps its place while it has work and gives it up when it sleeps, so
-  // the loops that spin stay the same ones while ticks flow.
+  // the rest of the process runs, at least one); the others sleep as soon as those passes are over.
+  // A loop keeps its place while it has work and gives it up when it sleeps, so the loops that
+  // spin stay the same ones while ticks flow.
   static void setSpinBudget(int loops) noexcept;
   static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;
