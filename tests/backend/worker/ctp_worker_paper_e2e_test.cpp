@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
 #include "support/poll_for.h"
 #include "support/worker_event_pump.h"
@@ -386,7 +387,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
 
     // Worker traffic from another worker of this process reaches the copy-trading side, unanswered.
     CopyTradingProbe probe;
-    worker->setEngineHooks(&probe);
+    onWorkerThread(*worker, [&] { worker->setEngineHooks(&probe); });
     auto copy = std::make_unique<QKCommand>();
     std::memset(copy.get(), 0, sizeof(QKCommand));
     copy->code = 465;
@@ -394,7 +395,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_TRUE(postCommandToWorker(*worker, *copy));
     EXPECT_TRUE(pollFor([&] { return probe.copyCommands.load() == 1; }));
     EXPECT_EQ(accountCommand(*worker, 106).result, 0) << "no stray answer of the worker traffic in the ring";
-    worker->setEngineHooks(nullptr);
+    onWorkerThread(*worker, [&] { worker->setEngineHooks(nullptr); });
   }
 
   // The broker views and queries of the account: positions (the stored batch at once, the requery's
