@@ -281,7 +281,9 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
              s.logText.find(rejectedRef) != std::string::npos;
     });
   })) << "the rejected insert reached the operation log";
-  EXPECT_TRUE(pollFor([&] { return !worker->orderSlots().hasOppositeInFlight("rb2410", -1); }))
+  EXPECT_TRUE(pollFor([&] {
+    return !onWorkerThread(*worker, [&] { return worker->orderSlots().hasOppositeInFlight("rb2410", -1); });
+  }))
       << "the refused buy is no longer in flight";
   const QKResponse sellAfter = orderCommand(*worker, 302, 1, 3800);
   ASSERT_EQ(sellAfter.result, 0) << "a sell goes again once the refused buy left the flight: " << sellAfter.message;
@@ -314,7 +316,8 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     const QKResponse funds = accountCommand(*worker, 320);
     EXPECT_EQ(funds.result, 0);
     ASSERT_EQ(funds.bodyLength, 248);
-    EXPECT_EQ(std::memcmp(funds.body, &worker->fundsBaseline(), 248), 0);
+    const QKAccountData baseline = onWorkerThread(*worker, [&] { return worker->fundsBaseline(); });
+    EXPECT_EQ(std::memcmp(funds.body, &baseline, 248), 0);
     // The order book again: the first record flagged at byte 656, the last at byte 657.
     EXPECT_EQ(accountCommand(*worker, 331).result, 0);
     EXPECT_TRUE(pollFor([&] {
@@ -573,7 +576,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     }
   }
   EXPECT_EQ(worker->inboundDropped(), 0u);
-  EXPECT_GE(worker->gate().ordersSent, 2u);
+  EXPECT_GE(onWorkerThread(*worker, [&] { return worker->gate().ordersSent; }), 2u);
   EXPECT_EQ(worker->droppedReports(), 0u);
 
   // Stop: clearAll runs to the end, the worker goes, every slot is back.
