@@ -20,6 +20,7 @@
 
 #include "core/code_page.h"
 #include "paper_backend.h"
+#include "support/on_worker_thread.h"
 #include "support/poll_for.h"
 #include "backend/worker/copy_deviation_row.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -125,15 +126,29 @@ struct CopyTradingPaper : ::testing::Test {
     const std::vector<unsigned char> r = strategyCommand(*master->account(), code, strategyId, argId1, int1, contract);
     return command(*master, static_cast<uint16_t>(code), r.data(), static_cast<int>(r.size()));
   }
-  // The shadow of a master on the follower, once its relation stands.
-  FutureStrategy* shadowOf(int64_t masterId) {
-    FutureStrategy* shadow = nullptr;
-    pollFor([&] {
+  // What the workers' copy trading holds, read on their own threads: whether the follower keeps a
+  // relation to a master, the id of the master's shadow while it stands and is in the follower's map
+  // (0 otherwise), and how many followers a master counts (-1 without a relation).
+  bool followerRelationStands(int64_t masterId) {
+    return onWorkerThread(*follower, [&] { return copyOf(follower).findFollowerRelation(masterId) != nullptr; });
+  }
+  int64_t shadowIdOf(int64_t masterId) {
+    return onWorkerThread(*follower, [&]() -> int64_t {
       const CopyFollowerRelation* r = copyOf(follower).findFollowerRelation(masterId);
-      shadow = r != nullptr ? follower->strategyPool().find(r->shadowId) : nullptr;
-      return shadow != nullptr;
+      return r != nullptr && follower->strategyPool().find(r->shadowId) != nullptr ? r->shadowId : 0;
     });
-    return shadow;
+  }
+  int masterFollowerCount(int64_t masterId) {
+    return onWorkerThread(*master, [&] {
+      const CopyMasterRelation* r = copyOf(master).findMasterRelation(masterId);
+      return r != nullptr ? r->followerCount : -1;
+    });
+  }
+  // The shadow of a master on the follower, once its relation stands (0 when it never did).
+  int64_t shadowOf(int64_t masterId) {
+    int64_t id = 0;
+    pollFor([&] { return (id = shadowIdOf(masterId)) != 0; });
+    return id;
   }
   std::vector<CopyDeviationRow> deviationRows() {
     const QKResponse r = command(*follower, 904, nullptr, 0);
@@ -165,32 +180,42 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   const QKResponse remote = strategyCode(459, masterId, 1, 0, "rb2410");
   EXPECT_NE(remote.result, 0);
   EXPECT_STREQ(remote.message, "成员 PAPERFOLLOW 不在本节点托管, 跨host跟单本期不支持(方案裁决12)");
-  EXPECT_EQ(copyOf(follower).findFollowerRelation(masterId), nullptr) << "no shadow was asked for";
-  EXPECT_EQ(master->strategyPool().find(masterId)->follow_group_id, 0);
+  EXPECT_FALSE(followerRelationStands(masterId)) << "no shadow was asked for";
+  const std::unique_ptr<FutureStrategy> refused = strategyCopy(*master, masterId);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->follow_group_id, 0);
   saveTradeAccount(programDatabase(), *row);
   const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
   ASSERT_EQ(enabled.result, 0) << enabled.message;
-  FutureStrategy* shadow = shadowOf(masterId);
-  ASSERT_NE(shadow, nullptr) << "enabling created the shadow on the follower";
-  EXPECT_STREQ(shadow->account_id, kFollower);
-  EXPECT_STREQ(shadow->legs[0].contract, "rb2410");
+  const int64_t shadowId = shadowOf(masterId);
+  ASSERT_NE(shadowId, 0) << "enabling created the shadow on the follower";
+  {
+    const std::unique_ptr<FutureStrategy> shadow = strategyCopy(*follower, shadowId);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_STREQ(shadow->account_id, kFollower);
+    EXPECT_STREQ(shadow->legs[0].contract, "rb2410");
+  }
   EXPECT_TRUE(pollFor([&] { return masterDrain->logged("跟单已启用"); })) << "the master's log names the enable";
-  const FutureStrategy* m = master->strategyPool().find(masterId);
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->follow_group_id, 1);
+  {
+    const std::unique_ptr<FutureStrategy> m = strategyCopy(*master, masterId);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->follow_group_id, 1);
+  }
   // The paper CTP passes on ticks of subscribed instruments only; a new strategy's contract is
   // subscribed from the market-data hub's thread after the command's answer.
   ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("rb2410"); }));
   replayTicks(tickRow(2, "rb2410", "09:10:02", 3500, 3499, 3500) + tickRow(3, "rb2410", "09:10:03", 3500, 3499, 3500));
   // Its ticks reached the strategy (it is valued only once its market data is ready): the replay's
   // end does not wait for the worker to take them.
-  ASSERT_TRUE(pollFor([&] { return m->internalPrice > 0; }, 20s));
+  ASSERT_TRUE(strategyComesTo(*master, masterId, [](const FutureStrategy& m) { return m.internalPrice > 0; }, 20s));
 
   // The master buys one: the shadow buys two.
   const QKResponse bought = strategyCode(434, masterId, 0, 1, "rb2410");
   ASSERT_EQ(bought.result, 0) << bought.message;
-  ASSERT_TRUE(pollFor([&] { return m->accumulate_quantity == 1; })) << "the master bought";
-  ASSERT_TRUE(pollFor([&] { return shadow->accumulate_quantity == 2 && shadow->followFills[0] == 2; }, 20s))
+  ASSERT_TRUE(strategyComesTo(*master, masterId, [](const FutureStrategy& m) { return m.accumulate_quantity == 1; }))
+      << "the master bought";
+  ASSERT_TRUE(strategyComesTo(
+      *follower, shadowId, [](const FutureStrategy& s) { return s.accumulate_quantity == 2 && s.followFills[0] == 2; }, 20s))
       << "the shadow bought by ratio 2";
   EXPECT_TRUE(pollFor([&] { return followerDrain->logged("差额驱动: 买2手(目标2 已达0)"); }));
 
@@ -199,13 +224,18 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   replayTicks(tickRow(4, "rb2410", "09:10:04", 3490, 3499, 3500) + tickRow(5, "rb2410", "09:10:05", 3490, 3499, 3500));
   const QKResponse sold = strategyCode(435, masterId, 0, 1, "rb2410");
   ASSERT_EQ(sold.result, 0) << sold.message;
-  ASSERT_TRUE(pollFor([&] { return m->accumulate_quantity == 0; })) << "the master sold";
+  ASSERT_TRUE(strategyComesTo(*master, masterId, [](const FutureStrategy& m) { return m.accumulate_quantity == 0; }))
+      << "the master sold";
   ASSERT_TRUE(pollFor([&] { return followerDrain->logged("本笔放弃"); })) << "the deviation check skipped the sell";
-  EXPECT_EQ(shadow->accumulate_quantity, 2);
+  {
+    const std::unique_ptr<FutureStrategy> shadow = strategyCopy(*follower, shadowId);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->accumulate_quantity, 2);
+  }
   const std::vector<CopyDeviationRow> rows = deviationRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].masterStrategyId, masterId);
-  EXPECT_EQ(rows[0].followerStrategyId, shadow->id);
+  EXPECT_EQ(rows[0].followerStrategyId, shadowId);
   EXPECT_EQ(rows[0].masterLongLots, 1);
   EXPECT_EQ(rows[0].masterShortLots, 1);
   EXPECT_EQ(rows[0].expectedShortLots, 2);
@@ -216,8 +246,12 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   const QKResponse closed = strategyCode(432, masterId, 0, 0, "rb2410");
   ASSERT_EQ(closed.result, 0) << closed.message;
   ASSERT_TRUE(pollFor([&] { return followerDrain->logged("仍有持仓2"); }, 20s)) << "the close reached the follower";
-  EXPECT_EQ(copyOf(follower).findFollowerRelation(masterId), nullptr);
-  EXPECT_EQ(shadow->status, 1) << "a holding shadow is the user's";
+  EXPECT_FALSE(followerRelationStands(masterId));
+  {
+    const std::unique_ptr<FutureStrategy> shadow = strategyCopy(*follower, shadowId);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->status, 1) << "a holding shadow is the user's";
+  }
 
   // A second master on the same contract: the follower refuses a second shadow there and tells the
   // master, which no longer counts it as following.
@@ -225,33 +259,33 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   ASSERT_EQ(strategyCode(459, clash, 1, 0, "rb2410").result, 0);
   ASSERT_TRUE(pollFor([&] { return masterDrain->logged(std::string("成员") + kFollower + " 建影子失败"); }))
       << "the master heard of the refusal";
-  ASSERT_TRUE(pollFor([&] {
-    const CopyMasterRelation* r = copyOf(master).findMasterRelation(clash);
-    return r != nullptr && r->followerCount == 0;
-  }));
-  EXPECT_EQ(copyOf(follower).findFollowerRelation(clash), nullptr);
+  ASSERT_TRUE(pollFor([&] { return masterFollowerCount(clash) == 0; }));
+  EXPECT_FALSE(followerRelationStands(clash));
 
   // A master on another contract: bought and sold twice as much, its flat shadow closes with it.
   replayTicks(tickRow(6, "m2409", "09:10:06", 3000, 3000, 3001) + tickRow(7, "m2409", "09:10:07", 3000, 3000, 3001));
   const int64_t third = addMaster("m2409", "DCE");
   ASSERT_EQ(strategyCode(459, third, 1, 0, "m2409").result, 0);
-  FutureStrategy* flat = shadowOf(third);
-  ASSERT_NE(flat, nullptr);
+  const int64_t flatId = shadowOf(third);
+  ASSERT_NE(flatId, 0);
   ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("m2409"); }));
   replayTicks(tickRow(8, "m2409", "09:10:08", 3000, 3000, 3001) + tickRow(9, "m2409", "09:10:09", 3000, 3000, 3001));
-  const FutureStrategy* t = master->strategyPool().find(third);
-  ASSERT_NE(t, nullptr);
+  ASSERT_NE(strategyCopy(*master, third), nullptr);
   // Its ticks reached the strategy (it is valued only once its market data is ready).
-  ASSERT_TRUE(pollFor([&] { return t->internalPrice > 0; }, 20s));
+  ASSERT_TRUE(strategyComesTo(*master, third, [](const FutureStrategy& t) { return t.internalPrice > 0; }, 20s));
   const QKResponse increased = strategyCode(434, third, 0, 1, "m2409");
   ASSERT_EQ(increased.result, 0) << increased.message;
-  ASSERT_TRUE(pollFor([&] { return flat->accumulate_quantity == 2; }, 20s));
+  ASSERT_TRUE(strategyComesTo(*follower, flatId, [](const FutureStrategy& f) { return f.accumulate_quantity == 2; }, 20s));
   ASSERT_EQ(strategyCode(435, third, 0, 1, "m2409").result, 0);
-  ASSERT_TRUE(pollFor([&] { return t->accumulate_quantity == 0 && flat->accumulate_quantity == 0 && flat->followFills[1] == 2; },
-                      20s))
-      << "the sell was copied";
+  ASSERT_TRUE(pollFor([&] {
+    const std::unique_ptr<FutureStrategy> t = strategyCopy(*master, third), flat = strategyCopy(*follower, flatId);
+    return t && flat && t->accumulate_quantity == 0 && flat->accumulate_quantity == 0 && flat->followFills[1] == 2;
+  }, 20s)) << "the sell was copied";
   ASSERT_EQ(strategyCode(432, third, 0, 0, "m2409").result, 0);
-  ASSERT_TRUE(pollFor([&] { return flat->status == 3; }, 20s)) << "the flat shadow closed with its master";
+  ASSERT_TRUE(strategyComesTo(*follower, flatId, [](const FutureStrategy& f) { return f.status == 3; }, 20s))
+      << "the flat shadow closed with its master";
+  const std::unique_ptr<FutureStrategy> flat = strategyCopy(*follower, flatId);
+  ASSERT_NE(flat, nullptr);
   EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
 }
 

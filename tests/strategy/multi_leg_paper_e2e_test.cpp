@@ -119,36 +119,49 @@ TEST(MultiLegPaperEndToEnd, CombinationsAndStrategyLegsAreEditedThroughTheWorker
 
   // A rename, URL-encoded: "%E5%A4%9A+1" is 多, a space and 1.
   ASSERT_EQ(send(615, {0, 0, 0, "rb2410", idText, "%E5%A4%9A+1"}).result, 0);
-  const MultilegContract* combo = worker.multilegPool().find(comboId);
-  ASSERT_NE(combo, nullptr);
-  EXPECT_STREQ(combo->name, "\xE5\xA4\x9A 1") << "the bytes as they were sent";
+  const std::string comboName = onWorkerThread(worker, [&] {
+    const MultilegContract* combo = worker.multilegPool().find(comboId);
+    return combo != nullptr ? std::string(combo->name) : std::string("(none)");
+  });
+  EXPECT_EQ(comboName, "\xE5\xA4\x9A 1") << "the bytes as they were sent";
 
   // A spread added by command has its combination from the start.
   const std::vector<unsigned char> spread = spreadRecord(account);
   const QKResponse added = command(worker, 404, spread.data(), static_cast<int>(spread.size()));
   ASSERT_EQ(added.result, 0) << added.message;
   const int64_t sid = std::atoll(reinterpret_cast<const char*>(added.body));
-  const FutureStrategy* s = worker.strategyPool().find(sid);
-  ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(pollFor([&] { return s->multilegContract != nullptr; }));
-  EXPECT_EQ(s->multileg_contract_id, sid);
-  EXPECT_EQ(s->multilegContract->leg_count, 2);
+  ASSERT_NE(strategyCopy(worker, sid), nullptr);
+  // The strategy as the worker holds it now, and the leg count of its combination (-1 without one).
+  auto held = [&] {
+    const std::unique_ptr<FutureStrategy> s = strategyCopy(worker, sid);
+    EXPECT_NE(s, nullptr) << "the strategy stays in the map";
+    return s ? *s : FutureStrategy{};
+  };
+  auto comboLegs = [&] {
+    return onWorkerThread(worker, [&] {
+      const FutureStrategy* s = worker.strategyPool().find(sid);
+      return s != nullptr && s->multilegContract != nullptr ? s->multilegContract->leg_count : -1;
+    });
+  };
+  ASSERT_TRUE(pollFor([&] { return comboLegs() >= 0; }));
+  EXPECT_EQ(held().multileg_contract_id, sid);
+  EXPECT_EQ(comboLegs(), 2);
 
   // Its legs: add, replace, re-size, remove; then the refusals.
   ASSERT_EQ(send(610, {sid, 0, 0, "rb2410", "", "", wireLeg("SR409", 1, 1, 0)}).result, 0);
-  ASSERT_EQ(s->leg_count, 3);
-  EXPECT_STREQ(s->legs[2].contract, "SR409");
-  EXPECT_EQ(s->legs[2].strategy_id, sid) << "identities are the worker's";
+  ASSERT_EQ(held().leg_count, 3);
+  EXPECT_STREQ(held().legs[2].contract, "SR409");
+  EXPECT_EQ(held().legs[2].strategy_id, sid) << "identities are the worker's";
   ASSERT_EQ(send(611, {sid, 2, 0, "rb2410", "", "", wireLeg("IF2406", -1, 1, 2)}).result, 0);
-  EXPECT_STREQ(s->legs[2].contract, "IF2406");
-  EXPECT_EQ(s->legs[2].price_mode, 2);
+  EXPECT_STREQ(held().legs[2].contract, "IF2406");
+  EXPECT_EQ(held().legs[2].price_mode, 2);
   ASSERT_EQ(send(613, {sid, 2, 3}).result, 0);
-  EXPECT_EQ(s->legs[2].num, 3);
+  EXPECT_EQ(held().legs[2].num, 3);
   ASSERT_EQ(send(612, {sid, 2}).result, 0);
-  EXPECT_EQ(s->leg_count, 2);
+  EXPECT_EQ(held().leg_count, 2);
   ASSERT_EQ(send(610, {sid, 0, 0, "rb2410", "", "", wireLeg("SR409", 1, 1, 0)}).result, 0);
   ASSERT_EQ(send(610, {sid, 0, 0, "rb2410", "", "", wireLeg("IF2406", 1, 1, 0)}).result, 0);
-  ASSERT_EQ(s->leg_count, 4);
+  ASSERT_EQ(held().leg_count, 4);
 
   const std::vector<Refusal> legRefusals = {
       {610, {sid, 0, 0, "rb2410", "", "", wireLeg("sc2407", 1, 1, 0)}, "已达腿数上限 4"},
@@ -164,12 +177,12 @@ TEST(MultiLegPaperEndToEnd, CombinationsAndStrategyLegsAreEditedThroughTheWorker
     EXPECT_NE(a.result, 0) << r.code << " " << r.text;
     EXPECT_NE(a.message.find(r.text), std::string::npos) << r.code << ": " << a.message;
   }
-  EXPECT_EQ(s->leg_count, 4) << "refusals change nothing";
-  EXPECT_EQ(s->legs[1].num, 1);
+  EXPECT_EQ(held().leg_count, 4) << "refusals change nothing";
+  EXPECT_EQ(held().legs[1].num, 1);
   const Answer outside = send(612, {sid, 7});
   EXPECT_NE(outside.result, 0) << "removing a leg that is not there is refused";
   EXPECT_NE(outside.message.find("leg index out of range"), std::string::npos) << outside.message;
-  EXPECT_EQ(s->leg_count, 4);
+  EXPECT_EQ(held().leg_count, 4);
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "support/paper_backend_root.h"
+#include "support/on_worker_thread.h"
 #include "support/poll_for.h"
 #include "support/worker_event_pump.h"
 #include "../backend/backend_test_dirs.h"
+#include "backend/account_ledger.h"
 #include "backend/account_lifecycle.h"
 #include "backend/account_login.h"
 #include "backend/account_slot_table.h"
@@ -34,6 +36,7 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker_command_route.h"
+#include "core/strategy_trigger_line.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
@@ -42,9 +45,11 @@
 #include "db/trade_account_data.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
 #include "shared/runtime/backend_flags.h"
+#include "shared/strategy_model/future_strategy.h"
 #include "strategy/strategy_engine.h"
 
 namespace paper_backend {
@@ -68,6 +73,49 @@ inline QKResponse command(CTPAccountWorker& worker, uint16_t code, const void* p
 inline CTPAccountWorker* runningWorker(const char* accountId = kPaperAccountId) {
   const int slot = accountSlotTable().findAccountSlot(accountId);
   return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+}
+
+// Copies of what the running worker keeps under an id or a code, taken on its own thread: the
+// strategy in its map, the trigger line in its pool, the contract's trading information (null when
+// none is kept).
+inline std::unique_ptr<FutureStrategy> strategyCopy(CTPAccountWorker& worker, int64_t id) {
+  return onWorkerThread(worker, [&] {
+    const FutureStrategy* s = worker.strategyPool().find(id);
+    return s != nullptr ? std::make_unique<FutureStrategy>(*s) : nullptr;
+  });
+}
+inline std::unique_ptr<StrategyTriggerLine> lineCopy(CTPAccountWorker& worker, int64_t id) {
+  return onWorkerThread(worker, [&] {
+    const StrategyTriggerLine* l = worker.triggerLinePool().find(id);
+    return l != nullptr ? std::make_unique<StrategyTriggerLine>(*l) : nullptr;
+  });
+}
+// The contract's record is shared with the commission refresher, which writes it under the ledger's
+// lock: the copy is taken under that lock too.
+inline std::unique_ptr<ContractTradeInfo> contractCopy(CTPAccountWorker& worker, const char* code) {
+  return onWorkerThread(worker, [&] {
+    AccountLedger* ledger = worker.account() != nullptr ? worker.account()->ledger() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (ledger != nullptr) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
+    const ContractTradeInfo* info = worker.contractInfo(code);
+    return info != nullptr ? std::make_unique<ContractTradeInfo>(*info) : nullptr;
+  });
+}
+// Waits until the strategy (or line) kept under the id satisfies `pred`; false when none ever did.
+template <class Pred>
+bool strategyComesTo(CTPAccountWorker& worker, int64_t id, Pred pred,
+                     std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+  return pollFor([&] {
+    const std::unique_ptr<FutureStrategy> s = strategyCopy(worker, id);
+    return s != nullptr && pred(*s);
+  }, bound);
+}
+template <class Pred>
+bool lineComesTo(CTPAccountWorker& worker, int64_t id, Pred pred) {
+  return pollFor([&] {
+    const std::unique_ptr<StrategyTriggerLine> l = lineCopy(worker, id);
+    return l != nullptr && pred(*l);
+  });
 }
 
 inline void put(std::vector<unsigned char>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }

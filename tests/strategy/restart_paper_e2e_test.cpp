@@ -79,6 +79,39 @@ int brokerLots(CTPAccountWorker& worker, const char* code, int direction) {
   return lots;
 }
 
+int64_t liveStrategies(CTPAccountWorker& worker) {
+  return onWorkerThread(worker, [&] { return static_cast<int64_t>(worker.strategyPool().liveCount()); });
+}
+
+std::size_t loginCancels(CTPAccountWorker& worker) {
+  return onWorkerThread(worker, [&] { return worker.loginCancelCount(); });
+}
+
+// A working order as the worker keeps it: indexed by its sys id under an order slot (naming the
+// line it works for, with its lots), and in the order book (with its status).
+struct WorkingOrder {
+  bool indexed = false, namesLine = false, booked = false;
+  int volume = 0;
+  int32_t status = 0;
+};
+
+WorkingOrder workingOrder(CTPAccountWorker& worker, const std::string& sysId, const std::string& ref, int64_t lineId) {
+  return onWorkerThread(worker, [&] {
+    WorkingOrder w;
+    const OrderSlot* slot = worker.orderSlots().findSlotByOrderSysId(sysId.c_str(), "SHFE");
+    if (slot == nullptr) return w;
+    w.indexed = true;
+    const StrategyTriggerLine* line = worker.triggerLinePool().find(lineId);
+    w.namesLine = line != nullptr && slot->triggerLine == line;
+    w.volume = slot->volume;
+    if (const QKOrderData* order = worker.findBookedOrder(slot->frontId, slot->sessionId, ref.c_str())) {
+      w.booked = true;
+      w.status = order->status;
+    }
+    return w;
+  });
+}
+
 // The ledger-against-counter line of the account's second set-up (empty until it is written; the
 // account log is in the active code page).
 std::string lastLedgerComparison(Session& session) {
@@ -142,30 +175,32 @@ void openBooks(Session& session, Books* books) {
                                       tickRow(1, "m2409", "09:10:01", 3000, 3000, 3001)));
   const int64_t spreadLine = books->spreadLine = added(*worker, 510, lineRecord(*worker->account(), spreadId, 510, 1));
   const int64_t singleLine = books->singleLine = added(*worker, 510, lineRecord(*worker->account(), singleId, 3525, 1));
-  const StrategyTriggerLine* fired = worker->triggerLinePool().find(singleLine);
-  ASSERT_TRUE(spreadLine > 0 && fired != nullptr);
-  ASSERT_TRUE(pollFor([&] { return !std::isnan(fired->lastSeenPrice); }));
+  ASSERT_TRUE(spreadLine > 0 && lineCopy(*worker, singleLine) != nullptr);
+  ASSERT_TRUE(lineComesTo(*worker, singleLine, [](const StrategyTriggerLine& l) { return !std::isnan(l.lastSeenPrice); }));
   ASSERT_TRUE(replayRows(session, tickRow(2, "rb2410", "09:10:02", 3525, 3524, 3525) +
                                       tickRow(3, "rb2410", "09:10:03", 3525, 3524, 3525)));
-  const FutureStrategy* spread = worker->strategyPool().find(spreadId);
-  const FutureStrategy* single = worker->strategyPool().find(singleId);
-  ASSERT_TRUE(spread && single);
-  ASSERT_TRUE(pollFor([&] { return spread->accumulate_quantity == 1 && single->accumulate_quantity == 1; }))
-      << spread->accumulate_quantity << " " << single->accumulate_quantity;
+  std::unique_ptr<FutureStrategy> spread, single;
+  ASSERT_TRUE(pollFor([&] {
+    spread = strategyCopy(*worker, spreadId);
+    single = strategyCopy(*worker, singleId);
+    return spread && single && spread->accumulate_quantity == 1 && single->accumulate_quantity == 1;
+  })) << (spread ? spread->accumulate_quantity : -1) << " " << (single ? single->accumulate_quantity : -1);
 
   // A touch line that keeps waiting, and a resting buy far under the market whose order rests.
   const int64_t waitingId = books->waitingId = added(*worker, 510, lineRecord(*worker->account(), spreadId, 900, 1));
   const int64_t restingId = books->restingId = added(*worker, 510, lineRecord(*worker->account(), singleId, 3400, 3));
-  const StrategyTriggerLine* resting = worker->triggerLinePool().find(restingId);
-  ASSERT_TRUE(waitingId > 0 && resting != nullptr);
-  ASSERT_TRUE(pollFor([&] { return resting->order_sys_id[0] != '\0' && resting->order_ref[0] != '\0'; }));
-  books->ref = resting->order_ref;
-  books->sysId = resting->order_sys_id;
+  ASSERT_TRUE(waitingId > 0 && lineCopy(*worker, restingId) != nullptr);
+  ASSERT_TRUE(lineComesTo(*worker, restingId, [&](const StrategyTriggerLine& l) {
+    if (l.order_sys_id[0] == '\0' || l.order_ref[0] == '\0') return false;
+    books->ref = l.order_ref;
+    books->sysId = l.order_sys_id;
+    return true;
+  }));
   {
     AccountLedger& ledger = *worker->account()->ledger();
     ASSERT_TRUE(pollFor([&] { return ledger.openVolume("rb2410", 1) == 2 && ledger.openVolume("m2409", -1) == 1; }));
   }
-  books->strategies = static_cast<int64_t>(worker->strategyPool().liveCount());
+  books->strategies = liveStrategies(*worker);
 }
 
 class AccountRestart : public ::testing::TestWithParam<RestartCase> {};
@@ -191,51 +226,52 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
 
   // Set-up loaded both strategies with their legs and positions, and the two live lines; the lines
   // that fired are done and stay in the database.
-  EXPECT_EQ(static_cast<int64_t>(worker->strategyPool().liveCount()), strategiesBefore)
-      << "nothing imported from the positions a second time";
-  const FutureStrategy* spread = worker->strategyPool().find(spreadId);
-  const FutureStrategy* single = worker->strategyPool().find(singleId);
-  ASSERT_TRUE(spread && single);
-  EXPECT_EQ(spread->leg_count, 2);
-  EXPECT_EQ(spread->accumulate_quantity, 1);
-  EXPECT_EQ(spread->legs[0].accumulate_quantity, 1);
-  EXPECT_EQ(spread->legs[1].accumulate_quantity, -1);
-  EXPECT_EQ(single->leg_count, 1);
-  EXPECT_EQ(single->accumulate_quantity, 1);
-  EXPECT_EQ(single->legs[0].accumulate_quantity, 1);
-  EXPECT_EQ(worker->triggerLinePool().find(spreadLine), nullptr);
-  EXPECT_EQ(worker->triggerLinePool().find(singleLine), nullptr);
-  const StrategyTriggerLine* waiting = worker->triggerLinePool().find(waitingId);
-  const StrategyTriggerLine* resting = worker->triggerLinePool().find(restingId);
-  ASSERT_TRUE(waiting && resting);
-  EXPECT_EQ(waiting->status, 0);
-  EXPECT_EQ(resting->status, 0);
-  EXPECT_EQ(std::string(resting->order_ref), ref);
+  EXPECT_EQ(liveStrategies(*worker), strategiesBefore) << "nothing imported from the positions a second time";
+  {
+    const std::unique_ptr<FutureStrategy> spread = strategyCopy(*worker, spreadId), single = strategyCopy(*worker, singleId);
+    ASSERT_TRUE(spread && single);
+    EXPECT_EQ(spread->leg_count, 2);
+    EXPECT_EQ(spread->accumulate_quantity, 1);
+    EXPECT_EQ(spread->legs[0].accumulate_quantity, 1);
+    EXPECT_EQ(spread->legs[1].accumulate_quantity, -1);
+    EXPECT_EQ(single->leg_count, 1);
+    EXPECT_EQ(single->accumulate_quantity, 1);
+    EXPECT_EQ(single->legs[0].accumulate_quantity, 1);
+  }
+  EXPECT_EQ(lineCopy(*worker, spreadLine), nullptr);
+  EXPECT_EQ(lineCopy(*worker, singleLine), nullptr);
+  {
+    const std::unique_ptr<StrategyTriggerLine> waiting = lineCopy(*worker, waitingId), resting = lineCopy(*worker, restingId);
+    ASSERT_TRUE(waiting && resting);
+    EXPECT_EQ(waiting->status, 0);
+    EXPECT_EQ(resting->status, 0);
+    EXPECT_EQ(std::string(resting->order_ref), ref);
+  }
 
   // The working order is its line's again: in the order book, under an order slot naming the line,
   // and not cancelled.
-  OrderSlot* slot = worker->orderSlots().findSlotByOrderSysId(sysId.c_str(), "SHFE");
-  ASSERT_NE(slot, nullptr) << "the order's sys id is indexed";
-  EXPECT_EQ(slot->triggerLine, resting);
-  EXPECT_EQ(slot->volume, 1);
-  const QKOrderData* order = worker->findBookedOrder(slot->frontId, slot->sessionId, ref.c_str());
-  ASSERT_NE(order, nullptr);
-  EXPECT_EQ(order->status, order_status::Accepted);
-  EXPECT_EQ(worker->loginCancelCount(), 0u) << "an owned order is not cancelled";
+  const WorkingOrder working = workingOrder(*worker, sysId, ref, restingId);
+  ASSERT_TRUE(working.indexed) << "the order's sys id is indexed";
+  EXPECT_TRUE(working.namesLine);
+  EXPECT_EQ(working.volume, 1);
+  ASSERT_TRUE(working.booked);
+  EXPECT_EQ(working.status, order_status::Accepted);
+  EXPECT_EQ(loginCancels(*worker), 0u) << "an owned order is not cancelled";
 
   // Positions, ledger and strategy legs equal the counter's.
   EXPECT_EQ(brokerLots(*worker, "rb2410", 0), 2);
   EXPECT_EQ(brokerLots(*worker, "m2409", 1), 1);
-  const ContractTradeInfo* rb = worker->contractInfo("rb2410");
-  const ContractTradeInfo* m = worker->contractInfo("m2409");
-  ASSERT_TRUE(rb && m);
-  EXPECT_EQ(rb->tdLongLots + rb->ydLongLots, 2);
-  EXPECT_EQ(rb->tdShortLots + rb->ydShortLots, 0);
-  EXPECT_EQ(m->tdShortLots + m->ydShortLots, 1);
   {
+    const std::unique_ptr<ContractTradeInfo> rb = contractCopy(*worker, "rb2410"), m = contractCopy(*worker, "m2409");
+    ASSERT_TRUE(rb && m);
+    EXPECT_EQ(rb->tdLongLots + rb->ydLongLots, 2);
+    EXPECT_EQ(rb->tdShortLots + rb->ydShortLots, 0);
+    EXPECT_EQ(m->tdShortLots + m->ydShortLots, 1);
+  }
+  {
+    const QKAccountData counter = onWorkerThread(*worker, [&] { return worker->fundsBaseline(); });
     AccountLedger& ledger = *worker->account()->ledger();
     std::lock_guard<std::recursive_mutex> lock(ledger.mutex());
-    const QKAccountData& counter = worker->fundsBaseline();
     EXPECT_EQ(ledger.openVolume("rb2410", 1), 2);
     EXPECT_EQ(ledger.openVolume("rb2410", -1), 0);
     EXPECT_EQ(ledger.openVolume("m2409", -1), 1);
@@ -250,7 +286,7 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   // The legs claim every lot the counter holds (several strategies on one contract side share its
   // lots, so the sum is what must agree) and no lot is left unclaimed.
   std::map<std::string, int> claimed;
-  for (const QKStrategyPosReconcileRow& row : worker->strategyPosRows()) {
+  for (const QKStrategyPosReconcileRow& row : onWorkerThread(*worker, [&] { return worker->strategyPosRows(); })) {
     EXPECT_NE(row.strategyId, 0) << row.contract << " holds lots no strategy claims";
     claimed[std::string(row.contract) + (row.side > 0 ? "|L" : "|S")] += row.legLots;
   }
@@ -260,11 +296,20 @@ TEST_P(AccountRestart, SetUpLoadsTheBooksAndTheWorkingOrderKeepsItsLine) {
   ASSERT_TRUE(subscribed(session, {"rb2410"})) << "set-up subscribed what its strategies and lines use";
   ASSERT_TRUE(replayRows(session, tickRow(10, "rb2410", "09:20:00", 3400, 3399, 3400) +
                                       tickRow(11, "rb2410", "09:20:01", 3400, 3399, 3400)));
-  ASSERT_TRUE(pollFor([&] { return resting->status == 2; })) << resting->status;
-  ASSERT_TRUE(pollFor([&] { return single->accumulate_quantity == 2; })) << "the fill reached the line's strategy";
-  EXPECT_EQ(single->legs[0].accumulate_quantity, 2);
-  EXPECT_EQ(resting->tradedVolume, 1);
-  ASSERT_TRUE(pollFor([&] { return rb->tdLongLots + rb->ydLongLots == 3; }));
+  ASSERT_TRUE(lineComesTo(*worker, restingId, [](const StrategyTriggerLine& l) { return l.status == 2; }));
+  ASSERT_TRUE(strategyComesTo(*worker, singleId, [](const FutureStrategy& s) { return s.accumulate_quantity == 2; }))
+      << "the fill reached the line's strategy";
+  {
+    const std::unique_ptr<FutureStrategy> single = strategyCopy(*worker, singleId);
+    const std::unique_ptr<StrategyTriggerLine> resting = lineCopy(*worker, restingId);
+    ASSERT_TRUE(single && resting);
+    EXPECT_EQ(single->legs[0].accumulate_quantity, 2);
+    EXPECT_EQ(resting->tradedVolume, 1);
+  }
+  ASSERT_TRUE(pollFor([&] {
+    const std::unique_ptr<ContractTradeInfo> rb = contractCopy(*worker, "rb2410");
+    return rb && rb->tdLongLots + rb->ydLongLots == 3;
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(StrategyPaperEndToEnd, AccountRestart, ::testing::ValuesIn(kRestarts),
@@ -291,18 +336,21 @@ TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsA
 
   ASSERT_TRUE(session.restart(true));
   CTPAccountWorker* worker = session.worker;
-  const FutureStrategy* spread = worker->strategyPool().find(books.spreadId);
-  const FutureStrategy* single = worker->strategyPool().find(books.singleId);
-  ASSERT_TRUE(spread && single);
-  EXPECT_EQ(spread->accumulate_quantity, 1);
-  EXPECT_EQ(single->accumulate_quantity, 1);
-  const ContractTradeInfo* rb = worker->contractInfo("rb2410");
-  const ContractTradeInfo* m = worker->contractInfo("m2409");
-  ASSERT_TRUE(rb && m);
-  EXPECT_EQ(rb->ydLongLots, 2);
-  EXPECT_EQ(rb->tdLongLots, 0);
-  EXPECT_EQ(m->ydShortLots, 1);
-  EXPECT_EQ(m->tdShortLots, 0);
+  {
+    const std::unique_ptr<FutureStrategy> spread = strategyCopy(*worker, books.spreadId),
+                                          single = strategyCopy(*worker, books.singleId);
+    ASSERT_TRUE(spread && single);
+    EXPECT_EQ(spread->accumulate_quantity, 1);
+    EXPECT_EQ(single->accumulate_quantity, 1);
+  }
+  {
+    const std::unique_ptr<ContractTradeInfo> rb = contractCopy(*worker, "rb2410"), m = contractCopy(*worker, "m2409");
+    ASSERT_TRUE(rb && m);
+    EXPECT_EQ(rb->ydLongLots, 2);
+    EXPECT_EQ(rb->tdLongLots, 0);
+    EXPECT_EQ(m->ydShortLots, 1);
+    EXPECT_EQ(m->tdShortLots, 0);
+  }
   {
     AccountLedger& ledger = *worker->account()->ledger();
     EXPECT_EQ(ledger.openVolume("rb2410", 1), 2);
@@ -310,11 +358,11 @@ TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsA
   }
   ASSERT_NO_FATAL_FAILURE(expectLedgerEqualsCounter(session));
   // Yesterday's resting order is not among today's orders: its line ends, and nothing is cancelled.
-  const StrategyTriggerLine* resting = worker->triggerLinePool().find(books.restingId);
+  const std::unique_ptr<StrategyTriggerLine> resting = lineCopy(*worker, books.restingId);
   ASSERT_NE(resting, nullptr);
   EXPECT_EQ(resting->status, 4);
-  EXPECT_EQ(worker->loginCancelCount(), 0u);
-  const StrategyTriggerLine* waiting = worker->triggerLinePool().find(books.waitingId);
+  EXPECT_EQ(loginCancels(*worker), 0u);
+  const std::unique_ptr<StrategyTriggerLine> waiting = lineCopy(*worker, books.waitingId);
   ASSERT_NE(waiting, nullptr);
   EXPECT_EQ(waiting->status, 0);
 }

@@ -58,9 +58,10 @@ TEST(StrategyMendPaperEndToEnd, AForcedStatusKeepsTheStrategyItsRestingOrderFill
   const std::vector<unsigned char> resting = lineRecord(account, id, 3490, 3);
   const QKResponse lineAdded = command(*worker, 510, resting.data(), static_cast<int>(resting.size()));
   ASSERT_EQ(lineAdded.result, 0) << lineAdded.message;
-  const StrategyTriggerLine* line = worker->triggerLinePool().find(std::atoll(reinterpret_cast<const char*>(lineAdded.body)));
-  ASSERT_NE(line, nullptr);
-  ASSERT_TRUE(pollFor([&] { return line->order_sys_id[0] != '\0'; })) << "the order is accepted";
+  const int64_t lineId = std::atoll(reinterpret_cast<const char*>(lineAdded.body));
+  ASSERT_NE(lineCopy(*worker, lineId), nullptr);
+  ASSERT_TRUE(lineComesTo(*worker, lineId, [](const StrategyTriggerLine& l) { return l.order_sys_id[0] != '\0'; }))
+      << "the order is accepted";
 
   // The status forced while the order works.
   std::vector<unsigned char> force(6904, 0);
@@ -73,15 +74,18 @@ TEST(StrategyMendPaperEndToEnd, AForcedStatusKeepsTheStrategyItsRestingOrderFill
   putText(force, 162, "rb2410");
   const QKResponse forced = command(*worker, 437, force.data(), static_cast<int>(force.size()));
   ASSERT_EQ(forced.result, 0) << forced.message;
-  const FutureStrategy* s = worker->strategyPool().find(id);
+  const FutureStrategy* s = onWorkerThread(*worker, [&] { return worker->strategyPool().find(id); });
   ASSERT_NE(s, nullptr);
 
   // The market comes down to the order: its fill is the strategy's.
   ASSERT_TRUE(replayRows(*replay, moves, 2, {{3490, 3489, 3490}, {3490, 3489, 3490}}));
   ASSERT_TRUE(pollFor([&] { return !drain.trades().empty(); })) << "the resting buy filled";
-  EXPECT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the fill is booked on the strategy in the map";
-  EXPECT_TRUE(pollFor([&] { return line->status == 2; })) << "its line filled with all its lots";
-  EXPECT_EQ(worker->strategyPool().find(id), s);
+  EXPECT_TRUE(strategyComesTo(*worker, id, [](const FutureStrategy& h) { return h.accumulate_quantity == 1; }))
+      << "the fill is booked on the strategy in the map";
+  EXPECT_TRUE(lineComesTo(*worker, lineId, [](const StrategyTriggerLine& l) { return l.status == 2; }))
+      << "its line filled with all its lots";
+  EXPECT_EQ(onWorkerThread(*worker, [&] { return worker->strategyPool().find(id); }), s)
+      << "the strategy in the map is the one the status was forced on";
   drain.detach();
 }
 

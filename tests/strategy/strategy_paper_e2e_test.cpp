@@ -103,10 +103,11 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   ASSERT_EQ(lineAdded.result, 0) << lineAdded.message;
   const int64_t lineId = std::atoll(reinterpret_cast<const char*>(lineAdded.body));
   ASSERT_GT(lineId, 0);
-  const StrategyTriggerLine* line = worker->triggerLinePool().find(lineId);
-  ASSERT_NE(line, nullptr);
-  ASSERT_TRUE(pollFor([&] { return !std::isnan(line->lastSeenPrice); })) << "the line has been tested once";
-  EXPECT_DOUBLE_EQ(line->lastSeenPrice, 500);
+  ASSERT_NE(lineCopy(*worker, lineId), nullptr);
+  double seen = NAN;
+  ASSERT_TRUE(lineComesTo(*worker, lineId, [&](const StrategyTriggerLine& l) { return !std::isnan(seen = l.lastSeenPrice); }))
+      << "the line has been tested once";
+  EXPECT_DOUBLE_EQ(seen, 500);
   EXPECT_TRUE(drain.trades().empty()) << "nothing fires below the line";
 
   // The tick that crosses it: rb's ask 3520 makes the spread 520.
@@ -125,23 +126,28 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   EXPECT_STREQ(trades[1].InstrumentID, "m2409");
   EXPECT_EQ(trades[1].direction, 1) << "the second leg sells";
 
-  const FutureStrategy* s = worker->strategyPool().find(strategyId);
+  ASSERT_NE(strategyCopy(*worker, strategyId), nullptr);
+  ASSERT_TRUE(strategyComesTo(*worker, strategyId, [](const FutureStrategy& h) { return h.accumulate_quantity == 1; }))
+      << "the strategy holds one spread";
+  const std::unique_ptr<FutureStrategy> s = strategyCopy(*worker, strategyId);
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
   EXPECT_EQ(s->direction, 1);
   EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
   EXPECT_EQ(s->legs[1].accumulate_quantity, -1);
   // Hand-computed: money paid for rb, received for m (multiplier 10), and the open commission.
   const double amountA = -trades[0].Price * 10, amountB = trades[1].Price * 10;
   EXPECT_DOUBLE_EQ(s->accumulate_amount, amountA + amountB);
-  const ContractTradeInfo* a = worker->contractInfo("rb2410");
-  const ContractTradeInfo* b = worker->contractInfo("m2409");
+  const std::unique_ptr<ContractTradeInfo> a = contractCopy(*worker, "rb2410"), b = contractCopy(*worker, "m2409");
   ASSERT_TRUE(a && b);
   const double commission = std::abs(amountA) * a->openRatioByMoney + a->openRatioByVolume +
                             std::abs(amountB) * b->openRatioByMoney + b->openRatioByVolume;
   EXPECT_NEAR(s->accumulate_commission, commission, 1e-9);
-  EXPECT_EQ(line->status, 1) << "the line fired";
-  EXPECT_STRNE(line->order_ref, "999") << "order fields are the worker's";
+  {
+    const std::unique_ptr<StrategyTriggerLine> line = lineCopy(*worker, lineId);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->status, 1) << "the line fired";
+    EXPECT_STRNE(line->order_ref, "999") << "order fields are the worker's";
+  }
 
   // A one-leg strategy with its stop: its line buys one lot, the fill lays the stop 50 ticks (the
   // node's stop setting) under the cost, a fall through it closes the position and, flat, the
@@ -153,20 +159,25 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   const std::vector<unsigned char> buyLine = touchBuyLine(*worker->account(), singleId, 3525);
   const QKResponse buyAdded = command(*worker, 510, buyLine.data(), static_cast<int>(buyLine.size()));
   ASSERT_EQ(buyAdded.result, 0) << buyAdded.message;
-  const StrategyTriggerLine* second = worker->triggerLinePool().find(std::atoll(reinterpret_cast<const char*>(buyAdded.body)));
-  ASSERT_NE(second, nullptr);
-  ASSERT_TRUE(pollFor([&] { return !std::isnan(second->lastSeenPrice); }));
+  const int64_t secondId = std::atoll(reinterpret_cast<const char*>(buyAdded.body));
+  ASSERT_NE(lineCopy(*worker, secondId), nullptr);
+  ASSERT_TRUE(lineComesTo(*worker, secondId, [](const StrategyTriggerLine& l) { return !std::isnan(l.lastSeenPrice); }));
   {
     std::ofstream out(moves);
     out << tickRow(4, "rb2410", "09:10:04", 3525, 3524, 3525) << tickRow(5, "rb2410", "09:10:05", 3525, 3524, 3525);
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
-  const FutureStrategy* one = worker->strategyPool().find(singleId);
-  ASSERT_NE(one, nullptr);
-  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 3 && one->accumulate_quantity == 1; }));
+  ASSERT_NE(strategyCopy(*worker, singleId), nullptr);
+  ASSERT_TRUE(pollFor([&] {
+    const std::unique_ptr<FutureStrategy> one = strategyCopy(*worker, singleId);
+    return drain.trades().size() >= 3 && one && one->accumulate_quantity == 1;
+  }));
   const QKTradeData bought = drain.trades()[2];
-  ASSERT_TRUE(pollFor([&] { return one->actual_init_stop_price == bought.Price - 50; })) << one->actual_init_stop_price;
+  double stop = 0;
+  ASSERT_TRUE(strategyComesTo(*worker, singleId, [&](const FutureStrategy& one) {
+    return (stop = one.actual_init_stop_price) == bought.Price - 50;
+  })) << stop;
   ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
   {
     std::ofstream out(moves);
@@ -175,11 +186,17 @@ TEST(StrategyPaperEndToEnd, ATickOverASpreadsTriggerLineFillsBothLegsAndMovesIts
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
-  ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 4 && one->accumulate_quantity == 0; })) << "the stop closed it";
+  ASSERT_TRUE(pollFor([&] {
+    const std::unique_ptr<FutureStrategy> one = strategyCopy(*worker, singleId);
+    return drain.trades().size() >= 4 && one && one->accumulate_quantity == 0;
+  })) << "the stop closed it";
   const QKTradeData sold = drain.trades()[3];
   EXPECT_EQ(sold.direction, 1);
   EXPECT_EQ(sold.offsetFlag, 2) << "close today on SHFE";
-  ASSERT_TRUE(pollFor([&] { return one->status == 3; })) << "flat, the strategy closed";
+  ASSERT_TRUE(strategyComesTo(*worker, singleId, [](const FutureStrategy& one) { return one.status == 3; }))
+      << "flat, the strategy closed";
+  const std::unique_ptr<FutureStrategy> one = strategyCopy(*worker, singleId);
+  ASSERT_NE(one, nullptr);
   EXPECT_DOUBLE_EQ(one->accumulate_amount, (sold.Price - bought.Price) * 10);
   const double paid = std::abs(bought.Price * 10) * a->openRatioByMoney + a->openRatioByVolume;
   const double closed = std::abs(sold.Price * 10) * a->closeTodayRatioByMoney + a->closeTodayRatioByVolume;
@@ -243,7 +260,7 @@ static void missedFillScenario(const MissedFillCase& c) {
   CTPAccountWorker* worker = session.worker;
   const TestDir& root = session.root;
   paperCTP::QKPaperMdApi* replay = session.replay;
-  worker->linkState().clockMs = &linkClockForTest;  // read only once a link is lost
+  onWorkerThread(*worker, [&] { worker->linkState().clockMs = &linkClockForTest; });  // read only once a link is lost
   TradeDrain drain(worker);
   paperCTP::CPaperTraderApi* front = paperTrader();
   ASSERT_NE(front, nullptr);
@@ -265,9 +282,9 @@ static void missedFillScenario(const MissedFillCase& c) {
   const std::vector<unsigned char> lineRecord = touchBuyLine(*worker->account(), strategyId, 510);
   const QKResponse lineAdded = command(*worker, 510, lineRecord.data(), static_cast<int>(lineRecord.size()));
   ASSERT_EQ(lineAdded.result, 0) << lineAdded.message;
-  const StrategyTriggerLine* line = worker->triggerLinePool().find(std::atoll(reinterpret_cast<const char*>(lineAdded.body)));
-  ASSERT_NE(line, nullptr);
-  ASSERT_TRUE(pollFor([&] { return !std::isnan(line->lastSeenPrice); }));
+  const int64_t lineId = std::atoll(reinterpret_cast<const char*>(lineAdded.body));
+  ASSERT_NE(lineCopy(*worker, lineId), nullptr);
+  ASSERT_TRUE(lineComesTo(*worker, lineId, [](const StrategyTriggerLine& l) { return !std::isnan(l.lastSeenPrice); }));
 
   // The crossing tick: the first leg fills at the paper CTP, its report is lost.
   {
@@ -297,8 +314,7 @@ static void missedFillScenario(const MissedFillCase& c) {
     g_linkClockOffsetMs += kReconnectQueryTimeoutMs + 1000;
   }
   ASSERT_TRUE(pollFor([&] { return worker->linkState().reconciliations == 1; })) << "reconciled after the reconnect";
-  const FutureStrategy* s = worker->strategyPool().find(strategyId);
-  ASSERT_NE(s, nullptr);
+  ASSERT_NE(strategyCopy(*worker, strategyId), nullptr);
   if (naked) {
     // Bought at the ask and valued at the bid, the filled leg is at a loss: a short outage sends the
     // waiting leg again (it stays queued behind the blocked sends), a long one hands the batch over.
@@ -317,7 +333,10 @@ static void missedFillScenario(const MissedFillCase& c) {
     EXPECT_EQ(worker->linkState().replayedTrades, 0u);
   } else if (c.replayed) {
     ASSERT_TRUE(pollFor([&] { return drain.trades().size() >= 2; })) << "the missed fill, then the second leg";
-    ASSERT_TRUE(pollFor([&] { return s->accumulate_quantity == 1; })) << "the strategy holds one spread";
+    ASSERT_TRUE(strategyComesTo(*worker, strategyId, [](const FutureStrategy& h) { return h.accumulate_quantity == 1; }))
+        << "the strategy holds one spread";
+    const std::unique_ptr<FutureStrategy> s = strategyCopy(*worker, strategyId);
+    ASSERT_NE(s, nullptr);
     const std::vector<QKTradeData> trades = drain.trades();
     ASSERT_EQ(trades.size(), 2u) << "every trade booked once";
     EXPECT_STREQ(trades[0].InstrumentID, "rb2410");
@@ -329,6 +348,8 @@ static void missedFillScenario(const MissedFillCase& c) {
     // The fills are replayed inside the reconciliation: none came, and the leg waits for the user.
     EXPECT_TRUE(drain.trades().empty());
     EXPECT_EQ(worker->linkState().replayedTrades, 0u);
+    const std::unique_ptr<FutureStrategy> s = strategyCopy(*worker, strategyId);
+    ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->legs[0].accumulate_quantity, 0);
   }
   EXPECT_EQ(worker->linkState().givenUp, 0u);

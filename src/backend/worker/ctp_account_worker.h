@@ -542,7 +542,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   uint64_t droppedReports() const noexcept { return droppedReports_.load(std::memory_order_relaxed); }
   uint64_t reportRequeries() const noexcept { return reportRequeries_.load(std::memory_order_relaxed); }
   uint64_t droppedLogLines() const noexcept { return droppedLogLines_; }
-  uint64_t forcedStops() const noexcept { return forcedStops_; }
+  uint64_t forcedStops() const noexcept { return forcedStops_.load(std::memory_order_relaxed); }
   uint64_t responsesLost() const noexcept { return responsesLost_; }
   // Contracts that traded while missing from the account's contract table.
   bool contractFlaggedMissing(const char* code) const { return missingContracts_.count(code ? code : "") != 0; }
@@ -763,7 +763,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::string lastCancelError_;
   std::atomic<uint64_t> droppedReports_{0}, reportRequeries_{0};
   uint64_t droppedLogLines_ = 0;
-  uint64_t forcedStops_ = 0;
+  std::atomic<uint64_t> forcedStops_{0};  // written by the tear-down, read from any thread
   int64_t stopAckBoundMs_ = kStopAckBoundMs;
   int64_t joinBoundMs_ = kRunLoopJoinBoundMs;
   std::atomic<bool> cleared_{false};

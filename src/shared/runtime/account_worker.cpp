@@ -1,6 +1,7 @@
 #include "shared/runtime/account_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
@@ -557,6 +558,7 @@ void AccountWorker::runLoop() {
     m_lastPassNs.store(workerSteadyNowNs(), std::memory_order_relaxed);
     m_stage.store(kStageDraining, std::memory_order_relaxed);
     const uint32_t n = drainInbound(kDrainLimit);
+    runTestCall();
     if (!pauseReq) afterDrain();
 
     const int64_t intervalNs = static_cast<int64_t>(std::max(1, periodicIntervalMs())) * 1'000'000;
@@ -605,7 +607,8 @@ void AccountWorker::runLoop() {
       w = std::min(w, kMaxSleepUs);
       EventCount& signal = m_wake->signal;
       const uint32_t key = signal.prepareWait();
-      if (inboundEmpty() && m_running.load(std::memory_order_acquire)) {
+      if (inboundEmpty() && !m_testCallPending.load(std::memory_order_acquire) &&
+          m_running.load(std::memory_order_acquire)) {
         if (signal.wait(key, w * 1000))
           m_wake->wokenByNotify.fetch_add(1, std::memory_order_relaxed);
         else
@@ -619,6 +622,50 @@ void AccountWorker::runLoop() {
     idleSinceNs = now - spinNs;  // back from a sleep with nothing to do: sleep again
   }
   drainInbound(0xffffffffu);
+  closeTestCalls(true);
+}
+
+void AccountWorker::openTestCalls() {
+  std::lock_guard<std::mutex> lock(m_testCallMutex);
+  m_testCallsOpen = true;
+}
+
+void AccountWorker::closeTestCalls(bool runWaiting) {
+  std::lock_guard<std::mutex> lock(m_testCallMutex);
+  m_testCallsOpen = false;
+  // The loop ends with a call waiting: it still runs here, on the loop's thread.
+  if (runWaiting) runWaitingTestCall();
+}
+
+void AccountWorker::runTestCall() {
+  if (!m_testCallPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(m_testCallMutex);
+  runWaitingTestCall();
+}
+
+void AccountWorker::runWaitingTestCall() {
+  if (m_testCall == nullptr) return;
+  (*m_testCall)();
+  m_testCall = nullptr;
+  m_testCallPending.store(false, std::memory_order_release);
+  m_testCallDone.notify_all();
+}
+
+bool AccountWorker::callOnRunLoopForTest(const std::function<void()>& call, int64_t boundMs) {
+  std::lock_guard<std::mutex> caller(m_testCallerMutex);
+  std::unique_lock<std::mutex> lock(m_testCallMutex);
+  if (!m_testCallsOpen) return false;
+  m_testCall = &call;
+  m_testCallPending.store(true, std::memory_order_release);
+  lock.unlock();
+  m_wake->signal.notify();  // not counted with the producers' wake-ups
+  lock.lock();
+  // The loop runs the call holding the lock: when the wait ends without it, the call was not taken.
+  if (m_testCallDone.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return m_testCall == nullptr; }))
+    return true;
+  m_testCall = nullptr;
+  m_testCallPending.store(false, std::memory_order_release);
+  return false;
 }
 
 void AccountWorker::startRunLoop() {
@@ -628,6 +675,7 @@ void AccountWorker::startRunLoop() {
   m_pauseRequested.store(0, std::memory_order_relaxed);
   m_paused.store(0, std::memory_order_relaxed);
   m_loopExited.store(false, std::memory_order_release);
+  openTestCalls();  // calls made before the thread reaches its loop wait for it
   try {
     m_thread = std::thread([this] {
       std::string why;
@@ -637,6 +685,7 @@ void AccountWorker::startRunLoop() {
       m_loopExited.store(true, std::memory_order_release);  // the thread touches nothing of the object after this
     });
   } catch (...) {
+    closeTestCalls(false);
     m_loopExited.store(true, std::memory_order_release);
     m_running.store(false, std::memory_order_release);
     throw;  // the standard resource error

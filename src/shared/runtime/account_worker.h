@@ -23,8 +23,10 @@
 // may run on the loop thread must call stopRunLoop() in its own destructor, before its members go.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -204,6 +206,11 @@ class alignas(64) AccountWorker {
   // Wakes a sleeping run loop now (any thread), e.g. after a pause was requested.
   void wakeRunLoop() noexcept { m_wake->signal.notifyAll(); }
   bool running() const noexcept { return m_running.load(std::memory_order_acquire); }
+  // Test aid: runs `call` on the run loop's thread between two drains of the inbound ring, so that a
+  // test reads (or sets) what the loop owns as the loop's own handlers do, and returns once it ran.
+  // False, nothing run, while no run loop takes calls (not started, or ended) or when the loop did not
+  // come to it within `boundMs`. One call at a time; `call` must not wait for the calling thread.
+  bool callOnRunLoopForTest(const std::function<void()>& call, int64_t boundMs = 30'000);
 
   // Called by the tick composer with the composed record; runs onTick.
   void deliverTick(const QKTick& tick, int32_t contractIndex) { onTick(tick, contractIndex); }
@@ -301,6 +308,12 @@ class alignas(64) AccountWorker {
   void dispatch(const InboundEvent& e);
   void noteLatency(int64_t ns) noexcept;
   bool inboundEmpty() const noexcept;
+  // callOnRunLoopForTest: taken from the start of the loop to its end; the loop runs the waiting
+  // call, if any, after each drain and as it ends (the caller of runWaitingTestCall holds the lock).
+  void openTestCalls();
+  void closeTestCalls(bool runWaiting);
+  void runTestCall();
+  void runWaitingTestCall();
 
   struct alignas(64) Index {
     std::atomic<uint64_t> value{0};
@@ -371,4 +384,11 @@ class alignas(64) AccountWorker {
   // Lost-answer marks: bit 32 set plus the request id in the low 32 bits; 0 is an empty cell.
   std::atomic<uint64_t> m_lostAnswers[kLostAnswerCells]{};
   uint32_t m_lostAnswerNext{0};  // run-loop thread only
+  // callOnRunLoopForTest: callers one at a time; the call waiting for the loop and whether the loop
+  // takes calls live under m_testCallMutex; the flag lets the loop pass by without the lock.
+  std::mutex m_testCallerMutex, m_testCallMutex;
+  std::condition_variable m_testCallDone;
+  const std::function<void()>* m_testCall = nullptr;
+  bool m_testCallsOpen = false;
+  std::atomic<bool> m_testCallPending{false};
 };

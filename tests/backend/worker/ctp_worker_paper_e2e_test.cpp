@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
 #include "support/poll_for.h"
 #include "support/worker_event_pump.h"
@@ -280,7 +281,9 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
              s.logText.find(rejectedRef) != std::string::npos;
     });
   })) << "the rejected insert reached the operation log";
-  EXPECT_TRUE(pollFor([&] { return !worker->orderSlots().hasOppositeInFlight("rb2410", -1); }))
+  EXPECT_TRUE(pollFor([&] {
+    return !onWorkerThread(*worker, [&] { return worker->orderSlots().hasOppositeInFlight("rb2410", -1); });
+  }))
       << "the refused buy is no longer in flight";
   const QKResponse sellAfter = orderCommand(*worker, 302, 1, 3800);
   ASSERT_EQ(sellAfter.result, 0) << "a sell goes again once the refused buy left the flight: " << sellAfter.message;
@@ -313,7 +316,8 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     const QKResponse funds = accountCommand(*worker, 320);
     EXPECT_EQ(funds.result, 0);
     ASSERT_EQ(funds.bodyLength, 248);
-    EXPECT_EQ(std::memcmp(funds.body, &worker->fundsBaseline(), 248), 0);
+    const QKAccountData baseline = onWorkerThread(*worker, [&] { return worker->fundsBaseline(); });
+    EXPECT_EQ(std::memcmp(funds.body, &baseline, 248), 0);
     // The order book again: the first record flagged at byte 656, the last at byte 657.
     EXPECT_EQ(accountCommand(*worker, 331).result, 0);
     EXPECT_TRUE(pollFor([&] {
@@ -386,7 +390,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
 
     // Worker traffic from another worker of this process reaches the copy-trading side, unanswered.
     CopyTradingProbe probe;
-    worker->setEngineHooks(&probe);
+    onWorkerThread(*worker, [&] { worker->setEngineHooks(&probe); });
     auto copy = std::make_unique<QKCommand>();
     std::memset(copy.get(), 0, sizeof(QKCommand));
     copy->code = 465;
@@ -394,7 +398,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     EXPECT_TRUE(postCommandToWorker(*worker, *copy));
     EXPECT_TRUE(pollFor([&] { return probe.copyCommands.load() == 1; }));
     EXPECT_EQ(accountCommand(*worker, 106).result, 0) << "no stray answer of the worker traffic in the ring";
-    worker->setEngineHooks(nullptr);
+    onWorkerThread(*worker, [&] { worker->setEngineHooks(nullptr); });
   }
 
   // The broker views and queries of the account: positions (the stored batch at once, the requery's
@@ -572,7 +576,7 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
     }
   }
   EXPECT_EQ(worker->inboundDropped(), 0u);
-  EXPECT_GE(worker->gate().ordersSent, 2u);
+  EXPECT_GE(onWorkerThread(*worker, [&] { return worker->gate().ordersSent; }), 2u);
   EXPECT_EQ(worker->droppedReports(), 0u);
 
   // Stop: clearAll runs to the end, the worker goes, every slot is back.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/on_worker_thread.h"
 #include "support/poll_for.h"
 #include "backend/account_query_thread.h"
 #include "backend/query_thread_fake_trader.h"
@@ -211,8 +212,12 @@ TEST(WorkerResilience, WorkerMendARunLoopPastTheJoinBoundLeavesTheWorkerAllocate
   worker->setEngineHooks(&hooks);
   worker->setStopBoundsForTest(20, 50);
   worker->setupWithoutBrokerForTest();
-  FutureStrategy* s = worker->strategyPool().acquire(7);
-  s->id = 7;
+  FutureStrategy* s = onWorkerThread(*worker, [&] {
+    FutureStrategy* acquired = worker->strategyPool().acquire(7);
+    acquired->id = 7;
+    return acquired;
+  });
+  ASSERT_NE(s, nullptr);
   QKCombAction action{};
   const FixedObjectPool::Handle h = g_comb_action_pool->claim(&action);
   ASSERT_TRUE(worker->postInboundEvent(makeInboundEvent(kInboundCombAction, worker->identity(), h), true));

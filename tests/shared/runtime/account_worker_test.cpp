@@ -474,6 +474,27 @@ TEST_F(AccountWorkerTest, ConcurrentStopsJoinOnceAndRestartIsAllowed) {
   EXPECT_FALSE(w->running());
 }
 
+// A test's call runs on the loop's own thread, in order with the events posted before it; a worker
+// whose loop does not run takes none.
+TEST_F(AccountWorkerTest, TestCallsRunOnTheLoopThreadOnlyWhileItRuns) {
+  auto w = std::make_unique<ProbeWorker>();
+  bool ran = false;
+  EXPECT_FALSE(w->callOnRunLoopForTest([&] { ran = true; })) << "not started";
+  w->startRunLoop();
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTick, 0), true));
+  std::thread::id where;
+  uint64_t ticksSeen = 0;
+  ASSERT_TRUE(w->callOnRunLoopForTest([&] {
+    where = std::this_thread::get_id();
+    ticksSeen = w->ticksHandled();
+  }));
+  EXPECT_EQ(where, w->loopThreadId());
+  EXPECT_GT(ticksSeen, 0u) << "the ticks posted before the call were drained before it";
+  w->stopRunLoop();
+  EXPECT_FALSE(w->callOnRunLoopForTest([&] { ran = true; })) << "stopped";
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(AccountWorkerTest, LongPeriodicPassRebasesTheDeadlineAndCountsAnOverrun) {
   auto w = std::make_unique<ProbeWorker>();
   w->slowFirstPeriodic = true;
