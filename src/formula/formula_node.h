@@ -66,4 +66,7 @@ struct ZRFormulaNode {
     int32_t recordedCount = -1;
     int32_t recordedFirstValid = -1;
     int32_t recordedParameter = INT32_MAX;
+    // The first bar whose value may differ from the last run's (0 after a full computation or a new
+    // series); a node reading this one recomputes from there even in an incremental run.
+    int32_t changedFrom = 0;
 };

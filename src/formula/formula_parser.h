@@ -32,6 +32,8 @@ struct ZRFormulaSymbol {
     int32_t kind = kSymVariable;
     int32_t outputNumber = -1;
     std::unique_ptr<ZRFormulaNode> styles;  // copy of the style words of the statement that set it
+    const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
+    int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
 };
 
 class ZRFormulaParser {
