@@ -139,13 +139,13 @@ int32_t ZRFormulaLexer::scanOnce() {
             const int next = charAt(position_ + 1);
             if (next == '.' && isDigit(charAt(position_ + 2))) {
                 ++position_;
-                return scanNumber(true, lexemeBegin_);
+                return scanNumber(true);
             }
             if (isDigit(next)) {
                 switch (rawKind_) {
                 case '+': case '*': case '-': case '/': case ':': case '=':
                     ++position_;
-                    return scanNumber(true, lexemeBegin_);
+                    return scanNumber(true);
                 default:
                     break;
                 }
@@ -165,14 +165,14 @@ int32_t ZRFormulaLexer::scanOnce() {
         default:
             break;
         }
-        if (isDigit(c) || (c == '.' && isDigit(charAt(position_ + 1)))) return scanNumber(false, lexemeBegin_);
+        if (isDigit(c) || (c == '.' && isDigit(charAt(position_ + 1)))) return scanNumber(false);
         if (isLetter(c) || c == '_' || c >= 0x80) return scanIdentifier();
         ++position_;
         return c;
     }
 }
 
-int32_t ZRFormulaLexer::scanNumber(bool negative, int32_t) {
+int32_t ZRFormulaLexer::scanNumber(bool negative) {
     const int32_t start = position_;
     bool dot = false;
     int fraction = 0;
@@ -418,7 +418,9 @@ ZRFormulaToken& ZRFormulaLexer::nextToken() {
     }
     const int32_t kind = characterKind(raw);
     if (kind < 0) {
-        std::string shown = (raw >= 32 && raw < 127) ? t.text : "\\x" + std::to_string(raw);
+        char shown[8];
+        if (raw >= 32 && raw < 127) std::snprintf(shown, sizeof shown, "%c", raw);
+        else std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned>(raw) & 0xFFu);
         throw zrformula::ZRFormulaException(zrformula::gbk("行:") + std::to_string(line_) + " " + shown +
                                             zrformula::gbk(" 语法错误"));
     }

@@ -99,7 +99,7 @@ public:
 
 private:
     int32_t scanOnce();
-    int32_t scanNumber(bool negative, int32_t begin);
+    int32_t scanNumber(bool negative);
     int32_t scanIdentifier();
     int32_t scanDoubleQuoted();
     int32_t scanSingleQuoted();
