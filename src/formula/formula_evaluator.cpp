@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using tillerbay::ZRXYDataSeries;
@@ -136,15 +137,25 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
     case kExprBinary: {
         // The left spine of a chain of operators is walked without recursion, so a long chain such as
         // 1+1+...+1 costs no stack frame per operator.
-        std::vector<ZRFormulaNode*> spine;
+        // Short chains are kept on the stack, so that a run allocates nothing.
+        ZRFormulaNode* shortSpine[32];
+        std::vector<ZRFormulaNode*> longSpine;
+        std::size_t length = 0;
         ZRFormulaNode* leftmost = node;
         while (leftmost && leftmost->category == kNodeExpression && leftmost->kind == kExprBinary) {
-            spine.push_back(leftmost);
+            if (length < std::size(shortSpine)) {
+                shortSpine[length] = leftmost;
+            } else {
+                if (longSpine.empty()) longSpine.assign(shortSpine, shortSpine + length);
+                longSpine.push_back(leftmost);
+            }
+            ++length;
             leftmost = leftmost->children[0].get();
         }
+        ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
         SeriesPtr left = evaluate(leftmost);
-        for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-            ZRFormulaNode& op = **it;
+        for (std::size_t at = length; at-- > 0;) {
+            ZRFormulaNode& op = *spine[at];
             SeriesPtr right = evaluate(op.children[1].get());
             const int32_t subCode = operatorSubCode(op.tokenKind);
             SeriesPtr result;

@@ -68,6 +68,16 @@ TEST(FormulaEvalOperators, KernelRulesThroughFormulas) {
     }
 }
 
+TEST(FormulaEvalOperators, LongChainsNeedNoStackPerOperator) {
+    auto bars = makeBars(3);
+    std::string text = "A:1";
+    for (int i = 0; i < 5000; ++i) text += "+1";
+    auto f = makeFormula(text + ";");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(valuesOf(*f, "A"), (std::vector<double>{5001, 5001, 5001}));
+}
+
 TEST(FormulaEvalCalls, AbsentResultsAndLineCalls) {
     auto bars = makeBars(500);
     // MA has no handler yet: the output files nothing, the expression statement files an empty record.
