@@ -71,11 +71,11 @@ TEST(FormulaEvalOperators, KernelRulesThroughFormulas) {
 TEST(FormulaEvalOperators, LongChainsNeedNoStackPerOperator) {
     auto bars = makeBars(3);
     std::string text = "A:1";
-    for (int i = 0; i < 5000; ++i) text += "+1";
+    for (int i = 0; i < 4000; ++i) text += "+1";  // within the 8,192 bytes of a formula
     auto f = makeFormula(text + ";");
     f->bars = bars.get();
     ASSERT_TRUE(f->run());
-    EXPECT_EQ(valuesOf(*f, "A"), (std::vector<double>{5001, 5001, 5001}));
+    EXPECT_EQ(valuesOf(*f, "A"), (std::vector<double>{4001, 4001, 4001}));
 }
 
 TEST(FormulaEvalCalls, AbsentResultsAndLineCalls) {
