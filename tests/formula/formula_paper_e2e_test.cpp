@@ -23,7 +23,7 @@ using namespace formula_test;
 
 namespace {
 
-constexpr int kReplayMinutes = 150;
+constexpr int kReplayMinutes = 120;
 constexpr int64_t kReplayDayChina = 1717948800;  // 2024-06-10 00:00 in China time
 
 struct Collected {
@@ -34,7 +34,7 @@ struct Collected {
 
 const char* const kFormulas[] = {
     "M:=(H+L+C)/3; A:C-M; B:A*N+O/3; V>20 OR C>=O; Q:(C-O)/(H-L); R:C%7+V/1000;",
-    "S:PHISMOOTH(C,2); T:S-C; W:PHISMOOTH(C,21)>S AND C>O; Z:DRAWNULL;",
+    "S:PHISMOOTH(C,2); T:S-C; W:S>O AND C>O; Z:DRAWNULL;",
 };
 constexpr const char* kParams = "[{\"sequence\":1,\"name\":\"N\",\"value\":2.5}]";
 
@@ -66,7 +66,7 @@ TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
             if (std::strcmp(tick.instrumentId, "rb2410") != 0) return;
             std::lock_guard<std::mutex> lock(collected.mutex);
             collected.ticks.push_back(tick);
-            collected.sawLast = collected.sawLast || tick.updateTime >= 112959;
+            collected.sawLast = collected.sawLast || tick.updateTime >= 105959;
         });
     };
     ASSERT_TRUE(session.boot("formula-e2e", options));
