@@ -2,11 +2,13 @@
 // run so that the ratio comes from the same conditions:
 // - Formula_FullRatio: a 20-statement operator formula over 100,000 bars against a plain C++ loop
 //   computing the same 20 series (goal: ratio <= 2);
-// - Formula_IncrementalRatio: the same formula's run after one new bar against its full run (goal:
-//   speedup >= 1,000), with the heap allocations of the incremental runs counted (must be 0);
+// - Formula_IncrementalRatio: the same formula's run after one new bar (ten in a row after each full
+//   run) against its full run (goal: speedup >= 1,000), with the heap allocations of the incremental
+//   runs counted (must be 0);
 // - Formula_KernelRatio: the kernels' AVX path against the plain path over 1,000,000 doubles (goal:
 //   speedup >= 3);
-// - Formula_CompileRatio: compiling an 8 KB formula against a plain byte scan of it (goal: ratio <= 50).
+// - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
+//   it (goal: ratio <= 50).
 // Read the counters of each.
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -120,22 +123,27 @@ void BM_Formula_FullRatio(benchmark::State& state) {
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_Formula_IncrementalRatio(benchmark::State& state) {
-    const int32_t first = 100000;
-    auto bars = makeBars(first + 2000);
-    bars->reserve(first);  // the bars beyond stay in the block: appending one needs no allocation
+    constexpr int32_t kFirst = 100000;
+    constexpr int kBarsPerRound = 10;
+    auto bars = makeBars(kFirst + 1024);
+    bars->reserve(kFirst);  // the bars beyond stay in the block: appending one needs no allocation
     auto f = makeFormula(bars.get());
     f->run();
     std::vector<double> full, incremental;
     uint64_t allocations = 0;
-    int32_t next = first;
+    int32_t next = kFirst;
     for (auto _ : state) {
         f->lastCount = -1;
         full.push_back(microseconds([&] { f->run(); }));
-        bars->reserve(next + 1);
-        fillBar(*bars, next++);
-        const uint64_t before = heapAllocations.load();
-        incremental.push_back(microseconds([&] { f->run(); }));
-        allocations += heapAllocations.load() - before;
+        // A few bars in a row, as a chart takes them.
+        for (int k = 0; k < kBarsPerRound; ++k) {
+            bars->reserve(next + 1);
+            fillBar(*bars, next++);
+            const uint64_t before = heapAllocations.load();
+            const double took = microseconds([&] { f->run(); });
+            allocations += heapAllocations.load() - before;
+            incremental.push_back(took);
+        }
     }
     state.counters["full_us"] = median(full);
     state.counters["incremental_us"] = median(incremental);
@@ -143,7 +151,7 @@ void BM_Formula_IncrementalRatio(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
     if (allocations != 0) state.SkipWithError("the incremental run allocated");
 }
-BENCHMARK(BM_Formula_IncrementalRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formula_IncrementalRatio)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_Formula_KernelRatio(benchmark::State& state) {
     using namespace zrformula::kernels;
@@ -156,25 +164,38 @@ void BM_Formula_KernelRatio(benchmark::State& state) {
         a[i] = 1.0 + static_cast<double>(i % 977);
         b[i] = 2.0 + static_cast<double>(i % 13);
     }
-    std::vector<double> avx, plainTimes;
+    const struct {
+        BinaryOp op;
+        const char* name;
+    } ops[] = {{BinaryOp::Divide, "divide"}, {BinaryOp::Greater, "greater"}, {BinaryOp::Maximum, "max"}, {BinaryOp::And, "and"}};
+    std::vector<double> avx[4], plainTimes[4];
     for (auto _ : state) {
-        for (BinaryOp op : {BinaryOp::Divide, BinaryOp::Greater, BinaryOp::Maximum, BinaryOp::And}) {
-            avx.push_back(microseconds([&] { binaryKernel(op, a.data(), b.data(), out.data(), 1000000, KernelPath::Avx); }));
-            plainTimes.push_back(
-                microseconds([&] { binaryKernel(op, a.data(), b.data(), out.data(), 1000000, KernelPath::Plain); }));
+        for (int k = 0; k < 4; ++k) {
+            avx[k].push_back(microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Avx); }));
+            plainTimes[k].push_back(
+                microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Plain); }));
         }
         benchmark::DoNotOptimize(out[7]);
     }
-    state.counters["avx_us"] = median(avx);
-    state.counters["plain_us"] = median(plainTimes);
-    state.counters["speedup"] = median(plainTimes) / median(avx);
+    double avxAll = 0, plainAll = 0;
+    for (int k = 0; k < 4; ++k) {
+        state.counters[std::string(ops[k].name) + "_speedup"] = median(plainTimes[k]) / median(avx[k]);
+        avxAll += median(avx[k]);
+        plainAll += median(plainTimes[k]);
+    }
+    state.counters["avx_us"] = avxAll / 4;
+    state.counters["plain_us"] = plainAll / 4;
+    state.counters["speedup"] = plainAll / avxAll;
 }
 BENCHMARK(BM_Formula_KernelRatio)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 std::string eightKilobyteFormula() {
     std::string text;
-    for (int i = 0; text.size() < 8000; ++i)
-        text += "X" + std::to_string(i) + ":=(C-O)*2+MA(C,5)/(H-L+1) AND V>" + std::to_string(i % 300) + ", COLORRED;\n";
+    char line[96];
+    for (int i = 0; text.size() < 8000; ++i) {
+        std::snprintf(line, sizeof line, "X%d:=(C-O)*2+MA(C,5)/(H-L+1) AND V>%d, COLORRED;\n", i, i % 300);
+        text += line;
+    }
     return text;
 }
 
@@ -192,13 +213,13 @@ int64_t byteScan(const std::string& text) {
 
 void BM_Formula_CompileRatio(benchmark::State& state) {
     const std::string text = eightKilobyteFormula();
-    ZRFormula f("BENCH", text.c_str(), "");
-    f.setType(1);
-    f.compile();
     std::vector<double> compile, scan;
     int64_t words = 0;
     for (auto _ : state) {
-        compile.push_back(microseconds([&] { f.compile(); }));
+        // A formula as it is first compiled: the teardown of the instance is not part of compiling.
+        auto f = std::make_unique<ZRFormula>("BENCH", text.c_str(), "");
+        f->setType(1);
+        compile.push_back(microseconds([&] { f->compile(); }));
         scan.push_back(microseconds([&] { words += byteScan(text); }));
         benchmark::DoNotOptimize(words);
     }

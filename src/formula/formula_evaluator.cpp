@@ -76,6 +76,7 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
+    ++parser_->runSerial;
     int32_t index = 0;
     for (ZRFormulaNode* statement = first; statement; statement = statement->next.get()) executeStatement(statement, index++);
     int32_t number = 1;
@@ -225,10 +226,24 @@ SeriesPtr ZRFormula::priceSeries(ZRFormulaNode* call, int32_t field) {
     if (!bars) return nullptr;
     static const char* const kNames[] = {"OPEN", "HIGH", "LOW", "CLOSE", "VOLUME"};
     if (field < 0 || field > 4) return nullptr;
+    // A field read by an operator or a call shares the run's one series of that field; a field that
+    // is a statement's whole expression gets its own, as the statement names it.
+    const bool operand = call->parent && call->parent->category == kNodeExpression;
+    ZRFormulaParser::FieldCache* cache = operand ? &parser_->fieldCache[field] : nullptr;
+    if (cache && cache->run == parser_->runSerial && cache->node.result) {
+        call->changedFrom = cache->node.changedFrom;
+        return cache->node.result;
+    }
+    ZRFormulaNode& target = cache ? cache->node : *call;
     FormulaRunContext context{bars, start, this};
     const int32_t n = bars->count();
-    const int32_t from = zrformula::prepareResult(context, *call, kNames[field], bars->period, n, bars->times);
+    const int32_t from = zrformula::prepareResult(context, target, kNames[field], bars->period, n, bars->times);
     if (from < 0) return nullptr;
+    if (cache) {
+        cache->run = parser_->runSerial;
+        call->changedFrom = target.changedFrom;
+    }
+    call = &target;
     double* out = call->result->values;
     if (field == 4) {
         for (int32_t i = from; i < n; ++i) out[i] = static_cast<double>(bars->volumes[i]);

@@ -11,6 +11,15 @@ namespace {
 
 constexpr std::size_t kNameKeyBytes = 32;
 
+// The string hash h = h * 33 + byte from 5381, over the (at most 32) key bytes.
+struct NameHash {
+    std::size_t operator()(std::string_view key) const noexcept {
+        std::size_t h = 5381;
+        for (unsigned char c : key) h = h * 33 + c;
+        return h;
+    }
+};
+
 struct NameEntry {
     int32_t kind;       // kTokBuiltin or kTokDrawFunction
     int32_t id;         // function id; -1 for drawing functions
@@ -19,9 +28,9 @@ struct NameEntry {
 
 // The vocabulary keyed by the upper-case name cut to 32 bytes; built once per process from the app's
 // tables. A repeated built-in name keeps its later id; a drawing name hides a built-in of that name.
-const std::unordered_map<std::string_view, NameEntry>& nameTable() {
-    static const std::unordered_map<std::string_view, NameEntry> table = [] {
-        std::unordered_map<std::string_view, NameEntry> t;
+const std::unordered_map<std::string_view, NameEntry, NameHash>& nameTable() {
+    static const std::unordered_map<std::string_view, NameEntry, NameHash> table = [] {
+        std::unordered_map<std::string_view, NameEntry, NameHash> t;
         t.reserve(kFormulaFunctionCount + kFormulaDrawFunctionCount + 8);
         for (const FormulaFunction& f : FORMULA_FUNCTIONS)
             t[std::string_view(f.name).substr(0, kNameKeyBytes)] = {kTokBuiltin, f.id, f.arity};
@@ -318,7 +327,6 @@ ZRFormulaToken& ZRFormulaLexer::nextToken() {
     const int32_t raw = scan();
     ZRFormulaToken& t = token_;
     t.kind = kTokReading;
-    t.text = "error";
     t.argumentCount = 0;
     t.drawArgumentCount = -1;
     t.functionId = -1;
@@ -330,7 +338,8 @@ ZRFormulaToken& ZRFormulaLexer::nextToken() {
         t.text = "EOF";
         return t;
     case kRawIdentifier: {
-        t.text = upperCopy(text_);
+        t.text.assign(text_);
+        for (char& c : t.text) c = upper(c);
         auto it = nameTable().find(std::string_view(t.text).substr(0, kNameKeyBytes));
         if (it != nameTable().end()) {
             t.kind = it->second.kind;

@@ -1,6 +1,67 @@
 #include "formula/formula_node.h"
 
+#include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KS_FORMULA_NODE_POOL 0
+#else
+#define KS_FORMULA_NODE_POOL 1
+#endif
+
+namespace {
+
+#if KS_FORMULA_NODE_POOL
+// Free node blocks of this thread, linked through their first bytes; at most kKept are kept.
+struct NodeFreeList {
+    static constexpr std::size_t kKept = 1 << 16;
+    void* head = nullptr;
+    std::size_t count = 0;
+    ~NodeFreeList() {
+        while (head) {
+            void* next = *static_cast<void**>(head);
+            ::operator delete(head);
+            head = next;
+        }
+    }
+};
+
+NodeFreeList& freeList() {
+    thread_local NodeFreeList list;
+    return list;
+}
+#endif
+
+}  // namespace
+
+void* ZRFormulaNode::operator new(std::size_t size) {
+#if KS_FORMULA_NODE_POOL
+    NodeFreeList& list = freeList();
+    if (size == sizeof(ZRFormulaNode) && list.head) {
+        void* block = list.head;
+        list.head = *static_cast<void**>(block);
+        --list.count;
+        return block;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void ZRFormulaNode::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+#if KS_FORMULA_NODE_POOL
+    NodeFreeList& list = freeList();
+    if (size == sizeof(ZRFormulaNode) && list.count < NodeFreeList::kKept) {
+        *static_cast<void**>(p) = list.head;
+        list.head = p;
+        ++list.count;
+        return;
+    }
+#else
+    (void)size;
+#endif
+    ::operator delete(p);
+}
 
 // Trees and statement chains can be thousands of nodes long; they are taken apart iteratively so that
 // no chain costs a stack frame per node.

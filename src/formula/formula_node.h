@@ -4,6 +4,7 @@
 // result series and state belong to the node and go with it.
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,12 @@ struct ZRFormulaNode {
     ~ZRFormulaNode();
     ZRFormulaNode(const ZRFormulaNode&) = delete;
     ZRFormulaNode& operator=(const ZRFormulaNode&) = delete;
+
+    // Nodes are recycled through a per-thread free list, so that compiling a formula again (or
+    // another one) takes its nodes from there rather than from the heap. Sanitized builds allocate
+    // each node from the heap, so that their lifetimes stay checked.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // A copy of the tree (children, next and style chains, kinds, line and text); the copy has no
     // function id, result, state or recorded values.

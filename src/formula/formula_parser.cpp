@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 using zrformula::gbk;
 
@@ -93,21 +94,31 @@ ZRFormulaSymbol* ZRFormulaParser::declare(const std::string& name, int32_t kind,
     return raw;
 }
 
+const ZRFormulaToken& ZRFormulaParser::peek() {
+    if (pushed_.empty()) {
+        for (;;) {
+            ZRFormulaToken& t = lexer_->nextToken();
+            if (t.kind != kTokLineEnd && t.kind != kTokComment) {
+                // The lexer refills every field of its record on the next read: take it over.
+                pushed_.emplace_back();
+                std::swap(pushed_.back(), t);
+                break;
+            }
+        }
+    }
+    return pushed_.back();
+}
+
 ZRFormulaToken ZRFormulaParser::take() {
-    if (!pushed_.empty()) {
-        ZRFormulaToken t = std::move(pushed_.back());
-        pushed_.pop_back();
-        return t;
-    }
-    for (;;) {
-        const ZRFormulaToken& t = lexer_->nextToken();
-        if (t.kind != kTokLineEnd && t.kind != kTokComment) return t;
-    }
+    peek();
+    ZRFormulaToken t = std::move(pushed_.back());
+    pushed_.pop_back();
+    return t;
 }
 
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::makeNode(int32_t category, int32_t kind, int32_t tokenKind,
                                                          std::string text) const {
-    auto node = std::make_unique<ZRFormulaNode>();
+    std::unique_ptr<ZRFormulaNode> node(new ZRFormulaNode);  // default-initialised: no zeroing pass
     node->category = category;
     node->kind = kind;
     node->tokenKind = tokenKind;
@@ -221,11 +232,8 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseStyles() {
     std::unique_ptr<ZRFormulaNode> head;
     ZRFormulaNode* tail = nullptr;
     for (;;) {
-        ZRFormulaToken t = take();
-        if (t.kind != kTokComma) {
-            pushBack(t);
-            return head;
-        }
+        if (peek().kind != kTokComma) return head;
+        take();
         const ZRFormulaToken word = take();
         std::string text = word.text;
         for (char& c : text)
@@ -258,12 +266,10 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseStyles() {
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseOr() {
     auto left = parseAnd();
     for (;;) {
+        const ZRFormulaToken& next = peek();
+        if (next.kind != kTokOr) return left;
         ZRFormulaToken t = take();
-        if (t.kind != kTokOr) {
-            pushBack(t);
-            return left;
-        }
-        auto node = makeNode(kNodeExpression, kExprBinary, kTokOr, t.text);
+        auto node = makeNode(kNodeExpression, kExprBinary, kTokOr, std::move(t.text));
         node->children[0] = std::move(left);
         node->children[1] = parseAnd();
         node->children[0]->parent = node.get();
@@ -275,12 +281,10 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseOr() {
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseAnd() {
     auto left = parseComparison();
     for (;;) {
+        const ZRFormulaToken& next = peek();
+        if (next.kind != kTokAnd) return left;
         ZRFormulaToken t = take();
-        if (t.kind != kTokAnd) {
-            pushBack(t);
-            return left;
-        }
-        auto node = makeNode(kNodeExpression, kExprBinary, kTokAnd, t.text);
+        auto node = makeNode(kNodeExpression, kExprBinary, kTokAnd, std::move(t.text));
         node->children[0] = std::move(left);
         node->children[1] = parseComparison();
         node->children[0]->parent = node.get();
@@ -291,12 +295,9 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseAnd() {
 
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseComparison() {
     auto left = parseSum();
+    if (!isComparison(peek().kind)) return left;
     ZRFormulaToken t = take();
-    if (!isComparison(t.kind)) {
-        pushBack(t);
-        return left;
-    }
-    auto node = makeNode(kNodeExpression, kExprBinary, t.kind, t.text);
+    auto node = makeNode(kNodeExpression, kExprBinary, t.kind, std::move(t.text));
     node->children[0] = std::move(left);
     node->children[1] = parseSum();
     node->children[0]->parent = node.get();
@@ -307,12 +308,10 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseComparison() {
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseSum() {
     auto left = parseProduct();
     for (;;) {
+        const ZRFormulaToken& next = peek();
+        if (next.kind != kTokPlus && next.kind != kTokMinus) return left;
         ZRFormulaToken t = take();
-        if (t.kind != kTokPlus && t.kind != kTokMinus) {
-            pushBack(t);
-            return left;
-        }
-        auto node = makeNode(kNodeExpression, kExprBinary, t.kind, t.text);
+        auto node = makeNode(kNodeExpression, kExprBinary, t.kind, std::move(t.text));
         node->children[0] = std::move(left);
         node->children[1] = parseProduct();
         node->children[0]->parent = node.get();
@@ -324,12 +323,10 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseSum() {
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseProduct() {
     auto left = parsePrimary();
     for (;;) {
+        const ZRFormulaToken& next = peek();
+        if (next.kind != kTokStar && next.kind != kTokSlash && next.kind != kTokPercent) return left;
         ZRFormulaToken t = take();
-        if (t.kind != kTokStar && t.kind != kTokSlash && t.kind != kTokPercent) {
-            pushBack(t);
-            return left;
-        }
-        auto node = makeNode(kNodeExpression, kExprBinary, t.kind, t.text);
+        auto node = makeNode(kNodeExpression, kExprBinary, t.kind, std::move(t.text));
         node->children[0] = std::move(left);
         node->children[1] = parsePrimary();
         node->children[0]->parent = node.get();
@@ -356,18 +353,16 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parsePrimary() {
     }
     case kTokIdentifier: {
         if (!isDeclared(t.text)) fail(gbk("行:") + lineText(line()) + " " + t.text + gbk(" 未定义标识符"));
-        ZRFormulaToken after = take();
-        if (after.kind == kTokOpen) fail(gbk("行:") + lineText(line()) + " " + t.text + gbk(" 未定义标识符"));
-        pushBack(after);
-        return makeNode(kNodeExpression, kExprVariable, kTokIdentifier, t.text);
+        if (peek().kind == kTokOpen) fail(gbk("行:") + lineText(line()) + " " + t.text + gbk(" 未定义标识符"));
+        return makeNode(kNodeExpression, kExprVariable, kTokIdentifier, std::move(t.text));
     }
     case kTokBuiltin:
         return parseCall(t);
     case kTokNumber:
     case kTokSingleQuoted:
-        return makeNode(kNodeExpression, kExprConstant, t.kind, t.text);
+        return makeNode(kNodeExpression, kExprConstant, t.kind, std::move(t.text));
     case kTokDoubleQuoted:
-        return makeNode(kNodeExpression, kExprString, kTokDoubleQuoted, t.text);
+        return makeNode(kNodeExpression, kExprString, kTokDoubleQuoted, std::move(t.text));
     default:
         fail(gbk("行:") + lineText(line()) + " " + t.text + gbk(" 语法错误"));
     }
@@ -377,12 +372,13 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseCall(const ZRFormulaToken& 
     auto call = makeNode(kNodeExpression, kExprCall, kTokBuiltin, name.text);
     call->functionId = name.functionId;
     int32_t given = 0;
-    ZRFormulaToken t = take();
-    if (t.kind == kTokOpen) {
+    if (peek().kind == kTokOpen) {
+        take();
         enterNesting();
-        t = take();
-        if (t.kind != kTokClose) {
-            pushBack(t);
+        ZRFormulaToken t;
+        if (peek().kind == kTokClose) {
+            t = take();
+        } else {
             for (;;) {
                 auto argument = parseOr();
                 argument->parent = call.get();
@@ -395,8 +391,6 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseCall(const ZRFormulaToken& 
             if (t.kind != kTokClose) fail(gbk("行：") + lineText(line()) + gbk(" 括号不配对"));
         }
         --nesting_;
-    } else {
-        pushBack(t);
     }
     if (given != name.argumentCount)
         fail(gbk("行：") + lineText(line()) + "  " + name.text + gbk(" 参数数目不对"));

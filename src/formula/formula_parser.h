@@ -66,7 +66,19 @@ public:
     const std::string& source() const { return source_; }
     int32_t parameterPeriod = 16;
 
+    // The bar fields that operators and calls read, one series per field computed once per run
+    // (the evaluator numbers its runs), so that C in ten places copies the closes once.
+    struct FieldCache {
+        ZRFormulaNode node;
+        uint64_t run = 0;
+    };
+    FieldCache fieldCache[5];
+    uint64_t runSerial = 0;
+
 private:
+    // One token of look-ahead (two after an identifier that starts a statement), line ends and
+    // comments skipped.
+    const ZRFormulaToken& peek();
     ZRFormulaToken take();
     void pushBack(const ZRFormulaToken& t) { pushed_.push_back(t); }
     uint32_t line() const;
