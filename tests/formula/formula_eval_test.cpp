@@ -46,6 +46,24 @@ TEST(FormulaEvalStatements, OutputsAreNumberedAndNamed) {
     EXPECT_EQ(symbolOf(*f, "A")->valueSeries->times[7], bars->times[7]);
 }
 
+// Operands share one series per bar field; a field that is a statement's whole expression has its
+// own, which the statement names.
+TEST(FormulaEvalStatements, FieldOutputsKeepTheirNames) {
+    auto bars = makeBars(20);
+    auto f = makeFormula("A:C; B:C-O; D:C; E:C*2;");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_STREQ(symbolOf(*f, "A")->valueSeries->name, "A");
+    EXPECT_STREQ(symbolOf(*f, "D")->valueSeries->name, "D");
+    EXPECT_NE(symbolOf(*f, "A")->valueSeries, symbolOf(*f, "D")->valueSeries);
+    retouchLast(*bars, 1.25);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(valuesOf(*f, "A")[19], 1.25);
+    EXPECT_EQ(valuesOf(*f, "B")[19], 1.25 - bars->opens[19]);
+    EXPECT_EQ(valuesOf(*f, "E")[19], 2.5);
+    expectEqualsFreshRun(*f, *bars, "retouched");
+}
+
 TEST(FormulaEvalOperators, KernelRulesThroughFormulas) {
     auto bars = makeBars(3);
     const struct {
