@@ -137,13 +137,13 @@ bool hasStockExchangeSuffix(const std::string& code) noexcept {
 
 std::optional<KlineBarSeries> updateKlineCacheFromService(KlineCacheStore& store, const KlineContractRef& contract,
                                                           int periodCode, bool full) {
-    const std::int64_t last = store.readLastRecordTime(contract.code, periodCode);
+    const std::int64_t last = store.readLastRecordTime(contract, periodCode);
     const std::int64_t begin = klineBeginTime(periodCode, full, last, static_cast<std::int64_t>(std::time(nullptr)));
     return fetchKlineBars(contract.code, periodCode, begin, contract.exchangeKind);
 }
 
 void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract, int periodCode, bool full) {
-    std::optional<KlineBarSeries> cached = store.loadSeries(contract.code, periodCode);
+    std::optional<KlineBarSeries> cached = store.loadSeries(contract, periodCode);
     const int kind = contract.contractKind;
     const bool stockOptionServed = kind == 1 && !hasStockExchangeSuffix(contract.code);
     std::optional<KlineBarSeries> fresh;
@@ -167,7 +167,7 @@ void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract,
     } else {
         result = std::move(*fresh);
     }
-    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract.code, periodCode, result);
+    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract, periodCode, result);
 }
 
 bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketSnapshotRecord>& out,
