@@ -9,7 +9,8 @@
 //   speedup >= 3);
 // - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
 //   it (goal: ratio <= 50).
-// Read the counters of each.
+// Read the counters of each. Time it in a Release tree (cmake -DCMAKE_BUILD_TYPE=Release
+// -DKESTRUNE_TESTS=OFF, target formula_bench) pinned to one core; the test tree only keeps it compiling.
 
 #include <benchmark/benchmark.h>
 
