@@ -12,9 +12,6 @@
 #include <mutex>
 #include <string>
 
-ZRFormula::ZRFormula(const char* n, const char* c, const char* p)
-    : name(n ? n : ""), content(c ? c : ""), param_content(p ? p : "") {}
-
 namespace {
 
 // One built-in indicator; texts in UTF-8 as they are stored.

@@ -1,0 +1,234 @@
+// The formula language against plain code doing the same work, each pair timed alternately in one
+// run so that the ratio comes from the same conditions:
+// - Formula_FullRatio: a 20-statement operator formula over 100,000 bars against a plain C++ loop
+//   computing the same 20 series (goal: ratio <= 2);
+// - Formula_IncrementalRatio: the same formula's run after one new bar (ten in a row after each full
+//   run) against its full run (goal: speedup >= 1,000), with the heap allocations of the incremental
+//   runs counted (must be 0);
+// - Formula_KernelRatio: the kernels' AVX path against the plain path over 1,000,000 doubles (goal:
+//   speedup >= 3);
+// - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
+//   it (goal: ratio <= 50).
+// Read the counters of each. Time it in a Release tree (cmake -DCMAKE_BUILD_TYPE=Release
+// -DKESTRUNE_TESTS=OFF, target formula_bench) pinned to one core; the test tree only keeps it compiling.
+
+#include <benchmark/benchmark.h>
+
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "core/cpu_features.h"
+#include "db/zr_formula.h"
+#include "formula/builtins/series_kernels.h"
+#include "formula/formula_parser.h"
+#include "support/allocation_counter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tillerbay::ZROHLCDataSerial;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kFormula =
+    "A1:C-O; A2:(H+L)/2; A3:C*V; A4:H-L; A5:(C-O)/(H-L); A6:C>O; A7:C+O+H+L; A8:(H-C)*(C-L); A9:C%7; A10:V/1000;"
+    "A11:O*2-C; A12:H>=C AND L<=O; A13:C<>O; A14:(C+1)*(O-1); A15:H*H-L*L; A16:V>150 OR C>O; A17:C/O-1;"
+    "A18:(O+C)/2-L; A19:H-O+C-L; A20:C*0.5+O*0.25+H*0.125;";
+
+void fillBar(ZROHLCDataSerial& bars, int32_t i) {
+    const double base = 3000.0 + 0.5 * ((i * 37) % 41) - 0.25 * ((i * 13) % 29);
+    const double close = base + 0.5 * ((i % 7) - 3);
+    bars.setBar(i, 1767225600 + 60 * i, base, std::max(base, close) + 1, std::min(base, close) - 1, close,
+                100 + (i * 17) % 250);
+}
+
+std::unique_ptr<ZROHLCDataSerial> makeBars(int32_t n) {
+    auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, n);
+    for (int32_t i = 0; i < n; ++i) fillBar(*bars, i);
+    return bars;
+}
+
+// The same 20 series written as one plain loop each.
+struct PlainFormula {
+    std::vector<std::vector<double>> out = std::vector<std::vector<double>>(20);
+    void run(const ZROHLCDataSerial& b) {
+        const int32_t n = b.count();
+        for (auto& v : out) v.resize(static_cast<std::size_t>(n));
+        const double *o = b.opens, *h = b.highs, *l = b.lows, *c = b.closes;
+        const int32_t* vol = b.volumes;
+        auto div = [](double x, double y) { return y == 0 ? NAN : x / y; };
+        for (int32_t i = 0; i < n; ++i) out[0][i] = c[i] - o[i];
+        for (int32_t i = 0; i < n; ++i) out[1][i] = (h[i] + l[i]) / 2;
+        for (int32_t i = 0; i < n; ++i) out[2][i] = c[i] * vol[i];
+        for (int32_t i = 0; i < n; ++i) out[3][i] = h[i] - l[i];
+        for (int32_t i = 0; i < n; ++i) out[4][i] = div(c[i] - o[i], h[i] - l[i]);
+        for (int32_t i = 0; i < n; ++i) out[5][i] = c[i] > o[i];
+        for (int32_t i = 0; i < n; ++i) out[6][i] = c[i] + o[i] + h[i] + l[i];
+        for (int32_t i = 0; i < n; ++i) out[7][i] = (h[i] - c[i]) * (c[i] - l[i]);
+        for (int32_t i = 0; i < n; ++i) out[8][i] = std::fmod(c[i], 7);
+        for (int32_t i = 0; i < n; ++i) out[9][i] = vol[i] / 1000.0;
+        for (int32_t i = 0; i < n; ++i) out[10][i] = o[i] * 2 - c[i];
+        for (int32_t i = 0; i < n; ++i) out[11][i] = (h[i] >= c[i]) && (l[i] <= o[i]);
+        for (int32_t i = 0; i < n; ++i) out[12][i] = c[i] != o[i];
+        for (int32_t i = 0; i < n; ++i) out[13][i] = (c[i] + 1) * (o[i] - 1);
+        for (int32_t i = 0; i < n; ++i) out[14][i] = h[i] * h[i] - l[i] * l[i];
+        for (int32_t i = 0; i < n; ++i) out[15][i] = vol[i] > 150 || c[i] > o[i];
+        for (int32_t i = 0; i < n; ++i) out[16][i] = div(c[i], o[i]) - 1;
+        for (int32_t i = 0; i < n; ++i) out[17][i] = (o[i] + c[i]) / 2 - l[i];
+        for (int32_t i = 0; i < n; ++i) out[18][i] = h[i] - o[i] + c[i] - l[i];
+        for (int32_t i = 0; i < n; ++i) out[19][i] = c[i] * 0.5 + o[i] * 0.25 + h[i] * 0.125;
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+template <class F>
+double microseconds(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+std::unique_ptr<ZRFormula> makeFormula(ZROHLCDataSerial* bars) {
+    auto f = std::make_unique<ZRFormula>("BENCH", kFormula, "");
+    f->setType(1);
+    f->bars = bars;
+    return f;
+}
+
+void BM_Formula_FullRatio(benchmark::State& state) {
+    auto bars = makeBars(100000);
+    auto f = makeFormula(bars.get());
+    PlainFormula plain;
+    f->run();
+    plain.run(*bars);
+    std::vector<double> formula, loop;
+    for (auto _ : state) {
+        f->lastCount = -1;  // a full run every time
+        formula.push_back(microseconds([&] { f->run(); }));
+        loop.push_back(microseconds([&] { plain.run(*bars); }));
+        benchmark::DoNotOptimize(plain.out[19][5]);
+    }
+    state.counters["formula_us"] = median(formula);
+    state.counters["plain_us"] = median(loop);
+    state.counters["ratio"] = median(formula) / median(loop);
+}
+BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_Formula_IncrementalRatio(benchmark::State& state) {
+    constexpr int32_t kFirst = 100000;
+    constexpr int kBarsPerRound = 10;
+    auto bars = makeBars(kFirst + 1024);
+    bars->reserve(kFirst);  // the bars beyond stay in the block: appending one needs no allocation
+    auto f = makeFormula(bars.get());
+    f->run();
+    std::vector<double> full, incremental;
+    uint64_t allocations = 0;
+    int32_t next = kFirst;
+    for (auto _ : state) {
+        f->lastCount = -1;
+        full.push_back(microseconds([&] { f->run(); }));
+        // A few bars in a row, as a chart takes them.
+        for (int k = 0; k < kBarsPerRound; ++k) {
+            bars->reserve(next + 1);
+            fillBar(*bars, next++);
+            const uint64_t before = heapAllocations.load();
+            const double took = microseconds([&] { f->run(); });
+            allocations += heapAllocations.load() - before;
+            incremental.push_back(took);
+        }
+    }
+    state.counters["full_us"] = median(full);
+    state.counters["incremental_us"] = median(incremental);
+    state.counters["speedup"] = median(full) / median(incremental);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    if (allocations != 0) state.SkipWithError("the incremental run allocated");
+}
+BENCHMARK(BM_Formula_IncrementalRatio)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_Formula_KernelRatio(benchmark::State& state) {
+    using namespace zrformula::kernels;
+    if (!cpuHasAvx()) {
+        state.SkipWithError("no AVX on this machine");
+        return;
+    }
+    std::vector<double> a(1000000), b(1000000), out(1000000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = 1.0 + static_cast<double>(i % 977);
+        b[i] = 2.0 + static_cast<double>(i % 13);
+    }
+    const struct {
+        BinaryOp op;
+        const char* name;
+    } ops[] = {{BinaryOp::Divide, "divide"}, {BinaryOp::Greater, "greater"}, {BinaryOp::Maximum, "max"}, {BinaryOp::And, "and"}};
+    std::vector<double> avx[4], plainTimes[4];
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) {
+            avx[k].push_back(microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Avx); }));
+            plainTimes[k].push_back(
+                microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Plain); }));
+        }
+        benchmark::DoNotOptimize(out[7]);
+    }
+    double avxAll = 0, plainAll = 0;
+    for (int k = 0; k < 4; ++k) {
+        state.counters[std::string(ops[k].name) + "_speedup"] = median(plainTimes[k]) / median(avx[k]);
+        avxAll += median(avx[k]);
+        plainAll += median(plainTimes[k]);
+    }
+    state.counters["avx_us"] = avxAll / 4;
+    state.counters["plain_us"] = plainAll / 4;
+    state.counters["speedup"] = plainAll / avxAll;
+}
+BENCHMARK(BM_Formula_KernelRatio)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+std::string eightKilobyteFormula() {
+    std::string text;
+    char line[96];
+    for (int i = 0; text.size() < 8000; ++i) {
+        std::snprintf(line, sizeof line, "X%d:=(C-O)*2+MA(C,5)/(H-L+1) AND V>%d, COLORRED;\n", i, i % 300);
+        text += line;
+    }
+    return text;
+}
+
+// A plain scan that touches every byte the way a tokenizer's first pass would: classify and count.
+int64_t byteScan(const std::string& text) {
+    int64_t words = 0;
+    bool inWord = false;
+    for (unsigned char ch : text) {
+        const bool word = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch >= 0x80;
+        words += word && !inWord;
+        inWord = word;
+    }
+    return words;
+}
+
+void BM_Formula_CompileRatio(benchmark::State& state) {
+    const std::string text = eightKilobyteFormula();
+    std::vector<double> compile, scan;
+    int64_t words = 0;
+    for (auto _ : state) {
+        // A formula as it is first compiled: the teardown of the instance is not part of compiling.
+        auto f = std::make_unique<ZRFormula>("BENCH", text.c_str(), "");
+        f->setType(1);
+        compile.push_back(microseconds([&] { f->compile(); }));
+        scan.push_back(microseconds([&] { words += byteScan(text); }));
+        benchmark::DoNotOptimize(words);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["compile_us"] = median(compile);
+    state.counters["scan_us"] = median(scan);
+    state.counters["ratio"] = median(compile) / median(scan);
+}
+BENCHMARK(BM_Formula_CompileRatio)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "formula/builtins/handler_protocol.h"
+
+#include "formula/builtins/series_kernels.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+using tillerbay::ZRXYDataSeries;
+
+namespace zrformula {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool resize(ZRXYDataSeries& series, int32_t n) {
+    std::lock_guard<tillerbay::SeriesMutex> lock(series.mutex);
+    return series.reserve(n);
+}
+
+}  // namespace
+
+int32_t prepareResult(const FormulaRunContext& context, ZRFormulaNode& node, const char* name, int32_t period,
+                      int32_t n, const int32_t* times, int32_t inputsChangedFrom, bool mayContinue) {
+    const int32_t s = context.start;
+    const int32_t r = node.recordedCount;
+    if (s >= 0 && node.result && r >= 0 && s <= r && r <= n && mayContinue) {
+        const int32_t from = std::max(0, std::min(s, inputsChangedFrom));
+        if (!resize(*node.result, n)) return -1;
+        if (n > from) std::memcpy(node.result->times + from, times + from, sizeof(int32_t) * (n - from));
+        node.changedFrom = from;
+        return from;
+    }
+    if (!node.result) {
+        node.result = std::make_shared<ZRXYDataSeries>(name, period, n, times);
+        if (node.result->count() != n) {
+            node.result.reset();
+            return -1;
+        }
+    } else {
+        if (!resize(*node.result, n)) return -1;
+        if (n > 0) std::memcpy(node.result->times, times, sizeof(int32_t) * n);
+    }
+    node.changedFrom = 0;
+    return 0;
+}
+
+void finishResult(ZRFormulaNode& node, int32_t n, const int32_t* times) {
+    node.recordedCount = n;
+    node.recordedLastTime = n > 0 ? times[n - 1] : 0;
+}
+
+int32_t argumentsChangedFrom(const ZRFormulaNode& call) {
+    int32_t from = INT32_MAX;
+    for (const ZRFormulaNode* a = call.children[0].get(); a; a = a->next.get()) from = std::min(from, a->changedFrom);
+    return from;
+}
+
+SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const ZRXYDataSeries* left,
+                         const ZRXYDataSeries* right, int32_t subCode) {
+    if (!left || !right) return nullptr;
+    const int32_t n = left->count();
+    int32_t inputs = INT32_MAX;
+    for (const auto& child : node.children)
+        if (child) inputs = std::min(inputs, child->changedFrom);
+    const int32_t from = prepareResult(context, node, "EW", left->period, n, left->times, inputs);
+    if (from < 0) return nullptr;
+    const int32_t both = std::min(n, right->count());
+    kernels::binaryKernel(static_cast<kernels::BinaryOp>(subCode), left->values, right->values, node.result->values,
+                          from, both);
+    for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
+    finishResult(node, n, left->times);
+    return node.result;
+}
+
+SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value) {
+    const tillerbay::ZROHLCDataSerial* bars = context.bars;
+    if (!bars) return nullptr;
+    const int32_t n = bars->count();
+    const int32_t from = prepareResult(context, node, "CLOSE", bars->period, n, bars->times);
+    if (from < 0) return nullptr;
+    // An unchanged literal on unchanged bars changes nothing: only the bars from the start are new.
+    std::fill(node.result->values + from, node.result->values + n, value);
+    finishResult(node, n, bars->times);
+    return node.result;
+}
+
+SeriesPtr copiedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const ZRXYDataSeries* source,
+                       int32_t sourceChangedFrom) {
+    if (!source) return nullptr;
+    const int32_t n = source->count();
+    const int32_t from = prepareResult(context, node, source->name, source->period, n, source->times, sourceChangedFrom);
+    if (from < 0) return nullptr;
+    if (n > from) std::memcpy(node.result->values + from, source->values + from, sizeof(double) * (n - from));
+    finishResult(node, n, source->times);
+    return node.result;
+}
+
+}  // namespace zrformula

@@ -1,0 +1,62 @@
+#pragma once
+// The protocol every built-in handler follows to compute its result over the bound bar series, in
+// full or only from the run's start bar, reusing the call node's result series from run to run.
+
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/formula_node.h"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+class ZRFormula;
+
+namespace zrformula {
+
+using SeriesPtr = std::shared_ptr<tillerbay::ZRXYDataSeries>;
+
+// What a handler reads of the run: the bound bars (null: every bar-dependent node yields none), the
+// run's start bar (-1 for a full run; a handler may lower it for the rest of the run) and the formula.
+struct FormulaRunContext {
+    tillerbay::ZROHLCDataSerial* bars = nullptr;
+    int32_t start = -1;
+    ZRFormula* formula = nullptr;
+};
+
+// The node cache rule: makes the node's result series hold `n` values over the reference keys and
+// returns the first bar to compute. Incremental (returns the start bar s) when s >= 0, the node has a
+// result and its recorded bar count r satisfies s <= r <= n, and `mayContinue` holds; the keys are
+// then copied from s on. Otherwise the series is made (name, period, n NaN values) or resized and all
+// keys are copied; returns 0. Resizing takes the series' lock.
+// `inputsChangedFrom` is the first bar at which an input changed in this run (see
+// ZRFormulaNode::changedFrom); an incremental run starts there when it is before s. Returns -1, and
+// the handler yields none, when the series cannot grow.
+int32_t prepareResult(const FormulaRunContext& context, ZRFormulaNode& node, const char* name, int32_t period,
+                      int32_t n, const int32_t* times, int32_t inputsChangedFrom = INT32_MAX, bool mayContinue = true);
+
+// The earliest changedFrom of a call's arguments.
+int32_t argumentsChangedFrom(const ZRFormulaNode& call);
+
+// Records the bar count and the key of the last reference bar on the node.
+void finishResult(ZRFormulaNode& node, int32_t n, const int32_t* times);
+
+// The operator handler: out[i] = kernel(L[i], R[i]) into the node's series "EW" over L's bars; none
+// when either operand is none. Sub-codes 0 to 12 of the kernels.
+SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const tillerbay::ZRXYDataSeries* left,
+                         const tillerbay::ZRXYDataSeries* right, int32_t subCode);
+
+// A numeric literal: the value at every bar of the bound bars, in the node's series "CLOSE"; none
+// without bars.
+SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value);
+
+// The values of another series copied into the node's own series (a variable reference), reusing
+// it from run to run; none when the source is none.
+SeriesPtr copiedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const tillerbay::ZRXYDataSeries* source,
+                       int32_t sourceChangedFrom);
+
+// The dispatch of a call node by its function id; arguments in source order (null where missing).
+SeriesPtr dispatchBuiltin(FormulaRunContext& context, ZRFormulaNode& call, const SeriesPtr& first,
+                          const SeriesPtr& second, const SeriesPtr& third);
+
+}  // namespace zrformula

@@ -1,0 +1,217 @@
+#include "formula/builtins/series_kernels.h"
+
+#include "core/cpu_features.h"
+
+#include <cmath>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KS_FORMULA_X86 1
+#include <immintrin.h>
+#else
+#define KS_FORMULA_X86 0
+#endif
+
+namespace zrformula::kernels {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The plain form of every kernel; the vector forms give the same result element by element.
+template <BinaryOp Op>
+inline double plainOp(double a, double b) {
+    if constexpr (Op == BinaryOp::Add) return a + b;
+    else if constexpr (Op == BinaryOp::Subtract) return a - b;
+    else if constexpr (Op == BinaryOp::Multiply) return a * b;
+    else if constexpr (Op == BinaryOp::Divide) return b == 0.0 ? kNaN : a / b;
+    else if constexpr (Op == BinaryOp::And) return (a != 0.0 && b != 0.0) ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::Or) return (a != 0.0 || b != 0.0) ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::Remainder) return b == 0.0 ? kNaN : std::fmod(a, b);
+    else if constexpr (Op == BinaryOp::Equal) return a == b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::NotEqual) return a != b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::GreaterEqual) return a >= b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::LessEqual) return a <= b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::Less) return a < b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::Greater) return a > b ? 1.0 : 0.0;
+    else if constexpr (Op == BinaryOp::Maximum) return a > b ? a : b;
+    else return a < b ? a : b;
+}
+
+template <UnaryOp Op>
+inline double plainUnary(double a) {
+    if constexpr (Op == UnaryOp::Not) return a == 0.0 ? 1.0 : 0.0;
+    else return a < 0.0 ? kNaN : std::sqrt(a);
+}
+
+// One element at a time, kept scalar so that the plain form is what it says.
+template <BinaryOp Op>
+__attribute__((optimize("no-tree-vectorize"))) void plainLoop(const double* a, const double* b, double* out,
+                                                              std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = plainOp<Op>(a[i], b[i]);
+}
+
+template <UnaryOp Op>
+__attribute__((optimize("no-tree-vectorize"))) void plainUnaryLoop(const double* a, double* out, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = plainUnary<Op>(a[i]);
+}
+
+#if KS_FORMULA_X86
+
+#define KS_AVX __attribute__((target("avx")))
+
+template <BinaryOp Op>
+KS_AVX inline __m256d avxOp(__m256d a, __m256d b) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    if constexpr (Op == BinaryOp::Add) return _mm256_add_pd(a, b);
+    else if constexpr (Op == BinaryOp::Subtract) return _mm256_sub_pd(a, b);
+    else if constexpr (Op == BinaryOp::Multiply) return _mm256_mul_pd(a, b);
+    else if constexpr (Op == BinaryOp::Divide)
+        return _mm256_blendv_pd(_mm256_div_pd(a, b), _mm256_set1_pd(kNaN), _mm256_cmp_pd(b, zero, _CMP_EQ_OQ));
+    else if constexpr (Op == BinaryOp::And)
+        return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(b, zero, _CMP_NEQ_UQ)), one);
+    else if constexpr (Op == BinaryOp::Or)
+        return _mm256_and_pd(_mm256_or_pd(_mm256_cmp_pd(a, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(b, zero, _CMP_NEQ_UQ)), one);
+    else if constexpr (Op == BinaryOp::Equal) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ), one);
+    else if constexpr (Op == BinaryOp::NotEqual) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_NEQ_UQ), one);
+    else if constexpr (Op == BinaryOp::GreaterEqual) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_GE_OQ), one);
+    else if constexpr (Op == BinaryOp::LessEqual) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LE_OQ), one);
+    else if constexpr (Op == BinaryOp::Less) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), one);
+    else if constexpr (Op == BinaryOp::Greater) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ), one);
+    else if constexpr (Op == BinaryOp::Maximum) return _mm256_max_pd(a, b);  // a > b ? a : b
+    else return _mm256_min_pd(a, b);                                        // a < b ? a : b
+}
+
+template <BinaryOp Op>
+KS_AVX void avxLoop(const double* a, const double* b, double* out, std::int64_t n) {
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(out + i, avxOp<Op>(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+    plainLoop<Op>(a + i, b + i, out + i, n - i);
+}
+
+template <UnaryOp Op>
+KS_AVX void avxUnaryLoop(const double* a, double* out, std::int64_t n) {
+    std::int64_t i = 0;
+    const __m256d zero = _mm256_setzero_pd();
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_loadu_pd(a + i);
+        __m256d r;
+        if constexpr (Op == UnaryOp::Not) r = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_EQ_OQ), _mm256_set1_pd(1.0));
+        else r = _mm256_blendv_pd(_mm256_sqrt_pd(x), _mm256_set1_pd(kNaN), _mm256_cmp_pd(x, zero, _CMP_LT_OQ));
+        _mm256_storeu_pd(out + i, r);
+    }
+    plainUnaryLoop<Op>(a + i, out + i, n - i);
+}
+
+// SSE2 has no blend: select with and/andnot/or.
+inline __m128d sseSelect(__m128d mask, __m128d whenSet, __m128d otherwise) {
+    return _mm_or_pd(_mm_and_pd(mask, whenSet), _mm_andnot_pd(mask, otherwise));
+}
+
+template <BinaryOp Op>
+inline __m128d sseOp(__m128d a, __m128d b) {
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d zero = _mm_setzero_pd();
+    if constexpr (Op == BinaryOp::Add) return _mm_add_pd(a, b);
+    else if constexpr (Op == BinaryOp::Subtract) return _mm_sub_pd(a, b);
+    else if constexpr (Op == BinaryOp::Multiply) return _mm_mul_pd(a, b);
+    else if constexpr (Op == BinaryOp::Divide)
+        return sseSelect(_mm_cmpeq_pd(b, zero), _mm_set1_pd(kNaN), _mm_div_pd(a, b));
+    else if constexpr (Op == BinaryOp::And)
+        return _mm_and_pd(_mm_and_pd(_mm_cmpneq_pd(a, zero), _mm_cmpneq_pd(b, zero)), one);
+    else if constexpr (Op == BinaryOp::Or)
+        return _mm_and_pd(_mm_or_pd(_mm_cmpneq_pd(a, zero), _mm_cmpneq_pd(b, zero)), one);
+    else if constexpr (Op == BinaryOp::Equal) return _mm_and_pd(_mm_cmpeq_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::NotEqual) return _mm_and_pd(_mm_cmpneq_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::GreaterEqual) return _mm_and_pd(_mm_cmpge_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::LessEqual) return _mm_and_pd(_mm_cmple_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::Less) return _mm_and_pd(_mm_cmplt_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::Greater) return _mm_and_pd(_mm_cmpgt_pd(a, b), one);
+    else if constexpr (Op == BinaryOp::Maximum) return _mm_max_pd(a, b);
+    else return _mm_min_pd(a, b);
+}
+
+template <BinaryOp Op>
+void sseLoop(const double* a, const double* b, double* out, std::int64_t n) {
+    std::int64_t i = 0;
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, sseOp<Op>(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i)));
+    plainLoop<Op>(a + i, b + i, out + i, n - i);
+}
+
+template <UnaryOp Op>
+void sseUnaryLoop(const double* a, double* out, std::int64_t n) {
+    std::int64_t i = 0;
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2) {
+        const __m128d x = _mm_loadu_pd(a + i);
+        __m128d r;
+        if constexpr (Op == UnaryOp::Not) r = _mm_and_pd(_mm_cmpeq_pd(x, zero), _mm_set1_pd(1.0));
+        else r = sseSelect(_mm_cmplt_pd(x, zero), _mm_set1_pd(kNaN), _mm_sqrt_pd(x));
+        _mm_storeu_pd(out + i, r);
+    }
+    plainUnaryLoop<Op>(a + i, out + i, n - i);
+}
+
+#endif
+
+KernelPath resolve(KernelPath path) {
+    if (path != KernelPath::Auto) return path;
+#if KS_FORMULA_X86
+    if (cpuHasAvx()) return KernelPath::Avx;
+    if (cpuHasSse2()) return KernelPath::Sse2;
+#endif
+    return KernelPath::Plain;
+}
+
+template <BinaryOp Op>
+void runBinary(const double* a, const double* b, double* out, std::int64_t n, KernelPath path) {
+#if KS_FORMULA_X86
+    // fmod has no vector instruction that gives its exact result: the remainder always runs plain.
+    if constexpr (Op != BinaryOp::Remainder) {
+        if (path == KernelPath::Avx) return avxLoop<Op>(a, b, out, n);
+        if (path == KernelPath::Sse2) return sseLoop<Op>(a, b, out, n);
+    }
+#else
+    (void)path;
+#endif
+    plainLoop<Op>(a, b, out, n);
+}
+
+}  // namespace
+
+void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, std::int64_t count, KernelPath path) {
+    if (count <= 0) return;
+    path = resolve(path);
+    switch (op) {
+    case BinaryOp::Add: return runBinary<BinaryOp::Add>(a, b, out, count, path);
+    case BinaryOp::Subtract: return runBinary<BinaryOp::Subtract>(a, b, out, count, path);
+    case BinaryOp::Multiply: return runBinary<BinaryOp::Multiply>(a, b, out, count, path);
+    case BinaryOp::Divide: return runBinary<BinaryOp::Divide>(a, b, out, count, path);
+    case BinaryOp::And: return runBinary<BinaryOp::And>(a, b, out, count, path);
+    case BinaryOp::Or: return runBinary<BinaryOp::Or>(a, b, out, count, path);
+    case BinaryOp::Remainder: return runBinary<BinaryOp::Remainder>(a, b, out, count, path);
+    case BinaryOp::Equal: return runBinary<BinaryOp::Equal>(a, b, out, count, path);
+    case BinaryOp::NotEqual: return runBinary<BinaryOp::NotEqual>(a, b, out, count, path);
+    case BinaryOp::GreaterEqual: return runBinary<BinaryOp::GreaterEqual>(a, b, out, count, path);
+    case BinaryOp::LessEqual: return runBinary<BinaryOp::LessEqual>(a, b, out, count, path);
+    case BinaryOp::Less: return runBinary<BinaryOp::Less>(a, b, out, count, path);
+    case BinaryOp::Greater: return runBinary<BinaryOp::Greater>(a, b, out, count, path);
+    case BinaryOp::Maximum: return runBinary<BinaryOp::Maximum>(a, b, out, count, path);
+    case BinaryOp::Minimum: return runBinary<BinaryOp::Minimum>(a, b, out, count, path);
+    }
+}
+
+void unaryKernel(UnaryOp op, const double* a, double* out, std::int64_t count, KernelPath path) {
+    if (count <= 0) return;
+    path = resolve(path);
+#if KS_FORMULA_X86
+    if (path == KernelPath::Avx)
+        return op == UnaryOp::Not ? avxUnaryLoop<UnaryOp::Not>(a, out, count) : avxUnaryLoop<UnaryOp::SquareRoot>(a, out, count);
+    if (path == KernelPath::Sse2)
+        return op == UnaryOp::Not ? sseUnaryLoop<UnaryOp::Not>(a, out, count) : sseUnaryLoop<UnaryOp::SquareRoot>(a, out, count);
+#endif
+    if (op == UnaryOp::Not) plainUnaryLoop<UnaryOp::Not>(a, out, count);
+    else plainUnaryLoop<UnaryOp::SquareRoot>(a, out, count);
+}
+
+}  // namespace zrformula::kernels

@@ -1,0 +1,51 @@
+#pragma once
+// Element-wise kernels over arrays of doubles: the operators of formula expressions and the
+// one-input NOT and SQRT, the two-input MAX and MIN. Each runs four elements at a time with AVX when
+// the processor and system have it (core's cpuHasAvx), else two at a time with SSE2, and the
+// elements left over one at a time; every path gives the same bits for every element. Arrays need
+// no alignment; the output may be one of the inputs (each element is read before it is written).
+//
+// Comparison and logical results are exactly 1.0 or 0.0. NaN rules: a divisor or remainder divisor
+// of 0 (or -0) gives NaN; AND and OR count NaN as true; = gives 0 and <> gives 1 when either side is
+// NaN; the orderings give 0; NOT of NaN gives 0; SQRT of a negative value gives NaN; MAX and MIN take
+// the second input when either side is NaN.
+
+#include <cstdint>
+
+namespace zrformula::kernels {
+
+// The operator sub-codes (0 to 12) of the operator handler, then MAX and MIN.
+enum class BinaryOp : int32_t {
+    Add = 0,
+    Subtract = 1,
+    Multiply = 2,
+    Divide = 3,
+    And = 4,
+    Or = 5,
+    Remainder = 6,
+    Equal = 7,
+    NotEqual = 8,
+    GreaterEqual = 9,
+    LessEqual = 10,
+    Less = 11,
+    Greater = 12,
+    Maximum = 13,
+    Minimum = 14,
+};
+
+enum class UnaryOp : int32_t { Not = 0, SquareRoot = 1 };
+
+// Which form runs: Auto chooses by the processor; the others force one form (tests and benchmarks;
+// Avx is only valid where cpuHasAvx is true).
+enum class KernelPath : int32_t { Auto, Avx, Sse2, Plain };
+
+void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, std::int64_t count,
+                  KernelPath path = KernelPath::Auto);
+// out[i] for first <= i < end.
+inline void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, std::int64_t first,
+                         std::int64_t end, KernelPath path = KernelPath::Auto) {
+    if (end > first) binaryKernel(op, a + first, b + first, out + first, end - first, path);
+}
+void unaryKernel(UnaryOp op, const double* a, double* out, std::int64_t count, KernelPath path = KernelPath::Auto);
+
+}  // namespace zrformula::kernels

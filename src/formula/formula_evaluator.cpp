@@ -1,0 +1,256 @@
+// Executing a compiled program over the bound bars: statements file their output records in the
+// symbol table; every node evaluates to a series it keeps from run to run and recomputes only from
+// the run's start bar (or from the first bar an input changed) when it may.
+
+#include "db/zr_formula.h"
+#include "formula/builtins/builtin_catalogue.h"
+#include "formula/builtins/handler_protocol.h"
+#include "formula/formula_exception.h"
+#include "formula/formula_parser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+using tillerbay::ZRXYDataSeries;
+using zrformula::FormulaRunContext;
+using zrformula::SeriesPtr;
+
+namespace {
+
+// The operator sub-codes by token kind; -1 for a token that is no operator.
+int32_t operatorSubCode(int32_t tokenKind) {
+    switch (tokenKind) {
+    case kTokAnd: return 4;
+    case kTokOr: return 5;
+    case kTokPlus: return 0;
+    case kTokMinus: return 1;
+    case kTokStar: return 2;
+    case kTokSlash: return 3;
+    case kTokPercent: return 6;
+    case kTokEqual: return 7;
+    case kTokNotEqual: return 8;
+    case kTokGreaterEqual: return 9;
+    case kTokLessEqual: return 10;
+    case kTokLess: return 11;
+    case kTokGreater: return 12;
+    default: return -1;
+    }
+}
+
+void setResult(ZRFormulaNode& node, SeriesPtr result) {
+    if (result != node.result) node.result = std::move(result);
+}
+
+// Files an output record under `name`, reusing the symbol's record object (its fields are replaced
+// as a new record's would be), so a run that changes nothing allocates nothing.
+ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, const std::string& text,
+                            const SeriesPtr& series, const ZRFormulaNode& statement, int32_t changedFrom) {
+    ZRFormulaSymbol* symbol = parser.find(name);
+    if (!symbol) symbol = parser.declare(name, kSymVariable, text);
+    if (!symbol->output) symbol->output = std::make_unique<ZRFormulaOutput>();
+    ZRFormulaOutput& record = *symbol->output;
+    if (record.text != text) record.text = text;
+    if (record.name != name) record.name = name;
+    record.text2.clear();
+    record.text3.clear();
+    record.mainSeries = series;
+    for (auto& argument : record.arguments) argument.reset();
+    record.borrowed = true;
+    record.number1 = record.number2 = 0.0;
+    record.drawCode = 0;
+    record.styleValues[0] = 2;
+    record.styleValues[1] = 1;
+    symbol->valueSeries = series;
+    symbol->changedFrom = changedFrom;
+    if (symbol->stylesOf != &statement) {
+        symbol->styles = statement.style ? statement.style->copy() : nullptr;
+        symbol->stylesOf = &statement;
+    }
+    return *symbol;
+}
+
+}  // namespace
+
+void ZRFormula::executeProgram(ZRFormulaNode* first) {
+    ++parser_->runSerial;
+    int32_t index = 0;
+    for (ZRFormulaNode* statement = first; statement; statement = statement->next.get()) executeStatement(statement, index++);
+    int32_t number = 1;
+    for (const auto& symbol : parser_->symbols())
+        if (symbol->kind == kSymOutput || symbol->kind == kSymDrawing) symbol->outputNumber = number++;
+}
+
+void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
+    if (!statement) return;
+    if (statement->category == kNodeStatement) {
+        switch (statement->kind) {
+        case kStmtOutput:
+        case kStmtAssign: {
+            const std::string& name = statement->children[0]->text;
+            ZRFormulaNode* expression = statement->children[1].get();
+            SeriesPtr value = evaluate(expression);
+            const int32_t changed = expression ? expression->changedFrom : 0;
+            if (statement->kind == kStmtOutput) {
+                if (!value) return;
+                value->setName(name.c_str());
+                ZRFormulaSymbol& symbol = fileRecord(*parser_, name, name, value, *statement, changed);
+                symbol.outputNumber = index;
+                symbol.kind = kSymOutput;
+            } else {
+                ZRFormulaSymbol& symbol = fileRecord(*parser_, name, name, value, *statement, changed);
+                symbol.kind = kSymVariable;
+            }
+            return;
+        }
+        case kStmtDraw:
+            return;  // drawing records come with the drawing functions
+        case kStmtUserCall:
+            throw zrformula::ZRFormulaException("unimplement call " + statement->text + " at line " +
+                                                std::to_string(statement->line));
+        default:
+            throw zrformula::ZRFormulaException("Unkown node kind " + statement->text + " at line " +
+                                                std::to_string(statement->line));
+        }
+    }
+    if (statement->category == kNodeExpression) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ID_%d", index);
+        SeriesPtr value = evaluate(statement);
+        ZRFormulaSymbol& symbol = fileRecord(*parser_, name, std::string(), value, *statement, statement->changedFrom);
+        symbol.outputNumber = index;
+        symbol.kind = kSymOutput;
+    }
+}
+
+SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
+    if (!node) return nullptr;
+    if (node->category == kNodeStatement) {
+        if (node->kind == kStmtUserCall)
+            throw zrformula::ZRFormulaException("unimplement call " + node->text + " at line " + std::to_string(node->line));
+        throw zrformula::ZRFormulaException("Unkown node kind\r\n");
+    }
+    FormulaRunContext context{bars, start, this};
+    switch (node->kind) {
+    case kExprBinary: {
+        // The left spine of a chain of operators is walked without recursion, so a long chain such as
+        // 1+1+...+1 costs no stack frame per operator.
+        // Short chains are kept on the stack, so that a run allocates nothing.
+        ZRFormulaNode* shortSpine[32];
+        std::vector<ZRFormulaNode*> longSpine;
+        std::size_t length = 0;
+        ZRFormulaNode* leftmost = node;
+        while (leftmost && leftmost->category == kNodeExpression && leftmost->kind == kExprBinary) {
+            if (length < std::size(shortSpine)) {
+                shortSpine[length] = leftmost;
+            } else {
+                if (longSpine.empty()) longSpine.assign(shortSpine, shortSpine + length);
+                longSpine.push_back(leftmost);
+            }
+            ++length;
+            leftmost = leftmost->children[0].get();
+        }
+        ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
+        SeriesPtr left = evaluate(leftmost);
+        for (std::size_t at = length; at-- > 0;) {
+            ZRFormulaNode& op = *spine[at];
+            SeriesPtr right = evaluate(op.children[1].get());
+            const int32_t subCode = operatorSubCode(op.tokenKind);
+            SeriesPtr result;
+            if (subCode >= 0) result = zrformula::binaryOperator(context, op, left.get(), right.get(), subCode);
+            if (!result) op.changedFrom = 0;
+            setResult(op, result);
+            left = std::move(result);
+        }
+        return left;
+    }
+    case kExprConstant: {
+        SeriesPtr result = zrformula::constantSeries(context, *node, std::strtod(node->text.c_str(), nullptr));
+        setResult(*node, result);
+        return result;
+    }
+    case kExprVariable: {
+        const ZRFormulaSymbol* symbol = parser_->find(node->text);
+        SeriesPtr result;
+        if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
+            result = zrformula::constantSeries(context, *node, symbol->valueSeries->values[0]);
+        else if (symbol && symbol->valueSeries)
+            result = zrformula::copiedSeries(context, *node, symbol->valueSeries.get(), symbol->changedFrom);
+        if (!result) node->changedFrom = 0;
+        setResult(*node, result);
+        return result;
+    }
+    case kExprCall: {
+        SeriesPtr result = callBuiltin(node);
+        if (!result) node->changedFrom = 0;
+        setResult(*node, result);
+        return result;
+    }
+    case kExprEmpty:
+        setResult(*node, nullptr);
+        return nullptr;
+    case kExprString: {
+        SeriesPtr result;
+        if (bars) {
+            const int32_t n = bars->count();
+            result = std::make_shared<ZRXYDataSeries>(node->text.c_str(), bars->period, n, bars->times, bars->closes);
+        }
+        node->changedFrom = 0;
+        setResult(*node, result);
+        return result;
+    }
+    default:
+        throw zrformula::ZRFormulaException("Unkown node kind\r\n");
+    }
+}
+
+SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
+    // The chain starts at the last argument; arguments are evaluated from the last to the first.
+    SeriesPtr chain[4];
+    int32_t given = 0;
+    for (ZRFormulaNode* a = call->children[0].get(); a && given < 4; a = a->next.get()) chain[given++] = evaluate(a);
+    SeriesPtr none;
+    const SeriesPtr& first = given >= 1 ? chain[given - 1] : none;
+    const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
+    const SeriesPtr& third = given >= 3 ? chain[given - 3] : none;
+    FormulaRunContext context{bars, start, this};
+    SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
+    start = context.start;
+    return result;
+}
+
+SeriesPtr ZRFormula::priceSeries(ZRFormulaNode* call, int32_t field) {
+    if (!bars) return nullptr;
+    static const char* const kNames[] = {"OPEN", "HIGH", "LOW", "CLOSE", "VOLUME"};
+    if (field < 0 || field > 4) return nullptr;
+    // A field read by an operator or a call shares the run's one series of that field; a field that
+    // is a statement's whole expression gets its own, as the statement names it.
+    const bool operand = call->parent && call->parent->category == kNodeExpression;
+    ZRFormulaParser::FieldCache* cache = operand ? &parser_->fieldCache[field] : nullptr;
+    if (cache && cache->run == parser_->runSerial && cache->node.result) {
+        call->changedFrom = cache->node.changedFrom;
+        return cache->node.result;
+    }
+    ZRFormulaNode& target = cache ? cache->node : *call;
+    FormulaRunContext context{bars, start, this};
+    const int32_t n = bars->count();
+    const int32_t from = zrformula::prepareResult(context, target, kNames[field], bars->period, n, bars->times);
+    if (from < 0) return nullptr;
+    if (cache) {
+        cache->run = parser_->runSerial;
+        call->changedFrom = target.changedFrom;
+    }
+    call = &target;
+    double* out = call->result->values;
+    if (field == 4) {
+        for (int32_t i = from; i < n; ++i) out[i] = static_cast<double>(bars->volumes[i]);
+    } else {
+        const double* column = field == 0 ? bars->opens : field == 1 ? bars->highs : field == 2 ? bars->lows : bars->closes;
+        if (n > from) std::memcpy(out + from, column + from, sizeof(double) * (n - from));
+    }
+    zrformula::finishResult(*call, n, bars->times);
+    return call->result;
+}

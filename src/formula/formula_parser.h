@@ -1,0 +1,108 @@
+#pragma once
+// The formula parser: turns the tokens of one formula text into a program (statements chained
+// through `next`, each an expression tree) and the formula's symbol table, declaring outputs and
+// variables as it reads them. Also the source formatter that writes a formula in its stored form and
+// the check that a trading formula defines its four signals.
+//
+// Every error throws zrformula::ZRFormulaException naming the line; parsing stops at the first one.
+// Call and parenthesis nesting deeper than 200 levels is an error, so no text can exhaust the stack.
+
+#include "formula/formula_lexer.h"
+#include "formula/formula_node.h"
+#include "formula/formula_output.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum FormulaSymbolKind : int32_t { kSymParameter = 0, kSymOutput = 1, kSymVariable = 2, kSymDrawing = 3 };
+
+inline constexpr std::size_t kFormulaNameMax = 64;
+inline constexpr int kFormulaNestingMax = 200;
+
+struct ZRFormulaSymbol {
+    std::string name;        // at most 64 bytes; upper case for names read from the text
+    std::string sourceText;  // the identifier or drawing-function name it came from
+    // A parameter's one-value series, or the main series of the output record.
+    std::shared_ptr<tillerbay::ZRXYDataSeries> valueSeries;
+    std::unique_ptr<ZRFormulaOutput> output;  // the last record filed under this name
+    int32_t kind = kSymVariable;
+    int32_t outputNumber = -1;
+    std::unique_ptr<ZRFormulaNode> styles;  // copy of the style words of the statement that set it
+    const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
+    int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
+};
+
+class ZRFormulaParser {
+public:
+    explicit ZRFormulaParser(const char* text);
+    ~ZRFormulaParser();
+    ZRFormulaParser(const ZRFormulaParser&) = delete;
+    ZRFormulaParser& operator=(const ZRFormulaParser&) = delete;
+
+    // Parses the whole text from its beginning; the first statement (null for an empty program).
+    ZRFormulaNode* parseProgram();
+    ZRFormulaNode* program() const { return program_.get(); }
+
+    // Adds a symbol unless one of that name exists; the symbol of that name either way. A name
+    // longer than 64 bytes throws (with the line of the current token).
+    ZRFormulaSymbol* declare(const std::string& name, int32_t kind, const std::string& sourceText);
+    bool isDeclared(std::string_view name) const { return symbolIndex_.count(std::string(name)) != 0; }
+    ZRFormulaSymbol* find(std::string_view name) const;
+    const std::vector<std::unique_ptr<ZRFormulaSymbol>>& symbols() const { return symbols_; }
+
+    void clearSymbols();
+    void clearProgram() { program_.reset(); }
+    void clear();
+
+    // The text in stored form; the lexer's error text instead when the text does not lex.
+    std::string formatSource() const;
+    // Empty when the outputs ENTERLONG, EXITLONG, ENTERSHORT and EXITSHORT all exist; else the message.
+    std::string checkTradingSignals() const;
+
+    const std::string& source() const { return source_; }
+    int32_t parameterPeriod = 16;
+
+    // The bar fields that operators and calls read, one series per field computed once per run
+    // (the evaluator numbers its runs), so that C in ten places copies the closes once.
+    struct FieldCache {
+        ZRFormulaNode node;
+        uint64_t run = 0;
+    };
+    FieldCache fieldCache[5];
+    uint64_t runSerial = 0;
+
+private:
+    // One token of look-ahead (two after an identifier that starts a statement), line ends and
+    // comments skipped.
+    const ZRFormulaToken& peek();
+    ZRFormulaToken take();
+    void pushBack(const ZRFormulaToken& t) { pushed_.push_back(t); }
+    uint32_t line() const;
+
+    std::unique_ptr<ZRFormulaNode> parseStatement(const ZRFormulaToken& first);
+    std::unique_ptr<ZRFormulaNode> parseDrawing(ZRFormulaToken first);
+    std::unique_ptr<ZRFormulaNode> parseOr();
+    std::unique_ptr<ZRFormulaNode> parseAnd();
+    std::unique_ptr<ZRFormulaNode> parseComparison();
+    std::unique_ptr<ZRFormulaNode> parseSum();
+    std::unique_ptr<ZRFormulaNode> parseProduct();
+    std::unique_ptr<ZRFormulaNode> parsePrimary();
+    std::unique_ptr<ZRFormulaNode> parseCall(const ZRFormulaToken& name);
+    std::unique_ptr<ZRFormulaNode> parseStyles();
+    void expectSemicolon(bool drawing);
+    std::unique_ptr<ZRFormulaNode> makeNode(int32_t category, int32_t kind, int32_t tokenKind, std::string text) const;
+    void enterNesting();
+    [[noreturn]] void fail(const std::string& message) const;
+
+    std::string source_;
+    std::unique_ptr<ZRFormulaLexer> lexer_;
+    std::vector<ZRFormulaToken> pushed_;
+    std::unique_ptr<ZRFormulaNode> program_;
+    std::vector<std::unique_ptr<ZRFormulaSymbol>> symbols_;
+    std::unordered_map<std::string, ZRFormulaSymbol*> symbolIndex_;
+    int nesting_ = 0;
+};

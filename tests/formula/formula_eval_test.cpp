@@ -1,0 +1,179 @@
+#include "formula_fixture.h"
+
+#include "formula/formula_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace formula_test;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(FormulaEvalStatements, OutputsAreNumberedAndNamed) {
+    auto bars = makeBars(50);
+    auto f = makeFormula("A:C-O; X:=C*2; B:(H+L)/2; Y:X; C>O;");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    const struct {
+        const char* name;
+        int32_t kind;
+        int32_t number;
+    } expected[] = {{"A", kSymOutput, 1}, {"X", kSymVariable, -1}, {"B", kSymOutput, 2}, {"Y", kSymOutput, 3},
+                    {"ID_4", kSymOutput, 4}};
+    ASSERT_EQ(f->parser()->symbols().size(), 5u);
+    for (const auto& e : expected) {
+        const ZRFormulaSymbol* s = symbolOf(*f, e.name);
+        ASSERT_NE(s, nullptr) << e.name;
+        EXPECT_EQ(s->kind, e.kind) << e.name;
+        EXPECT_EQ(s->outputNumber, e.number) << e.name;
+        ASSERT_TRUE(s->output) << e.name;
+        EXPECT_EQ(s->output->name, e.name);
+    }
+    EXPECT_STREQ(symbolOf(*f, "A")->valueSeries->name, "A");
+    EXPECT_EQ(symbolOf(*f, "ID_4")->output->text, "");
+    for (int32_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(valuesOf(*f, "A")[i], bars->closes[i] - bars->opens[i]);
+        EXPECT_EQ(valuesOf(*f, "B")[i], (bars->highs[i] + bars->lows[i]) / 2);
+        EXPECT_EQ(valuesOf(*f, "Y")[i], bars->closes[i] * 2);
+        EXPECT_EQ(valuesOf(*f, "ID_4")[i], bars->closes[i] > bars->opens[i] ? 1.0 : 0.0);
+    }
+    // Y holds a copy of X's values, not X's series.
+    EXPECT_NE(symbolOf(*f, "Y")->valueSeries, symbolOf(*f, "X")->valueSeries);
+    EXPECT_EQ(symbolOf(*f, "A")->valueSeries->times[7], bars->times[7]);
+}
+
+// Operands share one series per bar field; a field that is a statement's whole expression has its
+// own, which the statement names.
+TEST(FormulaEvalStatements, FieldOutputsKeepTheirNames) {
+    auto bars = makeBars(20);
+    auto f = makeFormula("A:C; B:C-O; D:C; E:C*2;");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_STREQ(symbolOf(*f, "A")->valueSeries->name, "A");
+    EXPECT_STREQ(symbolOf(*f, "D")->valueSeries->name, "D");
+    EXPECT_NE(symbolOf(*f, "A")->valueSeries, symbolOf(*f, "D")->valueSeries);
+    retouchLast(*bars, 1.25);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(valuesOf(*f, "A")[19], 1.25);
+    EXPECT_EQ(valuesOf(*f, "B")[19], 1.25 - bars->opens[19]);
+    EXPECT_EQ(valuesOf(*f, "E")[19], 2.5);
+    expectEqualsFreshRun(*f, *bars, "retouched");
+}
+
+TEST(FormulaEvalOperators, KernelRulesThroughFormulas) {
+    auto bars = makeBars(3);
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"A:5/0;", kNaN},      {"A:0/0;", kNaN},        {"A:-7%3;", -1},    {"A:7%-3;", 1},       {"A:7%0;", kNaN},
+        {"A:5/0 AND 1;", 1},   {"A:5/0 OR 0;", 1},      {"A:5/0<>5/0;", 1}, {"A:5/0=5/0;", 0},    {"A:5/0>1;", 0},
+        {"A:5/0<=1;", 0},      {"A:2>=2;", 1},          {"A:1<2 & 3;", 1},  {"A:0 | 0;", 0},      {"A:12345.67;", 12345.67},
+        {"A:0.1234567*2;", 0.1234567 * 2}, {"A:3*-2;", -6}, {"A:(-1)+1;", 0},   {"A:'7'+1;", 8},
+        {"A:'x'+1;", 1},
+    };
+    for (const auto& c : cases) {
+        auto f = makeFormula(c.text);
+        f->bars = bars.get();
+        ASSERT_TRUE(f->run()) << c.text;
+        const std::vector<double> v = valuesOf(*f, "A");
+        ASSERT_EQ(v.size(), 3u) << c.text;
+        for (double x : v) EXPECT_TRUE(std::isnan(c.expected) ? std::isnan(x) : x == c.expected) << c.text << " " << x;
+    }
+}
+
+TEST(FormulaEvalOperators, LongChainsNeedNoStackPerOperator) {
+    auto bars = makeBars(3);
+    std::string text = "A:1";
+    for (int i = 0; i < 4000; ++i) text += "+1";  // within the 8,192 bytes of a formula
+    auto f = makeFormula(text + ";");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(valuesOf(*f, "A"), (std::vector<double>{4001, 4001, 4001}));
+}
+
+TEST(FormulaEvalCalls, AbsentResultsAndLineCalls) {
+    auto bars = makeBars(500);
+    // MA has no handler yet: the output files nothing, the expression statement files an empty record.
+    auto f = makeFormula("A:MA(C,5); MA(C,5); N:DRAWNULL; P1:PHISMOOTH(C,0); P2:PHISMOOTH(C,1); P3:PHISMOOTH(C,99);");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    ASSERT_NE(symbolOf(*f, "A"), nullptr);
+    EXPECT_FALSE(symbolOf(*f, "A")->output);
+    ASSERT_NE(symbolOf(*f, "ID_1"), nullptr);
+    ASSERT_TRUE(symbolOf(*f, "ID_1")->output);
+    EXPECT_FALSE(symbolOf(*f, "ID_1")->output->mainSeries);
+
+    const std::vector<double> line = valuesOf(*f, "N");
+    ASSERT_EQ(line.size(), 500u);
+    for (double x : line) EXPECT_TRUE(std::isnan(x));
+    const auto* first = symbolOf(*f, "N")->valueSeries.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(symbolOf(*f, "N")->valueSeries.get(), first);
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    EXPECT_NE(symbolOf(*f, "N")->valueSeries.get(), first);
+    EXPECT_EQ(symbolOf(*f, "N")->valueSeries->count(), 501);
+
+    EXPECT_TRUE(sameBits(*symbolOf(*f, "P1")->valueSeries, *symbolOf(*f, "P2")->valueSeries));
+    const std::vector<double> p1 = valuesOf(*f, "P1"), p3 = valuesOf(*f, "P3");
+    EXPECT_TRUE(std::isnan(p1[1]));
+    EXPECT_FALSE(std::isnan(p1[2]));  // the 3-bar smoother
+    EXPECT_TRUE(std::isnan(p3[98]));
+    EXPECT_FALSE(std::isnan(p3[99]));  // the 100-bar smoother
+}
+
+TEST(FormulaEvalIncremental, OnlyChangedBarsAreRecomputedAndEqualAFullRun) {
+    auto bars = makeBars(300);
+    auto f = makeFormula("X:=(H+L)/2; A:C-X; B:A*N+O/3; C>O AND V>150; D:PHISMOOTH(C,2)-C;", "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, -1);
+    expectEqualsFreshRun(*f, *bars, "first run");
+
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 299);  // nothing changed: the last bar only
+    retouchLast(*bars, bars->closes[299] + 2.5);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 299);
+    expectEqualsFreshRun(*f, *bars, "last bar retouched");
+
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 299);  // the old last bar too: it may have taken ticks
+    expectEqualsFreshRun(*f, *bars, "one bar appended");
+
+    // A tick on the last bar between two runs, then a new bar: both bars are right.
+    retouchLast(*bars, bars->closes[300] - 1.5);
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 300);
+    expectEqualsFreshRun(*f, *bars, "tick then new bar");
+
+    appendBar(*bars);
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, -1);  // two bars at once
+    expectEqualsFreshRun(*f, *bars, "two bars appended");
+
+    auto other = makeBars(302);
+    f->bars = other.get();
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, -1);  // another series object
+    expectEqualsFreshRun(*f, *other, "rebound");
+}
+
+TEST(FormulaEvalIncremental, NoBarsMeansNoResults) {
+    auto f = makeFormula("A:C+1; 2;");
+    ASSERT_TRUE(f->run());
+    EXPECT_FALSE(symbolOf(*f, "A")->output);
+    ASSERT_TRUE(symbolOf(*f, "ID_1")->output);
+    EXPECT_FALSE(symbolOf(*f, "ID_1")->output->mainSeries);
+    EXPECT_EQ(f->lastCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "core/cpu_features.h"
+#include "formula/builtins/series_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace zrformula::kernels;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double apply(BinaryOp op, double a, double b, KernelPath path) {
+    // Seven elements: one AVX block and three plain ones, three SSE2 blocks and one plain one; the
+    // case sits at every position in turn.
+    double result = 0;
+    for (int at = 0; at < 7; ++at) {
+        double x[7], y[7], out[7];
+        for (int i = 0; i < 7; ++i) x[i] = y[i] = 1.0;
+        x[at] = a;
+        y[at] = b;
+        binaryKernel(op, x, y, out, 7, path);
+        if (at == 0) result = out[0];
+        EXPECT_EQ(std::memcmp(&out[at], &result, sizeof result), 0) << "position " << at;
+    }
+    return result;
+}
+
+std::vector<KernelPath> paths() {
+    std::vector<KernelPath> p{KernelPath::Plain};
+    if (cpuHasSse2()) p.push_back(KernelPath::Sse2);
+    if (cpuHasAvx()) p.push_back(KernelPath::Avx);
+    return p;
+}
+
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+TEST(FormulaKernelsRules, NaNZeroAndSignCases) {
+    const struct {
+        BinaryOp op;
+        double a, b, expected;
+    } cases[] = {
+        {BinaryOp::Divide, 5, 0, kNaN},          {BinaryOp::Divide, 5, -0.0, kNaN},
+        {BinaryOp::Divide, 0, 0, kNaN},          {BinaryOp::Divide, 5, kNaN, kNaN},
+        {BinaryOp::Divide, 6, 4, 1.5},           {BinaryOp::Remainder, -7, 3, -1},
+        {BinaryOp::Remainder, 7, -3, 1},         {BinaryOp::Remainder, 7, 0, kNaN},
+        {BinaryOp::Remainder, 7.5, 2, 1.5},      {BinaryOp::And, kNaN, 1, 1},
+        {BinaryOp::And, 0, 1, 0},                {BinaryOp::And, 2, -3, 1},
+        {BinaryOp::Or, kNaN, 0, 1},              {BinaryOp::Or, 0, 0, 0},
+        {BinaryOp::Or, -0.0, 0, 0},              {BinaryOp::NotEqual, kNaN, kNaN, 1},
+        {BinaryOp::NotEqual, 1, 1, 0},           {BinaryOp::Equal, kNaN, kNaN, 0},
+        {BinaryOp::Equal, 0, -0.0, 1},           {BinaryOp::Greater, kNaN, 1, 0},
+        {BinaryOp::LessEqual, kNaN, 1, 0},       {BinaryOp::GreaterEqual, 1, kNaN, 0},
+        {BinaryOp::Less, 1, 2, 1},               {BinaryOp::GreaterEqual, 2, 2, 1},
+        {BinaryOp::Maximum, kNaN, 3, 3},         {BinaryOp::Maximum, 3, kNaN, kNaN},
+        {BinaryOp::Maximum, 2, 3, 3},            {BinaryOp::Maximum, 4, 3, 4},
+        {BinaryOp::Minimum, kNaN, 3, 3},         {BinaryOp::Minimum, 3, kNaN, kNaN},
+        {BinaryOp::Minimum, 2, 3, 2},            {BinaryOp::Add, kInf, -kInf, kNaN},
+        {BinaryOp::Subtract, 1, kNaN, kNaN},     {BinaryOp::Multiply, 0, kInf, kNaN},
+    };
+    for (KernelPath path : paths())
+        for (const auto& c : cases)
+            EXPECT_TRUE(same(apply(c.op, c.a, c.b, path), c.expected))
+                << "op " << static_cast<int>(c.op) << " " << c.a << ", " << c.b << " path " << static_cast<int>(path);
+
+    for (KernelPath path : paths()) {
+        const double in[5] = {0, kNaN, -0.0, 2, -4};
+        double notOut[5], sqrtOut[5];
+        unaryKernel(UnaryOp::Not, in, notOut, 5, path);
+        unaryKernel(UnaryOp::SquareRoot, in, sqrtOut, 5, path);
+        EXPECT_EQ(std::vector<double>(notOut, notOut + 5), (std::vector<double>{1, 0, 1, 0, 0}));
+        EXPECT_EQ(sqrtOut[0], 0);
+        EXPECT_TRUE(std::isnan(sqrtOut[1]));
+        EXPECT_EQ(sqrtOut[3], std::sqrt(2.0));
+        EXPECT_TRUE(std::isnan(sqrtOut[4]));
+    }
+}
+
+// Every path gives the plain path's bits for every element, at every length and offset, also when
+// the output is one of the inputs.
+TEST(FormulaKernelsPaths, AllPathsAgreeBitForBit) {
+    std::mt19937_64 random(20260101);
+    const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, 1.0, -1.0, 1e-310, 3.0};
+    std::vector<double> a(1037), b(1037);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto r = random();
+        a[i] = (r % 5 == 0) ? specials[r % 9] : std::ldexp(static_cast<double>(r % 2000001) - 1000000.0, -(int)(r % 20));
+        const auto s = random();
+        b[i] = (s % 5 == 0) ? specials[s % 9] : std::ldexp(static_cast<double>(s % 2000001) - 1000000.0, -(int)(s % 20));
+    }
+    for (int op = 0; op <= static_cast<int>(BinaryOp::Minimum); ++op) {
+        for (std::size_t offset : {0u, 1u, 3u}) {
+            for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 1033u}) {
+                std::vector<double> plain(n), other(n);
+                binaryKernel(static_cast<BinaryOp>(op), a.data() + offset, b.data() + offset, plain.data(), n, KernelPath::Plain);
+                for (KernelPath path : paths()) {
+                    binaryKernel(static_cast<BinaryOp>(op), a.data() + offset, b.data() + offset, other.data(), n, path);
+                    EXPECT_EQ(std::memcmp(plain.data(), other.data(), n * sizeof(double)), 0)
+                        << "op " << op << " n " << n << " offset " << offset << " path " << static_cast<int>(path);
+                    std::vector<double> inPlace(a.begin() + offset, a.begin() + offset + n);
+                    binaryKernel(static_cast<BinaryOp>(op), inPlace.data(), b.data() + offset, inPlace.data(), n, path);
+                    EXPECT_EQ(std::memcmp(plain.data(), inPlace.data(), n * sizeof(double)), 0) << "in place, op " << op;
+                }
+            }
+        }
+    }
+    for (int op = 0; op <= 1; ++op) {
+        std::vector<double> plain(1033), other(1033);
+        unaryKernel(static_cast<UnaryOp>(op), a.data() + 1, plain.data(), 1033, KernelPath::Plain);
+        for (KernelPath path : paths()) {
+            unaryKernel(static_cast<UnaryOp>(op), a.data() + 1, other.data(), 1033, path);
+            EXPECT_EQ(std::memcmp(plain.data(), other.data(), plain.size() * sizeof(double)), 0) << "unary " << op;
+        }
+    }
+}
+
+}  // namespace
