@@ -45,6 +45,7 @@ TEST(BarPeriodsBarTime, KeysFollowThePeriodAndSessionRules) {
         {"afternoon fold", cst(12, 58, 30), 6, true, true, false, 1500, 2300, cst(13, 1)},
         {"night close after midnight", cst(2, 30, 40), 6, true, true, false, 1500, 230, cst(2, 30)},
         {"midnight exactly", cst(0, 0, 0), 6, true, true, false, 1500, 230, cst(0, 0)},
+        {"a plain minute", cst(9, 29, 30), 6, true, true, false, 1500, 2300, cst(9, 30)},
         {"given day close", cst(14, 59, 59), 6, true, true, false, 1500, 2300, cst(15, 0)},
         {"CFFEX close", cst(15, 0, 30), 6, true, true, true, -1, -1, cst(15, 0)},
         // seconds

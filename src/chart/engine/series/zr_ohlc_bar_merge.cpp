@@ -75,7 +75,13 @@ ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const 
             low = lows[i];
             volume = volumes[i];
         }
-        work.setBar(bucket, key, open, high, low, closes[i], volume);
+        // The work series is private to this call: its bucket is written in place.
+        work.times[bucket] = key;
+        work.opens[bucket] = open;
+        work.highs[bucket] = high;
+        work.lows[bucket] = low;
+        work.closes[bucket] = closes[i];
+        work.volumes[bucket] = volume;
     }
     ZROHLCDataSerial* result = work.cloneRange(0, bucket);
     result->period = target;
