@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -304,7 +305,7 @@ void BM_Frame_Ratio(benchmark::State& state) {
     spec.height = 1080;
     spec.candles = 2000;
     spec.labels = 300;
-    spec.lines = 2;
+    spec.lines = std::getenv("KS_BENCH_LINES") ? std::atoi(std::getenv("KS_BENCH_LINES")) : 2;
     spec.volume = true;
     const auto bars = chart_test::sceneBars(spec.candles);
     D3DPaneSurface pane(nullptr, &global);

@@ -123,7 +123,20 @@ void LineBatch::flush(WindowDrawingResources* ctx) {
             }
             if (gfx::SolidColorBrush* brush = ctx->getSolidBrush(entry.colour, 1.0f)) {
                 brush->SetOpacity(1.0f);
-                dc.DrawGeometry(*geometry, *brush, entry.strokeWidth, entry.strokeStyle);
+                if (entry.strokeStyle == nullptr && entry.points.size() > 1) {
+                    // A solid line is stroked as one batch of its segments: the toolkit strokes a long
+                    // path several times slower, and without dashes the pixels are the same but for
+                    // the joins.
+                    std::vector<gfx::PointF>& pairs = segmentScratch;
+                    pairs.clear();
+                    for (std::size_t i = 1; i < entry.points.size(); ++i) {
+                        pairs.push_back(entry.points[i - 1]);
+                        pairs.push_back(entry.points[i]);
+                    }
+                    dc.DrawLinesBatch(pairs.data(), static_cast<int>(pairs.size() / 2), *brush, entry.strokeWidth);
+                } else {
+                    dc.DrawGeometry(*geometry, *brush, entry.strokeWidth, entry.strokeStyle);
+                }
             }
         }
         polylines.clear();

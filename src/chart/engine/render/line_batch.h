@@ -73,6 +73,7 @@ public:
     std::uint64_t geometriesBuilt = 0;  // path geometries made (cache misses), for diagnostics
 
 private:
+    std::vector<platform::gfx::PointF> segmentScratch;
     void pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
 };
 

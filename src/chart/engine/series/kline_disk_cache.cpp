@@ -182,7 +182,8 @@ std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContra
     const std::int64_t present = static_cast<std::int64_t>((bytes->size() - kHeaderBytes) / kRecordBytes);
     if (count < 0) count = 0;
     if (count > present) count = present;
-    auto series = std::make_unique<ZROHLCDataSerial>(contract.code.c_str(), period, static_cast<std::int32_t>(count));
+    auto series = std::make_unique<ZROHLCDataSerial>(contract.code.c_str(), period, 0);
+    if (!series->prepareForFill(static_cast<std::int32_t>(count))) return nullptr;
     series->timeZoneOffset = zoneOffsetOf(contract);
     // The series is not shared yet: its columns are filled directly.
     for (std::int32_t j = 0; j < series->count(); ++j) {
