@@ -33,9 +33,10 @@ void LineBatch::addLine(float x1, float y1, float x2, float y2, std::uint32_t co
     if (yDiffers && xDiffers) {
         slantedLines[colorRef].push_back(Segment{x1, y1, x2, y2, strokeWidth});
     } else if (yDiffers) {
-        pushRect(x1 - h, y1, std::max(x1 - h + 1, x1 + h), y2, colorRef);
+        // A line drawn upwards gives the rectangle of the same line drawn downwards.
+        pushRect(x1 - h, std::min(y1, y2), std::max(x1 - h + 1, x1 + h), std::max(y1, y2), colorRef);
     } else {
-        pushRect(x1, y1 - h, x2, std::max(y1 - h + 1, y1 + h), colorRef);
+        pushRect(std::min(x1, x2), y1 - h, std::max(x1, x2), std::max(y1 - h + 1, y1 + h), colorRef);
     }
 }
 

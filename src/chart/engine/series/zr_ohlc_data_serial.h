@@ -65,7 +65,7 @@ public:
     void mergeBar(std::int64_t time, double open, double high, double low, double close, double volume) override;
     void mergeBarWithSession(std::int64_t time, double open, double high, double low, double close, double volume,
                              bool cffex, int dayClose, int nightClose, int zoneOffset) override;
-    // Locked. A new series of the longer period (buckets at China time whatever this zone offset is).
+    // Locked. A new series of the longer period, bucketed on the wall clock of this series' zone offset.
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 
     std::int32_t barCount() const override { return dataCount; }
