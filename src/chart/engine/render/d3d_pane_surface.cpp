@@ -56,7 +56,7 @@ bool D3DPaneSurface::renderFrame(const std::function<void(D3DWindowContext&)>& d
     if (recreate_ && context_) rebuild();
     if (!context_ || context_->minimized) return false;
     const gfx::RECT client{0, 0, width_, height_};
-    context_->beginFrame(client);
+    context_->beginFrame(client, static_cast<bool>(draw3D));
     if (draw3D) draw3D(*context_);
     context_->beginDirect2DPass();
     const gfx::HRESULT hr = compositor_.compose(context_.get());
