@@ -1,17 +1,45 @@
 // Ticks from the market-data adapter's callback through the kind's ring and dispatcher to the
 // subscribed workers, against a bare single-producer ring of 320-byte ticks in the same run:
-// - capacity at full speed (ticks per second through the adapter with 32 subscribers);
-// - latency from the callback to each worker's tick handler (p50, p99) at a steady rate with 1 and
-//   32 subscribers, with the same figures of the bare ring and their ratios;
-// - the processor time the whole process used per second of the run (cpu_cores), the wake-up calls
-//   the posts made and the sleeps the workers took, with every drop counted (queue full, worker ring
-//   full). On a shared machine the absolute figures are noisy; the ratios are the ones to watch.
+// - capacity at full speed (ticks per second through the adapter with 1 and 32 subscribers);
+// - latency from the callback to each worker's tick handler (p50, p99) at 20,000 ticks per second
+//   with 1, 8 and 32 subscribers, the bare ring's figures measured just before on the same
+//   processors and their ratio;
+// - the processor time of the dispatcher and the workers per second of the run (spin_cores: the
+//   process less the pacing producer, which spins on a core of its own as the bare ring's does) and
+//   of the bare ring's consumer (bare_spin_cores), the wake-up calls the posts made, the share of
+//   them idle loops made for the dispatcher, and every drop (queue full, worker ring full).
+// Each latency run also prints a histogram per stage of the hand-off (stamped by a probe on the
+// dispatcher and by the handler): queued in the dispatcher (callback to taken off the queue),
+// posting to the subscribers' rings, the dispatcher's wake-up round (posted to every wake-up owed
+// made), and posted to handler, apart for loops that were awake and loops that had slept since
+// their previous tick; then where the slowest 1 % of the ticks spent their time.
+//
+// What the stages showed, and what was done:
+// - The dispatcher made every wake-up call itself, one system call of 3-7 us per sleeping worker
+//   (about 28 with 32 subscribers and half the processors spinning): its round took 150-880 us at
+//   p50, longer than the 50 us between ticks, so ticks queued behind it for milliseconds (queued
+//   p99 3-7 ms) and reached even the spinning workers late. Now the dispatcher makes at most one
+//   such call while a tick waits, and every idle loop of the kind makes one of the calls still owed
+//   on each idle pass (relayed_wake_share). With 32 subscribers and no spin on the same busy
+//   machine, queued p50 was 19-211 us against 107-1,943 us before.
+// - Only half the processors could spin, so with 8 subscribers four of them slept between ticks
+//   whenever they kept up and waited for a wake-up (p50 5-15 us, p99 30 us to 1.1 ms here, against
+//   0.3-0.5 us for a spinning loop); spinning is now capped at the free processors (those the
+//   process may run on less one for the dispatcher, one for the broker's thread, here the pacing
+//   producer, and one for the sleeping loops to wake on), and a loop keeps its place while ticks
+//   flow, so the same loops spin.
+// - The wake-ups batched every 64 ticks are not the tail at this rate: the queue is empty after
+//   nearly every tick, so the round follows each tick. These workers do no slow-path work, and the
+//   worker's other duties keep their order and bounds.
+// - What is left on a busy machine: the slowest 1 % are loops that were awake and spinning yet got
+//   the tick milliseconds late, preempted by other processes; the bare ring's p99 shows the same.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -61,8 +89,13 @@ void paced(int rate, int ticks, Send send) {
   }
 }
 
+struct BareResult {
+  Percentiles p;
+  double consumerCores = 0;  // the consumer's processor time per second of the run
+};
+
 // The reference: one producer, one spinning consumer, 320-byte records copied in and out.
-Percentiles bareRingAtRate(int rate, int ticks) {
+BareResult bareRingAtRate(int rate, int ticks) {
   constexpr uint64_t kCells = 1024;
   struct alignas(64) Ring {
     alignas(64) std::atomic<uint64_t> write{0};
@@ -73,7 +106,10 @@ Percentiles bareRingAtRate(int rate, int ticks) {
   std::vector<int64_t> samples;
   samples.reserve(static_cast<std::size_t>(ticks));
   std::atomic<bool> done{false};
+  BareResult result;
+  const auto t0 = std::chrono::steady_clock::now();
   std::thread consumer([&] {
+    const int64_t cpu0 = platform::os::threadCpuNs();
     uint64_t r = 0;
     QKTick copy;
     while (!done.load(std::memory_order_acquire) || r != ring->write.load(std::memory_order_acquire)) {
@@ -85,6 +121,8 @@ Percentiles bareRingAtRate(int rate, int ticks) {
       ring->read.store(++r, std::memory_order_release);
       samples.push_back(wallNs() - copy.receiveTimeNs);
     }
+    result.consumerCores = static_cast<double>(platform::os::threadCpuNs() - cpu0) / 1e9 /
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   });
   QKTick tick{};
   uint64_t w = 0;
@@ -96,26 +134,104 @@ Percentiles bareRingAtRate(int rate, int ticks) {
   });
   done.store(true, std::memory_order_release);
   consumer.join();
-  return percentiles(samples);
+  result.p = percentiles(samples);
+  return result;
 }
+
+// One tick as a worker's handler got it: its number (the volume the producer sent), the wall time
+// of the handler and whether the run loop had slept since its previous tick.
+struct Handled {
+  int32_t seq;
+  bool slept;
+  int64_t receivedNs;
+  int64_t handledNs;
+};
 
 class LatencyWorker : public AccountWorker {
  public:
   explicit LatencyWorker(std::size_t capacity) : AccountWorker(kKind) { samples.reserve(capacity); }
   ~LatencyWorker() override { stopRunLoop(); }
   void onTick(const QKTick& tick, int32_t) override {
-    if (samples.size() < samples.capacity()) samples.push_back(wallNs() - tick.receiveTimeNs);
+    const int64_t now = wallNs();
+    const uint64_t sleeps = wake().wokenByNotify.load(std::memory_order_relaxed) +
+                            wake().wokenByTimeout.load(std::memory_order_relaxed);
+    if (samples.size() < samples.capacity())
+      samples.push_back({tick.volume, sleeps != sleepsSeen_, tick.receiveTimeNs, now});
+    sleepsSeen_ = sleeps;
     received.fetch_add(1, std::memory_order_release);
   }
-  std::vector<int64_t> samples;
+  std::vector<Handled> samples;
   std::atomic<uint64_t> received{0};
+
+ private:
+  uint64_t sleepsSeen_ = 0;
+};
+
+// The dispatcher's stamps of each tick by its number: taken off the queue, posted to every
+// subscriber, the end of the wake-up round that followed.
+class StageProbe : public MdDispatchProbe {
+ public:
+  explicit StageProbe(std::size_t ticks) : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2) {}
+  void picked(const QKTick& tick) noexcept override {
+    last_ = index(tick);
+    if (last_ >= 0) picked_[static_cast<std::size_t>(last_)] = wallNs();
+  }
+  void posted(const QKTick& tick) noexcept override {
+    const int32_t i = index(tick);
+    if (i >= 0) posted_[static_cast<std::size_t>(i)] = wallNs();
+  }
+  void wakeRoundDone(unsigned) noexcept override {
+    if (last_ < next_) return;
+    const int64_t now = wallNs();
+    for (int32_t i = next_; i <= last_; ++i) woken_[static_cast<std::size_t>(i)] = now;
+    next_ = last_ + 1;
+    covered_.store(last_, std::memory_order_release);
+  }
+  // True once the wake-up round of tick `seq` is over (its stamps may then be read).
+  bool covers(int32_t seq) const noexcept { return covered_.load(std::memory_order_acquire) >= seq; }
+  int64_t pickedNs(int32_t i) const { return picked_[static_cast<std::size_t>(i)]; }
+  int64_t postedNs(int32_t i) const { return posted_[static_cast<std::size_t>(i)]; }
+  int64_t wokenNs(int32_t i) const { return woken_[static_cast<std::size_t>(i)]; }
+  bool has(int32_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < picked_.size() && picked_[static_cast<std::size_t>(i)] != 0;
+  }
+
+ private:
+  int32_t index(const QKTick& tick) const noexcept {
+    return tick.volume >= 0 && static_cast<std::size_t>(tick.volume) < picked_.size() ? tick.volume : -1;
+  }
+  std::vector<int64_t> picked_, posted_, woken_;
+  int32_t last_ = -1, next_ = 0;
+  std::atomic<int32_t> covered_{-1};
+};
+
+// Log-2 histogram of microseconds: bucket b holds [2^(b-1), 2^b) us, bucket 0 below 1 us.
+struct Histogram {
+  static constexpr int kBuckets = 18;
+  uint64_t counts[kBuckets] = {};
+  std::vector<int64_t> values;
+  void add(int64_t ns) {
+    values.push_back(ns);
+    int b = 0;
+    for (int64_t us = ns / 1000; us > 0 && b < kBuckets - 1; us >>= 1) ++b;
+    ++counts[b];
+  }
+  void print(const char* name) {
+    const Percentiles p = percentiles(values);
+    const double maxUs = values.empty() ? 0 : static_cast<double>(values.back()) / 1000.0;
+    std::printf("    %-28s n=%-7zu p50=%9.1fus p99=%9.1fus max=%9.1fus |", name, values.size(), p.p50Us, p.p99Us,
+                maxUs);
+    for (int b = 0; b < kBuckets; ++b) std::printf(" %llu", static_cast<unsigned long long>(counts[b]));
+    std::printf("\n");
+  }
 };
 
 // The back end installs the real composer (tick map entry overlaid with the descriptor); here the
-// worker only needs the receive time the descriptor carries.
+// worker only needs the receive time and the volume (the tick's number) the descriptor carries.
 bool composeForBench(AccountWorker& worker, const InboundEvent& event) {
   QKTick tick{};
   tick.receiveTimeNs = event.time;
+  tick.volume = event.tickVolume;
   worker.deliverTick(tick, event.argA);
   return true;
 }
@@ -132,9 +248,11 @@ struct Road {
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
+  uint64_t sleepsAtStart = hub.sleeps();
 
-  Road(int subscribers, std::size_t samplesPerWorker) {
+  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr) {
     setTickEventComposer(&composeForBench);
+    hub.setProbe(probe);
     adapter->setExchangeType(kKind);
     hub.start(kKind, nullptr);
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);
@@ -158,6 +276,7 @@ struct Road {
     // The hub outlives this road: take the workers off it before they go (applied as it stops).
     for (auto& w : workers) hub.post(MdControlCommand::removeSubscriber(w.get()));
     hub.stop();
+    hub.setProbe(nullptr);
     hub.clear_primary(adapter.get());
   }
   void send(int volume) {
@@ -186,7 +305,11 @@ struct Road {
     state.counters["worker_ring_drops"] = sum([](const LatencyWorker& w) { return w.inboundDropped(); });
     state.counters["worker_tick_misses"] = sum([](const LatencyWorker& w) { return w.tickMisses(); });
   }
-  void countWakes(benchmark::State& state, double ticks) const {
+  void countWakes(benchmark::State& state, double ticks, uint64_t relayed0) const {
+    const double calls = sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); });
+    state.counters["relayed_wake_share"] =
+        calls > 0 ? static_cast<double>(hub.relayedWakeCalls() - relayed0) / calls : 0;
+    state.counters["dispatcher_sleeps"] = static_cast<double>(hub.sleeps() - sleepsAtStart);
     const double posts = ticks * static_cast<double>(workers.size());
     state.counters["wake_calls_per_post"] =
         posts > 0 ? sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); }) / posts : 0;
@@ -197,6 +320,48 @@ struct Road {
                   : 0;
   }
 };
+
+// The figures the goals are judged by (default spin and spin budget), printed once at the end of
+// the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
+// with 32, at least 200,000 ticks per second with 32 subscribers.
+struct GoalSummary {
+  struct Latency {
+    bool seen = false;
+    double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
+  } latency[3];  // 1, 8, 32 subscribers
+  bool capacitySeen = false;
+  double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
+
+  static int row(int subscribers) { return subscribers == 1 ? 0 : subscribers == 8 ? 1 : subscribers == 32 ? 2 : -1; }
+  ~GoalSummary() {
+    static const char* kNames[3] = {"1 subscriber  ", "8 subscribers ", "32 subscribers"};
+    bool any = capacitySeen;
+    for (const Latency& l : latency) any = any || l.seen;
+    if (!any) return;
+    std::printf("\ngoals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
+                AccountWorker::spinBudget());
+    for (int i = 0; i < 3; ++i) {
+      const Latency& l = latency[i];
+      if (!l.seen) continue;
+      const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
+      const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
+      std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  "
+                  "spinning %.2f cores  %s (%s)\n",
+                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
+                  i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
+    }
+    bool busy = false;
+    for (const Latency& l : latency) busy = busy || (l.seen && l.bareP99Us > 50);
+    if (busy)
+      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
+    if (capacitySeen)
+      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
+                  "%s (>= 200,000)\n",
+                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
+    std::fflush(stdout);
+  }
+};
+GoalSummary g_goals;
 
 // Args: subscribers, spin before sleep in microseconds. Capacity: the adapter calls as fast as it
 // can; ticks it finds the queue full for go to the tick map only. dispatched_per_s counts the ticks
@@ -221,49 +386,116 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
+  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000) {
+    g_goals.capacitySeen = true;
+    g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
+    g_goals.deliveredPerS = state.counters["delivered_per_s"];
+    g_goals.capacityCores = state.counters["cpu_cores"];
+  }
 }
 BENCHMARK(BM_TickPathCapacity)->Args({1, 200})->Args({32, 200})->Args({32, 20})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Where the time of the ticks went, stage by stage, and for the slowest 1 % of them.
+void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns) {
+  Histogram queued, fanOut, wakeRound, awake, asleep;
+  struct Tail {
+    double n = 0, queued = 0, fanOut = 0, toHandler = 0, slept = 0;
+  } tail;
+  for (auto& w : road.workers)
+    for (const Handled& h : w->samples) {
+      if (!probe.has(h.seq)) continue;
+      const int64_t picked = probe.pickedNs(h.seq), posted = probe.postedNs(h.seq);
+      queued.add(picked - h.receivedNs);
+      fanOut.add(posted - picked);
+      (h.slept ? asleep : awake).add(h.handledNs - posted);
+      if (static_cast<double>(h.handledNs - h.receivedNs) >= p99Ns) {
+        tail.n += 1;
+        tail.queued += static_cast<double>(picked - h.receivedNs);
+        tail.fanOut += static_cast<double>(posted - picked);
+        tail.toHandler += static_cast<double>(h.handledNs - posted);
+        tail.slept += h.slept ? 1 : 0;
+      }
+    }
+  for (int32_t seq = 1; seq <= ticks; ++seq)
+    if (probe.has(seq)) wakeRound.add(probe.wokenNs(seq) - probe.postedNs(seq));
+  std::printf("  stages (log2 us buckets from <1us):\n");
+  queued.print("queued in the dispatcher");
+  fanOut.print("posting to subscribers");
+  wakeRound.print("dispatcher's wake-up round");
+  awake.print("to handler, loop awake");
+  asleep.print("to handler, loop had slept");
+  if (tail.n > 0)
+    std::printf("  slowest 1%% (%.0f samples): queued %.1fus, posting %.1fus, to handler %.1fus (mean); "
+                "%.0f%% after a sleep\n",
+                tail.n, tail.queued / tail.n / 1000, tail.fanOut / tail.n / 1000, tail.toHandler / tail.n / 1000,
+                100 * tail.slept / tail.n);
+  std::fflush(stdout);
+}
+
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's). Half a second per iteration.
+// workers' and the dispatcher's), and the spin budget (0: the default, the free processors). Half a
+// second per iteration; the bare ring runs first, in the same process and on the same processors.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
   setSpin(state.range(2));
+  AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
-  const Percentiles bare = bareRingAtRate(rate, ticks);
-  Road road(subscribers, static_cast<std::size_t>(ticks) * 2);
+  const BareResult bare = bareRingAtRate(rate, ticks);
+  StageProbe probe(static_cast<std::size_t>(ticks) * 2);
+  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe);
   int sent = 0;
-  double cpuNs = 0, wallS = 0;
+  double cpuNs = 0, producerCpuNs = 0, wallS = 0;
+  const uint64_t relayed0 = road.hub.relayedWakeCalls();
   for (auto _ : state) {
     const int64_t cpu0 = platform::os::processCpuNs();
+    const int64_t producer0 = platform::os::threadCpuNs();
     const auto t0 = std::chrono::steady_clock::now();
     paced(rate, ticks, [&](int) { road.send(++sent); });
     cpuNs += static_cast<double>(platform::os::processCpuNs() - cpu0);
+    producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
     wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     road.waitAllReceived();
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!probe.covers(sent) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   std::vector<int64_t> all;
-  for (auto& w : road.workers) all.insert(all.end(), w->samples.begin(), w->samples.end());
+  for (auto& w : road.workers)
+    for (const Handled& h : w->samples) all.push_back(h.handledNs - h.receivedNs);
   const Percentiles p = percentiles(all);
   state.SetItemsProcessed(sent);
   state.counters["p50_us"] = p.p50Us;
   state.counters["p99_us"] = p.p99Us;
-  state.counters["bare_p50_us"] = bare.p50Us;
-  state.counters["bare_p99_us"] = bare.p99Us;
-  state.counters["p99_vs_bare"] = bare.p99Us > 0 ? p.p99Us / bare.p99Us : 0;
-  // The pacing producer spins on one core; the rest is the dispatcher and the workers.
+  state.counters["bare_p50_us"] = bare.p.p50Us;
+  state.counters["bare_p99_us"] = bare.p.p99Us;
+  state.counters["p99_vs_bare"] = bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0;
+  // The pacing producer spins on a core of its own in both; spin_cores is the processor time of the
+  // dispatcher and the workers (the whole process less the producer), bare_spin_cores the bare
+  // ring's consumer's, both per second of the run.
   state.counters["cpu_cores"] = wallS > 0 ? cpuNs / 1e9 / wallS : 0;
+  state.counters["spin_cores"] = wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0;
+  state.counters["bare_spin_cores"] = bare.consumerCores;
   road.countDrops(state);
-  road.countWakes(state, sent);
+  road.countWakes(state, sent, relayed0);
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most: p50 %.1fus p99 %.1fus "
+              "(bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer\n",
+              rate, subscribers, static_cast<long long>(state.range(2)), AccountWorker::spinBudget(),
+              p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
+              wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0);
+  printStages(road, probe, sent, p.p99Us * 1000);
+  if (const int row = GoalSummary::row(subscribers);
+      row >= 0 && state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(3) == 0) {
+    g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
+  }
+  AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 0})
-    ->Args({20000, 1, 20})
-    ->Args({20000, 1, 200})
-    ->Args({20000, 32, 0})
-    ->Args({20000, 32, 20})
-    ->Args({20000, 32, 200})
+    ->Args({20000, 1, 200, 0})
+    ->Args({20000, 8, 200, 0})
+    ->Args({20000, 32, 200, 0})
+    ->Args({20000, 8, 200, 8})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0})
+    ->Args({20000, 32, 0, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

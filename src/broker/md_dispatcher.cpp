@@ -35,6 +35,12 @@ void clearBit(uint64_t bits[2], int i) noexcept { bits[i >> 6] &= ~(uint64_t{1} 
 
 MdDispatcher& mdDispatcher(int kind) { return g_mdDispatchers[static_cast<unsigned>(kind) % kMdDispatcherCount]; }
 
+namespace {
+bool idleWakeHelp(uint8_t kind) {
+  return kind < kMdDispatcherCount && g_mdDispatchers[kind].helpWake();
+}
+}  // namespace
+
 uint64_t mdSlotKeyHash(const char key[32]) noexcept {
   uint64_t w[4];
   std::memcpy(w, key, 32);
@@ -81,6 +87,9 @@ MdDispatcher::MdDispatcher() {
 
 MdDispatcher::~MdDispatcher() {
   stop();
+  // At process exit: a run loop that outlives the dispatchers no longer reaches them.
+  for (const MdDispatcher& d : g_mdDispatchers)
+    if (&d == this) setIdleWakeHelp(nullptr);
   tickSink_ = nullptr;
   std::lock_guard<std::mutex> lock(queueMutex_);
   for (auto& cmd : control_)
@@ -103,6 +112,7 @@ void MdDispatcher::start(uint8_t kind, MdTickSink sink) {
   tickSink_ = std::move(sink);  // no thread reads it yet
   kind_ = kind;
   tickMap_ = &backendTickMaps[kind % kMdDispatcherCount];
+  setIdleWakeHelp(&idleWakeHelp);
   try {
     threadActive_.store(1, std::memory_order_release);  // before start returns, so waiters see it
     thread_ = std::thread([this] { threadMain(); });
@@ -229,22 +239,33 @@ void MdDispatcher::threadMain() {
     uint64_t head = head_.value.load(std::memory_order_acquire);
     if (!running_.load(std::memory_order_acquire) && head == tail) break;
     graceScan();
+    MdDispatchProbe* probe = probe_.load(std::memory_order_acquire);
     if (pending_.load(std::memory_order_acquire)) {
-      wakeBatch();  // before a command can take a subscriber away
+      settleWakes(probe);  // before a command can take a subscriber away
       applyControlCommands();
     }
     if (head != tail) {
       idleSinceNs = 0;
       const QKTick* tick = cells_[tail & (kMdQueueCells - 1)].tick;
-      if (tick && tick->instrumentId[0]) dispatchTick(*tick);
+      if (tick && tick->instrumentId[0]) {
+        if (probe) probe->picked(*tick);
+        dispatchTick(*tick);
+        if (probe) probe->posted(*tick);
+      }
       // The slot goes back to the producer only now that the tick has been handled.
       tail_.value.store(tail + 1, std::memory_order_release);
-      // The batch ends with the queue or after kMdWakeBatch ticks; then its workers are woken.
+      // The batch ends with the queue or after kMdWakeBatch ticks; then its workers are owed a
+      // wake-up, and the dispatcher makes the calls until a tick waits.
       if (++batch >= kMdWakeBatch || head_.value.load(std::memory_order_acquire) == tail + 1) {
-        wakeBatch();
+        publishOwed();
         batch = 0;
+        wakeOwed(tail + 1, probe);
       }
       continue;
+    }
+    if (roundOpen_ || owesWakes()) {
+      wakeOwed(tail, probe);
+      if (owesWakes()) continue;
     }
     if (!running_.load(std::memory_order_acquire)) continue;
     if (idleSinceNs == 0) idleSinceNs = platform::os::steadyNs();
@@ -254,26 +275,92 @@ void MdDispatcher::threadMain() {
     }
     const uint32_t key = wake_.prepareWait();
     if (head_.value.load(std::memory_order_acquire) == tail && running_.load(std::memory_order_acquire) &&
-        !pending_.load(std::memory_order_acquire))
+        !pending_.load(std::memory_order_acquire)) {
+      sleeps_.fetch_add(1, std::memory_order_relaxed);
       wake_.wait(key, 50'000'000);
-    else
+    } else
       wake_.cancelWait(key);
   }
-  wakeBatch();
+  settleWakes(probe_.load(std::memory_order_acquire));
   applyControlCommands();
   threadActive_.store(0, std::memory_order_release);
 }
 
-void MdDispatcher::wakeBatch() noexcept {
+// ---- wake-ups owed to subscribers ------------------------------------------------------------
+
+void MdDispatcher::publishOwed() noexcept {
   for (unsigned word = 0; word < 2; ++word) {
-    uint64_t bits = toWake_[word];
+    if (toWake_[word] == 0) continue;
+    owed_[word].fetch_or(toWake_[word], std::memory_order_seq_cst);
     toWake_[word] = 0;
+    roundOpen_ = true;
+  }
+}
+
+bool MdDispatcher::owesWakes() const noexcept {
+  return (owed_[0].load(std::memory_order_relaxed) | owed_[1].load(std::memory_order_relaxed)) != 0;
+}
+
+// Takes one owed position off the set; -1 when none is owed.
+int MdDispatcher::claimOwed() noexcept {
+  for (unsigned word = 0; word < 2; ++word) {
+    uint64_t bits = owed_[word].load(std::memory_order_relaxed);
+    while (bits) {
+      const uint64_t lowest = bits & (~bits + 1);
+      if (owed_[word].compare_exchange_weak(bits, bits & ~lowest, std::memory_order_seq_cst))
+        return static_cast<int>(word * 64 + static_cast<unsigned>(std::countr_zero(lowest)));
+    }
+  }
+  return -1;
+}
+
+bool MdDispatcher::helpWake() noexcept {
+  if (!owesWakes()) return false;
+  helping_.fetch_add(1, std::memory_order_seq_cst);
+  const int i = claimOwed();
+  if (i >= 0)
+    if (AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed); w && w->wakeIfSleeping())
+      relayedWakeCalls_.fetch_add(1, std::memory_order_relaxed);
+  helping_.fetch_sub(1, std::memory_order_release);
+  return i >= 0;
+}
+
+// The dispatcher's own share of the owed calls: until none is owed, or a tick is queued after a
+// call that went to the system (a call to an awake worker costs a load and goes on).
+void MdDispatcher::wakeOwed(uint64_t tail, MdDispatchProbe* probe) noexcept {
+  for (;;) {
+    const int i = claimOwed();
+    if (i < 0) break;
+    AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed);
+    if (w && w->wakeIfSleeping()) {
+      ++roundCalls_;
+      if (head_.value.load(std::memory_order_acquire) != tail) return;
+    }
+  }
+  if (roundOpen_ && !owesWakes()) {
+    if (probe) probe->wakeRoundDone(roundCalls_);
+    roundOpen_ = false;
+    roundCalls_ = 0;
+  }
+}
+
+// Makes every call still owed and waits for the loops in the middle of one, so that no other thread
+// holds a subscriber position any more.
+void MdDispatcher::settleWakes(MdDispatchProbe* probe) noexcept {
+  publishOwed();
+  for (unsigned word = 0; word < 2; ++word) {
+    uint64_t bits = owed_[word].exchange(0, std::memory_order_seq_cst);
     while (bits) {
       const unsigned i = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
       bits &= bits - 1;
-      if (i < subscriberTableCount_ && subscribers_[i]) subscribers_[i]->wakeIfSleeping();
+      AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed);
+      if (w && w->wakeIfSleeping()) ++roundCalls_;
     }
   }
+  while (helping_.load(std::memory_order_seq_cst) != 0) cpuPause();
+  if (roundOpen_ && probe) probe->wakeRoundDone(roundCalls_);
+  roundOpen_ = false;
+  roundCalls_ = 0;
 }
 
 void MdDispatcher::dispatchTick(const QKTick& tick) {
@@ -293,7 +380,7 @@ void MdDispatcher::dispatchTick(const QKTick& tick) {
       ev.tickUpdateTime = tick.updateTime;
       for (unsigned i = 0; i < subscriberTableCount_; ++i) {
         if (!testBit(slot.subscriberBits, static_cast<int>(i))) continue;
-        AccountWorker* w = subscribers_[i];
+        AccountWorker* w = subscribers_[i].load(std::memory_order_relaxed);
         if (!w || w->exchangeType() != kind_) continue;
         ev.identity = static_cast<int32_t>(w->identity());
         // A full ring misses this tick; the worker counts it. A sleeping worker is woken after the
@@ -350,7 +437,7 @@ DispatcherSlot* MdDispatcher::findOrCreateSlot(const char* code) {
 
 int MdDispatcher::subscriberPosition(const AccountWorker* w) const noexcept {
   for (unsigned i = 0; i < subscriberTableCount_; ++i)
-    if (subscribers_[i] == w) return static_cast<int>(i);
+    if (subscribers_[i].load(std::memory_order_relaxed) == w) return static_cast<int>(i);
   return -1;
 }
 
@@ -477,7 +564,8 @@ void MdDispatcher::apply(MdControlCommand& cmd) {
     }
     case MdControlType::AddSubscriber:
       if (!cmd.target || subscriberPosition(cmd.target) >= 0) return;
-      if (subscriberTableCount_ < kMdMaxSubscribers) subscribers_[subscriberTableCount_++] = cmd.target;
+      if (subscriberTableCount_ < kMdMaxSubscribers)
+        subscribers_[subscriberTableCount_++].store(cmd.target, std::memory_order_relaxed);
       return;
     case MdControlType::RemoveSubscriber: {
       if (!cmd.target) return;
@@ -493,8 +581,10 @@ void MdDispatcher::apply(MdControlCommand& cmd) {
           TracePrintUtf8("%s", line);
         }
       }
-      subscribers_[i] = nullptr;
-      while (subscriberTableCount_ > 0 && subscribers_[subscriberTableCount_ - 1] == nullptr) --subscriberTableCount_;
+      subscribers_[i].store(nullptr, std::memory_order_relaxed);
+      while (subscriberTableCount_ > 0 &&
+             subscribers_[subscriberTableCount_ - 1].load(std::memory_order_relaxed) == nullptr)
+        --subscriberTableCount_;
       return;
     }
     case MdControlType::SetPrimary:

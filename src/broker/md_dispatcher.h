@@ -46,7 +46,10 @@ inline constexpr std::size_t kMdMaxSubscribers = 128;
 inline constexpr int32_t kMdGraceMs = 30000;
 // The dispatcher spins this long on an empty queue before it sleeps (at most 50 ms at a time).
 inline constexpr int64_t kMdSpinBeforeSleepNs = 200'000;
-// Sleeping workers are woken after this many ticks at the latest, or as soon as the queue is empty.
+// The workers a batch of ticks was posted to are owed a wake-up once the queue is empty, or after
+// this many ticks at the latest. The dispatcher makes the calls owed between ticks, at most one
+// system call while a tick waits, and every idle run loop of the kind makes one on each idle pass,
+// so the calls to many sleeping workers run in parallel and never hold the ticks of awake ones.
 inline constexpr uint32_t kMdWakeBatch = 64;
 
 enum class MdControlType : uint8_t {
@@ -92,6 +95,18 @@ struct DispatcherSlot {
 
 using MdTickSink = std::function<void(const QKTick&)>;
 
+// Stamps of the hand-off of each tick, for measurement; called on the dispatcher thread.
+class MdDispatchProbe {
+ public:
+  virtual ~MdDispatchProbe() = default;
+  // The tick was taken off the queue.
+  virtual void picked(const QKTick& tick) noexcept = 0;
+  // It is in the ring of every subscriber (not yet woken) and has been given to the tick sink.
+  virtual void posted(const QKTick& tick) noexcept = 0;
+  // The subscribers posted to since the last round that slept were woken: wakeCalls system calls.
+  virtual void wakeRoundDone(unsigned wakeCalls) noexcept = 0;
+};
+
 class MdDispatcher {
  public:
   MdDispatcher();
@@ -136,6 +151,15 @@ class MdDispatcher {
   uint64_t queueFullDrops() const noexcept { return queueFullDrops_.load(std::memory_order_relaxed); }
   uint64_t ticksQueued() const noexcept { return head_.value.load(std::memory_order_relaxed); }
   uint64_t ticksDispatched() const noexcept { return tail_.value.load(std::memory_order_relaxed); }
+  // Times the thread went to sleep on an empty queue, and the wake-up calls to subscribers that idle
+  // run loops made for it.
+  uint64_t sleeps() const noexcept { return sleeps_.load(std::memory_order_relaxed); }
+  uint64_t relayedWakeCalls() const noexcept { return relayedWakeCalls_.load(std::memory_order_relaxed); }
+  // Any thread (an idle run loop of this kind): makes one of the wake-up calls owed to subscribers;
+  // false when none was owed.
+  bool helpWake() noexcept;
+  // Installs the measuring probe (null: none); it must outlive its use by the thread.
+  void setProbe(MdDispatchProbe* probe) noexcept { probe_.store(probe, std::memory_order_release); }
 
   // Read-only views for diagnostics and tests; stable only while the dispatcher thread is idle.
   uint32_t slotCount() const noexcept { return slotCount_; }
@@ -168,7 +192,11 @@ class MdDispatcher {
   void apply(MdControlCommand& cmd);
   void applySetPrimary(MdLinkFunctions* pair);
   void dispatchTick(const QKTick& tick);
-  void wakeBatch() noexcept;
+  void publishOwed() noexcept;
+  int claimOwed() noexcept;
+  bool owesWakes() const noexcept;
+  void wakeOwed(uint64_t tail, MdDispatchProbe* probe) noexcept;
+  void settleWakes(MdDispatchProbe* probe) noexcept;
   int32_t findSlotNumber(const char* key, uint64_t hash) const noexcept;
   DispatcherSlot* findOrCreateSlot(const char* code);
   int subscriberPosition(const AccountWorker* w) const noexcept;
@@ -200,13 +228,23 @@ class MdDispatcher {
   MdLinkFunction onLast_;
   MdTickSink tickSink_;
   std::atomic<uint64_t> queueFullDrops_{0};
+  std::atomic<uint64_t> sleeps_{0};
+  std::atomic<MdDispatchProbe*> probe_{nullptr};
   std::atomic<uint8_t> running_{0};
   std::atomic<uint8_t> threadActive_{0};  // 1 from the thread's start to its last step
   std::thread thread_;
   std::atomic<int64_t> spinNs_{kMdSpinBeforeSleepNs};
   EventCount wake_;  // the dispatcher thread sleeps on it when its queue is empty
-  AccountWorker* subscribers_[kMdMaxSubscribers] = {};
-  uint64_t toWake_[2] = {};  // subscribers posted to since the last wake-up round
+  // Written by the dispatcher thread only, read by the idle loops that make owed wake-up calls: a
+  // position changes only while nothing is owed and no loop is making a call (settleWakes).
+  std::atomic<AccountWorker*> subscribers_[kMdMaxSubscribers] = {};
+  // On lines of their own: every idle loop of the kind reads the owed set on each pass.
+  alignas(64) std::atomic<uint64_t> owed_[2] = {};  // subscribers owed a wake-up call, claimed bit by bit
+  std::atomic<int> helping_{0};  // idle loops between claiming a bit and finishing its call
+  alignas(64) std::atomic<uint64_t> relayedWakeCalls_{0};
+  alignas(64) uint64_t toWake_[2] = {};  // subscribers posted to in the current batch (dispatcher thread)
+  unsigned roundCalls_ = 0;  // wake-up calls the dispatcher made since the owed set was last empty
+  bool roundOpen_ = false;
   uint8_t subscriberTableCount_ = 0;
   uint8_t kind_ = 0;
   TickMap* tickMap_ = nullptr;

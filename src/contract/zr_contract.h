@@ -53,6 +53,7 @@ struct ZRContractLeg {
     ContractInfoRef contractInfo;  // not persisted
     double prePrice = 0.0;         // pre-close price of the leg
     double price = 0.0;            // last price of the leg
+    double costPrice = 0.0;        // the leg's cost price when known (0 otherwise); not persisted
 
     Json::Value toJson() const;
     // Fills one leg from its JSON object; missing or malformed members read as 0 or empty.
@@ -142,6 +143,11 @@ public:
     double comboPrice = 0.0;
     double underlyingPrice = 0.0;
     double underlyingPrePrice = 0.0;
+    // Analytics of an option in an option chain at the chain's last valuation time (delta, annual
+    // theta, implied volatility as a fraction); run-time only, written by the chain measures.
+    double chainDelta = 0.0;
+    double chainTheta = 0.0;
+    double chainIV = 0.0;
 };
 
 // Fills a descriptor already constructed from the object's "contract" and "contractType".

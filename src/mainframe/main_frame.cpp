@@ -21,6 +21,7 @@
 #include "mainframe/frame_menus.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/frame_metrics.h"
+#include "mainframe/frame_pane_services.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/pane_openers.h"
 #include "mainframe/workspace_drag_tracker.h"
@@ -205,6 +206,9 @@ int CMainFrame::onCreate() {
   pui::GetClientRect(hwnd(), &client);
   caption_.addGlyphButton(kQuickToolbarGlyphItem, 395, client.right, bar);
 
+  // Before the first pane is made.
+  installFramePaneBaseServices([] { return CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr; },
+                               [] { return CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string(); });
   mainFrameServices().restoreWorkspaces(hwnd());
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };

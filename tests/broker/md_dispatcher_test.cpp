@@ -14,6 +14,7 @@
 #include "shared/runtime/account_worker.h"
 #include "broker/tick_map.h"
 #include "platform/os/debug_output.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -146,6 +147,52 @@ TEST_F(DispatcherTest, ARemovedWorkerGetsNoFurtherTicksOnceTheWaitReturns) {
   AccountWorker* idle = new AccountWorker(kKind);
   EXPECT_TRUE(d->removeSubscriberAndWait(idle)) << "a stopped dispatcher dispatches nothing";
   delete idle;
+}
+
+// While ticks flow, the loops that spin make the wake-up calls owed to the sleeping ones. Workers
+// are taken off and destroyed in the middle of it: once the wait returns no thread touches them
+// (the sanitizer sees any touch), and every tick posted to a worker still subscribed is handled.
+TEST(MdDispatcherWakes, IdleLoopsWakeSleepersAndNeverTouchARemovedWorker) {
+  MdDispatcher& d = mdDispatcher(kKind);
+  d.start(kKind, nullptr);
+  AccountWorker::setSpinBudget(2);
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  std::vector<std::unique_ptr<AccountWorker>> workers;
+  auto add = [&] {
+    workers.push_back(std::make_unique<AccountWorker>(kKind));
+    workers.back()->startRunLoop();
+    d.post(MdControlCommand::addSubscriber(workers.back().get()));
+    d.post(MdControlCommand::subscribe("ni2410", workers.back().get()));
+    d.wake();
+  };
+  for (int i = 0; i < 8; ++i) add();
+  std::atomic<bool> stop{false};
+  std::thread producer([&] {
+    while (!stop.load()) {
+      QKTick* t = d.producerSlot();
+      std::memset(t, 0, sizeof *t);
+      std::snprintf(t->instrumentId, sizeof t->instrumentId, "ni2410");
+      d.producerCommit(t);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  const uint64_t relayed0 = d.relayedWakeCalls();
+  for (int round = 0; round < 24; ++round) {
+    ASSERT_TRUE(d.removeSubscriberAndWait(workers.front().get()));
+    workers.erase(workers.begin());
+    add();
+  }
+  EXPECT_TRUE(pollFor([&] { return d.relayedWakeCalls() > relayed0; })) << "no idle loop made an owed call";
+  stop.store(true);
+  producer.join();
+  for (auto& w : workers) ASSERT_TRUE(d.removeSubscriberAndWait(w.get()));
+  for (auto& w : workers) {
+    w->stopRunLoop();
+    EXPECT_EQ(w->ticksHandled(), w->inboundEnqueued());
+  }
+  d.stop();
+  AccountWorker::setSpinBudget(0);
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
 }
 
 TEST_F(DispatcherTest, TicksReachSubscribedWorkersOfTheKindAndEveryTickTheSink) {

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "platform/gfx/held_painters.h"
 #include "platform/os/code_page.h"
 
 namespace platform::gfx {
@@ -148,32 +149,71 @@ struct DC::Impl {
         return *GdiCast<Font>(s.font)->resolved;
     }
     QRegion clipOrFull() { return s.hasClip ? s.clip : QRegion(QRect(QPoint(0, 0), size())); }
+
+    // The painter kept on the surface image from the first drawing call until the DC is released, a
+    // blit reads the image or someone else is to paint it (held_painters.h).
+    QPainter held;
+    QImage* heldOn = nullptr;
+    HGDIOBJ heldFont;  // the font object last set on the kept painter (kept alive, so never mistaken)
+    // Sets the selected font unless the kept painter has it already (only text calls set fonts).
+    void setFontOn(QPainter& p) {
+        const ResolvedFont& f = font();
+        if (&p == &held && heldFont == s.font) return;
+        p.setFont(qfont(f));
+        if (&p == &held) heldFont = s.font;
+    }
+    ~Impl() { endHeld(); }
+    void endHeld() {
+        if (heldOn == nullptr) return;
+        ForgetHeldPainter(heldOn);
+        if (held.isActive()) held.end();
+        heldOn = nullptr;
+    }
+    QPainter* holdOn(QImage* img) {
+        if (heldOn == img && held.isActive()) return &held;
+        endHeld();
+        ReleaseHeldPainter(img);  // another DC's painter on the same pixels
+        if (!held.begin(img)) return nullptr;
+        heldOn = img;
+        heldFont.reset();
+        NoteHeldPainter(img, [this] {
+            if (held.isActive()) held.end();
+            heldOn = nullptr;
+        });
+        return &held;
+    }
 };
 
 namespace {
 
-// The painter of one drawing call: the native painter with its state saved, or a painter begun on
-// the DC's image for this call only (so other DCs and render targets may paint the same image
-// between calls). Carries the DC's clip and smoothing.
+// The painter of one drawing call: the native painter with its state saved for the call, or the
+// painter the DC keeps on its image with what a call may change (composition, opacity, clip, hints)
+// set back at the start of the next. Pens, brushes and fonts are set by each call that uses them.
+// Carries the DC's clip and smoothing.
 class CallPainter {
 public:
     explicit CallPainter(DC::Impl& d) {
         if (d.target == Target::Native) {
             p_ = d.native;
             p_->save();
+            saved_ = true;
+            if (d.s.hasClip) p_->setClipRegion(d.s.clip, Qt::IntersectClip);
         } else if (QImage* img = d.surface(); img != nullptr && !img->isNull()) {
-            if (!local_.begin(img)) return;
-            p_ = &local_;
+            p_ = d.holdOn(img);
+            if (p_ == nullptr) return;
+            p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p_->setOpacity(1.0);
+            p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            if (d.s.hasClip) p_->setClipRegion(d.s.clip, Qt::ReplaceClip);
+            else if (p_->hasClipping()) p_->setClipping(false);
         } else {
             return;
         }
-        if (d.s.hasClip) p_->setClipRegion(d.s.clip, d.target == Target::Native ? Qt::IntersectClip : Qt::ReplaceClip);
         p_->setRenderHint(QPainter::Antialiasing, d.s.smooth);
         p_->setRenderHint(QPainter::TextAntialiasing, true);
     }
     ~CallPainter() {
-        if (p_ == &local_) local_.end();
-        else if (p_ != nullptr) p_->restore();
+        if (saved_) p_->restore();
     }
     CallPainter(const CallPainter&) = delete;
     CallPainter& operator=(const CallPainter&) = delete;
@@ -182,8 +222,8 @@ public:
     QPainter& operator*() { return *p_; }
 
 private:
-    QPainter local_;
     QPainter* p_ = nullptr;
+    bool saved_ = false;
 };
 
 void setDefaults(DcState& s) {
@@ -311,11 +351,12 @@ bool DC::SmoothShapesOn() const { return impl_->s.smooth; }
 namespace {
 
 // Draws one run with its cell top-left at (x, y): background first in OPAQUE mode.
-void drawRun(QPainter& p, const DcState& s, const ResolvedFont& font, int x, int y, int width, const QString& text,
+void drawRun(DC::Impl& d, QPainter& p, const ResolvedFont& font, int x, int y, int width, const QString& text,
              int underline) {
+    const DcState& s = d.s;
     const FontMetricsPx& m = font.metrics();
     if (s.bkMode == OPAQUE) p.fillRect(QRect(x, y, width, m.height), qcolor(s.bkColor));
-    p.setFont(qfont(font));
+    d.setFontOn(p);
     p.setPen(qcolor(s.textColor));
     p.drawText(QPointF(x, y + m.ascent), text);
     if (underline >= 0 && underline < text.size()) {
@@ -332,14 +373,16 @@ bool DC::ExtTextOutW(int x, int y, UINT options, const RECT* rect, const char16_
     const std::u16string_view t = view16(text, n);
     const ResolvedFont& font = impl_->font();
     DcState& s = impl_->s;
-    const int width = TextExtentPx(font, t);
     const FontMetricsPx& m = font.metrics();
     const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    const UINT h = s.textAlign & TA_CENTER;
+    // The run's width places it (centred, right-aligned, the current position) and fills its background.
+    const bool measured = updateCp || h != TA_LEFT || s.bkMode == OPAQUE;
+    const int width = measured ? TextExtentPx(font, t) : 0;
     if (updateCp) {
         x = s.pos.x;
         y = s.pos.y;
     }
-    const UINT h = s.textAlign & TA_CENTER;
     int left = x;
     if (h == TA_CENTER) left = x - width / 2;
     else if (h == TA_RIGHT) left = x - width;
@@ -355,7 +398,7 @@ bool DC::ExtTextOutW(int x, int y, UINT options, const RECT* rect, const char16_
         p->fillRect(qrect(rect->left, rect->top, rect->right, rect->bottom), qcolor(s.bkColor));
     if (rect != nullptr && (options & ETO_CLIPPED) != 0)
         p->setClipRect(qrect(rect->left, rect->top, rect->right, rect->bottom), Qt::IntersectClip);
-    if (!t.empty()) drawRun(*p, s, font, left, top, width, qs(t), -1);
+    if (!t.empty()) drawRun(*impl_, *p, font, left, top, width, qs(t), -1);
     return true;
 }
 
@@ -381,9 +424,15 @@ int DC::DrawTextW(const char16_t* text, int n, RECT* rect, UINT flags) {
     }
     CallPainter p(*impl_);
     if (!p) return placed.height;
-    if ((flags & DT_NOCLIP) == 0) p->setClipRect(qrect(rect->left, rect->top, rect->right, rect->bottom), Qt::IntersectClip);
+    // The rectangle clips the lines that reach outside it; lines wholly inside need no clip.
+    const int cellHeight = font.metrics().height;
+    const auto inside = [&](const TextLinePlacement& l) {
+        return l.x >= rect->left && l.x + l.width <= rect->right && l.y >= rect->top && l.y + cellHeight <= rect->bottom;
+    };
+    if ((flags & DT_NOCLIP) == 0 && !std::all_of(placed.lines.begin(), placed.lines.end(), inside))
+        p->setClipRect(qrect(rect->left, rect->top, rect->right, rect->bottom), Qt::IntersectClip);
     for (const TextLinePlacement& l : placed.lines)
-        if (!l.text.empty()) drawRun(*p, impl_->s, font, l.x, l.y, l.width, qs(l.text), l.underline);
+        if (!l.text.empty()) drawRun(*impl_, *p, font, l.x, l.y, l.width, qs(l.text), l.underline);
     return placed.height;
 }
 
@@ -765,6 +814,7 @@ int DC::GetClipBox(RECT* box) const {
 namespace {
 
 bool blit(DC::Impl& dst, DC::Impl& src, const QRect& to, const QRect& from, DWORD rop, bool smooth) {
+    if (&src != &dst) src.endHeld();  // the source's drawing is done
     QImage* srcImg = src.surface();
     if (srcImg == nullptr || srcImg->isNull()) return false;
     QImage copy;
@@ -804,6 +854,7 @@ bool DC::StretchBlt(int x, int y, int w, int h, const DC& src, int sx, int sy, i
 bool DC::AlphaBlend(int x, int y, int w, int h, const DC& src, int sx, int sy, int sw, int sh, uint8_t constAlpha,
                     bool srcAlpha) {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return false;
+    if (src.impl_ != impl_) src.impl_->endHeld();
     QImage* srcImg = src.impl_->surface();
     if (srcImg == nullptr || srcImg->isNull()) return false;
     sx += src.impl_->origin.x();
@@ -892,6 +943,44 @@ void DC::GpDrawLine(float x0, float y0, float x1, float y1, uint32_t argb, float
     p->setRenderHint(QPainter::Antialiasing, true);
     p->setPen(gpPen(argb, width));
     p->drawLine(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+void DC::GpDrawPolyline(const GpPoint* pts, int n, uint32_t argb, float width, const float* dashes, int dashCount) {
+    if (pts == nullptr || n < 2) return;
+    CallPainter p(*impl_);
+    if (!p) return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen = gpPen(argb, std::max(1.0f, width));
+    if (dashes != nullptr && dashCount >= 2) {
+        // Qt counts dashes in pen widths.
+        QList<qreal> pattern;
+        for (int i = 0; i < dashCount; ++i) pattern.append(std::max(0.01f, dashes[i]) / pen.widthF());
+        pen.setDashPattern(pattern);
+    }
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p->setPen(pen);
+    QPolygonF line;
+    line.reserve(n);
+    for (int i = 0; i < n; ++i) line.append(QPointF(pts[i].x, pts[i].y));
+    p->drawPolyline(line);
+}
+
+void DC::GpFillPolygonVerticalGradient(const GpPoint* pts, int n, float y0, uint32_t argb0, float y1, uint32_t argb1) {
+    if (pts == nullptr || n < 3) return;
+    CallPainter p(*impl_);
+    if (!p) return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient gradient(QPointF(0, y0), QPointF(0, y1 == y0 ? y0 + 1 : y1));
+    gradient.setColorAt(0, qargb(argb0));
+    gradient.setColorAt(1, qargb(argb1));
+    gradient.setSpread(QGradient::PadSpread);
+    QPolygonF polygon;
+    polygon.reserve(n);
+    for (int i = 0; i < n; ++i) polygon.append(QPointF(pts[i].x, pts[i].y));
+    p->setPen(Qt::NoPen);
+    p->setBrush(QBrush(gradient));
+    p->drawPolygon(polygon);
 }
 
 void DC::GpDrawImage(const Image& img, float x, float y, float w, float h, float opacity, Interpolation mode) {

@@ -47,6 +47,11 @@ struct TEXTMETRICW {
 
 enum class Interpolation { NearestNeighbor, Linear, HighQualityBicubic };
 
+// A point of the GDI+ subset.
+struct GpPoint {
+    float x = 0, y = 0;
+};
+
 class DC {
 public:
     ~DC();
@@ -132,6 +137,12 @@ public:
     void GpFillRectangle(float x, float y, float w, float h, uint32_t argb);
     void GpDrawLine(float x0, float y0, float x1, float y1, uint32_t argb, float width);
     void GpDrawImage(const Image& img, float x, float y, float w, float h, float opacity, Interpolation mode);
+    // Connected lines through the points; `dashes` (on, off, ... in pixels, scaled by nothing) when
+    // given. Fewer than two points draw nothing.
+    void GpDrawPolyline(const GpPoint* pts, int n, uint32_t argb, float width, const float* dashes = nullptr,
+                        int dashCount = 0);
+    // The polygon filled with a vertical linear gradient: argb0 at y0, argb1 at y1, padded beyond.
+    void GpFillPolygonVerticalGradient(const GpPoint* pts, int n, float y0, uint32_t argb0, float y1, uint32_t argb1);
 
     // Reading back.
     COLORREF GetPixel(int x, int y) const;  // CLR_INVALID outside the surface or without one

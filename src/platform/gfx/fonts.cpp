@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <unordered_map>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -85,6 +86,7 @@ bool IsKnownFamily(std::u16string_view face) {
 
 struct ResolvedFont::Impl {
     QFont font;
+    std::unordered_map<std::u16string, double> advances;
 };
 
 ResolvedFont::ResolvedFont(const FontDesc& desc) : desc_(desc), impl_(std::make_unique<Impl>()) {
@@ -108,8 +110,16 @@ std::u16string ResolvedFont::family() const { return u16(impl_->font.families().
 
 std::u16string ResolvedFont::actualFamily() const { return u16(QFontInfo(impl_->font).family()); }
 
-float ResolvedFont::advance(std::u16string_view text) const {
-    return static_cast<float>(QFontMetricsF(impl_->font).horizontalAdvance(qs(text)));
+float ResolvedFont::advance(std::u16string_view text) const { return static_cast<float>(measure(text)); }
+
+double ResolvedFont::measure(std::u16string_view text) const {
+    auto& advances = impl_->advances;
+    const std::u16string key(text);
+    if (auto it = advances.find(key); it != advances.end()) return it->second;
+    if (advances.size() >= 4096) advances.clear();
+    const double width = QFontMetricsF(impl_->font).horizontalAdvance(qs(text));
+    advances.emplace(key, width);
+    return width;
 }
 
 const void* ResolvedFont::native() const { return &impl_->font; }

@@ -50,6 +50,9 @@ public:
     std::u16string actualFamily() const;  // the family the toolkit matched it to
     const FontMetricsPx& metrics() const { return metrics_; }
     float advance(std::u16string_view text) const;  // horizontal advance of a run, in pixels
+    // The same, unrounded, remembered per text (a table redrawn with the same texts measures nothing
+    // again; the memory is emptied when it holds 4,096 texts).
+    double measure(std::u16string_view text) const;
 
     const void* native() const;  // the toolkit font (a QFont*), for this layer's drawing code
 

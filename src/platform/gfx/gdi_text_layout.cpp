@@ -58,24 +58,45 @@ std::vector<Paragraph> paragraphs(std::u16string_view text, UINT flags, int tabW
 }
 
 // `s` when it fits in `width` (and no ellipsis is forced), else the longest start of `s` that,
-// followed by "...", fits.
-std::u16string withEndEllipsis(const QFontMetricsF& m, std::u16string_view s, int width, bool force = false) {
-    if (!force && px(m.horizontalAdvance(qs(s))) <= width) return std::u16string(s);
-    const double dots = m.horizontalAdvance(QStringLiteral("..."));
-    size_t keep = s.size() + 1;
-    while (keep > 0) {
-        --keep;
-        if (keep > 0 && QChar::isLowSurrogate(s[keep])) continue;
-        if (px(m.horizontalAdvance(qs(s.substr(0, keep))) + dots) <= width) break;
+// followed by "...", fits; `shownWidth` is the width of what is returned.
+std::u16string withEndEllipsis(const ResolvedFont& font, std::u16string_view s, int width, int& shownWidth,
+                               bool force = false) {
+    if (!force) {
+        shownWidth = px(font.measure(s));
+        if (shownWidth <= width) return std::u16string(s);
     }
-    return std::u16string(s.substr(0, keep)) + u"...";
+    const QString text = qs(s);
+    const QFont& f = qfont(font);
+    const double dots = font.measure(u"...");
+    // The starts' widths from one layout of the whole run; they grow with their length, so the
+    // longest start that fits is found by halving over the places a cut may fall (never inside a
+    // surrogate pair). The empty start is what is left when nothing fits.
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e9);
+    layout.endLayout();
+    auto widthWith = [&](size_t keep) {
+        const double start = keep == 0 || !line.isValid() ? 0.0 : line.cursorToX(static_cast<int>(keep));
+        return px(start + dots);
+    };
+    std::vector<size_t> cuts;
+    cuts.reserve(s.size() + 1);
+    for (size_t k = 0; k <= s.size(); ++k)
+        if (k == 0 || k == s.size() || !QChar::isLowSurrogate(s[k])) cuts.push_back(k);
+    size_t lo = 0, hi = cuts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (widthWith(cuts[mid]) <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    shownWidth = widthWith(cuts[lo]);
+    return std::u16string(s.substr(0, cuts[lo])) + u"...";
 }
 
 }  // namespace
 
-int TextExtentPx(const ResolvedFont& font, std::u16string_view text) {
-    return px(QFontMetricsF(qfont(font)).horizontalAdvance(qs(text)));
-}
+int TextExtentPx(const ResolvedFont& font, std::u16string_view text) { return px(font.measure(text)); }
 
 std::vector<int> PartialExtentsPx(const ResolvedFont& font, std::u16string_view text) {
     std::vector<int> out(text.size(), 0);
@@ -92,7 +113,6 @@ std::vector<int> PartialExtentsPx(const ResolvedFont& font, std::u16string_view 
 DrawTextPlacement PlaceDrawText(const ResolvedFont& font, std::u16string_view text, const RECT& rect, UINT flags) {
     DrawTextPlacement out;
     const QFont& f = qfont(font);
-    const QFontMetricsF m(f);
     const FontMetricsPx& fm = font.metrics();
     const int lineHeight = fm.height + ((flags & DT_EXTERNALLEADING) != 0 ? fm.externalLeading : 0);
     const int width = rect.right - rect.left;
@@ -145,14 +165,15 @@ DrawTextPlacement PlaceDrawText(const ResolvedFont& font, std::u16string_view te
     int maxWidth = 0;
     for (TextLinePlacement& l : lines) {
         std::u16string_view shown = wrap ? trimTrailingSpaces(l.text) : std::u16string_view(l.text);
+        int measured = -1;
         if (forceLast && &l == &lines.back()) {
-            l.text = withEndEllipsis(m, shown, width, true);
+            l.text = withEndEllipsis(font, shown, width, measured, true);
         } else if (ellipsis && !calc) {
-            l.text = withEndEllipsis(m, shown, width);
+            l.text = withEndEllipsis(font, shown, width, measured);
         } else {
             l.text = std::u16string(shown);
         }
-        l.width = px(m.horizontalAdvance(qs(l.text)));
+        l.width = measured >= 0 ? measured : px(font.measure(l.text));
         maxWidth = std::max(maxWidth, l.width);
     }
 

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/gfx/held_painters.h"
+
 namespace platform::gfx {
 
 struct Image::Impl {
@@ -29,7 +31,10 @@ Image::Image(const Image& other) : impl_(std::make_unique<Impl>()) {
 }
 
 Image& Image::operator=(const Image& other) {
-    if (this != &other) impl_->image = other.impl_->image.copy();
+    if (this != &other) {
+        ReleaseHeldPainter(&impl_->image);
+        impl_->image = other.impl_->image.copy();
+    }
     return *this;
 }
 
@@ -40,7 +45,9 @@ Image& Image::operator=(Image&& other) noexcept {
     return *this;
 }
 
-Image::~Image() = default;
+Image::~Image() {
+    if (impl_) ReleaseHeldPainter(&impl_->image);
+}
 
 bool Image::isNull() const { return impl_->image.isNull(); }
 int Image::width() const { return impl_->image.width(); }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -439,5 +442,69 @@ void TextLayout::drawOn(void* painter, PointF origin, ColorF defaultColour) cons
         }
     }
 }
+
+namespace {
+
+struct LayoutKey {
+    std::u16string text;
+    const ResolvedFont* font;
+    ParagraphSettings para;
+    float width, height;
+    bool operator==(const LayoutKey& o) const {
+        return font == o.font && width == o.width && height == o.height && text == o.text &&
+               para.textAlignment == o.para.textAlignment && para.paragraphAlignment == o.para.paragraphAlignment &&
+               para.wordWrapping == o.para.wordWrapping && para.trimming.granularity == o.para.trimming.granularity &&
+               para.trimming.delimiter == o.para.trimming.delimiter &&
+               para.trimming.delimiterCount == o.para.trimming.delimiterCount && para.ellipsisSign == o.para.ellipsisSign;
+    }
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& k) const {
+        size_t h = std::hash<std::u16string>()(k.text);
+        auto mix = [&](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+        mix(std::hash<const void*>()(k.font));
+        uint32_t w = 0, ht = 0;
+        std::memcpy(&w, &k.width, sizeof w);
+        std::memcpy(&ht, &k.height, sizeof ht);
+        mix(w);
+        mix(ht);
+        mix(static_cast<size_t>(k.para.textAlignment) | static_cast<size_t>(k.para.paragraphAlignment) << 4 |
+            static_cast<size_t>(k.para.wordWrapping) << 8 | static_cast<size_t>(k.para.trimming.granularity) << 12 |
+            static_cast<size_t>(k.para.ellipsisSign) << 16);
+        return h;
+    }
+};
+
+// The format copy keeps the font (and so the key's font address) alive with the layout made from it.
+struct CachedLayout {
+    std::unique_ptr<TextFormat> format;
+    std::unique_ptr<TextLayout> layout;
+};
+
+constexpr size_t kLayoutCacheLimit = 8192;
+
+std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash>& layoutCache() {
+    thread_local std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash> cache;
+    return cache;
+}
+
+}  // namespace
+
+const TextLayout& CachedTextLayout(std::u16string_view text, const TextFormat& format, float maxWidth, float maxHeight) {
+    auto& cache = layoutCache();
+    LayoutKey key{std::u16string(text), &format.font(), format.paragraph(), std::max(0.0f, maxWidth),
+                  std::max(0.0f, maxHeight)};
+    if (auto it = cache.find(key); it != cache.end()) return *it->second.layout;
+    if (cache.size() >= kLayoutCacheLimit) cache.clear();
+    CachedLayout entry;
+    entry.format = std::make_unique<TextFormat>(format);
+    entry.layout = std::make_unique<TextLayout>(text, *entry.format, key.width, key.height);
+    return *cache.emplace(std::move(key), std::move(entry)).first->second.layout;
+}
+
+void clearTextLayoutCache() { layoutCache().clear(); }
+
+size_t textLayoutCacheSize() { return layoutCache().size(); }
 
 }  // namespace platform::gfx

@@ -75,4 +75,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The layout of `text` in `format` in a box of the size, as DeviceContext::DrawText draws it: laid
+// out once and kept (with a copy of the format's settings) in the calling thread's cache, so a table
+// redrawn with the same texts lays nothing out again. Valid until the cache is cleared or full.
+const TextLayout& CachedTextLayout(std::u16string_view text, const TextFormat& format, float maxWidth, float maxHeight);
+// Empties the calling thread's cache (a UI-scale change, a rebuilt render context).
+void clearTextLayoutCache();
+size_t textLayoutCacheSize();
+
 }  // namespace platform::gfx

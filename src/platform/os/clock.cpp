@@ -38,6 +38,11 @@ std::int64_t processCpuNs() noexcept {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+std::int64_t threadCpuNs() noexcept {
+    const timespec ts = readClock(CLOCK_THREAD_CPUTIME_ID);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 std::int64_t localZoneOffsetSeconds(std::int64_t epochSeconds) noexcept {
     const time_t t = static_cast<time_t>(epochSeconds);
     tm local{};

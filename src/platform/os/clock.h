@@ -16,6 +16,8 @@ std::int64_t steadyMs() noexcept;
 std::int64_t steadyNs() noexcept;
 // Processor time used so far by every thread of this process, in nanoseconds.
 std::int64_t processCpuNs() noexcept;
+// Processor time used so far by the calling thread alone, in nanoseconds.
+std::int64_t threadCpuNs() noexcept;
 
 // The machine's own time-zone offset from UTC in seconds at the given instant (east positive).
 // Business code never uses it; it exists for the few places that show machine-local time.

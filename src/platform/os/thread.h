@@ -23,7 +23,7 @@ enum class ThreadPriority { Normal, AboveNormal, Highest };
 // Raises (or restores) the calling thread's scheduling priority where the system allows it.
 bool setCurrentThreadPriority(ThreadPriority priority, std::string* error = nullptr) noexcept;
 
-// Number of logical processors (at least 1).
+// Number of logical processors this process may run on (at least 1).
 int processorCount() noexcept;
 
 }  // namespace platform::os

@@ -16,13 +16,14 @@
 namespace {
 
 std::atomic<TickEventComposer> g_tickComposer{nullptr};
+std::atomic<IdleWakeHelp> g_idleWakeHelp{nullptr};
 std::atomic<int64_t> g_spinBeforeSleepNs{AccountWorker::kSpinBeforeSleepNs};
-std::atomic<int> g_spinBudget{0};  // 0: half the processors
+std::atomic<int> g_spinBudget{0};  // 0: the free processors
 std::atomic<int> g_spinningLoops{0};
 
 int spinBudget() noexcept {
   const int b = g_spinBudget.load(std::memory_order_relaxed);
-  return b > 0 ? b : std::max(1, platform::os::processorCount() / 2);
+  return b > 0 ? b : std::max(1, platform::os::processorCount() - 3);
 }
 
 // A run loop's place among the loops that spin past their 128 idle passes; at most the budget of
@@ -63,6 +64,8 @@ void setTickEventComposer(TickEventComposer composer) noexcept {
   g_tickComposer.store(composer, std::memory_order_release);
 }
 TickEventComposer tickEventComposer() noexcept { return g_tickComposer.load(std::memory_order_acquire); }
+
+void setIdleWakeHelp(IdleWakeHelp help) noexcept { g_idleWakeHelp.store(help, std::memory_order_release); }
 
 int64_t workerSteadyNowNs() noexcept { return platform::os::steadyNs(); }
 int64_t workerWallNowMs() noexcept { return platform::os::wallClockMs(); }
@@ -580,8 +583,7 @@ void AccountWorker::runLoop() {
     }
 
     if (n > 0) {
-      idle = 0;
-      spinPlace.release();
+      idle = 0;  // a loop that spins keeps its place while it works
       continue;
     }
     m_stage.store(kStageIdle, std::memory_order_relaxed);
@@ -591,6 +593,7 @@ void AccountWorker::runLoop() {
     if (idle == 1) idleSinceNs = now;
     const int64_t spinNs = spinBeforeSleepNs();
     if (idle <= kIdleSpinPasses || (now - idleSinceNs < spinNs && spinPlace.take())) {
+      if (IdleWakeHelp help = g_idleWakeHelp.load(std::memory_order_acquire); help && help(m_exchangeType)) continue;
       cpuPause();
       m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
       continue;

@@ -105,6 +105,13 @@ using TickEventComposer = bool (*)(AccountWorker& worker, const InboundEvent& ev
 void setTickEventComposer(TickEventComposer composer) noexcept;
 TickEventComposer tickEventComposer() noexcept;
 
+// Installed by the market-data layer: called by a run loop on each of its idle passes with its
+// exchange kind, so that a loop with nothing to do makes one of the wake-up calls its kind's
+// dispatcher owes to sleeping loops (the calls then run in parallel, off the dispatcher's thread).
+// True when it made one.
+using IdleWakeHelp = bool (*)(uint8_t exchangeType);
+void setIdleWakeHelp(IdleWakeHelp help) noexcept;
+
 // Steady-clock and wall-clock nanoseconds as the worker stamps them.
 int64_t workerSteadyNowNs() noexcept;
 int64_t workerWallNowMs() noexcept;
@@ -125,8 +132,12 @@ class alignas(64) AccountWorker {
   // 128 idle passes alone. Benchmarks sweep it.
   static void setSpinBeforeSleepNs(int64_t ns) noexcept;
   static int64_t spinBeforeSleepNs() noexcept;
-  // How many run loops of the process may spin past their 128 idle passes at once (0: half the
-  // processors, the default); the others sleep as soon as those passes are over.
+  // How many run loops of the process may spin past their 128 idle passes at once (0, the default:
+  // the free processors, those the process may run on less three, one for the market-data
+  // dispatcher, one for the broker's callback thread and one on which the sleeping loops wake and
+  // the rest of the process runs, at least one); the others sleep as soon as those passes are over.
+  // A loop keeps its place while it has work and gives it up when it sleeps, so the loops that
+  // spin stay the same ones while ticks flow.
   static void setSpinBudget(int loops) noexcept;
   static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;

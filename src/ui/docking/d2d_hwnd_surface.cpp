@@ -97,6 +97,10 @@ bool D2DHwndSurface::endDraw() {
     return false;
 }
 
+void D2DHwndSurface::clear(uint32_t rgb) {
+    if (target_) image_.fill(0xFF000000u | (rgb & 0xFFFFFFu));
+}
+
 void D2DHwndSurface::present(pui::PaintScope& paint) const {
     if (!paint.valid() || image_.isNull()) return;
     const pui::PaintSurface& s = paint.surface();

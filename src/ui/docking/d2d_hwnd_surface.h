@@ -41,6 +41,8 @@ public:
     platform::gfx::TextFormat* textFormat(const char16_t* family, float size, bool bold, bool ellipsis);
     void drawLine(float x1, float y1, float x2, float y2, platform::ui::COLORREF colour, float width);
 
+    // Fills the whole target with an opaque colour (0xRRGGBB), outside any drawing.
+    void clear(uint32_t rgb);
     // Ends a paint: the drawn image onto the window's paint surface (inside WM_PAINT).
     void present(platform::ui::PaintScope& paint) const;
     // EndDraw with the failure rules above; true when the frame was drawn.

@@ -545,6 +545,15 @@ pui::LRESULT QKDockingManager::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARA
                 return 0;
             }
             return defWindowProc(m, w, l);
+        case pui::WM_CAPTURECHANGED:
+            // The capture went elsewhere mid-drag (a popup, another window): the drag ends where it
+            // began, the ratio as it was.
+            if (dragNode_ != nullptr) {
+                dragNode_ = nullptr;
+                if (ghost_ != nullptr && ghost_->hwnd() != nullptr) pui::ShowWindow(ghost_->hwnd(), pui::SW_HIDE);
+                return 0;
+            }
+            return defWindowProc(m, w, l);
         case pui::WM_SETCURSOR:
             if (reinterpret_cast<pui::HWND>(w) == hwnd() && pui::LOWORD(static_cast<uintptr_t>(l)) == pui::HTCLIENT) {
                 const DockLayoutNode* n = dragNode_;

@@ -70,6 +70,7 @@ public:
     float ratioFromPoint(const DockLayoutNode* node, platform::ui::POINT client) const;
     platform::ui::RECT barRectForRatio(const DockLayoutNode* node, float ratio) const;
     bool draggingSplitter() const { return dragNode_ != nullptr; }
+    platform::ui::HWND splitterGhost() const { return ghost_ != nullptr ? ghost_->hwnd() : nullptr; }
     D2DHwndSurface& surface() { return surface_; }
 
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;

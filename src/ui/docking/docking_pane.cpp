@@ -39,8 +39,11 @@ bool QKDockingPane::create(const char16_t* title, HWND host, int paneId) {
     title_ = title != nullptr ? std::u16string(title) : std::u16string();
     paneId_ = paneId;
     if (!pui::IsClassRegistered(kPaneClass)) pui::RegisterClass(pui::WNDCLASS{kPaneClass, pui::CS_DBLCLKS, nullptr, nullptr});
-    return Window::create(kPaneClass, title_, pui::WS_CHILD | pui::WS_CLIPSIBLINGS | pui::WS_CLIPCHILDREN, 0,
-                          RECT{0, 0, 10, 10}, host, static_cast<pui::UINT>(paneId));
+    creating_ = true;
+    const bool made = Window::create(kPaneClass, title_, pui::WS_CHILD | pui::WS_CLIPSIBLINGS | pui::WS_CLIPCHILDREN,
+                                     0, RECT{0, 0, 10, 10}, host, static_cast<pui::UINT>(paneId));
+    creating_ = false;
+    return made;
 }
 
 void QKDockingPane::setPaneId(int id) {
@@ -113,9 +116,10 @@ pui::LRESULT QKDockingPane::windowProc(pui::UINT m, WPARAM w, LPARAM l) {
     }
 }
 
-// A pane whose creation failed is freed by its creator, not here.
+// A pane whose creation failed (its window refused WM_CREATE or died before create returned) is freed
+// by its creator, not here.
 void QKDockingPane::postNcDestroy() {
-    if (created_) delete this;
+    if (created_ && !creating_) delete this;
 }
 
 }  // namespace ui::docking

@@ -106,6 +106,7 @@ private:
     bool firstAttachDone_ = false;
     bool destroyed_ = false;
     bool created_ = false;
+    bool creating_ = false;  // inside create: a window that dies now is freed by the creator
     std::u16string title_;
     int floatW_ = 0, floatH_ = 0;
     int minFloatW_ = 0, minFloatH_ = 0;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include "app/frontend_tasks.h"
 #include "app/json_files.h"
@@ -14,6 +12,7 @@
 #include "core/trace_print.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/dc.h"
+#include "platform/gfx/text_layout.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -52,16 +51,6 @@ PaneBaseServices& services() {
     return s;
 }
 
-// The windows the account-list watcher posts to; any thread reads it.
-std::mutex& watcherMutex() {
-    static std::mutex m;
-    return m;
-}
-std::set<pui::HWND>& watchedWindows() {
-    static std::set<pui::HWND> s;
-    return s;
-}
-
 // "全部账户"
 constexpr const char* kAllAccountsUtf8 = "\xE5\x85\xA8\xE9\x83\xA8\xE8\xB4\xA6\xE6\x88\xB7";
 // "窗口设置", "保存失败，窗口暂未关闭。请检查目录和磁盘权限后重试。" (GBK)
@@ -94,13 +83,6 @@ CDockingWndZRBase* findPaneByInstanceId(uint64_t id) {
 int& modalPaneCount() {
     static int count = 0;
     return count;
-}
-
-void notifyPanesAccountListChanged(int kind) {
-    if (kind != 1 && kind != 2) return;
-    std::lock_guard<std::mutex> lock(watcherMutex());
-    for (pui::HWND h : watchedWindows())
-        if (pui::IsWindow(h)) pui::PostMessage(h, kAccountListChangedMessage, 0, 0);
 }
 
 // --- references ---
@@ -140,10 +122,6 @@ CDockingWndZRBase::CDockingWndZRBase() {
 CDockingWndZRBase::~CDockingWndZRBase() {
     auto& map = paneInstanceMap();
     if (auto it = map.find(instanceId_); it != map.end() && it->second == this) map.erase(it);
-    if (watcherInstalled_) {
-        std::lock_guard<std::mutex> lock(watcherMutex());
-        watchedWindows().erase(hwnd());
-    }
     headerBar_.reset();
     if (offscreenDc_ && offscreenOldBitmap_) offscreenDc_->SelectObject(offscreenOldBitmap_);
     offscreenDc_.reset();
@@ -162,12 +140,22 @@ pui::LRESULT CDockingWndZRBase::OnCreate(pui::WPARAM w, pui::LPARAM l) {
     uiScale_ = currentUiScale();
     headerBar_ = std::make_unique<CPaneHeaderBar>(hwnd());
     startTrackedTimer(kRefreshTimerId, kRefreshPeriodMs);
-    {
-        std::lock_guard<std::mutex> lock(watcherMutex());
-        watchedWindows().insert(hwnd());
-        watcherInstalled_ = true;
-    }
+    installAccountListWatcher();
     return 0;
+}
+
+// The pane's own account-list slot of the proxy's listener record (the first one is what a pane class
+// sets for itself); filling it subscribes the window to the account pushes. Called on the stream
+// thread, the watcher only posts, and only to a window that still exists.
+void CDockingWndZRBase::installAccountListWatcher() {
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return;
+    const pui::HWND window = hwnd();
+    proxy->listeners().setSlot(reinterpret_cast<uintptr_t>(window), kSlotPaneAccountAdded, [window](const void* record) {
+        const auto* update = static_cast<const QKAccountListUpdate*>(record);
+        if (update == nullptr || (update->kind != 1 && update->kind != 2)) return;
+        if (pui::IsWindow(window)) pui::PostMessage(window, kAccountListChangedMessage, 0, 0);
+    });
 }
 
 void CDockingWndZRBase::onPaneCreated() {
@@ -246,11 +234,7 @@ void CDockingWndZRBase::onNcDestroy() {
     stopPaneTasks(this);
     flushWindowState();
     endModal();
-    {
-        std::lock_guard<std::mutex> lock(watcherMutex());
-        watchedWindows().erase(hwnd());
-        watcherInstalled_ = false;
-    }
+    // The window's typed subscriptions go, the account-list watcher with them.
     if (QKClientProxy* proxy = clientProxy()) proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(hwnd()));
     pui::KillTimer(hwnd(), kRefreshTimerId);
 }
@@ -425,16 +409,20 @@ void CDockingWndZRBase::stopRefreshTimer() {
 
 void CDockingWndZRBase::checkUiScale() {
     if (!(uiScale_ > 0.0f) || closing() || rebuilding_) return;
+    // The pane's own window decides: sent messages and paints carry no queued message to take it from.
+    UiScaleScope scope(hwnd());
     const float now = currentUiScale();
     if (now == uiScale_) return;
     rebuilding_ = true;
     TracePrint("[UIScale] %s \xBB\xBB\xC6\xC1 %.3f -> %.3f, \xD6\xD8\xBD\xA8\xCE\xC4\xD7\xD6\xB8\xF1\xCA\xBD\n",
                className(), static_cast<double>(uiScale_), static_cast<double>(now));
     layer_.reset();
+    gfx::clearTextLayoutCache();
     const float old = uiScale_;
     uiScale_ = now;
     rebuilding_ = false;
     if (headerBar_) headerBar_->scale(static_cast<double>(now) / static_cast<double>(old));
+    if (paneBaseServices().uiScaleChanged) paneBaseServices().uiScaleChanged(this);
     onUiScaleChanged(old, now);
     setDirty();
 }

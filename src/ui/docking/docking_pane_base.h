@@ -81,6 +81,9 @@ struct PaneBaseServices {
     std::function<bool(const std::string& workspaceKey)> saveWorkspaceLayout;
     // Whether a workspace is closing all of its panes (no layout save per pane then).
     std::function<bool()> closingAllPanes;
+    // The pane's UI scale changed (it moved to a monitor of another DPI): the drawing caches keyed by
+    // text formats are dropped and the pane's child windows take the fonts of the new scale.
+    std::function<void(CDockingWndZRBase*)> uiScaleChanged;
 };
 void installPaneBaseServices(PaneBaseServices services);
 const PaneBaseServices& paneBaseServices();
@@ -202,6 +205,8 @@ public:
     D2DHwndSurface* renderContext() const { return render_.get(); }
     platform::gfx::Bitmap* persistentLayer() const { return layer_.get(); }
     float uiScale() const { return uiScale_; }
+    // The next WM_PAINT removes the cloak from the pane's root window.
+    void uncloakAtNextPaint() { uncloaked_ = false; }
     void checkUiScale();
 
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
@@ -224,6 +229,7 @@ private:
     void paintGdiPath(platform::ui::PaintScope& paint, const platform::ui::RECT& client);
     void paintDirect2DPath(platform::ui::PaintScope& paint, const platform::ui::RECT& client);
     void rebuildRenderContext();
+    void installAccountListWatcher();
     void identityMove();
 
     uint64_t instanceId_ = 0;
@@ -254,7 +260,6 @@ private:
     WindowStateDocument document_;
     platform::ui::HWND modalWindow_ = nullptr;
     bool modalActive_ = false;
-    bool watcherInstalled_ = false;
 };
 
 // Stops what the pane runs: the closing flag (first time: state revision, hover tables), its tracked
@@ -263,9 +268,5 @@ void stopPaneTasks(CDockingWndZRBase* pane);
 
 // Process-wide count of pane modal operations in progress.
 int& modalPaneCount();
-
-// The account-list watcher: an update of kind 1 or 2 posts 0xA16 to every pane window that still
-// exists. The application calls it from the client proxy's account-list push, on any thread.
-void notifyPanesAccountListChanged(int kind);
 
 }  // namespace ui::docking

@@ -35,7 +35,9 @@ VersionedFile readDocument(const fs::path& path, int version, Json::Value& out) 
     return VersionedFile::Usable;
 }
 
-void keepAside(const fs::path& path, const char* suffix) {
+}  // namespace
+
+void keepJsonFileAside(const fs::path& path, const char* suffix) {
     fs::path target = path;
     target += suffix;
     std::error_code ec;
@@ -48,12 +50,10 @@ void keepAside(const fs::path& path, const char* suffix) {
     else TracePrint("[WINDOW-STATE] file kept aside as %s\n", target.string().c_str());
 }
 
-}  // namespace
-
 VersionedFile loadVersionedJsonFile(const fs::path& path, int version, Json::Value& out) {
     const VersionedFile state = readDocument(path, version, out);
-    if (state == VersionedFile::Unreadable) keepAside(path, ".unreadable");
-    if (state == VersionedFile::Newer) keepAside(path, ".newer");
+    if (state == VersionedFile::Unreadable) keepJsonFileAside(path, ".unreadable");
+    if (state == VersionedFile::Newer) keepJsonFileAside(path, ".newer");
     return state;
 }
 

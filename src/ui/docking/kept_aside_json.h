@@ -16,4 +16,8 @@ enum class VersionedFile { Missing, Unreadable, Newer, Usable };
 // returns; `out` is then to be ignored.
 VersionedFile loadVersionedJsonFile(const std::filesystem::path& path, int version, Json::Value& out);
 
+// Renames `path` aside with `suffix` (".1", ".2" … appended when that name is taken) and reports it;
+// for a file that read well but whose content its reader refused.
+void keepJsonFileAside(const std::filesystem::path& path, const char* suffix);
+
 }  // namespace ui::docking

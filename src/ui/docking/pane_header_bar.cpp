@@ -220,10 +220,12 @@ void CPaneHeaderBar::hitTestClick(pui::POINT pt) {
         if (!b.visible) continue;
         const pui::RECT r{b.rect.left + originX, b.rect.top + originY, b.rect.right + originX, b.rect.bottom + originY};
         if (!pui::PtInRect(r, pt)) continue;
+        // The owner may replace this bar while it handles the message: nothing of it is read after.
         const int32_t id = b.id;
         const std::string text = b.text;
+        const auto callback = onClick;
         pui::SendMessage(owner_, kHeaderButtonMessage, 0, id);
-        if (onClick) onClick(static_cast<uint32_t>(id), text.c_str());
+        if (callback) callback(static_cast<uint32_t>(id), text.c_str());
         return;
     }
     if (group_ && pui::PtInRect(group_->rect, pt)) pui::SendMessage(owner_, kHeaderButtonMessage, 0, kGroupButtonId);

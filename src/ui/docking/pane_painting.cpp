@@ -7,6 +7,7 @@
 #include "platform/gfx/d2d_types.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/device_context.h"
+#include "platform/gfx/text_layout.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
@@ -111,6 +112,7 @@ void CDockingWndZRBase::rebuildRenderContext() {
     layer_.reset();
     render_ = std::make_unique<D2DHwndSurface>();
     if (!render_->ensureTarget(hwnd())) render_.reset();
+    gfx::clearTextLayoutCache();
     rebuilding_ = false;
     deviceLost_ = false;
     onRenderDeviceRebuilt();
@@ -126,6 +128,7 @@ void CDockingWndZRBase::paintDirect2DPath(pui::PaintScope& paint, const pui::REC
     gfx::DeviceContext* ctx = render_->target();
     if (ctx == nullptr) return;
     presentSuppressed = false;
+    render_->clear(0x000000);  // a frame shows only what it drew
     paintDirect2D(*render_, client, true);
     const char* failedPath = nullptr;
     int32_t failure = 0;

@@ -118,6 +118,8 @@ void floatPaneInCurrentWorkspace(CDockingWndZRBase* pane, const pui::RECT& scree
     }
     const pui::HWND frame = l.floatPane(manager, pane, r);
     if (frame == nullptr || !pui::IsWindow(frame)) return;
+    // Cloaked until the pane's next paint, which uncloaks it: the frame never shows unpainted.
+    pane->uncloakAtNextPaint();
     const int cloak = 1;
     pui::DwmSetWindowAttribute(frame, pui::DWMWA_CLOAK, &cloak, sizeof cloak);
     pui::ShowWindow(frame, pui::SW_SHOWNOACTIVATE);

@@ -16,8 +16,15 @@ namespace pui = platform::ui;
 
 namespace {
 
+// A manager inside a floating frame stands for the manager that owns the frame.
+QKDockingManager* owningManager(QKDockingManager* m) {
+    if (m != nullptr && m->miniFrame() != nullptr && m->miniFrame()->owningManager() != nullptr)
+        return m->miniFrame()->owningManager();
+    return m;
+}
+
 const void* workspaceOfHost(pui::HWND host) {
-    auto* m = dynamic_cast<QKDockingManager*>(pui::Window::fromHandle(host));
+    QKDockingManager* m = owningManager(dynamic_cast<QKDockingManager*>(pui::Window::fromHandle(host)));
     return m != nullptr ? QKWorkspaceList::instance().workspaceOfManager(m) : nullptr;
 }
 
@@ -150,8 +157,7 @@ QKWorkspace* QKWorkspaceList::findPaneWorkspace(QKDockingPane* pane) const {
         for (pui::HWND h = pui::GetParent(pane->hwnd()); h != nullptr && m == nullptr; h = pui::GetParent(h))
             m = dynamic_cast<QKDockingManager*>(pui::Window::fromHandle(h));
     }
-    if (m != nullptr && m->miniFrame() != nullptr && m->miniFrame()->owningManager() != nullptr)
-        m = m->miniFrame()->owningManager();
+    m = owningManager(m);
     return m != nullptr ? workspaceOfManager(m) : nullptr;
 }
 

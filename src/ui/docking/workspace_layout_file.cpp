@@ -116,6 +116,7 @@ bool loadWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
     loadPaneIdState(ws.paneIds, doc);
     bool ok = restoreDockingLayout(ws.manager, doc);
     if (!ok && fromFile) {
+        keepJsonFileAside(path, ".unreadable");  // the default written over it later loses nothing
         doc = buildDefaultLayout(sw, sh);
         loadPaneIdState(ws.paneIds, doc);
         ok = restoreDockingLayout(ws.manager, doc);

@@ -252,3 +252,35 @@ TEST_F(GdiRules, MulDivRoundsHalfAwayFromZero) {
     EXPECT_EQ(MulDiv(5, 7, 0), -1);
     EXPECT_EQ(MulDiv(2000000000, 2, 4), 1000000000);
 }
+
+TEST_F(GdiRules, SubsetDrawsDashedPolylinesAndVerticalGradientFills) {
+    // A 2-pixel horizontal line dashed 4 on, 4 off: ink along the first dash, none in the first gap,
+    // ink again in the second dash; undashed it is continuous.
+    Canvas dashed(40, 10);
+    const GpPoint line[] = {{0, 5}, {20, 5}, {40, 5}};
+    const float dashes[] = {4, 4};
+    dashed.dc->GpDrawPolyline(line, 3, 0xFFFF0000, 2, dashes, 2);
+    auto inked = [](const Canvas& c, int x) { return GetGValue(c.at(x, 5)) < 128; };
+    EXPECT_TRUE(inked(dashed, 2));
+    EXPECT_FALSE(inked(dashed, 6));
+    EXPECT_TRUE(inked(dashed, 10));
+    Canvas solid(40, 10);
+    solid.dc->GpDrawPolyline(line, 3, 0xFFFF0000, 2);
+    for (int x = 1; x < 39; ++x) EXPECT_TRUE(inked(solid, x)) << x;
+    // One point draws nothing.
+    Canvas one(10, 10);
+    one.dc->GpDrawPolyline(line, 1, 0xFFFF0000, 2);
+    EXPECT_EQ(one.count(kWhite), 100);
+
+    // A square filled from opaque red at its top to transparent at its bottom, inside a clip that
+    // keeps its upper half.
+    Canvas fill(20, 40);
+    const GpPoint square[] = {{0, 0}, {20, 0}, {20, 40}, {0, 40}};
+    fill.dc->SaveDC();
+    fill.dc->IntersectClipRect(0, 0, 20, 20);
+    fill.dc->GpFillPolygonVerticalGradient(square, 4, 0, 0xFFFF0000, 40, 0x00FF0000);
+    fill.dc->RestoreDC(-1);
+    EXPECT_LT(GetGValue(fill.at(10, 1)), 20);                                // nearly red at the top
+    EXPECT_GT(GetGValue(fill.at(10, 18)), GetGValue(fill.at(10, 1)) + 80);  // paler down the square
+    EXPECT_EQ(fill.at(10, 30), kWhite);                                      // clipped away
+}

@@ -4,6 +4,7 @@
 #include "gfx_test_support.h"
 
 #include "platform/gfx/dc.h"
+#include "platform/gfx/device_context.h"
 #include "platform/os/code_page.h"
 
 using namespace platform::gfx;
@@ -200,4 +201,42 @@ TEST_F(GdiText, DrawTextAlignsClipsAndEllipsises) {
                                                  RECT{0, 0, 50, 40}, DT_WORDBREAK | DT_END_ELLIPSIS);
     ASSERT_FALSE(many.lines.empty());
     EXPECT_EQ(many.lines.back().text.substr(many.lines.back().text.size() - 3), u"...");
+}
+
+// A DC keeps its painter on the image between calls: what another DC or a render target paints on
+// the same pixels in between, a blit from it and the image going away all see finished drawing.
+TEST_F(GdiText, DrawingOnSharedPixelsInterleaves) {
+    TextCanvas a(120, 40);
+    auto b = DC::ForImage(a.img);
+    b->SelectObject(yahei(-14));
+    b->SetBkMode(TRANSPARENT);
+    a.dc->TextOutW(2, 2, u"买", 1);
+    b->TextOutW(60, 2, u"卖", 1);
+    auto target = DeviceContext::ForImage(a.img);
+    target->BeginDraw();
+    auto red = target->CreateSolidColorBrush(ColorF{1, 0, 0, 1});
+    target->FillRectangle(RectF{100, 30, 110, 40}, *red);
+    EXPECT_EQ(target->EndDraw(), S_OK);
+    a.dc->TextOutW(30, 2, u"平", 1);
+    const RECT left = inkBox(a.img);
+    EXPECT_LE(left.left, 4);
+    EXPECT_EQ(a.img.pixel(105, 35), 0xFFFF0000u);
+    // Three glyphs and the square: the ink reaches from the first glyph to the square.
+    EXPECT_GE(left.right, 110);
+    int dark = 0;
+    for (int x = 30; x < 50; ++x)
+        for (int y = 0; y < 30; ++y) dark += (a.img.pixel(x, y) & 0xFF) < 0x80;
+    EXPECT_GT(dark, 0);  // the last glyph landed after the render target's frame
+
+    // A memory DC blitted out mid-paint, then freed with its bitmap while its painter was kept.
+    auto mem = DC::CreateCompatibleDC(a.dc.get());
+    HGDIOBJ bmp = CreateCompatibleBitmap(*mem, 40, 20);
+    mem->SelectObject(bmp);
+    mem->FillRect(RECT{0, 0, 40, 20}, CreateSolidBrush(RGB(0, 0, 255)));
+    EXPECT_TRUE(a.dc->BitBlt(0, 20, 40, 20, *mem, 0, 0, SRCCOPY));
+    EXPECT_EQ(a.img.pixel(10, 30), 0xFF0000FFu);
+    mem->FillRect(RECT{0, 0, 40, 20}, CreateSolidBrush(RGB(0, 255, 0)));
+    bmp.reset();
+    mem->SelectObject(CreateCompatibleBitmap(*mem, 10, 10));  // the old bitmap goes with its painter
+    mem.reset();
 }

@@ -164,3 +164,32 @@ TEST_F(TextLayoutTest, RangesDrawInTheirOwnColourAndWeight) {
     EXPECT_EQ(dominant(w1 + 1, w2 - 3), 0x35AC35u);
     EXPECT_EQ(dominant(w2 + 1, 199), 0xFFFFFFu);
 }
+
+// DrawText keeps its layouts: one per text, box and format settings, drawn alike from the cache.
+TEST_F(TextLayoutTest, DrawTextLaysEachTextOutOnceAndFollowsItsFormat) {
+    clearTextLayoutCache();
+    Image img(200, 40, PixelFormat::Argb32Premultiplied);
+    auto ctx = DeviceContext::ForImage(img);
+    auto white = ctx->CreateSolidColorBrush(ColorF{1, 1, 1, 1});
+    auto fmt = format();
+    auto frame = [&](TextAlignment a) {
+        fmt->SetTextAlignment(a);
+        img.fill(0);
+        ctx->BeginDraw();
+        ctx->DrawText(u"3856.2", *fmt, RectF{0, 0, 200, 40}, *white);
+        ctx->EndDraw();
+        return img.encodePng().value_or("");
+    };
+    const std::string leading = frame(TextAlignment::Leading);
+    EXPECT_EQ(textLayoutCacheSize(), 1u);
+    EXPECT_EQ(frame(TextAlignment::Leading), leading);
+    EXPECT_EQ(textLayoutCacheSize(), 1u);
+    EXPECT_NE(frame(TextAlignment::Center), leading);  // the alignment set before the call holds
+    EXPECT_EQ(textLayoutCacheSize(), 2u);
+    // The cache does not lean on the caller's format: it may go, and a new one of another size differs.
+    fmt.reset();
+    fmt = format(20);
+    EXPECT_NE(frame(TextAlignment::Leading), leading);
+    clearTextLayoutCache();
+    EXPECT_EQ(textLayoutCacheSize(), 0u);
+}

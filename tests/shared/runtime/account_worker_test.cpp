@@ -12,6 +12,7 @@
 
 #include "shared/records/qk_tick.h"
 #include "platform/os/debug_output.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -432,6 +433,29 @@ TEST_F(AccountWorkerTest, PostsToAnAwakeLoopMakeNoWakeUpCall) {
   EXPECT_EQ(w->wake().notifySent.load(), sentBefore);
   EXPECT_EQ(w->wake().notifySkipped.load(), 1000u);
   w->stopRunLoop();
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  AccountWorker::setSpinBudget(0);
+}
+
+// Past their idle passes only as many loops spin as the budget allows: the next one sleeps, and the
+// one that spins goes on spinning through the events it handles.
+TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinning) {
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  AccountWorker::setSpinBudget(1);
+  auto spinner = std::make_unique<ProbeWorker>();
+  spinner->startRunLoop();
+  while (spinner->wake().idleSpins.load() < 1000) std::this_thread::yield();  // past its idle passes
+  auto other = std::make_unique<ProbeWorker>();
+  other->startRunLoop();
+  EXPECT_TRUE(pollFor([&] { return other->wake().signal.sleeping(); })) << "a loop past the budget spins";
+  for (uint64_t i = 1; i <= 100; ++i) {
+    ASSERT_TRUE(spinner->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+    while (spinner->ticksHandled() < i) std::this_thread::yield();
+  }
+  EXPECT_EQ(spinner->wake().wokenByNotify.load() + spinner->wake().wokenByTimeout.load(), 0u);
+  EXPECT_EQ(spinner->wake().notifySent.load(), 0u);
+  spinner->stopRunLoop();
+  other->stopRunLoop();
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
 }

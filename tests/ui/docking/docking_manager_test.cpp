@@ -4,6 +4,8 @@
 
 #include "docking_fixture.h"
 
+#include "platform/ui/input.h"
+
 #include <json/reader.h>
 
 #include "gfx_test_support.h"
@@ -146,6 +148,22 @@ TEST_F(Docking, SplitterDragSetsTheRatioWithinItsLimits) {
     ASSERT_TRUE(uit::PumpUntil([&] { return !mgr().draggingSplitter(); }));
     EXPECT_FLOAT_EQ(mgr().root()->ratio, 0.9f);
     expectRoundTrip();
+
+    // A drag that loses the capture (a popup, another window) ends there: the ghost goes, the ratio stays.
+    const POINT s3 = screenOf(mgr().hwnd(), POINT{mgr().root()->bar.left + 1, 100});
+    uit::MouseMove(s3);
+    uit::MouseDown(1, s3);
+    ASSERT_TRUE(uit::PumpUntil([&] { return mgr().draggingSplitter(); }));
+    uit::MouseMove(screenOf(mgr().hwnd(), POINT{300, 100}));
+    PumpFor(5);
+    ASSERT_TRUE(IsWindowVisible(mgr().splitterGhost()));
+    SetCapture(host_->hwnd());
+    EXPECT_FALSE(mgr().draggingSplitter());
+    EXPECT_FALSE(IsWindowVisible(mgr().splitterGhost()));
+    ReleaseCapture();
+    uit::MouseUp(1, screenOf(mgr().hwnd(), POINT{300, 100}));
+    PumpFor(5);
+    EXPECT_FLOAT_EQ(mgr().root()->ratio, 0.9f);
 }
 
 TEST_F(Docking, TabsReorderByDragAndTheFrameMaximizes) {

@@ -94,6 +94,7 @@ TEST_F(LayoutFile, UnusableFilesAreKeptAside) {
         {R"({"version":2,"main":null,"floats":[]})", ".unreadable"},
         {R"({"version":4,"main":null,"floats":[],"future":1})", ".newer"},
         {"[1,2]", ".unreadable"},
+        {R"({"version":3,"main":5,"floats":[]})", ".unreadable"},  // read, but its tree is refused
     };
     for (const Case& c : cases) {
         writeFile(c.text);
