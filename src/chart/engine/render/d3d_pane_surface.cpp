@@ -1,5 +1,6 @@
 #include "chart/engine/render/d3d_pane_surface.h"
 
+#include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "core/trace_print.h"
 
@@ -46,6 +47,7 @@ void D3DPaneSurface::rebuild() {
         return;
     }
     ++rebuilds_;
+    chart::engine::clearTextLayoutCache();  // its layouts belonged to the old context
     TracePrint("[JITTER-ENDDRAW] chart pane device-lost: drawing context rebuilt\n");
     compositor_.attach(context_.get());
     // The restored-size message the pane would post itself: depth buffer, viewport and layers again.
