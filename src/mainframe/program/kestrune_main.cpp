@@ -21,6 +21,9 @@
 #include "chart/engine/series/kline_disk_cache.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
+#include "chart/engine/render/d3d_global_context.h"
+#include "chart/engine/series/kline_disk_cache.h"
+#include "core/file_system.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
@@ -107,7 +110,11 @@ int main(int argc, char** argv) {
     frame->makeProgramFrame();
     return frame->hwnd();
   };
+  services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
+  services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
   installShellServices(services);
+  // The working directory is the program's root: its bars are cached under data/kline.
+  tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

@@ -45,6 +45,7 @@ TEST(BarPeriodsBarTime, KeysFollowThePeriodAndSessionRules) {
         {"afternoon fold", cst(12, 58, 30), 6, true, true, false, 1500, 2300, cst(13, 1)},
         {"night close after midnight", cst(2, 30, 40), 6, true, true, false, 1500, 230, cst(2, 30)},
         {"midnight exactly", cst(0, 0, 0), 6, true, true, false, 1500, 230, cst(0, 0)},
+        {"a plain minute", cst(9, 29, 30), 6, true, true, false, 1500, 2300, cst(9, 30)},
         {"given day close", cst(14, 59, 59), 6, true, true, false, 1500, 2300, cst(15, 0)},
         {"CFFEX close", cst(15, 0, 30), 6, true, true, true, -1, -1, cst(15, 0)},
         // seconds
@@ -149,11 +150,9 @@ TEST(BarPeriodsResample, BucketsMatchAPlainAggregation) {
         const double p = 100 + (i * 7) % 5;
         minutes->setBar(i, cst(9, 1 + i), p, p + 2, p - 1, p + 1, i + 1);
     }
-    minutes->timeZoneOffset = 0;  // resampling buckets at China time anyway
     std::unique_ptr<ZROHLCDataSerial> five(minutes->resampleToPeriod(8));
     ASSERT_EQ(five->count(), 3);
     EXPECT_EQ(five->period, 8);
-    EXPECT_EQ(five->timeZoneOffset, 0);
     const int firstOf[] = {0, 5, 10};
     const int lastOf[] = {4, 9, 11};
     for (int b = 0; b < 3; ++b) {
@@ -185,4 +184,14 @@ TEST(BarPeriodsResample, BucketsMatchAPlainAggregation) {
     EXPECT_EQ(weeks->times[1], cst(0, 0, 0, 13));
     EXPECT_EQ(weeks->highs[0], 5);
     EXPECT_EQ(weeks->lows[0], 0);
+
+    // A series read as UTC (a Binance contract) buckets on its own wall clock: Monday 03:00 China time
+    // is Sunday 19:00 UTC, in the week before.
+    auto utc = barsOf({{cst(3, 0, 0, 6), 1, 1, 1, 1, 1}, {cst(12, 0, 0, 6), 2, 2, 2, 2, 1}}, 12);
+    utc->timeZoneOffset = 0;
+    std::unique_ptr<ZROHLCDataSerial> utcWeeks(utc->resampleToPeriod(17));
+    ASSERT_EQ(utcWeeks->count(), 2);
+    EXPECT_EQ(utcWeeks->times[0], makeTimeAtZone(2024, 4, 29, 0, 0, 0, 0));
+    EXPECT_EQ(utcWeeks->times[1], makeTimeAtZone(2024, 5, 6, 0, 0, 0, 0));
+    EXPECT_EQ(utcWeeks->timeZoneOffset, 0);
 }

@@ -2,12 +2,14 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
+#include "platform/os/debug_output.h"
 #include "series_fixture.h"
 
 using namespace tillerbay;
@@ -351,7 +353,12 @@ TEST(ChartSeriesXY, LowerBoundToleranceIsWiderThanTheBarSeries) {
 TEST(ChartSeriesDoubleXY, RangeRefusalNearestIndexAndAccessors) {
     ZRDoubleXYDataSeries curve("skew", 16, 4);
     for (int i = 0; i < 4; ++i) curve.setAt(i, i * 10.0, 1.0 + i);
+    platform::os::DebugCapture trace;
     curve.updateRange(0, 0);  // a one-point range is refused
+    curve.updateRange(2, 9);
+    int refusals = 0;
+    for (const std::string& text : trace.texts()) refusals += text.find("[XYDS-RANGE]") != std::string::npos;
+    EXPECT_EQ(refusals, 1);  // reported once per process
     EXPECT_EQ(curve.firstKey, 0);
     EXPECT_EQ(curve.lastKey, 1);
     EXPECT_EQ(curve.minValue, 0);

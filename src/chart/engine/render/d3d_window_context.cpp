@@ -87,14 +87,14 @@ void D3DWindowContext::resizeBuffers() {
     }
 }
 
-void D3DWindowContext::beginFrame(const gfx::RECT& client) {
+void D3DWindowContext::beginFrame(const gfx::RECT& client, bool with3D) {
     if (!swapChain || !immediateContext) return;
     immediateContext->SetTargets(&swapChain->Color().image(), &swapChain->Depth());
     immediateContext->SetViewport(viewport);
     immediateContext->ClearColor(gfx::ColorF{0, 0, 0, 1});
     d2dPassActive = false;
     immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
-    begin3DFrame(client, dpiScale);
+    if (with3D) begin3DFrame(client, dpiScale);
 }
 
 void D3DWindowContext::beginDirect2DPass() {

@@ -177,6 +177,7 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx) {
     stats.zeroFrameCounters();
     gfx::DeviceContext& dc = *ctx->d2dContext;
     const gfx::RectF logical{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    const gfx::RectF viewport{0, 0, static_cast<float>(width_) * scale_, static_cast<float>(height_) * scale_};
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end()) continue;
@@ -184,7 +185,10 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx) {
         if (!layer.visible || layer.bitmap == nullptr || !layer.dirty) continue;
         dc.SetTarget(layer.bitmap);
         dc.BeginDraw();
+        // Only the used part of the texture is ever composited: only it is cleared.
+        dc.PushAxisAlignedClip(viewport, gfx::AntialiasMode::Aliased);
         dc.Clear(layer.clearColour);
+        dc.PopAxisAlignedClip();
         if (layer.draw) layer.draw(ctx, logical, false);
         ++layer.redraws;
         if (dc.EndDraw() >= 0) layer.dirty = false;
@@ -193,7 +197,6 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx) {
 
     // Composite: each texture's used part stretched over the viewport, premultiplied over.
     const float u = quadVertices_[3].texcoord[0], v = quadVertices_[0].texcoord[1];
-    const gfx::RectF viewport{0, 0, static_cast<float>(width_) * scale_, static_cast<float>(height_) * scale_};
     const gfx::RectF source{0, 0, u * static_cast<float>(textureWidth_), v * static_cast<float>(textureHeight_)};
     dc.BeginDraw();
     for (const std::string& name : order_) {

@@ -33,9 +33,10 @@ void LineBatch::addLine(float x1, float y1, float x2, float y2, std::uint32_t co
     if (yDiffers && xDiffers) {
         slantedLines[colorRef].push_back(Segment{x1, y1, x2, y2, strokeWidth});
     } else if (yDiffers) {
-        pushRect(x1 - h, y1, std::max(x1 - h + 1, x1 + h), y2, colorRef);
+        // A line drawn upwards gives the rectangle of the same line drawn downwards.
+        pushRect(x1 - h, std::min(y1, y2), std::max(x1 - h + 1, x1 + h), std::max(y1, y2), colorRef);
     } else {
-        pushRect(x1, y1 - h, x2, std::max(y1 - h + 1, y1 + h), colorRef);
+        pushRect(std::min(x1, x2), y1 - h, std::max(x1, x2), std::max(y1 - h + 1, y1 + h), colorRef);
     }
 }
 
@@ -123,7 +124,20 @@ void LineBatch::flush(WindowDrawingResources* ctx) {
             }
             if (gfx::SolidColorBrush* brush = ctx->getSolidBrush(entry.colour, 1.0f)) {
                 brush->SetOpacity(1.0f);
-                dc.DrawGeometry(*geometry, *brush, entry.strokeWidth, entry.strokeStyle);
+                if (entry.strokeStyle == nullptr && entry.points.size() > 1) {
+                    // A solid line is stroked as one batch of its segments: the toolkit strokes a long
+                    // path several times slower, and without dashes the pixels are the same but for
+                    // the joins.
+                    std::vector<gfx::PointF>& pairs = segmentScratch;
+                    pairs.clear();
+                    for (std::size_t i = 1; i < entry.points.size(); ++i) {
+                        pairs.push_back(entry.points[i - 1]);
+                        pairs.push_back(entry.points[i]);
+                    }
+                    dc.DrawLinesBatch(pairs.data(), static_cast<int>(pairs.size() / 2), *brush, entry.strokeWidth);
+                } else {
+                    dc.DrawGeometry(*geometry, *brush, entry.strokeWidth, entry.strokeStyle);
+                }
             }
         }
         polylines.clear();

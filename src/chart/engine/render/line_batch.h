@@ -49,7 +49,8 @@ public:
     LineBatch(const LineBatch&) = delete;
     LineBatch& operator=(const LineBatch&) = delete;
 
-    // Axis-aligned lines become rectangles at least one pixel thick; slanted ones are kept by colour.
+    // Axis-aligned lines become rectangles at least one pixel thick (a line drawn upwards or leftwards
+    // gives the rectangle drawn the other way); slanted ones are kept by colour.
     void addLine(float x1, float y1, float x2, float y2, std::uint32_t colorRef, float strokeWidth);
     void addRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
     void addRectFrame(float left, float top, float right, float bottom, std::uint32_t colorRef);  // 1-pixel outline
@@ -73,6 +74,7 @@ public:
     std::uint64_t geometriesBuilt = 0;  // path geometries made (cache misses), for diagnostics
 
 private:
+    std::vector<platform::gfx::PointF> segmentScratch;
     void pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
 };
 

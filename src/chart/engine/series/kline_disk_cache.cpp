@@ -182,14 +182,24 @@ std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContra
     const std::int64_t present = static_cast<std::int64_t>((bytes->size() - kHeaderBytes) / kRecordBytes);
     if (count < 0) count = 0;
     if (count > present) count = present;
-    auto series = std::make_unique<ZROHLCDataSerial>(contract.code.c_str(), period, static_cast<std::int32_t>(count));
+    auto series = std::make_unique<ZROHLCDataSerial>(contract.code.c_str(), period, 0);
+    if (!series->prepareForFill(static_cast<std::int32_t>(count))) return nullptr;
     series->timeZoneOffset = zoneOffsetOf(contract);
+    // The series is not shared yet: its columns are filled directly.
     for (std::int32_t j = 0; j < series->count(); ++j) {
         const unsigned char* r = bytes->data() + kHeaderBytes + kRecordBytes * static_cast<std::size_t>(j);
-        series->setBar(j, readInt32(r), readFloat(r + 4), readFloat(r + 8), readFloat(r + 12), readFloat(r + 16),
-                       readInt32(r + 20));
+        series->times[j] = readInt32(r);
+        series->opens[j] = readFloat(r + 4);
+        series->highs[j] = readFloat(r + 8);
+        series->lows[j] = readFloat(r + 12);
+        series->closes[j] = readFloat(r + 16);
+        series->volumes[j] = readInt32(r + 20);
     }
-    series.reset(series->cloneRange(series->firstValidIndex(), series->count() - 1));
+    if (const std::int32_t first = series->firstValidIndex(); first > 0 || series->count() == 0) {
+        series.reset(series->cloneRange(first, series->count() - 1));
+    } else {
+        series->updateRange();  // as the range copy would
+    }
     series->derivativeMarket = contract.contractKind >= 1 && contract.contractKind <= 3;
     if (isResampledKlinePeriod(period)) series.reset(series->resampleToPeriod(period));
     series->period = period;

@@ -62,7 +62,7 @@ ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const 
     double open = 0, high = 0, low = 0;
     std::int32_t volume = 0;
     for (std::int32_t i = 0; i < dataCount; ++i) {
-        const std::int32_t key = barTimeOf(times[i], target);
+        const std::int32_t key = computeBarTime(times[i], target, false, false, false, -1, -1, timeZoneOffset);
         if (bucket >= 0 && key == bucketKey) {
             if (highs[i] > high) high = highs[i];
             if (lows[i] < low) low = lows[i];
@@ -75,7 +75,13 @@ ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const 
             low = lows[i];
             volume = volumes[i];
         }
-        work.setBar(bucket, key, open, high, low, closes[i], volume);
+        // The work series is private to this call: its bucket is written in place.
+        work.times[bucket] = key;
+        work.opens[bucket] = open;
+        work.highs[bucket] = high;
+        work.lows[bucket] = low;
+        work.closes[bucket] = closes[i];
+        work.volumes[bucket] = volume;
     }
     ZROHLCDataSerial* result = work.cloneRange(0, bucket);
     result->period = target;

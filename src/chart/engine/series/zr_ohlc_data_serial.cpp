@@ -45,16 +45,31 @@ Columns columnsOf(double* block, std::int32_t slots) noexcept {
 
 }  // namespace
 
-std::unique_ptr<double[]> ZROHLCDataSerial::allocateBlock(std::int32_t slots) {
+std::unique_ptr<double[]> ZROHLCDataSerial::allocateBlock(std::int32_t slots, bool emptySlots) {
     if (slots <= 0) return nullptr;
     const std::size_t n = static_cast<std::size_t>(slots);
     std::unique_ptr<double[]> block(new (std::nothrow) double[5 * n]);
-    if (!block) return nullptr;
+    if (!block || !emptySlots) return block;
     Columns c = columnsOf(block.get(), slots);
     std::memset(c.times, 0, 4 * n);
     for (std::size_t i = 0; i < 4 * n; ++i) c.opens[i] = kNaN;
     std::memset(c.volumes, 0, 4 * n);
     return block;
+}
+
+bool ZROHLCDataSerial::prepareForFill(std::int32_t n) {
+    const std::int32_t slots = seriesCapacityFor(n);
+    std::unique_ptr<double[]> block = allocateBlock(slots, false);
+    if (!block && slots > 0) return false;
+    install(std::move(block), slots);
+    dataCount = n;
+    const std::size_t from = static_cast<std::size_t>(n), to = static_cast<std::size_t>(slots);
+    for (std::size_t i = from; i < to; ++i) {
+        times[i] = 0;
+        opens[i] = highs[i] = lows[i] = closes[i] = kNaN;
+        volumes[i] = 0;
+    }
+    return true;
 }
 
 void ZROHLCDataSerial::install(std::unique_ptr<double[]> block, std::int32_t slots) noexcept {
@@ -120,9 +135,11 @@ std::int32_t ZROHLCDataSerial::lowerBound(double t) const {
 
 ZROHLCDataSerial* ZROHLCDataSerial::clone() const {
     Lock lock(mutex);
-    auto* copy = new ZROHLCDataSerial(name, period, capacity);
+    auto* copy = new ZROHLCDataSerial(name, period, 0);
     copy->timeZoneOffset = timeZoneOffset;
-    if (storage_ && copy->storage_) std::memcpy(copy->storage_.get(), storage_.get(), 40 * static_cast<std::size_t>(capacity));
+    // Every slot is copied, so the copy's block is not emptied first.
+    if (storage_) copy->install(allocateBlock(capacity, false), capacity);
+    if (copy->storage_) std::memcpy(copy->storage_.get(), storage_.get(), 40 * static_cast<std::size_t>(capacity));
     copy->dataCount = copy->storage_ ? dataCount : 0;
     copy->copyStatisticsFrom(*this);
     return copy;

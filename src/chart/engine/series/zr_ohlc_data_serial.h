@@ -65,7 +65,7 @@ public:
     void mergeBar(std::int64_t time, double open, double high, double low, double close, double volume) override;
     void mergeBarWithSession(std::int64_t time, double open, double high, double low, double close, double volume,
                              bool cffex, int dayClose, int nightClose, int zoneOffset) override;
-    // Locked. A new series of the longer period (buckets at China time whatever this zone offset is).
+    // Locked. A new series of the longer period, bucketed on the wall clock of this series' zone offset.
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 
     std::int32_t barCount() const override { return dataCount; }
@@ -81,8 +81,12 @@ public:
     std::int32_t maxVolumeIndex = 0;
 
 private:
-    // A block of `slots` empty slots (null when it cannot be allocated, or for 0 slots).
-    static std::unique_ptr<double[]> allocateBlock(std::int32_t slots);
+    // A block of `slots` empty slots (null when it cannot be allocated, or for 0 slots); with
+    // emptySlots false the caller fills every slot itself.
+    static std::unique_ptr<double[]> allocateBlock(std::int32_t slots, bool emptySlots = true);
+    // count = n with only the slots from n on emptied: the K-line cache writes bars 0..n-1 itself.
+    bool prepareForFill(std::int32_t n);
+    friend class KlineDiskCache;
     void install(std::unique_ptr<double[]> block, std::int32_t slots) noexcept;
     bool growTo(std::int32_t n);  // unlocked reserve
     void computeRange(std::int32_t first, std::int32_t last);

@@ -206,7 +206,8 @@ TEST_F(RenderTest, RenderBackendLineBatchTurnsAxisLinesIntoSprites) {
         {10, 5, 10, 5, 1, {10, 4.5f, 10, 5.5f, 0, 0, 0, 1}},      // a point: horizontal, zero width
         {10, 0, 10, 100, 0.4f, {9.8f, 0, 10.8f, 100, 0, 0, 0, 1}}, // vertical, at least one pixel
         {0, 20, 50, 20, 3, {0, 18.5f, 50, 21.5f, 0, 0, 0, 1}},     // horizontal
-        {60, 40, 20, 40, 1, {60, 39.5f, 20, 40.5f, 0, 0, 0, 1}},   // drawn leftwards: corners kept
+        {60, 40, 20, 40, 1, {20, 39.5f, 60, 40.5f, 0, 0, 0, 1}},   // drawn leftwards: the same rectangle
+        {10, 100, 10, 0, 0.4f, {9.8f, 0, 10.8f, 100, 0, 0, 0, 1}}, // drawn upwards: the same rectangle
     };
     for (const Case& c : cases) {
         batch.addLine(c.x1, c.y1, c.x2, c.y2, 0x0000FF, c.w);
@@ -223,9 +224,9 @@ TEST_F(RenderTest, RenderBackendLineBatchTurnsAxisLinesIntoSprites) {
     batch.addLine(0, 0, NAN, 5, 0xFF0000, 1);
     EXPECT_EQ(batch.slantedLines.size(), 2u);
     batch.addRectFrame(10, 10, 30, 20, 0xFFFFFF);
-    EXPECT_EQ(batch.rectCount, 8u);
-    EXPECT_FLOAT_EQ(batch.rects[5].top, 19);
-    EXPECT_FLOAT_EQ(batch.rects[7].left, 29);
+    EXPECT_EQ(batch.rectCount, 9u);
+    EXPECT_FLOAT_EQ(batch.rects[6].top, 19);
+    EXPECT_FLOAT_EQ(batch.rects[8].left, 29);
 
     const gfx::PointF points[] = {{0, 50}, {40, 60}, {80, 55}};
     for (int frame = 0; frame < 2; ++frame) {
@@ -236,7 +237,7 @@ TEST_F(RenderTest, RenderBackendLineBatchTurnsAxisLinesIntoSprites) {
     }
     EXPECT_EQ(batch.geometriesBuilt, 1u);  // same key and version: built once
     const FrameStats& stats = frameStats();
-    EXPECT_EQ(stats.batchedRects, 8);
+    EXPECT_EQ(stats.batchedRects, 9);
     EXPECT_EQ(stats.rectSpriteDraws, 1);
     EXPECT_EQ(stats.diagonalLines, 3);
     EXPECT_EQ(stats.diagonalColourGroups, 2);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "chart/engine/render/d3d_pane_surface.h"
+#include "chart_scene.h"
+#include "platform/gfx/device_context.h"
+#include "render_fixture.h"
+
+using namespace tillerbay;
+namespace gfx = platform::gfx;
+
+namespace {
+
+class RenderBackendPane : public chart_test::RenderTest {
+protected:
+    // What the window would show: the presented frame put on a target by the pane base's hook.
+    gfx::Image screenshot(const D3DPaneSurface& pane, int w, int h) {
+        gfx::Image shown(w, h, gfx::PixelFormat::Argb32Premultiplied);
+        auto target = gfx::DeviceContext::ForImage(shown);
+        target->BeginDraw();
+        pane.presentOnto(*target);
+        EXPECT_GE(target->EndDraw(), 0);
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderBackendPane, ThreeLayersDrawTheChartAndOnlyDirtyLayersAreRedrawn) {
+    const chart_test::SceneSpec spec;
+    const std::vector<chart_test::SceneBar> bars = chart_test::sceneBars(spec.candles);
+    D3DPaneSurface pane(nullptr, &global);
+    ASSERT_TRUE(pane.init(1.0f));
+    pane.onSize(0, spec.width, spec.height, 1.0f);
+    chart_test::registerSceneLayers(pane, bars, spec);
+    ASSERT_TRUE(pane.renderFrame());
+    EXPECT_GT(frameStats().lastPrimitives, 1000);  // 500 wicks and bodies, the polyline, the labels
+    EXPECT_GT(frameStats().lastDrawCalls, 0);
+    const gfx::Image first = screenshot(pane, spec.width, spec.height);
+    expectMatchesReference(first, "chart_pane_three_layers", 24, 60);
+
+    D3DLayerCompositor& layers = pane.compositor();
+    EXPECT_EQ(layers.redraws("backgound_k"), 1u);
+    layers.markLayerDirty(2);
+    ASSERT_TRUE(pane.renderFrame());
+    EXPECT_EQ(layers.redraws("backgound_k"), 1u);
+    EXPECT_EQ(layers.redraws("toolbar"), 1u);
+    EXPECT_EQ(layers.redraws("realtime_k"), 2u);
+    EXPECT_EQ(comparePixels(screenshot(pane, spec.width, spec.height), first, 0).differing, 0);
+
+    // A failed EndDraw: the frame is not presented, the context is built again at the next frame and
+    // every layer redrawn, giving the same picture.
+    gfx::DeviceContext::InjectEndDrawFailure(gfx::D2DERR_RECREATE_TARGET);
+    EXPECT_FALSE(pane.renderFrame());
+    EXPECT_TRUE(pane.recreatePending());
+    const std::uint64_t presented = pane.presented();
+    ASSERT_TRUE(pane.renderFrame());
+    EXPECT_EQ(pane.rebuilds(), 1u);
+    EXPECT_EQ(pane.presented(), presented + 1);
+    EXPECT_EQ(layers.redraws("backgound_k"), 2u);
+    expectMatchesReference(screenshot(pane, spec.width, spec.height), "chart_pane_three_layers", 24, 60);
+
+    // A layer whose own EndDraw fails stays dirty and is drawn again next frame.
+    layers.markLayerDirty(1);
+    gfx::DeviceContext::InjectEndDrawFailure(gfx::E_FAIL);
+    pane.renderFrame();
+    EXPECT_TRUE(layers.isDirty("backgound_k"));
+    ASSERT_TRUE(pane.renderFrame());
+    EXPECT_FALSE(layers.isDirty("backgound_k"));
+    expectMatchesReference(screenshot(pane, spec.width, spec.height), "chart_pane_three_layers", 24, 60);
+
+    // Minimized: no frame.
+    pane.onSize(1, 0, 0, 1.0f);
+    EXPECT_FALSE(pane.renderFrame());
+}
