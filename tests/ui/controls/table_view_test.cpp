@@ -385,3 +385,88 @@ TEST_F(TableViewTest, TableViewMatchesItsReferencePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kestrune_ui_test;
+using namespace ui::controls;
+
+// An embedded table: the host keeps it as a member, forwards its mouse in table coordinates and
+// paints it inside its own paint; the editor is the host's child over the cell moved by rectInHost.
+TEST(TableViewEmbedded, TableViewEmbeddedEditsAndSortsInHostCoordinates) {
+  platform::ui::testing::StartOffscreen();
+  const int baseline = LiveWindowCount();
+  {
+    Recorder hostWindow;
+    ASSERT_TRUE(hostWindow.create(kPlainClass, u"host", WS_POPUP | WS_VISIBLE, 0, RECT{50, 50, 550, 350}, nullptr));
+    Host host;
+    ZRTableScrollViewWnd table;
+    table.embedded = true;
+    table.host = hostWindow.hwnd();
+    table.rectInHost = RECT{40, 30, 440, 230};
+    table.callback = &host;
+    ASSERT_TRUE(table.createEmbeddedEditor(hostWindow.hwnd()));
+    auto* a = makeTableColumn("a", "a", 100);
+    auto* b = makeTableColumn("b", "b", 100);
+    a->sortable = 1;
+    b->editable = 1;
+    b->editKind = 2;
+    table.setColumnsWithLayout(ColumnLayoutBinding{"columns-v1", {}, {}}, {a, b});
+    table.setRowCount(5);
+    hostWindow.handler = [&](UINT m, WPARAM, LPARAM l, LRESULT& r) {
+      const POINT p{GET_X_LPARAM(l) - table.rectInHost.left, GET_Y_LPARAM(l) - table.rectInHost.top};
+      switch (m) {
+        case WM_PAINT: {
+          PaintScope scope(hostWindow.hwnd());
+          table.paintGdi(&scope.dc(), table.rectInHost);
+          break;
+        }
+        case WM_MOUSEMOVE: table.handleMouseMove(p); break;
+        case WM_LBUTTONDOWN: table.handleLButtonDown(p); break;
+        case WM_LBUTTONUP: table.handleLButtonUp(p); break;
+        default: return false;
+      }
+      r = 0;
+      return true;
+    };
+    auto at = [&](POINT tablePoint) {
+      POINT s{tablePoint.x + table.rectInHost.left, tablePoint.y + table.rectInHost.top};
+      ClientToScreen(hostWindow.hwnd(), &s);
+      return s;
+    };
+    const POINT header{50, table.rowHeight() / 2};
+    uit::MouseMove(at(header));
+    uit::MouseDown(1, at(header));
+    uit::MouseUp(1, at(header));
+    uit::PumpFor(1);
+    ASSERT_EQ(host.sorts.size(), 1u);
+    EXPECT_EQ(host.sorts[0], std::make_pair(0, 1));
+
+    host.texts[{2, 1}] = "5";
+    const RECT cell = table.cellRect(2, 1);
+    const POINT inCell{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    uit::MouseMove(at(inCell));
+    uit::MouseDown(1, at(inCell));
+    uit::MouseUp(1, at(inCell));
+    uit::PumpFor(1);
+    ASSERT_TRUE(table.editing);
+    RECT editor{};
+    GetWindowRect(table.editor.hwnd(), &editor);
+    POINT origin{0, 0};
+    ClientToScreen(hostWindow.hwnd(), &origin);
+    EXPECT_EQ(editor.left - origin.x, cell.left + table.rectInHost.left);
+    EXPECT_EQ(GetParent(table.editor.hwnd()), hostWindow.hwnd());
+    uit::TypeText(u"42");
+    uit::KeyPress(VK_RETURN);
+    uit::PumpFor(1);
+    EXPECT_FALSE(table.editing);
+    ASSERT_EQ(host.committed.size(), 1u);
+    EXPECT_EQ(host.committed[0], "42");
+    table.editor.table = nullptr;
+    DestroyWindow(hostWindow.hwnd());
+  }
+  platform::ui::testing::PumpFor(1);
+  EXPECT_EQ(LiveWindowCount(), baseline);
+}
+
+}  // namespace

@@ -356,6 +356,7 @@ void ZRTableScrollViewWnd::requestRedraw() {
   }
   if (host == nullptr || !pui::IsWindow(host)) return;
   pui::InvalidateRect(host, &rectInHost, false);
+  pui::UpdateWindow(host);
 }
 
 void ZRTableScrollViewWnd::redrawNow() {
