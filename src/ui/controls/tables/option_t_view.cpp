@@ -21,8 +21,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "shared/records/qk_tick.h"
-#include "ui/docking/scroll_glyphs.h"
-#include "ui/docking/theme_manager.h"
+#include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
 
@@ -46,13 +45,10 @@ constexpr const char* kPutTitle = "\xC8\xCF\xB9\xC1\xC6\xDA\xC8\xA8";   // "认�
 constexpr const char* kDaysLeft = "  -  \xCA\xA3\xD3\xE0%d\xCC\xEC";  // "  -  剩余%d天"
 constexpr const char* kStrikeTitle = "\xD0\xD0\xC8\xA8\xBC\xDB";       // "行权价"
 
-bool emptyRect(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-bool inRect(const gfx::RECT& r, gfx::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-int mulDiv(int a, int b, int c) { return c == 0 ? -1 : static_cast<int>(std::llround(static_cast<double>(a) * b / c)); }
-int dpiPixels(int px) {
-  const unsigned d = pui::GetDpiForSystem();
-  return std::max(1, static_cast<int>(std::lround((d == 0 ? 96 : d) / 96.0 * px)));
-}
+bool emptyRect(const gfx::RECT& r) { return rectEmpty(r); }
+bool inRect(const gfx::RECT& r, gfx::POINT p) { return rectHolds(r, p); }
+int mulDiv(int a, int b, int c) { return mulDivRounded(a, b, c); }
+int dpiPixels(int px) { return systemDpiPixels(px); }
 bool validPrice(double v) { return std::isfinite(v) && v != DBL_MAX; }
 int extentOf(const char* text, int32_t slot) {
   const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(slot);
@@ -336,27 +332,18 @@ void ZROptionTTableView::paintBar(gfx::DC& dc, int bar) {
   const RECT b = barOf(bar);
   if (emptyRect(b)) return;
   const bool vertical = bar == 2;
-  RECT thumb = thumbOf(bar);
-  const int len = vertical ? b.bottom - b.top : b.right - b.left;
-  const int a = std::min(pui::GetSystemMetrics(vertical ? pui::SM_CYVSCROLL : pui::SM_CXHSCROLL), len / 2);
-  const RECT first = vertical ? RECT{b.left, b.top, b.right, b.top + a} : RECT{b.left, b.top, b.left + a, b.bottom};
-  const RECT second = vertical ? RECT{b.left, b.bottom - a, b.right, b.bottom} : RECT{b.right - a, b.top, b.right, b.bottom};
-  if (!emptyRect(thumb) && (vertical ? (thumb.top < first.bottom || thumb.bottom > second.top)
-                                     : (thumb.left < first.right || thumb.right > second.left)))
-    thumb = RECT{};
-  (vertical ? vThumbRect : sides[bar].thumbRect) = thumb;
   const int hover = hoverSide == bar ? hoverPart : 0, press = pressedSide == bar ? pressedPart : 0;
-  ui::docking::drawScrollArrowButton(dc, first, !vertical, hover == 1, press == 1, true);
-  ui::docking::drawScrollArrowButton(dc, second, !vertical, hover == 2, press == 2, false);
-  if (emptyRect(thumb)) return;
-  ui::docking::drawScrollThumb(dc, thumb, hover == 3 || press == 3, press == 3);
-  const ui::docking::ThemePalette& theme = ui::docking::QKThemeManager::instance().current();
-  const RECT before = vertical ? RECT{b.left, first.bottom, b.right, thumb.top} : RECT{first.right, b.top, thumb.left, b.bottom};
-  const RECT after = vertical ? RECT{b.left, thumb.bottom, b.right, second.top} : RECT{thumb.right, b.top, second.left, b.bottom};
-  if (!emptyRect(before))
-    dc.FillRect(before, ui::docking::getThemeSolidBrush(press == 5 || hover == 5 ? theme.scrollButton : theme.scrollTrack));
-  if (!emptyRect(after))
-    dc.FillRect(after, ui::docking::getThemeSolidBrush(press == 6 || hover == 6 ? theme.scrollButton : theme.scrollTrack));
+  ScrollBarLook look;
+  look.firstHot = hover == 1;
+  look.firstPressed = press == 1;
+  look.secondHot = hover == 2;
+  look.secondPressed = press == 2;
+  look.thumbHot = hover == 3 || press == 3;
+  look.thumbPressed = press == 3;
+  look.beforeHot = press == 5 || hover == 5;
+  look.afterHot = press == 6 || hover == 6;
+  const int arrow = pui::GetSystemMetrics(vertical ? pui::SM_CYVSCROLL : pui::SM_CXHSCROLL);
+  (vertical ? vThumbRect : sides[bar].thumbRect) = paintSelfScrollBar(dc, b, arrow, vertical, thumbOf(bar), look, false);
 }
 
 void ZROptionTTableView::paintHScrollBar(gfx::DC* dc, int side) {
@@ -383,30 +370,11 @@ void ZROptionTTableView::handleMouseMove(POINT p) {
     const bool vertical = bar == 2;
     const RECT b = barOf(bar);
     const int M = pui::GetSystemMetrics(vertical ? pui::SM_CYVSCROLL : pui::SM_CXHSCROLL);
-    RECT t = pressThumbRect;
-    const int thumbLen = vertical ? t.bottom - t.top : t.right - t.left;
-    const int across = vertical ? std::abs(p.x - thumbPressPoint.x) : std::abs(p.y - thumbPressPoint.y);
-    if (across < 150) {
-      const int lo = (vertical ? b.top : b.left) + M, hi = (vertical ? b.bottom : b.right) - M - thumbLen;
-      const int start = std::clamp((vertical ? t.top : t.left) + (vertical ? p.y - thumbPressPoint.y : p.x - thumbPressPoint.x),
-                                   lo, std::max(lo, hi));
-      if (vertical) {
-        t.top = start;
-        t.bottom = start + thumbLen;
-      } else {
-        t.left = start;
-        t.right = start + thumbLen;
-      }
-    }
+    const RECT t = draggedThumb(pressThumbRect, thumbPressPoint, p, b, M, vertical, 149);
     if (std::memcmp(&t, &dragThumbRect, sizeof t) != 0) {
       dragThumbRect = t;
-      const int free = (vertical ? b.bottom - b.top : b.right - b.left) - 2 * M - thumbLen;
       const int range = vertical ? rowCount - visibleRows : sides[bar].contentWidth - sides[bar].visibleWidth;
-      int pos = 0;
-      if (free >= 1 && range >= 1)
-        pos = std::clamp(static_cast<int>(std::lround(static_cast<double>((vertical ? t.top - b.top : t.left - b.left) - M) *
-                                                     range / free)),
-                         0, range);
+      const int pos = draggedThumbOffset(t, b, M, vertical, range);
       if (pos != lastThumbPosition) {
         lastThumbPosition = pos;
         (vertical ? vPosition : sides[bar].position) = pos;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/styles.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/tables/column_layout.h"
+#include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
 
@@ -32,16 +34,9 @@ constexpr int kDragThreshold = 5;
 constexpr int kThumbDragSlop = 150;
 
 int scaled(float scale, int px) { return static_cast<int>(std::lround(static_cast<double>(scale) * px)); }
-bool inRect(const pui::RECT& r, pui::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-bool emptyRect(const pui::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-int mulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  return static_cast<int>(std::llround(static_cast<double>(a) * b / c));
-}
-int systemDpi() {
-  const unsigned d = pui::GetDpiForSystem();
-  return d == 0 ? 96 : static_cast<int>(d);
-}
+bool inRect(const pui::RECT& r, pui::POINT p) { return rectHolds(r, p); }
+bool emptyRect(const pui::RECT& r) { return rectEmpty(r); }
+int mulDiv(int a, int b, int c) { return mulDivRounded(a, b, c); }
 }  // namespace
 
 ZRTableScrollViewWnd::ZRTableScrollViewWnd() = default;
@@ -288,9 +283,7 @@ ZRTableScrollViewWnd::RECT ZRTableScrollViewWnd::horizontalThumb() const {
   if (buttonDown && pressedPart == kPartHThumb) return dragThumbRect;
   const int M = pui::GetSystemMetrics(pui::SM_CXHSCROLL);
   const int L = (hBarRect.right - hBarRect.left) - 2 * M;
-  const int dpi = systemDpi();
-  const int m1 = std::max(1, static_cast<int>(std::lround(dpi / 96.0 * 4))),
-            m2 = std::max(1, static_cast<int>(std::lround(dpi / 96.0 * 8)));
+  const int m1 = systemDpiPixels(4), m2 = systemDpiPixels(8);
   if (L <= m1) return RECT{};
   const int range = std::max(1, totalWidth - frozenWidth);
   const int t = visibleScrollWidth != 0 ? std::max(mulDiv(L, visibleScrollWidth, range), m2) : M;
@@ -304,9 +297,7 @@ ZRTableScrollViewWnd::RECT ZRTableScrollViewWnd::verticalThumb() const {
   if (buttonDown && pressedPart == kPartVThumb) return dragThumbRect;
   const int M = pui::GetSystemMetrics(pui::SM_CYVSCROLL);
   const int L = (vBarRect.bottom - vBarRect.top) - 2 * M;
-  const int dpi = systemDpi();
-  const int m1 = std::max(1, static_cast<int>(std::lround(dpi / 96.0 * 4))),
-            m2 = std::max(1, static_cast<int>(std::lround(dpi / 96.0 * 8)));
+  const int m1 = systemDpiPixels(4), m2 = systemDpiPixels(8);
   if (L <= m1 || rowsAreaHeight == 0) return RECT{};
   const int range = std::max(1, rowCount * rowHeight());
   const int t = std::max(mulDiv(L, rowsAreaHeight, range), m2);
@@ -427,35 +418,12 @@ void ZRTableScrollViewWnd::handleMouseMove(POINT p) {
       const bool horizontal = pressedPart == kPartHThumb;
       const RECT bar = horizontal ? hBarRect : vBarRect;
       const int M = pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL);
-      const int across = horizontal ? std::abs(p.y - thumbPressPoint.y) : std::abs(p.x - thumbPressPoint.x);
-      RECT t = pressThumbRect;
-      if (across < kThumbDragSlop) {
-        if (horizontal) {
-          const int len = t.right - t.left;
-          int start = std::clamp(t.left + (p.x - thumbPressPoint.x), bar.left + M, bar.right - M - len);
-          t.left = start;
-          t.right = start + len;
-        } else {
-          const int len = t.bottom - t.top;
-          int start = std::clamp(t.top + (p.y - thumbPressPoint.y), bar.top + M, bar.bottom - M - len);
-          t.top = start;
-          t.bottom = start + len;
-        }
-      }
-      if (t.left != dragThumbRect.left || t.top != dragThumbRect.top || t.right != dragThumbRect.right ||
-          t.bottom != dragThumbRect.bottom) {
+      const RECT t = draggedThumb(pressThumbRect, thumbPressPoint, p, bar, M, !horizontal, kThumbDragSlop - 1);
+      if (std::memcmp(&t, &dragThumbRect, sizeof t) != 0) {
         dragThumbRect = t;
-        const int barLen = horizontal ? bar.right - bar.left : bar.bottom - bar.top;
-        const int thumbLen = horizontal ? t.right - t.left : t.bottom - t.top;
-        const int free = barLen - 2 * M - thumbLen;
         const int maxScroll =
             horizontal ? totalWidth - visibleScrollWidth - frozenWidth : rowCount * R - rowsAreaHeight;
-        int offset = 0;
-        if (maxScroll >= 1 && free >= 1) {
-          const int startOff = (horizontal ? t.left - bar.left : t.top - bar.top) - M;
-          offset = std::clamp(static_cast<int>(std::lround(static_cast<double>(startOff) * maxScroll / free)), 0,
-                              maxScroll);
-        }
+        const int offset = draggedThumbOffset(t, bar, M, !horizontal, maxScroll);
         if (offset != lastThumbPosition) {
           lastThumbPosition = offset;
           (horizontal ? hScroll : vScroll) = offset;

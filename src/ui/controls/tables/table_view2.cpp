@@ -18,8 +18,7 @@
 #include "platform/ui/styles.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/tables/column_layout.h"
-#include "ui/docking/scroll_glyphs.h"
-#include "ui/docking/theme_manager.h"
+#include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
 
@@ -33,13 +32,10 @@ constexpr gfx::COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0x808080, 
 constexpr int kFitExtra = 14;  // added to a preferred width, unscaled
 
 int scaled(float s, int px) { return static_cast<int>(std::lround(static_cast<double>(s) * px)); }
-bool emptyRect(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-bool inRect(const gfx::RECT& r, gfx::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-int mulDiv(int a, int b, int c) { return c == 0 ? -1 : static_cast<int>(std::llround(static_cast<double>(a) * b / c)); }
-int dpiPixels(int px) {
-  const unsigned d = pui::GetDpiForSystem();
-  return static_cast<int>(std::lround((d == 0 ? 96 : d) * px / 96.0));
-}
+bool emptyRect(const gfx::RECT& r) { return rectEmpty(r); }
+bool inRect(const gfx::RECT& r, gfx::POINT p) { return rectHolds(r, p); }
+int mulDiv(int a, int b, int c) { return mulDivRounded(a, b, c); }
+int dpiPixels(int px) { return systemDpiPixels(px); }
 void line(gfx::DC& dc, int x0, int y0, int x1, int y1) {
   dc.MoveToEx(x0, y0, nullptr);
   dc.LineTo(x1, y1);
@@ -285,31 +281,12 @@ void CTableScrollView2::onMouseMove(POINT point) {
       const RECT bar = vertical ? vBarRect : hBarRect;
       const int len = vertical ? bar.bottom - bar.top : bar.right - bar.left;
       const int a = std::min(pui::GetSystemMetrics(vertical ? pui::SM_CYVSCROLL : pui::SM_CXHSCROLL), len / 2);
-      const int across = vertical ? std::abs(point.x - thumbPressPoint.x) : std::abs(point.y - thumbPressPoint.y);
-      RECT t = pressThumbRect;
-      const int thumbLen = vertical ? t.bottom - t.top : t.right - t.left;
-      if (across <= 150) {
-        const int travel = vertical ? point.y - thumbPressPoint.y : point.x - thumbPressPoint.x;
-        const int lo = (vertical ? bar.top : bar.left) + a, hi = (vertical ? bar.bottom : bar.right) - a - thumbLen;
-        const int start = std::clamp((vertical ? t.top : t.left) + travel, lo, std::max(lo, hi));
-        if (vertical) {
-          t.top = start;
-          t.bottom = start + thumbLen;
-        } else {
-          t.left = start;
-          t.right = start + thumbLen;
-        }
-      }
+      const RECT t = draggedThumb(pressThumbRect, thumbPressPoint, point, bar, a, vertical, 150);
       if (std::memcmp(&t, &dragThumbRect, sizeof t) != 0) {
         dragThumbRect = t;
-        const int track = len - 2 * a;
-        const int range = vertical ? (track > thumbLen ? maxFirstRow() : 0) : totalWidth - visibleScrollWidth;
-        int value = 0;
-        if (track - thumbLen > 0 && range > 0) {
-          const int offset = (vertical ? t.top - bar.top : t.left - bar.left) - a;
-          value = std::clamp(static_cast<int>(std::lround(static_cast<double>(offset) * range / (track - thumbLen))), 0,
-                             range);
-        }
+        const int thumbLen = vertical ? t.bottom - t.top : t.right - t.left;
+        const int range = vertical ? (len - 2 * a > thumbLen ? maxFirstRow() : 0) : totalWidth - visibleScrollWidth;
+        const int value = draggedThumbOffset(t, bar, a, vertical, range);
         if (value != lastThumbPosition) {
           lastThumbPosition = value;
           (vertical ? firstRow : hScroll) = value;
@@ -505,31 +482,22 @@ void CTableScrollView2::paintBar(gfx::DC& dc, bool horizontal) {
   if (emptyRect(bar)) return;
   OffsetRect(bar, hScroll, 0);
   const RECT thumbInView = horizontal ? horizontalThumb() : verticalThumb();
-  (horizontal ? hThumbRect : vThumbRect) = thumbInView;
   RECT thumb = thumbInView;
   if (!emptyRect(thumb)) OffsetRect(thumb, hScroll, 0);
   const bool active = activeScrollBar == (horizontal ? 0 : 1);
   const int hover = active ? hoverPart : 0, press = active ? pressedPart : 0;
-  const int len = horizontal ? bar.right - bar.left : bar.bottom - bar.top;
-  const int a = std::min(pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL), len / 2);
-  const RECT first = horizontal ? RECT{bar.left, bar.top, bar.left + a, bar.bottom} : RECT{bar.left, bar.top, bar.right, bar.top + a};
-  const RECT second = horizontal ? RECT{bar.right - a, bar.top, bar.right, bar.bottom}
-                                 : RECT{bar.left, bar.bottom - a, bar.right, bar.bottom};
-  ui::docking::drawScrollArrowButton(dc, first, horizontal, hover == kBarFirst, press == kBarFirst, true);
-  ui::docking::drawScrollArrowButton(dc, second, horizontal, hover == kBarSecond, press == kBarSecond, false);
-  const ui::docking::ThemePalette& theme = ui::docking::QKThemeManager::instance().current();
-  if (emptyRect(thumb)) {
-    const RECT track = horizontal ? RECT{first.right, bar.top, second.left, bar.bottom} : RECT{bar.left, first.bottom, bar.right, second.top};
-    if (!emptyRect(track)) dc.FillRect(track, ui::docking::getThemeSolidBrush(theme.scrollTrack));
-    return;
-  }
-  ui::docking::drawScrollThumb(dc, thumb, hover == kBarThumb || press == kBarThumb, press == kBarThumb);
-  const RECT before = horizontal ? RECT{first.right, bar.top, thumb.left, bar.bottom} : RECT{bar.left, first.bottom, bar.right, thumb.top};
-  const RECT after = horizontal ? RECT{thumb.right, bar.top, second.left, bar.bottom} : RECT{bar.left, thumb.bottom, bar.right, second.top};
-  const bool hotBefore = press == kBarBefore || press == kBarAfter || hover == kBarBefore;
-  const bool hotAfter = press == kBarBefore || press == kBarAfter || hover == kBarAfter;
-  if (!emptyRect(before)) dc.FillRect(before, ui::docking::getThemeSolidBrush(hotBefore ? theme.scrollButton : theme.scrollTrack));
-  if (!emptyRect(after)) dc.FillRect(after, ui::docking::getThemeSolidBrush(hotAfter ? theme.scrollButton : theme.scrollTrack));
+  ScrollBarLook look;
+  look.firstHot = hover == kBarFirst;
+  look.firstPressed = press == kBarFirst;
+  look.secondHot = hover == kBarSecond;
+  look.secondPressed = press == kBarSecond;
+  look.thumbHot = hover == kBarThumb || press == kBarThumb;
+  look.thumbPressed = press == kBarThumb;
+  look.beforeHot = press == kBarBefore || press == kBarAfter || hover == kBarBefore;
+  look.afterHot = press == kBarBefore || press == kBarAfter || hover == kBarAfter;
+  const int arrow = pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL);
+  const RECT drawn = paintSelfScrollBar(dc, bar, arrow, !horizontal, thumb, look, true);
+  (horizontal ? hThumbRect : vThumbRect) = emptyRect(drawn) ? RECT{} : thumbInView;
 }
 
 }  // namespace ui::controls

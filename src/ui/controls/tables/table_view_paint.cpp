@@ -13,8 +13,7 @@
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/ui/monitors.h"
 #include "ui/controls/tables/table_view.h"
-#include "ui/docking/scroll_glyphs.h"
-#include "ui/docking/theme_manager.h"
+#include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
 
@@ -198,41 +197,22 @@ void ZRTableScrollViewWnd::paintRows(gfx::DC& dc, int bufferWidth) {
 void ZRTableScrollViewWnd::paintScrollBar(gfx::DC& dc, bool horizontal) {
   const RECT bar = horizontal ? hBarRect : vBarRect;
   if (emptyRect(bar)) return;
-  RECT thumb = horizontal ? horizontalThumb() : verticalThumb();
-  const int len = horizontal ? bar.right - bar.left : bar.bottom - bar.top;
-  const int a = std::min(pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL), len / 2);
-  const RECT firstArrow = horizontal ? RECT{bar.left, bar.top, bar.left + a, bar.bottom}
-                                     : RECT{bar.left, bar.top, bar.right, bar.top + a};
-  const RECT secondArrow = horizontal ? RECT{bar.right - a, bar.top, bar.right, bar.bottom}
-                                      : RECT{bar.left, bar.bottom - a, bar.right, bar.bottom};
-  if (!emptyRect(thumb) && (horizontal ? (thumb.left < firstArrow.right || thumb.right > secondArrow.left)
-                                       : (thumb.top < firstArrow.bottom || thumb.bottom > secondArrow.top)))
-    thumb = RECT{};
-  (horizontal ? hThumbRect : vThumbRect) = thumb;
   const int p1 = horizontal ? kPartLeft : kPartUp, p2 = horizontal ? kPartRight : kPartDown;
   const int pt = horizontal ? kPartHThumb : kPartVThumb;
   const int before = horizontal ? kPartHPageLeft : kPartPageUp, after = horizontal ? kPartHPageRight : kPartPageDown;
-  ui::docking::drawScrollArrowButton(dc, firstArrow, horizontal, hoverPart == p1, pressedPart == p1, true);
-  ui::docking::drawScrollArrowButton(dc, secondArrow, horizontal, hoverPart == p2, pressedPart == p2, false);
-  const ui::docking::ThemePalette& theme = ui::docking::QKThemeManager::instance().current();
-  if (emptyRect(thumb)) {
-    const RECT track = horizontal ? RECT{firstArrow.right, bar.top, secondArrow.left, bar.bottom}
-                                  : RECT{bar.left, firstArrow.bottom, bar.right, secondArrow.top};
-    if (!emptyRect(track)) dc.FillRect(track, ui::docking::getThemeSolidBrush(theme.scrollTrack));
-    return;
-  }
-  ui::docking::drawScrollThumb(dc, thumb, hoverPart == pt || pressedPart == pt, pressedPart == pt);
   const bool pagePressed = pressedPart == before || pressedPart == after;
-  const RECT beforeRect = horizontal ? RECT{firstArrow.right, bar.top, thumb.left, bar.bottom}
-                                     : RECT{bar.left, firstArrow.bottom, bar.right, thumb.top};
-  const RECT afterRect = horizontal ? RECT{thumb.right, bar.top, secondArrow.left, bar.bottom}
-                                    : RECT{bar.left, thumb.bottom, bar.right, secondArrow.top};
-  if (!emptyRect(beforeRect))
-    dc.FillRect(beforeRect, ui::docking::getThemeSolidBrush(pagePressed || hoverPart == before ? theme.scrollButton
-                                                                                              : theme.scrollTrack));
-  if (!emptyRect(afterRect))
-    dc.FillRect(afterRect, ui::docking::getThemeSolidBrush(pagePressed || hoverPart == after ? theme.scrollButton
-                                                                                            : theme.scrollTrack));
+  ScrollBarLook look;
+  look.firstHot = hoverPart == p1;
+  look.firstPressed = pressedPart == p1;
+  look.secondHot = hoverPart == p2;
+  look.secondPressed = pressedPart == p2;
+  look.thumbHot = hoverPart == pt || pressedPart == pt;
+  look.thumbPressed = pressedPart == pt;
+  look.beforeHot = pagePressed || hoverPart == before;
+  look.afterHot = pagePressed || hoverPart == after;
+  const int arrow = pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL);
+  (horizontal ? hThumbRect : vThumbRect) =
+      paintSelfScrollBar(dc, bar, arrow, !horizontal, horizontal ? horizontalThumb() : verticalThumb(), look, true);
 }
 
 }  // namespace ui::controls
