@@ -222,3 +222,33 @@ TEST_F(TableView2Test, TableViewSecondMatchesItsReferencePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableView2Test, TableViewSecondPagesDownToTheLastFullPage) {
+  open("60");
+  show("arbitrage");
+  CTableScrollView2& v = *pane_.views["arbitrage"];
+  v.rowCount = 10;
+  // Room for five rows under the header and the inset.
+  RECT c;
+  GetClientRect(pane_.window->hwnd(), &c);
+  const int R = v.rowHeight();
+  v.insets.bottom = (c.bottom - c.top) - v.insets.top - 6 * R;
+  v.recalcLayout();
+  ASSERT_EQ(v.visibleRows, 5);
+  ASSERT_NE(v.vBarRect.right, 0);
+  show("arbitrage");
+  const RECT bar = v.vBarRect;
+  const POINT belowThumb{(bar.left + bar.right) / 2 + v.insets.left, v.insets.top + bar.bottom - 20};
+  for (int expected : {5, 5}) {
+    uit::MouseMove(screen(POINT{belowThumb.x, belowThumb.y - expected % 2}));
+    uit::MouseDown(1, screen(belowThumb));
+    uit::MouseUp(1, screen(belowThumb));
+    uit::PumpFor(1);
+    EXPECT_EQ(v.firstRow, expected);
+    show("arbitrage");
+  }
+}
+
+}  // namespace
