@@ -299,6 +299,17 @@ TEST_F(TableViewTest, TableViewEditorJudgesIntegerAndDecimalTexts) {
   EXPECT_EQ(GetWindowTextA(t->editor.hwnd()), "-");
   uit::TypeText(u"4.-5x二");
   EXPECT_EQ(GetWindowTextA(t->editor.hwnd()), "-45") << "points, a second minus, letters and wide characters never enter";
+  // The clipboard keys work in judged cells; a paste that would spoil the text never enters.
+  uit::KeyPress('A', uit::Ctrl);
+  uit::KeyPress('C', uit::Ctrl);
+  uit::KeyPress(VK_END);
+  uit::KeyPress('V', uit::Ctrl);
+  EXPECT_EQ(GetWindowTextA(t->editor.hwnd()), "-45") << "-45-45 is no integer";
+  uit::KeyPress('A', uit::Ctrl);
+  uit::KeyPress('X', uit::Ctrl);
+  EXPECT_EQ(GetWindowTextA(t->editor.hwnd()), "");
+  uit::KeyPress('V', uit::Ctrl);
+  EXPECT_EQ(GetWindowTextA(t->editor.hwnd()), "-45");
   uit::KeyPress(VK_RETURN);
   uit::PumpFor(1);
   EXPECT_FALSE(t->editing);
