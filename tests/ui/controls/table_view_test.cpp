@@ -481,3 +481,56 @@ TEST(TableViewEmbedded, TableViewEmbeddedEditsAndSortsInHostCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kestrune_ui_test;
+using namespace ui::controls;
+
+// Frozen columns stay put while the others scroll, a table far wider than the view paints into a
+// buffer of the view's size only, and replacing the columns saves the old widths first.
+TEST(TableViewFrozen, TableViewFrozenColumnsAndHugeWidthsPaintOnlyWhatShows) {
+  platform::ui::testing::StartOffscreen();
+  ZRTableScrollViewWnd t;
+  t.embedded = true;
+  t.rectInHost = RECT{0, 0, 600, 200};
+  Host host;
+  t.callback = &host;
+  int saves = 0;
+  Json::Value saved;
+  ColumnLayoutBinding binding{"columns-v1", {}, [&](const Json::Value& v) {
+                                saved = v;
+                                ++saves;
+                              }};
+  t.setColumnsWithLayout(binding, {makeTableColumn("a", "a", 120), makeTableColumn("b", "b", 99999),
+                                   makeTableColumn("c", "c", 99999)});
+  t.frozenColumnCount = 1;
+  t.setRowCount(20);
+  t.recalcLayout();
+  EXPECT_EQ(t.frozenWidth, 120);
+  EXPECT_GT(t.totalWidth, 8192 * 20);
+  t.hScroll = 150000;
+  t.recalcLayout();
+  EXPECT_EQ(t.hScroll, 150000);
+  EXPECT_EQ(t.hitTest(POINT{60, 40}).column, 0) << "a frozen column does not scroll";
+  EXPECT_EQ(t.hitTest(POINT{300, 40}).column, 2) << "150300 lies in the third column";
+  EXPECT_EQ(t.cellRect(2, 0).left, 0);
+  EXPECT_EQ(t.cellRect(2, 2).left, 120 + 99999 - 150000);
+
+  platform::gfx::Image image(600, 200, platform::gfx::PixelFormat::Argb32Premultiplied);
+  auto dc = platform::gfx::DC::ForImage(image);
+  for (int i = 0; i < 3; ++i) t.paintGdi(dc.get(), RECT{0, 0, 600, 200});
+  EXPECT_EQ(t.backBufferCreations(), 1) << "one buffer of the view's size, made once";
+  const int R = t.rowHeight();
+  EXPECT_EQ(image.pixel(120, R / 2) & 0xFFFFFF, 0x808080u) << "the frozen column's separator";
+  const int edge = 120 + 99999 + 99999 - 150000;  // the third column's right edge, past the bar allowance
+  EXPECT_GT(edge, 600);
+
+  t.setColumns(binding, {makeTableColumn("x", "x", 50)});
+  EXPECT_EQ(saves, 1) << "the old widths are saved before the columns change";
+  EXPECT_DOUBLE_EQ(saved["widths"]["b"].asDouble(), 99999.0);
+  EXPECT_EQ(t.hScroll, 0);
+  EXPECT_EQ(t.columns.size(), 1u);
+}
+
+}  // namespace
