@@ -11,21 +11,16 @@
 #include <vector>
 
 #include "app/kestrune_app.h"
-#include "app/shell_services.h"
-#include "app/window_system_bindings.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "mainframe/frame_messages.h"
-#include "mainframe/main_frame.h"
-#include "panes/diag/output_pane.h"
-#include "panes/diag/performance_pane.h"
+#include "mainframe/program/program_wiring.h"
 #include "platform/os/clock.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
-#include "ui/docking/pane_type_registry.h"
 
 namespace {
 
@@ -68,21 +63,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   KestruneApp app;
-  installWindowSystemBindings([&app] { return app.mainWindow(); });
-  panes::diag::registerOutputPaneType();
-  panes::diag::registerPerformancePaneType();
-  ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
-  ShellServices services = shellServices();
-  services.createMainFrame = [&app]() -> platform::ui::HWND {
-    auto* frame = new CMainFrame;
-    if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
-      delete frame;
-      return nullptr;
-    }
-    frame->makeProgramFrame();
-    return frame->hwnd();
-  };
-  installShellServices(services);
+  wireProgram(app);
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

@@ -1,0 +1,112 @@
+#include "mainframe/program/program_wiring.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "app/kestrune_app.h"
+#include "app/shell_services.h"
+#include "app/window_system_bindings.h"
+#include "mainframe/main_frame.h"
+#include "panes/diag/output_pane.h"
+#include "panes/diag/performance_pane.h"
+#include "platform/ui/window.h"
+#include "ui/docking/docking_manager.h"
+#include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/pane_type_registry.h"
+#include "ui/docking/workspace.h"
+#include "ui/docking/workspace_catalog.h"
+#include "ui/docking/workspace_layout_file.h"
+
+namespace {
+
+using ui::docking::CDockingWndZRBase;
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+std::filesystem::path workspaceRoot() {
+  const std::string root = appRootDir();
+  return root.empty() ? std::filesystem::current_path() : std::filesystem::path(root);
+}
+
+std::vector<CDockingWndZRBase*> livePanes() {
+  std::vector<CDockingWndZRBase*> panes;
+  ui::docking::collectAllPanes(panes);
+  return panes;
+}
+
+void stopAllPaneTasks() {
+  for (CDockingWndZRBase* pane : livePanes()) ui::docking::stopPaneTasks(pane);
+}
+
+void waitAllPaneStateWrites() {
+  for (CDockingWndZRBase* pane : livePanes()) pane->flushWindowState();
+}
+
+void saveCatalogAndLayouts() {
+  const std::filesystem::path root = workspaceRoot();
+  ui::docking::snapshotWorkspaceCatalog(root);
+  std::vector<QKWorkspace*> workspaces;
+  for (const auto& ws : QKWorkspaceList::instance().workspaces()) workspaces.push_back(ws.get());
+  for (QKWorkspace* ws : workspaces) ui::docking::saveWorkspaceLayout(root, *ws);
+}
+
+void checkpointAllPaneStates() {
+  for (CDockingWndZRBase* pane : livePanes()) {
+    pane->saveWindowState();
+    pane->checkpointWindowState();
+    pane->bumpStateRevision();
+  }
+}
+
+void destroyAllPaneWindows() {
+  for (CDockingWndZRBase* pane : livePanes()) {
+    if (pane->hwnd() == nullptr) continue;
+    (void)pane->mayClose();
+    pane->unsubscribe();
+    pane->markClosing();
+    pane->destroyWindow();
+  }
+}
+
+void destroyAllWorkspaces() {
+  QKWorkspaceList& list = QKWorkspaceList::instance();
+  for (const auto& ws : list.workspaces()) ws->manager.destroyAllPanes();
+  std::vector<QKWorkspace*> copy;
+  for (const auto& ws : list.workspaces()) copy.push_back(ws.get());
+  for (QKWorkspace* ws : copy) list.removeWorkspace(ws);
+  list.current = nullptr;
+}
+
+}  // namespace
+
+void installProgramShutdownSaves() {
+  ShellServices services = shellServices();
+  services.stopPaneTasks = &stopAllPaneTasks;
+  services.waitPaneStateWrites = &waitAllPaneStateWrites;
+  services.hasCurrentWorkspace = [] { return QKWorkspaceList::instance().current != nullptr; };
+  services.saveWorkspaceCatalogAndLayouts = &saveCatalogAndLayouts;
+  services.checkpointPaneStates = &checkpointAllPaneStates;
+  services.destroyPaneWindows = &destroyAllPaneWindows;
+  services.destroyWorkspaces = &destroyAllWorkspaces;
+  installShellServices(std::move(services));
+}
+
+void wireProgram(KestruneApp& app) {
+  installWindowSystemBindings([&app] { return app.mainWindow(); });
+  panes::diag::registerOutputPaneType();
+  panes::diag::registerPerformancePaneType();
+  ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  ShellServices services = shellServices();
+  services.createMainFrame = [&app]() -> platform::ui::HWND {
+    auto* frame = new CMainFrame;
+    if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
+      delete frame;
+      return nullptr;
+    }
+    frame->makeProgramFrame();
+    return frame->hwnd();
+  };
+  installShellServices(std::move(services));
+  installProgramShutdownSaves();
+}
