@@ -30,6 +30,8 @@ class QKWorkspace;
 }  // namespace ui::docking
 
 inline constexpr uintptr_t kHousekeepingTimer = 1002;
+// The command of "系统" > "退出系统" (the frame closes as by its caption).
+inline constexpr int kExitCommandId = 57665;
 
 // Caption item ids.
 inline constexpr int kSystemMenuItem = 1, kTradingMenuItem = 14, kOptionsMenuItem = 17, kHelpMenuItem = 18,

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/app_settings.h"
+#include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
 #include "app/window_system_bindings.h"
@@ -10,6 +12,9 @@
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
+#include "shared/records/qk_trade_records.h"
+#include "transport/proxy/client_proxy.h"
+#include "ui/docking/alert_sound.h"
 #include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_refs.h"
@@ -78,6 +83,15 @@ void destroyAllWorkspaces() {
   list.current = nullptr;
 }
 
+// The frame's trade listener: the buy and sell alerts while the sound switch is on.
+void listenForTradeSounds(platform::ui::HWND frame) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  proxy->setTradeListener(reinterpret_cast<TypedSub::Key>(frame), [](const QKTradeData& trade) {
+    if (appSettings().playSoundWhenTrade != 0) ui::docking::playNotifySound(trade.direction == 1 ? 4 : 3);
+  });
+}
+
 }  // namespace
 
 void installProgramShutdownSaves() {
@@ -92,8 +106,15 @@ void installProgramShutdownSaves() {
   installShellServices(std::move(services));
 }
 
+void installProgramSounds() {
+  NoticeServices notices = noticeServices();
+  notices.playNotifySound = &ui::docking::playNotifySound;
+  installNoticeServices(std::move(notices));
+}
+
 void wireProgram(KestruneApp& app) {
   installWindowSystemBindings([&app] { return app.mainWindow(); });
+  installProgramSounds();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
@@ -105,6 +126,7 @@ void wireProgram(KestruneApp& app) {
       return nullptr;
     }
     frame->makeProgramFrame();
+    listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
   installShellServices(std::move(services));

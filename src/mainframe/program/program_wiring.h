@@ -13,3 +13,5 @@ void wireProgram(KestruneApp& app);
 // pane's tasks, wait for their writes, save the catalogue and every loaded workspace's layout, write
 // the panes' states through, destroy the pane windows and the workspaces. Part of wireProgram.
 void installProgramShutdownSaves();
+// The notices' alert sounds through the pane base's sound call. Part of wireProgram.
+void installProgramSounds();

@@ -17,6 +17,7 @@
 #include "backend/backend_test_dirs.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/trader_session.h"
+#include "backend/backend_bootstrap.h"
 #include "backend/backend_config.h"
 #include "core/trace_print.h"
 #include "mainframe/program/program_wiring.h"

@@ -1,0 +1,89 @@
+// What the running workstation, as the program wires it, does for the user at the main frame: the
+// alert sounds, the menu commands whose panes are not built, and the exit from the "系统" menu.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/command_result_notice.h"
+#include "core/code_page.h"
+#include "mainframe/main_frame.h"
+#include "platform/ui/sound.h"
+#include "program_fixture.h"
+#include "shared/records/qk_trade_records.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/typed_sub.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace uit = platform::ui::testing;
+
+bool played(int soundId) {
+  const std::vector<int> all = uit::PlayedSounds();
+  return std::find(all.begin(), all.end(), soundId) != all.end();
+}
+
+TEST_F(ProgramWiringTest, SoundsFollowCommandResultsAndTradesWhileTheSwitchIsOn) {
+  ASSERT_TRUE(start());
+  struct Case {
+    const char* what;
+    int direction;  // -1: a command's success, else the trade's direction
+    int sound;
+  };
+  for (const Case& c : {Case{"a command's success", -1, 323}, Case{"a buy trade", 0, 365}, Case{"a sell trade", 1, 325}}) {
+    SCOPED_TRACE(c.what);
+    uit::ClearPlayedSounds();
+    if (c.direction < 0) {
+      notifyCommandResult(0, nullptr);
+    } else {
+      QKTradeData trade;
+      std::memset(&trade, 0, sizeof trade);
+      trade.direction = c.direction;
+      clientProxy()->listeners().fanOut(kSlotTrades, &trade);
+    }
+    EXPECT_TRUE(uit::PumpUntil([&] { return played(c.sound); }, 10000));
+  }
+  // Switched off, a trade stays silent: the next sound heard is the one asked for after switching on.
+  uit::ClearPlayedSounds();
+  appSettings().playSoundWhenTrade = 0;
+  QKTradeData sell;
+  std::memset(&sell, 0, sizeof sell);
+  sell.direction = 1;
+  clientProxy()->listeners().fanOut(kSlotTrades, &sell);
+  notifyCommandResult(0, nullptr);
+  appSettings().playSoundWhenTrade = 1;
+  QKTradeData buy = sell;
+  buy.direction = 0;
+  clientProxy()->listeners().fanOut(kSlotTrades, &buy);
+  ASSERT_TRUE(uit::PumpUntil([] { return played(365); }, 10000));
+  EXPECT_EQ(uit::PlayedSounds(), std::vector<int>{365});
+}
+
+TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShutsDown) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  appSettings().displayOutputLevel = 0;
+  struct Case {
+    int command;
+    const char* name;
+  };
+  for (const Case& c : {Case{3, "实时行情"}, Case{10890, "多账户管理"}, Case{10888, "波动率分析"}}) {
+    SCOPED_TRACE(c.name);
+    frame->executeCommand(c.command);
+    const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());
+    EXPECT_TRUE(uit::PumpUntil(
+        [&] { return frame->lastNotice() != nullptr && expected == frame->lastNotice()->text; }, 10000));
+  }
+  frame->executeCommand(kExitCommandId);
+  EXPECT_TRUE(uit::PumpUntil([&] { return !platform::ui::IsWindow(mainWindow()); }, 30000))
+      << "系统 > 退出系统 closes the main frame";
+  EXPECT_EQ(systemCloseStarted.load(), 1) << "through the staged shut-down";
+  EXPECT_FALSE(backendBooted());
+}
+
+}  // namespace
+}  // namespace program_wiring_test
