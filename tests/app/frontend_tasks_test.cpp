@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -99,6 +100,26 @@ TEST_F(FrontendTasksTest, ACancelledQueuedJobFinishesWithoutRunningAndTheQueueHa
   EXPECT_FALSE(qk_frontend_tasks::hasUnfinishedJob(&pane2));
   qk_frontend_tasks::joinJobsOf(nullptr, true);
   EXPECT_EQ(sawCancel.load(), 0) << "the others ran with their own, uncancelled tokens";
+  EXPECT_EQ(qk_frontend_tasks::jobCount(), 0u);
+}
+
+TEST_F(FrontendTasksTest, AStoppedOwnersQueuedJobsFinishAtOnceWhileOtherOwnersJobsStillRun) {
+  Gate gate;
+  for (std::size_t i = 0; i < qk_frontend_tasks::kPoolThreads; ++i)
+    ASSERT_EQ(qk_frontend_tasks::post(&pane1, [&] { gate.wait(); }), PostResult::Posted);
+  ASSERT_TRUE(waitUntil([&] { return gate.waiting.load() == static_cast<int>(qk_frontend_tasks::kPoolThreads); }));
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(qk_frontend_tasks::post(&pane2, [&] { ++ran; }), PostResult::Posted);
+  // The closing pane's join must not wait for pane1's jobs, which hold every pool thread.
+  qk_frontend_tasks::stopOwner(&pane2, false);
+  EXPECT_FALSE(qk_frontend_tasks::hasUnfinishedJob(&pane2));
+  auto joined = std::async(std::launch::async, [&] { qk_frontend_tasks::joinJobsOf(&pane2, false); });
+  const bool returned = joined.wait_for(30s) == std::future_status::ready;
+  gate.release();
+  joined.wait();
+  EXPECT_TRUE(returned) << "joinJobsOf waited behind another owner's running jobs";
+  EXPECT_EQ(ran.load(), 0);
+  qk_frontend_tasks::joinJobsOf(&pane1, false);
   EXPECT_EQ(qk_frontend_tasks::jobCount(), 0u);
 }
 

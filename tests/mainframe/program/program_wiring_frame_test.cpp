@@ -1,5 +1,6 @@
 // What the running workstation, as the program wires it, does for the user at the main frame: the
-// alert sounds, the menu commands whose panes are not built, and the exit from the "系统" menu.
+// alert sounds, the menu commands whose panes are not built, the exit from the "系统" menu and the
+// log output pane's first lines.
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +11,13 @@
 #include "app/command_result_notice.h"
 #include "core/code_page.h"
 #include "mainframe/main_frame.h"
+#include "panes/diag/output_pane.h"
 #include "platform/ui/sound.h"
 #include "program_fixture.h"
 #include "shared/records/qk_trade_records.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/typed_sub.h"
+#include "ui/docking/pane_refs.h"
 
 namespace program_wiring_test {
 namespace {
@@ -83,6 +86,21 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
       << "系统 > 退出系统 closes the main frame";
   EXPECT_EQ(systemCloseStarted.load(), 1) << "through the staged shut-down";
   EXPECT_FALSE(backendBooted());
+}
+
+TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
+  const std::string earlier = utf8ToAcpString("上次运行留下的一行");
+  root_.write("logs/account_PAPERCTP.log", "2024-06-10 09:00:00\t" + utf8ToAcpString("警告") + "\t" + earlier + "\n");
+  ASSERT_TRUE(start());
+  auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+  ASSERT_NE(log, nullptr) << "the default layout docks the log output pane";
+  EXPECT_TRUE(uit::PumpUntil(
+      [&] {
+        for (const auto& e : log->entries())
+          if (earlier == e->text) return e->level == 2;
+        return false;
+      },
+      10000));
 }
 
 }  // namespace
