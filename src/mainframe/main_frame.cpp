@@ -129,12 +129,6 @@ std::u16string fromGbk(const std::string& gbk) {
   return out;
 }
 
-std::u16string fromUtf8(const std::string& utf8) {
-  std::u16string out;
-  platform::os::utf8ToUtf16(utf8, out);
-  return out;
-}
-
 }  // namespace
 
 void installMainFrameServices(MainFrameServices services) {
@@ -374,23 +368,25 @@ void CMainFrame::paint() {
   lamp(l1, u"交易:", tradingUp, &tradeLampRect_);
   const int l2 = (l1 - scaledLength(10, s)) - scaledLength(80, s);
   lamp(l2, u"行情:", marketUp, &mdLampRect_);
-  if (proxy != nullptr) {
-    const std::string sole = getSoleLoggedInAccount();
-    if (!sole.empty()) {
-      const std::u16string text = u"账户: " + fromUtf8(sole);
-      const int x = (l2 - scaledLength(10, s)) - scaledLength(100, s);
-      dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
-    }
+  if (const std::u16string text = statusAccountLabel(); !text.empty()) {
+    const int x = (l2 - scaledLength(10, s)) - scaledLength(100, s);
+    dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
   }
   if (lastNotice_) {
     char line[160];
     const std::string text(lastNotice_->text, strnlen(lastNotice_->text, 60));
-    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(static_cast<int32_t>(lastNotice_->time)),
+    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(lastNotice_->time),
                   levelName(lastNotice_->level), text.c_str());
     dc.SetTextColor(lastNotice_->level == 2 ? 0x00FFFF : lastNotice_->level == 3 ? 0x0000FF : 0xFFFFFF);
     dc.TextOutA(30, textTop, line, static_cast<int>(strlen(line)));
   }
   dc.SelectObject(oldFont);
+}
+
+std::u16string CMainFrame::statusAccountLabel() const {
+  if (clientProxy() == nullptr) return {};
+  const std::u16string name = accountDisplayName(getSoleLoggedInAccount());
+  return name.empty() ? std::u16string() : u"账户: " + name;
 }
 
 void CMainFrame::onTimer(uintptr_t id) {

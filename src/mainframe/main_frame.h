@@ -56,6 +56,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
 
   void layoutWorkspaceHosts();
   void invalidateStatusRow();
+  // The status row's account label: "账户: " and the display name of the one logged-in account, else empty.
+  std::u16string statusAccountLabel() const;
   platform::ui::RECT tabStripRect() const;
 
   // Menus and commands.

@@ -151,6 +151,7 @@ bool CMainFrame::renameWorkspace(int index, const std::u16string& title) {
     return false;
   }
   ws->title = title;
+  if (ws->floatFrame != nullptr) ws->floatFrame->setWorkspaceTitle(title);
   mainFrameServices().saveWorkspaceCatalog();
   pui::InvalidateRect(hwnd(), nullptr, false);
   return true;

@@ -200,4 +200,24 @@ TEST(TrackedTimers, RecordedOnceKilledAtShutDownAndRefusedAfterwards) {
   qk_frontend_tasks::resetForTest();
 }
 
+bool g_windowAlive[2] = {true, true};
+
+TEST(TrackedTimers, ADestroyedWindowsTimersAreForgotten) {
+  TimerSystem system;
+  system.setTimer = [](TimerWindow, uintptr_t id, uint32_t) -> uintptr_t { return id; };
+  system.killTimer = [](TimerWindow, uintptr_t) { ++g_killCalls; };
+  system.windowExists = [](TimerWindow w) { return *static_cast<const bool*>(w); };
+  installTimerSystem(system);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[0], 1, 100), 1u);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[0], 2, 100), 2u);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[1], 1, 100), 1u);
+  EXPECT_EQ(trackedTimerCount(), 3u);
+  g_windowAlive[0] = false;
+  EXPECT_EQ(trackedTimerCount(), 1u) << "the destroyed window's two timers left the list";
+  const int kills = g_killCalls;
+  killTrackedTimers();
+  EXPECT_EQ(g_killCalls, kills + 1) << "the shut-down kills only the living window's timer";
+  installTimerSystem({});
+}
+
 }  // namespace

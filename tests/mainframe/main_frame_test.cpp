@@ -242,6 +242,11 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   ASSERT_NE(second->floatFrame, nullptr);
   EXPECT_TRUE(IsWindowVisible(second->floatFrame->hwnd()));
   EXPECT_EQ(currentIndex(), 0);
+  // Renamed while it floats: its window's title follows (and back again).
+  for (const std::u16string title : {u"浮动区", u"工作区2"}) {
+    ASSERT_TRUE(f.renameWorkspace(1, title));
+    EXPECT_EQ(GetWindowText(second->floatFrame->hwnd()), title);
+  }
   EXPECT_FALSE(second->manager.collectPanes().empty());  // its layout came along
   repaint();
   EXPECT_EQ(f.tabBar().visibleTabs().size(), 2u);  // no tab for a floated workspace

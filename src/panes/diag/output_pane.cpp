@@ -119,7 +119,7 @@ bool readLastLines(const std::string& path, int n, std::vector<std::string>& out
 
 std::string formatOutputLine(const UiNotice& e) {
     const char* word = e.level >= 0 && e.level <= 3 ? kLevelWords[e.level] : "";
-    std::string line = std::string(formatMonthDayTime(static_cast<int32_t>(e.time))) + " " + word + ": " + e.text;
+    std::string line = std::string(formatMonthDayTime(e.time)) + " " + word + ": " + e.text;
     if (line.size() > 1197) line.resize(1197);
     return line + "\r\n";
 }

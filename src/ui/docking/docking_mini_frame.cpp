@@ -229,6 +229,14 @@ void QKDockingMiniFrame::syncCaption() {
     syncing_ = false;
 }
 
+void QKDockingMiniFrame::setWorkspaceTitle(const std::u16string& title) {
+    if (!workspaceMode_) return;
+    title_ = title;
+    if (hwnd() == nullptr) return;
+    pui::SetWindowTextW(hwnd(), captionText().c_str());
+    pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
 std::u16string QKDockingMiniFrame::captionText() const {
     if (workspaceMode_) return title_;
     if (QKDockingPane* p = singlePane()) return p->title();

@@ -69,6 +69,8 @@ public:
     void fitHostedManager();
     void syncCaption() override;
     std::u16string captionText() const;
+    // Workspace mode: the workspace was renamed; the caption and the window title follow.
+    void setWorkspaceTitle(const std::u16string& title);
     // The single pane the frame shows in its caption, or null.
     QKDockingPane* singlePane() const override;
     void toggleMaximize() override;

@@ -9,7 +9,10 @@
 
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
+#include "contract/frontend_account_list.h"
 #include "core/code_page.h"
+#include "platform/os/code_page.h"
+#include "shared/records/ctp_account.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
 #include "platform/ui/sound.h"
@@ -86,6 +89,18 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
       << "系统 > 退出系统 closes the main frame";
   EXPECT_EQ(systemCloseStarted.load(), 1) << "through the staged shut-down";
   EXPECT_FALSE(backendBooted());
+}
+
+TEST_F(ProgramWiringTest, TheStatusRowNamesTheLoggedInAccountByItsDisplayName) {
+  ASSERT_TRUE(start());
+  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(paper, nullptr);
+  std::u16string name;
+  platform::os::gbkToUtf16(paper->account_name, name);
+  ASSERT_FALSE(name.empty());
+  ASSERT_NE(name, u"PAPERCTP");
+  EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->statusAccountLabel() == u"账户: " + name; }, 10000))
+      << "the label reads the display name, not the account id";
 }
 
 TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
