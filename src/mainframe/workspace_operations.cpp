@@ -300,6 +300,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
     if (next != nullptr) {
       if (!next->layoutLoaded) ui::docking::loadWorkspaceLayout(root_, *next);
       next->setVisible(true);
+      ui::docking::setWorkspacePaneTimers(next, true);
     }
   }
   ws->manager.destroyAllPanes();

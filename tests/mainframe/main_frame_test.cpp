@@ -13,6 +13,8 @@
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "platform/ui/timers.h"
+#include "ui/docking/pane_refs.h"
 #include "platform/ui/menu.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -276,6 +278,22 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   f.showWorkspaceTabMenu(2, POINT{10, 10});
   EXPECT_EQ(third->floating, 0);
   EXPECT_EQ(currentIndex(), 2);
+}
+
+TEST_F(MainFrame, FloatingTheCurrentWorkspaceKeepsItsSuccessorsPanesRefreshing) {
+  CMainFrame& f = makeFrame();
+  ASSERT_NE(dockedPane(40, 3101), nullptr);
+  f.addWorkspace();  // the first workspace is switched away from: its panes' timers stop
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* first = list.workspaces()[0].get();
+  ASSERT_EQ(currentIndex(), 1);
+  f.floatWorkspace(1, nullptr);
+  ASSERT_EQ(list.current, first);
+  std::vector<CDockingWndZRBase*> panes;
+  collectWorkspacePanes(first, panes);
+  ASSERT_FALSE(panes.empty());
+  for (CDockingWndZRBase* p : panes)
+    EXPECT_TRUE(KillTimer(p->hwnd(), kRefreshTimerId)) << "the successor's pane " << p->paneId() << " refreshes again";
 }
 
 TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {

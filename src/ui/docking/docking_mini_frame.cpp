@@ -119,6 +119,7 @@ QKDockingMiniFrame::QKDockingMiniFrame() = default;
 
 QKDockingMiniFrame::~QKDockingMiniFrame() {
     if (hwnd() != nullptr) destroyWindow();
+    if (onGone) onGone();
 }
 
 void QKDockingMiniFrame::postNcDestroy() {

@@ -47,6 +47,8 @@ public:
     std::function<void()> onClosed;
     std::function<void(platform::ui::POINT)> onDragged;
     std::function<void(platform::ui::POINT)> onDropped;
+    // The frame object is going (its window was destroyed, with its owner's for example).
+    std::function<void()> onGone;
 
     QKDockingManager& ownManager() { return own_; }
     platform::ui::HWND frameWindow() const override { return hwnd(); }
