@@ -1,18 +1,31 @@
 #include "mainframe/program/program_wiring.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
+#include "app/web_service_client.h"
 #include "app/window_system_bindings.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
+#include "contract/frontend_account_list.h"
+#include "platform/os/code_page.h"
+#include "shared/records/ctp_account.h"
 #include "shared/records/qk_trade_records.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/alert_sound.h"
 #include "ui/docking/docking_manager.h"
@@ -92,7 +105,34 @@ void listenForTradeSounds(platform::ui::HWND frame) {
   });
 }
 
+// What the strategy upload reads: the client strategy map and the accounts the back end listed.
+class ClientStrategySnapshotSource : public StrategySnapshotSource {
+ public:
+  std::vector<std::pair<std::string, std::string>> accountNames() override {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (clientProxy() == nullptr || !tillerbay::frontendAccountList) return out;
+    for (const auto& a : *tillerbay::frontendAccountList)
+      if (a) out.emplace_back(a->id, platform::os::gbkToUtf8(std::string_view(a->account_name, strnlen(a->account_name, sizeof a->account_name))));
+    return out;
+  }
+  std::vector<std::shared_ptr<const FutureStrategy>> strategies() override {
+    std::vector<std::shared_ptr<const FutureStrategy>> out;
+    forEachClientFutureStrategy([&](const FutureStrategy* s) { out.push_back(std::make_shared<const FutureStrategy>(*s)); });
+    return out;
+  }
+  std::optional<StrategyProfitSummary> summaryOf(std::int64_t strategyId) override {
+    ClientStrategyAnnex annex;
+    if (!clientStrategyAnnex(strategyId, &annex)) return std::nullopt;
+    return StrategyProfitSummary{annex.floatProfitShown, annex.closeProfitShown};
+  }
+};
+
 }  // namespace
+
+void installProgramStrategyUpload() {
+  static ClientStrategySnapshotSource source;
+  strategySync().setSource(&source);
+}
 
 void installProgramShutdownSaves() {
   ShellServices services = shellServices();
@@ -131,4 +171,5 @@ void wireProgram(KestruneApp& app) {
   };
   installShellServices(std::move(services));
   installProgramShutdownSaves();
+  installProgramStrategyUpload();
 }

@@ -15,3 +15,5 @@ void wireProgram(KestruneApp& app);
 void installProgramShutdownSaves();
 // The notices' alert sounds through the pane base's sound call. Part of wireProgram.
 void installProgramSounds();
+// The periodic strategy upload's snapshot source: the client strategy map and the listed accounts.
+void installProgramStrategyUpload();

@@ -18,7 +18,11 @@
 #include "platform/ui/sound.h"
 #include "program_fixture.h"
 #include "shared/records/qk_trade_records.h"
+#include "app/web_service_client.h"
+#include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include <json/json.h>
 #include "transport/proxy/typed_sub.h"
 #include "ui/docking/pane_refs.h"
 
@@ -26,6 +30,14 @@ namespace program_wiring_test {
 namespace {
 
 namespace uit = platform::ui::testing;
+
+Json::Value parseJson(const std::string& text) {
+  Json::Value v;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  reader->parse(text.data(), text.data() + text.size(), &v, &errors);
+  return v;
+}
 
 bool played(int soundId) {
   const std::vector<int> all = uit::PlayedSounds();
@@ -101,6 +113,29 @@ TEST_F(ProgramWiringTest, TheStatusRowNamesTheLoggedInAccountByItsDisplayName) {
   ASSERT_NE(name, u"PAPERCTP");
   EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->statusAccountLabel() == u"账户: " + name; }, 10000))
       << "the label reads the display name, not the account id";
+}
+
+TEST_F(ProgramWiringTest, TheStrategyUploadBuildsItsSnapshotFromTheClientStrategyMapAndTheListedAccounts) {
+  ASSERT_TRUE(start());
+  StrategySnapshotSource* source = strategySync().source();
+  ASSERT_NE(source, nullptr) << "the periodic upload has its snapshot source";
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 7701;
+  std::strcpy(strategy->account_id, kPaperAccountId);
+  std::strcpy(strategy->strategy_name, "up");
+  strategy->status = 1;
+  storeClientStrategy(strategy->id, strategy);
+  const Json::Value snapshot = parseJson(buildStrategySnapshot(*source, "2026-12-16 09:00:00"));
+  ASSERT_TRUE(snapshot["accounts"].isArray());
+  ASSERT_EQ(snapshot["accounts"].size(), 1u);
+  const Json::Value& account = snapshot["accounts"][0];
+  EXPECT_EQ(account["accountId"].asString(), kPaperAccountId) << account.toStyledString();
+  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(utf8ToAcpString(account["accountName"].asString().c_str()), paper->account_name);
+  ASSERT_EQ(account["strategies"].size(), 1u);
+  EXPECT_EQ(account["strategies"][0]["id"].asInt64(), 7701);
+  purgeClientStrategiesOfAccount(kPaperAccountId);
 }
 
 TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
