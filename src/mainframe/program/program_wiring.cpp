@@ -17,6 +17,7 @@
 #include "app/web_service_client.h"
 #include "app/window_system_bindings.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/notice_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
@@ -146,6 +147,19 @@ void installProgramShutdownSaves() {
   installShellServices(std::move(services));
 }
 
+void installProgramNotices() {
+  MainFrameServices services;
+  services.toast = [](const std::u16string& title, const std::u16string& text, int level, bool autoClose) {
+    CMainFrame* frame = CMainFrame::instance();
+    CNoticeToastPopup::show(title, text, level, autoClose, frame != nullptr ? frame->hwnd() : nullptr);
+  };
+  services.showAbout = [] {
+    CMainFrame* frame = CMainFrame::instance();
+    CAboutPopup::show(frame != nullptr ? frame->hwnd() : nullptr);
+  };
+  installMainFrameServices(std::move(services));
+}
+
 void installProgramSounds() {
   NoticeServices notices = noticeServices();
   notices.playNotifySound = &ui::docking::playNotifySound;
@@ -155,6 +169,7 @@ void installProgramSounds() {
 void wireProgram(KestruneApp& app) {
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installProgramSounds();
+  installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for

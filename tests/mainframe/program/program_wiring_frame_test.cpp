@@ -13,7 +13,12 @@
 #include "core/code_page.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
+#include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/notice_popups.h"
+#include "platform/ui/input.h"
+#include "platform/ui/geometry.h"
+#include "transport/proxy/proxy_messages.h"
 #include "panes/diag/output_pane.h"
 #include "platform/ui/sound.h"
 #include "program_fixture.h"
@@ -136,6 +141,37 @@ TEST_F(ProgramWiringTest, TheStrategyUploadBuildsItsSnapshotFromTheClientStrateg
   ASSERT_EQ(account["strategies"].size(), 1u);
   EXPECT_EQ(account["strategies"][0]["id"].asInt64(), 7701);
   purgeClientStrategiesOfAccount(kPaperAccountId);
+}
+
+TEST_F(ProgramWiringTest, AFiredTriggerLineAndTheCloseReminderShowToastsAndAboutOpensItsPopup) {
+  ASSERT_TRUE(start());
+  const platform::ui::HWND active = platform::ui::GetActiveWindow();
+  auto* fired = new TriggeredNote{};
+  fired->id = 424242;  // no longer in the registry: the toast names its id
+  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kTriggerLineFiredMessage, 0, reinterpret_cast<platform::ui::LPARAM>(fired)));
+  auto* reminder = new CloseReminderRecord{};
+  reminder->minutesBeforeClose = 5;
+  reminder->closeHhmm = 1500;
+  std::strcpy(reminder->accountId, kPaperAccountId);
+  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kCloseReminderMessage, 0, reinterpret_cast<platform::ui::LPARAM>(reminder)));
+  ASSERT_TRUE(uit::PumpUntil([] { return CNoticeToastPopup::openToasts().size() == 2; }, 10000));
+  const auto toasts = CNoticeToastPopup::openToasts();
+  EXPECT_EQ(toasts[0]->title, u"触发线提示");
+  EXPECT_EQ(toasts[0]->text(), u"触发线[424242] 已触发");
+  EXPECT_TRUE(toasts[0]->autoClose());
+  EXPECT_EQ(toasts[1]->title, u"收盘提醒");
+  EXPECT_EQ(toasts[1]->text(), u"还有 5 分钟收盘(15:00), 已禁止开仓") << "one account logged in: no name in front";
+  EXPECT_FALSE(toasts[1]->autoClose()) << "the reminder stays until dismissed";
+  for (CNoticeToastPopup* t : toasts) {
+    EXPECT_TRUE(platform::ui::IsWindowVisible(t->hwnd()));
+    EXPECT_NE(platform::ui::GetActiveWindow(), t->hwnd()) << "a toast does not take the focus";
+  }
+  EXPECT_EQ(platform::ui::GetActiveWindow(), active);
+  EXPECT_EQ(ui::controls::openPopupCount(), 0) << "toasts do not hold up the workspace operations";
+  CMainFrame::instance()->executeCommand(57664);  // 帮助 > 关于
+  ASSERT_NE(CAboutPopup::openOne(), nullptr);
+  EXPECT_TRUE(platform::ui::IsWindowVisible(CAboutPopup::openOne()->hwnd()));
+  EXPECT_EQ(CAboutPopup::openOne()->title, u"关于");
 }
 
 TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
