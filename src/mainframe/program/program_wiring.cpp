@@ -18,6 +18,7 @@
 #include "app/window_system_bindings.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
+#include "mainframe/update_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
@@ -174,6 +175,10 @@ void wireProgram(KestruneApp& app) {
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   ShellServices services = shellServices();
+  services.updateUi = []() -> UpdateUi* {
+    static ProgramUpdateUi ui;
+    return &ui;
+  };
   services.createMainFrame = [&app]() -> platform::ui::HWND {
     auto* frame = new CMainFrame;
     if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {

@@ -40,7 +40,7 @@ bool isAbove(HWND upper, HWND lower) {
 
 TEST_F(ProgramWiringTest, ShutDownSavesAFloatedPaneWhereItWasLeftAndTheRestartShowsItThere) {
   // Only errors shown: the log lines of the run (with their times) stay out of the picture.
-  root_.write("conf/config.json", R"({"enable_simulated_backtest": true, "m_global_window_font_size": 13, "display_output_level": 3})");
+  root_.write("conf/config.json", R"({"enable_simulated_backtest": true, "m_global_window_font_size": 13, "UPDATE_HOST_URL": "https://127.0.0.1:9", "display_output_level": 3})");
   ASSERT_TRUE(start());
   CDockingWndZRBase* log = ui::docking::findPaneByType(kOutputPane);
   ASSERT_NE(log, nullptr) << "the default layout docks the log output pane";
