@@ -93,7 +93,8 @@ MainFrameServices defaultServices() {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
     if (ws == nullptr) return;
     // A pane that cannot float is docked instead, so that it is never left hidden.
-    if (ws->manager.floatPane(pane, screen, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+    const RECT at = fitFloatRect(CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr, screen);
+    if (ws->manager.floatPane(pane, at, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
   };
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));

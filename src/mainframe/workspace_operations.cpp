@@ -7,6 +7,7 @@
 #include "app/json_files.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/pane_openers.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/frame_metrics.h"
 #include "mainframe/workspace_drag_tracker.h"
@@ -319,6 +320,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
     if (rect.left < work.left) rect = RECT{work.left, rect.top, work.left + w, rect.bottom};
     if (rect.top < work.top) rect = RECT{rect.left, work.top, rect.right, work.top + h};
   }
+  rect = fitFloatRect(hwnd(), rect);
   if (ws->floatOut(hwnd(), rect)) {
     ui::docking::loadWorkspaceLayout(root_, *ws);
     if (ws->floatFrame != nullptr && ws->floatFrame->hwnd() != nullptr) {

@@ -15,6 +15,8 @@
 #include "transport/proxy/client_strategy_map.h"
 #include "platform/ui/timers.h"
 #include "ui/docking/pane_refs.h"
+#include "ui/docking/floating_frame_lookup.h"
+#include "mainframe/pane_openers.h"
 #include "platform/ui/menu.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -294,6 +296,41 @@ TEST_F(MainFrame, FloatingTheCurrentWorkspaceKeepsItsSuccessorsPanesRefreshing) 
   ASSERT_FALSE(panes.empty());
   for (CDockingWndZRBase* p : panes)
     EXPECT_TRUE(KillTimer(p->hwnd(), kRefreshTimerId)) << "the successor's pane " << p->paneId() << " refreshes again";
+}
+
+TEST_F(MainFrame, AFloatLandsInsideTheWorkAreaAboveTheMaximisedFramesStatusRow) {
+  CMainFrame& f = makeFrame();
+  ShowWindow(f.hwnd(), SW_SHOWMAXIMIZED);
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  const int statusTop = screen(POINT{0, client.bottom}).y - frameBarHeight();
+  ASSERT_LT(statusTop, 800);
+  struct Case {
+    const char* what;
+    RECT wanted;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {"over the status row and the right edge", {900, 600, 1300, 900}, {880, statusTop - 300, 1280, statusTop}},
+      {"off-screen above and left", {-500, -400, -100, -100}, {0, 0, 400, 300}},
+      {"too small", {100, 100, 110, 105}, {100, 100, 100 + kMinFloatWidth, 100 + kMinFloatHeight}},
+      {"larger than the area", {-100, -100, 1500, 1000}, {0, 0, 1280, statusTop}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fitFloatRect(f.hwnd(), c.wanted), c.expected);
+  }
+  // A new pane floated by the frame lands there.
+  QKWorkspace* ws = QKWorkspaceList::instance().current;
+  QKDockingPane* p = createPaneByType(40, u"log", 3201, ws->manager.hwnd());
+  ASSERT_NE(p, nullptr);
+  mainFrameServices().floatPane(p, cases[0].wanted);
+  const HWND floated = soleFloatingFrameOf(p);
+  ASSERT_NE(floated, nullptr);
+  RECT r;
+  GetWindowRect(floated, &r);
+  EXPECT_LE(r.bottom, statusTop);
+  EXPECT_LE(r.right, 1280);
 }
 
 TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {
