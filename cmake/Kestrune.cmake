@@ -3,12 +3,17 @@
 
 set(KESTRUNE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
-# kestrune_library(<target> [DEPS <targets...>])
-# Builds the .cpp files of the current folder (not its sub-folders) into <target>. Headers are
-# included from src/ ("core/trace_print.h"). A folder with no .cpp yet is an INTERFACE library.
+# kestrune_library(<target> [RECURSE] [DEPS <targets...>])
+# Builds the .cpp files of the current folder (not its sub-folders; with RECURSE, its sub-folders' as
+# well, for a layer whose sub-folders are parts of one library) into <target>. Headers are included
+# from src/ ("core/trace_print.h"). A folder with no .cpp yet is an INTERFACE library.
 function(kestrune_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)

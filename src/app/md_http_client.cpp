@@ -137,7 +137,7 @@ bool hasStockExchangeSuffix(const std::string& code) noexcept {
 
 std::optional<KlineBarSeries> updateKlineCacheFromService(KlineCacheStore& store, const KlineContractRef& contract,
                                                           int periodCode, bool full) {
-    const std::int64_t last = store.readLastRecordTime(contract.code, periodCode);
+    const std::int64_t last = store.readLastRecordTime(contract, periodCode);
     const std::int64_t begin = klineBeginTime(periodCode, full, last, static_cast<std::int64_t>(std::time(nullptr)));
     return fetchKlineBars(contract.code, periodCode, begin, contract.exchangeKind);
 }
@@ -161,7 +161,7 @@ void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract,
         }
     }
     if (httpStopRequested() || !fresh) return;
-    std::optional<KlineBarSeries> cached = store.loadSeries(contract.code, cachePeriod);
+    std::optional<KlineBarSeries> cached = store.loadSeries(contract, cachePeriod);
     const std::uint64_t before = barSeriesHash(cached ? &*cached : nullptr);
     KlineBarSeries result;
     if (!full && cached) {
@@ -170,7 +170,7 @@ void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract,
     } else {
         result = std::move(*fresh);
     }
-    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract.code, cachePeriod, result);
+    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract, cachePeriod, result);
 }
 
 bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketSnapshotRecord>& out,

@@ -53,21 +53,21 @@ std::int64_t klineBeginTime(int periodCode, bool full, std::int64_t last, std::i
 // 64-bit FNV-style digest of a series' count and bars; 0 for no series.
 std::uint64_t barSeriesHash(const KlineBarSeries* series);
 
-// The K-line disk cache as the refresh uses it.
-class KlineCacheStore {
-public:
-    virtual ~KlineCacheStore() = default;
-    virtual std::optional<KlineBarSeries> loadSeries(const std::string& contract, int periodCode) = 0;
-    virtual std::int64_t readLastRecordTime(const std::string& contract, int periodCode) = 0;
-    // Rewrites the contract's cache file of that period from the series.
-    virtual void appendLastRecordToDisk(const std::string& contract, int periodCode, const KlineBarSeries& series) = 0;
-};
-
 // What the refresh needs of a contract descriptor.
 struct KlineContractRef {
     std::string code;
     int contractKind = 0;  // 0 stock or ETF, 1 stock option, 2 future, 3 future option, ...
     int exchangeKind = 0;
+};
+
+// The K-line disk cache as the refresh uses it (the contract's kind chooses its market folder).
+class KlineCacheStore {
+public:
+    virtual ~KlineCacheStore() = default;
+    virtual std::optional<KlineBarSeries> loadSeries(const KlineContractRef& contract, int periodCode) = 0;
+    virtual std::int64_t readLastRecordTime(const KlineContractRef& contract, int periodCode) = 0;
+    // Rewrites the contract's cache file of that period from the series.
+    virtual void appendLastRecordToDisk(const KlineContractRef& contract, int periodCode, const KlineBarSeries& series) = 0;
 };
 
 // Downloads from the begin time of klineBeginTime and returns the bars (none as fetchKlineBars).

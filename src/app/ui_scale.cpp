@@ -25,6 +25,10 @@ int32_t roundHalfUp(float v) noexcept { return static_cast<int32_t>(std::trunc(v
 
 void installUiScaleWindowSystem(const UiScaleWindowSystem& system) noexcept { g_system = system; }
 
+void installUiFontSlotTextHeight(int32_t (*fontSlotTextHeight)(int32_t slot)) noexcept {
+  g_system.fontSlotTextHeight = fontSlotTextHeight;
+}
+
 float uiScaleOfDpi(uint32_t dpi) noexcept { return std::min(4.0f, std::max(1.0f, static_cast<float>(dpi) / 96.0f)); }
 
 float systemUiScale() noexcept { return g_systemScale.load(std::memory_order_relaxed); }

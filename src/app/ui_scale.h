@@ -24,6 +24,9 @@ struct UiScaleWindowSystem {
   int32_t (*fontSlotTextHeight)(int32_t slot) = nullptr;
 };
 void installUiScaleWindowSystem(const UiScaleWindowSystem& system) noexcept;
+// Replaces only the text heights of the UI font set's slots, after installUiScaleWindowSystem (which
+// replaces them too).
+void installUiFontSlotTextHeight(int32_t (*fontSlotTextHeight)(int32_t slot)) noexcept;
 
 float systemUiScale() noexcept;
 // The UI font size in pixels at 96 DPI: 13 until the settings reader derives or reads it.

@@ -9,22 +9,13 @@
 
 #include "platform/ui/types.h"
 
+#include "ui/controls/popups/popup_menu_wnd.h"
+
 class CMainFrame;
 
-struct CPopupMenuWndItem {
-  int32_t id = 0;          // 0 a group title, -1 a separator or a column break
-  char text[128] = {};     // GBK
-  bool checked = false;
-  bool reserved = false;
-  bool disabled = false;
-  bool columnBreak = false;
-  std::shared_ptr<std::vector<CPopupMenuWndItem>> subMenu;
-  bool trailing = false;
-
-  CPopupMenuWndItem() = default;
-  // Every other field false, zero or empty; the text is cut at 127 bytes.
-  CPopupMenuWndItem(int32_t id, const char* gbk, bool checked);
-};
+// Group titles are disabled items of id 0, each followed by a "-" separator; an item with columnBreak
+// ends a column of groups.
+using ui::controls::CPopupMenuWndItem;
 
 void buildSystemMenu(CMainFrame* frame, std::vector<CPopupMenuWndItem>& items);
 void buildTradingMenu(CMainFrame* frame, std::vector<CPopupMenuWndItem>& items);
@@ -35,5 +26,6 @@ void buildHelpMenu(CMainFrame* frame, std::vector<CPopupMenuWndItem>& items);
 // above 0, in file order; empty for a missing file.
 std::vector<int> readQuickToolbarFile(const std::string& path);
 
-// Shows the items as a popup menu at a screen point; the chosen command id, 0 when dismissed.
-int trackMenuItems(const std::vector<CPopupMenuWndItem>& items, platform::ui::POINT screen, platform::ui::HWND owner);
+// The items as one popup menu shows them: a column break becomes a separator between groups (none
+// twice in a row, none first or last).
+std::vector<CPopupMenuWndItem> menuListOf(const std::vector<CPopupMenuWndItem>& items);

@@ -18,7 +18,6 @@
 #include "mainframe/setting_web_address.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
-#include "platform/ui/menu.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -166,10 +165,6 @@ QKDockingPane* runCommand(CMainFrame& frame, const Command& c) {
 
 }  // namespace
 
-CPopupMenuWndItem::CPopupMenuWndItem(int32_t itemId, const char* gbk, bool isChecked) : id(itemId), checked(isChecked) {
-  if (gbk != nullptr) std::strncpy(text, gbk, sizeof text - 1);
-}
-
 void buildSystemMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
   addGroup(items, "账户管理");
   addCommands(items, kSystemCommands, 0, 4);
@@ -227,27 +222,18 @@ std::vector<int> readQuickToolbarFile(const std::string& path) {
   return ids;
 }
 
-int trackMenuItems(const std::vector<CPopupMenuWndItem>& items, pui::POINT screen, pui::HWND owner) {
-  pui::HMENU menu = pui::CreatePopupMenu();
-  bool lastWasSeparator = true;
+std::vector<CPopupMenuWndItem> menuListOf(const std::vector<CPopupMenuWndItem>& items) {
+  std::vector<CPopupMenuWndItem> out;
+  auto lastIsSeparator = [&] { return out.empty() || out.back().isSeparator(); };
   for (const CPopupMenuWndItem& item : items) {
-    if (item.id == -1) {
-      // Column breaks and the separators under group titles read as one separator in a plain menu.
-      if (!lastWasSeparator) pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
-      lastWasSeparator = true;
+    if (item.columnBreak || item.isSeparator()) {
+      if (!lastIsSeparator()) out.emplace_back(-1, "-", false);
       continue;
     }
-    std::u16string text;
-    platform::os::gbkToUtf16(item.text, text);
-    pui::UINT flags = pui::MF_STRING;
-    if (item.disabled) flags |= pui::MF_GRAYED;
-    if (item.checked) flags |= pui::MF_CHECKED;
-    pui::AppendMenuW(menu, flags, static_cast<uintptr_t>(item.id), text.c_str());
-    lastWasSeparator = false;
+    out.push_back(item);
   }
-  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, screen.x, screen.y, owner);
-  pui::DestroyMenu(menu);
-  return static_cast<int>(chosen);
+  while (!out.empty() && out.back().isSeparator()) out.pop_back();
+  return out;
 }
 
 void CMainFrame::showMenuOf(int itemId) {
@@ -261,10 +247,10 @@ void CMainFrame::showMenuOf(int itemId) {
     if (const CaptionItem* b = caption_.find(itemId))
       at = pui::POINT{caption_.origin.x + b->rect.left, b->rect.bottom + caption_.origin.y};
   pui::ClientToScreen(hwnd(), &at);
-  // FIXME: moving along the caption row while a menu is open switches menus once the self-drawn popup
-  // menu reports its mouse moves (message 0xC21); the plain menu keeps the pointer to itself.
-  const int chosen = trackMenuItems(items, at, hwnd());
-  if (chosen > 0) executeCommand(chosen);
+  // FIXME: the menu reports moves outside it to the frame (message 0xC21, tag = the caption item);
+  // the frame does not switch to the menu of the caption button under the pointer yet.
+  ui::controls::CPopupMenuWnd::show(
+      at, menuListOf(items), [this](int id, char*) { if (id > 0) executeCommand(id); }, 0, 0, {}, nullptr, hwnd(), itemId);
 }
 
 void CMainFrame::onCaptionButton(int itemId) {

@@ -79,18 +79,18 @@ public:
     std::map<std::pair<std::string, int>, std::int64_t> lastTimes;
     int writes = 0;
 
-    std::optional<KlineBarSeries> loadSeries(const std::string& c, int p) override {
-        auto it = series.find({c, p});
+    std::optional<KlineBarSeries> loadSeries(const KlineContractRef& c, int p) override {
+        auto it = series.find({c.code, p});
         if (it == series.end()) return std::nullopt;
         return it->second;
     }
-    std::int64_t readLastRecordTime(const std::string& c, int p) override {
-        auto it = lastTimes.find({c, p});
+    std::int64_t readLastRecordTime(const KlineContractRef& c, int p) override {
+        auto it = lastTimes.find({c.code, p});
         return it == lastTimes.end() ? 0 : it->second;
     }
-    void appendLastRecordToDisk(const std::string& c, int p, const KlineBarSeries& s) override {
+    void appendLastRecordToDisk(const KlineContractRef& c, int p, const KlineBarSeries& s) override {
         ++writes;
-        series[{c, p}] = s;
+        series[{c.code, p}] = s;
     }
 };
 

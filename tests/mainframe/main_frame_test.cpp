@@ -18,6 +18,7 @@
 #include "ui/docking/floating_frame_lookup.h"
 #include "mainframe/pane_openers.h"
 #include "platform/ui/menu.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
 
@@ -180,11 +181,38 @@ TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
   EXPECT_EQ(questions[1], questions[0]);
 }
 
+// Clicks the item of that command in the popup menu open now; false when no such item is shown.
+bool chooseInOpenMenu(int id) {
+  ::ui::controls::CPopupMenuWnd* menu = ::ui::controls::CPopupMenuWnd::currentMenu;
+  if (menu == nullptr) return false;
+  UpdateWindow(menu->hwnd());
+  for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
+    if (menu->items[static_cast<size_t>(i)].id != id) continue;
+    const RECT r = menu->itemRect(i);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(menu->hwnd(), &p);
+    uit::Click(1, p);
+    uit::PumpFor(2);
+    return true;
+  }
+  return false;
+}
+
 TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
   CMainFrame& f = makeFrame();
   UINT choice = 10892;  // "信息量监控", type 57
-  SetMenuTestResponder([&](HMENU) { return choice; });
   uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  ASSERT_NE(::ui::controls::CPopupMenuWnd::currentMenu, nullptr) << "the system menu is the self-drawn popup menu";
+  EXPECT_EQ(::ui::controls::CPopupMenuWnd::currentMenu->tag, kSystemMenuItem);
+  const auto& shownItems = ::ui::controls::CPopupMenuWnd::currentMenu->items;
+  for (size_t i = 0; i < shownItems.size(); ++i) {
+    EXPECT_FALSE(shownItems[i].columnBreak) << i;
+    if (i > 0) {
+      EXPECT_FALSE(shownItems[i].isSeparator() && shownItems[i - 1].isSeparator()) << "a column break reads as one separator";
+    }
+  }
+  ASSERT_TRUE(chooseInOpenMenu(static_cast<int>(choice)));
+  EXPECT_EQ(::ui::controls::CPopupMenuWnd::currentMenu, nullptr) << "a command closes the menu";
   QKDockingPane* pane = nullptr;
   for (QKDockingPane* p : livePanes())
     if (p->paneType() == 57) pane = p;
@@ -202,6 +230,7 @@ TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
   const std::size_t before = livePanes().size();
   choice = 10897;  // "跟单偏离监控", type 70
   uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  ASSERT_TRUE(chooseInOpenMenu(static_cast<int>(choice)));
   platform::os::installDebugSink(old);
   EXPECT_EQ(livePanes().size(), before);
   EXPECT_NE(sink.text.find("pane type 70 (CDockingFollowDeviationWnd) is not built yet"), std::string::npos) << sink.text;

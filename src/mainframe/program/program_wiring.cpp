@@ -14,6 +14,7 @@
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
+#include "app/ui_scale.h"
 #include "app/web_service_client.h"
 #include "app/window_system_bindings.h"
 #include "mainframe/main_frame.h"
@@ -22,6 +23,11 @@
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
+#include "chart/engine/draw/gdi_object_cache.h"
+#include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/series/kline_disk_cache.h"
 #include "contract/frontend_account_list.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
@@ -167,8 +173,23 @@ void installProgramSounds() {
   installNoticeServices(std::move(notices));
 }
 
+// The drawing resources: the UI font sets' text heights for the row heights and the chart text
+// formats, and a pane that moved to a monitor of another DPI drops the layouts of its old formats and
+// gives its child windows the fonts of the new scale.
+void installDrawingResources() {
+  installUiFontSlotTextHeight(chart::engine::uiFontSlotTextHeight);
+  tillerbay::setUiFontStepSizeProvider(chart::engine::uiFontSlotTextHeight);
+  ui::docking::PaneBaseServices paneServices = ui::docking::paneBaseServices();
+  paneServices.uiScaleChanged = [](ui::docking::CDockingWndZRBase* pane) {
+    chart::engine::clearTextLayoutCache();
+    chart::engine::refreshWindowFonts(pane->hwnd());
+  };
+  ui::docking::installPaneBaseServices(paneServices);
+}
+
 void wireProgram(KestruneApp& app) {
   installWindowSystemBindings([&app] { return app.mainWindow(); });
+  installDrawingResources();
   installProgramSounds();
   installProgramNotices();
   panes::diag::registerOutputPaneType();
@@ -179,7 +200,14 @@ void wireProgram(KestruneApp& app) {
     static ProgramUpdateUi ui;
     return &ui;
   };
+  services.initUiScaleAndGdiResources = chart::engine::initUiScaleAndGdiResources;
+  services.destroyUiGdiResources = [] {
+    chart::engine::destroyUiGdiResources();
+    chart::engine::clearGdiObjectCaches();
+  };
   services.createMainFrame = [&app]() -> platform::ui::HWND {
+    // The K-line disk cache's base folder, before any pane can load bars.
+    tillerbay::KlineDiskCache::instance().setRoot(appRootDir());
     auto* frame = new CMainFrame;
     if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
       delete frame;

@@ -13,6 +13,8 @@ void wireProgram(KestruneApp& app);
 // pane's tasks, wait for their writes, save the catalogue and every loaded workspace's layout, write
 // the panes' states through, destroy the pane windows and the workspaces. Part of wireProgram.
 void installProgramShutdownSaves();
+// The chart engine's drawing resources and font heights for the panes. Part of wireProgram.
+void installDrawingResources();
 // The notices' alert sounds through the pane base's sound call. Part of wireProgram.
 void installProgramSounds();
 // The periodic strategy upload's snapshot source: the client strategy map and the listed accounts.

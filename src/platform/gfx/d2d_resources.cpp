@@ -213,14 +213,15 @@ HRESULT SpriteBatch::AddSprites(uint32_t count, const RectF* dest, const RectU* 
         std::memcpy(&v, reinterpret_cast<const uint8_t*>(base) + static_cast<size_t>(stride) * i, sizeof(T));
         return v;
     };
-    sprites_.reserve(sprites_.size() + count);
+    const size_t first = sprites_.size();
+    sprites_.resize(first + count);
+    Sprite* out = sprites_.data() + first;
     for (uint32_t i = 0; i < count; ++i) {
-        Sprite s;
+        Sprite& s = out[i];
         s.dest = at(dest, destStride, i);
         s.source = source != nullptr ? at(source, sourceStride, i) : RectU{0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
         s.color = colors != nullptr ? at(colors, colorStride, i) : ColorF{1, 1, 1, 1};
-        s.transform = transforms != nullptr ? at(transforms, transformStride, i) : Matrix3x2F{};
-        sprites_.push_back(s);
+        if (transforms != nullptr) s.transform = at(transforms, transformStride, i);
     }
     return S_OK;
 }

@@ -548,31 +548,36 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     QRect clip = device != nullptr ? device->rect() : QRect();
     if (direct && q->hasClipping()) clip = world.mapRect(q->clipBoundingRect()).toAlignedRect().intersected(clip);
     q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
+    const QRgb onlyPixel = onePixel ? src.pixel(0, 0) : 0;
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
+        if (onePixel) {
+            // A one-pixel bitmap tints to a flat colour: every sprite is a fill of its destination.
+            ColorF c = s.color;
+            c.r *= qRed(onlyPixel) / 255.0f;
+            c.g *= qGreen(onlyPixel) / 255.0f;
+            c.b *= qBlue(onlyPixel) / 255.0f;
+            c.a *= qAlpha(onlyPixel) / 255.0f;
+            // The source, cut to the bitmap, must keep its one pixel.
+            if (std::min<uint32_t>(s.source.right, 1) <= std::min<uint32_t>(s.source.left, 1) ||
+                std::min<uint32_t>(s.source.bottom, 1) <= std::min<uint32_t>(s.source.top, 1))
+                continue;
+            if (!s.transform.IsIdentity()) {
+                q->save();
+                q->setWorldTransform(qtransform(s.transform) * world);
+                q->fillRect(qrect(s.dest), qcolour(c));
+                q->restore();
+            } else {
+                q->fillRect(qrect(s.dest), qcolour(c));
+            }
+            continue;
+        }
         QRect from(QPoint(static_cast<int>(std::min<uint32_t>(s.source.left, static_cast<uint32_t>(src.width()))),
                           static_cast<int>(std::min<uint32_t>(s.source.top, static_cast<uint32_t>(src.height())))),
                    QPoint(static_cast<int>(std::min<uint32_t>(s.source.right, static_cast<uint32_t>(src.width()))) - 1,
                           static_cast<int>(std::min<uint32_t>(s.source.bottom, static_cast<uint32_t>(src.height()))) - 1));
         if (from.isEmpty()) continue;
         const QRectF dest = qrect(s.dest);
-        if (onePixel) {
-            const QRgb px = src.pixel(0, 0);
-            ColorF c = s.color;
-            c.r *= qRed(px) / 255.0f;
-            c.g *= qGreen(px) / 255.0f;
-            c.b *= qBlue(px) / 255.0f;
-            c.a *= qAlpha(px) / 255.0f;
-            if (!s.transform.IsIdentity()) {
-                q->save();
-                q->setWorldTransform(qtransform(s.transform) * world);
-                q->fillRect(dest, qcolour(c));
-                q->restore();
-            } else {
-                q->fillRect(dest, qcolour(c));
-            }
-            continue;
-        }
         const QColor colour = qcolour(s.color);
         if (direct && s.transform.IsIdentity() && dest.width() == from.width() && dest.height() == from.height() &&
             dest.left() == std::floor(dest.left()) && dest.top() == std::floor(dest.top())) {

@@ -425,6 +425,8 @@ void CDockingWndZRBase::stopRefreshTimer() {
 
 void CDockingWndZRBase::checkUiScale() {
     if (!(uiScale_ > 0.0f) || closing() || rebuilding_) return;
+    // The pane's own window decides: sent messages and paints carry no queued message to take it from.
+    UiScaleScope scope(hwnd());
     const float now = currentUiScale();
     if (now == uiScale_) return;
     rebuilding_ = true;
@@ -435,6 +437,7 @@ void CDockingWndZRBase::checkUiScale() {
     uiScale_ = now;
     rebuilding_ = false;
     if (headerBar_) headerBar_->scale(static_cast<double>(now) / static_cast<double>(old));
+    if (paneBaseServices().uiScaleChanged) paneBaseServices().uiScaleChanged(this);
     onUiScaleChanged(old, now);
     setDirty();
 }

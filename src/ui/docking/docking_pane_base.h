@@ -81,6 +81,9 @@ struct PaneBaseServices {
     std::function<bool(const std::string& workspaceKey)> saveWorkspaceLayout;
     // Whether a workspace is closing all of its panes (no layout save per pane then).
     std::function<bool()> closingAllPanes;
+    // The pane's UI scale changed (it moved to a monitor of another DPI): the drawing caches keyed by
+    // text formats are dropped and the pane's child windows take the fonts of the new scale.
+    std::function<void(CDockingWndZRBase*)> uiScaleChanged;
 };
 void installPaneBaseServices(PaneBaseServices services);
 const PaneBaseServices& paneBaseServices();

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/command_result_notice.h"
+#include "app/ui_scale.h"
+#include "app/window_system_bindings.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/win_types.h"
@@ -401,6 +403,34 @@ TEST_F(PaneBaseTest, ALostDeviceIsRebuiltAtTheNextPaint) {
     InvalidateRect(p->hwnd(), nullptr, false);
     UpdateWindow(p->hwnd());
     EXPECT_GT(p->d2dPasses2d, passes);
+    DestroyWindow(p->hwnd());
+}
+
+}  // namespace kestrune_docking_test
+
+namespace kestrune_docking_test {
+
+TEST_F(PaneBaseTest, AScaleChangeTellsTheInstalledHook) {
+    installWindowSystemBindings([] { return HWND{}; });
+    initSystemUiScale();
+    const PaneBaseServices saved = paneBaseServices();
+    std::vector<CDockingWndZRBase*> told;
+    PaneBaseServices s = saved;
+    s.uiScaleChanged = [&](CDockingWndZRBase* p) { told.push_back(p); };
+    installPaneBaseServices(s);
+    TestPane* p = pane(1031);
+    ASSERT_NE(p, nullptr);
+    ShowWindow(p->hwnd(), SW_SHOW);
+    ASSERT_TRUE(uit::PumpUntil([&] { return p->gdiPaints > 0; }));
+    EXPECT_TRUE(told.empty());
+    SetWindowPos(host_->hwnd(), nullptr, 1400, 100, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    p->setDirty();
+    EXPECT_TRUE(uit::PumpUntil([&] { return !told.empty(); })) << "moved onto the 144-DPI screen";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0], p);
+    installPaneBaseServices(saved);
+    installUiScaleWindowSystem({});
+    initSystemUiScale();
     DestroyWindow(p->hwnd());
 }
 

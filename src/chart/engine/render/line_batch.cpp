@@ -1,0 +1,157 @@
+#include "chart/engine/render/line_batch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/render/frame_stats.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/factory.h"
+
+namespace tillerbay {
+
+namespace gfx = platform::gfx;
+
+LineBatch::~LineBatch() { release(); }
+
+void LineBatch::pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef) {
+    if (rectCount == rectCapacity) {
+        const std::size_t grown = rectCapacity == 0 ? 1024 : rectCapacity * 2;
+        auto bigger = std::make_unique<RectSprite[]>(grown);
+        if (rectCount > 0) std::memcpy(bigger.get(), rects.get(), rectCount * sizeof(RectSprite));
+        rects = std::move(bigger);
+        rectCapacity = grown;
+    }
+    const gfx::ColorF c = gfx::ColorFromRef(colorRef & 0xFFFFFFu);
+    rects[rectCount++] = RectSprite{left, top, right, bottom, c.r, c.g, c.b, 1.0f};
+}
+
+void LineBatch::addLine(float x1, float y1, float x2, float y2, std::uint32_t colorRef, float strokeWidth) {
+    const float h = strokeWidth / 2;
+    const bool yDiffers = !(y1 == y2);  // a NaN differs from everything
+    const bool xDiffers = !(x1 == x2);
+    if (yDiffers && xDiffers) {
+        slantedLines[colorRef].push_back(Segment{x1, y1, x2, y2, strokeWidth});
+    } else if (yDiffers) {
+        pushRect(x1 - h, y1, std::max(x1 - h + 1, x1 + h), y2, colorRef);
+    } else {
+        pushRect(x1, y1 - h, x2, std::max(y1 - h + 1, y1 + h), colorRef);
+    }
+}
+
+void LineBatch::addRect(float left, float top, float right, float bottom, std::uint32_t colorRef) {
+    pushRect(left, top, right, bottom, colorRef);
+}
+
+void LineBatch::addRectFrame(float l, float t, float r, float b, std::uint32_t colorRef) {
+    pushRect(l, t, r, t + 1, colorRef);
+    pushRect(l, b - 1, r, b, colorRef);
+    pushRect(l, t, l + 1, b, colorRef);
+    pushRect(r - 1, t, r, b, colorRef);
+}
+
+bool LineBatch::ensureSpriteBatch(WindowDrawingResources* ctx) {
+    if (spriteSetupTried) return context3 != nullptr;
+    spriteSetupTried = true;
+    if (ctx == nullptr || !ctx->d2dContext) return false;
+    context3 = ctx->d2dContext.get();
+    const std::uint32_t white = 0xFFFFFFFFu;
+    whitePixel = context3->CreateBitmap(gfx::SizeU{1, 1}, &white, 4);
+    spriteBatch = context3->CreateSpriteBatch();
+    if (!whitePixel || !spriteBatch) {
+        context3 = nullptr;
+        whitePixel.reset();
+        spriteBatch.reset();
+        return false;
+    }
+    return true;
+}
+
+void LineBatch::flush(WindowDrawingResources* ctx) {
+    if (ctx == nullptr || !ctx->d2dContext) return;
+    gfx::DeviceContext& dc = *ctx->d2dContext;
+    FrameStats& stats = frameStats();
+    if (rectCount > 0) {
+        stats.batchedRects += static_cast<std::int32_t>(rectCount);
+        stats.rectSpriteDraws += 1;
+        if (ensureSpriteBatch(ctx)) {
+            spriteBatch->Clear();
+            static_assert(offsetof(RectSprite, r) == 16);
+            const gfx::RectU source{0, 0, 1, 1};
+            spriteBatch->AddSprites(static_cast<std::uint32_t>(rectCount), reinterpret_cast<const gfx::RectF*>(rects.get()),
+                                    &source, reinterpret_cast<const gfx::ColorF*>(&rects[0].r), nullptr,
+                                    sizeof(RectSprite), 0, sizeof(RectSprite), 0);
+            const gfx::AntialiasMode mode = dc.GetAntialiasMode();
+            dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
+            dc.DrawSpriteBatch(*spriteBatch, 0, static_cast<std::uint32_t>(rectCount), *whitePixel,
+                               gfx::BitmapInterpolationMode::NearestNeighbor);
+            dc.SetAntialiasMode(mode);
+        } else {
+            for (std::size_t i = 0; i < rectCount; ++i) {
+                const RectSprite& r = rects[i];
+                const std::uint32_t ref = static_cast<std::uint32_t>(r.r * 255.0f + 0.5f) |
+                                          (static_cast<std::uint32_t>(r.g * 255.0f + 0.5f) << 8) |
+                                          (static_cast<std::uint32_t>(r.b * 255.0f + 0.5f) << 16);
+                if (gfx::SolidColorBrush* brush = ctx->getSolidBrush(ref, 1.0f)) {
+                    dc.FillRectangle(gfx::RectF{r.left, r.top, r.right, r.bottom}, *brush);
+                }
+            }
+        }
+        rectCount = 0;
+    }
+    if (!polylines.empty()) {
+        gfx::Factory& factory = ctx->d2dFactory != nullptr ? *ctx->d2dFactory : gfx::Factory::instance();
+        for (PolylineEntry& entry : polylines) {
+            stats.polylines += 1;
+            stats.polylinePoints += static_cast<std::int32_t>(entry.points.size());
+            std::shared_ptr<gfx::PathGeometry> geometry;
+            if (entry.cacheKey != 0) {
+                auto it = geometryCache.find(entry.cacheKey);
+                if (it != geometryCache.end() && it->second.second == entry.cacheVersion) geometry = it->second.first;
+            }
+            if (!geometry) {
+                if (entry.points.empty()) continue;
+                geometry = factory.CreatePathGeometry();
+                gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
+                if (sink == nullptr) continue;
+                sink->BeginFigure(entry.points[0], gfx::FigureBegin::Hollow);
+                if (entry.points.size() > 1) sink->AddLines(entry.points.data() + 1, static_cast<int>(entry.points.size() - 1));
+                sink->EndFigure(gfx::FigureEnd::Open);
+                if (sink->Close() < 0) continue;
+                ++geometriesBuilt;
+                if (entry.cacheKey != 0) geometryCache[entry.cacheKey] = {geometry, entry.cacheVersion};
+            }
+            if (gfx::SolidColorBrush* brush = ctx->getSolidBrush(entry.colour, 1.0f)) {
+                brush->SetOpacity(1.0f);
+                dc.DrawGeometry(*geometry, *brush, entry.strokeWidth, entry.strokeStyle);
+            }
+        }
+        polylines.clear();
+    }
+    if (!slantedLines.empty()) {
+        stats.diagonalColourGroups += static_cast<std::int32_t>(slantedLines.size());
+        for (const auto& [colour, segments] : slantedLines) {
+            stats.diagonalLines += static_cast<std::int32_t>(segments.size());
+            gfx::SolidColorBrush* brush = ctx->getSolidBrush(colour, 1.0f);
+            if (brush == nullptr) continue;
+            brush->SetOpacity(1.0f);
+            for (const Segment& s : segments) {
+                dc.DrawLine(gfx::PointF{s.x1, s.y1}, gfx::PointF{s.x2, s.y2}, *brush, s.strokeWidth, nullptr);
+            }
+        }
+        slantedLines.clear();
+    }
+}
+
+void LineBatch::release() {
+    context3 = nullptr;
+    whitePixel.reset();
+    spriteBatch.reset();
+    spriteSetupTried = false;
+    rectCount = 0;
+    polylines.clear();
+    geometryCache.clear();
+    slantedLines.clear();
+}
+
+}  // namespace tillerbay

@@ -1,0 +1,79 @@
+#pragma once
+// LineBatch: collects the opaque solid segments, rectangles and polylines one chart element draws and
+// then draws them in few calls — axis-aligned segments and rectangles as sprites of one white pixel in
+// a single sprite-batch call (aliased), slanted segments grouped by colour (one brush each), and
+// polylines as path geometries, kept between frames under a cache key while their version holds.
+// Each D3DWindowContext owns one; its activeLineBatch pointer is set around an element's drawing while
+// batching is on, and the element's drawing is flushed after it so elements keep their z-order.
+// Colour references are 0x00BBGGRR. UI thread only; the per-frame counters go to frameStats().
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/d2d_types.h"
+
+namespace platform::gfx {
+class DeviceContext;
+}
+
+namespace tillerbay {
+
+class WindowDrawingResources;
+
+struct RectSprite {
+    float left, top, right, bottom;
+    float r, g, b, a;
+};
+static_assert(sizeof(RectSprite) == 32);
+
+struct PolylineEntry {
+    std::vector<platform::gfx::PointF> points;
+    std::uint32_t colour = 0;
+    float strokeWidth = 1;
+    std::int64_t cacheKey = 0;  // 0: not cached
+    std::int64_t cacheVersion = 0;
+    const platform::gfx::StrokeStyle* strokeStyle = nullptr;
+};
+
+class LineBatch {
+public:
+    struct Segment {
+        float x1, y1, x2, y2, strokeWidth;
+    };
+
+    LineBatch() = default;
+    ~LineBatch();
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+
+    // Axis-aligned lines become rectangles at least one pixel thick; slanted ones are kept by colour.
+    void addLine(float x1, float y1, float x2, float y2, std::uint32_t colorRef, float strokeWidth);
+    void addRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
+    void addRectFrame(float left, float top, float right, float bottom, std::uint32_t colorRef);  // 1-pixel outline
+    void addPolyline(PolylineEntry entry) { polylines.push_back(std::move(entry)); }
+
+    // The sprite objects, tried once per batch life; false means one fill per rectangle.
+    bool ensureSpriteBatch(WindowDrawingResources* ctx);
+    void flush(WindowDrawingResources* ctx);
+    // Drops the device objects and every queued item; the sprite path is tried again afterwards.
+    void release();
+
+    std::size_t rectCount = 0, rectCapacity = 0;
+    std::unique_ptr<RectSprite[]> rects;
+    std::vector<PolylineEntry> polylines;
+    std::map<std::int64_t, std::pair<std::shared_ptr<platform::gfx::PathGeometry>, std::int64_t>> geometryCache;
+    std::map<std::uint32_t, std::vector<Segment>> slantedLines;
+    platform::gfx::DeviceContext* context3 = nullptr;
+    std::shared_ptr<platform::gfx::Bitmap> whitePixel;
+    std::shared_ptr<platform::gfx::SpriteBatch> spriteBatch;
+    bool spriteSetupTried = false;
+    std::uint64_t geometriesBuilt = 0;  // path geometries made (cache misses), for diagnostics
+
+private:
+    void pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
+};
+
+}  // namespace tillerbay

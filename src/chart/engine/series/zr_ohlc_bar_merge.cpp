@@ -1,0 +1,85 @@
+// The bar-building operations of ZROHLCDataSerial: live ticks folded into the last bar or a new one,
+// and bars aggregated into a longer period.
+
+#include <mutex>
+
+#include "chart/engine/series/bar_periods.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+
+namespace tillerbay {
+namespace {
+using Lock = std::lock_guard<SeriesMutex>;
+}  // namespace
+
+void ZROHLCDataSerial::mergeTick(std::int32_t key, double open, double high, double low,
+                                 double close, double volume) {
+    const auto bars = static_cast<std::int32_t>(volume);
+    if (dataCount == 0 || times[dataCount - 1] < key) {
+        if (!growTo(dataCount + 1)) return;  // no room: the tick is dropped
+        const std::int32_t i = dataCount - 1;
+        times[i] = key;
+        opens[i] = open;
+        highs[i] = high;
+        lows[i] = low;
+        closes[i] = close;
+        volumes[i] = bars;
+    } else {
+        // The same bucket or a late tick: the last bar takes it.
+        const std::int32_t i = dataCount - 1;
+        if (high > highs[i]) highs[i] = high;
+        if (low < lows[i]) lows[i] = low;
+        if (volume > 0) volumes[i] += bars;
+        closes[i] = close;
+    }
+    if (close > maxValue) maxValue = close;
+    if (close < minValue) minValue = close;
+    if (volumes[dataCount - 1] > maxVolume) {
+        maxVolume = volumes[dataCount - 1];
+        maxVolumeIndex = dataCount - 1;
+    }
+}
+
+void ZROHLCDataSerial::mergeBar(std::int64_t time, double open, double high, double low, double close,
+                                double volume) {
+    Lock lock(mutex);
+    mergeTick(computeBarTime(time, period, true, false, false, -1, -1, 28800), open, high, low, close, volume);
+}
+
+void ZROHLCDataSerial::mergeBarWithSession(std::int64_t time, double open, double high, double low, double close,
+                                           double volume, bool cffex, int dayClose, int nightClose,
+                                           int zoneOffset) {
+    Lock lock(mutex);
+    mergeTick(computeBarTime(time, period, true, true, cffex, dayClose, nightClose, zoneOffset), open, high,
+              low, close, volume);
+}
+
+ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const {
+    Lock lock(mutex);
+    ZROHLCDataSerial work(name, target, dataCount);
+    work.timeZoneOffset = timeZoneOffset;
+    std::int32_t bucket = -1;
+    std::int32_t bucketKey = -1;
+    double open = 0, high = 0, low = 0;
+    std::int32_t volume = 0;
+    for (std::int32_t i = 0; i < dataCount; ++i) {
+        const std::int32_t key = barTimeOf(times[i], target);
+        if (bucket >= 0 && key == bucketKey) {
+            if (highs[i] > high) high = highs[i];
+            if (lows[i] < low) low = lows[i];
+            volume += volumes[i];
+        } else {
+            ++bucket;
+            bucketKey = key;
+            open = opens[i];
+            high = highs[i];
+            low = lows[i];
+            volume = volumes[i];
+        }
+        work.setBar(bucket, key, open, high, low, closes[i], volume);
+    }
+    ZROHLCDataSerial* result = work.cloneRange(0, bucket);
+    result->period = target;
+    return result;
+}
+
+}  // namespace tillerbay

@@ -1,0 +1,96 @@
+#pragma once
+// ZROHLCDataSerial: the bar (candle) series — time, open, high, low, close and volume per bar.
+//
+// Storage is one block of capacity x 40 bytes holding six columns back to back (times int32, opens,
+// highs, lows, closes double, volumes int32), so a series costs one allocation and copies are whole
+// column copies. Capacity grows in steps of 1024. An empty slot holds time 0, NaN prices, volume 0.
+//
+// Locking: operations marked "locked" hold the series' own mutex for their whole run (a relock by the
+// same thread throws std::system_error). copyFrom, mergeSeries and alignTo lock only this series: the
+// caller keeps the other unchanged meanwhile. timeAt and valueAt lock but do not check the index:
+// callers keep 0 <= i < count. count, truncateFrom, updateCloseRange and dump take no lock.
+//
+// It is also the auto-trades' bar series (AutoTradeBarSeries): the worker merges ticks into it.
+
+#include <cstdint>
+#include <memory>
+
+#include "chart/engine/series/zr_base_data_serial.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+
+namespace tillerbay {
+
+class ZROHLCDataSerial : public ZRBaseDataSerial, public AutoTradeBarSeries {
+public:
+    // capacity = the smallest multiple of 1024 not below count (0 for 0); every slot empty.
+    ZROHLCDataSerial(const char* name, std::int32_t period, std::int32_t count);
+    // The same with the first count keys copied from `times`.
+    ZROHLCDataSerial(const char* name, std::int32_t period, std::int32_t count, const std::int32_t* times);
+    ~ZROHLCDataSerial() override;
+
+    std::int32_t count() const override { return dataCount; }
+    std::int32_t timeAt(std::int32_t i) const override;
+    double valueAt(std::int32_t i) const override;
+    std::int32_t indexOf(double t, std::int32_t first, std::int32_t last) const override;
+    std::int32_t indexOf(double t) const override;
+    std::int32_t lowerBound(double t) const override;  // tolerance 5e-8
+    ZROHLCDataSerial* clone() const override;  // statistics carried, maxVolume and derivativeMarket not
+    std::int32_t firstValidIndex() const override;  // first bar whose close is not NaN; count when none
+    void updateRange() override;
+    void updateRange(std::int32_t first, std::int32_t last) override;
+
+    // Locked. Room for n bars and count = n (also when smaller; the slots beyond keep their contents).
+    // False, and nothing changed, when a larger block cannot be allocated.
+    bool reserve(std::int32_t n);
+    std::int32_t lastTime() const;  // locked; 0 when empty
+    // Locked. Throws std::runtime_error when i is outside 0..count-1.
+    void setBar(std::int32_t i, std::int32_t time, double open, double high, double low, double close,
+                std::int32_t volume);
+    // Replaces the contents by a copy of other's (name, period, bars, label, statistics); keeps its own
+    // zone offset, maxVolume and derivativeMarket. Copying the series onto itself changes nothing.
+    ZROHLCDataSerial* copyFrom(const ZROHLCDataSerial& other);
+    // Locked. A new series of bars first..last (last = first - 1: empty), its range computed.
+    ZROHLCDataSerial* cloneRange(std::int32_t first, std::int32_t last) const;
+    // Merges other's bars by time; other's bar replaces one of the same key. False when no block.
+    bool mergeSeries(const ZROHLCDataSerial& other);
+    // A new series on other's keys carrying this series' bars (NaN and 0 where a key is missing).
+    ZROHLCDataSerial* alignTo(const ZROHLCDataSerial& other) const;
+    // Drops trailing bars keyed at or after cutoff; how many went.
+    std::int32_t truncateFrom(std::int32_t cutoff);
+    void updateCloseRange(std::int32_t last);  // statistics from the closes of bars 0..last
+    void dump() const;                          // the last five bars to the trace log and standard output
+
+    // Live ticks (bar_periods.h): locked; the key from the bar-time rule with tickMode on. A tick whose
+    // bucket is not after the last bar updates the last bar. A tick is dropped when the series cannot grow.
+    void mergeBar(std::int64_t time, double open, double high, double low, double close, double volume) override;
+    void mergeBarWithSession(std::int64_t time, double open, double high, double low, double close, double volume,
+                             bool cffex, int dayClose, int nightClose, int zoneOffset) override;
+    // Locked. A new series of the longer period (buckets at China time whatever this zone offset is).
+    ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
+
+    std::int32_t barCount() const override { return dataCount; }
+
+    bool derivativeMarket = false;
+    std::int32_t* times = nullptr;
+    double* opens = nullptr;
+    double* highs = nullptr;
+    double* lows = nullptr;
+    double* closes = nullptr;
+    std::int32_t* volumes = nullptr;
+    double maxVolume = 0;
+    std::int32_t maxVolumeIndex = 0;
+
+private:
+    // A block of `slots` empty slots (null when it cannot be allocated, or for 0 slots).
+    static std::unique_ptr<double[]> allocateBlock(std::int32_t slots);
+    void install(std::unique_ptr<double[]> block, std::int32_t slots) noexcept;
+    bool growTo(std::int32_t n);  // unlocked reserve
+    void computeRange(std::int32_t first, std::int32_t last);
+    void appendBarFrom(std::int32_t& at, const ZROHLCDataSerial& from, std::int32_t i) noexcept;
+    void mergeTick(std::int32_t key, double open, double high, double low, double close,
+                   double volume);
+
+    std::unique_ptr<double[]> storage_;
+};
+
+}  // namespace tillerbay
