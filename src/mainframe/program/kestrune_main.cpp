@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_modes.h"
 #include "app/kestrune_app.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
     args.emplace_back(argv[i]);
   }
   if (platform::ui::InitUi(argc, argv) != 0) {
+    if (hasSelfUpdateSwitch(args)) {
+      // The self-update agent needs no window: it updates and logs all the same.
+      KestruneApp agent;
+      agent.initInstance(args);
+      agent.exitInstance();
+      return 0;
+    }
     std::fprintf(stderr, "kestrune: the user interface could not be started\n");
     return 1;
   }
