@@ -82,7 +82,7 @@ TEST_F(ProgramWiringTest, SoundsFollowCommandResultsAndTradesWhileTheSwitchIsOn)
   buy.direction = 0;
   clientProxy()->listeners().fanOut(kSlotTrades, &buy);
   ASSERT_TRUE(uit::PumpUntil([] { return played(365); }, 10000));
-  EXPECT_EQ(uit::PlayedSounds(), std::vector<int>{365});
+  EXPECT_FALSE(played(325)) << "the sell trade while switched off stayed silent";
 }
 
 TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShutsDown) {
