@@ -345,6 +345,17 @@ TEST_F(TableViewTest, TableViewEditorJudgesIntegerAndDecimalTexts) {
   click(t, cellCentre(t, 4, 0));
   EXPECT_FALSE(t->editing);
   EXPECT_EQ(host.committed.back(), "7");
+  // The wheel keeps what was typed too, and a refused text keeps the table where it is.
+  click(t, cellCentre(t, 2, 1));
+  uit::TypeText(u"8");
+  host.refuse = true;
+  EXPECT_FALSE(t->wheelCell(-120));
+  EXPECT_TRUE(t->editing);
+  EXPECT_EQ(t->vScroll, 0);
+  host.refuse = false;
+  EXPECT_FALSE(t->wheelCell(-120));
+  EXPECT_FALSE(t->editing);
+  EXPECT_EQ(host.committed.back(), "8");
   EXPECT_TRUE(CZRInplaceEdit::acceptsText(1, "a.b-c"));
   EXPECT_FALSE(CZRInplaceEdit::acceptsText(2, "1-"));
 }

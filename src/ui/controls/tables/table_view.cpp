@@ -472,7 +472,12 @@ void ZRTableScrollViewWnd::handleLButtonDown(POINT p) {
       }
     }
   } else if (hitRow == -1) {
-    endEdit(false);
+    // What was typed is kept as a focus loss keeps it; a refused text stays open and nothing scrolls.
+    endEdit(true);
+    if (editing) {
+      invalidate(true);
+      return;
+    }
     const int part = scrollBarHitTest(p);
     if (part == kPartNone) {
       selectedRow = -1;
@@ -639,7 +644,8 @@ bool ZRTableScrollViewWnd::wheelCell(int16_t delta) {
     invalidate(true);
     return true;
   }
-  endEdit(false);
+  endEdit(true);  // kept as a focus loss keeps it; a refused text stays open and nothing scrolls
+  if (editing) return false;
   vScroll += delta <= 0 ? rowHeight() : -rowHeight();
   clampScroll();
   invalidate(true);
