@@ -415,8 +415,9 @@ using namespace ui::controls;
 
 // An embedded table: the host keeps it as a member, forwards its mouse in table coordinates and
 // paints it inside its own paint; the editor is the host's child over the cell moved by rectInHost.
-TEST(TableViewEmbedded, TableViewEmbeddedEditsAndSortsInHostCoordinates) {
-  platform::ui::testing::StartOffscreen();
+class TableViewEmbedded : public UiTest {};
+
+TEST_F(TableViewEmbedded, TableViewEmbeddedEditsAndSortsInHostCoordinates) {
   const int baseline = LiveWindowCount();
   {
     Recorder hostWindow;
@@ -484,6 +485,16 @@ TEST(TableViewEmbedded, TableViewEmbeddedEditsAndSortsInHostCoordinates) {
     EXPECT_FALSE(table.editing);
     ASSERT_EQ(host.committed.size(), 1u);
     EXPECT_EQ(host.committed[0], "42");
+    // The host's paint draws the table at its place: compared with the kept picture.
+    table.selectedRow = 3;
+    InvalidateRect(hostWindow.hwnd(), nullptr, false);
+    UpdateWindow(hostWindow.hwnd());
+    uit::PumpFor(1);
+    const std::string path = uit::OutputPath("table_view_embedded_actual.png");
+    ASSERT_TRUE(SaveDesktopPng(path.c_str(), RECT{90, 80, 490, 280}));
+    auto shot = platform::gfx::Image::loadPng(path);
+    ASSERT_TRUE(shot.has_value());
+    expectMatchesReference(*shot, "table_view_embedded", 24, 40);
     table.editor.table = nullptr;
     DestroyWindow(hostWindow.hwnd());
   }
