@@ -347,8 +347,9 @@ void BM_Formula_FunctionIncrementalRatio(benchmark::State& state) {
             bars->reserve(next + 1);
             fillBar(*bars, next++);
             const uint64_t before = heapAllocations.load();
-            incremental.push_back(microseconds([&] { f->run(); }));
+            const double took = microseconds([&] { f->run(); });
             allocations += heapAllocations.load() - before;
+            incremental.push_back(took);
         }
     }
     state.counters["full_us"] = median(full);
