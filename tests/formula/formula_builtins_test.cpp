@@ -260,6 +260,9 @@ TEST(FormulaBuiltinsIncremental, GrowingAndTickedRunsEqualFullRuns) {
         "A:CROSS(C,MA(C,5)); B:LONGCROSS(C,O,3); D:HHVBARS(H,5); E:LLVBARS(L,0); G:SUMBARS(V,1000);",
         "A:EXIST(C>O,3); B:EVERY(C>O,2); D:LAST(C>O,3,1); E:BACKSET(C>O,3); G:FILTER(C>O,3); J:BARSSINCEN(C>O,4);",
         "A:STD(C,5); B:ATR(5); D:SAR(4,2,20); E:MA(C,BARSCOUNT(C)); G:REF(C,IF(C>O,-1,1));",
+        "A:SIN(C)+COS(C)+TAN(C)+ATAN(C)+EXP(C/3000)+LN(C)+LOG(C)+SGN(C-O)+ROUND(C/7)+FRACPART(C/7)+REVERSE(C);"
+        "B:FLOOR(C/3)+CEILING(C/3)+NOT(C>O)+ASIN(C/4000)+ACOS(C/4000); D:POW(C,0.5)+ATAN2(C,O)+MIN(C,O);"
+        "E:BETWEEN(C,O,H)+RANGE(C,L,H); G:DATETOD1970(D1970TODATE(C)); J:WMA(C,3)+TMA(C,3,1)+RMA(C,3); K:DRAWNULL;",
     };
     for (bool nanPrefix : {false, true}) {
         for (const char* text : formulas) {
