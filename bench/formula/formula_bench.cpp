@@ -322,7 +322,7 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
     }
     for (int k = 0; k < 5; ++k) state.counters[std::string(names[k]) + "_ratio"] = median(formula[k]) / median(loop[k]);
 }
-BENCHMARK(BM_Formula_FunctionRatio)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formula_FunctionRatio)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kFunctionFormula =
     "A1:MA(C,5); A2:MA(C,20); A3:EMA(C,12); A4:EMA(C,26); A5:HHV(H,9); A6:LLV(L,9); A7:STD(C,20); A8:CROSS(A1,A2);"

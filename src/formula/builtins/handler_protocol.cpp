@@ -115,8 +115,9 @@ HandlerRun beginRun(const FormulaRunContext& context, ZRFormulaNode& node, const
     run.from = prepareResult(local, node, name, period, n, times, INT32_MAX, continues);
     run.incremental = continues && run.from >= 0;
     if (!run.incremental && run.from >= 0) {
-        // A full run starts over: nothing of an earlier run over other bars stays behind.
-        std::fill(node.result->values, node.result->values + n, kNaN);
+        // A full run starts over: the bars before the first valid one hold no value; the handler
+        // writes every later bar.
+        std::fill(node.result->values, node.result->values + std::clamp(f, 0, n), kNaN);
     }
     return run;
 }
@@ -124,15 +125,6 @@ HandlerRun beginRun(const FormulaRunContext& context, ZRFormulaNode& node, const
 void finishRun(ZRFormulaNode& node, int32_t n, int32_t f, const int32_t* times) {
     finishResult(node, n, times);
     node.recordedFirstValid = f;
-}
-
-int32_t truncatedAt(const ZRXYDataSeries& series, int32_t i) {
-    if (i < 0 || i >= series.count()) return 0;
-    const double v = series.values[i];
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
 }
 
 double firstValue(const ZRXYDataSeries& series) { return series.count() > 0 ? series.values[0] : kNaN; }

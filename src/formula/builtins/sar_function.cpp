@@ -66,6 +66,7 @@ SeriesPtr parabolicSar(const FormulaRunContext& context, ZRFormulaNode& node, co
         state->pos = std::make_unique<Series>("pos", nArg->period, n, nArg->times, 0.0);
         state->hi = std::make_unique<Series>("hi", nArg->period, n, nArg->times, 0.0);
         state->lo = std::make_unique<Series>("lo", nArg->period, n, nArg->times, 0.0);
+        std::fill(node.result->values, node.result->values + std::min(b0, n), kNaN);
         state->startBar = b0;
         state->step = step;
         state->max = max;

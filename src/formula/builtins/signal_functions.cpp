@@ -38,7 +38,10 @@ SeriesPtr crossFunction(const FormulaRunContext& context, ZRFormulaNode& node, i
     if (subCode == 0) {
         int32_t from = run.incremental ? std::max(run.from, f + 1) : f + 1;
         if (!run.incremental && f < n) out[f] = 0.0;
-        for (int32_t i = from; i < n; ++i) out[i] = at(*b, i - 1) > av[i - 1] && av[i] >= at(*b, i) ? 1.0 : 0.0;
+        const int32_t both = std::min(n, b->count());
+        const double* bv = b->values;
+        for (int32_t i = from; i < both; ++i) out[i] = (bv[i - 1] > av[i - 1]) & (av[i] >= bv[i]) ? 1.0 : 0.0;
+        for (int32_t i = std::max(from, both); i < n; ++i) out[i] = 0.0;
     } else {
         for (int32_t i = std::max(run.from, f); i < n; ++i) {
             const int32_t w = truncatedAt(*len, i);
@@ -67,6 +70,7 @@ SeriesPtr barCountFunction(const FormulaRunContext& context, ZRFormulaNode& node
     const double* xv = x->values;
     double* out = node.result->values;
     const int32_t from = subCode <= 2 ? std::max(run.incremental ? run.from : f, f + 1) : std::max(run.from, f);
+    if (subCode <= 2 && !run.incremental && f < n) out[f] = kNaN;
     for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*b, i);
         double v = 0.0;

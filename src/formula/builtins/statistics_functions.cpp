@@ -61,6 +61,7 @@ SeriesPtr realizedVolatility(const FormulaRunContext& context, ZRFormulaNode& no
     const HandlerRun run = beginRun(local, node, "IV", x->period, n, x->times, node.recordedFirstValid, 0, continues);
     if (run.from < 0) return nullptr;
     double* out = node.result->values;
+    if (!run.incremental) std::fill(out, out + (e > 0 && n > e ? e : n), kNaN);
     if (e > 0 && n > e) {
         const int64_t from = run.incremental ? run.from - 1 : e;
         if (run.incremental) node.changedFrom = static_cast<int32_t>(from);

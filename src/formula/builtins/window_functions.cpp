@@ -64,17 +64,21 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             node.changedFrom = from;
         }
     }
-    for (int32_t i = from; i < n; ++i) {
-        const int32_t w = truncatedAt(*len, i);
-        double v = kNaN;
-        switch (subCode) {
-        case 0:  // MA
-            if (w == 0) v = kNaN;
-            else if (w < 0) v = 0.0;
-            else if (static_cast<int64_t>(i) - w + 1 < f) v = in[i];
-            else v = windowSum(in, i - w + 1, i) / w;
-            break;
-        case 1:  // the plain average
+    // One loop per function, so that the per-bar work carries no dispatch.
+    switch (subCode) {
+    case 0:  // MA
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w == 0) out[i] = kNaN;
+            else if (w < 0) out[i] = 0.0;
+            else if (static_cast<int64_t>(i) - w + 1 < f) out[i] = in[i];
+            else out[i] = windowSum(in, i - w + 1, i) / w;
+        }
+        break;
+    case 1:  // the plain average
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            double v = kNaN;
             if (w < 0) {
                 v = 0.0;
             } else if (w == 0) {
@@ -83,38 +87,43 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
                 const double sum = windowSum(in, i - w + 1, i);
                 v = sum == 0.0 ? 0.0 : sum / w;
             }
-            break;
-        case 2:
-        case 3: {  // HHV, LLV
-            if (w <= 0) break;
-            const int32_t lo = static_cast<int32_t>(std::max<int64_t>(f, static_cast<int64_t>(i) - w + 1));
-            v = subCode == 2 ? extreme<true>(in, lo, i) : extreme<false>(in, lo, i);
-            break;
+            out[i] = v;
         }
-        case 4: {  // REF
-            const int64_t k = static_cast<int64_t>(i) - w;
-            v = k < f || k >= n ? kNaN : in[k];
-            break;
-        }
-        case 6: {  // COUNT
-            if (w < 0) {
-                v = 0.0;
-                break;
+        break;
+    case 2:
+    case 3:  // HHV, LLV
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w <= 0) {
+                out[i] = kNaN;
+                continue;
             }
-            if (w > 0 && static_cast<int64_t>(i) < static_cast<int64_t>(f) + w - 1) {
-                v = 0.0;
-                break;
+            const int32_t lo = static_cast<int32_t>(std::max<int64_t>(f, static_cast<int64_t>(i) - w + 1));
+            out[i] = subCode == 2 ? extreme<true>(in, lo, i) : extreme<false>(in, lo, i);
+        }
+        break;
+    case 4:  // REF
+        for (int32_t i = from; i < n; ++i) {
+            const int64_t k = static_cast<int64_t>(i) - truncatedAt(*len, i);
+            out[i] = k < f || k >= n ? kNaN : in[k];
+        }
+        break;
+    case 6:  // COUNT
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w < 0 || (w > 0 && static_cast<int64_t>(i) < static_cast<int64_t>(f) + w - 1)) {
+                out[i] = 0.0;
+                continue;
             }
             const int32_t lo = w == 0 ? f : std::max(f, i - w + 1);
             int32_t count = 0;
             for (int32_t k = lo; k <= i; ++k) count += in[k] > 0.0;
-            v = count;
-            break;
+            out[i] = count;
         }
-        default:
-            break;
-        }
-        out[i] = v;
+        break;
+    default:
+        std::fill(out + from, out + n, kNaN);
+        break;
     }
     finishRun(node, n, f, x->times);
     return node.result;
