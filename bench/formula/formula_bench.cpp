@@ -303,6 +303,9 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
     }
     PlainFunctions plain;
     plain.out.resize(1000000);
+    // The window is a run-time value for the loops too, as it is for a formula.
+    int32_t window = 20;
+    benchmark::DoNotOptimize(window);
     std::vector<double> formula[5], loop[5];
     for (auto _ : state) {
         for (int k = 0; k < 5; ++k) {
@@ -310,10 +313,10 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
             formula[k].push_back(microseconds([&] { formulas[k]->run(); }));
             loop[k].push_back(microseconds([&] {
                 switch (k) {
-                case 0: plain.ma(*bars, 20); break;
-                case 1: plain.ema(*bars, 20); break;
-                case 2: plain.hhv(*bars, 20); break;
-                case 3: plain.stdev(*bars, 20); break;
+                case 0: plain.ma(*bars, window); break;
+                case 1: plain.ema(*bars, window); break;
+                case 2: plain.hhv(*bars, window); break;
+                case 3: plain.stdev(*bars, window); break;
                 default: plain.cross(*bars); break;
                 }
             }));

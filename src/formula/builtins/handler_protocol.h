@@ -83,7 +83,7 @@ void finishRun(ZRFormulaNode& node, int32_t n, int32_t f, const int32_t* times);
 // A per-bar parameter truncated toward zero to int32 (NaN and out-of-range values give 0 and the
 // nearest bound); bars past the series' end read 0.
 inline int32_t truncatedAt(const tillerbay::ZRXYDataSeries& series, int32_t i) {
-    if (i < 0 || i >= series.count()) return 0;
+    if (i < 0 || i >= series.dataCount) return 0;  // the field, not the virtual count(): read per bar
     const double v = series.values[i];
     if (!(v == v)) return 0;  // NaN
     if (v >= 2147483647.0) return INT32_MAX;

@@ -37,7 +37,8 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         if (!run.incremental) out[from++] = in[f];
         for (int32_t i = from; i < n; ++i) {
             const double w = truncatedAt(*b, i);
-            out[i] = std::isnan(in[i]) ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * in[i]) / (w + 1);
+            const double x = in[i];
+            out[i] = x != x ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * x) / (w + 1);
         }
         break;
     case 1:  // SMA

@@ -14,7 +14,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool truthy(double v) { return v != 0.0; }  // NaN counts as true
 
-double at(const Series& s, int32_t i) { return i >= 0 && i < s.count() ? s.values[i] : kNaN; }
+double at(const Series& s, int32_t i) { return i >= 0 && i < s.dataCount ? s.values[i] : kNaN; }
 
 int32_t barsFirstValid(const FormulaRunContext& context, int32_t n) {
     return context.bars ? std::min(context.bars->firstValidIndex(), n) : 0;

@@ -69,10 +69,9 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
     case 0:  // MA
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*len, i);
-            if (w == 0) out[i] = kNaN;
-            else if (w < 0) out[i] = 0.0;
-            else if (static_cast<int64_t>(i) - w + 1 < f) out[i] = in[i];
-            else out[i] = windowSum(in, i - w + 1, i) / w;
+            if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f) out[i] = windowSum(in, i - w + 1, i) / w;
+            else if (w > 0) out[i] = in[i];
+            else out[i] = w == 0 ? kNaN : 0.0;
         }
         break;
     case 1:  // the plain average
