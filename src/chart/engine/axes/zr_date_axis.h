@@ -87,6 +87,7 @@ class ZRDateAxis {
   bool showLabels = true;
   UiMetric labelHeightMetric{-1, 0};
   float labelExtraPadding = 2;
+  double rightSpaceOuter = 0, rightSpaceInner = 0;  // the plot's right strips, in pixels
 
  private:
   struct Slots {

@@ -60,6 +60,10 @@ void printLabel(char* out, size_t size, const char* format, double v) {
 
 }  // namespace
 
+void formatPriceLabel(double v, const char* priceFormat, char* out, size_t size) {
+  printLabel(out, size, priceFormat, v);
+}
+
 void formatVolumeTickLabel(double v, bool integerLabels, const char* priceFormat, char* out, size_t size) {
   if (v >= 10000) std::snprintf(out, size, "%.2f\xE4\xB8\x87", v / 10000);
   else printLabel(out, size, integerLabels ? "%.0f" : priceFormat, v);

@@ -65,6 +65,9 @@ float ceilingTickUnit(double x, bool integerOnly);
 // The next larger unit: the ceiling unit of u, or one step up when that is u itself.
 float largerTickUnit(float u, bool integerOnly);
 
+// A value printed with a price format of our own ("%.0f" .. "%.5f").
+void formatPriceLabel(double v, const char* priceFormat, char* out, size_t size);
+
 // A volume tick's label: below 10000 with "%.0f" (integer) or the price format, else in units of ten
 // thousand ("%.2f万").
 void formatVolumeTickLabel(double v, bool integerLabels, const char* priceFormat, char* out, size_t size);
