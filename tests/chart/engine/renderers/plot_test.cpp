@@ -12,12 +12,11 @@
 
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/plot/zr_xy_plot.h"
-#include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "context_fixture.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
-#include "platform/ui/testing.h"
 #include "ui/docking/batch_render_stats.h"
 
 namespace {
@@ -79,28 +78,12 @@ std::unique_ptr<ZRXYPlot> pricePlot(const ZROHLCDataSerial* bars, int32_t first,
   return plot;
 }
 
-class ChartPlot : public ::testing::Test {
+class ChartPlot : public ContextTest {
  protected:
-  static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
   void SetUp() override {
-    ASSERT_TRUE(global_.create());
-    ctx_ = std::make_unique<D3DWindowContext>(&global_, nullptr);
-    ASSERT_TRUE(ctx_->initDxgi(1.0f));
-    ctx_->onSize(0, 400u | (300u << 16), 1.0);
-    ctx_->beginFrame(platform::gfx::RECT{0, 0, 400, 300});
-    ctx_->beginDirect2DPass();
-    ctx_->d2dContext->BeginDraw();
+    ContextTest::SetUp();
     ui::docking::batchRenderingOn() = true;
   }
-  void TearDown() override {
-    ctx_->activeLineBatch = nullptr;
-    ctx_->lineBatch.release();
-    ctx_->d2dContext->EndDraw();
-    ctx_->endFrame(0);
-    ctx_->releaseResources();
-  }
-  tillerbay::D3DGlobalContext global_;
-  std::unique_ptr<D3DWindowContext> ctx_;
 };
 
 TEST_F(ChartPlot, ElementsDrawPerLayerInOrderWithAFlushAfterEach) {

@@ -11,13 +11,12 @@
 
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
-#include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "context_fixture.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
-#include "platform/ui/testing.h"
 
 namespace {
 
@@ -58,25 +57,11 @@ uint32_t spriteColour(const tillerbay::RectSprite& s) {
   return c(s.r) | (c(s.g) << 8) | (c(s.b) << 16);
 }
 
-class ChartRender : public ::testing::Test {
+class ChartRender : public ContextTest {
  protected:
-  static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
   void SetUp() override {
-    ASSERT_TRUE(global_.create());
-    ctx_ = std::make_unique<D3DWindowContext>(&global_, nullptr);
-    ASSERT_TRUE(ctx_->initDxgi(1.0f));
-    ctx_->onSize(0, 400u | (300u << 16), 1.0);
-    ctx_->beginFrame(platform::gfx::RECT{0, 0, 400, 300});
-    ctx_->beginDirect2DPass();
-    ctx_->d2dContext->BeginDraw();
+    ContextTest::SetUp();
     ctx_->activeLineBatch = &ctx_->lineBatch;
-  }
-  void TearDown() override {
-    ctx_->activeLineBatch = nullptr;
-    ctx_->lineBatch.release();
-    ctx_->d2dContext->EndDraw();
-    ctx_->endFrame(0);
-    ctx_->releaseResources();
   }
   // Binds the plot to a bar series with a window and a value range.
   void bind(const ZROHLCDataSerial* bars, int32_t first, int32_t last, double lo, double hi) {
@@ -97,8 +82,6 @@ class ChartRender : public ::testing::Test {
   }
   void clearBatch() { ctx_->lineBatch.release(); }
 
-  tillerbay::D3DGlobalContext global_;
-  std::unique_ptr<D3DWindowContext> ctx_;
   std::unique_ptr<ZRDateAxis> dates_;
   std::unique_ptr<ZRValueAxis> values_;
   FakePlot plot_;
