@@ -14,6 +14,8 @@
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "context_fixture.h"
+#include "gfx_test_support.h"
+#include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -255,6 +257,41 @@ TEST_F(ChartPlot, CommonRightEdgeForAllValueAxes) {
   EXPECT_FLOAT_EQ(c.right, 70);
   EXPECT_FLOAT_EQ(combined.subplots[0]->plotRect.right, 330);
   EXPECT_FLOAT_EQ(combined.subplots[1]->plotRect.right, 330);
+}
+
+TEST_F(ChartPlot, PricePlotWithVolumeSubplotMatchesItsPicture) {
+  auto bars = seeded(120, 37);
+  bars->updateRange(60, 119);
+  std::vector<int32_t> times(120);
+  std::vector<double> volumes(120);
+  for (int32_t i = 0; i < 120; ++i) {
+    times[static_cast<size_t>(i)] = bars->times[i];
+    volumes[static_cast<size_t>(i)] = bars->volumes[i];
+  }
+  tillerbay::ZRXYDataSeries volumeSeries("vol", 0, 120, times.data(), volumes.data());
+  volumeSeries.updateRange(60, 119);
+  ZRCombinedDomainXYPlot combined;
+  auto price = pricePlot(bars.get(), 60, 119);
+  price->showTitle = false;
+  auto volume = std::make_unique<ZRXYPlot>("", &volumeSeries, createValueAxis(true), createDateAxis(bars.get(), 60, 119),
+                                           std::make_unique<ZRCandleVolumeRender>());
+  volume->mainBars = bars.get();
+  volume->showTitle = false;
+  volume->dateAxis->labelHeightMetric = UiMetric{-1, 14};
+  volume->dateAxis->labelWidthMetric = UiMetric{-1, 7};
+  price->showDateAxis = false;
+  price->valueAxisSpace = AxisSpace{0, 0, 0, 60};
+  volume->valueAxisSpace = AxisSpace{0, 0, 0, 60};
+  combined.addSubplot(std::move(price), 100);
+  combined.addSubplot(std::move(volume), 20);
+  const RectF whole{0, 0, 400, 300};
+  combined.calculateSubplotAreas(ctx_.get(), whole);
+  for (auto& p : combined.subplots) p->valueAxis->autoRange();
+  platform::gfx::Image& img = ctx_->swapChain->Color().image();
+  img.fill(0xFF000000);
+  combined.drawAll(ctx_.get(), whole, 1);
+  combined.drawAll(ctx_.get(), whole, 2);
+  expectMatchesReference(img, "price_plot_with_volume", 24, 200);
 }
 
 }  // namespace
