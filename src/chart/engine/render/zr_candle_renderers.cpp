@@ -47,6 +47,13 @@ void traceLayout(RectF rect, const ZRDateAxis& dates, BarRange pass, int32_t len
              step, half, 2 * half + 1, rightGap, step > 0 ? rightGap / step : 0, leftGap, step > 0 ? leftGap / step : 0);
 }
 
+// The slot of bar i: straight from the index when the axis is bound to the series itself (its bars
+// are the axis's bars), else by the bar's time key.
+float barX(const ZRDateAxis& dates, const ZROHLCDataSerial& bars, int32_t i, RectF rect) {
+  if (dates.series == &bars && i >= dates.first && i <= dates.last) return dates.indexToPixelDirect(i, rect);
+  return dates.timeToPixel(bars.times[i], rect);
+}
+
 std::unique_ptr<ZRValueAxis> ownAxisLike(const ZRValueAxis& plotAxis, double min, double max) {
   auto axis = std::make_unique<ZRValueAxis>();
   axis->includeZero = plotAxis.includeZero;
@@ -63,7 +70,12 @@ std::unique_ptr<ZRValueAxis> ownAxisLike(const ZRValueAxis& plotAxis, double min
 void drawCandle(D3DWindowContext* ctx, RectF rect, const ZRDateAxis& dates, const ZRValueAxis& values, int32_t edge,
                 double t, double open, double high, double low, double close, int32_t half, uint32_t up,
                 uint32_t down) {
-  const float xf = std::floor(dates.timeToPixel(t, rect));
+  drawCandleAt(ctx, rect, dates.timeToPixel(t, rect), values, edge, open, high, low, close, half, up, down);
+}
+
+void drawCandleAt(D3DWindowContext* ctx, RectF rect, float x, const ZRValueAxis& values, int32_t edge, double open,
+                  double high, double low, double close, int32_t half, uint32_t up, uint32_t down) {
+  const float xf = std::floor(x);
   if (!std::isfinite(xf)) return;
   const int32_t yOpen = pix(values.valueToPixel(open, rect, edge));
   const int32_t yClose = pix(values.valueToPixel(close, rect, edge));
@@ -117,8 +129,8 @@ void ZRCandlestickRenderer::draw(D3DWindowContext* ctx, RectF rect, const Render
   int32_t drawnFirst = -1, drawnLast = -1;
   for (int32_t i = std::max(pass.from, 0); i <= pass.to && i < length; ++i) {
     if (std::isnan(bars->closes[i])) continue;
-    drawCandle(ctx, rect, dates, values, edge, bars->times[i], bars->opens[i], bars->highs[i], bars->lows[i],
-               bars->closes[i], halfWidth, kRiseColour, kFallColour);
+    drawCandleAt(ctx, rect, barX(dates, *bars, i, rect), values, edge, bars->opens[i], bars->highs[i], bars->lows[i],
+                 bars->closes[i], halfWidth, kRiseColour, kFallColour);
     if (drawnFirst < 0) drawnFirst = i;
     drawnLast = i;
   }
@@ -155,7 +167,7 @@ void ZRCandleVolumeRender::draw(D3DWindowContext* ctx, RectF rect, const Rendere
   const auto base = static_cast<float>(pix(rect.bottom));
   for (int32_t i = std::max(pass.from, 0); i <= pass.to && i < bars->count(); ++i) {
     if (std::isnan(bars->closes[i])) continue;
-    const float x = std::floor(dates.timeToPixel(bars->times[i], rect));
+    const float x = std::floor(barX(dates, *bars, i, rect));
     if (!std::isfinite(x)) continue;
     const auto y = static_cast<float>(pix(values.valueToPixel(bars->volumes[i], rect, edge)));
     const uint32_t colour = bars->closes[i] >= bars->opens[i] ? kRiseColour : kFallColour;

@@ -18,6 +18,11 @@ void drawCandle(D3DWindowContext* ctx, platform::gfx::RectF dataRect, const ZRDa
                 int32_t edge, double t, double open, double high, double low, double close, int32_t half, uint32_t up,
                 uint32_t down);
 
+// The same at a given x (the left edge of the bar's slot).
+void drawCandleAt(D3DWindowContext* ctx, platform::gfx::RectF dataRect, float x, const ZRValueAxis& values,
+                  int32_t edge, double open, double high, double low, double close, int32_t half, uint32_t up,
+                  uint32_t down);
+
 class ZRCandlestickRenderer : public ZRRender {
  public:
   ZRCandlestickRenderer();
