@@ -1,0 +1,165 @@
+#include "chart/engine/plot/chart_elements.h"
+
+#include <cmath>
+
+#include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/plot/zr_xy_plot.h"
+#include "chart/engine/render/d3d_window_context.h"
+
+namespace chart::engine {
+
+namespace {
+
+using platform::gfx::RectF;
+
+// An element of the table: its id, layer, z-order, enabled rule and drawing. The painters of the
+// legend, contract rows, crosshair, price lines, depth column, auto-trade panel and strategies are the
+// chart view's; until they are bound these elements draw nothing.
+class TableElement : public IChartElement {
+ public:
+  using Enabled = bool (*)(const ZRXYPlot&);
+  using Draw = void (*)(ZRXYPlot&, ChartElementDrawContext&);
+  TableElement(ZRXYPlot* plot, const char* id, int32_t layer, int32_t z, Enabled enabled, Draw draw)
+      : plot_(plot), id_(id), layer_(layer), z_(z), enabled_(enabled), draw_(draw) {}
+  const char* id() const override { return id_; }
+  int32_t layerKey() const override { return layer_; }
+  int32_t zOrder() const override { return z_; }
+  bool isEnabled() const override { return !enabled_ || enabled_(*plot_); }
+  void draw(ChartElementDrawContext& dc) override {
+    if (draw_) draw_(*plot_, dc);
+  }
+
+ private:
+  ZRXYPlot* plot_;
+  const char* id_;
+  int32_t layer_, z_;
+  Enabled enabled_;
+  Draw draw_;
+};
+
+class RenderSeriesElement : public IChartElement {
+ public:
+  RenderSeriesElement(ZRXYPlot* plot, bool left) : plot_(plot), left_(left) {}
+  const char* id() const override { return left_ ? "render-series-left" : "render-series-right"; }
+  int32_t layerKey() const override { return left_ ? 1 : 2; }
+  int32_t zOrder() const override { return left_ ? 50 : 100; }
+  void draw(ChartElementDrawContext& dc) override {
+    plot_->drawingLeftPassFlag = left_;
+    const size_t n = plot_->renderers.size();
+    for (size_t k = 0; k < n; ++k)
+      plot_->drawRendererPass(dc.context, dc.dataRect, plot_->reverseSeriesOrder ? n - 1 - k : k);
+  }
+
+ private:
+  ZRXYPlot* plot_;
+  bool left_;
+};
+
+bool pricePlot(const ZRXYPlot& p) { return p.isPricePlot; }
+bool pricePlotWithModel(const ZRXYPlot& p) { return p.isPricePlot && p.chartModel; }
+
+void drawRightBlankLines(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  const RectF a = dc.area;
+  const float outerX = static_cast<float>(static_cast<int>(a.right - p.rightSpaceOuter));
+  const float innerX = static_cast<float>(static_cast<int>(a.right - p.rightSpaceOuter - p.rightSpaceInner));
+  if (p.rightSpaceOuter != 0) d2dDrawLine(dc.context, {outerX, a.top}, {outerX, a.bottom}, 0x808080, 1, 1, nullptr);
+  if (p.rightSpaceInner != 0) d2dDrawLine(dc.context, {innerX, a.top}, {innerX, a.bottom}, 0x808080, 1, 1, nullptr);
+  d2dDrawLine(dc.context, {innerX, a.bottom}, {a.right, a.bottom}, 0x808080, 1, 1, nullptr);
+}
+
+void drawDateAxis(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  if (!p.dateAxis) return;
+  p.dateAxis->buildTickLabels(dc.context, dc.dataRect);
+  p.dateAxis->draw(dc.context, p.plotRect, dc.dataRect);
+}
+
+void drawValueAxis(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  if (!p.valueAxis) return;
+  p.valueAxis->buildTickLabels(dc.dataRect, p.valueEdge);
+  p.valueAxis->draw(dc.context, p.plotRect, dc.dataRect, p.valueEdge);
+}
+
+void drawBorder(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  const RectF r = p.plotRect;
+  d2dDrawRect(dc.context, RectF{r.left, r.top, r.right - 2, r.bottom - 2}, 1, false, 1, 0xD3D3D3, 0);
+}
+
+void drawTitle(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  p.titleBox[0] = dc.area.left;
+  p.titleBox[1] = dc.area.top;
+  p.titleBox[2] = 0;
+  p.titleBox[3] = dc.area.top;
+  if (!p.showTitle || p.name.empty() || !dc.context) return;
+  d2dDrawTextAt(dc.context, p.name.c_str(), {dc.area.left + 4, dc.area.top + 2}, 0xD3D3D3,
+                dc.context->bodyFormat.get(), 1, 1, 0);
+}
+
+void drawGrid(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  if (!p.showGrid || !p.valueAxis) return;
+  const RectF d = dc.dataRect;
+  for (int32_t i = 0; i < p.valueAxis->tickCount; ++i) {
+    const float y = p.valueAxis->valueToPixel(p.valueAxis->ticks[static_cast<size_t>(i)].value, d, p.valueEdge);
+    if (y < d.top || y > d.bottom) continue;
+    d2dDrawLine(dc.context, {d.left, y}, {d.right, y}, 0x313131, 1, 1, nullptr);
+  }
+}
+
+void drawMagicPrice(ZRXYPlot& p, ChartElementDrawContext& dc) {
+  if (!p.chartModel || !p.valueAxis) return;
+  const double price = p.chartModel->magicPrice();
+  if (std::isnan(price)) return;
+  const RectF d = dc.dataRect;
+  const float y = p.valueAxis->valueToPixel(price, d, p.valueEdge);
+  d2dDrawLine(dc.context, {d.left + (d.right - d.left) / 4, y}, {dc.area.right, y}, 0x00A5FF, 1, 1, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
+  std::vector<std::unique_ptr<IChartElement>> out;
+  const auto add = [&](const char* id, int32_t layer, int32_t z, TableElement::Enabled enabled,
+                       TableElement::Draw draw) {
+    out.push_back(std::make_unique<TableElement>(plot, id, layer, z, enabled, draw));
+  };
+  add("right-blank-space-line", 1, 10, nullptr, drawRightBlankLines);
+  add("domain-axis", 1, 30, [](const ZRXYPlot& p) { return p.showDateAxis; }, drawDateAxis);
+  add("range-axis", 1, 40, [](const ZRXYPlot& p) { return p.showValueAxis; }, drawValueAxis);
+  add("value-range", 1, 60, [](const ZRXYPlot& p) { return p.showValueRange; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { p.drawValueRangeLabels(dc.context, dc.dataRect); });
+  add("border", 1, 70, [](const ZRXYPlot& p) { return p.showBorder; }, drawBorder);
+  add("range-axis-reversed", 1, 80, pricePlot, nullptr);
+  add("title", 2, 10, nullptr, drawTitle);
+  add("legend", 2, 20, nullptr, nullptr);
+  add("multileg-contract", 2, 30, pricePlot, nullptr);
+  add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
+  add("contract-info", 2, 50, pricePlot, nullptr);
+  add("end-date", 2, 60, pricePlot, nullptr);
+  add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; }, nullptr);
+  add("multileg-bidask-info", 2, 110, pricePlot, nullptr);
+  add("multileg-property-button", 2, 120, pricePlot, nullptr);
+  add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; }, nullptr);
+  add("crosshair", 2, 200, nullptr, nullptr);
+  add("gridline", 1, 20, nullptr, drawGrid);
+  add("overlay-shape-behind", 1, 40, pricePlot, nullptr);
+  add("contract-strategy-cost-line", 1, 46,
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+  out.push_back(std::make_unique<RenderSeriesElement>(plot, true));
+  add("overlay-shape", 1, 90, pricePlot, nullptr);
+  add("magic-price-line", 2, 80, pricePlot, drawMagicPrice);
+  add("contract-last-close-price", 1, 44, pricePlot, nullptr);
+  out.push_back(std::make_unique<RenderSeriesElement>(plot, false));
+  add("dom", 2, 130, pricePlotWithModel, nullptr);
+  add("spread-tier-line", 2, 148, pricePlotWithModel, nullptr);
+  add("trigger-line", 2, 150, pricePlot, nullptr);
+  add("contract-autotrade", 2, 160, pricePlotWithModel, nullptr);
+  add("contract-strategy", 2, 170,
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+  return out;
+}
+
+void ZRXYPlot::createElements() {
+  elements_ = createPlotElements(this);
+  sorted_ = false;
+}
+
+}  // namespace chart::engine
