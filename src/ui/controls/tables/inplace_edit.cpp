@@ -13,22 +13,23 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
-#include "ui/controls/tables/table_view.h"
 
 namespace ui::controls {
 
 namespace pui = platform::ui;
 
 namespace {
-const platform::gfx::HFONT* editorFont(const ZRTableScrollViewWnd* table) {
-  if (table == nullptr || table->editorFontSlot < 0 || table->editorFontSlot > 6) return nullptr;
-  return chart::engine::getUIScaleFontSet()->slot(table->editorFontSlot);
+const platform::gfx::HFONT* editorFont(const InplaceEditHost* table) {
+  if (table == nullptr) return nullptr;
+  const int32_t slot = table->editHostFontSlot();
+  if (slot < 0 || slot > 6) return nullptr;
+  return chart::engine::getUIScaleFontSet()->slot(slot);
 }
 }  // namespace
 
-bool CZRInplaceEdit::create(ZRTableScrollViewWnd* owner, pui::HWND parent) {
+bool CZRInplaceEdit::create(InplaceEditHost* owner, pui::HWND parent) {
   table = owner;
-  if (parent == nullptr && owner != nullptr) parent = owner->hwnd();
+  if (parent == nullptr && owner != nullptr) parent = owner->editHostWindow();
   const pui::DWORD style = pui::WS_CHILD | pui::WS_BORDER | pui::ES_AUTOHSCROLL | pui::ES_CENTER;
   if (!Window::create("Edit", u"", style, 0, pui::RECT{0, 0, 0, 0}, parent, kInplaceEditId)) return false;
   if (const platform::gfx::HFONT* font = editorFont(owner))
@@ -71,8 +72,7 @@ bool CZRInplaceEdit::finish(bool commit) {
   if (commit) {
     std::string text = pui::GetWindowTextA(hwnd());
     if (text.size() > 511) text.resize(511);
-    IZRTableScrollViewWndCallback* cb = table != nullptr ? table->callback : nullptr;
-    if (cb != nullptr && !cb->validateCellEdit(table, row, column, text.c_str())) {
+    if (table != nullptr && !table->validateEditText(row, column, text.c_str())) {
       pui::MessageBeep(pui::MB_ICONINFORMATION);
       // A refusal never pulls the focus back out of another program.
       if (!focusLeftProgram_) pui::SetFocus(hwnd());
@@ -81,7 +81,7 @@ bool CZRInplaceEdit::finish(bool commit) {
       return false;
     }
     committed = true;
-    if (cb != nullptr) cb->commitCellEdit(table, row, column, text.c_str());
+    if (table != nullptr) table->commitEditText(row, column, text.c_str());
   } else {
     cancelled = true;
   }

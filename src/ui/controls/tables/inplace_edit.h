@@ -12,13 +12,26 @@
 
 namespace ui::controls {
 
-class ZRTableScrollViewWnd;
+// What the editor needs of the table it edits for: its window, its editor font slot, the judging and
+// taking of a text, and the end of an edit.
+class InplaceEditHost {
+ public:
+  virtual platform::ui::HWND editHostWindow() const = 0;
+  virtual int32_t editHostFontSlot() const = 0;
+  // False when the host refuses the text.
+  virtual bool validateEditText(int32_t row, int32_t column, const char* text) = 0;
+  virtual void commitEditText(int32_t row, int32_t column, const char* text) = 0;
+  virtual void endEdit(bool commit) = 0;
+
+ protected:
+  ~InplaceEditHost() = default;
+};
 
 inline constexpr platform::ui::UINT kInplaceEditId = 0xA001;
 
 class CZRInplaceEdit : public platform::ui::Window {
  public:
-  ZRTableScrollViewWnd* table = nullptr;
+  InplaceEditHost* table = nullptr;
   int32_t row = -1;
   int32_t column = -1;
   int32_t kind = 0;
@@ -26,7 +39,7 @@ class CZRInplaceEdit : public platform::ui::Window {
   bool cancelled = false;
 
   // Hidden, over an empty rectangle, child of `parent` (else of the table's window).
-  bool create(ZRTableScrollViewWnd* owner, platform::ui::HWND parent);
+  bool create(InplaceEditHost* owner, platform::ui::HWND parent);
   void show(int32_t editRow, int32_t editColumn, int32_t editKind, const platform::ui::RECT& rect, const char* text);
   // False when the host refused the text (the editor stays open).
   bool finish(bool commit);

@@ -46,7 +46,7 @@ enum ScrollPart : int32_t {
 inline constexpr int32_t kHeaderMenuFit = 1;
 inline constexpr int32_t kHeaderMenuDefaults = 2;
 
-class ZRTableScrollViewWnd : public platform::ui::Window {
+class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost {
  public:
   using RECT = platform::ui::RECT;
   using POINT = platform::ui::POINT;
@@ -88,8 +88,18 @@ class ZRTableScrollViewWnd : public platform::ui::Window {
   bool wheelCell(int16_t delta);
   void onHeaderMenuCommand(int32_t id);
 
-  void endEdit(bool commit);
+  void endEdit(bool commit) override;
   void saveColumnWidths();
+
+  // The editor's host: this table's window, font slot and callback.
+  platform::ui::HWND editHostWindow() const override { return hwnd(); }
+  int32_t editHostFontSlot() const override { return editorFontSlot; }
+  bool validateEditText(int32_t row, int32_t column, const char* text) override {
+    return callback == nullptr || callback->validateCellEdit(this, row, column, text);
+  }
+  void commitEditText(int32_t row, int32_t column, const char* text) override {
+    if (callback != nullptr) callback->commitCellEdit(this, row, column, text);
+  }
   // Applies a UI-scale change since the widths were taken; true when one happened.
   bool applyScaleChange();
 
