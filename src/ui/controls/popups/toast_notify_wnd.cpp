@@ -303,7 +303,7 @@ void CToastNotifyWnd::onClick(pui::POINT p) {
       const std::unique_ptr<tillerbay::ZRContract> contract(tillerbay::strategyContract(strategy.get()));
       if (contract) {
         const ui::docking::PaneLinkContext context(nullptr, contract.get(), std::make_shared<FutureStrategy>(*strategy));
-        ui::docking::broadcastPaneLink(nullptr, context, 3);
+        ui::docking::broadcastPaneLink(hwnd(), context, 3);
       }
     }
   }
