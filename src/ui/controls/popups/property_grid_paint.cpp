@@ -88,16 +88,23 @@ void CPopupPropertyGridWnd::paintBody(gfx::DC& dc, const pui::RECT& body) {
   // 1. The value column.
   const int W = R - L;
   const int base = childMode ? W * 36 / 100 : W * 55 / 100;
-  int labelMax = 0;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (isRowVisible(i) && rows[i].kind != Group && rows[i].kind != Custom)
-      labelMax = std::max(labelMax, gbkTextWidth(rows[i].label, uiFont(ce::Normal)));
+  const std::vector<char> shown = visibility();
+  if (labelWidthCache < 0) {
+    labelWidthCache = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (shown[i] && rows[i].kind != Group && rows[i].kind != Custom)
+        labelWidthCache = std::max(labelWidthCache, gbkTextWidth(rows[i].label, uiFont(ce::Normal)));
+  }
+  const int labelMax = labelWidthCache;
   const int need = scaled96(8) + scaled96(12) + scaled96(29) + labelMax;
   int split = std::min(W - scaled96(96), std::max(base, need));
   if (split < scaled96(8) + scaled96(29)) split = scaled96(8) + scaled96(29);
 
   // 2. The scroll bar.
-  const int view = viewHeight(), total = contentHeight();
+  int total = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (shown[i]) total += rows[i].kind == Custom && rows[i].customHeight > 0 ? rows[i].customHeight : lineH;
+  const int view = viewHeight();
   const bool scrollBar = view < total && view > 0;
   const int cx = pui::GetSystemMetrics(pui::SM_CXVSCROLL);
   const int reserved = cx - 4 > 9 ? cx - 2 : 11, drawn = cx - 4 > 9 ? cx - 4 : 9;
@@ -107,13 +114,23 @@ void CPopupPropertyGridWnd::paintBody(gfx::DC& dc, const pui::RECT& body) {
   int y = T + caption + tabHeight() - scrollY;
   for (size_t i = 0; i < rows.size(); ++i) {
     PropertyGridItem& row = rows[i];
-    if (!isRowVisible(i)) {
+    if (!shown[i]) {
       row.rowRect = row.valueRect = row.spinUpRect = row.spinDownRect = kEmpty;
       continue;
     }
-    const int hr = rowHeightAt(i), bottom = y + hr;
+    const int hr = row.kind == Custom && row.customHeight > 0 ? row.customHeight : lineH, bottom = y + hr;
     row.rowRect = pui::RECT{L + 1, y, xr, bottom};
     row.valueRect = pui::RECT{split, y, xr - scaled96(8), bottom};
+    if (bottom <= T || y >= B) {
+      // Out of sight: its rectangles for the mouse, no drawing.
+      if (row.kind == Int && !row.readOnly) {
+        const int px = xr - scaled96(8) - scaled96(18), mid = (y + bottom) / 2;
+        row.spinUpRect = pui::RECT{px, mid - scaled96(10), px + scaled96(8), mid - 1};
+        row.spinDownRect = pui::RECT{px, mid + 1, px + scaled96(8), mid + scaled96(10)};
+      }
+      y = bottom;
+      continue;
+    }
     const int textY = y + (hr - h) / 2, mid = (y + bottom) / 2;
     if (row.kind == Custom) {
       if (row.label[0] != '\0') text(dc, scaled96(29) + scaled96(8), y + (lineH - h) / 2, row.label, kValue);

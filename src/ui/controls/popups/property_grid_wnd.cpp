@@ -9,6 +9,7 @@
 
 #include "app/hotkey_code.h"
 #include "chart/engine/draw/gdi_primitives.h"
+#include "chart/engine/draw/text_extent_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
@@ -172,6 +173,7 @@ void CPopupPropertyGridWnd::setRows(const std::vector<PropertyGridItem>& newRows
   cancelEdit();
   keyCaptureRow = -1;
   rows = newRows;
+  labelWidthCache = -1;
   onChange = std::move(change);
   if (!keepScroll) scrollY = 0;
   clampScroll();
@@ -186,18 +188,37 @@ std::string CPopupPropertyGridWnd::getValue(int32_t rowId) const {
 }
 
 int CPopupPropertyGridWnd::rowHeight() const {
-  pui::SIZE ext{0, 0};
-  gfx::DC& dc = gfx::ScreenMeasuringDC();
-  const gfx::HGDIOBJ old = dc.SelectObject(uiFont(ce::Normal));
-  dc.GetTextExtentPoint32A("Ag", 2, &ext);
-  if (old) dc.SelectObject(old);
-  const int m = ext.cy + 4 < scaled96(29) ? 29 : ext.cy + 4;
+  const int h = ce::getCachedTextExtent(&gfx::ScreenMeasuringDC(), "Ag", uiFont(ce::Normal)).cy;
+  const int m = h + 4 < scaled96(29) ? 29 : h + 4;
   return scaled96(m);
+}
+
+std::vector<char> CPopupPropertyGridWnd::visibility() const {
+  // One pass: the expanded state of the latest group row of each group key seen so far.
+  std::vector<char> shown(rows.size(), 0);
+  std::vector<std::pair<int32_t, bool>> groups;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PropertyGridItem& r = rows[i];
+    if (!tabNames.empty() && r.group != currentTab) continue;
+    if (r.kind == Group) {
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == r.group; });
+      if (it == groups.end())
+        groups.emplace_back(r.group, r.expanded);
+      else
+        it->second = r.expanded;
+      shown[i] = 1;
+      continue;
+    }
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == r.group; });
+    shown[i] = it == groups.end() || it->second;
+  }
+  return shown;
 }
 
 void CPopupPropertyGridWnd::setTabs(const std::vector<std::string>& names, int32_t current) {
   tabNames = names;
   currentTab = current;
+  labelWidthCache = -1;
   tabRects.assign(names.size(), pui::RECT{0, 0, 0, 0});
   clampScroll();
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
@@ -217,9 +238,11 @@ int CPopupPropertyGridWnd::rowHeightAt(size_t i) const {
 }
 
 int CPopupPropertyGridWnd::contentHeight() const {
+  const std::vector<char> shown = visibility();
+  const int line = rowHeight();
   int sum = 0;
   for (size_t i = 0; i < rows.size(); ++i)
-    if (isRowVisible(i)) sum += rowHeightAt(i);
+    if (shown[i]) sum += rows[i].kind == Custom && rows[i].customHeight > 0 ? rows[i].customHeight : line;
   return sum;
 }
 
@@ -245,14 +268,19 @@ void CPopupPropertyGridWnd::clampScroll() {
 
 void CPopupPropertyGridWnd::layoutCustomWindows() {
   if (hwnd() == nullptr) return;
+  if (std::none_of(rows.begin(), rows.end(), [](const PropertyGridItem& r) { return r.kind == Custom && r.customWindow; })) {
+    pui::InvalidateRect(hwnd(), nullptr, false);
+    return;
+  }
   pui::RECT c;
   pui::GetClientRect(hwnd(), &c);
   const int view = viewHeight(), total = contentHeight();
   const int sw = total <= view || view <= 0 ? 0 : scrollBarReserve();
   int y = c.top + captionHeight() + tabHeight() - scrollY;
+  const std::vector<char> shown = visibility();
   for (size_t i = 0; i < rows.size(); ++i) {
     PropertyGridItem& r = rows[i];
-    if (!isRowVisible(i)) {
+    if (!shown[i]) {
       if (r.kind == Custom && r.customWindow != nullptr && pui::IsWindow(r.customWindow))
         pui::ShowWindow(r.customWindow, pui::SW_HIDE);
       continue;
@@ -473,6 +501,7 @@ bool CPopupPropertyGridWnd::handleRowClick(size_t i, pui::POINT p) {
       openChoices(i);
     } else {
       row.expanded = !row.expanded;
+      labelWidthCache = -1;
       resizeFloating();
     }
     pui::InvalidateRect(hwnd(), nullptr, false);
@@ -546,6 +575,7 @@ void CPopupPropertyGridWnd::onLButtonDown(pui::POINT p) {
       if (!pui::IsRectEmpty(tabRects[j]) && pui::PtInRect(tabRects[j], p)) {
         if (static_cast<int32_t>(j) != currentTab) {
           currentTab = static_cast<int32_t>(j);
+          labelWidthCache = -1;
           scrollY = 0;
           clampScroll();
         }
@@ -734,6 +764,10 @@ pui::LRESULT CPopupPropertyGridWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::
       else if (code == kThumbPosition || code == kThumbTrack) scrollTo(pos);
       return 0;
     }
+    case pui::WM_DPICHANGED:
+    case pui::WM_DPICHANGED_AFTERPARENT:
+      labelWidthCache = -1;
+      break;
     case pui::WM_SIZE:
       commitEdit();
       clampScroll();

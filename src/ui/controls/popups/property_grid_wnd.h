@@ -48,6 +48,8 @@ class CPopupPropertyGridWnd : public CPopupWndBase {
 
   // Layout rules (tests call them directly).
   bool isRowVisible(size_t i) const;
+  // isRowVisible of every row, in one pass.
+  std::vector<char> visibility() const;
   int rowHeightAt(size_t i) const;
   int contentHeight() const;
   int barHeight() const;
@@ -82,6 +84,8 @@ class CPopupPropertyGridWnd : public CPopupWndBase {
   platform::ui::POINT lastMouse{-30000, -30000};
   bool trackingLeave = false;
   bool finished = false;  // onButton has had its closing call
+  // The widest label of the visible rows, -1 when rows, tabs or groups changed since it was measured.
+  int labelWidthCache = -1;
 
   bool preTranslateMessage(platform::ui::MSG& msg) override;
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
