@@ -42,9 +42,9 @@ constexpr int kChartType = 12, kDomType = 13;
 
 void pump(proxy_test::QueuePoster& ui) { proxy_test::QueuePoster::discard(ui.drain()); }
 
-class ControlsPaperTest : public UiTest {};
+class AccountPickerPaperTest : public UiTest {};
 
-TEST_F(ControlsPaperTest, AccountPickerAndToastNotifyServeThePaperAccount) {
+TEST_F(AccountPickerPaperTest, AccountPickerAndToastNotifyServeThePaperAccount) {
   static bool once = [] {
     registerPaneType(kChartType, [] { return new LinkedTestPane; }, true, false);
     registerPaneType(kDomType, [] { return new LinkedTestPane; }, true, false);
