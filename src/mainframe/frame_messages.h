@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/hotkey_code.h"
 #include "platform/ui/types.h"
 
 namespace ui::docking {
@@ -43,8 +44,7 @@ struct CloseReminderRecord {
 };
 static_assert(sizeof(CloseReminderRecord) == 64);
 
-// Virtual-key code in bits 0-15, bit 16 Ctrl, bit 17 Shift, bit 18 Alt (from the key state now).
-int32_t makeHotkeyCode(int virtualKey);
+// makeHotkeyCode: app/hotkey_code.h.
 
 // The logged-in trading accounts as the client proxy counts them. The sole account's id is known only
 // when the proxy can name it; empty otherwise.

@@ -77,14 +77,6 @@ std::u16string fromGbk(const char* gbk) {
 
 }  // namespace
 
-int32_t makeHotkeyCode(int virtualKey) {
-  int32_t code = virtualKey & 0xFFFF;
-  if (pui::GetKeyState(pui::VK_CONTROL) < 0) code |= 1 << 16;
-  if (pui::GetKeyState(pui::VK_SHIFT) < 0) code |= 1 << 17;
-  if (pui::GetKeyState(pui::VK_MENU) < 0) code |= 1 << 18;
-  return code;
-}
-
 bool hasMultipleLoggedInAccounts() {
   QKClientProxy* proxy = clientProxy();
   return proxy != nullptr && proxy->loggedInAccounts().size() >= 2;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ui_scale.h"
+#include "chart/engine/draw/gdi_primitives.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
@@ -65,7 +66,7 @@ CPopupNumSelectWnd* CPopupNumSelectWnd::show(pui::POINT pt, std::function<void(i
     p->lastNumber = std::min(maximum, 100);
     p->layoutCells();
     const int w = 10 * p->cellSize.cx + 70, h = 10 * p->cellSize.cy + 70;
-    const pui::POINT at = placeNumberPicker(pt, w, h, monitorWorkArea(pt), scaled(80), scaled(50));
+    const pui::POINT at = placeNumberPicker(pt, w, h, chart::engine::getMonitorWorkArea(pt), scaled(80), scaled(50));
     pui::SetWindowPos(p->hwnd(), pui::HWND_TOPMOST, at.x, at.y, w, h, pui::SWP_SHOWWINDOW);
     pui::SetActiveWindow(p->hwnd());
     pui::SetCapture(p->hwnd());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chart/engine/draw/gdi_primitives.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/os/code_page.h"
@@ -29,12 +31,6 @@ constexpr int kEsc = 0x1B;
 int& openPopupCount() {
     static int count = 0;
     return count;
-}
-
-pui::RECT monitorWorkArea(pui::POINT pt) {
-    pui::MONITORINFOEXW info{};
-    if (pui::GetMonitorInfoW(pui::MonitorFromPoint(pt, pui::MONITOR_DEFAULTTONEAREST), &info)) return info.rcWork;
-    return pui::RECT{0, 0, pui::GetSystemMetrics(pui::SM_CXSCREEN), pui::GetSystemMetrics(pui::SM_CYSCREEN)};
 }
 
 QKPopupWnd::QKPopupWnd() { ++openPopupCount(); }
@@ -81,7 +77,7 @@ void QKPopupWnd::placeCentered(int cx, int cy, pui::HWND anchor) {
     const int b = borderWidth(), c = captionHeight();
     pui::RECT a{0, 0, pui::GetSystemMetrics(pui::SM_CXSCREEN), pui::GetSystemMetrics(pui::SM_CYSCREEN)};
     if (anchor != nullptr && pui::IsWindow(anchor)) pui::GetWindowRect(anchor, &a);
-    const pui::RECT work = monitorWorkArea(pui::POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2});
+    const pui::RECT work = chart::engine::getMonitorWorkArea(pui::POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2});
     const int w = cx + 2 * b, h = cy + c + b;
     int x = a.left + (pui::Width(a) - w) / 2;
     int y = a.top + (pui::Height(a) - h) / 2;
@@ -105,6 +101,22 @@ void QKPopupWnd::disableOwner(pui::HWND owner) {
     pui::SetForegroundWindow(hwnd());
     pui::SetActiveWindow(hwnd());
     pui::SetFocus(hwnd());
+}
+
+void QKPopupWnd::presentOwned(pui::HWND owner, pui::HWND focus) {
+    if (hwnd() == nullptr) return;
+    disableOwner(owner);
+    pui::SetForegroundWindow(hwnd());
+    pui::SetActiveWindow(hwnd());
+    pui::SetFocus(focus != nullptr && pui::IsWindow(focus) ? focus : hwnd());
+}
+
+void QKPopupWnd::closeWithResult(int32_t code) {
+    if (closing) return;
+    if (!mayClose(code)) return;
+    closing = true;
+    if (resultSlot != nullptr) *resultSlot = code;
+    pui::PostMessage(hwnd(), kPopupCloseMessage, static_cast<pui::WPARAM>(code), 0);
 }
 
 int32_t QKPopupWnd::runModalLoop() {
@@ -290,8 +302,25 @@ bool CPopupWndBase::createWithTitle(const char* gbkTitle, pui::HWND owner) {
     return create(t.c_str(), owner);
 }
 
+bool CPopupWndBase::createAppWindow() {
+    titleText.clear();
+    title.clear();
+    thinFrame = true;
+    childMode = false;
+    constexpr const char* kAppClass = "QKPopupAppWnd";
+    if (!pui::IsClassRegistered(kAppClass)) pui::RegisterClass(pui::WNDCLASS{kAppClass, 0, nullptr, nullptr});
+    const std::u16string name = u"Kestrune 登录";
+    if (!Window::create(kAppClass, name, pui::WS_POPUP | pui::WS_CLIPCHILDREN, pui::WS_EX_APPWINDOW,
+                        pui::RECT{100, 100, 420, 260}, nullptr))
+        return false;
+    QKThemeManager::instance().registerWindow(hwnd());
+    return true;
+}
+
 void CPopupWndBase::refreshFonts() {
-    if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, true);
+    if (hwnd() == nullptr) return;
+    chart::engine::refreshWindowFonts(hwnd());
+    pui::InvalidateRect(hwnd(), nullptr, true);
 }
 
 }  // namespace ui::controls

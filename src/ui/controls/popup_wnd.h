@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/window.h"
+#include "ui/controls/widgets/round_button.h"
 
 namespace platform::gfx {
 class DC;
@@ -40,6 +41,12 @@ public:
 
     // Disables the owner while the popup is shown; it is enabled and activated again at the close.
     void disableOwner(platform::ui::HWND owner);
+    // The common tail of a dialog's show: the owner (when it is another enabled window) is disabled
+    // until the close, the popup comes to the front and the focus goes to `focus` (the popup when null).
+    void presentOwned(platform::ui::HWND owner, platform::ui::HWND focus = nullptr);
+    // Buttons and keys: once per popup and only when mayClose agrees, stores the code for a running
+    // modal loop and posts 0x8105 with it.
+    void closeWithResult(int32_t code);
 
     std::u16string title;
     bool childMode = false;
@@ -73,9 +80,17 @@ private:
     int s(int length96) const;
 };
 
+// Button colours of the dialogs: the first button (OK, Yes) and the others.
+inline constexpr RoundButtonColors primaryButtonColors{0xCC7A00, 0xE0911C, 0xAA6400, 0x3E3C3C, 0xFFFFFF,
+                                                       0xFFFFFF, 0xFFFFFF, 0x6E6E6E, 0xCC7A00, 0x000000};
+inline constexpr RoundButtonColors secondaryButtonColors{0x000000, 0x363434, 0x3E3C3C, 0x000000, 0xCC7A00,
+                                                         0xCC7A00, 0xCC7A00, 0x6E6E6E, 0xCC7A00, 0x000000};
+
 class CPopupWndBase : public QKPopupWnd {
 public:
     bool createWithTitle(const char* gbkTitle, platform::ui::HWND owner);
+    // The sign-in window: a thin frame, no owner, a taskbar entry, the window name "Kestrune 登录".
+    bool createAppWindow();
     std::string titleText;
 
 protected:
@@ -84,7 +99,5 @@ protected:
 
 // Popup objects in existence (never below 0).
 int& openPopupCount();
-// The work area of the monitor nearest the point.
-platform::ui::RECT monitorWorkArea(platform::ui::POINT screen);
 
 }  // namespace ui::controls

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/engine/draw/gdi_primitives.h"
 #include "core/code_page.h"
 #include "gfx_test_support.h"
 #include "platform/ui/application.h"
@@ -179,7 +180,7 @@ TEST_F(PopupMenuTest, PopupMenuWndLongMenuScrollsToItsLastItem) {
   ASSERT_NE(m, nullptr);
   RECT r;
   GetWindowRect(m->hwnd(), &r);
-  const RECT work = monitorWorkArea(POINT{100, 100});
+  const RECT work = chart::engine::getMonitorWorkArea(POINT{100, 100});
   EXPECT_GE(r.top, work.top);
   EXPECT_LE(r.bottom, work.bottom) << "no taller than the work area";
   const POINT inside{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -1,6 +1,7 @@
 // The popup window base: metrics, placement in the work area, the close protocol with its veto, the
 // owner given back before the close action, and the modal loop's result, also when a quit ends it.
 
+#include "chart/engine/draw/gdi_primitives.h"
 #include "ui_fixture.h"
 
 #include "platform/ui/input.h"
@@ -52,7 +53,7 @@ TEST_F(PopupTest, SizesFollowTheForm) {
     p->placeCentered(300, 200, edge.hwnd());
     RECT r;
     GetWindowRect(p->hwnd(), &r);
-    const RECT work = monitorWorkArea(POINT{1230, 0});
+    const RECT work = chart::engine::getMonitorWorkArea(POINT{1230, 0});
     EXPECT_EQ(r.right, work.right);
     EXPECT_EQ(r.top, work.top);
     DestroyWindow(p->hwnd());

@@ -1,0 +1,44 @@
+#include "ui/controls/popups/picker_popup.h"
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/input.h"
+#include "platform/ui/messages.h"
+
+namespace ui::controls {
+
+namespace pui = platform::ui;
+
+void PickerPopupBase::finishWith(std::function<void()> report) {
+  destroyWindow();  // this object is gone now
+  if (report) report();
+}
+
+bool PickerPopupBase::outsideWindow(pui::LPARAM l) const {
+  pui::POINT pt{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
+  pui::ClientToScreen(hwnd(), &pt);
+  pui::RECT wr;
+  pui::GetWindowRect(hwnd(), &wr);
+  return !pui::PtInRect(wr, pt);
+}
+
+pui::LRESULT PickerPopupBase::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
+  switch (m) {
+    case pui::WM_ACTIVATE:
+      if (pui::LOWORD(w) == pui::WA_ACTIVE || pui::LOWORD(w) == pui::WA_CLICKACTIVE) pui::SetCapture(hwnd());
+      break;
+    case pui::WM_ACTIVATEAPP:
+      if (w == 0) {
+        destroyWindow();
+        return 0;
+      }
+      break;
+    case pui::WM_DESTROY:
+      if (pui::GetCapture() == hwnd()) pui::ReleaseCapture();
+      break;
+    default:
+      break;
+  }
+  return defWindowProc(m, w, l);
+}
+
+}  // namespace ui::controls

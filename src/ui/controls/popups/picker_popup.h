@@ -1,0 +1,24 @@
+#pragma once
+// What the picker popups share: a topmost window that holds the mouse capture (taken again when it is
+// activated), goes when the application is deactivated, lets the capture go when destroyed and deletes
+// itself after its window is gone. A pick is reported after the window is gone (finishWith). UI thread.
+
+#include <functional>
+
+#include "platform/ui/window.h"
+
+namespace ui::controls {
+
+class PickerPopupBase : public platform::ui::Window {
+ public:
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+  void postNcDestroy() override { delete this; }
+
+ protected:
+  // Destroys the window (and with it this object), then runs `report` once.
+  void finishWith(std::function<void()> report);
+  // The click point of a mouse message as a screen point, and whether it lies outside the window.
+  bool outsideWindow(platform::ui::LPARAM l) const;
+};
+
+}  // namespace ui::controls
