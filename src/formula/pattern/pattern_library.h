@@ -96,8 +96,9 @@ private:
     std::vector<PatternSymbolEntry> symbols_;
 };
 
-// Holds the process-wide lock of one library path for its lifetime, so the tasks and queries of two
-// panes on one product wait for each other and never interleave records.
+// Holds the process-wide lock of one library or tick-store path for its lifetime, so the tasks and
+// queries of two panes on one product wait for each other and never interleave records. Not
+// re-entrant: a thread holds at most one guard of a path.
 class PatternFileGuard {
 public:
     explicit PatternFileGuard(const std::string& path);

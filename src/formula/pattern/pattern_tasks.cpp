@@ -129,9 +129,14 @@ bool downloadAll(TaskRun& run) {
         if (qk_task_cancel::isCancelled()) return false;
 
         run.report(gbkFormat("下载 %s btk逐tick (%d/%d)", code.c_str(), i, n), 60 + 40 * i / n);
-        TickStore ticks;
         const std::string path = tickStorePath(code);
-        if (path.empty() || !ticks.open(path)) {
+        if (path.empty()) {
+            run.failures.push_back(gbkFormat("%s btk文件", code.c_str()));
+            continue;
+        }
+        PatternFileGuard guard(path);
+        TickStore ticks;
+        if (!ticks.open(path)) {
             run.failures.push_back(gbkFormat("%s btk文件", code.c_str()));
             continue;
         }
