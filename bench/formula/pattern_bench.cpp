@@ -77,12 +77,13 @@ void BM_Pattern_DistanceRatio(benchmark::State& state) {
     for (auto _ : state) {
         double sinkA = 0, sinkB = 0;
         const std::uint64_t before = heapAllocations.load();
-        algoTimes.push_back(microseconds([&] {
+        const double spent = microseconds([&] {
             for (int r = 0; r < kRounds; ++r) {
                 for (std::size_t i = 0; i < kVectors; ++i) sinkA += distance.distance(query.data(), block.data() + i * 48, nullptr);
             }
-        }));
+        });
         allocations += heapAllocations.load() - before;
+        algoTimes.push_back(spent);
         plainTimes.push_back(microseconds([&] {
             for (int r = 0; r < kRounds; ++r) {
                 for (std::size_t i = 0; i < kVectors; ++i) sinkB += plainDistance(query.data(), block.data() + i * 48);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/indicators/series_helpers.h"
 #include "formula/pattern/pattern_algo.h"
 
 using namespace tillerbay;
@@ -212,4 +214,35 @@ TEST(PatternFeaturesTicks, SameTimeZeroVolumesAndBadInput) {
     EXPECT_EQ(algo.computeFeatures(ticks.data(), 15, 16, 1.0, sink.data()), -1);
     EXPECT_EQ(algo.computeFeatures(nullptr, 20, 16, 1.0, sink.data()), -1);
     EXPECT_EQ(sink[0], 7.0f);
+}
+
+// The kernel-line slope and band position of a row agree with the series helpers' kernel regression
+// of the closes and the 60-bar Wilder average of the true range.
+TEST(PatternFeaturesBars, KernelFeaturesFollowTheKernelRegressionOfTheCloses) {
+    const Bars b = wavyBars(300);
+    int rows = 0;
+    const std::vector<float> out = barFeatures(b, 60, &rows);
+    ASSERT_GT(rows, 100);
+    const ZRXYDataSeries close("close", 6, 300, b.time.data(), b.close.data());
+    const ZRXYDataSeries high("high", 6, 300, b.time.data(), b.high.data());
+    const ZRXYDataSeries low("low", 6, 300, b.time.data(), b.low.data());
+    const auto yhat = zrformula::kernelRegression(close, 25, 8, 8.0);
+    const auto atr60 = zrformula::rma(*zrformula::trueRange(high, low, close), 60);
+    std::vector<double> atr(300);
+    computeAtr(b.high.data(), b.low.data(), b.close.data(), 300, atr.data());
+    for (const int i : {150, 222, 299}) {
+        const float* row = out.data() + i * 48;
+        ASSERT_FALSE(std::isnan(row[0])) << i;
+        const double scale = std::max(1e-9 * std::max(std::abs(b.close[i]), 1.0), atr[i]);
+        EXPECT_FLOAT_EQ(row[39], static_cast<float>((yhat->values[i] - yhat->values[i - 3]) / (3 * scale))) << i;
+        const double y = yhat->values[i], a = atr60->values[i];
+        double state = 0;
+        if (b.high[i] >= y + 3 * a) state = 2;
+        else if (b.high[i] >= y + 2 * a) state = 1;
+        else if (b.low[i] <= y - 3 * a) state = -2;
+        else if (b.low[i] <= y - 2 * a) state = -1;
+        else if (y < b.low[i]) state = 0.5;
+        else if (y > b.high[i]) state = -0.5;
+        EXPECT_EQ(row[38], static_cast<float>(0.5 * state)) << i;
+    }
 }

@@ -15,6 +15,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kMinuteBars = 6;
 constexpr std::int32_t kMaxGapSeconds = 14400;
 
+struct Workspace {
+    std::vector<double> phi, line, state, atr;
+};
+
 // The band position of a bar against the kernel line of the close and its 2 and 3 ATR bands: NaN
 // unless all five are numbers.
 double bandState(double high, double low, double upper2, double upper3, double down2, double down3, double yhat) {
@@ -28,11 +32,28 @@ double bandState(double high, double low, double upper2, double upper3, double d
     return 0;
 }
 
-}  // namespace
-
-double FormulaKlineAlgo::distance(const float* a, const float* b, const float* groupWeights) const {
-    return groupedDistance(a, b, groupWeights, kGroups);
+// The rational-quadratic kernel regression of the closes over lookback + 2 lags (the kernel line of
+// the indicator cores), its lag weights computed once rather than per bar; the sums run in the same
+// order, so the values are the same. Bars before the first close that is a number keep the close.
+void kernelLine(const double* closes, std::int32_t count, std::int32_t lookback, std::int32_t bandwidth, double weight,
+                double* out) {
+    const double scale = static_cast<double>(2 * bandwidth * bandwidth) * weight;
+    std::vector<double> w(static_cast<std::size_t>(lookback + 2));
+    for (std::int32_t j = 0; j <= lookback + 1; ++j) w[static_cast<std::size_t>(j)] = std::pow(1.0 + static_cast<double>(j) * j / scale, -weight);
+    std::int32_t first = 0;
+    while (first < count && std::isnan(closes[first])) ++first;
+    for (std::int32_t i = 0; i < first; ++i) out[i] = closes[i];
+    for (std::int32_t i = first; i < count; ++i) {
+        double sum = 0, weights = 0;
+        for (std::int32_t j = 0; j <= lookback + 1 && i - j >= 0; ++j) {
+            sum += w[static_cast<std::size_t>(j)] * closes[i - j];
+            weights += w[static_cast<std::size_t>(j)];
+        }
+        out[i] = sum / weights;
+    }
 }
+
+}  // namespace
 
 std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double* highs, const double* lows,
                                                const double* closes, const std::int32_t* times, std::int32_t count,
@@ -48,7 +69,11 @@ std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double
     const zrformula::SeriesOwner ema10 = zrformula::ema(close, 10);
     const zrformula::SeriesOwner ema30 = zrformula::ema(close, 30);
 
-    std::vector<double> phi(n, kNaN);
+    // The per-bar working arrays are kept per thread: a library build runs this pass once per
+    // contract and layer, and fresh arrays would cost more in first-touch page faults than the pass.
+    thread_local Workspace work;
+    std::vector<double>& phi = work.phi;
+    phi.assign(n, kNaN);
     if (count >= 20) {
         const std::vector<double> w = phiWeights(20, 3.7);
         double weightSum = 0;
@@ -62,24 +87,30 @@ std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double
 
     // The kernel line of the close with bands at 2 and 3 times the 60-bar Wilder average of the true
     // range (lookback 25, bandwidth 8, relative weight 8), over every bar.
-    const zrformula::SeriesOwner yhat = zrformula::kernelRegression(close, std::min(25, count), 8, 8.0);
+    std::vector<double>& line = work.line;
+    line.assign(n, kNaN);
+    kernelLine(closes, count, std::min(25, count), 8, 8.0, line.data());
     const zrformula::SeriesOwner trueRange = zrformula::trueRange(high, low, close);
     const zrformula::SeriesOwner bandAtr = zrformula::rma(*trueRange, 60);
-    const std::int32_t firstLine = zrformula::firstValid(*yhat);
-    std::vector<double> state(n, kNaN), line(n, kNaN);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::size_t u = static_cast<std::size_t>(i);
-        if (i < firstLine) continue;
-        const double y = yhat->values[i];
+    std::int32_t firstLine = 0;
+    while (firstLine < count && std::isnan(line[static_cast<std::size_t>(firstLine)])) ++firstLine;
+    std::vector<double>& state = work.state;
+    state.assign(n, kNaN);
+    for (std::int32_t i = firstLine; i < count; ++i) {
+        const double y = line[static_cast<std::size_t>(i)];
         const double a = bandAtr->values[i];
-        line[u] = y;
-        state[u] = bandState(highs[i], lows[i], y + 2 * a, y + 3 * a, y - 2 * a, y - 3 * a, y);
+        state[static_cast<std::size_t>(i)] = bandState(highs[i], lows[i], y + 2 * a, y + 3 * a, y - 2 * a, y - 3 * a, y);
     }
 
-    std::vector<double> atr(n);
+    std::vector<double>& atr = work.atr;
+    atr.resize(n);
     computeAtr(highs, lows, closes, count, atr.data());
 
-    std::fill(out, out + n * kDimension, std::numeric_limits<float>::quiet_NaN());
+    constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+    std::fill(out, out + static_cast<std::size_t>(window - 1) * kDimension, kNaNf);
+    std::int32_t p15[15], p7[7];
+    for (std::int32_t k = 0; k < 15; ++k) p15[k] = samplePosition(0, window, k, 15);
+    for (std::int32_t k = 0; k < 7; ++k) p7[k] = samplePosition(0, window, k, 7);
     const double* e10 = ema10->values;
     const double* e30 = ema30->values;
     std::int32_t rows = 0;
@@ -91,7 +122,22 @@ std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double
         if (i >= 1 && times[i] - times[i - 1] > kMaxGapSeconds) lastGap = i;
         const std::int32_t s = i - window + 1;
         const std::size_t u = static_cast<std::size_t>(i);
-        if (lastGap > s || std::isnan(atr[u])) continue;
+        float* row = out + u * kDimension;
+        if (lastGap > s || std::isnan(atr[u])) {
+            std::fill(row, row + kDimension, kNaNf);
+            continue;
+        }
+        bool valid = !std::isnan(e10[i]) && !std::isnan(e10[i - 3]) && !std::isnan(e30[i]) &&
+                     !std::isnan(phi[u]) && !std::isnan(phi[u - 3]) && !std::isnan(state[u]) &&
+                     !std::isnan(line[u]) && !std::isnan(line[u - 3]);
+        for (std::int32_t k = 0; k < 7 && valid; ++k) {
+            const std::size_t p = static_cast<std::size_t>(s + p7[k]);
+            valid = !std::isnan(e10[p]) && !std::isnan(phi[p]) && !std::isnan(state[p]);
+        }
+        if (!valid) {
+            std::fill(row, row + kDimension, kNaNf);
+            continue;
+        }
         const double scale = std::max(1e-9 * std::max(std::abs(closes[i]), 1.0), atr[u]);
         double sum = 0;
         for (std::int32_t j = s; j <= i; ++j) sum += closes[j];
@@ -100,19 +146,7 @@ std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double
         for (std::int32_t j = s; j <= i; ++j) squares += (closes[j] - mu) * (closes[j] - mu);
         const double sigma = std::sqrt(squares / window);
         auto z = [&](double x) { return sigma < 1e-12 ? 0.0 : (x - mu) / sigma; };
-
-        bool valid = i >= 3 && !std::isnan(e10[i]) && !std::isnan(e10[i - 3]) && !std::isnan(e30[i]) &&
-                     !std::isnan(phi[u]) && !std::isnan(phi[u - 3]) && !std::isnan(state[u]) &&
-                     !std::isnan(line[u]) && !std::isnan(line[u - 3]);
-        std::int32_t p7[7];
-        for (std::int32_t k = 0; k < 7; ++k) {
-            p7[k] = samplePosition(s, window, k, 7);
-            const std::size_t p = static_cast<std::size_t>(p7[k]);
-            valid = valid && !std::isnan(e10[p7[k]]) && !std::isnan(phi[p]) && !std::isnan(state[p]);
-        }
-        if (!valid) continue;
-        float* row = out + u * kDimension;
-        for (std::int32_t k = 0; k < 15; ++k) row[k] = static_cast<float>(z(closes[samplePosition(s, window, k, 15)]));
+        for (std::int32_t k = 0; k < 15; ++k) row[k] = static_cast<float>(z(closes[s + p15[k]]));
         row[15] = static_cast<float>(z(closes[i]));
         row[16] = static_cast<float>(scale / std::max(std::abs(closes[i]), 1e-12));
         row[17] = row[27] = static_cast<float>((closes[i] - e10[i]) / scale);
@@ -123,9 +157,9 @@ std::int32_t FormulaKlineAlgo::computeFeatures(const double* opens, const double
         row[38] = row[47] = static_cast<float>(0.5 * state[u]);
         row[39] = static_cast<float>((line[u] - line[u - 3]) / (3 * scale));
         for (std::int32_t k = 0; k < 7; ++k) {
-            const std::size_t p = static_cast<std::size_t>(p7[k]);
-            row[20 + k] = static_cast<float>((closes[p7[k]] - e10[p7[k]]) / scale);
-            row[30 + k] = static_cast<float>((closes[p7[k]] - phi[p]) / scale);
+            const std::size_t p = static_cast<std::size_t>(s + p7[k]);
+            row[20 + k] = static_cast<float>((closes[p] - e10[p]) / scale);
+            row[30 + k] = static_cast<float>((closes[p] - phi[p]) / scale);
             row[40 + k] = static_cast<float>(0.5 * state[p]);
         }
         ++rows;

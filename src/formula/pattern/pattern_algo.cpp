@@ -32,21 +32,6 @@ WindowMoments momentsOf(const std::vector<double>& values, std::int32_t s, std::
 
 }  // namespace
 
-double groupedDistance(const float* a, const float* b, const float* groupWeights, const PatternGroup (&groups)[4]) noexcept {
-    double total = 0;
-    for (int g = 0; g < 4; ++g) {
-        double sum = 0;
-        for (int j = groups[g].begin; j < groups[g].end; ++j) {
-            const double d = static_cast<double>(a[j]) - static_cast<double>(b[j]);
-            if (std::isnan(d)) return std::numeric_limits<double>::infinity();
-            sum += d * d;
-        }
-        const double weight = groupWeights != nullptr ? static_cast<double>(groupWeights[g]) : 1.0;
-        total += weight * sum / static_cast<double>(groups[g].end - groups[g].begin);
-    }
-    return std::sqrt(total);
-}
-
 void computeAtr(const double* highs, const double* lows, const double* closes, std::int32_t count, double* out) {
     if (out == nullptr || count <= 0) return;
     std::fill(out, out + count, kNaN);
@@ -58,10 +43,6 @@ void computeAtr(const double* highs, const double* lows, const double* closes, s
     for (std::int32_t i = 1; i <= 14; ++i) sum += trueRange(i);
     out[14] = sum / 14;
     for (std::int32_t i = 15; i < count; ++i) out[i] = (trueRange(i) + 13 * out[i - 1]) / 14;
-}
-
-double MicroTickAlgo::distance(const float* a, const float* b, const float* groupWeights) const {
-    return groupedDistance(a, b, groupWeights, kGroups);
 }
 
 std::int32_t MicroTickAlgo::computeFeatures(const BtkTick* ticks, std::int32_t count, std::int32_t window, double minTick,

@@ -7,7 +7,9 @@
 // of weight x (mean squared difference in the group); any NaN difference makes it +infinity. It reads
 // both vectors in place and allocates nothing, since a query evaluates it once per stored record.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "formula/pattern/tick_store.h"
 
@@ -49,8 +51,24 @@ public:
                                          double minTick, float* out) const = 0;
 };
 
-// The distance over four groups, shared by the algorithms.
-double groupedDistance(const float* a, const float* b, const float* groupWeights, const PatternGroup (&groups)[4]) noexcept;
+// The distance over four groups, shared by the algorithms; inline so that a search over one known
+// algorithm compiles it into its scan.
+inline double groupedDistance(const float* a, const float* b, const float* groupWeights,
+                              const PatternGroup (&groups)[4]) noexcept {
+    double total = 0;
+    for (int g = 0; g < 4; ++g) {
+        double sum = 0;
+        for (int j = groups[g].begin; j < groups[g].end; ++j) {
+            const double d = static_cast<double>(a[j]) - static_cast<double>(b[j]);
+            sum += d * d;
+        }
+        // A NaN difference makes the group's sum NaN; the distance is then infinite.
+        if (sum != sum) return std::numeric_limits<double>::infinity();
+        const double weight = groupWeights != nullptr ? static_cast<double>(groupWeights[g]) : 1.0;
+        total += weight * sum / static_cast<double>(groups[g].end - groups[g].begin);
+    }
+    return std::sqrt(total);
+}
 
 // Sample position k of n over a window of `length` positions from `start`: start + k x (length - 1) / n.
 inline std::int32_t samplePosition(std::int32_t start, std::int32_t length, std::int32_t k, std::int32_t n) noexcept {
@@ -69,7 +87,9 @@ public:
     static constexpr PatternGroup kGroups[4] = {{0, 17}, {17, 28}, {28, 38}, {38, 48}};
 
     std::int32_t dimension() const override { return kDimension; }
-    double distance(const float* a, const float* b, const float* groupWeights) const override;
+    double distance(const float* a, const float* b, const float* groupWeights) const override {
+        return groupedDistance(a, b, groupWeights, kGroups);
+    }
     const char* name() const override { return "formula_v1"; }
     std::int32_t version() const override { return 2; }
     std::int32_t groupCount() const override { return 4; }
@@ -86,7 +106,9 @@ public:
     static constexpr PatternGroup kGroups[4] = {{0, 16}, {16, 25}, {25, 31}, {31, 33}};
 
     std::int32_t dimension() const override { return kDimension; }
-    double distance(const float* a, const float* b, const float* groupWeights) const override;
+    double distance(const float* a, const float* b, const float* groupWeights) const override {
+        return groupedDistance(a, b, groupWeights, kGroups);
+    }
     const char* name() const override { return "micro_v1"; }
     std::int32_t version() const override { return 1; }
     std::int32_t groupCount() const override { return 4; }

@@ -23,6 +23,25 @@ const PatternLayer& patternLayer(int index) noexcept {
     return kLayers[std::clamp(index, 0, kPatternLayerCount - 1)];
 }
 
+namespace {
+
+// The finite distances of the admissible records, with the algorithm's type known so that its
+// distance is compiled into the loop.
+template <typename Algo>
+void scanRecords(const PatternLibrary& library, const Algo& algorithm, const float* queryFeatures,
+                 const PatternQuery& query, std::vector<PatternCandidate>& kept) {
+    const bool excluding = query.exclusion > 0 && query.anchorTime > 0;
+    const std::int64_t latest = query.anchorTime - query.exclusion;
+    const std::size_t count = library.recordCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (excluding && library.record(i).time > latest) continue;
+        const double d = algorithm.distance(queryFeatures, library.features(i), query.groupWeights);
+        if (d < std::numeric_limits<double>::infinity()) kept.push_back({static_cast<std::int32_t>(i), d});
+    }
+}
+
+}  // namespace
+
 std::int32_t searchNearest(const PatternLibrary& library, const IPatternDistance& algorithm, const float* queryFeatures,
                            const PatternQuery& query, std::vector<PatternCandidate>& result) {
     result.clear();
@@ -30,28 +49,37 @@ std::int32_t searchNearest(const PatternLibrary& library, const IPatternDistance
         std::isnan(queryFeatures[0])) {
         return -1;
     }
-    const bool excluding = query.exclusion > 0 && query.anchorTime > 0;
-    const std::int64_t latest = query.anchorTime - query.exclusion;
     std::vector<PatternCandidate> kept;
-    const std::size_t count = library.recordCount();
-    kept.reserve(std::min<std::size_t>(count, 1u << 20));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (excluding && library.record(i).time > latest) continue;
-        const double d = algorithm.distance(queryFeatures, library.features(i), query.groupWeights);
-        if (d < std::numeric_limits<double>::infinity()) kept.push_back({static_cast<std::int32_t>(i), d});
+    kept.reserve(library.recordCount());
+    if (const auto* bars = dynamic_cast<const FormulaKlineAlgo*>(&algorithm)) {
+        scanRecords(library, *bars, queryFeatures, query, kept);
+    } else if (const auto* ticks = dynamic_cast<const MicroTickAlgo*>(&algorithm)) {
+        scanRecords(library, *ticks, queryFeatures, query, kept);
+    } else {
+        scanRecords(library, algorithm, queryFeatures, query, kept);
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const PatternCandidate& a, const PatternCandidate& b) { return a.distance < b.distance; });
+    // Candidates are put in order a slice at a time, as far as the selection reaches: the nearest
+    // k usually suffice, near-duplicates call for more.
+    const auto nearer = [](const PatternCandidate& a, const PatternCandidate& b) { return a.distance < b.distance; };
     const std::size_t wanted = static_cast<std::size_t>(query.k);
-    for (const PatternCandidate& candidate : kept) {
-        if (result.size() >= wanted) break;
+    std::size_t sorted = 0;
+    std::size_t slice = std::max<std::size_t>(wanted * 4, 64);
+    for (std::size_t next = 0; next < kept.size() && result.size() < wanted; ++next) {
+        if (next == sorted) {
+            const std::size_t end = std::min(kept.size(), sorted + slice);
+            std::partial_sort(kept.begin() + static_cast<std::ptrdiff_t>(sorted), kept.begin() + static_cast<std::ptrdiff_t>(end),
+                              kept.end(), nearer);
+            sorted = end;
+            slice *= 4;
+        }
+        const PatternCandidate& candidate = kept[next];
         const PatternRecordKey& key = library.record(static_cast<std::size_t>(candidate.index));
         bool duplicate = false;
         if (query.dedupe > 0) {
             for (const PatternCandidate& chosen : result) {
                 const PatternRecordKey& other = library.record(static_cast<std::size_t>(chosen.index));
                 const std::int64_t apart = key.time > other.time ? key.time - other.time : other.time - key.time;
-                if (samePatternSymbol(key.symbol, other.symbol) && apart < query.dedupe) {
+                if (apart < query.dedupe && samePatternSymbol(key.symbol, other.symbol)) {
                     duplicate = true;
                     break;
                 }
