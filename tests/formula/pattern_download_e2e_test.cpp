@@ -94,7 +94,7 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         root = patternScratchFolder("download");
-        KlineDiskCache::instance().setRoot(root.string());
+        klineRoot = std::make_unique<ScopedKlineRoot>(root.string());
         setPatternDataRoot(root.string());
         server->route("/api/v1/kline", [this](const Request& r) {
             if (failBars) return Reply::text(500, "{\"msg\":\"down\"}");
@@ -117,6 +117,7 @@ protected:
     }
 
     fs::path root;
+    std::unique_ptr<ScopedKlineRoot> klineRoot;
     bool failBars = false;
     PatternProgressSink sink = [](std::unique_ptr<ProgressMessage>) {};
 };

@@ -25,7 +25,7 @@ class PatternSearchQuery : public ::testing::Test {
 protected:
     void SetUp() override {
         root = patternScratchFolder("query");
-        KlineDiskCache::instance().setRoot(root.string());
+        klineRoot = std::make_unique<ScopedKlineRoot>(root.string());
         setPatternDataRoot(root.string());
         bars = std::make_unique<ZROHLCDataSerial>("RB2410", 6, kBars);
         std::int32_t t = 1704070800;
@@ -54,6 +54,7 @@ protected:
     }
 
     fs::path root;
+    std::unique_ptr<ScopedKlineRoot> klineRoot;
     std::unique_ptr<ZROHLCDataSerial> bars;
 };
 

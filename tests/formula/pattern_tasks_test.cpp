@@ -84,7 +84,7 @@ class PatternTasks : public ::testing::Test {
 protected:
     void SetUp() override {
         root = patternScratchFolder("tasks");
-        KlineDiskCache::instance().setRoot(root.string());
+        klineRoot = std::make_unique<ScopedKlineRoot>(root.string());
         setPatternDataRoot(root.string());
     }
     void TearDown() override { setPatternDataRoot(""); }
@@ -101,6 +101,7 @@ protected:
     std::string lib(const char* key, const char* algo = "formula_v1") { return patternLibraryPath("rb", key, algo); }
 
     fs::path root;
+    std::unique_ptr<ScopedKlineRoot> klineRoot;
     std::vector<std::unique_ptr<ProgressMessage>> progress;
     PatternProgressSink sink = [this](std::unique_ptr<ProgressMessage> m) { progress.push_back(std::move(m)); };
 };
