@@ -37,6 +37,9 @@ protected:
     std::unique_ptr<ScopedKlineRoot> klineRoot;
 };
 
+// The cache keeps the series it served in memory by contract whatever its root, so the contract
+// here is one no other test caches.
+
 }  // namespace
 
 TEST_F(PatternTasksPosts, ResultsReachThePaneAndUndeliveredOnesAreFreed) {
@@ -50,23 +53,23 @@ TEST_F(PatternTasksPosts, ResultsReachThePaneAndUndeliveredOnesAreFreed) {
     };
     const HWND h = pane.hwnd();
     std::thread job([h] {
-        runPatternQuery(h, "rb2410", "rb", 0.0, 5, 30, 0);
+        runPatternQuery(h, "rb2497", "rb", 0.0, 5, 30, 0);
         runPatternLibraryTask(h, kPatternTaskStatistics, "rb", {}, 0.0);
     });
     job.join();
     ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return query && task; }));
-    EXPECT_EQ(query->contract, "rb2410");
+    EXPECT_EQ(query->contract, "rb2497");
     EXPECT_EQ(query->layers[1].text, utf8ToAcpString("1分: 无数据(先在历史数据页下载)"));
     EXPECT_EQ(task->message, utf8ToAcpString("统计已刷新"));
     EXPECT_EQ(task->statusLines.size(), 4u);
 
     // Posted while the window lived, dispatched after it died; then posted to the dead window.
-    runPatternQuery(h, "rb2410", "rb", 0.0, 5, 30, 0);
-    runPatternLibraryTask(h, kPatternTaskScan, "rb", {"rb2410"}, 0.0);
+    runPatternQuery(h, "rb2497", "rb", 0.0, 5, 30, 0);
+    runPatternLibraryTask(h, kPatternTaskScan, "rb", {"rb2497"}, 0.0);
     DestroyWindow(h);
     platform::ui::testing::PumpFor(1);
-    runPatternQuery(h, "rb2410", "rb", 0.0, 5, 30, 0);
-    runPatternLibraryTask(h, kPatternTaskStatistics, "rb", {"rb2410"}, 0.0);
+    runPatternQuery(h, "rb2497", "rb", 0.0, 5, 30, 0);
+    runPatternLibraryTask(h, kPatternTaskStatistics, "rb", {"rb2497"}, 0.0);
 }
 
 }  // namespace kestrune_ui_test

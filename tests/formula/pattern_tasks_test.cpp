@@ -221,8 +221,9 @@ TEST_F(PatternTasks, TasksWithoutContractsOrFilesSayWhatHappened) {
     EXPECT_EQ(stats->statusLines[0], utf8ToAcpString("15秒层  样本 0"));
     EXPECT_FALSE(fs::exists(lib("m1")));  // statistics create nothing
 
-    // Contracts without bars or ticks: the rebuild ends with its text and empty libraries.
-    auto empty = computePatternLibraryTask(kPatternTaskRebuild, "rb", {"rb2410"}, 0.0, sink);
+    // Contracts without bars or ticks: the rebuild ends with its text and empty libraries (a
+    // contract no other test caches, since the cache keeps served series in memory by contract).
+    auto empty = computePatternLibraryTask(kPatternTaskRebuild, "rb", {"rb2496"}, 0.0, sink);
     EXPECT_TRUE(empty->ok);
     EXPECT_EQ(empty->message, utf8ToAcpString("全量重建完成(minTick 未知, tick层跳过)"));
     EXPECT_EQ(empty->statusLines[2], utf8ToAcpString("5分层  样本 0"));
@@ -230,7 +231,7 @@ TEST_F(PatternTasks, TasksWithoutContractsOrFilesSayWhatHappened) {
     // A library path that cannot be opened ends the scan at once, without status lines.
     fs::remove(lib("s15"));
     fs::create_directories(lib("s15"));
-    auto blocked = computePatternLibraryTask(kPatternTaskScan, "rb", {"rb2410"}, 0.0, sink);
+    auto blocked = computePatternLibraryTask(kPatternTaskScan, "rb", {"rb2496"}, 0.0, sink);
     EXPECT_FALSE(blocked->ok);
     EXPECT_EQ(blocked->message, utf8ToAcpString("库文件打开失败(磁盘/权限)"));
     EXPECT_TRUE(blocked->statusLines.empty());
