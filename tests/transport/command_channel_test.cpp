@@ -248,9 +248,15 @@ TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   const int port = server->start(testBasePort());
   ASSERT_GT(port, 0);
   WebSocketCommandTransport pinging;
+  std::atomic<int> pingingOpens{0};
+  pinging.setOpenHandler([&] { ++pingingOpens; });
   pinging.authenticate(kToken);
   pinging.connect("127.0.0.1", port);
   ASSERT_TRUE(waitUntil([&] { return pinging.isConnected() && server->sessionCount() == 1; }));
+  // On a slow machine a second connection attempt can overtake a handshake still under way; the
+  // session it replaced is closed before the count below starts.
+  const int opensBefore = pingingOpens.load();
+  const int closedBefore = closedSessions.load();
   RawWsPeer silent;
   ASSERT_TRUE(silent.open(port, "/cmd", {{"Authorization", std::string("Bearer ") + kToken}}));
   int code = 0;
@@ -258,10 +264,11 @@ TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   ASSERT_TRUE(silent.waitClosed(30000, &code, &reason));
   EXPECT_EQ(code, 1001);
   EXPECT_EQ(reason, "idle timeout");
-  EXPECT_TRUE(waitUntil([&] { return closedSessions.load() == 1 && server->sessionCount() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return closedSessions.load() - closedBefore == 1 && server->sessionCount() == 1; }));
   EXPECT_TRUE(pinging.isConnected());
   EXPECT_EQ(pinging.sendCommand(*command(302, 0)).get().result, 0);
-  EXPECT_EQ(closedSessions.load(), 1);
+  EXPECT_EQ(closedSessions.load() - closedBefore, 1);
+  EXPECT_EQ(pingingOpens.load(), opensBefore);  // the pinging client's session was never closed
 }
 
 TEST_F(CommandChannelTest, APeerThatStopsAnsweringPingsIsDroppedAndReconnected) {
