@@ -1,54 +1,20 @@
 #include "formula/studies/ema_colour_study.h"
 
 #include "formula_fixture.h"
+#include "study_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 using formula_test::appendBar;
 using formula_test::makeBars;
 using formula_test::retouchLast;
 using tillerbay::EMACore;
-using tillerbay::TrendSegmentList;
-using tillerbay::ZRXYDataSeries;
+using formula_test::expectAllSeries;
+using formula_test::expectSameSegments;
 
 namespace {
-
-// Values 0..n-1 equal bit for bit (NaN equal to NaN).
-void expectPrefix(const ZRXYDataSeries& got, const ZRXYDataSeries& want, int32_t n, const char* what) {
-    ASSERT_GE(got.count(), n) << what;
-    ASSERT_GE(want.count(), n) << what;
-    for (int32_t i = 0; i < n; ++i) {
-        EXPECT_EQ(got.times[i], want.times[i]) << what << " [" << i << "]";
-        EXPECT_EQ(std::memcmp(&got.values[i], &want.values[i], sizeof(double)), 0)
-            << what << " [" << i << "] " << got.values[i] << " vs " << want.values[i];
-    }
-}
-
-bool sameValue(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
-
-void expectSameSegments(const TrendSegmentList& got, const TrendSegmentList& want, const char* what) {
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        EXPECT_EQ(got[k].startIndex, want[k].startIndex) << what << " #" << k;
-        EXPECT_EQ(got[k].endIndex, want[k].endIndex) << what << " #" << k;
-        EXPECT_EQ(got[k].direction, want[k].direction) << what << " #" << k;
-        EXPECT_TRUE(sameValue(got[k].startValue, want[k].startValue)) << what << " #" << k;
-        EXPECT_TRUE(sameValue(got[k].endValue, want[k].endValue)) << what << " #" << k;
-    }
-}
-
-void expectAllSeries(const EMACore& got, const EMACore& want, int32_t n) {
-    expectPrefix(*got.close, *want.close, n, "close");
-    expectPrefix(*got.ema1, *want.ema1, n, "ema1");
-    expectPrefix(*got.ema1s, *want.ema1s, n, "ema1s");
-    expectPrefix(*got.ema2, *want.ema2, n, "ema2");
-    expectPrefix(*got.ema2s, *want.ema2s, n, "ema2s");
-    expectPrefix(*got.colour1, *want.colour1, n, "colour1");
-    expectPrefix(*got.colour2, *want.colour2, n, "colour2");
-}
 
 TEST(EmaColourStudy, FewerBarsThanTheLongAverageKeepOnlyTheCloses) {
     EMACore core;
@@ -122,6 +88,9 @@ TEST(EmaColourStudy, UpdateOnTheSameBarsDropsTheFormingBar) {
     EXPECT_EQ(core.close->count(), 49);
     EXPECT_EQ(core.ema2s->count(), 49);
     expectAllSeries(core, before, 49);
+    // The segments still end at the forming bar: the next closed bar rewrites it.
+    expectSameSegments(core.segments1, before.segments1, "segments1");
+    expectSameSegments(core.segments2, before.segments2, "segments2");
 }
 
 }  // namespace

@@ -7,16 +7,11 @@
 
 #include "formula_fixture.h"
 
-#include "../strategy/paper_backend.h"
-#include "backend/md_subscriptions.h"
-#include "backend/transport_hooks.h"
+#include "paper_replay_ticks.h"
 #include "chart/engine/series/bar_periods.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,14 +20,6 @@ using namespace formula_test;
 namespace {
 
 constexpr int kReplayMinutes = 120;
-constexpr int64_t kReplayDayChina = 1717948800;  // 2024-06-10 00:00 in China time
-
-struct Collected {
-    std::mutex mutex;
-    std::vector<QKTick> ticks;  // rb2410's, in arrival order
-    bool sawLast = false;
-};
-
 const char* const kFormulas[] = {
     "M:=(H+L+C)/3; A:C-M; B:A*N+O/3; V>20 OR C>=O; Q:(C-O)/(H-L); R:C%7+V/1000;",
     "S:PHISMOOTH(C,2); T:S-C; W:S>O AND C>O; Z:DRAWNULL;",
@@ -40,50 +27,9 @@ const char* const kFormulas[] = {
 constexpr const char* kParams = "[{\"sequence\":1,\"name\":\"N\",\"value\":2.5}]";
 
 TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
-    Collected collected;
     paper_backend::Session session;
-    paper_backend::BootOptions options;
-    options.beforeLogin = [&collected] {
-        // Hours of ticks in place of the short sample day; the current directory is the root.
-        const std::string command = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --out data --minutes " +
-                                    std::to_string(kReplayMinutes) + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        // The replay delivers only subscribed contracts: rb2410 is subscribed before it starts.
-        AccountWorkerServices services = accountWorkerServices();
-        services.startPaperReplay = [](QKMdApi& link) {
-            auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-            if (!replay) return false;
-            char code[] = "rb2410";
-            char* ids[] = {code};
-            replay->SubscribeMarketData(ids, 1);
-            replay->startReplay();
-            return true;
-        };
-        installAccountWorkerServices(services);
-        // Every dispatched tick goes to the stream hook as it comes (the hand-off thread, which keeps
-        // only the latest tick of a contract it has not sent yet, is stopped before any tick flows).
-        stopTickStreamHandOff();
-        installStreamPublisher([&collected](const StreamEvent& event) {
-            if (event.type != 1 || event.payloadLength < static_cast<int32_t>(sizeof(QKTick))) return;
-            QKTick tick;
-            std::memcpy(&tick, event.payload, sizeof tick);
-            if (std::strcmp(tick.instrumentId, "rb2410") != 0) return;
-            std::lock_guard<std::mutex> lock(collected.mutex);
-            collected.ticks.push_back(tick);
-            collected.sawLast = collected.sawLast || tick.updateTime >= 105959;
-        });
-    };
-    ASSERT_TRUE(session.boot("formula-e2e", options));
-    ASSERT_TRUE(pollFor([&] {
-        std::lock_guard<std::mutex> lock(collected.mutex);
-        return collected.sawLast;
-    }));
-    installStreamPublisher(nullptr);
-    std::vector<QKTick> ticks;
-    {
-        std::lock_guard<std::mutex> lock(collected.mutex);
-        ticks = collected.ticks;
-    }
+    const std::vector<QKTick> ticks = replayPaperTicks(session, "formula-e2e", kReplayMinutes);
+    if (HasFailure()) return;
     ASSERT_GT(ticks.size(), 1000u);
 
     ZROHLCDataSerial bars("rb2410", tillerbay::PERIOD_M1, 0);
@@ -98,11 +44,7 @@ TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
     int32_t newBars = 0, compared = 0, incremental = 0;
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const QKTick& t = ticks[k];
-        const int64_t hh = t.updateTime / 10000, mm = t.updateTime / 100 % 100, ss = t.updateTime % 100;
-        const int32_t before = bars.count();
-        bars.mergeBar(kReplayDayChina + hh * 3600 + mm * 60 + ss, t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice,
-                      t.volumeDelta);
-        const bool newBar = bars.count() != before;
+        const bool newBar = foldTick(bars, t);
         newBars += newBar;
         for (std::size_t i = 0; i < perTick.size(); ++i) {
             ASSERT_TRUE(perTick[i]->run()) << kFormulas[i];

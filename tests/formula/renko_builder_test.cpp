@@ -1,10 +1,12 @@
 #include "formula/studies/renko_builder.h"
 
 #include "formula_fixture.h"
+#include "study_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using tillerbay::RenkoBuilder;
@@ -137,12 +139,8 @@ TEST(RenkoBricks, UpdatesEqualAFreshBuild) {
         full.ticksPerBrick = 4;
         full.source = bars.get();
         full.buildRenkoSeries();
-        ASSERT_EQ(live.bricks->count(), full.bricks->count()) << step;
-        for (int32_t i = 0; i < full.bricks->count(); ++i) {
-            ASSERT_EQ(live.bricks->times[i], full.bricks->times[i]) << step << " " << i;
-            ASSERT_EQ(live.bricks->closes[i], full.bricks->closes[i]) << step << " " << i;
-            ASSERT_EQ(live.bricks->volumes[i], full.bricks->volumes[i]) << step << " " << i;
-        }
+        formula_test::expectSameBricks(live, full, "step " + std::to_string(step));
+        if (HasFailure()) return;
     }
     EXPECT_GT(live.bricks->count(), 5);
 
