@@ -12,6 +12,8 @@ constexpr double kEpsilon = 1e-6;
 
 void appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double close, int32_t direction) {
     const int32_t at = bricks.count();
+    // The series grows by a fixed step; doubling its room here keeps long builds linear.
+    if (at + 1 > bricks.capacity && !bricks.reserve(std::max(at + 1, 2 * bricks.capacity))) return;
     if (!bricks.reserve(at + 1)) return;
     bricks.setBar(at, time, open, std::max(open, close), std::min(open, close), close, direction);
 }
