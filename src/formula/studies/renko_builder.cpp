@@ -15,7 +15,13 @@ void appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double clo
     // The series grows by a fixed step; doubling its room here keeps long builds linear.
     if (at + 1 > bricks.capacity && !bricks.reserve(std::max(at + 1, 2 * bricks.capacity))) return;
     if (!bricks.reserve(at + 1)) return;
-    bricks.setBar(at, time, open, std::max(open, close), std::min(open, close), close, direction);
+    // The builder owns the series: the columns are written directly, without setBar's lock per brick.
+    bricks.times[at] = time;
+    bricks.opens[at] = open;
+    bricks.highs[at] = std::max(open, close);
+    bricks.lows[at] = std::min(open, close);
+    bricks.closes[at] = close;
+    bricks.volumes[at] = direction;
 }
 
 }  // namespace
