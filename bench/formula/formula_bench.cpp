@@ -28,6 +28,7 @@
 #include "formula/indicators/wtboll_core.h"
 #include "formula/indicators/xtrend_core.h"
 #include "support/allocation_counter.h"
+#include "support/ratio_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +42,8 @@
 namespace {
 
 using tillerbay::ZROHLCDataSerial;
-using Clock = std::chrono::steady_clock;
+using bench_timing::median;
+using bench_timing::microseconds;
 
 constexpr const char* kFormula =
     "A1:C-O; A2:(H+L)/2; A3:C*V; A4:H-L; A5:(C-O)/(H-L); A6:C>O; A7:C+O+H+L; A8:(H-C)*(C-L); A9:C%7; A10:V/1000;"
@@ -92,18 +94,6 @@ struct PlainFormula {
         for (int32_t i = 0; i < n; ++i) out[19][i] = c[i] * 0.5 + o[i] * 0.25 + h[i] * 0.125;
     }
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template <class F>
-double microseconds(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-}
 
 std::unique_ptr<ZRFormula> makeFormula(ZROHLCDataSerial* bars) {
     auto f = std::make_unique<ZRFormula>("BENCH", kFormula, "");

@@ -7,9 +7,7 @@
 
 #include "formula_fixture.h"
 
-#include "../strategy/paper_backend.h"
-#include "backend/md_subscriptions.h"
-#include "backend/transport_hooks.h"
+#include "paper_replay_ticks.h"
 #include "chart/engine/series/bar_periods.h"
 #include "db/favorite_indicator_data.h"
 
@@ -26,13 +24,6 @@ using namespace formula_test;
 namespace {
 
 constexpr int kReplayMinutes = 120;
-constexpr int64_t kReplayDayChina = 1717948800;  // 2024-06-10 00:00 in China time
-
-struct Collected {
-    std::mutex mutex;
-    std::vector<QKTick> ticks;  // rb2410's, in arrival order
-    bool sawLast = false;
-};
 
 const char* const kFormulas[] = {
     "M:=(H+L+C)/3; A:C-M; B:A*N+O/3; V>20 OR C>=O; Q:(C-O)/(H-L); R:C%7+V/1000;",
@@ -40,55 +31,12 @@ const char* const kFormulas[] = {
 };
 constexpr const char* kParams = "[{\"sequence\":1,\"name\":\"N\",\"value\":2.5}]";
 
-// Boots the back end once per process and collects rb2410's replayed ticks in arrival order.
+// Boots the back end once per process and keeps rb2410's replayed ticks in arrival order.
 void collectReplayedTicks(std::vector<QKTick>& out) {
     static std::vector<QKTick> kept;
-    if (!kept.empty()) {
-        out = kept;
-        return;
-    }
-    Collected collected;
-    paper_backend::Session session;
-    paper_backend::BootOptions options;
-    options.beforeLogin = [&collected] {
-        // Hours of ticks in place of the short sample day; the current directory is the root.
-        const std::string command = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --out data --minutes " +
-                                    std::to_string(kReplayMinutes) + " > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        // The replay delivers only subscribed contracts: rb2410 is subscribed before it starts.
-        AccountWorkerServices services = accountWorkerServices();
-        services.startPaperReplay = [](QKMdApi& link) {
-            auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-            if (!replay) return false;
-            char code[] = "rb2410";
-            char* ids[] = {code};
-            replay->SubscribeMarketData(ids, 1);
-            replay->startReplay();
-            return true;
-        };
-        installAccountWorkerServices(services);
-        // Every dispatched tick goes to the stream hook as it comes (the hand-off thread, which keeps
-        // only the latest tick of a contract it has not sent yet, is stopped before any tick flows).
-        stopTickStreamHandOff();
-        installStreamPublisher([&collected](const StreamEvent& event) {
-            if (event.type != 1 || event.payloadLength < static_cast<int32_t>(sizeof(QKTick))) return;
-            QKTick tick;
-            std::memcpy(&tick, event.payload, sizeof tick);
-            if (std::strcmp(tick.instrumentId, "rb2410") != 0) return;
-            std::lock_guard<std::mutex> lock(collected.mutex);
-            collected.ticks.push_back(tick);
-            collected.sawLast = collected.sawLast || tick.updateTime >= 105959;
-        });
-    };
-    ASSERT_TRUE(session.boot("formula-e2e", options));
-    ASSERT_TRUE(pollFor([&] {
-        std::lock_guard<std::mutex> lock(collected.mutex);
-        return collected.sawLast;
-    }));
-    installStreamPublisher(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(collected.mutex);
-        kept = collected.ticks;
+    if (kept.empty()) {
+        paper_backend::Session session;
+        kept = replayPaperTicks(session, "formula-e2e", kReplayMinutes);
     }
     out = kept;
 }
