@@ -9,6 +9,7 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/autotrade_rule_set.h"
+#include "core/code_page.h"
 #include "db/db_write_record.h"
 #include "db/id_manager.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -36,8 +37,10 @@ void writeAutoTradeLog(ZRAutoTrade& autoTrade, const char* text) {
 void nameAutoTradeStrategy(const ZRAutoTrade& autoTrade, FutureStrategy& strategy, const char* reason) {
     const std::string head = autoTrade.autotradeGroup[0] != '\0' ? std::string(autoTrade.autotradeGroup)
                                                                  : autoTrade.displayName();
-    std::snprintf(strategy.strategy_name, sizeof strategy.strategy_name, "%s-%s-%d", head.c_str(),
-                  reason != nullptr ? reason : "", autoTrade.sequence);
+    // The reason is UTF-8; the strategy's texts are kept in the system code page.
+    const std::string why = utf8ToAcpString(reason != nullptr ? reason : "");
+    std::snprintf(strategy.strategy_name, sizeof strategy.strategy_name, "%s-%s-%d", head.c_str(), why.c_str(),
+                  autoTrade.sequence);
 }
 
 FutureStrategy* createAutoTradeStrategy(ZRAutoTrade& a, int direction, int volume, double price, const char* reason,
@@ -73,7 +76,7 @@ FutureStrategy* createAutoTradeStrategy(ZRAutoTrade& a, int direction, int volum
     if (a.ruleSet) s->ruleSet.isQ1 = true;
     a.appendLegs(*s);
     s->is_multi_leg = s->leg_count > 1 ? 1 : 0;
-    std::snprintf(s->memo, sizeof s->memo, "%s", why);
+    std::snprintf(s->memo, sizeof s->memo, "%.127s", utf8ToAcpString(why).c_str());
     s->autoTradeSlot = orderSlot;
     nameAutoTradeStrategy(a, *s, why);
     if (a.initStopTick > 0 || a.trailStopTick > 0) {

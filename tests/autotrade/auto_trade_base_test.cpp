@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "autotrade/auto_trade_base.h"
+#include "core/code_page.h"
 #include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -116,7 +117,8 @@ TEST_F(AutoTradeBase, AnOrderGetsANamedOneLegStrategyOfTheAutoTrade) {
         a->ensureRuleSet();
         FutureStrategy* s = tillerbay::createAutoTradeStrategy(*a, 1, 2, 3601.0, "触发多头开仓", 1717385460, 1);
         ASSERT_NE(s, nullptr) << k.group;
-        const std::string expected = k.name ? k.name : a->displayName() + "-触发多头开仓-7";
+        const std::string expected =
+            k.name ? utf8ToAcpString(k.name) : a->displayName() + utf8ToAcpString("-触发多头开仓-7");
         EXPECT_STREQ(s->strategy_name, expected.c_str());
         EXPECT_NE(a->displayName().find("rb-"), std::string::npos) << a->displayName();
         EXPECT_EQ(s->autotrade_id, a->id);
@@ -125,7 +127,7 @@ TEST_F(AutoTradeBase, AnOrderGetsANamedOneLegStrategyOfTheAutoTrade) {
         EXPECT_EQ(s->direction, 1);
         EXPECT_EQ(s->init_position, 2);
         EXPECT_DOUBLE_EQ(s->plan_open_price, 3601.0);
-        EXPECT_STREQ(s->memo, "触发多头开仓");
+        EXPECT_EQ(std::string(s->memo), utf8ToAcpString("触发多头开仓"));
         EXPECT_EQ(s->autoTradeSlot, 1);
         EXPECT_TRUE(s->ruleSet.isQ1);
         EXPECT_EQ(s->ruleSet.isA0, k.initStop > 0 || k.trailStop > 0);

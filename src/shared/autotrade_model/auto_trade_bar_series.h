@@ -8,6 +8,7 @@
 // is used on the worker's run-loop thread only.
 
 #include <cstdint>
+#include <limits>
 
 namespace tillerbay {
 
@@ -15,6 +16,9 @@ class AutoTradeBarSeries {
 public:
     virtual ~AutoTradeBarSeries() = default;
     virtual std::int32_t barCount() const = 0;
+    // The time key (epoch seconds) and the close of bar i, 0 <= i < barCount().
+    virtual std::int32_t barTime(std::int32_t i) const { (void)i; return 0; }
+    virtual double barClose(std::int32_t i) const { (void)i; return std::numeric_limits<double>::quiet_NaN(); }
     // A tick at `time` (epoch seconds) without the session rules.
     virtual void mergeBar(std::int64_t time, double open, double high, double low, double close,
                           double volume) = 0;

@@ -69,6 +69,8 @@ public:
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 
     std::int32_t barCount() const override { return dataCount; }
+    std::int32_t barTime(std::int32_t i) const override { return timeAt(i); }
+    double barClose(std::int32_t i) const override { return valueAt(i); }
 
     bool derivativeMarket = false;
     std::int32_t* times = nullptr;
