@@ -1,6 +1,7 @@
 #include "autotrade/auto_trade_factory.h"
 
 #include "autotrade/immediate_order_base.h"
+#include "autotrade/indicator_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 
 namespace tillerbay {
@@ -15,6 +16,7 @@ class ZRAutoTradeImmediateOrderMarketMaker final : public ZRAutoTradeImmediateOr
 ZRAutoTrade* makeAutoTradeKind(int32_t type) {
     ZRAutoTrade* object = nullptr;
     switch (type) {
+    case 1: object = new ZRAutoTradeImmediateOrderIndicator(); break;
     case 2: object = new ZRAutoTradeImmediateOrderMarketMaker(); break;
     case 6: object = new ZRAutoTradeImmediateOrderBase(); break;
     default:
