@@ -16,6 +16,7 @@
 #include "db/program_database.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/auto_trade_context.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/records/contract_trade_info.h"
 
 namespace tillerbay {
@@ -143,6 +144,14 @@ void ZRAutoTradeImmediateOrderIndicator::evaluateSignals() {
         AutoTradeContext c = makeAutoTradeContext(*worker, *this, series);
         closeShort(c, "触发空头平仓");
     }
+}
+
+void ZRAutoTradeImmediateOrderIndicator::fillKindDetail(ZRAutoTradeData& out) const {
+    // Offsets in the kind part (record offset 5760): primary flag 36, name 40 (128), text 176 (8192).
+    std::memcpy(out.kindPart + 36, &isPrimary, 4);
+    std::memcpy(out.kindPart + 40, indicatorName, strnlen(indicatorName, 127));
+    std::memcpy(out.kindPart + 176, indicatorContent, strnlen(indicatorContent, 8191));
+    std::memcpy(out.indicatorParams, indicatorParamContent, strnlen(indicatorParamContent, 1023));
 }
 
 void ZRAutoTradeImmediateOrderIndicator::loadParams(ProgramDatabase* database) {

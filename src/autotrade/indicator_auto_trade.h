@@ -30,6 +30,7 @@ public:
     void loadParams(ProgramDatabase* database) override;
     void saveParams(const unsigned char* record, std::size_t length) override;
     void deleteParams(ProgramDatabase* database) override;
+    void fillKindDetail(ZRAutoTradeData& out) const override;
     void evaluateSignals() override;
 
     struct Signals {

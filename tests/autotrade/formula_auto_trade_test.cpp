@@ -14,6 +14,7 @@
 #include "autotrade/indicator_auto_trade.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/auto_trade_formula.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 
 using tillerbay::AutoTradeBarSeries;
 using tillerbay::ZRAutoTradeImmediateOrderIndicator;
@@ -184,6 +185,15 @@ TEST_F(FormulaAutoTrade, ItsSettingsRoundTripThroughItsTable) {
     EXPECT_STREQ(loaded->indicatorContent, text.c_str());
     EXPECT_STREQ(loaded->indicatorParamContent, params.c_str());
     EXPECT_EQ(loaded->isPrimary, 1);
+    tillerbay::ZRAutoTradeData detail{};
+    tillerbay::fillAutoTradeDetail(*loaded, detail);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&detail);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 5800)), name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 5936)), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 14192)), params);
+    int32_t primaryOut = 0;
+    std::memcpy(&primaryOut, bytes + 5796, 4);
+    EXPECT_EQ(primaryOut, 1);
     a->deleteParams(&programDatabase());
     std::unique_ptr<ZRAutoTradeImmediateOrderIndicator> gone(
         static_cast<ZRAutoTradeImmediateOrderIndicator*>(tillerbay::makeAutoTradeKind(1)));

@@ -18,12 +18,14 @@
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "core/file_system.h"
+#include "formula/auto_trade_formula_run.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "panes/diag/output_pane.h"
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   KestruneApp app;
+  // The auto-trades read bars from the K-line cache and run formulas of the formula language.
+  tillerbay::installAutoTradeKlineSource();
+  tillerbay::installAutoTradeFormulaRuns();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   // The drawing resources: the UI font sets' text heights for the row heights and the chart text
   // formats, and a pane that moved to a monitor of another DPI drops the layouts of its old formats

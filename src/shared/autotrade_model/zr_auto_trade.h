@@ -29,6 +29,7 @@ struct StrategyBatchLegOrder;
 namespace tillerbay {
 
 struct AutoTradeContext;
+struct ZRAutoTradeData;
 
 // Most strategies an auto-trade indexes as its own.
 inline constexpr int kAutoTradeStrategyIndexSize = 64;
@@ -74,6 +75,8 @@ public:
     // "contract name-period name-type name".
     virtual std::string displayName() const;
     virtual void deleteParams(ProgramDatabase* database) { (void)database; }
+    // Writes the kind's part of the detail record (the base kind has none).
+    virtual void fillKindDetail(ZRAutoTradeData& out) const { (void)out; }
     virtual void onTick(const QKTick& tick, std::int64_t time, double extra) { (void)tick; (void)time; (void)extra; }
     virtual int onMarketData(AutoTradeContext& context) { (void)context; return 0; }
     virtual void evaluateSignals() {}
