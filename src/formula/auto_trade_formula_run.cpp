@@ -18,7 +18,7 @@ class FormulaRun final : public AutoTradeFormula {
 public:
     FormulaRun(const std::string& name, const std::string& text, const std::string& parameters)
         : formula_(name.c_str(), text.c_str(), parameters.c_str()) {
-        formula_.indicator_type = 2;
+        formula_.setType(2);
     }
 
     bool run(AutoTradeBarSeries& series, std::string& error) override {
@@ -50,14 +50,18 @@ public:
         return lines_[static_cast<std::size_t>(line)]->kind == kSymDrawing ? 2 : 1;
     }
     std::int32_t valueCount(int line) const override {
-        const auto& s = lines_[static_cast<std::size_t>(line)]->valueSeries;
+        const ZRXYDataSeries* s = valuesOf(line);
         return s ? s->count() : 0;
     }
-    double value(int line, std::int32_t index) const override {
-        return lines_[static_cast<std::size_t>(line)]->valueSeries->valueAt(index);
-    }
+    double value(int line, std::int32_t index) const override { return valuesOf(line)->valueAt(index); }
 
 private:
+    // The values of the line's last output record, else of its symbol.
+    const ZRXYDataSeries* valuesOf(int line) const {
+        const ZRFormulaSymbol* symbol = lines_[static_cast<std::size_t>(line)];
+        if (symbol->output && symbol->output->mainSeries) return symbol->output->mainSeries.get();
+        return symbol->valueSeries.get();
+    }
     void collectLines() {
         lines_.clear();
         if (formula_.parser() == nullptr) return;
