@@ -195,6 +195,26 @@ TEST_F(ImmediateOrder, ThePartialTakeProfitTableKeepsTenValidEntries) {
     EXPECT_EQ(s.profitSteps[9].tickDistance, 100);
 }
 
+TEST_F(ImmediateOrder, ATakeProfitEntryThatRoundsToNoLotsClosesNothing) {
+    book(3610, 3611);
+    FutureStrategy* s = tillerbay::createAutoTradeStrategy(*autoTrade, 1, 1, 3600, "r", 0, 1);
+    ASSERT_NE(s, nullptr);
+    s->accumulate_quantity = 1;
+    s->hold_average_cost_price = 3600;
+    s->profitSteps[0] = {5, 2, 0.4};  // 40% of one lot rounds to none
+    s->profitSteps[1] = {5, 1, 1.0};
+    s->profitStepCount = 2;
+    AutoTradeContext c = context();
+    autoTrade->onMarketData(c);
+    EXPECT_EQ(s->profitStepCount, 1) << "the empty entry is dropped";
+    EXPECT_EQ(s->status, kStrategyNormal) << "and closes nothing";
+    EXPECT_EQ(autoTrade->currentSignal, nullptr);
+    autoTrade->onMarketData(c);
+    EXPECT_EQ(s->profitStepCount, 0);
+    EXPECT_EQ(s->profitStepsTaken, 2);
+    EXPECT_EQ(s->status, kStrategyOrderError) << "the one-lot close ran (no account position to close)";
+}
+
 TEST_F(ImmediateOrder, TheSignalQueueSpillsIntoItsOverflowListAndDrainsInOrder) {
     tillerbay::AutoTradeSignalQueue q;
     for (int i = 0; i < 1030; ++i) {
