@@ -10,6 +10,8 @@
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/immediate_order_base.h"
 #include "core/code_page.h"
+#include "db/node_option.h"
+#include "shared/records/qk_trade_records.h"
 #include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
@@ -213,6 +215,33 @@ TEST_F(ImmediateOrder, ATakeProfitEntryThatRoundsToNoLotsClosesNothing) {
     EXPECT_EQ(s->profitStepCount, 0);
     EXPECT_EQ(s->profitStepsTaken, 2);
     EXPECT_EQ(s->status, kStrategyOrderError) << "the one-lot close ran (no account position to close)";
+}
+
+TEST_F(ImmediateOrder, ARejectedInsertIsSentAgainAtMostTheResendCount) {
+    const int saved = g_node_option.m_ctp_order_resend_retry_count;
+    g_node_option.m_ctp_order_resend_retry_count = 2;
+    book(3600, 3601);
+    AutoTradeContext c = context();
+    autoTrade->openLong(c, "r", 1);
+    QKOrderData refused;
+    std::memset(&refused, 0, sizeof refused);
+    refused.direction = 0;
+    refused.offsetFlag = 0;
+    StrategyBatchLegOrder leg{};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        autoTrade->onMarketData(c);
+        ASSERT_EQ(trader->inserts.size(), static_cast<std::size_t>(attempt)) << attempt;
+        ASSERT_EQ(autoTrade->longOpenInFlight, 1) << attempt;
+        // The engine ended the refused batch; the base hears of it.
+        if (StrategyBatchOrder* b = batch(autoTrade->longOpenBatchId)) b->order_status[0] = 'r';
+        autoTrade->onAutoTradeRspOrderInsert(autoTrade->currentStrategy->id, leg, refused, 31, "refused");
+        EXPECT_EQ(autoTrade->longOpenInFlight, 0) << attempt;
+        EXPECT_EQ(autoTrade->openLongRequested, attempt <= 2 ? 1 : 0) << attempt << ": sent again while resends remain";
+    }
+    autoTrade->onMarketData(c);
+    EXPECT_EQ(trader->inserts.size(), 3u) << "no fourth send";
+    EXPECT_EQ(autoTrade->currentSignal, nullptr);
+    g_node_option.m_ctp_order_resend_retry_count = saved;
 }
 
 TEST_F(ImmediateOrder, TheSignalQueueSpillsIntoItsOverflowListAndDrainsInOrder) {
