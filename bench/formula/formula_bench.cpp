@@ -9,6 +9,12 @@
 //   speedup >= 3);
 // - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
 //   it (goal: ratio <= 50).
+// - Formula_FunctionRatio: MA, EMA, HHV, STD and CROSS over 1,000,000 bars, each formula's full run
+//   against a plain C++ loop computing the same values (goal: ratio <= 1.5 each);
+// - Formula_FunctionIncrementalRatio: a 20-statement formula of those functions, its run after one
+//   new bar against its full run (goal: speedup >= 1,000, no allocation);
+// - Formula_CoreUpdateRatio: the stepped trend-line and kernel-band cores' update for one new bar at
+//   100,000 bars against their full calculation (goal: speedup >= 1,000 each).
 // Read the counters of each. Time it in a Release tree (cmake -DCMAKE_BUILD_TYPE=Release
 // -DKESTRUNE_TESTS=OFF, target formula_bench) pinned to one core; the test tree only keeps it compiling.
 
@@ -19,6 +25,8 @@
 #include "db/zr_formula.h"
 #include "formula/builtins/series_kernels.h"
 #include "formula/formula_parser.h"
+#include "formula/indicators/wtboll_core.h"
+#include "formula/indicators/xtrend_core.h"
 #include "support/allocation_counter.h"
 
 #include <algorithm>
@@ -230,5 +238,152 @@ void BM_Formula_CompileRatio(benchmark::State& state) {
     state.counters["ratio"] = median(compile) / median(scan);
 }
 BENCHMARK(BM_Formula_CompileRatio)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The plain loops of the five functions, with the same rules as the handlers (window 20).
+struct PlainFunctions {
+    std::vector<double> out;
+    void ma(const ZROHLCDataSerial& b, int32_t w) {
+        const double* c = b.closes;
+        for (int32_t i = 0; i < b.count(); ++i) {
+            if (i - w + 1 < 0) {
+                out[i] = c[i];
+                continue;
+            }
+            double sum = 0;
+            for (int32_t k = i - w + 1; k <= i; ++k) sum += c[k];
+            out[i] = sum / w;
+        }
+    }
+    void ema(const ZROHLCDataSerial& b, int32_t w) {
+        const double* c = b.closes;
+        out[0] = c[0];
+        for (int32_t i = 1; i < b.count(); ++i) out[i] = std::isnan(c[i]) ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * c[i]) / (w + 1);
+    }
+    void hhv(const ZROHLCDataSerial& b, int32_t w) {
+        const double* h = b.highs;
+        for (int32_t i = 0; i < b.count(); ++i) {
+            double best = NAN;
+            for (int32_t k = std::max(0, i - w + 1); k <= i; ++k)
+                if (!std::isnan(h[k]) && (std::isnan(best) || h[k] > best)) best = h[k];
+            out[i] = best;
+        }
+    }
+    void stdev(const ZROHLCDataSerial& b, int32_t w) {
+        const double* c = b.closes;
+        for (int32_t i = 0; i < b.count(); ++i) {
+            if (i < w) {
+                out[i] = NAN;
+                continue;
+            }
+            double sum = 0;
+            for (int32_t k = i - w + 1; k <= i; ++k) sum += c[k];
+            const double mean = sum / w;
+            double sq = 0;
+            for (int32_t k = i - w + 1; k <= i; ++k) sq += (c[k] - mean) * (c[k] - mean);
+            out[i] = std::sqrt(sq / w);
+        }
+    }
+    void cross(const ZROHLCDataSerial& b) {
+        const double *c = b.closes, *o = b.opens;
+        out[0] = 0;
+        for (int32_t i = 1; i < b.count(); ++i) out[i] = o[i - 1] > c[i - 1] && c[i] >= o[i];
+    }
+};
+
+void BM_Formula_FunctionRatio(benchmark::State& state) {
+    auto bars = makeBars(1000000);
+    const char* texts[] = {"A:MA(C,20);", "A:EMA(C,20);", "A:HHV(H,20);", "A:STD(C,20);", "A:CROSS(C,O);"};
+    const char* names[] = {"MA", "EMA", "HHV", "STD", "CROSS"};
+    std::vector<std::unique_ptr<ZRFormula>> formulas;
+    for (const char* text : texts) {
+        formulas.push_back(std::make_unique<ZRFormula>("BENCH", text, ""));
+        formulas.back()->setType(1);
+        formulas.back()->bars = bars.get();
+        formulas.back()->run();
+    }
+    PlainFunctions plain;
+    plain.out.resize(1000000);
+    // The window is a run-time value for the loops too, as it is for a formula.
+    int32_t window = 20;
+    benchmark::DoNotOptimize(window);
+    std::vector<double> formula[5], loop[5];
+    for (auto _ : state) {
+        for (int k = 0; k < 5; ++k) {
+            formulas[k]->lastCount = -1;
+            formula[k].push_back(microseconds([&] { formulas[k]->run(); }));
+            loop[k].push_back(microseconds([&] {
+                switch (k) {
+                case 0: plain.ma(*bars, window); break;
+                case 1: plain.ema(*bars, window); break;
+                case 2: plain.hhv(*bars, window); break;
+                case 3: plain.stdev(*bars, window); break;
+                default: plain.cross(*bars); break;
+                }
+            }));
+            benchmark::DoNotOptimize(plain.out[999]);
+        }
+    }
+    for (int k = 0; k < 5; ++k) state.counters[std::string(names[k]) + "_ratio"] = median(formula[k]) / median(loop[k]);
+}
+BENCHMARK(BM_Formula_FunctionRatio)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kFunctionFormula =
+    "A1:MA(C,5); A2:MA(C,20); A3:EMA(C,12); A4:EMA(C,26); A5:HHV(H,9); A6:LLV(L,9); A7:STD(C,20); A8:CROSS(A1,A2);"
+    "A9:CROSS(A3,A4); A10:A3-A4; A11:EMA(A10,9); A12:(C-A6)/(A5-A6+1); A13:HHV(H,60); A14:STD(C,60); A15:MA(V,10);"
+    "A16:CROSS(C,A2); A17:EMA(C,60); A18:MA(H-L,14); A19:STD(A10,10); A20:CROSS(A11,A10);";
+
+void BM_Formula_FunctionIncrementalRatio(benchmark::State& state) {
+    constexpr int32_t kFirst = 100000;
+    auto bars = makeBars(kFirst + 1024);
+    bars->reserve(kFirst);
+    auto f = std::make_unique<ZRFormula>("BENCH", kFunctionFormula, "");
+    f->setType(1);
+    f->bars = bars.get();
+    f->run();
+    std::vector<double> full, incremental;
+    uint64_t allocations = 0;
+    int32_t next = kFirst;
+    for (auto _ : state) {
+        f->lastCount = -1;
+        full.push_back(microseconds([&] { f->run(); }));
+        for (int k = 0; k < 10; ++k) {
+            bars->reserve(next + 1);
+            fillBar(*bars, next++);
+            const uint64_t before = heapAllocations.load();
+            const double took = microseconds([&] { f->run(); });
+            allocations += heapAllocations.load() - before;
+            incremental.push_back(took);
+        }
+    }
+    state.counters["full_us"] = median(full);
+    state.counters["incremental_us"] = median(incremental);
+    state.counters["speedup"] = median(full) / median(incremental);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    if (allocations != 0) state.SkipWithError("the incremental run allocated");
+}
+BENCHMARK(BM_Formula_FunctionIncrementalRatio)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_Formula_CoreUpdateRatio(benchmark::State& state) {
+    constexpr int32_t kFirst = 100000;
+    auto bars = makeBars(kFirst + 1024);
+    bars->reserve(kFirst);
+    tillerbay::XTrendCore trend;
+    tillerbay::WtBollCore band;
+    trend.calculate(bars.get());
+    band.calculate(bars.get(), bars->count() - 1, 1000);
+    std::vector<double> trendFull, trendUpdate, bandFull, bandUpdate;
+    int32_t next = kFirst;
+    for (auto _ : state) {
+        trendFull.push_back(microseconds([&] { trend.calculate(bars.get()); }));
+        bandFull.push_back(microseconds([&] { band.calculate(bars.get(), bars->count() - 1, 1000); }));
+        bars->reserve(next + 1);
+        fillBar(*bars, next++);
+        trendUpdate.push_back(microseconds([&] { trend.update(bars.get(), 1); }));
+        bandUpdate.push_back(microseconds([&] { band.update(bars.get(), 1); }));
+    }
+    state.counters["trend_speedup"] = median(trendFull) / median(trendUpdate);
+    state.counters["band_speedup"] = median(bandFull) / median(bandUpdate);
+}
+BENCHMARK(BM_Formula_CoreUpdateRatio)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

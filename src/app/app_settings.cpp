@@ -14,6 +14,7 @@
 #include <json/reader.h>
 
 #include "app/service_endpoints.h"
+#include "app/update_manifest.h"
 #include "app/ui_scale.h"
 #include "backend/backend_bootstrap.h"
 #include "core/code_page.h"
@@ -146,7 +147,8 @@ void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfig
   const struct {
     const char* key;
     std::string* host;
-  } hosts[] = {{"API_HOST_URL", &s.apiHost}, {"AUTH_HOST_URL", &s.authHost}, {"DATA_HOST_URL", &s.dataHost}};
+  } hosts[] = {{"API_HOST_URL", &s.apiHost}, {"AUTH_HOST_URL", &s.authHost}, {"DATA_HOST_URL", &s.dataHost},
+                 {"UPDATE_HOST_URL", &s.updateHost}};
   for (const auto& h : hosts) {
     const Json::Value& v = doc[h.key];
     if (v.isString() && !v.asString().empty()) *h.host = v.asString();
@@ -211,6 +213,7 @@ void FontInit() {
   if (!s.authHost.empty()) bases.auth = s.authHost;
   if (!s.dataHost.empty()) bases.data = s.dataHost;
   setWebServiceHosts(bases);
+  if (!s.updateHost.empty()) setUpdateEndpoint(s.updateHost);
 
   const int32_t height = messageFontHeight();
   const char* source;

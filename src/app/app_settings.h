@@ -60,6 +60,9 @@ struct AppSettings {
   std::string apiHost;
   std::string authHost;
   std::string dataHost;
+  // The update service ("UPDATE_HOST_URL", read only): the update check and the agent ask it in place of
+  // the built-in update endpoint; an address that is not https is refused by the check.
+  std::string updateHost;
   // The investor-service site of the futures margin monitoring centre; opened only as an https address.
   std::string investorServiceUrl = "https://investorservice.cfmmc.com/";
 };

@@ -64,13 +64,28 @@ class Registry {
   }
 
   void stopOwner(const void* owner, bool all) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (all)
-      stopping.store(1, std::memory_order_release);
-    else
-      stoppedOwners_.insert(owner);
-    for (const auto& job : jobs_)
-      if (all || job->owner == owner) job->token->cancel();
+    // The functions of jobs that never started are destroyed after the lock is left.
+    std::vector<std::function<void()>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (all)
+        stopping.store(1, std::memory_order_release);
+      else
+        stoppedOwners_.insert(owner);
+      for (const auto& job : jobs_)
+        if (all || job->owner == owner) job->token->cancel();
+      // Not started: off the queue and finished at once, so no one waits behind other owners' jobs.
+      for (auto it = queue_.begin(); it != queue_.end();) {
+        if (all || (*it)->owner == owner) {
+          dropped.push_back(std::move((*it)->function));
+          (*it)->finished = true;
+          it = queue_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (!dropped.empty()) finishedChanged_.notify_all();
   }
 
   void joinJobsOf(const void* owner, bool all) {

@@ -30,7 +30,7 @@ extern std::atomic<uint8_t> stopping;
 
 PostResult post(const void* owner, std::function<void()> function);
 // all=false: the owner's new jobs are refused and its jobs cancelled. all=true: `stopping` is set and
-// every job cancelled.
+// every job cancelled. Jobs that have not started leave the queue and count as finished at once.
 void stopOwner(const void* owner, bool all);
 // Waits for the owner's jobs (every job with all=true) and removes them from the registry.
 void joinJobsOf(const void* owner, bool all);

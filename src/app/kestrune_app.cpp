@@ -12,6 +12,7 @@
 #include "app/command_line_modes.h"
 #include "app/contract_pickers.h"
 #include "app/frontend_tasks.h"
+#include "app/headless_update_ui.h"
 #include "app/plain_main_frame.h"
 #include "app/self_update_agent.h"
 #include "app/service_endpoints.h"
@@ -193,13 +194,13 @@ bool KestruneApp::initInstance(const std::vector<std::string>& args) {
     if (services.initUiScaleAndGdiResources) services.initUiScaleAndGdiResources();
     long long parentPid = 0;
     std::string target;
+    // Without the program's popups the agent still runs, and tells only its log.
+    HeadlessUpdateUi headless;
     UpdateUi* ui = services.updateUi ? services.updateUi() : nullptr;
     if (!parseUpdateSwitch(args, &parentPid, &target))
       traceUtf8("[Update] --update 参数无效: 需要 <父进程号> <目标路径>\n");
-    else if (ui == nullptr)
-      traceUtf8("[Update] 没有升级窗口, 自更新代理不运行\n");
     else
-      runUpdateAgent(parentPid, target, *ui);
+      runUpdateAgent(parentPid, target, ui != nullptr ? *ui : headless);
     return false;
   }
   // Formula self-test.

@@ -143,22 +143,25 @@ std::optional<KlineBarSeries> updateKlineCacheFromService(KlineCacheStore& store
 }
 
 void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract, int periodCode, bool full) {
-    std::optional<KlineBarSeries> cached = store.loadSeries(contract, periodCode);
     const int kind = contract.contractKind;
     const bool stockOptionServed = kind == 1 && !hasStockExchangeSuffix(contract.code);
+    // A seconds chart of a kind-0 contract is served minute bars: they are cached as minute bars only,
+    // never under the seconds period (whose cache would otherwise hold bars of another period).
+    int cachePeriod = periodCode;
     std::optional<KlineBarSeries> fresh;
     if (periodCode >= 6 && periodCode <= 20) {
         if (kind == 0 || kind == 2 || kind == 3 || stockOptionServed)
             fresh = updateKlineCacheFromService(store, contract, periodCode, full);
     } else if (periodCode >= 2 && periodCode <= 5) {
         if (kind == 0) {
+            cachePeriod = 6;
             fresh = updateKlineCacheFromService(store, contract, 6, full);
-            if (fresh) fresh->periodCode = periodCode;  // the minute bars serve as this period's cache
         } else if (kind == 2 || kind == 3 || stockOptionServed) {
             fresh = updateKlineCacheFromService(store, contract, periodCode, full);
         }
     }
     if (httpStopRequested() || !fresh) return;
+    std::optional<KlineBarSeries> cached = store.loadSeries(contract, cachePeriod);
     const std::uint64_t before = barSeriesHash(cached ? &*cached : nullptr);
     KlineBarSeries result;
     if (!full && cached) {
@@ -167,7 +170,7 @@ void refreshKlineCache(KlineCacheStore& store, const KlineContractRef& contract,
     } else {
         result = std::move(*fresh);
     }
-    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract, periodCode, result);
+    if (barSeriesHash(&result) != before) store.appendLastRecordToDisk(contract, cachePeriod, result);
 }
 
 bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketSnapshotRecord>& out,

@@ -4,7 +4,7 @@
 // drawing resources, the update check, the formula self-tests). Each is a replaceable function; an
 // empty one means "not in this build" and the application does the least its step asks without it:
 //
-// - no update popups: no update check, and the self-update agent does not run;
+// - no update popups: no update check, and the self-update agent runs without a window (its log only);
 // - no sign-in window: the local user (kLocalUserId) is signed in;
 // - no login list: the account list is confirmed and the simulated account (PAPERCTP), when the back
 //   end lists it, is logged in through the account-start command;
@@ -26,7 +26,7 @@ inline constexpr const char* kLocalUserId = "local";
 
 struct ShellServices {
   // The popups of the update check and the self-update agent; without them there is no update check
-  // and the agent does not run.
+  // and the agent runs without a window.
   std::function<UpdateUi*()> updateUi;
   // The maker-account sign-in window, modal; the signed-in user id, or empty when cancelled.
   std::function<std::string()> runSignIn;

@@ -233,6 +233,8 @@ void StrategySync::strategySyncJob(bool clear) {
         uploadStrategySnapshot(kStrategySyncClearDocument);
     } else if (source_ != nullptr) {
         uploadStrategySnapshot(buildStrategySnapshot(*source_));
+    } else {
+        TracePrintUtf8("[策略同步] 没有策略快照来源, 本次上传未能生成\n");
     }
     while (pendingClear_.exchange(false)) uploadStrategySnapshot(kStrategySyncClearDocument);
     inFlight_ = false;

@@ -91,14 +91,16 @@ class StrategySync {
 public:
     explicit StrategySync(StrategySnapshotSource* source = nullptr) : source_(source) {}
     void setSource(StrategySnapshotSource* source) noexcept { source_ = source; }
+    StrategySnapshotSource* source() const noexcept { return source_; }
 
     // The main frame's one-second tick: with the setting on and a token, at most every 60 s.
     void onTimerTick(std::int64_t nowSeconds, bool settingOn);
     void onSettingTurnedOff();
     void onSettingTurnedOn(std::int64_t nowSeconds);
 
-    // The job: sends the clearing document (clear) or a fresh snapshot, then any clearing document
-    // queued meanwhile, and ends the in-flight state.
+    // The job: sends the clearing document (clear) or a fresh snapshot (without a source nothing is
+    // built and that is logged), then any clearing document queued meanwhile, and ends the in-flight
+    // state.
     void strategySyncJob(bool clear);
 
     bool inFlight() const noexcept { return inFlight_.load(); }

@@ -38,6 +38,7 @@ void installWindowSystemBindings(std::function<HWND()> mainWindow) {
   TimerSystem timers;
   timers.setTimer = [](TimerWindow w, uintptr_t id, uint32_t ms) { return SetTimer(toHwnd(w), id, ms); };
   timers.killTimer = [](TimerWindow w, uintptr_t id) { KillTimer(toHwnd(w), id); };
+  timers.windowExists = [](TimerWindow w) { return IsWindow(toHwnd(w)); };
   installTimerSystem(timers);
 
   SetPostedPayloadReleaser(tillerbay::kUiNoticeMessage, &releaseNotice);

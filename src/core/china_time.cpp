@@ -38,7 +38,7 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) noexcept {
 }
 
 // Breaks t down in China time for the formatting functions: false for a negative instant.
-bool chinaFields(std::int32_t t, ZoneTime& z) noexcept {
+bool chinaFields(std::int64_t t, ZoneTime& z) noexcept {
     return t >= 0 && breakDownAtZone(t, kChinaZoneOffset, &z);
 }
 
@@ -114,7 +114,7 @@ char* formatDateInto(std::int32_t t, char out[11]) {
     return out;
 }
 
-const char* formatMonthDayTime(std::int32_t t) {
+const char* formatMonthDayTime(std::int64_t t) {
     thread_local char text[24];
     ZoneTime z{};
     if (!chinaFields(t, z)) return text[0] = '\0', text;
@@ -139,7 +139,7 @@ const char* formatDateYYYYMMDD(std::int32_t t) {
     return text;
 }
 
-const char* formatTimeOfDay(std::int32_t t) {
+const char* formatTimeOfDay(std::int64_t t) {
     thread_local char text[16];
     ZoneTime z{};
     if (!chinaFields(t, z)) return text[0] = '\0', text;

@@ -25,10 +25,10 @@ const char* nowBeijingText();
 const char* formatDateTime(std::int32_t t);         // YYYY-MM-DD HH:MM:SS
 const char* formatDate(std::int32_t t);             // YYYY-MM-DD
 char* formatDateInto(std::int32_t t, char out[11]);  // YYYY-MM-DD into the caller's buffer
-const char* formatMonthDayTime(std::int32_t t);     // MM-DD HH:MM:SS
+const char* formatMonthDayTime(std::int64_t t);     // MM-DD HH:MM:SS (notice times are 64-bit)
 const char* formatCompactDateTime(std::int32_t t);  // YYYYMMDDHHMMSS
 const char* formatDateYYYYMMDD(std::int32_t t);     // YYYYMMDD; a negative t counts as 0
-const char* formatTimeOfDay(std::int32_t t);        // HH:MM:SS
+const char* formatTimeOfDay(std::int64_t t);        // HH:MM:SS
 
 // 00:00 China time of a date "YYYYMMDD" or "YYYYMD"; 0 for an empty text (or null), -28,801 for any
 // other length.

@@ -315,3 +315,16 @@ int insertSystemIndicators(ProgramDatabase& pdb, const char* userId) {
     }
     return inserted;
 }
+
+std::vector<std::unique_ptr<ZRFormula>> systemIndicators() {
+    std::vector<std::unique_ptr<ZRFormula>> out;
+    for (const BuiltinIndicator& b : kBuiltinIndicators) {
+        auto f = std::make_unique<ZRFormula>(dbutil::fromUtf8(b.name).c_str(), dbutil::fromUtf8(b.content).c_str(),
+                                             dbutil::fromUtf8(b.params).c_str());
+        f->indicator_type = b.type;
+        f->is_primary = b.primary;
+        f->is_system = 1;
+        out.push_back(std::move(f));
+    }
+    return out;
+}

@@ -30,3 +30,6 @@ int deleteIndicator(ProgramDatabase& pdb, const ZRFormula& formula);
 // Inserts the ten built-in indicators the user lacks; the number inserted. 0 for an absent or empty
 // user id or one holding a single quote.
 int insertSystemIndicators(ProgramDatabase& pdb, const char* userId);
+// The ten built-in indicators as formula objects, as loading them after insertSystemIndicators
+// gives them (texts in GBK, indicator_type set, marked as system indicators).
+std::vector<std::unique_ptr<ZRFormula>> systemIndicators();

@@ -17,6 +17,7 @@
 
 class ZRFormulaParser;
 struct ZRFormulaNode;
+struct ZRFormulaOutput;
 namespace tillerbay {
 class ZROHLCDataSerial;
 class ZRXYDataSeries;
@@ -83,6 +84,11 @@ public:
     std::shared_ptr<tillerbay::ZRXYDataSeries> evaluate(ZRFormulaNode* node);
     std::shared_ptr<tillerbay::ZRXYDataSeries> callBuiltin(ZRFormulaNode* call);
     std::shared_ptr<tillerbay::ZRXYDataSeries> priceSeries(ZRFormulaNode* call, int32_t field);
+    // A drawing statement: checks its arguments, evaluates them and files its drawing record (kind
+    // 3) under its output name; the record. Throws zrformula::ZRFormulaException on a bad argument.
+    ZRFormulaOutput* executeDrawStatement(ZRFormulaNode* statement);
+    // The argument checks alone, which the run makes for every drawing before any statement runs.
+    static void checkDrawStatement(const ZRFormulaNode& statement);
 
     ZRFormulaParser* parser() const { return parser_.get(); }
 

@@ -77,6 +77,9 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
     ++parser_->runSerial;
+    // A drawing with bad arguments stops the run before any statement has changed its output.
+    for (const ZRFormulaNode* statement = first; statement; statement = statement->next.get())
+        if (statement->category == kNodeStatement && statement->kind == kStmtDraw) checkDrawStatement(*statement);
     int32_t index = 0;
     for (ZRFormulaNode* statement = first; statement; statement = statement->next.get()) executeStatement(statement, index++);
     int32_t number = 1;
@@ -107,7 +110,8 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
             return;
         }
         case kStmtDraw:
-            return;  // drawing records come with the drawing functions
+            executeDrawStatement(statement);
+            return;
         case kStmtUserCall:
             throw zrformula::ZRFormulaException("unimplement call " + statement->text + " at line " +
                                                 std::to_string(statement->line));

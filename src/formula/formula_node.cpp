@@ -89,6 +89,7 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaNode::copy() const {
     out->line = line;
     out->tokenKind = tokenKind;
     out->text = text;
+    out->drawOrdinal = drawOrdinal;
     for (int i = 0; i < 2; ++i) {
         if (children[i]) {
             out->children[i] = children[i]->copy();

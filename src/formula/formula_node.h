@@ -66,6 +66,9 @@ struct ZRFormulaNode {
     int32_t tokenKind = 0;
     std::string text;
     int32_t functionId = -1;
+    // A drawing statement's place among the drawings of its function on its line (1 for the first),
+    // so that each gets its own output name.
+    int32_t drawOrdinal = 1;
 
     std::shared_ptr<tillerbay::ZRXYDataSeries> result;
     std::unique_ptr<zrformula::FuncState> state;

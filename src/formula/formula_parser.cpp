@@ -198,9 +198,14 @@ std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseStatement(const ZRFormulaTo
 
 std::unique_ptr<ZRFormulaNode> ZRFormulaParser::parseDrawing(ZRFormulaToken first) {
     const std::string function = first.text;
-    const std::string outputName = function + "-" + lineText(line());
+    const std::string lineName = function + "-" + lineText(line());
+    // A further drawing of the same function on the same line is DRAWTEXT-3-2, DRAWTEXT-3-3, ...
+    int32_t ordinal = 1;
+    while (isDeclared(drawingOutputName(lineName, ordinal))) ++ordinal;
+    const std::string outputName = drawingOutputName(lineName, ordinal);
     declare(outputName, kSymDrawing, outputName);
     auto statement = makeNode(kNodeStatement, kStmtDraw, kStatementTokenKind, function);
+    statement->drawOrdinal = ordinal;
     take();  // the opening parenthesis, taken as written
     enterNesting();
     ZRFormulaToken t = take();
@@ -450,4 +455,8 @@ std::string ZRFormulaParser::checkTradingSignals() const {
     }
     if (all) return {};
     return gbk("缺少四个输出之一: ENTERLONG, EXITLONG, ENTERSHORT, EXITSHORT");
+}
+
+std::string drawingOutputName(const std::string& lineName, int32_t ordinal) {
+    return ordinal <= 1 ? lineName : lineName + "-" + std::to_string(ordinal);
 }

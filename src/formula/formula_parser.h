@@ -36,6 +36,10 @@ struct ZRFormulaSymbol {
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
 };
 
+// The output name of a drawing: "%s-%d" of function and line, then "-2", "-3" ... for the further
+// drawings of that function on that line.
+std::string drawingOutputName(const std::string& lineName, int32_t ordinal);
+
 class ZRFormulaParser {
 public:
     explicit ZRFormulaParser(const char* text);

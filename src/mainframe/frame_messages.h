@@ -50,6 +50,9 @@ int32_t makeHotkeyCode(int virtualKey);
 // when the proxy can name it; empty otherwise.
 bool hasMultipleLoggedInAccounts();
 std::string getSoleLoggedInAccount();
+// The display name of a trading account of the account list (UTF-16), the account id when it has none;
+// empty for an account the list does not know.
+std::u16string accountDisplayName(const std::string& accountId);
 
 bool reversedViewOn();
 // Flips the reversed view, reports it as a notice, tells the chart panes (0xC38) and repaints the

@@ -94,7 +94,8 @@ MainFrameServices defaultServices() {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
     if (ws == nullptr) return;
     // A pane that cannot float is docked instead, so that it is never left hidden.
-    if (ws->manager.floatPane(pane, screen, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+    const RECT at = fitFloatRect(CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr, screen);
+    if (ws->manager.floatPane(pane, at, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
   };
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
@@ -127,12 +128,6 @@ int textWidthW(gfx::DC& dc, const std::u16string& t) {
 std::u16string fromGbk(const std::string& gbk) {
   std::u16string out;
   platform::os::gbkToUtf16(gbk, out);
-  return out;
-}
-
-std::u16string fromUtf8(const std::string& utf8) {
-  std::u16string out;
-  platform::os::utf8ToUtf16(utf8, out);
   return out;
 }
 
@@ -378,23 +373,25 @@ void CMainFrame::paint() {
   lamp(l1, u"交易:", tradingUp, &tradeLampRect_);
   const int l2 = (l1 - scaledLength(10, s)) - scaledLength(80, s);
   lamp(l2, u"行情:", marketUp, &mdLampRect_);
-  if (proxy != nullptr) {
-    const std::string sole = getSoleLoggedInAccount();
-    if (!sole.empty()) {
-      const std::u16string text = u"账户: " + fromUtf8(sole);
-      const int x = (l2 - scaledLength(10, s)) - scaledLength(100, s);
-      dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
-    }
+  if (const std::u16string text = statusAccountLabel(); !text.empty()) {
+    const int x = (l2 - scaledLength(10, s)) - scaledLength(100, s);
+    dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
   }
   if (lastNotice_) {
     char line[160];
     const std::string text(lastNotice_->text, strnlen(lastNotice_->text, 60));
-    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(static_cast<int32_t>(lastNotice_->time)),
+    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(lastNotice_->time),
                   levelName(lastNotice_->level), text.c_str());
     dc.SetTextColor(lastNotice_->level == 2 ? 0x00FFFF : lastNotice_->level == 3 ? 0x0000FF : 0xFFFFFF);
     dc.TextOutA(30, textTop, line, static_cast<int>(strlen(line)));
   }
   dc.SelectObject(oldFont);
+}
+
+std::u16string CMainFrame::statusAccountLabel() const {
+  if (clientProxy() == nullptr) return {};
+  const std::u16string name = accountDisplayName(getSoleLoggedInAccount());
+  return name.empty() ? std::u16string() : u"账户: " + name;
 }
 
 void CMainFrame::onTimer(uintptr_t id) {

@@ -30,6 +30,8 @@ class QKWorkspace;
 }  // namespace ui::docking
 
 inline constexpr uintptr_t kHousekeepingTimer = 1002;
+// The command of "系统" > "退出系统" (the frame closes as by its caption).
+inline constexpr int kExitCommandId = 57665;
 
 // Caption item ids.
 inline constexpr int kSystemMenuItem = 1, kTradingMenuItem = 14, kOptionsMenuItem = 17, kHelpMenuItem = 18,
@@ -54,6 +56,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
 
   void layoutWorkspaceHosts();
   void invalidateStatusRow();
+  // The status row's account label: "账户: " and the display name of the one logged-in account, else empty.
+  std::u16string statusAccountLabel() const;
   platform::ui::RECT tabStripRect() const;
 
   // Menus and commands.

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "app/app_settings.h"
+#include "app/command_result_notice.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "mainframe/frame_menus.h"
@@ -15,10 +18,13 @@
 #include "mainframe/setting_web_address.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "shared/records/exchange_type.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/pane_type_registry.h"
 
 namespace pui = platform::ui;
 using pui::RECT;
@@ -26,7 +32,7 @@ using ui::docking::QKDockingPane;
 
 namespace {
 
-enum class Place { Centred, Inset, Fixed, Dom, Shrunk, Web, About };
+enum class Place { Centred, Inset, Fixed, Dom, Shrunk, Web, About, Exit };
 
 // One command of the menus: its pane type, the pane's title and where a new pane floats.
 struct Command {
@@ -74,19 +80,19 @@ constexpr Command kOptionsCommands[] = {
 constexpr Command kHelpCommands[] = {
     {57664, "关于", 0, nullptr, Place::About, 0, 0, false},
 };
+// The program's exit: the frame's close, with its questions and the staged shut-down.
+constexpr Command kExitCommands[] = {
+    {kExitCommandId, "退出系统", 0, nullptr, Place::Exit, 0, 0, false},
+};
 constexpr Command kQuickToolbarSettings = {kQuickToolbarGlyphItem, "", 67, u"工具栏快捷按钮设置", Place::Centred, 680, 460,
                                            false};
 
 const Command* findCommand(int id) {
-  for (const auto* table : {std::data(kSystemCommands), std::data(kTradingCommands), std::data(kOptionsCommands),
-                            std::data(kHelpCommands)}) {
-    const std::size_t n = table == kSystemCommands    ? std::size(kSystemCommands)
-                          : table == kTradingCommands ? std::size(kTradingCommands)
-                          : table == kOptionsCommands ? std::size(kOptionsCommands)
-                                                      : std::size(kHelpCommands);
-    for (std::size_t i = 0; i < n; ++i)
-      if (table[i].id == id) return &table[i];
-  }
+  for (const std::span<const Command> table : {std::span<const Command>(kSystemCommands), std::span<const Command>(kTradingCommands),
+                                               std::span<const Command>(kOptionsCommands), std::span<const Command>(kHelpCommands),
+                                               std::span<const Command>(kExitCommands)})
+    for (const Command& c : table)
+      if (c.id == id) return &c;
   return nullptr;
 }
 
@@ -142,9 +148,19 @@ QKDockingPane* runCommand(CMainFrame& frame, const Command& c) {
     case Place::About:
       if (mainFrameServices().showAbout) mainFrameServices().showAbout();
       return nullptr;
+    case Place::Exit:
+      pui::PostMessage(frame.hwnd(), pui::WM_CLOSE, 0, 0);
+      return nullptr;
   }
-  if (c.alwaysNew) return createPaneInCurrentWorkspace(c.paneType, c.title, r);
-  return openOrActivatePane(c.paneType, c.title, r);
+  QKDockingPane* pane = c.alwaysNew ? createPaneInCurrentWorkspace(c.paneType, c.title, r)
+                                    : openOrActivatePane(c.paneType, c.title, r);
+  if (pane == nullptr) {
+    // The user always hears back: the pane is not in this build, or it could not be opened.
+    const std::string text = std::string("\"") + c.text + (ui::docking::paneTypeBuilt(c.paneType) ? "\"窗口未能打开" : "\"窗口尚未提供");
+    auto notice = makeUiNotice(2, utf8ToAcpString(text.c_str()).c_str());
+    if (noticeServices().postToMainWindow) noticeServices().postToMainWindow(notice);
+  }
+  return pane;
 }
 
 }  // namespace
@@ -158,6 +174,7 @@ void buildSystemMenu(CMainFrame*, std::vector<CPopupMenuWndItem>& items) {
   addColumnBreak(items);
   addGroup(items, "设置");
   addCommands(items, kSystemCommands, 8, 10);
+  addCommands(items, kExitCommands, 0, 1);
   addColumnBreak(items);
   if (simulatedBacktestAvailable()) {
     addGroup(items, "模拟");

@@ -9,6 +9,7 @@
 #include "app/command_result_notice.h"
 #include "app/main_frame_poster.h"
 #include "app/ui_scale.h"
+#include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "mainframe/frame_messages.h"
@@ -94,6 +95,14 @@ std::string getSoleLoggedInAccount() {
   if (proxy == nullptr) return {};
   const std::vector<std::string> ids = proxy->loggedInAccounts();
   return ids.size() == 1 ? ids.front() : std::string();
+}
+
+std::u16string accountDisplayName(const std::string& accountId) {
+  if (accountId.empty() || !tillerbay::frontendAccountList) return {};
+  const CTPAccount* account = tillerbay::findAccountById(accountId.c_str());
+  if (account == nullptr) return {};
+  const std::string name(account->account_name, strnlen(account->account_name, sizeof account->account_name));
+  return fromGbk((name.empty() ? accountId : name).c_str());
 }
 
 bool reversedViewOn() { return g_reversedView; }
@@ -288,7 +297,11 @@ void CMainFrame::onCloseReminder(LPARAM l) {
   std::unique_ptr<CloseReminderRecord> record(reinterpret_cast<CloseReminderRecord*>(l));
   if (!record) return;
   std::u16string prefix;
-  if (hasMultipleLoggedInAccounts() && record->accountId[0] != 0) prefix = fromGbk(record->accountId) + u" ";
+  if (hasMultipleLoggedInAccounts()) {
+    const std::u16string name =
+        accountDisplayName(std::string(record->accountId, strnlen(record->accountId, sizeof record->accountId)));
+    if (!name.empty()) prefix = name + u" ";
+  }
   char text[128];
   std::snprintf(text, sizeof text, "%d", record->minutesBeforeClose);
   char when[16];

@@ -94,3 +94,23 @@ RECT shrunkClientRect(pui::HWND frame, int dx, int dy) {
   const RECT c = clientInScreen(frame);
   return RECT{c.left + dx, c.top + dy, c.right - dx, c.bottom - dy};
 }
+
+RECT fitFloatRect(pui::HWND frame, const RECT& wanted) {
+  const pui::POINT centre{(wanted.left + wanted.right) / 2, (wanted.top + wanted.bottom) / 2};
+  const pui::HMONITOR monitor = pui::MonitorFromPoint(centre, pui::MONITOR_DEFAULTTONEAREST);
+  pui::MONITORINFOEXW info{};
+  if (!pui::GetMonitorInfoW(monitor, &info)) return wanted;
+  RECT area = info.rcWork;
+  if (frame != nullptr && pui::IsWindow(frame) && pui::IsZoomed(frame) &&
+      pui::MonitorFromWindow(frame, pui::MONITOR_DEFAULTTONEAREST) == monitor) {
+    // The maximised frame's status row stays visible.
+    const RECT client = clientInScreen(frame);
+    area.bottom = std::min(area.bottom, static_cast<decltype(area.bottom)>(client.bottom - frameBarHeight()));
+  }
+  const int areaW = std::max(1, pui::Width(area)), areaH = std::max(1, pui::Height(area));
+  const int w = std::clamp(pui::Width(wanted), std::min(kMinFloatWidth, areaW), areaW);
+  const int h = std::clamp(pui::Height(wanted), std::min(kMinFloatHeight, areaH), areaH);
+  const int x = std::clamp(static_cast<int>(wanted.left), static_cast<int>(area.left), static_cast<int>(area.right) - w);
+  const int y = std::clamp(static_cast<int>(wanted.top), static_cast<int>(area.top), static_cast<int>(area.bottom) - h);
+  return RECT{x, y, x + w, y + h};
+}

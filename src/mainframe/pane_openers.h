@@ -22,3 +22,9 @@ platform::ui::RECT insetClientRect(platform::ui::HWND frame, int a, int b);
 platform::ui::RECT fixedRectInClient(platform::ui::HWND frame, int w, int h);
 // The client rectangle shrunk by the given pixels on every side, in screen coordinates.
 platform::ui::RECT shrunkClientRect(platform::ui::HWND frame, int dx, int dy);
+
+// Where a float lands: at least 320 × 200 (smaller when the area is smaller), at most the area, moved
+// inside the work area of the monitor nearest its centre; above the frame's status row when the frame
+// is maximised on that monitor.
+inline constexpr int kMinFloatWidth = 320, kMinFloatHeight = 200;
+platform::ui::RECT fitFloatRect(platform::ui::HWND frame, const platform::ui::RECT& wanted);

@@ -7,6 +7,7 @@
 #include "app/json_files.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/pane_openers.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/frame_metrics.h"
 #include "mainframe/workspace_drag_tracker.h"
@@ -151,6 +152,7 @@ bool CMainFrame::renameWorkspace(int index, const std::u16string& title) {
     return false;
   }
   ws->title = title;
+  if (ws->floatFrame != nullptr) ws->floatFrame->setWorkspaceTitle(title);
   mainFrameServices().saveWorkspaceCatalog();
   pui::InvalidateRect(hwnd(), nullptr, false);
   return true;
@@ -299,6 +301,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
     if (next != nullptr) {
       if (!next->layoutLoaded) ui::docking::loadWorkspaceLayout(root_, *next);
       next->setVisible(true);
+      ui::docking::setWorkspacePaneTimers(next, true);
     }
   }
   ws->manager.destroyAllPanes();
@@ -317,6 +320,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
     if (rect.left < work.left) rect = RECT{work.left, rect.top, work.left + w, rect.bottom};
     if (rect.top < work.top) rect = RECT{rect.left, work.top, rect.right, work.top + h};
   }
+  rect = fitFloatRect(hwnd(), rect);
   if (ws->floatOut(hwnd(), rect)) {
     ui::docking::loadWorkspaceLayout(root_, *ws);
     if (ws->floatFrame != nullptr && ws->floatFrame->hwnd() != nullptr) {

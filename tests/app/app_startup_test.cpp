@@ -31,6 +31,7 @@
 #include "paperctp/qk_paper_md_api.h"
 #include "platform/os/code_page.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
@@ -213,9 +214,22 @@ TEST_F(AppStartupTest, CommandLineModesRunWithoutWindowOrSettings) {
     EXPECT_TRUE(fs::exists(root.path() / "own.log"));
   }
   {
+    // Without the program's popups the agent still runs (it refuses a target that is not this
+    // program) and writes its steps to the log beside the target.
+    const std::string target = (root.path() / "opt" / "kestrune").string();
+    root.write("opt/kestrune", "not the installed program");
+    platform::os::Process ended;
+    ASSERT_TRUE(ended.start({"true"}));
+    const std::string parent = std::to_string(ended.id());
+    platform::os::ProcessStatus status;
+    ASSERT_EQ(ended.wait(-1, &status), platform::os::WaitResult::Ended);
     KestruneApp app;
-    EXPECT_FALSE(app.initInstance({"kestrune", "--update", "4242", "/opt/kestrune"}));
+    EXPECT_FALSE(app.initInstance({"kestrune", "--update", parent, target}));
     app.exitInstance();
+    const std::string log = root.read("opt/logs/self_update.log");
+    EXPECT_NE(log.find("agent: start, parentPid=" + parent), std::string::npos) << log;
+    EXPECT_NE(log.find("agent: progress window FAILED (continue without window)"), std::string::npos) << log;
+    EXPECT_NE(log.find("agent: failure shown without a window"), std::string::npos) << log;
   }
   EXPECT_EQ(root.read("conf/config.json"), before) << "no mode touches the settings file";
   EXPECT_FALSE(backendBooted());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -102,6 +103,26 @@ TEST_F(FrontendTasksTest, ACancelledQueuedJobFinishesWithoutRunningAndTheQueueHa
   EXPECT_EQ(qk_frontend_tasks::jobCount(), 0u);
 }
 
+TEST_F(FrontendTasksTest, AStoppedOwnersQueuedJobsFinishAtOnceWhileOtherOwnersJobsStillRun) {
+  Gate gate;
+  for (std::size_t i = 0; i < qk_frontend_tasks::kPoolThreads; ++i)
+    ASSERT_EQ(qk_frontend_tasks::post(&pane1, [&] { gate.wait(); }), PostResult::Posted);
+  ASSERT_TRUE(waitUntil([&] { return gate.waiting.load() == static_cast<int>(qk_frontend_tasks::kPoolThreads); }));
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(qk_frontend_tasks::post(&pane2, [&] { ++ran; }), PostResult::Posted);
+  // The closing pane's join must not wait for pane1's jobs, which hold every pool thread.
+  qk_frontend_tasks::stopOwner(&pane2, false);
+  EXPECT_FALSE(qk_frontend_tasks::hasUnfinishedJob(&pane2));
+  auto joined = std::async(std::launch::async, [&] { qk_frontend_tasks::joinJobsOf(&pane2, false); });
+  const bool returned = joined.wait_for(30s) == std::future_status::ready;
+  gate.release();
+  joined.wait();
+  EXPECT_TRUE(returned) << "joinJobsOf waited behind another owner's running jobs";
+  EXPECT_EQ(ran.load(), 0);
+  qk_frontend_tasks::joinJobsOf(&pane1, false);
+  EXPECT_EQ(qk_frontend_tasks::jobCount(), 0u);
+}
+
 TEST_F(FrontendTasksTest, JobsSeeTheirTokenJoinInsideAJobIsRefusedAndExceptionsStayInside) {
   std::atomic<bool> deadlockRefused{false};
   std::atomic<bool> tokenSeen{false};
@@ -177,6 +198,26 @@ TEST(TrackedTimers, RecordedOnceKilledAtShutDownAndRefusedAfterwards) {
   EXPECT_EQ(g_setCalls, calls) << "no timer is set once shut-down has begun";
   installTimerSystem({});
   qk_frontend_tasks::resetForTest();
+}
+
+bool g_windowAlive[2] = {true, true};
+
+TEST(TrackedTimers, ADestroyedWindowsTimersAreForgotten) {
+  TimerSystem system;
+  system.setTimer = [](TimerWindow, uintptr_t id, uint32_t) -> uintptr_t { return id; };
+  system.killTimer = [](TimerWindow, uintptr_t) { ++g_killCalls; };
+  system.windowExists = [](TimerWindow w) { return *static_cast<const bool*>(w); };
+  installTimerSystem(system);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[0], 1, 100), 1u);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[0], 2, 100), 2u);
+  ASSERT_EQ(setTrackedTimer(&g_windowAlive[1], 1, 100), 1u);
+  EXPECT_EQ(trackedTimerCount(), 3u);
+  g_windowAlive[0] = false;
+  EXPECT_EQ(trackedTimerCount(), 1u) << "the destroyed window's two timers left the list";
+  const int kills = g_killCalls;
+  killTrackedTimers();
+  EXPECT_EQ(g_killCalls, kills + 1) << "the shut-down kills only the living window's timer";
+  installTimerSystem({});
 }
 
 }  // namespace

@@ -239,12 +239,17 @@ TEST_F(MdHttpClientTest, TheContractKindDecidesWhatIsDownloaded) {
     refreshKlineCache(store, {"rb2405", 2, 1}, 0, false);      // ticks
     EXPECT_EQ(server->requestCount(), 0u);
     EXPECT_EQ(store.writes, 0);
-    refreshKlineCache(store, {"510050.ss", 0, 5}, 2, false);  // 5 s of a stock: minute bars stand in
-    ASSERT_EQ(server->requestCount(), 1u);
-    EXPECT_EQ(queryValue(server->requests()[0].target, "period"), "min");
-    ASSERT_EQ(store.writes, 1);
-    EXPECT_EQ(store.series.at({"510050.ss", 2}).periodCode, 2);
-    EXPECT_EQ(store.series.at({"510050.ss", 2}).size(), 3u);
+    // 5 s and 30 s of a stock: minute bars stand in, cached as minute bars only.
+    for (int seconds : {2, 5}) {
+        SCOPED_TRACE(seconds);
+        refreshKlineCache(store, {"510050.ss", 0, 5}, seconds, false);
+        EXPECT_EQ(queryValue(server->requests().back().target, "period"), "min");
+        EXPECT_EQ(store.series.count({"510050.ss", seconds}), 0u) << "no seconds cache holds minute bars";
+    }
+    ASSERT_EQ(server->requestCount(), 2u);
+    ASSERT_EQ(store.writes, 1) << "the second download changed nothing";
+    EXPECT_EQ(store.series.at({"510050.ss", 6}).periodCode, 6);
+    EXPECT_EQ(store.series.at({"510050.ss", 6}).size(), 3u);
 }
 
 TEST_F(MdHttpClientTest, SnapshotsGoAsOneGetUpTo20CodesAndAsPostsOf500Beyond) {

@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "app/http_test_fixture.h"
+#include "core/code_page.h"
 #include "platform/os/debug_output.h"
 #include "shared/strategy_model/future_strategy.h"
 
@@ -223,6 +224,16 @@ TEST_F(WebServiceTest, TheUploadSucceedsOnlyOnAParsedCodeZero) {
     EXPECT_EQ(sent.headers.at("authorization"), "Bearer tok");
     EXPECT_EQ(sent.headers.at("content-type"), "text/plain");
     EXPECT_EQ(sent.body, "{\"ver\":1}");
+}
+
+TEST_F(WebServiceTest, AnUploadWithoutASnapshotSourceIsLoggedAndSendsNothing) {
+    server->route("/api/v1/strategy/sync", [](const Request&) { return Reply::text(200, "{\"code\":0}"); });
+    StrategySync sync(nullptr);
+    platform::os::DebugCapture capture;
+    sync.strategySyncJob(false);
+    EXPECT_TRUE(capture.contains(utf8ToAcpString("[策略同步] 没有策略快照来源")));
+    EXPECT_EQ(server->requestCount(), 0u);
+    EXPECT_FALSE(sync.inFlight());
 }
 
 TEST_F(WebServiceTest, TriggersKeepOneUploadInFlightAndQueueTheClearingDocumentBehindIt) {

@@ -36,6 +36,12 @@ TEST(ChinaTime, NegativeInstantsFormatAsEmptyExceptTheEightDigitDate) {
     EXPECT_STREQ(formatDateYYYYMMDD(-5), "19700101");
 }
 
+TEST(ChinaTime, NoticeTimesPast2038StayWhole) {
+    constexpr std::int64_t k2040 = 2'208'988'800;  // 2040-01-01 00:00:00 UTC
+    EXPECT_STREQ(formatMonthDayTime(k2040 + 3'723), "01-01 09:02:03");
+    EXPECT_STREQ(formatTimeOfDay(k2040 + 3'723), "09:02:03");
+}
+
 TEST(ChinaTime, ThreadBuffersBelongToEachFunction) {
     const char* a = formatDate(kSunday);
     const char* b = formatTimeOfDay(kSunday);

@@ -98,8 +98,8 @@ TEST(FormulaEvalOperators, LongChainsNeedNoStackPerOperator) {
 
 TEST(FormulaEvalCalls, AbsentResultsAndLineCalls) {
     auto bars = makeBars(500);
-    // MA has no handler yet: the output files nothing, the expression statement files an empty record.
-    auto f = makeFormula("A:MA(C,5); MA(C,5); N:DRAWNULL; P1:PHISMOOTH(C,0); P2:PHISMOOTH(C,1); P3:PHISMOOTH(C,99);");
+    // ATR(0) yields no series: the output files nothing, the expression statement files an empty record.
+    auto f = makeFormula("A:ATR(0); ATR(0); N:DRAWNULL; P1:PHISMOOTH(C,0); P2:PHISMOOTH(C,1); P3:PHISMOOTH(C,99);");
     f->bars = bars.get();
     ASSERT_TRUE(f->run());
     ASSERT_NE(symbolOf(*f, "A"), nullptr);

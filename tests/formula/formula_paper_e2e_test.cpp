@@ -11,6 +11,7 @@
 #include "backend/md_subscriptions.h"
 #include "backend/transport_hooks.h"
 #include "chart/engine/series/bar_periods.h"
+#include "db/favorite_indicator_data.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,13 @@ const char* const kFormulas[] = {
 };
 constexpr const char* kParams = "[{\"sequence\":1,\"name\":\"N\",\"value\":2.5}]";
 
-TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
+// Boots the back end once per process and collects rb2410's replayed ticks in arrival order.
+void collectReplayedTicks(std::vector<QKTick>& out) {
+    static std::vector<QKTick> kept;
+    if (!kept.empty()) {
+        out = kept;
+        return;
+    }
     Collected collected;
     paper_backend::Session session;
     paper_backend::BootOptions options;
@@ -79,11 +86,22 @@ TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
         return collected.sawLast;
     }));
     installStreamPublisher(nullptr);
-    std::vector<QKTick> ticks;
     {
         std::lock_guard<std::mutex> lock(collected.mutex);
-        ticks = collected.ticks;
+        kept = collected.ticks;
     }
+    out = kept;
+}
+
+// The bar's key of a tick of the replay day.
+int32_t tickKey(const QKTick& t) {
+    const int64_t hh = t.updateTime / 10000, mm = t.updateTime / 100 % 100, ss = t.updateTime % 100;
+    return static_cast<int32_t>(kReplayDayChina + hh * 3600 + mm * 60 + ss);
+}
+
+TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
+    std::vector<QKTick> ticks;
+    collectReplayedTicks(ticks);
     ASSERT_GT(ticks.size(), 1000u);
 
     ZROHLCDataSerial bars("rb2410", tillerbay::PERIOD_M1, 0);
@@ -127,6 +145,69 @@ TEST(FormulaEvalPaper, IncrementalRunsEqualFullRunsOverReplayedBars) {
     EXPECT_GE(newBars, kReplayMinutes - 20);
     EXPECT_GT(incremental, static_cast<int32_t>(ticks.size()));  // nearly every run after the first was incremental
     EXPECT_GT(compared, static_cast<int32_t>(ticks.size()));
+}
+
+// The built-in system indicators that call no stateful function run after every tick and every new
+// bar and equal a fresh full run; the trading formula's four signals at the second-to-last bar equal
+// a full run's.
+TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
+    std::vector<QKTick> ticks;
+    collectReplayedTicks(ticks);
+    ASSERT_GT(ticks.size(), 1000u);
+
+    std::vector<std::unique_ptr<ZRFormula>> perTick, perBar;
+    for (auto& f : systemIndicators()) {
+        bool stateful = false;
+        for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
+            stateful = stateful || f->content.find(name) != std::string::npos;
+        if (stateful) continue;
+        f->setType(f->indicator_type);
+        perBar.push_back(makeFormula(f->content, f->param_content.c_str()));
+        perBar.back()->setType(f->indicator_type);
+        perTick.push_back(std::move(f));
+    }
+    ASSERT_EQ(perTick.size(), 6u);
+    ZROHLCDataSerial bars("rb2410", tillerbay::PERIOD_M1, 0);
+    for (auto& f : perTick) f->bars = &bars;
+    for (auto& f : perBar) f->bars = &bars;
+    const char* const kSignals[] = {"ENTERLONG", "EXITLONG", "ENTERSHORT", "EXITSHORT"};
+    int32_t newBars = 0, signalChecks = 0;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const QKTick& t = ticks[k];
+        const int32_t before = bars.count();
+        bars.mergeBar(tickKey(t), t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice, t.volumeDelta);
+        const bool newBar = bars.count() != before;
+        newBars += newBar;
+        // Every tick runs; the fresh comparison is made at every new bar and on every fifth tick.
+        for (auto& f : perTick) {
+            ASSERT_TRUE(f->run()) << f->name;
+            if (newBar || k % 5 == 0) expectEqualsFreshRun(*f, bars, f->name + " per tick, tick " + std::to_string(k));
+        }
+        if (newBar) {
+            for (auto& f : perBar) {
+                ASSERT_TRUE(f->run()) << f->content;
+                expectEqualsFreshRun(*f, bars, "per bar, tick " + std::to_string(k));
+                if (f->indicator_type != 2 || bars.count() < 2) continue;
+                // The signals of the last completed bar, as the indicator auto-trade reads them.
+                std::unique_ptr<ZROHLCDataSerial> copy(bars.clone());
+                auto fresh = makeFormula(f->content, f->param_content.c_str());
+                fresh->setType(2);
+                fresh->bars = copy.get();
+                ASSERT_TRUE(fresh->run());
+                const int32_t at = bars.count() - 2;
+                for (const char* signal : kSignals) {
+                    const auto mine = valuesOf(*f, signal), theirs = valuesOf(*fresh, signal);
+                    ASSERT_EQ(mine.size(), theirs.size()) << signal;
+                    ASSERT_GT(mine.size(), static_cast<size_t>(at)) << signal;
+                    EXPECT_EQ(std::memcmp(&mine[at], &theirs[at], sizeof(double)), 0) << signal << " tick " << k;
+                    ++signalChecks;
+                }
+            }
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(newBars, kReplayMinutes - 20);
+    EXPECT_GE(signalChecks, 4 * (kReplayMinutes - 21));
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "platform/ui/timers.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/floating_frame_lookup.h"
+#include "mainframe/pane_openers.h"
 #include "platform/ui/menu.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
@@ -271,6 +275,11 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   ASSERT_NE(second->floatFrame, nullptr);
   EXPECT_TRUE(IsWindowVisible(second->floatFrame->hwnd()));
   EXPECT_EQ(currentIndex(), 0);
+  // Renamed while it floats: its window's title follows (and back again).
+  for (const std::u16string title : {u"浮动区", u"工作区2"}) {
+    ASSERT_TRUE(f.renameWorkspace(1, title));
+    EXPECT_EQ(GetWindowText(second->floatFrame->hwnd()), title);
+  }
   EXPECT_FALSE(second->manager.collectPanes().empty());  // its layout came along
   repaint();
   EXPECT_EQ(f.tabBar().visibleTabs().size(), 2u);  // no tab for a floated workspace
@@ -300,6 +309,57 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   f.showWorkspaceTabMenu(2, POINT{10, 10});
   EXPECT_EQ(third->floating, 0);
   EXPECT_EQ(currentIndex(), 2);
+}
+
+TEST_F(MainFrame, FloatingTheCurrentWorkspaceKeepsItsSuccessorsPanesRefreshing) {
+  CMainFrame& f = makeFrame();
+  ASSERT_NE(dockedPane(40, 3101), nullptr);
+  f.addWorkspace();  // the first workspace is switched away from: its panes' timers stop
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* first = list.workspaces()[0].get();
+  ASSERT_EQ(currentIndex(), 1);
+  f.floatWorkspace(1, nullptr);
+  ASSERT_EQ(list.current, first);
+  std::vector<CDockingWndZRBase*> panes;
+  collectWorkspacePanes(first, panes);
+  ASSERT_FALSE(panes.empty());
+  for (CDockingWndZRBase* p : panes)
+    EXPECT_TRUE(KillTimer(p->hwnd(), kRefreshTimerId)) << "the successor's pane " << p->paneId() << " refreshes again";
+}
+
+TEST_F(MainFrame, AFloatLandsInsideTheWorkAreaAboveTheMaximisedFramesStatusRow) {
+  CMainFrame& f = makeFrame();
+  ShowWindow(f.hwnd(), SW_SHOWMAXIMIZED);
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  const int statusTop = screen(POINT{0, client.bottom}).y - frameBarHeight();
+  ASSERT_LT(statusTop, 800);
+  struct Case {
+    const char* what;
+    RECT wanted;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {"over the status row and the right edge", {900, 600, 1300, 900}, {880, statusTop - 300, 1280, statusTop}},
+      {"off-screen above and left", {-500, -400, -100, -100}, {0, 0, 400, 300}},
+      {"too small", {100, 100, 110, 105}, {100, 100, 100 + kMinFloatWidth, 100 + kMinFloatHeight}},
+      {"larger than the area", {-100, -100, 1500, 1000}, {0, 0, 1280, statusTop}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fitFloatRect(f.hwnd(), c.wanted), c.expected);
+  }
+  // A new pane floated by the frame lands there.
+  QKWorkspace* ws = QKWorkspaceList::instance().current;
+  QKDockingPane* p = createPaneByType(40, u"log", 3201, ws->manager.hwnd());
+  ASSERT_NE(p, nullptr);
+  mainFrameServices().floatPane(p, cases[0].wanted);
+  const HWND floated = soleFloatingFrameOf(p);
+  ASSERT_NE(floated, nullptr);
+  RECT r;
+  GetWindowRect(floated, &r);
+  EXPECT_LE(r.bottom, statusTop);
+  EXPECT_LE(r.right, 1280);
 }
 
 TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {

@@ -6,10 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
+#include "contract/frontend_account_list.h"
+#include "core/code_page.h"
 #include "mainframe/frame_messages.h"
+#include "shared/records/ctp_account.h"
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/proxy_messages.h"
 
@@ -194,6 +200,22 @@ TEST_F(Routing, StrategyNoticesAndCloseRemindersFanOut) {
   EXPECT_NE(chart->got.back().lParam, dom->got.back().lParam);  // each its own copy
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0], u"收盘提醒|还有 5 分钟收盘(15:00), 已禁止开仓");
+}
+
+TEST(AccountDisplayName, IsTheListedNameElseTheIdAndNothingForAnUnknownAccount) {
+  auto saved = std::move(tillerbay::frontendAccountList);
+  tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+  for (const auto& [id, name] : {std::pair<const char*, std::string>{"A1", utf8ToAcpString("一号账户")}, {"A2", ""}}) {
+    auto a = std::make_unique<CTPAccount>();
+    std::strcpy(a->id, id);
+    std::strcpy(a->account_name, name.c_str());
+    tillerbay::frontendAccountList->push_back(std::move(a));
+  }
+  EXPECT_EQ(accountDisplayName("A1"), u"一号账户");
+  EXPECT_EQ(accountDisplayName("A2"), u"A2") << "an account without a name shows its id";
+  EXPECT_EQ(accountDisplayName("A3"), u"");
+  EXPECT_EQ(accountDisplayName(""), u"");
+  tillerbay::frontendAccountList = std::move(saved);
 }
 
 }  // namespace kestrune_frame_test

@@ -236,8 +236,11 @@ TEST_F(CommandChannelTest, ReconnectsWithBackoffAfterTheServerComesBack) {
 // on a loaded machine, not a slow ping, could close its session.
 TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   TransportTimings t = transportTimings();
+  // The pinging client pings twenty times a second and never waits for a late pong here: only the
+  // silent peer may go quiet for the idle time, however busy the machine is.
   t.pingIntervalMs = 50;
-  t.idleCloseMs = 2000;
+  t.pongTimeoutMs = 120'000;
+  t.idleCloseMs = 3000;
   setTransportTimings(t);
   std::atomic<int> closedSessions{0};  // outlives the server, whose shut-down closes sessions too
   installSessionCloseHook([&](uint64_t) { ++closedSessions; });

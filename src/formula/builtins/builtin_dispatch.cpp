@@ -1,5 +1,6 @@
 #include "db/zr_formula.h"
 #include "formula/builtins/builtin_catalogue.h"
+#include "formula/builtins/family_handlers.h"
 #include "formula/builtins/handler_protocol.h"
 #include "formula/indicators/phi_smoother_core.h"
 
@@ -47,17 +48,53 @@ SeriesPtr phiSmooth(ZRFormulaNode& node, const ZRXYDataSeries* x, const ZRXYData
 }  // namespace
 
 SeriesPtr dispatchBuiltin(FormulaRunContext& context, ZRFormulaNode& call, const SeriesPtr& first, const SeriesPtr& second,
-                          const SeriesPtr&) {
+                          const SeriesPtr& third) {
     const BuiltinEntry& entry = builtinEntry(call.functionId);
+    const int32_t sub = entry.subCode;
+    const Series* a = first.get();
+    const Series* b = second.get();
+    const Series* c = third.get();
     switch (entry.family) {
     case BuiltinFamily::BarField:
         return context.formula->priceSeries(&call, entry.subCode);
     case BuiltinFamily::DrawNull:
         return drawNull(context, call);
+    case BuiltinFamily::TimeField:
+        return timeFunction(context, call, sub, a);
+    case BuiltinFamily::LastBar:
+        return lastBarFlag(context, call);
+    case BuiltinFamily::Window:
+        return windowFunction(context, call, sub, a, b);
+    case BuiltinFamily::ForwardRef:
+        return forwardReference(context, call, a, b);
+    case BuiltinFamily::Recursive:
+        return recursiveFunction(context, call, sub, a, b, c);
+    case BuiltinFamily::Math1:
+        return mathFunction(context, call, sub, a);
+    case BuiltinFamily::MathN:
+        return valueFunction(context, call, sub, a, b, c);
+    case BuiltinFamily::Cross:
+        return crossFunction(context, call, sub, a, b, c);
+    case BuiltinFamily::BarCount:
+        return barCountFunction(context, call, sub, a, b, c);
+    case BuiltinFamily::BackSet:
+        return backSet(context, call, a, b);
+    case BuiltinFamily::Filter:
+        return filterSignals(context, call, a, b);
+    case BuiltinFamily::BarsSinceN:
+        return barsSinceN(context, call, a, b);
+    case BuiltinFamily::Std:
+        return standardDeviation(context, call, a, b);
+    case BuiltinFamily::RealizedVol:
+        return realizedVolatility(context, call, a, b);
+    case BuiltinFamily::Atr:
+        return averageTrueRange(context, call, a);
+    case BuiltinFamily::Sar:
+        return parabolicSar(context, call, a, b, c);
     case BuiltinFamily::PhiSmooth:
         return phiSmooth(call, first.get(), second.get());
     default:
-        // The function families come with their handlers; until then their calls yield no series.
+        // The stateful indicator functions come with their own handlers; until then they yield none.
         return nullptr;
     }
 }

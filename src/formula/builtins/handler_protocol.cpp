@@ -100,3 +100,33 @@ SeriesPtr copiedSeries(const FormulaRunContext& context, ZRFormulaNode& node, co
 }
 
 }  // namespace zrformula
+
+namespace zrformula {
+
+HandlerRun beginRun(const FormulaRunContext& context, ZRFormulaNode& node, const char* name, int32_t period, int32_t n,
+                    const int32_t* times, int32_t f, int32_t margin, bool mayContinue) {
+    FormulaRunContext local = context;
+    if (local.start >= 0) local.start = std::min(local.start, argumentsChangedFrom(node));
+    const int32_t s = local.start;
+    const int32_t r = node.recordedCount;
+    const bool continues = mayContinue && s >= 0 && node.result && r >= 0 && s <= r && r <= n &&
+                           node.recordedFirstValid == f && static_cast<int64_t>(s) >= static_cast<int64_t>(f) + margin;
+    HandlerRun run;
+    run.from = prepareResult(local, node, name, period, n, times, INT32_MAX, continues);
+    run.incremental = continues && run.from >= 0;
+    if (!run.incremental && run.from >= 0) {
+        // A full run starts over: the bars before the first valid one hold no value; the handler
+        // writes every later bar.
+        std::fill(node.result->values, node.result->values + std::clamp(f, 0, n), kNaN);
+    }
+    return run;
+}
+
+void finishRun(ZRFormulaNode& node, int32_t n, int32_t f, const int32_t* times) {
+    finishResult(node, n, times);
+    node.recordedFirstValid = f;
+}
+
+double firstValue(const ZRXYDataSeries& series) { return series.count() > 0 ? series.values[0] : kNaN; }
+
+}  // namespace zrformula

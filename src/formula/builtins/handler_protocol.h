@@ -60,3 +60,38 @@ SeriesPtr dispatchBuiltin(FormulaRunContext& context, ZRFormulaNode& call, const
                           const SeriesPtr& second, const SeriesPtr& third);
 
 }  // namespace zrformula
+
+namespace zrformula {
+
+// How a family handler's run goes: the first bar it recomputes, and whether it continues the last
+// run (incremental) or starts over (full; the result then holds n slots with the reference keys).
+struct HandlerRun {
+    int32_t from = -1;  // -1: the result could not be made; the handler yields none
+    bool incremental = false;
+};
+
+// The protocol with a handler's own continuation rule: the run continues when the run's start bar
+// (lowered to the first bar an argument changed) is at least `f + margin`, the recorded first valid
+// index equals `f` and `mayContinue` holds, besides the node cache rule of prepareResult. A full run
+// sets the bars before `f` to NaN; the handler writes every bar from `f` on.
+HandlerRun beginRun(const FormulaRunContext& context, ZRFormulaNode& node, const char* name, int32_t period, int32_t n,
+                    const int32_t* times, int32_t f, int32_t margin, bool mayContinue = true);
+
+// Records the bar count, the first valid index and the last key on the node.
+void finishRun(ZRFormulaNode& node, int32_t n, int32_t f, const int32_t* times);
+
+// A per-bar parameter truncated toward zero to int32 (NaN and out-of-range values give 0 and the
+// nearest bound); bars past the series' end read 0.
+inline int32_t truncatedAt(const tillerbay::ZRXYDataSeries& series, int32_t i) {
+    if (i < 0 || i >= series.dataCount) return 0;  // the field, not the virtual count(): read per bar
+    const double v = series.values[i];
+    if (!(v == v)) return 0;  // NaN
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// The first value of a series read as a parameter (NaN when the series is empty).
+double firstValue(const tillerbay::ZRXYDataSeries& series);
+
+}  // namespace zrformula

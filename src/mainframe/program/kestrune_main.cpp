@@ -10,34 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_modes.h"
 #include "app/kestrune_app.h"
-#include "app/shell_services.h"
-#include "app/ui_scale.h"
-#include "app/window_system_bindings.h"
-#include "chart/engine/draw/gdi_object_cache.h"
-#include "chart/engine/draw/text_measure_cache.h"
-#include "chart/engine/draw/ui_scale_fonts.h"
-#include "chart/engine/render/window_drawing_resources.h"
-#include "chart/engine/series/auto_trade_kline_source.h"
-#include "chart/engine/series/kline_disk_cache.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
-#include "chart/engine/render/d3d_global_context.h"
-#include "chart/engine/series/kline_disk_cache.h"
-#include "core/file_system.h"
-#include "formula/auto_trade_formula_run.h"
 #include "mainframe/frame_messages.h"
-#include "mainframe/main_frame.h"
-#include "panes/diag/output_pane.h"
-#include "panes/diag/performance_pane.h"
+#include "mainframe/program/program_wiring.h"
 #include "platform/os/clock.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
-#include "ui/docking/docking_pane_base.h"
-#include "ui/docking/pane_type_registry.h"
 
 namespace {
 
@@ -76,50 +60,18 @@ int main(int argc, char** argv) {
     args.emplace_back(argv[i]);
   }
   if (platform::ui::InitUi(argc, argv) != 0) {
+    if (hasSelfUpdateSwitch(args)) {
+      // The self-update agent needs no window: it updates and logs all the same.
+      KestruneApp agent;
+      agent.initInstance(args);
+      agent.exitInstance();
+      return 0;
+    }
     std::fprintf(stderr, "kestrune: the user interface could not be started\n");
     return 1;
   }
   KestruneApp app;
-  // The auto-trades read bars from the K-line cache and run formulas of the formula language.
-  tillerbay::installAutoTradeKlineSource();
-  tillerbay::installAutoTradeFormulaRuns();
-  installWindowSystemBindings([&app] { return app.mainWindow(); });
-  // The drawing resources: the UI font sets' text heights for the row heights and the chart text
-  // formats, and a pane that moved to a monitor of another DPI drops the layouts of its old formats
-  // and gives its child windows the fonts of the new scale.
-  installUiFontSlotTextHeight(chart::engine::uiFontSlotTextHeight);
-  tillerbay::setUiFontStepSizeProvider(chart::engine::uiFontSlotTextHeight);
-  ui::docking::PaneBaseServices paneServices = ui::docking::paneBaseServices();
-  paneServices.uiScaleChanged = [](ui::docking::CDockingWndZRBase* pane) {
-    chart::engine::clearTextLayoutCache();
-    chart::engine::refreshWindowFonts(pane->hwnd());
-  };
-  ui::docking::installPaneBaseServices(paneServices);
-  panes::diag::registerOutputPaneType();
-  panes::diag::registerPerformancePaneType();
-  ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
-  ShellServices services = shellServices();
-  services.initUiScaleAndGdiResources = chart::engine::initUiScaleAndGdiResources;
-  services.destroyUiGdiResources = [] {
-    chart::engine::destroyUiGdiResources();
-    chart::engine::clearGdiObjectCaches();
-  };
-  services.createMainFrame = [&app]() -> platform::ui::HWND {
-    // The K-line disk cache's base folder, before any pane can load bars.
-    tillerbay::KlineDiskCache::instance().setRoot(appRootDir());
-    auto* frame = new CMainFrame;
-    if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
-      delete frame;
-      return nullptr;
-    }
-    frame->makeProgramFrame();
-    return frame->hwnd();
-  };
-  services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
-  services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
-  installShellServices(services);
-  // The working directory is the program's root: its bars are cached under data/kline.
-  tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
+  wireProgram(app);
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

@@ -119,7 +119,7 @@ bool readLastLines(const std::string& path, int n, std::vector<std::string>& out
 
 std::string formatOutputLine(const UiNotice& e) {
     const char* word = e.level >= 0 && e.level <= 3 ? kLevelWords[e.level] : "";
-    std::string line = std::string(formatMonthDayTime(static_cast<int32_t>(e.time))) + " " + word + ": " + e.text;
+    std::string line = std::string(formatMonthDayTime(e.time)) + " " + word + ": " + e.text;
     if (line.size() > 1197) line.resize(1197);
     return line + "\r\n";
 }
@@ -186,12 +186,22 @@ pui::LRESULT CDockingOutputWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
     cf.yHeight = std::max(1, uiFontSize()) * 1440 / 96;
     pui::SendMessage(logView_, pui::EM_SETCHARFORMAT, pui::SCF_DEFAULT, reinterpret_cast<pui::LPARAM>(&cf));
     pui::ShowWindow(logView_, pui::SW_SHOW);
-    const std::vector<std::string> accounts = ui::docking::loggedInAccountIds();
-    if (accounts.size() == 1) {
-        const std::string path = accountLogPath(appRootDir(), accounts[0].c_str());
-        if (!path.empty()) loadAccountLog(path);
-    }
+    readSoleAccountLog();
     return 0;
+}
+
+void CDockingOutputWnd::onAfterLogin() {
+    CDockingWndZRBase::onAfterLogin();
+    // A pane that opened before the account had logged in shows the lines the log had before it.
+    if (!accountLogRead_) readSoleAccountLog();
+}
+
+void CDockingOutputWnd::readSoleAccountLog() {
+    const std::vector<std::string> accounts = ui::docking::loggedInAccountIds();
+    if (accounts.size() != 1) return;
+    accountLogRead_ = true;
+    const std::string path = accountLogPath(appRootDir(), accounts[0].c_str());
+    if (!path.empty()) loadAccountLog(path);
 }
 
 void CDockingOutputWnd::loadAccountLog(const std::string& path) {
@@ -200,11 +210,15 @@ void CDockingOutputWnd::loadAccountLog(const std::string& path) {
         TracePrint("\xB4\xF2\xBF\xAA\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC\xA3\xA1 %s\n", path.c_str());
         return;
     }
+    // The file's lines come first; notices that reached the pane before they were read follow them.
+    std::deque<std::unique_ptr<UiNotice>> later = std::move(entries_);
     entries_.clear();
     for (const std::string& line : lines) {
         auto e = std::make_unique<UiNotice>();
         if (parseOperationLogLine(line, *e)) entries_.push_back(std::move(e));
     }
+    for (auto& e : later) entries_.push_back(std::move(e));
+    while (entries_.size() > kMaxEntries) entries_.pop_front();
     refill();
 }
 

@@ -41,8 +41,10 @@ public:
 
     const std::deque<std::unique_ptr<tillerbay::UiNotice>>& entries() const { return entries_; }
     platform::ui::HWND logView() const { return logView_; }
-    // Reads the operation log of an account into the entries and refills the view.
+    // Reads the last lines of an account's operation log in front of the entries and refills the view.
     void loadAccountLog(const std::string& path);
+    // A pane opened before its account logged in reads the account's log now.
+    void onAfterLogin() override;
     void append(std::unique_ptr<tillerbay::UiNotice> entry);
     const char* className() const override { return "CDockingOutputWnd"; }
 
@@ -54,9 +56,12 @@ private:
     void refill();
     void show(const tillerbay::UiNotice& entry);
     int minimumLevel() const;
+    // The log of the one logged-in account, once there is exactly one.
+    void readSoleAccountLog();
 
     std::deque<std::unique_ptr<tillerbay::UiNotice>> entries_;
     platform::ui::HWND logView_ = nullptr;
+    bool accountLogRead_ = false;
 };
 
 // Registers pane type 40 with the pane type registry.

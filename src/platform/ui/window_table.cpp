@@ -128,7 +128,31 @@ void zInsert(WindowRecord& rec, HWND after) {
         auto it = std::find(z.begin(), z.end(), after);
         if (it != z.end()) pos = std::clamp(it + 1, bandBegin, bandEnd);
     }
-    z.insert(pos, rec.handle);
+    // An owned window never sinks below its owner (or the owner's owner) in the same band.
+    for (WindowRecord* o = lookup(rec.owner); o != nullptr; o = lookup(o->owner)) {
+        auto ownerAt = std::find(z.begin(), z.end(), o->handle);
+        if (ownerAt != z.end() && ownerAt < pos && topmost(o->handle) == isTop) pos = ownerAt;
+    }
+    pos = z.insert(pos, rec.handle);
+    // Windows it owns (directly or through others) stay above it, in their order, as on Windows.
+    auto ownedByRec = [&](HWND x) {
+        for (WindowRecord* r = lookup(x); r != nullptr && r->owner != nullptr; r = lookup(r->owner))
+            if (r->owner == rec.handle) return true;
+        return false;
+    };
+    std::vector<HWND> lifted;
+    for (auto it = pos + 1; it != z.end();) {
+        if (topmost(*it) == isTop && ownedByRec(*it)) {
+            lifted.push_back(*it);
+            it = z.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!lifted.empty()) {
+        pos = std::find(z.begin(), z.end(), rec.handle);
+        z.insert(pos, lifted.begin(), lifted.end());
+    }
 }
 
 bool isTopLevel(const WindowRecord& rec) { return !(rec.style & WS_CHILD) || !rec.parent; }

@@ -119,6 +119,7 @@ QKDockingMiniFrame::QKDockingMiniFrame() = default;
 
 QKDockingMiniFrame::~QKDockingMiniFrame() {
     if (hwnd() != nullptr) destroyWindow();
+    if (onGone) onGone();
 }
 
 void QKDockingMiniFrame::postNcDestroy() {
@@ -227,6 +228,14 @@ void QKDockingMiniFrame::syncCaption() {
         pui::InvalidateRect(hwnd(), nullptr, false);
     }
     syncing_ = false;
+}
+
+void QKDockingMiniFrame::setWorkspaceTitle(const std::u16string& title) {
+    if (!workspaceMode_) return;
+    title_ = title;
+    if (hwnd() == nullptr) return;
+    pui::SetWindowTextW(hwnd(), captionText().c_str());
+    pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
 std::u16string QKDockingMiniFrame::captionText() const {

@@ -47,6 +47,8 @@ public:
     std::function<void()> onClosed;
     std::function<void(platform::ui::POINT)> onDragged;
     std::function<void(platform::ui::POINT)> onDropped;
+    // The frame object is going (its window was destroyed, with its owner's for example).
+    std::function<void()> onGone;
 
     QKDockingManager& ownManager() { return own_; }
     platform::ui::HWND frameWindow() const override { return hwnd(); }
@@ -69,6 +71,8 @@ public:
     void fitHostedManager();
     void syncCaption() override;
     std::u16string captionText() const;
+    // Workspace mode: the workspace was renamed; the caption and the window title follow.
+    void setWorkspaceTitle(const std::u16string& title);
     // The single pane the frame shows in its caption, or null.
     QKDockingPane* singlePane() const override;
     void toggleMaximize() override;

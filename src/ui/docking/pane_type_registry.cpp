@@ -1,5 +1,7 @@
 #include "ui/docking/pane_type_registry.h"
 
+#include <set>
+
 #include "core/trace_print.h"
 #include "ui/docking/docking_pane.h"
 
@@ -81,8 +83,15 @@ void setPaneWorkspaceLookups(const void* (*ofHost)(platform::ui::HWND), const vo
     g_workspaceOfPane = ofPane;
 }
 
+// The types whose factory is still the stand-in.
+static std::set<int>& standInTypes() {
+    static std::set<int> types;
+    return types;
+}
+
 void registerPaneType(int type, PaneFactory factory, bool dockable, bool restoreExcluded) {
     if (!factory) return;
+    standInTypes().erase(type);
     PaneTypeEntry& e = PaneTypeRegistry()[type];
     e.factory = std::move(factory);
     e.dockable = dockable;
@@ -125,7 +134,10 @@ void registerProgramPaneTypes() {
                 return nullptr;
             },
             t.dockable, t.restoreExcluded);
+        standInTypes().insert(type);
     }
 }
+
+bool paneTypeBuilt(int type) { return PaneTypeRegistry().count(type) != 0 && standInTypes().count(type) == 0; }
 
 }  // namespace ui::docking

@@ -41,5 +41,7 @@ void setPaneWorkspaceLookups(const void* (*ofHost)(platform::ui::HWND), const vo
 // Registers the program's pane types whose panes are not built yet: their factory says so and makes
 // nothing. A pane's own subsystem registers its real factory over it.
 void registerProgramPaneTypes();
+// False for a type no pane is built for yet (unknown, or only the stand-in of registerProgramPaneTypes).
+bool paneTypeBuilt(int type);
 
 }  // namespace ui::docking

@@ -94,6 +94,10 @@ bool QKWorkspace::floatOut(pui::HWND owner, const pui::RECT& rect) {
     frame->onDropped = [this](pui::POINT p) {
         if (onFloatDropped) onFloatDropped(*this, p);
     };
+    // A frame destroyed with its owner (the main frame) leaves no dangling pointer behind.
+    frame->onGone = [this, frame] {
+        if (floatFrame == frame) floatFrame = nullptr;
+    };
     frame->recalcLayout();
     frame->fitHostedManager();
     floatFrame = frame;

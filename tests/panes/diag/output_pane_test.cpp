@@ -43,6 +43,8 @@ TEST(OutputPaneLines, ParsesOperationLogLines) {
     EXPECT_EQ(e.time, makeTimeAtZone(2026, 12, 15, 9, 30, 5, kChinaZoneOffset));
     EXPECT_STREQ(e.text, "margin low");
     EXPECT_EQ(formatOutputLine(e), "12-15 09:30:05 " + kWarn + ": margin low\r\n");
+    ASSERT_TRUE(parseOperationLogLine("2040-01-01 09:02:03\t" + kWarn + "\tlater", e));
+    EXPECT_EQ(formatOutputLine(e), "01-01 09:02:03 " + kWarn + ": later\r\n") << "a time past 2038 stays whole";
     ASSERT_TRUE(parseOperationLogLine("2026-12-15 09:30:05\t3\tthe writers' digit", e));
     EXPECT_EQ(e.level, 3);
     ASSERT_TRUE(parseOperationLogLine("1700000000\tnoise\tx", e));

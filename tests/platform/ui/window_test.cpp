@@ -159,6 +159,26 @@ TEST_F(WindowTest, ChildrenStackAndEnumerateFrontFirst) {
     EXPECT_EQ(ChildWindowFromPointEx(a.hwnd(), POINT{250, 10}, CWP_ALL), nullptr);
 }
 
+TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {
+    Recorder& owner = top(RECT{0, 0, 400, 400});
+    Recorder& owned = make(WS_POPUP | WS_VISIBLE, RECT{50, 50, 150, 150}, owner.hwnd());
+    Recorder& ownedOfOwned = make(WS_POPUP | WS_VISIBLE, RECT{60, 60, 100, 100}, owned.hwnd());
+    Recorder& other = top(RECT{500, 0, 600, 100});
+    // The owner brought to the front or shown again takes the windows it owns along, in front of it.
+    for (auto raise : {+[](HWND w) { SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+                       +[](HWND w) { ShowWindow(w, SW_SHOWMAXIMIZED); }}) {
+        SetWindowPos(other.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        raise(owner.hwnd());
+        EXPECT_EQ(GetTopWindow(nullptr), ownedOfOwned.hwnd());
+        EXPECT_EQ(GetWindow(ownedOfOwned.hwnd(), GW_HWNDNEXT), owned.hwnd());
+        EXPECT_EQ(GetWindow(owned.hwnd(), GW_HWNDNEXT), owner.hwnd());
+        EXPECT_EQ(GetWindow(owner.hwnd(), GW_HWNDNEXT), other.hwnd());
+    }
+    // An owned window sent to the bottom stops just in front of its owner.
+    SetWindowPos(owned.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(owned.hwnd(), GW_HWNDNEXT), owner.hwnd());
+}
+
 TEST_F(WindowTest, SetWindowPosSendsChangingAndChangedAndTheChangingAnswerHolds) {
     Recorder& w = top(RECT{0, 0, 100, 100});
     w.handler = [](UINT m, WPARAM, LPARAM l, LRESULT&) {

@@ -279,7 +279,7 @@ TEST_F(DockDrag, OverAnotherFloatTheMarkersReferToItsLayout) {
     expectRoundTrip();
 }
 
-TEST_F(DockDrag, AnEmptyLayoutOffersNoMarkers) {
+TEST_F(DockDrag, AnEmptyLayoutStillOffersItsEdgeMarkersSoAFloatDocksBack) {
     QKDockingPane* a = pane(u"A", 1006);
     mgr().dockPane(a, nullptr, 0.5f);
     QKDockingMiniFrame* mini = floatPane(a, RECT{40, 250, 240, 370}, true);
@@ -288,10 +288,16 @@ TEST_F(DockDrag, AnEmptyLayoutOffersNoMarkers) {
     grabAndMove(mini, POINT{300, 100});
     EXPECT_EQ(dockDrag().targetManager, &mgr());
     EXPECT_FALSE(dockDrag().markers->frameShown);
-    EXPECT_FALSE(dockDrag().markers->edgeShown);
-    uit::MouseUp(1, POINT{300, 100});
+    ASSERT_TRUE(dockDrag().markers->edgeShown) << "an emptied workspace can take a float back";
+    const RECT left = dockDrag().markers->edgeRects[0];
+    const POINT on{(left.left + left.right) / 2, (left.top + left.bottom) / 2};
+    uit::MouseMove(on);
+    EXPECT_TRUE(dockDrag().edgeMarkerHit);
+    uit::MouseUp(1, on);
     ASSERT_TRUE(uit::PumpUntil([] { return !dockDragActive(); }));
-    EXPECT_EQ(mgr().floats().size(), 1u);
+    ASSERT_NE(mgr().root(), nullptr);
+    EXPECT_TRUE(mgr().floats().empty());
+    EXPECT_EQ(mgr().collectPanes(), std::vector<QKDockingPane*>{a});
 }
 
 }  // namespace kestrune_docking_test

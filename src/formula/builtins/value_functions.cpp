@@ -1,0 +1,120 @@
+// Element-wise math of one argument and the values of several arguments on the same bar.
+
+#include "formula/builtins/family_handlers.h"
+#include "formula/builtins/series_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zrformula {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int32_t barsFirstValid(const FormulaRunContext& context, int32_t n) {
+    return context.bars ? std::min(context.bars->firstValidIndex(), n) : 0;
+}
+
+double mathOf(int32_t subCode, double x) {
+    switch (subCode) {
+    case 1: return std::fabs(x);
+    case 3: return std::floor(x);
+    case 4: return std::ceil(x);
+    case 5: return std::sin(x);
+    case 6: return std::cos(x);
+    case 7: return std::tan(x);
+    case 8: return std::asin(x);
+    case 9: return std::acos(x);
+    case 10: return std::atan(x);
+    case 11: return std::exp(x);
+    case 12:
+    case 13: return std::log(x);
+    case 14: return std::isnan(x) ? kNaN : x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+    case 15: return std::round(x);
+    case 16: return std::trunc(x);
+    case 17: return x - std::floor(x);
+    case 18: return x * -1;
+    default: return kNaN;
+    }
+}
+
+bool inInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
+double modOf(double x, double b) {
+    if (!inInt32(x) || !inInt32(b)) return kNaN;  // also NaN
+    const int32_t a = static_cast<int32_t>(x);
+    const int32_t d = static_cast<int32_t>(b);
+    if (d == 0) return kNaN;
+    if (d == -1) return 0.0;
+    return a % d;
+}
+
+}  // namespace
+
+SeriesPtr mathFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x) {
+    if (!x) return nullptr;
+    const int32_t n = x->count();
+    const int32_t f = barsFirstValid(context, n);
+    const HandlerRun run = beginRun(context, node, "PWU", x->period, n, x->times, f, INT32_MIN);
+    if (run.from < 0) return nullptr;
+    const int32_t from = std::max(run.from, f);
+    double* out = node.result->values;
+    if (subCode == 0 || subCode == 2) {
+        if (n > from)
+            kernels::unaryKernel(subCode == 0 ? kernels::UnaryOp::Not : kernels::UnaryOp::SquareRoot, x->values + from,
+                                 out + from, n - from);
+    } else {
+        for (int32_t i = from; i < n; ++i) out[i] = mathOf(subCode, x->values[i]);
+    }
+    finishRun(node, n, f, x->times);
+    return node.result;
+}
+
+SeriesPtr valueFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x,
+                        const Series* b, const Series* c) {
+    if (!x || !b) return nullptr;
+    if ((subCode == 0 || subCode == 6 || subCode == 7) && !c) return nullptr;
+    const int32_t n = x->count();
+    int32_t f;
+    if (subCode == 0 || subCode == 3) f = x->firstValidIndex();
+    else if (subCode == 1 || subCode == 2) f = std::max(x->firstValidIndex(), b->firstValidIndex());
+    else f = barsFirstValid(context, n);
+    f = std::min(f, n);
+    const HandlerRun run = beginRun(context, node, "PWM", x->period, n, x->times, f, INT32_MIN);
+    if (run.from < 0) return nullptr;
+    const int32_t from = std::max(run.from, f);
+    const int32_t end = std::min({n, b->count(), c ? c->count() : n});
+    const double* xv = x->values;
+    const double* bv = b->values;
+    const double* cv = c ? c->values : nullptr;
+    double* out = node.result->values;
+    if (subCode == 1 || subCode == 2) {
+        kernels::binaryKernel(subCode == 1 ? kernels::BinaryOp::Maximum : kernels::BinaryOp::Minimum, xv, bv, out, from,
+                              end);
+    } else {
+        for (int32_t i = from; i < end; ++i) {
+            const double v = xv[i];
+            switch (subCode) {
+            case 0: out[i] = v > 0 ? bv[i] : cv[i]; break;
+            case 3: out[i] = std::isnan(v) ? bv[i] : v; break;
+            case 4: out[i] = std::pow(v, bv[i]); break;
+            case 5: out[i] = std::atan2(v, bv[i]); break;
+            case 6: {
+                const double lo = bv[i] < cv[i] ? bv[i] : cv[i];
+                const double hi = bv[i] > cv[i] ? bv[i] : cv[i];
+                out[i] = lo <= v && v <= hi ? 1.0 : 0.0;
+                break;
+            }
+            case 7: out[i] = bv[i] <= v && v <= cv[i] ? 1.0 : 0.0; break;
+            case 8: out[i] = modOf(v, bv[i]); break;
+            default: out[i] = kNaN; break;
+            }
+        }
+    }
+    for (int32_t i = std::max(from, end); i < n; ++i) out[i] = kNaN;
+    finishRun(node, n, f, x->times);
+    return node.result;
+}
+
+}  // namespace zrformula

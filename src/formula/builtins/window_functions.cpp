@@ -1,0 +1,151 @@
+// Moving windows and references over one input series, with per-bar window lengths.
+
+#include "formula/builtins/family_handlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zrformula {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double windowSum(const double* x, int32_t from, int32_t to) {
+    double sum = 0.0;
+    for (int32_t k = from; k <= to; ++k) sum += x[k];
+    return sum;
+}
+
+// The running extreme of a window, skipping NaN; NaN for an empty window. Compared and returned as
+// doubles, so a bar's high is never above the highest high of a window that holds it.
+template <bool Highest>
+double extreme(const double* x, int32_t from, int32_t to) {
+    bool found = false;
+    double best = 0.0;
+    for (int32_t k = from; k <= to; ++k) {
+        const double v = x[k];
+        if (std::isnan(v)) continue;
+        if (!found || (Highest ? v > best : v < best)) best = v;
+        found = true;
+    }
+    return found ? best : kNaN;
+}
+
+}  // namespace
+
+int32_t largestLength(ZRFormulaNode& node, const Series& n, int32_t f, int32_t count, bool incremental, int32_t from,
+                      bool negated) {
+    int32_t m = incremental && node.recordedParameter != INT32_MAX ? node.recordedParameter : 0;
+    for (int32_t i = incremental ? std::max(from, f) : f; i < count; ++i) {
+        const int32_t w = truncatedAt(n, i);
+        const int32_t v = negated ? (w == INT32_MIN ? INT32_MAX : -w) : w;
+        m = std::max(m, v);
+    }
+    node.recordedParameter = m;
+    return m;
+}
+
+SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x,
+                         const Series* len) {
+    if (!x || !len) return nullptr;
+    const int32_t n = x->count();
+    const int32_t f = x->firstValidIndex();
+    const HandlerRun run = beginRun(context, node, "WIN", x->period, n, x->times, f, 0);
+    if (run.from < 0) return nullptr;
+    int32_t from = run.incremental ? run.from : f;
+    const double* in = x->values;
+    double* out = node.result->values;
+    if (subCode == 4) {
+        // A negative offset reads a later bar: the bars that now reach a changed bar are recomputed.
+        const int32_t m = largestLength(node, *len, f, n, run.incremental, from, true);
+        if (run.incremental) {
+            from = std::max(f, static_cast<int32_t>(std::max<int64_t>(INT32_MIN, static_cast<int64_t>(from) - m)));
+            node.changedFrom = from;
+        }
+    }
+    // One loop per function, so that the per-bar work carries no dispatch.
+    switch (subCode) {
+    case 0:  // MA
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f) out[i] = windowSum(in, i - w + 1, i) / w;
+            else if (w > 0) out[i] = in[i];
+            else out[i] = w == 0 ? kNaN : 0.0;
+        }
+        break;
+    case 1:  // the plain average
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            double v = kNaN;
+            if (w < 0) {
+                v = 0.0;
+            } else if (w == 0) {
+                v = windowSum(in, f, i) / (i - f + 1);
+            } else if (static_cast<int64_t>(i) >= static_cast<int64_t>(f) + w - 1) {
+                const double sum = windowSum(in, i - w + 1, i);
+                v = sum == 0.0 ? 0.0 : sum / w;
+            }
+            out[i] = v;
+        }
+        break;
+    case 2:
+    case 3:  // HHV, LLV
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w <= 0) {
+                out[i] = kNaN;
+                continue;
+            }
+            const int32_t lo = static_cast<int32_t>(std::max<int64_t>(f, static_cast<int64_t>(i) - w + 1));
+            out[i] = subCode == 2 ? extreme<true>(in, lo, i) : extreme<false>(in, lo, i);
+        }
+        break;
+    case 4:  // REF
+        for (int32_t i = from; i < n; ++i) {
+            const int64_t k = static_cast<int64_t>(i) - truncatedAt(*len, i);
+            out[i] = k < f || k >= n ? kNaN : in[k];
+        }
+        break;
+    case 6:  // COUNT
+        for (int32_t i = from; i < n; ++i) {
+            const int32_t w = truncatedAt(*len, i);
+            if (w < 0 || (w > 0 && static_cast<int64_t>(i) < static_cast<int64_t>(f) + w - 1)) {
+                out[i] = 0.0;
+                continue;
+            }
+            const int32_t lo = w == 0 ? f : std::max(f, i - w + 1);
+            int32_t count = 0;
+            for (int32_t k = lo; k <= i; ++k) count += in[k] > 0.0;
+            out[i] = count;
+        }
+        break;
+    default:
+        std::fill(out + from, out + n, kNaN);
+        break;
+    }
+    finishRun(node, n, f, x->times);
+    return node.result;
+}
+
+SeriesPtr forwardReference(const FormulaRunContext& context, ZRFormulaNode& node, const Series* x, const Series* len) {
+    if (!x || !len) return nullptr;
+    const int32_t n = x->count();
+    const int32_t f = x->firstValidIndex();
+    const HandlerRun run = beginRun(context, node, "REFX", x->period, n, x->times, f, 0);
+    if (run.from < 0) return nullptr;
+    const int32_t m = largestLength(node, *len, f, n, run.incremental, run.from);
+    int32_t from = f;
+    if (run.incremental) {
+        from = std::max(f, static_cast<int32_t>(std::max<int64_t>(INT32_MIN, static_cast<int64_t>(run.from) - m)));
+        node.changedFrom = from;
+    }
+    for (int32_t i = from; i < n; ++i) {
+        const int64_t k = static_cast<int64_t>(i) + truncatedAt(*len, i);
+        node.result->values[i] = k >= 0 && k < n ? x->values[k] : kNaN;
+    }
+    finishRun(node, n, f, x->times);
+    return node.result;
+}
+
+}  // namespace zrformula

@@ -1,0 +1,235 @@
+#include "mainframe/program/program_wiring.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/command_result_notice.h"
+#include "app/kestrune_app.h"
+#include "app/shell_services.h"
+#include "app/ui_scale.h"
+#include "app/web_service_client.h"
+#include "app/window_system_bindings.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/notice_popups.h"
+#include "mainframe/update_popups.h"
+#include "panes/diag/output_pane.h"
+#include "panes/diag/performance_pane.h"
+#include "platform/ui/window.h"
+#include "chart/engine/draw/gdi_object_cache.h"
+#include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/render/d3d_global_context.h"
+#include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/series/auto_trade_kline_source.h"
+#include "chart/engine/series/kline_disk_cache.h"
+#include "contract/frontend_account_list.h"
+#include "formula/auto_trade_formula_run.h"
+#include "core/file_system.h"
+#include "platform/os/code_page.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_trade_records.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_proxy.h"
+#include "ui/docking/alert_sound.h"
+#include "ui/docking/docking_manager.h"
+#include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/pane_type_registry.h"
+#include "ui/docking/workspace.h"
+#include "ui/docking/workspace_catalog.h"
+#include "ui/docking/workspace_layout_file.h"
+
+namespace {
+
+using ui::docking::CDockingWndZRBase;
+using ui::docking::QKWorkspace;
+using ui::docking::QKWorkspaceList;
+
+std::filesystem::path workspaceRoot() {
+  const std::string root = appRootDir();
+  return root.empty() ? std::filesystem::current_path() : std::filesystem::path(root);
+}
+
+std::vector<CDockingWndZRBase*> livePanes() {
+  std::vector<CDockingWndZRBase*> panes;
+  ui::docking::collectAllPanes(panes);
+  return panes;
+}
+
+void stopAllPaneTasks() {
+  for (CDockingWndZRBase* pane : livePanes()) ui::docking::stopPaneTasks(pane);
+}
+
+void waitAllPaneStateWrites() {
+  for (CDockingWndZRBase* pane : livePanes()) pane->flushWindowState();
+}
+
+void saveCatalogAndLayouts() {
+  const std::filesystem::path root = workspaceRoot();
+  ui::docking::snapshotWorkspaceCatalog(root);
+  std::vector<QKWorkspace*> workspaces;
+  for (const auto& ws : QKWorkspaceList::instance().workspaces()) workspaces.push_back(ws.get());
+  for (QKWorkspace* ws : workspaces) ui::docking::saveWorkspaceLayout(root, *ws);
+}
+
+void checkpointAllPaneStates() {
+  for (CDockingWndZRBase* pane : livePanes()) {
+    pane->saveWindowState();
+    pane->checkpointWindowState();
+    pane->bumpStateRevision();
+  }
+}
+
+void destroyAllPaneWindows() {
+  for (CDockingWndZRBase* pane : livePanes()) {
+    if (pane->hwnd() == nullptr) continue;
+    (void)pane->mayClose();
+    pane->unsubscribe();
+    pane->markClosing();
+    pane->destroyWindow();
+  }
+}
+
+void destroyAllWorkspaces() {
+  QKWorkspaceList& list = QKWorkspaceList::instance();
+  for (const auto& ws : list.workspaces()) ws->manager.destroyAllPanes();
+  std::vector<QKWorkspace*> copy;
+  for (const auto& ws : list.workspaces()) copy.push_back(ws.get());
+  for (QKWorkspace* ws : copy) list.removeWorkspace(ws);
+  list.current = nullptr;
+}
+
+// The frame's trade listener: the buy and sell alerts while the sound switch is on.
+void listenForTradeSounds(platform::ui::HWND frame) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  proxy->setTradeListener(reinterpret_cast<TypedSub::Key>(frame), [](const QKTradeData& trade) {
+    if (appSettings().playSoundWhenTrade != 0) ui::docking::playNotifySound(trade.direction == 1 ? 4 : 3);
+  });
+}
+
+// What the strategy upload reads: the client strategy map and the accounts the back end listed.
+class ClientStrategySnapshotSource : public StrategySnapshotSource {
+ public:
+  std::vector<std::pair<std::string, std::string>> accountNames() override {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (clientProxy() == nullptr || !tillerbay::frontendAccountList) return out;
+    for (const auto& a : *tillerbay::frontendAccountList)
+      if (a) out.emplace_back(a->id, platform::os::gbkToUtf8(std::string_view(a->account_name, strnlen(a->account_name, sizeof a->account_name))));
+    return out;
+  }
+  std::vector<std::shared_ptr<const FutureStrategy>> strategies() override {
+    std::vector<std::shared_ptr<const FutureStrategy>> out;
+    forEachClientFutureStrategy([&](const FutureStrategy* s) { out.push_back(std::make_shared<const FutureStrategy>(*s)); });
+    return out;
+  }
+  std::optional<StrategyProfitSummary> summaryOf(std::int64_t strategyId) override {
+    ClientStrategyAnnex annex;
+    if (!clientStrategyAnnex(strategyId, &annex)) return std::nullopt;
+    return StrategyProfitSummary{annex.floatProfitShown, annex.closeProfitShown};
+  }
+};
+
+}  // namespace
+
+void installProgramStrategyUpload() {
+  static ClientStrategySnapshotSource source;
+  strategySync().setSource(&source);
+}
+
+void installProgramShutdownSaves() {
+  ShellServices services = shellServices();
+  services.stopPaneTasks = &stopAllPaneTasks;
+  services.waitPaneStateWrites = &waitAllPaneStateWrites;
+  services.hasCurrentWorkspace = [] { return QKWorkspaceList::instance().current != nullptr; };
+  services.saveWorkspaceCatalogAndLayouts = &saveCatalogAndLayouts;
+  services.checkpointPaneStates = &checkpointAllPaneStates;
+  services.destroyPaneWindows = &destroyAllPaneWindows;
+  services.destroyWorkspaces = &destroyAllWorkspaces;
+  installShellServices(std::move(services));
+}
+
+void installProgramNotices() {
+  MainFrameServices services;
+  services.toast = [](const std::u16string& title, const std::u16string& text, int level, bool autoClose) {
+    CMainFrame* frame = CMainFrame::instance();
+    CNoticeToastPopup::show(title, text, level, autoClose, frame != nullptr ? frame->hwnd() : nullptr);
+  };
+  services.showAbout = [] {
+    CMainFrame* frame = CMainFrame::instance();
+    CAboutPopup::show(frame != nullptr ? frame->hwnd() : nullptr);
+  };
+  installMainFrameServices(std::move(services));
+}
+
+void installProgramSounds() {
+  NoticeServices notices = noticeServices();
+  notices.playNotifySound = &ui::docking::playNotifySound;
+  installNoticeServices(std::move(notices));
+}
+
+// The drawing resources: the UI font sets' text heights for the row heights and the chart text
+// formats, and a pane that moved to a monitor of another DPI drops the layouts of its old formats and
+// gives its child windows the fonts of the new scale.
+void installDrawingResources() {
+  installUiFontSlotTextHeight(chart::engine::uiFontSlotTextHeight);
+  tillerbay::setUiFontStepSizeProvider(chart::engine::uiFontSlotTextHeight);
+  ui::docking::PaneBaseServices paneServices = ui::docking::paneBaseServices();
+  paneServices.uiScaleChanged = [](ui::docking::CDockingWndZRBase* pane) {
+    chart::engine::clearTextLayoutCache();
+    chart::engine::refreshWindowFonts(pane->hwnd());
+  };
+  ui::docking::installPaneBaseServices(paneServices);
+}
+
+void wireProgram(KestruneApp& app) {
+  // The auto-trades read bars from the K-line cache and run formulas of the formula language.
+  tillerbay::installAutoTradeKlineSource();
+  tillerbay::installAutoTradeFormulaRuns();
+  installWindowSystemBindings([&app] { return app.mainWindow(); });
+  installDrawingResources();
+  installProgramSounds();
+  installProgramNotices();
+  panes::diag::registerOutputPaneType();
+  panes::diag::registerPerformancePaneType();
+  ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  ShellServices services = shellServices();
+  services.updateUi = []() -> UpdateUi* {
+    static ProgramUpdateUi ui;
+    return &ui;
+  };
+  services.initUiScaleAndGdiResources = chart::engine::initUiScaleAndGdiResources;
+  services.destroyUiGdiResources = [] {
+    chart::engine::destroyUiGdiResources();
+    chart::engine::clearGdiObjectCaches();
+  };
+  services.createMainFrame = [&app]() -> platform::ui::HWND {
+    // The K-line disk cache's base folder, before any pane can load bars.
+    tillerbay::KlineDiskCache::instance().setRoot(appRootDir());
+    auto* frame = new CMainFrame;
+    if (!frame->createFrame(platform::ui::RECT{0, 0, 1280, 800}, true, [&app] { app.onSystemClose(); })) {
+      delete frame;
+      return nullptr;
+    }
+    frame->makeProgramFrame();
+    listenForTradeSounds(frame->hwnd());
+    return frame->hwnd();
+  };
+  services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
+  services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
+  installShellServices(std::move(services));
+  // The working directory is the program's root until the main frame knows it: bars are cached under
+  // data/kline.
+  tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
+  installProgramShutdownSaves();
+  installProgramStrategyUpload();
+}

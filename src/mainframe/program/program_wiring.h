@@ -1,0 +1,21 @@
+#pragma once
+// What the kestrune program installs before its application object starts: the UI layer's bindings,
+// the pane types that are built, the main frame as the shell's frame, and the services the shell and
+// the frame leave to the program (the pane and workspace steps of the staged shut-down, the sounds,
+// notices, about popup, update popups and strategy upload). The program and its tests call this one
+// function, so a test starts the workstation exactly as the program does. UI thread, once per run.
+
+class KestruneApp;
+
+void wireProgram(KestruneApp& app);
+
+// The shut-down's pane and workspace steps over the live panes and the workspace list: stop every
+// pane's tasks, wait for their writes, save the catalogue and every loaded workspace's layout, write
+// the panes' states through, destroy the pane windows and the workspaces. Part of wireProgram.
+void installProgramShutdownSaves();
+// The chart engine's drawing resources and font heights for the panes. Part of wireProgram.
+void installDrawingResources();
+// The notices' alert sounds through the pane base's sound call. Part of wireProgram.
+void installProgramSounds();
+// The periodic strategy upload's snapshot source: the client strategy map and the listed accounts.
+void installProgramStrategyUpload();

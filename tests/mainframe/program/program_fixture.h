@@ -1,0 +1,105 @@
+#pragma once
+// The workstation in the test process exactly as the kestrune program wires it, offscreen, on the
+// paper CTP, in a private working root that outlives a restart: start() runs the start-up until the
+// simulated account has logged in, stop() closes the main frame (the staged shut-down) and leaves the
+// message loop as the program does.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/kestrune_app.h"
+#include "backend/account_lifecycle.h"
+#include "backend/backend_boot_support.h"
+#include "backend/backend_test_dirs.h"
+#include "broker/md_anchor_policy.h"
+#include "broker/trader_session.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_config.h"
+#include "core/trace_print.h"
+#include "mainframe/program/program_wiring.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/window.h"
+#include "ui/docking/workspace.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace program_wiring_test {
+
+namespace fs = std::filesystem;
+
+class ProgramWiringTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
+
+  void SetUp() override {
+    setenv("KESTRUNE_DB_PASSPHRASE", "program-wiring-passphrase", 1);
+    traceFileEnabled = false;
+    TraderSessionTimings fast;
+    fast.pauseMs = 0;
+    setTraderSessionTimings(fast);
+    paperCTP::setInjectionTimings({0, 0, 1});
+    const fs::path source = KS_SOURCE_DIR;
+    fs::create_directories(root_.path() / "data" / "paperctp");
+    fs::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+                  root_.path() / "data" / "paperctp" / "ticks_20240610.csv");
+    fs::copy_file(source / "data" / "instrument_list_0.csv", root_.path() / "data" / "instrument_list_0.csv");
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
+    root_.write("conf/config.json", R"({"enable_simulated_backtest": true, "m_global_window_font_size": 13, "UPDATE_HOST_URL": "https://127.0.0.1:9"})");
+  }
+
+  void TearDown() override {
+    if (app_) stop();
+    resetProcess();
+  }
+
+  static void resetProcess() {
+    KestruneApp::resetProcessStateForTest();
+    resetBackendConfigForTest();
+    resetMdPolicyForTest();
+    resetAccountLifecycleForTest();
+    paperCTP::resetPaperProcessState();
+  }
+
+  // The start-up as the program runs it; true once the main frame stands and the account logged in.
+  bool start() {
+    cwd_ = std::make_unique<WorkingDirectory>(root_.path());
+    resetProcess();
+    KestruneApp::Options options;
+    options.endpointPath = (root_.path() / "endpoint.json").string();
+    app_ = std::make_unique<KestruneApp>(options);
+    wireProgram(*app_);
+    if (!app_->initInstance({"kestrune"})) return false;
+    return platform::ui::testing::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 30000);
+  }
+
+  // The close of the main frame, then the end of the message loop and the application's exit.
+  void stop() {
+    if (platform::ui::IsWindow(app_->mainWindow()))
+      platform::ui::SendMessage(app_->mainWindow(), platform::ui::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(platform::ui::IsWindow(app_->mainWindow()));
+    platform::ui::RunMessageLoop();
+    app_->exitInstance();
+    app_.reset();
+    cwd_.reset();
+  }
+
+  platform::ui::HWND mainWindow() const { return app_->mainWindow(); }
+  ui::docking::QKWorkspace* currentWorkspace() const { return ui::docking::QKWorkspaceList::instance().current; }
+
+  TestDir root_;
+  std::unique_ptr<WorkingDirectory> cwd_;
+  std::unique_ptr<KestruneApp> app_;
+};
+
+}  // namespace program_wiring_test

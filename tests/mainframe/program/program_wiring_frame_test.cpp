@@ -1,0 +1,193 @@
+// What the running workstation, as the program wires it, does for the user at the main frame: the
+// alert sounds, the menu commands whose panes are not built, the exit from the "系统" menu and the
+// log output pane's first lines.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/command_result_notice.h"
+#include "contract/frontend_account_list.h"
+#include "core/code_page.h"
+#include "platform/os/code_page.h"
+#include "shared/records/ctp_account.h"
+#include "mainframe/frame_messages.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/notice_popups.h"
+#include "platform/ui/input.h"
+#include "platform/ui/geometry.h"
+#include "transport/proxy/proxy_messages.h"
+#include "panes/diag/output_pane.h"
+#include "platform/ui/sound.h"
+#include "program_fixture.h"
+#include "shared/records/qk_trade_records.h"
+#include "app/web_service_client.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include <json/json.h>
+#include "transport/proxy/typed_sub.h"
+#include "ui/docking/pane_refs.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace uit = platform::ui::testing;
+
+Json::Value parseJson(const std::string& text) {
+  Json::Value v;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  reader->parse(text.data(), text.data() + text.size(), &v, &errors);
+  return v;
+}
+
+bool played(int soundId) {
+  const std::vector<int> all = uit::PlayedSounds();
+  return std::find(all.begin(), all.end(), soundId) != all.end();
+}
+
+TEST_F(ProgramWiringTest, SoundsFollowCommandResultsAndTradesWhileTheSwitchIsOn) {
+  ASSERT_TRUE(start());
+  struct Case {
+    const char* what;
+    int direction;  // -1: a command's success, else the trade's direction
+    int sound;
+  };
+  for (const Case& c : {Case{"a command's success", -1, 323}, Case{"a buy trade", 0, 365}, Case{"a sell trade", 1, 325}}) {
+    SCOPED_TRACE(c.what);
+    uit::ClearPlayedSounds();
+    if (c.direction < 0) {
+      notifyCommandResult(0, nullptr);
+    } else {
+      QKTradeData trade;
+      std::memset(&trade, 0, sizeof trade);
+      trade.direction = c.direction;
+      clientProxy()->listeners().fanOut(kSlotTrades, &trade);
+    }
+    EXPECT_TRUE(uit::PumpUntil([&] { return played(c.sound); }, 10000));
+  }
+  // Switched off, a trade stays silent: the next sound heard is the one asked for after switching on.
+  uit::ClearPlayedSounds();
+  appSettings().playSoundWhenTrade = 0;
+  QKTradeData sell;
+  std::memset(&sell, 0, sizeof sell);
+  sell.direction = 1;
+  clientProxy()->listeners().fanOut(kSlotTrades, &sell);
+  notifyCommandResult(0, nullptr);
+  appSettings().playSoundWhenTrade = 1;
+  QKTradeData buy = sell;
+  buy.direction = 0;
+  clientProxy()->listeners().fanOut(kSlotTrades, &buy);
+  ASSERT_TRUE(uit::PumpUntil([] { return played(365); }, 10000));
+  EXPECT_FALSE(played(325)) << "the sell trade while switched off stayed silent";
+}
+
+TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShutsDown) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  appSettings().displayOutputLevel = 0;
+  struct Case {
+    int command;
+    const char* name;
+  };
+  for (const Case& c : {Case{3, "实时行情"}, Case{10890, "多账户管理"}, Case{10888, "波动率分析"}}) {
+    SCOPED_TRACE(c.name);
+    frame->executeCommand(c.command);
+    const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());
+    EXPECT_TRUE(uit::PumpUntil(
+        [&] { return frame->lastNotice() != nullptr && expected == frame->lastNotice()->text; }, 10000));
+  }
+  frame->executeCommand(kExitCommandId);
+  EXPECT_TRUE(uit::PumpUntil([&] { return !platform::ui::IsWindow(mainWindow()); }, 30000))
+      << "系统 > 退出系统 closes the main frame";
+  EXPECT_EQ(systemCloseStarted.load(), 1) << "through the staged shut-down";
+  EXPECT_FALSE(backendBooted());
+}
+
+TEST_F(ProgramWiringTest, TheStatusRowNamesTheLoggedInAccountByItsDisplayName) {
+  ASSERT_TRUE(start());
+  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(paper, nullptr);
+  std::u16string name;
+  platform::os::gbkToUtf16(paper->account_name, name);
+  ASSERT_FALSE(name.empty());
+  ASSERT_NE(name, u"PAPERCTP");
+  EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->statusAccountLabel() == u"账户: " + name; }, 10000))
+      << "the label reads the display name, not the account id";
+}
+
+TEST_F(ProgramWiringTest, TheStrategyUploadBuildsItsSnapshotFromTheClientStrategyMapAndTheListedAccounts) {
+  ASSERT_TRUE(start());
+  StrategySnapshotSource* source = strategySync().source();
+  ASSERT_NE(source, nullptr) << "the periodic upload has its snapshot source";
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 7701;
+  std::strcpy(strategy->account_id, kPaperAccountId);
+  std::strcpy(strategy->strategy_name, "up");
+  strategy->status = 1;
+  storeClientStrategy(strategy->id, strategy);
+  const Json::Value snapshot = parseJson(buildStrategySnapshot(*source, "2026-12-16 09:00:00"));
+  ASSERT_TRUE(snapshot["accounts"].isArray());
+  ASSERT_EQ(snapshot["accounts"].size(), 1u);
+  const Json::Value& account = snapshot["accounts"][0];
+  EXPECT_EQ(account["accountId"].asString(), kPaperAccountId) << account.toStyledString();
+  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(utf8ToAcpString(account["accountName"].asString().c_str()), paper->account_name);
+  ASSERT_EQ(account["strategies"].size(), 1u);
+  EXPECT_EQ(account["strategies"][0]["id"].asInt64(), 7701);
+  purgeClientStrategiesOfAccount(kPaperAccountId);
+}
+
+TEST_F(ProgramWiringTest, AFiredTriggerLineAndTheCloseReminderShowToastsAndAboutOpensItsPopup) {
+  ASSERT_TRUE(start());
+  const platform::ui::HWND active = platform::ui::GetActiveWindow();
+  auto* fired = new TriggeredNote{};
+  fired->id = 424242;  // no longer in the registry: the toast names its id
+  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kTriggerLineFiredMessage, 0, reinterpret_cast<platform::ui::LPARAM>(fired)));
+  auto* reminder = new CloseReminderRecord{};
+  reminder->minutesBeforeClose = 5;
+  reminder->closeHhmm = 1500;
+  std::strcpy(reminder->accountId, kPaperAccountId);
+  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kCloseReminderMessage, 0, reinterpret_cast<platform::ui::LPARAM>(reminder)));
+  ASSERT_TRUE(uit::PumpUntil([] { return CNoticeToastPopup::openToasts().size() == 2; }, 10000));
+  const auto toasts = CNoticeToastPopup::openToasts();
+  EXPECT_EQ(toasts[0]->title, u"触发线提示");
+  EXPECT_EQ(toasts[0]->text(), u"触发线[424242] 已触发");
+  EXPECT_TRUE(toasts[0]->autoClose());
+  EXPECT_EQ(toasts[1]->title, u"收盘提醒");
+  EXPECT_EQ(toasts[1]->text(), u"还有 5 分钟收盘(15:00), 已禁止开仓") << "one account logged in: no name in front";
+  EXPECT_FALSE(toasts[1]->autoClose()) << "the reminder stays until dismissed";
+  for (CNoticeToastPopup* t : toasts) {
+    EXPECT_TRUE(platform::ui::IsWindowVisible(t->hwnd()));
+    EXPECT_NE(platform::ui::GetActiveWindow(), t->hwnd()) << "a toast does not take the focus";
+  }
+  EXPECT_EQ(platform::ui::GetActiveWindow(), active);
+  EXPECT_EQ(ui::controls::openPopupCount(), 0) << "toasts do not hold up the workspace operations";
+  CMainFrame::instance()->executeCommand(57664);  // 帮助 > 关于
+  ASSERT_NE(CAboutPopup::openOne(), nullptr);
+  EXPECT_TRUE(platform::ui::IsWindowVisible(CAboutPopup::openOne()->hwnd()));
+  EXPECT_EQ(CAboutPopup::openOne()->title, u"关于");
+}
+
+TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
+  const std::string earlier = utf8ToAcpString("上次运行留下的一行");
+  root_.write("logs/account_PAPERCTP.log", "2024-06-10 09:00:00\t" + utf8ToAcpString("警告") + "\t" + earlier + "\n");
+  ASSERT_TRUE(start());
+  auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+  ASSERT_NE(log, nullptr) << "the default layout docks the log output pane";
+  EXPECT_TRUE(uit::PumpUntil(
+      [&] {
+        for (const auto& e : log->entries())
+          if (earlier == e->text) return e->level == 2;
+        return false;
+      },
+      10000));
+}
+
+}  // namespace
+}  // namespace program_wiring_test
