@@ -28,6 +28,8 @@
 #include "backend/account_worker_services.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "autotrade/auto_trade_factory.h"
+#include "autotrade/autotrade_build_service.h"
 #include "strategy/strategy_engine.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_dispatcher.h"
@@ -266,6 +268,8 @@ bool KestruneApp::runStartup() {
   installAccountWorkerServices(workerServices);
   installCtpAccountWorkerFactory();
   installStrategyEngine();
+  tillerbay::installAutoTradeKinds();
+  tillerbay::installAutotradeBuildServiceShutdown();
   bootstrap(root + "/db/tamsilk.db");
 
   // The loopback transports.

@@ -254,6 +254,16 @@ void bootstrap(const std::string& databasePath) {
   g_booted.store(true, std::memory_order_release);
 }
 
+namespace {
+std::mutex g_beforeWorkersStopMutex;
+std::function<void()> g_beforeWorkersStop;
+}  // namespace
+
+void setBeforeWorkersStopStep(std::function<void()> step) {
+  std::lock_guard<std::mutex> lock(g_beforeWorkersStopMutex);
+  g_beforeWorkersStop = std::move(step);
+}
+
 void backendShutdown() {
   bool expected = false;
   if (!g_shutDown.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return;
@@ -277,7 +287,16 @@ void backendShutdown() {
   // 4. Watchdog.
   stopBackendWatchdog();
   logShutStage(nullptr, "watchdog stopped");
-  // 5. Login threads and workers.
+  // 5. Login threads and workers; what a layer above must end first goes before them.
+  std::function<void()> beforeWorkersStop;
+  {
+    std::lock_guard<std::mutex> lock(g_beforeWorkersStopMutex);
+    beforeWorkersStop = g_beforeWorkersStop;
+  }
+  if (beforeWorkersStop) {
+    beforeWorkersStop();
+    logShutStage(nullptr, "before-workers step done");
+  }
   destroyAllAccountWorkers();
   // The background database thread runs what it holds before the registry empties and the switch
   // threads are joined: a queued node command may still read an account record or start a switch.

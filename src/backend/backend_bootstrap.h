@@ -38,6 +38,10 @@ std::string klineDiskCacheBasePath();
 // Optional start-up steps of layers that install themselves (the local replay's CSV profiles).
 void setCsvProfileLoader(std::function<void(const char* root)> loader);
 
+// A step of a layer above that must end before the account workers go (the auto-trade build
+// service's join); run by backendShutdown once, right before the workers are destroyed.
+void setBeforeWorkersStopStep(std::function<void()> step);
+
 // Bounds of the shut-down waits (each logged when it passes).
 struct ShutdownTimeouts {
   int64_t commandDrainMs = 30'000;

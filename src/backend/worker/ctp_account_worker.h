@@ -311,6 +311,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level, const char* text);
   // Auto-trade log: its own file, the total log and event 900 (source 1).
   void writeAutoTradeLog(int64_t autotradeId, const char* text);
+  // The same line in the auto-trade's own file only; false when that file is not open.
+  bool writeOwnAutoTradeLog(int64_t autotradeId, const char* text);
   void logPoolStatus();
   int sendCombActionInsert(void* owner, QKCombActionInput& request);
 

@@ -57,14 +57,18 @@ void CTPAccountWorker::writeOperationLog(const FutureStrategy* strategy, const F
 }
 
 void CTPAccountWorker::writeAutoTradeLog(int64_t autotradeId, const char* text) {
-  const auto it = autotradeLogs_.find(autotradeId);
-  if (it != autotradeLogs_.end() && it->second) {
-    char line[1200];
-    std::snprintf(line, sizeof line, "%s %s", nowBeijingText(), text ? text : "");
-    it->second->appendLine(utf8ToAcp(line));
-  }
+  writeOwnAutoTradeLog(autotradeId, text);
   writeBackendTotalLog(account_ ? account_->id : "-", 0, 0, autotradeId, 1, text ? text : "");
   emitLogLine(*this, 1, 1, autotradeId, text);
+}
+
+bool CTPAccountWorker::writeOwnAutoTradeLog(int64_t autotradeId, const char* text) {
+  const auto it = autotradeLogs_.find(autotradeId);
+  if (it == autotradeLogs_.end() || !it->second) return false;
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s %s", nowBeijingText(), text ? text : "");
+  it->second->appendLine(utf8ToAcp(line));
+  return true;
 }
 
 void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId, int32_t sequence) {

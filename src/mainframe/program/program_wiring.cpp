@@ -28,8 +28,10 @@
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/window_drawing_resources.h"
+#include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "contract/frontend_account_list.h"
+#include "formula/auto_trade_formula_run.h"
 #include "core/file_system.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
@@ -190,6 +192,9 @@ void installDrawingResources() {
 }
 
 void wireProgram(KestruneApp& app) {
+  // The auto-trades read bars from the K-line cache and run formulas of the formula language.
+  tillerbay::installAutoTradeKlineSource();
+  tillerbay::installAutoTradeFormulaRuns();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installDrawingResources();
   installProgramSounds();

@@ -8,6 +8,8 @@
 // is used on the worker's run-loop thread only.
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 namespace tillerbay {
 
@@ -15,6 +17,22 @@ class AutoTradeBarSeries {
 public:
     virtual ~AutoTradeBarSeries() = default;
     virtual std::int32_t barCount() const = 0;
+    // The time key (epoch seconds) and the close of bar i, 0 <= i < barCount().
+    virtual std::int32_t barTime(std::int32_t i) const { (void)i; return 0; }
+    virtual double barClose(std::int32_t i) const { (void)i; return std::numeric_limits<double>::quiet_NaN(); }
+    // The index of the bar at `time`, -1 when none; the index where `time` would be inserted.
+    std::int32_t indexOfBarTime(std::int32_t time) const;
+    std::int32_t barInsertionIndex(std::int32_t time) const;
+    // A new series of bars first..last, and a copy of the whole series; null when it cannot be made.
+    virtual std::unique_ptr<AutoTradeBarSeries> cloneBarRange(std::int32_t first, std::int32_t last) const {
+        (void)first; (void)last;
+        return nullptr;
+    }
+    virtual std::unique_ptr<AutoTradeBarSeries> copyBars() const { return nullptr; }
+    // Drops the bars at or after `cutoff`; how many went.
+    virtual std::int32_t truncateBarsFrom(std::int32_t cutoff) { (void)cutoff; return 0; }
+    // Seconds east of UTC of the bars' wall clock.
+    virtual void setBarZoneOffset(std::int32_t seconds) { (void)seconds; }
     // A tick at `time` (epoch seconds) without the session rules.
     virtual void mergeBar(std::int64_t time, double open, double high, double low, double close,
                           double volume) = 0;

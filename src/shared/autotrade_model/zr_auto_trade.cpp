@@ -1,5 +1,12 @@
 #include "shared/autotrade_model/zr_auto_trade.h"
 
+#include "core/period_name.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/display_names.h"
+#include "shared/strategy_model/future_strategy.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -46,7 +53,16 @@ ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
       createdDate(other.createdDate),
       x(other.x),
       y(other.y),
-      workingHours(other.workingHours) {
+      workingHours(other.workingHours),
+      manualOrdersInFlight(other.manualOrdersInFlight),
+      newBarFlag(other.newBarFlag),
+      lastReadyState(other.lastReadyState),
+      closedBeforeSessionEnd(other.closedBeforeSessionEnd),
+      pendingManualStrategies(other.pendingManualStrategies),
+      pendingSlotMask(other.pendingSlotMask),
+      strategyIdCount(other.strategyIdCount),
+      strategyIndexBuilt(other.strategyIndexBuilt) {
+    std::copy(std::begin(other.strategyIds), std::end(other.strategyIds), strategyIds);
     std::copy(std::begin(other.userId), std::end(other.userId), userId);
     std::copy(std::begin(other.accountId), std::end(other.accountId), accountId);
     std::copy(std::begin(other.contract), std::end(other.contract), contract);
@@ -59,6 +75,49 @@ ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
 }
 
 ZRAutoTrade::~ZRAutoTrade() = default;
+
+void ZRAutoTrade::appendLegs(FutureStrategy& strategy) {
+    if (strategy.leg_count < 0 || strategy.leg_count >= kStrategyMaxLegs) {
+        return;
+    }
+    FutureStrategyLeg& leg = strategy.legs[strategy.leg_count];
+    initStrategyLeg(&leg);
+    std::snprintf(leg.user_id, sizeof leg.user_id, "%s", userId);
+    std::snprintf(leg.account_id, sizeof leg.account_id, "%s", accountId);
+    leg.strategy_id = strategy.id;
+    leg.sequence = 1;
+    std::snprintf(leg.underlying, sizeof leg.underlying, "%s", contract);
+    std::snprintf(leg.underlying_name, sizeof leg.underlying_name, "%s", contractName);
+    std::snprintf(leg.contract, sizeof leg.contract, "%s", contract);
+    std::snprintf(leg.contract_name, sizeof leg.contract_name, "%s", contractName);
+    if (contractInfo != nullptr) {
+        leg.multiplier = contractInfo->multiplier;
+        leg.mintick = contractInfo->minTick;
+    }
+    leg.autotrade_id = 0;
+    leg.is_real_trade = true;
+    leg.status = 0;
+    leg.direction = 1;
+    leg.num = 1;
+    leg.ruleSet = AutotradeRuleSet{};
+    leg.created_date = strategy.created_date;
+    ++strategy.leg_count;
+}
+
+void ZRAutoTrade::onInit(CTPAccountWorker* host, ContractTradeInfo* info) {
+    manualOrdersInFlight = 0;
+    newBarFlag = false;
+    pendingManualStrategies.clear();
+    worker = host;
+    contractInfo = info;
+}
+
+std::string ZRAutoTrade::displayName() const {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s-%s-%s", contractName, periodName(periodType),
+                  autotradeTypeName(autotradeType).c_str());
+    return text;
+}
 
 AutotradeRuleSet& ZRAutoTrade::ensureRuleSet() {
     if (!ruleSet) {

@@ -21,8 +21,18 @@ struct FutureStrategy;
 class CTPAccountWorker;
 class ProgramDatabase;
 struct ContractTradeInfo;
+struct QKOrderData;
+struct QKTick;
+struct QKTradeData;
+struct StrategyBatchLegOrder;
 
 namespace tillerbay {
+
+struct AutoTradeContext;
+struct ZRAutoTradeData;
+
+// Most strategies an auto-trade indexes as its own.
+inline constexpr int kAutoTradeStrategyIndexSize = 64;
 
 class ZRAutoTrade {
 public:
@@ -53,6 +63,45 @@ public:
     // Appends the contracts the kind trades beside the one it is listed under (the spread-tier kind
     // its second leg), for the worker's subscriptions. The base kind trades only its own.
     virtual void addFurtherContracts(std::vector<std::string>& contracts) const { (void)contracts; }
+
+    // --- The operations every kind may refine; the base does what is said.
+    // Appends the legs of a new strategy of the auto-trade: one leg of the auto-trade's contract
+    // (direction 1, ratio 1, the multiplier and tick of contractInfo); the caller gives the legs
+    // their ids.
+    virtual void appendLegs(FutureStrategy& strategy);
+    // Clears the manual-order marks, the new-bar flag and the pending manual strategies, and binds the
+    // worker and the (account, contract) trading record.
+    virtual void onInit(CTPAccountWorker* host, ContractTradeInfo* info);
+    // "contract name-period name-type name".
+    virtual std::string displayName() const;
+    virtual void deleteParams(ProgramDatabase* database) { (void)database; }
+    // Writes the kind's part of the detail record (the base kind has none).
+    virtual void fillKindDetail(ZRAutoTradeData& out) const { (void)out; }
+    virtual void onTick(const QKTick& tick, std::int64_t time, double extra) { (void)tick; (void)time; (void)extra; }
+    virtual int onMarketData(AutoTradeContext& context) { (void)context; return 0; }
+    virtual void evaluateSignals() {}
+    virtual bool isReady() const { return true; }
+    virtual void openLong(AutoTradeContext& context, const char* reason, int volume) {
+        (void)context; (void)reason; (void)volume;
+    }
+    virtual void closeLong(AutoTradeContext& context, const char* reason) { (void)context; (void)reason; }
+    virtual void openShort(AutoTradeContext& context, const char* reason, int volume) {
+        (void)context; (void)reason; (void)volume;
+    }
+    virtual void closeShort(AutoTradeContext& context, const char* reason) { (void)context; (void)reason; }
+    virtual void closeAllAtSessionEnd() {}
+    virtual void onOpenTrade(StrategyBatchLegOrder& leg, const QKTradeData& trade) { (void)leg; (void)trade; }
+    virtual void onStrategyClosed(FutureStrategy& strategy) { (void)strategy; }
+    virtual void onTrade(StrategyBatchLegOrder& leg, const QKTradeData& trade) { (void)leg; (void)trade; }
+    virtual void onOrderReturn(StrategyBatchLegOrder& leg, const QKTradeData& trade) { (void)leg; (void)trade; }
+    virtual void onAutoTradeRspOrderAction(std::int64_t strategyId, StrategyBatchLegOrder& leg,
+                                           const QKOrderData& order, int errorId, const char* errorText) {
+        (void)strategyId; (void)leg; (void)order; (void)errorId; (void)errorText;
+    }
+    virtual void onAutoTradeRspOrderInsert(std::int64_t strategyId, StrategyBatchLegOrder& leg,
+                                           const QKOrderData& order, int errorId, const char* errorText) {
+        (void)strategyId; (void)leg; (void)order; (void)errorId; (void)errorText;
+    }
 
     // The worker that hosts the object (never copied into a snapshot).
     CTPAccountWorker* worker = nullptr;
@@ -106,6 +155,21 @@ public:
     int32_t x = 0;
     double y = 0.0;
     std::vector<std::pair<int32_t, int32_t>> workingHours;
+
+    // --- Run-time state (never stored).
+    int32_t manualOrdersInFlight = 0;
+    bool newBarFlag = false;
+    int32_t lastReadyState = -1;
+    bool closedBeforeSessionEnd = false;
+    FutureStrategy* currentStrategy = nullptr;     // the strategy of the last order sent; not owned
+    ContractTradeInfo* contractInfo = nullptr;     // the worker's record of the contract; not owned
+    std::vector<int64_t> pendingManualStrategies;
+    uint32_t pendingSlotMask = 0;
+    // The strategies the auto-trade created (ids), rebuilt from the worker's table on first use.
+    int64_t strategyIds[kAutoTradeStrategyIndexSize] = {};
+    int32_t strategyIdCount = 0;
+    bool strategyIndexBuilt = false;
+    FutureStrategy* activeStrategies[kAutoTradeStrategyIndexSize] = {};  // scratch of the last collect
 };
 
 // Makes the empty object of a kind: 1 indicator, 2 market maker, 4 KAMA, 5 plain, 6 immediate-order

@@ -55,6 +55,7 @@ void fillAutoTradeDetail(const ZRAutoTrade& a, ZRAutoTradeData& out) {
   out.isCanOpen = a.isCanOpen;
   out.isArchived = a.isArchived;
   out.closeForbidAheadMinute = a.closeForbidAheadMinute;
+  a.fillKindDetail(out);
 }
 
 }  // namespace tillerbay

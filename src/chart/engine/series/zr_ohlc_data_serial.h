@@ -69,6 +69,14 @@ public:
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 
     std::int32_t barCount() const override { return dataCount; }
+    std::int32_t barTime(std::int32_t i) const override { return timeAt(i); }
+    double barClose(std::int32_t i) const override { return valueAt(i); }
+    std::unique_ptr<AutoTradeBarSeries> cloneBarRange(std::int32_t first, std::int32_t last) const override {
+        return std::unique_ptr<AutoTradeBarSeries>(cloneRange(first, last));
+    }
+    std::unique_ptr<AutoTradeBarSeries> copyBars() const override { return std::unique_ptr<AutoTradeBarSeries>(clone()); }
+    std::int32_t truncateBarsFrom(std::int32_t cutoff) override { return truncateFrom(cutoff); }
+    void setBarZoneOffset(std::int32_t seconds) override { timeZoneOffset = seconds; }
 
     bool derivativeMarket = false;
     std::int32_t* times = nullptr;

@@ -1,0 +1,47 @@
+#pragma once
+// The services every auto-trade kind uses on its worker: the strategy made for one order of the
+// auto-trade, the index of the strategies it created, its own log and the context of a step.
+// Run-loop thread of the owning worker.
+
+#include <cstdint>
+
+#include "shared/autotrade_model/auto_trade_context.h"
+
+class CTPAccountWorker;
+class FutureStrategyTools;
+struct FutureStrategy;
+
+namespace tillerbay {
+
+class ZRAutoTrade;
+
+// The strategy engine of the auto-trade's worker; null without a worker or engine.
+FutureStrategyTools* autoTradeEngine(const ZRAutoTrade& autoTrade);
+
+// A new strategy for one order (direction 1 long, -1 short), entered, routed, written and published,
+// and indexed as the auto-trade's; null when the auto-trade has no worker or the pool is full.
+FutureStrategy* createAutoTradeStrategy(ZRAutoTrade& autoTrade, int direction, int volume, double price,
+                                        const char* reason, std::int64_t contextTime, int orderSlot);
+// "group-reason-sequence", the display name standing for an empty group.
+void nameAutoTradeStrategy(const ZRAutoTrade& autoTrade, FutureStrategy& strategy, const char* reason);
+
+// The index of the strategies the auto-trade created (at most 64). Direction 1 long, -1 short, 0 both.
+void buildStrategyIndex(ZRAutoTrade& autoTrade);
+void registerStrategy(ZRAutoTrade& autoTrade, std::int64_t strategyId);
+// The live strategies (status 0, 1 or 2) of a direction, placed in activeStrategies; entries of
+// strategies gone or ended leave the index.
+int collectActiveStrategies(ZRAutoTrade& autoTrade, int direction);
+int countActiveStrategies(ZRAutoTrade& autoTrade, int direction);
+
+// "time text" in the auto-trade's own log only; nothing when that log is not open.
+void writeAutoTradeLog(ZRAutoTrade& autoTrade, const char* text);
+// The worker's richer log line (own log, total log, front end).
+void autoTradeLog(ZRAutoTrade& autoTrade, const char* text);
+
+// The context at the worker's present time, with the auto-trade's series (may be null).
+AutoTradeContext makeAutoTradeContext(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
+                                      AutoTradeBarSeries* series);
+// HHMM of an epoch time on the exchange's clock: UTC+8, UTC for exchange kind 7.
+int autoTradeHhmm(std::int64_t epochSeconds, int exchangeType) noexcept;
+
+}  // namespace tillerbay

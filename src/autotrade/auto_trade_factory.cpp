@@ -1,0 +1,34 @@
+#include "autotrade/auto_trade_factory.h"
+
+#include "autotrade/immediate_order_base.h"
+#include "autotrade/indicator_auto_trade.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
+
+namespace tillerbay {
+
+namespace {
+
+// Type 2: an immediate-order auto-trade without signals of its own, shown as market making.
+class ZRAutoTradeImmediateOrderMarketMaker final : public ZRAutoTradeImmediateOrderBase {};
+
+}  // namespace
+
+ZRAutoTrade* makeAutoTradeKind(int32_t type) {
+    ZRAutoTrade* object = nullptr;
+    switch (type) {
+    case 1: object = new ZRAutoTradeImmediateOrderIndicator(); break;
+    case 2: object = new ZRAutoTradeImmediateOrderMarketMaker(); break;
+    case 6: object = new ZRAutoTradeImmediateOrderBase(); break;
+    default:
+        // The kinds still without their own class keep the settings-only object of their type.
+        if (!isKnownAutoTradeType(type)) return nullptr;
+        object = new ZRAutoTrade();
+        break;
+    }
+    object->autotradeType = type;
+    return object;
+}
+
+void installAutoTradeKinds() { installAutoTradeFactory(&makeAutoTradeKind); }
+
+}  // namespace tillerbay

@@ -1,0 +1,63 @@
+#pragma once
+// The order wishes of an immediate-order auto-trade waiting for its market-data step: a ring of 1,024
+// cells (1,023 signals) with an overflow list behind it. A push first moves waiting overflow entries
+// into the ring, oldest first, then stores the new signal in the ring or, when it is full, in the
+// overflow list; the step drains the overflow list the same way before it takes a signal.
+//
+// Pushes and takes run on the owning worker's thread; the overflow list has its own mutex.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+struct FutureStrategy;
+
+namespace tillerbay {
+
+struct AutoTradeSignal {
+    int32_t side = 0;       // 1 buy, 2 sell
+    int32_t closeFlag = 0;  // 0 open, 1 close
+    int32_t volume = 0;
+    char strategyKey[33] = {};   // the strategy id in decimal; empty for an open until it exists
+    FutureStrategy* strategy = nullptr;  // not owned
+    char reason[131] = {};
+};
+
+class AutoTradeSignalQueue {
+public:
+    static constexpr uint32_t kCells = 1024;
+
+    AutoTradeSignalQueue() = default;
+    AutoTradeSignalQueue(const AutoTradeSignalQueue&) = delete;
+    AutoTradeSignalQueue& operator=(const AutoTradeSignalQueue&) = delete;
+
+    void push(std::unique_ptr<AutoTradeSignal> signal);
+    // Moves waiting overflow entries into the ring while it has room.
+    void drainOverflow();
+    // The signal at the read position, or null when the ring is empty.
+    std::unique_ptr<AutoTradeSignal> take();
+    // Frees every signal of the ring (the overflow list stays).
+    void dropRing();
+    bool ringEmpty() const noexcept { return read_.load() == write_.load(); }
+    uint32_t ringCount() const noexcept { return (write_.load() + kCells - read_.load()) % kCells; }
+    std::size_t overflowCount();
+    // The waiting signals of the ring, read position first.
+    template <class F>
+    void forEachInRing(F&& f) {
+        for (uint32_t i = read_.load(); i != write_.load(); i = (i + 1) % kCells)
+            if (cells_[i]) f(*cells_[i]);
+    }
+
+private:
+    bool storeInRing(std::unique_ptr<AutoTradeSignal>& signal);
+
+    std::unique_ptr<AutoTradeSignal> cells_[kCells];
+    std::atomic<uint32_t> read_{0};
+    std::atomic<uint32_t> write_{0};
+    std::mutex overflowMutex_;
+    std::deque<std::unique_ptr<AutoTradeSignal>> overflow_;
+};
+
+}  // namespace tillerbay

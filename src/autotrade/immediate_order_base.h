@@ -1,0 +1,109 @@
+#pragma once
+// ZRAutoTradeImmediateOrderBase: turns order signals into immediate orders. A signal (buy or sell,
+// open or close, lots, reason) waits in the queue; the market-data step takes one at a time, checks
+// it against the opening rules, sends it as a batch order of a strategy and follows that batch until
+// it ends (all traded by the batch's own traded volume, cancelled, or failed): one order in flight per
+// side and purpose. Every open makes a new strategy; every close works on a strategy of the
+// auto-trade. The step also takes partial profits and closes strategies held too long.
+//
+// Type 6 is this class, type 2 its market-maker name; neither has signals of its own. Run-loop thread
+// of the owning worker.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autotrade/auto_trade_signal_queue.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/records/qk_tick.h"
+
+struct StrategyBatchOrder;
+
+namespace tillerbay {
+
+// The latest ticks of an auto-trade (capacity 1: the latest).
+struct AutoTradeTickList {
+    std::vector<QKTick> ticks;
+    std::size_t capacity = 1;
+};
+
+class ZRAutoTradeImmediateOrderBase : public ZRAutoTrade {
+public:
+    ZRAutoTradeImmediateOrderBase() = default;
+    ZRAutoTradeImmediateOrderBase(const ZRAutoTradeImmediateOrderBase&) = delete;
+    ~ZRAutoTradeImmediateOrderBase() override;
+
+    void onInit(CTPAccountWorker* host, ContractTradeInfo* info) override;
+    void onTick(const QKTick& tick, std::int64_t time, double extra) override;
+    int onMarketData(AutoTradeContext& context) override;
+    void openLong(AutoTradeContext& context, const char* reason, int volume) override;
+    void closeLong(AutoTradeContext& context, const char* reason) override;
+    void openShort(AutoTradeContext& context, const char* reason, int volume) override;
+    void closeShort(AutoTradeContext& context, const char* reason) override;
+    void closeAllAtSessionEnd() override;
+    void onOpenTrade(StrategyBatchLegOrder& leg, const QKTradeData& trade) override;
+    void onStrategyClosed(FutureStrategy& strategy) override;
+    void onTrade(StrategyBatchLegOrder& leg, const QKTradeData& trade) override;
+    void onAutoTradeRspOrderAction(std::int64_t strategyId, StrategyBatchLegOrder& leg, const QKOrderData& order,
+                                   int errorId, const char* errorText) override;
+    void onAutoTradeRspOrderInsert(std::int64_t strategyId, StrategyBatchLegOrder& leg, const QKOrderData& order,
+                                   int errorId, const char* errorText) override;
+
+    // Direction 1 long, -1 short.
+    void queueOpenSignal(int direction, const char* reason, int volume);
+    // Volume 0 closes the whole position.
+    void closeStrategy(FutureStrategy& strategy, const char* reason, int volume);
+    // The engine's answer (a batch id in decimal, empty or "error:..."), or empty when skipped.
+    std::string A_SendImmediateBatchOrder(const char* reason, int direction, int closeFlag, int volume, double price,
+                                          AutoTradeSignal& signal, AutoTradeContext& context);
+    // The first character of the batch's order status (0 when unknown), its traded volume and its
+    // average traded price (its order price while nothing traded).
+    char batchOrderStatus(std::int64_t batchId) const;
+    int batchOrderTradedVolume(std::int64_t batchId) const;
+    double batchOrderAveragePrice(std::int64_t batchId) const;
+    // Reads profitStopConfig into the strategy's take-profit table.
+    void parsePartialTakeProfit(FutureStrategy& strategy);
+    // Whether the open is inside a no-open window before a break or a close.
+    bool inCloseForbidWindow(const AutoTradeContext& context) const;
+
+    AutoTradeSignalQueue signalQueue;
+    std::unique_ptr<AutoTradeSignal> currentSignal;
+    std::unique_ptr<AutoTradeTickList> tickList;
+    char priceText[32] = {};
+    int32_t openLongRequested = 0, openShortRequested = 0, closeShortRequested = 0, closeLongRequested = 0;
+    int32_t longOpenInFlight = 0, shortOpenInFlight = 0;
+    int32_t longOpenVolume = 0, shortOpenVolume = 0;
+    double longOpenPrice = 0.0, shortOpenPrice = 0.0;
+    int32_t closeShortInFlight = 0, closeLongInFlight = 0;
+    int32_t closeShortVolume = 0, closeLongVolume = 0;
+    double closeShortPrice = 0.0, closeLongPrice = 0.0;
+    int64_t longOpenBatchId = 0, closeLongBatchId = 0, shortOpenBatchId = 0, closeShortBatchId = 0;
+    int32_t longPosition = 0, shortPosition = 0;
+    int32_t maxLongPosition = 0, maxShortPosition = 0;
+    // Refused inserts sent again for the current signal.
+    int32_t insertResends = 0;
+
+protected:
+    const QKTick* latestTick() const;
+    void log(const char* text);
+
+private:
+    enum class Operation { LongOpen, LongClose, ShortOpen, ShortClose };
+    StrategyBatchOrder* findBatch(std::int64_t batchId) const;
+    // 0 still working, 1 all traded, 2 cancelled or failed.
+    int batchOutcome(std::int64_t batchId) const;
+    void endOperation(Operation op);
+    void followOperations();
+    void takeSignal(AutoTradeContext& context);
+    void sendOperations(AutoTradeContext& context);
+    void sendOperation(Operation op, const char* reason, int direction, int closeFlag, int volume, double price,
+                       AutoTradeContext& context);
+    void skipCloseWithoutPosition(Operation op, const char* line);
+    void idleWork(AutoTradeContext& context);
+    void takeProfitStep();
+    bool inWorkingHours(const AutoTradeContext& context) const;
+    const char* formatPrice(double price);
+};
+
+}  // namespace tillerbay

@@ -1,0 +1,36 @@
+#include "shared/autotrade_model/auto_trade_formula.h"
+
+#include <mutex>
+
+namespace tillerbay {
+
+namespace {
+
+std::mutex& makerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+AutoTradeFormulaMaker& makerSlot() {
+    static AutoTradeFormulaMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void installAutoTradeFormulaMaker(AutoTradeFormulaMaker maker) {
+    std::lock_guard<std::mutex> lock(makerMutex());
+    makerSlot() = std::move(maker);
+}
+
+std::unique_ptr<AutoTradeFormula> makeAutoTradeFormula(const std::string& name, const std::string& text,
+                                                       const std::string& parameters) {
+    AutoTradeFormulaMaker maker;
+    {
+        std::lock_guard<std::mutex> lock(makerMutex());
+        maker = makerSlot();
+    }
+    return maker ? maker(name, text, parameters) : nullptr;
+}
+
+}  // namespace tillerbay
