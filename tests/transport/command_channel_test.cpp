@@ -252,7 +252,7 @@ TEST_F(CommandChannelTest, IdleSessionsAreClosedAndPingingClientsStay) {
   pinging.setOpenHandler([&] { ++pingingOpens; });
   pinging.authenticate(kToken);
   pinging.connect("127.0.0.1", port);
-  ASSERT_TRUE(waitUntil([&] { return pinging.isConnected() && server->sessionCount() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return pingingOpens.load() >= 1 && pinging.isConnected() && server->sessionCount() == 1; }));
   // On a slow machine a second connection attempt can overtake a handshake still under way; the
   // session it replaced is closed before the count below starts.
   const int opensBefore = pingingOpens.load();
