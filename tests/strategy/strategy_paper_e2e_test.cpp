@@ -293,11 +293,13 @@ static void missedFillScenario(const MissedFillCase& c) {
   }
   ASSERT_TRUE(replay->setSource(moves.string().c_str(), nullptr));
   replay->startReplay();
+  // On a machine busy with other test programs the fill has been seen to take four times as long as
+  // on a quiet one; the bound only stops a test whose fill never comes.
   if (naked) {
     // The first leg's trade is booked only after its fill sent the second leg, which waits queued.
-    ASSERT_TRUE(pollFor([&] { return drain.trades().size() == 1; }, 30s)) << "the first leg filled";
+    ASSERT_TRUE(pollFor([&] { return drain.trades().size() == 1; }, 120s)) << "the first leg filled";
   } else {
-    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; }, 30s))
+    ASSERT_TRUE(pollFor([&] { return std::atomic_ref<int32_t>(faultInjection().dropTrade).load() == 0; }, 120s))
         << "the fill report was swallowed";
     EXPECT_TRUE(drain.trades().empty());
   }
