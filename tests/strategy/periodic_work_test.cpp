@@ -271,13 +271,16 @@ TEST_F(PeriodicWork, PositionsAreRequeriedOnRequestOneAtATimeAfterTradesAndTheRe
   };
   const auto asked = [&] { return trader->sentOf("positions").size(); };
   const auto answer = [&](int volume) {
+    // The broker records a query before it holds it: wait for the hold as well.
     int requestId = 0;
-    {
+    const bool holding = pollFor([&] {
       std::lock_guard<std::mutex> lock(held);
       if (waiting.empty()) return false;
       requestId = waiting.front();
       waiting.erase(waiting.begin());
-    }
+      return true;
+    });
+    if (!holding) return false;
     QKPositionData row;
     std::memset(&row, 0, sizeof row);
     copyFixedText(row.InstrumentID, "rb2410");
