@@ -119,10 +119,12 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
         for (auto* s : {t.upper.get(), t.lower.get(), t.output.get(), t.factor.get(), t.perf.get(), t.trend.get()})
             all.push_back(s);
     for (ZRXYDataSeries* s : all) {
-        std::lock_guard<SeriesMutex> lock(s->mutex);
-        const int32_t before = s->count();
-        s->reserve(n);
-        for (int32_t i = before; i < n; ++i) s->values[i] = kNaN;
+        if (s->count() != n) {
+            std::lock_guard<SeriesMutex> lock(s->mutex);
+            const int32_t before = s->count();
+            s->reserve(n);
+            for (int32_t i = before; i < n; ++i) s->values[i] = kNaN;
+        }
         s->times[w] = bars->times[w];
     }
     close->values[w] = bars->closes[w];
@@ -132,7 +134,11 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
     truerange->values[w] = zrformula::trueRangeAt(*high, *low, *close, w);
     atr->values[w] = zrformula::rmaStep(*atr, *truerange, atrLength, w);
     sub->values[w] = w > 0 ? std::fabs(close->values[w] - close->values[w - 1]) : kNaN;
-    subEma->values[w] = zrformula::emaStep(*subEma, *sub, perfMemory, w);
+    // The recurrence straight from a valid previous average, without looking for the first change.
+    const double previousAverage = w > 0 ? subEma->values[w - 1] : kNaN;
+    subEma->values[w] = std::isnan(previousAverage) || perfMemory < 1
+                            ? zrformula::emaStep(*subEma, *sub, perfMemory, w)
+                            : 2.0 / (perfMemory + 1) * sub->values[w] + (1 - 2.0 / (perfMemory + 1)) * previousAverage;
     for (std::size_t f = 0; f < tracks.size(); ++f) computeTrack(tracks[f], factors[f], w);
     double factor = kNaN, performance = 0;
     selectFactor(w, factor, performance);
