@@ -44,6 +44,12 @@ void collectReplayedTicks(std::vector<QKTick>& out) {
     out = kept;
 }
 
+bool callsStatefulFunction(const ZRFormula& f) {
+    for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
+        if (f.content.find(name) != std::string::npos) return true;
+    return false;
+}
+
 // The bar's key of a tick of the replay day.
 int32_t tickKey(const QKTick& t) {
     const int64_t hh = t.updateTime / 10000, mm = t.updateTime / 100 % 100, ss = t.updateTime % 100;
@@ -108,10 +114,7 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
 
     std::vector<std::unique_ptr<ZRFormula>> perTick, perBar;
     for (auto& f : systemIndicators()) {
-        bool stateful = false;
-        for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
-            stateful = stateful || f->content.find(name) != std::string::npos;
-        if (stateful) continue;
+        if (callsStatefulFunction(*f)) continue;
         f->setType(f->indicator_type);
         perBar.push_back(makeFormula(f->content, f->param_content.c_str()));
         perBar.back()->setType(f->indicator_type);
@@ -161,9 +164,9 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
     EXPECT_GE(signalChecks, 4 * (kReplayMinutes - 21));
 }
 
-// All ten system indicators, the stateful ones among them, run after every tick and every new bar.
-// Those without a structure call equal a fresh full run after any tick; those with one after every
-// new bar (a tick inside the last bar leaves the structure as it was). WTBOLL's update keeps the
+// The four system indicators that call stateful functions (the other six are followed above) run
+// after every tick and every new bar. Those without a structure call equal a fresh full run after any
+// tick; those with one after every new bar (a tick inside the last bar leaves the structure as it was). WTBOLL's update keeps the
 // kernel lookback of its first full run (one bar here), so its lines only keep pace with the bars. The trend-line break study
 // follows the ticks incrementally and equals its full calculation; the channel study runs a pass per
 // tick over the same bars.
@@ -172,13 +175,15 @@ TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
     collectReplayedTicks(ticks);
     ASSERT_GT(ticks.size(), 1000u);
 
-    std::vector<std::unique_ptr<ZRFormula>> formulas = systemIndicators();
-    ASSERT_EQ(formulas.size(), 10u);
+    std::vector<std::unique_ptr<ZRFormula>> formulas;
     ZROHLCDataSerial bars("rb2410", tillerbay::PERIOD_M1, 0);
-    for (auto& f : formulas) {
+    for (auto& f : systemIndicators()) {
+        if (!callsStatefulFunction(*f)) continue;
         f->setType(f->indicator_type);
         f->bars = &bars;
+        formulas.push_back(std::move(f));
     }
+    ASSERT_EQ(formulas.size(), 4u);
     tillerbay::LineBreakCore lines(10);
     tillerbay::PatternChannelCore channels;
     int32_t newBars = 0, compared = 0, channelCount = 0;
@@ -219,7 +224,7 @@ TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
         if (HasFailure()) return;
     }
     EXPECT_GE(newBars, kReplayMinutes - 20);
-    EXPECT_GT(compared, 9 * newBars);  // every system indicator but WTBOLL at every new bar
+    EXPECT_GT(compared, 3 * newBars);  // every one but WTBOLL at every new bar
     for (const auto& c : channels.channels) EXPECT_LE(c.top.bar, bars.count() - 1);
     std::printf("replayed %zu ticks into %d bars; %d channels at most\n", ticks.size(), bars.count(), channelCount);
 }
