@@ -25,6 +25,7 @@ struct SelfTestLog {
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
+    if (file == nullptr) return;  // a log that could not be opened drops its lines
     std::fputs(buf, file);
     std::fputc('\n', file);
     std::fflush(file);
@@ -75,10 +76,8 @@ std::optional<std::string> formulaSelfTestLogPath(const std::vector<std::string>
 int runFormulaSelfTest(const std::string& logPath) {
   SelfTestLog log;
   log.file = std::fopen(logPath.c_str(), "w");
-  if (log.file == nullptr) {
+  if (log.file == nullptr)
     std::fprintf(stderr, "kestrune: the formula self-test log %s cannot be opened\n", logPath.c_str());
-    return -1;
-  }
   const ShellServices services = shellServices();
   char name[160];
   log.line("==== 主工程公式高级算子 逐位一致自检 ====");
@@ -105,6 +104,7 @@ int runFormulaSelfTest(const std::string& logPath) {
     log.check(services.trendLineBreakSelfTest ? services.trendLineBreakSelfTest(t[0], t[1]) : kNotInBuild, "tlb-core");
   }
   log.line("\n==== 结果: PASS=%d  FAIL=%d ====", log.pass, log.fail);
+  if (log.file == nullptr) return -1;
   std::fclose(log.file);
   return log.fail;
 }
