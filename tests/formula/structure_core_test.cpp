@@ -145,6 +145,13 @@ TEST(StructureCore, SegmentsFromMarks) {
         {"three points", {-1, 1, -1, 0}, {1, 5, 2, 3}, {0, 4, 1, 2}, {}},
         // The first segment starts at the lowest earlier bottom, not at the first point.
         {"first segment", {1, -1, 1, -1, 1, -1}, {5, 4, 9, 3.5f, 8, 5}, {4, 2, 5, 1, 7, 4}, {{2, 1}, {3, -1}}},
+        // Down 0-3, up 3-6 (three marks after its start), then a bottom below bar 3 right after it:
+        // the short up segment merges back and the first one runs on to bar 7.
+        {"one-stroke reversal", {1, -1, 1, -1, 1, -1, 1, -1}, {20, 15, 18, 9, 12, 8, 14, 7},
+         {18, 10, 16, 5, 10, 6, 12, 4}, {{0, 1}, {7, -1}}},
+        // The same without the last bottom: the up segment stands.
+        {"up segment", {1, -1, 1, -1, 1, -1, 1}, {20, 15, 18, 9, 12, 8, 14}, {18, 10, 16, 5, 10, 6, 12},
+         {{0, 1}, {3, -1}, {6, 1}}},
     };
     for (const Case& c : cases) {
         const auto got = chanlun::segmentMarks(pricesOf(c.highs, c.lows), c.marks);
