@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -34,6 +35,14 @@ TEST(FormulaSelfTest, ABrokenReplayFailsWithItsFirstDifference) {
     EXPECT_EQ(appended.rfind("MA10[59] ", 0), 0u) << appended;
     const std::string ticked = tickAppendCheck("ma_sanity", kFormulas[0][1], 150, raiseLastClose);
     EXPECT_EQ(ticked.rfind("MA10[149] ", 0), 0u) << ticked;
+    // A close missing from one replayed bar: the averages before it are NaN on both sides and agree;
+    // the first one that reads it is NaN against a number.
+    const auto dropOneClose = [](tillerbay::ZROHLCDataSerial& bars) {
+        if (bars.count() == 100) bars.closes[99] = std::nan("");
+    };
+    const std::string missing = fullVsIncrementalCheck("ma_sanity", kFormulas[0][1], 60, dropOneClose);
+    EXPECT_EQ(missing.rfind("MA10[99] ", 0), 0u) << missing;
+    EXPECT_NE(missing.find(" != nan"), std::string::npos) << missing;
     // A replayed bar far above its neighbours makes a pivot high the reference does not have, which
     // the falling line shows at the latest when the pivot is confirmed seven bars later.
     const auto raiseOneHigh = [](tillerbay::ZROHLCDataSerial& bars) {
