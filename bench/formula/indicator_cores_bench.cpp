@@ -5,6 +5,9 @@
 //   reported beside it;
 // - Cores_ClusterBandUpdateRatio: the clustered trailing-band core's full calculation over 5,000 bars
 //   against its update of the last bar (goal: ratio >= 500);
+// - Cores_StructureForcedFullRatio: a tick's run of a formula over 20,000 bars whose CHANLUN call
+//   comes first (the averages after it recompute every bar) against the same formula with the call
+//   last (the averages stay incremental); reported, no goal;
 // - Cores_ChannelTraceRatio: the channel study's pass over 50,000 bars with tracing off against the
 //   same pass with it on (goal: ratio <= 0.1).
 // Read the counters of each. Time it in a Release tree (cmake -DCMAKE_BUILD_TYPE=Release
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "db/zr_formula.h"
 #include "formula/formula_trace_switch.h"
 #include "formula/indicators/chanlun_core.h"
 #include "formula/indicators/cluster_band_core.h"
@@ -92,6 +96,30 @@ void BM_Cores_ClusterBandUpdateRatio(benchmark::State& state) {
     state.counters["ratio"] = median(full) / median(update);
 }
 BENCHMARK(BM_Cores_ClusterBandUpdateRatio)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Cores_StructureForcedFullRatio(benchmark::State& state) {
+    auto bars = makeBars(20000);
+    const auto formulaOf = [&](const char* text) {
+        auto f = std::make_unique<ZRFormula>("B", text, "");
+        f->setType(1);
+        f->bars = bars.get();
+        f->run();
+        return f;
+    };
+    auto first = formulaOf("A:CHANLUN(0,2);\nB:MA(C,5);\nD:EMA(C,12);\nE:HHV(H,20);");
+    auto last = formulaOf("B:MA(C,5);\nD:EMA(C,12);\nE:HHV(H,20);\nA:CHANLUN(0,2);");
+    std::vector<double> forced, kept;
+    double& close = bars->closes[bars->count() - 1];
+    for (auto _ : state) {
+        close += 0.5;  // a tick inside the last bar: the structure itself is not recomputed
+        forced.push_back(microseconds([&] { first->run(); }));
+        kept.push_back(microseconds([&] { last->run(); }));
+    }
+    state.counters["forced_us"] = median(forced);
+    state.counters["kept_us"] = median(kept);
+    state.counters["ratio"] = median(forced) / median(kept);
+}
+BENCHMARK(BM_Cores_StructureForcedFullRatio)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Takes the trace lines and drops them, so the switched-on pass pays for formatting, not a file.
 class DroppingSink final : public platform::os::DebugSink {
