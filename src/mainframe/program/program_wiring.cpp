@@ -32,6 +32,7 @@
 #include "chart/engine/series/kline_disk_cache.h"
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
+#include "formula/formula_selftest.h"
 #include "core/file_system.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
@@ -226,6 +227,14 @@ void wireProgram(KestruneApp& app) {
   };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
+  // The formula self-test's checks run the program's own formula engine.
+  services.fullVsIncrementalSelfTest = [](const char* name, const char* text, int start) {
+    return zrformula::fullVsIncrementalCheck(name, text, start);
+  };
+  services.tickAppendSelfTest = [](const char* name, const char* text, int start) {
+    return zrformula::tickAppendCheck(name, text, start);
+  };
+  services.trendLineBreakSelfTest = [](int length, int start) { return zrformula::lineBreakCheck(length, start); };
   installShellServices(std::move(services));
   // The working directory is the program's root until the main frame knows it: bars are cached under
   // data/kline.
