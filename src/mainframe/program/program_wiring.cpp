@@ -22,6 +22,7 @@
 #include "mainframe/update_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/login/startup_login_list.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -224,6 +225,7 @@ void wireProgram(KestruneApp& app) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
+  services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
   installShellServices(std::move(services));
