@@ -22,6 +22,7 @@
 #include "mainframe/update_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -203,6 +204,7 @@ void wireProgram(KestruneApp& app) {
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  panes::settings::registerChangePasswordPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
