@@ -23,6 +23,7 @@
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -227,6 +228,7 @@ void wireProgram(KestruneApp& app) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
+  services.runSignIn = &runLocalSignIn;
   services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };

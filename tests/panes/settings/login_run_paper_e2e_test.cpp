@@ -1,7 +1,7 @@
 // The login run against the real back end on the paper CTP, in one process: the listed paper account
 // ticked (and the tick remembered by the back end) logs in with its contract table, a second run
-// starts nothing twice, and an account whose broker front cannot be reached fails with its line and
-// the "登录失败" box.
+// starts nothing twice, an account whose broker front cannot be reached fails with its line and the
+// "登录失败" box, and one of a kind without interface libraries is not started.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,12 @@ TEST_F(LoginRunPaper, AnUnreachableAccountFailsWithItsLineAndTheLoginFailedBox) 
   EXPECT_EQ(box.title, utf8ToAcpString("登录失败"));
   EXPECT_FALSE(box.endsWithOk);
   EXPECT_NE(getAccountRunState("ctp-far"), 2);
+
+  // Without its kind's interface libraries the account is not started at all.
+  run.setKindsWithoutLibraries({0, 2});
+  ASSERT_TRUE(runToEnd(run, s));
+  EXPECT_EQ(run.errorList(), utf8ToAcpString("  - 远端: 缺少接口库\n"));
+  EXPECT_EQ(getAccountRunState("ctp-far"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "panes/settings/login/interface_library_check.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <system_error>
 
@@ -11,6 +12,9 @@
 #include "platform/os/file_digest.h"
 
 namespace {
+
+std::mutex g_missingMutex;
+std::vector<std::string> g_missing;
 
 struct LibraryRow {
   const char* relativePath;
@@ -93,4 +97,14 @@ std::vector<int> kindsWithoutLibraries(const std::vector<std::string>& missing) 
     if (lacks) kinds.push_back(kind);
   }
   return kinds;
+}
+
+void rememberMissingInterfaceLibraries(std::vector<std::string> missing) {
+  std::lock_guard<std::mutex> lock(g_missingMutex);
+  g_missing = std::move(missing);
+}
+
+std::vector<std::string> missingInterfaceLibraries() {
+  std::lock_guard<std::mutex> lock(g_missingMutex);
+  return g_missing;
 }

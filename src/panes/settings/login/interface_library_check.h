@@ -31,3 +31,8 @@ std::vector<std::string> ensureInterfaceLibraries(const InterfaceLibraryCheck& c
 
 // The exchange kinds (0..3) whose trading or market-data library is among `missing`.
 std::vector<int> kindsWithoutLibraries(const std::vector<std::string>& missing);
+
+// What the last check of this process left missing (the sign-in step records it; the login run does
+// not start accounts of those kinds). Any thread.
+void rememberMissingInterfaceLibraries(std::vector<std::string> missing);
+std::vector<std::string> missingInterfaceLibraries();

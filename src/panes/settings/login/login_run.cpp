@@ -1,5 +1,6 @@
 #include "panes/settings/login/login_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -144,15 +145,19 @@ int LoginRun::body(std::vector<Row> rows) {
   int count = 0;
   for (const Row& r : ordered) {
     CTPAccount& a = *r.account;
-    if (proxy_ != nullptr) (void)fetchAccountRiskOptions(*proxy_, a);
-    if (startAccountAndWait(a)) {
-      ++count;
-      a.login_attempt_state = 1;
-      continue;
+    const bool noLibraries = std::find(kindsWithoutLibraries_.begin(), kindsWithoutLibraries_.end(), a.exchange_type) !=
+                             kindsWithoutLibraries_.end();
+    if (!noLibraries) {
+      if (proxy_ != nullptr) (void)fetchAccountRiskOptions(*proxy_, a);
+      if (startAccountAndWait(a)) {
+        ++count;
+        a.login_attempt_state = 1;
+        continue;
+      }
     }
     a.login_attempt_state = 2;
-    std::string failure;
-    {
+    std::string failure = gbk("缺少接口库");
+    if (!noLibraries) {
       std::lock_guard<std::mutex> lock(mutex_);
       failure = failureText_;
     }

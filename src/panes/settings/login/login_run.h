@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class LoginSelection;
@@ -51,6 +52,9 @@ class LoginRun {
   LoginRun(const LoginRun&) = delete;
   LoginRun& operator=(const LoginRun&) = delete;
 
+  // Accounts of these exchange kinds are not started: their interface libraries are missing.
+  void setKindsWithoutLibraries(std::vector<int> kinds) { kindsWithoutLibraries_ = std::move(kinds); }
+
   // Starts a run over the ticked rows; false (nothing started) while a run is going on. The
   // selection and its accounts must not change until the run has finished.
   bool start(const LoginSelection& selection);
@@ -82,6 +86,7 @@ class LoginRun {
   Finished finished_;
   LoginRunBounds bounds_;
   bool listenerRegistered_ = false;
+  std::vector<int> kindsWithoutLibraries_;
   std::vector<CTPAccount*> listed_;  // the list's accounts (written under the lock while no run goes on)
 
   mutable std::mutex mutex_;

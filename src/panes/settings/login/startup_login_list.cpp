@@ -4,6 +4,7 @@
 
 #include "backend/account_lifecycle.h"
 #include "core/trace_print.h"
+#include "panes/settings/login/interface_library_check.h"
 #include "panes/settings/login/login_run.h"
 #include "panes/settings/login/login_selection.h"
 #include "platform/ui/message_loop.h"
@@ -20,6 +21,7 @@ bool runStartupLoginList(const std::vector<CTPAccount*>& accounts, const LoginRu
       if (std::strcmp(selection.account(row)->id, kPaperAccountId) == 0) selection.toggle(row);
   }
   LoginRun run(proxy, {}, {}, bounds);
+  run.setKindsWithoutLibraries(kindsWithoutLibraries(missingInterfaceLibraries()));
   if (!run.start(selection)) return false;
   while (run.running()) platform::ui::PumpMessageTimeout(20);
   run.join();
