@@ -5,36 +5,29 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "app/window_system_bindings.h"
-#include "app/ui_scale.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "core/code_page.h"
-#include "docking_fixture.h"
-#include "gfx_test_support.h"
-#include "loopback_proxy.h"
 #include "panes/settings/accounts/change_password_pane.h"
-#include "platform/gfx/image.h"
-#include "platform/ui/application.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing.h"
-#include "proxy_test_support.h"
+#include "paper_front_end.h"
+#include "settings_ui_fixture.h"
 #include "transport/paper_loopback_boot.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/transport_factory.h"
 
 namespace {
 
-using namespace kestrune_docking_test;
+using namespace settings_ui_test;
 using panes::settings::CDockingChangePasswordWnd;
 using Field = CDockingChangePasswordWnd::Field;
 
-class ChangePasswordPaneTest : public DockingTest {
+class ChangePasswordPaneTest : public settings_ui_test::SettingsUiTest {
  protected:
   CDockingChangePasswordWnd* make(RECT r) {
     panes::settings::registerChangePasswordPaneType();
@@ -54,20 +47,9 @@ class ChangePasswordPaneTest : public DockingTest {
   static void type(CDockingChangePasswordWnd* p, Field f, const char* text) {
     SetWindowTextW(p->edit(f).hwnd(), utf8ToCString(text).c_str());
   }
-  void expectPicture(RECT r, const char* name) {
-    PumpFor(20);
-    const std::string shotPath = uit::OutputPath(std::string(name) + "_actual.png");
-    ASSERT_TRUE(SaveDesktopPng(shotPath.c_str(), r));
-    auto shot = platform::gfx::Image::loadPng(shotPath);
-    ASSERT_TRUE(shot.has_value());
-    expectMatchesReference(*shot, name, 40, 600);
-    std::filesystem::remove(shotPath);
-  }
 };
 
 TEST_F(ChangePasswordPaneTest, WithoutALoggedInAccountTheChoiceIsEmptyAndConfirmIsRefused) {
-  installWindowSystemBindings([] { return HWND{}; });
-  initSystemUiScale();
   struct Case {
     RECT where;
     const char* picture;
@@ -86,22 +68,20 @@ TEST_F(ChangePasswordPaneTest, WithoutALoggedInAccountTheChoiceIsEmptyAndConfirm
     EXPECT_TRUE(p->messageIsError());
     SetFocus(nullptr);
     InvalidateRect(p->hwnd(), nullptr, false);
-    expectPicture(c.where, c.picture);
+    expectPicture(c.where, c.picture, 40, 600);
     p->destroyWindow();
   }
 }
 
 TEST_F(ChangePasswordPaneTest, ChecksComeInOrderAndACompleteChangeShowsTheBackEndsAnswer) {
-  transport_test::PaperLoopbackBoot paper;
-  ASSERT_NO_FATAL_FAILURE(paper.boot());
-  proxy_test::QueuePoster ui;
-  auto proxy = proxy_test::installLoopbackProxy(29621, 29622);
-  ASSERT_TRUE(proxy);
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29621, 29622));
+  QKClientProxy* proxy = front.proxy.get();
   std::string text;
   int32_t code = 0;
   ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
   ASSERT_TRUE(uit::PumpUntil([&] {
-    proxy_test::QueuePoster::discard(ui.drain());
+    front.drainUi();
     return proxy->isAccountLoggedIn(kPaperAccountId);
   }, 30000));
 
@@ -151,13 +131,6 @@ TEST_F(ChangePasswordPaneTest, ChecksComeInOrderAndACompleteChangeShowsTheBackEn
   EXPECT_EQ(p->message(), "Update password is not supported in this system.");
   EXPECT_TRUE(IsWindow(p->hwnd())) << "a refused change leaves the pane open";
   p->destroyWindow();
-
-  proxy->StopAccount(kPaperAccountId, 4);
-  backendShutdown();
-  TransportFactory::shutdownLoopback();
-  proxy_test::uninstallLoopbackProxy();
-  proxy_test::QueuePoster::discard(ui.drain());
-  proxy.reset();
 }
 
 }  // namespace

@@ -16,11 +16,10 @@
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "core/code_page.h"
-#include "loopback_proxy.h"
 #include "panes/settings/login/login_run.h"
 #include "panes/settings/login/login_selection.h"
 #include "support/poll_for.h"
-#include "proxy_test_support.h"
+#include "paper_front_end.h"
 #include "shared/records/ctp_account.h"
 #include "transport/paper_loopback_boot.h"
 #include "transport/proxy/client_proxy.h"
@@ -33,18 +32,11 @@ using namespace std::chrono_literals;
 class LoginRunPaper : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(paper_.boot());
-    proxy_ = proxy_test::installLoopbackProxy(29611, 29612);
-    ASSERT_TRUE(proxy_) << "the loopback clients connected";
+    front_ = std::make_unique<settings_paper_test::PaperFrontEnd>();
+    ASSERT_NO_FATAL_FAILURE(front_->boot(29611, 29612));
+    proxy_ = front_->proxy.get();
   }
-  void TearDown() override {
-    if (proxy_) proxy_->StopAccount(kPaperAccountId, 4);
-    backendShutdown();
-    TransportFactory::shutdownLoopback();
-    proxy_test::uninstallLoopbackProxy();
-    proxy_test::QueuePoster::discard(ui_.drain());
-    proxy_.reset();
-  }
+  void TearDown() override { front_.reset(); }
 
   // The back end's accounts of the local user, as the login list holds them.
   std::vector<CTPAccount*> listAccounts() {
@@ -72,20 +64,19 @@ class LoginRunPaper : public ::testing::Test {
     return true;
   }
 
-  transport_test::PaperLoopbackBoot paper_;
-  proxy_test::QueuePoster ui_;
-  std::unique_ptr<QKClientProxy> proxy_;
+  std::unique_ptr<settings_paper_test::PaperFrontEnd> front_;
+  QKClientProxy* proxy_ = nullptr;
   std::vector<std::unique_ptr<CTPAccount>> owned_;
 };
 
 TEST_F(LoginRunPaper, ThePaperAccountLogsInWithItsContractsAndASecondRunStartsNothingTwice) {
-  LoginSelection s(listAccounts(), proxy_.get());
+  LoginSelection s(listAccounts(), proxy_);
   const std::size_t paperRow = rowOf(s, kPaperAccountId);
   ASSERT_FALSE(s.ticked(paperRow)) << "a new root remembers no tick";
   s.toggle(paperRow);
   EXPECT_TRUE(s.anchor(paperRow));
 
-  LoginRun run(proxy_.get(), {}, {});
+  LoginRun run(proxy_, {}, {});
   ASSERT_TRUE(runToEnd(run, s));
   EXPECT_EQ(run.loggedIn(), 1) << run.errorList();
   EXPECT_TRUE(run.contractsReady());
@@ -103,7 +94,7 @@ TEST_F(LoginRunPaper, ThePaperAccountLogsInWithItsContractsAndASecondRunStartsNo
 
   // The tick is remembered by the back end (its database write lands after the answer).
   EXPECT_TRUE(pollFor([&] {
-    LoginSelection again(listAccounts(), proxy_.get());
+    LoginSelection again(listAccounts(), proxy_);
     return again.ticked(rowOf(again, kPaperAccountId));
   }));
 }
@@ -121,14 +112,14 @@ TEST_F(LoginRunPaper, AnUnreachableAccountFailsWithItsLineAndTheLoginFailedBox) 
   std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:9");
   ASSERT_EQ(proxy_->saveTradingAccount(config), 0);
 
-  LoginSelection s(listAccounts(), proxy_.get());
+  LoginSelection s(listAccounts(), proxy_);
   const std::size_t row = rowOf(s, "ctp-far");
   s.toggle(row);
   EXPECT_FALSE(s.ticked(rowOf(s, kPaperAccountId))) << "an ordinary account unticks the simulated one";
 
   LoginRunBounds bounds;
   bounds.connectWaitMs = 60'000;
-  LoginRun run(proxy_.get(), {}, {}, bounds);
+  LoginRun run(proxy_, {}, {}, bounds);
   ASSERT_TRUE(runToEnd(run, s));
   EXPECT_EQ(run.loggedIn(), 0);
   EXPECT_EQ(s.account(row)->login_attempt_state, 2);
