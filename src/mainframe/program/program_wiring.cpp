@@ -22,6 +22,9 @@
 #include "mainframe/update_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/login/local_sign_in.h"
+#include "panes/settings/login/startup_login_list.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -203,6 +206,7 @@ void wireProgram(KestruneApp& app) {
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  panes::settings::registerChangePasswordPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
@@ -225,6 +229,8 @@ void wireProgram(KestruneApp& app) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
+  services.runSignIn = &runLocalSignIn;
+  services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
   // The formula self-test's checks run the program's own formula engine.
