@@ -108,17 +108,7 @@ TEST(ChartRenderFactory, DrawFunctionsByName) {
   for (const auto& c : icons) EXPECT_STREQ(drawIconGlyph(c.type), c.glyph) << c.type;
 }
 
-struct Plot : RendererPlot {
-  bool history = true;
-  const ZROHLCDataSerial* main = nullptr;
-  const ZRDateAxis* dates = nullptr;
-  const ZRValueAxis* values = nullptr;
-  bool drawingLeftPass() const override { return history; }
-  int32_t valueAxisEdge() const override { return 2; }
-  const ZROHLCDataSerial* mainSeries() const override { return main; }
-  const ZRValueAxis* plotValueAxis() const override { return values; }
-  const ZRDateAxis* plotDateAxis() const override { return dates; }
-};
+using Plot = FixturePlot;
 
 class ChartRenderFormula : public ContextTest {
  protected:
