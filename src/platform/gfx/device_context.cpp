@@ -532,6 +532,34 @@ void blendTinted(QImage& dst, int dx, int dy, const QImage& src, const QRect& fr
     }
 }
 
+// The pixels of an image that sprites are written into directly: the rows and the clip in device pixels.
+struct DirectPixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect area;
+};
+
+// An opaque flat sprite on whole pixels written straight into the pixels: the same pixels as the
+// painter's aliased fill of that rectangle. False, and nothing written, for a rectangle off whole pixels.
+bool fillOpaque(const DirectPixels& to, const RectF& r, int dx, int dy, QRgb pixel) {
+    const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const float top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    constexpr float kLimit = 1 << 24;
+    for (float v : {left, right, top, bottom})
+        if (!(std::abs(v) < kLimit) || v != std::floor(v)) return false;
+    const int x0 = std::max(static_cast<int>(left) + dx, to.area.left());
+    const int x1 = std::min(static_cast<int>(right) + dx, to.area.right() + 1);
+    const int y0 = std::max(static_cast<int>(top) + dy, to.area.top());
+    const int y1 = std::min(static_cast<int>(bottom) + dy, to.area.bottom() + 1);
+    if (x0 >= x1) return true;
+    uchar* line = to.bits + to.stride * y0;
+    for (int y = y0; y < y1; ++y, line += to.stride) {
+        auto* row = reinterpret_cast<uint32_t*>(line);
+        std::fill(row + x0, row + x1, pixel);
+    }
+    return true;
+}
+
 }  // namespace
 
 void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, uint32_t count, const Bitmap& bitmap,
@@ -553,6 +581,14 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     if (direct && q->hasClipping()) clip = world.mapRect(q->clipBoundingRect()).toAlignedRect().intersected(clip);
     q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
     const QRgb onlyPixel = onePixel ? src.pixel(0, 0) : 0;
+    // Opaque flat sprites go straight into the pixels; the colour's pixel value is kept from one sprite to
+    // the next, which mostly share it.
+    const bool directFills = direct && onePixel && q->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const int dx = direct ? static_cast<int>(world.dx()) : 0, dy = direct ? static_cast<int>(world.dy()) : 0;
+    ColorF lastColour{-1, -1, -1, -1};
+    QRgb lastPixel = 0;
+    DirectPixels pixels;
+    if (directFills) pixels = DirectPixels{device->bits(), device->bytesPerLine(), clip.intersected(device->rect())};
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
         if (onePixel) {
@@ -566,6 +602,13 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
             if (std::min<uint32_t>(s.source.right, 1) <= std::min<uint32_t>(s.source.left, 1) ||
                 std::min<uint32_t>(s.source.bottom, 1) <= std::min<uint32_t>(s.source.top, 1))
                 continue;
+            if (directFills && c.a >= 1.0f && s.transform.IsIdentity()) {
+                if (c.r != lastColour.r || c.g != lastColour.g || c.b != lastColour.b || c.a != lastColour.a) {
+                    lastColour = c;
+                    lastPixel = qcolour(c).rgba();
+                }
+                if (fillOpaque(pixels, s.dest, dx, dy, lastPixel)) continue;
+            }
             if (!s.transform.IsIdentity()) {
                 q->save();
                 q->setWorldTransform(qtransform(s.transform) * world);

@@ -4,6 +4,7 @@
 #include "gfx_test_support.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/factory.h"
@@ -209,6 +210,39 @@ TEST_F(D2dTarget, BitmapsAndSprites) {
     EXPECT_EQ((half >> 8) & 0xFF, 0xFFu);
     EXPECT_EQ(t.at(20, 20), 0xFFFFFFFFu);
     EXPECT_EQ((t.at(21, 31) >> 8) & 0xFF, 0xFFu);  // the second copy, ten rows down
+}
+
+TEST_F(D2dTarget, FlatSpritesGiveThePixelsOfTheirRectangleFills) {
+    // Whole-pixel, inverted, half-outside, fractional and translucent rectangles, under a clip and a
+    // translation: the one-pixel sprites and the plain fills of the same rectangles give the same picture.
+    const RectF rects[] = {{2, 2, 12, 7},  {30, 20, 20, 10}, {-5, 35, 8, 45}, {14.5f, 3, 17.25f, 9.5f},
+                           {5, 10, 25, 12}, {18, 18, 18, 30}, {36, 0, 50, 4},  {1, 30, 3, 38}};
+    const ColorF colours[] = {kRed, kBlue, {0, 1, 0, 1}, kRed, {0, 0, 1, 0.5f}, kRed, kBlue, {0.2f, 0.4f, 0.6f, 1}};
+    const int n = static_cast<int>(std::size(rects));
+    for (const Matrix3x2F& world : {Matrix3x2F::Identity(), Matrix3x2F::Translation(3, -2)}) {
+        Target sprites, fills;
+        for (Target* t : {&sprites, &fills}) {
+            t->ctx->SetTransform(world);
+            t->ctx->PushAxisAlignedClip(RectF{0, 0, 34, 36}, AntialiasMode::Aliased);
+            t->ctx->SetAntialiasMode(AntialiasMode::Aliased);
+        }
+        const uint32_t whitePx = 0xFFFFFFFFu;
+        auto white = sprites.ctx->CreateBitmap(SizeU{1, 1}, &whitePx, 4);
+        SpriteBatch batch;
+        ASSERT_EQ(batch.AddSprites(static_cast<uint32_t>(n), rects, nullptr, colours), S_OK);
+        sprites.ctx->DrawSpriteBatch(batch, 0, 0, *white);
+        fills.ctx->DrawRectSprites(rects, colours, n);
+        for (Target* t : {&sprites, &fills}) {
+            t->ctx->PopAxisAlignedClip();
+            ASSERT_EQ(t->ctx->EndDraw(), S_OK);
+        }
+        int differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) differ += sprites.at(x, y) != fills.at(x, y);
+        EXPECT_EQ(differ, 0) << "translated " << (world.dx != 0);
+        EXPECT_EQ(sprites.at(35, 1), 0xFFFFFFFFu) << "clipped away";
+        EXPECT_EQ(sprites.at(5, 4), 0xFFFF0000u) << "a whole-pixel fill";
+    }
 }
 
 TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
