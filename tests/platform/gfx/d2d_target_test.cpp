@@ -245,6 +245,58 @@ TEST_F(D2dTarget, FlatSpritesGiveThePixelsOfTheirRectangleFills) {
     }
 }
 
+TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
+    SolidColorBrush red(kRed);
+    const uint32_t redPx = 0xFFFF0000u;
+    struct Case {
+        const char* what;
+        void (*draw)(DeviceContext&, const SolidColorBrush&, const Bitmap& pixel);
+        bool whole;  // not bounded: the whole target
+    };
+    const Case cases[] = {
+        {"fill", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.FillRectangle(RectF{3.5f, 4, 9, 12}, b); }, false},
+        {"wide line", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.DrawLine({10, 10}, {20, 25}, b, 5, nullptr); }, false},
+        {"lines", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             const PointF pairs[] = {{2, 30}, {8, 36}, {30, 2}, {33, 9}};
+             c.DrawLinesBatch(pairs, 2, b, 2);
+         }, false},
+        {"ellipse", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.DrawEllipse({{20, 20}, 6, 3}, b, 3, nullptr); }, false},
+        {"translated sprites", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
+             c.SetTransform(Matrix3x2F::Translation(4, 3));
+             SpriteBatch batch;
+             const RectF rects[] = {{1, 1, 5, 3}, {20, 22, 26, 30}};
+             const ColorF colours[] = {kRed, kBlue};
+             batch.AddSprites(2, rects, nullptr, colours);
+             c.DrawSpriteBatch(batch, 0, 0, white);
+             c.SetTransform(Matrix3x2F::Identity());
+         }, false},
+        {"bitmap", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
+             c.DrawBitmap(white, RectF{12, 30, 18, 34}, 1, BitmapInterpolationMode::NearestNeighbor);
+         }, false},
+        {"clear", [](DeviceContext& c, const SolidColorBrush&, const Bitmap&) { c.Clear(kBlue); }, true},
+    };
+    for (const Case& k : cases) {
+        Target t;
+        auto pixel = t.ctx->CreateBitmap(SizeU{1, 1}, &redPx, 4);
+        const Image before = t.img;
+        t.ctx->ResetDrawnBounds();
+        EXPECT_EQ(t.ctx->DrawnBounds(), RECT{}) << k.what;
+        k.draw(*t.ctx, red, *pixel);
+        const RECT b = t.ctx->DrawnBounds();
+        ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (t.at(x, y) == before.pixel(x, y)) continue;
+                const bool in = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 0) << k.what;
+        EXPECT_EQ(outside, 0) << k.what;
+        EXPECT_EQ(b == (RECT{0, 0, 40, 40}), k.whole) << k.what << " " << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+    }
+}
+
 TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
     Target t;
     Bitmap off(SizeU{10, 10}, BitmapProperties{true});
