@@ -104,10 +104,10 @@ void D3DWindowContext::beginDirect2DPass() {
     flushPending(&glyphAtlas, this);
 }
 
-void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult) {
+void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::RECT* changed) {
     d2dPassActive = false;
     if (immediateContext) immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
-    if (endDrawResult >= 0 && swapChain) swapChain->Present();
+    if (endDrawResult >= 0 && swapChain) swapChain->Present(changed);
 }
 
 void D3DWindowContext::releaseResources() {

@@ -200,6 +200,11 @@ bool D3DLayerCompositor::holdsLastFrame() const {
     return holdsLastFrame_;
 }
 
+gfx::RECT D3DLayerCompositor::composedArea() const {
+    Guard guard(lock_);
+    return composedArea_;
+}
+
 void D3DLayerCompositor::forgetLastFrame() {
     Guard guard(lock_);
     holdsLastFrame_ = false;
@@ -249,6 +254,7 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     // used part is the viewport's size).
     dc.BeginDraw();
     const gfx::RECT area = partial ? changed : port;
+    composedArea_ = area;
     if (partial && !isEmpty(area)) {
         dc.PushAxisAlignedClip(rectOf(area), gfx::AntialiasMode::Aliased);
         dc.Clear(gfx::ColorF{0, 0, 0, 1});

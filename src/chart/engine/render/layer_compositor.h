@@ -80,6 +80,8 @@ public:
     bool holdsLastFrame() const;
     // The back buffer was drawn on by something else: the next frame is composed whole.
     void forgetLastFrame();
+    // The pixels the last compose drew (the whole viewport unless the back buffer was kept).
+    platform::gfx::RECT composedArea() const;
     void clearLayers();
 
     // Diagnostics and tests.
@@ -114,6 +116,7 @@ private:
     float scale_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool holdsLastFrame_ = false;  // guarded by lock_
+    platform::gfx::RECT composedArea_{};  // guarded by lock_
 };
 
 }  // namespace tillerbay
