@@ -630,23 +630,30 @@ struct DirectPixels {
     QRect area;
 };
 
-// An opaque flat sprite on whole pixels written straight into the pixels: the same pixels as the
-// painter's aliased fill of that rectangle. False, and nothing written, for a rectangle off whole pixels.
+// An opaque flat sprite written straight into the pixels: the same pixels as the painter's aliased
+// fill of that rectangle, whose edges fall on the nearest pixel boundaries. False, and nothing
+// written, for a rectangle too far out to place.
 bool fillOpaque(const DirectPixels& to, const RectF& r, int dx, int dy, QRgb pixel) {
-    const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
-    const float top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
-    constexpr float kLimit = 1 << 24;
-    for (float v : {left, right, top, bottom})
-        if (!(std::abs(v) < kLimit) || v != std::floor(v)) return false;
-    const int x0 = std::max(static_cast<int>(left) + dx, to.area.left());
-    const int x1 = std::min(static_cast<int>(right) + dx, to.area.right() + 1);
-    const int y0 = std::max(static_cast<int>(top) + dy, to.area.top());
-    const int y1 = std::min(static_cast<int>(bottom) + dy, to.area.bottom() + 1);
+    constexpr double kLimit = 1 << 24;
+    int edges[4];
+    const float values[4] = {r.left, r.right, r.top, r.bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::abs(values[i]) < kLimit)) return false;
+        edges[i] = static_cast<int>(std::floor(static_cast<double>(values[i]) + 0.5));
+    }
+    const int x0 = std::max(std::min(edges[0], edges[1]) + dx, to.area.left());
+    const int x1 = std::min(std::max(edges[0], edges[1]) + dx, to.area.right() + 1);
+    const int y0 = std::max(std::min(edges[2], edges[3]) + dy, to.area.top());
+    const int y1 = std::min(std::max(edges[2], edges[3]) + dy, to.area.bottom() + 1);
     if (x0 >= x1) return true;
-    uchar* line = to.bits + to.stride * y0;
+    uchar* line = to.bits + to.stride * y0 + sizeof(uint32_t) * static_cast<size_t>(x0);
+    if (x1 - x0 == 1) {  // wicks and the bodies of dense candles: one pixel a row
+        for (int y = y0; y < y1; ++y, line += to.stride) *reinterpret_cast<uint32_t*>(line) = pixel;
+        return true;
+    }
     for (int y = y0; y < y1; ++y, line += to.stride) {
         auto* row = reinterpret_cast<uint32_t*>(line);
-        std::fill(row + x0, row + x1, pixel);
+        std::fill(row, row + (x1 - x0), pixel);
     }
     return true;
 }

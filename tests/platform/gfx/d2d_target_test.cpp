@@ -213,11 +213,13 @@ TEST_F(D2dTarget, BitmapsAndSprites) {
 }
 
 TEST_F(D2dTarget, FlatSpritesGiveThePixelsOfTheirRectangleFills) {
-    // Whole-pixel, inverted, half-outside, fractional and translucent rectangles, under a clip and a
+    // Whole-pixel, inverted, half-outside, fractional (halves too) and translucent rectangles, under a clip and a
     // translation: the one-pixel sprites and the plain fills of the same rectangles give the same picture.
-    const RectF rects[] = {{2, 2, 12, 7},  {30, 20, 20, 10}, {-5, 35, 8, 45}, {14.5f, 3, 17.25f, 9.5f},
-                           {5, 10, 25, 12}, {18, 18, 18, 30}, {36, 0, 50, 4},  {1, 30, 3, 38}};
-    const ColorF colours[] = {kRed, kBlue, {0, 1, 0, 1}, kRed, {0, 0, 1, 0.5f}, kRed, kBlue, {0.2f, 0.4f, 0.6f, 1}};
+    const RectF rects[] = {{2, 2, 12, 7},         {30, 20, 20, 10}, {-5, 35, 8, 45},        {14.5f, 3, 17.25f, 9.5f},
+                           {5, 10, 25, 12},        {18, 18, 18, 30}, {36, 0, 50, 4},         {1, 30, 3, 38},
+                           {20.49f, 26, 21.5f, 28}, {-0.5f, 0.4f, 0.6f, 1.5f}, {26.7f, 31.2f, 26.9f, 33.8f}};
+    const ColorF colours[] = {kRed, kBlue, {0, 1, 0, 1}, kRed, {0, 0, 1, 0.5f}, kRed, kBlue, {0.2f, 0.4f, 0.6f, 1},
+                              kBlue, kRed, {0, 1, 0, 1}};
     const int n = static_cast<int>(std::size(rects));
     for (const Matrix3x2F& world : {Matrix3x2F::Identity(), Matrix3x2F::Translation(3, -2)}) {
         Target sprites, fills;
