@@ -20,6 +20,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "platform/ui/window.h"
@@ -201,6 +202,7 @@ void wireProgram(KestruneApp& app) {
   installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
+  panes::chart_formula::registerIndicatorSettingPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
