@@ -33,10 +33,7 @@ int clampSettingTab(int requested, size_t tabCount) {
 
 CDockingIndicatorSettingWnd::CDockingIndicatorSettingWnd() { setPaneType(kIndicatorSettingPaneType); }
 
-CDockingIndicatorSettingWnd::~CDockingIndicatorSettingWnd() {
-  callback_ = nullptr;
-  if (propertyGrid != nullptr) propertyGrid->onButton = nullptr;
-}
+CDockingIndicatorSettingWnd::~CDockingIndicatorSettingWnd() = default;
 
 void CDockingIndicatorSettingWnd::paintGdi(platform::gfx::DC& dc, const pui::RECT& client) {
   ce::fillRectAlpha(&dc, client, ce::getCachedPen(1, kPaneBackground), ce::getCachedSolidBrush(kPaneBackground), 1.0);
@@ -87,6 +84,12 @@ void CDockingIndicatorSettingWnd::onResult(int result, CPopupPropertyGridWnd* gr
 pui::LRESULT CDockingIndicatorSettingWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
   switch (m) {
     case pui::WM_CREATE: return onCreate(w, l);
+    case pui::WM_DESTROY:
+      // The grid frees itself with its window, which goes right after this one.
+      if (propertyGrid != nullptr) propertyGrid->onButton = nullptr;
+      propertyGrid = nullptr;
+      callback_ = nullptr;
+      return CDockingWndZRBase::windowProc(m, w, l);
     case pui::WM_SIZE: {
       const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
       if (propertyGrid != nullptr && propertyGrid->hwnd() != nullptr)
