@@ -20,6 +20,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
@@ -203,6 +204,7 @@ void wireProgram(KestruneApp& app) {
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   panes::chart_formula::registerIndicatorSettingPaneType();
+  panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
