@@ -180,9 +180,9 @@ void CDockingIndicatorManagerWnd::saveCurrentFormula() {
   layoutControls();
   repaint();
   std::vector<ui::docking::CDockingWndZRBase*> charts;
-  ui::docking::collectPanesOfType(ui::docking::kChartPaneType, charts, 0);
+  ui::docking::collectAllPanes(charts);  // the chart panes of every workspace
   for (ui::docking::CDockingWndZRBase* chart : charts)
-    if (chart->hwnd() != nullptr)
+    if (chart->paneType() == ui::docking::kChartPaneType && chart->hwnd() != nullptr)
       pui::SendMessage(chart->hwnd(), kFormulaChangedNotice, 0, reinterpret_cast<pui::LPARAM>(name.c_str()));
 }
 
