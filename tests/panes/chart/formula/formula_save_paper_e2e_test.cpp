@@ -16,6 +16,8 @@
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/tree_view.h"
 #include "proxy_test_support.h"
 #include "transport/paper_loopback_boot.h"
 #include "transport/proxy/client_proxy.h"
@@ -40,14 +42,55 @@ class FormulaChartPane : public CDockingWndZRBase {
   }
 };
 
+// The message box in front, if one shows.
+ui::controls::CPopupConfirmWnd* frontPopup() {
+  if (auto* w = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()))) return w;
+  return dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetTopWindow(nullptr)));
+}
+
 // The front popup's title and text (UTF-8), closed; empty when none shows.
 std::string takePopup() {
-  auto* w = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+  auto* w = frontPopup();
   if (w == nullptr) return {};
   const std::string seen = platform::os::gbkToUtf8(w->titleTextCopy) + "|" + platform::os::gbkToUtf8(w->text);
   DestroyWindow(w->hwnd());
   PumpFor(1);
   return seen;
+}
+
+// Presses the front popup's button of that caption (UTF-8) and waits for the popup to go.
+bool answerPopup(const char* caption) {
+  auto* w = frontPopup();
+  if (w == nullptr) return false;
+  for (auto& b : w->roundButtons)
+    if (b.hwnd() != nullptr && std::string(b.caption) == utf8ToGbk(caption)) {
+      RECT r;
+      GetWindowRect(b.hwnd(), &r);
+      const HWND h = w->hwnd();
+      uit::Click(1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});  // the popup may be gone now
+      return uit::PumpUntil([h] { return !IsWindow(h); });
+    }
+  return false;
+}
+
+int indexOf(CDockingIndicatorManagerWnd* p, const char* name) {
+  for (size_t i = 0; i < p->formulas.size(); ++i)
+    if (p->formulas[i]->name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// Selects the tree item of a listed formula.
+void selectInTree(CDockingIndicatorManagerWnd* p, int index) {
+  for (HTREEITEM group : {p->systemIndicatorNode, p->systemTradingNode, p->userIndicatorNode, p->userTradingNode})
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessage(p->formulaTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(group)));
+         item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessage(p->formulaTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      TVITEMW it;
+      it.mask = TVIF_PARAM;
+      it.hItem = item;
+      SendMessage(p->formulaTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+      if (it.lParam == index) SendMessage(p->formulaTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    }
 }
 
 void edit(FormulaEditorTab& t, const std::u16string& name, const std::u16string& text, int type = 1) {
@@ -146,11 +189,61 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     p->saveCurrentFormula();
     EXPECT_EQ(takePopup(), "") << "and saves again";
 
+    // A delete asks, then deletes and closes the formula's tab.
+    const int mine = indexOf(p, "MINE");
+    ASSERT_GE(mine, 0);
+    p->openFormulaTab(mine);
+    const size_t tabsBefore = p->tabs.size();
+    selectInTree(p, mine);
+    ASSERT_EQ(p->selectedFormulaIndex(), mine);
+    p->deleteSelectedFormula();
+    EXPECT_EQ(indexOf(p, "MINE"), mine) << "nothing deleted before the answer";
+    ASSERT_TRUE(answerPopup("是"));
+    EXPECT_EQ(proxy->getIndicator(kUser, "MINE", none), 2001);
+    EXPECT_EQ(p->tabs.size(), tabsBefore - 1) << "the deleted formula's tab closed";
+    EXPECT_EQ(indexOf(p, "MINE"), -1);
+
+    // A system formula: saving asks first and a cancel stores nothing; it cannot be deleted.
+    ASSERT_EQ(proxy->ensureSystemIndicators(kUser), 0);
+    p->reloadFormulaList();
+    int system = -1;
+    for (size_t i = 0; i < p->formulas.size(); ++i)
+      if (p->formulas[i]->is_system != 0) system = static_cast<int>(i);
+    ASSERT_GE(system, 0) << "the back end gave the user its system formulas";
+    const std::string systemName = p->formulas[static_cast<size_t>(system)]->name;
+    QKIndicator before{};
+    ASSERT_EQ(proxy->getIndicator(kUser, platform::os::gbkToUtf8(systemName).c_str(), before), 0);
+    p->openFormulaTab(system);
+    SetWindowTextW(p->tabs.back()->editor->hwnd(), u"CHANGED:C;");
+    std::string asked;
+    kestrune_ui_test::Recorder& helper = top(RECT{0, 0, 10, 10});
+    helper.handler = [&asked](UINT m, WPARAM, LPARAM, LRESULT&) {
+      if (m != WM_APP + 1) return false;
+      auto* w = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+      if (w != nullptr) asked = platform::os::gbkToUtf8(w->titleTextCopy);
+      uit::KeyPress(VK_ESCAPE);  // cancels the question
+      return true;
+    };
+    PostMessage(helper.hwnd(), WM_APP + 1, 0, 0);
+    p->saveCurrentFormula();
+    EXPECT_EQ(asked, "修改系统公式");
+    QKIndicator after{};
+    ASSERT_EQ(proxy->getIndicator(kUser, platform::os::gbkToUtf8(systemName).c_str(), after), 0);
+    EXPECT_STREQ(after.content, before.content) << "a cancelled save stores nothing";
+    selectInTree(p, system);
+    p->deleteSelectedFormula();
+    ASSERT_TRUE(answerPopup("是"));
+    EXPECT_EQ(takePopup(), "提示|系统自带公式不能删除");
+
     // The back end gone: the read before a save fails by name.
     backendShutdown();
     TransportFactory::shutdownLoopback();
     p->saveCurrentFormula();
     EXPECT_EQ(takePopup(), "公式管理|无法读取最新公式，未保存，请稍后重试。");
+    selectInTree(p, indexOf(p, "LOWER"));
+    p->deleteSelectedFormula();
+    ASSERT_TRUE(answerPopup("是"));
+    EXPECT_EQ(takePopup(), "公式管理|无法读取最新公式，未删除，请稍后重试。");
     p->destroyWindow();
     proxy_test::uninstallLoopbackProxy();
     proxy_test::QueuePoster::discard(ui.drain());
