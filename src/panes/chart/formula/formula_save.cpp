@@ -81,11 +81,6 @@ void CDockingIndicatorManagerWnd::saveCurrentFormula() {
     return tellUtf8("提示", "公式名称不能超过 64 个字节");
   if (source.size() > kFormulaContentMax) return tellUtf8("提示", "公式内容不能超过 8192 个字节");
   const std::string nameUtf8 = gbkToUtf8(name);
-  // The cleaned name is what is stored: the tab shows and binds by it from now on.
-  if (gbkToUtf16(name) != nameText) {
-    pui::SetWindowTextW(tab->nameEdit->hwnd(), gbkToUtf16(name).c_str());
-    tab->title = gbkToUtf16(name);
-  }
 
   Json::Value latest;
   if (!readStored(nameUtf8, latest, nullptr))
@@ -168,6 +163,8 @@ void CDockingIndicatorManagerWnd::saveCurrentFormula() {
 
   reloadFormulaList();
   bindTabsByTitle();
+  // The cleaned name is what was stored: the tab shows and binds by it from now on, so it saves again.
+  if (gbkToUtf16(name) != nameText) pui::SetWindowTextW(tab->nameEdit->hwnd(), gbkToUtf16(name).c_str());
   tab->title = pui::GetWindowText(tab->nameEdit->hwnd());
   tab->formulaIndex = -1;
   for (size_t i = 0; i < formulas.size(); ++i)
