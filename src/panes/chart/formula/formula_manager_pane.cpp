@@ -23,6 +23,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/control_text.h"
 #include "ui/controls/popups/confirm_wnd.h"
+#include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::chart_formula {
@@ -358,6 +359,28 @@ void CDockingIndicatorManagerWnd::requestCloseTab(int index) {
         return;
       }
   });
+}
+
+bool CDockingIndicatorManagerWnd::mayClose() {
+  if (closeConfirmed_) return true;
+  paramTable.commitEdit(true);
+  copyTableIntoTab();
+  const FormulaEditorTab* modified = nullptr;
+  for (const auto& t : tabs)
+    if (isTabModified(*t)) {
+      modified = t.get();
+      break;
+    }
+  if (modified == nullptr) return true;
+  char text[512];
+  std::snprintf(text, sizeof text, utf8ToGbk("公式 %s 有未保存的修改, 确定关闭?").c_str(), utf16ToGbk(modified->title).c_str());
+  const pui::HWND self = hwnd();
+  CPopupConfirmWnd::show(utf8ToGbk("关闭确认").c_str(), text, 2, [this, self](int32_t result) {
+    if (result != ui::controls::ConfirmYes || !pui::IsWindow(self) || pui::Window::fromHandle(self) != this) return;
+    closeConfirmed_ = true;
+    ui::docking::requestClosePane(this);
+  });
+  return false;
 }
 
 void CDockingIndicatorManagerWnd::bindTabsByTitle() {

@@ -62,6 +62,8 @@ class CDockingIndicatorManagerWnd : public ui::docking::CDockingWndZRBase {
 
   const char* className() const override { return "CDockingIndicatorManagerWnd"; }
   bool saveInLayout() override { return false; }
+  // With a modified tab the pane asks first, as closing that tab does, and closes on a yes.
+  bool mayClose() override;
   bool preTranslateMessage(platform::ui::MSG& msg) override;
   void saveState(Json::Value& state) override;
   void loadState(const Json::Value& state) override;
@@ -134,6 +136,7 @@ class CDockingIndicatorManagerWnd : public ui::docking::CDockingWndZRBase {
   void afterDelete(const std::string& nameGbk);
 
   FormulaTabStrip strip_;
+  bool closeConfirmed_ = false;
   platform::ui::Window treeWindow_;
 };
 

@@ -125,6 +125,26 @@ TEST_F(FormulaManagerTest, FormulaManagerNumbersNewTabsAndClosesByItsRules) {
   p->destroyWindow();
 }
 
+TEST_F(FormulaManagerTest, FormulaManagerClosedWithAModifiedTabAsksFirst) {
+  CDockingIndicatorManagerWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->mayClose()) << "nothing changed: closes at once";
+  SetWindowTextW(p->tabs[0]->editor->hwnd(), u"X:C;");
+  EXPECT_FALSE(p->canClose()) << "a modified tab: the pane asks first";
+  auto* ask = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->titleTextCopy, utf8ToGbk("关闭确认"));
+  HWND yes = nullptr;
+  for (auto& b : ask->roundButtons)
+    if (b.hwnd() != nullptr && std::string(b.caption) == utf8ToGbk("是")) yes = b.hwnd();
+  ASSERT_NE(yes, nullptr);
+  const uint64_t id = p->instanceId();
+  RECT r;
+  GetWindowRect(yes, &r);
+  uit::Click(1, centre(r));
+  EXPECT_TRUE(uit::PumpUntil([id] { return findPaneByInstanceId(id) == nullptr; })) << "closed on the yes";
+}
+
 TEST_F(FormulaManagerTest, FormulaManagerArrowsScrollSixtyPixelsWithinTheTabs) {
   CDockingIndicatorManagerWnd* p = open();
   ASSERT_NE(p, nullptr);
