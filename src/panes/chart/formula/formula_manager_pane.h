@@ -53,6 +53,10 @@ struct FormulaEditorTab {
   Json::Value savedRecord;  // null for a formula not stored yet
   std::vector<FormulaParamRow> params;
   std::vector<FormulaParamRow> savedParams;
+  // The title's text width as last measured, for the title and UI scale it was measured at.
+  std::u16string measuredTitle;
+  float measuredScale = 0;
+  int titleWidth = 0;
 };
 
 class CDockingIndicatorManagerWnd : public ui::docking::CDockingWndZRBase {

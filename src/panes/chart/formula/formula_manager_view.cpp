@@ -46,8 +46,16 @@ void move(pui::HWND h, const pui::RECT& r) {
 void CDockingIndicatorManagerWnd::layoutTabStrip() {
   const FormulaManagerLayout l = layout();
   std::vector<int> widths;
-  for (const auto& t : tabs) widths.push_back(ui::controls::gbkTextWidth(utf16ToGbk(t->title).c_str(), ui::controls::uiFont(2)));
-  strip_ = layoutFormulaTabStrip(l.left, l.right, currentUiScale(), widths, tabScroll);
+  const float scale = currentUiScale();
+  for (const auto& t : tabs) {
+    if (t->measuredTitle != t->title || t->measuredScale != scale) {
+      t->titleWidth = ui::controls::gbkTextWidth(utf16ToGbk(t->title).c_str(), ui::controls::uiFont(2));
+      t->measuredTitle = t->title;
+      t->measuredScale = scale;
+    }
+    widths.push_back(t->titleWidth);
+  }
+  strip_ = layoutFormulaTabStrip(l.left, l.right, scale, widths, tabScroll);
   tabScroll = strip_.scroll;
 }
 
