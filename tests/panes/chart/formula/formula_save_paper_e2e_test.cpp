@@ -179,6 +179,12 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     p->saveCurrentFormula();
     EXPECT_NE(takePopup().find("64"), std::string::npos);
     EXPECT_EQ(p->formulas.size(), 2u) << "nothing stored";
+    std::u16string big;
+    while (big.size() <= 8192) big += u"X:C;\n";
+    edit(*p->tabs.back(), u"BIG", big);
+    p->saveCurrentFormula();
+    EXPECT_NE(takePopup().find("8192"), std::string::npos);
+    EXPECT_EQ(proxy->getIndicator(kUser, "BIG", none), 2001) << "a text over 8,192 bytes is not cut but refused";
     edit(*p->tabs.back(), u"A;B", u"X:C;");
     p->saveCurrentFormula();
     EXPECT_EQ(takePopup(), "");
