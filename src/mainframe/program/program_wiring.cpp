@@ -20,6 +20,8 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/formula_manager_pane.h"
+#include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
@@ -205,6 +207,8 @@ void wireProgram(KestruneApp& app) {
   installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
+  panes::chart_formula::registerIndicatorSettingPaneType();
+  panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
   ShellServices services = shellServices();
