@@ -1,5 +1,7 @@
 #include "ui/controls/popups/picker_popup.h"
 
+#include <algorithm>
+
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
@@ -7,6 +9,13 @@
 namespace ui::controls {
 
 namespace pui = platform::ui;
+
+pui::POINT placePicker(pui::POINT pt, int w, int h, const pui::RECT& work, int rightGap, int bottomGap) {
+  int x = pt.x, y = pt.y;
+  if (x + w > work.right - rightGap) x = work.right - rightGap - w;
+  if (y + h > work.bottom - bottomGap) y = work.bottom - bottomGap - h;
+  return pui::POINT{std::max(x, static_cast<int>(work.left)), std::max(y, static_cast<int>(work.top))};
+}
 
 void PickerPopupBase::finishWith(std::function<void()> report) {
   destroyWindow();  // this object is gone now

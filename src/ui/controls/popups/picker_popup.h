@@ -21,4 +21,10 @@ class PickerPopupBase : public platform::ui::Window {
   bool outsideWindow(platform::ui::LPARAM l) const;
 };
 
+// A picker's position for a window of w × h at a screen point inside a work area: pushed left to keep
+// `rightGap` from the right edge and up to keep `bottomGap` from the bottom, never before the work
+// area's left and top.
+platform::ui::POINT placePicker(platform::ui::POINT screen, int w, int h, const platform::ui::RECT& work,
+                                int rightGap, int bottomGap);
+
 }  // namespace ui::controls
