@@ -27,6 +27,8 @@ class StartupCommands;
 std::string appRootDir();
 std::string klineDataDir();
 std::string signedInUserId();
+// Records the user signed in to the maker's service (start-up does it after the sign-in).
+void setSignedInUserId(std::string user);
 
 // Flags of the shut-down that other parts read.
 extern std::atomic<uint8_t> systemCloseStarted;
