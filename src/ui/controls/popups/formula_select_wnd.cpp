@@ -36,7 +36,7 @@ namespace {
 constexpr const char* kFormulaPickerClass = "CPopupIndicatorSelectWnd";
 constexpr pui::UINT kAnswerPosted = pui::WM_APP + 0x111;
 constexpr int kRadioOn = 381, kRadioOff = 382;
-constexpr pui::COLORREF kBack = 0x000000, kFrame = 0x82604D, kText = 0xFFFFFF, kGrey = 0x808080, kHot = 0x502822;
+constexpr pui::COLORREF kFrame = 0x82604D, kText = 0xFFFFFF, kGrey = 0x808080, kHot = 0x502822;
 
 int s(int n) { return scaled96(n); }
 }  // namespace
@@ -151,11 +151,9 @@ void CPopupIndicatorSelectWnd::paint() {
   gfx::DC& dc = buffer.dc();
   const int dx = buffer.dx(), dy = buffer.dy();
   const auto shift = [&](pui::RECT a) { return pui::RECT{a.left + dx, a.top + dy, a.right + dx, a.bottom + dy}; };
-  const int l = client.left, t = client.top, r = client.right - 1, b = client.bottom - 1;
-  dc.FillRect(shift(client), ce::getCachedSolidBrush(kBack));
+  const int l = client.left, t = client.top, r = client.right - 1;
+  paintPickerBackground(dc, client, dx, dy);
   gfx::HGDIOBJ oldPen = dc.SelectObject(ce::getCachedPen(1, kFrame));
-  const pui::POINT frame[5] = {{l + dx, t + dy}, {r + dx, t + dy}, {r + dx, b + dy}, {l + dx, b + dy}, {l + dx, t + dy}};
-  dc.Polyline(frame, 5);
   pui::POINT cursor{0, 0};
   pui::GetCursorPos(&cursor);
   pui::ScreenToClient(hwnd(), &cursor);

@@ -24,7 +24,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 constexpr const char* kNumSelectClass = "CPopupNumSelectWnd";
-constexpr pui::COLORREF kOutline = 0x82604D, kHot = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr pui::COLORREF kHot = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000;
 
 const gfx::HFONT& pickerFont() { return uiFont(chart::engine::NormalAlt); }
 }  // namespace
@@ -82,14 +82,7 @@ void CPopupNumSelectWnd::paint() {
     ui::docking::BufferedPaint buffer(paint.dc(), client);
     gfx::DC& dc = buffer.dc();
     const int dx = buffer.dx(), dy = buffer.dy();
-    const pui::RECT rc{client.left + dx, client.top + dy, client.right - 1 + dx, client.bottom - 1 + dy};
-    dc.FillRect(pui::RECT{client.left + dx, client.top + dy, client.right + dx, client.bottom + dy},
-                gfx::CreateSolidBrush(kBlack));
-    gfx::HGDIOBJ oldPen = dc.SelectObject(gfx::CreatePen(gfx::PS_SOLID, 1, kOutline));
-    const pui::POINT outline[5] = {{rc.left, rc.top}, {rc.right, rc.top}, {rc.right, rc.bottom}, {rc.left, rc.bottom},
-                                   {rc.left, rc.top}};
-    dc.Polyline(outline, 5);
-    if (oldPen) dc.SelectObject(oldPen);
+    paintPickerBackground(dc, client, dx, dy);
     pui::POINT cursor{0, 0};
     pui::GetCursorPos(&cursor);
     pui::ScreenToClient(hwnd(), &cursor);

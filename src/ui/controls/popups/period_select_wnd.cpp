@@ -27,7 +27,7 @@ namespace ce = chart::engine;
 
 namespace {
 constexpr const char* kPeriodPickerClass = "CPopupPeriodSelectWnd";
-constexpr pui::COLORREF kBack = 0x000000, kFrame = 0x82604D, kTitle = 0x808080, kHot = 0x502822,
+constexpr pui::COLORREF kTitle = 0x808080, kHot = 0x502822,
                         kCell = 0x29201D, kCurrent = 0xD47800, kText = 0xFFFFFF;
 
 int r(float scale, int x) { return static_cast<int>(scale * static_cast<float>(x) + 0.5f); }
@@ -122,12 +122,7 @@ void CPopupPeriodSelectWnd::paint() {
   gfx::DC& dc = buffer.dc();
   const int dx = buffer.dx(), dy = buffer.dy();
   const auto shift = [&](const pui::RECT& a) { return pui::RECT{a.left + dx, a.top + dy, a.right + dx, a.bottom + dy}; };
-  dc.FillRect(shift(client), ce::getCachedSolidBrush(kBack));
-  const pui::RECT rc{client.left + dx, client.top + dy, client.right - 1 + dx, client.bottom - 1 + dy};
-  gfx::HGDIOBJ oldPen = dc.SelectObject(ce::getCachedPen(1, kFrame));
-  const pui::POINT outline[5] = {{rc.left, rc.top}, {rc.right, rc.top}, {rc.right, rc.bottom}, {rc.left, rc.bottom},
-                                 {rc.left, rc.top}};
-  dc.Polyline(outline, 5);
+  paintPickerBackground(dc, client, dx, dy);
   pui::POINT cursor{0, 0};
   pui::GetCursorPos(&cursor);
   pui::ScreenToClient(hwnd(), &cursor);
@@ -155,7 +150,6 @@ void CPopupPeriodSelectWnd::paint() {
                 static_cast<int>(text.size()));
   }
   if (oldFont) dc.SelectObject(oldFont);
-  if (oldPen) dc.SelectObject(oldPen);
 }
 
 void CPopupPeriodSelectWnd::onLButtonDown(pui::LPARAM l) {
