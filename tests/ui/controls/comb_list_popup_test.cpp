@@ -6,16 +6,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/window_system_bindings.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "gfx_test_support.h"
+#include "main_window_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/paint.h"
 #include "ui/controls/popups/strategy_comb_list_wnd.h"
-#include "ui/docking/docking_pane_base.h"
-#include "ui_fixture.h"
 
 namespace {
 
@@ -37,23 +35,7 @@ std::vector<StrategyCombRecord> records(int n) {
 
 WPARAM wheel(int delta) { return static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16; }
 
-class CombListPopupTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    main_ = &top(RECT{0, 0, 1280, 800});
-    const HWND h = main_->hwnd();
-    installWindowSystemBindings([h] { return h; });
-    ui::docking::PaneBaseServices services;
-    services.mainFrameWindow = [h] { return h; };
-    ui::docking::installPaneBaseServices(services);
-  }
-  void TearDown() override {
-    ui::docking::installPaneBaseServices(ui::docking::PaneBaseServices{});
-    UiTest::TearDown();
-  }
-  Recorder* main_ = nullptr;
-};
+using CombListPopupTest = MainWindowTest;
 
 TEST_F(CombListPopupTest, CombListPopupFortyRecordsScrollThreeRowsANotch) {
   EXPECT_EQ(CPopupStrategyCombListWnd::show(POINT{0, 0}, 7, nullptr, 3), nullptr);

@@ -10,6 +10,7 @@
 #include "backend/favorite_commands.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "gfx_test_support.h"
+#include "main_window_fixture.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
@@ -17,8 +18,6 @@
 #include "platform/ui/paint.h"
 #include "ui/controls/control_text.h"
 #include "ui/controls/popups/formula_select_wnd.h"
-#include "ui/docking/docking_pane_base.h"
-#include "ui_fixture.h"
 
 namespace {
 
@@ -37,20 +36,15 @@ std::vector<QKIndicator> formulas(int system, int user, const char* prefix = "F"
   return out;
 }
 
-class FormulaPickerTest : public UiTest {
+class FormulaPickerTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    main_ = &top(RECT{0, 0, 600, 400});
-    ui::docking::PaneBaseServices services;
-    services.mainFrameWindow = [h = main_->hwnd()] { return h; };
-    ui::docking::installPaneBaseServices(services);
+    MainWindowTest::SetUp();
     rememberedFormulaTab() = {-1, -1, -1};
   }
   void TearDown() override {
     rememberedFormulaTab() = {-1, -1, -1};
-    ui::docking::installPaneBaseServices(ui::docking::PaneBaseServices{});
-    UiTest::TearDown();
+    MainWindowTest::TearDown();
   }
   CPopupIndicatorSelectWnd* open(int type, const std::vector<QKIndicator>& list, std::vector<std::string> used = {},
                                  CPopupIndicatorSelectWnd::PickCallback pick = {}) {
@@ -59,7 +53,6 @@ class FormulaPickerTest : public UiTest {
     return p;
   }
   static LPARAM centre(const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-  Recorder* main_ = nullptr;
 };
 
 TEST_F(FormulaPickerTest, FormulaPickerTabRulesAndTheTabRememberedPerType) {

@@ -6,33 +6,18 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "main_window_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
 #include "ui/controls/popups/period_select_wnd.h"
-#include "ui/docking/docking_pane_base.h"
-#include "ui_fixture.h"
 
 namespace {
 
 using namespace kestrune_ui_test;
 using namespace ui::controls;
 
-class PeriodPickerTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    main_ = &top(RECT{0, 0, 600, 400});
-    ui::docking::PaneBaseServices services;
-    services.mainFrameWindow = [h = main_->hwnd()] { return h; };
-    ui::docking::installPaneBaseServices(services);
-  }
-  void TearDown() override {
-    ui::docking::installPaneBaseServices(ui::docking::PaneBaseServices{});
-    UiTest::TearDown();
-  }
-  Recorder* main_ = nullptr;
-};
+using PeriodPickerTest = MainWindowTest;
 
 LPARAM centre(const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 

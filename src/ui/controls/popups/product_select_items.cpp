@@ -8,16 +8,9 @@
 #include "contract/frontend_account_list.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/contract_list_fields.h"
+#include "ui/controls/control_text.h"
 
 namespace ui::controls {
-
-namespace {
-// A fixed text field that may fill its whole width without a terminator.
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-}  // namespace
 
 std::vector<ProductSelectItem> buildProductSelectItems(int32_t kind, bool options, const char* accountId,
                                                        const char* exchangeFilter) {

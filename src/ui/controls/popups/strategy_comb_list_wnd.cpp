@@ -35,10 +35,6 @@ constexpr pui::COLORREF kText = 0xFFFFFF, kHeader = 0x808080;
 int rowPitch() { return scaled96(22); }
 int margin() { return scaled96(8); }
 
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 }  // namespace
 
 CPopupStrategyCombListWnd* CPopupStrategyCombListWnd::show(pui::POINT anchor, int32_t number,
