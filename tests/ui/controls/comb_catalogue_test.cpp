@@ -72,8 +72,8 @@ TEST(CombCatalogueTest, CombCatalogueAgreesWithTheStrategyEngineForEveryId) {
         EXPECT_EQ(s.legs[i].side, s.pattern[i].direction) << e.code;
         EXPECT_EQ(s.legs[i].quantity, s.pattern[i].lots) << e.code;
         EXPECT_EQ(s.legs[i].expiry, s.pattern[i].expiryRank) << e.code;
-        if (s.legs[i].kind == 'F') EXPECT_EQ(s.legs[i].strikeRank, -1) << e.code;
-        else EXPECT_EQ(s.legs[i].strikeRank, s.pattern[i].strikeRank) << e.code;
+        const int wantRank = s.legs[i].kind == 'F' ? -1 : s.pattern[i].strikeRank;
+        EXPECT_EQ(s.legs[i].strikeRank, wantRank) << e.code;
       }
     }
   }
@@ -83,8 +83,11 @@ TEST(CombCatalogueTest, CombCatalogueStockOptionVariantsAndTheSelectableRule) {
   std::set<int32_t> withVariant, notForStock, underlying;
   for (const CombType& t : combTypes()) {
     if (t.needsUnderlying != 0) underlying.insert(t.id);
-    for (const CombLeg& l : t.legTemplate)
-      if (l.kind == 'F') EXPECT_EQ(t.needsUnderlying, 1) << t.id;
+    for (const CombLeg& l : t.legTemplate) {
+      if (l.kind == 'F') {
+        EXPECT_EQ(t.needsUnderlying, 1) << t.id;
+      }
+    }
     if (!t.stockOptionTemplate.empty()) withVariant.insert(t.id);
     if (t.notForStockOptions) notForStock.insert(t.id);
   }
