@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/tracked_timers.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
@@ -58,7 +57,7 @@ CPopupStrategyCombListWnd* CPopupStrategyCombListWnd::show(pui::POINT anchor, in
   pui::SetWindowPos(p->hwnd(), pui::HWND_TOPMOST, at.x, at.y, width, height, pui::SWP_SHOWWINDOW);
   pui::InvalidateRect(p->hwnd(), nullptr, false);
   pui::SetFocus(p->hwnd());
-  setTrackedTimer(p->hwnd(), kPollTimer, kPollMs);
+  p->startPolling();
   return p;
 }
 
@@ -75,25 +74,6 @@ void CPopupStrategyCombListWnd::onWheel(int delta) {
   if (notches == 0) return;
   scrollY = std::clamp(scrollY - notches * rowPitch() * 3, 0, maxScroll());
   pui::InvalidateRect(hwnd(), nullptr, false);
-}
-
-void CPopupStrategyCombListWnd::poll() {
-  const auto held = [](int vk) { return (pui::GetAsyncKeyState(vk) & 0x8000) != 0; };
-  const bool button = held(pui::VK_LBUTTON) || held(pui::VK_RBUTTON) || held(pui::VK_MBUTTON);
-  if (!armed) {
-    armed = !button;
-    return;
-  }
-  if (held(pui::VK_ESCAPE)) {
-    destroyWindow();
-    return;
-  }
-  if (!button) return;
-  pui::POINT cursor{0, 0};
-  pui::GetCursorPos(&cursor);
-  pui::RECT wr;
-  pui::GetWindowRect(hwnd(), &wr);
-  if (!pui::PtInRect(wr, cursor)) destroyWindow();
 }
 
 void CPopupStrategyCombListWnd::paint() {
@@ -140,37 +120,11 @@ void CPopupStrategyCombListWnd::paint() {
   if (oldFont) dc.SelectObject(oldFont);
 }
 
-bool CPopupStrategyCombListWnd::preTranslateMessage(pui::MSG& msg) {
-  if (msg.message == pui::WM_KEYDOWN && msg.wParam == pui::VK_ESCAPE) {
-    destroyWindow();
-    return true;
-  }
-  return false;
-}
-
 pui::LRESULT CPopupStrategyCombListWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
   switch (m) {
-    case pui::WM_ACTIVATEAPP:
-      if (w == 0) {
-        destroyWindow();
-        return 0;
-      }
-      break;
-    case pui::WM_TIMER:
-      if (w == kPollTimer) poll();
-      return 0;
     case pui::WM_MOUSEWHEEL:
       onWheel(pui::GET_WHEEL_DELTA_WPARAM(w));
       return 0;
-    case pui::WM_KEYDOWN:
-      if (w == pui::VK_ESCAPE) {
-        destroyWindow();
-        return 0;
-      }
-      break;
-    case pui::WM_DESTROY:
-      pui::KillTimer(hwnd(), kPollTimer);
-      break;
     case pui::WM_PAINT:
       paint();
       return 0;
@@ -179,7 +133,7 @@ pui::LRESULT CPopupStrategyCombListWnd::windowProc(pui::UINT m, pui::WPARAM w, p
     default:
       break;
   }
-  return defWindowProc(m, w, l);
+  return PolledPopupBase::windowProc(m, w, l);
 }
 
 }  // namespace ui::controls

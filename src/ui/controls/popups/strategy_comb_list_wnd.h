@@ -8,16 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ui/window.h"
+#include "ui/controls/popups/polled_popup.h"
 #include "shared/strategy_model/strategy_comb_record.h"
 
 namespace ui::controls {
 
-class CPopupStrategyCombListWnd : public platform::ui::Window {
+class CPopupStrategyCombListWnd : public PolledPopupBase {
  public:
-  static constexpr uintptr_t kPollTimer = 1;
-  static constexpr uint32_t kPollMs = 60;
-
   // The popup, or null (no records, or no window could be made).
   static CPopupStrategyCombListWnd* show(platform::ui::POINT anchor, int32_t strategyNumber,
                                          const StrategyCombRecord* records, int count);
@@ -27,16 +24,11 @@ class CPopupStrategyCombListWnd : public platform::ui::Window {
   int32_t scrollY = 0;
   int32_t rowsHeight = 0;
   int32_t listTop = 0;
-  bool armed = false;
 
   // The largest scrollY for the current client height.
   int32_t maxScroll() const;
-  // One poll of the buttons and Escape (the timer's work).
-  void poll();
 
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
-  bool preTranslateMessage(platform::ui::MSG& msg) override;
-  void postNcDestroy() override { delete this; }
 
  private:
   CPopupStrategyCombListWnd() = default;
