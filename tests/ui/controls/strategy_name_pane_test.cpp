@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "gfx_test_support.h"
 #include "platform/os/code_page.h"
+#include "platform/ui/application.h"
+#include "platform/ui/layered.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -118,6 +123,27 @@ TEST_F(StrategyNamePaneTest, StrategyNamePaneEnterEscAndTheFrameCloseReportOnce)
   ASSERT_EQ(done.size(), 3u);
   EXPECT_EQ(done[2].result, 2);
   EXPECT_TRUE(IsWindowEnabled(main_->hwnd()));
+}
+
+TEST_F(StrategyNamePaneTest, StrategyNamePaneRenameEditorAsDrawn) {
+  CDockingStrategyNameEditWnd* p = open("spread-1", true);
+  ASSERT_NE(p, nullptr);
+  const HWND frame = ui::docking::soleFloatingFrameOf(p);
+  ASSERT_NE(frame, nullptr);
+  SetFocus(p->okButton.hwnd());  // no caret in the picture
+  ASSERT_TRUE(uit::PumpUntil([&] { return !IsWindowCloaked(frame) && p->paintedOnce(); }));
+  UpdateWindow(frame);
+  UpdateWindow(p->hwnd());
+  RECT wr;
+  GetWindowRect(frame, &wr);
+  const std::string path = uit::OutputPath("strategy_name_pane_actual.png");
+  ASSERT_TRUE(SaveDesktopPng(path.c_str(), wr));
+  auto shot = platform::gfx::Image::loadPng(path);
+  ASSERT_TRUE(shot.has_value());
+  std::filesystem::remove(path);
+  expectMatchesReference(*shot, "strategy_name_pane", 24, 80);  // "确定", "缺省", "取消" under the field
+  p->finish(2);
+  uit::PumpFor(1);
 }
 
 TEST_F(StrategyNamePaneTest, StrategyNamePaneSecondEditorClosesTheFirstAndALateDefaultIsIgnored) {
