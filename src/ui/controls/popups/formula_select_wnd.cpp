@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -114,7 +113,7 @@ void CPopupIndicatorSelectWnd::fillList(const std::vector<QKIndicator>& records)
   systemCount = userCount = 0;
   for (const QKIndicator& r : records) {
     FormulaPickItem it;
-    it.name = platform::os::utf8ToGbk(std::string(r.name, strnlen(r.name, sizeof r.name)));
+    it.name = platform::os::utf8ToGbk(fieldText(r.name));
     it.isSystem = r.isSystem != 0;
     it.alreadyUsed = std::find(usedNames_.begin(), usedNames_.end(), it.name) != usedNames_.end();
     ++(it.isSystem ? systemCount : userCount);
