@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 
@@ -12,9 +14,8 @@ namespace {
 
 using platform::gfx::RectF;
 
-// An element of the table: its id, layer, z-order, enabled rule and drawing. The painters of the
-// legend, contract rows, crosshair, price lines, depth column, auto-trade panel and strategies are the
-// chart view's; until they are bound these elements draw nothing.
+// An element of the table: its id, layer, z-order, enabled rule and drawing (its painter; an element
+// without one draws nothing).
 class TableElement : public IChartElement {
  public:
   using Enabled = bool (*)(const ZRXYPlot&);
@@ -129,16 +130,22 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("border", 1, 70, [](const ZRXYPlot& p) { return p.showBorder; }, drawBorder);
   add("range-axis-reversed", 1, 80, pricePlot, nullptr);
   add("title", 2, 10, nullptr, drawTitle);
-  add("legend", 2, 20, nullptr, nullptr);
+  add("legend", 2, 20, nullptr, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    p.legendBottom = drawLegend(p, dc.context, dc.area, p.titleBox);
+  });
   add("multileg-contract", 2, 30, pricePlot, nullptr);
   add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
   add("contract-info", 2, 50, pricePlot, nullptr);
-  add("end-date", 2, 60, pricePlot, nullptr);
-  add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; }, nullptr);
+  add("end-date", 2, 60, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawEndMarker(p, dc.context, dc.area); });
+  add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSecondsToolbar(p, dc.context, dc.dataRect); });
   add("multileg-bidask-info", 2, 110, pricePlot, nullptr);
   add("multileg-property-button", 2, 120, pricePlot, nullptr);
-  add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; }, nullptr);
-  add("crosshair", 2, 200, nullptr, nullptr);
+  add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSubplotButtons(p, dc.context); });
+  add("crosshair", 2, 200, nullptr,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawCrosshair(p, dc.context, dc.area, dc.dataRect); });
   add("gridline", 1, 20, nullptr, drawGrid);
   add("overlay-shape-behind", 1, 40, pricePlot, nullptr);
   add("contract-strategy-cost-line", 1, 46,

@@ -16,6 +16,7 @@
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
 #include "chart/engine/plot/chart_element.h"
+#include "chart/engine/plot/plot_chart_model.h"
 #include "chart/engine/render/zr_render.h"
 
 namespace chart::engine {
@@ -26,12 +27,6 @@ struct PlotValueRange {
   double min = 0, max = 0;  // (0, 0): empty
 };
 
-// What the elements read of the chart model; filled in by the chart model above this library.
-class PlotChartModel {
- public:
-  virtual ~PlotChartModel() = default;
-  virtual double magicPrice() const = 0;  // NaN when none
-};
 
 class ZRXYPlot : public RendererPlot, public AxisOwner {
  public:
@@ -122,6 +117,13 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   const PlotChartModel* chartModel = nullptr;
   float titleBox[4] = {};
   double legendBottom = 0;
+  float toolbarLeft = 0;        // left of the seconds text (0 when not drawn)
+  float reversedLabelLeft = 0;  // left of the reversed-view label (0 when not drawn)
+  std::vector<platform::gfx::RectF> legendMoreButtons, legendCloseButtons;
+  int32_t closeButtonRect[4] = {}, moreButtonRect[4] = {};
+  int32_t endMarkerRect[4] = {};
+  platform::gfx::RectF domToggleRect{}, underlyingButtonRect{}, ivButtonRect{};
+  float crosshairLabelLeft = 0;  // left of the crosshair's date text at its last drawing
 
  private:
   void createElements();

@@ -56,7 +56,6 @@ class ChartViewModel : public PlotChartModel {
   int32_t formulaPeriodOffset(const std::string& name, int32_t periodCode) const;
 
   const tillerbay::ZROHLCDataSerial* bars = nullptr;
-  const tillerbay::ZRContract* contract = nullptr;
   bool downloading = false;
   int32_t periodType = 6;
   int32_t chartRenderType = 0;  // 0 candles, 1 close line, 2 Renko

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -89,6 +90,7 @@ class ChartViewTest : public GfxTest {
   void SetUp() override {
     ASSERT_TRUE(global.create());
     useScale(1.0f);
+    chart::engine::setChartClock([] { return int64_t{1719801042}; });  // 2024-07-01 10:30:42 China time
     contract = rb2410();
     bars = walkBars(120);
     model.bars = bars.get();
@@ -96,7 +98,10 @@ class ChartViewTest : public GfxTest {
     model.dataSerialBegin = 99;
     model.dataSerialEnd = 0;
   }
-  void TearDown() override { kestrune_ui_test::resetScale(); }
+  void TearDown() override {
+    chart::engine::setChartClock(nullptr);
+    kestrune_ui_test::resetScale();
+  }
   static void useScale(float scale) {
     kestrune_ui_test::scaleAtDpi(static_cast<uint32_t>(96 * scale));
     chart::engine::destroyUiGdiResources();
