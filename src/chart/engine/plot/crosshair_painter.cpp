@@ -8,6 +8,7 @@
 #include "app/ui_scale.h"
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/plot/batch_pause.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -118,6 +119,7 @@ void drawCrosshair(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& area, c
     float L = barX + 5;
     if (area.right - p.rightSpaceInner - p.rightSpaceOuter < L + w + 5) L = barX - 5 - w;
     if (L - 5 < d.left) L = d.left + 5;
+    const BatchPause unbatched(ctx);  // the box under its text
     d2dDrawRect(ctx, {L - 5, area.bottom + 4, L + w + 5, area.bottom + 4 + h}, 0, true, 1, 0, 0x000000);
     d2dDrawTextAt(ctx, label, {L, area.bottom + 4}, 0xFFFFFF, normal, 1, 1, 0);
     p.crosshairLabelLeft = L;

@@ -1,0 +1,230 @@
+// The painters of the price plot as the built chart view draws them: the legend at the last bar and
+// under the mouse with its buttons, the dangling-series trace, the crosshair's date label, the
+// seconds toolbar's toggles, the end marker and the time-to-x mapping of the depth column.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/engine/plot/legend_painter.h"
+#include "chart/engine/render/layer_compositor.h"
+#include "chart/engine/render/zr_line_renderer.h"
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "platform/os/debug_output.h"
+#include "view_fixture.h"
+
+namespace {
+
+using namespace chart_view_test;
+using chart::engine::ZRXYPlot;
+
+// Pixels that differ between two pictures inside a rectangle.
+int differingIn(const gfx::Image& a, const gfx::Image& b, const gfx::RectF& r) {
+  int n = 0;
+  for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y)
+    for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+class ChartPainterTest : public ChartViewTest {
+ protected:
+  std::unique_ptr<chart::engine::D2DXYChartView> build(TestPane& pane) {
+    auto v = open(pane, &model);
+    pane.frame();
+    return v;
+  }
+  gfx::Image redraw(TestPane& pane) {
+    pane.layerCompositor().markAllDirty();
+    return pane.frame();
+  }
+  static ZRXYPlot& price(chart::engine::D2DXYChartView& v) { return *v.plot->subplots.front(); }
+  // The strip of the legend's first line.
+  static gfx::RectF legendStrip(const ZRXYPlot& p) {
+    return {p.innerRect.left, p.titleBox[3], p.innerRect.left + 300, p.titleBox[3] + 14};
+  }
+};
+
+TEST_F(ChartPainterTest, ChartPainterLegendShowsTheBarUnderTheMouseElseTheLast) {
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  ZRXYPlot& p = price(*view);
+  const gfx::Image last = redraw(pane);
+  const float below = p.dataRect.bottom - 20;  // the crosshair's horizontal line stays off the legend
+  const float x10 = p.dateAxis->timeToPixel(bars->times[30], p.dataRect);
+  p.setCrosshairVisible(true);
+  p.setMousePosition(static_cast<int32_t>(x10), static_cast<int32_t>(below));
+  const gfx::Image under = redraw(pane);
+  expectMatchesReference(under, "chart_painter_legend_under_mouse", 24, 60);
+  EXPECT_GT(differingIn(under, last, legendStrip(p)), 30) << "the values of bar 30";
+  // In the right spaces the legend goes back to the last bar.
+  p.setMousePosition(static_cast<int32_t>(p.innerRect.right - 3), static_cast<int32_t>(below));
+  EXPECT_EQ(differingIn(redraw(pane), last, legendStrip(p)), 0);
+  // A hidden crosshair shows the last bar too.
+  p.setCrosshairVisible(false);
+  p.setMousePosition(static_cast<int32_t>(x10), static_cast<int32_t>(below));
+  EXPECT_EQ(differingIn(redraw(pane), last, legendStrip(p)), 0);
+  EXPECT_GT(p.legendBottom, p.titleBox[3]);
+  // A hidden legend gives the y below the title.
+  p.showLegend = false;
+  redraw(pane);
+  EXPECT_DOUBLE_EQ(p.legendBottom, p.titleBox[3] + 5);
+}
+
+TEST_F(ChartPainterTest, ChartPainterLegendButtonsOnePairPerFormulaInOrder) {
+  for (const char* name : {"MA", "BOLL"}) {
+    chart::engine::ChartFormula f;
+    f.name = name;
+    for (const char* line : {"A", "B"}) {
+      chart::engine::ChartFormulaLine l;
+      l.name = line;
+      auto s = std::make_shared<tillerbay::ZRXYDataSeries>(line, 6, bars->count(), bars->times, 3500.0);
+      s->updateRange();
+      l.series = s;
+      f.lines.push_back(l);
+    }
+    model.secondaryFormulas.push_back(f);
+  }
+  TestPane pane(&global, 640, 480, 1.0f);
+  auto view = build(pane);
+  for (size_t i = 1; i < view->plot->subplots.size(); ++i) {
+    ZRXYPlot& sub = *view->plot->subplots[i];
+    sub.renderers.back()->isLastLine = true;
+    sub.renderers.front()->lineIndex = 0;
+  }
+  const gfx::Image before = redraw(pane);
+  for (size_t i = 1; i < view->plot->subplots.size(); ++i) {
+    const ZRXYPlot& sub = *view->plot->subplots[i];
+    ASSERT_EQ(sub.legendMoreButtons.size(), 1u);
+    ASSERT_EQ(sub.legendCloseButtons.size(), 1u);
+    EXPECT_FLOAT_EQ(sub.legendCloseButtons[0].left, sub.legendMoreButtons[0].right + 5) << "inset 5 after the more button";
+    EXPECT_GT(sub.closeButtonRect[2], sub.closeButtonRect[0]) << "the sub-plot's own buttons";
+    EXPECT_EQ(sub.moreButtonRect[2], static_cast<int32_t>(sub.dataRect.right - 30));
+  }
+  // The more button lights up under the mouse.
+  const gfx::RectF more = view->plot->subplots[1]->legendMoreButtons[0];
+  view->plot->setMousePosition(static_cast<int32_t>((more.left + more.right) / 2),
+                               static_cast<int32_t>((more.top + more.bottom) / 2));
+  expectMatchesReference(redraw(pane), "chart_painter_legend_buttons_hovered", 24, 60);
+}
+
+TEST_F(ChartPainterTest, ChartPainterLegendTracesADanglingSeriesAtPowersOfTwo) {
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  auto dangling = std::make_unique<tillerbay::ZRXYDataSeries>("gone", 6, 0);
+  ZRXYPlot& p = price(*view);
+  auto r = std::make_unique<chart::engine::ZRXYLineRenderer>();
+  r->setName("ma_gone");
+  p.addRenderer(dangling.get(), std::move(r));
+  dangling->dataCount = -1;
+  platform::os::DebugCapture capture;
+  const int64_t start = chart::engine::legendDanglingSeriesCount();
+  for (int i = 0; i < 5; ++i) redraw(pane);
+  EXPECT_EQ(chart::engine::legendDanglingSeriesCount(), start + 5);
+  int traced = 0;
+  for (const std::string& t : capture.texts())
+    if (t.find("[LEGEND-AV]") != std::string::npos) {
+      ++traced;
+      EXPECT_NE(t.find("ds=gone render=ma_gone"), std::string::npos) << t;
+      EXPECT_EQ(t.find("0x"), std::string::npos) << "no addresses";
+    }
+  int expected = 0;
+  for (int64_t k = start + 1; k <= start + 5; ++k) expected += (k & (k - 1)) == 0;
+  EXPECT_EQ(traced, expected);
+  dangling->dataCount = 0;
+}
+
+TEST_F(ChartPainterTest, ChartPainterCrosshairDateLabelFlipsAtTheRightEnd) {
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  ZRXYPlot& p = price(*view);
+  p.setCrosshairVisible(true);
+  struct Case {
+    int32_t bar;
+    bool flipped;
+  };
+  for (const Case c : {Case{30, false}, Case{119, true}}) {
+    SCOPED_TRACE(c.bar);
+    const float barX = p.dateAxis->timeToPixel(bars->times[c.bar], p.dataRect);
+    p.setMousePosition(static_cast<int32_t>(barX), static_cast<int32_t>(p.dataRect.top + 40));
+    const gfx::Image shown = redraw(pane);
+    if (c.flipped) {
+      EXPECT_LT(p.crosshairLabelLeft, barX - 5) << "left of the line";
+      expectMatchesReference(shown, "chart_painter_crosshair_flipped", 24, 60);
+    } else {
+      EXPECT_FLOAT_EQ(p.crosshairLabelLeft, barX + 5);
+    }
+    EXPECT_TRUE(p.mouseInDataArea);
+  }
+  // A plot narrower than two labels: the flipped label sticks at the data area's left.
+  TestPane narrow(&global, 190, 300, 1.0f);
+  auto small = build(narrow);
+  ZRXYPlot& q = price(*small);
+  q.setCrosshairVisible(true);
+  q.setMousePosition(static_cast<int32_t>(q.dateAxis->timeToPixel(bars->times[119], q.dataRect)),
+                     static_cast<int32_t>(q.dataRect.top + 40));
+  redraw(narrow);
+  EXPECT_FLOAT_EQ(q.crosshairLabelLeft, q.dataRect.left + 5);
+}
+
+TEST_F(ChartPainterTest, ChartPainterSecondsToolbarTogglesByContractKind) {
+  struct Case {
+    uint32_t kind;
+    bool multiLeg, u, iv;
+  };
+  for (const Case c : {Case{2, false, false, false}, Case{3, false, true, true}, Case{2, true, true, false}}) {
+    SCOPED_TRACE(c.kind * 10 + c.multiLeg);
+    contract->contractType = c.kind;
+    contract->isMultiLeg = c.multiLeg;
+    TestPane pane(&global, 640, 360, 1.0f);
+    auto view = build(pane);
+    const ZRXYPlot& p = price(*view);
+    EXPECT_GT(p.domToggleRect.right, p.domToggleRect.left);
+    EXPECT_EQ(p.underlyingButtonRect.right > 0, c.u);
+    EXPECT_EQ(p.ivButtonRect.right > 0, c.iv);
+    const float leftmost = c.iv ? p.ivButtonRect.left : c.u ? p.underlyingButtonRect.left : p.domToggleRect.left;
+    EXPECT_LT(p.toolbarLeft, leftmost) << "the seconds stand left of the buttons, the legend wraps before them";
+    if (c.iv) {
+      model.ivOn = true;
+      expectMatchesReference(redraw(pane), "chart_painter_option_toolbar", 24, 60);
+      model.ivOn = false;
+    }
+  }
+}
+
+TEST_F(ChartPainterTest, ChartPainterEndMarkerWhileScrolledBack) {
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  const ZRXYPlot& p = price(*view);
+  EXPECT_EQ(p.endMarkerRect[2], 0);
+  model.rightScrollBars = 12;
+  redraw(pane);
+  EXPECT_EQ(p.endMarkerRect[2], static_cast<int32_t>(p.innerRect.right - 1));
+  EXPECT_EQ(p.endMarkerRect[2] - p.endMarkerRect[0], 21);
+  EXPECT_EQ(p.endMarkerRect[3] - p.endMarkerRect[1], chart::engine::chartTextHeight() + 6);
+}
+
+TEST(ChartPainterTimeToX, InterpolatesAndExtrapolatesOverDrawnTicks) {
+  const float xs[] = {10, 20, 30};
+  const double times[] = {100, 100, 110};
+  const double rising[] = {100, 105, 110};
+  struct Case {
+    const double* t;
+    int32_t n;
+    double time;
+    float x;
+  };
+  const Case cases[] = {
+      {rising, 0, 100, 0},  {rising, 1, 500, 10},  {rising, 3, 102.5, 15}, {rising, 3, 95, 0},
+      {rising, 3, 115, 40}, {times, 3, 90, 10},   {times, 3, 105, 25},    {rising, 3, 110, 30},
+  };
+  for (const Case& c : cases) {
+    chart::engine::TickColumnLayout l;
+    l.xs = xs;
+    l.times = c.t;
+    l.count = c.n;
+    EXPECT_FLOAT_EQ(chart::engine::interpolateXForTime(l, c.time), c.x) << c.n << " " << c.time;
+  }
+}
+
+}  // namespace
