@@ -5,6 +5,7 @@
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/legend_painter.h"
+#include "chart/engine/plot/price_lines_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 
@@ -140,7 +141,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawEndMarker(p, dc.context, dc.area); });
   add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; },
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSecondsToolbar(p, dc.context, dc.dataRect); });
-  add("multileg-bidask-info", 2, 110, pricePlot, nullptr);
+  add("multileg-bidask-info", 2, 110, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawDepthBars(p, dc.context, dc.area); });
   add("multileg-property-button", 2, 120, pricePlot, nullptr);
   add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; },
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSubplotButtons(p, dc.context); });
@@ -153,11 +155,14 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   out.push_back(std::make_unique<RenderSeriesElement>(plot, true));
   add("overlay-shape", 1, 90, pricePlot, nullptr);
   add("magic-price-line", 2, 80, pricePlot, drawMagicPrice);
-  add("contract-last-close-price", 1, 44, pricePlot, nullptr);
+  add("contract-last-close-price", 1, 44, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawLastClosePrice(p, dc.context, dc.area, dc.dataRect); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, false));
   add("dom", 2, 130, pricePlotWithModel, nullptr);
-  add("spread-tier-line", 2, 148, pricePlotWithModel, nullptr);
-  add("trigger-line", 2, 150, pricePlot, nullptr);
+  add("spread-tier-line", 2, 148, pricePlotWithModel,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSpreadTierLines(p, dc.context, dc.area); });
+  add("trigger-line", 2, 150, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawTriggerLines(p, dc.context, dc.area); });
   add("contract-autotrade", 2, 160, pricePlotWithModel, nullptr);
   add("contract-strategy", 2, 170,
       [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);

@@ -4,15 +4,45 @@
 // only read them (the depth column and the trigger lines write back the pixel positions they drew).
 
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/d2d_types.h"
 
 struct QKTick;
+struct StrategyTriggerLine;
 
 namespace tillerbay {
+class ZRBaseDataSerial;
 class ZRContract;
 class ZROHLCDataSerial;
 }  // namespace tillerbay
 
 namespace chart::engine {
+
+// A trigger line of the chart's contract as the chart draws it: the shared line record, how it is
+// shown, and the screen positions the trigger-line painter writes for the hit-test and the pane's drags.
+struct ChartTriggerLine {
+  std::shared_ptr<const StrategyTriggerLine> line;
+  bool marker = false;      // a point marker instead of a line
+  int32_t selection = 0;    // 1 or 2: selected, handles drawn
+  double rememberedPrice = std::numeric_limits<double>::quiet_NaN();
+  // Written by the painter.
+  platform::gfx::PointF first{}, second{}, exit{}, anchor{};
+  int32_t labelNumber = 0;
+};
+
+// One tier of a spread-tier auto-trade.
+struct SpreadTier {
+  int8_t direction = 1;  // > 0 buy
+  int32_t totalVolume = 0, filledVolume = 0, batches = 0, dropped = 0;
+  int32_t state = 0;  // 1 leg-A order in flight, 3 full, 4 disabled
+  double price = 0;
+};
+
+inline constexpr int32_t kSpreadTierAutoTrade = 37;
+inline constexpr int32_t kMaxDrawnTiers = 12;
 
 class PlotChartModel {
  public:
@@ -29,6 +59,20 @@ class PlotChartModel {
   int32_t comboAskVolume = 0, comboBidVolume = 0;
   int32_t rightScrollBars = 0;  // bars hidden to the right of the view
   bool domColumnOn = false, underlyingOn = false, ivOn = false, underlyingDownloading = false;
+
+  // Trigger lines, collected by the model; the reference series whose last bar anchors their labels.
+  mutable std::vector<ChartTriggerLine> triggerLines;
+  const tillerbay::ZRBaseDataSerial* nearTimeSeries = nullptr;
+  const tillerbay::ZRBaseDataSerial* farTimeSeries = nullptr;
+
+  // The bound auto-trade (type 0: none) and, for a spread-tier one, its tiers; the painter writes
+  // the drawn tier count and each tier's y (0 when off the area) for the hit-test.
+  int32_t autoTradeType = 0;
+  bool autoTradeRunning = false;
+  std::vector<SpreadTier> tiers;
+  int32_t selectedTier = -1;
+  mutable int32_t tierHitCount = 0;
+  mutable float tierHitY[kMaxDrawnTiers] = {};
 };
 
 }  // namespace chart::engine
