@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/plot/chart_strategy_collector.h"
+#include "chart/engine/plot/chart_strategy_lookups.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/price_lines_painter.h"
@@ -115,6 +117,18 @@ void drawMagicPrice(ZRXYPlot& p, ChartElementDrawContext& dc) {
   d2dDrawLine(dc.context, {d.left + (d.right - d.left) / 4, y}, {dc.area.right, y}, 0x00A5FF, 1, 1, nullptr);
 }
 
+// The contract's strategies, each drawn while the strategy map holds it.
+void drawContractStrategies(ZRXYPlot& p, ChartElementDrawContext& dc, bool costLines) {
+  const PlotChartModel& m = *p.chartModel;
+  const StrategyPainter& paint = costLines ? m.strategyPositionLabel : m.strategyOverlay;
+  if (!paint) return;
+  const StrategyDrawArgs args{&p, &m, dc.context, dc.dataRect};
+  for (const ChartStrategyRef& s : collectChartStrategies(m)) {
+    if (costLines) drawStrategyPositionLabelById(s.id, args, paint);
+    else drawStrategyOverlayById(s.id, args, paint);
+  }
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
@@ -151,7 +165,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("gridline", 1, 20, nullptr, drawGrid);
   add("overlay-shape-behind", 1, 40, pricePlot, nullptr);
   add("contract-strategy-cost-line", 1, 46,
-      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, true); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, true));
   add("overlay-shape", 1, 90, pricePlot, nullptr);
   add("magic-price-line", 2, 80, pricePlot, drawMagicPrice);
@@ -165,7 +180,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawTriggerLines(p, dc.context, dc.area); });
   add("contract-autotrade", 2, 160, pricePlotWithModel, nullptr);
   add("contract-strategy", 2, 170,
-      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, false); });
   return out;
 }
 

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "chart/engine/plot/chart_strategy_lookups.h"
 
 #include "platform/gfx/d2d_types.h"
 
@@ -52,6 +55,7 @@ class PlotChartModel {
   virtual bool latestTick(QKTick*) const { return false; }
 
   const tillerbay::ZRContract* contract = nullptr;
+  std::string accountId;  // the chart's account
   bool contractHasTick = false;
   const tillerbay::ZROHLCDataSerial* lastCloseBars = nullptr;
   // The combined quote of a multi-leg contract.
@@ -73,6 +77,10 @@ class PlotChartModel {
   int32_t selectedTier = -1;
   mutable int32_t tierHitCount = 0;
   mutable float tierHitY[kMaxDrawnTiers] = {};
+
+  // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
+  int64_t strategyId = 0;
+  StrategyPainter strategyOverlay, strategyPositionLabel;
 };
 
 }  // namespace chart::engine

@@ -74,7 +74,6 @@ class ChartViewModel : public PlotChartModel {
   int32_t crosshairStyle = 0;
   int32_t m_right_space1 = 0, m_right_space2 = 0;
   bool rightSpace2Enabled = false;
-  int64_t strategyId = 0;
   int32_t legIndex = -1;
   bool isHandleStrategy = false;
   bool overlaysLocked = false, overlaysHidden = false;
