@@ -6,6 +6,7 @@
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
 #include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/price_lines_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
@@ -173,7 +174,9 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("contract-last-close-price", 1, 44, pricePlot,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawLastClosePrice(p, dc.context, dc.area, dc.dataRect); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, false));
-  add("dom", 2, 130, pricePlotWithModel, nullptr);
+  add("dom", 2, 130, pricePlotWithModel, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    if (p.chartModel->domColumnOn) drawDomColumn(p, dc.context, domColumnRect(p, dc.area));
+  });
   add("spread-tier-line", 2, 148, pricePlotWithModel,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSpreadTierLines(p, dc.context, dc.area); });
   add("trigger-line", 2, 150, pricePlot,

@@ -24,6 +24,8 @@ class ZROHLCDataSerial;
 
 namespace chart::engine {
 
+class DomTickQueue;
+
 // A trigger line of the chart's contract as the chart draws it: the shared line record, how it is
 // shown, and the screen positions the trigger-line painter writes for the hit-test and the pane's drags.
 struct ChartTriggerLine {
@@ -77,6 +79,19 @@ class PlotChartModel {
   int32_t selectedTier = -1;
   mutable int32_t tierHitCount = 0;
   mutable float tierHitY[kMaxDrawnTiers] = {};
+
+  // The depth column: the contract's tick queue, the spacing between two ticks in pixels, the
+  // smallest volume drawn as a bubble, the EMA and KAMA over ticks (period 0: off; one value per
+  // queue slot, brought up to date by updateTickAverages under the queue's lock), and the mouse in
+  // the column as the pane writes it.
+  std::shared_ptr<DomTickQueue> domQueue;
+  float domSpacing = 5;
+  int32_t domMinVolume = 1;
+  int32_t emaPeriod = 0, kamaPeriod = 0;
+  double latestEma = 0, latestKama = 0;
+  mutable std::vector<double> tickEma, tickKama;
+  int32_t domMouseX = -1, domMouseY = -1;
+  virtual void updateTickAverages() const {}
 
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;

@@ -18,6 +18,7 @@
 #include "chart/engine/plot/chart_element.h"
 #include "chart/engine/plot/plot_chart_model.h"
 #include "chart/engine/render/zr_render.h"
+#include "shared/records/qk_tick.h"
 
 namespace chart::engine {
 
@@ -123,7 +124,16 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   int32_t closeButtonRect[4] = {}, moreButtonRect[4] = {};
   int32_t endMarkerRect[4] = {};
   platform::gfx::RectF domToggleRect{}, underlyingButtonRect{}, ivButtonRect{};
-  float crosshairLabelLeft = 0;  // left of the crosshair's date text at its last drawing
+  float crosshairLabelLeft = 0;
+  // The depth column's drawn ticks, grown to the drawn count and never shrunk, the tick under the
+  // mouse, and its buttons.
+  std::vector<float> domTickX;
+  std::vector<double> domTickTime, domTickPrice;
+  std::vector<int32_t> domTickVolume;
+  int32_t domDrawnTicks = 0;
+  float domHoverTimeLeft = 0;  // left of the hover time label at its last drawing
+  QKTick hoverTick{};
+  platform::gfx::RectF domKamaButtonRect{}, domEmaButtonRect{}, domMinVolumeRect{}, domCloseButtonRect{};  // left of the crosshair's date text at its last drawing
 
  private:
   void createElements();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/engine/plot/dom_column_painter.h"
+#include "chart/engine/plot/dom_tick_queue.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "chart/engine/render/zr_line_renderer.h"
@@ -224,6 +226,86 @@ TEST(ChartPainterTimeToX, InterpolatesAndExtrapolatesOverDrawnTicks) {
     l.times = c.t;
     l.count = c.n;
     EXPECT_FLOAT_EQ(chart::engine::interpolateXForTime(l, c.time), c.x) << c.n << " " << c.time;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using chart::engine::DomTickQueue;
+using chart::engine::DomTickRecord;
+
+// A queue of n ticks around the last bar's close, one a second, volumes 1..9 with alternating delta.
+std::shared_ptr<DomTickQueue> tickQueue(int32_t n, double price) {
+  auto q = std::make_shared<DomTickQueue>(64);
+  for (int32_t i = 0; i < n; ++i) {
+    auto t = std::make_shared<DomTickRecord>();
+    t->lastPrice = price + (i % 5) - 2;
+    t->bestBid = t->lastPrice - 1;
+    t->bestAsk = t->lastPrice + 1;
+    t->volume = 1 + i % 9;
+    t->delta = i % 2 ? t->volume : -t->volume / 2;
+    t->time = 1719801000 + i;
+    std::snprintf(t->marketData.instrumentId, sizeof t->marketData.instrumentId, "rb2410");
+    t->marketData.updateTime = 103000 + i;
+    t->marketData.volumeDelta = t->volume;
+    q->push(t);
+  }
+  return q;
+}
+
+TEST_F(ChartPainterTest, ChartPainterDomColumnDrawsTheNewestTicksThatFit) {
+  model.rightSpace2Enabled = true;
+  model.m_right_space2 = 120;
+  model.domColumnOn = true;
+  model.domQueue = tickQueue(80, bars->closes[119]);  // a ring of 64: the oldest 16 are gone
+  model.domMinVolume = 3;
+  model.emaPeriod = 5;
+  model.tickEma.assign(64, bars->closes[119]);
+  TestPane pane(&global, 720, 360, 1.0f);
+  auto view = build(pane);
+  ZRXYPlot& p = price(*view);
+  const gfx::RectF col = chart::engine::domColumnRect(p, p.innerRect);
+  ASSERT_FLOAT_EQ(col.right - col.left, 120);
+  ASSERT_EQ(p.domDrawnTicks, 20) << "ceil((120 - 20) / 5)";
+  EXPECT_FLOAT_EQ(p.domTickX[19], col.right - 20);
+  EXPECT_FLOAT_EQ(p.domTickX[0], col.right - 20 - 19 * 5);
+  EXPECT_DOUBLE_EQ(p.domTickTime[19], 1719801079) << "the newest tick at the right";
+  EXPECT_DOUBLE_EQ(p.domTickTime[0], 1719801060);
+  EXPECT_EQ(model.domQueue->direction.size(), 20u);
+  EXPECT_GT(p.domEmaButtonRect.right, p.domKamaButtonRect.right);
+
+  // Under the mouse near the right edge: the tick's read-out, its time flipped left of the mouse.
+  p.setCrosshairVisible(true);
+  model.domMouseX = static_cast<int32_t>(p.domTickX[18] + 2);
+  model.domMouseY = static_cast<int32_t>(col.top + 60);
+  redraw(pane);
+  EXPECT_STREQ(p.hoverTick.instrumentId, "rb2410");
+  EXPECT_EQ(p.hoverTick.updateTime, 103000 + 79);
+  EXPECT_LT(p.domHoverTimeLeft, static_cast<float>(model.domMouseX)) << "flipped to the left";
+  expectMatchesReference(redraw(pane), "chart_painter_dom_column", 24, 80);
+  model.domMouseX = static_cast<int32_t>(p.domTickX[2] + 2);
+  redraw(pane);
+  EXPECT_GT(p.domHoverTimeLeft, static_cast<float>(model.domMouseX));
+
+  struct Case {
+    int32_t ticks;
+    float spacing;
+    int32_t minVolume, drawn;
+    bool buttons;
+  };
+  for (const Case c : {Case{2, 5, 3, 2, false}, Case{30, 0, 3, 0, false}, Case{30, -4, 3, 0, false},
+                       Case{30, 10, 0, 10, true}}) {
+    SCOPED_TRACE(c.ticks * 100 + static_cast<int>(c.spacing));
+    model.domQueue = tickQueue(c.ticks, bars->closes[119]);
+    model.domSpacing = c.spacing;
+    model.domMinVolume = c.minVolume;  // below 1 counts as 1
+    redraw(pane);
+    EXPECT_EQ(p.domDrawnTicks, c.drawn);
+    EXPECT_EQ(p.domKamaButtonRect.right > 0, c.buttons) << "the averages and their buttons need three ticks";
+    EXPECT_GT(p.domCloseButtonRect.right, p.domCloseButtonRect.left);
+    EXPECT_GT(p.domMinVolumeRect.right, p.domMinVolumeRect.left);
   }
 }
 
