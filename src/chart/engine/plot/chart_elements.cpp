@@ -5,6 +5,7 @@
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
+#include "chart/engine/plot/contract_rows_painter.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/plot/legend_painter.h"
@@ -149,7 +150,9 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("legend", 2, 20, nullptr, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
     p.legendBottom = drawLegend(p, dc.context, dc.area, p.titleBox);
   });
-  add("multileg-contract", 2, 30, pricePlot, nullptr);
+  add("multileg-contract", 2, 30, pricePlot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    p.legendBottom = drawContractLegRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
+  });
   add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
   add("contract-info", 2, 50, pricePlot, nullptr);
   add("end-date", 2, 60, pricePlot,

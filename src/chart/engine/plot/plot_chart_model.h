@@ -93,6 +93,13 @@ class PlotChartModel {
   int32_t domMouseX = -1, domMouseY = -1;
   virtual void updateTickAverages() const {}
 
+  // The account's order counters for a contract: message count, FAK cancel count, message limit,
+  // FAK cancel limit; false when the model has none for it.
+  virtual bool lookupMessageVolume(const char* /*code*/, int32_t* /*out4*/) const { return false; }
+  int32_t chartRenderType = 0;  // 0 candles, 1 close line, 2 Renko
+  int32_t renkoBrickSetting = 0, renkoBoxValue = 0;
+  bool renkoCandle = false;
+
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;
   StrategyPainter strategyOverlay, strategyPositionLabel;

@@ -24,6 +24,15 @@ namespace chart::engine {
 
 class ZRCombinedDomainXYPlot;
 
+// One row of the contract block below the legend: a plain contract or one leg.
+struct ContractRow {
+  int32_t y = 0, height = 0, endX = 0, counterStartX = 0, counterEndX = 0;
+  char code[33] = {};
+  double multiplier = 0, minTick = 0;
+  int32_t expiryDate = 0;
+  bool marginIconShown = false;
+};
+
 struct PlotValueRange {
   double min = 0, max = 0;  // (0, 0): empty
 };
@@ -131,7 +140,10 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   std::vector<double> domTickTime, domTickPrice;
   std::vector<int32_t> domTickVolume;
   int32_t domDrawnTicks = 0;
-  float domHoverTimeLeft = 0;  // left of the hover time label at its last drawing
+  float domHoverTimeLeft = 0;
+  std::vector<ContractRow> contractRows;
+  platform::gfx::RectF contractBlockRect{};
+  platform::gfx::RectF renkoCandleButtonRect{}, renkoPlusButtonRect{}, renkoMinusButtonRect{}, renkoValueRect{};  // left of the hover time label at its last drawing
   QKTick hoverTick{};
   platform::gfx::RectF domKamaButtonRect{}, domEmaButtonRect{}, domMinVolumeRect{}, domCloseButtonRect{};  // left of the crosshair's date text at its last drawing
 

@@ -58,7 +58,6 @@ class ChartViewModel : public PlotChartModel {
   const tillerbay::ZROHLCDataSerial* bars = nullptr;
   bool downloading = false;
   int32_t periodType = 6;
-  int32_t chartRenderType = 0;  // 0 candles, 1 close line, 2 Renko
   int32_t dataSerialBegin = 0, dataSerialEnd = 0;
   bool isShowRenkoOriginKLine = true;
   int32_t renkoFirst = 0, renkoLast = -1;

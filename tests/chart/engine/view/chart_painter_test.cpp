@@ -2,7 +2,9 @@
 // under the mouse with its buttons, the dangling-series trace, the crosshair's date label, the
 // seconds toolbar's toggles, the end marker and the time-to-x mapping of the depth column.
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +309,89 @@ TEST_F(ChartPainterTest, ChartPainterDomColumnDrawsTheNewestTicksThatFit) {
     EXPECT_GT(p.domCloseButtonRect.right, p.domCloseButtonRect.left);
     EXPECT_GT(p.domMinVolumeRect.right, p.domMinVolumeRect.left);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose account has counters for every contract.
+struct CountedModel : chart::engine::ChartViewModel {
+  int32_t counters[4] = {0, 0, 3800, 380};
+  bool lookupMessageVolume(const char*, int32_t* out) const override {
+    std::copy(counters, counters + 4, out);
+    return true;
+  }
+};
+
+// Pixels of a rectangle drawn in yellow.
+int yellowIn(const gfx::Image& img, float left, float top, float right, float bottom) {
+  int n = 0;
+  for (int y = static_cast<int>(top); y < static_cast<int>(bottom); ++y)
+    for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x) {
+      const uint32_t px = img.pixel(x, y);
+      n += ((px >> 16) & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && (px & 0xFF) < 90;
+    }
+  return n;
+}
+
+TEST_F(ChartPainterTest, ChartPainterContractRowCountersTurnYellowAtNinetyPercent) {
+  struct Case {
+    int32_t messages, fak;
+    bool yellow, fakShown;
+  };
+  TestPane pane(&global, 640, 360, 1.0f);
+  int32_t plainWidth = 0;
+  for (const Case c : {Case{3419, 0, false, false}, Case{3420, 0, true, false}, Case{3420, 342, true, true}}) {
+    SCOPED_TRACE(c.messages * 1000 + c.fak);
+    CountedModel m;
+    static_cast<chart::engine::ChartViewModel&>(m) = model;
+    m.counters[0] = c.messages;
+    m.counters[1] = c.fak;
+    auto view = open(pane, &m);
+    const gfx::Image shown = pane.frame();
+    const ZRXYPlot& p = price(*view);
+    ASSERT_EQ(p.contractRows.size(), 1u);
+    const chart::engine::ContractRow& row = p.contractRows[0];
+    EXPECT_STREQ(row.code, "rb2410");
+    EXPECT_FLOAT_EQ(p.contractBlockRect.bottom - p.contractBlockRect.top, 0) << "a plain contract's block";
+    EXPECT_EQ(yellowIn(shown, static_cast<float>(row.counterStartX), static_cast<float>(row.y),
+                       static_cast<float>(row.counterEndX), static_cast<float>(row.y + row.height)) > 5,
+              c.yellow);
+    if (!c.fakShown) plainWidth = row.counterEndX - row.counterStartX;
+    else EXPECT_GT(row.counterEndX - row.counterStartX, plainWidth + 20) << "the FAK counter follows";
+    EXPECT_GE(p.legendBottom, row.y + row.height) << "the next block starts below the row";
+  }
+}
+
+TEST_F(ChartPainterTest, ChartPainterLegRowsShowEachLegsPriceSource) {
+  contract->legList.clear();
+  contract->isMultiLeg = true;
+  std::snprintf(contract->longName, sizeof contract->longName, "%s", utf8ToAcp("螺纹跨期"));
+  for (const auto& [code, mode, dir] : {std::tuple{"rb2410", 1, 1}, std::tuple{"rb2501", 0, -1}}) {
+    auto leg = std::make_unique<tillerbay::ZRContractLeg>();
+    std::snprintf(leg->contract, sizeof leg->contract, "%s", code);
+    std::snprintf(leg->contractName, sizeof leg->contractName, "%s", utf8ToAcp((std::string("螺纹") + code).c_str()));
+    leg->priceMode = mode;
+    leg->direction = dir;
+    leg->num = 1;
+    leg->minTick = 1;
+    contract->legList.push_back(std::move(leg));
+  }
+  model.chartRenderType = 2;
+  model.isShowRenkoOriginKLine = true;
+  model.renkoBrickSetting = 4;
+  model.renkoBoxValue = 12;
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  const ZRXYPlot& p = price(*view);
+  ASSERT_EQ(p.contractRows.size(), 2u);
+  EXPECT_STREQ(p.contractRows[1].code, "rb2501");
+  EXPECT_EQ(p.contractRows[1].y - p.contractRows[0].y, chart::engine::chartLineHeight());
+  EXPECT_FLOAT_EQ(p.contractBlockRect.bottom - p.contractBlockRect.top, 2.0f * chart::engine::chartLineHeight());
+  EXPECT_GT(p.renkoValueRect.right, p.renkoMinusButtonRect.right) << "the Renko toolbar below the legs";
+  EXPECT_GT(p.renkoCandleButtonRect.top, static_cast<float>(p.contractRows[1].y));
+  expectMatchesReference(pane.frame(), "chart_painter_leg_rows", 24, 60);
 }
 
 }  // namespace
