@@ -68,11 +68,12 @@ TEST_F(ChartPainterTest, ChartPainterLegendShowsTheBarUnderTheMouseElseTheLast) 
   p.setCrosshairVisible(false);
   p.setMousePosition(static_cast<int32_t>(x10), static_cast<int32_t>(below));
   EXPECT_EQ(differingIn(redraw(pane), last, legendStrip(p)), 0);
-  EXPECT_GT(p.legendBottom, p.titleBox[3]);
-  // A hidden legend gives the y below the title.
+  ASSERT_EQ(p.contractRows.size(), 1u);
+  EXPECT_GT(p.contractRows[0].y, p.titleBox[3] + chart::engine::chartLineHeight()) << "the rows go on below the legend";
+  // A hidden legend: the rows start just below the title.
   p.showLegend = false;
   redraw(pane);
-  EXPECT_DOUBLE_EQ(p.legendBottom, p.titleBox[3] + 5);
+  EXPECT_EQ(p.contractRows[0].y, static_cast<int32_t>(p.titleBox[3] + 5) + 1);
 }
 
 TEST_F(ChartPainterTest, ChartPainterLegendButtonsOnePairPerFormulaInOrder) {
