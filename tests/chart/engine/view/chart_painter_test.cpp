@@ -11,7 +11,9 @@
 
 #include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/plot/dom_tick_queue.h"
+#include "app/app_settings.h"
 #include "chart/engine/plot/legend_painter.h"
+#include "core/strategy_trigger_line.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_xy_data_series.h"
@@ -393,6 +395,102 @@ TEST_F(ChartPainterTest, ChartPainterLegRowsShowEachLegsPriceSource) {
   EXPECT_GT(p.renkoValueRect.right, p.renkoMinusButtonRect.right) << "the Renko toolbar below the legs";
   EXPECT_GT(p.renkoCandleButtonRect.top, static_cast<float>(p.contractRows[1].y));
   expectMatchesReference(pane.frame(), "chart_painter_leg_rows", 24, 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A model with a five-level quote around a price.
+struct QuotedModel : chart::engine::ChartViewModel {
+  double mid = 0;
+  bool latestTick(QKTick* out) const override {
+    *out = QKTick{};
+    out->askPrice1 = mid + 1, out->bidPrice1 = mid - 1;
+    out->askVolume1 = 40, out->bidVolume1 = 25;
+    for (int k = 0; k < 4; ++k) {
+      out->askPrice[k] = mid + 2 + k, out->bidPrice[k] = mid - 2 - k;
+      out->askVolume[k] = 10 * (k + 1), out->bidVolume[k] = 5 * (k + 1);
+    }
+    return true;
+  }
+};
+
+// Rows of column x drawn in the colour (0x00BBGGRR).
+int rowsInColour(const gfx::Image& img, int x, int top, int bottom, uint32_t colour) {
+  const uint32_t want = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  int n = 0;
+  for (int y = top; y < bottom; ++y) n += (img.pixel(x, y) & 0xFFFFFF) == want;
+  return n;
+}
+
+TEST_F(ChartPainterTest, ChartPainterDepthBarsAndTheLastCloseLine) {
+  QuotedModel m;
+  static_cast<chart::engine::ChartViewModel&>(m) = model;
+  m.mid = bars->closes[119];
+  m.contractHasTick = true;
+  m.lastCloseBars = bars.get();
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = open(pane, &m);
+  const gfx::Image shown = pane.frame();
+  const ZRXYPlot& p = price(*view);
+  expectMatchesReference(shown, "chart_painter_depth_bars", 24, 60);
+  const int x = static_cast<int>(p.innerRect.right - 3);
+  // Ticks of about 5 pixels: every level is a bar of one pixel, without a volume text.
+  EXPECT_EQ(rowsInColour(shown, x, static_cast<int>(p.innerRect.top), static_cast<int>(p.innerRect.bottom), 0x7171FF), 5);
+  EXPECT_EQ(rowsInColour(shown, x, static_cast<int>(p.innerRect.top), static_cast<int>(p.innerRect.bottom), 0x489838), 5);
+  EXPECT_TRUE(p.lastCloseLineShown);
+  AppSettings& settings = appSettings();
+  settings.displayCloseHorizontalLine = 0;
+  const gfx::Image without = redraw(pane);
+  settings.displayCloseHorizontalLine = 1;
+  EXPECT_FALSE(p.lastCloseLineShown);
+  EXPECT_GT(comparePixels(without, shown, 0).differing, 100) << "the line and its tag are gone";
+}
+
+std::shared_ptr<StrategyTriggerLine> triggerLine(int32_t x1, int32_t x2, double price, int32_t action, int32_t lots,
+                                                 int32_t status) {
+  auto l = std::make_shared<StrategyTriggerLine>();
+  l->x1 = x1, l->x2 = x2, l->y1 = price, l->y2 = price;
+  l->trigged_action = action, l->trigged_position = lots, l->status = status;
+  return l;
+}
+
+TEST_F(ChartPainterTest, ChartPainterTriggerLinesSumRestingVolumeAndFadeAfterFifteenSeconds) {
+  const int64_t now = chart::engine::chartNow();
+  const double at = bars->closes[100];
+  model.nearTimeSeries = bars.get();
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  const auto scene = [&](std::vector<std::shared_ptr<StrategyTriggerLine>> lines) {
+    model.triggerLines.clear();
+    for (auto& l : lines) model.triggerLines.push_back({l});
+    return redraw(pane);
+  };
+  // Two resting buys of 3 and 2 lots at one price both read 5 lots: the same labels as 4 and 1 lots.
+  const auto pair = [&](int32_t a, int32_t b, double gap) {
+    return scene({triggerLine(bars->times[60], bars->times[80], at, 3, a, 0),
+                  triggerLine(bars->times[20], bars->times[40], at + gap, 3, b, 0)});
+  };
+  const gfx::Image summed = pair(3, 2, 0);
+  expectMatchesReference(summed, "chart_painter_trigger_lines", 24, 60);
+  EXPECT_EQ(model.triggerLines[0].labelNumber, 1);
+  EXPECT_EQ(model.triggerLines[1].labelNumber, 2);
+  EXPECT_EQ(comparePixels(summed, pair(4, 1, 0), 0).differing, 0);
+  // At two prices each shows its own volume.
+  EXPECT_GT(comparePixels(pair(3, 2, 7), pair(4, 1, 7), 0).differing, 0);
+
+  struct Case {
+    int32_t status;
+    int64_t triggeredAgo;
+    bool shown;
+  };
+  for (const Case c : {Case{1, 15, true}, Case{1, 16, false}, Case{2, 3, true}, Case{17, 100, false}, Case{5, 0, false}}) {
+    auto l = triggerLine(bars->times[60], bars->times[80], at, 1, 1, c.status);
+    l->trigged_time = static_cast<int32_t>(now - c.triggeredAgo);
+    scene({l});
+    EXPECT_EQ(model.triggerLines[0].labelNumber, c.shown ? 1 : 0) << c.status << " " << c.triggeredAgo;
+  }
 }
 
 }  // namespace
