@@ -95,6 +95,10 @@ void D2DXYChartView::resize(const gfx::RectF& rect) {
   }
 }
 
+void D2DXYChartView::onRealtimeTick() {
+  if (pane) pane->layerCompositor().markLayerDirty(2);
+}
+
 void D2DXYChartView::drawBackgroundLayer(D3DWindowContext* ctx, const gfx::RectF&, bool flag) {
   if (plot) {
     plot->drawAll(ctx, plotArea, 1);

@@ -52,6 +52,8 @@ class D2DXYChartView {
   D2DXYChartView& operator=(const D2DXYChartView&) = delete;
 
   void resize(const platform::gfx::RectF& rect);
+  // A new tick of the shown contract: only the realtime layer is drawn again.
+  void onRealtimeTick();
   void drawBackgroundLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);
   void drawRealtimeLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);
   void drawToolbarLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);
