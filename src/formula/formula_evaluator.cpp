@@ -73,6 +73,38 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     return *symbol;
 }
 
+// A bar field that operators and calls read in place: the series shows the bars' own column (keys
+// and values) instead of a copy of it. It is refreshed on every run, since the bars may have moved
+// their block since the last, and it never reaches an output record: handlers read their inputs only,
+// and a statement that is a bare field gets a series of its own. The arrays it was made with are put
+// back before the series goes, so it frees only what it owns.
+class BarFieldView final : public ZRXYDataSeries {
+public:
+    BarFieldView(const char* name, int32_t period)
+        : ZRXYDataSeries(name, period, 0), ownTimes_(times), ownValues_(values), ownCapacity_(capacity) {}
+    ~BarFieldView() override {
+        times = ownTimes_;
+        values = ownValues_;
+        capacity = ownCapacity_;
+    }
+    BarFieldView(const BarFieldView&) = delete;
+    BarFieldView& operator=(const BarFieldView&) = delete;
+
+    // Each column of the bars' block holds `capacity` slots, as this series' arrays would.
+    void show(const tillerbay::ZROHLCDataSerial& bars, const double* column) {
+        times = bars.times;
+        values = const_cast<double*>(column);
+        capacity = bars.capacity;
+        dataCount = bars.count();
+        period = bars.period;
+    }
+
+private:
+    int32_t* ownTimes_;
+    double* ownValues_;
+    int32_t ownCapacity_;
+};
+
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
@@ -238,23 +270,39 @@ SeriesPtr ZRFormula::priceSeries(ZRFormulaNode* call, int32_t field) {
         call->changedFrom = cache->node.changedFrom;
         return cache->node.result;
     }
+    const int32_t n = bars->count();
+    const double* column = field == 0   ? bars->opens
+                           : field == 1 ? bars->highs
+                           : field == 2 ? bars->lows
+                           : field == 3 ? bars->closes
+                                        : nullptr;
+    if (cache && column) {
+        // The shared series reads the bars in place; what may have changed since the last run are
+        // the bars from the run's start on, as for a copy.
+        ZRFormulaNode& shared = cache->node;
+        if (!shared.result) shared.result = std::make_shared<BarFieldView>(kNames[field], bars->period);
+        static_cast<BarFieldView&>(*shared.result).show(*bars, column);
+        const int32_t r = shared.recordedCount;
+        shared.changedFrom = start >= 0 && r >= 0 && start <= r && r <= n ? start : 0;
+        zrformula::finishResult(shared, n, bars->times);
+        cache->run = parser_->runSerial;
+        call->changedFrom = shared.changedFrom;
+        return shared.result;
+    }
     ZRFormulaNode& target = cache ? cache->node : *call;
     FormulaRunContext context{bars, start, this};
-    const int32_t n = bars->count();
     const int32_t from = zrformula::prepareResult(context, target, kNames[field], bars->period, n, bars->times);
     if (from < 0) return nullptr;
     if (cache) {
         cache->run = parser_->runSerial;
         call->changedFrom = target.changedFrom;
     }
-    call = &target;
-    double* out = call->result->values;
-    if (field == 4) {
-        for (int32_t i = from; i < n; ++i) out[i] = static_cast<double>(bars->volumes[i]);
-    } else {
-        const double* column = field == 0 ? bars->opens : field == 1 ? bars->highs : field == 2 ? bars->lows : bars->closes;
+    double* out = target.result->values;
+    if (column) {
         if (n > from) std::memcpy(out + from, column + from, sizeof(double) * (n - from));
+    } else {
+        for (int32_t i = from; i < n; ++i) out[i] = static_cast<double>(bars->volumes[i]);
     }
-    zrformula::finishResult(*call, n, bars->times);
-    return call->result;
+    zrformula::finishResult(target, n, bars->times);
+    return target.result;
 }

@@ -82,6 +82,38 @@ TEST(FormulaBuiltinsWindows, EdgeCases) {
     EXPECT_EQ(valuesOf(*f, "B"), (std::vector<double>{1, 1, 0}));
 }
 
+// Each average is its own window's sum, in the window's order, divided by the length: bit for bit,
+// with one length throughout and with lengths that change from bar to bar, after leading empty bars.
+TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
+    auto bars = makeBars(61);
+    for (int32_t i = 0; i < 3; ++i) bars->setBar(i, bars->times[i], kNaN, kNaN, kNaN, kNaN, 0);
+    const struct {
+        const char* formula;
+        int32_t (*length)(int32_t bar);
+    } cases[] = {
+        {"A:MA(C,7);", [](int32_t) { return 7; }},
+        {"A:MA(C,IF(BARPOS%5=0,4,6));", [](int32_t i) { return (i + 1) % 5 == 0 ? 4 : 6; }},
+    };
+    for (const auto& c : cases) {
+        auto f = makeFormula(c.formula);
+        f->bars = bars.get();
+        ASSERT_TRUE(f->run()) << c.formula;
+        const std::vector<double> got = valuesOf(*f, "A");
+        ASSERT_EQ(got.size(), 61u);
+        for (int32_t i = 0; i < 61; ++i) {
+            const int32_t w = c.length(i);
+            double want = bars->closes[i];
+            if (i - w + 1 >= 3) {
+                double sum = 0.0;
+                for (int32_t k = i - w + 1; k <= i; ++k) sum += bars->closes[k];
+                want = sum / w;
+            }
+            const double value = got[static_cast<size_t>(i)];
+            EXPECT_TRUE(std::isnan(want) ? std::isnan(value) : value == want) << c.formula << " bar " << i;
+        }
+    }
+}
+
 TEST(FormulaBuiltinsRecursive, EdgeCases) {
     expectCases({
         {"A:EMA(C,1);", kRise, {}, {1, 2, 3, 4, 5, 6}},

@@ -167,6 +167,29 @@ TEST(FormulaEvalIncremental, OnlyChangedBarsAreRecomputedAndEqualAFullRun) {
     expectEqualsFreshRun(*f, *other, "rebound");
 }
 
+// Operators and calls read the bar fields where the bars keep them: after the bars' block moves (a
+// bar past its capacity) or the formula is bound to other bars and the old ones are gone, every run
+// still equals a fresh one.
+TEST(FormulaEvalIncremental, FieldsFollowTheBarsWhenTheirBlockMoves) {
+    auto bars = makeBars(1023);
+    auto f = makeFormula("A:MA(C,3)+H-L; B:CROSS(C,O); D:C; E:REF(O,-1)*V;");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    const double* block = bars->closes;
+    for (int32_t step = 0; step < 3; ++step) {
+        appendBar(*bars);
+        ASSERT_TRUE(f->run());
+        expectEqualsFreshRun(*f, *bars, "bar " + std::to_string(step));
+    }
+    EXPECT_NE(bars->closes, block) << "the bars' block has moved";
+
+    auto other = makeBars(40);
+    f->bars = other.get();
+    bars.reset();
+    ASSERT_TRUE(f->run());
+    expectEqualsFreshRun(*f, *other, "rebound after the old bars went");
+}
+
 TEST(FormulaEvalIncremental, NoBarsMeansNoResults) {
     auto f = makeFormula("A:C+1; 2;");
     ASSERT_TRUE(f->run());

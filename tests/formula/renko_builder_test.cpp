@@ -109,6 +109,30 @@ TEST(RenkoBricks, OneBarAddsAtMostAThousandBricks) {
     EXPECT_DOUBLE_EQ(builder.bricks->closes[RenkoBuilder::kMaxBricksPerBar], 100 + 5.0 * RenkoBuilder::kMaxBricksPerBar);
 }
 
+// A rebuild over fewer bars starts over in the same series and equals a fresh build; its block is
+// kept.
+TEST(RenkoBricks, RebuildsStartOverInTheSameSeries) {
+    RenkoBuilder builder;
+    auto many = formula_test::makeBars(3000);
+    builder.source = many.get();
+    builder.ticksPerBrick = 1;
+    builder.buildRenkoSeries();
+    ASSERT_TRUE(builder.bricks);
+    const ZROHLCDataSerial* shown = builder.bricks.get();
+    const int32_t room = shown->capacity;
+    ASSERT_GT(shown->count(), 1024);
+    auto few = barsOf({100, 103, 108, 96, 0});
+    builder.source = few.get();
+    builder.buildRenkoSeries();
+    EXPECT_EQ(builder.bricks.get(), shown);
+    EXPECT_EQ(builder.bricks->capacity, room);
+    RenkoBuilder fresh;
+    fresh.ticksPerBrick = 1;
+    fresh.source = few.get();
+    fresh.buildRenkoSeries();
+    formula_test::expectSameBricks(builder, fresh, "rebuilt over fewer bars");
+}
+
 TEST(RenkoBricks, NoSourceOrNoBarsBuildsNothing) {
     RenkoBuilder builder;
     builder.buildRenkoSeries();

@@ -67,11 +67,31 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
     // One loop per function, so that the per-bar work carries no dispatch.
     switch (subCode) {
     case 0:  // MA
-        for (int32_t i = from; i < n; ++i) {
+        for (int32_t i = from; i < n;) {
             const int32_t w = truncatedAt(*len, i);
+            // Four bars of one length with full windows are summed side by side: four independent
+            // sums, each in the order of its own window, so every average is the one bar's alone.
+            if (i + 3 < n && w > 0 && static_cast<int64_t>(i) - w + 1 >= f && truncatedAt(*len, i + 1) == w &&
+                truncatedAt(*len, i + 2) == w && truncatedAt(*len, i + 3) == w) {
+                const double* window = in + (i - w + 1);
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                for (int32_t k = 0; k < w; ++k) {
+                    s0 += window[k];
+                    s1 += window[k + 1];
+                    s2 += window[k + 2];
+                    s3 += window[k + 3];
+                }
+                out[i] = s0 / w;
+                out[i + 1] = s1 / w;
+                out[i + 2] = s2 / w;
+                out[i + 3] = s3 / w;
+                i += 4;
+                continue;
+            }
             if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f) out[i] = windowSum(in, i - w + 1, i) / w;
             else if (w > 0) out[i] = in[i];
             else out[i] = w == 0 ? kNaN : 0.0;
+            ++i;
         }
         break;
     case 1:  // the plain average

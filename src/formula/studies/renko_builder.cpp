@@ -14,8 +14,9 @@ void appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double clo
     const int32_t at = bricks.count();
     // The series grows by a fixed step; doubling its room here keeps long builds linear.
     if (at + 1 > bricks.capacity && !bricks.reserve(std::max(at + 1, 2 * bricks.capacity))) return;
-    if (!bricks.reserve(at + 1)) return;
-    // The builder owns the series: the columns are written directly, without setBar's lock per brick.
+    // The builder owns the series: the count and the columns are written directly, without the
+    // series' lock per brick.
+    bricks.dataCount = at + 1;
     bricks.times[at] = time;
     bricks.opens[at] = open;
     bricks.highs[at] = std::max(open, close);
@@ -40,12 +41,16 @@ void RenkoBuilder::reset() {
 }
 
 void RenkoBuilder::buildRenkoSeries() {
-    bricks.reset();
-    if (source == nullptr || source->count() == 0) return;
-    const int32_t n = source->count();
-    const int32_t s = source->firstValidIndex();
-    if (s >= n) return;  // no close to start from
-    bricks = std::make_unique<ZROHLCDataSerial>("renko", source->period, 1);
+    const int32_t n = source != nullptr ? source->count() : 0;
+    const int32_t s = n > 0 ? source->firstValidIndex() : 0;
+    if (n == 0 || s >= n) {  // no close to start from
+        bricks.reset();
+        return;
+    }
+    // A rebuild starts over in the series it has, keeping its block: rebuilding allocates nothing once
+    // the bricks have had their room, and whoever shows the series keeps reading the same one.
+    if (bricks && bricks->reserve(1)) bricks->period = source->period;
+    else bricks = std::make_unique<ZROHLCDataSerial>("renko", source->period, 1);
     const double p = renkoFirstPrice(source->closes[s], priceTick);
     bricks->setBar(0, source->times[0], p, p, p, p, 0);
     // The forming last bar is left out like the update does, so its passing close leaves no brick.
@@ -68,10 +73,12 @@ void RenkoBuilder::addBricks(int32_t i, double price) {
     if (b <= 0 || !bricks || bricks->count() == 0 || source == nullptr) return;
     const double a = std::round(price / priceTick) * priceTick;
     const int32_t time = source->times[i];
+    ZROHLCDataSerial& out = *bricks;
+    // The last brick's close and direction are carried along instead of read back from the columns.
+    int32_t count = out.count();
+    double g = out.closes[count - 1];
+    int32_t d = out.volumes[count - 1];
     for (int32_t added = 0;; ++added) {
-        const int32_t last = bricks->count() - 1;
-        const double g = bricks->closes[last];
-        const int32_t d = bricks->volumes[last];
         double open = 0, close = 0;
         int32_t direction = 0;
         if (d >= 0 && a >= g + b - kEpsilon) {
@@ -90,8 +97,11 @@ void RenkoBuilder::addBricks(int32_t i, double price) {
                        i, time, price, kMaxBricksPerBar, b, g);
             return;
         }
-        appendBrick(*bricks, time, open, close, direction);
-        if (bricks->count() == last + 1) return;  // the series could not grow
+        appendBrick(out, time, open, close, direction);
+        if (out.count() == count) return;  // the series could not grow
+        ++count;
+        g = close;
+        d = direction;
     }
 }
 

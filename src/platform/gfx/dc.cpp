@@ -520,6 +520,15 @@ void thinLine(QPainter& p, const QColor& colour, const std::vector<uint32_t>& pa
     if (steps == 0) return;
     uint64_t period = 0;
     for (uint32_t v : pattern) period += v;
+    if (period == 0 && (dx == 0 || dy == 0) && p.transform().type() <= QTransform::TxTranslate) {
+        // A solid level or upright line covers a row or column of pixels: one rectangle, not a point
+        // per pixel.
+        const int x0 = dy == 0 ? (sx > 0 ? a.x : b.x + 1) : a.x;
+        const int y0 = dx == 0 ? (sy > 0 ? a.y : b.y + 1) : a.y;
+        p.fillRect(QRect(x0, y0, dy == 0 ? steps : 1, dx == 0 ? steps : 1), colour);
+        phase += static_cast<uint64_t>(steps);
+        return;
+    }
     QVector<QPoint> pts;
     pts.reserve(steps);
     int x = a.x, y = a.y, err = (dx > dy ? dx : -dy) / 2;

@@ -39,6 +39,7 @@ TEST_F(GdiRules, LinesLeaveOutTheirEndPixel) {
         {{2, 2}, {12, 2}, 10},   // horizontal, left to right
         {{12, 4}, {2, 4}, 10},   // right to left
         {{5, 6}, {5, 16}, 10},   // vertical
+        {{7, 16}, {7, 6}, 10},   // bottom to top
         {{8, 8}, {18, 18}, 10},  // diagonal
         {{30, 5}, {30, 5}, 0},   // a point draws nothing
     };

@@ -49,37 +49,46 @@ int draggedThumbOffset(const gfx::RECT& thumb, const gfx::RECT& bar, int margin,
   return std::clamp(static_cast<int>(std::lround(static_cast<double>(offset) * range / free)), 0, range);
 }
 
+ScrollBarParts scrollBarParts(const gfx::RECT& bar, int arrow, bool vertical, gfx::RECT thumb) {
+  ScrollBarParts p{};
+  const int len = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+  const int a = std::min(arrow, len / 2);
+  p.first = vertical ? gfx::RECT{bar.left, bar.top, bar.right, bar.top + a} : gfx::RECT{bar.left, bar.top, bar.left + a, bar.bottom};
+  p.second = vertical ? gfx::RECT{bar.left, bar.bottom - a, bar.right, bar.bottom}
+                      : gfx::RECT{bar.right - a, bar.top, bar.right, bar.bottom};
+  if (!rectEmpty(thumb) && (vertical ? (thumb.top < p.first.bottom || thumb.bottom > p.second.top)
+                                     : (thumb.left < p.first.right || thumb.right > p.second.left)))
+    thumb = gfx::RECT{};
+  p.thumb = thumb;
+  if (rectEmpty(thumb)) {
+    p.before = vertical ? gfx::RECT{bar.left, p.first.bottom, bar.right, p.second.top}
+                        : gfx::RECT{p.first.right, bar.top, p.second.left, bar.bottom};
+    return p;
+  }
+  p.before = vertical ? gfx::RECT{bar.left, p.first.bottom, bar.right, thumb.top}
+                      : gfx::RECT{p.first.right, bar.top, thumb.left, bar.bottom};
+  p.after = vertical ? gfx::RECT{bar.left, thumb.bottom, bar.right, p.second.top}
+                     : gfx::RECT{thumb.right, bar.top, p.second.left, bar.bottom};
+  return p;
+}
+
 gfx::RECT paintSelfScrollBar(gfx::DC& dc, const gfx::RECT& bar, int arrow, bool vertical, gfx::RECT thumb,
                              const ScrollBarLook& look, bool fillBareTrack) {
   if (rectEmpty(bar)) return gfx::RECT{};
-  const int len = vertical ? bar.bottom - bar.top : bar.right - bar.left;
-  const int a = std::min(arrow, len / 2);
-  const gfx::RECT first = vertical ? gfx::RECT{bar.left, bar.top, bar.right, bar.top + a}
-                                   : gfx::RECT{bar.left, bar.top, bar.left + a, bar.bottom};
-  const gfx::RECT second = vertical ? gfx::RECT{bar.left, bar.bottom - a, bar.right, bar.bottom}
-                                    : gfx::RECT{bar.right - a, bar.top, bar.right, bar.bottom};
-  if (!rectEmpty(thumb) && (vertical ? (thumb.top < first.bottom || thumb.bottom > second.top)
-                                     : (thumb.left < first.right || thumb.right > second.left)))
-    thumb = gfx::RECT{};
-  ui::docking::drawScrollArrowButton(dc, first, !vertical, look.firstHot, look.firstPressed, true);
-  ui::docking::drawScrollArrowButton(dc, second, !vertical, look.secondHot, look.secondPressed, false);
+  const ScrollBarParts p = scrollBarParts(bar, arrow, vertical, thumb);
+  ui::docking::drawScrollArrowButton(dc, p.first, !vertical, look.firstHot, look.firstPressed, true);
+  ui::docking::drawScrollArrowButton(dc, p.second, !vertical, look.secondHot, look.secondPressed, false);
   const ui::docking::ThemePalette& theme = ui::docking::QKThemeManager::instance().current();
-  if (rectEmpty(thumb)) {
-    const gfx::RECT track = vertical ? gfx::RECT{bar.left, first.bottom, bar.right, second.top}
-                                     : gfx::RECT{first.right, bar.top, second.left, bar.bottom};
-    if (fillBareTrack && !rectEmpty(track)) dc.FillRect(track, ui::docking::getThemeSolidBrush(theme.scrollTrack));
-    return thumb;
+  if (rectEmpty(p.thumb)) {
+    if (fillBareTrack && !rectEmpty(p.before)) dc.FillRect(p.before, ui::docking::getThemeSolidBrush(theme.scrollTrack));
+    return p.thumb;
   }
-  ui::docking::drawScrollThumb(dc, thumb, look.thumbHot, look.thumbPressed);
-  const gfx::RECT before = vertical ? gfx::RECT{bar.left, first.bottom, bar.right, thumb.top}
-                                    : gfx::RECT{first.right, bar.top, thumb.left, bar.bottom};
-  const gfx::RECT after = vertical ? gfx::RECT{bar.left, thumb.bottom, bar.right, second.top}
-                                   : gfx::RECT{thumb.right, bar.top, second.left, bar.bottom};
-  if (!rectEmpty(before))
-    dc.FillRect(before, ui::docking::getThemeSolidBrush(look.beforeHot ? theme.scrollButton : theme.scrollTrack));
-  if (!rectEmpty(after))
-    dc.FillRect(after, ui::docking::getThemeSolidBrush(look.afterHot ? theme.scrollButton : theme.scrollTrack));
-  return thumb;
+  ui::docking::drawScrollThumb(dc, p.thumb, look.thumbHot, look.thumbPressed);
+  if (!rectEmpty(p.before))
+    dc.FillRect(p.before, ui::docking::getThemeSolidBrush(look.beforeHot ? theme.scrollButton : theme.scrollTrack));
+  if (!rectEmpty(p.after))
+    dc.FillRect(p.after, ui::docking::getThemeSolidBrush(look.afterHot ? theme.scrollButton : theme.scrollTrack));
+  return p.thumb;
 }
 
 }  // namespace ui::controls

@@ -29,6 +29,13 @@ platform::gfx::RECT draggedThumb(const platform::gfx::RECT& pressThumb, platform
 int draggedThumbOffset(const platform::gfx::RECT& thumb, const platform::gfx::RECT& bar, int margin, bool vertical,
                        int range);
 
+// The pieces of a bar: arrows of length min(arrow, bar length / 2) at both ends, the thumb (empty when
+// it overlaps an arrow) and the track before and after it (the whole track in `before` without one).
+struct ScrollBarParts {
+  platform::gfx::RECT first, second, thumb, before, after;
+};
+ScrollBarParts scrollBarParts(const platform::gfx::RECT& bar, int arrow, bool vertical, platform::gfx::RECT thumb);
+
 struct ScrollBarLook {
   bool firstHot = false, firstPressed = false, secondHot = false, secondPressed = false;
   bool thumbHot = false, thumbPressed = false, beforeHot = false, afterHot = false;

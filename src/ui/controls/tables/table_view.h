@@ -105,6 +105,10 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
 
   // GDI paint of the content into `hdc` at the content origin.
   void paintGdi(platform::gfx::DC* hdc, const RECT& client);
+  // Direct2D paint inside the host's frame, at `placeInHost` (stored as `rectInHost`, re-laid out when
+  // it moved). Without a target, a text format or columns nothing is drawn and a pane host does not
+  // present the frame.
+  void render(tillerbay::D3DWindowContext* ctx, const RECT& placeInHost);
   // How many GDI objects the back buffer made so far (a bitmap and a DC per size change).
   int backBufferCreations() const { return backBufferCreations_; }
 
@@ -154,6 +158,7 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
   bool embedded = false;
   platform::ui::HWND host = nullptr;
   RECT rectInHost{};
+  uint64_t lastRenderTick = 0;  // steady milliseconds of the last render
 
  private:
   platform::ui::HWND ownerWindow() const;

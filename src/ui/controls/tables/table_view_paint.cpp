@@ -13,6 +13,7 @@
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/ui/monitors.h"
 #include "ui/controls/tables/table_view.h"
+#include "ui/controls/tables/table_view_colours.h"
 #include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
@@ -22,8 +23,7 @@ namespace gfx = platform::gfx;
 namespace ce = chart::engine;
 
 namespace {
-constexpr gfx::COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0x808080, kHighlight = 0x502822,
-                        kOddRow = 0x29201D, kHoverCell = 0x825046, kDropLine = 0xCC7A00;
+using namespace table_colours;
 
 bool emptyRect(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
