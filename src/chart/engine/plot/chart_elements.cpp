@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/plot/autotrade_panel_painter.h"
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
 #include "chart/engine/plot/contract_rows_painter.h"
@@ -184,7 +185,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSpreadTierLines(p, dc.context, dc.area); });
   add("trigger-line", 2, 150, pricePlot,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawTriggerLines(p, dc.context, dc.area); });
-  add("contract-autotrade", 2, 160, pricePlotWithModel, nullptr);
+  add("contract-autotrade", 2, 160, pricePlotWithModel,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawAutoTradePanel(p, dc.context, dc.area); });
   add("contract-strategy", 2, 170,
       [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, false); });

@@ -100,6 +100,23 @@ class PlotChartModel {
   int32_t renkoBrickSetting = 0, renkoBoxValue = 0;
   bool renkoCandle = false;
 
+  // The auto-trade bound to the chart and its panel: the anchor price (0: not placed yet) and the
+  // drag the pane holds; the painter writes the panel's rectangles for the hit-test and the pane.
+  bool hasAutoTrade = false;
+  int64_t autoTradeId = 0;
+  std::string autoTradeContract, autoTradeFormula;  // system code page
+  int32_t autoTradePeriod = 0;
+  double autoTradeProfit = 0;
+  bool autoTradeEnabled = false;
+  mutable double panelAnchorPrice = 0;
+  bool panelDragging = false;
+  float panelDragY = 0;
+  mutable platform::gfx::RectF panelRect{}, powerButtonRect{}, runButtonRect{}, panelCloseButtonRect{};
+  mutable platform::gfx::PointF panelOrigin{};
+  mutable platform::gfx::RectF panelButtonRects[4] = {};  // more, log, history, settings
+  mutable std::vector<platform::gfx::RectF> strategyRowRects;
+  mutable std::vector<int64_t> panelStrategyIds;
+
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;
   StrategyPainter strategyOverlay, strategyPositionLabel;

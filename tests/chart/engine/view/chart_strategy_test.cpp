@@ -1,5 +1,6 @@
-// The guarded strategy lookups: a strategy's legend texts, a strategy gone between two frames, and a
-// nested access from inside a drawing caught as the map's error while the frame finishes.
+// The guarded strategy lookups: a strategy's legend texts, a strategy gone between two frames, a nested
+// access from inside a drawing caught as the map's error while the frame finishes, and the bound
+// auto-trade's panel with its strategy rows.
 
 #include <memory>
 #include <stdexcept>
@@ -115,6 +116,50 @@ TEST_F(ChartStrategyTest, ChartStrategyNestedAccessIsCaughtAndTheFrameFinishes) 
   pane.layerCompositor().markAllDirty();
   EXPECT_EQ(comparePixels(pane.frame(), shown, 0).differing, 0) << "everything else was drawn";
   EXPECT_TRUE(formatStrategyProfit(9321, &after));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartStrategyTest, ChartStrategyAutoTradePanelRowsAnchorAndDrag) {
+  store(9331, 12, "A", "rb2410", 0, -35.5);
+  store(9332, 3, "B", "rb2410", 0, 8);
+  model.hasAutoTrade = true;
+  model.autoTradeId = 77;
+  model.autoTradeType = 1;
+  model.autoTradeFormula = "MACD_X";
+  model.autoTradeContract = "rb2410";
+  model.autoTradePeriod = 6;
+  model.autoTradeProfit = 120.5;
+  model.autoTradeEnabled = true;
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = open(pane, &model);
+  expectMatchesReference(pane.frame(), "chart_strategy_autotrade_panel", 24, 60);
+  const ZRXYPlot& p = *view->plot->subplots.front();
+  ASSERT_EQ(model.panelStrategyIds, (std::vector<int64_t>{9332, 9331})) << "by strategy number";
+  ASSERT_EQ(model.strategyRowRects.size(), 2u);
+  EXPECT_LT(model.strategyRowRects[0].top, model.strategyRowRects[1].top);
+  const float middle = static_cast<float>(static_cast<int32_t>((p.innerRect.top + p.innerRect.bottom) / 2));
+  EXPECT_FLOAT_EQ(model.panelOrigin.y, middle) << "first placed at the middle";
+  const double anchor = model.panelAnchorPrice;
+  EXPECT_NE(anchor, 0);
+  EXPECT_GT(model.panelCloseButtonRect.right, model.panelButtonRects[0].right);
+  EXPECT_FLOAT_EQ(model.panelButtonRects[1].left, model.runButtonRect.right + 4) << "the log button first in the row";
+
+  // An anchor off the area: drawn at the middle, the anchor kept.
+  model.panelAnchorPrice = 99999;
+  pane.layerCompositor().markAllDirty();
+  pane.frame();
+  EXPECT_FLOAT_EQ(model.panelOrigin.y, middle);
+  EXPECT_DOUBLE_EQ(model.panelAnchorPrice, 99999);
+  // While dragging the panel follows the drag.
+  model.panelDragging = true;
+  model.panelDragY = 80;
+  pane.layerCompositor().markAllDirty();
+  pane.frame();
+  EXPECT_FLOAT_EQ(model.panelOrigin.y, 80);
+  EXPECT_FLOAT_EQ(model.panelRect.top, 80);
 }
 
 }  // namespace
