@@ -9,6 +9,7 @@
 #include "chart/engine/plot/contract_rows_painter.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
+#include "chart/engine/plot/indicator_rows_painter.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/price_lines_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
@@ -153,6 +154,7 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   });
   add("multileg-contract", 2, 30, pricePlot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
     p.legendBottom = drawContractLegRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
+    p.legendBottom = drawIndicatorRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
   });
   add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
   add("contract-info", 2, 50, pricePlot, nullptr);

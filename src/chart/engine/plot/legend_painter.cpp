@@ -51,6 +51,16 @@ void traceDangling(size_t i, size_t n, const ZRBaseDataSerial* s, const ZRRender
 
 }  // namespace
 
+int32_t legendBarIndex(const ZRXYPlot& p, const ZRBaseDataSerial& s, const gfx::RectF& area) {
+  int32_t index = -1;
+  if (p.hasMousePosition && p.crosshairVisible && p.mouseX < area.right - p.rightSpaceInner - p.rightSpaceOuter &&
+      p.dateAxis) {
+    const int32_t key = p.dateAxis->pixelToTime(p.mouseX, p.dataRect);
+    if (key >= 0) index = s.indexOf(key);
+  }
+  return index < 0 || index >= s.count() ? s.count() - 1 : index;
+}
+
 int64_t legendDanglingSeriesCount() { return g_danglingSeries.load(); }
 
 int32_t chartTextHeight() { return getScaledMetric(UiMetric{TextHeight, 0}); }
@@ -128,13 +138,7 @@ double drawLegend(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& area, co
       continue;
     }
     if (!s || s->count() <= 0 || !r || !r->showInLegend || (p.isPricePlot && !r->title.empty())) continue;
-    int32_t index = -1;
-    if (p.hasMousePosition && p.crosshairVisible && p.mouseX < area.right - p.rightSpaceInner - p.rightSpaceOuter &&
-        p.dateAxis) {
-      const int32_t key = p.dateAxis->pixelToTime(p.mouseX, p.dataRect);
-      if (key >= 0) index = s->indexOf(key);
-    }
-    if (index < 0 || index >= s->count()) index = s->count() - 1;
+    const int32_t index = legendBarIndex(p, *s, area);
     const auto* bars = dynamic_cast<const tillerbay::ZROHLCDataSerial*>(s);
     const double v = s->valueAt(index);
     if (std::isnan(v)) continue;

@@ -9,8 +9,13 @@
 #include "chart/engine/draw/d2d_primitives.h"
 #include "platform/gfx/d2d_types.h"
 
+namespace tillerbay {
+class ZRBaseDataSerial;
+}
+
 namespace chart::engine {
 
+using tillerbay::ZRBaseDataSerial;
 class ZRXYPlot;
 
 // Returns the y below the legend.
@@ -21,6 +26,10 @@ platform::gfx::RectF drawCloseButton(ZRXYPlot& plot, D3DWindowContext* ctx, plat
                                      float inset);
 // The more and close buttons at the top right of a sub-plot's data area.
 void drawSubplotButtons(ZRXYPlot& plot, D3DWindowContext* ctx);
+
+// The bar of a series the legend shows: the one under the mouse while the crosshair is shown and the
+// mouse is left of the right spaces, else the last.
+int32_t legendBarIndex(const ZRXYPlot& plot, const ZRBaseDataSerial& series, const platform::gfx::RectF& area);
 
 // How many dangling series the legend has met in this process.
 int64_t legendDanglingSeriesCount();

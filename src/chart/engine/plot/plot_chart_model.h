@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,12 @@ class PlotChartModel {
   mutable platform::gfx::RectF panelButtonRects[4] = {};  // more, log, history, settings
   mutable std::vector<platform::gfx::RectF> strategyRowRects;
   mutable std::vector<int64_t> panelStrategyIds;
+
+  // The chart's indicators (formula names, in order), those hidden, those shown without values, and
+  // the period codes each is computed on (0: the chart's own).
+  std::vector<std::string> indicatorNames;
+  std::set<std::string> hiddenFormulas, formulasWithoutValues;
+  std::map<std::string, std::vector<int32_t>> formulaPeriods;
 
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;

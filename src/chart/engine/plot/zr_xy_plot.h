@@ -24,6 +24,14 @@ namespace chart::engine {
 
 class ZRCombinedDomainXYPlot;
 
+// One indicator row below the contract rows, with its four icon buttons (hide, settings, more, trash).
+struct IndicatorRow {
+  int32_t rect[4] = {};
+  std::string name;
+  bool hidden = false;
+  int32_t icons[4][4] = {};
+};
+
 // One row of the contract block below the legend: a plain contract or one leg.
 struct ContractRow {
   int32_t y = 0, height = 0, endX = 0, counterStartX = 0, counterEndX = 0;
@@ -142,6 +150,7 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   int32_t domDrawnTicks = 0;
   float domHoverTimeLeft = 0;
   std::vector<ContractRow> contractRows;
+  std::vector<IndicatorRow> indicatorRows;
   platform::gfx::RectF contractBlockRect{};
   platform::gfx::RectF renkoCandleButtonRect{}, renkoPlusButtonRect{}, renkoMinusButtonRect{}, renkoValueRect{};  // left of the hover time label at its last drawing
   QKTick hoverTick{};

@@ -64,9 +64,7 @@ class ChartViewModel : public PlotChartModel {
   double verticalZoom = 0;
   std::vector<double> weights;  // entry 0 the price plot's, then one per secondary formula
   std::vector<ChartFormula> primaryFormulas, secondaryFormulas;
-  std::set<std::string> hiddenFormulas;
   std::map<std::string, std::map<std::string, LineStyleOverride>> styleOverrides;  // formula, line key
-  std::map<std::string, std::vector<int32_t>> formulaPeriods;
   bool hasMousePosition = false;
   int32_t mouseX = 0, mouseY = 0;
   bool crosshairVisible = false;

@@ -494,3 +494,57 @@ TEST_F(ChartPainterTest, ChartPainterTriggerLinesSumRestingVolumeAndFadeAfterFif
 }
 
 }  // namespace
+
+namespace {
+
+chart::engine::ChartFormula priceFormula(const char* name, int32_t period, const tillerbay::ZROHLCDataSerial& bars,
+                                         double offset) {
+  chart::engine::ChartFormula f;
+  f.name = name;
+  f.periodCode = period;
+  for (const char* line : {"UP", "DN"}) {
+    chart::engine::ChartFormulaLine l;
+    l.name = line;
+    auto s = std::make_shared<tillerbay::ZRXYDataSeries>(line, 6, bars.count(), bars.times);
+    for (int32_t i = 0; i < bars.count(); ++i) s->values[i] = bars.closes[i] + (line[0] == 'U' ? offset : -offset);
+    s->updateRange();
+    l.series = s;
+    f.lines.push_back(l);
+  }
+  return f;
+}
+
+TEST_F(ChartPainterTest, ChartPainterIndicatorRowsInTheModelsOrderWithButtonsUnderTheMouse) {
+  model.primaryFormulas = {priceFormula("MA", 0, *bars, 3), priceFormula("BOLL", 0, *bars, 8),
+                           priceFormula("BOLL", 8, *bars, 12)};
+  model.indicatorNames = {"KDJ", "MA", "BOLL", "RSI"};
+  model.hiddenFormulas = {"RSI"};
+  model.formulaPeriods = {{"BOLL", {0, 8}}, {"KDJ", {6}}};
+  model.formulasWithoutValues = {"MA"};
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = build(pane);
+  ZRXYPlot& p = price(*view);
+  ASSERT_EQ(p.indicatorRows.size(), 4u);
+  std::vector<std::string> names;
+  for (const auto& r : p.indicatorRows) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"KDJ", "MA", "BOLL", "RSI"}));
+  EXPECT_TRUE(p.indicatorRows[3].hidden);
+  EXPECT_FALSE(p.indicatorRows[1].hidden);
+  EXPECT_GT(p.indicatorRows[1].rect[1], p.indicatorRows[0].rect[1]);
+  const gfx::Image plain = redraw(pane);
+  // The buttons appear over the row under the mouse only; the records stay the same.
+  const chart::engine::IndicatorRow boll = p.indicatorRows[2];
+  p.setMousePosition(boll.icons[3][0] + 4, boll.rect[1] + 4);
+  const gfx::Image hovered = redraw(pane);
+  expectMatchesReference(hovered, "chart_painter_indicator_rows", 24, 60);
+  const gfx::RectF bollRow{static_cast<float>(boll.rect[0]), static_cast<float>(boll.rect[1]),
+                           static_cast<float>(boll.rect[2]), static_cast<float>(boll.rect[3])};
+  EXPECT_GT(differingIn(hovered, plain, bollRow), 20);
+  const chart::engine::IndicatorRow ma = p.indicatorRows[1];
+  const gfx::RectF maRow{static_cast<float>(ma.rect[0]), static_cast<float>(ma.rect[1]), static_cast<float>(ma.rect[2]),
+                         static_cast<float>(ma.rect[1] + 2)};
+  EXPECT_EQ(differingIn(hovered, plain, maRow), 0);
+  EXPECT_EQ(p.indicatorRows.size(), 4u);
+}
+
+}  // namespace
