@@ -164,7 +164,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSecondsToolbar(p, dc.context, dc.dataRect); });
   add("multileg-bidask-info", 2, 110, pricePlot,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawDepthBars(p, dc.context, dc.area); });
-  add("multileg-property-button", 2, 120, pricePlot, nullptr);
+  add("multileg-property-button", 2, 120, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawIndicatorNotes(p, dc.context, dc.area); });
   add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; },
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSubplotButtons(p, dc.context); });
   add("crosshair", 2, 200, nullptr,

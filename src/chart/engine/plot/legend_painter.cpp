@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/d2d_primitives.h"
@@ -14,6 +15,7 @@
 #include "contract/value_helpers.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
+#include "core/period_name.h"
 #include "core/trace_print.h"
 
 namespace chart::engine {
@@ -101,6 +103,42 @@ void drawSubplotButtons(ZRXYPlot& p, D3DWindowContext* ctx) {
   };
   store(p.closeButtonRect, c);
   store(p.moreButtonRect, m);
+}
+
+void drawIndicatorNotes(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& area) {
+  if (!p.showIndicatorNotes || !p.chartModel || area.right - area.left < 500) return;
+  const PlotChartModel::IndicatorNotes& n = p.chartModel->indicatorNotes;
+  const auto period = [](int32_t code) { return std::string(code == 0 ? "当前周期" : acpToUtf8(periodName(code))); };
+  std::vector<std::string> lines;
+  char text[256];
+  if (n.kamaShown) {
+    std::snprintf(text, sizeof text, "kama: %s FastN:%d, SlowN:%d, FastPower:%.2f, SlowPower:%.2f",
+                  period(n.kamaPeriod).c_str(), n.kamaFastN, n.kamaSlowN, n.kamaFastPower, n.kamaSlowPower);
+    lines.push_back(text);
+  }
+  if (n.clusterShown) {
+    static const char* const kNames[5] = {"当前周期", "1分钟", "5分钟", "15分钟", "30分钟"};
+    std::string periods;
+    for (int b = 0; b < 5; ++b)
+      if (n.clusterPeriods & (1 << b)) periods += (periods.empty() ? "" : "+") + std::string(kNames[b]);
+    std::snprintf(text, sizeof text, "ClusterTrendAI: %s%s", periods.c_str(), n.clusterCloud == 1 ? " 云图" : "");
+    lines.push_back(text);
+  }
+  if (n.bollShown) {
+    std::snprintf(text, sizeof text, "WT_BOLL: %s", period(n.bollPeriod).c_str());
+    lines.push_back(text);
+  }
+  if (n.emaShown) {
+    std::snprintf(text, sizeof text, "EMA: %s, N1:%d, N2:%d", period(n.emaPeriod).c_str(), n.emaN1, n.emaN2);
+    lines.push_back(text);
+  }
+  const int32_t textHeight = chartTextHeight(), rowH = textHeight + 2;
+  const float y0 = area.bottom - static_cast<float>(rowH) - 2;
+  const auto xRight = static_cast<float>(static_cast<int32_t>(area.right - p.rightSpaceInner - p.rightSpaceOuter - 2) - 190);
+  for (size_t k = 0; k < lines.size(); ++k)
+    d2dDrawTextWithBackground(ctx, lines[k].c_str(),
+                              {xRight, static_cast<float>((rowH - textHeight) / 2) + y0 - 20 * static_cast<float>(k)},
+                              0xFFFFFF, 0x000000, contextTextFormat(ctx, 1), -1, true);
 }
 
 double drawLegend(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& area, const float titleBox[4]) {

@@ -24,6 +24,8 @@ platform::gfx::RectF drawMoreButton(ZRXYPlot& plot, D3DWindowContext* ctx, platf
                                     bool highlightAllowed);
 platform::gfx::RectF drawCloseButton(ZRXYPlot& plot, D3DWindowContext* ctx, platform::gfx::PointF origin, float size,
                                      float inset);
+// The notes of the built-in indicators at the bottom right of the price plot, lowest first.
+void drawIndicatorNotes(ZRXYPlot& plot, D3DWindowContext* ctx, const platform::gfx::RectF& area);
 // The more and close buttons at the top right of a sub-plot's data area.
 void drawSubplotButtons(ZRXYPlot& plot, D3DWindowContext* ctx);
 

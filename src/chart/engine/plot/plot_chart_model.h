@@ -125,6 +125,17 @@ class PlotChartModel {
   std::set<std::string> hiddenFormulas, formulasWithoutValues;
   std::map<std::string, std::vector<int32_t>> formulaPeriods;
 
+  // The built-in indicators the notes at the price plot's bottom right list (period 0: the chart's).
+  struct IndicatorNotes {
+    bool kamaShown = false, clusterShown = false, bollShown = false, emaShown = false;
+    int32_t kamaPeriod = 0, kamaFastN = 0, kamaSlowN = 0;
+    double kamaFastPower = 0, kamaSlowPower = 0;
+    int32_t clusterPeriods = 0;  // bit 0 current, 1 one minute, 2 five, 3 fifteen, 4 thirty minutes
+    int32_t clusterCloud = 0;    // 1: cloud
+    int32_t bollPeriod = 0;
+    int32_t emaPeriod = 0, emaN1 = 0, emaN2 = 0;
+  } indicatorNotes;
+
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;
   StrategyPainter strategyOverlay, strategyPositionLabel;

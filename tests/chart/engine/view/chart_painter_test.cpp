@@ -548,3 +548,32 @@ TEST_F(ChartPainterTest, ChartPainterIndicatorRowsInTheModelsOrderWithButtonsUnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartPainterTest, ChartPainterIndicatorNotesOnWidePlotsOnly) {
+  auto& notes = model.indicatorNotes;
+  notes.kamaShown = notes.clusterShown = notes.emaShown = true;
+  notes.kamaFastN = 2, notes.kamaSlowN = 30, notes.kamaFastPower = 0.5, notes.kamaSlowPower = 2;
+  notes.clusterPeriods = 0b10101;
+  notes.clusterCloud = 1;
+  notes.emaPeriod = 8, notes.emaN1 = 12, notes.emaN2 = 26;
+  for (const int width : {720, 480}) {
+    SCOPED_TRACE(width);
+    TestPane pane(&global, width, 360, 1.0f);
+    auto view = build(pane);
+    const gfx::Image with = redraw(pane);
+    price(*view).showIndicatorNotes = false;
+    const gfx::Image without = redraw(pane);
+    const ZRXYPlot& p = price(*view);
+    const gfx::RectF corner{p.innerRect.left, p.innerRect.bottom - 80, p.innerRect.right, p.innerRect.bottom};
+    if (width == 720) {
+      EXPECT_GT(differingIn(with, without, corner), 100);
+      expectMatchesReference(with, "chart_painter_indicator_notes", 24, 60);
+    } else {
+      EXPECT_EQ(differingIn(with, without, corner), 0) << "an area narrower than 500 shows no notes";
+    }
+  }
+}
+
+}  // namespace
