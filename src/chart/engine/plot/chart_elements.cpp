@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/plot/autotrade_panel_painter.h"
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
@@ -100,6 +101,9 @@ void drawTitle(ZRXYPlot& p, ChartElementDrawContext& dc) {
   if (!p.showTitle || p.name.empty() || !dc.context) return;
   d2dDrawTextAt(dc.context, p.name.c_str(), {dc.area.left + 4, dc.area.top + 2}, 0xD3D3D3,
                 dc.context->bodyFormat.get(), 1, 1, 0);
+  // The legend goes on after the title.
+  p.titleBox[0] = dc.area.left + 4 +
+                  static_cast<float>(measureTextCached(dc.context, dc.context->bodyFormat.get(), p.name.c_str()).cx) + 5;
 }
 
 void drawGrid(ZRXYPlot& p, ChartElementDrawContext& dc) {

@@ -158,9 +158,85 @@ void D2DXYChartView::buildChart() {
     addFormulaSubplot(ctx, plot.get(), i + 1 == m.secondaryFormulas.size(), m.secondaryFormulas[i], bars,
                       m.weights[i + 1]);
   }
+  addUnderlyingLine(m.showUnderlyingLine);
+  addImpliedVolatilityPlot(m.showImpliedVolatility);
   updateAxisLayout();
   building = false;
   if (pane) pane->layerCompositor().markAllDirty();
+}
+
+void D2DXYChartView::addUnderlyingLine(bool on) {
+  if (!chartModel) return;
+  chartModel->showUnderlyingLine = on;
+  if (!plot || plot->subplots.empty()) return;
+  ZRXYPlot& price = *plot->subplots.front();
+  price.removeRenderer("internal_underlying");
+  const tillerbay::ZRContract* c = chartModel->contract;
+  const bool eligible = c && (c->isMultiLeg || c->contractType == 1 || c->contractType == 3);
+  if (!on || !eligible || !chartModel->underlyingBars || chartModel->periodType == 1) return;
+  const int32_t visible = chartModel->dataSerialBegin - chartModel->dataSerialEnd + 1;
+  std::unique_ptr<ZRRender> r;
+  if (chartModel->periodType < 11 && visible > lineConversionLength()) {
+    r = std::make_unique<ZRXYLineRenderer>();
+    r->lineWidth = 2;
+    r->color = 0xFFFF00;
+  } else {
+    r = std::make_unique<ZRCandlestickRenderer>();
+    r->color = 0x808080;
+  }
+  r->drawMode = 1;
+  r->affectsRange = true;
+  r->setName("internal_underlying");
+  price.addRenderer(chartModel->underlyingBars, std::move(r));
+  price.reverseSeriesOrder = true;
+}
+
+void D2DXYChartView::addImpliedVolatilityPlot(bool on) {
+  if (!chartModel) return;
+  chartModel->showImpliedVolatility = on;
+  const tillerbay::ZRContract* c = chartModel->contract;
+  const tillerbay::ZROHLCDataSerial* bars = chartModel->bars;
+  const bool eligible = c && (c->contractType == 3 || (c->contractType == 1 && !c->isMultiLeg));
+  if (!eligible || !chartModel->underlyingBars || !plot || plot->subplots.empty() || !bars) return;
+  int32_t at = -1;
+  for (size_t i = 1; i < plot->subplots.size(); ++i)
+    if (plot->subplots[i]->name == "隐波") at = static_cast<int32_t>(i);
+  if (!on) {
+    if (at < 0) return;
+    plot->removeSubplot(at);
+    if (plot->subplots.size() > 1) plot->subplots.back()->showDateAxis = true;
+    updateAxisLayout();
+    return;
+  }
+  if (at >= 0 || chartModel->periodType < 2) return;
+  const tillerbay::ZRXYDataSeries* iv = chartModel->buildImpliedVolSeries();
+  const int32_t n = bars->count();
+  if (!iv || n <= 0) return;
+  auto r = std::make_unique<ZRXYLineRenderer>();
+  r->lineWidth = 2;
+  r->color = 0x00FFFF;
+  r->lineIndex = 0;
+  r->valueTickSize = 0.0001;
+  r->affectsRange = true;
+  r->setName("internal_IV");
+  auto valueAxis = createValueAxis(false);
+  valueAxis->tickSize = 0.0001;
+  const int32_t B = chartModel->dataSerialBegin, E = chartModel->dataSerialEnd;
+  const int32_t last = std::max(std::min(n - 1, n - 1 - E), 0);
+  const int32_t first = std::max(std::min(last, n - 1 - B), 0);
+  auto sub = std::make_unique<ZRXYPlot>("隐波", iv, std::move(valueAxis), createDateAxis(iv, first, last), std::move(r));
+  sub->mainBars = bars;
+  sub->showTitle = sub->showValueAxis = true;
+  sub->showBorder = false;
+  sub->fontSlot = Normal;
+  takeMouseState(*sub, *chartModel);
+  for (size_t i = 1; i < plot->subplots.size(); ++i) plot->subplots[i]->showDateAxis = false;
+  sub->showDateAxis = true;
+  ZRValueAxis* axis = sub->valueAxis.get();
+  plot->addSubplot(std::move(sub), 20.0);
+  chartModel->recomputeVisibleRange();
+  axis->autoRange();
+  updateAxisLayout();
 }
 
 void D2DXYChartView::addFormulaLines(D3DWindowContext* ctx, const ChartFormula& formula) {

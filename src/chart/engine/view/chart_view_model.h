@@ -75,6 +75,11 @@ class ChartViewModel : public PlotChartModel {
   bool isHandleStrategy = false;
   bool overlaysLocked = false, overlaysHidden = false;
   bool showLeftToolBar = true;
+  // The underlying of an option or multi-leg chart, and the implied volatility over the chart's bars.
+  const tillerbay::ZROHLCDataSerial* underlyingBars = nullptr;
+  bool showUnderlyingLine = false, showImpliedVolatility = false;
+  // Builds (or finds) the implied-volatility series; null when it cannot be had.
+  virtual const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() { return nullptr; }
   double magicPriceValue = std::nan("");
 };
 

@@ -64,6 +64,10 @@ class D2DXYChartView {
   void addFormulaSubplot(D3DWindowContext* ctx, ZRCombinedDomainXYPlot* target, bool isLast,
                          const ChartFormula& formula, const tillerbay::ZROHLCDataSerial* barSeries, double weight);
   std::unique_ptr<ZRRender> createMainRenderer(int32_t kind) const;
+  // The underlying's bars over the price plot, and the implied-volatility sub-plot; each stores its
+  // toggle in the chart model.
+  void addUnderlyingLine(bool on);
+  void addImpliedVolatilityPlot(bool on);
   void updateAxisLayout();
   void applyVisibleWindow();
   void refreshValueAxis(ZRXYPlot* target);

@@ -12,6 +12,7 @@
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_xy_data_series.h"
+#include "contract/zr_contract.h"
 #include "core/period_name.h"
 #include "platform/os/debug_output.h"
 #include "view_fixture.h"
@@ -246,6 +247,72 @@ TEST_F(ChartViewTest, ChartViewVisibleWindowMovesEveryDateAxis) {
       EXPECT_EQ(p->dateAxis->first, c.first) << c.begin;
       EXPECT_EQ(p->dateAxis->last, c.last) << c.begin;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct OptionModel : ChartViewModel {
+  std::shared_ptr<tillerbay::ZRXYDataSeries> iv;
+  int built = 0;
+  const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override {
+    ++built;
+    return iv.get();
+  }
+};
+
+TEST_F(ChartViewTest, ChartViewBuildUnderlyingLineAndImpliedVolatilityPlot) {
+  auto underlying = walkBars(120);
+  OptionModel m;
+  static_cast<ChartViewModel&>(m) = model;
+  m.iv = valuesOver(*bars, 0.2);
+  m.underlyingBars = underlying.get();
+  m.showUnderlyingLine = true;
+  contract->contractType = tillerbay::kContractFutureOption;
+  TestPane pane(&global, 640, 480, 1.0f);
+  auto view = open(pane, &m);
+  const auto& price = *view->plot->subplots.front();
+  ASSERT_EQ(price.renderers.size(), 2u);
+  EXPECT_STREQ(price.renderers[1]->name, "internal_underlying");
+  EXPECT_NE(dynamic_cast<ZRCandlestickRenderer*>(price.renderers[1].get()), nullptr) << "100 bars: candles";
+  EXPECT_EQ(price.series[1], underlying.get());
+  EXPECT_TRUE(price.reverseSeriesOrder);
+
+  view->addImpliedVolatilityPlot(true);
+  ASSERT_EQ(view->plot->subplots.size(), 2u);
+  const auto& iv = *view->plot->subplots[1];
+  EXPECT_EQ(iv.name, "隐波");
+  EXPECT_DOUBLE_EQ(iv.weight, 20);
+  EXPECT_TRUE(iv.showDateAxis);
+  EXPECT_DOUBLE_EQ(iv.valueAxis->tickSize, 0.0001);
+  EXPECT_TRUE(m.showImpliedVolatility);
+  expectMatchesReference(pane.frame(), "chart_view_implied_volatility", 24, 80);
+  EXPECT_GT(iv.titleBox[0], iv.innerRect.left + 20) << "the legend starts after the title, not over it";
+  view->addImpliedVolatilityPlot(true);
+  EXPECT_EQ(view->plot->subplots.size(), 2u) << "already there";
+  EXPECT_EQ(m.built, 1);
+  view->addImpliedVolatilityPlot(false);
+  EXPECT_EQ(view->plot->subplots.size(), 1u);
+  EXPECT_FALSE(m.showImpliedVolatility);
+  view->addUnderlyingLine(false);
+  EXPECT_EQ(view->plot->subplots.front()->renderers.size(), 1u);
+  EXPECT_FALSE(m.showUnderlyingLine);
+
+  // A futures chart has neither; a tick chart (period 1) no underlying line.
+  struct Case {
+    uint32_t kind;
+    int32_t period;
+    size_t renderers, plots;
+  };
+  for (const Case c : {Case{tillerbay::kContractFuture, 6, 1, 1}, Case{tillerbay::kContractFutureOption, 1, 1, 1}}) {
+    contract->contractType = c.kind;
+    m.periodType = c.period;
+    m.showUnderlyingLine = m.showImpliedVolatility = true;
+    view->buildChart();
+    EXPECT_EQ(view->plot->subplots.front()->renderers.size(), c.renderers) << c.kind << " " << c.period;
+    EXPECT_EQ(view->plot->subplots.size(), c.plots) << c.kind << " " << c.period;
   }
 }
 
