@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "view_fixture.h"
 
@@ -162,6 +163,20 @@ TEST_F(ChartViewTest, ChartViewMarksTheLayersItDraws) {
   EXPECT_EQ(layers.redraws("realtime_k"), 2u);
   view.reset();
   EXPECT_TRUE(layers.layerOrder().empty()) << "no layer calls into a view that is gone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartViewTest, ChartViewPaneGoneTakesItsTextLayoutsAlong) {
+  {
+    TestPane pane(&global, 400, 300, 1.0f);
+    auto view = open(pane, &model);
+    pane.frame();
+    EXPECT_GT(chart::engine::textLayoutCacheSize(), 0u);
+  }
+  EXPECT_EQ(chart::engine::textLayoutCacheSize(), 0u) << "no layout outlives the formats it was made with";
 }
 
 }  // namespace
