@@ -31,8 +31,18 @@
 // - The wake-ups batched every 64 ticks are not the tail at this rate: the queue is empty after
 //   nearly every tick, so the round follows each tick. These workers do no slow-path work, and the
 //   worker's other duties keep their order and bounds.
+// - At this rate a spinning loop's own spin does not put it to sleep between ticks: with the budget
+//   fixed, 99-100 % of the ticks that found their loop asleep came more than the spin (200 us) after
+//   the loop's previous tick, after its feed had stalled (the producer or the dispatcher off its
+//   processor), and they are at most 1 % of the slowest 1 % ("slept: previous tick to post").
 // - What is left on a busy machine: the slowest 1 % are loops that were awake and spinning yet got
 //   the tick milliseconds late, preempted by other processes; the bare ring's p99 shows the same.
+//   The process gets 0.3-2.6 processors beside the producer there, fewer than it has spinning
+//   threads, so spinning loops take processors from those with work. A spinning loop that finds it
+//   was off its processor (one pause that lasted over 50 us) now sleeps, and the limit falls to the
+//   loops still spinning; one more may spin after each 10 ms without such a finding. The rows with
+//   the budget fixed at the free processors run the former rule beside it (spin_cuts counts the
+//   findings).
 
 #include <benchmark/benchmark.h>
 
