@@ -62,7 +62,9 @@ TEST(SpinAdmission, PlacesFollowTheCapAndTheLimitThePreemptedLoopsLeave) {
         case Step::Preempted: admission.preempted(s.atNs); break;
         case Step::Reset: admission.reset(); break;
       }
-      if (s.limitAfter >= 0) EXPECT_EQ(admission.limit(c.cap), s.limitAfter);
+      if (s.limitAfter >= 0) {
+        EXPECT_EQ(admission.limit(c.cap), s.limitAfter);
+      }
     }
   }
 }
