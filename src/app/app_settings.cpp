@@ -148,7 +148,7 @@ void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfig
     const char* key;
     std::string* host;
   } hosts[] = {{"API_HOST_URL", &s.apiHost}, {"AUTH_HOST_URL", &s.authHost}, {"DATA_HOST_URL", &s.dataHost},
-                 {"UPDATE_HOST_URL", &s.updateHost}};
+                 {"UPDATE_HOST_URL", &s.updateHost}, {"INTERFACE_DOWNLOAD_URL", &s.interfaceDownloadHost}};
   for (const auto& h : hosts) {
     const Json::Value& v = doc[h.key];
     if (v.isString() && !v.asString().empty()) *h.host = v.asString();

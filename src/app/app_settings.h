@@ -63,6 +63,9 @@ struct AppSettings {
   // The update service ("UPDATE_HOST_URL", read only): the update check and the agent ask it in place of
   // the built-in update endpoint; an address that is not https is refused by the check.
   std::string updateHost;
+  // The base of the interface-library downloads ("INTERFACE_DOWNLOAD_URL", read only); only an https
+  // address is fetched from.
+  std::string interfaceDownloadHost = "https://api.kestrune.com";
   // The investor-service site of the futures margin monitoring centre; opened only as an https address.
   std::string investorServiceUrl = "https://investorservice.cfmmc.com/";
 };

@@ -17,5 +17,6 @@ bool hasSelfUpdateSwitch(const std::vector<std::string>& args);
 std::optional<std::string> formulaSelfTestLogPath(const std::vector<std::string>& args);
 
 // Runs the self-test and writes its log; returns the number of failed checks (a check whose runner is
-// not in this build fails). -1 when the log cannot be opened.
+// not in this build fails). A log that cannot be opened is reported on standard error, the checks run
+// without it, and the answer is -1.
 int runFormulaSelfTest(const std::string& logPath);

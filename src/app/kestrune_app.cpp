@@ -127,6 +127,10 @@ std::string signedInUserId() {
   std::lock_guard<std::mutex> lock(g_stateMutex);
   return g_userId;
 }
+void setSignedInUserId(const std::string& user) {
+  std::lock_guard<std::mutex> lock(g_stateMutex);
+  g_userId = user;
+}
 
 const char* shutdownStageText() noexcept { return g_stageText.load(std::memory_order_acquire); }
 void setShutdownStageText(const char* text) noexcept { g_stageText.store(text, std::memory_order_release); }
@@ -325,10 +329,7 @@ bool KestruneApp::runStartup() {
   step("sign-in");
   const std::string user = services.runSignIn ? services.runSignIn() : std::string(kLocalUserId);
   if (user.empty()) return false;
-  {
-    std::lock_guard<std::mutex> lock(g_stateMutex);
-    g_userId = user;
-  }
+  setSignedInUserId(user);
 
   step("accounts");
   listAccounts();

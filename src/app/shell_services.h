@@ -48,10 +48,11 @@ struct ShellServices {
   std::function<void()> releaseDomCores;
   std::function<void()> destroyPaneWindows;
   std::function<void()> destroyWorkspaces;
-  // The formula self-tests: (formula name, source, bars) → true when the two evaluations agree.
-  std::function<bool(const char* name, const char* source, int bars)> fullVsIncrementalSelfTest;
-  std::function<bool(const char* name, const char* source, int bars)> tickAppendSelfTest;
-  std::function<bool(int period, int bars)> trendLineBreakSelfTest;
+  // The formula self-tests: (formula name, text, first replayed bar) or (study length, first replayed
+  // bar) → empty when the full and the incremental evaluation agree, else the first difference.
+  std::function<std::string(const char* name, const char* text, int start)> fullVsIncrementalSelfTest;
+  std::function<std::string(const char* name, const char* text, int start)> tickAppendSelfTest;
+  std::function<std::string(int length, int start)> trendLineBreakSelfTest;
 };
 
 void installShellServices(ShellServices services);

@@ -50,8 +50,17 @@ QKResponse refuse(QKResponse r, int32_t code, const char* text) {
   return r;
 }
 
+// The simulated account lives in no account row: its remembered login tick is a node option.
+constexpr const char* kPaperLoginFlagOption = "paperctp_is_login";
+
+int paperLoginFlag(ProgramDatabase& pdb) {
+  std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+  return optionValueToInt(readGlobalOption(pdb, kPaperLoginFlagOption)) != 0 ? 1 : 0;
+}
+
 QKAccountConfig paperPseudoAccount(const char* userId) {
   QKAccountConfig c{};
+  c.isLogin = paperLoginFlag(nodeCommandDatabase());
   copyFixedText(c.accountId, kPaperAccountId);
   copyFixedText(c.userId, userId);
   c.exchangeType = 4;
@@ -125,6 +134,13 @@ QKResponse setLoginFlag(const QKCommand& c, QKResponse r) {
   if (id.empty()) return refuse(r, kResultInvalidArgument, "未指定账户");
   ProgramDatabase& pdb = nodeCommandDatabase();
   const int flag = c.direction != 0 ? 1 : 0;
+  if (id == kPaperAccountId) {
+    runDatabaseWrite([&pdb, flag] {
+      std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+      writeGlobalOption(pdb, kPaperLoginFlagOption, flag != 0 ? "1" : "0");
+    });
+    return r;
+  }
   runDatabaseWrite([&pdb, id, flag] { setTradeAccountLoginFlag(pdb, id.c_str(), flag); });
   return r;
 }

@@ -10,9 +10,12 @@
 #include "paper_replay_ticks.h"
 #include "chart/engine/series/bar_periods.h"
 #include "db/favorite_indicator_data.h"
+#include "formula/studies/line_break_core.h"
+#include "formula/studies/pattern_channel_core.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,6 +42,12 @@ void collectReplayedTicks(std::vector<QKTick>& out) {
         kept = replayPaperTicks(session, "formula-e2e", kReplayMinutes);
     }
     out = kept;
+}
+
+bool callsStatefulFunction(const ZRFormula& f) {
+    for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
+        if (f.content.find(name) != std::string::npos) return true;
+    return false;
 }
 
 // The bar's key of a tick of the replay day.
@@ -105,10 +114,7 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
 
     std::vector<std::unique_ptr<ZRFormula>> perTick, perBar;
     for (auto& f : systemIndicators()) {
-        bool stateful = false;
-        for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
-            stateful = stateful || f->content.find(name) != std::string::npos;
-        if (stateful) continue;
+        if (callsStatefulFunction(*f)) continue;
         f->setType(f->indicator_type);
         perBar.push_back(makeFormula(f->content, f->param_content.c_str()));
         perBar.back()->setType(f->indicator_type);
@@ -156,6 +162,71 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
     }
     EXPECT_GE(newBars, kReplayMinutes - 20);
     EXPECT_GE(signalChecks, 4 * (kReplayMinutes - 21));
+}
+
+// The four system indicators that call stateful functions (the other six are followed above) run
+// after every tick and every new bar. Those without a structure call equal a fresh full run after any
+// tick; those with one after every new bar (a tick inside the last bar leaves the structure as it was). WTBOLL's update keeps the
+// kernel lookback of its first full run (one bar here), so its lines only keep pace with the bars. The trend-line break study
+// follows the ticks incrementally and equals its full calculation; the channel study runs a pass per
+// tick over the same bars.
+TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
+    std::vector<QKTick> ticks;
+    collectReplayedTicks(ticks);
+    ASSERT_GT(ticks.size(), 1000u);
+
+    std::vector<std::unique_ptr<ZRFormula>> formulas;
+    ZROHLCDataSerial bars("rb2410", tillerbay::PERIOD_M1, 0);
+    for (auto& f : systemIndicators()) {
+        if (!callsStatefulFunction(*f)) continue;
+        f->setType(f->indicator_type);
+        f->bars = &bars;
+        formulas.push_back(std::move(f));
+    }
+    ASSERT_EQ(formulas.size(), 4u);
+    tillerbay::LineBreakCore lines(10);
+    tillerbay::PatternChannelCore channels;
+    int32_t newBars = 0, compared = 0, channelCount = 0;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const QKTick& t = ticks[k];
+        const int32_t before = bars.count();
+        bars.mergeBar(tickKey(t), t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice, t.volumeDelta);
+        const bool newBar = bars.count() != before;
+        newBars += newBar;
+        for (auto& f : formulas) {
+            ASSERT_TRUE(f->run()) << f->name;
+            const bool structure = f->content.find("CHANLUN") != std::string::npos;
+            if (f->content.find("WTBOLL") != std::string::npos) {
+                for (const auto& symbol : f->parser()->symbols())
+                    if (symbol->valueSeries && symbol->kind != kSymParameter) {
+                        ASSERT_EQ(symbol->valueSeries->count(), bars.count()) << f->name;
+                    }
+                continue;
+            }
+            if (newBar || (!structure && k % 41 == 0)) {
+                expectEqualsFreshRun(*f, bars, f->name + " tick " + std::to_string(k));
+                ++compared;
+            }
+        }
+        if (lines.close) lines.calculateIncremental(&bars);
+        else lines.calculate(&bars);
+        channels.calculate(&bars, !newBar);
+        channelCount = std::max(channelCount, static_cast<int32_t>(channels.channels.size()));
+        if (newBar) {
+            tillerbay::LineBreakCore full(10);
+            full.calculate(&bars);
+            for (const auto& [mine, theirs] : {std::pair{lines.upper.get(), full.upper.get()},
+                                                {lines.lower.get(), full.lower.get()},
+                                                {lines.upperBreakout.get(), full.upperBreakout.get()},
+                                                {lines.lowerBreakout.get(), full.lowerBreakout.get()}})
+                EXPECT_TRUE(sameBits(*mine, *theirs)) << theirs->name << " tick " << k;
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(newBars, kReplayMinutes - 20);
+    EXPECT_GT(compared, 3 * newBars);  // every one but WTBOLL at every new bar
+    for (const auto& c : channels.channels) EXPECT_LE(c.top.bar, bars.count() - 1);
+    std::printf("replayed %zu ticks into %d bars; %d channels at most\n", ticks.size(), bars.count(), channelCount);
 }
 
 }  // namespace

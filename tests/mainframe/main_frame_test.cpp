@@ -246,6 +246,41 @@ TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
   EXPECT_EQ(charts(), chartsBefore + 2);
 }
 
+TEST_F(MainFrame, MovingAlongTheCaptionRowSwitchesBetweenItsMenus) {
+  CMainFrame& f = makeFrame();
+  using ::ui::controls::CPopupMenuWnd;
+  auto openTag = [] { return CPopupMenuWnd::currentMenu != nullptr ? CPopupMenuWnd::currentMenu->tag : 0; };
+  auto moveOver = [&](POINT at, int expectedTag) {
+    uit::MouseMove(at);
+    return uit::PumpUntil([&] { return openTag() == expectedTag; });
+  };
+  uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  ASSERT_EQ(openTag(), kSystemMenuItem);
+  struct Step {
+    int item;  // the caption item the pointer moves over; 0: the title text, no menu item
+    int openAfter;
+  };
+  const Step steps[] = {
+      {kTradingMenuItem, kTradingMenuItem}, {kHelpMenuItem, kHelpMenuItem},     {kOptionsMenuItem, kOptionsMenuItem},
+      {kSystemMenuItem, kSystemMenuItem},
+  };
+  for (const Step& s : steps) {
+    const CaptionItem* item = f.captionBar().find(s.item);
+    ASSERT_NE(item, nullptr) << s.item;
+    EXPECT_TRUE(moveOver(screen(centre(item->rect)), s.openAfter)) << s.item << " left " << openTag();
+  }
+  // Over the caption row away from its menu items the open menu stays; one menu is open throughout.
+  CPopupMenuWnd* before = CPopupMenuWnd::currentMenu;
+  const RECT help = f.captionBar().find(kHelpMenuItem)->rect;
+  uit::MouseMove(screen(POINT{help.right + 200, (help.top + help.bottom) / 2}));
+  uit::MouseMove(screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  uit::PumpFor(2);
+  EXPECT_EQ(CPopupMenuWnd::currentMenu, before);
+  EXPECT_EQ(openTag(), kSystemMenuItem);
+  ASSERT_TRUE(chooseInOpenMenu(10892));
+  EXPECT_EQ(CPopupMenuWnd::currentMenu, nullptr);
+}
+
 TEST_F(MainFrame, TheQuickToolbarRepeatsMenuCommandsFromItsFile) {
   CMainFrame& f = makeFrame("10892\n0\n-5\n99999\nabc\n6\n");
   std::vector<int> ids;

@@ -93,8 +93,9 @@ SeriesPtr dispatchBuiltin(FormulaRunContext& context, ZRFormulaNode& call, const
         return parabolicSar(context, call, a, b, c);
     case BuiltinFamily::PhiSmooth:
         return phiSmooth(call, first.get(), second.get());
+    case BuiltinFamily::Stateful:
+        return statefulFunction(context, call, sub, a, b, c);
     default:
-        // The stateful indicator functions come with their own handlers; until then they yield none.
         return nullptr;
     }
 }

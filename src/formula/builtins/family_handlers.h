@@ -46,6 +46,10 @@ SeriesPtr averageTrueRange(const FormulaRunContext& context, ZRFormulaNode& node
 SeriesPtr parabolicSar(const FormulaRunContext& context, ZRFormulaNode& node, const Series* n, const Series* s,
                        const Series* m);
 
+// XTREND, WTBOLL, KAMA, CLUSTERAI, CHANLUN (sub-codes 0 to 4): an indicator core kept between runs.
+SeriesPtr statefulFunction(FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* a1,
+                           const Series* a2, const Series* a3);
+
 // The largest per-bar length of `n` over bars f .. count-1 (at least 0), carried on the node between
 // runs: an incremental run from `from` widens the recorded value with the bars from there on.
 int32_t largestLength(ZRFormulaNode& node, const Series& n, int32_t f, int32_t count, bool incremental, int32_t from,

@@ -20,8 +20,13 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/formula_manager_pane.h"
+#include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/login/local_sign_in.h"
+#include "panes/settings/login/startup_login_list.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -32,6 +37,7 @@
 #include "chart/engine/series/kline_disk_cache.h"
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
+#include "formula/formula_selftest.h"
 #include "core/file_system.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
@@ -201,7 +207,10 @@ void wireProgram(KestruneApp& app) {
   installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
+  panes::chart_formula::registerIndicatorSettingPaneType();
+  panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  panes::settings::registerChangePasswordPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
@@ -224,8 +233,18 @@ void wireProgram(KestruneApp& app) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
+  services.runSignIn = &runLocalSignIn;
+  services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
+  // The formula self-test's checks run the program's own formula engine.
+  services.fullVsIncrementalSelfTest = [](const char* name, const char* text, int start) {
+    return zrformula::fullVsIncrementalCheck(name, text, start);
+  };
+  services.tickAppendSelfTest = [](const char* name, const char* text, int start) {
+    return zrformula::tickAppendCheck(name, text, start);
+  };
+  services.trendLineBreakSelfTest = [](int length, int start) { return zrformula::lineBreakCheck(length, start); };
   installShellServices(std::move(services));
   // The working directory is the program's root until the main frame knows it: bars are cached under
   // data/kline.

@@ -1,0 +1,45 @@
+#pragma once
+// The real back end on the paper CTP with the front end's client proxy over the loopback transports,
+// in this process: boot() starts both; the destructor stops the paper account, shuts the back end and
+// the loopback down and takes the proxy away.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "backend/account_lifecycle.h"
+#include "backend/backend_bootstrap.h"
+#include "loopback_proxy.h"
+#include "proxy_test_support.h"
+#include "transport/paper_loopback_boot.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/transport_factory.h"
+
+namespace settings_paper_test {
+
+class PaperFrontEnd {
+ public:
+  // Call with ASSERT_NO_FATAL_FAILURE; the ports are the test's own.
+  void boot(int commandPort, int streamPort) {
+    ASSERT_NO_FATAL_FAILURE(paper_.boot());
+    proxy = proxy_test::installLoopbackProxy(commandPort, streamPort);
+    ASSERT_TRUE(proxy) << "the loopback clients connected";
+  }
+  ~PaperFrontEnd() {
+    if (proxy) proxy->StopAccount(kPaperAccountId, 4);
+    backendShutdown();
+    TransportFactory::shutdownLoopback();
+    proxy_test::uninstallLoopbackProxy();
+    proxy_test::QueuePoster::discard(ui.drain());
+    proxy.reset();
+  }
+  void drainUi() { proxy_test::QueuePoster::discard(ui.drain()); }
+
+  std::unique_ptr<QKClientProxy> proxy;
+  proxy_test::QueuePoster ui;
+
+ private:
+  transport_test::PaperLoopbackBoot paper_;
+};
+
+}  // namespace settings_paper_test

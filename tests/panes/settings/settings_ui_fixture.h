@@ -1,0 +1,38 @@
+#pragma once
+// The offscreen fixture of the settings windows: the docking test fixture with the UI scale taken
+// from each window's monitor (the second offscreen screen is at 1.5), and the comparison of a screen
+// area with its kept reference picture.
+
+#include <filesystem>
+#include <string>
+
+#include "app/ui_scale.h"
+#include "app/window_system_bindings.h"
+#include "docking_fixture.h"
+#include "gfx_test_support.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/application.h"
+
+namespace settings_ui_test {
+
+using namespace kestrune_docking_test;
+
+class SettingsUiTest : public DockingTest {
+ protected:
+  void SetUp() override {
+    DockingTest::SetUp();
+    installWindowSystemBindings([] { return HWND{}; });
+    initSystemUiScale();
+  }
+  static void expectPicture(RECT area, const std::string& name, int tolerance, int allowedPixels) {
+    PumpFor(20);
+    const std::string shotPath = uit::OutputPath(name + "_actual.png");
+    ASSERT_TRUE(SaveDesktopPng(shotPath.c_str(), area));
+    auto shot = platform::gfx::Image::loadPng(shotPath);
+    ASSERT_TRUE(shot.has_value());
+    expectMatchesReference(*shot, name, tolerance, allowedPixels);
+    std::filesystem::remove(shotPath);
+  }
+};
+
+}  // namespace settings_ui_test
