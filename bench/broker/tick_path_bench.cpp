@@ -375,13 +375,18 @@ struct GoalSummary {
 };
 GoalSummary g_goals;
 
-// Args: subscribers, spin before sleep in microseconds. Capacity: the adapter calls as fast as it
+// The free processors as a fixed budget: as many loops spin as the default allows, preempted or not.
+const int64_t kFixedFreeBudget = std::max(1, platform::os::processorCount() - 3);
+
+// Args: subscribers, spin before sleep in microseconds, spin budget (0: the default, which gives way
+// while spinning loops are preempted). Capacity: the adapter calls as fast as it
 // can; ticks it finds the queue full for go to the tick map only. dispatched_per_s counts the ticks
 // the dispatcher handed to every subscriber, delivered_per_s the ticks a subscriber's handler got,
 // both over the whole run up to the last delivery. The goal with 32 subscribers is 200,000 per second.
 void BM_TickPathCapacity(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
   setSpin(state.range(1));
+  AccountWorker::setSpinBudget(static_cast<int>(state.range(2)));
   Road road(subscribers, 0);
   const uint64_t dispatched0 = road.hub.ticksDispatched();
   int sent = 0;
@@ -398,14 +403,21 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
-  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000) {
+  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(2) == 0) {
     g_goals.capacitySeen = true;
     g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
     g_goals.deliveredPerS = state.counters["delivered_per_s"];
     g_goals.capacityCores = state.counters["cpu_cores"];
   }
+  AccountWorker::setSpinBudget(0);
 }
-BENCHMARK(BM_TickPathCapacity)->Args({1, 200})->Args({32, 200})->Args({32, 20})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickPathCapacity)
+    ->Args({1, 200, 0})
+    ->Args({32, 200, 0})
+    ->Args({32, 200, kFixedFreeBudget})
+    ->Args({32, 20, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Where the time of the ticks went, stage by stage, and for the slowest 1 % of them.
 void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns, int64_t spinNs) {
@@ -519,8 +531,6 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   }
   AccountWorker::setSpinBudget(0);
 }
-// The free processors as a fixed budget: as many loops spin as the default allows, preempted or not.
-const int64_t kFixedFreeBudget = std::max(1, platform::os::processorCount() - 3);
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 1, 200, 0})
     ->Args({20000, 1, 200, kFixedFreeBudget})
