@@ -37,7 +37,7 @@
 //   processor), and they are at most 1 % of the slowest 1 % ("slept: previous tick to post").
 // - What is left on a busy machine: the slowest 1 % are loops that were awake and spinning yet got
 //   the tick milliseconds late, preempted by other processes; the bare ring's p99 shows the same.
-//   The process gets 0.3-2.6 processors beside the producer there, fewer than it has spinning
+//   The process gets 0.3-3.3 processors beside the producer there, fewer than it has spinning
 //   threads, so spinning loops take processors from those with work. A spinning loop that finds it
 //   was off its processor (one pause that lasted over 50 us) now sleeps, and the limit falls to the
 //   loops still spinning; one more may spin after each 10 ms without such a finding. The rows with
