@@ -37,6 +37,7 @@
 #include "chart/engine/render/window_drawing_resources.h"
 #include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
+#include "chart/model/dom/dom_core_registry.h"
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
@@ -163,6 +164,8 @@ void installProgramShutdownSaves() {
   services.checkpointPaneStates = &checkpointAllPaneStates;
   services.destroyPaneWindows = &destroyAllPaneWindows;
   services.destroyWorkspaces = &destroyAllWorkspaces;
+  // The intraday cores drop their tick subscriptions while the client proxy still exists.
+  services.releaseDomCores = [] { chart::model::DomCoreRegistry::instance().releaseAll(); };
   installShellServices(std::move(services));
 }
 
