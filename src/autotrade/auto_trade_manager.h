@@ -48,6 +48,8 @@ public:
     void saveSpreadAutotrade(ZRAutoTrade& autoTrade) override;
 
     void onStrategyClosed(ZRAutoTrade& autoTrade, FutureStrategy& strategy, const ContractTradeInfo* info) override;
+    std::string onTriggerLineTouched(ZRAutoTrade& autoTrade, FutureStrategy& strategy,
+                                     StrategyTriggerLine& line) override;
     void onLegInsertError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyBatchLegOrder& leg,
                           const QKOrderData& order, int errorId, const char* errorText) override;
 

@@ -1,6 +1,7 @@
 // The auto-trade manager's commands: start, stop and archive, the opening switch, the debug flag,
 // delete and the hand orders. Refusals leave the worker's state as it was.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_manager.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -214,11 +216,38 @@ std::string AutoTradeManager::handleAutotradeClosePosition(std::int64_t id, int 
     return "ok";
 }
 
-// The spread market maker is not part of this layer yet: its commands say so.
-std::string AutoTradeManager::applySpreadTierOptions(const unsigned char*) { return "价差做市未装载"; }
+// The options command of the spread market maker is not taken yet.
+std::string AutoTradeManager::applySpreadTierOptions(const unsigned char*) { return "价差做市参数命令未装载"; }
 
-std::unique_ptr<ZRAutoTrade> AutoTradeManager::createSpreadTierAutoTrade(const SpreadTierSetup&) { return nullptr; }
+std::unique_ptr<ZRAutoTrade> AutoTradeManager::createSpreadTierAutoTrade(const SpreadTierSetup& setup) {
+    auto a = std::make_unique<ZRAutoTradeRestingOrder_SpreadTier>();
+    a->autotradeType = 37;
+    a->id = setup.id;
+    a->sequence = static_cast<int32_t>(setup.id & 0xffffffff);
+    std::snprintf(a->userId, sizeof a->userId, "%s", setup.userId.c_str());
+    std::snprintf(a->accountId, sizeof a->accountId, "%s", setup.accountId.c_str());
+    std::snprintf(a->contract, sizeof a->contract, "%s", setup.contractA.c_str());
+    std::snprintf(a->contractName, sizeof a->contractName, "%s", setup.nameA.c_str());
+    std::snprintf(a->contractB, sizeof a->contractB, "%s", setup.contractB.c_str());
+    std::snprintf(a->contractNameB, sizeof a->contractNameB, "%s", setup.nameB.c_str());
+    a->legPriceModeA = setup.basisA;
+    a->legPriceModeB = setup.basisB;
+    a->legNumA = std::max(1, setup.ratioA);
+    a->legNumB = std::max(1, setup.ratioB);
+    a->sourceStrategyId = setup.multilegContractId;
+    a->worker = &worker_;
+    return a;
+}
 
-void AutoTradeManager::saveSpreadAutotrade(ZRAutoTrade&) {}
+void AutoTradeManager::saveSpreadAutotrade(ZRAutoTrade& autoTrade) {
+    if (auto* spread = dynamic_cast<ZRAutoTradeRestingOrder_SpreadTier*>(&autoTrade)) spread->saveSpreadAutotrade();
+}
+
+std::string AutoTradeManager::onTriggerLineTouched(ZRAutoTrade& autoTrade, FutureStrategy& strategy,
+                                                   StrategyTriggerLine& line) {
+    auto* spread = dynamic_cast<ZRAutoTradeRestingOrder_SpreadTier*>(&autoTrade);
+    if (spread == nullptr || autoTrade.autotradeType != 37) return "策略所属对象不是价差做市";
+    return spread->onTierTriggerLineSignal(&strategy, line.trigged_action == 1 ? 1 : -1);
+}
 
 }  // namespace tillerbay
