@@ -193,20 +193,23 @@ void Tier::pollTierBatches() {
                 break;  // one cancel per tier and poll
             }
         } else if (state == kBatchIdle && batch->finishTime != 0) {
-            int least = 0, largest = 0, legs = 0;
+            // Balanced: both legs traded the same number of spread units (volume over ratio).
+            int tradedA = 0, tradedB = 0, legs = 0;
             bool allEnded = true;
             for (int k = 0; k < batch->legOrderCount && k < kBatchMaxLegOrders; ++k) {
                 const StrategyBatchLegOrder* o = batch->legOrders[k];
-                if (o == nullptr) continue;
-                least = legs == 0 ? o->trade_volume : std::min(least, o->trade_volume);
-                largest = legs == 0 ? o->trade_volume : std::max(largest, o->trade_volume);
+                if (o == nullptr || o->leg == nullptr) continue;
+                (std::strcmp(o->leg->contract, contract) != 0 ? tradedB : tradedA) += o->trade_volume;
                 allEnded = allEnded && isTerminalLegState(o->state);
                 ++legs;
             }
+            const bool balanced = tradedA * std::max(1, legNumB) == tradedB * std::max(1, legNumA);
+            const int least = std::min(tradedA, tradedB), largest = std::max(tradedA, tradedB);
             const long long batchId = static_cast<long long>(r.batchId);
             r.batchId = 0;
-            if (legs >= 2 && least == largest && allEnded) {
-                if (least > 0) block.done += least;
+            if (legs >= 2 && balanced && allEnded) {
+                const int units = tradedA / std::max(1, legNumA);
+                if (units > 0) block.done += units;
                 block.multiplier = 1;
                 continueBlock(i, block, r.batchSide);
             } else {

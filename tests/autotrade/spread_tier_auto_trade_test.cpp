@@ -248,4 +248,42 @@ TEST_F(SpreadTier, SpreadTierAutoTradeKeepsItsSettingsAndShowsThemInTheDetail) {
     EXPECT_EQ(gone->table.count, 0) << "no row leaves the defaults";
 }
 
+TEST_F(SpreadTier, SpreadTierAutoTradeJudgesAnEndedBatchByEachLegsVolumeOverItsRatio) {
+    a->legNumB = 2;
+    const struct {
+        int tradedA, tradedB;
+        bool balanced;
+    } cases[] = {{1, 2, true}, {1, 1, false}};
+    for (const auto& k : cases) {
+        a->isCanOpen = 1;
+        a->runs[0].open.reset();
+        step();
+        StrategyBatchOrder* b = batch();
+        ASSERT_NE(b, nullptr);
+        FutureStrategy* round = tools().findStrategy(a->runs[0].roundId);
+        StrategyBatchLegOrder* legA = b->legOrders[0];
+        StrategyBatchLegOrder* legB = worker->legOrderPool().acquire(legA->id + 100000);
+        ASSERT_NE(legB, nullptr);
+        legB->leg = &round->legs[1];
+        legB->pBatchOrder = b;
+        b->legOrders[1] = legB;
+        b->legOrderCount = 2;
+        legA->trade_volume = k.tradedA;
+        legB->trade_volume = k.tradedB;
+        legA->state = legB->state = kLegSucc;
+        b->state = kBatchIdle;
+        b->finishTime = worker->nowWallSeconds();
+        a->pollTierBatches();
+        EXPECT_EQ(a->isCanOpen, k.balanced ? 1 : 0) << k.tradedA << "/" << k.tradedB;
+        if (k.balanced) {
+            EXPECT_EQ(a->runs[0].open.done, 1);
+            EXPECT_NE(a->runs[0].batchId, 0) << "the next batch goes at once";
+            batch()->state = kBatchErrorNoExposure;
+            a->pollTierBatches();
+        }
+        worker->legOrderPool().release(legB);
+        b->legOrderCount = 1;
+    }
+}
+
 }  // namespace

@@ -67,9 +67,9 @@ TEST_F(ProgramWiringTest, AutoTradeManagerOfThePaperAccountAnswersTheAutoTradeCo
   for (int attempt = 0; attempt < 200; ++attempt) {
     taken = debug(id);
     ASSERT_TRUE(taken.has_value());
-    if (taken->message == "ok") break;
+    if (taken->result == 0) break;
   }
-  EXPECT_EQ(taken->message, "ok");
+  EXPECT_EQ(taken->result, 0) << taken->message;
   const auto close = answerOf([&](QKClientProxy::ResultCallback cb) {
     proxy->sendAutotradeClosePosition(kPaperAccountId, 4242, "rb2410", 1, std::move(cb));
   });
