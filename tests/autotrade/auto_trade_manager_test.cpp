@@ -13,6 +13,7 @@
 #include "autotrade/auto_trade_manager.h"
 #include "autotrade/autotrade_build_service.h"
 #include "autotrade/indicator_auto_trade.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "core/strategy_trigger_line.h"
@@ -288,6 +289,36 @@ TEST_F(AutoTradeManagerCommands, TheSwitchesAndHandOrdersRefuseWhatTheyCannotTou
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->isCanOpen, 1);
     EXPECT_TRUE(stored->isDebug);
+}
+
+TEST_F(AutoTradeManagerCommands, ASpreadQuickCreateMakesAStoredSpreadMarketMakerThatStartsOnBothLegs) {
+    std::vector<unsigned char> record(6912, 0);
+    const int32_t bidBasis = 1;
+    std::memcpy(record.data() + 72, &bidBasis, 4);
+    std::memcpy(record.data() + 162, "rb2410", 7);
+    std::memcpy(record.data() + 195, "m2409", 6);
+    std::string key;
+    ASSERT_EQ(tools().createSpreadMarketMaker(record.data(), &key), "ok");
+    const auto& listed = worker->autoTrades().map().at("rb2410");
+    ASSERT_EQ(listed.size(), 1u);
+    auto* made = dynamic_cast<tillerbay::ZRAutoTradeRestingOrder_SpreadTier*>(listed[0].get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->autotradeType, 37);
+    EXPECT_STREQ(made->contractB, "m2409");
+    EXPECT_EQ(made->legPriceModeA, 1);
+    tillerbay::ZRAutoTradeRestingOrder_SpreadTier stored;
+    stored.id = made->id;
+    copyFixedText(stored.userId, made->userId);
+    copyFixedText(stored.accountId, made->accountId);
+    stored.loadParams(&programDatabase());
+    EXPECT_STREQ(stored.contractB, "m2409") << "its spread row is written";
+
+    std::string error;
+    ASSERT_EQ(switchTo(made->id, 1, error), 0) << error;
+    EXPECT_EQ(made->isEnabled, 1);
+    EXPECT_EQ(made->contractInfoB, info("m2409")) << "started at once, with leg B's information";
+    std::lock_guard<std::mutex> lock(jobsMutex);
+    EXPECT_TRUE(jobs.empty()) << "no bar series for the spread kind";
 }
 
 }  // namespace
