@@ -163,15 +163,18 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
         t.askPrice1 = t.lastPrice + 1;
         t.volumeDelta = 1;
     }
-    std::int64_t clock = kStart;
+    std::int64_t day = 0;
     std::vector<double> stepUs, bareUs;
     for (auto _ : state) {
+        // Each run replays its ticks from 10:00 of a day of its own, inside the session.
+        std::int64_t clock = kStart + 86400 * day++;
         stepUs.push_back(bench_timing::microseconds([&] {
             for (QKTick& t : ticks) {
                 t.receiveTimeSec = ++clock;
                 host.worker->autoTrades().onTick(t);
             }
         }));
+        clock = kStart + 86400 * day++;
         std::vector<MinuteBars> bare(kAutoTrades);
         bareUs.push_back(bench_timing::microseconds([&] {
             for (QKTick& t : ticks) {

@@ -120,10 +120,8 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
     }
 }
 
-void AutoTradeManager::closeBeforeSessionEnd(ZRAutoTrade& a, int hhmm) {
-    const ContractTradeInfo* info = a.contractInfo != nullptr ? a.contractInfo : worker_.contractInfo(a.contract);
-    if (info == nullptr) return;
-    const int closes[2] = {info->dayClose == 0 ? 1500 : info->dayClose, info->nightClose};
+void AutoTradeManager::closeBeforeSessionEnd(ZRAutoTrade& a, const ContractTradeInfo& info, int hhmm) {
+    const int closes[2] = {info.dayClose == 0 ? 1500 : info.dayClose, info.nightClose};
     bool inWindow = false;
     for (int close : closes) {
         if (close < 0 || !inCloseWindow(hhmm, close)) continue;
@@ -141,16 +139,15 @@ void AutoTradeManager::closeBeforeSessionEnd(ZRAutoTrade& a, int hhmm) {
 }
 
 void AutoTradeManager::onAutoTradeTick(ZRAutoTrade& a, std::int64_t t) {
-    if (worker_.contractInfo(a.contract) == nullptr) return;
-    const int hhmm = autoTradeHhmm(t, worker_.exchangeType());
-    if (a.isProcessIntraDayTrade) closeBeforeSessionEnd(a, hhmm);
+    // The record bound at the start is the table's own; a lookup only before that.
+    ContractTradeInfo* info = a.contractInfo != nullptr ? a.contractInfo : worker_.contractInfo(a.contract);
+    if (info == nullptr) return;
+    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, seriesOf(a.id), t, info);
+    if (a.isProcessIntraDayTrade) closeBeforeSessionEnd(a, *info, context.hhmm);
     if (a.effectiveTime != 0) {
         if (t < a.effectiveTime) return;
         a.effectiveTime = 0;
     }
-    AutoTradeContext context = makeAutoTradeContext(worker_, a, seriesOf(a.id));
-    context.time = t;
-    context.hhmm = hhmm;
     a.onMarketData(context);
     const int ready = a.isReady() ? 1 : 0;
     if (ready != a.lastReadyState) {

@@ -62,7 +62,7 @@ public:
     AutoTradeBarSeries* seriesOf(std::int64_t id) const;
 
 private:
-    void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, int hhmm);
+    void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
     int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
     bool hasPendingManualRestingLine(const char* contract);
     bool hasRunningStrategy(ZRAutoTrade& autoTrade);
