@@ -237,10 +237,9 @@ bool ZRAutoTradeRestingOrder_SpreadTier::legsReady() const {
     return contractInfo != nullptr && contractInfoB != nullptr && contractInfo->minTick > 0 && contractInfoB->minTick > 0;
 }
 
-bool ZRAutoTradeRestingOrder_SpreadTier::ticksReadable() {
+bool ZRAutoTradeRestingOrder_SpreadTier::readLegTicks(QKTick& a, QKTick& b) {
     TickMap* map = worker != nullptr ? worker->tickMap() : nullptr;
-    QKTick t;
-    return map != nullptr && map->read(contract, t) && map->read(contractB, t);
+    return map != nullptr && map->read(contract, a) && map->read(contractB, b);
 }
 
 bool ZRAutoTradeRestingOrder_SpreadTier::anyBatchInFlight() const {
@@ -252,27 +251,38 @@ bool ZRAutoTradeRestingOrder_SpreadTier::anyBatchInFlight() const {
 FutureStrategy* ZRAutoTradeRestingOrder_SpreadTier::roundOf(int tier) {
     const std::int64_t roundId = runs[tier].roundId;
     if (roundId == 0 || worker == nullptr) return nullptr;
-    FutureStrategyTools* engine = autoTradeEngine(*this);
-    return engine != nullptr ? engine->findStrategy(roundId) : nullptr;
+    if (engine_ == nullptr) engine_ = autoTradeEngine(*this);
+    return engine_ != nullptr ? engine_->findStrategy(roundId) : nullptr;
 }
 
-double ZRAutoTradeRestingOrder_SpreadTier::currentSpread() {
+double ZRAutoTradeRestingOrder_SpreadTier::currentSpread() { return spreadOf(nullptr, nullptr); }
+
+bool ZRAutoTradeRestingOrder_SpreadTier::priceLimitGuardTrips() { return guardTrips(nullptr, nullptr); }
+
+double ZRAutoTradeRestingOrder_SpreadTier::spreadOf(const QKTick* a, const QKTick* b) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TickMap* map = worker != nullptr ? worker->tickMap() : nullptr;
     if (map == nullptr) return nan;
+    // The tick of a leg: the step's own reading of leg A or B, else the map's.
+    QKTick read;
+    auto tickOf = [&](const char* code) -> const QKTick* {
+        if (a != nullptr && std::strcmp(code, contract) == 0) return a;
+        if (b != nullptr && std::strcmp(code, contractB) == 0) return b;
+        return map->read(code, read) ? &read : nullptr;
+    };
     for (int i = 0; i < kSpreadTierCount; ++i) {
         FutureStrategy* s = roundOf(i);
         if (!liveRound(s) || s->leg_count < 2) continue;
-        QKTick t;
         if (s->is_multi_leg == 0) {
-            if (!map->read(s->legs[0].contract, t)) return nan;
-            return priceByBasis(t, s->legs[0].price_mode);
+            const QKTick* t = tickOf(s->legs[0].contract);
+            return t != nullptr ? priceByBasis(*t, s->legs[0].price_mode) : nan;
         }
         double sum = 0, largest = 1;
         for (int k = 0; k < s->leg_count && k < kStrategyMaxLegs; ++k) {
             const FutureStrategyLeg& leg = s->legs[k];
-            if (!map->read(leg.contract, t)) return nan;
-            sum += leg.direction * priceByBasis(t, leg.price_mode) * leg.num * leg.multiplier;
+            const QKTick* t = tickOf(leg.contract);
+            if (t == nullptr) return nan;
+            sum += leg.direction * priceByBasis(*t, leg.price_mode) * leg.num * leg.multiplier;
             largest = std::max(largest, leg.multiplier);
         }
         return sum / largest;
@@ -280,20 +290,23 @@ double ZRAutoTradeRestingOrder_SpreadTier::currentSpread() {
     return nan;
 }
 
-bool ZRAutoTradeRestingOrder_SpreadTier::priceLimitGuardTrips() {
+bool ZRAutoTradeRestingOrder_SpreadTier::guardTrips(const QKTick* a, const QKTick* b) {
     if (updownLimitTick <= 0) return false;
     TickMap* map = worker != nullptr ? worker->tickMap() : nullptr;
     if (map == nullptr) return true;
     const struct {
         const char* code;
         const ContractTradeInfo* info;
-    } legs[2] = {{contract, contractInfo}, {contractB, contractInfoB}};
+        const QKTick* tick;
+    } legs[2] = {{contract, contractInfo, a}, {contractB, contractInfoB, b}};
     for (const auto& l : legs) {
-        QKTick t;
-        if (!map->read(l.code, t) || l.info == nullptr || !(l.info->minTick > 0)) return true;
+        QKTick read;
+        const QKTick* t = l.tick;
+        if (t == nullptr && map->read(l.code, read)) t = &read;
+        if (t == nullptr || l.info == nullptr || !(l.info->minTick > 0)) return true;
         const double room = updownLimitTick * l.info->minTick;
-        if (t.upperLimitPrice > 0 && t.upperLimitPrice - t.lastPrice <= room) return true;
-        if (t.lowerLimitPrice > 0 && t.lastPrice - t.lowerLimitPrice <= room) return true;
+        if (t->upperLimitPrice > 0 && t->upperLimitPrice - t->lastPrice <= room) return true;
+        if (t->lowerLimitPrice > 0 && t->lastPrice - t->lowerLimitPrice <= room) return true;
     }
     return false;
 }
@@ -415,9 +428,8 @@ void ZRAutoTradeRestingOrder_SpreadTier::prepareOpen(int tier, FutureStrategy& r
 
 bool ZRAutoTradeRestingOrder_SpreadTier::sendTierBatch(int tier, int direction, int volume, int side) {
     FutureStrategy* round = roundOf(tier);
-    FutureStrategyTools* engine = autoTradeEngine(*this);
-    if (round == nullptr || engine == nullptr || volume <= 0) return false;
-    const std::string answer = engine->placeStrategyOrder(round, nullptr, direction, volume);
+    if (round == nullptr || engine_ == nullptr || volume <= 0) return false;
+    const std::string answer = engine_->placeStrategyOrder(round, nullptr, direction, volume);
     if (answer.empty() || answer.rfind("error:", 0) == 0) {
         char line[512];
         std::snprintf(line, sizeof line, "价差做市 挡%d %s批发送失败: %s", tier + 1, side == 0 ? "开" : "平",
@@ -436,14 +448,16 @@ bool ZRAutoTradeRestingOrder_SpreadTier::sendTierBatch(int tier, int direction, 
 
 int ZRAutoTradeRestingOrder_SpreadTier::onMarketData(AutoTradeContext& context) {
     const std::int64_t now = context.worker != nullptr ? context.time : static_cast<std::int64_t>(std::time(nullptr));
+    engine_ = autoTradeEngine(*this);
     pollTierBatches();
     rollTradingDay();
     saveStatisticsWhenDue();
     publishDetailWhenDirty();
     if (isEnabled == 0) return 0;
     if (legsReady()) armRounds(now);
-    if (!legsReady() || !ticksReadable() || anyBatchInFlight()) return 0;
-    const double spread = currentSpread();
+    QKTick tickA, tickB;
+    if (!legsReady() || !readLegTicks(tickA, tickB) || anyBatchInFlight()) return 0;
+    const double spread = spreadOf(&tickA, &tickB);
     if (std::isnan(spread)) return 0;
     const int s = roundTicks(spread, contractInfo->minTick);
     char line[512];
@@ -467,7 +481,7 @@ int ZRAutoTradeRestingOrder_SpreadTier::onMarketData(AutoTradeContext& context) 
         sendTierBatch(i, table.tiers[i].direction > 0 ? -1 : 1, volume, 1);
         if (anyBatchInFlight()) return 0;
     }
-    if (isCanOpen == 0 || priceLimitGuardTrips()) return 0;
+    if (isCanOpen == 0 || guardTrips(&tickA, &tickB)) return 0;
     for (int i = 0; i < table.count; ++i) {
         const SpreadTier& t = table.tiers[i];
         if (t.enabled == 0) continue;

@@ -14,6 +14,7 @@
 #include "autotrade/spread_tier_texts.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 
+class FutureStrategyTools;
 struct QKTick;
 struct StrategyBatchOrder;
 
@@ -84,8 +85,12 @@ public:
     ContractTradeInfo* contractInfoB = nullptr;
 
 private:
+    FutureStrategyTools* engine_ = nullptr;  // the worker's engine, taken at each entry
     bool legsReady() const;
-    bool ticksReadable();
+    bool readLegTicks(QKTick& a, QKTick& b);
+    // The spread and the price-limit guard with the step's ticks of leg A and B (null: read them).
+    double spreadOf(const QKTick* a, const QKTick* b);
+    bool guardTrips(const QKTick* a, const QKTick* b);
     bool anyBatchInFlight() const;
     FutureStrategy* roundOf(int tier);
     void armRounds(std::int64_t now);

@@ -133,6 +133,7 @@ void Tier::checkMessageLimits() {
 
 void Tier::pollTierBatches() {
     if (worker == nullptr) return;
+    if (engine_ == nullptr) engine_ = autoTradeEngine(*this);
     for (int i = 0; i < kSpreadTierCount; ++i) {
         TierRun& r = runs[i];
         if (r.batchId == 0) continue;
@@ -226,6 +227,7 @@ void Tier::pollTierBatches() {
 
 std::string Tier::onTierTriggerLineSignal(FutureStrategy* strategy, int direction) {
     if (strategy == nullptr) return "策略为空";
+    engine_ = autoTradeEngine(*this);
     int tier = -1;
     for (int i = 0; i < kSpreadTierCount; ++i)
         if (runs[i].roundId != 0 && runs[i].roundId == strategy->id) tier = i;
@@ -233,9 +235,10 @@ std::string Tier::onTierTriggerLineSignal(FutureStrategy* strategy, int directio
     if (isEnabled == 0) return "对象已停用";
     const SpreadTier& t = table.tiers[tier];
     if (t.enabled == 0) return "挡已停用";
-    if (!legsReady() || !ticksReadable()) return "两腿元数据/行情未就绪";
+    QKTick tickA, tickB;
+    if (!legsReady() || !readLegTicks(tickA, tickB)) return "两腿元数据/行情未就绪";
     if (anyBatchInFlight()) return "已有在途批(单批闸)";
-    const double spread = currentSpread();
+    const double spread = spreadOf(&tickA, &tickB);
     if (std::isnan(spread)) return "口径价差不可判";
     TierRun& r = runs[tier];
     const int n = std::abs(strategy->accumulate_quantity);
@@ -243,7 +246,7 @@ std::string Tier::onTierTriggerLineSignal(FutureStrategy* strategy, int directio
     char line[512];
     if (direction == tierDirection) {
         if (isCanOpen == 0) return "对象停开新仓(isCanOpen=关)";
-        if (priceLimitGuardTrips()) return "距涨跌停过近";
+        if (guardTrips(&tickA, &tickB)) return "距涨跌停过近";
         if (n >= t.maxPosition) return "净敞口已打满";
         if (!r.open.active && t.maxPosition - n > 0) r.open = SignalBlock{true, t.maxPosition - n, 0, 1};
         if (!r.open.active || r.open.target - r.open.done <= 0) return "开仓信号无剩余空间";
