@@ -99,7 +99,6 @@ int AutoTradeManager::startAutotrade(ZRAutoTrade& a, const char* contract, std::
     emitAutoTradeStatus(worker_, a);
     std::snprintf(text, sizeof text, "修改 %s 算法交易[%d] 信号开(允许开仓保持%s)", a.contract, a.sequence, onOff(a.isCanOpen));
     autoTradeLog(a, text);
-    (void)error;
     return 0;
 }
 

@@ -251,12 +251,11 @@ TEST_F(AutoTradeManagerCommands, StartBuildsTheSeriesStopAndArchiveAreStored) {
 }
 
 TEST_F(AutoTradeManagerCommands, DeleteTakesOnlyArchivedAutoTradesAndSaysSo) {
-    Probe* a = add(7301, 1, true);
+    add(7301, 1, true);
     EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7399), "无效的R策略ID");
     EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7301), "未归档的算法交易不能删除(请先关闭归档)");
     std::string error;
     ASSERT_EQ(switchTo(7301, 2, error), 0);
-    (void)a;
     statuses();
     EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7301), "ok") << "loaded again from its row";
     EXPECT_EQ(worker->autoTrades().find(7301), nullptr);
