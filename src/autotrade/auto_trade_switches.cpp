@@ -246,7 +246,14 @@ std::string AutoTradeManager::onTriggerLineTouched(ZRAutoTrade& autoTrade, Futur
                                                    StrategyTriggerLine& line) {
     auto* spread = dynamic_cast<ZRAutoTradeRestingOrder_SpreadTier*>(&autoTrade);
     if (spread == nullptr || autoTrade.autotradeType != 37) return "策略所属对象不是价差做市";
-    return spread->onTierTriggerLineSignal(&strategy, line.trigged_action == 1 ? 1 : -1);
+    const std::string refused = spread->onTierTriggerLineSignal(&strategy, line.trigged_action == 1 ? 1 : -1);
+    if (!refused.empty()) {
+        char text[512];
+        std::snprintf(text, sizeof text, "价差做市 触发线[%lld]信号被弃: %s (策略[%d])", static_cast<long long>(line.id),
+                      refused.c_str(), strategy.sequence);
+        autoTradeLog(autoTrade, text);
+    }
+    return refused;
 }
 
 }  // namespace tillerbay

@@ -286,4 +286,33 @@ TEST_F(SpreadTier, SpreadTierAutoTradeJudgesAnEndedBatchByEachLegsVolumeOverItsR
     }
 }
 
+TEST_F(SpreadTier, SpreadTierAutoTradeTakesATriggerLineSignalOfItsRoundOnly) {
+    a->isCanOpen = 0;
+    step();  // armed, nothing opened
+    FutureStrategy* round = tools().findStrategy(a->runs[0].roundId);
+    ASSERT_NE(round, nullptr);
+    FutureStrategy* other = strategy({{"rb2410", 1, 1}});
+    const struct {
+        FutureStrategy* strategy;
+        int direction;
+        int enabled, canOpen;
+        const char* refusal;
+    } cases[] = {
+        {nullptr, 1, 1, 1, "策略为空"},
+        {other, 1, 1, 1, "线所在策略不是任何挡位的当前轮(轮终线亡)"},
+        {round, 1, 0, 1, "对象已停用"},
+        {round, 1, 1, 0, "对象停开新仓(isCanOpen=关)"},
+        {round, -1, 1, 1, "无持仓可平"},
+        {round, 1, 1, 1, ""},
+        {round, 1, 1, 1, "已有在途批(单批闸)"},
+    };
+    for (const auto& k : cases) {
+        a->isEnabled = k.enabled;
+        a->isCanOpen = k.canOpen;
+        EXPECT_EQ(a->onTierTriggerLineSignal(k.strategy, k.direction), k.refusal) << k.refusal;
+    }
+    EXPECT_NE(a->runs[0].batchId, 0) << "the open signal sent a batch";
+    EXPECT_EQ(a->runs[0].batchSide, 0);
+}
+
 }  // namespace
