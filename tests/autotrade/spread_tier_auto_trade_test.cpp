@@ -81,10 +81,10 @@ TEST(SpreadTierAutoTradeTexts, StatisticsOfAnotherVersionOrCutShortAreZero) {
     }
 }
 
-struct SpreadTier : EngineFixture {
+struct SpreadTierFixture : EngineFixture {
     std::unique_ptr<ZRAutoTradeRestingOrder_SpreadTier> owned;
     ZRAutoTradeRestingOrder_SpreadTier* a = nullptr;
-    SpreadTier() {
+    SpreadTierFixture() {
         worker->setEventSinkAttached(true);
         owned.reset(static_cast<ZRAutoTradeRestingOrder_SpreadTier*>(tillerbay::makeAutoTradeKind(37)));
         owned->id = 3701;
@@ -104,7 +104,7 @@ struct SpreadTier : EngineFixture {
         a->onInit(worker.get(), info("rb2410"));
         quote(3600, 3200);
     }
-    ~SpreadTier() override { worker->setEventSinkAttached(false); }
+    ~SpreadTierFixture() override { worker->setEventSinkAttached(false); }
     // Last prices of the legs (bid one tick under, ask one over); leg B's upper limit when given.
     void quote(double legA, double legB, double upperB = 1e6) {
         tick("rb2410", legA - 1, legA + 1, legA);
@@ -140,7 +140,9 @@ struct SpreadTier : EngineFixture {
     }
 };
 
-TEST_F(SpreadTier, SpreadTierAutoTradeDoublesCompletedBatchesUpToTheTargetAndTheCap) {
+using SpreadTierAutoTrade = SpreadTierFixture;
+
+TEST_F(SpreadTierAutoTrade, DoublesCompletedBatchesUpToTheTargetAndTheCap) {
     step();
     ASSERT_NE(a->runs[0].roundId, 0) << "a round is armed";
     ASSERT_NE(a->runs[0].batchId, 0) << "spread 400 is under the buy tier's 499";
@@ -155,7 +157,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeDoublesCompletedBatchesUpToTheTargetAndThe
     EXPECT_EQ(completeBatches(6), (std::vector<int>{1, 2, 2, 2})) << "capped at 2";
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeCancelsALegRestingFartherThanTheWait) {
+TEST_F(SpreadTierAutoTrade, CancelsALegRestingFartherThanTheWait) {
     step();
     StrategyBatchOrder* b = batch();
     ASSERT_NE(b, nullptr);
@@ -179,7 +181,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeCancelsALegRestingFartherThanTheWait) {
     EXPECT_EQ(leg->state, kLegCancelling);
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeOpensNothingNearAPriceLimitButStillCloses) {
+TEST_F(SpreadTierAutoTrade, OpensNothingNearAPriceLimitButStillCloses) {
     quote(3600, 3200, 3202);
     step();
     ASSERT_NE(a->runs[0].roundId, 0);
@@ -193,7 +195,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeOpensNothingNearAPriceLimitButStillCloses)
     EXPECT_FALSE(a->runs[0].open.active);
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeStopsOpeningOnAnExposedBatch) {
+TEST_F(SpreadTierAutoTrade, StopsOpeningOnAnExposedBatch) {
     step();
     ASSERT_NE(batch(), nullptr);
     batch()->state = kBatchErrorExposed;
@@ -211,7 +213,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeStopsOpeningOnAnExposedBatch) {
     EXPECT_EQ(a->runs[0].batchId, 0) << "no new opening";
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeKeepsItsSettingsAndShowsThemInTheDetail) {
+TEST_F(SpreadTierAutoTrade, KeepsItsSettingsAndShowsThemInTheDetail) {
     a->ovTickB = 2;
     a->statistics.tradedVolume = 6;
     a->saveSpreadAutotrade();
@@ -248,7 +250,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeKeepsItsSettingsAndShowsThemInTheDetail) {
     EXPECT_EQ(gone->table.count, 0) << "no row leaves the defaults";
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeJudgesAnEndedBatchByEachLegsVolumeOverItsRatio) {
+TEST_F(SpreadTierAutoTrade, JudgesAnEndedBatchByEachLegsVolumeOverItsRatio) {
     a->legNumB = 2;
     const struct {
         int tradedA, tradedB;
@@ -286,7 +288,7 @@ TEST_F(SpreadTier, SpreadTierAutoTradeJudgesAnEndedBatchByEachLegsVolumeOverItsR
     }
 }
 
-TEST_F(SpreadTier, SpreadTierAutoTradeTakesATriggerLineSignalOfItsRoundOnly) {
+TEST_F(SpreadTierAutoTrade, TakesATriggerLineSignalOfItsRoundOnly) {
     a->isCanOpen = 0;
     step();  // armed, nothing opened
     FutureStrategy* round = tools().findStrategy(a->runs[0].roundId);
