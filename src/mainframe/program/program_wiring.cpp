@@ -13,6 +13,7 @@
 
 #include "app/app_settings.h"
 #include "app/contract_pickers.h"
+#include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
@@ -223,6 +224,8 @@ void wireProgram(KestruneApp& app) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  // Every account worker runs the auto-trade layer's manager.
+  tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installDrawingResources();
   installProgramSounds();
