@@ -257,6 +257,11 @@ TEST_F(CsvMappingPaneTest, AProfileIsSavedAppliedAndDeletedInTheBackEndsTable) {
   EXPECT_FALSE(p->confirmButton().enabled);
   const int before = storedCount();
 
+  edit(p, 3, 2);  // ';' leaves one field a line, and the table one row
+  EXPECT_EQ(p->columnCount(), 1);
+  EXPECT_EQ(p->table().rowCount, 1);
+  edit(p, 3, 0);
+  EXPECT_EQ(p->table().rowCount, 6);
   edit(p, 2, 0, "我的格式");
   edit(p, 4, 0, nullptr, 1);
   for (int i = 0; i < paperCTP::kCsvRequiredFields; ++i) edit(p, 100 + i, i + 1);
@@ -273,8 +278,8 @@ TEST_F(CsvMappingPaneTest, AProfileIsSavedAppliedAndDeletedInTheBackEndsTable) {
   EXPECT_EQ(p->profiles().size(), static_cast<std::size_t>(before + 1)) << "the pane's list holds the saved profile";
   ASSERT_NE(p->hwnd(), nullptr) << "a refused apply keeps the pane";
 
-  p->loadProfiles("我的格式");
-  EXPECT_EQ(p->selection(), before + 1);
+  edit(p, 1, before + 1);  // picked in the profile row: the pane re-selects once the grid's callback returned
+  ASSERT_TRUE(uit::PumpUntil([&] { return p->selection() == before + 1; }));
   EXPECT_TRUE(p->grid()->showDeleteButton);
   EXPECT_STREQ(p->confirmButton().caption, utf8ToAcpString("保存并启用").c_str());
   click(p->deleteButton());
