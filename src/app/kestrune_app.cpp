@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/command_line_modes.h"

@@ -1,6 +1,7 @@
 #include "mainframe/program/program_wiring.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/contract_pickers.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
@@ -198,6 +200,26 @@ void installDrawingResources() {
   ui::docking::installPaneBaseServices(paneServices);
 }
 
+void installProgramProductList() {
+  setProductListProvider([](int kind) {
+    std::vector<ProductEntry> out;
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return out;
+    const auto copy = [](auto& to, const auto& from) {
+      std::snprintf(to, sizeof to, "%.*s", static_cast<int>(strnlen(from, sizeof from)), from);
+    };
+    for (const auto& p : proxy->contractTables().getProductsByExchange(kind)) {
+      ProductEntry e;
+      copy(e.productCode, p->productId);
+      copy(e.productName, p->text37);
+      copy(e.exchangeId, p->text70);
+      copy(e.exchangeName, p->text86);
+      out.push_back(e);
+    }
+    return out;
+  });
+}
+
 void wireProgram(KestruneApp& app) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
@@ -253,4 +275,5 @@ void wireProgram(KestruneApp& app) {
   tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
   installProgramShutdownSaves();
   installProgramStrategyUpload();
+  installProgramProductList();
 }

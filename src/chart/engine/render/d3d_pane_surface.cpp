@@ -14,6 +14,9 @@ D3DPaneSurface::D3DPaneSurface(void* window, D3DGlobalContext* global)
 D3DPaneSurface::~D3DPaneSurface() {
     compositor_.clearLayers();
     if (context_) context_->releaseResources();
+    // Its layouts are keyed by formats that die with the context: a later context could be handed
+    // the same addresses and draw with a dead format's layouts.
+    chart::engine::clearTextLayoutCache();
 }
 
 bool D3DPaneSurface::init(float scale) {
