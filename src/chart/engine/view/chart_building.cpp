@@ -1,6 +1,7 @@
 // The chart view's building: the plot tree made afresh from the chart model (price plot with its
-// axes and formula lines, one sub-plot per secondary formula), the common value-axis width and right
-// spaces, and the visible bar window applied to every sub-plot.
+// axes, formula lines and built-in studies, one sub-plot per secondary formula; a Renko chart's bricks
+// as its main renderer), the common value-axis width and right spaces, and the visible bar window
+// applied to every sub-plot.
 
 #include <algorithm>
 #include <cstdio>
