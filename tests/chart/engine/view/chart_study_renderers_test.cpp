@@ -9,6 +9,7 @@
 #include "chart/engine/render/indicator_renderer_factory.h"
 #include "chart/engine/render/renko_renderer.h"
 #include "chart/engine/render/zr_candle_renderers.h"
+#include "chart/engine/series/zr_xy_data_series.h"
 #include "view_fixture.h"
 
 namespace {
@@ -100,6 +101,58 @@ TEST_F(ChartViewTest, ChartViewBuildBuiltInStudiesInOrder) {
   bare.addEmaRenderer(true);
   bare.addSupertrendRenderers(true);
   EXPECT_FALSE(bare.plot);
+}
+
+// A line over the bars' times, `offset` above a 5-bar average of the closes, turning at bar `turn`.
+TrendLine trendOver(const tillerbay::ZROHLCDataSerial& bars, double offset, int32_t turn) {
+  const int32_t n = bars.count();
+  auto s = std::make_shared<tillerbay::ZRXYDataSeries>("line", 6, n, bars.times);
+  for (int32_t i = 0; i < n; ++i) {
+    double sum = 0;
+    const int32_t from = std::max(0, i - 4);
+    for (int32_t k = from; k <= i; ++k) sum += bars.closes[k];
+    s->values[i] = sum / (i - from + 1) + offset;
+  }
+  s->updateRange();
+  TrendLine line;
+  line.series = s;
+  TrendSegment up, down;
+  up.direction = 1, up.firstBar = 0, up.lastBar = turn, up.lastTimeKey = bars.times[turn];
+  down.direction = -1, down.firstBar = turn, down.lastBar = n - 1, down.lastTimeKey = bars.times[n - 1];
+  line.segments = {up, down};
+  return line;
+}
+
+TEST_F(ChartViewTest, ChartViewDrawsTheBuiltInStudiesOverTheCandles) {
+  auto ema = std::make_shared<EMACore>();
+  ema->lines[0] = trendOver(*bars, 4, 70);
+  ema->lines[1] = trendOver(*bars, -4, 90);
+  auto xtrend = std::make_shared<XTrendCore>();
+  xtrend->line = trendOver(*bars, 12, 60);
+  model.emaState = ema;
+  model.xtrendState = xtrend;
+  model.showEma = model.showXTrend = true;
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = open(pane, &model);
+  const gfx::Image drawn = pane.frame();
+  expectMatchesReference(drawn, "chart_view_built_in_studies", 24, 80);
+  // Records released by the chart model draw nothing: the picture is the bare chart's.
+  ema.reset(), xtrend.reset();
+  model.emaState.reset(), model.xtrendState.reset();
+  pane.layerCompositor().markAllDirty();
+  const gfx::Image released = pane.frame();
+  view.reset();
+  model.showEma = model.showXTrend = false;
+  view = open(pane, &model);
+  const gfx::Image bare = pane.frame();
+  const auto differing = [&bare](const gfx::Image& other) {
+    int n = 0;
+    for (int y = 0; y < bare.height(); ++y)
+      for (int x = 0; x < bare.width(); ++x) n += bare.pixel(x, y) != other.pixel(x, y);
+    return n;
+  };
+  EXPECT_EQ(differing(released), 0);
+  EXPECT_GT(differing(drawn), 500) << "the studies were drawn";
 }
 
 // Bricks of 10 over the walk's closes, each at the time of the bar that made it.
