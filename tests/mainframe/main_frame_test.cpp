@@ -17,6 +17,7 @@
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "mainframe/pane_openers.h"
+#include "mainframe/popup_menu_clicks.h"
 #include "platform/ui/menu.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
@@ -183,19 +184,9 @@ TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
 
 // Clicks the item of that command in the popup menu open now; false when no such item is shown.
 bool chooseInOpenMenu(int id) {
-  ::ui::controls::CPopupMenuWnd* menu = ::ui::controls::CPopupMenuWnd::currentMenu;
-  if (menu == nullptr) return false;
-  UpdateWindow(menu->hwnd());
-  for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
-    if (menu->items[static_cast<size_t>(i)].id != id) continue;
-    const RECT r = menu->itemRect(i);
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(menu->hwnd(), &p);
-    uit::Click(1, p);
-    uit::PumpFor(2);
-    return true;
-  }
-  return false;
+  if (!mainframe_test::clickOpenMenuItem(id)) return false;
+  uit::PumpFor(2);
+  return true;
 }
 
 TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {

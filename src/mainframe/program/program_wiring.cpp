@@ -13,6 +13,7 @@
 
 #include "app/app_settings.h"
 #include "app/contract_pickers.h"
+#include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
@@ -29,6 +30,7 @@
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
+#include "panes/settings/replay/csv_mapping_pane.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -223,6 +225,8 @@ void wireProgram(KestruneApp& app) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  // Every account worker runs the auto-trade layer's manager.
+  tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installDrawingResources();
   installProgramSounds();
@@ -233,6 +237,7 @@ void wireProgram(KestruneApp& app) {
   panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
+  panes::settings::registerCsvMappingPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
