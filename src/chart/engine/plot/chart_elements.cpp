@@ -7,6 +7,7 @@
 #include "chart/engine/plot/autotrade_panel_painter.h"
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
+#include "chart/engine/plot/contract_info_painter.h"
 #include "chart/engine/plot/contract_rows_painter.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
@@ -161,7 +162,8 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
     p.legendBottom = drawIndicatorRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
   });
   add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
-  add("contract-info", 2, 50, pricePlot, nullptr);
+  add("contract-info", 2, 50, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractInfoIcons(p, dc.context, dc.area); });
   add("end-date", 2, 60, pricePlot,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawEndMarker(p, dc.context, dc.area); });
   add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; },

@@ -98,6 +98,16 @@ class PlotChartModel {
   // The account's order counters for a contract: message count, FAK cancel count, message limit,
   // FAK cancel limit; false when the model has none for it.
   virtual bool lookupMessageVolume(const char* /*code*/, int32_t* /*out4*/) const { return false; }
+  // The account's fees of a contract per lot, and its seller margin per lot (options); false without
+  // a record. The latest tick of a contract of the chart (a leg's); false when the quotes have none.
+  struct ContractFees {
+    double openByVolume = 0, openByMoney = 0;
+    double closeTodayByVolume = 0, closeTodayByMoney = 0;
+    double closeByVolume = 0, closeByMoney = 0;
+  };
+  virtual bool lookupFees(const char* /*code*/, ContractFees* /*out*/) const { return false; }
+  virtual bool lookupSellerMargin(const char* /*code*/, double* /*out*/) const { return false; }
+  virtual bool latestTickOf(const char* /*code*/, QKTick* /*out*/) const { return false; }
   int32_t chartRenderType = 0;  // 0 candles, 1 close line, 2 Renko
   int32_t renkoBrickSetting = 0, renkoBoxValue = 0;
   bool renkoCandle = false;

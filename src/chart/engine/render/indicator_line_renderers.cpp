@@ -202,6 +202,7 @@ void ZREMARender::prepare(D3DWindowContext*, RectF rect, const RendererPlot& plo
 
 void ZREMARender::draw(D3DWindowContext* ctx, RectF, const RendererPlot&, const ZRDateAxis&, const ZRValueAxis&,
                        const ZRBaseDataSerial*) {
+  if (core.expired()) return;  // a released study draws nothing, whatever the last prepare left
   static const uint32_t kColours[2][2] = {{0x0000FF, 0x00FF00}, {0x00A5FF, 0xFFFF00}};
   for (int k = 0; k < 2; ++k) {
     for (const TrendSegmentSet::Span& span : sets[k].segments) {

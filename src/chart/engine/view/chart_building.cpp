@@ -1,6 +1,7 @@
 // The chart view's building: the plot tree made afresh from the chart model (price plot with its
-// axes and formula lines, one sub-plot per secondary formula), the common value-axis width and right
-// spaces, and the visible bar window applied to every sub-plot.
+// axes, formula lines and built-in studies, one sub-plot per secondary formula; a Renko chart's bricks
+// as its main renderer), the common value-axis width and right spaces, and the visible bar window
+// applied to every sub-plot.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "chart/engine/render/d3d_window_context.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "chart/engine/render/renderer_factories.h"
+#include "chart/engine/render/renko_renderer.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -84,7 +86,16 @@ std::unique_ptr<ZRRender> D2DXYChartView::createMainRenderer(int32_t kind) const
     line->drawMode = 0;
     return line;
   }
-  // Renko charts keep candles until the brick renderer is part of the engine.
+  if (kind == 2) {
+    auto renko = std::make_unique<ZRRenkoRender>();
+    if (chartModel) {
+      renko->study = chartModel->renkoState;
+      renko->showBars = chartModel->isShowRenkoOriginKLine;
+      // The chart model owns the bars; the renderer only reads them while the plot lives.
+      renko->baseBars = std::shared_ptr<const tillerbay::ZROHLCDataSerial>(std::shared_ptr<void>(), chartModel->bars);
+    }
+    return renko;
+  }
   auto candles = std::make_unique<ZRCandlestickRenderer>();
   candles->color = 0xFFFFFF;
   candles->drawMode = 0;
@@ -108,6 +119,10 @@ void D2DXYChartView::buildChart() {
     return takeDownPlot("可显示根数不足 2");
   }
   D3DWindowContext* ctx = pane ? pane->windowContext() : nullptr;
+  // A Renko chart without its bars shows the bricks themselves, over the Renko window.
+  const tillerbay::ZROHLCDataSerial* shown = bars;
+  if (m.chartRenderType == 2 && !m.isShowRenkoOriginKLine && m.renkoState && m.renkoState->bricks)
+    shown = m.renkoState->bricks.get();
 
   auto valueAxis = createValueAxis(false);
   valueAxis->paddingTop = 20, valueAxis->paddingLeft = 5, valueAxis->paddingBottom = 20, valueAxis->paddingRight = 10;
@@ -123,7 +138,7 @@ void D2DXYChartView::buildChart() {
   valueAxis->labelTextFormat = 0;
   valueAxis->borderTop = valueAxis->borderRight = false;
 
-  auto dateAxis = createDateAxis(bars, first, last);
+  auto dateAxis = createDateAxis(shown, first, last);
   dateAxis->leftBlank = dateAxis->rightBlank = 1.0;
   dateAxis->alignSeries = bars;
   dateAxis->axisColor = 0x808080;
@@ -132,7 +147,7 @@ void D2DXYChartView::buildChart() {
   int32_t kind = m.chartRenderType;
   if (kind == 0 && m.periodType < 11 && B - E + 1 > lineConversionLength()) kind = 1;
 
-  auto price = std::make_unique<ZRXYPlot>("", bars, std::move(valueAxis), std::move(dateAxis), createMainRenderer(kind));
+  auto price = std::make_unique<ZRXYPlot>("", shown, std::move(valueAxis), std::move(dateAxis), createMainRenderer(kind));
   price->mainBars = bars;
   price->showTitle = price->showGrid = true;
   price->showDateAxis = m.secondaryFormulas.empty();
@@ -160,6 +175,18 @@ void D2DXYChartView::buildChart() {
   }
   addUnderlyingLine(m.showUnderlyingLine);
   addImpliedVolatilityPlot(m.showImpliedVolatility);
+  addWeightBoolRenderer(m.showWeightBool);
+  addSupertrendRenderers(m.showSupertrend);
+  addKamaRenderer(m.showKama);
+  addLineBreakRenderer(m.showLineBreak);
+  addTrendChannelRenderer(m.showTrendChannel);
+  addPatternChannelRenderer(m.showPatternChannel);
+  addEmaRenderer(m.showEma);
+  addFenxinRenderer(m.showFenxin);
+  addLorentzianRenderer(m.showLorentzian);
+  addXTrendRenderer(m.showXTrend);
+  addPhiSmootherRenderer(m.showPhiSmoother);
+  addChanlunRenderer(m.showChanlun);
   updateAxisLayout();
   building = false;
   if (pane) pane->layerCompositor().markAllDirty();

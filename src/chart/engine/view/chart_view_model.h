@@ -15,6 +15,7 @@
 
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/formula_output_record.h"
+#include "chart/engine/render/indicator_studies.h"
 
 namespace tillerbay {
 class ZRContract;
@@ -81,6 +82,23 @@ class ChartViewModel : public PlotChartModel {
   // Builds (or finds) the implied-volatility series; null when it cannot be had.
   virtual const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() { return nullptr; }
   double magicPriceValue = std::nan("");
+
+  // The built-in studies over the price plot, each with its toggle. The chart model computes them and
+  // swaps in new records; the renderers hold them weakly, so a released record draws nothing.
+  bool showWeightBool = false, showKama = false, showLineBreak = false, showTrendChannel = false;
+  bool showPatternChannel = false, showEma = false, showFenxin = false, showLorentzian = false;
+  bool showXTrend = false, showPhiSmoother = false, showChanlun = false;
+  bool showSupertrend = false;
+  int32_t supertrendMask = 1;  // bit 1 the chart's period, 2 period 6, 4 period 8, 8 period 10, 16 period 11
+  std::shared_ptr<const WtBollCore> weightBoolState;
+  std::shared_ptr<const KamaCore> kamaState;
+  std::shared_ptr<const EMACore> emaState;
+  std::shared_ptr<const XTrendCore> xtrendState;
+  std::shared_ptr<const PhiSmootherCore> phiSmootherState;
+  std::shared_ptr<const TrendChannelCore> trendChannelState, trendChannelSecondState;
+  std::map<int32_t, std::shared_ptr<const ClusterAiCore>> supertrendStates;  // by period code
+  // The Renko bricks of a Renko chart (chart kind 2).
+  std::shared_ptr<const RenkoStudy> renkoState;
 };
 
 // The process-wide reversed view (the price axis upside down), read by every chart build.

@@ -68,6 +68,20 @@ class D2DXYChartView {
   // toggle in the chart model.
   void addUnderlyingLine(bool on);
   void addImpliedVolatilityPlot(bool on);
+  // The built-in study renderers over the price plot's first series, by their internal names: on adds
+  // the renderer bound to its chart-model study, off removes it. The caller keeps the toggle.
+  void addWeightBoolRenderer(bool on);
+  void addSupertrendRenderers(bool on);
+  void addKamaRenderer(bool on);
+  void addLineBreakRenderer(bool on);
+  void addTrendChannelRenderer(bool on);
+  void addPatternChannelRenderer(bool on);
+  void addEmaRenderer(bool on);
+  void addFenxinRenderer(bool on);
+  void addLorentzianRenderer(bool on);
+  void addXTrendRenderer(bool on);
+  void addPhiSmootherRenderer(bool on);
+  void addChanlunRenderer(bool on);
   void updateAxisLayout();
   void applyVisibleWindow();
   void refreshValueAxis(ZRXYPlot* target);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/engine/plot/contract_info_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/plot/dom_tick_queue.h"
 #include "app/app_settings.h"
@@ -574,6 +575,106 @@ TEST_F(ChartPainterTest, ChartPainterIndicatorNotesOnWidePlotsOnly) {
       EXPECT_EQ(differingIn(with, without, corner), 0) << "an area narrower than 500 shows no notes";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose account has fees and a seller margin for rb2410, quoted at a bid and a last price.
+struct FeeModel : chart::engine::ChartViewModel {
+  bool fees = true, quoted = true;
+  double margin = 1200.4, bid = 3500, last = 3.26;
+  bool lookupFees(const char*, ContractFees* out) const override {
+    out->openByVolume = 1, out->openByMoney = 0.0001;
+    out->closeTodayByVolume = 0, out->closeTodayByMoney = 0.0002;
+    out->closeByVolume = 2, out->closeByMoney = 0;
+    return fees;
+  }
+  bool lookupSellerMargin(const char*, double* out) const override {
+    *out = margin;
+    return true;
+  }
+  bool latestTick(QKTick* out) const override {
+    *out = QKTick{};
+    out->bidPrice1 = bid, out->lastPrice = last;
+    return quoted;
+  }
+};
+
+TEST_F(ChartPainterTest, ChartPainterContractInfoReadOuts) {
+  chart::engine::ContractRow row;
+  std::snprintf(row.code, sizeof row.code, "rb2410");
+  row.multiplier = 10, row.minTick = 1, row.expiryDate = 1728921600;  // 2024-10-15 China time
+  FeeModel m;
+  m.contract = contract.get();
+  struct Case {
+    int icon;
+    bool fees, quoted;
+    double margin, last;
+    const char* text;  // null: no read-out
+  };
+  const Case cases[] = {
+      {0, true, true, 0, 0, "乘数:10  minTick:1  到期日:2024-10-15"},
+      {1, true, true, 0, 0, "开仓费:4.50  平今费:7.00  平仓费:2.00 元/手"},  // at 10 × the bid 3500
+      {1, true, false, 0, 0, "开仓费:1.00  平今费:0.00  平仓费:2.00 元/手"},  // no tick: by volume alone
+      {1, false, true, 0, 0, nullptr},
+      {2, true, true, 1200.4, 3.26, "卖出保证金:1233 元/手"},  // 1200.4 + 10 × 3.26
+      {2, true, true, 0, 3.26, nullptr},
+      {2, true, true, 1200.4, 0, nullptr},
+      {2, true, false, 1200.4, 3.26, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "none");
+    m.fees = c.fees, m.quoted = c.quoted, m.margin = c.margin, m.last = c.last;
+    char text[256] = {};
+    ASSERT_EQ(chart::engine::contractInfoReadOut(m, row, c.icon, text, sizeof text), c.text != nullptr);
+    if (c.text) {
+      EXPECT_STREQ(text, c.text);
+    }
+  }
+}
+
+TEST_F(ChartPainterTest, ChartPainterContractInfoIconsAfterTheRows) {
+  contract->contractType = tillerbay::kContractFutureOption;  // the margin icon too
+  contract->expireDate = 1728921600;
+  for (auto& leg : contract->legList) leg->multiplier = 10;  // as the contract information gives it
+  FeeModel m;
+  static_cast<chart::engine::ChartViewModel&>(m) = model;
+  struct Case {
+    int width;
+    bool account, drawn;
+  };
+  for (const Case c : {Case{900, true, true}, Case{900, false, false}, Case{480, true, false}}) {
+    SCOPED_TRACE(c.width * 10 + c.account);
+    TestPane pane(&global, c.width, 360, 1.0f);
+    std::snprintf(contract->accountId, sizeof contract->accountId, "%s", "");
+    auto view = open(pane, &m);
+    const gfx::Image without = pane.frame();
+    std::snprintf(contract->accountId, sizeof contract->accountId, "%s", c.account ? "8001" : "");
+    view.reset();  // one view per pane at a time
+    view = open(pane, &m);
+    const gfx::Image with = pane.frame();
+    const ZRXYPlot& p = price(*view);
+    ASSERT_EQ(p.contractRows.size(), 1u);
+    const chart::engine::ContractRow& row = p.contractRows[0];
+    const auto x0 = static_cast<float>(row.endX + 8);
+    const gfx::RectF icons{x0, static_cast<float>(row.y), x0 + 60, static_cast<float>(row.y + row.height)};
+    EXPECT_EQ(differingIn(without, with, icons) > 20, c.drawn);
+  }
+  // The mouse over the fee icon shows the fees after the margin icon.
+  TestPane pane(&global, 900, 360, 1.0f);
+  auto view = open(pane, &m);
+  pane.frame();
+  const chart::engine::ContractRow row = price(*view).contractRows[0];
+  const int32_t th = chart::engine::chartTextHeight();
+  const int32_t s = th >= 17 ? th - 4 : 12;
+  m.hasMousePosition = true;
+  m.mouseX = row.endX + 8 + s + 4 + s / 2;
+  m.mouseY = row.y + th / 2;
+  view.reset();
+  view = open(pane, &m);
+  expectMatchesReference(pane.frame(), "chart_painter_contract_fees", 24, 60);
 }
 
 }  // namespace

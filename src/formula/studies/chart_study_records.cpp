@@ -1,0 +1,114 @@
+#include "formula/studies/chart_study_records.h"
+
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/indicators/cluster_band_core.h"
+#include "formula/indicators/kama_core.h"
+#include "formula/indicators/phi_smoother_core.h"
+#include "formula/indicators/wtboll_core.h"
+#include "formula/indicators/xtrend_core.h"
+#include "formula/studies/ema_colour_study.h"
+#include "formula/studies/renko_builder.h"
+
+namespace tillerbay {
+
+namespace {
+
+namespace ce = chart::engine;
+
+ce::StudySeries copyOf(const std::unique_ptr<ZRXYDataSeries>& s) {
+  return s ? ce::StudySeries(s->clone()) : nullptr;
+}
+
+std::vector<double> resultsOf(const std::unique_ptr<ZRXYDataSeries>& s) {
+  if (!s) return {};
+  return std::vector<double>(s->values, s->values + s->count());
+}
+
+ce::TrendLine trendLineOf(const std::unique_ptr<ZRXYDataSeries>& line, const TrendSegmentList& segments) {
+  ce::TrendLine out;
+  out.series = copyOf(line);
+  out.segments.reserve(segments.size());
+  for (const TrendSegment& s : segments) {
+    ce::TrendSegment t;
+    t.direction = s.direction;
+    t.firstBar = s.startIndex;
+    t.lastBar = s.endIndex;
+    t.lastTimeKey = s.lineEndTime;
+    out.segments.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const ce::WtBollCore> chartStudyRecord(const WtBollCore& core) {
+  auto r = std::make_shared<ce::WtBollCore>();
+  r->centre = copyOf(core.yhat);
+  r->upper2 = copyOf(core.upper2);
+  r->upper3 = copyOf(core.upper3);
+  r->down2 = copyOf(core.down2);
+  r->down3 = copyOf(core.down3);
+  r->results = resultsOf(core.yhat);
+  return r;
+}
+
+std::shared_ptr<const ce::KamaCore> chartStudyRecord(const KamaCore& core) {
+  auto r = std::make_shared<ce::KamaCore>();
+  r->kama1 = copyOf(core.line1.kama);
+  r->kama2 = copyOf(core.line2.kama);
+  r->results = resultsOf(core.line1.kama);
+  return r;
+}
+
+std::shared_ptr<const ce::EMACore> chartStudyRecord(const EMACore& core) {
+  auto r = std::make_shared<ce::EMACore>();
+  r->lines[0] = trendLineOf(core.ema1s, core.segments1);
+  r->lines[1] = trendLineOf(core.ema2s, core.segments2);
+  return r;
+}
+
+std::shared_ptr<const ce::XTrendCore> chartStudyRecord(const XTrendCore& core) {
+  auto r = std::make_shared<ce::XTrendCore>();
+  r->line = trendLineOf(core.dsLineHT, core.segments);
+  return r;
+}
+
+std::shared_ptr<const ce::PhiSmootherCore> chartStudyRecord(const PhiSmootherCore& core) {
+  auto r = std::make_shared<ce::PhiSmootherCore>();
+  for (size_t i = 0; i < core.smooth.size(); ++i) {
+    if (!core.smooth[i]) continue;
+    r->lines.push_back(copyOf(core.smooth[i]));
+    r->colours.push_back(i < core.colours.size() ? static_cast<uint32_t>(core.colours[i]) : 0xFFFFFFu);
+  }
+  return r;
+}
+
+std::shared_ptr<const ce::ClusterAiCore> chartStudyRecord(const ClusterAiCore& core) {
+  auto r = std::make_shared<ce::ClusterAiCore>();
+  r->mode = 0;
+  for (const FactorTrack& t : core.tracks) r->clusters.push_back({copyOf(t.upper), copyOf(t.lower), copyOf(t.trend)});
+  r->trend = copyOf(core.os);
+  r->upper = copyOf(core.upper);
+  r->lower = copyOf(core.lower);
+  r->score = copyOf(core.perfIndex);
+  return r;
+}
+
+std::shared_ptr<const ce::RenkoStudy> chartStudyRecord(const RenkoBuilder& builder) {
+  auto r = std::make_shared<ce::RenkoStudy>();
+  if (!builder.bricks) return r;
+  const ZROHLCDataSerial& b = *builder.bricks;
+  r->bricks = std::shared_ptr<const ZROHLCDataSerial>(b.clone());
+  const int32_t n = b.count();
+  r->directions.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = b.volumes[i];
+    r->directions.push_back(v != 0 ? (v > 0 ? 1 : -1) : (b.closes[i] >= b.opens[i] ? 1 : -1));
+  }
+  r->firstBrick = 0;
+  r->lastBrick = n - 1;
+  return r;
+}
+
+}  // namespace tillerbay
