@@ -5,6 +5,7 @@
 // make the paper account's login fast, the worker service that starts the replay after a kind-4
 // login, and the account lifecycle command as the transport hands it.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,22 @@ inline AccountWorkerServices replayStartServices() {
   services.startPaperReplay = [](QKMdApi& link) {
     auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
     if (!replay) return false;
+    replay->startReplay();
+    return true;
+  };
+  return services;
+}
+
+// The same with the replay in step mode: every line played pauses it until the test calls startReplay
+// again (at `speedX100` when above 0); `link` names the replay once it started.
+inline AccountWorkerServices steppedReplayServices(std::atomic<paperCTP::QKPaperMdApi*>& link, int speedX100 = 0) {
+  AccountWorkerServices services;
+  services.startPaperReplay = [&link, speedX100](QKMdApi& md) {
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&md);
+    if (!replay) return false;
+    if (speedX100 > 0) replay->setSpeed(speedX100);
+    replay->setStepMode(true);
+    link.store(replay);
     replay->startReplay();
     return true;
   };

@@ -50,6 +50,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/contract_proxy_view.h"
 #include "ui/docking/alert_sound.h"
 #include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane_base.h"
@@ -231,6 +232,9 @@ void wireProgram(KestruneApp& app) {
   // Every account worker runs the auto-trade layer's manager.
   tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
+  // The contract helpers (quotes of the tables, combinations, command-result notices) reach the
+  // client proxy through its view, whichever proxy is installed at the time.
+  tillerbay::installContractClientProxy(&clientProxyContractView());
   installDrawingResources();
   installProgramSounds();
   installProgramNotices();

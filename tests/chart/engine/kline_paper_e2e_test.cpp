@@ -183,17 +183,7 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
     }
     // Five seconds of replay time in 10 ms: the whole morning in about 18 s.
     std::atomic<paperCTP::QKPaperMdApi*> replayLink{nullptr};
-    AccountWorkerServices services = paper_backend::replayStartServices();
-    services.startPaperReplay = [&replayLink](QKMdApi& link) {
-        auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
-        if (!replay) return false;
-        replay->setSpeed(50000);
-        replay->setStepMode(true);
-        replayLink.store(replay);
-        replay->startReplay();
-        return true;
-    };
-    installAccountWorkerServices(services);
+    installAccountWorkerServices(paper_backend::steppedReplayServices(replayLink, 50000));
     installCtpAccountWorkerFactory();
 
     proxy_test::QueuePoster ui;

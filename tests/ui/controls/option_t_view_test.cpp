@@ -13,6 +13,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "gfx_test_support.h"
+#include "option_t_test_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
@@ -102,17 +103,7 @@ class OptionTQuoteTest : public UiTest {
     pane.handler = [&v, &pane](UINT m, WPARAM, LPARAM l, LRESULT& r) {
       const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       switch (m) {
-        case WM_PAINT: {
-          PaintScope scope(pane.hwnd());
-          RECT c;
-          GetClientRect(pane.hwnd(), &c);
-          scope.dc().FillRect(c, platform::gfx::GetStockObject(platform::gfx::BLACK_BRUSH));
-          v.paint(&scope.dc());
-          v.paintHScrollBar(&scope.dc(), 0);
-          v.paintHScrollBar(&scope.dc(), 1);
-          v.paintVScrollBar(&scope.dc());
-          break;
-        }
+        case WM_PAINT: option_t_test::paintView(pane.hwnd(), v); break;
         case WM_MOUSEMOVE: v.handleMouseMove(p); break;
         case WM_LBUTTONDOWN: v.handleLButtonDown(p); break;
         case WM_LBUTTONUP: v.handleLButtonUp(p); break;
@@ -201,22 +192,12 @@ TEST_F(OptionTQuoteTest, OptionTQuoteShowsProxyTicksAndDashesForMissingOnes) {
 }
 
 TEST_F(OptionTQuoteTest, OptionTQuoteCountsDaysLeftInChinaTimeWhateverTheZone) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old != nullptr ? old : "";
   // 2024-06-11 09:30 China time: the current hour is 09:00; 3 days 6 hours left.
   const int64_t now = kExpiry - 3 * 86400 - 5 * 3600 - 1800;
   ZROptionTTableView& v = open(900, now);
-  std::string titles[2];
-  int i = 0;
-  for (const char* zone : {"UTC", "Asia/Shanghai"}) {
-    setenv("TZ", zone, 1);
-    tzset();
-    titles[i++] = v.sideTitle(true);
-  }
-  if (old != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-  tzset();
-  EXPECT_EQ(titles[0], titles[1]);
-  EXPECT_EQ(titles[0], utf8ToAcpString("认购期权  -  剩余4天"));
+  const auto [utc, china] = option_t_test::titleInTwoZones(v, true);
+  EXPECT_EQ(utc, china);
+  EXPECT_EQ(utc, utf8ToAcpString("认购期权  -  剩余4天"));
   EXPECT_EQ(v.daysLeft(floorToHour(now, 28800) + 3600, 3), 1) << "later today";
   EXPECT_EQ(v.daysLeft(floorToHour(now, 28800) + 86400, 3), 2) << "24 hours after the current hour";
   // Kind 7 counts from the whole hour in UTC: 09:30 China is 01:30 UTC, so both floors are 01:00 / 09:00
