@@ -195,7 +195,7 @@ void installDrawingResources() {
   ui::docking::installPaneBaseServices(paneServices);
 }
 
-void wireProgram(KestruneApp& app) {
+void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
@@ -230,7 +230,10 @@ void wireProgram(KestruneApp& app) {
     return frame->hwnd();
   };
   services.runSignIn = &runLocalSignIn;
-  services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
+  if (options.loginListWindow)
+    services.runLoginList = [](const std::vector<CTPAccount*>&) { return runLoginListWindow(); };
+  else
+    services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
   // The formula self-test's checks run the program's own formula engine.
