@@ -22,6 +22,7 @@
 #include "mainframe/update_popups.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
@@ -207,6 +208,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::diag::registerPerformancePaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
+  panes::settings::registerAccountConnectionPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;

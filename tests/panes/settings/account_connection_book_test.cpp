@@ -88,8 +88,15 @@ TEST(AccountConnectionPane, AccountConnectionPaneEventsAndRunStates) {
   s.runState = 1;
   book.applyRunStates({s});
   EXPECT_EQ(book.connectionState("b"), 1);
-  EXPECT_TRUE(book.pending("b")) << "a reload never clears the pending set";
+  EXPECT_TRUE(book.pending("b")) << "a run state of 1 leaves the start pending";
   EXPECT_EQ(book.connectionState("a"), 2) << "accounts the run states do not name keep theirs";
+  s.runState = 2;
+  book.applyRunStates({s});
+  EXPECT_FALSE(book.pending("b")) << "a running account answers its start";
+  book.beginStart("b");
+  book.forgetPending("b");
+  EXPECT_FALSE(book.pending("b"));
+  EXPECT_EQ(book.connectionState("b"), 2);
   EXPECT_EQ(book.statusText("c"), "refused");
 
   book.loggedOut("a");

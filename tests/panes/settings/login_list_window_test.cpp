@@ -13,50 +13,34 @@
 
 #include "app/json_files.h"
 #include "app/shell_services.h"
-#include "app/signed_in_user.h"
 #include "backend/account_commands.h"
 #include "backend/account_lifecycle.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "panes/settings/login/login_list_wnd.h"
-#include "paper_front_end.h"
+#include "paper_ui_fixture.h"
 #include "platform/os/code_page.h"
 #include "platform/os/os_test_dir.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/testing.h"
-#include "settings_ui_fixture.h"
 #include "shared/records/ctp_account.h"
-#include "ui/controls/popups/confirm_wnd.h"
 
 namespace {
 
 using namespace settings_ui_test;
 using panes::settings::CUserLoginAccountList;
 
-class LoginListWindowTest : public SettingsUiTest {
+class LoginListWindowTest : public PaperUiTest {
  protected:
   void SetUp() override {
     SettingsUiTest::SetUp();
-    front_ = std::make_unique<settings_paper_test::PaperFrontEnd>();
-    ASSERT_NO_FATAL_FAILURE(front_->boot(29651, 29652));
-    setSignedInUser(SignedInUser{kLocalUserId, {}, {}, {}});
-    QKAccountConfig config{};
-    std::snprintf(config.accountId, sizeof config.accountId, "ctp-far");
-    std::snprintf(config.userId, sizeof config.userId, "%s", kLocalUserId);
-    std::snprintf(config.accountName, sizeof config.accountName, "远端");
-    std::snprintf(config.brokerId, sizeof config.brokerId, "9999");
-    std::snprintf(config.investorId, sizeof config.investorId, "880001");
-    std::snprintf(config.password, sizeof config.password, "secret");
-    std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:9");
-    std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:9");
-    ASSERT_EQ(front_->proxy->saveTradingAccount(config), 0);
+    ASSERT_NO_FATAL_FAILURE(bootPaper(29651, 29652));
   }
   void TearDown() override {
     list_.reset();
     if (tillerbay::frontendAccountList) tillerbay::clearAccountList(*tillerbay::frontendAccountList);
-    front_.reset();
-    SettingsUiTest::TearDown();
+    PaperUiTest::TearDown();
   }
   // The window on the given screen area, its rows loaded from the back end.
   CUserLoginAccountList& open(const RECT& place) {
@@ -88,18 +72,8 @@ class LoginListWindowTest : public SettingsUiTest {
     MSG m{list_->hwnd(), WM_KEYDOWN, vk, 0, 0, {}};
     return list_->preTranslateMessage(m);
   }
-  // The message box on top, closed with `result`; its title and text (UTF-8).
-  static std::string takeBox(int32_t result = 0) {
-    auto* box = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
-    if (box == nullptr) return "(no box)";
-    const std::string shown = box->titleTextCopy + "|" + box->text;
-    box->closeWithResult(result);
-    PumpFor(5);
-    return platform::os::gbkToUtf8(shown);
-  }
 
   OsTestDir dir_;
-  std::unique_ptr<settings_paper_test::PaperFrontEnd> front_;
   std::unique_ptr<CUserLoginAccountList> list_;
 };
 

@@ -47,6 +47,7 @@ void AccountConnectionBook::applyRunStates(const std::vector<AccountRunStateReco
   for (const AccountRunStateRecord& r : states) {
     const std::string id(r.accountId, strnlen(r.accountId, sizeof r.accountId));
     state_[id] = r.runState;
+    if (r.runState != 1) pending_.erase(id);
   }
 }
 
@@ -60,6 +61,11 @@ void AccountConnectionBook::startRefused(const std::string& accountId, const std
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.erase(accountId);
   status_[accountId] = reason;
+}
+
+void AccountConnectionBook::forgetPending(const std::string& accountId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.erase(accountId);
 }
 
 void AccountConnectionBook::loggedOut(const std::string& accountId) {

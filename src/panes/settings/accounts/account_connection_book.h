@@ -32,13 +32,15 @@ class AccountConnectionBook {
   // A connection event: 1 connecting (a message replaces the status), 2 connected (status and pending
   // cleared), anything else disconnected (an empty message keeps the old status; pending cleared).
   void onConnectionEvent(const std::string& accountId, int32_t state, const std::string& message);
-  // Run states overwrite the connection states of the accounts they name; others and the pending set
-  // stay.
+  // Run states overwrite the connection states of the accounts they name (others stay); a run state
+  // of 0 or 2 answers a pending start, one of 1 leaves it pending.
   void applyRunStates(const std::vector<AccountRunStateRecord>& states);
   // A start request is about to be sent: pending, status erased.
   void beginStart(const std::string& accountId);
   // The back end refused the start: no longer pending, the reason as status.
   void startRefused(const std::string& accountId, const std::string& reason);
+  // A start no connection event answered in time: no longer pending, state and status kept.
+  void forgetPending(const std::string& accountId);
   // After a log-out, whatever its result: not logged in, no status, not pending.
   void loggedOut(const std::string& accountId);
 

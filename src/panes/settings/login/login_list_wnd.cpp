@@ -56,11 +56,6 @@ std::string kindName(int kind) { return gbk(kind == 4 ? "模拟回测" : exchang
 
 }  // namespace
 
-pui::LRESULT LoginListTable::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
-  const UiScaleScope scale(hwnd());
-  return ZRTableScrollViewWnd::windowProc(m, w, l);
-}
-
 CUserLoginAccountList::CUserLoginAccountList(std::filesystem::path stateFile, LoginRunBounds bounds)
     : state_(std::move(stateFile)),
       selection_(std::make_unique<LoginSelection>(listedAccounts(), clientProxy())),
@@ -102,18 +97,10 @@ bool CUserLoginAccountList::createWindow(const platform::ui::RECT* place) {
 
 int CUserLoginAccountList::onCreate() {
   const UiScaleScope scale(hwnd());
-  struct Spec {
-    const char* title;
-    const char* key;
-    float width;
-    int32_t align;
-  };
-  const Spec specs[kColumnCount] = {{"登录", "login", 50, 0},      {"行情", "marketData", 50, 0},
-                                    {"交易所", "exchange", 90, 0}, {"账户名", "accountName", 180, 1},
-                                    {"账号", "accountId", 150, 1}, {"状态", "status", 50, 0},
-                                    {"修改", "edit", 40, 0},       {"删除", "delete", 40, 0}};
-  std::vector<ui::controls::TableColumn*> columns;  // the table owns them
-  for (const Spec& s : specs) columns.push_back(ui::controls::makeTableColumn(gbk(s.title).c_str(), s.key, s.width, s.align));
+  std::vector<ui::controls::TableColumn*> columns =
+      makeColumns({{"登录", "login", 50, 0}, {"行情", "marketData", 50, 0}, {"交易所", "exchange", 90, 0},
+                   {"账户名", "accountName", 180, 1}, {"账号", "accountId", 150, 1}, {"状态", "status", 50, 0},
+                   {"修改", "edit", 40, 0}, {"删除", "delete", 40, 0}});
   columns[kAccountName]->stretch = true;
   if (!table_.createChild(hwnd(), pui::RECT{0, 0, 10, 10}, kTableId)) return -1;
   table_.callback = this;

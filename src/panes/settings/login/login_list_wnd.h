@@ -16,6 +16,7 @@
 #include "panes/settings/login/login_list_state.h"
 #include "panes/settings/login/login_run.h"
 #include "panes/settings/login/login_selection.h"
+#include "panes/settings/scaled_table.h"
 #include "platform/ui/window.h"
 #include "ui/controls/tables/table_view.h"
 #include "ui/controls/widgets/round_button.h"
@@ -25,12 +26,6 @@ namespace panes::settings {
 inline constexpr platform::ui::UINT kLoginFinishedMessage = 0x800;
 inline constexpr platform::ui::UINT kLoginStatusMessage = 0x801;
 inline constexpr int kLoginListOk = 1, kLoginListCancel = 2;
-
-// The account table, its messages handled at the scale of the list's monitor.
-class LoginListTable : public ui::controls::ZRTableScrollViewWnd {
- public:
-  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
-};
 
 class CUserLoginAccountList : public platform::ui::Window, public ui::controls::IZRTableScrollViewWndCallback {
  public:
@@ -93,7 +88,7 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
   int result_ = 0;
   bool modalDone_ = false;
   std::string shownStatus_;
-  LoginListTable table_;
+  ScaledTable table_;
   ui::controls::ZRRoundButton connect_, close_;
   platform::ui::RECT closeRect_{}, addRect_{};
   bool leaveTracked_ = false;
