@@ -2,7 +2,8 @@
 // 1.0 and 1.5 with the paper account ticked beside a CTP account; a click on the paper account's tick
 // unticks the other, "连接" logs it in and the window ends with OK, the close glyph, "关闭" and Esc are
 // refused while the run goes on; Enter with nothing ticked shows "登录失败" and keeps the window; a
-// delete answered "否" keeps the account; a column resize writes the state file.
+// delete answered "否" keeps the account, one answered "是" rebuilds the rows (later account events
+// name no freed row); a column resize writes the state file.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,15 @@ TEST_F(LoginListWindowTest, LoginListEnterWithNothingTickedShowsLoginFailedAndAD
   std::vector<QKAccountConfig> rows;
   ASSERT_EQ(front_->proxy->queryAccountList(kLocalUserId, rows), 0);
   EXPECT_EQ(rows.size(), 2u);
+
+  // A confirmed delete rebuilds the rows; account events after it name no freed account.
+  clickCell(rowOf("ctp-far"), CUserLoginAccountList::kDelete);
+  EXPECT_EQ(takeBox(2), "删除账户|请问你是否要删除这个账户?");
+  EXPECT_EQ(list.selection().size(), 1u);
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(front_->proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
+  EXPECT_TRUE(uit::PumpUntil([&] { return front_->proxy->isAccountLoggedIn(kPaperAccountId); }, 60000));
 
   EXPECT_TRUE(key(VK_ESCAPE));
   EXPECT_EQ(list.result(), panes::settings::kLoginListCancel);

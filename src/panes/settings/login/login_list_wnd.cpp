@@ -315,6 +315,8 @@ void CUserLoginAccountList::confirmDelete(std::size_t index) {
 }
 
 void CUserLoginAccountList::refreshAccounts() {
+  if (loginRunning_) return;  // the run's thread reads the rows
+  run_.forgetAccounts();     // the connection listener names accounts by these records
   if (tillerbay::frontendAccountList) tillerbay::clearAccountList(*tillerbay::frontendAccountList);
   tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
   QKClientProxy* proxy = clientProxy();
