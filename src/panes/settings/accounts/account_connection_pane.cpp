@@ -80,6 +80,17 @@ std::string refusalReason(int32_t code, const std::string& message) {
 
 }  // namespace
 
+std::vector<ui::controls::TableColumn*> accountConnectionColumns() {
+  std::vector<ui::controls::TableColumn*> columns =
+      makeColumns({{"交易所", "exchange", 90, 0}, {"账户名", "accountName", 160, 1}, {"行情", "marketData", 70, 0},
+                   {"交易", "trade", 56, 0}, {"修改", "edit", 40, 0}, {"删除", "delete", 40, 0}, {"连接", "connect", 90, 0},
+                   {"状态", "status", 220, 1}});
+  columns[CDockingAccountConnectionWnd::kName]->editable = 1;
+  columns[CDockingAccountConnectionWnd::kName]->editKind = 1;
+  columns[CDockingAccountConnectionWnd::kStatus]->stretch = true;
+  return columns;
+}
+
 struct CDockingAccountConnectionWnd::Loaded {
   std::vector<QKAccountConfig> accounts;
   std::vector<AccountRunStateRecord> runStates;
@@ -100,13 +111,7 @@ std::string CDockingAccountConnectionWnd::nameOf(const QKAccountConfig& a) const
 int CDockingAccountConnectionWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (OnCreate(w, l) == -1) return -1;
   pui::SetWindowLongStyle(hwnd(), pui::GetWindowLongStyle(hwnd()) | pui::WS_CLIPCHILDREN);
-  std::vector<ui::controls::TableColumn*> columns =
-      makeColumns({{"交易所", "exchange", 90, 0}, {"账户名", "accountName", 160, 1}, {"行情", "marketData", 70, 0},
-                   {"交易", "trade", 56, 0}, {"修改", "edit", 40, 0}, {"删除", "delete", 40, 0}, {"连接", "connect", 90, 0},
-                   {"状态", "status", 220, 1}});
-  columns[kName]->editable = 1;
-  columns[kName]->editKind = 1;
-  columns[kStatus]->stretch = true;
+  std::vector<ui::controls::TableColumn*> columns = accountConnectionColumns();
   if (!table_.createChild(hwnd(), pui::RECT{0, 0, 10, 10}, kTableId)) return -1;
   table_.callback = this;
   table_.setColumnsWithLayout(makeColumnLayoutBinding("connections", "default", "columns-v1"), std::move(columns));
@@ -177,17 +182,21 @@ void CDockingAccountConnectionWnd::refreshAccounts() {
 void CDockingAccountConnectionWnd::onAccountsLoaded(Loaded* raw) {
   const std::unique_ptr<Loaded> loaded(raw);
   if (loaded->accountsOk) {
-    accounts_ = std::move(loaded->accounts);
-    sortAccountRows(accounts_);
-    table_.setRowCount(static_cast<int32_t>(accounts_.size()));
-    queryMarketDataSources();
-    ++reloads_;
+    showAccounts(std::move(loaded->accounts));
   } else {
     TracePrint("%s", gbk("[AccountConnectionWnd] queryAccountList 失败, 保留上一份列表\n").c_str());
   }
   if (loaded->runStatesOk) book_.applyRunStates(loaded->runStates);
   table_.refresh();
   setDirty();
+}
+
+void CDockingAccountConnectionWnd::showAccounts(std::vector<QKAccountConfig> rows) {
+  accounts_ = std::move(rows);
+  sortAccountRows(accounts_);
+  table_.setRowCount(static_cast<int32_t>(accounts_.size()));
+  queryMarketDataSources();
+  ++reloads_;
 }
 
 void CDockingAccountConnectionWnd::queryMarketDataSources() {

@@ -42,6 +42,8 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
 
   // Posts the reload job (nothing without a client proxy).
   void refreshAccounts();
+  // A loaded list replaces the rows: sorted, counted by the table, the kinds' market-data sources asked.
+  void showAccounts(std::vector<QKAccountConfig> rows);
   // 0 not logged in, 1 connecting, 2 logged in (the proxy's logged-in set decides the last).
   int accountState(const QKAccountConfig& account) const;
   void onConnectClicked(std::size_t index);
@@ -90,6 +92,9 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   int reloads_ = 0;
   bool listening_ = false;
 };
+
+// The pane's eight columns (the table takes ownership when they are set).
+std::vector<ui::controls::TableColumn*> accountConnectionColumns();
 
 // Registers pane type 53 with the pane type registry.
 void registerAccountConnectionPaneType();
