@@ -1,6 +1,7 @@
 #include "mainframe/program/program_wiring.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/contract_pickers.h"
+#include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
@@ -20,12 +23,15 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/formula_manager_pane.h"
+#include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
+#include "panes/settings/replay/csv_mapping_pane.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -196,19 +202,44 @@ void installDrawingResources() {
   ui::docking::installPaneBaseServices(paneServices);
 }
 
+void installProgramProductList() {
+  setProductListProvider([](int kind) {
+    std::vector<ProductEntry> out;
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return out;
+    const auto copy = [](auto& to, const auto& from) {
+      std::snprintf(to, sizeof to, "%.*s", static_cast<int>(strnlen(from, sizeof from)), from);
+    };
+    for (const auto& p : proxy->contractTables().getProductsByExchange(kind)) {
+      ProductEntry e;
+      copy(e.productCode, p->productId);
+      copy(e.productName, p->text37);
+      copy(e.exchangeId, p->text70);
+      copy(e.exchangeName, p->text86);
+      out.push_back(e);
+    }
+    return out;
+  });
+}
+
 void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  // Every account worker runs the auto-trade layer's manager.
+  tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installDrawingResources();
   installProgramSounds();
   installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
+  panes::chart_formula::registerIndicatorSettingPaneType();
+  panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
+  panes::settings::registerCsvMappingPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
@@ -252,4 +283,5 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
   installProgramShutdownSaves();
   installProgramStrategyUpload();
+  installProgramProductList();
 }

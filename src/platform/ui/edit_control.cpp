@@ -124,6 +124,10 @@ private:
 }  // namespace
 
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
+    if (rec.cls->system == SystemClass::TreeView) {
+        createTreeViewControl(rec, cs);
+        return;
+    }
     auto* host = static_cast<QWidget*>(rec.widget);
     if (!host) return;
     QWidget* editor;
