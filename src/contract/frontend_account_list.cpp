@@ -9,17 +9,13 @@ namespace tillerbay {
 
 std::unique_ptr<FrontendAccountList> frontendAccountList;
 
-namespace {
-
-int exchangeRank(int32_t exchangeType) {
+int exchangeRank(int32_t exchangeType) noexcept {
     switch (exchangeType) {
     case 0: return 0; // CTP
     case 3: return 1; // SOPT
     default: return exchangeType + 10;
     }
 }
-
-} // namespace
 
 CTPAccount* findAccountById(const char* accountId) {
     if (!frontendAccountList || accountId == nullptr) {

@@ -7,6 +7,7 @@
 // The list belongs to the user-interface thread: it is rebuilt and read there (and by front-end jobs
 // that the interface thread waits for); it takes no lock of its own.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ extern std::unique_ptr<FrontendAccountList> frontendAccountList;
 
 // The record with that account id, or null (also when the list is absent or the id is null).
 CTPAccount* findAccountById(const char* accountId);
+
+// The place of an exchange kind in account lists: CTP 0, SOPT 1, any other kind its value + 10.
+int exchangeRank(int32_t exchangeType) noexcept;
 
 // Sorts the list in place, stably: CTP accounts first, then stock-option (SOPT) accounts, then the
 // other kinds by their value; equal kinds by display name in the GBK name order. Null entries go last.

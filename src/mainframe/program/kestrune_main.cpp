@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   KestruneApp app;
-  wireProgram(app);
+  wireProgram(app, ProgramOptions{!smoke});
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

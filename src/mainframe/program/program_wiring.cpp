@@ -27,6 +27,7 @@
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
+#include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
@@ -225,7 +226,7 @@ void installProgramProductList() {
   });
 }
 
-void wireProgram(KestruneApp& app) {
+void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
@@ -244,6 +245,7 @@ void wireProgram(KestruneApp& app) {
   panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
+  panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
@@ -268,7 +270,10 @@ void wireProgram(KestruneApp& app) {
     return frame->hwnd();
   };
   services.runSignIn = &runLocalSignIn;
-  services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
+  if (options.loginListWindow)
+    services.runLoginList = [](const std::vector<CTPAccount*>&) { return runLoginListWindow(); };
+  else
+    services.runLoginList = [](const std::vector<CTPAccount*>& accounts) { return runStartupLoginList(accounts); };
   services.createD3DContext = [] { tillerbay::createD3DGlobalContext(); };
   services.destroyD3DContext = [] { tillerbay::destroyD3DGlobalContext(); };
   // The formula self-test's checks run the program's own formula engine.

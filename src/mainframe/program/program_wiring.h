@@ -7,7 +7,13 @@
 
 class KestruneApp;
 
-void wireProgram(KestruneApp& app);
+struct ProgramOptions {
+  // The login list shows its window; without it (smoke runs, tests) the remembered ticks, or the
+  // paper account, are logged in without one.
+  bool loginListWindow = false;
+};
+
+void wireProgram(KestruneApp& app, ProgramOptions options = {});
 
 // The shut-down's pane and workspace steps over the live panes and the workspace list: stop every
 // pane's tasks, wait for their writes, save the catalogue and every loaded workspace's layout, write

@@ -20,6 +20,7 @@
 #include "platform/ui/geometry.h"
 #include "transport/proxy/proxy_messages.h"
 #include "panes/diag/output_pane.h"
+#include "panes/settings/accounts/account_connection_pane.h"
 #include "platform/ui/sound.h"
 #include "program_fixture.h"
 #include "shared/records/qk_trade_records.h"
@@ -94,7 +95,7 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
     int command;
     const char* name;
   };
-  for (const Case& c : {Case{3, "实时行情"}, Case{10890, "多账户管理"}, Case{10888, "波动率分析"}}) {
+  for (const Case& c : {Case{3, "实时行情"}, Case{10884, "系统参数"}, Case{10888, "波动率分析"}}) {
     SCOPED_TRACE(c.name);
     frame->executeCommand(c.command);
     const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());
@@ -106,6 +107,21 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
       << "系统 > 退出系统 closes the main frame";
   EXPECT_EQ(systemCloseStarted.load(), 1) << "through the staged shut-down";
   EXPECT_FALSE(backendBooted());
+}
+
+TEST_F(ProgramWiringTest, TheMultiAccountCommandOpensTheConnectionPaneShowingThePaperAccountLoggedIn) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  auto* pane = dynamic_cast<panes::settings::CDockingAccountConnectionWnd*>(frame->openMultiAccountManagementPane());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return pane->reloads() > 0; }, 20000));
+  const auto& rows = pane->accounts();
+  const auto paper = std::find_if(rows.begin(), rows.end(), [](const QKAccountConfig& r) {
+    return std::strcmp(r.accountId, kPaperAccountId) == 0;
+  });
+  ASSERT_NE(paper, rows.end());
+  EXPECT_EQ(pane->accountState(*paper), 2);
 }
 
 TEST_F(ProgramWiringTest, TheStatusRowNamesTheLoggedInAccountByItsDisplayName) {

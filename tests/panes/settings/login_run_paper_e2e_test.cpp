@@ -100,17 +100,7 @@ TEST_F(LoginRunPaper, ThePaperAccountLogsInWithItsContractsAndASecondRunStartsNo
 }
 
 TEST_F(LoginRunPaper, AnUnreachableAccountFailsWithItsLineAndTheLoginFailedBox) {
-  QKAccountConfig config;
-  std::memset(&config, 0, sizeof config);
-  std::snprintf(config.accountId, sizeof config.accountId, "ctp-far");
-  std::snprintf(config.userId, sizeof config.userId, "%s", kLocalUserId);
-  std::snprintf(config.accountName, sizeof config.accountName, "远端");
-  std::snprintf(config.brokerId, sizeof config.brokerId, "9999");
-  std::snprintf(config.investorId, sizeof config.investorId, "880001");
-  std::snprintf(config.password, sizeof config.password, "secret");
-  std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:9");
-  std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:9");
-  ASSERT_EQ(proxy_->saveTradingAccount(config), 0);
+  ASSERT_EQ(proxy_->saveTradingAccount(settings_paper_test::unreachableCtpAccount()), 0);
 
   LoginSelection s(listAccounts(), proxy_);
   const std::size_t row = rowOf(s, "ctp-far");

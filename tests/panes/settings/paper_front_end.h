@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "app/shell_services.h"
+#include "backend/account_commands.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
 #include "loopback_proxy.h"
@@ -16,6 +19,20 @@
 #include "transport/transport_factory.h"
 
 namespace settings_paper_test {
+
+// A CTP account of the local user whose broker fronts cannot be reached ("ctp-far", "远端").
+inline QKAccountConfig unreachableCtpAccount() {
+  QKAccountConfig config{};
+  std::snprintf(config.accountId, sizeof config.accountId, "ctp-far");
+  std::snprintf(config.userId, sizeof config.userId, "%s", kLocalUserId);
+  std::snprintf(config.accountName, sizeof config.accountName, "远端");
+  std::snprintf(config.brokerId, sizeof config.brokerId, "9999");
+  std::snprintf(config.investorId, sizeof config.investorId, "880001");
+  std::snprintf(config.password, sizeof config.password, "secret");
+  std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:9");
+  std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:9");
+  return config;
+}
 
 class PaperFrontEnd {
  public:

@@ -75,6 +75,11 @@ void LoginRun::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+void LoginRun::forgetAccounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!running_) listed_.clear();
+}
+
 std::string LoginRun::status() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return sharedStatus_;

@@ -61,6 +61,9 @@ class LoginRun {
   bool running() const;
   // Waits for the thread of the last run.
   void join();
+  // The list's accounts are going away (the list is rebuilt): events no longer name them. Not during
+  // a run.
+  void forgetAccounts();
 
   // The latest status text (under the run's lock).
   std::string status() const;

@@ -1,10 +1,14 @@
 #include "panes/settings/login/startup_login_list.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "app/kestrune_app.h"
 #include "backend/account_lifecycle.h"
 #include "core/trace_print.h"
 #include "panes/settings/login/interface_library_check.h"
+#include "panes/settings/login/login_list_wnd.h"
 #include "panes/settings/login/login_run.h"
 #include "panes/settings/login/login_selection.h"
 #include "platform/ui/message_loop.h"
@@ -28,4 +32,13 @@ bool runStartupLoginList(const std::vector<CTPAccount*>& accounts, const LoginRu
   const LoginRunOutcome outcome = loginRunOutcome(run.loggedIn(), run.contractsReady(), run.errorList());
   if (outcome.show) TracePrint("[LoginList] %s: %s\n", outcome.title.c_str(), outcome.text.c_str());
   return outcome.endsWithOk;
+}
+
+bool runLoginListWindow() {
+  const std::string root = appRootDir();
+  panes::settings::CUserLoginAccountList list(
+      LoginListState::pathUnder(root.empty() ? std::filesystem::current_path() : std::filesystem::path(root)));
+  list.setKindsWithoutLibraries(kindsWithoutLibraries(missingInterfaceLibraries()));
+  if (!list.createWindow()) return false;
+  return list.runModal() == panes::settings::kLoginListOk;
 }

@@ -12,3 +12,8 @@ struct LoginRunBounds;
 
 bool runStartupLoginList(const std::vector<CTPAccount*>& accounts);
 bool runStartupLoginList(const std::vector<CTPAccount*>& accounts, const LoginRunBounds& bounds);
+
+// The login list's window over the front end's account list, run until it ends; true for OK. Its
+// column widths live under the program root; accounts of kinds whose interface libraries are missing
+// are not started.
+bool runLoginListWindow();

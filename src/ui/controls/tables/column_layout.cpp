@@ -59,6 +59,14 @@ bool hasValidColumnWidthsHeader(const Json::Value& document, const std::string& 
   return document["widths"].isObject();
 }
 
+Json::Value mergeColumnWidths(const Json::Value& stored, const Json::Value& incoming, const std::string& schema) {
+  if (!hasValidColumnWidthsHeader(incoming, schema)) return stored;
+  Json::Value merged = hasValidColumnWidthsHeader(stored, schema) ? stored : incoming;
+  const Json::Value& widths = incoming["widths"];
+  for (const std::string& key : widths.getMemberNames()) merged["widths"][key] = widths[key];
+  return merged;
+}
+
 bool readColumnWidthsJson(const Json::Value& document, const std::vector<TableColumn*>& columns, float scale,
                           const std::string& schema) {
   if (!hasValidColumnWidthsHeader(document, schema) || !scaleUsable(scale) || !columnKeysValid(columns)) return false;

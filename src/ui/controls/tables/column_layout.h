@@ -21,5 +21,9 @@ bool readColumnWidthsJson(const Json::Value& document, const std::vector<TableCo
 // An object whose "version" is the integer 1 (an integral real counts), whose "schema" is the string
 // `schema` and whose "widths" is an object.
 bool hasValidColumnWidthsHeader(const Json::Value& document, const std::string& schema);
+// What a state file keeps after the table hands it `incoming`: `stored` unchanged when `incoming` is
+// not a widths document of `schema`; otherwise `stored` (or `incoming` when `stored` is no such
+// document) with every width of `incoming` copied over it, so columns it does not name keep theirs.
+Json::Value mergeColumnWidths(const Json::Value& stored, const Json::Value& incoming, const std::string& schema);
 
 }  // namespace ui::controls
