@@ -124,6 +124,7 @@ private:
 }  // namespace
 
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
+    if (rec.cls->system == SystemClass::DatePicker) return createDateControl(rec, cs);
     auto* host = static_cast<QWidget*>(rec.widget);
     if (!host) return;
     QWidget* editor;

@@ -21,7 +21,7 @@ class Window;
 
 namespace detail {
 
-enum class SystemClass { None, Edit, RichEdit };
+enum class SystemClass { None, Edit, RichEdit, DatePicker };
 
 struct ClassInfo {
     std::string name;
