@@ -25,6 +25,7 @@
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
+#include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -209,6 +210,7 @@ void wireProgram(KestruneApp& app) {
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
   panes::trading::registerSettlementPaneType();
+  panes::trading::registerNoticePaneTypes();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;

@@ -23,16 +23,12 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing.h"
-#include "proxy_test_support.h"
-#include "settings_ui_fixture.h"
-#include "transport/proxy/client_proxy.h"
+#include "trading_pane_fixture.h"
 
 namespace {
 
-using namespace settings_ui_test;
+using namespace trading_pane_test;
 using panes::trading::CDockingCTPSettlementWnd;
-using platform::ui::testing::OutputPath;
-using platform::ui::testing::PumpUntil;
 
 struct Piece {
   const char* account;
@@ -49,40 +45,18 @@ std::string filler(std::size_t n) {
   return s;
 }
 
-class SettlementPaneTest : public SettingsUiTest {
+class SettlementPaneTest : public trading_pane_test::TradingPaneTest {
  protected:
   void SetUp() override {
-    SettingsUiTest::SetUp();
-    auto command = std::make_unique<proxy_test::AnsweringCommandTransport>();
-    command_ = command.get();
-    proxy_ = std::make_unique<QKClientProxy>(std::move(command), std::make_unique<proxy_test::FakeStreamTransport>());
-    installClientProxy(proxy_.get());
+    TradingPaneTest::SetUp();
     panes::trading::registerSettlementPaneType();
   }
   void TearDown() override {
-    for (HWND h : made_)
-      if (IsWindow(h)) DestroyWindow(h);
     SetDialogTestResponder(nullptr);
-    installClientProxy(nullptr);
-    proxy_.reset();
-    SettingsUiTest::TearDown();
-  }
-  void logIn(const char* account) {
-    QKAccountListUpdate u{};
-    std::strcpy(u.accountId, account);
-    u.kind = 1;
-    proxy_->onAccountListUpdate(u);
+    TradingPaneTest::TearDown();
   }
   CDockingCTPSettlementWnd* make(RECT r = RECT{0, 0, 640, 300}) {
-    auto& host = top(r);
-    auto* p = static_cast<CDockingCTPSettlementWnd*>(
-        createPaneByType(panes::trading::kSettlementPaneType, u"settlement", 1041, host.hwnd()));
-    if (p == nullptr) return nullptr;
-    made_.push_back(p->hwnd());
-    MoveWindow(p->hwnd(), 0, 0, r.right - r.left, r.bottom - r.top, false);
-    ShowWindow(p->hwnd(), SW_SHOW);
-    UpdateWindow(p->hwnd());
-    return p;
+    return TradingPaneTest::make<CDockingCTPSettlementWnd>(panes::trading::kSettlementPaneType, r);
   }
   static void setDay(CDockingCTPSettlementWnd* p, WORD y, WORD m, WORD d) {
     SYSTEMTIME t;
@@ -94,22 +68,16 @@ class SettlementPaneTest : public SettingsUiTest {
               TRUE);
   }
   // The text view's text back in GBK; the view keeps line ends as bare line feeds.
-  static std::string shown(CDockingCTPSettlementWnd* p) { return platform::os::utf16ToGbk(GetWindowText(p->textView())); }
+  static std::string shown(CDockingCTPSettlementWnd* p) { return shownGbk(p->textView()); }
   static std::string asShown(const std::string& gbk) {
     std::string s = platform::os::utf16ToGbk(platform::os::gbkToUtf16(gbk));
     std::erase(s, '\r');
     return s;
   }
-  // Presses "查结单" and waits until the front-end job has sent command 324 and its answer is back.
-  void query(CDockingCTPSettlementWnd* p) {
-    const uint64_t before = p->answersTaken();
-    SendMessage(p->queryButton().hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(5, 5));
-    SendMessage(p->queryButton().hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    ASSERT_TRUE(PumpUntil([&] { return p->answersTaken() > before; }, 30000));
-  }
+  void query(CDockingCTPSettlementWnd* p) { pressAndAwaitAnswer(p, p->queryButton().hwnd()); }
   // The pieces as the stream delivers them; then waits until the pane has handled the last one.
   void feed(CDockingCTPSettlementWnd* p, const std::vector<Piece>& pieces) {
-    const uint64_t before = p->chunksTaken();
+    std::vector<QKSettlementChunk> chunks;
     for (const Piece& piece : pieces) {
       QKSettlementChunk c{};
       std::strcpy(c.accountId, piece.account);
@@ -119,14 +87,10 @@ class SettlementPaneTest : public SettingsUiTest {
       c.last = piece.last ? 1 : 0;
       c.bytes = static_cast<int32_t>(piece.bytes.size());
       std::memcpy(c.data, piece.bytes.data(), piece.bytes.size());
-      proxy_->onCodedEvent(340, reinterpret_cast<const unsigned char*>(&c), static_cast<int>(sizeof c));
+      chunks.push_back(c);
     }
-    ASSERT_TRUE(PumpUntil([&] { return p->chunksTaken() == before + pieces.size(); }, 30000));
+    push(p, 340, chunks);
   }
-
-  std::unique_ptr<QKClientProxy> proxy_;
-  proxy_test::AnsweringCommandTransport* command_ = nullptr;
-  std::vector<HWND> made_;
 };
 
 TEST_F(SettlementPaneTest, PiecesJoinInOrderForTheAccountAskedForOnly) {
@@ -177,9 +141,7 @@ TEST_F(SettlementPaneTest, ARefusedQueryShowsItsCodeAndNoAccountSaysSo) {
   EXPECT_TRUE(command_->codes().empty());
 
   // The pane hears of the log-in (which also outdates what it asked before).
-  const uint64_t revision = p->stateRevision();
-  logIn("A1");
-  ASSERT_TRUE(PumpUntil([&] { return p->stateRevision() != revision; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(logInWhileOpen(p, "A1"));
   EXPECT_EQ(p->accounts().selectedId(), "A1");
   command_->responder = [](const QKCommand& c) {
     return proxy_test::AnsweringCommandTransport::response(c.code == 324 ? 1010 : 0, "not ready");

@@ -7,6 +7,8 @@
 #include "core/code_page.h"
 #include "shared/records/ctp_account.h"
 #include "ui/docking/pane_accounts.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/paint.h"
 #include "transport/proxy/client_proxy.h"
 
 namespace panes::trading {
@@ -55,6 +57,23 @@ std::string AccountChoice::idAt(int index) const {
 void AccountChoice::reselect(const std::string& id) {
   const auto it = std::find(ids.begin(), ids.end(), id);
   if (it != ids.end()) selector.selectedIndex = static_cast<int32_t>(it - ids.begin());
+}
+
+bool AccountChoice::offerPress(platform::ui::HWND host, platform::ui::POINT p, const std::string& filter,
+                               std::function<void(int32_t)> onPick) {
+  if (selector.enabled && !platform::ui::IsRectEmpty(selector.rect) && platform::ui::PtInRect(selector.rect, p)) {
+    const std::string kept = selectedId();
+    rebuild(filter);
+    if (!kept.empty()) reselect(kept);
+    if (ids.empty()) {
+      platform::ui::InvalidateRect(host, nullptr, false);
+      return true;
+    }
+  }
+  return selector.onLButtonDown(host, p, [this, onPick = std::move(onPick)](int32_t index) {
+    selector.selectedIndex = index;
+    if (onPick) onPick(index);
+  });
 }
 
 }  // namespace panes::trading

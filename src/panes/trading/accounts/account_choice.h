@@ -4,6 +4,8 @@
 // (the first with an empty filter; none, and the filter marked " (未登录)", when it is not logged in).
 // Texts in GBK. UI thread.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,13 @@ struct AccountChoice {
   std::string selectedId() const;
   // The id at a selector index, or "" outside the list.
   std::string idAt(int index) const;
-  // Chooses the id again when it is still listed (the click that opens the list rebuilds it first).
+  // Chooses the id again when it is still listed.
   void reselect(const std::string& id);
+  // A left press in the host: on the selector the list is rebuilt first (the choice kept when still
+  // listed) and, with accounts, opened; `onPick` hears the index the user picks. True when the press
+  // was the selector's (with no account the host is only repainted).
+  bool offerPress(platform::ui::HWND host, platform::ui::POINT p, const std::string& filter,
+                  std::function<void(int32_t)> onPick);
 };
 
 }  // namespace panes::trading

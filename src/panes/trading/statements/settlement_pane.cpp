@@ -5,13 +5,15 @@
 #include <fstream>
 #include <memory>
 
-#include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
 #include "backend/worker/account_query_records.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "core/code_page.h"
 #include "core/trace_print.h"
+#include "panes/trading/common/account_query_job.h"
 #include "panes/trading/common/pane_metrics.h"
+#include "panes/trading/common/post_record_copy.h"
+#include "panes/trading/common/text_view.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/dialogs.h"
@@ -35,19 +37,6 @@ namespace {
 
 constexpr pui::UINT kTextViewId = 1, kDateId = 2201, kQueryId = 2202, kSaveId = 2204;
 constexpr pui::COLORREF kBand = 0x262525;  // RGB(37, 37, 38)
-
-// A child control that frees itself with its window.
-class OwnedChild : public pui::Window {
- public:
-  void postNcDestroy() override { delete this; }
-};
-
-// The answer of one query, posted back to the pane that asked.
-struct QueryAnswer {
-  ui::docking::PaneRef ref;
-  std::string account;
-  int32_t result = 0;
-};
 
 std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
 
@@ -80,44 +69,22 @@ int CDockingCTPSettlementWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (QKClientProxy* proxy = clientProxy()) {
     const pui::HWND self = hwnd();
     proxy->setSettlementChunkListener(reinterpret_cast<uintptr_t>(self), [self](const QKSettlementChunk& chunk) {
-      if (!pui::IsWindow(self)) return;
-      auto* copy = new QKSettlementChunk(chunk);
-      if (!pui::PostMessage(self, kSettlementChunkMessage, 0, reinterpret_cast<pui::LPARAM>(copy))) delete copy;
+      postRecordCopy(self, kSettlementChunkMessage, chunk);
     });
   }
   return 0;
 }
 
 bool CDockingCTPSettlementWnd::createControls() {
-  auto* view = new OwnedChild;
-  if (!view->create("RichEdit20W", u"",
-                    pui::WS_CHILD | pui::WS_VISIBLE | pui::WS_VSCROLL | pui::WS_HSCROLL | pui::ES_MULTILINE |
-                        pui::ES_READONLY | pui::ES_AUTOVSCROLL | pui::ES_AUTOHSCROLL | pui::ES_NOHIDESEL,
-                    0, pui::RECT{0, 0, 10, 10}, hwnd(), kTextViewId)) {
-    delete view;
-    return false;
-  }
-  textView_ = view->hwnd();
-  pui::SendMessage(textView_, pui::EM_EXLIMITTEXT, 0, 16 * 1024 * 1024);
-  pui::SendMessage(textView_, pui::EM_SETBKGNDCOLOR, 0, 0x000000);
-  pui::CHARFORMAT2W cf;
-  cf.dwMask = pui::CFM_FACE | pui::CFM_SIZE | pui::CFM_COLOR;
-  cf.crTextColor = 0xFFFFFF;
-  const std::u16string face = u"Consolas";
-  std::copy(face.begin(), face.end(), cf.szFaceName);
-  cf.yHeight = 14 * 1440 / 96;
-  pui::SendMessage(textView_, pui::EM_SETCHARFORMAT, pui::SCF_DEFAULT, reinterpret_cast<pui::LPARAM>(&cf));
+  textView_ = createTextView(hwnd(), kTextViewId, u"Consolas", true);
+  if (textView_ == nullptr) return false;
 
-  auto* date = new OwnedChild;
-  if (!date->create("SysDateTimePick32", u"", pui::WS_CHILD | pui::WS_VISIBLE, 0, pui::RECT{0, 0, 10, 10}, hwnd(),
-                    kDateId)) {
-    delete date;
+  if (!date_.create("SysDateTimePick32", u"", pui::WS_CHILD | pui::WS_VISIBLE, 0, pui::RECT{0, 0, 10, 10}, hwnd(),
+                    kDateId))
     return false;
-  }
-  dateControl_ = date->hwnd();
   const chart::engine::UiScaleFontSet* fonts = chart::engine::getUIScaleFontSet();
   if (const gfx::HFONT* font = fonts->slot(chart::engine::Normal))
-    pui::SendMessage(dateControl_, pui::WM_SETFONT, reinterpret_cast<pui::WPARAM>(font), 0);
+    pui::SendMessage(date_.hwnd(), pui::WM_SETFONT, reinterpret_cast<pui::WPARAM>(font), 0);
 
   const ui::controls::RoundButtonColors colours{0xCC7A00, 0xE0911C, 0xAA6400, 0x3E3C3C, 0xFFFFFF,
                                                 0xFFFFFF, 0xFFFFFF, 0x6E6E6E, 0xCC7A00, kBand};
@@ -144,7 +111,7 @@ void CDockingCTPSettlementWnd::layout() {
   const int selectorLeft = scaledPx(10), selectorRight = selectorLeft + scaledPx(190);
   accounts_.selector.rect = pui::RECT{selectorLeft, m, selectorRight, m + h};
   const int dateLeft = selectorRight + scaledPx(10), dateRight = dateLeft + scaledPx(130);
-  pui::MoveWindow(dateControl_, dateLeft, m, dateRight - dateLeft, h, true);
+  pui::MoveWindow(date_.hwnd(), dateLeft, m, dateRight - dateLeft, h, true);
   pui::MoveWindow(queryButton_.hwnd(), dateRight + scaledPx(10), m, scaledPx(92), h, true);
   pui::MoveWindow(saveButton_.hwnd(), client.right - scaledPx(10) - scaledPx(92), m, scaledPx(92), h, true);
   const int top = h + 2 * m;
@@ -161,14 +128,12 @@ void CDockingCTPSettlementWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {
 
 void CDockingCTPSettlementWnd::rebuildAccounts() { accounts_.rebuild(accountFilter()); }
 
-void CDockingCTPSettlementWnd::showText(const std::string& gbkText) {
-  if (textView_ != nullptr) pui::SetWindowTextW(textView_, platform::os::gbkToUtf16(gbkText).c_str());
-}
+void CDockingCTPSettlementWnd::showText(const std::string& gbkText) { setTextViewGbk(textView_, gbkText); }
 
 std::string CDockingCTPSettlementWnd::tradingDay() const {
   pui::SYSTEMTIME t;
-  if (dateControl_ == nullptr ||
-      pui::SendMessage(dateControl_, pui::DTM_GETSYSTEMTIME, 0, reinterpret_cast<pui::LPARAM>(&t)) != pui::GDT_VALID)
+  if (date_.hwnd() == nullptr ||
+      pui::SendMessage(date_.hwnd(), pui::DTM_GETSYSTEMTIME, 0, reinterpret_cast<pui::LPARAM>(&t)) != pui::GDT_VALID)
     return {};
   char day[16];
   std::snprintf(day, sizeof day, "%04d%02d%02d", t.wYear, t.wMonth, t.wDay);
@@ -187,18 +152,10 @@ void CDockingCTPSettlementWnd::query() {
   assembly_.begin(account);
   showText(gbk("查询中…"));
   const std::string day = tradingDay();
-  bumpStateRevision();
-  const ui::docking::PaneRef ref = getPaneRef();
-  const pui::HWND self = hwnd();
-  const auto posted = qk_frontend_tasks::post(this, [proxy, self, ref, account, day] {
-    auto answer = std::make_unique<QueryAnswer>();
-    answer->ref = ref;
-    answer->account = account;
-    answer->result = proxy->querySettlementStatement(account.c_str(), day.c_str());
-    if (pui::PostMessage(self, kSettlementAnsweredMessage, 0, reinterpret_cast<pui::LPARAM>(answer.get())))
-      answer.release();
+  const bool posted = postAccountQuery(this, kSettlementAnsweredMessage, account, [proxy, account, day] {
+    return proxy->querySettlementStatement(account.c_str(), day.c_str());
   });
-  if (posted != qk_frontend_tasks::PostResult::Posted) {
+  if (!posted) {
     assembly_.clear();
     showText(gbk("结算单查询未能发出, 请重试"));
   }
@@ -269,18 +226,7 @@ void CDockingCTPSettlementWnd::save() {
 }
 
 void CDockingCTPSettlementWnd::onLeftButtonDown(pui::POINT p) {
-  ui::controls::ZRDropdownSelector& selector = accounts_.selector;
-  if (selector.enabled && !pui::IsRectEmpty(selector.rect) && pui::PtInRect(selector.rect, p)) {
-    const std::string kept = accounts_.selectedId();
-    rebuildAccounts();
-    if (!kept.empty()) accounts_.reselect(kept);
-    if (accounts_.ids.empty()) {
-      pui::InvalidateRect(hwnd(), nullptr, false);
-      return;
-    }
-  }
-  selector.onLButtonDown(hwnd(), p, [this](int32_t index) {
-    accounts_.selector.selectedIndex = index;
+  accounts_.offerPress(hwnd(), p, accountFilter(), [this](int32_t index) {
     pui::InvalidateRect(hwnd(), nullptr, false);
     applyAccountFilter(accounts_.idAt(index).c_str());
     saveWindowState();
@@ -292,7 +238,7 @@ void CDockingCTPSettlementWnd::saveState(Json::Value& state) {
   CDockingWndZRBase::saveState(state);
   state["accountFilter"] = accountFilter().empty() ? accounts_.selectedId() : accountFilter();
   Json::Value settlement(Json::objectValue);
-  if (dateControl_ != nullptr) settlement["tradingDay"] = tradingDay();
+  if (date_.hwnd() != nullptr) settlement["tradingDay"] = tradingDay();
   state["settlement"] = settlement;
 }
 
@@ -301,12 +247,12 @@ void CDockingCTPSettlementWnd::loadState(const Json::Value& state) {
   if (state.isObject() && state["settlement"].isObject() && state["settlement"]["tradingDay"].isString()) {
     const std::string day = state["settlement"]["tradingDay"].asString();
     const bool digits = day.size() == 8 && day.find_first_not_of("0123456789") == std::string::npos;
-    if (digits && dateControl_ != nullptr) {
+    if (digits && date_.hwnd() != nullptr) {
       pui::SYSTEMTIME t;
       t.wYear = static_cast<pui::WORD>(std::stoi(day.substr(0, 4)));
       t.wMonth = static_cast<pui::WORD>(std::stoi(day.substr(4, 2)));
       t.wDay = static_cast<pui::WORD>(std::stoi(day.substr(6, 2)));
-      pui::SendMessage(dateControl_, pui::DTM_SETSYSTEMTIME, static_cast<pui::WPARAM>(pui::GDT_VALID),
+      pui::SendMessage(date_.hwnd(), pui::DTM_SETSYSTEMTIME, static_cast<pui::WPARAM>(pui::GDT_VALID),
                        reinterpret_cast<pui::LPARAM>(&t));
     }
   }
@@ -360,6 +306,11 @@ pui::LRESULT CDockingCTPSettlementWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
 }
 
 void registerSettlementPaneType() {
+  // What the two messages carry is freed when the pane is gone before they arrive.
+  pui::SetPostedPayloadReleaser(kSettlementChunkMessage,
+                                [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<QKSettlementChunk*>(l); });
+  pui::SetPostedPayloadReleaser(kSettlementAnsweredMessage,
+                                [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<QueryAnswer*>(l); });
   ui::docking::registerPaneType(kSettlementPaneType, [] { return new CDockingCTPSettlementWnd; }, true, false);
 }
 

@@ -14,6 +14,7 @@
 #include "panes/trading/accounts/account_choice.h"
 #include "panes/trading/statements/text_chunk_assembly.h"
 #include "platform/gfx/gdi_objects.h"
+#include "platform/ui/window.h"
 #include "ui/controls/widgets/round_button.h"
 #include "ui/docking/docking_pane_base.h"
 
@@ -51,7 +52,7 @@ class CDockingCTPSettlementWnd : public ui::docking::CDockingWndZRBase {
   AccountChoice& accounts() { return accounts_; }
   const TextChunkAssembly& assembly() const { return assembly_; }
   platform::ui::HWND textView() const { return textView_; }
-  platform::ui::HWND dateControl() const { return dateControl_; }
+  platform::ui::HWND dateControl() const { return date_.hwnd(); }
   ui::controls::ZRRoundButton& queryButton() { return queryButton_; }
   ui::controls::ZRRoundButton& saveButton() { return saveButton_; }
   // Pieces and query answers handled so far (what a caller waits on).
@@ -69,7 +70,7 @@ class CDockingCTPSettlementWnd : public ui::docking::CDockingWndZRBase {
   AccountChoice accounts_;
   TextChunkAssembly assembly_;
   platform::ui::HWND textView_ = nullptr;
-  platform::ui::HWND dateControl_ = nullptr;
+  platform::ui::Window date_;
   ui::controls::ZRRoundButton queryButton_, saveButton_;
   uint64_t chunksTaken_ = 0;
   uint64_t answersTaken_ = 0;
