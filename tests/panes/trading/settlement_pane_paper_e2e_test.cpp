@@ -1,6 +1,6 @@
 // The settlement statement pane on the real back end with the paper CTP, in this process: the paper
 // account's statement of a day comes back in pieces through the worker and the stream, joins in the
-// pane, and "保存" writes it byte for byte.
+// pane, and "保存" writes it byte for byte; the broker's notices, of which it has none, say so.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "paperctp/paper_records.h"
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_texts.h"
+#include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/dialogs.h"
@@ -99,6 +100,23 @@ TEST_F(SettlementPanePaperTest, ThePaperAccountsStatementComesInPiecesAndSavesBy
   in.close();
   std::filesystem::remove(file);
   DestroyWindow(p->hwnd());
+
+  // The paper broker publishes no notices: the back end's answer of none ends the query.
+  panes::trading::registerNoticePaneTypes();
+  auto* notices = static_cast<panes::trading::CDockingNoticeWnd*>(
+      createPaneByType(panes::trading::kBrokerNoticePaneType, u"notices", 1064, host.hwnd()));
+  ASSERT_NE(notices, nullptr);
+  MoveWindow(notices->hwnd(), 0, 0, 520, 280, false);
+  ShowWindow(notices->hwnd(), SW_SHOW);
+  SendMessage(notices->queryButton().hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(5, 5));
+  SendMessage(notices->queryButton().hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_TRUE(PumpUntil([&] {
+    front.drainUi();
+    return notices->chunksTaken() > 0 && notices->answersTaken() > 0;
+  }, 60000));
+  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(notices->textView())), utf8ToAcpString("无经纪商通知"));
+  EXPECT_EQ(notices->counterText(), "0/0");
+  DestroyWindow(notices->hwnd());
 }
 
 }  // namespace
