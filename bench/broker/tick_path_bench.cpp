@@ -31,8 +31,18 @@
 // - The wake-ups batched every 64 ticks are not the tail at this rate: the queue is empty after
 //   nearly every tick, so the round follows each tick. These workers do no slow-path work, and the
 //   worker's other duties keep their order and bounds.
+// - At this rate a spinning loop's own spin does not put it to sleep between ticks: with the budget
+//   fixed, 99-100 % of the ticks that found their loop asleep came more than the spin (200 us) after
+//   the loop's previous tick, after its feed had stalled (the producer or the dispatcher off its
+//   processor), and they are at most 1 % of the slowest 1 % ("slept: previous tick to post").
 // - What is left on a busy machine: the slowest 1 % are loops that were awake and spinning yet got
 //   the tick milliseconds late, preempted by other processes; the bare ring's p99 shows the same.
+//   The process gets 0.3-3.3 processors beside the producer there, fewer than it has spinning
+//   threads, so spinning loops take processors from those with work. A spinning loop that finds it
+//   was off its processor (one pause that lasted over 50 us) now sleeps, and the limit falls to the
+//   loops still spinning; one more may spin after each 10 ms without such a finding. The rows with
+//   the budget fixed at the free processors run the former rule beside it (spin_cuts counts the
+//   findings).
 
 #include <benchmark/benchmark.h>
 
@@ -47,10 +57,12 @@
 
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/cpu_pause.h"
+#include "shared/runtime/spin_admission.h"
 #include "broker/md_dispatcher.h"
 #include "broker/qk_ctp_md_api.h"
 #include "broker/tick_map.h"
 #include "platform/os/clock.h"
+#include "platform/os/thread.h"
 
 namespace {
 
@@ -363,13 +375,18 @@ struct GoalSummary {
 };
 GoalSummary g_goals;
 
-// Args: subscribers, spin before sleep in microseconds. Capacity: the adapter calls as fast as it
+// The free processors as a fixed budget: as many loops spin as the default allows, preempted or not.
+const int64_t kFixedFreeBudget = std::max(1, platform::os::processorCount() - 3);
+
+// Args: subscribers, spin before sleep in microseconds, spin budget (0: the default, which gives way
+// while spinning loops are preempted). Capacity: the adapter calls as fast as it
 // can; ticks it finds the queue full for go to the tick map only. dispatched_per_s counts the ticks
 // the dispatcher handed to every subscriber, delivered_per_s the ticks a subscriber's handler got,
 // both over the whole run up to the last delivery. The goal with 32 subscribers is 200,000 per second.
 void BM_TickPathCapacity(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
   setSpin(state.range(1));
+  AccountWorker::setSpinBudget(static_cast<int>(state.range(2)));
   Road road(subscribers, 0);
   const uint64_t dispatched0 = road.hub.ticksDispatched();
   int sent = 0;
@@ -386,25 +403,40 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
-  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000) {
+  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(2) == 0) {
     g_goals.capacitySeen = true;
     g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
     g_goals.deliveredPerS = state.counters["delivered_per_s"];
     g_goals.capacityCores = state.counters["cpu_cores"];
   }
+  AccountWorker::setSpinBudget(0);
 }
-BENCHMARK(BM_TickPathCapacity)->Args({1, 200})->Args({32, 200})->Args({32, 20})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickPathCapacity)
+    ->Args({1, 200, 0})
+    ->Args({32, 200, 0})
+    ->Args({32, 200, kFixedFreeBudget})
+    ->Args({32, 20, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Where the time of the ticks went, stage by stage, and for the slowest 1 % of them.
-void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns) {
-  Histogram queued, fanOut, wakeRound, awake, asleep;
+void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns, int64_t spinNs) {
+  Histogram queued, fanOut, wakeRound, awake, asleep, idleBeforeSleep;
   struct Tail {
     double n = 0, queued = 0, fanOut = 0, toHandler = 0, slept = 0;
   } tail;
+  uint64_t sleptPastSpin = 0;
   for (auto& w : road.workers)
-    for (const Handled& h : w->samples) {
+    for (std::size_t k = 0; k < w->samples.size(); ++k) {
+      const Handled& h = w->samples[k];
       if (!probe.has(h.seq)) continue;
       const int64_t picked = probe.pickedNs(h.seq), posted = probe.postedNs(h.seq);
+      // A loop that slept before this tick had nothing from its previous tick until this post: past
+      // its spin, the feed stalled; within it, the loop slept before its spin was over.
+      if (h.slept && k > 0) {
+        idleBeforeSleep.add(posted - w->samples[k - 1].handledNs);
+        if (posted - w->samples[k - 1].handledNs >= spinNs) ++sleptPastSpin;
+      }
       queued.add(picked - h.receivedNs);
       fanOut.add(posted - picked);
       (h.slept ? asleep : awake).add(h.handledNs - posted);
@@ -424,6 +456,11 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
   wakeRound.print("dispatcher's wake-up round");
   awake.print("to handler, loop awake");
   asleep.print("to handler, loop had slept");
+  idleBeforeSleep.print("slept: previous tick to post");
+  if (!idleBeforeSleep.values.empty())
+    std::printf("    of the ticks after a sleep, %.0f%% came more than the spin (%lld us) after the loop's previous tick\n",
+                100.0 * static_cast<double>(sleptPastSpin) / static_cast<double>(idleBeforeSleep.values.size()),
+                static_cast<long long>(spinNs / 1000));
   if (tail.n > 0)
     std::printf("  slowest 1%% (%.0f samples): queued %.1fus, posting %.1fus, to handler %.1fus (mean); "
                 "%.0f%% after a sleep\n",
@@ -447,6 +484,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   int sent = 0;
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
   const uint64_t relayed0 = road.hub.relayedWakeCalls();
+  const uint64_t cuts0 = processSpinAdmission().cuts();
   for (auto _ : state) {
     const int64_t cpu0 = platform::os::processCpuNs();
     const int64_t producer0 = platform::os::threadCpuNs();
@@ -477,12 +515,16 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   state.counters["bare_spin_cores"] = bare.consumerCores;
   road.countDrops(state);
   road.countWakes(state, sent, relayed0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most: p50 %.1fus p99 %.1fus "
-              "(bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer\n",
+  // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
+  state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most%s: p50 %.1fus "
+              "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
+              "spinning limit lowered %.0f times\n",
               rate, subscribers, static_cast<long long>(state.range(2)), AccountWorker::spinBudget(),
-              p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
-              wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0);
-  printStages(road, probe, sent, p.p99Us * 1000);
+              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed", p.p50Us, p.p99Us, bare.p.p50Us,
+              bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
+              wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
+  printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
   if (const int row = GoalSummary::row(subscribers);
       row >= 0 && state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(3) == 0) {
     g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
@@ -491,8 +533,11 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 1, 200, 0})
+    ->Args({20000, 1, 200, kFixedFreeBudget})
     ->Args({20000, 8, 200, 0})
+    ->Args({20000, 8, 200, kFixedFreeBudget})
     ->Args({20000, 32, 200, 0})
+    ->Args({20000, 32, 200, kFixedFreeBudget})
     ->Args({20000, 8, 200, 8})  // every subscriber spins, past the free processors
     ->Args({20000, 1, 0, 0})
     ->Args({20000, 32, 0, 0})

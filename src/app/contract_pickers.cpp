@@ -193,7 +193,7 @@ void buildOptionProductIndex(int kind) {
         auto s = std::make_unique<ZRContract>(r.underlying, tillerbay::kContractFuture);
         s->exchange_type = static_cast<uint32_t>(kind);
         std::snprintf(s->contractName, sizeof s->contractName, "%s%s", name.c_str(), marker.c_str());
-        std::snprintf(s->contractMonth, sizeof s->contractMonth, "%s%s", r.underlying, marker.c_str());
+        setText(s->contractMonth, std::string(r.underlying) + marker);
         setText(s->product, key);
         s->expireDate = r.expireDate;
         list.push_back(std::move(s));

@@ -32,6 +32,10 @@ void setProductListProvider(std::function<std::vector<ProductEntry>(int exchange
 
 // (exchange id, display name) of the kind's exchanges in order of first appearance.
 std::vector<std::pair<std::string, std::string>> queryExchangeNamesByKind(int exchangeType);
+// The same pairs under the name the product pickers know them by (exchange code, exchange name).
+inline std::vector<std::pair<std::string, std::string>> queryProductNamesByExchange(int exchangeType) {
+  return queryExchangeNamesByKind(exchangeType);
+}
 // Products of the product list that the exchange's table trades (stock options: option underlyings;
 // other kinds: the non-option products), sorted by product code.
 std::vector<ProductEntry> queryProductByExchange(int exchangeType, const char* exchangeId);

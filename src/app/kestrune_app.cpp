@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/command_line_modes.h"
@@ -126,6 +127,10 @@ std::string klineDataDir() {
 std::string signedInUserId() {
   std::lock_guard<std::mutex> lock(g_stateMutex);
   return g_userId;
+}
+void setSignedInUserId(const std::string& user) {
+  std::lock_guard<std::mutex> lock(g_stateMutex);
+  g_userId = user;
 }
 
 const char* shutdownStageText() noexcept { return g_stageText.load(std::memory_order_acquire); }
@@ -325,10 +330,7 @@ bool KestruneApp::runStartup() {
   step("sign-in");
   const std::string user = services.runSignIn ? services.runSignIn() : std::string(kLocalUserId);
   if (user.empty()) return false;
-  {
-    std::lock_guard<std::mutex> lock(g_stateMutex);
-    g_userId = user;
-  }
+  setSignedInUserId(user);
 
   step("accounts");
   listAccounts();

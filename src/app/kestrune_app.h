@@ -27,6 +27,8 @@ class StartupCommands;
 std::string appRootDir();
 std::string klineDataDir();
 std::string signedInUserId();
+// Set by the sign-in (and by tests that stand in for it).
+void setSignedInUserId(const std::string& user);
 
 // Flags of the shut-down that other parts read.
 extern std::atomic<uint8_t> systemCloseStarted;

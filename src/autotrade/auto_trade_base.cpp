@@ -179,10 +179,16 @@ int autoTradeHhmm(std::int64_t epochSeconds, int exchangeType) noexcept {
 
 AutoTradeContext makeAutoTradeContext(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
                                       AutoTradeBarSeries* series) {
+    return makeAutoTradeContextAt(worker, autoTrade, series, worker.nowWallSeconds(),
+                                  worker.contractInfo(autoTrade.contract));
+}
+
+AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
+                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info) {
     AutoTradeContext c;
     c.worker = &worker;
-    c.contractInfo = worker.contractInfo(autoTrade.contract);
-    c.time = worker.nowWallSeconds();
+    c.contractInfo = info;
+    c.time = time;
     c.series = series;
     c.lastSignalTime = autoTrade.lastSignalTime;
     c.account = worker.account();

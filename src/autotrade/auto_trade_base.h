@@ -9,6 +9,7 @@
 
 class CTPAccountWorker;
 class FutureStrategyTools;
+struct ContractTradeInfo;
 struct FutureStrategy;
 
 namespace tillerbay {
@@ -41,6 +42,9 @@ void autoTradeLog(ZRAutoTrade& autoTrade, const char* text);
 // The context at the worker's present time, with the auto-trade's series (may be null).
 AutoTradeContext makeAutoTradeContext(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
                                       AutoTradeBarSeries* series);
+// The same at a given time (a tick's) with the contract's trading record already looked up.
+AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
+                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info);
 // HHMM of an epoch time on the exchange's clock: UTC+8, UTC for exchange kind 7.
 int autoTradeHhmm(std::int64_t epochSeconds, int exchangeType) noexcept;
 

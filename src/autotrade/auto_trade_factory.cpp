@@ -2,6 +2,7 @@
 
 #include "autotrade/immediate_order_base.h"
 #include "autotrade/indicator_auto_trade.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 
 namespace tillerbay {
@@ -19,6 +20,7 @@ ZRAutoTrade* makeAutoTradeKind(int32_t type) {
     case 1: object = new ZRAutoTradeImmediateOrderIndicator(); break;
     case 2: object = new ZRAutoTradeImmediateOrderMarketMaker(); break;
     case 6: object = new ZRAutoTradeImmediateOrderBase(); break;
+    case 37: object = new ZRAutoTradeRestingOrder_SpreadTier(); break;
     default:
         // The kinds still without their own class keep the settings-only object of their type.
         if (!isKnownAutoTradeType(type)) return nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "backend/backend_config.h"
 #include "shared/runtime/backend_flags.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
 #include "backend/transport_hooks.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_diag.h"
@@ -109,6 +111,9 @@ QKResponse StartAccount(const QKCommand& cmd) {
     TracePrintUtf8("[lifecycle] %s\n", line);
     return answer(cmd, kResultNotLoggedIn);
   }
+  // The simulated account is made without an owner: it belongs to the user who starts it, so that
+  // the commands the user's front end sends for it are the account's own.
+  if (account->user_id[0] == '\0' && cmd.userId[0] != '\0') copyFixedText(account->user_id, std::string(cmd.userId, strnlen(cmd.userId, sizeof cmd.userId)).c_str());
   int kind = account->exchange_type;
   std::thread finished;  // the account's last login thread, joined once the lock is released
   {

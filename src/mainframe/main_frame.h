@@ -62,6 +62,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
 
   // Menus and commands.
   void onCaptionButton(int itemId);
+  // A move outside the open caption menu: over another menu's caption item, that menu opens instead.
+  void onMenuBarTracking(int screenX, int screenY);
   void executeCommand(int commandId);
   void rebuildQuickToolbar();
   void readQuickToolbarFile();

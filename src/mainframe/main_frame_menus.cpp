@@ -247,10 +247,22 @@ void CMainFrame::showMenuOf(int itemId) {
     if (const CaptionItem* b = caption_.find(itemId))
       at = pui::POINT{caption_.origin.x + b->rect.left, b->rect.bottom + caption_.origin.y};
   pui::ClientToScreen(hwnd(), &at);
-  // FIXME: the menu reports moves outside it to the frame (message 0xC21, tag = the caption item);
-  // the frame does not switch to the menu of the caption button under the pointer yet.
+  // The menu reports moves outside it to the frame (onMenuBarTracking), tagged with the caption item.
   ui::controls::CPopupMenuWnd::show(
       at, menuListOf(items), [this](int id, char*) { if (id > 0) executeCommand(id); }, 0, 0, {}, nullptr, hwnd(), itemId);
+}
+
+void CMainFrame::onMenuBarTracking(int screenX, int screenY) {
+  ui::controls::CPopupMenuWnd* open = ui::controls::CPopupMenuWnd::currentMenu;
+  if (open == nullptr || open->tag == 0 || !pui::IsWindow(open->hwnd())) return;
+  pui::POINT p{screenX, screenY};
+  pui::ScreenToClient(hwnd(), &p);
+  const int item = caption_.itemAt(p);
+  const bool menuItem =
+      item == kSystemMenuItem || item == kTradingMenuItem || item == kOptionsMenuItem || item == kHelpMenuItem;
+  if (!menuItem || item == open->tag) return;
+  open->dismiss();
+  showMenuOf(item);
 }
 
 void CMainFrame::onCaptionButton(int itemId) {

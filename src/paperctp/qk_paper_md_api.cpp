@@ -98,12 +98,13 @@ void QKPaperMdApi::probeSource() {
 void QKPaperMdApi::startReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
   if (state.load() == Paused) {
+    // Running before the wake: a replay in step mode pauses itself again only from Running.
+    state.store(Running);
     {
       std::lock_guard<std::mutex> w(waitMutex_);
       pauseRequested_.store(false);
     }
     waitCv_.notify_all();
-    state.store(Running);
     return;
   }
   if (state.load() == Running) return;
@@ -334,6 +335,17 @@ void QKPaperMdApi::replayMain() {
       if (!pass) continue;
     }
     deliver(tick, dayOffset);
+    if (stepMode_.load()) {
+      // Paused by the replay itself: the control mutex is not taken here (stop and start hold it while
+      // they join this thread), so a start that reads Running in between is a no-op and the caller's
+      // next start, once the state reads Paused, plays on.
+      {
+        std::lock_guard<std::mutex> w(waitMutex_);
+        pauseRequested_.store(true);
+      }
+      int running = Running;
+      state.compare_exchange_strong(running, Paused);
+    }
   }
   TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
@@ -378,7 +390,7 @@ void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffs
     q->bidVolume[i] = bidVolumes[i];
     q->askVolume[i] = askVolumes[i];
   }
-  std::snprintf(q->instrumentId, sizeof q->instrumentId, "%s", tick.InstrumentID);
+  std::snprintf(q->instrumentId, sizeof q->instrumentId, "%.*s", static_cast<int>(sizeof q->instrumentId - 1), tick.InstrumentID);
   q->openInterest = saturatingInt32(tick.OpenInterest);
   q->turnover = tick.Turnover;
   q->preClosePrice = tick.PreClosePrice;

@@ -46,6 +46,8 @@ class QKPaperMdApi final : public QKMdApi {
   void startReplay();
   void stopReplay();
   void pauseReplay();
+  // Step mode: every line played pauses the replay after its tick went out; startReplay plays the next.
+  void setStepMode(bool on) { stepMode_.store(on); }
   // Applies from the next line, and to a wait under way.
   void setSpeed(int speedX100);
   void setFilter(const char* prefixes, const char* contracts);
@@ -88,6 +90,7 @@ class QKPaperMdApi final : public QKMdApi {
   std::thread replayThread_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> pauseRequested_{false};
+  std::atomic<bool> stepMode_{false};
   std::mutex waitMutex_;
   std::condition_variable waitCv_;
   std::atomic<uint64_t> badLines_{0};

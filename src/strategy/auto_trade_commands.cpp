@@ -34,10 +34,11 @@ std::string basicOptions(CTPAccountWorker& w, const QKCommand& command) {
               std::min<std::size_t>(static_cast<std::size_t>(command.payloadLength), record.size()));
   ZRAutoTrade* a = w.autoTrades().findOrLoad(numberAt<int64_t>(record.data(), 16), textAt(record.data(), 120, 33).c_str());
   if (a == nullptr) return "can't find autotrade";
-  a->applyBasicOptions(record.data());
-  if (a->isIncreasePosition != 0 && a->increaseVolume > 0 && a->trailStopType == 0) return "自动加仓未设置移动止损";
+  // Adding to a position needs a trailing stop: such a record changes nothing.
+  if (numberAt<int32_t>(record.data(), 96) != 0 && numberAt<int32_t>(record.data(), 84) == 0) return "自动加仓未设置移动止损";
+  const std::string refused = a->applyBasicOptions(record.data());
   w.persist(makeAutoTradeWrite(kDbAutoTradeSettings, *a));
-  return "ok";
+  return refused.empty() ? std::string("ok") : refused;
 }
 
 // Code 737: the type-specific options.

@@ -166,10 +166,10 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
 
 // The four system indicators that call stateful functions (the other six are followed above) run
 // after every tick and every new bar. Those without a structure call equal a fresh full run after any
-// tick; those with one after every new bar (a tick inside the last bar leaves the structure as it was). WTBOLL's update keeps the
-// kernel lookback of its first full run (one bar here), so its lines only keep pace with the bars. The trend-line break study
-// follows the ticks incrementally and equals its full calculation; the channel study runs a pass per
-// tick over the same bars.
+// tick; those with one after every new bar (a tick inside the last bar leaves the structure as it was).
+// WTBOLL's first run has one bar, so its kernels grow into their full lookback on the way. The
+// trend-line break study follows the ticks incrementally and equals its full calculation; the channel
+// study runs a pass per tick over the same bars.
 TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
     std::vector<QKTick> ticks;
     collectReplayedTicks(ticks);
@@ -196,13 +196,6 @@ TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
         for (auto& f : formulas) {
             ASSERT_TRUE(f->run()) << f->name;
             const bool structure = f->content.find("CHANLUN") != std::string::npos;
-            if (f->content.find("WTBOLL") != std::string::npos) {
-                for (const auto& symbol : f->parser()->symbols())
-                    if (symbol->valueSeries && symbol->kind != kSymParameter) {
-                        ASSERT_EQ(symbol->valueSeries->count(), bars.count()) << f->name;
-                    }
-                continue;
-            }
             if (newBar || (!structure && k % 41 == 0)) {
                 expectEqualsFreshRun(*f, bars, f->name + " tick " + std::to_string(k));
                 ++compared;
@@ -224,7 +217,7 @@ TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
         if (HasFailure()) return;
     }
     EXPECT_GE(newBars, kReplayMinutes - 20);
-    EXPECT_GT(compared, 3 * newBars);  // every one but WTBOLL at every new bar
+    EXPECT_GT(compared, 4 * newBars);  // every one at every new bar, and on ticks between
     for (const auto& c : channels.channels) EXPECT_LE(c.top.bar, bars.count() - 1);
     std::printf("replayed %zu ticks into %d bars; %d channels at most\n", ticks.size(), bars.count(), channelCount);
 }

@@ -183,6 +183,18 @@ TEST(KernelBandCore, StatusRulesInOrder) {
     for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(core.status->values[i], cases[i].status) << i;
 }
 
+// The kernels, true range, average and bands equal a full calculation's over the same bars.
+void expectKernelsAndBandsAsFresh(const WtBollCore& core, const ZROHLCDataSerial& bars, const std::string& context) {
+    WtBollCore fresh;
+    fresh.calculate(&bars, bars.count() - 1, 1000);
+    for (auto [mine, theirs] : {std::pair{core.yhat.get(), fresh.yhat.get()}, {core.kernelHigh.get(), fresh.kernelHigh.get()},
+                                {core.kernelLow.get(), fresh.kernelLow.get()}, {core.truerange.get(), fresh.truerange.get()},
+                                {core.atr.get(), fresh.atr.get()}, {core.upper2.get(), fresh.upper2.get()},
+                                {core.upper3.get(), fresh.upper3.get()}, {core.down2.get(), fresh.down2.get()},
+                                {core.down3.get(), fresh.down3.get()}})
+        EXPECT_TRUE(sameBits(*mine, *theirs)) << context << " " << theirs->name;
+}
+
 TEST(KernelBandCore, UpdateEqualsAFullCalculationAndKeepsStatus) {
     auto bars = swingingBars(300);
     WtBollCore core;
@@ -195,21 +207,33 @@ TEST(KernelBandCore, UpdateEqualsAFullCalculationAndKeepsStatus) {
         }
         appendBar(*bars);
         core.update(bars.get(), 1);
-        WtBollCore fresh;
-        const int32_t n = bars->count();
-        fresh.calculate(bars.get(), n - 1, 1000);
-        const std::string context = "bar " + std::to_string(step);
-        for (auto [mine, theirs] : {std::pair{core.yhat.get(), fresh.yhat.get()}, {core.kernelHigh.get(), fresh.kernelHigh.get()},
-                                    {core.kernelLow.get(), fresh.kernelLow.get()}, {core.truerange.get(), fresh.truerange.get()},
-                                    {core.atr.get(), fresh.atr.get()}, {core.upper2.get(), fresh.upper2.get()},
-                                    {core.upper3.get(), fresh.upper3.get()}, {core.down2.get(), fresh.down2.get()},
-                                    {core.down3.get(), fresh.down3.get()}})
-            EXPECT_TRUE(sameBits(*mine, *theirs)) << context << " " << theirs->name;
+        expectKernelsAndBandsAsFresh(core, *bars, "bar " + std::to_string(step));
     }
     EXPECT_EQ(core.status->count(), 300);
     EXPECT_EQ(core.statusAverage->count(), 300);
     EXPECT_EQ(core.upDn3->count(), 300);
     EXPECT_EQ(std::vector<double>(core.status->values, core.status->values + 300), statusBefore);
+}
+
+// A first calculation over fewer bars than the lookback: the updates still reach the full lookback
+// as the bars grow past it, tick by tick and bar by bar, and the average true range once it has its
+// window.
+TEST(KernelBandCore, UpdatesAfterAShortFirstCalculationEqualFullOnes) {
+    for (const int32_t first : {1, 2, 24, 25, 26}) {
+        auto bars = swingingBars(first);
+        WtBollCore core;
+        core.calculate(bars.get(), first - 1, 1000);
+        while (bars->count() < 70) {
+            appendBar(*bars);
+            core.update(bars.get(), 1);
+            for (int32_t tick = 0; tick < 3; ++tick) {
+                retouchLast(*bars, bars->closes[bars->count() - 1] + (tick == 1 ? -5 : 2));
+                core.update(bars.get(), 1);
+            }
+            expectKernelsAndBandsAsFresh(core, *bars, "first " + std::to_string(first) + ", bar " + std::to_string(bars->count()));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "mainframe/pane_openers.h"
+#include "mainframe/popup_menu_clicks.h"
 #include "platform/ui/menu.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
@@ -183,19 +184,9 @@ TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
 
 // Clicks the item of that command in the popup menu open now; false when no such item is shown.
 bool chooseInOpenMenu(int id) {
-  ::ui::controls::CPopupMenuWnd* menu = ::ui::controls::CPopupMenuWnd::currentMenu;
-  if (menu == nullptr) return false;
-  UpdateWindow(menu->hwnd());
-  for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
-    if (menu->items[static_cast<size_t>(i)].id != id) continue;
-    const RECT r = menu->itemRect(i);
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(menu->hwnd(), &p);
-    uit::Click(1, p);
-    uit::PumpFor(2);
-    return true;
-  }
-  return false;
+  if (!mainframe_test::clickOpenMenuItem(id)) return false;
+  uit::PumpFor(2);
+  return true;
 }
 
 TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
@@ -244,6 +235,41 @@ TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
   f.executeCommand(3);
   f.executeCommand(3);
   EXPECT_EQ(charts(), chartsBefore + 2);
+}
+
+TEST_F(MainFrame, MovingAlongTheCaptionRowSwitchesBetweenItsMenus) {
+  CMainFrame& f = makeFrame();
+  using ::ui::controls::CPopupMenuWnd;
+  auto openTag = [] { return CPopupMenuWnd::currentMenu != nullptr ? CPopupMenuWnd::currentMenu->tag : 0; };
+  auto moveOver = [&](POINT at, int expectedTag) {
+    uit::MouseMove(at);
+    return uit::PumpUntil([&] { return openTag() == expectedTag; });
+  };
+  uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  ASSERT_EQ(openTag(), kSystemMenuItem);
+  struct Step {
+    int item;  // the caption item the pointer moves over; 0: the title text, no menu item
+    int openAfter;
+  };
+  const Step steps[] = {
+      {kTradingMenuItem, kTradingMenuItem}, {kHelpMenuItem, kHelpMenuItem},     {kOptionsMenuItem, kOptionsMenuItem},
+      {kSystemMenuItem, kSystemMenuItem},
+  };
+  for (const Step& s : steps) {
+    const CaptionItem* item = f.captionBar().find(s.item);
+    ASSERT_NE(item, nullptr) << s.item;
+    EXPECT_TRUE(moveOver(screen(centre(item->rect)), s.openAfter)) << s.item << " left " << openTag();
+  }
+  // Over the caption row away from its menu items the open menu stays; one menu is open throughout.
+  CPopupMenuWnd* before = CPopupMenuWnd::currentMenu;
+  const RECT help = f.captionBar().find(kHelpMenuItem)->rect;
+  uit::MouseMove(screen(POINT{help.right + 200, (help.top + help.bottom) / 2}));
+  uit::MouseMove(screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
+  uit::PumpFor(2);
+  EXPECT_EQ(CPopupMenuWnd::currentMenu, before);
+  EXPECT_EQ(openTag(), kSystemMenuItem);
+  ASSERT_TRUE(chooseInOpenMenu(10892));
+  EXPECT_EQ(CPopupMenuWnd::currentMenu, nullptr);
 }
 
 TEST_F(MainFrame, TheQuickToolbarRepeatsMenuCommandsFromItsFile) {

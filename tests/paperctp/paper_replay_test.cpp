@@ -111,6 +111,27 @@ TEST_F(PaperReplay, PacedReplayPausesResumesAndStopsAtOnce) {
   EXPECT_EQ(md.state.load(), QKPaperMdApi::Running);  // a stop leaves the state as it was
 }
 
+TEST_F(PaperReplay, StepModePlaysOneLinePerStart) {
+  {
+    std::ofstream f("steps.csv");
+    f << hqtxtLine("rb2410", "09:00:00", 3500, 10) << "\n"
+      << hqtxtLine("rb2410", "09:00:05", 3501, 11) << "\n"
+      << hqtxtLine("rb2410", "09:00:10", 3502, 12) << "\n";
+  }
+  QKPaperMdApi md;
+  ASSERT_TRUE(md.setSource("steps.csv", nullptr));
+  md.setSpeed(100000);
+  md.setStepMode(true);
+  md.startReplay();
+  for (int64_t played = 1; played <= 2; ++played) {
+    ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Paused; })) << played;
+    EXPECT_EQ(md.linesPlayed.load(), played);
+    md.startReplay();
+  }
+  ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
+  EXPECT_EQ(md.linesPlayed.load(), 3);
+}
+
 TEST_F(PaperReplay, BadLinesAreSkippedAndCounted) {
   {
     std::ofstream f("bad.csv");

@@ -198,7 +198,7 @@ TEST_F(AutoTradeCommands, BasicOptionsAreCheckedFoundAppliedAndStored) {
   std::memcpy(options->payload + 84, &trailType, 4);
   std::memcpy(options->payload + 120, "rb2410", 6);
   std::memcpy(options->payload + 987, "P1", 2);
-  EXPECT_EQ(run(*options), "ok");
+  EXPECT_EQ(run(*options), "[R7] autotrade 81 shortInitPosition 非法值 0 已拒绝(保留 1)") << "a refused value is named";
   ZRAutoTrade* a = worker->autoTrades().find(81);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->processType, 1);
@@ -207,17 +207,20 @@ TEST_F(AutoTradeCommands, BasicOptionsAreCheckedFoundAppliedAndStored) {
   EXPECT_STREQ(a->signalAction, "M");
   EXPECT_EQ(a->profitStopConfig, "P1");
 
-  // Automatic adding without a trailing stop: in memory at once, the stored row unchanged.
-  const int32_t on = 1, volume = 2, noTrail = 0;
+  // Automatic adding without a trailing stop: refused before anything is applied or stored.
+  const int32_t on = 1, volume = 2, noTrail = 0, longAgain = 5;
   std::memcpy(options->payload + 96, &on, 4);
   std::memcpy(options->payload + 100, &volume, 4);
   std::memcpy(options->payload + 84, &noTrail, 4);
+  std::memcpy(options->payload + 48, &longAgain, 4);
   EXPECT_EQ(run(*options), "自动加仓未设置移动止损");
-  EXPECT_EQ(a->increaseVolume, 2);
+  EXPECT_EQ(a->increaseVolume, 0);
+  EXPECT_EQ(a->longInitPosition, 3);
   auto row = loadAutotrade(programDatabase(), account->user_id, account->id, 81);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->increaseVolume, 0);
-  EXPECT_EQ(row->trailStopType, 2) << "the first, accepted options were stored";
+  EXPECT_EQ(row->trailStopType, 2) << "the first options were stored with the values taken";
+  EXPECT_EQ(row->longInitPosition, 3);
 }
 
 TEST_F(AutoTradeCommands, KindOptionsLowerAClaimedTextLengthToWhatArrived) {

@@ -187,7 +187,7 @@ void makeAutoTradeStatus(QKAutotradeStatus& r, const tillerbay::ZRAutoTrade* a) 
   r.is_archived = a->isArchived;
   r.debug = a->isDebug ? 1 : 0;
   r.type = a->autotradeType;
-  r.ready = 1;  // the readiness of auto-trades with a warm-up comes with their hosting
+  r.ready = a->isReady() ? 1 : 0;
 }
 
 void fillLegFromWire(FutureStrategyLeg& leg, const unsigned char* w) {
@@ -291,8 +291,9 @@ bool emitMultilegContract(CTPAccountWorker& worker, const MultilegContract& cont
   return pushWorkerEvent(worker, 4, 600, &r, sizeof r, false);
 }
 
-bool emitAutoTradeStatus(CTPAccountWorker& worker, const tillerbay::ZRAutoTrade& autoTrade) {
+bool emitAutoTradeStatus(CTPAccountWorker& worker, const tillerbay::ZRAutoTrade& autoTrade, bool deleted) {
   QKAutotradeStatus r;
   makeAutoTradeStatus(r, &autoTrade);
+  r.deleted = deleted ? 1 : 0;
   return pushWorkerEvent(worker, 4, 700, &r, sizeof r, false);
 }

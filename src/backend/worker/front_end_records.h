@@ -128,7 +128,7 @@ struct QKAutotradeStatus {
   char account_id[33];
   char contract[32];
   unsigned char pad81[3];
-  int32_t is_enabled, is_can_open, is_archived, zero, debug, type, ready;
+  int32_t is_enabled, is_can_open, is_archived, deleted, debug, type, ready;
   unsigned char reserved[16];
 };
 static_assert(sizeof(QKAutotradeStatus) == 128);
@@ -154,4 +154,5 @@ bool emitStrategyFull(CTPAccountWorker& worker, const FutureStrategy& strategy);
 bool emitTriggerLineSnapshot(CTPAccountWorker& worker, const StrategyTriggerLine& line);
 bool emitTriggerLineWire(CTPAccountWorker& worker, const StrategyTriggerLine& line);
 bool emitMultilegContract(CTPAccountWorker& worker, const MultilegContract& contract);
-bool emitAutoTradeStatus(CTPAccountWorker& worker, const tillerbay::ZRAutoTrade& autoTrade);
+// Event 700; `deleted` marks the record sent when the auto-trade is deleted.
+bool emitAutoTradeStatus(CTPAccountWorker& worker, const tillerbay::ZRAutoTrade& autoTrade, bool deleted = false);

@@ -166,6 +166,25 @@ ZRAutoTrade* WorkerAutoTrades::find(int64_t id) {
   return nullptr;
 }
 
+WorkerAutoTrades::AutoTradePtr WorkerAutoTrades::release(const char* contract, int64_t id) {
+  auto takeFrom = [id](std::vector<AutoTradePtr>& list) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (*it && (*it)->id == id) {
+        AutoTradePtr out = std::move(*it);
+        list.erase(it);
+        return out;
+      }
+    }
+    return AutoTradePtr{};
+  };
+  const auto named = map_.find(contract != nullptr ? contract : "");
+  if (named != map_.end())
+    if (AutoTradePtr out = takeFrom(named->second)) return out;
+  for (auto& [code, list] : map_)
+    if (AutoTradePtr out = takeFrom(list)) return out;
+  return nullptr;
+}
+
 ZRAutoTrade* WorkerAutoTrades::registerForContract(const char* contract, AutoTradePtr autoTrade) {
   if (!autoTrade) return nullptr;
   ZRAutoTrade* a = autoTrade.get();

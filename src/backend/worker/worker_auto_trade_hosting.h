@@ -67,6 +67,9 @@ class WorkerAutoTrades {
   // Appends an auto-trade to its contract's list (the worker owns it then) and sends its status.
   tillerbay::ZRAutoTrade* registerForContract(const char* contract, AutoTradePtr autoTrade);
   tillerbay::ZRAutoTrade* find(int64_t id);
+  // Takes the auto-trade of the id out of its contract's list (any list when the contract holds none
+  // of that id); the caller owns it then. Null when none is listed.
+  AutoTradePtr release(const char* contract, int64_t id);
   // In memory, else loaded from the database, bound to the worker, its kind settings loaded and
   // registered under `contract`; null when it is in neither.
   tillerbay::ZRAutoTrade* findOrLoad(int64_t id, const char* contract);

@@ -50,10 +50,11 @@ int32_t WtBollCore::calculate(const ZROHLCDataSerial* bars, int32_t end, int32_t
     high = column(*bars, "high", bars->highs);
     low = column(*bars, "low", bars->lows);
     const int32_t n = close->count();
-    usedLookback_ = std::min(lookback, n);
-    kernelHigh = zrformula::kernelRegression(*high, usedLookback_, bandwidth, relativeWeight);
-    kernelLow = zrformula::kernelRegression(*low, usedLookback_, bandwidth, relativeWeight);
-    yhat = zrformula::kernelRegression(*close, usedLookback_, bandwidth, relativeWeight);
+    lookbackOfCalculation_ = lookback;
+    const int32_t lags = std::min(lookback, n);
+    kernelHigh = zrformula::kernelRegression(*high, lags, bandwidth, relativeWeight);
+    kernelLow = zrformula::kernelRegression(*low, lags, bandwidth, relativeWeight);
+    yhat = zrformula::kernelRegression(*close, lags, bandwidth, relativeWeight);
     const int32_t fy = zrformula::firstValid(*yhat);
 
     // Colour segments over the window.
@@ -115,14 +116,17 @@ int32_t WtBollCore::update(const ZROHLCDataSerial* bars, int32_t includeLast) {
         std::lock_guard<SeriesMutex> lock(series->mutex);
         series->reserve(end);
     }
+    // A full calculation over these bars takes the smaller of lookback and their count; while there are
+    // fewer bars than lookback every bar before i is within reach either way, so the lookback itself
+    // gives the same kernels at every bar, however few bars the calculation had.
     for (int32_t i = s; i < end; ++i) {
         for (ZRXYDataSeries* series : grown) series->times[i] = bars->times[i];
         close->values[i] = bars->closes[i];
         high->values[i] = bars->highs[i];
         low->values[i] = bars->lows[i];
-        kernelHigh->values[i] = zrformula::kernelRegressionAt(*high, usedLookback_, bandwidth, relativeWeight, i);
-        kernelLow->values[i] = zrformula::kernelRegressionAt(*low, usedLookback_, bandwidth, relativeWeight, i);
-        yhat->values[i] = zrformula::kernelRegressionAt(*close, usedLookback_, bandwidth, relativeWeight, i);
+        kernelHigh->values[i] = zrformula::kernelRegressionAt(*high, lookbackOfCalculation_, bandwidth, relativeWeight, i);
+        kernelLow->values[i] = zrformula::kernelRegressionAt(*low, lookbackOfCalculation_, bandwidth, relativeWeight, i);
+        yhat->values[i] = zrformula::kernelRegressionAt(*close, lookbackOfCalculation_, bandwidth, relativeWeight, i);
         if (i > 0 && !colorSegments.empty() && i > colorSegments.back().endIndex) {
             const int32_t v = yhat->values[i] > yhat->values[i - 1] ? 1 : -1;
             TrendSegment& back = colorSegments.back();

@@ -3,9 +3,9 @@
 // above and below it, a bar series spanning the outer bands, rise/fall colour segments of the line
 // and a per-bar position code (status) of the last 800 bars with its 10-bar average and segments.
 // The full calculation computes everything; the incremental update extends the kernels, true
-// range, average and bands with the lookback of the full calculation (so an update equals a full
-// calculation over the same bars), while status, its average, its segments and the outer-band bar
-// series stay as the last full calculation left them.
+// range, average and bands with the lookback of the full calculation, so an update equals a full
+// calculation over the same bars however few bars the first one had, while status, its average,
+// its segments and the outer-band bar series stay as the last full calculation left them.
 //
 // The caller serialises calculations and updates of one core; the update takes each series' lock
 // only around its resize.
@@ -48,7 +48,7 @@ public:
     TrendSegmentList statusSegments;
 
 private:
-    int32_t usedLookback_ = 0;  // the lookback of the last full calculation
+    int32_t lookbackOfCalculation_ = 25;  // the lookback parameter of the last full calculation
 };
 
 }  // namespace tillerbay

@@ -1,6 +1,7 @@
 #include "mainframe/program/program_wiring.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/contract_pickers.h"
+#include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
 #include "app/shell_services.h"
@@ -20,6 +23,8 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/chart/formula/formula_manager_pane.h"
+#include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
@@ -201,6 +206,26 @@ void installDrawingResources() {
   ui::docking::installPaneBaseServices(paneServices);
 }
 
+void installProgramProductList() {
+  setProductListProvider([](int kind) {
+    std::vector<ProductEntry> out;
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return out;
+    const auto copy = [](auto& to, const auto& from) {
+      std::snprintf(to, sizeof to, "%.*s", static_cast<int>(strnlen(from, sizeof from)), from);
+    };
+    for (const auto& p : proxy->contractTables().getProductsByExchange(kind)) {
+      ProductEntry e;
+      copy(e.productCode, p->productId);
+      copy(e.productName, p->text37);
+      copy(e.exchangeId, p->text70);
+      copy(e.exchangeName, p->text86);
+      out.push_back(e);
+    }
+    return out;
+  });
+}
+
 // The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
 // chosen commands back to it.
 void installQuickToolbarHost() {
@@ -239,12 +264,16 @@ void wireProgram(KestruneApp& app) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  // Every account worker runs the auto-trade layer's manager.
+  tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
   installDrawingResources();
   installProgramSounds();
   installProgramNotices();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
+  panes::chart_formula::registerIndicatorSettingPaneType();
+  panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
   panes::trading::registerSettlementPaneType();
@@ -291,4 +320,5 @@ void wireProgram(KestruneApp& app) {
   tillerbay::KlineDiskCache::instance().setRoot(currentDirectory());
   installProgramShutdownSaves();
   installProgramStrategyUpload();
+  installProgramProductList();
 }

@@ -17,5 +17,7 @@ void installProgramShutdownSaves();
 void installDrawingResources();
 // The notices' alert sounds through the pane base's sound call. Part of wireProgram.
 void installProgramSounds();
+// The pickers' product list of an exchange kind: the client proxy's product records. Part of wireProgram.
+void installProgramProductList();
 // The periodic strategy upload's snapshot source: the client strategy map and the listed accounts.
 void installProgramStrategyUpload();

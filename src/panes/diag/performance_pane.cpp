@@ -28,7 +28,7 @@
 #include "shared/records/exchange_type.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
-#include "ui/controls/num_select_popup.h"
+#include "ui/controls/popups/num_select_popup.h"
 #include "ui/docking/batch_render_stats.h"
 #include "ui/docking/pane_header_bar.h"
 #include "ui/docking/pane_type_registry.h"

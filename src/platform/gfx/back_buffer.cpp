@@ -24,11 +24,20 @@ void BackBuffer::Resize(int w, int h) {
     depth_.Resize(w, h);
 }
 
-void BackBuffer::Present() {
+void BackBuffer::Present(const RECT* changed) {
     Image& from = colour_.image();
     Image& to = shown_.image();
-    if (to.width() != from.width() || to.height() != from.height()) to = Image(from.width(), from.height(), from.format());
-    std::memcpy(to.bits(), from.bits(), static_cast<size_t>(from.stride()) * static_cast<size_t>(from.height()));
+    int first = 0, end = from.height();
+    if (to.width() != from.width() || to.height() != from.height()) {
+        to = Image(from.width(), from.height(), from.format());
+    } else if (changed != nullptr) {
+        first = std::clamp(changed->top, 0, from.height());
+        end = std::clamp(changed->bottom, first, from.height());
+    }
+    const auto stride = static_cast<size_t>(from.stride());
+    if (end > first)
+        std::memcpy(to.bits() + stride * static_cast<size_t>(first), from.bits() + stride * static_cast<size_t>(first),
+                    stride * static_cast<size_t>(end - first));
     ++presents_;
     if (hook_) hook_();
 }

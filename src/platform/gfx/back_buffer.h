@@ -25,7 +25,9 @@ public:
     DepthBuffer& Depth() { return depth_; }
 
     void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
-    void Present();
+    // Copies the frame to what PresentInto shows; with `changed`, only its rows (the rest is as the last
+    // frame presented left it).
+    void Present(const RECT* changed = nullptr);
     uint64_t presentCount() const { return presents_; }
 
     // Copies the last presented frame onto a window painter (a QPainter*), a DC or a render target.

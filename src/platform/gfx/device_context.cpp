@@ -143,6 +143,28 @@ struct DeviceContext::Impl {
         stateKnown = false;
         penKnown = false;
     }
+
+    // Pixels drawn on since the last reset (device space), or everything.
+    QRect drawn;
+    bool drawnAll = false;
+    void touchAll() { drawnAll = true; }
+    // A local rectangle, widened by `pad` local units and two pixels, under the current transform and
+    // `extra` before it.
+    void touch(const QRectF& local, float pad, const QTransform& extra = QTransform()) {
+        if (drawnAll) return;
+        if (!layers.empty()) {
+            drawnAll = true;
+            return;
+        }
+        const QRectF d = (extra * world()).mapRect(local.normalized().adjusted(-pad, -pad, pad, pad));
+        constexpr double kLimit = 1 << 28;
+        for (double v : {d.left(), d.top(), d.right(), d.bottom()})
+            if (!(std::abs(v) < kLimit)) {
+                drawnAll = true;
+                return;
+            }
+        drawn |= d.toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
     void prepare(QPainter& q) {
         if (!stateKnown) {
             q.setWorldTransform(world());
@@ -192,6 +214,34 @@ struct DeviceContext::Impl {
         clipDepth.assign(1, 0);
     }
 };
+
+namespace {
+
+// The union of many untransformed rectangles, handed to the drawn bounds once.
+struct SpriteBounds {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false, unbounded = false;
+    void add(const RectF& r) {
+        const float l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
+        const float t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+        if (!std::isfinite(l + rr + t + b)) {
+            unbounded = true;
+            return;
+        }
+        if (!any) {
+            left = l, top = t, right = rr, bottom = b, any = true;
+            return;
+        }
+        left = std::min(left, l), top = std::min(top, t), right = std::max(right, rr), bottom = std::max(bottom, b);
+    }
+    template <class Impl>
+    void touch(Impl& impl) const {
+        if (unbounded) impl.touchAll();
+        else if (any) impl.touch(QRectF(QPointF(left, top), QPointF(right, bottom)), 1);
+    }
+};
+
+}  // namespace
 
 DeviceContext::DeviceContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -267,12 +317,25 @@ void DeviceContext::InjectEndDrawFailure(HRESULT hr) { injectedFailure() = hr; }
 void DeviceContext::Clear(ColorF c) {
     QPainter* q = impl_->p();
     if (q == nullptr) return;
+    impl_->touchAll();
     q->save();
     q->setWorldTransform(impl_->under());
     q->setCompositionMode(QPainter::CompositionMode_Source);
     q->fillRect(QRect(QPoint(0, 0), impl_->size()), qcolour(c));
     q->restore();
     impl_->forget();
+}
+
+void DeviceContext::ResetDrawnBounds() {
+    impl_->drawn = QRect();
+    impl_->drawnAll = false;
+}
+
+RECT DeviceContext::DrawnBounds() const {
+    const QRect whole(QPoint(0, 0), impl_->size());
+    const QRect r = impl_->drawnAll ? whole : impl_->drawn.intersected(whole);
+    if (r.isEmpty()) return RECT{};
+    return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {
@@ -313,6 +376,7 @@ void DeviceContext::DrawLine(PointF a, PointF b, const SolidColorBrush& brush, f
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, style);
+    impl_->touch(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)), width + 1);
     q->drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
 }
 
@@ -324,6 +388,13 @@ void DeviceContext::DrawLinesBatch(const PointF* pairs, int n, const SolidColorB
     static_assert(sizeof(PointF) == 2 * sizeof(float));
     std::vector<QLineF> lines(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) lines[static_cast<size_t>(i)] = QLineF(pairs[2 * i].x, pairs[2 * i].y, pairs[2 * i + 1].x, pairs[2 * i + 1].y);
+    float left = pairs[0].x, right = pairs[0].x, top = pairs[0].y, bottom = pairs[0].y;
+    for (int i = 1; i < 2 * n; ++i) {
+        left = std::min(left, pairs[i].x), right = std::max(right, pairs[i].x);
+        top = std::min(top, pairs[i].y), bottom = std::max(bottom, pairs[i].y);
+    }
+    if (std::isfinite(left + right + top + bottom)) impl_->touch(QRectF(QPointF(left, top), QPointF(right, bottom)), width + 1);
+    else impl_->touchAll();
     q->drawLines(lines.data(), n);
 }
 
@@ -332,6 +403,7 @@ void DeviceContext::DrawRectangle(const RectF& r, const SolidColorBrush& brush, 
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, style);
+    impl_->touch(qrect(r), width + 1);
     q->drawRect(qrect(r));
 }
 
@@ -339,6 +411,7 @@ void DeviceContext::FillRectangle(const RectF& r, const SolidColorBrush& brush) 
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
+    impl_->touch(qrect(r), 1);
     q->fillRect(qrect(r), brushColour(brush));
 }
 
@@ -347,7 +420,12 @@ void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, i
     if (q == nullptr || rects == nullptr || colours == nullptr) return;
     impl_->prepare(*q);
     q->setRenderHint(QPainter::Antialiasing, false);
-    for (int i = 0; i < n; ++i) q->fillRect(qrect(rects[i]), qcolour(colours[i]));
+    SpriteBounds bounds;
+    for (int i = 0; i < n; ++i) {
+        bounds.add(rects[i]);
+        q->fillRect(qrect(rects[i]), qcolour(colours[i]));
+    }
+    bounds.touch(*impl_);
     q->setRenderHint(QPainter::Antialiasing, impl_->aaApplied);
 }
 
@@ -357,6 +435,7 @@ void DeviceContext::DrawRoundedRectangle(const RoundedRectF& r, const SolidColor
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, style);
+    impl_->touch(qrect(r.rect), width + 1);
     q->drawRoundedRect(qrect(r.rect), r.radiusX, r.radiusY);
 }
 
@@ -365,6 +444,7 @@ void DeviceContext::FillRoundedRectangle(const RoundedRectF& r, const SolidColor
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->fillWith(*q, brushColour(brush));
+    impl_->touch(qrect(r.rect), 1);
     q->drawRoundedRect(qrect(r.rect), r.radiusX, r.radiusY);
 }
 
@@ -373,6 +453,7 @@ void DeviceContext::DrawEllipse(const EllipseF& e, const SolidColorBrush& brush,
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, style);
+    impl_->touch(QRectF(e.point.x - e.radiusX, e.point.y - e.radiusY, 2 * e.radiusX, 2 * e.radiusY), width + 1);
     q->drawEllipse(QPointF(e.point.x, e.point.y), e.radiusX, e.radiusY);
 }
 
@@ -381,6 +462,7 @@ void DeviceContext::FillEllipse(const EllipseF& e, const SolidColorBrush& brush)
     if (q == nullptr) return;
     impl_->prepare(*q);
     impl_->fillWith(*q, brushColour(brush));
+    impl_->touch(QRectF(e.point.x - e.radiusX, e.point.y - e.radiusY, 2 * e.radiusX, 2 * e.radiusY), 1);
     q->drawEllipse(QPointF(e.point.x, e.point.y), e.radiusX, e.radiusY);
 }
 
@@ -389,7 +471,9 @@ void DeviceContext::DrawGeometry(const PathGeometry& g, const SolidColorBrush& b
     if (q == nullptr || !g.IsClosed()) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, style);
-    q->drawPath(*static_cast<const QPainterPath*>(g.nativeStroke()));
+    const auto* path = static_cast<const QPainterPath*>(g.nativeStroke());
+    impl_->touch(path->controlPointRect(), 5 * width + 1);  // miter joins reach out to five widths
+    q->drawPath(*path);
 }
 
 void DeviceContext::FillGeometry(const PathGeometry& g, const SolidColorBrush& brush) {
@@ -397,7 +481,9 @@ void DeviceContext::FillGeometry(const PathGeometry& g, const SolidColorBrush& b
     if (q == nullptr || !g.IsClosed()) return;
     impl_->prepare(*q);
     impl_->fillWith(*q, brushColour(brush));
-    q->drawPath(*static_cast<const QPainterPath*>(g.nativeFill()));
+    const auto* path = static_cast<const QPainterPath*>(g.nativeFill());
+    impl_->touch(path->controlPointRect(), 1);
+    q->drawPath(*path);
 }
 
 // ---- text and bitmaps ----------------------------------------------------------------------------
@@ -408,9 +494,11 @@ void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, cons
     if (q == nullptr) return;
     impl_->prepare(*q);
     if (options == DrawTextOptions::Clip) {
+        impl_->touch(QRectF(origin.x, origin.y, layout.GetMaxWidth(), layout.GetMaxHeight()), 1);
         q->save();
         q->setClipRect(QRectF(origin.x, origin.y, layout.GetMaxWidth(), layout.GetMaxHeight()), Qt::IntersectClip);
     }
+    else impl_->touchAll();  // a line may run past the layout's box
     ColorF c = brush.GetColor();
     c.a *= brush.GetOpacity();
     layout.drawOn(q, origin, c);
@@ -434,6 +522,7 @@ void DeviceContext::DrawImage(const Image& image, const RectF& dest, float opaci
     impl_->prepare(*q);
     q->setOpacity(std::clamp(opacity, 0.0f, 1.0f));
     q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
+    impl_->touch(qrect(dest), 1);
     q->drawImage(qrect(dest), qimage(image));
     q->setOpacity(1.0);
 }
@@ -446,6 +535,7 @@ void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float op
     q->setOpacity(std::clamp(opacity, 0.0f, 1.0f));
     q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
     const QImage& img = qimage(bitmap.image());
+    impl_->touch(qrect(dest), 1);
     q->drawImage(qrect(dest), img, source != nullptr ? qrect(*source) : QRectF(img.rect()));
     q->setOpacity(1.0);
 }
@@ -493,6 +583,7 @@ void DeviceContext::PopLayer() {
     impl_->layers.pop_back();
     impl_->clipDepth.pop_back();
     layer->painter.end();
+    impl_->touchAll();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     q->save();
@@ -532,6 +623,41 @@ void blendTinted(QImage& dst, int dx, int dy, const QImage& src, const QRect& fr
     }
 }
 
+// The pixels of an image that sprites are written into directly: the rows and the clip in device pixels.
+struct DirectPixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect area;
+};
+
+// An opaque flat sprite written straight into the pixels: the same pixels as the painter's aliased
+// fill of that rectangle, whose edges fall on the nearest pixel boundaries. False, and nothing
+// written, for a rectangle too far out to place.
+bool fillOpaque(const DirectPixels& to, const RectF& r, int dx, int dy, QRgb pixel) {
+    constexpr double kLimit = 1 << 24;
+    int edges[4];
+    const float values[4] = {r.left, r.right, r.top, r.bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::abs(values[i]) < kLimit)) return false;
+        edges[i] = static_cast<int>(std::floor(static_cast<double>(values[i]) + 0.5));
+    }
+    const int x0 = std::max(std::min(edges[0], edges[1]) + dx, to.area.left());
+    const int x1 = std::min(std::max(edges[0], edges[1]) + dx, to.area.right() + 1);
+    const int y0 = std::max(std::min(edges[2], edges[3]) + dy, to.area.top());
+    const int y1 = std::min(std::max(edges[2], edges[3]) + dy, to.area.bottom() + 1);
+    if (x0 >= x1) return true;
+    uchar* line = to.bits + to.stride * y0 + sizeof(uint32_t) * static_cast<size_t>(x0);
+    if (x1 - x0 == 1) {  // wicks and the bodies of dense candles: one pixel a row
+        for (int y = y0; y < y1; ++y, line += to.stride) *reinterpret_cast<uint32_t*>(line) = pixel;
+        return true;
+    }
+    for (int y = y0; y < y1; ++y, line += to.stride) {
+        auto* row = reinterpret_cast<uint32_t*>(line);
+        std::fill(row, row + (x1 - x0), pixel);
+    }
+    return true;
+}
+
 }  // namespace
 
 void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, uint32_t count, const Bitmap& bitmap,
@@ -553,8 +679,19 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     if (direct && q->hasClipping()) clip = world.mapRect(q->clipBoundingRect()).toAlignedRect().intersected(clip);
     q->setRenderHint(QPainter::SmoothPixmapTransform, mode == BitmapInterpolationMode::Linear);
     const QRgb onlyPixel = onePixel ? src.pixel(0, 0) : 0;
+    // Opaque flat sprites go straight into the pixels; the colour's pixel value is kept from one sprite to
+    // the next, which mostly share it.
+    const bool directFills = direct && onePixel && q->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const int dx = direct ? static_cast<int>(world.dx()) : 0, dy = direct ? static_cast<int>(world.dy()) : 0;
+    ColorF lastColour{-1, -1, -1, -1};
+    QRgb lastPixel = 0;
+    DirectPixels pixels;
+    if (directFills) pixels = DirectPixels{device->bits(), device->bytesPerLine(), clip.intersected(device->rect())};
+    SpriteBounds bounds;
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
+        if (s.transform.IsIdentity()) bounds.add(s.dest);
+        else impl_->touch(qrect(s.dest), 1, qtransform(s.transform));
         if (onePixel) {
             // A one-pixel bitmap tints to a flat colour: every sprite is a fill of its destination.
             ColorF c = s.color;
@@ -566,6 +703,13 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
             if (std::min<uint32_t>(s.source.right, 1) <= std::min<uint32_t>(s.source.left, 1) ||
                 std::min<uint32_t>(s.source.bottom, 1) <= std::min<uint32_t>(s.source.top, 1))
                 continue;
+            if (directFills && c.a >= 1.0f && s.transform.IsIdentity()) {
+                if (c.r != lastColour.r || c.g != lastColour.g || c.b != lastColour.b || c.a != lastColour.a) {
+                    lastColour = c;
+                    lastPixel = qcolour(c).rgba();
+                }
+                if (fillOpaque(pixels, s.dest, dx, dy, lastPixel)) continue;
+            }
             if (!s.transform.IsIdentity()) {
                 q->save();
                 q->setWorldTransform(qtransform(s.transform) * world);
@@ -604,6 +748,7 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
             q->drawImage(dest, tinted);
         }
     }
+    bounds.touch(*impl_);
     impl_->forget();
 }
 

@@ -48,6 +48,11 @@ public:
     static void InjectEndDrawFailure(HRESULT hr);
 
     void Clear(ColorF c);
+    // The device pixels drawn on since the last ResetDrawnBounds: a rectangle holding every pixel a
+    // drawing call may have changed, cut to the target; the whole target after a call it does not bound
+    // (a clear, text that is not clipped, a layer). Empty when nothing was drawn.
+    void ResetDrawnBounds();
+    RECT DrawnBounds() const;
     void SetTransform(const Matrix3x2F& m);
     Matrix3x2F GetTransform() const;
     void SetAntialiasMode(AntialiasMode m);

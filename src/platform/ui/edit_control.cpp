@@ -125,6 +125,10 @@ private:
 
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
     if (rec.cls->system == SystemClass::DatePicker) return createDateControl(rec, cs);
+    if (rec.cls->system == SystemClass::TreeView) {
+        createTreeViewControl(rec, cs);
+        return;
+    }
     auto* host = static_cast<QWidget*>(rec.widget);
     if (!host) return;
     QWidget* editor;

@@ -7,13 +7,16 @@ namespace platform::ui::detail {
 
 // The default window behaviour (DefWindowProc).
 LRESULT defaultProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
-// The class procedure of a system class ("Edit", "RichEdit20W"); defaultProc for the rest.
+// The class procedure of a system class ("Edit", "RichEdit20W", "SysTreeView32"); defaultProc for the rest.
 LRESULT classProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
 // The date control's procedure and widget (date_control.cpp).
 LRESULT dateClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
 void createDateControl(WindowRecord& rec, const CREATESTRUCTW& cs);
-// Builds the edit widget of a system-class window right after its host exists.
+// Builds the widget of a system-class window right after its host exists.
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs);
+// The tree view's part of the two ("SysTreeView32").
+void createTreeViewControl(WindowRecord& rec, const CREATESTRUCTW& cs);
+LRESULT treeViewClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
 // The registry entry of a class name (system classes included); null when unknown.
 const ClassInfo* findClass(const char* name);
 

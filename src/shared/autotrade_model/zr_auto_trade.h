@@ -54,8 +54,9 @@ public:
     // Applies a 1,560-byte basic options record (the command's payload, zero-filled past what
     // arrived). Period, series dates and tick-list length are kept while a series build is in
     // flight; initial positions of 0 or less and a negative add-to-position volume are refused (the
-    // old value stays). Each kept or refused value is traced.
-    void applyBasicOptions(const unsigned char* record);
+    // old value stays). Each kept or refused value is traced; the refusals are returned ("; " between
+    // them), empty when every value was taken.
+    std::string applyBasicOptions(const unsigned char* record);
     // Kind settings: loaded from the kind's table, and applied and stored from a type-specific
     // options record (`length` bytes of text follow offset 1,256). The base kind has none.
     virtual void loadParams(ProgramDatabase* database);

@@ -6,6 +6,7 @@
 
 #include "shared/autotrade_model/zr_auto_trade.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/byte_fields.h"
@@ -13,7 +14,16 @@
 
 namespace tillerbay {
 
-void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
+std::string ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
+    std::string refused;
+    auto refuse = [this, &refused](const char* name, int32_t wanted, int32_t kept) {
+        char line[160];
+        std::snprintf(line, sizeof line, "[R7] autotrade %lld %s 非法值 %d 已拒绝(保留 %d)", static_cast<long long>(id),
+                      name, wanted, kept);
+        TracePrint("%s\n", line);
+        if (!refused.empty()) refused += "; ";
+        refused += line;
+    };
     processType = numberAt<int32_t>(r, 4);
     isDebug = numberAt<int32_t>(r, 12) != 0;
     if (seriesBuildPending) {
@@ -26,12 +36,9 @@ void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
         tickListLength = numberAt<int32_t>(r, 56);
     }
     effectiveTime = numberAt<int32_t>(r, 24);
-    auto positive = [this](const char* name, int32_t wanted, int32_t& field) {
-        if (wanted > 0) {
-            field = wanted;
-            return;
-        }
-        TracePrint("[R7] autotrade %lld %s 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), name, wanted, field);
+    auto positive = [&refuse](const char* name, int32_t wanted, int32_t& field) {
+        if (wanted > 0) field = wanted;
+        else refuse(name, wanted, field);
     };
     positive("longInitPosition", numberAt<int32_t>(r, 48), longInitPosition);
     positive("shortInitPosition", numberAt<int32_t>(r, 52), shortInitPosition);
@@ -49,8 +56,7 @@ void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
     if (volume >= 0)
         increaseVolume = volume;
     else
-        TracePrint("[R7] autotrade %lld increaseVolume 非法值 %d 已拒绝(保留 %d)\n", static_cast<long long>(id), volume,
-                   increaseVolume);
+        refuse("increaseVolume", volume, increaseVolume);
     increaseGainLossTick = numberAt<int32_t>(r, 104);
     increaseSilenceSecond = numberAt<int32_t>(r, 108);
     isProcessIntraDayTrade = numberAt<int32_t>(r, 112) != 0;
@@ -61,6 +67,7 @@ void ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
     parseWorkingHours();
     copyTextCut(memo, textAt(r, 475, 512));
     profitStopConfig = textAt(r, 987, 512);
+    return refused;
 }
 
 void ZRAutoTrade::loadParams(ProgramDatabase*) {}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "shared/runtime/spin_admission.h"
 #include "shared/runtime/worker_trace.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
@@ -19,30 +20,31 @@ namespace {
 std::atomic<TickEventComposer> g_tickComposer{nullptr};
 std::atomic<IdleWakeHelp> g_idleWakeHelp{nullptr};
 std::atomic<int64_t> g_spinBeforeSleepNs{AccountWorker::kSpinBeforeSleepNs};
-std::atomic<int> g_spinBudget{0};  // 0: the free processors
-std::atomic<int> g_spinningLoops{0};
+std::atomic<int> g_spinBudget{0};  // 0: the free processors, lowered while spinning loops are preempted
 
 int spinBudget() noexcept {
   const int b = g_spinBudget.load(std::memory_order_relaxed);
   return b > 0 ? b : std::max(1, platform::os::processorCount() - 3);
 }
 
-// A run loop's place among the loops that spin past their 128 idle passes; at most the budget of
-// them spin at once, the others sleep at once, so idle spinning never takes more processors than that.
+// A run loop's place among the loops that spin past their 128 idle passes (see SpinAdmission).
 class SpinPlace {
  public:
   ~SpinPlace() { release(); }
-  bool take() noexcept {
+  bool held() const noexcept { return held_; }
+  bool take(int64_t nowNs) noexcept {
     if (held_) return true;
-    int n = g_spinningLoops.load(std::memory_order_relaxed);
-    const int budget = spinBudget();
-    while (n < budget)
-      if (g_spinningLoops.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return held_ = true;
-    return false;
+    const bool adaptive = g_spinBudget.load(std::memory_order_relaxed) == 0;
+    return held_ = processSpinAdmission().take(spinBudget(), adaptive, nowNs);
   }
   void release() noexcept {
-    if (held_) g_spinningLoops.fetch_sub(1, std::memory_order_relaxed);
+    if (held_) processSpinAdmission().release();
     held_ = false;
+  }
+  // The spin was interrupted for longer than a pause takes: the loop leaves the spinners.
+  void leaveAfterPreemption(int64_t nowNs) noexcept {
+    release();
+    if (g_spinBudget.load(std::memory_order_relaxed) == 0) processSpinAdmission().preempted(nowNs);
   }
 
  private:
@@ -95,7 +97,10 @@ void AccountWorker::setSpinBeforeSleepNs(int64_t ns) noexcept {
   g_spinBeforeSleepNs.store(std::max<int64_t>(ns, 0), std::memory_order_relaxed);
 }
 int64_t AccountWorker::spinBeforeSleepNs() noexcept { return g_spinBeforeSleepNs.load(std::memory_order_relaxed); }
-void AccountWorker::setSpinBudget(int loops) noexcept { g_spinBudget.store(std::max(loops, 0), std::memory_order_relaxed); }
+void AccountWorker::setSpinBudget(int loops) noexcept {
+  g_spinBudget.store(std::max(loops, 0), std::memory_order_relaxed);
+  processSpinAdmission().reset();
+}
 int AccountWorker::spinBudget() noexcept { return ::spinBudget(); }
 
 // ---- construction -------------------------------------------------------------------------------
@@ -594,10 +599,16 @@ void AccountWorker::runLoop() {
     const int64_t now = workerSteadyNowNs();
     if (idle == 1) idleSinceNs = now;
     const int64_t spinNs = spinBeforeSleepNs();
-    if (idle <= kIdleSpinPasses || (now - idleSinceNs < spinNs && spinPlace.take())) {
+    if (idle <= kIdleSpinPasses || (now - idleSinceNs < spinNs && spinPlace.take(now))) {
       if (IdleWakeHelp help = g_idleWakeHelp.load(std::memory_order_acquire); help && help(m_exchangeType)) continue;
       cpuPause();
       m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
+      if (spinPlace.held()) {
+        // A pause that lasted this long was spent off the processor: spinning costs the processors
+        // the process lacks, so this loop sleeps once its spell is over and fewer loops spin.
+        const int64_t after = workerSteadyNowNs();
+        if (after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after);
+      }
       continue;
     }
     spinPlace.release();

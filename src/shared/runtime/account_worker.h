@@ -139,7 +139,9 @@ class alignas(64) AccountWorker {
   // dispatcher, one for the broker's callback thread and one on which the sleeping loops wake and
   // the rest of the process runs, at least one); the others sleep as soon as those passes are over.
   // A loop keeps its place while it has work and gives it up when it sleeps, so the loops that
-  // spin stay the same ones while ticks flow.
+  // spin stay the same ones while ticks flow. Under the default the limit also falls while spinning
+  // loops are taken off their processors and rises again once they are not (SpinAdmission); a
+  // budget set here holds as it stands.
   static void setSpinBudget(int loops) noexcept;
   static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;

@@ -45,6 +45,11 @@ bool QKClientProxy::StartAccount(const char* accountId, std::string* outText, in
   }
   QKCommand c = blankCommand(120);
   copyFixedText(c.accountId, accountId);
+  {
+    // An account without an owner (the simulated one) becomes the starting user's.
+    std::lock_guard<std::mutex> lock(userMutex_);
+    copyFixedText(c.userId, signedInUser_.c_str());
+  }
   const QKResponse r = sendAndWait(c);
   if (outCode) *outCode = r.result;
   if (r.result == kResultOk) {

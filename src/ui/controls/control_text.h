@@ -25,6 +25,13 @@ inline size_t gbkCharBytes(const std::string& s, size_t p) {
 }
 // The first `maxBytes` bytes of a GBK text, never ending inside a two-byte character.
 std::string cutGbk(const std::string& text, size_t maxBytes);
+// A fixed-width text field that may fill its whole width without a terminator, as a string.
+template <size_t N>
+std::string fieldText(const char (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
 // The application's main window, or null (none installed yet).
 platform::ui::HWND applicationMainWindow();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -251,6 +252,20 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
     default: break;
     }
     return defWindowProc(m, w, l);
+}
+
+void applyDialogEditLook(QKFlatEdit& edit, pui::COLORREF borderColour) {
+    edit.backgroundColour = 0x1E1E1E;
+    edit.textColour = 0xDCDCDC;
+    edit.borderColour = borderColour;
+    edit.focusBorderColour = 0xCC7A00;
+    pui::SetWindowPos(edit.hwnd(), nullptr, 0, 0, 0, 0,
+                      pui::SWP_FRAMECHANGED | pui::SWP_NOMOVE | pui::SWP_NOSIZE | pui::SWP_NOZORDER);
+    pui::InvalidateRect(edit.hwnd(), nullptr, true);
+    const chart::engine::UiScaleFontSet* set = chart::engine::getUIScaleFontSet();
+    if (set->fontHandles[chart::engine::Normal] != nullptr)
+        pui::SendMessage(edit.hwnd(), pui::WM_SETFONT,
+                         reinterpret_cast<pui::WPARAM>(set->fontHandles[chart::engine::Normal]), 1);
 }
 
 }  // namespace ui::controls

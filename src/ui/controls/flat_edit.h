@@ -62,6 +62,10 @@ private:
     platform::gfx::HFONT font_;
 };
 
+// The look of a dialog's text field: dark background, light text, the given border, the accent as the
+// focus border and the UI-scale set's `Normal` font; the frame is recomputed and repainted.
+void applyDialogEditLook(QKFlatEdit& edit, platform::ui::COLORREF borderColour);
+
 // The mid colour of two, per component ((a + b) / 2, integer division).
 platform::ui::COLORREF averageColour(platform::ui::COLORREF a, platform::ui::COLORREF b);
 // Three parts of the background and one of the focus colour, per component (integer division).

@@ -188,6 +188,7 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
         auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
         if (!replay) return false;
         replay->setSpeed(50000);
+        replay->setStepMode(true);
         replayLink.store(replay);
         replay->startReplay();
         return true;
@@ -210,21 +211,16 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
         return proxy->isAccountLoggedIn(kPaperAccountId);
     }, 30s)) << "the simulated account logged in";
     // The live path keeps only the latest tick of a contract while the stream is behind (what a chart
-    // sees under load); the test holds the replay while its window has not seen every tick played.
-    bool lost = false;
+    // sees under load); the replay goes one line at a time, each once the window has the one before.
     ASSERT_TRUE(waitUntil([&] {
         pump(ui, *proxy);
-        if (paperCTP::QKPaperMdApi* replay = replayLink.load()) {
-            const bool behind = replay->linesPlayed.load() > window.ticks;
-            // Behind although the window has the latest tick played: one was passed over.
-            lost = behind && window.lastHms == replay->currentHms.load();
-            if (behind && replay->state.load() == paperCTP::QKPaperMdApi::Running) replay->pauseReplay();
-            if (!behind && replay->state.load() == paperCTP::QKPaperMdApi::Paused) replay->startReplay();
-        }
-        return lost || window.lastHms == kLastTickHms;
+        paperCTP::QKPaperMdApi* replay = replayLink.load();
+        if (!replay) return false;
+        if (replay->state.load() == paperCTP::QKPaperMdApi::Paused && window.ticks >= replay->linesPlayed.load())
+            replay->startReplay();
+        return window.lastHms == kLastTickHms;
     }, 240s)) << "the replay's last tick reached the window (" << window.ticks << " ticks, last " << window.lastHms << ")";
 
-    EXPECT_FALSE(lost) << "the replay was held too late: the stream passed over a tick";
     const std::vector<Bar> expected =
         minuteBarsFromFile(data + "/paperctp/ticks_20240610.csv", "rb2410", day);
     // 09:01 .. 11:30: the 10:15 minute's ticks stay in the 10:15 bar.

@@ -25,7 +25,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_strategy_map.h"
-#include "ui/controls/num_select_popup.h"
+#include "ui/controls/popups/num_select_popup.h"
 #include "ui/docking/batch_render_stats.h"
 
 namespace {

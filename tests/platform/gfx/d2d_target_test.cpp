@@ -4,6 +4,7 @@
 #include "gfx_test_support.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/factory.h"
@@ -209,6 +210,93 @@ TEST_F(D2dTarget, BitmapsAndSprites) {
     EXPECT_EQ((half >> 8) & 0xFF, 0xFFu);
     EXPECT_EQ(t.at(20, 20), 0xFFFFFFFFu);
     EXPECT_EQ((t.at(21, 31) >> 8) & 0xFF, 0xFFu);  // the second copy, ten rows down
+}
+
+TEST_F(D2dTarget, FlatSpritesGiveThePixelsOfTheirRectangleFills) {
+    // Whole-pixel, inverted, half-outside, fractional (halves too) and translucent rectangles, under a clip and a
+    // translation: the one-pixel sprites and the plain fills of the same rectangles give the same picture.
+    const RectF rects[] = {{2, 2, 12, 7},         {30, 20, 20, 10}, {-5, 35, 8, 45},        {14.5f, 3, 17.25f, 9.5f},
+                           {5, 10, 25, 12},        {18, 18, 18, 30}, {36, 0, 50, 4},         {1, 30, 3, 38},
+                           {20.49f, 26, 21.5f, 28}, {-0.5f, 0.4f, 0.6f, 1.5f}, {26.7f, 31.2f, 26.9f, 33.8f}};
+    const ColorF colours[] = {kRed, kBlue, {0, 1, 0, 1}, kRed, {0, 0, 1, 0.5f}, kRed, kBlue, {0.2f, 0.4f, 0.6f, 1},
+                              kBlue, kRed, {0, 1, 0, 1}};
+    const int n = static_cast<int>(std::size(rects));
+    for (const Matrix3x2F& world : {Matrix3x2F::Identity(), Matrix3x2F::Translation(3, -2)}) {
+        Target sprites, fills;
+        for (Target* t : {&sprites, &fills}) {
+            t->ctx->SetTransform(world);
+            t->ctx->PushAxisAlignedClip(RectF{0, 0, 34, 36}, AntialiasMode::Aliased);
+            t->ctx->SetAntialiasMode(AntialiasMode::Aliased);
+        }
+        const uint32_t whitePx = 0xFFFFFFFFu;
+        auto white = sprites.ctx->CreateBitmap(SizeU{1, 1}, &whitePx, 4);
+        SpriteBatch batch;
+        ASSERT_EQ(batch.AddSprites(static_cast<uint32_t>(n), rects, nullptr, colours), S_OK);
+        sprites.ctx->DrawSpriteBatch(batch, 0, 0, *white);
+        fills.ctx->DrawRectSprites(rects, colours, n);
+        for (Target* t : {&sprites, &fills}) {
+            t->ctx->PopAxisAlignedClip();
+            ASSERT_EQ(t->ctx->EndDraw(), S_OK);
+        }
+        int differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) differ += sprites.at(x, y) != fills.at(x, y);
+        EXPECT_EQ(differ, 0) << "translated " << (world.dx != 0);
+        EXPECT_EQ(sprites.at(35, 1), 0xFFFFFFFFu) << "clipped away";
+        EXPECT_EQ(sprites.at(5, 4), 0xFFFF0000u) << "a whole-pixel fill";
+    }
+}
+
+TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
+    SolidColorBrush red(kRed);
+    const uint32_t redPx = 0xFFFF0000u;
+    struct Case {
+        const char* what;
+        void (*draw)(DeviceContext&, const SolidColorBrush&, const Bitmap& pixel);
+        bool whole;  // not bounded: the whole target
+    };
+    const Case cases[] = {
+        {"fill", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.FillRectangle(RectF{3.5f, 4, 9, 12}, b); }, false},
+        {"wide line", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.DrawLine({10, 10}, {20, 25}, b, 5, nullptr); }, false},
+        {"lines", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             const PointF pairs[] = {{2, 30}, {8, 36}, {30, 2}, {33, 9}};
+             c.DrawLinesBatch(pairs, 2, b, 2);
+         }, false},
+        {"ellipse", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) { c.DrawEllipse({{20, 20}, 6, 3}, b, 3, nullptr); }, false},
+        {"translated sprites", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
+             c.SetTransform(Matrix3x2F::Translation(4, 3));
+             SpriteBatch batch;
+             const RectF rects[] = {{1, 1, 5, 3}, {20, 22, 26, 30}};
+             const ColorF colours[] = {kRed, kBlue};
+             batch.AddSprites(2, rects, nullptr, colours);
+             c.DrawSpriteBatch(batch, 0, 0, white);
+             c.SetTransform(Matrix3x2F::Identity());
+         }, false},
+        {"bitmap", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
+             c.DrawBitmap(white, RectF{12, 30, 18, 34}, 1, BitmapInterpolationMode::NearestNeighbor);
+         }, false},
+        {"clear", [](DeviceContext& c, const SolidColorBrush&, const Bitmap&) { c.Clear(kBlue); }, true},
+    };
+    for (const Case& k : cases) {
+        Target t;
+        auto pixel = t.ctx->CreateBitmap(SizeU{1, 1}, &redPx, 4);
+        const Image before = t.img;
+        t.ctx->ResetDrawnBounds();
+        EXPECT_EQ(t.ctx->DrawnBounds(), RECT{}) << k.what;
+        k.draw(*t.ctx, red, *pixel);
+        const RECT b = t.ctx->DrawnBounds();
+        ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (t.at(x, y) == before.pixel(x, y)) continue;
+                const bool in = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 0) << k.what;
+        EXPECT_EQ(outside, 0) << k.what;
+        EXPECT_EQ(b == (RECT{0, 0, 40, 40}), k.whole) << k.what << " " << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+    }
 }
 
 TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {

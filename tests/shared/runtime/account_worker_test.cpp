@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/records/qk_tick.h"
+#include "shared/runtime/spin_admission.h"
 #include "platform/os/debug_output.h"
 #include "support/poll_for.h"
 
@@ -456,6 +457,57 @@ TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinnin
   EXPECT_EQ(spinner->wake().notifySent.load(), 0u);
   spinner->stopRunLoop();
   other->stopRunLoop();
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  AccountWorker::setSpinBudget(0);
+}
+
+// Stands for a processor taken from a spinning loop: once switched on, each idle pass of the loop
+// loses a millisecond inside its spin.
+std::atomic<bool> g_stallIdlePasses{false};
+std::atomic<int> g_stalledPasses{0};
+bool stallingIdlePass(uint8_t) {
+  if (!g_stallIdlePasses.load()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_stalledPasses.fetch_add(1);
+  return false;
+}
+
+// A spinning loop that keeps losing its processor gives way and sleeps under the default budget, and
+// the spinners' limit falls; a budget set by hand keeps it spinning.
+TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
+  struct Case {
+    const char* name;
+    int budget;
+    bool givesWay;
+  };
+  for (const Case& c : {Case{"default budget", 0, true}, Case{"budget set", 1, false}}) {
+    SCOPED_TRACE(c.name);
+    AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+    AccountWorker::setSpinBudget(c.budget);
+    g_stallIdlePasses = false;
+    g_stalledPasses = 0;
+    setIdleWakeHelp(&stallingIdlePass);
+    const uint64_t cuts0 = processSpinAdmission().cuts();
+    auto w = std::make_unique<ProbeWorker>();
+    w->startRunLoop();
+    auto slept = [&] {
+      return w->wake().signal.sleeping() || w->wake().wokenByNotify.load() + w->wake().wokenByTimeout.load() > 0;
+    };
+    // Past its idle passes, spinning on its place (or, by default, already given way to a busy machine).
+    ASSERT_TRUE(pollFor([&] { return w->wake().idleSpins.load() >= 1000 || (c.givesWay && slept()); }));
+    g_stallIdlePasses = true;
+    if (c.givesWay) {
+      EXPECT_TRUE(pollFor(slept));
+      EXPECT_GT(processSpinAdmission().cuts(), cuts0);
+    } else {
+      EXPECT_TRUE(pollFor([] { return g_stalledPasses.load() >= 20; }));
+      EXPECT_FALSE(slept());
+      EXPECT_EQ(processSpinAdmission().cuts(), cuts0);
+    }
+    g_stallIdlePasses = false;
+    w->stopRunLoop();
+    setIdleWakeHelp(nullptr);
+  }
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
 }

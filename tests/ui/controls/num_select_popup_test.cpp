@@ -1,13 +1,17 @@
 // The number picker: the pickable range, picks and clicks that pick nothing, closing by a click
-// outside, and its placement inside the work area.
+// outside, its placement inside the work area, and the picker with maximum 35 as drawn.
 
+#include <filesystem>
+
+#include "gfx_test_support.h"
+#include "platform/ui/application.h"
 #include "ui_fixture.h"
 
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/paint.h"
-#include "ui/controls/num_select_popup.h"
+#include "ui/controls/popups/num_select_popup.h"
 
 namespace {
 
@@ -56,6 +60,24 @@ TEST_F(NumSelectTest, AClickOutsideOrTheAppLosingFocusClosesWithoutAPick) {
     platform::ui::testing::PumpFor(1);
 }
 
+TEST_F(NumSelectTest, NumberPickerMaximum35AsDrawn) {
+    SetCursorPos(0, 0);
+    CPopupNumSelectWnd* p = CPopupNumSelectWnd::show(POINT{200, 200}, {}, 35);
+    ASSERT_NE(p, nullptr);
+    const HWND h = p->hwnd();
+    UpdateWindow(h);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const std::string path = uit::OutputPath("number_picker_actual.png");
+    ASSERT_TRUE(SaveDesktopPng(path.c_str(), wr));
+    auto shot = platform::gfx::Image::loadPng(path);
+    ASSERT_TRUE(shot.has_value());
+    std::filesystem::remove(path);
+    EXPECT_EQ(shot->width(), 10 * p->cellSize.cx + 70);
+    expectMatchesReference(*shot, "number_picker_35", 24, 40);
+    DestroyWindow(h);
+}
+
 TEST(NumSelectPlacement, KeepsItsGapsToTheWorkAreaEdges) {
     const RECT work{0, 0, 1000, 800};
     const struct {
@@ -68,7 +90,7 @@ TEST(NumSelectPlacement, KeepsItsGapsToTheWorkAreaEdges) {
         {{-50, -50}, {0, 0}},      // raised to the work area's corner
     };
     for (const auto& c : cases) {
-        const POINT got = placeNumberPicker(c.pt, 200, 150, work, 80, 50);
+        const POINT got = placePicker(c.pt, 200, 150, work, 80, 50);
         EXPECT_EQ(got.x, c.want.x) << c.pt.x;
         EXPECT_EQ(got.y, c.want.y) << c.pt.y;
     }

@@ -22,6 +22,7 @@
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/render/frame_stats.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -137,13 +138,18 @@ void PlotFrameRatio(benchmark::State& state) {
 
   gfx::DeviceContext& dc = *ctx.d2dContext;
   std::vector<double> subject, raw;
+  tillerbay::FrameStats& stats = tillerbay::frameStats();
   for (auto _ : state) {
+    stats.zeroFrameCounters();
     dc.BeginDraw();
     dc.Clear(gfx::ColorF{0, 0, 0, 1});
     auto t0 = Clock::now();
     frame();
     dc.EndDraw();
     subject.push_back(msSince(t0));
+    state.counters["frame_rects"] = stats.batchedRects;
+    state.counters["frame_glyphs"] = stats.glyphSprites;
+    state.counters["frame_draws"] = stats.drawCalls();
 
     dc.BeginDraw();
     dc.Clear(gfx::ColorF{0, 0, 0, 1});

@@ -189,7 +189,10 @@ void d2dDrawRect(D3DWindowContext* ctx, const RectF& r, float strokeWidth, bool 
   if (target == nullptr || (!fill && strokeColour == 0)) return;
   if (ctx->activeLineBatch != nullptr && opacity >= 1 && strokeWidth <= 1) {
     if (fill) ctx->activeLineBatch->addRect(r.left, r.top, r.right, r.bottom, fillColour);
-    if (strokeWidth > 0 && strokeColour != 0) ctx->activeLineBatch->addRectFrame(r.left, r.top, r.right, r.bottom, strokeColour);
+    // A frame of the fill's colour round a fill at least a pixel each way adds no pixel of its own.
+    const bool frameInsideFill = fill && strokeColour == fillColour && r.right - r.left >= 1 && r.bottom - r.top >= 1;
+    if (strokeWidth > 0 && strokeColour != 0 && !frameInsideFill)
+      ctx->activeLineBatch->addRectFrame(r.left, r.top, r.right, r.bottom, strokeColour);
     return;
   }
   BrushAt fillBrush(ctx, fillColour, opacity);

@@ -3,6 +3,16 @@
 #include <cmath>
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/plot/autotrade_panel_painter.h"
+#include "chart/engine/plot/chart_strategy_collector.h"
+#include "chart/engine/plot/chart_strategy_lookups.h"
+#include "chart/engine/plot/contract_rows_painter.h"
+#include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/plot/dom_column_painter.h"
+#include "chart/engine/plot/indicator_rows_painter.h"
+#include "chart/engine/plot/legend_painter.h"
+#include "chart/engine/plot/price_lines_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 
@@ -12,9 +22,8 @@ namespace {
 
 using platform::gfx::RectF;
 
-// An element of the table: its id, layer, z-order, enabled rule and drawing. The painters of the
-// legend, contract rows, crosshair, price lines, depth column, auto-trade panel and strategies are the
-// chart view's; until they are bound these elements draw nothing.
+// An element of the table: its id, layer, z-order, enabled rule and drawing (its painter; an element
+// without one draws nothing).
 class TableElement : public IChartElement {
  public:
   using Enabled = bool (*)(const ZRXYPlot&);
@@ -92,6 +101,9 @@ void drawTitle(ZRXYPlot& p, ChartElementDrawContext& dc) {
   if (!p.showTitle || p.name.empty() || !dc.context) return;
   d2dDrawTextAt(dc.context, p.name.c_str(), {dc.area.left + 4, dc.area.top + 2}, 0xD3D3D3,
                 dc.context->bodyFormat.get(), 1, 1, 0);
+  // The legend goes on after the title.
+  p.titleBox[0] = dc.area.left + 4 +
+                  static_cast<float>(measureTextCached(dc.context, dc.context->bodyFormat.get(), p.name.c_str()).cx) + 5;
 }
 
 void drawGrid(ZRXYPlot& p, ChartElementDrawContext& dc) {
@@ -113,6 +125,18 @@ void drawMagicPrice(ZRXYPlot& p, ChartElementDrawContext& dc) {
   d2dDrawLine(dc.context, {d.left + (d.right - d.left) / 4, y}, {dc.area.right, y}, 0x00A5FF, 1, 1, nullptr);
 }
 
+// The contract's strategies, each drawn while the strategy map holds it.
+void drawContractStrategies(ZRXYPlot& p, ChartElementDrawContext& dc, bool costLines) {
+  const PlotChartModel& m = *p.chartModel;
+  const StrategyPainter& paint = costLines ? m.strategyPositionLabel : m.strategyOverlay;
+  if (!paint) return;
+  const StrategyDrawArgs args{&p, &m, dc.context, dc.dataRect};
+  for (const ChartStrategyRef& s : collectChartStrategies(m)) {
+    if (costLines) drawStrategyPositionLabelById(s.id, args, paint);
+    else drawStrategyOverlayById(s.id, args, paint);
+  }
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
@@ -129,31 +153,50 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("border", 1, 70, [](const ZRXYPlot& p) { return p.showBorder; }, drawBorder);
   add("range-axis-reversed", 1, 80, pricePlot, nullptr);
   add("title", 2, 10, nullptr, drawTitle);
-  add("legend", 2, 20, nullptr, nullptr);
-  add("multileg-contract", 2, 30, pricePlot, nullptr);
+  add("legend", 2, 20, nullptr, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    p.legendBottom = drawLegend(p, dc.context, dc.area, p.titleBox);
+  });
+  add("multileg-contract", 2, 30, pricePlot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    p.legendBottom = drawContractLegRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
+    p.legendBottom = drawIndicatorRows(p, dc.context, dc.area, static_cast<int32_t>(p.legendBottom));
+  });
   add("current-ctp-account-info", 2, 40, pricePlot, nullptr);
   add("contract-info", 2, 50, pricePlot, nullptr);
-  add("end-date", 2, 60, pricePlot, nullptr);
-  add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; }, nullptr);
-  add("multileg-bidask-info", 2, 110, pricePlot, nullptr);
-  add("multileg-property-button", 2, 120, pricePlot, nullptr);
-  add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; }, nullptr);
-  add("crosshair", 2, 200, nullptr, nullptr);
+  add("end-date", 2, 60, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawEndMarker(p, dc.context, dc.area); });
+  add("current-minute-end", 2, 70, [](const ZRXYPlot& p) { return p.isPricePlot && p.showSecondsToolbar; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSecondsToolbar(p, dc.context, dc.dataRect); });
+  add("multileg-bidask-info", 2, 110, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawDepthBars(p, dc.context, dc.area); });
+  add("multileg-property-button", 2, 120, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawIndicatorNotes(p, dc.context, dc.area); });
+  add("second-plot-close-button", 2, 140, [](const ZRXYPlot& p) { return !p.isPricePlot; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSubplotButtons(p, dc.context); });
+  add("crosshair", 2, 200, nullptr,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawCrosshair(p, dc.context, dc.area, dc.dataRect); });
   add("gridline", 1, 20, nullptr, drawGrid);
   add("overlay-shape-behind", 1, 40, pricePlot, nullptr);
   add("contract-strategy-cost-line", 1, 46,
-      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, true); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, true));
   add("overlay-shape", 1, 90, pricePlot, nullptr);
   add("magic-price-line", 2, 80, pricePlot, drawMagicPrice);
-  add("contract-last-close-price", 1, 44, pricePlot, nullptr);
+  add("contract-last-close-price", 1, 44, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawLastClosePrice(p, dc.context, dc.area, dc.dataRect); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, false));
-  add("dom", 2, 130, pricePlotWithModel, nullptr);
-  add("spread-tier-line", 2, 148, pricePlotWithModel, nullptr);
-  add("trigger-line", 2, 150, pricePlot, nullptr);
-  add("contract-autotrade", 2, 160, pricePlotWithModel, nullptr);
+  add("dom", 2, 130, pricePlotWithModel, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    if (p.chartModel->domColumnOn) drawDomColumn(p, dc.context, domColumnRect(p, dc.area));
+  });
+  add("spread-tier-line", 2, 148, pricePlotWithModel,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSpreadTierLines(p, dc.context, dc.area); });
+  add("trigger-line", 2, 150, pricePlot,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawTriggerLines(p, dc.context, dc.area); });
+  add("contract-autotrade", 2, 160, pricePlotWithModel,
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawAutoTradePanel(p, dc.context, dc.area); });
   add("contract-strategy", 2, 170,
-      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; }, nullptr);
+      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
+      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, false); });
   return out;
 }
 

@@ -16,22 +16,35 @@
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
 #include "chart/engine/plot/chart_element.h"
+#include "chart/engine/plot/plot_chart_model.h"
 #include "chart/engine/render/zr_render.h"
+#include "shared/records/qk_tick.h"
 
 namespace chart::engine {
 
 class ZRCombinedDomainXYPlot;
 
+// One indicator row below the contract rows, with its four icon buttons (hide, settings, more, trash).
+struct IndicatorRow {
+  int32_t rect[4] = {};
+  std::string name;
+  bool hidden = false;
+  int32_t icons[4][4] = {};
+};
+
+// One row of the contract block below the legend: a plain contract or one leg.
+struct ContractRow {
+  int32_t y = 0, height = 0, endX = 0, counterStartX = 0, counterEndX = 0;
+  char code[33] = {};
+  double multiplier = 0, minTick = 0;
+  int32_t expiryDate = 0;
+  bool marginIconShown = false;
+};
+
 struct PlotValueRange {
   double min = 0, max = 0;  // (0, 0): empty
 };
 
-// What the elements read of the chart model; filled in by the chart model above this library.
-class PlotChartModel {
- public:
-  virtual ~PlotChartModel() = default;
-  virtual double magicPrice() const = 0;  // NaN when none
-};
 
 class ZRXYPlot : public RendererPlot, public AxisOwner {
  public:
@@ -122,6 +135,26 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   const PlotChartModel* chartModel = nullptr;
   float titleBox[4] = {};
   double legendBottom = 0;
+  float toolbarLeft = 0;        // left of the seconds text (0 when not drawn)
+  float reversedLabelLeft = 0;  // left of the reversed-view label (0 when not drawn)
+  std::vector<platform::gfx::RectF> legendMoreButtons, legendCloseButtons;
+  int32_t closeButtonRect[4] = {}, moreButtonRect[4] = {};
+  int32_t endMarkerRect[4] = {};
+  platform::gfx::RectF domToggleRect{}, underlyingButtonRect{}, ivButtonRect{};
+  float crosshairLabelLeft = 0;
+  // The depth column's drawn ticks, grown to the drawn count and never shrunk, the tick under the
+  // mouse, and its buttons.
+  std::vector<float> domTickX;
+  std::vector<double> domTickTime, domTickPrice;
+  std::vector<int32_t> domTickVolume;
+  int32_t domDrawnTicks = 0;
+  float domHoverTimeLeft = 0;
+  std::vector<ContractRow> contractRows;
+  std::vector<IndicatorRow> indicatorRows;
+  platform::gfx::RectF contractBlockRect{};
+  platform::gfx::RectF renkoCandleButtonRect{}, renkoPlusButtonRect{}, renkoMinusButtonRect{}, renkoValueRect{};  // left of the hover time label at its last drawing
+  QKTick hoverTick{};
+  platform::gfx::RectF domKamaButtonRect{}, domEmaButtonRect{}, domMinVolumeRect{}, domCloseButtonRect{};  // left of the crosshair's date text at its last drawing
 
  private:
   void createElements();

@@ -14,6 +14,9 @@ D3DPaneSurface::D3DPaneSurface(void* window, D3DGlobalContext* global)
 D3DPaneSurface::~D3DPaneSurface() {
     compositor_.clearLayers();
     if (context_) context_->releaseResources();
+    // Its layouts are keyed by formats that die with the context: a later context could be handed
+    // the same addresses and draw with a dead format's layouts.
+    chart::engine::clearTextLayoutCache();
 }
 
 bool D3DPaneSurface::init(float scale) {
@@ -58,11 +61,16 @@ bool D3DPaneSurface::renderFrame(const std::function<void(D3DWindowContext&)>& d
     if (recreate_ && context_) rebuild();
     if (!context_ || context_->minimized) return false;
     const gfx::RECT client{0, 0, width_, height_};
-    context_->beginFrame(client, static_cast<bool>(draw3D));
+    // Without 3-D drawing the back buffer keeps the last frame, and only what changed is composed again.
+    // A frame with 3-D drawing is cleared and composed whole, and the next one too (its 3-D pixels go).
+    const bool keep = !draw3D && compositor_.holdsLastFrame();
+    context_->beginFrame(client, static_cast<bool>(draw3D), keep);
     if (draw3D) draw3D(*context_);
     context_->beginDirect2DPass();
-    const gfx::HRESULT hr = compositor_.compose(context_.get());
-    context_->endFrame(hr);
+    const gfx::HRESULT hr = compositor_.compose(context_.get(), keep);
+    if (draw3D) compositor_.forgetLastFrame();
+    const gfx::RECT composed = compositor_.composedArea();
+    context_->endFrame(hr, keep ? &composed : nullptr);
     if (hr == gfx::D2DERR_RECREATE_TARGET) recreate_ = true;
     if (hr < 0) return false;
     ++presented_;

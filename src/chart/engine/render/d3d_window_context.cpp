@@ -87,11 +87,11 @@ void D3DWindowContext::resizeBuffers() {
     }
 }
 
-void D3DWindowContext::beginFrame(const gfx::RECT& client, bool with3D) {
+void D3DWindowContext::beginFrame(const gfx::RECT& client, bool with3D, bool keepColour) {
     if (!swapChain || !immediateContext) return;
     immediateContext->SetTargets(&swapChain->Color().image(), &swapChain->Depth());
     immediateContext->SetViewport(viewport);
-    immediateContext->ClearColor(gfx::ColorF{0, 0, 0, 1});
+    if (!keepColour) immediateContext->ClearColor(gfx::ColorF{0, 0, 0, 1});
     d2dPassActive = false;
     immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
     if (with3D) begin3DFrame(client, dpiScale);
@@ -104,10 +104,10 @@ void D3DWindowContext::beginDirect2DPass() {
     flushPending(&glyphAtlas, this);
 }
 
-void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult) {
+void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::RECT* changed) {
     d2dPassActive = false;
     if (immediateContext) immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
-    if (endDrawResult >= 0 && swapChain) swapChain->Present();
+    if (endDrawResult >= 0 && swapChain) swapChain->Present(changed);
 }
 
 void D3DWindowContext::releaseResources() {

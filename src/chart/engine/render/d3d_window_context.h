@@ -84,10 +84,12 @@ public:
     // The frame order: clear to opaque black, the 3-D state bound (begin3DFrame), the 3-D drawing,
     // then the back buffer as the 2-D target with the pending glyphs rendered; endFrame presents
     // unless the 2-D drawing's EndDraw failed (its result is passed in).
-    // A frame without 3-D drawing (with3D false) leaves the depth buffer and the 3-D state alone.
-    void beginFrame(const platform::gfx::RECT& client, bool with3D = true);
+    // A frame without 3-D drawing (with3D false) leaves the depth buffer and the 3-D state alone;
+    // keepColour leaves the back buffer's pixels as the last frame left them.
+    void beginFrame(const platform::gfx::RECT& client, bool with3D = true, bool keepColour = false);
     void beginDirect2DPass();
-    void endFrame(platform::gfx::HRESULT endDrawResult);
+    // With `changed`, only those rows of the back buffer differ from the frame presented last.
+    void endFrame(platform::gfx::HRESULT endDrawResult, const platform::gfx::RECT* changed = nullptr);
 
     std::int32_t pixelWidth() const noexcept { return static_cast<std::int32_t>(width * dpiScale); }
     std::int32_t pixelHeight() const noexcept { return static_cast<std::int32_t>(height * dpiScale); }

@@ -58,7 +58,31 @@ std::int32_t D3DLayerCompositor::createPipeline(D3DWindowContext* ctx) {
 void D3DLayerCompositor::releaseTargets(Layer& layer) {
     layer.bitmap = nullptr;
     layer.texture.reset();
+    layer.painted = gfx::RECT{};
 }
+
+namespace {
+
+bool isEmpty(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+gfx::RECT intersect(const gfx::RECT& a, const gfx::RECT& b) {
+    const gfx::RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return isEmpty(r) ? gfx::RECT{} : r;
+}
+
+// The smallest rectangle holding both (an empty one adds nothing).
+gfx::RECT unite(const gfx::RECT& a, const gfx::RECT& b) {
+    if (isEmpty(a)) return b;
+    if (isEmpty(b)) return a;
+    return gfx::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+gfx::RectF rectOf(const gfx::RECT& r) {
+    return gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                      static_cast<float>(r.bottom)};
+}
+
+}  // namespace
 
 void D3DLayerCompositor::createLayerTargets(Layer& layer) {
     releaseTargets(layer);
@@ -83,6 +107,7 @@ void D3DLayerCompositor::registerLayer(const char* name, int key, LayerDrawFn dr
         layer.height = height_;
     }
     if (layers_.emplace(full, std::move(layer)).second) order_.push_back(full);
+    holdsLastFrame_ = false;
 }
 
 void D3DLayerCompositor::resize(int width, int height, float scale) {
@@ -91,6 +116,7 @@ void D3DLayerCompositor::resize(int width, int height, float scale) {
         if (width == width_ && height == height_ && scale == scale_) return;
     }
     Guard guard(lock_);
+    holdsLastFrame_ = false;
     const bool scaleChanged = scale != scale_;
     width_ = width;
     height_ = height;
@@ -129,6 +155,7 @@ void D3DLayerCompositor::attach(D3DWindowContext* ctx) {
         w = width_, h = height_, s = scale_;
         for (auto& [name, layer] : layers_) releaseTargets(layer);
         quadBufferReady_ = false;
+        holdsLastFrame_ = false;
         windowContext_ = ctx;
         textureWidth_ = textureHeight_ = width_ = height_ = 0;
     }
@@ -162,22 +189,45 @@ void D3DLayerCompositor::applyPendingMarks() {
 
 void D3DLayerCompositor::setLayerVisible(const char* name, bool visible) {
     Guard guard(lock_);
-    if (auto it = layers_.find(name); it != layers_.end()) it->second.visible = visible;
+    if (auto it = layers_.find(name); it != layers_.end() && it->second.visible != visible) {
+        it->second.visible = visible;
+        holdsLastFrame_ = false;
+    }
 }
 
-std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx) {
+bool D3DLayerCompositor::holdsLastFrame() const {
+    Guard guard(lock_);
+    return holdsLastFrame_;
+}
+
+gfx::RECT D3DLayerCompositor::composedArea() const {
+    Guard guard(lock_);
+    return composedArea_;
+}
+
+void D3DLayerCompositor::forgetLastFrame() {
+    Guard guard(lock_);
+    holdsLastFrame_ = false;
+}
+
+std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferKept) {
     if (width_ == 0 || height_ == 0 || ctx == nullptr || ctx->immediateContext == nullptr || !ctx->d2dContext) {
         return gfx::S_OK;
     }
     Guard guard(lock_);
     applyPendingMarks();
     flushPending(&ctx->glyphAtlas, ctx);
+    const bool partial = backBufferKept && holdsLastFrame_;
+    holdsLastFrame_ = false;
+    gfx::RECT changed{};  // with a kept back buffer: the pixels to compose again
     const auto start = std::chrono::steady_clock::now();
     FrameStats& stats = frameStats();
     stats.zeroFrameCounters();
     gfx::DeviceContext& dc = *ctx->d2dContext;
     const gfx::RectF logical{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
     const gfx::RectF viewport{0, 0, static_cast<float>(width_) * scale_, static_cast<float>(height_) * scale_};
+    const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(viewport.right)),
+                         static_cast<std::int32_t>(std::ceil(viewport.bottom))};
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end()) continue;
@@ -185,26 +235,41 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx) {
         if (!layer.visible || layer.bitmap == nullptr || !layer.dirty) continue;
         dc.SetTarget(layer.bitmap);
         dc.BeginDraw();
-        // Only the used part of the texture is ever composited: only it is cleared.
-        dc.PushAxisAlignedClip(viewport, gfx::AntialiasMode::Aliased);
-        dc.Clear(layer.clearColour);
-        dc.PopAxisAlignedClip();
+        // Only what the layer drew last time is cleared: the rest of the texture is transparent.
+        if (!isEmpty(layer.painted)) {
+            dc.PushAxisAlignedClip(rectOf(layer.painted), gfx::AntialiasMode::Aliased);
+            dc.Clear(layer.clearColour);
+            dc.PopAxisAlignedClip();
+        }
+        dc.ResetDrawnBounds();
         if (layer.draw) layer.draw(ctx, logical, false);
+        changed = unite(unite(changed, layer.painted), intersect(dc.DrawnBounds(), port));
+        layer.painted = intersect(dc.DrawnBounds(), port);
         ++layer.redraws;
         if (dc.EndDraw() >= 0) layer.dirty = false;
     }
     dc.SetTarget(nullptr);  // the back buffer again
 
-    // Composite: each texture's used part stretched over the viewport, premultiplied over.
-    const float u = quadVertices_[3].texcoord[0], v = quadVertices_[0].texcoord[1];
-    const gfx::RectF source{0, 0, u * static_cast<float>(textureWidth_), v * static_cast<float>(textureHeight_)};
+    // Composite: the painted part of each texture, premultiplied over, pixel for pixel (the texture's
+    // used part is the viewport's size).
     dc.BeginDraw();
+    const gfx::RECT area = partial ? changed : port;
+    composedArea_ = area;
+    if (partial && !isEmpty(area)) {
+        dc.PushAxisAlignedClip(rectOf(area), gfx::AntialiasMode::Aliased);
+        dc.Clear(gfx::ColorF{0, 0, 0, 1});
+        dc.PopAxisAlignedClip();
+    }
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
-        dc.DrawBitmap(*it->second.texture, viewport, 1.0f, gfx::BitmapInterpolationMode::Linear, &source);
+        const gfx::RECT part = intersect(it->second.painted, area);
+        if (isEmpty(part)) continue;
+        const gfx::RectF pixels = rectOf(part);
+        dc.DrawBitmap(*it->second.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::Linear, &pixels);
     }
     const std::int32_t result = dc.EndDraw();
+    holdsLastFrame_ = result >= 0;
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const std::int32_t primitives = stats.primitives();
@@ -227,6 +292,7 @@ void D3DLayerCompositor::clearLayers() {
     for (auto& [name, layer] : layers_) releaseTargets(layer);
     layers_.clear();
     order_.clear();
+    holdsLastFrame_ = false;
 }
 
 std::int32_t D3DLayerCompositor::textureWidth() const {

@@ -42,6 +42,9 @@ struct Layer {
     platform::gfx::ColorF clearColour{0, 0, 0, 0};
     std::int32_t width = 0, height = 0;
     std::uint64_t redraws = 0;  // times the layer was redrawn, for diagnostics
+    // The texture's pixels holding what the layer last drew; it is transparent everywhere else, so only
+    // these are cleared before a redraw and composited.
+    platform::gfx::RECT painted{};
 };
 
 // 64-bit FNV-1a over the name's bytes.
@@ -68,8 +71,17 @@ public:
     void markAllDirty();
     void setLayerVisible(const char* name, bool visible);
     // Redraws the dirty visible layers and composites every visible layer onto ctx's back buffer; the
-    // result of the composite's EndDraw (S_OK when there was nothing to do).
-    std::int32_t compose(D3DWindowContext* ctx);
+    // result of the composite's EndDraw (S_OK when there was nothing to do). With `backBufferKept` the
+    // back buffer still holds this compositor's last frame (see holdsLastFrame), and only the pixels
+    // the redrawn layers held or hold now are cleared to black and composited again.
+    std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false);
+    // True while the back buffer holds the last frame composed, whole: since then no size, context,
+    // layer or visibility change and no failed composite.
+    bool holdsLastFrame() const;
+    // The back buffer was drawn on by something else: the next frame is composed whole.
+    void forgetLastFrame();
+    // The pixels the last compose drew (the whole viewport unless the back buffer was kept).
+    platform::gfx::RECT composedArea() const;
     void clearLayers();
 
     // Diagnostics and tests.
@@ -103,6 +115,8 @@ private:
     int width_ = 0, height_ = 0;
     float scale_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;
+    bool holdsLastFrame_ = false;  // guarded by lock_
+    platform::gfx::RECT composedArea_{};  // guarded by lock_
 };
 
 }  // namespace tillerbay

@@ -1,5 +1,9 @@
 #include "ui/controls/popups/picker_popup.h"
 
+#include <algorithm>
+
+#include "chart/engine/draw/gdi_object_cache.h"
+#include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
@@ -7,6 +11,23 @@
 namespace ui::controls {
 
 namespace pui = platform::ui;
+
+pui::POINT placePicker(pui::POINT pt, int w, int h, const pui::RECT& work, int rightGap, int bottomGap) {
+  int x = pt.x, y = pt.y;
+  if (x + w > work.right - rightGap) x = work.right - rightGap - w;
+  if (y + h > work.bottom - bottomGap) y = work.bottom - bottomGap - h;
+  return pui::POINT{std::max(x, static_cast<int>(work.left)), std::max(y, static_cast<int>(work.top))};
+}
+
+void paintPickerBackground(platform::gfx::DC& dc, const pui::RECT& c, int dx, int dy) {
+  dc.FillRect(pui::RECT{c.left + dx, c.top + dy, c.right + dx, c.bottom + dy},
+              chart::engine::getCachedSolidBrush(0x000000));
+  const int l = c.left + dx, t = c.top + dy, r = c.right - 1 + dx, b = c.bottom - 1 + dy;
+  const platform::gfx::HGDIOBJ old = dc.SelectObject(chart::engine::getCachedPen(1, 0x82604D));
+  const pui::POINT outline[5] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
+  dc.Polyline(outline, 5);
+  if (old) dc.SelectObject(old);
+}
 
 void PickerPopupBase::finishWith(std::function<void()> report) {
   destroyWindow();  // this object is gone now

@@ -58,16 +58,7 @@ void CPopupTextInputWnd::layoutBody(const pui::RECT& r) {
   }
   childrenCreated = true;
   if (edit.create(pui::WS_CHILD | pui::WS_VISIBLE | pui::ES_AUTOHSCROLL, 0, field, hwnd(), 0x2301)) {
-    edit.backgroundColour = 0x1E1E1E;
-    edit.textColour = 0xDCDCDC;
-    edit.borderColour = 0x4A4646;
-    edit.focusBorderColour = 0xCC7A00;
-    pui::SetWindowPos(edit.hwnd(), nullptr, 0, 0, 0, 0,
-                      pui::SWP_FRAMECHANGED | pui::SWP_NOMOVE | pui::SWP_NOSIZE | pui::SWP_NOZORDER);
-    pui::InvalidateRect(edit.hwnd(), nullptr, true);
-    const ce::UiScaleFontSet* set = ce::getUIScaleFontSet();
-    if (set->fontHandles[ce::Normal] != nullptr)
-      pui::SendMessage(edit.hwnd(), pui::WM_SETFONT, reinterpret_cast<pui::WPARAM>(set->fontHandles[ce::Normal]), 1);
+    applyDialogEditLook(edit, 0x4A4646);
     // The field takes no more than a commit can hand on.
     pui::SendMessage(edit.hwnd(), pui::EM_LIMITTEXT, kTextInputMaxBytes, 0);
     std::u16string initial;

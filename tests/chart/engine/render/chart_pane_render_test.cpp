@@ -72,3 +72,45 @@ TEST_F(RenderBackendPane, ThreeLayersDrawTheChartAndOnlyDirtyLayersAreRedrawn) {
     pane.onSize(1, 0, 0, 1.0f);
     EXPECT_FALSE(pane.renderFrame());
 }
+
+TEST_F(RenderBackendPane, ARedrawnLayerLeavesNothingOfWhatItDrewBefore) {
+    // The realtime layer moves a box from one corner to the other, over a background with a frame; the
+    // kept frame is composed again only where the box was or is, and equals a pane drawn afresh.
+    constexpr int kW = 200, kH = 120;
+    auto paint = [](D3DPaneSurface& pane, const int* boxAt) {
+        pane.compositor().registerLayer("backgound_k", 1, [](D3DWindowContext* ctx, const gfx::RectF&, bool) {
+            ctx->lineBatch.addRectFrame(0, 0, kW, kH, 0x505050);
+            ctx->lineBatch.addRect(90, 40, 110, 80, 0x3232FF);
+            ctx->lineBatch.flush(ctx);
+        });
+        pane.compositor().registerLayer("realtime_k", 2, [boxAt](D3DWindowContext* ctx, const gfx::RectF&, bool) {
+            ctx->lineBatch.addRect(static_cast<float>(*boxAt), 10, static_cast<float>(*boxAt + 30), 40, 0x00FFFF);
+            ctx->lineBatch.flush(ctx);
+        });
+    };
+    int boxAt = 5;
+    D3DPaneSurface kept(nullptr, &global);
+    ASSERT_TRUE(kept.init(1.0f));
+    kept.onSize(0, kW, kH, 1.0f);
+    paint(kept, &boxAt);
+    ASSERT_TRUE(kept.renderFrame());
+    const std::uint64_t background = kept.compositor().redraws("backgound_k");
+    for (int x : {160, 100, 5}) {
+        boxAt = x;
+        kept.compositor().markLayerDirty(2);
+        ASSERT_TRUE(kept.renderFrame());
+        int fresh = x;
+        D3DPaneSurface other(nullptr, &global);
+        ASSERT_TRUE(other.init(1.0f));
+        other.onSize(0, kW, kH, 1.0f);
+        paint(other, &fresh);
+        ASSERT_TRUE(other.renderFrame());
+        EXPECT_EQ(comparePixels(screenshot(kept, kW, kH), screenshot(other, kW, kH), 0).differing, 0) << x;
+    }
+    EXPECT_EQ(kept.compositor().redraws("backgound_k"), background);
+    // A frame with 3-D drawing under the layers is composed whole again.
+    ASSERT_TRUE(kept.renderFrame([](D3DWindowContext&) {}));
+    EXPECT_FALSE(kept.compositor().holdsLastFrame());
+    ASSERT_TRUE(kept.renderFrame());
+    EXPECT_TRUE(kept.compositor().holdsLastFrame());
+}

@@ -8,6 +8,7 @@
 
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/render/zr_render.h"
 #include "platform/ui/testing.h"
 
 class ContextTest : public ::testing::Test {
@@ -31,4 +32,17 @@ class ContextTest : public ::testing::Test {
   }
   tillerbay::D3DGlobalContext global_;
   std::unique_ptr<tillerbay::D3DWindowContext> ctx_;
+};
+
+// The plot a renderer draws for: the pass, the value axis on the right and the axes handed to it.
+struct FixturePlot : chart::engine::RendererPlot {
+  bool history = true;
+  const tillerbay::ZROHLCDataSerial* main = nullptr;
+  const chart::engine::ZRDateAxis* dates = nullptr;
+  const chart::engine::ZRValueAxis* values = nullptr;
+  bool drawingLeftPass() const override { return history; }
+  int32_t valueAxisEdge() const override { return 2; }
+  const tillerbay::ZROHLCDataSerial* mainSeries() const override { return main; }
+  const chart::engine::ZRValueAxis* plotValueAxis() const override { return values; }
+  const chart::engine::ZRDateAxis* plotDateAxis() const override { return dates; }
 };

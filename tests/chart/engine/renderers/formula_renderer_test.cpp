@@ -108,17 +108,7 @@ TEST(ChartRenderFactory, DrawFunctionsByName) {
   for (const auto& c : icons) EXPECT_STREQ(drawIconGlyph(c.type), c.glyph) << c.type;
 }
 
-struct Plot : RendererPlot {
-  bool history = true;
-  const ZROHLCDataSerial* main = nullptr;
-  const ZRDateAxis* dates = nullptr;
-  const ZRValueAxis* values = nullptr;
-  bool drawingLeftPass() const override { return history; }
-  int32_t valueAxisEdge() const override { return 2; }
-  const ZROHLCDataSerial* mainSeries() const override { return main; }
-  const ZRValueAxis* plotValueAxis() const override { return values; }
-  const ZRDateAxis* plotDateAxis() const override { return dates; }
-};
+using Plot = FixturePlot;
 
 class ChartRenderFormula : public ContextTest {
  protected:
@@ -191,7 +181,7 @@ TEST_F(ChartRenderFormula, SticksFrameFillWidthAndSign) {
   stick.stickWidth = 4;
   draw(stick, true);
   const size_t filled = rects();
-  ASSERT_GT(filled, 0u);
+  EXPECT_EQ(filled, 1u) << "a frame of the fill's colour adds no rectangle of its own";
   float widest = 0;
   for (size_t i = 0; i < rects(); ++i)
     widest = std::max(widest, ctx_->lineBatch.rects[i].right - ctx_->lineBatch.rects[i].left);
@@ -199,7 +189,7 @@ TEST_F(ChartRenderFormula, SticksFrameFillWidthAndSign) {
   clear();
   stick.empty = 1;
   draw(stick, true);
-  EXPECT_EQ(rects(), filled - 1) << "frame only";
+  EXPECT_EQ(rects(), 4u) << "frame only: its four sides";
   clear();
   stick.empty = 0;
   stick.stickWidth = 60;

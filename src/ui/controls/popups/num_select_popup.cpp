@@ -1,12 +1,11 @@
-#include "ui/controls/num_select_popup.h"
+#include "ui/controls/popups/num_select_popup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_primitives.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
@@ -15,10 +14,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
-#include "ui/controls/popup_wnd.h"
+#include "ui/controls/control_text.h"
 #include "ui/docking/buffered_paint.h"
-#include "ui/docking/docking_pane_base.h"
-#include "ui/docking/pane_header_bar.h"
 
 namespace ui::controls {
 
@@ -27,25 +24,15 @@ namespace gfx = platform::gfx;
 
 namespace {
 constexpr const char* kNumSelectClass = "CPopupNumSelectWnd";
-constexpr pui::COLORREF kOutline = 0x82604D, kHot = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr pui::COLORREF kHot = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000;
 
-int scaled(int x) { return static_cast<int>(currentUiScale() * static_cast<float>(x) + 0.5f); }
-
-gfx::HFONT pickerFont() { return ui::docking::uiSlotFont(1); }
+const gfx::HFONT& pickerFont() { return uiFont(chart::engine::NormalAlt); }
 }  // namespace
-
-pui::POINT placeNumberPicker(pui::POINT pt, int w, int h, const pui::RECT& work, int rightGap, int bottomGap) {
-    int x = pt.x, y = pt.y;
-    if (x + w > work.right - rightGap) x = work.right - rightGap - w;
-    if (y + h > work.bottom - bottomGap) y = work.bottom - bottomGap - h;
-    return pui::POINT{std::max(x, static_cast<int>(work.left)), std::max(y, static_cast<int>(work.top))};
-}
 
 CPopupNumSelectWnd* CPopupNumSelectWnd::show(pui::POINT pt, std::function<void(int)> pick, int maximum) {
     if (!pui::IsClassRegistered(kNumSelectClass)) pui::RegisterClass(pui::WNDCLASS{kNumSelectClass, 0, nullptr, nullptr});
     auto* p = new CPopupNumSelectWnd;
-    pui::HWND owner = nullptr;
-    if (const auto& frame = ui::docking::paneBaseServices().mainFrameWindow) owner = frame();
+    const pui::HWND owner = applicationMainWindow();
     // "选择数字"
     if (!p->create(kNumSelectClass, u"\u9009\u62e9\u6570\u5b57", pui::WS_POPUP | pui::WS_VISIBLE, pui::WS_EX_TOPMOST,
                    pui::RECT{100, 100, 300, 250}, owner)) {
@@ -66,7 +53,7 @@ CPopupNumSelectWnd* CPopupNumSelectWnd::show(pui::POINT pt, std::function<void(i
     p->lastNumber = std::min(maximum, 100);
     p->layoutCells();
     const int w = 10 * p->cellSize.cx + 70, h = 10 * p->cellSize.cy + 70;
-    const pui::POINT at = placeNumberPicker(pt, w, h, chart::engine::getMonitorWorkArea(pt), scaled(80), scaled(50));
+    const pui::POINT at = placePicker(pt, w, h, chart::engine::getMonitorWorkArea(pt), scaled96(80), scaled96(50));
     pui::SetWindowPos(p->hwnd(), pui::HWND_TOPMOST, at.x, at.y, w, h, pui::SWP_SHOWWINDOW);
     pui::SetActiveWindow(p->hwnd());
     pui::SetCapture(p->hwnd());
@@ -95,14 +82,7 @@ void CPopupNumSelectWnd::paint() {
     ui::docking::BufferedPaint buffer(paint.dc(), client);
     gfx::DC& dc = buffer.dc();
     const int dx = buffer.dx(), dy = buffer.dy();
-    const pui::RECT rc{client.left + dx, client.top + dy, client.right - 1 + dx, client.bottom - 1 + dy};
-    dc.FillRect(pui::RECT{client.left + dx, client.top + dy, client.right + dx, client.bottom + dy},
-                gfx::CreateSolidBrush(kBlack));
-    gfx::HGDIOBJ oldPen = dc.SelectObject(gfx::CreatePen(gfx::PS_SOLID, 1, kOutline));
-    const pui::POINT outline[5] = {{rc.left, rc.top}, {rc.right, rc.top}, {rc.right, rc.bottom}, {rc.left, rc.bottom},
-                                   {rc.left, rc.top}};
-    dc.Polyline(outline, 5);
-    if (oldPen) dc.SelectObject(oldPen);
+    paintPickerBackground(dc, client, dx, dy);
     pui::POINT cursor{0, 0};
     pui::GetCursorPos(&cursor);
     pui::ScreenToClient(hwnd(), &cursor);
@@ -122,27 +102,23 @@ void CPopupNumSelectWnd::paint() {
     if (oldFont) dc.SelectObject(oldFont);
 }
 
-void CPopupNumSelectWnd::onLButtonDown(pui::POINT client) {
-    pui::POINT screen = client;
-    pui::ClientToScreen(hwnd(), &screen);
-    pui::RECT wr;
-    pui::GetWindowRect(hwnd(), &wr);
-    if (!pui::PtInRect(wr, screen)) {
-        pui::DestroyWindow(hwnd());
+void CPopupNumSelectWnd::onLButtonDown(pui::LPARAM l) {
+    if (outsideWindow(l)) {
+        destroyWindow();
         return;
     }
-    const int n = numberAt(client);
+    const int n = numberAt(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
     if (n == 0) return;
     // The callback may open windows of its own: it runs after the picker let go of the capture.
-    std::function<void(int)> pick = std::move(onPick);
-    pui::DestroyWindow(hwnd());
-    if (pick) pick(n);
+    finishWith([pick = std::move(onPick), n] {
+        if (pick) pick(n);
+    });
 }
 
 pui::LRESULT CPopupNumSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
     switch (m) {
         case pui::WM_LBUTTONDOWN:
-            onLButtonDown(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+            onLButtonDown(l);
             return 0;
         case pui::WM_MOUSEMOVE:
             pui::InvalidateRect(hwnd(), nullptr, false);
@@ -150,19 +126,10 @@ pui::LRESULT CPopupNumSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPA
         case pui::WM_PAINT:
             paint();
             return 0;
-        case pui::WM_ACTIVATE:
-            if (pui::LOWORD(w) != pui::WA_INACTIVE) pui::SetCapture(hwnd());
-            return 0;
-        case pui::WM_ACTIVATEAPP:
-            if (w == 0) pui::DestroyWindow(hwnd());
-            return 0;
-        case pui::WM_DESTROY:
-            if (pui::GetCapture() == hwnd()) pui::ReleaseCapture();
-            return 0;
         default:
             break;
     }
-    return defWindowProc(m, w, l);
+    return PickerPopupBase::windowProc(m, w, l);
 }
 
 }  // namespace ui::controls

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ui/window.h"
+#include "ui/controls/popups/picker_popup.h"
 
 namespace ui::controls {
 
-class CPopupNumSelectWnd : public platform::ui::Window {
+class CPopupNumSelectWnd : public PickerPopupBase {
 public:
     // Opens the picker near a screen point (kept inside the work area of the nearest monitor); the
     // picker, or null when its window could not be made. The maximum is cut to 100; below 1 nothing
@@ -30,19 +30,12 @@ public:
     int numberAt(platform::ui::POINT client) const;
 
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
-    void postNcDestroy() override { delete this; }
 
 private:
     CPopupNumSelectWnd() = default;
     void layoutCells();
     void paint();
-    void onLButtonDown(platform::ui::POINT client);
+    void onLButtonDown(platform::ui::LPARAM l);
 };
-
-// The picker's position for a window of w × h at a screen point inside a work area: pushed left to keep
-// `rightGap` from the right edge and up to keep `bottomGap` from the bottom, never before the work
-// area's left and top.
-platform::ui::POINT placeNumberPicker(platform::ui::POINT screen, int w, int h, const platform::ui::RECT& work,
-                                      int rightGap, int bottomGap);
 
 }  // namespace ui::controls

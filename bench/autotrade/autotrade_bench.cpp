@@ -1,0 +1,246 @@
+// The auto-trades on a worker against plain loops of the same work, measured in one run:
+// - the tick step of 50 formula auto-trades on one contract (the hosting's tick path through the
+//   manager: the merge into each one's bar series and each one's step) against a bare merge of the
+//   same ticks into 50 series (goal at most 1.5 times);
+// - the spread market maker's step over 12 tiers that never signal against a plain loop reading the
+//   same two ticks and comparing the same spread with the same thresholds (goal at most 3 times).
+// Each line gives the medians of the paired runs and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autotrade/auto_trade_factory.h"
+#include "autotrade/auto_trade_manager.h"
+#include "autotrade/indicator_auto_trade.h"
+#include "autotrade/spread_tier_auto_trade.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
+#include "broker/tick_map.h"
+#include "core/trace_print.h"
+#include "db/database_open.h"
+#include "db/program_database.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/autotrade_model/auto_trade_context.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick.h"
+#include "shared/records/wire_records.h"
+#include "strategy/strategy_engine.h"
+#include "support/ratio_timing.h"
+
+namespace {
+
+// 2024-06-10 10:00 China time.
+constexpr std::int64_t kStart = 1717984800;
+
+// One-minute bars kept in plain arrays.
+struct MinuteBars : tillerbay::AutoTradeBarSeries {
+    std::vector<std::int64_t> times;
+    std::vector<double> opens, highs, lows, closes, volumes;
+    std::int32_t barCount() const override { return static_cast<std::int32_t>(times.size()); }
+    std::int32_t barTime(std::int32_t i) const override { return static_cast<std::int32_t>(times[static_cast<std::size_t>(i)]); }
+    double barClose(std::int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
+    void mergeBar(std::int64_t t, double o, double h, double l, double c, double v) override {
+        const std::int64_t minute = t / 60 * 60;
+        if (times.empty() || times.back() != minute) {
+            times.push_back(minute);
+            opens.push_back(o);
+            highs.push_back(h);
+            lows.push_back(l);
+            closes.push_back(c);
+            volumes.push_back(v);
+            return;
+        }
+        highs.back() = std::max(highs.back(), h);
+        lows.back() = std::min(lows.back(), l);
+        closes.back() = c;
+        volumes.back() += v;
+    }
+    void mergeBarWithSession(std::int64_t t, double o, double h, double l, double c, double v, bool, int, int,
+                             int) override {
+        mergeBar(t, o, h, l, c, v);
+    }
+};
+
+ContractTradeInfo* addContract(FIX_STRING_OBJECT_POOL_MAP* table, const char* code, const char* exchange) {
+    ContractTradeInfo* c = table->findOrAcquire(code);
+    copyFixedText(c->contract, code);
+    copyFixedText(c->exchange, exchange);
+    c->kind = 2;
+    c->minTick = 1;
+    c->multiplier = 10;
+    c->dayOpen = 900;
+    c->dayClose = 1500;
+    c->nightOpen = -1;
+    c->nightClose = -1;
+    return c;
+}
+
+void publish(const char* code, double last) {
+    TickMap& map = backendTickMaps[4];
+    register_contract(map, code);
+    QKTick t;
+    std::memset(&t, 0, sizeof t);
+    copyFixedText(t.instrumentId, code);
+    t.bidPrice1 = last - 1;
+    t.askPrice1 = last + 1;
+    t.lastPrice = last;
+    t.upperLimitPrice = 1e6;
+    t.lowerLimitPrice = 0.01;
+    map.publish(t);
+    map.publish(t);
+}
+
+// A worker of the simulated kind with its engine and database, driven on the benchmark's thread.
+struct Host {
+    explicit Host(const char* id) {
+        traceFileEnabled = false;
+        folder = std::filesystem::temp_directory_path() / ("autotrade_bench_" + std::string(id));
+        std::filesystem::create_directories(folder);
+        auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
+        addContract(table, "rb2410", "SHFE");
+        addContract(table, "m2409", "DCE");
+        storeAccountContractTable(id, table);
+        account = std::make_unique<CTPAccount>();
+        copyFixedText(account->id, id);
+        copyFixedText(account->user_id, "bench");
+        account->exchange_type = 4;
+        openBackendDatabase(programDatabase(), (folder / "tamsilk.db").string(), "autotrade-bench");
+        worker = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+        engine = std::make_unique<StrategyEngineHooks>(*worker);
+        worker->setEngineHooks(engine.get());
+        worker->autoTrades().setManager(tillerbay::makeAutoTradeManager(*worker));
+        tillerbay::installAutoTradeKinds();
+    }
+    ~Host() {
+        worker->setEngineHooks(nullptr);
+        worker->clearAll();
+        worker.reset();
+        programDatabase().close();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+    std::unique_ptr<CTPAccount> account;
+    std::unique_ptr<CTPAccountWorker> worker;
+    std::unique_ptr<StrategyEngineHooks> engine;
+};
+
+constexpr int kAutoTrades = 50;
+constexpr int kTicks = 2000;
+
+void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
+    Host host("ATBENCH1");
+    tillerbay::AutoTradeManager& manager = static_cast<tillerbay::AutoTradeManager&>(host.worker->autoTrades().manager());
+    for (int i = 0; i < kAutoTrades; ++i) {
+        auto a = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(1));
+        a->id = 9000 + i;
+        a->sequence = 9000 + i;
+        copyFixedText(a->userId, "bench");
+        copyFixedText(a->accountId, "ATBENCH1");
+        copyFixedText(a->contract, "rb2410");
+        a->isEnabled = 1;
+        a->processType = 1;
+        a->worker = host.worker.get();
+        tillerbay::ZRAutoTrade* listed = host.worker->autoTrades().registerForContract("rb2410", std::move(a));
+        manager.initAutotradeSeries(*listed, std::make_unique<MinuteBars>());
+    }
+    std::vector<QKTick> ticks(kTicks);
+    for (int i = 0; i < kTicks; ++i) {
+        QKTick& t = ticks[static_cast<std::size_t>(i)];
+        std::memset(&t, 0, sizeof t);
+        copyFixedText(t.instrumentId, "rb2410");
+        t.lastPrice = 3600 + (i % 7);
+        t.bidPrice1 = t.lastPrice - 1;
+        t.askPrice1 = t.lastPrice + 1;
+        t.volumeDelta = 1;
+    }
+    std::int64_t day = 0;
+    std::vector<double> stepUs, bareUs;
+    for (auto _ : state) {
+        // Each run replays its ticks from 10:00 of a day of its own, inside the session.
+        std::int64_t clock = kStart + 86400 * day++;
+        stepUs.push_back(bench_timing::microseconds([&] {
+            for (QKTick& t : ticks) {
+                t.receiveTimeSec = ++clock;
+                host.worker->autoTrades().onTick(t);
+            }
+        }));
+        clock = kStart + 86400 * day++;
+        std::vector<MinuteBars> bare(kAutoTrades);
+        bareUs.push_back(bench_timing::microseconds([&] {
+            for (QKTick& t : ticks) {
+                t.receiveTimeSec = ++clock;
+                for (MinuteBars& b : bare) b.mergeBar(t.receiveTimeSec, t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice, 1);
+            }
+            benchmark::DoNotOptimize(bare.data());
+        }));
+    }
+    const double step = bench_timing::median(stepUs), bare = bench_timing::median(bareUs);
+    state.counters["step_us"] = step;
+    state.counters["bare_us"] = bare;
+    state.counters["ratio"] = bare > 0 ? step / bare : 0;
+}
+BENCHMARK(BM_TickStepOf50AutoTradesAgainstBareMerge)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_SpreadStepOf12TiersAgainstPlainLoop(benchmark::State& state) {
+    Host host("ATBENCH2");
+    auto made = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(37));
+    auto* a = static_cast<tillerbay::ZRAutoTradeRestingOrder_SpreadTier*>(made.get());
+    a->id = 9100;
+    a->sequence = 9100;
+    copyFixedText(a->userId, "bench");
+    copyFixedText(a->accountId, "ATBENCH2");
+    copyFixedText(a->contract, "rb2410");
+    copyFixedText(a->contractB, "m2409");
+    a->isEnabled = 1;
+    a->isCanOpen = 1;
+    for (int i = 0; i < tillerbay::kSpreadTierCount; ++i) a->table.tiers[i] = {1, 1, 5, 10, 0, 100.0 - i};
+    a->table.count = tillerbay::kSpreadTierCount;
+    a->worker = host.worker.get();
+    host.worker->autoTrades().registerForContract("rb2410", std::move(made));
+    a->onInit(host.worker.get(), host.worker->contractInfo("rb2410"));
+    publish("rb2410", 3600);
+    publish("m2409", 3200);
+    tillerbay::AutoTradeContext context;
+    context.worker = host.worker.get();
+    context.time = kStart;
+    a->onMarketData(context);  // the rounds are armed once
+    constexpr int kSteps = 10000;
+    std::vector<double> stepUs, loopUs;
+    TickMap& map = backendTickMaps[4];
+    for (auto _ : state) {
+        stepUs.push_back(bench_timing::microseconds([&] {
+            for (int i = 0; i < kSteps; ++i) a->onMarketData(context);
+        }));
+        int signals = 0;
+        loopUs.push_back(bench_timing::microseconds([&] {
+            for (int i = 0; i < kSteps; ++i) {
+                QKTick x, y;
+                if (!map.read("rb2410", x) || !map.read("m2409", y)) continue;
+                const int s = static_cast<int>(std::llround((x.lastPrice * 10 - y.lastPrice * 10) / 10));
+                for (int k = 0; k < tillerbay::kSpreadTierCount; ++k) {
+                    const double price = a->table.tiers[k].price;
+                    signals += s <= std::llround(price - 1) ? 1 : 0;
+                    signals += s >= std::llround(price + 1 + 10) ? 1 : 0;
+                }
+            }
+        }));
+        benchmark::DoNotOptimize(signals);
+    }
+    const double step = bench_timing::median(stepUs), loop = bench_timing::median(loopUs);
+    state.counters["step_us"] = step;
+    state.counters["loop_us"] = loop;
+    state.counters["ratio"] = loop > 0 ? step / loop : 0;
+}
+BENCHMARK(BM_SpreadStepOf12TiersAgainstPlainLoop)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The auto-trade manager's life and market data: series builds and their results, the merge of
+// ticks into the series and the step of one auto-trade.
+
+#include "autotrade/auto_trade_manager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "autotrade/auto_trade_base.h"
+#include "autotrade/autotrade_build_service.h"
+#include "autotrade/indicator_auto_trade.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/china_time.h"
+#include "core/period_name.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/records/contract_trade_info.h"
+#include "shared/records/qk_tick.h"
+#include "shared/strategy_model/future_strategy.h"
+
+namespace tillerbay {
+
+namespace {
+
+// Whether HHMM lies in the two minutes before a close (the window wraps over midnight).
+bool inCloseWindow(int hhmm, int close) {
+    const int minute = hhmm / 100 * 60 + hhmm % 100;
+    const int closeMinute = close / 100 * 60 + close % 100;
+    const int start = (closeMinute - 2 + 1440) % 1440;
+    return (minute - start + 1440) % 1440 < 2;
+}
+
+}  // namespace
+
+AutoTradeManager::AutoTradeManager(CTPAccountWorker& worker) : worker_(worker) {}
+
+AutoTradeManager::~AutoTradeManager() {
+    if (attached_) AutotradeBuildService::instance().detachWorker(worker_);
+}
+
+std::unique_ptr<ZRAutoTradeTools> makeAutoTradeManager(CTPAccountWorker& worker) {
+    return std::make_unique<AutoTradeManager>(worker);
+}
+
+void installAutoTradeManager() { setAutoTradeManagerFactory(&makeAutoTradeManager); }
+
+AutoTradeBarSeries* AutoTradeManager::seriesOf(std::int64_t id) const {
+    const auto it = series_.find(id);
+    return it == series_.end() ? nullptr : it->second.get();
+}
+
+void AutoTradeManager::registerAutoTrade(ZRAutoTrade& autoTrade) {
+    // The tick-driven and spread kinds need no bar series.
+    if (autoTrade.autotradeType == 36 || autoTrade.autotradeType == 37) return;
+    scheduleAutotradeSeriesBuild(autoTrade);
+}
+
+void AutoTradeManager::scheduleAutotradeSeriesBuild(ZRAutoTrade& a) {
+    AutotradeBuildService& service = AutotradeBuildService::instance();
+    if (!attached_) {
+        service.attachWorker(worker_);
+        attached_ = true;
+    }
+    AutotradeBuildJob job;
+    job.worker = &worker_;
+    job.autotradeId = a.id;
+    std::snprintf(job.contract, sizeof job.contract, "%.63s", a.contract);
+    job.periodType = a.periodType;
+    job.exchangeKind = worker_.exchangeType();
+    job.beginDate = a.dataSerialBeginDate;
+    job.endDate = a.dataSerialEndDate;
+    a.seriesBuildPending = true;
+    if (service.submit(job)) return;
+    a.seriesBuildPending = false;
+    char line[256];
+    std::snprintf(line, sizeof line, "#### autotrade %lld 数据序列构建排队已满, 未提交 ####", static_cast<long long>(a.id));
+    autoTradeLog(a, line);
+}
+
+void AutoTradeManager::initAutotradeSeries(ZRAutoTrade& a, std::unique_ptr<AutoTradeBarSeries> series) {
+    a.seriesBuildPending = false;
+    char line[256];
+    if (!series) {
+        std::snprintf(line, sizeof line, "#### autotrade %lld 数据序列构建失败, 保持关闭 ####", static_cast<long long>(a.id));
+        writeAutoTradeLog(a, line);
+        return;
+    }
+    AutoTradeBarSeries* kept = series.get();
+    std::unique_ptr<AutoTradeBarSeries>& slot = series_[a.id];
+    if (auto* indicator = dynamic_cast<ZRAutoTradeImmediateOrderIndicator*>(&a)) indicator->series = kept;
+    slot = std::move(series);  // an older series of the id goes here
+    std::snprintf(line, sizeof line, "autotrade[%d] reload dataserial %s period:%s.", a.sequence, a.contract,
+                  periodName(a.periodType));
+    writeAutoTradeLog(a, line);
+    std::snprintf(line, sizeof line, "#### autotrade init %lld ######################", static_cast<long long>(a.id));
+    writeAutoTradeLog(a, line);
+    a.loadParams(worker_.database());
+    a.onInit(&worker_, worker_.contractInfo(a.contract));
+}
+
+void AutoTradeManager::unloadAutotrade(const char* contract, std::int64_t id) {
+    WorkerAutoTrades::AutoTradePtr gone = worker_.autoTrades().release(contract, id);
+    while (gone) gone = worker_.autoTrades().release(contract, id);
+    series_.erase(id);
+}
+
+void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
+    const auto& map = worker_.autoTrades().map();
+    const auto it = map.find(contract != nullptr ? contract : "");
+    if (it == map.end()) return;
+    for (const auto& a : it->second) {
+        if (!a || a->isEnabled == 0) continue;
+        if (AutoTradeBarSeries* series = seriesOf(a->id))
+            if (worker_.appendTickToAutoTradeSeries(contract, series, time, tick.lastPrice, tick.volumeDelta))
+                a->newBarFlag = true;
+        a->onTick(tick, time, 0.0);
+    }
+}
+
+void AutoTradeManager::closeBeforeSessionEnd(ZRAutoTrade& a, const ContractTradeInfo& info, int hhmm) {
+    const int closes[2] = {info.dayClose == 0 ? 1500 : info.dayClose, info.nightClose};
+    bool inWindow = false;
+    for (int close : closes) {
+        if (close < 0 || !inCloseWindow(hhmm, close)) continue;
+        inWindow = true;
+        if (a.closedBeforeSessionEnd) break;
+        a.closedBeforeSessionEnd = true;
+        char line[64];
+        std::snprintf(line, sizeof line, "检查收盘前是否平仓 %d", hhmm);
+        writeAutoTradeLog(a, line);
+        a.closeAllAtSessionEnd();
+        break;
+    }
+    // Out of every window the next close is checked again.
+    if (!inWindow) a.closedBeforeSessionEnd = false;
+}
+
+void AutoTradeManager::onAutoTradeTick(ZRAutoTrade& a, std::int64_t t) {
+    // The record bound at the start is the table's own; a lookup only before that.
+    ContractTradeInfo* info = a.contractInfo != nullptr ? a.contractInfo : worker_.contractInfo(a.contract);
+    if (info == nullptr) return;
+    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, seriesOf(a.id), t, info);
+    if (a.isProcessIntraDayTrade) closeBeforeSessionEnd(a, *info, context.hhmm);
+    if (a.effectiveTime != 0) {
+        if (t < a.effectiveTime) return;
+        a.effectiveTime = 0;
+    }
+    a.onMarketData(context);
+    const int ready = a.isReady() ? 1 : 0;
+    if (ready != a.lastReadyState) {
+        a.lastReadyState = ready;
+        emitAutoTradeStatus(worker_, a);
+    }
+}
+
+void AutoTradeManager::onStrategyClosed(ZRAutoTrade& autoTrade, FutureStrategy& strategy, const ContractTradeInfo*) {
+    autoTrade.onStrategyClosed(strategy);
+}
+
+void AutoTradeManager::onLegInsertError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyBatchLegOrder& leg,
+                                        const QKOrderData& order, int errorId, const char* errorText) {
+    autoTrade.onAutoTradeRspOrderInsert(strategy.id, leg, order, errorId, errorText);
+}
+
+}  // namespace tillerbay

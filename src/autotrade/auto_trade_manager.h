@@ -1,0 +1,81 @@
+#pragma once
+// AutoTradeManager: the auto-trade manager of one account worker. It builds the bar series of the
+// worker's auto-trades through the build service and keeps them, merges the ticks of their contracts
+// into those series, steps the enabled auto-trades (the close before a session's end, the effective
+// time, the market-data step and the readiness they report) and carries out the auto-trade commands
+// of the front end: start, stop and archive, the opening switch, the debug flag, delete and the hand
+// orders. Status records (event 700) go out whenever a switch changes.
+//
+// Built by makeAutoTradeManager, which the program installs as the workers' manager factory. Every
+// call comes on the worker's run-loop thread (registerAutoTrade also on the login thread during the
+// worker's set-up, before its run loop starts).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "shared/autotrade_model/zr_auto_trade_tools.h"
+
+class CTPAccountWorker;
+
+namespace tillerbay {
+
+class AutoTradeManager : public ZRAutoTradeTools {
+public:
+    explicit AutoTradeManager(CTPAccountWorker& worker);
+    ~AutoTradeManager() override;
+    AutoTradeManager(const AutoTradeManager&) = delete;
+    AutoTradeManager& operator=(const AutoTradeManager&) = delete;
+
+    void registerAutoTrade(ZRAutoTrade& autoTrade) override;
+    void initAutotradeSeries(ZRAutoTrade& autoTrade, std::unique_ptr<AutoTradeBarSeries> series) override;
+    void onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) override;
+    void onAutoTradeTick(ZRAutoTrade& autoTrade, std::int64_t now) override;
+
+    int switchAutotradeStatus(const char* contract, const char* userId, const char* accountId, std::int64_t id,
+                              int status, std::string& error) override;
+    int updateAutotradeSwitch(const char* userId, const char* accountId, std::int64_t id, int allowed,
+                              std::string& error) override;
+    int updateAutotradeDebug(const char* contract, const char* userId, const char* accountId, std::int64_t id,
+                             int debug, std::string& error) override;
+    std::string handleAutotradeDelete(const char* contract, const char* userId, const char* accountId,
+                                      std::int64_t id) override;
+    std::string handleAutotradeOpenPosition(std::int64_t id, int direction, const ContractTradeInfo* info) override;
+    std::string handleAutotradeClosePosition(std::int64_t id, int direction, const ContractTradeInfo* info) override;
+    std::string applySpreadTierOptions(const unsigned char* record) override;
+    std::unique_ptr<ZRAutoTrade> createSpreadTierAutoTrade(const SpreadTierSetup& setup) override;
+    void saveSpreadAutotrade(ZRAutoTrade& autoTrade) override;
+
+    void onStrategyClosed(ZRAutoTrade& autoTrade, FutureStrategy& strategy, const ContractTradeInfo* info) override;
+    std::string onTriggerLineTouched(ZRAutoTrade& autoTrade, FutureStrategy& strategy,
+                                     StrategyTriggerLine& line) override;
+    void onLegInsertError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyBatchLegOrder& leg,
+                          const QKOrderData& order, int errorId, const char* errorText) override;
+
+    // Hands the build of the auto-trade's bar series to the build service and marks it pending; a job
+    // the service refuses is logged and clears the mark.
+    void scheduleAutotradeSeriesBuild(ZRAutoTrade& autoTrade);
+    // Removes and destroys the listed auto-trade of the id and its series.
+    void unloadAutotrade(const char* contract, std::int64_t id);
+    // The series kept for an auto-trade (null: none).
+    AutoTradeBarSeries* seriesOf(std::int64_t id) const;
+
+private:
+    void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
+    int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
+    bool hasPendingManualRestingLine(const char* contract);
+    bool hasRunningStrategy(ZRAutoTrade& autoTrade);
+    void storeSwitches(const ZRAutoTrade& autoTrade);
+
+    CTPAccountWorker& worker_;
+    std::unordered_map<std::int64_t, std::unique_ptr<AutoTradeBarSeries>> series_;
+    bool attached_ = false;
+};
+
+// The manager of a new worker.
+std::unique_ptr<ZRAutoTradeTools> makeAutoTradeManager(CTPAccountWorker& worker);
+// Makes every worker built from now on run this layer's manager.
+void installAutoTradeManager();
+
+}  // namespace tillerbay

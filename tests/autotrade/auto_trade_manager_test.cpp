@@ -1,0 +1,323 @@
+// The auto-trade manager on a worker: the step of one auto-trade (the close before each session's
+// end, the effective time, the tick's time in the context, readiness), the bar series it keeps and
+// feeds, and the switch, debug, delete and hand-order commands with their refusals.
+
+#include "../strategy/strategy_engine_fixture.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "autotrade/auto_trade_manager.h"
+#include "autotrade/autotrade_build_service.h"
+#include "autotrade/indicator_auto_trade.h"
+#include "autotrade/spread_tier_auto_trade.h"
+#include "backend/worker/front_end_records.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/strategy_trigger_line.h"
+#include "db/autotrade_data.h"
+#include "shared/records/display_names.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/autotrade_model/auto_trade_context.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "support/poll_for.h"
+
+using tillerbay::AutoTradeBarSeries;
+using tillerbay::AutoTradeManager;
+using tillerbay::ZRAutoTrade;
+
+namespace {
+
+// 2024-06-10 00:00 China time.
+constexpr int64_t kDay = 1717948800;
+int64_t at(int hhmm) { return kDay + hhmm / 100 * 3600 + hhmm % 100 * 60; }
+
+struct Probe : ZRAutoTrade {
+    int steps = 0, sessionCloses = 0;
+    int64_t stepTime = 0;
+    int stepHhmm = 0;
+    bool ready = true;
+    int onMarketData(tillerbay::AutoTradeContext& c) override {
+        ++steps;
+        stepTime = c.time;
+        stepHhmm = c.hhmm;
+        return 0;
+    }
+    void closeAllAtSessionEnd() override { ++sessionCloses; }
+    bool isReady() const override { return ready; }
+};
+
+struct Bars : AutoTradeBarSeries {
+    int32_t bars = 0;
+    int32_t barCount() const override { return bars; }
+    void mergeBar(int64_t, double, double, double, double, double) override { ++bars; }
+    void mergeBarWithSession(int64_t, double, double, double, double, double, bool, int, int, int) override { ++bars; }
+};
+
+struct ManagerFixture : EngineFixture {
+    AutoTradeManager* manager = nullptr;
+    std::mutex jobsMutex;
+    std::vector<tillerbay::AutotradeBuildJob> jobs;
+    ManagerFixture() {
+        auto& service = tillerbay::AutotradeBuildService::instance();
+        service.setBuildForTest([this](const tillerbay::AutotradeBuildJob& job) {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            jobs.push_back(job);
+            return std::unique_ptr<AutoTradeBarSeries>(new Bars());
+        });
+        service.setDeliverForTest([](AccountWorker&, const InboundEvent& e) {
+            delete reinterpret_cast<AutoTradeBarSeries*>(e.payload);
+            return true;
+        });
+        worker->setEventSinkAttached(true);  // the test drains the status records itself
+        auto made = std::make_unique<AutoTradeManager>(*worker);
+        manager = made.get();
+        worker->autoTrades().setManager(std::move(made));
+    }
+    ~ManagerFixture() override {
+        worker->autoTrades().setManager(nullptr);
+        worker->setEventSinkAttached(false);
+        auto& service = tillerbay::AutotradeBuildService::instance();
+        service.setBuildForTest(&tillerbay::buildAutotradeJobSeries);
+        service.setDeliverForTest([](AccountWorker& w, const InboundEvent& e) { return w.postInboundEvent(e, true); });
+    }
+    template <class T = Probe>
+    T* add(int64_t autoTradeId, int type = 1, bool stored = false) {
+        auto a = std::make_unique<T>();
+        a->id = autoTradeId;
+        a->autotradeType = type;
+        a->sequence = static_cast<int32_t>(autoTradeId);
+        copyFixedText(a->userId, "u1");
+        copyFixedText(a->accountId, id.c_str());
+        copyFixedText(a->contract, "rb2410");
+        a->worker = worker.get();
+        if (stored) addAutotrade(programDatabase(), *a);
+        return static_cast<T*>(worker->autoTrades().registerForContract("rb2410", std::move(a)));
+    }
+    std::vector<QKAutotradeStatus> statuses() {
+        std::vector<QKAutotradeStatus> out;
+        while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+            if (ev->type == 4 && ev->code == 700) {
+                QKAutotradeStatus s;
+                std::memcpy(&s, ev->payload, sizeof s);
+                out.push_back(s);
+            }
+            worker->popOutboundEvent();
+        }
+        return out;
+    }
+    int switchTo(int64_t autoTradeId, int value, std::string& error) {
+        return manager->switchAutotradeStatus("rb2410", "u1", id.c_str(), autoTradeId, value, error);
+    }
+};
+
+using AutoTradeManagerStep = ManagerFixture;
+using AutoTradeManagerCommands = ManagerFixture;
+
+TEST_F(AutoTradeManagerStep, TheCloseBeforeEachSessionEndRunsOncePerWindow) {
+    info("rb2410")->nightClose = 100;
+    Probe* a = add(7001);
+    a->isProcessIntraDayTrade = true;
+    const struct {
+        int hhmm;
+        int closes;
+    } steps[] = {
+        {1457, 0}, {1458, 1}, {1459, 1}, {1500, 1}, {1501, 1},  // the day close
+        {2359, 1}, {57, 1},   {58, 2},   {59, 2},   {100, 2},   // the night close after midnight
+        {1458, 3},                                              // the next day's close runs again
+    };
+    for (const auto& s : steps) {
+        manager->onAutoTradeTick(*a, at(s.hhmm));
+        EXPECT_EQ(a->sessionCloses, s.closes) << s.hhmm;
+    }
+    Probe* off = add(7002);
+    manager->onAutoTradeTick(*off, at(1458));
+    EXPECT_EQ(off->sessionCloses, 0) << "only with the intraday switch on";
+}
+
+TEST_F(AutoTradeManagerStep, TheStepWaitsForTheEffectiveTimeAndSeesTheTicksTime) {
+    Probe* a = add(7003);
+    a->effectiveTime = static_cast<int32_t>(at(1000));
+    manager->onAutoTradeTick(*a, at(959));
+    EXPECT_EQ(a->steps, 0);
+    manager->onAutoTradeTick(*a, at(1000));
+    EXPECT_EQ(a->steps, 1);
+    EXPECT_EQ(a->effectiveTime, 0) << "cleared once reached";
+    manager->onAutoTradeTick(*a, at(1131));
+    EXPECT_EQ(a->stepTime, at(1131));
+    EXPECT_EQ(a->stepHhmm, 1131) << "the tick's time, not the worker's clock";
+}
+
+TEST_F(AutoTradeManagerStep, AChangeOfReadinessIsPublishedOnce) {
+    Probe* a = add(7004);
+    statuses();
+    manager->onAutoTradeTick(*a, at(1000));
+    manager->onAutoTradeTick(*a, at(1001));
+    a->ready = false;
+    manager->onAutoTradeTick(*a, at(1002));
+    manager->onAutoTradeTick(*a, at(1003));
+    const auto seen = statuses();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].ready, 1);
+    EXPECT_EQ(seen[1].ready, 0);
+}
+
+TEST_F(AutoTradeManagerStep, ABuiltSeriesReplacesTheOldAndTakesTheTicksOfEnabledAutoTrades) {
+    auto* a = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(7005);
+    manager->initAutotradeSeries(*a, nullptr);
+    EXPECT_EQ(manager->seriesOf(7005), nullptr) << "a failed build leaves the auto-trade without series";
+    manager->initAutotradeSeries(*a, std::make_unique<Bars>());
+    auto* second = new Bars();
+    manager->initAutotradeSeries(*a, std::unique_ptr<AutoTradeBarSeries>(second));
+    EXPECT_EQ(manager->seriesOf(7005), second);
+    EXPECT_EQ(a->series, second) << "the formula kind reads the series it was given";
+
+    QKTick t{};
+    copyFixedText(t.instrumentId, "rb2410");
+    t.lastPrice = 3600;
+    manager->onAutoTradeContractTick("rb2410", at(1000), t);
+    EXPECT_EQ(second->bars, 0) << "switched off: no merge";
+    a->isEnabled = 1;
+    manager->onAutoTradeContractTick("rb2410", at(1000), t);
+    EXPECT_EQ(second->bars, 1);
+    EXPECT_TRUE(a->newBarFlag);
+}
+
+TEST_F(AutoTradeManagerCommands, StartRefusesSealedKindsManualRestingOrdersAndUnknownContracts) {
+    add(7101, 4, true);
+    add(7102, 1, true);
+    StrategyTriggerLine* line = tools().newTriggerLine(88001);
+    ASSERT_NE(line, nullptr);
+    copyFixedText(line->account_id, id.c_str());
+    copyFixedText(line->contract, "rb2410");
+    line->trigged_action = 3;
+    std::string error;
+    EXPECT_EQ(switchTo(7101, 1, error), -1);
+    EXPECT_EQ(error, "rb2410 算法交易[7101] 类型[" + autotradeTypeName(4) + "]已封存, 禁止激活！");
+    EXPECT_EQ(switchTo(7102, 1, error), -1);
+    EXPECT_EQ(error, "rb2410 有在途手工挂单，先撤单再启动算法");
+    line->status = 2;
+    Probe* gone = add(7103, 1);
+    copyFixedText(gone->contract, "zz9999");
+    EXPECT_EQ(switchTo(7103, 1, error), -1);
+    EXPECT_EQ(error, "zz9999 合约已不在合约表, 不能启用算法交易");
+    EXPECT_EQ(switchTo(7999, 1, error), -1);
+    EXPECT_EQ(error, "算法交易未找到: contract:rb2410 id:7999");
+    for (int64_t k : {7101, 7102, 7103}) EXPECT_EQ(worker->autoTrades().find(k)->isEnabled, 0) << k;
+}
+
+TEST_F(AutoTradeManagerCommands, StartBuildsTheSeriesStopAndArchiveAreStored) {
+    Probe* a = add(7201, 1, true);
+    a->periodType = 6;
+    a->isCanOpen = 1;
+    statuses();
+    std::string error;
+    ASSERT_EQ(switchTo(7201, 1, error), 0) << error;
+    EXPECT_EQ(a->isEnabled, 1);
+    ASSERT_TRUE(pollFor([&] {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        return !jobs.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        EXPECT_EQ(jobs[0].autotradeId, 7201);
+        EXPECT_STREQ(jobs[0].contract, "rb2410");
+        EXPECT_EQ(jobs[0].periodType, 6);
+    }
+    auto stored = loadAutotrade(programDatabase(), "u1", id.c_str(), 7201);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->isEnabled, 1);
+
+    FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+    s->autotrade_id = 7201;
+    EXPECT_EQ(switchTo(7201, 2, error), -1);
+    EXPECT_EQ(error, "rb2410 算法交易[7201] 还有活动的策略，不能关闭！");
+    ASSERT_EQ(switchTo(7201, 0, error), 0);
+    EXPECT_EQ(a->isEnabled, 0);
+    s->status = kStrategyClosed;
+    ASSERT_EQ(switchTo(7201, 2, error), 0);
+    EXPECT_EQ(worker->autoTrades().find(7201), nullptr) << "an archived auto-trade is unloaded";
+    stored = loadAutotrade(programDatabase(), "u1", id.c_str(), 7201);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->isArchived, 1);
+    EXPECT_EQ(stored->isEnabled + stored->isCanOpen, 0);
+    const auto seen = statuses();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].is_enabled, 1);
+    EXPECT_EQ(seen[1].is_enabled, 0);
+    EXPECT_EQ(seen[2].is_archived, 1);
+}
+
+TEST_F(AutoTradeManagerCommands, DeleteTakesOnlyArchivedAutoTradesAndSaysSo) {
+    add(7301, 1, true);
+    EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7399), "无效的R策略ID");
+    EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7301), "未归档的算法交易不能删除(请先关闭归档)");
+    std::string error;
+    ASSERT_EQ(switchTo(7301, 2, error), 0);
+    statuses();
+    EXPECT_EQ(manager->handleAutotradeDelete("rb2410", "u1", id.c_str(), 7301), "ok") << "loaded again from its row";
+    EXPECT_EQ(worker->autoTrades().find(7301), nullptr);
+    EXPECT_EQ(loadAutotrade(programDatabase(), "u1", id.c_str(), 7301), nullptr);
+    const auto seen = statuses();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().id, 7301);
+    EXPECT_EQ(seen.back().deleted, 1);
+}
+
+TEST_F(AutoTradeManagerCommands, TheSwitchesAndHandOrdersRefuseWhatTheyCannotTouch) {
+    Probe* a = add(7401, 1, true);
+    std::string error;
+    EXPECT_EQ(manager->updateAutotradeSwitch("u1", id.c_str(), 7499, 1, error), -1);
+    EXPECT_EQ(error, "无效的算法交易ID");
+    ASSERT_EQ(manager->updateAutotradeSwitch("u1", id.c_str(), 7401, 1, error), 0);
+    EXPECT_EQ(a->isCanOpen, 1);
+    ASSERT_EQ(manager->updateAutotradeDebug("rb2410", "u1", id.c_str(), 7401, 5, error), 0);
+    EXPECT_TRUE(a->isDebug);
+    EXPECT_EQ(manager->updateAutotradeDebug("rb2410", "u1", id.c_str(), 7499, 1, error), -1);
+    EXPECT_EQ(error, "算法交易未找到: contract:rb2410 id:7499");
+    EXPECT_EQ(manager->handleAutotradeOpenPosition(7499, 1, nullptr), "无效的策略ID");
+    EXPECT_EQ(manager->handleAutotradeOpenPosition(7401, 1, nullptr), "信号开关关闭的算法交易不能开仓");
+    EXPECT_EQ(manager->handleAutotradeClosePosition(7499, 1, nullptr), "无效的策略ID");
+    a->isArchived = 1;
+    EXPECT_EQ(manager->updateAutotradeSwitch("u1", id.c_str(), 7401, 0, error), -1);
+    EXPECT_EQ(error, "rb2410 算法交易[7401] 已归档, 不能修改开关");
+    EXPECT_EQ(a->isCanOpen, 1);
+    auto stored = loadAutotrade(programDatabase(), "u1", id.c_str(), 7401);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->isCanOpen, 1);
+    EXPECT_TRUE(stored->isDebug);
+}
+
+TEST_F(AutoTradeManagerCommands, ASpreadQuickCreateMakesAStoredSpreadMarketMakerThatStartsOnBothLegs) {
+    std::vector<unsigned char> record(6912, 0);
+    const int32_t bidBasis = 1;
+    std::memcpy(record.data() + 72, &bidBasis, 4);
+    std::memcpy(record.data() + 162, "rb2410", 7);
+    std::memcpy(record.data() + 195, "m2409", 6);
+    std::string key;
+    ASSERT_EQ(tools().createSpreadMarketMaker(record.data(), &key), "ok");
+    const auto& listed = worker->autoTrades().map().at("rb2410");
+    ASSERT_EQ(listed.size(), 1u);
+    auto* made = dynamic_cast<tillerbay::ZRAutoTradeRestingOrder_SpreadTier*>(listed[0].get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->autotradeType, 37);
+    EXPECT_STREQ(made->contractB, "m2409");
+    EXPECT_EQ(made->legPriceModeA, 1);
+    tillerbay::ZRAutoTradeRestingOrder_SpreadTier stored;
+    stored.id = made->id;
+    copyFixedText(stored.userId, made->userId);
+    copyFixedText(stored.accountId, made->accountId);
+    stored.loadParams(&programDatabase());
+    EXPECT_STREQ(stored.contractB, "m2409") << "its spread row is written";
+
+    std::string error;
+    ASSERT_EQ(switchTo(made->id, 1, error), 0) << error;
+    EXPECT_EQ(made->isEnabled, 1);
+    EXPECT_EQ(made->contractInfoB, info("m2409")) << "started at once, with leg B's information";
+    std::lock_guard<std::mutex> lock(jobsMutex);
+    EXPECT_TRUE(jobs.empty()) << "no bar series for the spread kind";
+}
+
+}  // namespace

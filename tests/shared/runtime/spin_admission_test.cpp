@@ -1,0 +1,72 @@
+#include "shared/runtime/spin_admission.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int64_t kRegrow = SpinAdmission::kRegrowNs;
+
+// One step of a loop population's life: a loop asks for a place (expecting the answer), gives one
+// back, leaves after finding it was off its processor, or a new budget is set; then the limit (-1:
+// not looked at).
+struct Step {
+  enum Kind { Take, Release, Preempted, Reset } kind;
+  int64_t atNs;
+  bool granted;  // Take: the answer expected
+  int limitAfter;
+};
+
+struct Case {
+  const char* name;
+  int cap;
+  bool adaptive;
+  std::vector<Step> steps;
+};
+
+TEST(SpinAdmission, PlacesFollowTheCapAndTheLimitThePreemptedLoopsLeave) {
+  const std::vector<Case> cases = {
+      {"the cap is the limit; a place given back is taken again", 2, true,
+       {{Step::Take, 0, true, 2}, {Step::Take, 0, true, 2}, {Step::Take, 0, false, 2},
+        {Step::Release, 0, false, 2}, {Step::Take, 0, true, 2}}},
+      {"a preempted loop leaves and the limit falls to the loops still spinning", 4, true,
+       {{Step::Take, 0, true, 4}, {Step::Take, 0, true, 4}, {Step::Take, 0, true, 4},
+        {Step::Release, 100, false, 4}, {Step::Preempted, 100, false, 2}, {Step::Take, 200, false, 2}}},
+      {"the limit rises by one per quiet interval, never two at once, back to the cap", 3, true,
+       {{Step::Take, 0, true, 3}, {Step::Release, 0, false, 3}, {Step::Preempted, 0, false, 0},
+        {Step::Take, kRegrow - 1, false, 0}, {Step::Take, kRegrow, true, 1}, {Step::Take, kRegrow + 1, false, 1},
+        {Step::Take, 3 * kRegrow, true, 2}, {Step::Take, 4 * kRegrow, true, 3},
+        {Step::Take, 9 * kRegrow, false, 3}}},
+      {"each further finding lowers the limit again and restarts the interval", 4, true,
+       {{Step::Take, 0, true, 4}, {Step::Take, 0, true, 4}, {Step::Release, 0, false, 4},
+        {Step::Preempted, 0, false, 1}, {Step::Release, kRegrow / 2, false, 1},
+        {Step::Preempted, kRegrow / 2, false, 0}, {Step::Take, kRegrow, false, 0},
+        {Step::Take, kRegrow / 2 + kRegrow, true, 1}}},
+      {"a set budget holds whatever the loops find", 2, false,
+       {{Step::Take, 0, true, 2}, {Step::Release, 0, false, 2}, {Step::Preempted, 0, false, -1},
+        {Step::Take, 1, true, -1}, {Step::Take, 1, true, -1}, {Step::Take, 1, false, -1}}},
+      {"a new budget undoes the lowering at once", 3, true,
+       {{Step::Take, 0, true, 3}, {Step::Release, 0, false, 3}, {Step::Preempted, 0, false, 0},
+        {Step::Reset, 1, false, 3}, {Step::Take, 1, true, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpinAdmission admission;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& s = c.steps[i];
+      switch (s.kind) {
+        case Step::Take: EXPECT_EQ(admission.take(c.cap, c.adaptive, s.atNs), s.granted); break;
+        case Step::Release: admission.release(); break;
+        case Step::Preempted: admission.preempted(s.atNs); break;
+        case Step::Reset: admission.reset(); break;
+      }
+      if (s.limitAfter >= 0) {
+        EXPECT_EQ(admission.limit(c.cap), s.limitAfter);
+      }
+    }
+  }
+}
+
+}  // namespace
