@@ -32,6 +32,10 @@
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
+#include "panes/trading/statements/notice_pane.h"
+#include "panes/trading/statements/settlement_pane.h"
+#include "panes/trading/toolbar/quick_toolbar_host.h"
+#include "panes/trading/toolbar/quick_toolbar_pane.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -45,6 +49,8 @@
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
 #include "core/file_system.h"
+#include "core/code_page.h"
+#include "mainframe/frame_menus.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_trade_records.h"
@@ -226,6 +232,40 @@ void installProgramProductList() {
   });
 }
 
+// The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
+// chosen commands back to it.
+void installQuickToolbarHost() {
+  panes::trading::QuickToolbarHost host;
+  host.menus = [] {
+    std::vector<panes::trading::QuickToolbarMenu> menus;
+    CMainFrame* frame = CMainFrame::instance();
+    if (frame == nullptr) return menus;
+    menus.resize(3);
+    menus[0].name = utf8ToAcpString("系统");
+    buildSystemMenu(frame, menus[0].items);
+    menus[1].name = utf8ToAcpString("交易");
+    buildTradingMenu(frame, menus[1].items);
+    menus[2].name = utf8ToAcpString("期权");
+    buildOptionsMenu(frame, menus[2].items);
+    return menus;
+  };
+  host.commands = [] {
+    CMainFrame* frame = CMainFrame::instance();
+    return frame != nullptr ? frame->quickToolbarCommands() : std::vector<int>();
+  };
+  host.setCommands = [](std::vector<int> ids) {
+    if (CMainFrame* frame = CMainFrame::instance()) frame->setQuickToolbarCommands(std::move(ids));
+  };
+  host.filePath = [] {
+    CMainFrame* frame = CMainFrame::instance();
+    return frame != nullptr ? frame->rootDir() + "/data/toolbar_quick.txt" : std::string();
+  };
+  host.rebuild = [] {
+    if (CMainFrame* frame = CMainFrame::instance()) frame->rebuildQuickToolbar();
+  };
+  panes::trading::installQuickToolbarHost(std::move(host));
+}
+
 void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
@@ -247,6 +287,10 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();
+  panes::trading::registerSettlementPaneType();
+  panes::trading::registerNoticePaneTypes();
+  panes::trading::registerQuickToolbarPaneType();
+  installQuickToolbarHost();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;

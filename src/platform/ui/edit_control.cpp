@@ -124,6 +124,7 @@ private:
 }  // namespace
 
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
+    if (rec.cls->system == SystemClass::DatePicker) return createDateControl(rec, cs);
     if (rec.cls->system == SystemClass::TreeView) {
         createTreeViewControl(rec, cs);
         return;

@@ -166,6 +166,14 @@ struct CHARFORMAT2W {
     COLORREF crTextColor = 0;
     char16_t szFaceName[32] = {};
 };
+// The date control ("SysDateTimePick32"): DTM_GETSYSTEMTIME fills the SYSTEMTIME of lParam and
+// answers GDT_VALID (or GDT_NONE when it holds no date); DTM_SETSYSTEMTIME with wParam GDT_VALID
+// takes the date of lParam and answers TRUE, FALSE for a date that does not exist.
+constexpr UINT DTM_GETSYSTEMTIME = 0x1001, DTM_SETSYSTEMTIME = 0x1002;
+constexpr LRESULT GDT_ERROR = -1, GDT_VALID = 0, GDT_NONE = 1;
+struct SYSTEMTIME {
+    WORD wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
 // WM_VSCROLL requests
 constexpr WPARAM SB_TOP = 6, SB_BOTTOM = 7;
 

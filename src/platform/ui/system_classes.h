@@ -9,6 +9,9 @@ namespace platform::ui::detail {
 LRESULT defaultProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
 // The class procedure of a system class ("Edit", "RichEdit20W", "SysTreeView32"); defaultProc for the rest.
 LRESULT classProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
+// The date control's procedure and widget (date_control.cpp).
+LRESULT dateClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
+void createDateControl(WindowRecord& rec, const CREATESTRUCTW& cs);
 // Builds the widget of a system-class window right after its host exists.
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs);
 // The tree view's part of the two ("SysTreeView32").

@@ -38,6 +38,7 @@ std::map<std::string, std::unique_ptr<ClassInfo>>& classes() {
         };
         add("Edit", SystemClass::Edit);
         add("RichEdit20W", SystemClass::RichEdit);
+        add("SysDateTimePick32", SystemClass::DatePicker);
         add("SysTreeView32", SystemClass::TreeView);
         (*map)["SysTreeView32"]->cursor = reinterpret_cast<HCURSOR>(uintptr_t{32512});  // arrow
         return map;

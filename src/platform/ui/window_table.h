@@ -21,7 +21,7 @@ class Window;
 
 namespace detail {
 
-enum class SystemClass { None, Edit, RichEdit, TreeView };
+enum class SystemClass { None, Edit, RichEdit, TreeView, DatePicker };
 
 struct ClassInfo {
     std::string name;

@@ -193,6 +193,12 @@ void QKClientProxy::setBalanceListener(TypedSub::Key key, std::function<void(con
 void QKClientProxy::setPositionListener(TypedSub::Key key, std::function<void(const QKPositionSnapshotRecord&)> cb) {
   listeners_.setSlot(key, kSlotPositions, typed(std::move(cb)));
 }
+void QKClientProxy::setSettlementChunkListener(TypedSub::Key key, std::function<void(const QKSettlementChunk&)> cb) {
+  listeners_.setSlot(key, kSlotSettlementChunk, typed(std::move(cb)));
+}
+void QKClientProxy::setNoticeChunkListener(TypedSub::Key key, std::function<void(const QKNoticeChunk&)> cb) {
+  listeners_.setSlot(key, kSlotNoticeChunk, typed(std::move(cb)));
+}
 
 
 void QKClientProxy::setAccountConnectionListener(TypedSub::Key key,
@@ -267,8 +273,12 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
     case 330:
       if (size == static_cast<int>(sizeof(LegOrderHistoryRecord))) onLegOrderHistoryRecord(record);
       return;
-    case 340: return passOn(kSlotSettlementChunk);
-    case 341: return passOn(kSlotNoticeChunk);
+    case 340:
+      withRecord<QKSettlementChunk>(record, size, [&](const QKSettlementChunk& r) { listeners_.fanOut(kSlotSettlementChunk, &r); });
+      return;
+    case 341:
+      withRecord<QKNoticeChunk>(record, size, [&](const QKNoticeChunk& r) { listeners_.fanOut(kSlotNoticeChunk, &r); });
+      return;
     case 342: return passOn(kSlotAccountGroupChange);
     case 400:
       withRecord<StrategySummary>(record, size, [&](const StrategySummary& r) { onStrategyUpdate(r); });

@@ -47,6 +47,8 @@
 struct QKTradeData;
 struct QKOrderUpdate;
 struct QKBalanceUpdate;
+struct QKSettlementChunk;
+struct QKNoticeChunk;
 struct QKPositionSnapshotRecord;
 struct QKAccountConfig;
 struct StrategyHistoryLegOrder;
@@ -342,6 +344,9 @@ class QKClientProxy final : public StreamDecodeTarget {
   void setOrderListener(TypedSub::Key key, std::function<void(const QKOrderUpdate&)> cb);
   void setBalanceListener(TypedSub::Key key, std::function<void(const QKBalanceUpdate&)> cb);
   void setPositionListener(TypedSub::Key key, std::function<void(const QKPositionSnapshotRecord&)> cb);
+  // Events 340 and 341: one piece of a settlement statement or of the joined notices.
+  void setSettlementChunkListener(TypedSub::Key key, std::function<void(const QKSettlementChunk&)> cb);
+  void setNoticeChunkListener(TypedSub::Key key, std::function<void(const QKNoticeChunk&)> cb);
   // Events 100, 101 and 102: the event code and the raw record.
   void setAccountConnectionListener(TypedSub::Key key, std::function<void(int32_t code, const unsigned char*)> cb);
 
