@@ -2,12 +2,16 @@
 // - the tick step of 50 formula auto-trades on one contract (the hosting's tick path through the
 //   manager: the merge into each one's bar series and each one's step) against a bare merge of the
 //   same ticks into 50 series (goal at most 1.5 times);
+// - the formula kind's new bar over 100,000 bars (its signal evaluation: the formula's run and the
+//   reading of its four lines) against the formula's own incremental run on a series of its own
+//   (goal at most 1.2 times);
 // - the spread market maker's step over 12 tiers that never signal against a plain loop reading the
 //   same two ticks and comparing the same spread with the same thresholds (goal at most 3 times).
 // Each line gives the medians of the paired runs and their ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,11 +28,14 @@
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "broker/tick_map.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "core/trace_print.h"
 #include "db/database_open.h"
 #include "db/program_database.h"
+#include "formula/auto_trade_formula_run.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/auto_trade_context.h"
+#include "shared/autotrade_model/auto_trade_formula.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
@@ -190,6 +197,74 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
     state.counters["ratio"] = bare > 0 ? step / bare : 0;
 }
 BENCHMARK(BM_TickStepOf50AutoTradesAgainstBareMerge)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Four signal lines that never hold beside two plain lines, as a formula auto-trade carries them.
+constexpr const char* kSignalFormula =
+    "M5:MA(C,5); M20:MA(C,20); ENTERLONG:CROSS(M5,M20) AND C<0; EXITLONG:C<0; ENTERSHORT:CROSS(M20,M5) AND C<0; "
+    "EXITSHORT:C<0;";
+
+void fillBar(tillerbay::ZROHLCDataSerial& bars, std::int32_t i) {
+    const double base = 3000.0 + 0.5 * ((i * 37) % 41) - 0.25 * ((i * 13) % 29);
+    const double close = base + 0.5 * ((i % 7) - 3);
+    bars.setBar(i, static_cast<std::int32_t>(kStart) + 60 * i, base, std::max(base, close) + 1,
+                std::min(base, close) - 1, close, 100 + (i * 17) % 250);
+}
+
+std::unique_ptr<tillerbay::ZROHLCDataSerial> makeBars(std::int32_t n, std::int32_t room) {
+    auto bars = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 1, n + room);
+    for (std::int32_t i = 0; i < n + room; ++i) fillBar(*bars, i);
+    bars->reserve(n);  // the bars beyond stay in the block: appending one needs no allocation
+    return bars;
+}
+
+void BM_FormulaNewBarAt100000BarsAgainstItsIncrementalRun(benchmark::State& state) {
+    constexpr std::int32_t kBars = 100000;
+    constexpr int kNewBarsPerRound = 10;
+    tillerbay::installAutoTradeFormulaRuns();
+    auto made = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(1));
+    auto* kind = static_cast<tillerbay::ZRAutoTradeImmediateOrderIndicator*>(made.get());
+    kind->id = 9200;
+    kind->isEnabled = 1;
+    copyFixedText(kind->contract, "rb2410");
+    copyFixedText(kind->indicatorName, "BENCH");
+    copyFixedText(kind->indicatorContent, kSignalFormula);
+    auto kindBars = makeBars(kBars, 20 * kNewBarsPerRound * 8);
+    auto ownBars = makeBars(kBars, 20 * kNewBarsPerRound * 8);
+    kind->series = kindBars.get();
+    kind->newBarFlag = true;
+    kind->evaluateSignals();  // the first, full run
+    std::unique_ptr<tillerbay::AutoTradeFormula> own = tillerbay::makeAutoTradeFormula("BENCH", kSignalFormula, "");
+    std::string error;
+    if (!own || !own->run(*ownBars, error)) {
+        state.SkipWithError(("the formula did not run: " + error).c_str());
+        return;
+    }
+    own->unbind();
+    std::int32_t next = kBars;
+    std::vector<double> kindUs, ownUs;
+    for (auto _ : state) {
+        for (int k = 0; k < kNewBarsPerRound; ++k, ++next) {
+            kindBars->reserve(next + 1);
+            ownBars->reserve(next + 1);
+            kindUs.push_back(bench_timing::microseconds([&] {
+                kind->newBarFlag = true;
+                kind->evaluateSignals();
+            }));
+            ownUs.push_back(bench_timing::microseconds([&] {
+                own->run(*ownBars, error);
+                own->unbind();
+            }));
+        }
+    }
+    if (kindBars->barCount() != ownBars->barCount() || kind->signalQueue.ringCount() != 0)
+        state.SkipWithError("the two runs went apart");
+    const double step = bench_timing::median(kindUs), alone = bench_timing::median(ownUs);
+    state.counters["new_bar_us"] = step;
+    state.counters["formula_us"] = alone;
+    state.counters["ratio"] = alone > 0 ? step / alone : 0;
+    tillerbay::installAutoTradeFormulaMaker(nullptr);
+}
+BENCHMARK(BM_FormulaNewBarAt100000BarsAgainstItsIncrementalRun)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_SpreadStepOf12TiersAgainstPlainLoop(benchmark::State& state) {
     Host host("ATBENCH2");

@@ -146,6 +146,7 @@ namespace {
 
 int walkIndex(ZRAutoTrade& a, int direction, bool collect) {
     if (!a.strategyIndexBuilt) buildStrategyIndex(a);
+    if (a.strategyIdCount == 0) return 0;
     FutureStrategyTools* tools = autoTradeEngine(a);
     int count = 0;
     int i = 0;

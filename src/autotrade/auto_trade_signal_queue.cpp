@@ -12,8 +12,10 @@ bool AutoTradeSignalQueue::storeInRing(std::unique_ptr<AutoTradeSignal>& signal)
 }
 
 void AutoTradeSignalQueue::drainOverflow() {
+    if (overflowSize_.load() == 0) return;
     std::lock_guard<std::mutex> lock(overflowMutex_);
     while (!overflow_.empty() && storeInRing(overflow_.front())) overflow_.pop_front();
+    overflowSize_.store(overflow_.size());
 }
 
 void AutoTradeSignalQueue::push(std::unique_ptr<AutoTradeSignal> signal) {
@@ -21,6 +23,7 @@ void AutoTradeSignalQueue::push(std::unique_ptr<AutoTradeSignal> signal) {
     std::lock_guard<std::mutex> lock(overflowMutex_);
     while (!overflow_.empty() && storeInRing(overflow_.front())) overflow_.pop_front();
     if (!overflow_.empty() || !storeInRing(signal)) overflow_.push_back(std::move(signal));
+    overflowSize_.store(overflow_.size());
 }
 
 std::unique_ptr<AutoTradeSignal> AutoTradeSignalQueue::take() {

@@ -58,6 +58,7 @@ private:
     std::atomic<uint32_t> write_{0};
     std::mutex overflowMutex_;
     std::deque<std::unique_ptr<AutoTradeSignal>> overflow_;
+    std::atomic<std::size_t> overflowSize_{0};  // the list's size, so an empty one costs no lock
 };
 
 }  // namespace tillerbay

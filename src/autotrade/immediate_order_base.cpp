@@ -1,5 +1,6 @@
 #include "autotrade/immediate_order_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,14 @@ void ZRAutoTradeImmediateOrderBase::onInit(CTPAccountWorker* host, ContractTrade
 
 void ZRAutoTradeImmediateOrderBase::onTick(const QKTick& tick, std::int64_t, double) {
     if (!tickList) return;
-    if (tickList->capacity > 0 && tickList->ticks.size() >= tickList->capacity)
-        tickList->ticks.erase(tickList->ticks.begin());
-    tickList->ticks.push_back(tick);
+    std::vector<QKTick>& ticks = tickList->ticks;
+    if (tickList->capacity > 0 && !ticks.empty() && ticks.size() >= tickList->capacity) {
+        // Full: the oldest goes, the new tick takes the last place without a reallocation.
+        std::move(ticks.begin() + 1, ticks.end(), ticks.begin());
+        ticks.back() = tick;
+        return;
+    }
+    ticks.push_back(tick);
 }
 
 StrategyBatchOrder* ZRAutoTradeImmediateOrderBase::findBatch(std::int64_t batchId) const {

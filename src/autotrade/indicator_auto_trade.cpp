@@ -121,9 +121,9 @@ void ZRAutoTradeImmediateOrderIndicator::evaluateSignals() {
         }
         return;
     }
-    if (series == nullptr) return;
+    if (series == nullptr || !newBarFlag) return;
     const int n = series->barCount();
-    if (n <= 2 || !finite(series->barClose(n - 3)) || !finite(series->barClose(n - 2)) || !newBarFlag) return;
+    if (n <= 2 || !finite(series->barClose(n - 3)) || !finite(series->barClose(n - 2))) return;
     newBarFlag = false;
     std::string others;
     const Signals flags = evaluateFormulaSignals(*series, isDebug ? &others : nullptr);

@@ -5,6 +5,7 @@
 #include "../strategy/strategy_engine_fixture.h"
 
 #include <memory>
+#include <vector>
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_factory.h"
@@ -242,6 +243,33 @@ TEST_F(ImmediateOrder, ARejectedInsertIsSentAgainAtMostTheResendCount) {
     EXPECT_EQ(trader->inserts.size(), 3u) << "no fourth send";
     EXPECT_EQ(autoTrade->currentSignal, nullptr);
     g_node_option.m_ctp_order_resend_retry_count = saved;
+}
+
+TEST_F(ImmediateOrder, TheTickListKeepsTheLatestTicksOfItsCapacityInOrder) {
+    const struct {
+        std::size_t capacity;
+        int ticks;
+        std::vector<double> kept;
+    } cases[] = {
+        {1, 1, {1}},
+        {1, 4, {4}},
+        {3, 2, {1, 2}},
+        {3, 5, {3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capacity << " " << c.ticks);
+        fresh();
+        autoTrade->tickList->capacity = c.capacity;
+        QKTick t;
+        std::memset(&t, 0, sizeof t);
+        for (int i = 1; i <= c.ticks; ++i) {
+            t.lastPrice = i;
+            autoTrade->onTick(t, 0, 0);
+        }
+        std::vector<double> kept;
+        for (const QKTick& k : autoTrade->tickList->ticks) kept.push_back(k.lastPrice);
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 TEST_F(ImmediateOrder, TheSignalQueueSpillsIntoItsOverflowListAndDrainsInOrder) {

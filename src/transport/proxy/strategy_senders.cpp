@@ -440,3 +440,8 @@ void QKClientProxy::sendAutotradeUpdateIsDebug(const char* accountId, int64_t au
                                                int32_t debug, ResultCallback cb) {
   sendAutotradeCommand(735, accountId, autotradeId, contract, debug, std::move(cb));
 }
+
+void QKClientProxy::sendAutotradeUpdateStatus(const char* accountId, int64_t autotradeId, const char* contract,
+                                              int32_t status, ResultCallback cb) {
+  sendAutotradeCommand(733, accountId, autotradeId, contract, status, std::move(cb));
+}

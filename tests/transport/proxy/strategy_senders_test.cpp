@@ -168,6 +168,42 @@ TEST_F(StrategySenders, RefusalsBeforeSending) {
   EXPECT_EQ(proxy->sendTriggerLineUpdatePrice(nullptr, strategy.get(), nullptr).code, -1);
 }
 
+TEST_F(StrategySenders, AutotradeCommandsNameTheAutotradeAndOnlyTradingOnesCarryAKey) {
+  using Sender = void (QKClientProxy::*)(const char*, int64_t, const char*, int32_t, QKClientProxy::ResultCallback);
+  struct Case {
+    Sender send;
+    int32_t code;
+    int32_t value;
+    bool keyed;
+  };
+  const Case cases[] = {
+      {&QKClientProxy::sendAutotradeClosePosition, 732, -1, true},
+      {&QKClientProxy::sendAutotradeUpdateStatus, 733, 2, false},
+      {&QKClientProxy::sendAutotradeUpdateIsDebug, 735, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    (proxy.get()->*c.send)("S1", 4243, "rb2601", c.value, results.cb());
+    EXPECT_EQ(fake->last().code, c.code);
+    EXPECT_EQ(std::strlen(fake->last().idempotencyKey) != 0, c.keyed);
+    const StrategyCommandRecord r = lastRecord();
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.idArg1, 4243);
+    EXPECT_EQ(r.strategyId, 0);
+    EXPECT_EQ(r.intArg1, c.value);
+    EXPECT_STREQ(r.accountId, "S1");
+    EXPECT_STREQ(r.userId, "user-1");
+    EXPECT_STREQ(r.contract, "rb2601");
+    EXPECT_EQ(r.checkRevision, 0);
+  }
+  const std::size_t before = fake->sent.size();
+  proxy->sendAutotradeUpdateStatus("NOPE", 4243, "rb2601", 1, results.cb());
+  EXPECT_EQ(fake->sent.size(), before);
+  ui.drain();
+  ASSERT_EQ(results.got.size(), 4u);
+  EXPECT_EQ(results.got[3].first, -1);  // an unknown account: reported, not sent
+}
+
 TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
   storeClientStrategy(strategy->id, strategy);
   proxy->sendStrategyUpdateTradeLock(nullptr, strategy.get(), true, results.cb());
