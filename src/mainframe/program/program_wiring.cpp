@@ -41,6 +41,7 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
@@ -230,6 +231,8 @@ void wireProgram(KestruneApp& app) {
   installDrawingResources();
   installProgramSounds();
   installProgramNotices();
+  // The quadrant job's result posted to a pane that died before it arrived is freed.
+  tillerbay::registerRrgResultReleaser();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   panes::chart_formula::registerIndicatorSettingPaneType();
