@@ -28,8 +28,8 @@ static_assert(sizeof(QKCsvProfileSaveWire) == 236);
 
 struct CsvProfileList {
   int32_t count;
+  int32_t reserved;
   paperCTP::CsvProfile profiles[16];
-  int32_t tail;
 };
 static_assert(sizeof(CsvProfileList) == 3656);
 

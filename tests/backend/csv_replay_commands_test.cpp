@@ -103,4 +103,14 @@ TEST_F(CsvReplayTest, ProfileSaveNeedsTheRequiredFieldsAndBuiltInIsNotDeleted) {
   EXPECT_EQ(handleCsvReplayCommand(*c).result, kResultExecFailed);
   auto list = handleCsvReplayCommand(*command(152));
   EXPECT_EQ(list.bodyLength, 3656);
+  // The profiles follow the count and four reserved bytes.
+  paperCTP::CsvProfileStore& store = paperCTP::csvProfileStore();
+  store.load(dir.path().string().c_str());
+  list = handleCsvReplayCommand(*command(152));
+  int32_t count = -1;
+  std::memcpy(&count, list.body, 4);
+  ASSERT_EQ(count, store.count());
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i)
+    EXPECT_STREQ(reinterpret_cast<const char*>(list.body + 8 + i * sizeof(paperCTP::CsvProfile)), store.at(i)->name);
 }

@@ -30,6 +30,7 @@
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
+#include "panes/settings/replay/csv_mapping_pane.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -38,6 +39,7 @@
 #include "chart/engine/render/window_drawing_resources.h"
 #include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
+#include "chart/model/dom/dom_core_registry.h"
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
@@ -165,6 +167,8 @@ void installProgramShutdownSaves() {
   services.checkpointPaneStates = &checkpointAllPaneStates;
   services.destroyPaneWindows = &destroyAllPaneWindows;
   services.destroyWorkspaces = &destroyAllWorkspaces;
+  // The intraday cores drop their tick subscriptions while the client proxy still exists.
+  services.releaseDomCores = [] { chart::model::DomCoreRegistry::instance().releaseAll(); };
   installShellServices(std::move(services));
 }
 
@@ -239,6 +243,7 @@ void wireProgram(KestruneApp& app) {
   panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
+  panes::settings::registerCsvMappingPaneType();
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;

@@ -138,13 +138,36 @@ std::size_t purgeDeletedTriggerLines(int64_t now) {
   return ids.size();
 }
 
-std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId) {
-  Locked l;
+namespace {
+
+// The caller holds the registry mutex.
+std::vector<int64_t> sortedIdsOf(int64_t strategyId) {
   std::vector<int64_t> ids;
   auto it = byStrategy().find(strategyId);
   if (it != byStrategy().end()) ids.assign(it->second.begin(), it->second.end());
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+}  // namespace
+
+std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId) {
+  Locked l;
+  return sortedIdsOf(strategyId);
+}
+
+std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64_t strategyId) {
+  std::vector<std::shared_ptr<TriggerOrder>> lines;
+  if (strategyId == 0) return lines;
+  Locked l;
+  const std::vector<int64_t> ids = sortedIdsOf(strategyId);
+  lines.reserve(ids.size());
+  for (int64_t id : ids) {
+    auto it = entries().find(id);
+    if (it == entries().end() || !it->second.line || it->second.deleted) continue;
+    lines.push_back(it->second.line);
+  }
+  return lines;
 }
 
 void resetClientTriggerLines() {

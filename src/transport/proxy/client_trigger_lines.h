@@ -31,6 +31,9 @@ bool isClientTriggerLineDeleted(int64_t id);
 std::size_t purgeDeletedTriggerLines(int64_t now);
 // The ids of the strategy's registered lines (deleted ones included), ascending; empty for none.
 std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId);
+// The strategy's live lines (deleted ones and ids without a line skipped) in ascending id order;
+// empty for id 0 without taking the registry.
+std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64_t strategyId);
 // Unregisters every line of the account (deleted ones included); the number removed.
 std::size_t purgeClientTriggerLinesOfAccount(const char* accountId);
 // Empties the registry (tests and shut-down).

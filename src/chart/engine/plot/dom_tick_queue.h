@@ -5,6 +5,7 @@
 // writes on the UI thread for the chart pane's hit-tests.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
@@ -14,12 +15,19 @@
 
 namespace chart::engine {
 
-struct DomTickRecord {
+// The intraday tick queue of a contract keeps this many ticks.
+inline constexpr int32_t kIntradayTickCapacity = 7200;
+
+// One tick of the queue, never changed once pushed (readers may keep it after the lock is released).
+struct alignas(64) DomTickRecord {
   double lastPrice = 0, bestBid = 0, bestAsk = 0;
-  int32_t volume = 0;  // traded in this tick
-  int32_t delta = 0;   // buy minus sell volume
-  double time = 0;     // seconds
+  int32_t volume = 0;      // traded in this tick
+  int32_t delta = 0;       // signed opening volume of the tick
+  int32_t tradeClass = 0;  // 0-12; 0 for a combination
+  double time = 0;         // seconds
   QKTick marketData{};
+  double ema = std::numeric_limits<double>::quiet_NaN();
+  double kama = std::numeric_limits<double>::quiet_NaN();
 };
 
 class DomTickQueue {
