@@ -48,6 +48,7 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "core/code_page.h"
 #include "mainframe/frame_menus.h"
@@ -279,6 +280,8 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   installDrawingResources();
   installProgramSounds();
   installProgramNotices();
+  // The quadrant job's result posted to a pane that died before it arrived is freed.
+  tillerbay::registerRrgResultReleaser();
   panes::diag::registerOutputPaneType();
   panes::diag::registerPerformancePaneType();
   panes::chart_formula::registerIndicatorSettingPaneType();

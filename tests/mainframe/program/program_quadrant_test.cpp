@@ -1,0 +1,36 @@
+// The quadrant job in the workstation as the program wires it: the job asks the back end for the
+// signed-in user's favourites, and a result posted to a pane window that died before it arrived is
+// freed by the releaser the wiring installs (the sanitized build's leak check fails otherwise).
+
+#include <thread>
+
+#include "app/kestrune_app.h"
+#include "formula/quadrant/rotation_job.h"
+#include "platform/ui/styles.h"
+#include "program_fixture.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace pui = platform::ui;
+
+class SinkWindow : public pui::Window {
+ public:
+  pui::LRESULT windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) override { return defWindowProc(m, w, l); }
+};
+
+TEST_F(ProgramWiringTest, QuadrantJobResultForAPaneThatDiedIsFreed) {
+  ASSERT_TRUE(start());
+  static const pui::COLORREF black = pui::RGB(0, 0, 0);
+  pui::RegisterClass(pui::WNDCLASS{"KsQuadrantSink", 0, nullptr, &black});
+  SinkWindow sink;
+  ASSERT_TRUE(sink.create("KsQuadrantSink", u"sink", pui::WS_POPUP, 0, pui::RECT{0, 0, 20, 20}, nullptr, 0));
+  const pui::HWND h = sink.hwnd();
+  std::thread job([h] { tillerbay::runRrgJob(h, signedInUserId()); });
+  job.join();
+  pui::DestroyWindow(h);
+  platform::ui::testing::PumpFor(1);
+}
+
+}  // namespace
+}  // namespace program_wiring_test
