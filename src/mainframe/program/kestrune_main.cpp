@@ -16,6 +16,7 @@
 #include "backend/backend_bootstrap.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/program/program_wiring.h"
+#include "panes/settings/login/login_list_wnd.h"
 #include "platform/os/clock.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/application.h"
@@ -35,6 +36,8 @@ std::atomic<bool> g_stopRequested{false};
 void requestStop() {
   if (platform::ui::HWND target = g_stopTarget.load())
     platform::ui::PostMessage(target, kStopRequestMessage, 0, 0);
+  else
+    panes::settings::stopLoginListWindows();  // still starting: the login list must not hold the stop
 }
 
 bool smokeReady(const KestruneApp& app) {
@@ -76,6 +79,10 @@ int main(int argc, char** argv) {
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";
     app.exitInstance();
+    if (workstation && g_stopRequested.load()) {
+      std::fprintf(stderr, "kestrune: stopped while starting\n");
+      return 0;
+    }
     if (smoke || workstation) std::fprintf(stderr, "kestrune: start-up ended without a main window\n");
     return workstation ? 1 : (app.modeResult() == 0 ? 0 : 1);
   }

@@ -1,6 +1,7 @@
 #include "panes/settings/login/login_list_wnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -46,6 +47,10 @@ constexpr int kIconEdit = 375, kIconDelete = 376, kIconAdd = 377, kIconAnchor = 
 constexpr pui::COLORREF kOuter = 0x4C4945, kInner = 0x302F2D, kCaptionText = 0xD2CCC8, kCross = 0xEAE5DD,
                         kAddHot = 0x483E3A, kTickedFill = 0x965A32, kWhite = 0xFFFFFF;
 constexpr int kResizeBorder = 5;
+
+// The list running its modal loop, and whether the program was asked to stop.
+std::atomic<pui::HWND> g_modalList{nullptr};
+std::atomic<bool> g_stopAsked{false};
 
 int px(int n) { return static_cast<int>(static_cast<float>(n) * currentUiScale() + 0.5f); }
 int textHeight() { return chart::engine::uiFontSlotTextHeight(kFontSlot); }
@@ -351,6 +356,10 @@ void CUserLoginAccountList::onLoginFinished() {
   connect_.setEnabled(true);
   table_.refresh();
   pui::InvalidateRect(hwnd(), nullptr, false);
+  if (stopRequested_) {
+    end(kLoginListCancel);
+    return;
+  }
   const LoginRunOutcome outcome = loginRunOutcome(run_.loggedIn(), run_.contractsReady(), run_.errorList());
   if (!outcome.show) {
     if (outcome.endsWithOk) end(kLoginListOk);
@@ -379,7 +388,10 @@ void CUserLoginAccountList::end(int result) {
 int CUserLoginAccountList::runModal() {
   if (hwnd() == nullptr) return kLoginListCancel;
   pui::SetForegroundWindow(hwnd());
+  g_modalList.store(hwnd());
+  if (g_stopAsked.load()) end(kLoginListCancel);  // asked before the loop could hear it
   pui::RunModalLoop(modalDone_);
+  g_modalList.store(nullptr);
   run_.join();
   if (result_ == 0) result_ = kLoginListCancel;
   pui::ShowWindow(hwnd(), pui::SW_HIDE);
@@ -455,6 +467,10 @@ pui::LRESULT CUserLoginAccountList::windowProc(pui::UINT m, pui::WPARAM w, pui::
       }
       break;
     }
+    case kLoginListStopMessage:
+      stopRequested_ = true;
+      if (!loginRunning_) end(kLoginListCancel);
+      return 0;
     case kLoginFinishedMessage:
       onLoginFinished();
       return 0;
@@ -466,6 +482,11 @@ pui::LRESULT CUserLoginAccountList::windowProc(pui::UINT m, pui::WPARAM w, pui::
       break;
   }
   return Window::windowProc(m, w, l);
+}
+
+void stopLoginListWindows() {
+  g_stopAsked.store(true);
+  if (pui::HWND list = g_modalList.load()) pui::PostMessage(list, kLoginListStopMessage, 0, 0);
 }
 
 }  // namespace panes::settings

@@ -25,7 +25,13 @@ namespace panes::settings {
 
 inline constexpr platform::ui::UINT kLoginFinishedMessage = 0x800;
 inline constexpr platform::ui::UINT kLoginStatusMessage = 0x801;
+inline constexpr platform::ui::UINT kLoginListStopMessage = 0x802;
 inline constexpr int kLoginListOk = 1, kLoginListCancel = 2;
+
+// A stop asked of the program (a signal) while the login list may be open: the open list ends with
+// kLoginListCancel (once a login run under way has finished), and a list opened later ends at once.
+// Any thread.
+void stopLoginListWindows();
 
 class CUserLoginAccountList : public platform::ui::Window, public ui::controls::IZRTableScrollViewWndCallback {
  public:
@@ -85,6 +91,7 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
   std::unique_ptr<LoginSelection> selection_;
   LoginRun run_;
   bool loginRunning_ = false;
+  bool stopRequested_ = false;
   int result_ = 0;
   bool modalDone_ = false;
   std::string shownStatus_;
