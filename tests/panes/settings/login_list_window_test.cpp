@@ -3,7 +3,8 @@
 // unticks the other, "连接" logs it in and the window ends with OK, the close glyph, "关闭" and Esc are
 // refused while the run goes on; Enter with nothing ticked shows "登录失败" and keeps the window; a
 // delete answered "否" keeps the account, one answered "是" rebuilds the rows (later account events
-// name no freed row); a column resize writes the state file.
+// name no freed row); a column resize writes the state file. Against a back end that refuses one
+// command, the list, delete and anchor failures show on the status line and lose no row or choice.
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,21 @@
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/testing.h"
+#include "proxy_test_support.h"
 #include "shared/records/ctp_account.h"
+#include "transport/proxy/session_records.h"
 
 namespace {
 
 using namespace settings_ui_test;
 using panes::settings::CUserLoginAccountList;
 
-class LoginListWindowTest : public PaperUiTest {
+// The window's helpers; the back end is the derived fixture's.
+class LoginListUiTest : public PaperUiTest {
  protected:
   void SetUp() override {
     SettingsUiTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(bootPaper(29651, 29652));
+    savedUser_ = signedInUser();
   }
   void TearDown() override {
     list_.reset();
@@ -76,6 +80,14 @@ class LoginListWindowTest : public PaperUiTest {
 
   OsTestDir dir_;
   std::unique_ptr<CUserLoginAccountList> list_;
+};
+
+class LoginListWindowTest : public LoginListUiTest {
+ protected:
+  void SetUp() override {
+    LoginListUiTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(bootPaper(29651, 29652));
+  }
 };
 
 TEST_F(LoginListWindowTest, LoginListPicturesAtBothScalesWithThePaperAccountTicked) {
@@ -158,6 +170,90 @@ TEST_F(LoginListWindowTest, LoginListAColumnResizeWritesTheStateFile) {
   EXPECT_EQ(file["tables"]["accounts"]["schema"].asString(), "columns-v1");
   EXPECT_TRUE(file["tables"]["accounts"]["widths"].isMember("exchange")) << file.toStyledString();
   EXPECT_FALSE(file.isMember("accounts")) << "no account data in the file";
+}
+
+// A back end that answers every command but `failing`, which it refuses; it lists one ticked CTP account "c1".
+class LoginListFailureTest : public LoginListUiTest {
+ protected:
+  using Answering = proxy_test::AnsweringCommandTransport;
+  void SetUp() override {
+    LoginListUiTest::SetUp();
+    auto transport = std::make_unique<Answering>();
+    transport_ = transport.get();
+    proxy_ = std::make_unique<QKClientProxy>(std::move(transport), nullptr);
+    installClientProxy(proxy_.get());
+  }
+  void TearDown() override {
+    LoginListUiTest::TearDown();
+    installClientProxy(nullptr);
+    proxy_.reset();
+  }
+  void refuse(uint16_t failing, int32_t code) {
+    transport_->responder = [failing, code](const QKCommand& c) {
+      if (c.code == failing) return Answering::response(code, "后端忙");
+      if (c.code == 100) return page(sizeof(QKAccountConfig), &account(), 1);
+      if (c.code == 110) return page(sizeof(QKAccountOption), nullptr, 0);
+      if (c.code == 231) {
+        MdAnchorPayload none{};
+        none.header = 24;
+        none.exchangeType = c.volume;
+        return Answering::response(0, "", &none, sizeof none);
+      }
+      return Answering::response(0);
+    };
+  }
+  static const QKAccountConfig& account() {
+    static const QKAccountConfig a = [] {
+      QKAccountConfig c{};
+      std::snprintf(c.accountId, sizeof c.accountId, "c1");
+      std::snprintf(c.userId, sizeof c.userId, "u1");
+      std::snprintf(c.brokerId, sizeof c.brokerId, "9999");
+      std::snprintf(c.investorId, sizeof c.investorId, "880001");
+      c.isLogin = 1;
+      return c;
+    }();
+    return a;
+  }
+  static QKResponse page(std::size_t recordSize, const void* row, int32_t count) {
+    std::vector<unsigned char> body(24 + recordSize * static_cast<std::size_t>(count));
+    const int32_t header[6] = {24, static_cast<int32_t>(recordSize), count, count, 0, 0};
+    std::memcpy(body.data(), header, sizeof header);
+    if (count > 0) std::memcpy(body.data() + 24, row, recordSize);
+    return Answering::response(0, "", body.data(), static_cast<int32_t>(body.size()));
+  }
+
+  Answering* transport_ = nullptr;
+  std::unique_ptr<QKClientProxy> proxy_;
+};
+
+TEST_F(LoginListFailureTest, LoginListShowsAFailedListDeleteOrAnchorCommandOnItsStatusLine) {
+  enum Action { kOpen, kPickAnchor, kDelete };
+  const struct {
+    uint16_t failing;
+    int32_t code;
+    Action action;
+    const char* status;  // UTF-8
+    std::size_t rows;
+  } cases[] = {
+      {100, 2009, kOpen, "读取账户列表失败: 服务端执行失败, 请检查服务端环境", 0},
+      {231, 2008, kOpen, "查询行情账户失败: 后端忙", 1},
+      {230, 2008, kPickAnchor, "设置行情账户失败: 后端忙", 1},
+      {103, 2009, kDelete, "删除账户失败: 服务端执行失败, 请检查服务端环境", 1},
+      {103, 77, kDelete, "删除账户失败: 错误码 77", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    refuse(c.failing, c.code);
+    CUserLoginAccountList& list = open(RECT{40, 40, 720, 400});
+    if (c.action == kPickAnchor) clickCell(0, CUserLoginAccountList::kMarketData);
+    if (c.action == kDelete) {
+      clickCell(0, CUserLoginAccountList::kDelete);
+      EXPECT_EQ(takeBox(2), "删除账户|请问你是否要删除这个账户?");
+    }
+    EXPECT_EQ(platform::os::gbkToUtf8(list.shownStatus()), c.status);
+    ASSERT_EQ(list.selection().size(), c.rows);
+    if (c.rows > 0) EXPECT_TRUE(list.selection().ticked(0) && list.selection().anchor(0)) << "the local choice stays";
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "app/account_risk_options.h"
+#include "app/command_result_notice.h"
 #include "app/signed_in_user.h"
 #include "app/ui_scale.h"
 #include "backend/account_commands.h"
@@ -56,6 +58,14 @@ int px(int n) { return static_cast<int>(static_cast<float>(n) * currentUiScale()
 int textHeight() { return chart::engine::uiFontSlotTextHeight(kFontSlot); }
 std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
 std::string fixed(const char* text, std::size_t n) { return std::string(text, strnlen(text, n)); }
+
+// "<what>: <the result code's text>" (GBK), the bare code when it has no text.
+std::string commandFailure(const char* what, int32_t rc) {
+  const char* known = commandResultText(rc);
+  char code[32];
+  std::snprintf(code, sizeof code, "%d", rc);
+  return gbk(what) + gbk(": ") + (known != nullptr ? std::string(known) : gbk("错误码 ") + code);
+}
 
 std::string kindName(int kind) { return gbk(kind == 4 ? "模拟回测" : exchangeTypeName(kind)); }
 
@@ -125,6 +135,7 @@ int CUserLoginAccountList::onCreate() {
     if (button == 0) requestClose();
   });
   layout();
+  shownStatus_ = selection_->failure();
   return 0;
 }
 
@@ -267,6 +278,7 @@ void CUserLoginAccountList::onCellClick(ui::controls::ZRTableScrollViewWnd*, int
       break;
     case kMarketData:
       selection_->pickAnchor(index);
+      showFailure(selection_->failure());
       break;
     case kEdit:
       openAccountEditor(index);
@@ -315,7 +327,9 @@ void CUserLoginAccountList::confirmDelete(std::size_t index) {
                                          if (rc != 0)
                                            TracePrint("[deleteAccountRow] g_client_proxy->deleteAccount rc=%d account=%s\n",
                                                       rc, id.c_str());
-                                         if (pui::IsWindow(self)) refreshAccounts();
+                                         if (!pui::IsWindow(self)) return;
+                                         refreshAccounts();
+                                         if (rc != 0) showFailure(commandFailure("删除账户失败", rc));
                                        });
 }
 
@@ -325,11 +339,15 @@ void CUserLoginAccountList::refreshAccounts() {
   if (tillerbay::frontendAccountList) tillerbay::clearAccountList(*tillerbay::frontendAccountList);
   tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
   QKClientProxy* proxy = clientProxy();
+  std::string listFailure;
   if (proxy != nullptr) {
     std::vector<QKAccountConfig> rows;
     const std::string user = signedInUser().userId;
     const int32_t rc = proxy->queryAccountList(user.c_str(), rows);
-    if (rc != 0) TracePrint("[reload_account_list] g_client_proxy->queryAccountList rc=%d (user=%s)\n", rc, user.c_str());
+    if (rc != 0) {
+      TracePrint("[reload_account_list] g_client_proxy->queryAccountList rc=%d (user=%s)\n", rc, user.c_str());
+      listFailure = commandFailure("读取账户列表失败", rc);
+    }
     for (const QKAccountConfig& row : rows)
       tillerbay::frontendAccountList->push_back(std::unique_ptr<CTPAccount>(accountFromAccountConfig(row)));
     for (const auto& a : *tillerbay::frontendAccountList) (void)fetchAccountRiskOptions(*proxy, *a);
@@ -338,6 +356,13 @@ void CUserLoginAccountList::refreshAccounts() {
   selection_ = std::make_unique<LoginSelection>(listedAccounts(), proxy);
   table_.setRowCount(static_cast<int32_t>(selection_->size()));
   table_.refresh();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+  showFailure(listFailure.empty() ? selection_->failure() : listFailure);
+}
+
+void CUserLoginAccountList::showFailure(const std::string& text) {
+  if (text.empty()) return;
+  shownStatus_ = text;
   pui::InvalidateRect(hwnd(), nullptr, false);
 }
 

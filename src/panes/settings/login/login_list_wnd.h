@@ -6,7 +6,8 @@
 // and starts a login run (login_run.h) with "连接" or Enter. The window ends with OK only when a run
 // logged at least one account in with its contract tables; with cancel through the close glyph,
 // "关闭" or Esc, which are refused while a run goes on (the run's thread joins before the window
-// goes). The column widths live in data/ui/login_accounts.json. UI thread.
+// goes). A failed list, delete or anchor command shows its text on the status line. The column widths
+// live in data/ui/login_accounts.json. UI thread.
 
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,7 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
   void paint();
   void onLoginFinished();
   void end(int result);
+  void showFailure(const std::string& text);
   void openAccountEditor(std::size_t index);
   void confirmDelete(std::size_t index);
   void showAddAccountMenu();

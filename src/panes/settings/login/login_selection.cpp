@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "shared/records/ctp_account.h"
 #include "transport/proxy/client_proxy.h"
@@ -24,6 +25,7 @@ LoginSelection::LoginSelection(std::vector<CTPAccount*> accounts, QKClientProxy*
 int LoginSelection::tickedCount() const noexcept { return std::accumulate(selection_.begin(), selection_.end(), 0); }
 
 void LoginSelection::rebuild() {
+  failure_.clear();
   selection_.assign(accounts_.size(), 0);
   anchors_.assign(accounts_.size(), 0);
   for (std::size_t i = 0; i < accounts_.size(); ++i) selection_[i] = accounts_[i]->is_login != 0 ? 1 : 0;
@@ -71,6 +73,7 @@ void LoginSelection::toggle(std::size_t row) {
 
 void LoginSelection::pickAnchor(std::size_t row) {
   if (row >= accounts_.size() || !selection_[row]) return;
+  failure_.clear();
   setMdAnchorRow(row, true);
 }
 
@@ -82,8 +85,10 @@ void LoginSelection::setMdAnchorRow(std::size_t row, bool send) {
   anchors_[row] = 1;
   if (!send || proxy_ == nullptr) return;
   std::string error;
-  if (!proxy_->SetMdAccount(a.exchange_type, a.id, a.broker_id, a.investor_id, &error))
+  if (!proxy_->SetMdAccount(a.exchange_type, a.id, a.broker_id, a.investor_id, &error)) {
     TracePrintUtf8("[R7b] setMdAccount 失败 ex=%d acct=%s: %s\n", a.exchange_type, a.id, error.c_str());
+    failure_ = utf8ToAcpString("设置行情账户失败: " + error);
+  }
 }
 
 void LoginSelection::ensureMdAnchor(int exchangeType) {
@@ -110,9 +115,11 @@ void LoginSelection::loadMdAnchorFromBackend() {
     bool answered = false;
     if (proxy_ != nullptr) {
       answered = proxy_->QueryMdAccount(kind, &chosen, &error, &switchAllowed, &serving);
-      if (!answered)
+      if (!answered) {
         TracePrintUtf8("[R7b] [!] queryMdAccount(ex=%d) 失败: %s —— 锚圈按'第一个勾选'猜, 仅显示用\n", kind,
                        error.c_str());
+        if (failure_.empty()) failure_ = utf8ToAcpString("查询行情账户失败: " + error);
+      }
     }
     if (answered && !chosen.empty()) {
       const auto match = std::find_if(accounts_.begin(), accounts_.end(),

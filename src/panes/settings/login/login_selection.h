@@ -3,11 +3,13 @@
 // anchor of its exchange kind. A local simulated account (kind 4) logs in alone: ticking it unticks
 // every other account and ticking another account unticks it. Every tick the user changes is
 // remembered in the back end (command 104); an anchor the user picks is told to it (command 230), and
-// the back end's own choice (command 231) is read when the list is built.
+// the back end's own choice (command 231) is read when the list is built. A command that fails keeps
+// the local choice and leaves its text for the list's status line.
 //
 // UI thread only; without a client proxy nothing is sent and anchors are chosen locally.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct CTPAccount;
@@ -24,6 +26,8 @@ class LoginSelection {
   bool ticked(std::size_t row) const noexcept { return selection_[row] != 0; }
   bool anchor(std::size_t row) const noexcept { return anchors_[row] != 0; }
   int tickedCount() const noexcept;
+  // The failure (GBK) of the latest rebuild or anchor pick; empty when its commands succeeded.
+  const std::string& failure() const noexcept { return failure_; }
 
   // The selection from the accounts' remembered ticks, the simulated account's rule applied (no
   // command), then the anchors from the back end's choice.
@@ -44,4 +48,5 @@ class LoginSelection {
   QKClientProxy* proxy_;
   std::vector<int> selection_;
   std::vector<int> anchors_;
+  std::string failure_;
 };
