@@ -252,7 +252,9 @@ TEST_F(LoginListFailureTest, LoginListShowsAFailedListDeleteOrAnchorCommandOnIts
     }
     EXPECT_EQ(platform::os::gbkToUtf8(list.shownStatus()), c.status);
     ASSERT_EQ(list.selection().size(), c.rows);
-    if (c.rows > 0) EXPECT_TRUE(list.selection().ticked(0) && list.selection().anchor(0)) << "the local choice stays";
+    if (c.rows > 0) {
+      EXPECT_TRUE(list.selection().ticked(0) && list.selection().anchor(0)) << "the local choice stays";
+    }
   }
 }
 
