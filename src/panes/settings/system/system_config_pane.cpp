@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,7 +70,9 @@ PropertyGridItem text(int id, int group, const char* label, const std::string& v
   return r;
 }
 PropertyGridItem number(int id, int group, const char* label, int32_t value) {
-  return text(id, group, label, std::to_string(value));
+  PropertyGridItem r = text(id, group, label, std::to_string(value));
+  r.numeric = true;
+  return r;
 }
 PropertyGridItem hotKey(int id, const char* label, int32_t code) {
   PropertyGridItem r = row(id, kind::HotKey, 300, label);
@@ -82,19 +86,19 @@ const PropertyGridItem* rowOf(const CPopupPropertyGridWnd* grid, int id) {
   return nullptr;
 }
 
-// The value of an integer row: leading decimal digits of a non-empty text (0 without them); a
-// missing row or an empty text keeps the old value.
+// The value of a number row: only a text that is wholly one number counts; a missing row, an empty
+// text or any other text keeps the old value (the grid's editor refuses such texts with a beep).
 int32_t integerOf(const CPopupPropertyGridWnd* grid, int id, int32_t old) {
   if (rowOf(grid, id) == nullptr) return old;
-  const std::string t = grid->getValue(id);
-  if (t.empty()) return old;
-  return static_cast<int32_t>(std::strtol(t.c_str(), nullptr, 10));
+  long value = 0;
+  if (!ui::controls::parseWholeInteger(grid->getValue(id), value)) return old;
+  return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 double doubleOf(const CPopupPropertyGridWnd* grid, int id, double old) {
   if (rowOf(grid, id) == nullptr) return old;
-  const std::string t = grid->getValue(id);
-  if (t.empty()) return old;
-  return std::strtod(t.c_str(), nullptr);
+  std::string number;
+  if (!ui::controls::parseWholeNumber(grid->getValue(id), number)) return old;
+  return std::strtod(number.c_str(), nullptr);
 }
 int32_t checkOf(const CPopupPropertyGridWnd* grid, int id, int32_t old) {
   const PropertyGridItem* r = rowOf(grid, id);
@@ -143,7 +147,8 @@ void CDockingSystemConfigWnd::buildRows() {
   rowsRevision_ = g_settingsRevision;
   QKClientProxy* proxy = clientProxy();
   CTPAccount* account = selectedAccount();
-  if (account != nullptr && proxy != nullptr) fetchAccountRiskOptions(*proxy, *account);
+  // Without the back end's current limits the two rows stay out, so no apply can write stale ones.
+  const bool riskRows = account != nullptr && proxy != nullptr && fetchAccountRiskOptions(*proxy, *account) == 0;
   const AppSettings& s = appSettings();
   const NodeOption& n = s.nodeOption;
   char rate[64];
@@ -201,7 +206,7 @@ void CDockingSystemConfigWnd::buildRows() {
   accounts.choices = std::move(choices);
   accounts.choiceIndex = chosenIndex_;
   rows.push_back(std::move(accounts));
-  if (account != nullptr) {
+  if (riskRows) {
     rows.push_back(number(101, 100, "单个策略持仓上限", account->m_single_strategy_hold_position_upper_limit));
     rows.push_back(number(106, 100, "手动交易每日最大平仓亏损限额", account->m_n_max_loss_per_day_to_open_position));
   }
@@ -230,15 +235,21 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
       return;
     }
   }
-  rowsRevision_ = ++g_settingsRevision;
+  // Everything is checked before anything is taken, so memory and conf/config.json never differ.
   AppSettings& s = appSettings();
-  if (const PropertyGridItem* level = rowOf(grid, 2); level != nullptr) s.displayOutputLevel = std::clamp(level->choiceIndex, 0, 3);
-  s.strategyProfitIncludesHistoryFee = checkOf(grid, 5, s.strategyProfitIncludesHistoryFee);
-  s.displayTradeNumberLimit = integerOf(grid, 6, s.displayTradeNumberLimit);
-  s.displayCloseHorizontalLine = checkOf(grid, 7, s.displayCloseHorizontalLine);
-  s.klineLengthToConvertToLine = integerOf(grid, 8, s.klineLengthToConvertToLine);
-  s.strategySyncToWeb = checkOf(grid, 11, s.strategySyncToWeb);
-  s.optionInterestRate = doubleOf(grid, 9, s.optionInterestRate);
+  std::array<int32_t, 7> codes{};
+  const auto targets = hotKeySettings(s);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const PropertyGridItem* r = rowOf(grid, kHotKeyIds[i]);
+    codes[i] = r == nullptr ? *targets[i] : r->intValue;
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    for (std::size_t j = i + 1; j < codes.size(); ++j)
+      if (codes[i] != 0 && codes[i] == codes[j]) {
+        popup("交易快捷键", "按键重复，请换一个键");
+        scheduleRebuild();
+        return;
+      }
 
   QKClientProxy* proxy = clientProxy();
   const bool backtest = checkOf(grid, 12, s.simulatedBacktestEnabled ? 1 : 0) != 0;
@@ -257,24 +268,21 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
     for (ui::docking::CDockingWndZRBase* p : panes) pui::SendMessage(p->hwnd(), kAccountsReloadMessage, 0, 0);
   }
 
-  std::array<int32_t, 7> codes{};
-  const auto targets = hotKeySettings(s);
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    const PropertyGridItem* r = rowOf(grid, kHotKeyIds[i]);
-    codes[i] = r == nullptr ? *targets[i] : r->intValue;
-  }
-  for (std::size_t i = 0; i < codes.size(); ++i)
-    for (std::size_t j = i + 1; j < codes.size(); ++j)
-      if (codes[i] != 0 && codes[i] == codes[j]) {
-        popup("交易快捷键", "按键重复，请换一个键");
-        scheduleRebuild();
-        return;
-      }
+  rowsRevision_ = ++g_settingsRevision;
+  if (const PropertyGridItem* level = rowOf(grid, 2); level != nullptr) s.displayOutputLevel = std::clamp(level->choiceIndex, 0, 3);
+  s.strategyProfitIncludesHistoryFee = checkOf(grid, 5, s.strategyProfitIncludesHistoryFee);
+  s.displayTradeNumberLimit = integerOf(grid, 6, s.displayTradeNumberLimit);
+  s.displayCloseHorizontalLine = checkOf(grid, 7, s.displayCloseHorizontalLine);
+  s.klineLengthToConvertToLine = integerOf(grid, 8, s.klineLengthToConvertToLine);
+  s.strategySyncToWeb = checkOf(grid, 11, s.strategySyncToWeb);
+  s.optionInterestRate = doubleOf(grid, 9, s.optionInterestRate);
+
   for (std::size_t i = 0; i < codes.size(); ++i) *targets[i] = codes[i];
 
   setUiFontSize(std::max(10, integerOf(grid, 10, uiFontSize())));
 
-  if (CTPAccount* account = selectedAccount(); account != nullptr) {
+  CTPAccount* account = rowOf(grid, 101) != nullptr ? selectedAccount() : nullptr;
+  if (account != nullptr) {
     const int32_t cap = std::max(1, integerOf(grid, 101, account->m_single_strategy_hold_position_upper_limit));
     const int32_t loss = integerOf(grid, 106, account->m_n_max_loss_per_day_to_open_position);
     if (proxy != nullptr) {
