@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::size_t kAddAutoTradeBytes = 144;
 constexpr std::size_t kTypeAt = 0;
-constexpr std::size_t kContractAt = 4;  // the first of four contract codes of 33 bytes
+// The front end's record: user id at 4, account id at 37, contract at 70, contract name at 103 (33
+// bytes each), then a zero int32 and the period type at 140.
+constexpr std::size_t kContractAt = 70;
+constexpr std::size_t kPeriodTypeAt = 140;
 
 }  // namespace
 
@@ -48,6 +51,7 @@ void CTPAccountWorker::handleAddAutoTrade(const QKCommand& c, QKResponse& r) {
   char contract[33] = {};
   std::memcpy(contract, c.payload + kContractAt, sizeof contract - 1);
   copyFixedText(autoTrade->contract, contract);
+  std::memcpy(&autoTrade->periodType, c.payload + kPeriodTypeAt, sizeof autoTrade->periodType);
   persist(makeAutoTradeAdd(autoTrade));  // the request owns the object now
   setResponse(r, c.requestId, kResultOk, "autotrade queued for async DB insert");
   const std::string body = std::to_string(id);
