@@ -87,7 +87,8 @@ TEST_F(WorkerMendCommands, AddAutoTradeRefusesAShortRecordAndAnUnknownTypeAndSto
   EXPECT_STREQ(r.message, "未知的算法交易类型 9999, 未新建");
   const int32_t indicator = 1;
   std::memcpy(record, &indicator, sizeof indicator);
-  std::memcpy(record + 4, "rb2410", 6);
+  std::memcpy(record + 4, "local", 5);    // the user, then the account at 37
+  std::memcpy(record + 70, "rb2410", 6);  // the contract
   r = send(700, record, sizeof record);
   EXPECT_EQ(r.result, kResultOk);
   EXPECT_STREQ(r.message, "autotrade queued for async DB insert");
