@@ -37,6 +37,8 @@
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
 #include "panes/trading/toolbar/quick_toolbar_pane.h"
+#include "panes/trading/volumes/message_volume_pane.h"
+#include "panes/trading/volumes/risk_limit_opener.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -296,6 +298,11 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
+  panes::trading::registerMessageVolumePaneType();
+  // The message volume pane's gear opens the order risk-control pane through the main frame.
+  panes::trading::installRiskLimitPaneOpener([] {
+    if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();
+  });
   ShellServices services = shellServices();
   services.updateUi = []() -> UpdateUi* {
     static ProgramUpdateUi ui;
