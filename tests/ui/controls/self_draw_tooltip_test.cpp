@@ -45,10 +45,11 @@ class SelfDrawToolTipTest : public UiTest {
 TEST_F(SelfDrawToolTipTest, SelfDrawTooltipShowsOneSecondAfterAChangeAndHidesAtFifteen) {
   auto m = manager();
   EXPECT_EQ(m->hideAfterSeconds, 15);
+  // Read before the move: the delay runs from the change, which the pump below hands over.
+  const int64_t changed = platform::os::steadyMs();
   uit::MouseMove(POINT{150, 150});
   uit::PumpFor(5);
   ASSERT_EQ(m->pending, 1);
-  const int64_t changed = platform::os::steadyMs();
   uit::MouseMove(POINT{160, 150});  // same text: the delay goes on from the first change
   ASSERT_TRUE(uit::PumpUntil([&] { return tipVisible(*m); }, 5000));
   const int64_t shown = platform::os::steadyMs();
