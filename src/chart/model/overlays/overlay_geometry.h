@@ -1,0 +1,38 @@
+#pragma once
+// The pixel geometry the drawing tools share: the segment proximity test and the dash style of a
+// drawing's line type. Pure functions, any thread.
+
+#include <cstdint>
+
+#include "platform/gfx/d2d_types.h"
+#include "platform/gfx/win_types.h"
+
+namespace platform::gfx {
+class StrokeStyle;
+}
+
+namespace tillerbay {
+
+class D3DWindowContext;
+
+// Hit tolerance of lines, handles and corners, in pixels.
+inline constexpr float kOverlayHitTolerance = 14.0f;
+
+// True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
+// strictly between a and b; false for a segment of no length.
+bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t);
+
+// The dash style of the context for a line type 1..4 (patterns 3-2, 8-4, 4-2-1-2, 1-1); null (solid)
+// for any other type or without a context.
+const platform::gfx::StrokeStyle* dashStyleFor(D3DWindowContext* ctx, int lineType);
+
+// A drawing's colour field (0x00BBGGRR held signed) as the primitives take it.
+inline platform::gfx::COLORREF colourOf(int32_t colour) { return static_cast<platform::gfx::COLORREF>(colour); }
+
+// Both coordinates are NaN.
+bool isNanPoint(platform::gfx::PointF p);
+
+// |dx| < reach and |dy| < reach.
+bool withinReach(platform::gfx::PointF p, platform::gfx::PointF q, float reach);
+
+}  // namespace tillerbay
