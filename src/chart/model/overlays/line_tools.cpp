@@ -109,15 +109,20 @@ void ZROverlayShapeRayLine::drawTimeMapped(D3DWindowContext* ctx, const TickColu
 
 // ---- trend angle ----
 
+std::string trendAngleLabel(PointF p0, PointF p1) {
+  const double degrees =
+      std::atan2(static_cast<double>(p0.y) - p1.y, static_cast<double>(p1.x) - p0.x) * 180 / 3.14159265358979;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f°", degrees);
+  return text;
+}
+
 void ZROverlayShapeTrendAngle::render(D3DWindowContext* ctx, const RectF& area, ZRXYPlot* onPlot) {
   ZROverlayShapeRayLine::render(ctx, area, onPlot);
   if (isHidden || pointsList.size() < 2) return;
-  const PointF p0 = pixelCache[0], p1 = pixelCache[1];
-  const double degrees = std::atan2(static_cast<double>(p0.y) - p1.y, static_cast<double>(p1.x) - p0.x) * 180 /
-                         3.14159265358979;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f°", degrees);
-  chart::engine::d2dDrawTextAt(ctx, text, {p0.x + 8, p0.y - 6}, colourOf(textColor), textFormat(ctx), 1, -1, 0);
+  const PointF p0 = pixelCache[0];
+  chart::engine::d2dDrawTextAt(ctx, trendAngleLabel(p0, pixelCache[1]).c_str(), {p0.x + 8, p0.y - 6},
+                               colourOf(textColor), textFormat(ctx), 1, -1, 0);
 }
 
 // ---- horizontal and vertical lines ----

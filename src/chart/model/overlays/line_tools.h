@@ -4,6 +4,7 @@
 // Each renders from its anchors into `pixelCache` (the brush into its own point vector), and its hit
 // test and handle pick read what the last render left there.
 
+#include <string>
 #include <vector>
 
 #include "chart/model/overlays/overlay_shape.h"
@@ -48,6 +49,9 @@ class ZROverlayShapeBrush : public ZROverlayShape {
 
   std::vector<PointF> strokePixels;  // the anchors' pixels at the last render
 };
+
+// The angle of the line from p0 to p1 on the screen, "%.1f°", positive for a line rising to the right.
+std::string trendAngleLabel(PointF p0, PointF p1);
 
 // Text placed on a line from `start` to `end` by the drawing's alignments (start, midpoint or end;
 // above, centred or below).

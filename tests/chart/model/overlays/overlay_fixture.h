@@ -11,6 +11,7 @@
 
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
+#include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -46,6 +47,26 @@ inline std::unique_ptr<ZROHLCDataSerial> risingBars(int32_t n, int32_t period = 
   s->updateRange(0, n - 1);
   return s;
 }
+
+// The intraday chart's time table over the same area: bar k's time at x 10 k.
+struct TimeMap {
+  TimeMap() {
+    for (int k = 0; k < kBars; ++k) {
+      times.push_back(barTime(k));
+      xs.push_back(barX(k));
+    }
+    layout.rect[0] = kArea.left;
+    layout.rect[1] = kArea.top;
+    layout.rect[2] = kArea.right;
+    layout.rect[3] = kArea.bottom;
+    layout.xs = xs.data();
+    layout.times = times.data();
+    layout.count = kBars;
+  }
+  std::vector<double> times;
+  std::vector<float> xs;
+  chart::engine::TickColumnLayout layout;
+};
 
 class TestChartModel : public tillerbay::OverlayChartModel {
  public:
@@ -95,19 +116,20 @@ class PlotFixture {
   TestChartModel model;
 };
 
-// A window context of 400 x 300 pixels that draws one frame at a time onto a black back buffer.
+// A window context of 400 x 400 pixels (the plot area and 100 pixels below it) that draws one frame at
+// a time onto a black back buffer.
 class DrawingTest : public GfxTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(global.create());
     ctx = std::make_unique<tillerbay::D3DWindowContext>(&global, nullptr);
     ASSERT_TRUE(ctx->initDxgi(1.0f));
-    ctx->onSize(0, 400u | (300u << 16), 1.0);
+    ctx->onSize(0, 400u | (400u << 16), 1.0);
   }
 
   template <class Draw>
   platform::gfx::Image frame(Draw draw) {
-    ctx->beginFrame(platform::gfx::RECT{0, 0, 400, 300}, false);
+    ctx->beginFrame(platform::gfx::RECT{0, 0, 400, 400}, false);
     ctx->beginDirect2DPass();
     ctx->d2dContext->BeginDraw();
     draw(ctx.get());
@@ -116,13 +138,15 @@ class DrawingTest : public GfxTest {
     return ctx->swapChain->Color().image();
   }
 
-  // Pixels of the frame that are not black.
-  static int litPixels(const platform::gfx::Image& image) {
+  // Pixels of the frame within the rectangle that differ from the background colour (0xRRGGBB).
+  static int litPixels(const platform::gfx::Image& image, RectF within = {0, 0, 400, 400}, uint32_t background = 0) {
     int lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+    for (int y = static_cast<int>(within.top); y < static_cast<int>(within.bottom); ++y)
+      for (int x = static_cast<int>(within.left); x < static_cast<int>(within.right); ++x)
+        lit += (image.pixel(x, y) & 0xFFFFFF) != background ? 1 : 0;
     return lit;
   }
+  static uint32_t rgbAt(const platform::gfx::Image& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
   tillerbay::D3DGlobalContext global;
   std::unique_ptr<tillerbay::D3DWindowContext> ctx;
