@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include "chart/model/overlays/overlay_reanchor.h"
+#include "chart/model/overlays/volume_profile_tool.h"
 #include "chart/model/overlays/vwap_tool.h"
 #include "overlay_fixture.h"
 
@@ -122,6 +124,48 @@ TEST_F(VwapToolDrawing, BandsLieAtTheirMultipleOfTheDeviationAndHiddenBandsDrawN
   EXPECT_TRUE(bandNear(mean - 2 * dev, 8));
   EXPECT_FALSE(bandNear(mean + 3 * dev, 0)) << "band 3 is hidden";
   EXPECT_FALSE(bandNear(mean, 16)) << "nothing at the average itself";
+}
+
+}  // namespace
+}  // namespace overlay_test
+
+namespace overlay_test {
+namespace {
+
+// A new bar appended to the fixture's display series (close 100 + k).
+void appendBar(ZROHLCDataSerial& bars) {
+  const int32_t k = bars.count();
+  ASSERT_TRUE(bars.reserve(k + 1));
+  bars.setBar(k, kT0 + 60 * k, 100 + k, 102 + k, 98 + k, 100 + k, 10 * (k + 1));
+}
+
+TEST(OverlayReanchor, DrawingsOnTheLastBarFollowNewBarsAndBoxesKeepTheirWidth) {
+  PlotFixture f;
+  auto vwap = f.make(11, {{5, 0}, {kBars + 3, 0}});
+  auto anchored = f.make(40, {{30, 0}});
+  auto fixed = f.make(39, {{25, 0}, {kBars - 1, 0}});
+  auto inside = f.make(39, {{10, 0}, {20, 0}});
+  auto line = f.make(2, {{10, 100}, {kBars - 1, 120}});
+  std::vector<std::unique_ptr<ZROverlayShape>> shapes;
+  for (auto* s : {&vwap, &anchored, &fixed, &inside, &line}) {
+    (*s)->onPointChanged(&f.model);
+    shapes.push_back(std::move(*s));
+  }
+  for (int step = 1; step <= 2; ++step) {
+    appendBar(*f.series);
+    EXPECT_EQ(reanchorOnNewBar(shapes, f.model), 3) << "the VWAP and two profiles follow";
+    const int32_t last = kBars - 1 + step;
+    auto& v = static_cast<ZROverlayShapeVWAP&>(*shapes[0]);
+    EXPECT_EQ(v.pointsList[1].x, barTime(last));
+    EXPECT_EQ(v.vwapSeriesSet.end, last);
+    auto& a = static_cast<ZROverlayShapeVolumeProfile&>(*shapes[1]);
+    EXPECT_EQ(a.core->upperPrice, 102 + last) << "rebuilt over the new bar";
+    auto& b = static_cast<ZROverlayShapeVolumeProfile&>(*shapes[2]);
+    EXPECT_EQ(b.pointsList[0].x, barTime(25 + step)) << "fourteen bars wide still";
+    EXPECT_EQ(b.pointsList[1].x, barTime(last));
+    EXPECT_EQ(shapes[3]->pointsList[1].x, barTime(20)) << "a range before the last bar stays";
+    EXPECT_EQ(shapes[4]->pointsList[1].x, barTime(kBars - 1)) << "lines never follow";
+  }
 }
 
 }  // namespace
