@@ -25,6 +25,13 @@ const platform::gfx::StrokeStyle* dashStyleFor(D3DWindowContext* ctx, int lineTy
   return ctx->strokeStyles[kSlot[lineType]].get();
 }
 
+int32_t wholePixel(float v) {
+  constexpr float kFar = 1073741824.0f;  // 2^30
+  if (!(v > -kFar)) return -1073741824;
+  if (!(v < kFar)) return 1073741824;
+  return static_cast<int32_t>(v);
+}
+
 bool isNanPoint(platform::gfx::PointF p) { return std::isnan(p.x) && std::isnan(p.y); }
 
 bool withinReach(platform::gfx::PointF p, platform::gfx::PointF q, float reach) {

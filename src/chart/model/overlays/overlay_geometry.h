@@ -29,6 +29,10 @@ const platform::gfx::StrokeStyle* dashStyleFor(D3DWindowContext* ctx, int lineTy
 // A drawing's colour field (0x00BBGGRR held signed) as the primitives take it.
 inline platform::gfx::COLORREF colourOf(int32_t colour) { return static_cast<platform::gfx::COLORREF>(colour); }
 
+// A pixel coordinate truncated to a whole pixel; NaN and values beyond the 32-bit range give a value
+// far outside any window (-2^30, or +2^30 for large positive values).
+int32_t wholePixel(float v);
+
 // Both coordinates are NaN.
 bool isNanPoint(platform::gfx::PointF p);
 

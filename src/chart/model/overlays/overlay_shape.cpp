@@ -33,6 +33,8 @@ ZROverlayShape::~ZROverlayShape() = default;
 PointF ZROverlayShape::anchorToPixel(size_t i, const RectF& area) const {
   if (i >= pointsList.size() || plot == nullptr || !plot->dateAxis || !plot->valueAxis) return {kNaN, kNaN};
   const OverlayPoint& a = pointsList[i];
+  // A time no bar can have (a saved drawing's, say) maps nowhere.
+  if (!(std::fabs(a.x) < 9.0e15)) return {kNaN, kNaN};
   const int32_t barTime = barTimeOf(static_cast<int64_t>(std::trunc(a.x)), periodType);
   float x = plot->dateAxis->timeToPixel(barTime, area);
   const ZRBaseDataSerial* s = plot->dateAxis->series;

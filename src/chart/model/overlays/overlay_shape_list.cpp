@@ -74,7 +74,8 @@ bool OverlayShapeList::dragOverlay(const chart::engine::ChartElementDrag& d, ZRX
   if (s == nullptr) return false;
   if (s->isLocked) return true;
   if (onPlot == nullptr || !onPlot->dateAxis) return true;
-  const BarShift shift{*onPlot->dateAxis, static_cast<int32_t>(std::trunc(d.barOffset))};
+  const float bars = std::isfinite(d.barOffset) ? std::clamp(std::trunc(d.barOffset), -1.0e9f, 1.0e9f) : 0.0f;
+  const BarShift shift{*onPlot->dateAxis, static_cast<int32_t>(bars)};
   const auto movePoint = [&](size_t i) {
     if (i >= s->pointsList.size()) return;
     OverlayPoint& p = s->pointsList[i];

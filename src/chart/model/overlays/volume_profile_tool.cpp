@@ -160,10 +160,10 @@ void ZROverlayShapeVolumeProfile::render(D3DWindowContext* ctx, const RectF& are
       left = barX(std::max(n - barsBeforeLast - 1, 0));
       right = barX(n - 1);
     }
-    profileBox[0] = static_cast<int32_t>(left);
-    profileBox[1] = static_cast<int32_t>(p0.y);
-    profileBox[2] = static_cast<int32_t>(right);
-    profileBox[3] = static_cast<int32_t>(p1.y);
+    profileBox[0] = wholePixel(left);
+    profileBox[1] = wholePixel(p0.y);
+    profileBox[2] = wholePixel(right);
+    profileBox[3] = wholePixel(p1.y);
   } else {
     if (core->m_size == 0) {
       if (traceRender()) TracePrint("[DIAG-VP] render type=%d EARLY: core m_size=%d\n", shapeType, core->m_size);
@@ -180,10 +180,10 @@ void ZROverlayShapeVolumeProfile::render(D3DWindowContext* ctx, const RectF& are
         x2 = barX(n - 1);
       }
     }
-    profileBox[0] = static_cast<int32_t>(std::min(x1, x2));
-    profileBox[1] = static_cast<int32_t>(std::min(yU, yL));
-    profileBox[2] = static_cast<int32_t>(std::max(x1, x2));
-    profileBox[3] = static_cast<int32_t>(std::max(yU, yL));
+    profileBox[0] = wholePixel(std::min(x1, x2));
+    profileBox[1] = wholePixel(std::min(yU, yL));
+    profileBox[2] = wholePixel(std::max(x1, x2));
+    profileBox[3] = wholePixel(std::max(yU, yL));
     if (traceRender())
       TracePrint("[DIAG-VP] render type=%d size=%d maxVol=%f p1=(%f,%f) x2=%f yU=%f yL=%f rect=(%d,%d,%d,%d) "
                  "plotArea=(%f,%f,%f,%f)\n",

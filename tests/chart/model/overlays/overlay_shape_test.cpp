@@ -210,6 +210,12 @@ TEST(OverlayShapeGeometry, AnchorsMapToTheirBarAndAnchorsAfterTheLastBarToTheLas
   marker->pointsList[0].x = barTime(kBars + 30);
   f.layOut(*marker);
   EXPECT_FLOAT_EQ(marker->pixelCache[0].x + h, barX(kBars - 1));
+  // A saved time no bar can have maps nowhere and is never hit.
+  for (double t : {1e300, -1e300}) {
+    marker->pointsList[0].x = t;
+    f.layOut(*marker);
+    EXPECT_FALSE(marker->hitTest({0, 0}));
+  }
 }
 
 class OverlayShapeDrawing : public DrawingTest {};

@@ -140,6 +140,10 @@ TEST_F(VolumeProfileDrawing, BoxesHitOnTheirEdgesAndCornersAndAReversedBoxDrawsN
 
   // Bars 9..20 range over 107..122, inside the box's 105..125 (y 175..195).
   auto box = f.make(9, {{10, 125}, {20, 105}});
+  auto nowhere = f.make(9, {{10, 125}, {20, 105}});
+  nowhere->pointsList[0].x = 1e300;  // a saved time no bar can have
+  frame([&](D3DWindowContext* c) { nowhere->render(c, kArea, f.plot.get()); });
+  EXPECT_FALSE(nowhere->hitTest({0, 0})) << "its box lies nowhere near the window";
   box->onPointChanged(&f.model);
   box->refreshData(ctx.get(), kArea, f.plot.get(), nullptr);
   const auto drawn = frame([&](D3DWindowContext* c) { box->render(c, kArea, f.plot.get()); });
