@@ -20,7 +20,14 @@ inline constexpr float kOverlayHitTolerance = 14.0f;
 
 // True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
 // strictly between a and b; false for a segment of no length.
-bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t);
+inline bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
+  const double along = wx * dx + wy * dy, length2 = dx * dx + dy * dy;
+  if (length2 == 0 || !(along > 0 && along < length2)) return false;
+  const double cross = wx * dy - wy * dx;
+  return static_cast<double>(t) * t >= cross * cross / length2;
+}
 
 // The dash style of the context for a line type 1..4 (patterns 3-2, 8-4, 4-2-1-2, 1-1); null (solid)
 // for any other type or without a context.
@@ -34,9 +41,12 @@ inline platform::gfx::COLORREF colourOf(int32_t colour) { return static_cast<pla
 int32_t wholePixel(float v);
 
 // Both coordinates are NaN.
-bool isNanPoint(platform::gfx::PointF p);
+inline bool isNanPoint(platform::gfx::PointF p) { return p.x != p.x && p.y != p.y; }
 
 // |dx| < reach and |dy| < reach.
-bool withinReach(platform::gfx::PointF p, platform::gfx::PointF q, float reach);
+inline bool withinReach(platform::gfx::PointF p, platform::gfx::PointF q, float reach) {
+  const float dx = p.x - q.x, dy = p.y - q.y;
+  return dx < reach && -dx < reach && dy < reach && -dy < reach;
+}
 
 }  // namespace tillerbay

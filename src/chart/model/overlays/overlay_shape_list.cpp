@@ -51,19 +51,19 @@ void OverlayShapeList::renderOverlays(D3DWindowContext* ctx, const RectF& area, 
 
 int32_t OverlayShapeList::hitTestOverlays(float x, float y, const RectF& plotRect) {
   if (hideAll || unselectable) return -1;
-  for (const std::unique_ptr<ZROverlayShape>& s : shapes) {
-    if (!s) continue;
-    s->editState = 0;
-    s->activeHandle = -1;
-  }
-  if (shapes.empty() || x < plotRect.left || x > plotRect.right || y < plotRect.top || y > plotRect.bottom) return -1;
+  const bool inside = x >= plotRect.left && x <= plotRect.right && y >= plotRect.top && y <= plotRect.bottom;
+  // One pass: every drawing is reset before it is tested, and those after the hit are reset too.
+  int32_t hit = -1;
   for (size_t i = 0; i < shapes.size(); ++i) {
     ZROverlayShape* s = shapes[i].get();
-    if (s == nullptr || s->isHidden || !s->hitTest({x, y})) continue;
+    if (s == nullptr) continue;
+    s->editState = 0;
+    s->activeHandle = -1;
+    if (hit >= 0 || !inside || s->isHidden || !s->hitTest({x, y})) continue;
     s->pickHandle({x, y});
-    return static_cast<int32_t>(i);
+    hit = static_cast<int32_t>(i);
   }
-  return -1;
+  return hit;
 }
 
 bool OverlayShapeList::dragOverlay(const chart::engine::ChartElementDrag& d, ZRXYPlot* onPlot) {

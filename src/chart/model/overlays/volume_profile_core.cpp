@@ -3,6 +3,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "core/trace_print.h"
@@ -43,6 +44,9 @@ void VolumeProfileCore::buildProfile(const ZROHLCDataSerial& bars, int32_t first
     m_size = truncated((upper - lower) / levelHeight) + 1;
   }
   levels = std::make_unique<VolumeProfileLevel[]>(static_cast<size_t>(m_size));
+  // The sums are made in a plain array and each level's total published with one atomic store: no
+  // other thread builds the same core, and a reader never sees a half-written total.
+  std::vector<int64_t> sums(static_cast<size_t>(m_size), 0);
   const int32_t count = bars.count();
   int32_t maxBar = -1;
   for (int32_t i = std::max(first, 0); i <= last && i < count; ++i) {
@@ -62,14 +66,16 @@ void VolumeProfileCore::buildProfile(const ZROHLCDataSerial& bars, int32_t first
         level.levelIndex = truncated(g + j);
         level.price = level.levelIndex * levelHeight + lowerPrice;
       }
-      std::atomic_ref<int64_t>(level.volume).fetch_add(share, std::memory_order_relaxed);
+      sums[static_cast<size_t>(t)] += share;
     }
     if (maxBar < 0 || bars.volumes[i] > bars.volumes[maxBar]) maxBar = i;
   }
   int32_t maxLevel = -1;
   for (int32_t t = 0; t < m_size; ++t) {
-    if (levels[static_cast<size_t>(t)].volume > maxLevelVolume) {
-      maxLevelVolume = levels[static_cast<size_t>(t)].volume;
+    const int64_t v = sums[static_cast<size_t>(t)];
+    std::atomic_ref<int64_t>(levels[static_cast<size_t>(t)].volume).store(v, std::memory_order_relaxed);
+    if (v > maxLevelVolume) {
+      maxLevelVolume = v;
       maxLevel = t;
     }
   }
