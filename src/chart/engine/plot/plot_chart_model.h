@@ -53,6 +53,7 @@ inline constexpr int32_t kSpreadTierAutoTrade = 37;
 inline constexpr int32_t kMaxDrawnTiers = 12;
 
 struct ChartElementDrag;
+struct TickColumnLayout;
 class ZRXYPlot;
 
 // The drawings laid over the price plot, as the plot's overlay elements draw, hit and drag them. The
@@ -67,6 +68,8 @@ class PlotOverlayList {
   virtual int32_t hitTestOverlays(float x, float y, const platform::gfx::RectF& plotRect) = 0;
   // Moves the drawing the drag names by whole bars of the plot's date axis and by the price offset.
   virtual bool dragOverlay(const ChartElementDrag& drag, ZRXYPlot* plot) = 0;
+  // The drawings over the depth column's ticks, x from the ticks' (time, x) table.
+  virtual void drawOverlaysTimeMapped(tillerbay::D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* plot) = 0;
 };
 
 class PlotChartModel {

@@ -105,7 +105,7 @@ bool OverlayShapeList::dragOverlay(const chart::engine::ChartElementDrag& d, ZRX
   return true;
 }
 
-void OverlayShapeList::drawTimeMapped(D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* onPlot) {
+void OverlayShapeList::drawOverlaysTimeMapped(D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* onPlot) {
   for (const std::unique_ptr<ZROverlayShape>& s : shapes)
     if (s && !s->isHidden) s->drawTimeMapped(ctx, map, onPlot);
 }

@@ -21,8 +21,8 @@ class OverlayShapeList : public chart::engine::PlotOverlayList {
   void renderOverlays(D3DWindowContext* ctx, const RectF& area, ZRXYPlot* onPlot, bool behind) override;
   int32_t hitTestOverlays(float x, float y, const RectF& plotRect) override;
   bool dragOverlay(const chart::engine::ChartElementDrag& drag, ZRXYPlot* onPlot) override;
-  // Every drawing not hidden, on the intraday chart's time table.
-  void drawTimeMapped(D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* onPlot);
+  // Every drawing not hidden, on the depth column's table of tick times and x.
+  void drawOverlaysTimeMapped(D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* onPlot) override;
 
   std::vector<std::unique_ptr<ZROverlayShape>> shapes;
   bool hideAll = false;      // the tool bar's "hide drawings"

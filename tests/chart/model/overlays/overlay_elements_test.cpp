@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "chart/engine/plot/dom_column_painter.h"
+#include "chart/engine/plot/dom_tick_queue.h"
 #include "chart/engine/plot/plot_chart_model.h"
 #include "chart/model/overlays/overlay_shape_list.h"
 #include "overlay_fixture.h"
@@ -28,6 +30,14 @@ class Probe : public ZROverlayShape {
   void refreshData(D3DWindowContext*, const RectF&, ZRXYPlot*, const ZRBaseDataSerial*) override { ++refreshes; }
   void pickHandle(PointF) override { editState = 2, activeHandle = handle; }
   void onPointChanged(const OverlayChartModel*) override { ++changes; }
+  void drawTimeMapped(D3DWindowContext*, const TickColumnLayout& map, ZRXYPlot*) override {
+    ++mapped;
+    mapCount = map.count;
+    mapFirst = map.count > 0 ? map.times[0] : 0;
+    mapLast = map.count > 0 ? map.times[map.count - 1] : 0;
+  }
+  int mapped = 0, mapCount = 0;
+  double mapFirst = 0, mapLast = 0;
   bool hasCornerHandles() const override { return corners; }
   RectF box{};
   int renders = 0, refreshes = 0, changes = 0;
@@ -180,6 +190,37 @@ TEST_F(OverlayElements, DragsNeedTheLeftOrMiddleButtonAndAKnownUnlockedDrawing) 
   EXPECT_TRUE(drag(0, 1, 1)) << "a locked drawing takes the drag";
   EXPECT_EQ(p.pointsList[0].x, barTime(6));
   EXPECT_EQ(p.changes, 1);
+}
+
+class OverlayElementsOnTicks : public DrawingTest {};
+
+TEST_F(OverlayElementsOnTicks, TheDepthColumnHandsItsTicksTimesToEveryShownDrawing) {
+  PlotFixture f;
+  Model model;
+  OverlayShapeList list;
+  model.overlays = &list;
+  model.domQueue = std::make_shared<chart::engine::DomTickQueue>(64);
+  for (int i = 0; i < 10; ++i) {
+    auto t = std::make_shared<chart::engine::DomTickRecord>();
+    t->time = kT0 + i;
+    t->lastPrice = t->bestBid = t->bestAsk = 150;
+    t->volume = 1;
+    model.domQueue->push(std::move(t));
+  }
+  f.plot->chartModel = &model;
+  auto shown = std::make_unique<Probe>();
+  auto hidden = std::make_unique<Probe>();
+  hidden->isHidden = true;
+  Probe& s = *shown;
+  Probe& h = *hidden;
+  list.shapes.push_back(std::move(shown));
+  list.shapes.push_back(std::move(hidden));
+  frame([&](D3DWindowContext* c) { chart::engine::drawDomColumn(*f.plot, c, RectF{300, 0, 400, 300}); });
+  EXPECT_EQ(s.mapped, 1);
+  EXPECT_EQ(s.mapCount, 10);
+  EXPECT_EQ(s.mapFirst, kT0);
+  EXPECT_EQ(s.mapLast, kT0 + 9);
+  EXPECT_EQ(h.mapped, 0);
 }
 
 }  // namespace
