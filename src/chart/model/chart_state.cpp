@@ -76,6 +76,28 @@ std::unique_ptr<ZRFormula> ZRContractStatistics::loadFormula(const char* name) c
   return formulaLoader_ != nullptr ? formulaLoader_(user.c_str(), name) : loadFormulaByName(user.c_str(), name);
 }
 
+void ZRContractStatistics::readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList) {
+  if (auto params = paramsOf(entry); !params.empty()) indicatorParams[name] = std::move(params);
+  if (!primaryList) {
+    if (entry["period"].isInt() && entry["period"].asInt() != 0) indicatorPeriods[name] = {entry["period"].asInt()};
+    return;
+  }
+  if (entry["periods"].isArray()) {
+    std::set<int32_t> periods;
+    for (const Json::Value& p : entry["periods"])
+      if (p.isInt()) periods.insert(p.asInt());
+    if (periods != std::set<int32_t>{0}) indicatorPeriods[name] = std::move(periods);
+  }
+  if (entry["periodOrder"].isArray()) {
+    std::vector<int32_t> order;
+    for (const Json::Value& p : entry["periodOrder"])
+      if (p.isInt()) order.push_back(p.asInt());
+    if (!order.empty()) indicatorPeriodOrder[name] = std::move(order);
+  }
+  if (entry["hidden"].isBool() && entry["hidden"].asBool()) hiddenIndicators.insert(name);
+  if (entry["legendValuesOff"].isBool() && entry["legendValuesOff"].asBool()) legendValuesOff.insert(name);
+}
+
 void ZRContractStatistics::readChartState() {
   if (ownerPane == nullptr) return;
   const Json::Value chart = ownerPane->readStateSection(kChartKey);
@@ -126,21 +148,7 @@ void ZRContractStatistics::readChartState() {
       }
       primaryIndicatorNames.push_back(name);
       primaryFormulaInstances.push_back(std::move(formula));
-      if (auto params = paramsOf(entry); !params.empty()) indicatorParams[name] = std::move(params);
-      if (entry["periods"].isArray()) {
-        std::set<int32_t> periods;
-        for (const Json::Value& p : entry["periods"])
-          if (p.isInt()) periods.insert(p.asInt());
-        if (periods != std::set<int32_t>{0}) indicatorPeriods[name] = std::move(periods);
-      }
-      if (entry["periodOrder"].isArray()) {
-        std::vector<int32_t> order;
-        for (const Json::Value& p : entry["periodOrder"])
-          if (p.isInt()) order.push_back(p.asInt());
-        if (!order.empty()) indicatorPeriodOrder[name] = std::move(order);
-      }
-      if (entry["hidden"].isBool() && entry["hidden"].asBool()) hiddenIndicators.insert(name);
-      if (entry["legendValuesOff"].isBool() && entry["legendValuesOff"].asBool()) legendValuesOff.insert(name);
+      readIndicatorEntry(entry, name, true);
     }
   }
 
@@ -174,8 +182,7 @@ void ZRContractStatistics::readChartState() {
       }
       secondaryIndicatorNames.push_back(name);
       secondaryFormulaInstances.push_back(std::move(formula));
-      if (auto params = paramsOf(entry); !params.empty()) indicatorParams[name] = std::move(params);
-      if (entry["period"].isInt() && entry["period"].asInt() != 0) indicatorPeriods[name] = {entry["period"].asInt()};
+      readIndicatorEntry(entry, name, false);
     }
   }
 
@@ -188,6 +195,36 @@ void ZRContractStatistics::readChartState() {
   if (secondIndicatorWeights.empty()) secondIndicatorWeights.push_back(100.0);
 
   pruneIndicatorPeriods();
+}
+
+int ZRContractStatistics::resolveUnresolvedIndicators() {
+  int joined = 0;
+  const auto resolve = [&](std::vector<Json::Value>& entries, std::vector<std::string>& names,
+                           std::vector<std::unique_ptr<ZRFormula>>& formulas, bool primaryList) {
+    std::vector<Json::Value> still;
+    for (Json::Value& entry : entries) {
+      const std::string name = entry["indicator"].asString();
+      std::unique_ptr<ZRFormula> formula = loadFormula(name.c_str());
+      if (!formula) {
+        still.push_back(std::move(entry));
+        continue;
+      }
+      names.push_back(name);
+      formulas.push_back(std::move(formula));
+      readIndicatorEntry(entry, name, primaryList);
+      ++joined;
+    }
+    entries = std::move(still);
+  };
+  resolve(unresolvedPrimary, primaryIndicatorNames, primaryFormulaInstances, true);
+  resolve(unresolvedSecondary, secondaryIndicatorNames, secondaryFormulaInstances, false);
+  if (joined != 0) {
+    pruneIndicatorPeriods();
+    std::lock_guard lock(seriesMutex);
+    calculateAll(false);
+    postToOwner(kChartModelChanged);
+  }
+  return joined;
 }
 
 void ZRContractStatistics::saveChartState() {

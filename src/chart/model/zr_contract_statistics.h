@@ -113,6 +113,13 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   using FormulaLoader = std::unique_ptr<ZRFormula> (*)(const char* userId, const char* name);
   void setFormulaLoader(FormulaLoader loader) { formulaLoader_ = loader; }
   std::unique_ptr<ZRFormula> loadFormula(const char* name) const;
+  // Fetches the indicators the state named but that could not be had when it was read (the pane calls
+  // it once the back end answers); how many joined their lists.
+  int resolveUnresolvedIndicators();
+  // The drawings of the shown contract under "overlaysByContract", keyed by its display key.
+  void loadOverlays();
+  void saveOverlays();
+  void clearOverlays();
 
   // --- live ticks and deferred work ---
   void ingestTick(const QKTick& tick);
@@ -158,6 +165,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // Entries of the chart state whose formula could not be had yet (no back end): written back as
   // they were read, in place of nothing.
   std::vector<Json::Value> unresolvedPrimary, unresolvedSecondary;
+  // The drawings of the shown contract as their saved objects, passed through unchanged.
+  std::vector<Json::Value> overlayRecords;
 
   std::shared_ptr<CTPDomCore> domCore;
   bool isDownloading = false;
@@ -185,6 +194,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   tillerbay::ZROHLCDataSerial* periodBarsFor(int32_t period) const;
   void copyOutputs(IndicatorResult& result, const tillerbay::ZROHLCDataSerial* bars, bool resample);
   void recalculateAfterEdit();
+  // The settings of one indicator entry of the chart state (params, periods, order, flags).
+  void readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList);
   // One tick into a series, by the session's bar rule unless the session never filters.
   void mergeInto(tillerbay::ZROHLCDataSerial& series, int64_t time, double price, double volume) const;
   // The secondary "VOL" line's last value follows the display series' last bar volume.
