@@ -8,6 +8,7 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
 #include "core/china_time.h"
+#include "formula/studies/chart_study_records.h"
 #include "options/payoff/payoff_model.h"
 #include "transport/proxy/client_strategy_map.h"
 
@@ -43,6 +44,7 @@ void ZRContractStatistics::calculateAll(bool recalculate) {
       renkoBuilder.updateRenkoSeries();
     }
     if (!isShowRenkoOriginKLine) source = renkoBuilder.bricks.get();
+    renkoState = tillerbay::chartStudyRecord(renkoBuilder);
   }
   if (source == nullptr) {
     bars = nullptr;

@@ -291,6 +291,7 @@ void ZRContractStatistics::addIndicator(std::unique_ptr<ZRFormula> formula) {
 void ZRContractStatistics::discardIndicator(const char* name) {
   if (name == nullptr) return;
   const std::string key = name;
+  std::lock_guard lock(seriesMutex);  // the results go: ingestion reads the secondary ones
   const auto discardFrom = [&](std::vector<std::string>& names, std::vector<std::unique_ptr<ZRFormula>>& formulas) {
     if (const auto at = std::find(names.begin(), names.end(), key); at != names.end()) names.erase(at);
     const auto f = std::find_if(formulas.begin(), formulas.end(), [&](const auto& x) { return x && x->name == key; });
@@ -303,8 +304,11 @@ void ZRContractStatistics::discardIndicator(const char* name) {
 }
 
 void ZRContractStatistics::recalculateAfterEdit() {
-  calculateAll(false);
-  recomputeVisibleRange();
+  {
+    std::lock_guard lock(seriesMutex);
+    calculateAll(false);
+    recomputeVisibleRange();
+  }
   saveChartState();
 }
 

@@ -143,7 +143,11 @@ void ZRContractStatistics::runDeferredWork() {
     calculateAll(true);
   }
   if (ready && (bits & kPendingRefresh) != 0) {
-    if (ownerPane != nullptr) ownerPane->refreshAfterNewData();
+    {
+      std::lock_guard lock(seriesMutex);
+      updateStudies();
+    }
+    ownerPane->refreshAfterNewData();
   }
   if ((bits & kPendingRedraw) != 0 && chartView != nullptr && chartView->pane != nullptr)
     chartView->pane->layerCompositor().markAllDirty();

@@ -33,6 +33,14 @@ class OptionPayoffModel;
 }
 
 namespace tillerbay {
+class ChanlunCore;
+class ClusterAiCore;
+class EMACore;
+class KamaCore;
+class LineBreakCore;
+class PhiSmootherCore;
+class WtBollCore;
+class XTrendCore;
 class ZRContract;
 class ZROHLCDataSerial;
 class ZRXYDataSeries;
@@ -61,6 +69,21 @@ struct LineStyle {
   bool operator==(const LineStyle&) const = default;
 };
 
+// The built-in study cores a chart model owns.
+struct StudyCores {
+  StudyCores();
+  ~StudyCores();
+  std::unique_ptr<tillerbay::WtBollCore> wtBoll;
+  std::unique_ptr<tillerbay::ClusterAiCore> clusterAi;        // at the chart's own period
+  std::unique_ptr<tillerbay::ClusterAiCore> clusterAiAt[4];   // at the periods 6, 8, 10, 11
+  std::unique_ptr<tillerbay::KamaCore> kama;
+  std::unique_ptr<tillerbay::LineBreakCore> lineBreak;
+  std::unique_ptr<tillerbay::EMACore> ema;
+  std::unique_ptr<tillerbay::XTrendCore> xTrend;
+  std::unique_ptr<tillerbay::PhiSmootherCore> phiSmoother;
+  std::unique_ptr<tillerbay::ChanlunCore> chanlun;
+};
+
 class ZRContractStatistics : public chart::engine::ChartViewModel {
  public:
   using SeriesPtr = std::unique_ptr<tillerbay::ZROHLCDataSerial>;
@@ -84,6 +107,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   tillerbay::ZROHLCDataSerial* getSeriesForPeriod(int32_t period) const;
 
   // --- indicator lists ---
+  // The edits take seriesMutex themselves where they replace results or recalculate; the caller of
+  // reloadIndicatorFormula holds it (the pane, on the formula-edited message).
   void addIndicator(std::unique_ptr<ZRFormula> formula);
   void discardIndicator(const char* name);
   void removeIndicator(const char* name);
@@ -124,6 +149,27 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // --- live ticks and deferred work ---
   void ingestTick(const QKTick& tick);
   void runDeferredWork();
+
+  // --- binding, reload and view ---
+  // Binds the chart to a contract (null: none) and a strategy (0: none) and the leg it shows (-1 all).
+  // A new contract is copied, loaded and calculated, gets the contract's shared intraday core and its
+  // drawings; the same contract only changes the strategy binding.
+  void switchContract(const tillerbay::ZRContract* c, int64_t strategy, int32_t leg);
+  // Reload of every series and recalculation of everything. Caller holds seriesMutex.
+  void _reloadAndCalculateAll();
+  // The same under seriesMutex, then tells the pane.
+  void loadDataSerialFromFileAndCalculate();
+  // A renko chart between its bricks and its source bars, keeping the user's place.
+  void toggleRenkoOriginBars();
+  const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override;
+  // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
+  void anchorTriggerLine(StrategyTriggerLine& line) const;
+  // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.
+  void recalculateStudies();
+  void updateStudies();
+  void recalculateKama();
+  void recalculateClusterAi();
+  void setEmaSlow(int32_t n);
 
   // --- view ---
   void recomputeVisibleRange() override;
@@ -177,6 +223,14 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   SeriesPtr series5s, series15s, series1m, series5m, series15m, series30m, seriesDay;
   std::unique_ptr<options::OptionPayoffModel> payoffModel;
 
+  // The studies and their parameters; the switches are the view's (showWeightBool, showSupertrend
+  // with supertrendMask, showKama, showLineBreak, showEma, showXTrend, showPhiSmoother, showChanlun).
+  StudyCores studies;
+  double kamaN1 = 10.0, kamaN2 = 20.0, kamaPower1 = 3.0, kamaPower2 = 3.14;
+  int32_t kamaPeriod = 0;
+  double emaFast = 10.0, emaSlow = 20.0;
+  int32_t emaPeriod = 0;
+
   double askQuote = 0, bidQuote = 0;
   int32_t askVolume1 = 0, bidVolume1 = 0;
   std::atomic<uint32_t> pendingFlags{0};
@@ -185,6 +239,10 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
 
  private:
   void resetDisplayPointers();
+  // Takes the view's plot tree down before the series it points into are replaced.
+  void takeDownPlot(const char* where);
+  // The price tick the studies use: the contract's, or a combination's smallest leg tick (1 without).
+  double studyTick() const;
   void updatePayoffModel();
   // An indicator's stored periods the chart's period allows ({0} without an entry), and those it is
   // computed at (the chart's own period folded into 0).

@@ -265,6 +265,7 @@ TEST_F(IndicatorListsTest, AnEditedFormulaIsReloadedByNameAndRecompiled) {
   add("SUB");
   calculate();
   formulaLibrary()["MAC"].text = "A:C*10;";
+  std::lock_guard lock(model->seriesMutex);  // as the pane holds it on the formula-edited message
   EXPECT_EQ(model->reloadIndicatorFormula("MAC"), 1);
   EXPECT_DOUBLE_EQ(model->primaryResults[0]->outputs[0]->mainSeries->values[44], 30440);
   EXPECT_EQ(model->reloadIndicatorFormula("nothing"), 0);
