@@ -49,6 +49,22 @@ void ZRContractStatistics::takeDownPlot(const char* where) {
   if (chartView->pane != nullptr) chartView->pane->layerCompositor().markAllDirty();
 }
 
+void ZRContractStatistics::dropSeries() {
+  resetDisplayPointers();
+  renkoBuilder.source = nullptr;
+  renkoBuilder.bricks.reset();
+  renkoState.reset();
+  for (SeriesPtr* series : {&baseSeries, &displaySeries, &underlyingSeries, &series5s, &series15s, &series1m,
+                            &series5m, &series15m, &series30m, &seriesDay})
+    series->reset();
+  barSeriesList.clear();
+  impliedVolSeries.reset();
+  primaryResults.clear();
+  secondaryResults.clear();
+  primaryFormulas.clear();
+  secondaryFormulas.clear();
+}
+
 void ZRContractStatistics::_reloadAndCalculateAll() {
   takeDownPlot("序列重载前摘树(_reloadAndCalculateAll)");
   if (chartRenderType == 2) {
@@ -81,6 +97,9 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
       std::lock_guard lock(seriesMutex);
       setShownContract(nullptr);
       domCore.reset();
+      // Nothing of the contract being left may show with the next one, also when it has no bars.
+      takeDownPlot("序列重载前摘树(switchContract)");
+      dropSeries();
       if (c != nullptr) {
         setShownContract(c);
         _reloadAndCalculateAll();

@@ -6,10 +6,24 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "formula/formula_node.h"
 
 namespace chart::model {
 
 namespace {
+
+// The style words of an output line ("COLOR" 255, "LINETHICK" 2, "STICK" ...) as the renderers read them.
+std::vector<chart::engine::FormulaAttribute> styleAttributes(const ZRFormulaNode* word) {
+  std::vector<chart::engine::FormulaAttribute> attributes;
+  for (; word != nullptr; word = word->style.get()) {
+    chart::engine::FormulaAttribute attribute;
+    attribute.kind = chart::engine::FormulaAttribute::Style;
+    attribute.text = word->text;
+    if (word->children[0]) attribute.argument = word->children[0]->text;
+    attributes.push_back(std::move(attribute));
+  }
+  return attributes;
+}
 
 chart::engine::ChartFormula drawnFormula(const IndicatorResult& result) {
   chart::engine::ChartFormula formula;
@@ -21,6 +35,7 @@ chart::engine::ChartFormula drawnFormula(const IndicatorResult& result) {
     line.kind = output->drawCode != 0 ? 3 : 1;
     line.name = output->name;
     line.series = output->mainSeries;
+    line.output.attributes = styleAttributes(output->styles.get());
     if (line.kind == 3) {
       line.output.functionName = output->text;
       line.output.cond = output->arguments[0];

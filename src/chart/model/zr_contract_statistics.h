@@ -241,6 +241,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void resetDisplayPointers();
   // Takes the view's plot tree down before the series it points into are replaced.
   void takeDownPlot(const char* where);
+  // Every series and result of the shown contract goes (a contract switch).
+  void dropSeries();
   // The price tick the studies use: the contract's, or a combination's smallest leg tick (1 without).
   double studyTick() const;
   void updatePayoffModel();

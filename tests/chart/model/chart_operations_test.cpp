@@ -55,6 +55,14 @@ TEST_F(ChartModelOperations, SwitchingKeepsTheSeriesOfTheSameContractAndFindsThe
   model->switchContract(a.get(), 0, -1);
   EXPECT_EQ(model->domCore, coreOfA);  // the same core, with its ticks
 
+  // A contract without bars shows nothing of the one before.
+  auto empty = future("op2409");
+  model->switchContract(empty.get(), 0, -1);
+  EXPECT_FALSE(model->baseSeries);
+  EXPECT_FALSE(model->displaySeries);
+  EXPECT_EQ(model->bars, nullptr);
+  EXPECT_FALSE(model->series1m);
+
   model->switchContract(nullptr, 0, -1);
   EXPECT_EQ(model->contract, nullptr);
   EXPECT_FALSE(model->domCore);

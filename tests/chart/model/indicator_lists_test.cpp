@@ -8,6 +8,7 @@
 
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart_model_fixture.h"
+#include "formula/formula_parser.h"
 
 namespace chart_model_test {
 namespace {
@@ -258,6 +259,28 @@ TEST_F(IndicatorListsTest, ResultsSortByListPlaceThenByTheStoredPeriodOrder) {
   EXPECT_EQ(order, moved);
   model->moveIndicatorPeriod("MAC", 0, -1);  // already first
   EXPECT_EQ(model->indicatorPeriodOrder["MAC"], (std::vector<int32_t>{0, 10, 11}));
+}
+
+TEST_F(IndicatorListsTest, DrawnLinesCarryTheirStyleWordsAndDrawingRecords) {
+  formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;", "", 1};
+  add("STY");
+  calculate();
+  ASSERT_EQ(model->primaryFormulas.size(), 1u);
+  const auto& lines = model->primaryFormulas[0].lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].kind, 1);
+  EXPECT_EQ(lines[0].name, "A");
+  ASSERT_EQ(lines[0].output.attributes.size(), 2u);
+  EXPECT_EQ(lines[0].output.attributes[0].text, "COLOR");
+  EXPECT_EQ(lines[0].output.attributes[1].text, "LINETHICK");
+  EXPECT_EQ(lines[1].kind, 3);
+  EXPECT_EQ(lines[1].output.functionName, "DRAWTEXT");
+  EXPECT_EQ(lines[1].output.text, "UP");
+  ASSERT_TRUE(lines[1].output.price);
+  EXPECT_EQ(lines[1].output.price->count(), model->displaySeries->count());
+  EXPECT_EQ(lines[1].output.attributes.size(), 1u);
+  // The chart's copies: a recalculation does not leave the view reading the formula's own series.
+  EXPECT_NE(lines[0].series.get(), model->primaryResults[0]->formula->parser()->find("A")->valueSeries.get());
 }
 
 TEST_F(IndicatorListsTest, AnEditedFormulaIsReloadedByNameAndRecompiled) {
