@@ -43,6 +43,17 @@ void copySeries(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& fro
   }
 }
 
+// The same when only the points from `first` on changed since `into` was copied: the tail alone.
+void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& from, int32_t first) {
+  const int32_t n = from.count();
+  if (!into || first <= 0 || first > into->count() || into->count() > n || !into->reserve(n)) {
+    copySeries(into, from);
+    return;
+  }
+  std::copy(from.times + first, from.times + n, into->times + first);
+  std::copy(from.values + first, from.values + n, into->values + first);
+}
+
 ZRFormulaOutput& lineNamed(IndicatorResult& result, const std::string& name) {
   if (ZRFormulaOutput* line = result.outputNamed(name)) return *line;
   result.outputs.push_back(std::make_unique<ZRFormulaOutput>());
@@ -168,8 +179,11 @@ void ZRContractStatistics::copyOutputs(IndicatorResult& result, const ZROHLCData
       line = &lineNamed(result, output->name);
       line->text = output->text;
       const ZRXYDataSeries* source = output->mainSeries.get();
-      if (resample) source = resampleToDisplayBars(source, bars, true);
-      copySeries(line->mainSeries, *source);
+      if (resample) {
+        copySeries(line->mainSeries, *resampleToDisplayBars(source, bars, true));
+      } else {
+        copySeriesTail(line->mainSeries, *source, symbol->changedFrom);
+      }
       line->drawCode = 0;
     } else if (symbol->kind == kSymDrawing && output->arguments[0]) {
       line = &lineNamed(result, output->name);

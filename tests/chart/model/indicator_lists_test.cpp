@@ -261,6 +261,32 @@ TEST_F(IndicatorListsTest, ResultsSortByListPlaceThenByTheStoredPeriodOrder) {
   EXPECT_EQ(model->indicatorPeriodOrder["MAC"], (std::vector<int32_t>{0, 10, 11}));
 }
 
+TEST_F(IndicatorListsTest, IncrementalRunAfterNewBarsEqualsAFullOne) {
+  add("MAC");
+  add("MB");
+  calculate();
+  // Two ticks into the last bar, then two new bars, each followed by an incremental run.
+  const double prices[] = {3050, 3060, 3070, 3080};
+  const int32_t times[] = {cst(9, 44) + 30, cst(9, 44) + 40, cst(9, 45) + 30, cst(9, 46) + 30};
+  for (int k = 0; k < 4; ++k) {
+    model->baseSeries->mergeBar(times[k], prices[k], prices[k], prices[k], prices[k], 1);
+    calculate(true);
+  }
+  std::vector<std::vector<double>> incremental;
+  for (const auto& r : model->primaryResults) {
+    const auto& s = *r->outputs[0]->mainSeries;
+    incremental.emplace_back(s.values, s.values + s.count());
+  }
+  calculate(false);
+  ASSERT_EQ(incremental.size(), model->primaryResults.size());
+  for (std::size_t k = 0; k < incremental.size(); ++k) {
+    const auto& s = *model->primaryResults[k]->outputs[0]->mainSeries;
+    ASSERT_EQ(static_cast<int32_t>(incremental[k].size()), s.count());
+    EXPECT_EQ(s.count(), model->displaySeries->count());
+    for (int32_t i = 0; i < s.count(); ++i) EXPECT_DOUBLE_EQ(incremental[k][static_cast<std::size_t>(i)], s.values[i]) << k << " " << i;
+  }
+}
+
 TEST_F(IndicatorListsTest, DrawnLinesCarryTheirStyleWordsAndDrawingRecords) {
   formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;", "", 1};
   add("STY");
