@@ -133,7 +133,9 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
             domMinVolume = entry["minVolume"].asInt();
         }
       }
-      session = readSessionDescriptor(contract_.get());
+      const SessionDescriptor bounds = readSessionDescriptor(contract_.get());
+      std::lock_guard lock(seriesMutex);
+      session = bounds;
       publishFormulas();
     }
   }
@@ -164,6 +166,20 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
 }
 
 void ZRContractStatistics::toggleRenkoOriginBars() {
+  {
+    std::lock_guard lock(seriesMutex);
+    moveWindowAcrossRenko();
+  }
+  saveChartState();
+  {
+    std::lock_guard lock(seriesMutex);
+    _reloadAndCalculateAll();
+    clampVisibleWindow();
+  }
+  postToOwner(kChartModelChanged);
+}
+
+void ZRContractStatistics::moveWindowAcrossRenko() {
   const bool shown = isShowRenkoOriginKLine;
   (shown ? savedOriginWindow : savedBrickWindow) = {dataSerialBegin, dataSerialEnd};
   const std::pair<int32_t, int32_t> target = shown ? savedBrickWindow : savedOriginWindow;
@@ -190,13 +206,6 @@ void ZRContractStatistics::toggleRenkoOriginBars() {
     }
   }
   isShowRenkoOriginKLine = !shown;
-  saveChartState();
-  {
-    std::lock_guard lock(seriesMutex);
-    _reloadAndCalculateAll();
-    clampVisibleWindow();
-  }
-  postToOwner(kChartModelChanged);
 }
 
 const ZRXYDataSeries* ZRContractStatistics::buildImpliedVolSeries() {

@@ -100,6 +100,7 @@ void ZRContractStatistics::recomputeVisibleRange() {
 }
 
 void ZRContractStatistics::scrollBars(int32_t n) {
+  std::lock_guard lock(seriesMutex);
   if (!baseSeries) return;
   const int32_t count = baseSeries->count();
   if (n < 0 && dataSerialEnd + n < 0) n = -dataSerialEnd;

@@ -172,7 +172,9 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void setEmaSlow(int32_t n);
 
   // --- view ---
+  // The value ranges over the visible window. Caller holds seriesMutex.
   void recomputeVisibleRange() override;
+  // Moves the window n bars towards older bars (negative: the newest); takes seriesMutex.
   void scrollBars(int32_t n);
 
   // The shown contract (null before the first switch). The model owns it.
@@ -243,6 +245,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void takeDownPlot(const char* where);
   // Every series and result of the shown contract goes (a contract switch).
   void dropSeries();
+  // The renko toggle's window: the one last used with the other display, else the same stretch of time.
+  void moveWindowAcrossRenko();
   // The price tick the studies use: the contract's, or a combination's smallest leg tick (1 without).
   double studyTick() const;
   void updatePayoffModel();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 #include "broker/tick_map.h"
@@ -189,6 +190,46 @@ TEST_F(TickIngestionTest, TicksOnASecondThreadMergeWhileTheUiThreadRecalculates)
   feeder.join();
   EXPECT_EQ(model->baseSeries->count(), bars + 30);
   EXPECT_EQ(model->displaySeries->count(), model->baseSeries->count());
+}
+
+TEST_F(TickIngestionTest, TicksOnASecondThreadWhileTheUiThreadSwitchesContractsPeriodsAndRenko) {
+  auto a = future("ti2407");
+  auto b = future("ti2408");
+  std::vector<double> closes;
+  for (int i = 0; i < 40; ++i) closes.push_back(3500 + 7 * (i % 5));
+  writeBars(*a, 6, *minuteBars(closes));
+  writeBars(*b, 6, *minuteBars(closes));
+  publish(tickOf("ti2407", 3500, cst(9, 40) + 30));
+  publish(tickOf("ti2408", 3600, cst(9, 40) + 30));
+  model = std::make_unique<ZRContractStatistics>(&pane);
+  model->setFormulaLoader(&libraryFormula);
+  view = std::make_unique<chart::engine::D2DXYChartView>(nullptr, nullptr);
+  model->chartView = view.get();
+  model->switchContract(a.get(), 0, -1);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (int i = 0; i < 10000; ++i) {
+      const int32_t time = cst(9, 41) + 30 + (i / 400) * 60;  // 25 minutes, clear of the morning break
+      model->ingestTick(tickOf(i % 2 == 0 ? "ti2407" : "ti2408", 3500, time));
+    }
+    done = true;
+  });
+  int rounds = 0;
+  while (!done || rounds < 4) {
+    model->switchContract(rounds % 2 == 0 ? b.get() : a.get(), 0, -1);
+    model->periodType = rounds % 3 == 0 ? 8 : 6;
+    model->loadDataSerialFromFileAndCalculate();
+    model->chartRenderType = 2;
+    model->toggleRenkoOriginBars();
+    model->chartRenderType = rounds % 2 == 0 ? 2 : 0;
+    model->scrollBars(rounds % 2 == 0 ? 3 : -3);
+    model->runDeferredWork();
+    ++rounds;
+  }
+  feeder.join();
+  std::lock_guard lock(model->seriesMutex);
+  ASSERT_TRUE(model->baseSeries);
+  EXPECT_GE(model->baseSeries->count(), 1);
 }
 
 }  // namespace
