@@ -264,4 +264,11 @@ void ZRContractStatistics::anchorTriggerLine(StrategyTriggerLine& line) const {
   TracePrint("trigerline remoteX:%f remotePrice: %f\n", static_cast<double>(line.remoteX), line.remotePrice);
 }
 
+std::vector<std::shared_ptr<StrategyTriggerLine>> ZRContractStatistics::triggerLinesForStrategy(int64_t strategy) const {
+  std::vector<std::shared_ptr<StrategyTriggerLine>> lines = getClientTriggerLinesOfStrategy(strategy);
+  if (chartTriggerLine != nullptr && chartTriggerLine->strategy_id == strategy)
+    lines.emplace_back(chartTriggerLine, [](StrategyTriggerLine*) {});
+  return lines;
+}
+
 }  // namespace chart::model

@@ -162,6 +162,9 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // A renko chart between its bricks and its source bars, keeping the user's place.
   void toggleRenkoOriginBars();
   const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override;
+  // The trigger lines of a strategy the chart draws: the registry's, and the chart's own line when it
+  // belongs to that strategy (a handle that does not own it).
+  std::vector<std::shared_ptr<StrategyTriggerLine>> triggerLinesForStrategy(int64_t strategy) const;
   // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
   void anchorTriggerLine(StrategyTriggerLine& line) const;
   // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.
@@ -236,6 +239,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   double askQuote = 0, bidQuote = 0;
   int32_t askVolume1 = 0, bidVolume1 = 0;
   std::atomic<uint32_t> pendingFlags{0};
+  // A trigger line held by the chart itself (not owned).
+  StrategyTriggerLine* chartTriggerLine = nullptr;
   // The last auto-trade editing value the strategy overlay shows.
   int32_t autoTradeDisplayValue = 7;
 

@@ -9,6 +9,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart_model_fixture.h"
 #include "core/strategy_trigger_line.h"
+#include "transport/proxy/client_trigger_lines.h"
 
 namespace chart_model_test {
 namespace {
@@ -165,6 +166,27 @@ TEST(ChartModelTriggerLines, FarAnchorIsTheSecondPointOrTheLastBar) {
       EXPECT_EQ(line.remotePrice, c.wantPrice) << c.label;
     }
   }
+}
+
+TEST(ChartModelTriggerLines, StrategyLinesIncludeTheChartsOwnLineOfThatStrategy) {
+  resetClientTriggerLines();
+  for (int64_t id : {71, 72}) {
+    auto line = std::make_shared<StrategyTriggerLine>();
+    line->id = id;
+    line->strategy_id = id == 71 ? 900 : 901;
+    upsertClientTriggerLine(line);
+  }
+  ZRContractStatistics model(nullptr);
+  StrategyTriggerLine own;
+  own.id = 73;
+  own.strategy_id = 900;
+  model.chartTriggerLine = &own;
+  std::vector<int64_t> ids;
+  for (const auto& line : model.triggerLinesForStrategy(900)) ids.push_back(line->id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{71, 73}));
+  EXPECT_EQ(model.triggerLinesForStrategy(901).size(), 1u);
+  EXPECT_TRUE(model.triggerLinesForStrategy(0).empty());
+  resetClientTriggerLines();
 }
 
 }  // namespace
