@@ -7,7 +7,9 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/series_sources.h"
+#include "contract/frontend_contract_tables.h"
 #include "contract/zr_contract.h"
+#include "shared/records/contract_trade_info.h"
 #include "core/china_time.h"
 #include "platform/ui/message_loop.h"
 
@@ -47,7 +49,14 @@ SpreadRequest spreadRequestOf(const tillerbay::ZRContract& combination) {
   request.code = combination.contract;
   for (const auto& leg : combination.legList) {
     request.legCodes.emplace_back(leg->contract);
-    request.legs.push_back(SpreadLegSpec{leg->priceMode, leg->direction, leg->num, leg->multiplier});
+    double multiplier = leg->multiplier;
+    if (!(multiplier > 0)) {
+      // A leg not resolved yet: the contract table's multiplier.
+      const auto info = tillerbay::findContractTradeInfo(leg->contract, leg->contractType,
+                                                         static_cast<int>(combination.exchange_type));
+      multiplier = info ? info->multiplier : 0.0;
+    }
+    request.legs.push_back(SpreadLegSpec{leg->priceMode, leg->direction, leg->num, multiplier});
   }
   request.largestMultiplier = largestLegMultiplier(combination);
   request.zoneOffset = combination.exchange_type == 7 ? 0 : 28800;

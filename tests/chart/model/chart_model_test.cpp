@@ -258,6 +258,31 @@ TEST_F(ChartModelCombination, SpreadOfTwoChartsIsDownloadedOnceAndAFailureIsRetr
   EXPECT_EQ(fetches.load(), 2);
 }
 
+TEST_F(ChartModelCombination, DownloadedSpreadIsServedToEveryChartFromTheCache) {
+  std::atomic<int> fetches{0};
+  SpreadSeriesCache::instance().setTickFetcher([&](const std::string& code, BacktestTickSet& set) {
+    ++fetches;
+    const float base = code == "cbA" ? 100.0f : 40.0f;
+    for (int k = 0; k < 24; ++k)  // two minutes of five-second ticks from 09:00:01
+      set.ticks.push_back(BacktestTick{20240506, 90001000 + (k / 12) * 100000 + (k % 12) * 5000, base, base + 1, 1, 1});
+    set.ok = true;
+    return true;
+  });
+  auto combo = combination(1, 2);
+  auto first = modelShowing(*combo, 2);
+  EXPECT_TRUE(first->isDownloading);
+  ASSERT_TRUE(pollFor([&] { return SpreadSeriesCache::instance().seriesFor(chart::model::spreadRequestOf(*combo), 2).series != nullptr; }));
+  EXPECT_EQ(fetches.load(), 2);
+  auto fiveSeconds = modelShowing(*combo, 2);
+  auto minute = modelShowing(*combo, 6);
+  ASSERT_TRUE(fiveSeconds->baseSeries);
+  ASSERT_TRUE(minute->baseSeries);
+  EXPECT_GT(fiveSeconds->baseSeries->count(), minute->baseSeries->count());
+  EXPECT_GE(minute->baseSeries->count(), 1);
+  EXPECT_EQ(SpreadSeriesCache::instance().downloadsStarted(), 1);
+  EXPECT_EQ(fetches.load(), 2);
+}
+
 TEST_F(ChartModelTest, RenkoChartShowsBricksOrItsSourceBars) {
   auto rb = future("rb2501", 10, 1);
   std::vector<double> closes;
