@@ -16,6 +16,7 @@
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/dom/ctp_dom_core.h"
 #include "chart/model/dom/dom_core_registry.h"
+#include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
 #include "core/china_time.h"
@@ -35,8 +36,6 @@ using tillerbay::ZRXYDataSeries;
 namespace {
 
 std::atomic<uint64_t> missingUnderlyingReports{0};
-
-bool isPowerOfTwo(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -242,7 +241,7 @@ const ZRXYDataSeries* ZRContractStatistics::buildImpliedVolSeries() {
   }
   if (missing > 0) {
     const uint64_t count = missingUnderlyingReports.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (isPowerOfTwo(count))
+    if (printedOccurrence(count))
       TracePrintUtf8("[隐波] [!] %s 标的序列缺 %d/%d 根(x=%ld..%ld), 这些点的 IV 是**沿用上一根**(第%llu次) 标的=%s 标的序列长度=%d\n",
                      shown->contract, missing, n, static_cast<long>(firstMissing), static_cast<long>(lastMissing),
                      static_cast<unsigned long long>(count), shown->underlying, underlyingSeries->count());

@@ -1,9 +1,11 @@
 // Live ticks into the chart's bars (on the delivery thread, under seriesMutex) and the deferred work
 // they leave for the UI thread in pendingFlags.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "chart/engine/render/layer_compositor.h"
@@ -11,6 +13,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/chart_model_owner.h"
+#include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print_utf8.h"
@@ -24,8 +27,6 @@ using tillerbay::ZROHLCDataSerial;
 namespace {
 
 std::atomic<uint64_t> droppedTicks{0};
-
-bool isPowerOfTwo(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -112,7 +113,7 @@ void ZRContractStatistics::showLastVolume() {
 
 void ZRContractStatistics::logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const {
   const uint64_t n = droppedTicks.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (!isPowerOfTwo(n)) return;
+  if (!printedOccurrence(n)) return;
   std::string legs;
   if (shown.isMultiLeg) {
     char part[96];
