@@ -165,9 +165,9 @@ TEST_F(AreaToolsDrawing, ACalloutPointsOnlyAtATargetOutsideItsBox) {
 namespace overlay_test {
 namespace {
 
-class AnnotationToolsDrawing : public DrawingTest {};
+class AreaToolsAnnotationDrawing : public DrawingTest {};
 
-TEST_F(AnnotationToolsDrawing, TextBoxesAreTheMeasuredTextAndHitInsideBoundsIncluded) {
+TEST_F(AreaToolsAnnotationDrawing, TextBoxesAreTheMeasuredTextAndHitInsideBoundsIncluded) {
   PlotFixture f;
   auto text = f.make(5, {{10, 150}});  // "文本", centred on (100, 150)
   frame([&](D3DWindowContext* c) { text->render(c, kArea, f.plot.get()); });
