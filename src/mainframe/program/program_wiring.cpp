@@ -51,6 +51,7 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "core/code_page.h"
@@ -290,6 +291,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart_formula::registerIndicatorSettingPaneType();
   panes::chart_formula::registerFormulaManagerPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  tillerbay::registerRrgPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();

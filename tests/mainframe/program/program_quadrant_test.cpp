@@ -1,13 +1,16 @@
 // The quadrant job in the workstation as the program wires it: the job asks the back end for the
 // signed-in user's favourites, and a result posted to a pane window that died before it arrived is
-// freed by the releaser the wiring installs (the sanitized build's leak check fails otherwise).
+// freed by the releaser the wiring installs (the sanitized build's leak check fails otherwise); the
+// wiring registers the quadrant pane type.
 
 #include <thread>
 
 #include "app/kestrune_app.h"
+#include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
 #include "platform/ui/styles.h"
 #include "program_fixture.h"
+#include "ui/docking/pane_type_registry.h"
 
 namespace program_wiring_test {
 namespace {
@@ -30,6 +33,11 @@ TEST_F(ProgramWiringTest, QuadrantJobResultForAPaneThatDiedIsFreed) {
   job.join();
   pui::DestroyWindow(h);
   platform::ui::testing::PumpFor(1);
+}
+
+TEST_F(ProgramWiringTest, TheQuadrantPaneTypeIsBuilt) {
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(ui::docking::paneTypeBuilt(tillerbay::kRrgPaneType)) << "the wiring registers type 72 over its stand-in";
 }
 
 }  // namespace
