@@ -67,7 +67,7 @@ class ChartWorkspaceTest : public UiTest {
       return true;
     }();
     (void)registered;
-    main_ = &top(RECT{0, 0, 900, 520});
+    main_ = &top(RECT{0, 0, width_, height_});
     savedServices_ = ui::docking::paneBaseServices();
     ui::docking::PaneBaseServices services = savedServices_;
     services.mainFrameWindow = [h = main_->hwnd()] { return h; };
@@ -76,7 +76,7 @@ class ChartWorkspaceTest : public UiTest {
     std::filesystem::remove_all(folder());
     ws_ = ui::docking::QKWorkspaceList::instance().createWorkspace(key_, u"L", main_->hwnd(), 31700);
     ASSERT_NE(ws_, nullptr);
-    MoveWindow(ws_->manager.hwnd(), 0, 0, 900, 520, false);
+    MoveWindow(ws_->manager.hwnd(), 0, 0, width_, height_, false);
     ws_->setVisible(true);
     chart_ = openChart(3301);
     ASSERT_NE(chart_, nullptr);
@@ -119,6 +119,7 @@ class ChartWorkspaceTest : public UiTest {
     const int x = static_cast<int>(area.left + (area.right - area.left) * 0.4f);
     return {x, axis->pixelToTime(x, area)};
   }
+  int width_ = 900, height_ = 520;  // of the main window and the workspace; set before SetUp
   Recorder* main_ = nullptr;
   ui::docking::PaneBaseServices savedServices_;
   std::string key_;

@@ -4,9 +4,9 @@
 #include "app/kestrune_app.h"
 #include "app/ui_scale.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
-#include "chart/engine/render/d3d_pane_surface.h"
 #include "db/async_db_writer.h"
 #include "formula/chart_link/chart_pane_link.h"
+#include "formula/chart_link/pane_layer_surface.h"
 #include "formula/quadrant/quadrant_layout.h"
 #include "formula/quadrant/rotation_job.h"
 #include "platform/os/clock.h"
@@ -24,8 +24,6 @@ namespace tillerbay {
 namespace pui = platform::ui;
 
 namespace {
-constexpr int kLayerKey = 1;
-
 bool inside(const pui::RECT& r, pui::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 pui::POINT pointOf(pui::LPARAM l) { return pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)}; }
 }  // namespace
@@ -127,21 +125,8 @@ void CDockingRRGWnd::endDrag() {
 }
 
 void CDockingRRGWnd::paintDirect2D(ui::docking::D2DHwndSurface& surface, const pui::RECT& client, bool d3dPass) {
-  if (!d3dPass) {
-    if (surface_ && surface_->presented() > 0 && surface.target() != nullptr) surface_->presentOnto(*surface.target());
-    else presentSuppressed = true;
-    return;
-  }
-  const int w = std::max(1, static_cast<int>(client.right - client.left)),
-            h = std::max(1, static_cast<int>(client.bottom - client.top));
-  const float scale = currentUiScale();
-  if (!surface_) {
-    surface_ = std::make_unique<D3DPaneSurface>(hwnd());
-    if (!surface_->init(scale)) {
-      surface_.reset();
-      return;
-    }
-    surface_->compositor().registerLayer("rrg", kLayerKey, [this](D3DWindowContext* ctx, const platform::gfx::RectF&, bool) {
+  if (!surface_)
+    surface_ = std::make_unique<PaneLayerSurface>([this](D3DWindowContext* ctx) {
       pui::RECT area{};
       pui::GetClientRect(hwnd(), &area);
       RrgPaintInput in;
@@ -155,15 +140,7 @@ void CDockingRRGWnd::paintDirect2D(ui::docking::D2DHwndSurface& surface, const p
       in.hovered = hovered_;
       painted_ = paintRrgPane(ctx, in);
     });
-    surfaceW_ = surfaceH_ = 0;
-  }
-  if (w != surfaceW_ || h != surfaceH_) {
-    surface_->onSize(0, w, h, scale);
-    surfaceW_ = w;
-    surfaceH_ = h;
-  }
-  surface_->compositor().markLayerDirty(kLayerKey);
-  surface_->renderFrame();
+  if (!surface_->paint(hwnd(), client, d3dPass, surface.target()) && !d3dPass) presentSuppressed = true;
 }
 
 void CDockingRRGWnd::saveState(Json::Value& state) {

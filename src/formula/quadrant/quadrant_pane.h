@@ -16,7 +16,7 @@
 
 namespace tillerbay {
 
-class D3DPaneSurface;
+class PaneLayerSurface;
 
 inline constexpr int kRrgPaneType = 72;
 inline constexpr std::uintptr_t kRrgRefreshTimer = 1;
@@ -65,8 +65,7 @@ class CDockingRRGWnd : public ui::docking::CDockingWndZRBase {
   platform::ui::HWND dragTarget_ = nullptr;
   int hovered_ = -1;
   RrgPainted painted_;
-  std::unique_ptr<D3DPaneSurface> surface_;
-  int surfaceW_ = 0, surfaceH_ = 0;
+  std::unique_ptr<PaneLayerSurface> surface_;
 };
 
 // Registers pane type 72 (floatable, brought back by saved layouts).

@@ -1,13 +1,15 @@
 // The quadrant job in the workstation as the program wires it: the job asks the back end for the
 // signed-in user's favourites, and a result posted to a pane window that died before it arrived is
 // freed by the releaser the wiring installs (the sanitized build's leak check fails otherwise); the
-// wiring registers the quadrant pane type.
+// wiring registers the quadrant and pattern pane types.
 
 #include <thread>
 
 #include "app/kestrune_app.h"
+#include "formula/pattern/pattern_pane.h"
 #include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/styles.h"
 #include "program_fixture.h"
 #include "ui/docking/pane_type_registry.h"
@@ -38,6 +40,21 @@ TEST_F(ProgramWiringTest, QuadrantJobResultForAPaneThatDiedIsFreed) {
 TEST_F(ProgramWiringTest, TheQuadrantPaneTypeIsBuilt) {
   ASSERT_TRUE(start());
   EXPECT_TRUE(ui::docking::paneTypeBuilt(tillerbay::kRrgPaneType)) << "the wiring registers type 72 over its stand-in";
+}
+
+TEST_F(ProgramWiringTest, ThePatternPaneTypeIsBuiltAndItsQueryPayloadsAreFreed) {
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(ui::docking::paneTypeBuilt(tillerbay::kPatternPaneType)) << "the wiring registers type 66";
+  // A query result posted to a window that dies before it is dispatched is freed by the releaser.
+  static const pui::COLORREF black = pui::RGB(0, 0, 0);
+  pui::RegisterClass(pui::WNDCLASS{"KsPatternSink", 0, nullptr, &black});
+  SinkWindow sink;
+  ASSERT_TRUE(sink.create("KsPatternSink", u"sink", pui::WS_POPUP, 0, pui::RECT{0, 0, 20, 20}, nullptr, 0));
+  const pui::HWND h = sink.hwnd();
+  ASSERT_TRUE(pui::PostMessage(h, tillerbay::kPatternQueryMessage, 0,
+                               reinterpret_cast<pui::LPARAM>(new tillerbay::PatternQueryResult)));
+  pui::DestroyWindow(h);
+  platform::ui::testing::PumpFor(1);
 }
 
 }  // namespace
