@@ -42,6 +42,20 @@ TEST_F(ProgramWiringTest, TheQuadrantPaneTypeIsBuilt) {
   EXPECT_TRUE(ui::docking::paneTypeBuilt(tillerbay::kRrgPaneType)) << "the wiring registers type 72 over its stand-in";
 }
 
+TEST_F(ProgramWiringTest, AQuadrantPaneOfTheProgramAsksTheBackEndForTheFavourites) {
+  ASSERT_TRUE(start());
+  ui::docking::QKWorkspace* ws = currentWorkspace();
+  ASSERT_NE(ws, nullptr);
+  auto* pane = static_cast<tillerbay::CDockingRRGWnd*>(
+      ui::docking::createPaneByType(tillerbay::kRrgPaneType, u"rrg", 3251, ws->manager.hwnd()));
+  ASSERT_NE(pane, nullptr);
+  ws->manager.dockPane(pane, nullptr, 0.5f);
+  // Its one-second timer starts the job; the paper account has no favourite futures with day bars.
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return !pane->message().empty() && !pane->computing(); }, 60000));
+  EXPECT_EQ(pane->message(), tillerbay::kRrgNoContractText) << "the favourites query reached the back end";
+  EXPECT_TRUE(pane->items().empty());
+}
+
 TEST_F(ProgramWiringTest, ThePatternPaneTypeIsBuiltAndItsQueryPayloadsAreFreed) {
   ASSERT_TRUE(start());
   EXPECT_TRUE(ui::docking::paneTypeBuilt(tillerbay::kPatternPaneType)) << "the wiring registers type 66";
