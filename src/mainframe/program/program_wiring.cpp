@@ -34,6 +34,7 @@
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -296,6 +297,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
+  panes::trading::registerPositionPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();

@@ -42,6 +42,10 @@ TEST_F(OrderPanePaperTest, PlacedOrdersShowFillAndARestingOneIsCancelledByADoubl
   settings_paper_test::PaperFrontEnd front;
   ASSERT_NO_FATAL_FAILURE(front.boot(29791, 29792));
   QKClientProxy* proxy = front.proxy.get();
+  // The stream subscription to orders goes out now, on its own channel, long before the login's
+  // round trips end and the pane asks for the book; the pane's own listener then adds to it.
+  const auto holder = reinterpret_cast<TypedSub::Key>(&front);
+  proxy->setOrderListener(holder, [](const QKOrderUpdate&) {});
   std::string text;
   int32_t code = 0;
   ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
@@ -93,6 +97,7 @@ TEST_F(OrderPanePaperTest, PlacedOrdersShowFillAndARestingOneIsCancelledByADoubl
   }, 60000)) << "the resting order is cancelled, status " << statusOf(p, 3200);
   EXPECT_EQ(statusOf(p, 3800), 4);
   DestroyWindow(p->hwnd());
+  proxy->listeners().unsubscribeAll(holder);
 }
 
 }  // namespace

@@ -37,12 +37,13 @@ bool createTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::
   return true;
 }
 
-void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table) {
+void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
+                           bool belowHeader) {
   if (pane.hwnd() == nullptr || table.hwnd() == nullptr) return;
   pui::RECT client;
   pui::GetClientRect(pane.hwnd(), &client);
   if (client.right <= 0 || client.bottom <= 0) return;
-  const int h = headerHeight(client);
+  const int h = belowHeader ? headerHeight(client) : 0;
   pui::MoveWindow(table.hwnd(), 0, h, client.right, std::max(0, static_cast<int>(client.bottom) - h), true);
 }
 

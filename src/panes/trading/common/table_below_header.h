@@ -14,6 +14,8 @@ namespace panes::trading {
 bool createTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
                             platform::ui::UINT id, ui::controls::IZRTableScrollViewWndCallback* callback,
                             ui::docking::ColumnLayoutBinding binding, std::vector<ui::controls::TableColumn*> columns);
-void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table);
+// Without the header (`belowHeader` false) the table starts at the top of the pane.
+void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
+                           bool belowHeader = true);
 
 }  // namespace panes::trading

@@ -1,14 +1,12 @@
 #include "panes/trading/orders/order_cells.h"
 
 #include <cstdio>
-#include <mutex>
 
-#include "contract/frontend_account_list.h"
-#include "contract/frontend_contract_tables.h"
 #include "contract/order_texts.h"
 #include "core/byte_fields.h"
 #include "core/code_page.h"
 #include "core/number_format.h"
+#include "panes/trading/common/account_contract.h"
 
 namespace panes::trading {
 
@@ -32,27 +30,8 @@ std::string orderTimeText(const QKOrderData& o) {
 }  // namespace
 
 OrderContract lookUpOrderContract(const OrderDisplayRow& row) {
-  OrderContract out;
-  int kind = 0;
-  if (!row.accountId.empty())
-    if (const CTPAccount* account = tillerbay::findAccountById(row.accountId.c_str())) kind = account->exchange_type;
-  if (kind < 0 || kind > 7) return out;
-  const std::string code = fieldText(row.order.InstrumentID, sizeof row.order.InstrumentID);
-  const std::shared_ptr<tillerbay::ContractTable> table = tillerbay::frontendContractTable(kind);
-  if (table == nullptr || code.empty()) return out;
-  const std::lock_guard<std::mutex> guard(tillerbay::frontendContractTablesMutex());
-  if (const ContractTradeInfo* info = table->find(code.c_str())) {
-    out.found = true;
-    out.name = fieldText(info->name, sizeof info->name);
-    out.tick = info->minTick;
-  }
-  return out;
-}
-
-std::string orderAccountText(const std::string& accountId) {
-  if (const CTPAccount* account = tillerbay::findAccountById(accountId.c_str()))
-    if (account->account_name[0] != '\0') return fieldText(account->account_name, sizeof account->account_name);
-  return accountId;
+  const AccountContract c = lookUpAccountContract(row.accountId, fieldText(row.order.InstrumentID, sizeof row.order.InstrumentID));
+  return OrderContract{c.found, c.name, c.tick};
 }
 
 std::string orderOffsetText(char offset) {
@@ -71,7 +50,7 @@ std::string orderOffsetText(char offset) {
 OrderCell orderCell(const OrderDisplayRow& row, int32_t sequence, int column) {
   const QKOrderData& o = row.order;
   switch (column) {
-    case kOrderAccount: return {orderAccountText(row.accountId)};
+    case kOrderAccount: return {accountCellText(row.accountId)};
     case kOrderSequence: return {number(sequence)};
     case kOrderTime: return {orderTimeText(o)};
     case kOrderContractName: return {lookUpOrderContract(row).name};

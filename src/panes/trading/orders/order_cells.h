@@ -42,8 +42,6 @@ struct OrderContract {
 };
 OrderContract lookUpOrderContract(const OrderDisplayRow& row);
 
-// The account's name when the front end lists it with one, else the bare id.
-std::string orderAccountText(const std::string& accountId);
 // "开", "平", "强平", "平今", "平昨", "强减" by the first offset character, else "未知" (GBK).
 std::string orderOffsetText(char offset);
 

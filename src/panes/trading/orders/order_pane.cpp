@@ -7,6 +7,7 @@
 #include "app/ui_scale.h"
 #include "core/byte_fields.h"
 #include "core/code_page.h"
+#include "panes/trading/common/account_contract.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/orders/order_cells.h"
@@ -214,7 +215,7 @@ int32_t CDockingCTPOrderWnd::preferredColumnWidth(ui::controls::ZRTableScrollVie
     return w;
   };
   switch (column) {
-    case kOrderAccount: return widest([](const OrderDisplayRow& r) { return orderAccountText(r.accountId); });
+    case kOrderAccount: return widest([](const OrderDisplayRow& r) { return accountCellText(r.accountId); });
     case kOrderSequence: return table_.measureText("000");
     case kOrderTime: return table_.measureText("2025-02-02 02:02:02");
     case kOrderContractName: return widest([](const OrderDisplayRow& r) { return lookUpOrderContract(r).name; });
