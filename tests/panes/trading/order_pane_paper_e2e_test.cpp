@@ -9,6 +9,7 @@
 #include <string>
 
 #include "paper_front_end.h"
+#include "paper_trading_steps.h"
 #include "panes/trading/orders/order_pane.h"
 #include "platform/ui/testing.h"
 #include "settings_ui_fixture.h"
@@ -42,38 +43,21 @@ TEST_F(OrderPanePaperTest, PlacedOrdersShowFillAndARestingOneIsCancelledByADoubl
   settings_paper_test::PaperFrontEnd front;
   ASSERT_NO_FATAL_FAILURE(front.boot(29791, 29792));
   QKClientProxy* proxy = front.proxy.get();
-  // The stream subscription to orders goes out now, on its own channel, long before the login's
-  // round trips end and the pane asks for the book; the pane's own listener then adds to it.
-  const auto holder = reinterpret_cast<TypedSub::Key>(&front);
-  proxy->setOrderListener(holder, [](const QKOrderUpdate&) {});
-  std::string text;
-  int32_t code = 0;
-  ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
-  ASSERT_TRUE(PumpUntil([&] {
-    front.drainUi();
-    return proxy->isAccountLoggedIn(kPaperAccountId);
-  }, 30000));
+  ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
 
   panes::trading::registerOrderPaneType();
+  const std::size_t subscriptions = TransportFactory::streamServer()->subscriptionCount();
   auto& host = top(RECT{0, 0, 900, 220});
   auto* p = static_cast<CDockingCTPOrderWnd*>(
       createPaneByType(panes::trading::kOrderPaneType, u"orders", 1016, host.hwnd()));
   ASSERT_NE(p, nullptr);
   MoveWindow(p->hwnd(), 0, 0, 900, 220, false);
   ShowWindow(p->hwnd(), SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] {
-    front.drainUi();
-    return p->batchesShown() > 0;
-  }, 60000)) << "the paper account's order snapshot reached the pane";
+  ASSERT_TRUE(paper_trading_steps::awaitStreamSubscriptions(subscriptions))
+      << "the pane's subscription to orders reached the back end";
 
   const auto place = [&](double price) {
-    OrderRequest order{};
-    std::snprintf(order.contract, sizeof order.contract, "rb2410");
-    std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
-    std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
-    order.price = price;
-    order.volume = 1;
-    const QKResponse placed = proxy->insertOrder(order).get();
+    const QKResponse placed = paper_trading_steps::placeRb2410(proxy, price, 1);
     EXPECT_EQ(placed.result, 0) << placed.message;
   };
   place(3200);  // below the market: rests
@@ -97,7 +81,6 @@ TEST_F(OrderPanePaperTest, PlacedOrdersShowFillAndARestingOneIsCancelledByADoubl
   }, 60000)) << "the resting order is cancelled, status " << statusOf(p, 3200);
   EXPECT_EQ(statusOf(p, 3800), 4);
   DestroyWindow(p->hwnd());
-  proxy->listeners().unsubscribeAll(holder);
 }
 
 }  // namespace
