@@ -213,6 +213,10 @@ TEST_F(PositionPaneTest, TicksMarkEachSideFromItsOwnBookPrice) {
   }
   p->onTick(tickOf("zz0000", 200, 201, 200));
   EXPECT_EQ(marks()[1], 5) << "no volume multiple: the mark is left as pushed";
+  // With the filter on, the shown copy of the one account follows too.
+  p->applyAccountFilter("7001");
+  p->onTick(tickOf("rb2410", 3475, 3480, 3475));
+  EXPECT_EQ(marks(), (std::vector<double>{300}));
 }
 
 TEST_F(PositionPaneTest, CellsShowThePositionAsTheTraderReadsIt) {

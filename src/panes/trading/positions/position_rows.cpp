@@ -55,19 +55,31 @@ void PositionRowStore::rebuild(const std::string& accountFilter) {
 
 bool PositionRowStore::applyTick(const QKTick& tick, const PositionContractLookup& lookup) {
   const std::string code = fieldText(tick.instrumentId, sizeof tick.instrumentId);
+  // One lookup per account the tick's rows belong to, not one per row.
+  std::vector<std::pair<const std::string*, AccountContract>> contracts;
+  const auto contractOf = [&](const std::string& account) -> const AccountContract& {
+    for (const auto& [id, c] : contracts)
+      if (*id == account) return c;
+    contracts.emplace_back(&account, lookup(account, code));
+    return contracts.back().second;
+  };
+  // Without a filter the shown copies stand row for row beside the rows and change in the same walk.
+  const bool mirrored = filter_.empty() && display_.size() == rows_.size();
   bool changed = false;
-  for (PositionRow& r : rows_) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    PositionRow& r = rows_[i];
     if (r.contract != code) continue;
     const double side = r.direction == 0 ? tick.bidPrice1 : tick.askPrice1;
     if (!usableBookPrice(side)) continue;
-    const AccountContract contract = lookup(r.accountId, r.contract);
+    const AccountContract& contract = contractOf(r.accountId);
     if (!contract.found || !(contract.multiple > 0)) continue;
     const double average = positionAveragePrice(r, contract.multiple);
     const double volume = static_cast<double>(r.totalPosition) * contract.multiple;
     r.markProfit = r.direction == 0 ? (side - average) * volume : (average - side) * volume;
+    if (mirrored) display_[i].markProfit = r.markProfit;
     changed = true;
   }
-  if (changed) rebuild(filter_);
+  if (changed && !mirrored) rebuild(filter_);
   return changed;
 }
 
