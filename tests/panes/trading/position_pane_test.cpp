@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_result_notice.h"
 #include "contract/frontend_account_list.h"
 #include "contract/frontend_contract_tables.h"
 #include "core/code_page.h"
@@ -346,8 +347,16 @@ TEST_F(PositionPaneTest, TheLotsMenuSendsTheCreationForAListedAccountOnly) {
   EXPECT_EQ(sent[1].intArg2, 3);
   EXPECT_DOUBLE_EQ(sent[1].value1, 440);
 
-  // 7001 is not in the account list: its line, nothing sent; a click links nothing with its own line.
+  // 7001 is not in the account list: its line and a notice, nothing sent; a click links nothing,
+  // with its own line and notice.
   platform::os::DebugCapture capture;
+  std::vector<std::pair<int32_t, std::string>> notices;
+  NoticeServices services;
+  services.postToMainWindow = [&](std::unique_ptr<UiNotice>& n) {
+    notices.emplace_back(n->level, n->text);
+    return true;
+  };
+  installNoticeServices(services);
   platform::ui::SetMenuTestResponder([](HMENU menu) -> UINT {
     platform::ui::MenuItemInfo item{};
     platform::ui::GetMenuItem(menu, 0, &item);
@@ -361,6 +370,10 @@ TEST_F(PositionPaneTest, TheLotsMenuSendsTheCreationForAListedAccountOnly) {
   EXPECT_EQ(strategyCommands().size(), 2u);
   EXPECT_TRUE(capture.contains(utf8ToAcpString("[ACCT-INVARIANT] 持仓建策略: 持仓账户 7001 不在账户表, 不建 contract=rb2410")));
   EXPECT_TRUE(capture.contains(utf8ToAcpString("[ACCT-STAMP] 持仓联动: 持仓账户 7001 不在账户表, 不联动 contract=rb2410")));
+  installNoticeServices({});
+  EXPECT_EQ(notices, (std::vector<std::pair<int32_t, std::string>>{
+                         {3, utf8ToAcpString("持仓账户 7001 不在账户表, 不建策略 rb2410")},
+                         {3, utf8ToAcpString("持仓账户 7001 不在账户表, 不联动 rb2410")}}));
 }
 
 TEST_F(PositionPaneTest, AFetchedStrategyPostedToAClosedPaneIsFreed) {

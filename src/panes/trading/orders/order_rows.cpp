@@ -49,42 +49,37 @@ bool orderCancellable(int32_t status) { return status == 1 || status == 2 || sta
 
 bool OrderRowStore::merge(const QKOrderUpdate& update) {
   const QKOrderData& o = update.order;
-  const std::string account = orderAccountId(o);
+  std::string account = orderAccountId(o);
   if ((update.marker & kResetFlag) != 0 && !account.empty()) removeAccount(account);
   const bool batchEnd = (update.marker & kBatchEndFlag) != 0;
   if (o.OrderRef[0] == '\0' && o.OrderSysID[0] == '\0') return batchEnd;
-  std::string key = orderRowKey(o);
-  const auto it = byKey_.find(key);
-  if (it != byKey_.end()) {
-    it->second->order = o;
-    it->second->accountId = account;
-    return batchEnd;
+  auto [it, added] = byKey_.try_emplace(orderRowKey(o), Row{std::move(account), o});
+  if (added) {
+    all_.push_back(&it->second);
+  } else {
+    it->second.order = o;
+    it->second.accountId = orderAccountId(o);
   }
-  auto row = std::make_unique<Row>(Row{std::move(key), account, o});
-  byKey_.emplace(row->key, row.get());
-  all_.push_back(std::move(row));
   return batchEnd;
 }
 
 void OrderRowStore::removeAccount(const std::string& accountId) {
-  for (const auto& row : all_)
-    if (row->accountId == accountId) byKey_.erase(row->key);
-  std::erase_if(all_, [&](const std::unique_ptr<Row>& row) { return row->accountId == accountId; });
+  std::erase_if(all_, [&](const Row* row) { return row->accountId == accountId; });
+  std::erase_if(byKey_, [&](const auto& entry) { return entry.second.accountId == accountId; });
   shown_.clear();
 }
 
 void OrderRowStore::rebuild(int tab, const std::string& accountFilter) {
+  keyed_.clear();
+  for (const Row* row : all_)
+    if (orderPassesTab(tab, row->order.status)) keyed_.emplace_back(orderTimeKey(row->order), row);
+  std::stable_sort(keyed_.begin(), keyed_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   shown_.clear();
-  for (const auto& row : all_)
-    if (orderPassesTab(tab, row->order.status)) shown_.push_back(row.get());
-  std::vector<std::pair<int64_t, const Row*>> keyed;
-  keyed.reserve(shown_.size());
-  for (const Row* row : shown_) keyed.emplace_back(orderTimeKey(row->order), row);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = 0; i < keyed.size(); ++i) shown_[i] = keyed[i].second;
   display_.clear();
-  for (const Row* row : shown_)
+  for (const auto& [time, row] : keyed_) {
+    shown_.push_back(row);
     if (accountFilter.empty() || accountFilter == row->accountId) display_.push_back(OrderDisplayRow{row->accountId, row->order});
+  }
 }
 
 bool OrderRowStore::displayRow(std::size_t index, OrderDisplayRow& out) const {

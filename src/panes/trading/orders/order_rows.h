@@ -5,7 +5,6 @@
 // the table draws from. Not locked here: the pane guards the store with its own mutex.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,14 +48,15 @@ class OrderRowStore {
 
  private:
   struct Row {
-    std::string key;
     std::string accountId;
     QKOrderData order;
   };
 
-  std::vector<std::unique_ptr<Row>> all_;
-  std::unordered_map<std::string, Row*> byKey_;
+  // The rows live in the map's nodes (which never move); the list keeps their first-arrival order.
+  std::unordered_map<std::string, Row> byKey_;
+  std::vector<Row*> all_;
   std::vector<const Row*> shown_;
+  std::vector<std::pair<int64_t, const Row*>> keyed_;  // reused by every rebuild
   std::vector<OrderDisplayRow> display_;
 };
 

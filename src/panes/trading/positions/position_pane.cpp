@@ -16,6 +16,7 @@
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
 #include "panes/trading/common/account_contract.h"
+#include "panes/trading/common/refusal_notice.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/positions/position_cells.h"
@@ -307,6 +308,7 @@ void CDockingCTPPositionWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, in
   if (account == nullptr) {
     TracePrintUtf8("[ACCT-STAMP] 持仓联动: 持仓账户 %s 不在账户表, 不联动 contract=%s\n", r.accountId.c_str(),
                    r.contract.c_str());
+    showRefusalNotice(utf8ToAcpString("持仓账户 " + r.accountId + " 不在账户表, 不联动 " + r.contract).c_str());
     return;
   }
   tillerbay::ZRContract contract(r.contract.c_str(), found.isOption ? 3 : 2);
@@ -344,6 +346,7 @@ void CDockingCTPPositionWnd::createStrategyFromPosition(int lots) {
   if (account == nullptr) {
     TracePrintUtf8("[ACCT-INVARIANT] 持仓建策略: 持仓账户 %s 不在账户表, 不建 contract=%s\n", r.accountId.c_str(),
                    r.contract.c_str());
+    showRefusalNotice(utf8ToAcpString("持仓账户 " + r.accountId + " 不在账户表, 不建策略 " + r.contract).c_str());
     return;
   }
   QKClientProxy* proxy = clientProxy();

@@ -55,11 +55,14 @@ void PositionRowStore::rebuild(const std::string& accountFilter) {
 
 bool PositionRowStore::applyTick(const QKTick& tick, const PositionContractLookup& lookup) {
   const std::string code = fieldText(tick.instrumentId, sizeof tick.instrumentId);
-  // One lookup per account the tick's rows belong to, not one per row.
+  // One lookup per account the tick's rows belong to, not one per row; an account's rows stand
+  // together (a batch appends them), so the last one found is nearly always the one asked for.
   std::vector<std::pair<const std::string*, AccountContract>> contracts;
+  std::size_t last = 0;
   const auto contractOf = [&](const std::string& account) -> const AccountContract& {
-    for (const auto& [id, c] : contracts)
-      if (*id == account) return c;
+    if (last < contracts.size() && *contracts[last].first == account) return contracts[last].second;
+    for (last = 0; last < contracts.size(); ++last)
+      if (*contracts[last].first == account) return contracts[last].second;
     contracts.emplace_back(&account, lookup(account, code));
     return contracts.back().second;
   };
