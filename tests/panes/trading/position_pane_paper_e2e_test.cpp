@@ -104,6 +104,9 @@ TEST_F(PositionPanePaperTest, AFillBecomesAPositionAndAStrategyIsMadeFromIt) {
     return longLots(p) >= before + 3;
   }, 60000)) << "the fill shows as a long position, " << longLots(p) << " lots";
 
+  EXPECT_TRUE(PumpUntil([&] { return proxy->ticks().droppedFor(p, 4, "rb2410") >= 0; }, 30000))
+      << "the position's contract is subscribed for the ticks that mark it";
+
   int row = 0;
   const auto rows = p->displayRows();
   for (std::size_t i = 0; i < rows.size(); ++i)
