@@ -83,11 +83,11 @@ void BM_TickOverPositionRowsAgainstPlainLoop(benchmark::State& state) {
     r.lastOfBatch = i == 1999 ? 1 : 0;
     store.merge(r);
   }
-  store.rebuild("");
+  store.rebuild("", [](const std::string&) { return 0; });
   std::vector<panes::trading::PositionRow> plain = store.rows();
   std::vector<panes::trading::PositionRow> plainShown = store.rows();
   const panes::trading::AccountContract rb{true, "rb", 1, 10, false};
-  const auto lookup = [&rb](const std::string&, const std::string&) { return rb; };
+  const auto lookup = [&rb](int32_t, const std::string&) { return rb; };
   QKTick tick{};
   std::snprintf(tick.instrumentId, sizeof tick.instrumentId, "rb2410");
   double storeSeconds = 0, plainSeconds = 0;

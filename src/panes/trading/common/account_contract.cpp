@@ -23,8 +23,11 @@ int32_t accountExchangeKind(const std::string& accountId) {
 }
 
 AccountContract lookUpAccountContract(const std::string& accountId, const std::string& code) {
+  return lookUpKindContract(accountExchangeKind(accountId), code);
+}
+
+AccountContract lookUpKindContract(int32_t kind, const std::string& code) {
   AccountContract out;
-  const int32_t kind = accountExchangeKind(accountId);
   if (kind < 0 || kind > 7 || code.empty()) return out;
   const std::shared_ptr<tillerbay::ContractTable> table = tillerbay::frontendContractTable(kind);
   if (table == nullptr) return out;

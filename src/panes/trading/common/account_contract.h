@@ -22,5 +22,7 @@ struct AccountContract {
 };
 // The contract in the table of the account's kind; not found for a kind above 7 or an absent code.
 AccountContract lookUpAccountContract(const std::string& accountId, const std::string& code);
+// The same in the table of a kind.
+AccountContract lookUpKindContract(int32_t kind, const std::string& code);
 
 }  // namespace panes::trading

@@ -53,7 +53,7 @@ bool OrderRowStore::merge(const QKOrderUpdate& update) {
   if ((update.marker & kResetFlag) != 0 && !account.empty()) removeAccount(account);
   const bool batchEnd = (update.marker & kBatchEndFlag) != 0;
   if (o.OrderRef[0] == '\0' && o.OrderSysID[0] == '\0') return batchEnd;
-  auto [it, added] = byKey_.try_emplace(orderRowKey(o), Row{std::move(account), o});
+  auto [it, added] = byKey_.try_emplace(orderRowKey(o), std::move(account), o);
   if (added) {
     all_.push_back(&it->second);
   } else {
@@ -71,11 +71,14 @@ void OrderRowStore::removeAccount(const std::string& accountId) {
 
 void OrderRowStore::rebuild(int tab, const std::string& accountFilter) {
   keyed_.clear();
+  keyed_.reserve(all_.size());
   for (const Row* row : all_)
     if (orderPassesTab(tab, row->order.status)) keyed_.emplace_back(orderTimeKey(row->order), row);
   std::stable_sort(keyed_.begin(), keyed_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   shown_.clear();
+  shown_.reserve(keyed_.size());
   display_.clear();
+  display_.reserve(keyed_.size());
   for (const auto& [time, row] : keyed_) {
     shown_.push_back(row);
     if (accountFilter.empty() || accountFilter == row->accountId) display_.push_back(OrderDisplayRow{row->accountId, row->order});

@@ -163,7 +163,7 @@ void CDockingCTPPositionWnd::showRows() {
   int32_t n = 0;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
-    store_.rebuild(accountFilter());
+    store_.rebuild(accountFilter(), accountExchangeKind);
     n = static_cast<int32_t>(store_.display().size());
   }
   if (table_.hwnd() != nullptr && n != table_.rowCount) {
@@ -202,7 +202,7 @@ void CDockingCTPPositionWnd::onTick(const QKTick& tick) {
   ++ticksTaken_;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
-    store_.applyTick(tick, lookUpAccountContract);
+    store_.applyTick(tick, lookUpKindContract);
   }
   // The last price column reads the tick cache: every tick repaints, at the base's next timer tick.
   setDirty();

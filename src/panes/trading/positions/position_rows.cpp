@@ -1,6 +1,8 @@
 #include "panes/trading/positions/position_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cfloat>
 #include <cmath>
 
@@ -17,6 +19,7 @@ double positionAveragePrice(const PositionRow& row, double multiple) {
 bool usableBookPrice(double price) { return price != 0 && price != DBL_MAX; }
 
 bool PositionRowStore::merge(const QKPositionSnapshotRecord& push) {
+  displayInStep_ = false;
   const std::string account = fieldText(push.accountId, sizeof push.accountId);
   if (push.firstOfBatch != 0) {
     batches_[account] = 0;
@@ -42,52 +45,49 @@ bool PositionRowStore::merge(const QKPositionSnapshotRecord& push) {
 }
 
 void PositionRowStore::removeAccount(const std::string& accountId) {
+  displayInStep_ = false;
   batches_.erase(accountId);
   std::erase_if(rows_, [&](const PositionRow& r) { return r.accountId == accountId; });
 }
 
-void PositionRowStore::rebuild(const std::string& accountFilter) {
+void PositionRowStore::rebuild(const std::string& accountFilter, const AccountKindLookup& kindOf) {
   filter_ = accountFilter;
   display_.clear();
-  for (const PositionRow& r : rows_)
+  for (PositionRow& r : rows_) {
+    r.kind = kindOf(r.accountId);
     if (accountFilter.empty() || r.accountId == accountFilter) display_.push_back(r);
+  }
+  displayInStep_ = true;
 }
 
-bool PositionRowStore::applyTick(const QKTick& tick, const PositionContractLookup& lookup) {
+bool PositionRowStore::applyTick(const QKTick& tick, const KindContractLookup& lookup) {
   const std::string code = fieldText(tick.instrumentId, sizeof tick.instrumentId);
-  // One lookup per account the tick's rows belong to, not one per row; an account's rows stand
-  // together (a batch appends them), so the last one found is nearly always the one asked for.
-  std::vector<std::pair<const std::string*, AccountContract>> contracts;
-  std::size_t last = 0;
-  const auto contractOf = [&](const std::string& account) -> const AccountContract& {
-    if (last < contracts.size() && *contracts[last].first == account) return contracts[last].second;
-    for (last = 0; last < contracts.size(); ++last)
-      if (*contracts[last].first == account) return contracts[last].second;
-    contracts.emplace_back(&account, lookup(account, code));
-    return contracts.back().second;
-  };
-  // Without a filter the shown copies stand row for row beside the rows and change in the same walk.
-  const bool mirrored = filter_.empty() && display_.size() == rows_.size();
+  // One lookup per exchange kind the tick's rows belong to, not one per row.
+  std::array<std::optional<AccountContract>, 8> contracts;
+  const bool all = filter_.empty();
+  std::size_t shown = 0;  // the next shown copy while the walk passes the filter's rows
   bool changed = false;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    PositionRow& r = rows_[i];
-    if (r.contract != code) continue;
+  for (PositionRow& r : rows_) {
+    PositionRow* copy = nullptr;
+    if (displayInStep_ && (all || r.accountId == filter_)) copy = shown < display_.size() ? &display_[shown++] : nullptr;
+    if (r.contract != code || r.kind < 0 || r.kind > 7) continue;
     const double side = r.direction == 0 ? tick.bidPrice1 : tick.askPrice1;
     if (!usableBookPrice(side)) continue;
-    const AccountContract& contract = contractOf(r.accountId);
-    if (!contract.found || !(contract.multiple > 0)) continue;
-    const double average = positionAveragePrice(r, contract.multiple);
-    const double volume = static_cast<double>(r.totalPosition) * contract.multiple;
+    std::optional<AccountContract>& contract = contracts[static_cast<std::size_t>(r.kind)];
+    if (!contract) contract = lookup(r.kind, code);
+    if (!contract->found || !(contract->multiple > 0)) continue;
+    const double average = positionAveragePrice(r, contract->multiple);
+    const double volume = static_cast<double>(r.totalPosition) * contract->multiple;
     r.markProfit = r.direction == 0 ? (side - average) * volume : (average - side) * volume;
-    if (mirrored) display_[i].markProfit = r.markProfit;
+    if (copy != nullptr) copy->markProfit = r.markProfit;
     changed = true;
   }
-  if (changed && !mirrored) rebuild(filter_);
   return changed;
 }
 
 void PositionRowStore::sort(int32_t state, const std::function<double(const PositionRow&)>& key) {
   if (state == 0) return;
+  displayInStep_ = false;
   std::vector<std::pair<double, PositionRow>> keyed;
   keyed.reserve(rows_.size());
   for (PositionRow& r : rows_) {

@@ -29,10 +29,13 @@ struct PositionRow {
   double closeProfit = 0;  // carried, not shown
   double margin = 0;
   char hedgeFlag = '1';
+  int32_t kind = -1;  // the exchange kind of its account, set by each rebuild (-1 before the first)
 };
 
-// The contract of a row (its account's kind's table); the pane passes lookUpAccountContract.
-using PositionContractLookup = std::function<AccountContract(const std::string& accountId, const std::string& code)>;
+// The exchange kind of an account (the pane passes accountExchangeKind) and the contract of a code in
+// the table of a kind (lookUpKindContract).
+using AccountKindLookup = std::function<int32_t(const std::string& accountId)>;
+using KindContractLookup = std::function<AccountContract(int32_t kind, const std::string& code)>;
 
 // The average price: cost / total / multiple; 0 without a total or a multiple.
 double positionAveragePrice(const PositionRow& row, double multiple);
@@ -44,10 +47,13 @@ class PositionRowStore {
   // True when the push ends its account's batch.
   bool merge(const QKPositionSnapshotRecord& push);
   void removeAccount(const std::string& accountId);
-  void rebuild(const std::string& accountFilter);
+  // The shown copies of the rows of the filter's account (empty: every account), each row's kind
+  // taken afresh.
+  void rebuild(const std::string& accountFilter, const AccountKindLookup& kindOf);
   // Recomputes the mark profit of every row of the tick's contract (long from the bid, short from
-  // the ask) and of its display copy; true when a row changed.
-  bool applyTick(const QKTick& tick, const PositionContractLookup& lookup);
+  // the ask) and, while the shown copies stand as the last rebuild made them, of its copy in the same
+  // walk (else the rebuild that follows the change shows it); true when a row changed.
+  bool applyTick(const QKTick& tick, const KindContractLookup& lookup);
   // State 1 largest first, -1 smallest first, 0 as it is; by the key a row gives.
   void sort(int32_t state, const std::function<double(const PositionRow&)>& key);
 
@@ -62,6 +68,7 @@ class PositionRowStore {
   std::map<std::string, std::size_t> batches_;  // account → rows pushed in its current batch
   std::vector<PositionRow> display_;
   std::string filter_;
+  bool displayInStep_ = false;  // display_ is the filtered rows_ of the last rebuild
 };
 
 }  // namespace panes::trading
