@@ -33,6 +33,8 @@
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -300,6 +302,8 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
+  panes::trading::registerOrderPaneType();
+  panes::trading::registerPositionPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
