@@ -377,10 +377,11 @@ void CTPAccountWorker::handleDailyEquity(const QKCommand& c, QKResponse& r) {
 
 void CTPAccountWorker::republishOrders() {
   // The book again in its order, the first record flagged (byte 656) and the last (byte 657); an
-  // empty book is one zero record with both flags.
+  // empty book is one zero record with both flags, naming the account so that its rows clear.
   QKOrderUpdate u;
   std::memset(&u, 0, sizeof u);
   if (orderBook_.empty()) {
+    if (account_ != nullptr) copyFixedText(u.order.reserved0, account_->id);
     u.marker = 0x0101;
     pushWorkerEvent(*this, 2, 0, &u, sizeof u, false);
     return;

@@ -14,6 +14,7 @@
 #include "backend/worker/account_query_records.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_account_queries.h"
+#include "backend/worker/worker_events.h"
 #include "broker/fixed_object_pools.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
@@ -160,3 +161,32 @@ TEST(WorkerAccountQueries, QueryCommandsWithoutQueryThreadAnswer1009AndPositions
 }
 
 }  // namespace
+
+TEST(WorkerAccountQueries, OrderRepublishOfAnEmptyBookNamesTheAccountSoItsRowsClear) {
+  ASSERT_TRUE(createFixedObjectPools());
+  TestDir root;
+  WorkingDirectory cwd(root.path());
+  auto account = std::make_unique<CTPAccount>();
+  std::snprintf(account->id, sizeof account->id, "ACC1");
+  auto w = std::make_unique<CTPAccountWorker>(account.get(), nullptr);
+  w->setEventSinkAttached(true);
+  FixedObjectPool none(1, 8);
+  auto c = std::make_unique<QKCommand>();
+  std::memset(c.get(), 0, sizeof(QKCommand));
+  c->code = 331;
+  c->requestId = 331;
+  w->onCommand(*c, none);
+  auto r = std::make_unique<QKResponse>();
+  ASSERT_TRUE(w->readResponse(*r));
+  EXPECT_EQ(r->result, 0);
+  ASSERT_EQ(w->outboundUnread(), 1u);
+  const StreamEvent* ev = w->peekOutboundEvent();
+  EXPECT_EQ(ev->type, 2);
+  ASSERT_EQ(ev->payloadLength, static_cast<int32_t>(sizeof(QKOrderUpdate)));
+  QKOrderUpdate u;
+  std::memcpy(&u, ev->payload, sizeof u);
+  EXPECT_EQ(u.marker, 0x0101);
+  EXPECT_STREQ(u.order.reserved0, "ACC1");
+  EXPECT_EQ(u.order.OrderRef[0], '\0');
+  w->popOutboundEvent();
+}
