@@ -35,6 +35,7 @@
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/strategies/strategy_list_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -304,6 +305,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
   panes::trading::registerPositionPaneType();
+  panes::trading::registerStrategyListPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();

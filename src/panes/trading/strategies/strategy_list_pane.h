@@ -1,0 +1,116 @@
+#pragma once
+// The strategy list pane (pane type 17): the strategies of the logged-in accounts in one table, the
+// active ones ("正常") from the client strategy cache or the closed ones ("关闭") asked of each account
+// (413, one generation per load), with a keyword filter, header sorts and a dragged manual order kept
+// in the pane's state. Logins, logouts, strategies announced by other panes (3123) and changes (2816)
+// keep it current; a click links the strategy to the chart, depth and multi-leg panes, the context
+// menu force-closes it after a 是/否 question. UI thread unless said.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "panes/trading/strategies/strategy_rows.h"
+#include "transport/proxy/tick_subscriptions.h"
+#include "ui/controls/flat_edit.h"
+#include "ui/controls/tables/table_view.h"
+#include "ui/controls/tables/table_view_callback.h"
+#include "ui/docking/docking_pane_base.h"
+
+struct FutureStrategy;
+
+namespace panes::trading {
+
+inline constexpr platform::ui::UINT kStrategyLoadResultMessage = 0xA06;
+inline constexpr platform::ui::UINT kStrategyAccountOutMessage = 0xA07;
+inline constexpr platform::ui::UINT kStrategyAccountInMessage = 0xA09;
+inline constexpr platform::ui::UINT kStrategyListFetchedMessage = 0xA0D;
+inline constexpr platform::ui::UINT kStrategyChangedMessage = 0xB00;
+inline constexpr platform::ui::UINT kStrategyFilterEditId = 1103;
+inline constexpr uintptr_t kStrategyForceCloseCommand = 1;
+
+class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
+                               public ui::controls::IZRTableScrollViewWndCallback,
+                               public ITickMarketDataHandler {
+ public:
+  // The block of 2566.
+  struct LoadResult {
+    int generation = 0;
+    std::string accountId;
+    std::vector<FutureStrategy> strategies;
+  };
+
+  CDockingCTPStrategyWnd();
+  ~CDockingCTPStrategyWnd() override;
+
+  const char* className() const override { return "CDockingCTPStrategyWnd"; }
+  void onFirstAttach() override;
+  void subscribe() override;
+  void unsubscribe() override;
+  void onHeaderButton(int buttonId) override;
+  void saveState(Json::Value& state) override;
+  void loadState(const Json::Value& state) override;
+  void redraw() override;
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+
+  void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,
+                   int32_t align) override;
+  void onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
+  void onCellRightClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
+  void onSortChanged(ui::controls::ZRTableScrollViewWnd*, int32_t column, int32_t state) override;
+  int32_t preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) override;
+  void onRowMoved(ui::controls::ZRTableScrollViewWnd*, int32_t from, int32_t to) override;
+
+  void onTick(const QKTick& tick) override;
+  uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
+  const char* tickWindowClass() const override { return className(); }
+
+  void applyFilterText(const std::u16string& text);
+  void selectStrategyClass(int id);
+  void reloadActiveStrategies();
+  void reloadClosedStrategies();
+  // The menu's command on a row; 1 asks 是/否 and force-closes on 是.
+  void onRowMenuCommand(uintptr_t id, int32_t row);
+
+  ui::controls::ZRTableScrollViewWnd& table() { return table_; }
+  ui::controls::QKFlatEdit& filterEdit() { return filter_; }
+  int strategyClass() const { return strategyClass_; }
+  int generation() const { return generation_.load(); }
+  std::vector<int64_t> visibleIds();
+  StrategyRef visibleRowStrategy(int32_t row);
+  uint64_t messagesTaken() const { return messagesTaken_.load(); }
+
+ private:
+  int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
+  void layoutFilterEdit();
+  void updateTitle();
+  void startQueryThread();
+  void queryAccountStrategies(const std::string& accountId, int generation);
+  void subscribeRowsMarketData();
+  void showRows(bool erase);
+  void onLoadResult(LoadResult* block);
+  void onAccountLoggedOut(const std::string& accountId);
+  void onStrategyAnnounced(bool added, const std::string& text);
+  void onStrategyChanged(const std::string& text);
+  void broadcastStrategyLink(const StrategyRef& strategy);
+  void forceClose(int64_t strategyId);
+  bool belongsToClass(const FutureStrategy& s) const;
+
+  std::recursive_mutex lock_;  // guards rows_, strategyClass_'s readers on job threads
+  StrategyRowList rows_;
+  int strategyClass_ = 0;
+  Json::Value collapsedAccounts_{Json::arrayValue};
+  std::atomic<int> generation_{0};
+  std::atomic<uint64_t> messagesTaken_{0};
+  bool lightSubscribed_ = false;
+  bool listening_ = false;
+  ui::controls::ZRTableScrollViewWnd table_;
+  ui::controls::QKFlatEdit filter_;
+};
+
+void registerStrategyListPaneType();
+
+}  // namespace panes::trading
