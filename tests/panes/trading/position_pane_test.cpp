@@ -115,13 +115,6 @@ class PositionPaneTest : public TradingPaneTest {
     tillerbay::replaceFrontendContractTable(0, nullptr);
     if (tillerbay::frontendAccountList) tillerbay::clearAccountList(*tillerbay::frontendAccountList);
   }
-  static void listAccount(const char* id, const char* name) {
-    auto a = std::make_unique<CTPAccount>();
-    std::snprintf(a->id, sizeof a->id, "%s", id);
-    std::snprintf(a->user_id, sizeof a->user_id, "trader");
-    std::snprintf(a->account_name, sizeof a->account_name, "%s", utf8ToAcpString(name).c_str());
-    tillerbay::frontendAccountList->push_back(std::move(a));
-  }
   CDockingCTPPositionWnd* open(RECT r = RECT{0, 0, 1000, 200}) {
     return make<CDockingCTPPositionWnd>(pt::kPositionPaneType, r);
   }

@@ -3,11 +3,13 @@
 // (through a responder the test may set) and whose pushes the test feeds as the stream would, the
 // accounts it logs in, and panes made by type in a top-level host, destroyed at the end.
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "contract/frontend_account_list.h"
 #include "platform/os/code_page.h"
 #include "proxy_test_support.h"
 #include "settings_ui_fixture.h"
@@ -52,6 +54,15 @@ class TradingPaneTest : public SettingsUiTest {
     ShowWindow(p->hwnd(), SW_SHOW);
     UpdateWindow(p->hwnd());
     return p;
+  }
+  // Lists a trading account (user "trader") with a name in the front end's account list.
+  static void listAccount(const char* id, const char* name) {
+    if (!tillerbay::frontendAccountList) tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+    auto a = std::make_unique<CTPAccount>();
+    std::snprintf(a->id, sizeof a->id, "%s", id);
+    std::snprintf(a->user_id, sizeof a->user_id, "trader");
+    std::snprintf(a->account_name, sizeof a->account_name, "%s", platform::os::utf16ToGbk(platform::os::utf8ToUtf16(name)).c_str());
+    tillerbay::frontendAccountList->push_back(std::move(a));
   }
   // Logs an account in while the pane is open and waits until the pane has heard of it.
   void logInWhileOpen(ui::docking::CDockingWndZRBase* p, const char* account) {
