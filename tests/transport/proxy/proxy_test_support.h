@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -174,6 +175,7 @@ class QueuePoster : public UiThreadPoster {
       else if (m.message == kMsgAutotradeLog) delete static_cast<ProxyLogMessage*>(m.lParam);
       else if (m.message == kMsgNoOpenWindow) delete static_cast<std::array<unsigned char, 64>*>(m.lParam);
       else if (m.message == kMsgTriggerLineTriggered) delete static_cast<TriggeredNote*>(m.lParam);
+      else if (m.message == kMsgStrategyNotice) std::free(m.lParam);
     }
   }
   // Runs the posted functions in order; returns the other messages.
