@@ -36,6 +36,7 @@
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/strategies/strategy_list_pane.h"
+#include "panes/trading/history/strategy_history_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -306,6 +307,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerOrderPaneType();
   panes::trading::registerPositionPaneType();
   panes::trading::registerStrategyListPaneType();
+  panes::trading::registerStrategyHistoryPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
