@@ -13,6 +13,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/chart_model_owner.h"
+#include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
@@ -89,6 +90,7 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
   const bool volumeSpike = last >= 0 && displaySeries->volumes[last] + volume > displaySeries->maxVolume;
   mergeInto(*displaySeries, time, value, volume);
   if (newBar) {
+    tillerbay::reanchorOnNewBar(overlayList.shapes, drawingsView_);
     pendingFlags.fetch_or(kPendingRefresh | kPendingRecalculate | kPendingNotifyDom, std::memory_order_acq_rel);
     return;
   }

@@ -11,6 +11,8 @@
 #include "broker/tick_map.h"
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/overlays/overlay_shape_factory.h"
+#include "chart/model/overlays/vwap_tool.h"
 #include "chart_model_fixture.h"
 #include "platform/os/debug_output.h"
 #include "shared/records/qk_tick.h"
@@ -84,6 +86,18 @@ TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationA
   EXPECT_DOUBLE_EQ(model->askQuote, 3521);
   EXPECT_DOUBLE_EQ(model->bidQuote, 3519);
   EXPECT_EQ(model->askVolume1, 0);  // best volumes are a combination's
+
+  // An anchored VWAP that ends on the last bar moves its end to the new bar.
+  auto vwap = tillerbay::createOverlayShape(11);
+  vwap->pointsList = {{static_cast<double>(model->displaySeries->timeAt(30)), 3500},
+                      {static_cast<double>(model->displaySeries->timeAt(bars)), 3500}};
+  vwap->onPointChanged(nullptr);
+  auto* tool = dynamic_cast<tillerbay::ZROverlayShapeVWAP*>(vwap.get());
+  ASSERT_NE(tool, nullptr);
+  tool->extendsToLastBar = true;
+  model->overlayList.shapes.push_back(std::move(vwap));
+  feed(tickOf("ti2401", 3530, cst(9, 41) + 30));
+  EXPECT_EQ(model->overlayList.shapes[0]->pointsList[1].x, model->displaySeries->timeAt(bars + 1));
 }
 
 TEST_F(TickIngestionTest, TicksInsideTheBarAskForARedrawOrARefresh) {
