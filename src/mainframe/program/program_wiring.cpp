@@ -33,6 +33,8 @@
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -52,6 +54,8 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/pattern/pattern_pane.h"
+#include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "core/code_page.h"
@@ -292,10 +296,14 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart_formula::registerFormulaManagerPaneType();
   tillerbay::registerOverlayPropertyPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  tillerbay::registerRrgPaneType();
+  tillerbay::registerPatternPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
+  panes::trading::registerOrderPaneType();
+  panes::trading::registerPositionPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
