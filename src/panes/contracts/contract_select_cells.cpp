@@ -60,6 +60,21 @@ std::string accountCellText(const ZRContract& c) {
   return a->account_name[0] ? a->account_name : a->id;
 }
 
+// The contract's latest tick in the client proxy's tick maps (the maps the proxy writes; the
+// descriptor's own hasTick reads maps the front end does not fill).
+bool latestTick(const ZRContract& c, QKTick& out) {
+  tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
+  return proxy != nullptr && proxy->findContract(c.exchange_type, c.contract, out);
+}
+
+bool hasLiveTick(ZRContract& c) {
+  if (!c.tickSeen) {
+    QKTick t{};
+    c.tickSeen = c.hasTick() || latestTick(c, t);
+  }
+  return c.tickSeen;
+}
+
 const char* nameOf(const ZRContract& c) {
   return c.isMultiLeg && c.longName[0] ? c.longName : c.contractName;
 }
@@ -77,7 +92,7 @@ void CDockingContractSelectWnd::onTick(const QKTick& tick) {
         matches = true;
         break;
       }
-    if (!matches || c->isMultiLeg || !c->hasTick()) continue;
+    if (!matches || c->isMultiLeg || !hasLiveTick(*c)) continue;
     const TickDayPrices day = tickDayPrices(tick);
     row->receivedSeconds = static_cast<int32_t>(tick.receiveTimeSec);
     row->lastPrice = tick.lastPrice;
@@ -186,10 +201,11 @@ std::string CDockingContractSelectWnd::favoriteCellText(int32_t row, int32_t col
   if (column == 0) return accountCellText(c);
   if (column == 1) return c.contract;
   if (column == 2) return nameOf(c);
-  if (!(c.tickSeen || c.hasTick()) || !r.quoteValid) return {};
+  if (!hasLiveTick(c) || !r.quoteValid) return {};
   const double tick = displayTick(c);
   if (column == 3) {
-    const double last = c.currentQuote(0, false);
+    QKTick latest{};
+    const double last = latestTick(c, latest) ? latest.lastPrice : r.lastPrice;
     return std::isnan(last) ? "-" : byTick(last, tick);
   }
   if (c.isMultiLeg) return {};
@@ -238,9 +254,7 @@ std::string CDockingContractSelectWnd::futuresCellText(int32_t row, int32_t colu
   if (column == 0) return c->contract;
   if (column == 1) return std::string(nameOf(*c)).substr(0, 127);
   QKTick t{};
-  bool found = false;
-  if (tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy())
-    found = proxy->findContract(c->exchange_type, c->contract, t);
+  bool found = latestTick(*c, t);
   if (!found) found = m_snapshotCache->lookup(c->contract, &t);
   if (!found) return {};
   const double tick = displayTick(*c);

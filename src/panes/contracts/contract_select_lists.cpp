@@ -52,6 +52,7 @@ std::unique_ptr<ZRContract> contractOfFavorite(const QKFavoriteContract& f) {
   if (f.isMultiLeg != 0) copyField(c->longName, sizeof c->longName, gbk.c_str());
   copyField(c->GUID, sizeof c->GUID, f.guid);
   c->isMultiLeg = f.isMultiLeg != 0;
+  if (c->isMultiLeg) c->clearLegs();  // the combination's legs come from the back end
   c->minTick = f.minTick;
   c->exchange_type = static_cast<uint32_t>(f.exchangeType);
   return c;
@@ -62,6 +63,7 @@ std::unique_ptr<ZRContract> contractOfFavorite(const QKFavoriteContract& f) {
 struct CDockingContractSelectWnd::FavoriteLoad {
   uint64_t generation = 0;
   std::vector<std::unique_ptr<ZRContract>> contracts;
+  std::vector<bool> legsGone;
 };
 
 void releaseFavoriteLoad(pui::LPARAM load) { delete reinterpret_cast<CDockingContractSelectWnd::FavoriteLoad*>(load); }
@@ -81,6 +83,8 @@ void CDockingContractSelectWnd::postFavoritesJob() {
       for (const QKFavoriteContract& f : records) {
         std::unique_ptr<ZRContract> c = contractOfFavorite(f);
         if (c->isMultiLeg) c->loadLegs(kResolveWaitSeconds);
+        // A combination deleted with its strategy comes back without legs.
+        load->legsGone.push_back(c->isMultiLeg && c->legList.empty());
         c->resolve(kResolveWaitSeconds);
         load->contracts.push_back(std::move(c));
       }
@@ -98,7 +102,7 @@ void CDockingContractSelectWnd::onFavoriteRows(FavoriteLoad* raw) {
   for (std::size_t i = 0; i < load->contracts.size(); ++i) {
     std::unique_ptr<ZRContract>& c = load->contracts[i];
     if (c->isMultiLeg && m_pickCallback) continue;
-    if (c->isMultiLeg && c->legList.empty()) {
+    if (load->legsGone[i]) {
       const std::string name = acpToUtf8(c->contractName[0] ? c->contractName : c->contract);
       notifyCommandResult(2, ("自选[" + name + "]引用的多腿组合已不存在(组合随策略删除), 本行跳过").c_str());
       continue;
@@ -114,9 +118,10 @@ void CDockingContractSelectWnd::onFavoriteRows(FavoriteLoad* raw) {
     const std::lock_guard<std::mutex> lock(m_rowsMutex);
     m_favoriteRows.swap(rows);
     m_favoritesTable.rowCount = static_cast<int32_t>(m_favoriteRows.size());
-    m_favoritesTable.autoFitDone = false;
-    m_favoritesTable.recalcLayout();
   }
+  // Laid out unlocked: the table asks the rows for its column widths.
+  m_favoritesTable.autoFitDone = false;
+  m_favoritesTable.recalcLayout();
   ++favoriteLoads_;
   subscribeCurrentTab();
   pui::InvalidateRect(hwnd(), nullptr, true);
@@ -130,9 +135,9 @@ void CDockingContractSelectWnd::removeFavorite(const std::string& favoriteId) {
     if (it == m_favoriteRows.end()) return;
     m_favoriteRows.erase(it);
     m_favoritesTable.rowCount = static_cast<int32_t>(m_favoriteRows.size());
-    m_favoritesTable.autoFitDone = false;
-    m_favoritesTable.recalcLayout();
   }
+  m_favoritesTable.autoFitDone = false;
+  m_favoritesTable.recalcLayout();
   ++favoriteRemovals_;
   pui::InvalidateRect(hwnd(), nullptr, true);
 }

@@ -64,6 +64,8 @@ int unscaledPosition(int pixels, float scale) {
 CDockingContractSelectWnd::CDockingContractSelectWnd()
     : m_combinationName(utf8ToAcpString("认购价差")), m_snapshotCache(std::make_unique<SnapshotTickCache>()) {
   setPaneType(kContractSelectPaneType);
+  // A closed pane's address may come back: its jobs are accepted again.
+  qk_frontend_tasks::resumeOwner(this);
   buildColumns();
 }
 
@@ -122,6 +124,12 @@ int CDockingContractSelectWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   setUp(m_arbitrageTable, "arbitrage", {makeColumn("合约", "contract", 1)}, 2 * bar);
   created_ = true;
   return 0;
+}
+
+void CDockingContractSelectWnd::replaceSnapshotCache(std::unique_ptr<SnapshotTickCache> cache) {
+  if (!cache) return;
+  m_snapshotCache = std::move(cache);
+  m_optionTable.snapshotCache = m_snapshotCache.get();
 }
 
 void CDockingContractSelectWnd::setGeneratorView(std::unique_ptr<CMultilegStrategyGenerateView> view) {

@@ -140,6 +140,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   ui::controls::CTableScrollView2& arbitrageTable() { return m_arbitrageTable; }
   ui::controls::ZROptionTTableView& optionTable() { return m_optionTable; }
   SnapshotTickCache& snapshotCache() { return *m_snapshotCache; }
+  // Another cache (a test's fetcher) for the tables and the T-quote.
+  void replaceSnapshotCache(std::unique_ptr<SnapshotTickCache> cache);
   std::size_t favoriteCount();
   const std::vector<std::unique_ptr<ZRContract>>& futuresList() const { return m_futuresList; }
   const std::vector<ZRContract*>& arbitrageList() const { return m_arbitrageList; }
