@@ -214,6 +214,7 @@ void CDockingContractSelectWnd::onHeaderButton(int id) {
   if (id < 0 || id >= static_cast<int>(m_visibleTabs.size())) return;
   m_favoritesTable.selectedRow = m_futuresTable.selectedRow = -1;
   m_currentTab = m_visibleTabs[static_cast<std::size_t>(id)];
+  if (headerBar() != nullptr) headerBar()->selected = id;
   if (m_currentTab == kTabFavorites) {
     postFavoritesJob();
   } else {

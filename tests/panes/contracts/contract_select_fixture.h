@@ -20,6 +20,7 @@
 #include "contract/frontend_services.h"
 #include "core/code_page.h"
 #include "panes/contracts/contract_select_pane.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "proxy_test_support.h"
 #include "settings_ui_fixture.h"
@@ -61,6 +62,9 @@ struct Listing {
 };
 
 class ContractSelectTest : public SettingsUiTest {
+ public:
+  HWND topAt(RECT where) { return top(where).hwnd(); }
+
  protected:
   static constexpr const char* kWorkspaceKey = "contract-select-test";
   static std::filesystem::path stateFolder() {
@@ -221,6 +225,7 @@ class ContractSelectTest : public SettingsUiTest {
     f.minTick = 0.2;
     return f;
   }
+
 
   // Switches to a tab by its header button, as a click on it would.
   static void chooseTab(CDockingContractSelectWnd* p, int32_t tab) {

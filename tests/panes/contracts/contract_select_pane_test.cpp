@@ -316,3 +316,71 @@ TEST_F(ContractSelectPaneTest, OnlyTheNewestChoiceIsNamedStoredAndOpenedAndAnEmp
 
 }  // namespace
 }  // namespace contract_select_test
+
+namespace contract_select_test {
+namespace {
+
+// A pane in a top-level of its own, so that it takes the scale of the screen it is on.
+CDockingContractSelectWnd* openAt(ContractSelectTest& t, RECT where, int id, std::vector<HWND>& made) {
+  HWND host = t.topAt(where);
+  auto* p = static_cast<CDockingContractSelectWnd*>(
+      createPaneByType(panes::contracts::kContractSelectPaneType, u"选择合约", id, host));
+  if (p == nullptr) return nullptr;
+  made.push_back(p->hwnd());
+  MoveWindow(p->hwnd(), 0, 0, where.right - where.left, where.bottom - where.top, false);
+  ShowWindow(p->hwnd(), SW_SHOW);
+  return p;
+}
+
+TEST_F(ContractSelectPaneTest, PicturesOfTheFuturesTabAtBothScalesAndOfTheHint) {
+  SetCursorPos(3000, 3000);
+  {
+    CDockingContractSelectWnd* p = openAt(*this, RECT{0, 0, 640, 200}, 2101, made_);
+    ASSERT_NE(p, nullptr);
+    chooseTab(p, 1);
+    expectPicture(RECT{0, 0, 640, 200}, "contract_select_no_account", 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+  logIn("A1", 0);
+  SnapshotTickCache::Services services;
+  services.fetch = [](const std::vector<std::string>& codes, std::vector<tillerbay::MarketSnapshotRecord>& out) {
+    double last = 3600.0;
+    for (const std::string& c : codes) {
+      tillerbay::MarketSnapshotRecord r{};
+      std::snprintf(r.code, sizeof r.code, "%s", c.c_str());
+      r.lastPrice = last;
+      r.preClosePrice = 3590.0;
+      r.bidPrice = last - 0.2;
+      r.askPrice = last + 0.2;
+      r.bidVolumes[0] = 3;
+      r.askVolumes[0] = 4;
+      r.volume = 1200;
+      r.openInterest = 5400;
+      out.push_back(r);
+      last -= 20.0;
+    }
+    return true;
+  };
+  const struct {
+    RECT where;
+    const char* picture;
+  } cases[] = {{{0, 0, 640, 200}, "contract_select_futures"}, {{1400, 100, 2360, 400}, "contract_select_futures_150"}};
+  int id = 2102;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    CDockingContractSelectWnd* p = openAt(*this, c.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->replaceSnapshotCache(std::make_unique<SnapshotTickCache>(services));
+    chooseTab(p, 1);
+    ASSERT_TRUE(PumpUntil([&] { return p->futuresCellText(2, 2) == "3580.0"; }, 30000));
+    ASSERT_NE(p->headerBar(), nullptr);
+    EXPECT_EQ(p->headerBar()->selected, 1);
+    InvalidateRect(p->hwnd(), nullptr, false);
+    UpdateWindow(p->hwnd());
+    expectPicture(c.where, c.picture, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+}  // namespace
+}  // namespace contract_select_test
