@@ -39,8 +39,6 @@ constexpr int32_t kSopt = 3;
 constexpr int kSoptMonthBase = 11000, kFuturesMonthBase = 12000, kProductBase = 21130, kOptionProductBase = 21300,
               kUnderlyingBase = 21400;
 
-bool inside(const pui::RECT& r, pui::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 pui::POINT screenPoint(pui::HWND window, pui::POINT client) {
   pui::ClientToScreen(window, &client);
   return client;
@@ -72,11 +70,11 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
         }
       }
       if (m_currentTab != kTabFavorites) {
-        if (inside(m_exchangeButtonRect, p)) {
+        if (pui::PtInRect(m_exchangeButtonRect, p)) {
           showProductPicker();
-        } else if (m_currentTab == kTabCombinations && inside(m_monthButtonRect, p)) {
+        } else if (m_currentTab == kTabCombinations && pui::PtInRect(m_monthButtonRect, p)) {
           showMonthMenu();
-        } else if (m_currentTab == kTabCombinations && inside(m_combinationButtonRect, p)) {
+        } else if (m_currentTab == kTabCombinations && pui::PtInRect(m_combinationButtonRect, p)) {
           bumpStateRevision();
           const ui::docking::PaneRef ref = getPaneRef();
           ui::controls::CPopupCombSelectWnd::show(

@@ -32,8 +32,6 @@ constexpr gfx::COLORREF kBackground = 0x000000, kHover = 0x502822, kText = 0xFFF
                         kArbitrageLine = 0x808080, kSeparator = 0xD3D3D3;
 constexpr int32_t kSopt = 3;
 
-bool inside(const pui::RECT& r, pui::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 void line(gfx::DC& dc, gfx::COLORREF colour, int x0, int y0, int x1, int y1) {
   const gfx::HGDIOBJ old = dc.SelectObject(ce::getCachedPen(1, colour));
   dc.MoveToEx(x0, y0, nullptr);
@@ -138,7 +136,7 @@ void CDockingContractSelectWnd::paintFilterRow(gfx::DC& dc, const RECT& r) {
   dc.SetTextColor(kText);
   auto button = [&](RECT& rect, int x, const std::string& text) {
     rect = RECT{x, y, x + pen.extent(text).cx, y + textHeight};
-    const gfx::COLORREF fill = inside(rect, cursor) ? kHover : kBackground;
+    const gfx::COLORREF fill = pui::PtInRect(rect, cursor) ? kHover : kBackground;
     ce::fillRectAlpha(&dc, rect, ce::getCachedPen(1, fill), ce::getCachedSolidBrush(fill), 1.0);
     dc.SetTextColor(kText);
     pen.draw(x, y, text);
