@@ -1,14 +1,19 @@
 // The contract selection pane as the program wires it, on the paper CTP: the frame's opener shows it
 // for the logged-in paper account with the futures kinds' tabs and the paper contracts, a row click
-// hands a stamped contract to the linked panes, and a picker opened from it delivers a stamped copy
+// hands a stamped contract to the linked panes, a favourite the back end stored is listed, and a picker opened from it delivers a stamped copy
 // on a double click and closes.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/kestrune_app.h"
+#include "backend/favorite_commands.h"
 #include "mainframe/main_frame.h"
+#include "platform/ui/message_loop.h"
+#include "transport/proxy/client_proxy.h"
 #include "platform/ui/input.h"
 #include "panes/contracts/contract_picker.h"
 #include "panes/contracts/contract_select_opener.h"
@@ -37,6 +42,22 @@ TEST_F(ProgramWiringTest, TheContractSelectPaneShowsThePaperAccountAndItsPickerD
       << "the paper contracts reached the front end's tables";
   pane->onCellClick(&pane->futuresTable(), 1, 0);
   EXPECT_EQ(pane->contractsOpened(), 1u) << "the row's contract carries the paper account's stamp";
+
+  // A favourite the back end stored (801) is listed once the pane hears the favourites changed.
+  QKFavoriteContract favorite{};
+  std::snprintf(favorite.userId, sizeof favorite.userId, "%s", signedInUserId().c_str());
+  std::snprintf(favorite.accountId, sizeof favorite.accountId, "%s", kPaperAccountId);
+  std::snprintf(favorite.contract, sizeof favorite.contract, "%s", pane->futuresList().front()->contract);
+  favorite.contractType = 2;
+  favorite.exchangeType = 4;
+  ASSERT_EQ(clientProxy()->saveFavoriteContract(favorite), 0);
+  pane->onHeaderButton(0);
+  const uint64_t loads = pane->favoriteLoads();
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return pane->favoriteLoads() > loads; }, 30000));
+  platform::ui::PostMessage(pane->hwnd(), panes::contracts::kFavoritesChangedMessage, 0, 0);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return pane->favoriteLoads() > loads + 1; }, 30000));
+  ASSERT_EQ(pane->favoriteCount(), 1u);
+  EXPECT_EQ(pane->favoriteCellText(1, 1), favorite.contract);
 
   std::vector<std::string> picked;
   panes::contracts::openContractPicker(pane, kPaperAccountId, 6, false, [&](tillerbay::ZRContract* c, const char* account) {
