@@ -83,6 +83,7 @@ void CDockingContractSelectWnd::deliverPickedContract(ZRContract* contract) {
   if (contract->accountId[0] == '\0') {
     TracePrintUtf8("[ACCT-INVARIANT] 选择器选中合约 %s 无账户戳 (viewAccount=%s), 不交出\n", contract->contract,
                    m_accountId.c_str());
+    noticeUnstampedContract(contract->contract, "不交出");
     contract->clearLegs();
     delete contract;
     return;

@@ -25,16 +25,16 @@ namespace {
 
 constexpr int kLegWaitSeconds = 120;
 
-void postRefusalNotice(const char* utf8) {
-  auto notice = makeUiNotice(3, utf8ToAcpString(utf8).c_str());
-  if (noticeServices().postToMainWindow) noticeServices().postToMainWindow(notice);
-}
-
 CDockingContractSelectWnd* livePane(uint64_t instance) {
   return dynamic_cast<CDockingContractSelectWnd*>(ui::docking::findPaneByInstanceId(instance));
 }
 
 }  // namespace
+
+void noticeUnstampedContract(const char* code, const char* outcomeUtf8) {
+  auto notice = makeUiNotice(3, utf8ToAcpString(std::string("合约 ") + code + " 无账户戳, " + outcomeUtf8).c_str());
+  if (noticeServices().postToMainWindow) noticeServices().postToMainWindow(notice);
+}
 
 void CDockingContractSelectWnd::openContractWindow(const ZRContract* contract) {
   if (contract == nullptr) return;
@@ -42,7 +42,7 @@ void CDockingContractSelectWnd::openContractWindow(const ZRContract* contract) {
     TracePrintUtf8("[ACCT-INVARIANT] openContractWindow: 合约 %s 无账户戳 (viewAccount=%s, exType=%d, isMultiLeg=%d), 不联动\n",
                    contract->contract, m_accountId.c_str(), static_cast<int>(contract->exchange_type),
                    contract->isMultiLeg ? 1 : 0);
-    postRefusalNotice((std::string("合约 ") + contract->contract + " 无账户戳, 不联动").c_str());
+    noticeUnstampedContract(contract->contract, "不联动");
     return;
   }
   const ui::docking::PaneLinkContext context(this, contract, nullptr);

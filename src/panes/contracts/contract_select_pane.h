@@ -227,6 +227,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
 // logged in; otherwise the contract stays as it is.
 void stampContractAccount(ZRContract* contract, const std::string& accountId);
 void stampContractsAccount(const std::vector<ZRContract*>& contracts, const std::string& accountId);
+// The level-3 notice of a contract refused for want of an account stamp ("合约 X 无账户戳, <outcome>").
+void noticeUnstampedContract(const char* code, const char* outcomeUtf8);
 
 // The pane type 11 in the pane registry, and the freeing of the favourites job's rows posted to a
 // pane that closed first.

@@ -115,6 +115,11 @@ TEST_F(ContractPickerTest, APickerClosedByItsFrameOrOutlivingItsCallerDeliversNo
   openContractPicker(caller, "A1", 6, false, deliver);
   ASSERT_EQ(pickers().size(), 1u);
   CDockingContractSelectWnd* picker = pickers().front();
+  // A contract without an account stamp is refused with a notice; the picker stays.
+  picker->deliverPickedContract(new ZRContract("IF2406", tillerbay::kContractFuture));
+  EXPECT_TRUE(PumpUntil([&] { return hasNotice("合约 IF2406 无账户戳, 不交出"); }, 30000));
+  EXPECT_EQ(pickers().size(), 1u);
+  EXPECT_EQ(calls, 0);
   caller->bumpStateRevision();  // the caller was re-bound meanwhile
   picker->onCellDoubleClick(&picker->futuresTable(), 1, 0);
   ASSERT_TRUE(PumpUntil([&] { return pickers().empty(); }, 30000));
