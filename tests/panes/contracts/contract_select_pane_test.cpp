@@ -59,6 +59,39 @@ TEST_F(ContractSelectPaneTest, TabsFollowTheAccountKindAndThePickersMask) {
   }
 }
 
+TEST_F(ContractSelectPaneTest, ThePaneFollowsItsAccountOutAndBackInAndPicksTheOnlyOneLoggedIn) {
+  logIn("A1", 0);
+  CDockingContractSelectWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->accountId(), "A1") << "the only logged-in account";
+  chooseTab(p, 1);
+  ASSERT_EQ(p->futuresTable().rowCount, 2);
+  auto logOut = [&](const char* account) {
+    QKAccountListUpdate u{};
+    std::snprintf(u.accountId, sizeof u.accountId, "%s", account);
+    u.kind = 2;
+    proxy_->onAccountListUpdate(u);
+  };
+  logOut("A1");
+  ASSERT_TRUE(PumpUntil([&] { return p->accountId().empty(); }, 30000));
+  EXPECT_EQ(p->pendingAccountId(), "A1");
+  EXPECT_EQ(p->futuresTable().rowCount, 0) << "no account, no list";
+  QKAccountListUpdate back{};
+  std::snprintf(back.accountId, sizeof back.accountId, "A1");
+  back.kind = 1;
+  proxy_->onAccountListUpdate(back);
+  ASSERT_TRUE(PumpUntil([&] { return p->accountId() == "A1"; }, 30000));
+  EXPECT_TRUE(p->pendingAccountId().empty());
+  EXPECT_EQ(p->futuresTable().rowCount, 2);
+  // Another account shown meanwhile gives way when the pane's own account logs in again.
+  logOut("A1");
+  ASSERT_TRUE(PumpUntil([&] { return p->accountId().empty(); }, 30000));
+  logIn("B2", 0);
+  ASSERT_TRUE(PumpUntil([&] { return p->accountId() == "B2"; }, 30000)) << "the only one logged in";
+  proxy_->onAccountListUpdate(back);
+  ASSERT_TRUE(PumpUntil([&] { return p->accountId() == "A1"; }, 30000)) << "the pane goes back to its own account";
+}
+
 TEST_F(ContractSelectPaneTest, SavedSelectionsOutsideTheirRangesAreIgnoredAndTableViewsApplyAtTheFirstPaint) {
   logIn("A1", 0);
   CDockingContractSelectWnd* p = make(RECT{0, 0, 900, 130});  // room for one row
