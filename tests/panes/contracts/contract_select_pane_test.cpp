@@ -219,6 +219,32 @@ TEST_F(ContractSelectPaneTest, RowsShowTheirTicksAndFallBackToSnapshots) {
   EXPECT_EQ(p->futuresCellText(rb, 12), "12");
 }
 
+TEST_F(ContractSelectPaneTest, TheWheelMovesThreeRowsWithinTheList) {
+  logIn("A1", 0);
+  CDockingContractSelectWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  chooseTab(p, 1);
+  const struct {
+    int32_t first, rows, visible;
+    int16_t delta;
+    int32_t expected;
+  } cases[] = {
+      {1, 10, 8, -120, 2},  // not beyond the last page
+      {0, 20, 8, -120, 3},
+      {2, 20, 8, 120, 0},
+      {5, 20, 8, 240, 2},   // only the sign counts
+      {0, 5, 8, -120, 0},   // everything visible
+  };
+  auto& t = p->futuresTable();
+  for (const auto& c : cases) {
+    t.rowCount = c.rows;
+    t.visibleRows = c.visible;
+    t.firstRow = c.first;
+    SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(c.delta)), MAKELPARAM(50, 80));
+    EXPECT_EQ(t.firstRow, c.expected) << c.first << " " << c.rows << " " << c.delta;
+  }
+}
+
 TEST_F(ContractSelectPaneTest, ProductsAndOptionProductsKeepInStep) {
   logIn("A1", 0);
   CDockingContractSelectWnd* p = make();
