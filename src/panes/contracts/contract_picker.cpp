@@ -6,10 +6,9 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include "chart/engine/draw/gdi_primitives.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print_utf8.h"
-#include "mainframe/pane_openers.h"
+#include "panes/contracts/contract_select_opener.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -50,8 +49,7 @@ void openContractPicker(CDockingWndZRBase* caller, const char* accountId, uint32
   std::vector<CDockingWndZRBase*> open;
   ui::docking::collectPanesOfTypeInWorkspace(kContractPickerPaneType, workspace, open);
   for (CDockingWndZRBase* p : open) ui::docking::requestClosePane(p);
-  pui::RECT rect = centerRectInClient(mainWindow, 1000, 700);
-  chart::engine::moveRectToCursorMonitor(rect);
+  const pui::RECT rect = centredOnCursorMonitor(mainWindow, 1000, 700);
   auto picker = std::make_unique<CDockingContractSelectWnd>();
   picker->setPaneType(kContractPickerPaneType);
   picker->stateAccess = access;

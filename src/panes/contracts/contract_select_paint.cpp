@@ -12,7 +12,6 @@
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
-#include "mainframe/frame_messages.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
@@ -151,7 +150,8 @@ void CDockingContractSelectWnd::paintFilterRow(gfx::DC& dc, const RECT& r) {
   const std::string text = product.empty() ? exchange + "-" + all : exchange + "-" + productName + "(" + product + ")";
   button(m_exchangeButtonRect, r.left + pen.extent(label).cx + 30, text);
   m_accountLabelRect = RECT{};
-  if (hasMultipleLoggedInAccounts() && m_pickerAccountId.empty()) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy != nullptr && proxy->loggedInAccountCount() > 1 && m_pickerAccountId.empty()) {
     std::string name = utf8ToAcpString("账户");
     if (!m_accountId.empty()) {
       const CTPAccount* a = tillerbay::frontendAccountList ? tillerbay::findAccountById(m_accountId.c_str()) : nullptr;

@@ -13,7 +13,6 @@
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
-#include "mainframe/frame_messages.h"
 #include "panes/contracts/selection_texts.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/messages.h"
@@ -233,8 +232,8 @@ CTPAccount* CDockingContractSelectWnd::resolveAccount() const {
   if (!m_accountId.empty() && proxy != nullptr && proxy->isAccountLoggedIn(m_accountId.c_str()))
     if (CTPAccount* a = tillerbay::findAccountById(m_accountId.c_str())) return a;
   if (proxy == nullptr) return nullptr;
-  const std::string sole = getSoleLoggedInAccount();
-  return sole.empty() ? nullptr : tillerbay::findAccountById(sole.c_str());
+  const std::vector<std::string> loggedIn = proxy->loggedInAccounts();
+  return loggedIn.size() == 1 ? tillerbay::findAccountById(loggedIn.front().c_str()) : nullptr;
 }
 
 void CDockingContractSelectWnd::setAccountContext(const char* accountId, int32_t exchangeType, const char* exchange,
