@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/hotkey_code.h"
+#include "app/logged_in_accounts.h"
 #include "platform/ui/types.h"
 
 namespace ui::docking {
@@ -46,10 +47,7 @@ static_assert(sizeof(CloseReminderRecord) == 64);
 
 // makeHotkeyCode: app/hotkey_code.h.
 
-// The logged-in trading accounts as the client proxy counts them. The sole account's id is known only
-// when the proxy can name it; empty otherwise.
-bool hasMultipleLoggedInAccounts();
-std::string getSoleLoggedInAccount();
+// hasMultipleLoggedInAccounts, getSoleLoggedInAccount: app/logged_in_accounts.h.
 // The display name of a trading account of the account list (UTF-16), the account id when it has none;
 // empty for an account the list does not know.
 std::u16string accountDisplayName(const std::string& accountId);

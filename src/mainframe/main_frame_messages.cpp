@@ -77,18 +77,6 @@ std::u16string fromGbk(const char* gbk) {
 
 }  // namespace
 
-bool hasMultipleLoggedInAccounts() {
-  QKClientProxy* proxy = clientProxy();
-  return proxy != nullptr && proxy->loggedInAccounts().size() >= 2;
-}
-
-std::string getSoleLoggedInAccount() {
-  QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr) return {};
-  const std::vector<std::string> ids = proxy->loggedInAccounts();
-  return ids.size() == 1 ? ids.front() : std::string();
-}
-
 std::u16string accountDisplayName(const std::string& accountId) {
   if (accountId.empty() || !tillerbay::frontendAccountList) return {};
   const CTPAccount* account = tillerbay::findAccountById(accountId.c_str());
