@@ -306,11 +306,22 @@ void CMainFrame::onStrategyNotice(LPARAM l) {
   std::free(text);
 }
 
+static_assert(kAutotradeLogMessage == kMsgAutotradeLog);
+
+void CMainFrame::onAutotradeLog(LPARAM l) {
+  const std::unique_ptr<ProxyLogMessage> line(reinterpret_cast<ProxyLogMessage*>(l));
+  if (!line) return;
+  for (QKDockingPane* p : panesOfType(kAutotradeLogPaneType)) pui::SendMessage(p->hwnd(), kAutotradeLogMessage, 0, l);
+}
+
 bool CMainFrame::handleCustomMessage(UINT m, WPARAM w, LPARAM l) {
   if (handleProxyUiMessage(m, w, l)) return true;
   switch (m) {
     case tillerbay::kUiNoticeMessage:
       onNotice(reinterpret_cast<UiNotice*>(l));
+      return true;
+    case kAutotradeLogMessage:
+      onAutotradeLog(l);
       return true;
     case kTradingConnectedMessage:
       onTradingConnected(w, l);

@@ -1,0 +1,195 @@
+// The auto-trade list pane in the workstation as the program wires it, on the paper CTP: a formula
+// auto-trade made on the paper account (700) is listed, started, opened in the linked DOM pane by a
+// click (702), stopped, archived (listed under "关闭" then) and deleted, each step read back from the
+// back end's own lists and pushes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/signed_in_user.h"
+#include "mainframe/frame_messages.h"
+#include "backend/account_lifecycle.h"
+#include "mainframe/pane_openers.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "platform/os/code_page.h"
+#include "program_fixture.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/proxy_messages.h"
+#include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_header_bar.h"
+#include "ui/docking/pane_link.h"
+#include "ui/docking/pane_type_registry.h"
+
+namespace program_wiring_test {
+namespace {
+
+using panes::settings::AutotradeRow;
+using panes::settings::CDockingCTPAutotradeWnd;
+namespace uit = platform::ui::testing;
+
+// A DOM pane of the link group that keeps the auto-trades the links hand it.
+class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::PaneLinkTarget {
+ public:
+  std::vector<int64_t> autoTrades;
+  void onPaneLink(int, const ui::docking::PaneLinkBinding& b) override {
+    autoTrades.push_back(b.autoTrade != nullptr ? b.autoTrade->id : 0);
+  }
+};
+
+// An auto-trade log pane that keeps the auto-trade ids and texts of the lines the main frame hands it.
+class LogLines : public ui::docking::CDockingWndZRBase {
+ public:
+  std::vector<std::pair<int64_t, std::string>> lines;
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override {
+    if (m == kAutotradeLogMessage) {
+      const auto* line = reinterpret_cast<const ProxyLogMessage*>(l);
+      lines.emplace_back(line->autotradeId, std::string(line->text));
+      return 0;
+    }
+    return CDockingWndZRBase::windowProc(m, w, l);
+  }
+};
+
+struct Answer {
+  int32_t result = 0;
+  std::string message, body;
+};
+
+template <class Condition>
+bool until(Condition condition) {
+  return uit::PumpUntil([&] { return condition(); }, 60000);
+}
+
+template <class Send>
+std::optional<Answer> answerOf(Send send) {
+  std::optional<Answer> answer;
+  send([&answer](int32_t result, const char* message, const char* body) {
+    answer = Answer{result, message != nullptr ? message : "", body != nullptr ? body : ""};
+  });
+  if (!until([&] { return answer.has_value(); })) return std::nullopt;
+  return answer;
+}
+
+std::optional<AutotradeRow> rowOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
+  for (const AutotradeRow& r : p->rows())
+    if (r.id == id) return r;
+  return std::nullopt;
+}
+
+std::string statusOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
+  const auto row = rowOf(p, id);
+  return row ? platform::os::gbkToUtf8(p->cellText(*row, CDockingCTPAutotradeWnd::kStatus)) : std::string("(none)");
+}
+
+// A load of the pane's filter has come back whole.
+bool loaded(const CDockingCTPAutotradeWnd* p) { return p->answersTaken() >= 1 && !p->loadInFlight(); }
+
+TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedAndDeleted) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  ASSERT_TRUE(ui::docking::paneTypeBuilt(panes::settings::kAutotradeListPaneType));
+  ui::docking::registerPaneType(13, [] { return new LinkedDom; }, true, false);
+  auto* p = dynamic_cast<CDockingCTPAutotradeWnd*>(
+      openOrActivatePane(panes::settings::kAutotradeListPaneType, u"算法交易", platform::ui::RECT{100, 100, 620, 320}));
+  ASSERT_NE(p, nullptr);
+  auto* dom = dynamic_cast<LinkedDom*>(createPaneInCurrentWorkspace(13, u"DOM", platform::ui::RECT{700, 100, 900, 300}));
+  ASSERT_NE(dom, nullptr);
+  ui::docking::registerPaneType(kAutotradeLogPaneType, [] { return new LogLines; }, true, false);
+  auto* log = dynamic_cast<LogLines*>(
+      createPaneInCurrentWorkspace(kAutotradeLogPaneType, u"log", platform::ui::RECT{700, 400, 900, 600}));
+  ASSERT_NE(log, nullptr);
+  ASSERT_TRUE(until([&] { return loaded(p); }));
+  auto setStatus = [proxy](int64_t id, int32_t status) {
+    return answerOf([&](QKClientProxy::ResultCallback cb) {
+      proxy->sendAutotradeUpdateStatus(kPaperAccountId, id, "rb2410", status, std::move(cb));
+    });
+  };
+  // Made as the chart pane makes it, which then hands the record to the list (0xC34).
+  auto detail = std::make_unique<AutotradeRow>();
+  std::memset(detail.get(), 0, sizeof *detail);
+  detail->type = 1;
+  detail->periodType = 8;
+  std::snprintf(detail->userId, sizeof detail->userId, "%s", signedInUser().userId.c_str());
+  std::strcpy(detail->accountId, kPaperAccountId);
+  std::strcpy(detail->contract, "rb2410");
+  const auto added = answerOf([&](QKClientProxy::ResultCallback cb) { proxy->addAutotrade(*detail, std::move(cb)); });
+  ASSERT_TRUE(added.has_value());
+  const int64_t id = std::atoll(added->body.c_str());
+  ASSERT_GT(id, 0) << added->message;
+  detail->id = id;
+  platform::ui::SendMessage(p->hwnd(), panes::settings::kAutotradeAddedOrDeletedMessage, 1,
+              reinterpret_cast<platform::ui::LPARAM>(new AutotradeRow(*detail)));
+  EXPECT_EQ(statusOf(p, id), "挂起");
+  // The back end stores the new row through its database writer; the list has it once it is stored.
+  for (int attempt = 0; attempt < 100 && !rowOf(p, id); ++attempt) {
+    p->reload();
+    ASSERT_TRUE(until([&] { return loaded(p); }));
+  }
+  ASSERT_TRUE(rowOf(p, id)) << "the new auto-trade is listed under 正常";
+  EXPECT_EQ(statusOf(p, id), "挂起");
+  EXPECT_EQ(platform::os::gbkToUtf8(p->cellText(*rowOf(p, id), CDockingCTPAutotradeWnd::kName)), "rb2410-5分钟-公式交易");
+
+  // Started: the status push reloads the list.
+  const auto started = setStatus(id, 1);
+  ASSERT_TRUE(started.has_value());
+  ASSERT_EQ(started->result, 0) << started->message;
+  ASSERT_TRUE(until([&] {
+    const std::string s = statusOf(p, id);
+    return loaded(p) && (s == "正常" || s == "观察");
+  })) << statusOf(p, id);
+
+  // The back end's log line of the start reaches the log panes through the main frame.
+  ASSERT_TRUE(until([&] {
+    for (const auto& [owner, text] : log->lines)
+      if (owner == id) return true;
+    return false;
+  }));
+
+  // A click asks for the record (702); its push opens the auto-trade in the linked DOM pane.
+  int32_t row = 0;
+  const std::vector<AutotradeRow> rows = p->rows();
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].id == id) row = static_cast<int32_t>(k + 1);
+  p->onCellClick(&p->table(), row, 1);
+  ASSERT_TRUE(until([&] { return !dom->autoTrades.empty(); }));
+  EXPECT_EQ(dom->autoTrades, (std::vector<int64_t>{id}));
+  EXPECT_EQ(p->awaitedId(), 0);
+
+  // Stopped, then archived: gone from 正常, listed under 关闭.
+  const auto stopped = setStatus(id, 0);
+  ASSERT_TRUE(stopped.has_value());
+  ASSERT_EQ(stopped->result, 0) << stopped->message;
+  ASSERT_TRUE(until([&] { return loaded(p) && statusOf(p, id) == "挂起"; })) << statusOf(p, id);
+  const auto archived = setStatus(id, 2);
+  ASSERT_TRUE(archived.has_value());
+  ASSERT_EQ(archived->result, 0) << archived->message;
+  ASSERT_TRUE(until([&] { return loaded(p) && !rowOf(p, id); }));
+  platform::ui::SendMessage(p->hwnd(), ui::docking::kHeaderButtonMessage, 0, 1);
+  ASSERT_TRUE(until([&] { return loaded(p) && rowOf(p, id); }));
+  EXPECT_EQ(p->filter(), 1);
+  EXPECT_EQ(statusOf(p, id), "归档");
+
+  // Deleted: the chart pane tells the list (0xC34 wParam 0), and the back end no longer lists it.
+  const auto deleted = answerOf([&](QKClientProxy::ResultCallback cb) {
+    proxy->sendAutotradeDelete(kPaperAccountId, id, "rb2410", std::move(cb));
+  });
+  ASSERT_TRUE(deleted.has_value());
+  EXPECT_EQ(deleted->result, 0) << deleted->message;
+  platform::ui::SendMessage(p->hwnd(), panes::settings::kAutotradeAddedOrDeletedMessage, 0,
+              reinterpret_cast<platform::ui::LPARAM>(new AutotradeRow(*detail)));
+  EXPECT_FALSE(rowOf(p, id));
+  p->reload();
+  ASSERT_TRUE(until([&] { return loaded(p); }));
+  EXPECT_FALSE(rowOf(p, id));
+}
+
+}  // namespace
+}  // namespace program_wiring_test
