@@ -1,7 +1,7 @@
-// The auto-trade list pane in the workstation as the program wires it, on the paper CTP: a formula
-// auto-trade made on the paper account (700) is listed, started, opened in the linked DOM pane by a
-// click (702), stopped, archived (listed under "关闭" then) and deleted, each step read back from the
-// back end's own lists and pushes.
+// The auto-trade panes in the workstation as the program wires it, on the paper CTP: a formula
+// auto-trade made on the paper account (700) is listed, edited in the property pane (737, 736),
+// started, opened in the linked DOM pane by a click (702), stopped, archived (listed under "关闭"
+// then) and deleted, each step read back from the back end's own lists and pushes.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@
 #include "mainframe/frame_messages.h"
 #include "backend/account_lifecycle.h"
 #include "mainframe/pane_openers.h"
+#include "contract/zr_contract.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
+#include "ui/controls/popups/property_grid_wnd.h"
 #include "platform/os/code_page.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
@@ -136,6 +139,38 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   ASSERT_TRUE(rowOf(p, id)) << "the new auto-trade is listed under 正常";
   EXPECT_EQ(statusOf(p, id), "挂起");
   EXPECT_EQ(platform::os::gbkToUtf8(p->cellText(*rowOf(p, id), CDockingCTPAutotradeWnd::kName)), "rb2410-5分钟-公式交易");
+
+  // Its options and formula edited in the property pane and saved (737, 736): the back end's list
+  // gives them back.
+  auto* prop = dynamic_cast<panes::settings::CDockingCTPAutotradePropertyWnd*>(openOrActivatePane(
+      panes::settings::kAutotradePropertyPaneType, u"算法交易属性", platform::ui::RECT{100, 100, 700, 740}));
+  ASSERT_NE(prop, nullptr);
+  tillerbay::ZRContract contract("rb2410", tillerbay::kContractFuture);
+  contract.exchange_type = 4;
+  const AutotradeRow listed = *rowOf(p, id);
+  prop->setAutotrade(&contract, &listed);
+  contract.clearLegs();
+  for (ui::controls::PropertyGridItem& item : prop->grid()->rows) {
+    if (item.id == panes::settings::kRowLongLots) item.intValue = 3;
+    if (item.id == panes::settings::kRowMemo) item.setValue(platform::os::utf8ToGbk("联调"));
+    if (item.id == panes::settings::kRowFormulaName) item.setValue("MA");
+  }
+  prop->editor().document().setText(u"ENTERLONG:C>O; EXITLONG:C<O; ENTERSHORT:C<O; EXITSHORT:C>O;");
+  prop->saveOptions();
+  ASSERT_EQ(prop->sends(), 1);
+  auto saved = [&] {
+    const auto row = rowOf(p, id);
+    return row && row->longInitPosition == 3 && std::string(row->memo) == "联调" &&
+           panes::settings::autotradeIndicatorName(*row) == "MA";
+  };
+  for (int attempt = 0; attempt < 100 && !saved(); ++attempt) {
+    p->reload();
+    ASSERT_TRUE(until([&] { return loaded(p); }));
+  }
+  ASSERT_TRUE(saved()) << "the edits are read back from the back end: lots " << rowOf(p, id)->longInitPosition
+                       << " memo " << rowOf(p, id)->memo << " name "
+                       << panes::settings::autotradeIndicatorName(*rowOf(p, id));
+  EXPECT_EQ(platform::os::gbkToUtf8(p->cellText(*rowOf(p, id), CDockingCTPAutotradeWnd::kName)), "rb2410-5分钟-MA");
 
   // Started: the status push reloads the list.
   const auto started = setStatus(id, 1);
