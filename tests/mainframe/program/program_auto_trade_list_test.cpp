@@ -19,6 +19,7 @@
 #include "mainframe/pane_openers.h"
 #include "contract/zr_contract.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "platform/os/code_page.h"
@@ -43,20 +44,6 @@ class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::Pan
   std::vector<int64_t> autoTrades;
   void onPaneLink(int, const ui::docking::PaneLinkBinding& b) override {
     autoTrades.push_back(b.autoTrade != nullptr ? b.autoTrade->id : 0);
-  }
-};
-
-// An auto-trade log pane that keeps the auto-trade ids and texts of the lines the main frame hands it.
-class LogLines : public ui::docking::CDockingWndZRBase {
- public:
-  std::vector<std::pair<int64_t, std::string>> lines;
-  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override {
-    if (m == kAutotradeLogMessage) {
-      const auto* line = reinterpret_cast<const ProxyLogMessage*>(l);
-      lines.emplace_back(line->autotradeId, std::string(line->text));
-      return 0;
-    }
-    return CDockingWndZRBase::windowProc(m, w, l);
   }
 };
 
@@ -105,9 +92,8 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   ASSERT_NE(p, nullptr);
   auto* dom = dynamic_cast<LinkedDom*>(createPaneInCurrentWorkspace(13, u"DOM", platform::ui::RECT{700, 100, 900, 300}));
   ASSERT_NE(dom, nullptr);
-  ui::docking::registerPaneType(kAutotradeLogPaneType, [] { return new LogLines; }, true, false);
-  auto* log = dynamic_cast<LogLines*>(
-      createPaneInCurrentWorkspace(kAutotradeLogPaneType, u"log", platform::ui::RECT{700, 400, 900, 600}));
+  auto* log = dynamic_cast<panes::settings::CDockingCTPAutotradeLogWnd*>(createPaneInCurrentWorkspace(
+      panes::settings::kAutotradeLogPaneType, u"log", platform::ui::RECT{700, 400, 1100, 600}));
   ASSERT_NE(log, nullptr);
   ASSERT_TRUE(until([&] { return loaded(p); }));
   auto setStatus = [proxy](int64_t id, int32_t status) {
@@ -128,6 +114,7 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   const int64_t id = std::atoll(added->body.c_str());
   ASSERT_GT(id, 0) << added->message;
   detail->id = id;
+  log->showAutotrade(nullptr, detail.get());
   platform::ui::SendMessage(p->hwnd(), panes::settings::kAutotradeAddedOrDeletedMessage, 1,
               reinterpret_cast<platform::ui::LPARAM>(new AutotradeRow(*detail)));
   EXPECT_EQ(statusOf(p, id), "挂起");
@@ -181,12 +168,10 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
     return loaded(p) && (s == "正常" || s == "观察");
   })) << statusOf(p, id);
 
-  // The back end's log line of the start reaches the log panes through the main frame.
-  ASSERT_TRUE(until([&] {
-    for (const auto& [owner, text] : log->lines)
-      if (owner == id) return true;
-    return false;
-  }));
+  // The back end's log line of the start reaches the log pane showing the auto-trade through the main
+  // frame, in its level's colour.
+  ASSERT_TRUE(until([&] { return platform::ui::GetWindowText(log->view()).find(u"算法交易") != std::u16string::npos; }))
+      << platform::os::utf16ToUtf8(platform::ui::GetWindowText(log->view()));
 
   // A click asks for the record (702); its push opens the auto-trade in the linked DOM pane.
   int32_t row = 0;
@@ -221,9 +206,12 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   platform::ui::SendMessage(p->hwnd(), panes::settings::kAutotradeAddedOrDeletedMessage, 0,
               reinterpret_cast<platform::ui::LPARAM>(new AutotradeRow(*detail)));
   EXPECT_FALSE(rowOf(p, id));
-  p->reload();
-  ASSERT_TRUE(until([&] { return loaded(p); }));
-  EXPECT_FALSE(rowOf(p, id));
+  // The database writer removes the row; the list loses it once it is gone.
+  for (int attempt = 0; attempt < 100 && rowOf(p, id); ++attempt) {
+    p->reload();
+    ASSERT_TRUE(until([&] { return loaded(p); }));
+  }
+  EXPECT_FALSE(rowOf(p, id)) << "the back end no longer lists the deleted auto-trade";
 }
 
 }  // namespace
