@@ -86,6 +86,13 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   QKClientProxy* proxy = clientProxy();
   ASSERT_NE(proxy, nullptr);
   ASSERT_TRUE(ui::docking::paneTypeBuilt(panes::settings::kAutotradeListPaneType));
+  // The DOM pane of the group is a stand-in of this test; the program's own entry comes back after it.
+  struct RestoredDomType {
+    ~RestoredDomType() {
+      ui::docking::PaneTypeRegistry().erase(13);
+      ui::docking::registerProgramPaneTypes();
+    }
+  } restoredDomType;
   ui::docking::registerPaneType(13, [] { return new LinkedDom; }, true, false);
   auto* p = dynamic_cast<CDockingCTPAutotradeWnd*>(
       openOrActivatePane(panes::settings::kAutotradeListPaneType, u"算法交易", platform::ui::RECT{100, 100, 620, 320}));

@@ -195,6 +195,9 @@ class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::Pan
 TEST_F(AutotradeListPaneTest, OnlyTheLastClickedAutotradeOpensInTheLinkedPanes) {
   keepTwoAccounts();
   logIn("8001");
+  struct DroppedDomType {
+    ~DroppedDomType() { ui::docking::PaneTypeRegistry().erase(13); }
+  } droppedDomType;
   ui::docking::registerPaneType(13, [] { return new LinkedDom; }, true, false);
   auto list = std::make_unique<tillerbay::FrontendAccountList>();
   list->push_back(std::make_unique<CTPAccount>());

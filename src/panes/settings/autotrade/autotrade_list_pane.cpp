@@ -82,10 +82,10 @@ CDockingCTPAutotradeWnd::~CDockingCTPAutotradeWnd() {
   if (proxy != nullptr && listening_) proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
 }
 
-std::vector<ui::controls::TableColumn*> CDockingCTPAutotradeWnd::buildColumns(bool withAccount) {
+std::vector<ui::controls::TableColumn*> autotradeListColumns(bool withAccount, pui::HWND pane) {
   std::vector<ui::controls::TableColumn*> columns;
   if (withAccount) {
-    const float w = static_cast<float>(ui::docking::measureAccountFilterWidth(hwnd()));
+    const float w = static_cast<float>(ui::docking::measureAccountFilterWidth(pane));
     auto* c = ui::controls::makeTableColumn(utf8ToAcpString("账户          ").c_str(), "account", w, 1);
     c->defaultWidth = w;
     columns.push_back(c);
@@ -133,7 +133,7 @@ int CDockingCTPAutotradeWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
     return -1;
   table_.callback = this;
   const bool withAccount = multiAccount();
-  table_.setColumnsWithLayout(columnBinding(withAccount), buildColumns(withAccount));
+  table_.setColumnsWithLayout(columnBinding(withAccount), autotradeListColumns(withAccount, hwnd()));
   table_.recalcLayout();
   return 0;
 }
@@ -257,7 +257,10 @@ void CDockingCTPAutotradeWnd::takeRows(uint64_t generation, std::vector<Autotrad
   {
     const std::lock_guard<std::mutex> guard(lock_);
     if (generation != generation_) return;  // an answer of a load started before the latest one
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    if (rows_.empty())
+      rows_ = std::move(rows);  // the load's first answer: taken without a copy
+    else
+      rows_.insert(rows_.end(), rows.begin(), rows.end());
     sortRowsBySequence(rows_);
     if (outstanding_ > 0) --outstanding_;
     again = outstanding_ == 0 && reloadWanted_;
@@ -331,7 +334,7 @@ void CDockingCTPAutotradeWnd::onDataChanged() {
     multiAccount_ = want;
   }
   if (changed && table_.hwnd() != nullptr) {
-    table_.setColumns(columnBinding(want), buildColumns(want));
+    table_.setColumns(columnBinding(want), autotradeListColumns(want, hwnd()));
     table_.recalcLayout();
   }
   setDirty();

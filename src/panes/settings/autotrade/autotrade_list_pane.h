@@ -102,7 +102,6 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
  private:
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void layout();
-  std::vector<ui::controls::TableColumn*> buildColumns(bool withAccount);
   ui::docking::ColumnLayoutBinding columnBinding(bool withAccount);
   void applyRowCount();
   void subscribeListedTicks();
@@ -124,6 +123,10 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
   bool listening_ = false;
   ScaledTable table_;
 };
+
+// The list's columns (the table takes ownership when they are set); the account column is measured
+// on the pane's window.
+std::vector<ui::controls::TableColumn*> autotradeListColumns(bool withAccount, platform::ui::HWND pane);
 
 // Registers pane type 30 and the releasers of its posted records.
 void registerAutotradeListPaneType();

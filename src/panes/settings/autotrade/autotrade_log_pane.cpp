@@ -117,9 +117,10 @@ void CDockingCTPAutotradeLogWnd::showAutotrade(const tillerbay::ZRContract*, con
   if (auto* frame = dynamic_cast<ui::docking::FloatingFrame*>(pui::Window::fromHandle(floating))) frame->syncCaption();
 }
 
-void CDockingCTPAutotradeLogWnd::makeRoomFor(std::size_t characters) {
+std::size_t CDockingCTPAutotradeLogWnd::makeRoomFor(std::size_t characters) {
+  characters = std::min(characters, limit_);
   const auto length = static_cast<std::size_t>(pui::SendMessage(view_, pui::WM_GETTEXTLENGTH, 0, 0));
-  if (length + characters <= limit_) return;
+  if (length + characters <= limit_) return characters;
   // The oldest whole lines give way, so that the newest line always shows.
   const std::u16string shown = pui::GetWindowText(view_);
   const std::size_t need = std::min(shown.size(), length + characters - limit_);
@@ -127,38 +128,20 @@ void CDockingCTPAutotradeLogWnd::makeRoomFor(std::size_t characters) {
   cut = cut == std::u16string::npos ? shown.size() : cut + 1;
   pui::SendMessage(view_, pui::EM_SETSEL, 0, static_cast<pui::LPARAM>(cut));
   pui::SendMessage(view_, pui::EM_REPLACESEL, 0, reinterpret_cast<pui::LPARAM>(u""));
+  return characters;
 }
 
 void CDockingCTPAutotradeLogWnd::takeLine(const ProxyLogMessage& line) {
   if (view_ == nullptr || !hasRecord_ || line.autotradeId != record_.id) return;
-  std::u16string text;
-  if (!platform::os::gbkToUtf16(formatAutotradeLogLine(line), text, platform::os::InvalidInput::Fail)) return;
-  if (text.size() > 1300) text.resize(1300);
-  // The view shows "\r\n" as one line end.
-  if (text.size() >= 2 && text[text.size() - 2] == u'\r') text.erase(text.size() - 2, 1);
-  if (text.size() > limit_) text.erase(0, text.size() - limit_);
-  makeRoomFor(text.size());
-  const pui::LRESULT length = pui::SendMessage(view_, pui::WM_GETTEXTLENGTH, 0, 0);
-  pui::SendMessage(view_, pui::EM_SETSEL, static_cast<pui::WPARAM>(length), length);
-  pui::CHARFORMAT2W cf;
-  cf.dwMask = pui::CFM_COLOR;
-  cf.crTextColor = panes::diag::outputLevelColour(line.level);
-  pui::SendMessage(view_, pui::EM_SETCHARFORMAT, pui::SCF_SELECTION, reinterpret_cast<pui::LPARAM>(&cf));
-  pui::SendMessage(view_, pui::EM_REPLACESEL, 0, reinterpret_cast<pui::LPARAM>(text.c_str()));
-  pui::PostMessage(view_, pui::WM_VSCROLL, pui::SB_BOTTOM, 0);
+  panes::diag::appendLogViewLine(view_, formatAutotradeLogLine(line), line.level,
+                                 [](pui::HWND, std::size_t n, void* self) {
+                                   return static_cast<CDockingCTPAutotradeLogWnd*>(self)->makeRoomFor(n);
+                                 },
+                                 this);
 }
 
 bool CDockingCTPAutotradeLogWnd::preTranslateMessage(pui::MSG& msg) {
-  if (msg.hwnd == view_ && view_ != nullptr && msg.message == pui::WM_KEYDOWN && pui::GetKeyState(pui::VK_CONTROL) < 0) {
-    if (msg.wParam == pui::VK_INSERT || msg.wParam == 'C') {
-      pui::SendMessage(view_, pui::WM_COPY, 0, 0);
-      return true;
-    }
-    if (msg.wParam == 'A') {
-      pui::SendMessage(view_, pui::EM_SETSEL, 0, -1);
-      return true;
-    }
-  }
+  if (panes::diag::handleLogViewKey(view_, msg)) return true;
   return CDockingWndZRBase::preTranslateMessage(msg);
 }
 

@@ -48,7 +48,8 @@ class CDockingCTPAutotradeLogWnd : public ui::docking::CDockingWndZRBase {
 
  private:
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
-  void makeRoomFor(std::size_t characters);
+  // The oldest whole lines go until `characters` more (at most the limit) fit; how many fit.
+  std::size_t makeRoomFor(std::size_t characters);
 
   AutotradeRow record_{};
   bool hasRecord_ = false;
