@@ -88,7 +88,13 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
   ASSERT_TRUE(ui::docking::paneTypeBuilt(panes::settings::kAutotradeListPaneType));
   // The DOM pane of the group is a stand-in of this test; the program's own entry comes back after it.
   struct RestoredDomType {
+    bool built = ui::docking::paneTypeBuilt(13);
+    ui::docking::PaneTypeEntry entry = ui::docking::PaneTypeRegistry()[13];
     ~RestoredDomType() {
+      if (built) {
+        ui::docking::registerPaneType(13, entry.factory, entry.dockable, entry.restoreExcluded);
+        return;
+      }
       ui::docking::PaneTypeRegistry().erase(13);
       ui::docking::registerProgramPaneTypes();
     }
