@@ -30,6 +30,9 @@
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
@@ -301,6 +304,9 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
+  panes::settings::registerAutotradeListPaneType();
+  panes::settings::registerAutotradePropertyPaneType();
+  panes::settings::registerAutotradeLogPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
