@@ -23,16 +23,22 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -52,6 +58,8 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/pattern/pattern_pane.h"
+#include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "core/code_page.h"
@@ -292,15 +300,23 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart_formula::registerFormulaManagerPaneType();
   tillerbay::registerOverlayPropertyPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  tillerbay::registerRrgPaneType();
+  tillerbay::registerPatternPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
+  panes::settings::registerAutotradeListPaneType();
+  panes::settings::registerAutotradePropertyPaneType();
+  panes::settings::registerAutotradeLogPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
+  panes::trading::registerOrderPaneType();
+  panes::trading::registerPositionPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
+  panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();
