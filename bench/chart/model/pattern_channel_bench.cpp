@@ -100,8 +100,10 @@ void BM_PatternChannel_CalcRatio(benchmark::State& state) {
                                              falling, rising, up, down);
         }));
         loop.push_back(microseconds([&] { plain = plainChannels(in); }));
-        benchmark::DoNotOptimize(falling.upperEnd);
-        benchmark::DoNotOptimize(plain.breakouts);
+        // Through pointers: the value form may hand a double member through a general register and back.
+        benchmark::DoNotOptimize(&falling);
+        benchmark::DoNotOptimize(&plain);
+        benchmark::ClobberMemory();
     }
     if (falling.upperEnd != plain.fallingLine || rising.lowerEnd != plain.risingLine)
         state.SkipWithError("channel ends differ");
