@@ -106,15 +106,17 @@ void ZRContractStatistics::setTrailingStopMode(int32_t mode) {
   FutureStrategy copy = *live;
   const bool arming = armingFor(*live);
   copy.trail_stop_type = mode;
-  int32_t ticks = copy.trail_stop_tick;
-  if (mode == 0 && (arming || copy.trail_stop_tick <= 0)) {
-    const int32_t configured = appSettings().nodeOption.m_strategy_init_stop_tick;
-    ticks = live->trail_stop_tick > 0  ? live->trail_stop_tick
-            : live->init_stop_tick > 0 ? live->init_stop_tick
-            : configured > 0           ? configured
-                                       : kDefaultStopTicks;
-    copy.trail_stop_tick = ticks;
+  if (mode != 0 || (!arming && copy.trail_stop_tick > 0)) {
+    // The stop keeps its distance and prices; only the mode changes.
+    clientProxy()->sendStrategyUpdateTrailstop(contract_.get(), &copy, shownResult(), arming ? 1 : 0);
+    return;
   }
+  const int32_t configured = appSettings().nodeOption.m_strategy_init_stop_tick;
+  const int32_t ticks = live->trail_stop_tick > 0  ? live->trail_stop_tick
+                        : live->init_stop_tick > 0 ? live->init_stop_tick
+                        : configured > 0           ? configured
+                                                   : kDefaultStopTicks;
+  copy.trail_stop_tick = ticks;
   sendTrailStopAt(copy, ticks, arming);
 }
 

@@ -183,10 +183,23 @@ TEST_F(StrategyChartCommands, EachCommandSendsItsRecordFromAnEditedCopy) {
        },
        [](ZRContractStatistics& m) { m.setTrailingStopMode(0); }, 451,
        [](const StrategyCommandRecord& r) { EXPECT_EQ(r.intArg1, 12); }},
-      {"profit mode keeps the distance", none, [](ZRContractStatistics& m) { m.setTrailingStopMode(1); }, 451,
+      {"profit mode keeps the distance and the stop prices",
+       [](FutureStrategy& s) {
+         s.actual_init_stop_price = 3470;
+         s.actual_trail_stop_price = 3480;
+       },
+       [](ZRContractStatistics& m) { m.setTrailingStopMode(1); }, 451,
        [](const StrategyCommandRecord& r) {
          EXPECT_EQ(r.intArg1, 10);
          EXPECT_EQ(r.intArg2, 1);
+         EXPECT_DOUBLE_EQ(r.value1, 3470);
+         EXPECT_DOUBLE_EQ(r.value2, 3480);
+       }},
+      {"fixed mode of an armed stop with a distance re-places it at that distance", none,
+       [](ZRContractStatistics& m) { m.setTrailingStopMode(0); }, 451,
+       [](const StrategyCommandRecord& r) {
+         EXPECT_EQ(r.intArg1, 10);
+         EXPECT_DOUBLE_EQ(r.value1, 3500 - 10 * 2);
        }},
       {"the trailing stop switched on in the rules text", none, [](ZRContractStatistics& m) { m.toggleTrailingStop(); },
        452,
