@@ -5,9 +5,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "chart/model/chart_model_owner.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/frontend_account_list.h"
 #include "platform/ui/paint.h"
+#include "shared/records/ctp_account.h"
+#include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/chunk_assembly.h"
+#include "transport/proxy/client_proxy.h"
 #include "transport/proxy/ui_thread_poster.h"
 
 namespace chart::model {
@@ -47,6 +52,29 @@ void ZRContractStatistics::dropStrategyTrades(int64_t id) {
   if (id == 0) return;
   std::lock_guard lock(strategyTradesMutex);
   strategyTrades.erase(id);
+}
+
+bool ZRContractStatistics::requestStrategyTrades(const FutureStrategy& strategy) {
+  QKClientProxy* proxy = clientProxy();
+  const int64_t id = strategy.id;
+  if (id == 0 || proxy == nullptr) return false;
+  {
+    std::lock_guard lock(strategyTradesMutex);
+    if (strategyTrades.count(id) != 0 || !pendingTradeQueries.insert(id).second) return false;
+  }
+  const CTPAccount* account = tillerbay::findAccountById(strategy.account_id);
+  const char* user = account != nullptr ? account->user_id : strategy.user_id;
+  const uintptr_t window = ownerPane != nullptr ? reinterpret_cast<uintptr_t>(ownerPane->window()) : 0;
+  proxy->queryContractStrategyTrades(user, strategy.account_id, id, [this, id, window](const RecordRows& rows, int32_t) {
+    std::vector<ContractStrategyTrade> trades = tradesFromRows(rows);
+    postUiFunction([this, id, window, trades = std::move(trades)]() mutable {
+      const UiThreadPoster* poster = uiThreadPoster();
+      // The pane owns the model: while its window lives, so does the model.
+      if (window == 0 || poster == nullptr || !poster->isLiveWindow(window)) return;
+      storeStrategyTrades(id, std::move(trades), window);
+    });
+  });
+  return true;
 }
 
 }  // namespace chart::model

@@ -210,6 +210,11 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // pending query, then invalidates the requesting window when it still exists.
   void storeStrategyTrades(int64_t id, std::vector<ContractStrategyTrade> trades, uintptr_t window);
   void dropStrategyTrades(int64_t id);
+  // Asks the back end once for the trades of the strategy (command 416) unless its records are held
+  // or a query is outstanding; true when a query went out. The answer (a failure counts as an empty
+  // one, so no query goes out per paint) is handed to the UI thread and stored only while the pane's
+  // window still exists: a closed chart drops it.
+  bool requestStrategyTrades(const FutureStrategy& strategy);
 
   // --- view ---
   // The value ranges over the visible window. Caller holds seriesMutex.

@@ -387,5 +387,40 @@ TEST_F(StrategyChartCommands, TradeRecordsAreStoredPerStrategyUntilDroppedOrRepl
   EXPECT_FALSE(model->strategyTradesFor(kStrategy, out));
 }
 
+TEST_F(StrategyChartCommands, TradeQueryGoesOutOnceAndAClosedChartDropsItsAnswer) {
+  // The back end refuses the query: the refusal counts as an empty answer.
+  fake->responder = [](const QKCommand& c) {
+    return c.code == 416 ? Answering::response(1009, "refused") : Answering::response(0);
+  };
+  const auto queries = [&] {
+    std::size_t n = 0;
+    for (uint16_t code : sentCodes()) n += code == 416 ? 1 : 0;
+    return n;
+  };
+  EXPECT_TRUE(model->requestStrategyTrades(*strategy));
+  EXPECT_FALSE(model->requestStrategyTrades(*strategy)) << "a query is outstanding";
+  ui.drain();
+  std::vector<ContractStrategyTrade> out{ContractStrategyTrade{}};
+  ASSERT_TRUE(model->strategyTradesFor(kStrategy, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(model->pendingTradeQueries.empty());
+  EXPECT_FALSE(model->requestStrategyTrades(*strategy)) << "the records are held";
+  EXPECT_EQ(queries(), 1u);
+
+  // The chart closes before the answer is handed over.
+  FutureStrategy other = *strategy;
+  other.id = 77;
+  EXPECT_TRUE(model->requestStrategyTrades(other));
+  ui.dead.insert(kPaneWindow);
+  ui.drain();
+  ui.dead.clear();
+  EXPECT_FALSE(model->strategyTradesFor(77, out));
+  EXPECT_EQ(queries(), 2u);
+
+  FutureStrategy none = *strategy;
+  none.id = 0;
+  EXPECT_FALSE(model->requestStrategyTrades(none));
+}
+
 }  // namespace
 }  // namespace chart_model_test
