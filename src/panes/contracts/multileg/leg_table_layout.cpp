@@ -84,6 +84,37 @@ RECT legColumnRect(const LegTableWidths& w, const RECT& row, int column) {
     return RECT{};
 }
 
+namespace {
+
+bool inside(const RECT& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
+
+int columnAt(const LegTableWidths& w, const RECT& row, int x, int y) {
+    for (int c = 0; c < kLegTableColumns; ++c) {
+        if (inside(legColumnRect(w, row, c), x, y)) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TableHover hoveredCell(const LegTableWidths& w, const RECT (&legRows)[kTableLegRows], const RECT& combinationRow,
+                       int x, int y) {
+    TableHover hover;
+    for (int j = 0; j < kTableLegRows; ++j) {
+        if (inside(legRows[j], x, y)) {
+            hover.legRow = j;
+            hover.column = columnAt(w, legRows[j], x, y);
+        }
+    }
+    if (inside(combinationRow, x, y)) {
+        hover.legRow = -1;
+        hover.column = columnAt(w, combinationRow, x, y);
+    }
+    return hover;
+}
+
 bool legMultipliersDiffer(const std::vector<double>& multipliers) {
     if (multipliers.size() < 2) {
         return false;

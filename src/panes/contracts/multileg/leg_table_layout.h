@@ -47,6 +47,16 @@ int greekBlockWidth(const LegTableWidths& widths);
 // The cell of `column` in `row`; empty for a column outside 0-18.
 platform::gfx::RECT legColumnRect(const LegTableWidths& widths, const platform::gfx::RECT& row, int column);
 
+// What the mouse is over: a column of a leg row (legRow 0-3) or of the combination row (legRow -1);
+// column -1 over neither. Bounds are open: a point on a border belongs to no cell.
+struct TableHover {
+    int column = -1;
+    int legRow = -1;
+};
+inline constexpr int kTableLegRows = 4;
+TableHover hoveredCell(const LegTableWidths& widths, const platform::gfx::RECT (&legRows)[kTableLegRows],
+                       const platform::gfx::RECT& combinationRow, int x, int y);
+
 // The multiplier column is needed when some leg's multiplier differs from the first leg's.
 bool legMultipliersDiffer(const std::vector<double>& multipliers);
 

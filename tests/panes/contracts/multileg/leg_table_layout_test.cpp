@@ -141,3 +141,27 @@ TEST(MultiLegPaneLegTable, GreekColumnsGiveBackWhatTheirCellsDoNotNeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MultiLegPaneLegTable, HoverNamesTheCellUnderTheMouseWithOpenBounds) {
+    const multileg::LegTableWidths w = tableWidths();
+    const RECT legs[multileg::kTableLegRows] = {{100, 40, 1100, 70}, {100, 70, 1100, 100}, {}, {}};
+    const RECT combination{100, 100, 1100, 130};
+    struct Case {
+        int x, y;
+        int column, legRow;
+    };
+    const Case cases[] = {
+        {110, 50, 0, 0},   {600, 80, 5, 1},  {600, 110, 5, -1},  // the combination row names no leg
+        {583, 80, -1, 1},  // on the border of columns 4 and 5
+        {600, 70, -1, -1}, {600, 200, -1, -1}, {1090, 60, 12, 0},
+    };
+    for (const Case& c : cases) {
+        const multileg::TableHover hover = multileg::hoveredCell(w, legs, combination, c.x, c.y);
+        EXPECT_EQ(hover.column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(hover.legRow, c.legRow) << c.x << "," << c.y;
+    }
+}
+
+}  // namespace
