@@ -49,6 +49,7 @@
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/model/dom/dom_core_registry.h"
 #include "contract/frontend_account_list.h"
+#include "formula/auto_trade_average_cores.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
 #include "formula/quadrant/rotation_job.h"
@@ -274,6 +275,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  tillerbay::installAutoTradeAverageCores();
   // Every account worker runs the auto-trade layer's manager.
   tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
