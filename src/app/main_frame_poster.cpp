@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/proxy_messages.h"
 #include "transport/proxy/ui_thread_poster.h"
 
 namespace {
@@ -45,11 +47,14 @@ void freeUndelivered(WPARAM, LPARAM l) {
   delete reinterpret_cast<std::function<void()>*>(l);
 }
 
+void freeUndeliveredLogLine(WPARAM, LPARAM l) { delete reinterpret_cast<ProxyLogMessage*>(l); }
+
 }  // namespace
 
 void installMainFramePoster() {
   poster().setTarget(nullptr);
   SetPostedPayloadReleaser(kPostedFunctionMessage, &freeUndelivered);
+  SetPostedPayloadReleaser(kMsgAutotradeLog, &freeUndeliveredLogLine);
   installUiThreadPoster(&poster());
 }
 
@@ -61,6 +66,12 @@ void setMainFramePostTarget(HWND frame) {
 bool handleProxyUiMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kPostedFunctionMessage) {
     runPostedUiFunction(reinterpret_cast<void*>(lParam));
+    return true;
+  }
+  if (message == kMsgAutotradeLog) {
+    // An auto-trade's log line: this program has no auto-trade log pane to show it yet; the line is
+    // the receiver's to free.
+    std::unique_ptr<ProxyLogMessage> line(reinterpret_cast<ProxyLogMessage*>(lParam));
     return true;
   }
   if (message == kTickWakeMessage) {

@@ -12,5 +12,6 @@
 void installMainFramePoster();
 // The window the proxy posts to (null: none, functions wait); a non-null target flushes the queue.
 void setMainFramePostTarget(platform::ui::HWND frame);
-// Runs a posted function (0xA13) or delivers the ticks of a wake-up (0x700); false for other messages.
+// Runs a posted function (0xA13), delivers the ticks of a wake-up (0x700) or frees an auto-trade's log
+// line (3073, also when its window died before it was dispatched); false for other messages.
 bool handleProxyUiMessage(platform::ui::UINT message, platform::ui::WPARAM wParam, platform::ui::LPARAM lParam);
