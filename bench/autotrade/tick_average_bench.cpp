@@ -94,6 +94,13 @@ void tickStep(benchmark::State& state) {
             kind->slowPeriod = slow;
             kind->onInit(nullptr, nullptr);
             PlainLines plain(fast, slow);
+            // The two runs alternate which goes first.
+            auto runPlain = [&] {
+                plainTimes.push_back(bench_timing::microseconds([&] {
+                    for (double p : path) plain.step(p);
+                }));
+            };
+            if (round % 2 == 1) runPlain();
             const std::uint64_t before = heapAllocations.load();
             kindTimes.push_back(bench_timing::microseconds([&] {
                 for (double p : path) {
@@ -102,9 +109,7 @@ void tickStep(benchmark::State& state) {
                 }
             }));
             allocationsPerTick = static_cast<double>(heapAllocations.load() - before) / kTicks;
-            plainTimes.push_back(bench_timing::microseconds([&] {
-                for (double p : path) plain.step(p);
-            }));
+            if (round % 2 == 0) runPlain();
             checksum += kind->kama + plain.kama;
             benchmark::DoNotOptimize(checksum);
         }
