@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,14 +61,7 @@ struct TickAverageAutoTradePaper : ::testing::Test {
             std::snprintf(time, sizeof time, "09:%02d:%02d", 10 + row / 60, row % 60);
             rows += tickRow(row++, "rb2410", time, p, p - 1, p + 1);
         }
-        const std::filesystem::path moves = session.root.path() / "data" / "paperctp" / "moves.csv";
-        {
-            std::ofstream out(moves);
-            out << rows;
-        }
-        ASSERT_TRUE(session.replay->setSource(moves.string().c_str(), nullptr));
-        session.replay->startReplay();
-        ASSERT_TRUE(pollFor([&] { return session.replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+        ASSERT_TRUE(session.replayRows(rows));
     }
     std::vector<Held> held() {
         return onWorkerThread(*session.worker, [&] {
