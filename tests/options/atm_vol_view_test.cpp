@@ -8,12 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "chart/engine/render/d3d_global_context.h"
-#include "chart/engine/render/d3d_window_context.h"
 #include "gfx_test_support.h"
-#include "platform/ui/testing.h"
 #include "options/overview/atm_vol_view.h"
-#include "scale_at_dpi.h"
+#include "view_window_fixture.h"
 #include "vol_chain_fixture.h"
 
 namespace {
@@ -83,38 +80,21 @@ TEST(AtmVolViewLayout, DayTicksAndTooltipBox) {
     EXPECT_FLOAT_EQ(placeVolTooltip(tip, view).left, 0);
 }
 
-class AtmVolView : public ::testing::Test {
+class AtmVolView : public ViewWindowTest {
 protected:
-    static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
-    void SetUp() override { ASSERT_TRUE(global.create()); }
-    void TearDown() override {
-        if (ctx) ctx->releaseResources();
-        kestrune_ui_test::resetScale();
-    }
-
     // One paint of the view over a window of w x h pixels at the scale.
     const gfx::Image& paint(int w, int h, float scale, SubViewPoint cursor = {-1, -1}) {
-        if (scale != 1.0f) kestrune_ui_test::scaleAtDpi(static_cast<uint32_t>(96 * scale));
-        ctx = std::make_unique<tillerbay::D3DWindowContext>(&global, nullptr);
-        EXPECT_TRUE(ctx->initDxgi(scale));
-        const int lw = static_cast<int>(w / scale), lh = static_cast<int>(h / scale);
-        ctx->onSize(0, static_cast<uint32_t>(lw) | (static_cast<uint32_t>(lh) << 16), scale);
-        ctx->beginFrame(gfx::RECT{0, 0, w, h}, false);
-        ctx->beginDirect2DPass();
-        ctx->d2dContext->BeginDraw();
+        window(w, h, scale);
+        beginFrame();
         view.chain = &fixture.chain;
         view.onMouseMove(0, cursor);
         const SubViewRect content{0, 0, static_cast<float>(w), static_cast<float>(h)};
         view.layout(ctx.get(), content);
         view.paint(ctx.get(), content, true);  // the 3-D pass draws nothing
         view.paint(ctx.get(), content, false);
-        EXPECT_GE(ctx->d2dContext->EndDraw(), 0);
-        ctx->endFrame(0);
-        return ctx->swapChain->Color().image();
+        return endFrame();
     }
 
-    tillerbay::D3DGlobalContext global;
-    std::unique_ptr<tillerbay::D3DWindowContext> ctx;
     vol_fixture::VolChain fixture;
     COptionSubView_Vol view;
 };
