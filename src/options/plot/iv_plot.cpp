@@ -9,6 +9,7 @@
 #include "chart/engine/render/d3d_window_context.h"
 #include "contract/value_helpers.h"
 #include "core/code_page.h"
+#include "options/plot/text_lines.h"
 
 namespace options {
 
@@ -41,17 +42,6 @@ void setUpValueAxis(ce::ZRValueAxis& axis, double margin, const ce::AxisOwner* o
     axis.labelTextFormat = 1;  // the standard text format
     axis.lower = 0;
     axis.upper = 1;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
 }
 
 // The smallest and largest number among a series' values; false when it has none.
