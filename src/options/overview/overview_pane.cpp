@@ -11,6 +11,7 @@
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
 #include "options/overview/atm_vol_view.h"
+#include "options/overview/term_structure_view.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -67,6 +68,10 @@ float CDockingOptionUnderlyingOverviewWnd::headerHeight() const {
     return static_cast<float>(chart::engine::getScaledMetric(chart::engine::UiMetric{chart::engine::RowHeight, 0}));
 }
 
+tillerbay::D3DWindowContext* CDockingOptionUnderlyingOverviewWnd::renderContext() const {
+    return surface_ ? surface_->context() : nullptr;
+}
+
 float CDockingOptionUnderlyingOverviewWnd::zoom() const {
     return surface_ && surface_->context() ? surface_->context()->fovScale : 1.0f;
 }
@@ -90,9 +95,10 @@ int CDockingOptionUnderlyingOverviewWnd::onCreate(pui::WPARAM w, pui::LPARAM l) 
 void CDockingOptionUnderlyingOverviewWnd::subscribe() {
     tabTitles_ = {"选择合约", "波动率", "期限结构", "偏度", "曲面"};
     tabRects_.assign(tabTitles_.size(), SubViewRect{0, 0, 0, 0});
-    // The term-structure, skew and smile views draw nothing of their own yet.
     subViews_.push_back(std::make_unique<options::COptionSubView_Vol>());
-    for (int i = 0; i < 3; ++i) subViews_.push_back(std::make_unique<options::COptionSubView>());
+    subViews_.push_back(std::make_unique<options::COptionSubView_TermStructure>());
+    // The skew and smile views draw nothing of their own yet.
+    for (int i = 0; i < 2; ++i) subViews_.push_back(std::make_unique<options::COptionSubView>());
     for (auto& view : subViews_) view->attach(this);
     activateSubView(0);
     refreshTitle();

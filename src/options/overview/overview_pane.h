@@ -74,7 +74,11 @@ public:
     const std::vector<options::SubViewRect>& tabRects() const { return tabRects_; }
     const options::SubViewRect& contentRect() const { return contentRect_; }
     tillerbay::D3DPaneSurface* surface() const { return surface_.get(); }
+    // The window context the views draw on (null before the pane's window exists).
+    tillerbay::D3DWindowContext* renderContext() const;
+    float headerHeight() const;
     float zoom() const;
+    void repaint();
 
 private:
     int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
@@ -86,8 +90,6 @@ private:
     void onDataChangedMessage(platform::ui::LPARAM l);
     void refreshTitle();
     void drawOverlay(tillerbay::D3DWindowContext* ctx);
-    void repaint();
-    float headerHeight() const;
 
     options::OptionOverviewData data_;
     Json::Value pendingProduct_{Json::objectValue};
