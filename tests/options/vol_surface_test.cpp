@@ -52,14 +52,23 @@ std::vector<SurfacePoint> ys(const std::vector<float>& values) {
 }
 
 TEST(VolSurfaceGeometry, RangesColoursAndTicks) {
-    // Multiplicative widening: a negative bound moves toward zero.
+    // 5 % of the span at each end: a negative bound moves away from zero, so negative skews stay in
+    // the box; equal bounds widen by 5 % of their size, zeros by 0.05.
     SurfaceRange x, z, y;
-    std::vector<SurfacePoint> points{point(10, -2, -1), point(20, 4, 3)};
+    std::vector<SurfacePoint> points{point(10, -2, -1), point(20, 4, -3)};
     surfaceRanges(points, x, z, y);
     EXPECT_FLOAT_EQ(x.min, 9.5f);
-    EXPECT_FLOAT_EQ(x.max, 21);
-    EXPECT_FLOAT_EQ(z.min, -1.9f);
-    EXPECT_FLOAT_EQ(y.max, 3.15f);
+    EXPECT_FLOAT_EQ(x.max, 20.5f);
+    EXPECT_FLOAT_EQ(z.min, -2.3f);
+    EXPECT_FLOAT_EQ(y.min, -3.1f);
+    EXPECT_FLOAT_EQ(y.max, -0.9f);
+    EXPECT_LT(normalizedIn(-3, y), -0.9f);
+    EXPECT_GT(normalizedIn(-3, y), -1);
+    std::vector<SurfacePoint> equal{point(0, 2, 0.25f), point(0, 2, 0.25f)};
+    surfaceRanges(equal, x, z, y);
+    EXPECT_FLOAT_EQ(x.min, -0.05f);
+    EXPECT_FLOAT_EQ(z.max, 2.1f);
+    EXPECT_FLOAT_EQ(normalizedIn(0, x), 0);
 
     // 19 points: the widened range; 20: the 5th and 95th percentiles.
     std::vector<float> values;

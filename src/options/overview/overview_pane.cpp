@@ -11,6 +11,7 @@
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
 #include "options/overview/atm_vol_view.h"
+#include "options/overview/skew_view.h"
 #include "options/overview/term_structure_view.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
@@ -97,8 +98,9 @@ void CDockingOptionUnderlyingOverviewWnd::subscribe() {
     tabRects_.assign(tabTitles_.size(), SubViewRect{0, 0, 0, 0});
     subViews_.push_back(std::make_unique<options::COptionSubView_Vol>());
     subViews_.push_back(std::make_unique<options::COptionSubView_TermStructure>());
-    // The skew and smile views draw nothing of their own yet.
-    for (int i = 0; i < 2; ++i) subViews_.push_back(std::make_unique<options::COptionSubView>());
+    subViews_.push_back(std::make_unique<options::COptionSubView_Skew>());
+    // The smile view draws nothing of its own yet.
+    subViews_.push_back(std::make_unique<options::COptionSubView>());
     for (auto& view : subViews_) view->attach(this);
     activateSubView(0);
     refreshTitle();

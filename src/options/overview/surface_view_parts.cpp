@@ -138,6 +138,46 @@ std::vector<std::int32_t> lastBarTimes(const tillerbay::ZROHLCDataSerial& bars, 
     return out;
 }
 
+ExpirySlots expirySlots(const OptionChain& chain) {
+    ExpirySlots out;
+    for (const tillerbay::ZRContract* u : chain.underlyings) {
+        auto it = u != nullptr ? chain.statesByKey.find(chainKeyOf(*u)) : chain.statesByKey.end();
+        if (it == chain.statesByKey.end() || !it->second.live.valid) {
+            out.states.push_back(nullptr);
+            out.labels.emplace_back();
+            continue;
+        }
+        char label[64];
+        std::snprintf(label, sizeof label, "%d\n%d天", it->second.expiryYmd / 100, it->second.daysToExpiry);
+        out.states.push_back(&it->second);
+        out.labels.push_back(platform::os::utf8ToGbk(label));
+    }
+    return out;
+}
+
+std::string slotTooltip(const OptionChain* chain, const OptionIVPlot* plot, int s, int p, const char* valueFormat) {
+    if (chain == nullptr || plot == nullptr || p < 0 || p >= static_cast<int>(chain->underlyings.size()) || s < 0 ||
+        s >= static_cast<int>(plot->series.size()) || chain->underlyings[static_cast<std::size_t>(p)] == nullptr)
+        return {};
+    char value[64];
+    std::snprintf(value, sizeof value, valueFormat, plot->series[static_cast<std::size_t>(s)]->valueAt(p));
+    return chainKeyOf(*chain->underlyings[static_cast<std::size_t>(p)]) + ": " + value;
+}
+
+SurfacePoint dayExpiryPoint(std::int32_t day, double expiry, double value, const SortedValues& days,
+                            const SortedValues& expiries, const char* valueFormat) {
+    SurfacePoint p;
+    p.x = static_cast<float>(days.positionOf(day));
+    p.xValue = static_cast<float>(day);
+    formatSurfaceDate(day, p.xText);
+    p.z = static_cast<float>(expiries.positionOf(expiry));
+    p.zValue = static_cast<float>(expiry);
+    formatSurfaceDate(static_cast<std::int64_t>(expiry), p.zText);
+    p.y = static_cast<float>(value);
+    std::snprintf(p.yText, sizeof p.yText, valueFormat, value);
+    return p;
+}
+
 void formatSurfaceDate(std::int64_t t, char out[64]) {
     char date[11];
     std::snprintf(out, 64, "%s", formatDateInto(static_cast<std::int32_t>(t), date));

@@ -11,6 +11,7 @@
 
 #include "options/chain/option_chain.h"
 #include "options/chain/option_sub_view.h"
+#include "options/plot/iv_plot.h"
 #include "options/surface/surface_geometry.h"
 #include "ui/docking/pane_header_bar.h"
 
@@ -71,6 +72,21 @@ struct ExpiryBars {
 std::vector<ExpiryBars> expiriesWithBars(const OptionChain& chain);
 // The bar times of the last min(days, count) bars of a series, the newest first.
 std::vector<std::int32_t> lastBarTimes(const tillerbay::ZROHLCDataSerial& bars, int days);
+
+// Each expiry's state with a valid live smile (null for the others) and its plot label "yyyymm\n<n>天"
+// (system code page; empty for an expiry without one), one per underlying in the chain's order.
+struct ExpirySlots {
+    std::vector<const DynamicSkewState*> states;
+    std::vector<std::string> labels;
+};
+ExpirySlots expirySlots(const OptionChain& chain);
+// The plot's tooltip text "<chain key>: <value>" of slot p of series s, empty outside.
+std::string slotTooltip(const OptionChain* chain, const OptionIVPlot* plot, int s, int p, const char* valueFormat);
+
+// A point of a history by trading day (x) and expiry (z): positions in the lists, times as dates, the
+// value printed in the format; no option codes.
+SurfacePoint dayExpiryPoint(std::int32_t day, double expiry, double value, const SortedValues& days,
+                            const SortedValues& expiries, const char* valueFormat);
 
 // "YYYY-MM-DD" of an epoch time in China time.
 void formatSurfaceDate(std::int64_t t, char out[64]);

@@ -30,21 +30,7 @@ constexpr double kFailedSolve = 0.0002;
 
 const char* const kModeTitles[] = {"全部", "25D-Call", "ATM", "25D-Put", "波动率曲面"};
 
-std::unique_ptr<ZROptionIVLineRenderer> lineOf(std::uint32_t colour, int width) {
-    auto r = std::make_unique<ZROptionIVLineRenderer>();
-    r->lineColour = r->markerColour = colour;
-    r->lineWidth = width;
-    return r;
-}
-
 }  // namespace
-
-void COptionSubView_TermStructure::attach(CDockingOptionUnderlyingOverviewWnd* pane) {
-    COptionSubView::attach(pane);
-    surface_ = std::make_unique<VolatilitySurface>(pane != nullptr ? pane->renderContext() : nullptr);
-    surface_->initialize();
-    surface_->setClickHandler([this](int index, float x, float y) { onPointClicked(index, x, y); });
-}
 
 void COptionSubView_TermStructure::buildTitleButtons(const ZRContract* product) {
     if (product == nullptr) {
@@ -60,20 +46,8 @@ void COptionSubView_TermStructure::buildTitleButtons(const ZRContract* product) 
 }
 
 void COptionSubView_TermStructure::layout(tillerbay::D3DWindowContext* ctx, const SubViewRect& content) {
-    const ViewBands bands = splitViewBands(content, hostPane != nullptr ? hostPane->headerHeight() : 0);
-    headerRect_ = bands.header;
-    chartRect_ = bands.chart;
-    (void)ctx;
-    layoutPlot();
-    if (surface_) surface_->resize(chartRect_.left, chartRect_.top, chartRect_.right - chartRect_.left, chartRect_.bottom - chartRect_.top);
+    SurfacePlotView::layout(ctx, content);
     sideButtonRect_ = {content.right - 120, content.top, content.right, headerRect_.bottom - 1};
-    dayButtonRect_ = {content.right - 90, content.top, content.right, headerRect_.bottom - 1};
-}
-
-void COptionSubView_TermStructure::layoutPlot() {
-    if (!plot_ || hostPane == nullptr) return;
-    std::unique_lock<std::shared_mutex> guard(plot_->lock);
-    plot_->layout(hostPane->renderContext(), RectF{chartRect_.left, chartRect_.top, chartRect_.right, chartRect_.bottom});
 }
 
 void COptionSubView_TermStructure::paint(tillerbay::D3DWindowContext* ctx, const SubViewRect&, bool direct3D) {
@@ -81,39 +55,18 @@ void COptionSubView_TermStructure::paint(tillerbay::D3DWindowContext* ctx, const
         if (mode_ != 0 && surface_) surface_->render();
         return;
     }
-    drawViewTitleBar(ctx, headerBar_.get(), headerRect_, lastMouse_);
-    if (mode_ == 0) {
-        if (plot_) plot_->draw(ctx, RectF{chartRect_.left, chartRect_.top, chartRect_.right, chartRect_.bottom});
-        return;
-    }
-    if (mode_ <= 3) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d日", dayCount_);
-        drawViewButton(ctx, dayButtonRect_, text, insideEdges(dayButtonRect_, lastMouse_));
-    } else {
+    paintTitleAndPlot(ctx);
+    if (mode_ == 0) return;
+    if (mode_ <= 3)
+        drawDayButton(ctx);
+    else
         drawViewButton(ctx, sideButtonRect_, side_ == 0 ? "购沽平均" : side_ == 1 ? "认购" : "认沽",
                        insideEdges(sideButtonRect_, lastMouse_));
-    }
     if (surface_) surface_->drawOverlay();
 }
 
-void COptionSubView_TermStructure::onMouseWheel(std::uint32_t, std::int16_t delta, SubViewPoint) {
-    if (surface_) surface_->zoomBy(static_cast<float>(delta) / 1200.0f);
-}
-
-void COptionSubView_TermStructure::onMouseMove(std::uint32_t, SubViewPoint p) {
-    if (mode_ == 0) {
-        if (plot_) plot_->onMouseMove(static_cast<int>(p.x), static_cast<int>(p.y));
-    } else if (surface_) {
-        surface_->onMouseMove(p.x, p.y, (p.x - lastMouse_.x) * 0.01f, (p.y - lastMouse_.y) * 0.01f, dragging_);
-    }
-    lastMouse_ = p;
-}
-
 void COptionSubView_TermStructure::onButtonDown(std::uint32_t, SubViewPoint p) {
-    dragging_ = true;
-    lastMouse_ = p;
-    clickViewTitleBar(headerBar_.get(), p);
+    pressed(p);
     if (mode_ >= 1 && mode_ <= 3 && insideEdges(dayButtonRect_, p)) {
         dragging_ = false;
         showDayCountMenu(hostPane, dayButtonRect_, dayCount_, [this](int n) { setDayCount(n); });
@@ -125,19 +78,9 @@ void COptionSubView_TermStructure::onButtonDown(std::uint32_t, SubViewPoint p) {
     if (surface_) surface_->onClick(p.x, p.y);
 }
 
-void COptionSubView_TermStructure::onButtonUp(std::uint32_t, SubViewPoint p) {
-    dragging_ = false;
-    lastMouse_ = p;
-}
-
 void COptionSubView_TermStructure::recompute(bool) {
     rebuild();
-    layoutPlot();
-    if (hostPane != nullptr) layout(hostPane->renderContext(), hostPane->contentRect());
-}
-
-void COptionSubView_TermStructure::rebuildDeviceResources(tillerbay::D3DWindowContext* ctx) {
-    if (surface_) surface_->rebind(ctx);
+    relayout();
 }
 
 void COptionSubView_TermStructure::selectMode(int mode) {
@@ -177,20 +120,12 @@ void COptionSubView_TermStructure::rebuildPlot() {
     call25Series_ = std::make_unique<ZRDoubleXYDataSeries>("25D-Call", 16, n);
     put25Series_ = std::make_unique<ZRDoubleXYDataSeries>("25D-Put", 16, n);
     // One label per expiry, empty where the smile is not valid, so each slot keeps its category.
-    std::vector<std::string> labels;
+    ExpirySlots slots = expirySlots(*chain);
     for (std::int32_t i = 0; i < n; ++i) {
-        const ZRContract* u = chain->underlyings[static_cast<std::size_t>(i)];
-        auto it = u != nullptr ? chain->statesByKey.find(chainKeyOf(*u)) : chain->statesByKey.end();
-        if (it == chain->statesByKey.end() || !it->second.live.valid) {
-            labels.emplace_back();
-            continue;
-        }
-        const DynamicSkewState& s = it->second;
-        char label[64];
-        std::snprintf(label, sizeof label, "%d\n%d天", s.expiryYmd / 100, s.daysToExpiry);
-        labels.push_back(platform::os::utf8ToGbk(label));
-        const double values[3] = {s.live.atmVol, smileVolAtDelta(s.live, s.T, chain->rate, 0.25),
-                                  smileVolAtDelta(s.live, s.T, chain->rate, 0.75)};
+        const DynamicSkewState* s = slots.states[static_cast<std::size_t>(i)];
+        if (s == nullptr) continue;
+        const double values[3] = {s->live.atmVol, smileVolAtDelta(s->live, s->T, chain->rate, 0.25),
+                                  smileVolAtDelta(s->live, s->T, chain->rate, 0.75)};
         ZRDoubleXYDataSeries* out[3] = {atmSeries_.get(), call25Series_.get(), put25Series_.get()};
         for (int k = 0; k < 3; ++k)
             if (!std::isnan(values[k])) out[k]->setAt(i, i, values[k]);
@@ -199,24 +134,8 @@ void COptionSubView_TermStructure::rebuildPlot() {
         if (n > 1) s->updateRange();
         s->dump();
     }
-    plot_ = std::make_unique<OptionIVPlot>();
-    plot_->title = "期限结构";
-    plot_->showTitle = false;
-    plot_->showLegend = true;
-    plot_->addSeries(call25Series_.get(), lineOf(255, 1));
-    plot_->addSeries(atmSeries_.get(), lineOf(0xFFFFFF, 1));
-    plot_->addSeries(put25Series_.get(), lineOf(0x00FF00, 2));
-    plot_->labels = std::move(labels);
-    layoutPlot();
-    plot_->setTooltipProvider([this](tillerbay::D3DWindowContext*, int s, int p) -> std::string {
-        if (chain == nullptr || plot_ == nullptr || p < 0 || p >= static_cast<int>(chain->underlyings.size()) ||
-            s < 0 || s >= static_cast<int>(plot_->series.size()))
-            return {};
-        char text[128];
-        std::snprintf(text, sizeof text, "%s: %.2f", chainKeyOf(*chain->underlyings[static_cast<std::size_t>(p)]).c_str(),
-                      plot_->series[static_cast<std::size_t>(s)]->valueAt(p));
-        return text;
-    });
+    makeExpiryPlot({{call25Series_.get(), 255, 1}, {atmSeries_.get(), 0xFFFFFF, 1}, {put25Series_.get(), 0x00FF00, 2}},
+                   std::move(slots.labels), "%.2f");
 }
 
 void COptionSubView_TermStructure::rebuildHistory() {
@@ -238,15 +157,7 @@ void COptionSubView_TermStructure::rebuildHistory() {
                                : mode_ == 2 ? atmVolAt(*chain, *e.underlying, t)
                                             : delta25Vol(*chain, *e.underlying, t, -1, false);
             if (std::isnan(vol)) continue;
-            SurfacePoint p;
-            p.x = static_cast<float>(days.positionOf(t));
-            p.xValue = static_cast<float>(t);
-            formatSurfaceDate(t, p.xText);
-            p.z = static_cast<float>(expiries.positionOf(E));
-            p.zValue = static_cast<float>(E);
-            formatSurfaceDate(static_cast<std::int64_t>(E), p.zText);
-            p.y = static_cast<float>(vol);
-            std::snprintf(p.yText, sizeof p.yText, "%.4f", vol);
+            const SurfacePoint p = dayExpiryPoint(t, E, vol, days, expiries, "%.4f");
             TracePrint("strkie: %s, days: %s, vol: %f\n", p.xText, p.zText, vol);
             points->push_back(p);
         }

@@ -37,14 +37,17 @@ void surfaceRanges(const std::vector<SurfacePoint>& points, SurfaceRange& x, Sur
         z = {std::min(z.min, p.z), std::max(z.max, p.z)};
         y = {std::min(y.min, p.y), std::max(y.max, p.y)};
     }
+    // 5 % of the span at each end, whatever the signs (so negative values stay inside the box); equal
+    // bounds take their own size, or 1 around 0, as the span.
     for (SurfaceRange* r : {&x, &z, &y}) {
-        r->min *= 0.95f;
-        r->max *= 1.05f;
+        float span = r->max - r->min;
+        if (!(span > 0)) span = r->min != 0 ? std::fabs(r->min) : 1.0f;
+        r->min -= 0.05f * span;
+        r->max += 0.05f * span;
     }
 }
 
 float normalizedIn(float v, const SurfaceRange& r) {
-    // An axis whose values are all 0 has no span: its points sit in the middle.
     if (!(r.max > r.min)) return 0.0f;
     return 2 * (v - r.min) / (r.max - r.min) - 1;
 }

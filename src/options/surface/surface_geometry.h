@@ -52,8 +52,8 @@ struct SurfaceMesh {
     std::vector<std::uint32_t> indices;
 };
 
-// The widened ranges of x, z and y: the first point's values, scanned, then every minimum times
-// 0.95 and every maximum times 1.05 whatever their sign.
+// The widened ranges of x, z and y: the points' smallest and largest values, each end moved out by
+// 5 % of the span (of the value's size, or 1 around 0, when the bounds are equal).
 void surfaceRanges(const std::vector<SurfacePoint>& points, SurfaceRange& x, SurfaceRange& z, SurfaceRange& y);
 // The cube coordinate of a value over a range: 2 (v - min) / (max - min) - 1.
 float normalizedIn(float v, const SurfaceRange& r);
