@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "docking_fixture.h"
 #include "gfx_test_support.h"
 #include "options/overview/atm_vol_view.h"
+#include "options/overview/iv_smile_view.h"
+#include "options/overview/surface_view_parts.h"
 #include "options/overview/overview_header.h"
 #include "options/overview/overview_pane.h"
 #include "platform/os/code_page.h"
@@ -192,8 +195,10 @@ TEST_F(OptionOverview, OptionOverviewTabsButtonAndWheel) {
     ASSERT_TRUE(pane_->renderFrame());
     const auto* vol = static_cast<options::COptionSubView_Vol*>(pane_->subViews()[0].get());
     ASSERT_EQ(vol->buttonHits().size(), 2u);
-    click(centre(vol->buttonHits()[0].rect));
+    click(centre(vol->buttonHits()[1].rect));
     EXPECT_EQ(pane_->activeIndex(), 3);
+    ASSERT_NE(pane_->smileView(), nullptr);
+    EXPECT_EQ(pane_->smileView()->selectedExpiry(), 2);  // the second expiry, kept 1-based
 
     // Each notch moves the zoom by 0.1, within 0.1 and 5.
     EXPECT_FLOAT_EQ(pane_->zoom(), 1.0f);
@@ -281,6 +286,13 @@ TEST_F(OptionOverview, OptionOverviewLinksNothingWithoutAnAccount) {
     const std::string line = "[ACCT-INVARIANT] " + platform::os::utf8ToGbk("期权概览联动: 产品未带账户, 不联动 contract=");
     EXPECT_TRUE(capture.contains(line + "rb2504C3500\n")) << capture.joined();
     EXPECT_TRUE(capture.contains(line + "rb2504C3600\n")) << capture.joined();
+    // A picked point with one option code links it at once, without the call-or-put menu.
+    options::SurfacePoint callOnly;
+    std::strcpy(callOnly.host.callCode, "rb2504C3700");
+    bool dragging = true;
+    options::linkPickedPoint(pane_, callOnly, 10, 10, dragging);
+    EXPECT_TRUE(capture.contains(line + "rb2504C3700\n")) << capture.joined();
+    EXPECT_TRUE(dragging);
 }
 
 }  // namespace

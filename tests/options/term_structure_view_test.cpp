@@ -8,39 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "chain_fixture.h"
-#include "contract/contract_fixture.h"
 #include "options/overview/term_structure_view.h"
 #include "options/pricing/black_scholes.h"
 #include "options/pricing/trading_days.h"
 #include "platform/os/code_page.h"
-#include "platform/ui/testing.h"
+#include "view_chain_fixture.h"
 #include "vol_chain_fixture.h"
 
 namespace {
 
 using namespace options;
-using chain_fixture::dayBar;
 
-std::vector<std::int64_t> days(int n) {
-    std::vector<std::int64_t> out;
-    for (int i = 0; i < n; ++i) out.push_back(dayBar(2025, 3, 3) + 86400 * i);
-    return out;
-}
-
-class TermStructureView : public tillerbay::testing::ContractTablesTest {
+class TermStructureView : public ChainViewTest<COptionSubView_TermStructure> {
 protected:
-    static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
-    void SetUp() override {
-        for (const auto* list : {&fixture.chain.callsByKey["2504"], &fixture.chain.putsByKey["2504"]})
-            for (const auto& o : *list) add(0, o->contract, 3, 10, 0.5);
-        view.attach(nullptr);
-        view.chain = &fixture.chain;
-    }
+    TermStructureView() : ChainViewTest(8, 0.5) {}
     std::vector<SurfacePoint> points() const { return view.surface()->points() ? *view.surface()->points() : std::vector<SurfacePoint>{}; }
-
-    chain_fixture::Chain fixture{3100, 100, 9, 3500, days(8)};
-    COptionSubView_TermStructure view;
 };
 
 TEST_F(TermStructureView, TermStructureViewKeepsASlotAndLabelPerExpiry) {
@@ -96,8 +78,8 @@ TEST_F(TermStructureView, TermStructureViewHistoryOfTheLastDays) {
 }
 
 TEST_F(TermStructureView, TermStructureViewVolSurfaceBySide) {
-    const double T = yearFractionToExpiry(days(8).back(), chain_fixture::kExpiry);
-    fixture.quote(3500, T, days(8).back());
+    const double T = yearFractionToExpiry(consecutiveDays(8).back(), chain_fixture::kExpiry);
+    fixture.quote(3500, T, consecutiveDays(8).back());
     // The 3200 call refuses to solve (a price of 0); the 3300 put has no quote.
     fixture.chain.quotesByCode["rb2504C3200"].lastPrice = 0;
     fixture.chain.quotesByCode.erase("rb2504P3300");

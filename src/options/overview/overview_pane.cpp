@@ -11,6 +11,7 @@
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
 #include "options/overview/atm_vol_view.h"
+#include "options/overview/iv_smile_view.h"
 #include "options/overview/skew_view.h"
 #include "options/overview/term_structure_view.h"
 #include "platform/os/code_page.h"
@@ -99,8 +100,7 @@ void CDockingOptionUnderlyingOverviewWnd::subscribe() {
     subViews_.push_back(std::make_unique<options::COptionSubView_Vol>());
     subViews_.push_back(std::make_unique<options::COptionSubView_TermStructure>());
     subViews_.push_back(std::make_unique<options::COptionSubView_Skew>());
-    // The smile view draws nothing of its own yet.
-    subViews_.push_back(std::make_unique<options::COptionSubView>());
+    subViews_.push_back(std::make_unique<options::COptionSubView_IVSmile>());
     for (auto& view : subViews_) view->attach(this);
     activateSubView(0);
     refreshTitle();
@@ -135,8 +135,13 @@ void CDockingOptionUnderlyingOverviewWnd::activateSubView(int index) {
 
 void CDockingOptionUnderlyingOverviewWnd::selectExpiry(int index) { data_.selectExpiry(index); }
 
-void CDockingOptionUnderlyingOverviewWnd::openSmileOnExpiry(int) {
+options::COptionSubView_IVSmile* CDockingOptionUnderlyingOverviewWnd::smileView() const {
+    return subViews_.size() >= 4 ? dynamic_cast<options::COptionSubView_IVSmile*>(subViews_[3].get()) : nullptr;
+}
+
+void CDockingOptionUnderlyingOverviewWnd::openSmileOnExpiry(int expiry) {
     activateSubView(3);
+    if (options::COptionSubView_IVSmile* smile = smileView()) smile->showExpiry(expiry);
     repaint();
 }
 
@@ -356,6 +361,8 @@ pui::LRESULT CDockingOptionUnderlyingOverviewWnd::onButtonDown(pui::UINT m, pui:
             activateSubView(tab - 1);
         } else if (tab == 4) {
             activateSubView(3);
+            // The view keeps its expiry 1-based; 0 (none) asks for every expiry.
+            if (options::COptionSubView_IVSmile* smile = smileView()) selectExpiry(smile->selectedExpiry() - 1);
         }
         repaint();
         return 0;

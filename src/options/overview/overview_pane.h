@@ -27,6 +27,9 @@
 namespace tillerbay {
 class D3DPaneSurface;
 }
+namespace options {
+class COptionSubView_IVSmile;
+}
 
 class CDockingOptionUnderlyingOverviewWnd : public ui::docking::CDockingWndZRBase {
 public:
@@ -55,8 +58,9 @@ public:
     // Hands an option contract to the chart and ladder panes of the pane's link group; a product
     // picked without an account links nothing and says so in the trace log.
     void linkOptionContract(const char* code, std::uint32_t kind);
-    // The "3D" button of an expiry panel: the smile and surface tab.
+    // The "3D" button of an expiry panel: the smile and surface tab on that expiry.
     void openSmileOnExpiry(int expiry);
+    options::COptionSubView_IVSmile* smileView() const;
     void openProductPicker();
     // What the product picker reports: the product is shown at once, a running load told to stop.
     void onProductPicked(int exchangeKind, const char* code, const char* name, const char* accountId);

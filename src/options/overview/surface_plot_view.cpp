@@ -49,6 +49,13 @@ void SurfacePlotView::makeExpiryPlot(const std::vector<PlotLine>& lines, std::ve
     });
 }
 
+void SurfacePlotView::onPointClicked(int index, float x, float y) {
+    const std::vector<SurfacePoint>* points = surface_ ? surface_->points() : nullptr;
+    if (points == nullptr || index < 0 || index >= static_cast<int>(points->size())) return;
+    const SurfacePoint p = (*points)[static_cast<std::size_t>(index)];
+    linkPickedPoint(hostPane, p, x, y, dragging_);
+}
+
 void SurfacePlotView::relayout() {
     layoutPlot();
     if (hostPane != nullptr) layout(hostPane->renderContext(), hostPane->contentRect());

@@ -35,9 +35,9 @@ public:
 protected:
     // Whether the plot (rather than the surface) is shown now.
     virtual bool showsPlot() const = 0;
-    // The surface's click on a point; views that link points override it.
-    virtual void onPointClicked(int /*index*/, float /*x*/, float /*y*/) {}
+    // Views whose points carry option codes link the picked one to the pane's group.
     virtual bool linksPoints() const { return false; }
+    void onPointClicked(int index, float x, float y);
     void layoutPlot();
     struct PlotLine {
         const tillerbay::ZRDoubleXYDataSeries* series;

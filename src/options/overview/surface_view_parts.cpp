@@ -178,6 +178,25 @@ SurfacePoint dayExpiryPoint(std::int32_t day, double expiry, double value, const
     return p;
 }
 
+BlackScholesModel strikeModel(double S, const tillerbay::ZRContract& option, double rate, double T) {
+    BlackScholesModel m{};
+    m.S = S;
+    m.K = option.strikePrice;
+    m.r = rate;
+    m.sigma = 0.1;
+    m.q = option.contractType == tillerbay::kContractFutureOption ? rate : 0;
+    m.T = T;
+    m.d1 = m.computeD1();
+    m.d2 = m.d1 - 0.1 * std::sqrt(T);
+    return m;
+}
+
+tillerbay::ContractInfoRef optionTradeInfo(const tillerbay::ZRContract& option) {
+    if (option.exchange_type >= 8) return nullptr;
+    return tillerbay::findContractTradeInfo(option.contract, static_cast<int>(option.contractType),
+                                            static_cast<int>(option.exchange_type));
+}
+
 void formatSurfaceDate(std::int64_t t, char out[64]) {
     char date[11];
     std::snprintf(out, 64, "%s", formatDateInto(static_cast<std::int32_t>(t), date));

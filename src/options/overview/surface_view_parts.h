@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "contract/frontend_contract_tables.h"
 #include "options/chain/option_chain.h"
+#include "options/pricing/black_scholes.h"
 #include "options/chain/option_sub_view.h"
 #include "options/plot/iv_plot.h"
 #include "options/surface/surface_geometry.h"
@@ -87,6 +89,12 @@ std::string slotTooltip(const OptionChain* chain, const OptionIVPlot* plot, int 
 // value printed in the format; no option codes.
 SurfacePoint dayExpiryPoint(std::int32_t day, double expiry, double value, const SortedValues& days,
                             const SortedValues& expiries, const char* valueFormat);
+
+// The pricing record of an option for its implied-volatility solve: the underlying's price, the
+// strike, the chain's rate, sigma 0.1, the rate as yield for a commodity option, T; d1 and d2 set.
+BlackScholesModel strikeModel(double S, const tillerbay::ZRContract& option, double rate, double T);
+// The contract-table record of an option on exchange kinds 0..7 (it gives the price tick), or null.
+tillerbay::ContractInfoRef optionTradeInfo(const tillerbay::ZRContract& option);
 
 // "YYYY-MM-DD" of an epoch time in China time.
 void formatSurfaceDate(std::int64_t t, char out[64]);

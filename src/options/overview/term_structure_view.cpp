@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "chart/engine/render/d3d_window_context.h"
-#include "contract/frontend_contract_tables.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
 #include "options/chain/chain_measures.h"
@@ -186,19 +185,9 @@ void COptionSubView_TermStructure::rebuildVolSurface() {
         for (std::size_t j = 0; j < calls->size() && j < puts->size(); ++j) {
             const ZRContract& C = *(*calls)[j];
             const ZRContract& P = *(*puts)[j];
-            if (C.exchange_type >= 8) continue;
-            const tillerbay::ContractInfoRef info =
-                tillerbay::findContractTradeInfo(C.contract, static_cast<int>(C.contractType), static_cast<int>(C.exchange_type));
+            const tillerbay::ContractInfoRef info = optionTradeInfo(C);
             if (!info) continue;
-            BlackScholesModel m{};
-            m.S = S;
-            m.K = C.strikePrice;
-            m.r = chain->rate;
-            m.sigma = 0.1;
-            m.q = C.contractType == tillerbay::kContractFutureOption ? chain->rate : 0;
-            m.T = yearFractionToExpiry(t, C.expireDate);
-            m.d1 = m.computeD1();
-            m.d2 = m.d1 - 0.1 * std::sqrt(m.T);
+            BlackScholesModel m = strikeModel(S, C, chain->rate, yearFractionToExpiry(t, C.expireDate));
             auto solve = [&](const ZRContract& o) {
                 auto q = chain->quotesByCode.find(o.contract);
                 if (q == chain->quotesByCode.end()) return kNaN;
@@ -230,13 +219,6 @@ void COptionSubView_TermStructure::rebuildVolSurface() {
     }
     const char* title = side_ == 0 ? "购沽平均隐含波动率" : side_ == 1 ? "认购隐含波动率" : "认沽隐含波动率";
     surface_->setData("到期日", title, "行权价", std::move(points));
-}
-
-void COptionSubView_TermStructure::onPointClicked(int index, float x, float y) {
-    const std::vector<SurfacePoint>* points = surface_ ? surface_->points() : nullptr;
-    if (points == nullptr || index < 0 || index >= static_cast<int>(points->size())) return;
-    const SurfacePoint p = (*points)[static_cast<std::size_t>(index)];
-    linkPickedPoint(hostPane, p, x, y, dragging_);
 }
 
 }  // namespace options

@@ -37,7 +37,6 @@ public:
 protected:
     bool showsPlot() const override { return mode_ == 0; }
     bool linksPoints() const override { return true; }
-    void onPointClicked(int index, float x, float y) override;
 
 private:
     void rebuildPlot();
