@@ -49,6 +49,7 @@
 #include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/model/dom/dom_core_registry.h"
+#include "chart/model/overlays/overlay_property_pane.h"
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
@@ -290,6 +291,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::diag::registerPerformancePaneType();
   panes::chart_formula::registerIndicatorSettingPaneType();
   panes::chart_formula::registerFormulaManagerPaneType();
+  tillerbay::registerOverlayPropertyPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();

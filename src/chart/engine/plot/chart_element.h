@@ -34,6 +34,18 @@ struct ChartElementHit {
   int32_t kind = 0;  // 1 contract strategy, 2 trigger line, 3 overlay shape, 4 contract auto-trade, 5 spread tier
 };
 
+// A drag handed to the element hit at its press: the press point, the mouse buttons held (0x1 left,
+// 0x10 middle), the move in whole bars and in price since the press, the move in pixels, and the item
+// the hit test reported.
+struct ChartElementDrag {
+  float pressX = 0, pressY = 0;
+  int32_t buttons = 0;
+  float barOffset = 0, priceOffset = 0;
+  float unused[2] = {};
+  float pixelOffsetX = 0, pixelOffsetY = 0;
+  int32_t hitItem = -1;
+};
+
 class IChartElement {
  public:
   virtual ~IChartElement() = default;
@@ -44,6 +56,8 @@ class IChartElement {
   virtual void draw(ChartElementDrawContext& dc) = 0;
   virtual bool hitTest(float, float, ChartElementHit*) { return false; }
   virtual bool onMouse(const void*) { return false; }
+  // True when the element took the drag.
+  virtual bool drag(const ChartElementDrag&) { return false; }
 };
 
 }  // namespace chart::engine

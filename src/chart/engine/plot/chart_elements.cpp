@@ -66,6 +66,38 @@ class RenderSeriesElement : public IChartElement {
 };
 
 bool pricePlot(const ZRXYPlot& p) { return p.isPricePlot; }
+
+// The drawings of one pass over the inner rectangle; the hit test and drags of the front pass's element.
+class OverlayShapeElement : public IChartElement {
+ public:
+  OverlayShapeElement(ZRXYPlot* plot, bool behind) : plot_(plot), behind_(behind) {}
+  const char* id() const override { return behind_ ? "overlay-shape-behind" : "overlay-shape"; }
+  int32_t layerKey() const override { return 1; }
+  int32_t zOrder() const override { return behind_ ? 40 : 90; }
+  bool isEnabled() const override { return plot_->isPricePlot; }
+  void draw(ChartElementDrawContext& dc) override {
+    if (PlotOverlayList* list = overlaysOf()) list->renderOverlays(dc.context, dc.dataRect, plot_, behind_);
+  }
+  bool hitTest(float x, float y, ChartElementHit* hit) override {
+    PlotOverlayList* list = behind_ || !isEnabled() ? nullptr : overlaysOf();
+    const int32_t index = list ? list->hitTestOverlays(x, y, plot_->plotRect) : -1;
+    if (index < 0) return false;
+    if (hit != nullptr) {
+      hit->index = index;
+      hit->kind = 3;
+    }
+    return true;
+  }
+  bool drag(const ChartElementDrag& d) override {
+    PlotOverlayList* list = behind_ ? nullptr : overlaysOf();
+    return list != nullptr && list->dragOverlay(d, plot_);
+  }
+
+ private:
+  PlotOverlayList* overlaysOf() const { return plot_->chartModel ? plot_->chartModel->overlays : nullptr; }
+  ZRXYPlot* plot_;
+  bool behind_;
+};
 bool pricePlotWithModel(const ZRXYPlot& p) { return p.isPricePlot && p.chartModel; }
 
 void drawRightBlankLines(ZRXYPlot& p, ChartElementDrawContext& dc) {
@@ -177,12 +209,12 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("crosshair", 2, 200, nullptr,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawCrosshair(p, dc.context, dc.area, dc.dataRect); });
   add("gridline", 1, 20, nullptr, drawGrid);
-  add("overlay-shape-behind", 1, 40, pricePlot, nullptr);
+  out.push_back(std::make_unique<OverlayShapeElement>(plot, true));
   add("contract-strategy-cost-line", 1, 46,
       [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, true); });
   out.push_back(std::make_unique<RenderSeriesElement>(plot, true));
-  add("overlay-shape", 1, 90, pricePlot, nullptr);
+  out.push_back(std::make_unique<OverlayShapeElement>(plot, false));
   add("magic-price-line", 2, 80, pricePlot, drawMagicPrice);
   add("contract-last-close-price", 1, 44, pricePlot,
       [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawLastClosePrice(p, dc.context, dc.area, dc.dataRect); });

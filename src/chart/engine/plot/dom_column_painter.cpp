@@ -193,6 +193,12 @@ void drawDomColumn(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& col) {
   std::snprintf(minText, sizeof minText, "%d", m->domMinVolume);
   d2dDrawTextAt(ctx, minText, {(p.domMinVolumeRect.left + p.domMinVolumeRect.right) / 2, c}, 0xFFFFFF, normal, 0, 0, 0);
 
+  // The chart's drawings over the ticks, placed by their times.
+  if (m->overlays != nullptr && n > 0) {
+    const TickColumnLayout layout{{col.left, col.top, col.right, col.bottom}, p.domTickX.data(), p.domTickTime.data(), n};
+    m->overlays->drawOverlaysTimeMapped(ctx, layout, &p);
+  }
+
   // The tick under the mouse: its price tag and time stand outside the column.
   ctx->d2dContext->PopAxisAlignedClip();
   if (inside(col, mx, my) && p.hoverTick.instrumentId[0] && p.crosshairVisible) {

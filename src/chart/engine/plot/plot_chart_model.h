@@ -19,6 +19,7 @@ struct QKTick;
 struct StrategyTriggerLine;
 
 namespace tillerbay {
+class D3DWindowContext;
 class ZRBaseDataSerial;
 class ZRContract;
 class ZROHLCDataSerial;
@@ -50,6 +51,26 @@ struct SpreadTier {
 
 inline constexpr int32_t kSpreadTierAutoTrade = 37;
 inline constexpr int32_t kMaxDrawnTiers = 12;
+
+struct ChartElementDrag;
+struct TickColumnLayout;
+class ZRXYPlot;
+
+// The drawings laid over the price plot, as the plot's overlay elements draw, hit and drag them. The
+// chart model's drawing list implements it; UI thread, under the model's series mutex.
+class PlotOverlayList {
+ public:
+  virtual ~PlotOverlayList() = default;
+  // The drawings of one pass (behind the series or in front of them) over the plot's inner rectangle.
+  virtual void renderOverlays(tillerbay::D3DWindowContext* ctx, const platform::gfx::RectF& area, ZRXYPlot* plot,
+                              bool behind) = 0;
+  // The list index of the drawing under (x, y) inside the plot rectangle, its handle picked; -1 for none.
+  virtual int32_t hitTestOverlays(float x, float y, const platform::gfx::RectF& plotRect) = 0;
+  // Moves the drawing the drag names by whole bars of the plot's date axis and by the price offset.
+  virtual bool dragOverlay(const ChartElementDrag& drag, ZRXYPlot* plot) = 0;
+  // The drawings over the depth column's ticks, x from the ticks' (time, x) table.
+  virtual void drawOverlaysTimeMapped(tillerbay::D3DWindowContext* ctx, const TickColumnLayout& map, ZRXYPlot* plot) = 0;
+};
 
 class PlotChartModel {
  public:
@@ -145,6 +166,9 @@ class PlotChartModel {
     int32_t bollPeriod = 0;
     int32_t emaPeriod = 0, emaN1 = 0, emaN2 = 0;
   } indicatorNotes;
+
+  // The drawings over the price plot (null: none).
+  PlotOverlayList* overlays = nullptr;
 
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;

@@ -1,0 +1,52 @@
+#pragma once
+// The pixel geometry the drawing tools share: the segment proximity test and the dash style of a
+// drawing's line type. Pure functions, any thread.
+
+#include <cstdint>
+
+#include "platform/gfx/d2d_types.h"
+#include "platform/gfx/win_types.h"
+
+namespace platform::gfx {
+class StrokeStyle;
+}
+
+namespace tillerbay {
+
+class D3DWindowContext;
+
+// Hit tolerance of lines, handles and corners, in pixels.
+inline constexpr float kOverlayHitTolerance = 14.0f;
+
+// True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
+// strictly between a and b; false for a segment of no length.
+inline bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
+  const double along = wx * dx + wy * dy, length2 = dx * dx + dy * dy;
+  if (length2 == 0 || !(along > 0 && along < length2)) return false;
+  const double cross = wx * dy - wy * dx;
+  return static_cast<double>(t) * t >= cross * cross / length2;
+}
+
+// The dash style of the context for a line type 1..4 (patterns 3-2, 8-4, 4-2-1-2, 1-1); null (solid)
+// for any other type or without a context.
+const platform::gfx::StrokeStyle* dashStyleFor(D3DWindowContext* ctx, int lineType);
+
+// A drawing's colour field (0x00BBGGRR held signed) as the primitives take it.
+inline platform::gfx::COLORREF colourOf(int32_t colour) { return static_cast<platform::gfx::COLORREF>(colour); }
+
+// A pixel coordinate truncated to a whole pixel; NaN and values beyond the 32-bit range give a value
+// far outside any window (-2^30, or +2^30 for large positive values).
+int32_t wholePixel(float v);
+
+// Both coordinates are NaN.
+inline bool isNanPoint(platform::gfx::PointF p) { return p.x != p.x && p.y != p.y; }
+
+// |dx| < reach and |dy| < reach.
+inline bool withinReach(platform::gfx::PointF p, platform::gfx::PointF q, float reach) {
+  const float dx = p.x - q.x, dy = p.y - q.y;
+  return dx < reach && -dx < reach && dy < reach && -dy < reach;
+}
+
+}  // namespace tillerbay

@@ -1,0 +1,158 @@
+// Live ticks into the chart's bars (on the delivery thread, under seriesMutex) and the deferred work
+// they leave for the UI thread in pendingFlags.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chart/engine/render/layer_compositor.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/chart_model_owner.h"
+#include "chart/model/thinned_log.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "contract/zr_contract.h"
+#include "core/trace_print_utf8.h"
+#include "core/trading_session.h"
+#include "shared/records/qk_tick.h"
+
+namespace chart::model {
+
+using tillerbay::ZROHLCDataSerial;
+
+namespace {
+
+std::atomic<uint64_t> droppedTicks{0};
+
+}  // namespace
+
+uint64_t droppedChartTicks() noexcept { return droppedTicks.load(std::memory_order_relaxed); }
+
+void ZRContractStatistics::mergeInto(ZROHLCDataSerial& series, int64_t time, double price, double volume) const {
+  if (session.isOpenctpSim) {
+    series.mergeBar(time, price, price, price, price, volume);
+  } else {
+    series.mergeBarWithSession(time, price, price, price, price, volume, session.isCffex, session.dayCloseHhmm,
+                               session.nightCloseHhmm, session.tzOffsetSeconds);
+  }
+}
+
+void ZRContractStatistics::ingestTick(const QKTick& tick) {
+  std::lock_guard lock(seriesMutex);
+  tillerbay::ZRContract* shown = contract_.get();
+  if (shown != nullptr && tick.exchangeType != shown->exchange_type) return;
+  if (tick.lastPrice == 0.0) return;
+  const int64_t time = tick.receiveTimeSec;
+  if (!session.isOpenctpSim && isOutsideTradingSession(time, session.isCffex, session.dayCloseHhmm,
+                                                       session.nightCloseHhmm, session.tzOffsetSeconds))
+    return;
+  const double volume = tick.volumeDelta > 0 ? tick.volumeDelta : 0;
+
+  if (underlyingSeries && shown != nullptr && shown->underlying[0] != '\0' &&
+      std::strcmp(shown->underlying, shown->contract) != 0 &&
+      std::strncmp(tick.instrumentId, shown->underlying, sizeof tick.instrumentId) == 0)
+    mergeInto(*underlyingSeries, time, tick.lastPrice, volume);
+
+  if (shown == nullptr || !displaySeries) return;
+  if (!shown->tickSeen) shown->tickSeen = shown->hasTick();
+  if (!shown->tickSeen) return;
+
+  const bool priceMode =
+      std::any_of(shown->legList.begin(), shown->legList.end(), [](const auto& leg) { return leg->priceMode != 0; });
+  const double value = shown->currentQuote(0, priceMode);
+  // A spread may be zero or negative; a single contract's price may not.
+  if (!std::isfinite(value) || (!shown->isMultiLeg && value <= 0)) {
+    logDroppedTick(*shown, value, tick);
+    return;
+  }
+  askQuote = shown->currentQuote(1, priceMode);
+  bidQuote = priceMode ? askQuote : shown->currentQuote(-1, false);
+  askVolume1 = shown->isMultiLeg ? tick.askVolume1 : 0;
+  bidVolume1 = shown->isMultiLeg ? tick.bidVolume1 : 0;
+
+  // Every period series takes every tick, so a study at another period sees the same prices the
+  // chart does; only a new base bar asks for recalculation.
+  bool newBar = false;
+  if (baseSeries) {
+    const int32_t before = baseSeries->count();
+    mergeInto(*baseSeries, time, value, volume);
+    newBar = baseSeries->count() != before;
+    for (SeriesPtr* period : {&series5s, &series15s, &series1m, &series5m, &series15m, &series30m, &seriesDay})
+      if (*period) mergeInto(**period, time, value, volume);
+  }
+  const int32_t last = displaySeries->count() - 1;
+  const bool outOfRange = last < 0 || value > displaySeries->maxValue || value < displaySeries->minValue;
+  const bool volumeSpike = last >= 0 && displaySeries->volumes[last] + volume > displaySeries->maxVolume;
+  mergeInto(*displaySeries, time, value, volume);
+  if (newBar) {
+    pendingFlags.fetch_or(kPendingRefresh | kPendingRecalculate | kPendingNotifyDom, std::memory_order_acq_rel);
+    return;
+  }
+  if (chartView == nullptr || !chartView->plot) return;
+  if (outOfRange || volumeSpike) {
+    if (volumeSpike) showLastVolume();
+    pendingFlags.fetch_or(kPendingRefresh, std::memory_order_acq_rel);
+  } else {
+    pendingFlags.fetch_or(kPendingRedraw, std::memory_order_acq_rel);
+  }
+}
+
+void ZRContractStatistics::showLastVolume() {
+  const int32_t last = displaySeries->count() - 1;
+  for (const auto& r : secondaryResults) {
+    if (r->name != "VOL" || r->outputs.empty()) continue;
+    const auto& series = r->outputs.front()->mainSeries;
+    if (series && series->count() > 0) series->values[series->count() - 1] = displaySeries->volumes[last];
+    return;
+  }
+}
+
+void ZRContractStatistics::logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const {
+  const uint64_t n = droppedTicks.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (!printedOccurrence(n)) return;
+  std::string legs;
+  if (shown.isMultiLeg) {
+    char part[96];
+    for (std::size_t k = 0; k < shown.legList.size() && k < 4; ++k) {
+      const auto& leg = *shown.legList[k];
+      std::snprintf(part, sizeof part, " 腿%zu:%s(last=%g,c=%d)", k, leg.contract, leg.price,
+                    leg.contractInfo != nullptr ? 1 : 0);
+      if (legs.size() + std::strlen(part) >= 144) break;
+      legs += part;
+    }
+  }
+  TracePrintUtf8("[K线摄入] [!] strategyValue=%g 丢弃(第%llu次) contract=%s ex=%d isMultiLeg=%d tick.last=%g%s\n", value,
+                 static_cast<unsigned long long>(n), shown.contract, static_cast<int>(shown.exchange_type),
+                 shown.isMultiLeg ? 1 : 0, tick.lastPrice, legs.c_str());
+}
+
+void ZRContractStatistics::runDeferredWork() {
+  const uint32_t bits = pendingFlags.exchange(0, std::memory_order_acq_rel);
+  if (bits == 0) return;
+  const bool ready = chartView != nullptr && !chartView->building && ownerPane != nullptr && ownerPane->busyCount() == 0;
+  // A busy chart keeps its recalculation and refresh for the next run.
+  if (!ready) {
+    const uint32_t kept = bits & (kPendingRecalculate | kPendingRefresh);
+    if (kept != 0) pendingFlags.fetch_or(kept, std::memory_order_acq_rel);
+  }
+  if (ready && (bits & kPendingRecalculate) != 0) {
+    std::lock_guard lock(seriesMutex);
+    calculateAll(true);
+  }
+  if (ready && (bits & kPendingRefresh) != 0) {
+    {
+      std::lock_guard lock(seriesMutex);
+      updateStudies();
+    }
+    ownerPane->refreshAfterNewData();
+  }
+  if ((bits & kPendingRedraw) != 0 && chartView != nullptr && chartView->pane != nullptr)
+    chartView->pane->layerCompositor().markAllDirty();
+  if ((bits & kPendingNotifyDom) != 0 && ownerPane != nullptr) ownerPane->postToDomPanes(kNewBarToDomPanes);
+}
+
+}  // namespace chart::model

@@ -1,0 +1,282 @@
+#pragma once
+// ZRContractStatistics: the chart model behind one contract chart. It owns a deep copy of the shown
+// contract, the contract's bars at the chart's period (baseSeries) and at the fixed study periods,
+// what the price plot shows (displaySeries: a copy of the bars or of the renko bricks), the two
+// indicator lists with their formula instances, results and per-indicator settings, and the shared
+// intraday tick core of the contract. The chart view reads it through ChartViewModel, whose fields it
+// keeps current (bars, periodType, the visible window, the drawn formulas).
+//
+// Threads: ticks arrive on the delivery thread (ingestTick) and merge into the series under
+// seriesMutex; everything else runs on the UI thread. Every replacement or recalculation of series
+// and results (reload, calculateAll, indicator edits, renko toggle, contract switch) holds
+// seriesMutex. The only other hand-over to the UI thread is pendingFlags (atomic OR / exchange).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "chart/engine/view/chart_view_model.h"
+#include "chart/model/dom/session_descriptor.h"
+#include "chart/model/indicator_result.h"
+#include "formula/studies/renko_builder.h"
+
+struct QKTick;
+namespace options {
+class OptionPayoffModel;
+}
+
+namespace tillerbay {
+class ChanlunCore;
+class ClusterAiCore;
+class EMACore;
+class KamaCore;
+class LineBreakCore;
+class PhiSmootherCore;
+class WtBollCore;
+class XTrendCore;
+class ZRContract;
+class ZROHLCDataSerial;
+class ZRXYDataSeries;
+}  // namespace tillerbay
+
+namespace chart::engine {
+class D2DXYChartView;
+}
+
+namespace chart::model {
+
+class ChartModelOwner;
+class CTPDomCore;
+
+// Deferred-work bits of pendingFlags.
+enum PendingWork : uint32_t {
+  kPendingRedraw = 1,       // mark every layer of the chart view dirty
+  kPendingRefresh = 2,      // incremental study update and the pane's refresh
+  kPendingRecalculate = 4,  // calculateAll with the recalculation flag
+  kPendingNotifyDom = 8,    // message 3125 to every depth-of-market pane
+};
+
+// A style override of one output line; -1 leaves the formula's own value.
+struct LineStyle {
+  int32_t colour = -1, width = -1, lineType = -1;
+  bool operator==(const LineStyle&) const = default;
+};
+
+// The built-in study cores a chart model owns.
+struct StudyCores {
+  StudyCores();
+  ~StudyCores();
+  std::unique_ptr<tillerbay::WtBollCore> wtBoll;
+  std::unique_ptr<tillerbay::ClusterAiCore> clusterAi;        // at the chart's own period
+  std::unique_ptr<tillerbay::ClusterAiCore> clusterAiAt[4];   // at the periods 6, 8, 10, 11
+  std::unique_ptr<tillerbay::KamaCore> kama;
+  std::unique_ptr<tillerbay::LineBreakCore> lineBreak;
+  std::unique_ptr<tillerbay::EMACore> ema;
+  std::unique_ptr<tillerbay::XTrendCore> xTrend;
+  std::unique_ptr<tillerbay::PhiSmootherCore> phiSmoother;
+  std::unique_ptr<tillerbay::ChanlunCore> chanlun;
+};
+
+class ZRContractStatistics : public chart::engine::ChartViewModel {
+ public:
+  using SeriesPtr = std::unique_ptr<tillerbay::ZROHLCDataSerial>;
+
+  explicit ZRContractStatistics(ChartModelOwner* owner);
+  ~ZRContractStatistics() override;
+  ZRContractStatistics(const ZRContractStatistics&) = delete;
+  ZRContractStatistics& operator=(const ZRContractStatistics&) = delete;
+
+  // --- series loading and calculation ---
+  // Loads the bars of the shown contract (nothing without one). Caller holds seriesMutex.
+  void reloadSeries();
+  // Bars of a combination at a period built from its legs, or the downloaded spread series; null
+  // when the legs mix price modes, while the spread series is awaited, or without legs.
+  SeriesPtr buildCombinationSeries(const tillerbay::ZRContract& combination, int32_t period);
+  // Display series, visible window, both indicator lists and the payoff model. Caller holds
+  // seriesMutex.
+  void calculateAll(bool recalculate);
+  void clampVisibleWindow() override;
+  // The series an indicator or study of the period runs on (may be null; not owned by the caller).
+  tillerbay::ZROHLCDataSerial* getSeriesForPeriod(int32_t period) const;
+
+  // --- indicator lists ---
+  // The edits take seriesMutex themselves where they replace results or recalculate; the caller of
+  // reloadIndicatorFormula holds it (the pane, on the formula-edited message).
+  void addIndicator(std::unique_ptr<ZRFormula> formula);
+  void discardIndicator(const char* name);
+  void removeIndicator(const char* name);
+  void moveIndicator(const char* name, int where);
+  void toggleIndicatorPeriod(const char* name, int32_t period);
+  std::vector<int32_t> effectivePeriodOrder(const std::string& name) const;
+  void moveIndicatorPeriod(const char* name, int32_t period, int delta);
+  void sortIndicatorResults();
+  bool getIndicatorParams(const char* name, std::vector<ZRFormulaParam>& out) const;
+  void setIndicatorParams(const char* name, const std::vector<ZRFormulaParam>& params);
+  void setIndicatorStyleOverrides(const char* name, const std::map<std::string, LineStyle>& styles);
+  int reloadIndicatorFormula(const char* name);
+  void pruneIndicatorPeriods();
+  void calculateIndicatorList(tillerbay::ZROHLCDataSerial* bars, const std::vector<ZRFormula*>& formulas,
+                              bool isPrimary, bool incremental);
+  // A series computed on coarser bars put onto the chart's bars (into scratchXySeries: copy out at
+  // once); source itself when there is nothing to map onto.
+  const tillerbay::ZRXYDataSeries* resampleToDisplayBars(const tillerbay::ZRXYDataSeries* source,
+                                                         const tillerbay::ZROHLCDataSerial* bars, bool interpolate);
+
+  // --- chart state ---
+  // Reads the settings and indicator lists from the pane's "chart" state (nothing without a pane).
+  void readChartState();
+  // Writes them back, keeping the keys other code wrote (nothing without a pane).
+  void saveChartState();
+  // How indicator formulas are fetched by name (the client proxy's indicator records unless replaced).
+  using FormulaLoader = std::unique_ptr<ZRFormula> (*)(const char* userId, const char* name);
+  void setFormulaLoader(FormulaLoader loader) { formulaLoader_ = loader; }
+  std::unique_ptr<ZRFormula> loadFormula(const char* name) const;
+  // Fetches the indicators the state named but that could not be had when it was read (the pane calls
+  // it once the back end answers); how many joined their lists.
+  int resolveUnresolvedIndicators();
+  // The drawings of the shown contract under "overlaysByContract", keyed by its display key.
+  void loadOverlays();
+  void saveOverlays();
+  void clearOverlays();
+
+  // --- live ticks and deferred work ---
+  void ingestTick(const QKTick& tick);
+  void runDeferredWork();
+
+  // --- binding, reload and view ---
+  // Binds the chart to a contract (null: none) and a strategy (0: none) and the leg it shows (-1 all).
+  // A new contract is copied, loaded and calculated, gets the contract's shared intraday core and its
+  // drawings; the same contract only changes the strategy binding.
+  void switchContract(const tillerbay::ZRContract* c, int64_t strategy, int32_t leg);
+  // Reload of every series and recalculation of everything. Caller holds seriesMutex.
+  void _reloadAndCalculateAll();
+  // The same under seriesMutex, then tells the pane.
+  void loadDataSerialFromFileAndCalculate();
+  // A renko chart between its bricks and its source bars, keeping the user's place.
+  void toggleRenkoOriginBars();
+  const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override;
+  // The trigger lines of a strategy the chart draws: the registry's, and the chart's own line when it
+  // belongs to that strategy (a handle that does not own it).
+  std::vector<std::shared_ptr<StrategyTriggerLine>> triggerLinesForStrategy(int64_t strategy) const;
+  // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
+  void anchorTriggerLine(StrategyTriggerLine& line) const;
+  // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.
+  void recalculateStudies();
+  void updateStudies();
+  void recalculateKama();
+  void recalculateClusterAi();
+  void setEmaSlow(int32_t n);
+
+  // --- view ---
+  // The value ranges over the visible window. Caller holds seriesMutex.
+  void recomputeVisibleRange() override;
+  // Moves the window n bars towards older bars (negative: the newest); takes seriesMutex.
+  void scrollBars(int32_t n);
+
+  // The shown contract (null before the first switch). The model owns it.
+  tillerbay::ZRContract* shownContract() const { return contract_.get(); }
+  // Replaces the shown contract by a copy of c (null: none) without loading anything.
+  void setShownContract(const tillerbay::ZRContract* c);
+
+  // Posts a message to the owning pane when it has a window.
+  void postToOwner(uint32_t message) const;
+  // Copies the results' lines into the drawn formula lists the view reads. Caller holds seriesMutex.
+  void publishFormulas();
+
+  mutable std::mutex seriesMutex;
+  ChartModelOwner* ownerPane = nullptr;
+  chart::engine::D2DXYChartView* chartView = nullptr;
+  tillerbay::RenkoBuilder renkoBuilder;
+  int32_t visibleFirst = 0, visibleLast = 0;
+  int32_t kamaN = 60, emaN = 60;
+  double kamaPower = 2.0;
+  std::string strategyName;  // system code page
+  bool showImpliedVol = false;
+  std::pair<int32_t, int32_t> savedBrickWindow{-1, -1}, savedOriginWindow{-1, -1};
+  int32_t renkoTick = 5, renkoTickStep = 5;
+  SessionDescriptor session;  // isOpenctpSim: every tick merged, whatever its time
+
+  std::vector<std::string> primaryIndicatorNames, secondaryIndicatorNames;
+  std::vector<std::unique_ptr<ZRFormula>> primaryFormulaInstances, secondaryFormulaInstances;
+  std::map<std::string, std::map<std::string, double>> indicatorParams;
+  std::map<std::string, std::set<int32_t>> indicatorPeriods;
+  std::map<std::string, std::vector<int32_t>> indicatorPeriodOrder;
+  std::set<std::string> hiddenIndicators, legendValuesOff;
+  std::map<std::string, std::map<std::string, LineStyle>> indicatorStyleOverrides;
+  std::unique_ptr<tillerbay::ZRXYDataSeries> scratchXySeries;
+  IndicatorResults primaryResults, secondaryResults;
+  std::vector<double> secondIndicatorWeights;
+  // Entries of the chart state whose formula could not be had yet (no back end): written back as
+  // they were read, in place of nothing.
+  std::vector<Json::Value> unresolvedPrimary, unresolvedSecondary;
+  // The drawings of the shown contract as their saved objects, passed through unchanged.
+  std::vector<Json::Value> overlayRecords;
+
+  std::shared_ptr<CTPDomCore> domCore;
+  bool isDownloading = false;
+  std::vector<SeriesPtr> barSeriesList;  // a combination's legs at the chart's period
+  SeriesPtr underlyingSeries;
+  std::unique_ptr<tillerbay::ZRXYDataSeries> impliedVolSeries;
+  SeriesPtr baseSeries, displaySeries;
+  SeriesPtr series5s, series15s, series1m, series5m, series15m, series30m, seriesDay;
+  std::unique_ptr<options::OptionPayoffModel> payoffModel;
+
+  // The studies and their parameters; the switches are the view's (showWeightBool, showSupertrend
+  // with supertrendMask, showKama, showLineBreak, showEma, showXTrend, showPhiSmoother, showChanlun).
+  StudyCores studies;
+  double kamaN1 = 10.0, kamaN2 = 20.0, kamaPower1 = 3.0, kamaPower2 = 3.14;
+  int32_t kamaPeriod = 0;
+  double emaFast = 10.0, emaSlow = 20.0;
+  int32_t emaPeriod = 0;
+
+  double askQuote = 0, bidQuote = 0;
+  int32_t askVolume1 = 0, bidVolume1 = 0;
+  std::atomic<uint32_t> pendingFlags{0};
+  // A trigger line held by the chart itself (not owned).
+  StrategyTriggerLine* chartTriggerLine = nullptr;
+  // The last auto-trade editing value the strategy overlay shows.
+  int32_t autoTradeDisplayValue = 7;
+
+ private:
+  void resetDisplayPointers();
+  // Takes the view's plot tree down before the series it points into are replaced.
+  void takeDownPlot(const char* where);
+  // Every series and result of the shown contract goes (a contract switch).
+  void dropSeries();
+  // The renko toggle's window: the one last used with the other display, else the same stretch of time.
+  void moveWindowAcrossRenko();
+  // The price tick the studies use: the contract's, or a combination's smallest leg tick (1 without).
+  double studyTick() const;
+  void updatePayoffModel();
+  // An indicator's stored periods the chart's period allows ({0} without an entry), and those it is
+  // computed at (the chart's own period folded into 0).
+  std::set<int32_t> allowedPeriods(const std::string& name) const;
+  std::set<int32_t> computedPeriods(const std::string& name) const;
+  // The bars of a longer period an indicator runs on (null: the chart's own bars).
+  tillerbay::ZROHLCDataSerial* periodBarsFor(int32_t period) const;
+  void copyOutputs(IndicatorResult& result, const tillerbay::ZROHLCDataSerial* bars, bool resample);
+  void recalculateAfterEdit();
+  // The settings of one indicator entry of the chart state (params, periods, order, flags).
+  void readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList);
+  // One tick into a series, by the session's bar rule unless the session never filters.
+  void mergeInto(tillerbay::ZROHLCDataSerial& series, int64_t time, double price, double volume) const;
+  // The secondary "VOL" line's last value follows the display series' last bar volume.
+  void showLastVolume();
+  void logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const;
+  FormulaLoader formulaLoader_ = nullptr;
+  // Drops the bars at or after the replay clock from the series the replay has not reached.
+  void cutAtReplayClock(const tillerbay::ZRContract& shown, int64_t clock);
+  std::unique_ptr<tillerbay::ZRContract> contract_;
+};
+
+// Process-wide count of ticks dropped for an unusable value (for the thinned drop log).
+uint64_t droppedChartTicks() noexcept;
+
+}  // namespace chart::model

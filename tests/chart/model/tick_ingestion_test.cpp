@@ -1,0 +1,236 @@
+// Live ticks into the chart's bars: which ticks are taken, which series receive them, the deferred
+// work they leave, the thinned drop log, and the deferred work run (or kept) on the UI thread.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <atomic>
+#include <thread>
+
+#include "broker/tick_map.h"
+#include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart_model_fixture.h"
+#include "platform/os/debug_output.h"
+#include "shared/records/qk_tick.h"
+
+namespace chart_model_test {
+namespace {
+
+using chart::model::kPendingNotifyDom;
+using chart::model::kPendingRecalculate;
+using chart::model::kPendingRedraw;
+using chart::model::kPendingRefresh;
+
+QKTick tickOf(const char* code, double last, int32_t time, int32_t volume = 1) {
+  QKTick tick;
+  std::memset(&tick, 0, sizeof tick);
+  std::snprintf(tick.instrumentId, sizeof tick.instrumentId, "%s", code);
+  tick.lastPrice = last;
+  tick.bidPrice1 = last - 1;
+  tick.askPrice1 = last + 1;
+  tick.bidVolume1 = 3;
+  tick.askVolume1 = 4;
+  tick.volumeDelta = volume;
+  tick.receiveTimeSec = time;
+  tick.exchangeType = 1;
+  return tick;
+}
+
+// The tick maps keep their entries for the process: each test uses codes of its own.
+void publish(QKTick tick) {
+  ASSERT_NE(register_contract(frontendTickMaps[1], tick.instrumentId), nullptr);
+  frontendTickMaps[1].publish(tick);
+}
+
+class TickIngestionTest : public ChartModelTest {
+ protected:
+  void show(const char* code) {
+    contract = future(code);
+    writeBars(*contract, 6, *minuteBars(std::vector<double>(40, 3500.0)));  // 09:01 .. 09:40
+    model = modelShowing(*contract, 6);
+    view = std::make_unique<chart::engine::D2DXYChartView>(nullptr, nullptr);
+    view->plot = std::make_unique<chart::engine::ZRCombinedDomainXYPlot>();
+    model->chartView = view.get();
+  }
+  // Publishes the tick in the quotes and hands it to the model; the bits it left.
+  uint32_t feed(const QKTick& tick) {
+    publish(tick);
+    model->ingestTick(tick);
+    return model->pendingFlags.exchange(0);
+  }
+
+  std::unique_ptr<ZRContract> contract;
+  std::unique_ptr<ZRContractStatistics> model;
+  std::unique_ptr<chart::engine::D2DXYChartView> view;
+};
+
+TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationAndTheLadders) {
+  show("ti2401");
+  const int32_t bars = model->baseSeries->count();
+  const int32_t fives = model->series5m->count();
+  EXPECT_EQ(feed(tickOf("ti2401", 3510, cst(9, 40) + 30)), kPendingRefresh | kPendingRecalculate | kPendingNotifyDom);
+  EXPECT_EQ(model->baseSeries->count(), bars + 1);
+  EXPECT_EQ(model->displaySeries->count(), bars + 1);
+  EXPECT_EQ(model->series1m->count(), bars + 1);
+  EXPECT_EQ(model->series5m->count(), fives + 1);
+  // A tick inside the bar reaches every period series too, not only the base and display bars.
+  feed(tickOf("ti2401", 3520, cst(9, 40) + 40));
+  EXPECT_EQ(model->series1m->closes[bars], 3520);
+  EXPECT_EQ(model->series5m->closes[fives], 3520);
+  EXPECT_EQ(model->seriesDay->closes[model->seriesDay->count() - 1], 3520);
+  EXPECT_EQ(model->displaySeries->volumes[bars], 2);  // each tick's volume once
+  EXPECT_DOUBLE_EQ(model->askQuote, 3521);
+  EXPECT_DOUBLE_EQ(model->bidQuote, 3519);
+  EXPECT_EQ(model->askVolume1, 0);  // best volumes are a combination's
+}
+
+TEST_F(TickIngestionTest, TicksInsideTheBarAskForARedrawOrARefresh) {
+  show("ti2402");
+  feed(tickOf("ti2402", 3500, cst(9, 40) + 30));  // opens the 09:41 bar
+  struct Case {
+    const char* label;
+    double price;
+    int32_t volume;
+    uint32_t bits;
+  } cases[] = {
+      {"ordinary tick", 3500, 1, kPendingRedraw},
+      {"new high of the display series", 3600, 1, kPendingRefresh},
+      {"new low", 3400, 1, kPendingRefresh},
+      {"volume spike", 3500, 500, kPendingRefresh},
+      {"inside the range, the spike bar taking no volume", 3500, 0, kPendingRedraw},
+  };
+  int32_t second = 31;
+  for (const Case& c : cases) {
+    model->displaySeries->updateRange();
+    EXPECT_EQ(feed(tickOf("ti2402", c.price, cst(9, 40) + second++, c.volume)), c.bits) << c.label;
+  }
+  // Without a plot there is nothing to draw yet.
+  view->plot.reset();
+  EXPECT_EQ(feed(tickOf("ti2402", 3500, cst(9, 40) + 50)), 0u);
+}
+
+TEST_F(TickIngestionTest, IgnoredTicksChangeNothing) {
+  show("ti2403");
+  publish(tickOf("ti2403", 3500, cst(9, 40) + 30));
+  const int32_t bars = model->baseSeries->count();
+  QKTick otherKind = tickOf("ti2403", 3510, cst(9, 41) + 30);
+  otherKind.exchangeType = 2;
+  const QKTick cases[] = {
+      otherKind,
+      tickOf("ti2403", 0, cst(9, 41) + 30),       // no last price
+      tickOf("ti2403", 3510, cst(3, 0, 1)),        // outside the session
+  };
+  for (const QKTick& tick : cases) {
+    model->ingestTick(tick);
+    EXPECT_EQ(model->baseSeries->count(), bars);
+    EXPECT_EQ(model->pendingFlags.load(), 0u);
+  }
+  // A NaN last price inside the session passes: the bar takes the quoted price.
+  QKTick nanLast = tickOf("ti2403", std::nan(""), cst(9, 41) + 30);
+  model->ingestTick(nanLast);
+  EXPECT_EQ(model->baseSeries->count(), bars + 1);
+  EXPECT_EQ(model->baseSeries->closes[bars], 3500);
+}
+
+TEST_F(TickIngestionTest, UnusableValuesAreDroppedAndLoggedAtPowersOfTwo) {
+  show("ti2404");
+  platform::os::DebugCapture capture;
+  const int32_t bars = model->baseSeries->count();
+  const uint64_t before = chart::model::droppedChartTicks();
+  int lines = 0;
+  for (int i = 0; i < 9; ++i) {
+    // A quoted price of zero or less is no price of a single contract.
+    feed(tickOf("ti2404", -5, cst(9, 41) + i));
+    const uint64_t n = before + static_cast<uint64_t>(i) + 1;
+    if ((n & (n - 1)) == 0) ++lines;
+  }
+  EXPECT_EQ(chart::model::droppedChartTicks(), before + 9);
+  EXPECT_EQ(model->baseSeries->count(), bars);
+  int printed = 0;
+  for (const std::string& text : capture.texts()) printed += text.find(tillerbay::testing::gbk("[K线摄入]")) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(printed, lines);
+}
+
+TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBusy) {
+  show("ti2405");
+  formulaLibrary()["VOLX"] = {"V:VOL;", "", 0};
+  model->addIndicator(makeFormula("VOLX"));
+  model->pendingFlags = kPendingRefresh | kPendingRecalculate | kPendingNotifyDom | kPendingRedraw;
+  pane.busy = 1;
+  model->runDeferredWork();
+  EXPECT_EQ(model->pendingFlags.load(), kPendingRefresh | kPendingRecalculate);  // kept for later
+  EXPECT_EQ(pane.domPosts, std::vector<uint32_t>{chart::model::kNewBarToDomPanes});
+  EXPECT_TRUE(model->secondaryResults.empty());
+  EXPECT_EQ(pane.refreshes, 0);
+
+  pane.busy = 0;
+  model->runDeferredWork();
+  EXPECT_EQ(model->pendingFlags.load(), 0u);
+  EXPECT_EQ(model->secondaryResults.size(), 1u);  // recalculated
+  EXPECT_EQ(pane.refreshes, 1);
+  model->runDeferredWork();  // nothing pending: nothing done
+  EXPECT_EQ(pane.refreshes, 1);
+}
+
+TEST_F(TickIngestionTest, TicksOnASecondThreadMergeWhileTheUiThreadRecalculates) {
+  show("ti2406");
+  publish(tickOf("ti2406", 3500, cst(9, 40) + 30));
+  const int32_t bars = model->baseSeries->count();
+  std::thread feeder([&] {
+    // Thirty minutes of ticks, 09:41 to 10:10, clear of the morning break.
+    for (int i = 0; i < 1800; ++i) model->ingestTick(tickOf("ti2406", 3500, cst(9, 41) + 30 + i / 60 * 60));
+  });
+  for (int i = 0; i < 50; ++i) {
+    std::lock_guard lock(model->seriesMutex);
+    model->chartRenderType = i % 2 == 0 ? 2 : 0;
+    model->calculateAll(true);
+  }
+  feeder.join();
+  EXPECT_EQ(model->baseSeries->count(), bars + 30);
+  EXPECT_EQ(model->displaySeries->count(), model->baseSeries->count());
+}
+
+TEST_F(TickIngestionTest, TicksOnASecondThreadWhileTheUiThreadSwitchesContractsPeriodsAndRenko) {
+  auto a = future("ti2407");
+  auto b = future("ti2408");
+  std::vector<double> closes;
+  for (int i = 0; i < 40; ++i) closes.push_back(3500 + 7 * (i % 5));
+  writeBars(*a, 6, *minuteBars(closes));
+  writeBars(*b, 6, *minuteBars(closes));
+  publish(tickOf("ti2407", 3500, cst(9, 40) + 30));
+  publish(tickOf("ti2408", 3600, cst(9, 40) + 30));
+  model = std::make_unique<ZRContractStatistics>(&pane);
+  model->setFormulaLoader(&libraryFormula);
+  view = std::make_unique<chart::engine::D2DXYChartView>(nullptr, nullptr);
+  model->chartView = view.get();
+  model->switchContract(a.get(), 0, -1);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (int i = 0; i < 10000; ++i) {
+      const int32_t time = cst(9, 41) + 30 + (i / 400) * 60;  // 25 minutes, clear of the morning break
+      model->ingestTick(tickOf(i % 2 == 0 ? "ti2407" : "ti2408", 3500, time));
+    }
+    done = true;
+  });
+  int rounds = 0;
+  while (!done || rounds < 4) {
+    model->switchContract(rounds % 2 == 0 ? b.get() : a.get(), 0, -1);
+    model->periodType = rounds % 3 == 0 ? 8 : 6;
+    model->loadDataSerialFromFileAndCalculate();
+    model->chartRenderType = 2;
+    model->toggleRenkoOriginBars();
+    model->chartRenderType = rounds % 2 == 0 ? 2 : 0;
+    model->scrollBars(rounds % 2 == 0 ? 3 : -3);
+    model->runDeferredWork();
+    ++rounds;
+  }
+  feeder.join();
+  std::lock_guard lock(model->seriesMutex);
+  ASSERT_TRUE(model->baseSeries);
+  EXPECT_GE(model->baseSeries->count(), 1);
+}
+
+}  // namespace
+}  // namespace chart_model_test
