@@ -12,6 +12,7 @@
 #include "formula/indicators/xtrend_core.h"
 #include "formula/studies/ema_colour_study.h"
 #include "formula/studies/renko_builder.h"
+#include "formula/studies/trend_channel_study.h"
 #include "formula_fixture.h"
 
 namespace {
@@ -107,6 +108,58 @@ TEST(ChartStudiesRecords, RenkoRecordShowsEveryBrickWithItsDirection) {
     EXPECT_EQ(record->directions[static_cast<size_t>(i)], want) << i;
     EXPECT_EQ(record->bricks->times[i], renko.bricks->times[i]) << i;
   }
+}
+
+// Every price of both channels differs, so a line taken for another shows; the breakouts give the
+// pivots their label side and colour; the record keeps them after the study is reset.
+TEST(ChartStudiesRecords, TrendChannelRecordTakesTheChannelsAndBreakouts) {
+  auto bars = makeBars(120);
+  tillerbay::TrendChannelCore study;
+  study.signalRoutine = [](const tillerbay::TrendChannelInputs& in, tillerbay::TrendChannelResults& out) {
+    out.lines1 = {true, in.times[10], in.times[60], 111, 112, 101, 102, 91, 92, 81, 82, 96, 97, -1};
+    out.lines2 = {true, in.times[20], in.times[90], 211, 212, 201, 202, 191, 192, 181, 182, 196, 197, 1};
+    out.labels1 = {true, in.times[61], 120.5, 1, 0, "HV"};
+    out.labels2 = {true, in.times[91], 175.25, -1, 1, "LV"};
+    return in.count;
+  };
+  study.calculate(bars->times, bars->highs, bars->lows, bars->closes, nullptr, bars->count());
+  const auto record = chartStudyRecord(study);
+  study.reset();
+
+  const struct {
+    int index;
+    int32_t start, end;
+    double prices[10];
+  } channels[] = {{0, bars->times[10], bars->times[60], {111, 112, 101, 102, 91, 92, 81, 82, 96, 97}},
+                  {1, bars->times[20], bars->times[90], {211, 212, 201, 202, 191, 192, 181, 182, 196, 197}}};
+  for (const auto& want : channels) {
+    const chart::engine::TrendChannelRecord& c = record->channels[want.index];
+    EXPECT_TRUE(c.valid) << want.index;
+    EXPECT_EQ(c.startTime, want.start) << want.index;
+    EXPECT_EQ(c.endTime, want.end) << want.index;
+    const double got[10] = {c.bandAOuterStart, c.bandAOuterEnd, c.bandAInnerStart, c.bandAInnerEnd,
+                            c.bandBInnerStart, c.bandBInnerEnd, c.bandBOuterStart, c.bandBOuterEnd,
+                            c.middleStart,     c.middleEnd};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(got[k], want.prices[k]) << want.index << " price " << k;
+  }
+  const struct {
+    int index;
+    int32_t time;
+    double price;
+    int32_t position, kind;
+    const char* text;
+  } pivots[] = {{0, bars->times[61], 120.5, 1, 0, "HV"}, {1, bars->times[91], 175.25, -1, 1, "LV"}};
+  for (const auto& want : pivots) {
+    const chart::engine::ChannelPivot& p = record->pivots[want.index];
+    EXPECT_TRUE(p.valid) << want.index;
+    EXPECT_EQ(p.timeKey, want.time) << want.index;
+    EXPECT_EQ(p.price, want.price) << want.index;
+    EXPECT_EQ(p.position, want.position) << want.index << ": an upward breakout's label goes below";
+    EXPECT_EQ(p.kind, want.kind) << want.index << ": a downward breakout takes the second colour";
+    EXPECT_EQ(p.text, want.text) << want.index;
+  }
+  const auto empty = chartStudyRecord(study);
+  EXPECT_FALSE(empty->channels[0].valid || empty->channels[1].valid || empty->pivots[0].valid || empty->pivots[1].valid);
 }
 
 }  // namespace

@@ -120,8 +120,10 @@ TEST(TrendChannelInputs, HandsTheSignalRoutineItsInputs) {
         if (ranks) {
             EXPECT_TRUE(std::isnan(in.rank[19]));
         }
-        out.labels1.labels.push_back({in.times[0], 1.0, 0, "MV"});
-        out.lines2.lines.push_back({in.times[0], in.times[1], 1.0, 2.0, 0});
+        out.labels1 = {true, in.times[0], 1.0, 1, 0, "MV"};
+        out.lines2.valid = true;
+        out.lines2.startTime = in.times[0];
+        out.lines2.endTime = in.times[1];
         return in.count;
     };
     core.calculate(b.times.data(), b.high.data(), b.low.data(), b.close.data(), b.volume.data(), 300);
@@ -132,7 +134,7 @@ TEST(TrendChannelInputs, HandsTheSignalRoutineItsInputs) {
     EXPECT_TRUE(seen.flagA);
     EXPECT_FALSE(seen.flagB);
     EXPECT_TRUE(ranks);
-    EXPECT_EQ(core.results.labels1.labels.size(), 1u);
+    EXPECT_TRUE(core.results.labels1.valid);
 
     core.calculate(b.times.data(), b.high.data(), b.low.data(), b.close.data(), nullptr, 300);
     EXPECT_EQ(calls, 2);
@@ -142,8 +144,8 @@ TEST(TrendChannelInputs, HandsTheSignalRoutineItsInputs) {
     core.calculate(b.times.data(), b.high.data(), b.low.data(), b.close.data(), b.volume.data(), 0);
     core.calculate(b.times.data(), nullptr, b.low.data(), b.close.data(), b.volume.data(), 300);
     EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(core.results.labels1.labels.empty());
-    EXPECT_TRUE(core.results.lines2.lines.empty());
+    EXPECT_FALSE(core.results.labels1.valid);
+    EXPECT_FALSE(core.results.lines2.valid);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "formula/indicators/xtrend_core.h"
 #include "formula/studies/ema_colour_study.h"
 #include "formula/studies/renko_builder.h"
+#include "formula/studies/trend_channel_study.h"
 
 namespace tillerbay {
 
@@ -40,7 +41,45 @@ ce::TrendLine trendLineOf(const std::unique_ptr<ZRXYDataSeries>& line, const Tre
   return out;
 }
 
+ce::TrendChannelRecord channelOf(const TrendChannelLineRecord& c) {
+  ce::TrendChannelRecord r;
+  r.valid = c.valid;
+  r.startTime = c.startTime;
+  r.endTime = c.endTime;
+  r.bandAOuterStart = c.upperMarginStart;
+  r.bandAOuterEnd = c.upperMarginEnd;
+  r.bandAInnerStart = c.upperStart;
+  r.bandAInnerEnd = c.upperEnd;
+  r.bandBInnerStart = c.lowerStart;
+  r.bandBInnerEnd = c.lowerEnd;
+  r.bandBOuterStart = c.lowerMarginStart;
+  r.bandBOuterEnd = c.lowerMarginEnd;
+  r.middleStart = c.midStart;
+  r.middleEnd = c.midEnd;
+  return r;
+}
+
+ce::ChannelPivot pivotOf(const TrendChannelLabelRecord& b) {
+  ce::ChannelPivot p;
+  p.valid = b.valid;
+  p.timeKey = b.time;
+  p.price = b.price;
+  p.position = b.direction;
+  p.kind = b.downward;
+  p.text = b.label;
+  return p;
+}
+
 }  // namespace
+
+std::shared_ptr<const ce::TrendChannelCore> chartStudyRecord(const TrendChannelCore& core) {
+  auto r = std::make_shared<ce::TrendChannelCore>();
+  r->channels[0] = channelOf(core.results.lines1);
+  r->channels[1] = channelOf(core.results.lines2);
+  r->pivots[0] = pivotOf(core.results.labels1);
+  r->pivots[1] = pivotOf(core.results.labels2);
+  return r;
+}
 
 std::shared_ptr<const ce::WtBollCore> chartStudyRecord(const WtBollCore& core) {
   auto r = std::make_shared<ce::WtBollCore>();

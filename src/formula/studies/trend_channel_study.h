@@ -13,29 +13,29 @@
 
 namespace tillerbay {
 
-// One line of a result set, from (time1, price1) to (time2, price2).
-struct TrendChannelLine {
-    int32_t time1 = 0;
-    int32_t time2 = 0;
-    double price1 = 0;
-    double price2 = 0;
-    int32_t kind = 0;
+// One channel the signal routine found (the falling or the rising one), prices at its start and end
+// time: the margin line above the upper edge, the upper edge, the lower edge, the margin line below
+// it and the middle.
+struct TrendChannelLineRecord {
+    bool valid = false;
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    double upperMarginStart = 0, upperMarginEnd = 0;
+    double upperStart = 0, upperEnd = 0;
+    double lowerStart = 0, lowerEnd = 0;
+    double lowerMarginStart = 0, lowerMarginEnd = 0;
+    double midStart = 0, midEnd = 0;
+    int32_t kind = 0;  // -1 falling, +1 rising
 };
 
-// One label of a result set ("LV", "MV", "HV" and the like).
-struct TrendChannelLabel {
+// The latest breakout out of a channel, with its volume label ("LV", "MV", "HV" or empty).
+struct TrendChannelLabelRecord {
+    bool valid = false;
     int32_t time = 0;
     double price = 0;
-    int32_t kind = 0;
-    std::string text;
-};
-
-struct TrendChannelLineRecord {
-    std::vector<TrendChannelLine> lines;
-};
-
-struct TrendChannelLabelRecord {
-    std::vector<TrendChannelLabel> labels;
+    int32_t direction = 0;  // +1 upwards, -1 downwards
+    int32_t downward = 0;   // 1 for a downward breakout
+    std::string label;
 };
 
 // Everything the signal routine receives; the rank arrays are null when the bars have no volume.
@@ -57,6 +57,7 @@ struct TrendChannelInputs {
     bool flagB = true;
 };
 
+// The falling channel and the rising one, each with its breakout.
 struct TrendChannelResults {
     TrendChannelLineRecord lines1;
     TrendChannelLineRecord lines2;

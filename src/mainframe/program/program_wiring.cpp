@@ -53,6 +53,8 @@
 #include "contract/frontend_account_list.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
+#include "formula/pattern/pattern_pane.h"
+#include "formula/quadrant/quadrant_pane.h"
 #include "formula/quadrant/rotation_job.h"
 #include "core/file_system.h"
 #include "core/code_page.h"
@@ -293,6 +295,8 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart_formula::registerFormulaManagerPaneType();
   tillerbay::registerOverlayPropertyPaneType();
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
+  tillerbay::registerRrgPaneType();
+  tillerbay::registerPatternPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerCsvMappingPaneType();

@@ -8,10 +8,12 @@
 #include <ctime>
 #include <map>
 
+#include "chart/engine/render/d3d_window_context.h"
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
+#include "d2d_frame.h"
 #include "gfx_test_support.h"
 #include "option_t_test_support.h"
 #include "platform/ui/application.h"
@@ -243,6 +245,84 @@ TEST_F(OptionTQuoteTest, OptionTQuoteMatchesItsReferencePicture) {
   auto shot = platform::gfx::Image::loadPng(path);
   ASSERT_TRUE(shot.has_value());
   expectMatchesReference(*shot, "option_t_view", 24, 60);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t rgb(const platform::gfx::Image& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+// The right-most lit column of a text's box, -1 when nothing is lit.
+int rightmostLit(const platform::gfx::Image& image, const RECT& box) {
+  for (int x = box.right - 1; x >= box.left; --x)
+    for (int y = box.top; y < box.bottom; ++y)
+      if (rgb(image, x, y) > 0x404040) return x;
+  return -1;
+}
+
+// Narrow sides with their bars, a hovered row: the fills, the frame, where the texts end and the
+// thumbs come out as the GDI paints give them.
+TEST_F(OptionTQuoteTest, OptionTQuoteRendersItsGdiPictureInADirect2DFrame) {
+  ZROptionTTableView& v = open(500, kExpiry - 3 * 86400);
+  uit::MouseMove(POINT{0, 0});  // the strike header shows its plain colour
+  uit::PumpFor(1);
+  v.hoverRow = 2;
+  RECT c;
+  GetClientRect(pane_->hwnd(), &c);
+  platform::gfx::Image gdi(c.right, c.bottom, platform::gfx::PixelFormat::Argb32Premultiplied);
+  {
+    auto dc = platform::gfx::DC::ForImage(gdi);
+    dc->FillRect(c, platform::gfx::GetStockObject(platform::gfx::BLACK_BRUSH));
+    v.paint(dc.get());
+    for (int side : {0, 1}) v.paintHScrollBar(dc.get(), side);
+    v.paintVScrollBar(dc.get());
+  }
+  const RECT gdiThumbs[3] = {v.sides[0].thumbRect, v.sides[1].thumbRect, v.vThumbRect};
+  for (RECT* r : {&v.sides[0].thumbRect, &v.sides[1].thumbRect, &v.vThumbRect}) *r = RECT{};
+  D2DFrame frame;
+  frame.open(c.right, c.bottom);
+  const platform::gfx::Image& d2d = frame.draw([&](tillerbay::D3DWindowContext* ctx) { v.render(ctx); });
+
+  const int R = v.rowHeight();
+  const int hoverTop = v.callRows.top + R;
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } places[] = {
+      {v.callTitle.left + 3, v.callTitle.top + 2, 0xFF7171, "call title"},
+      {v.putTitle.right - 3, v.putTitle.top + 2, 0x389848, "put title"},
+      {v.strikeHeader.left + 2, v.strikeHeader.top + 2, 0x222850, "strike header"},
+      {v.callTitle.left, v.callTitle.top + R / 2, 0x808080, "frame's left edge"},
+      {v.putTitle.right - 1, v.putTitle.top + R / 2, 0x808080, "frame's right edge"},
+      {(v.callRows.left + v.callRows.right) / 2, hoverTop + 1, 0x222850, "hovered row on the call side"},
+      {(v.putRows.left + v.putRows.right) / 2, hoverTop + 1, 0x222850, "hovered row on the put side"},
+  };
+  for (const auto& q : places) {
+    EXPECT_EQ(rgb(gdi, q.x, q.y), q.colour) << "GDI: " << q.what;
+    EXPECT_EQ(rgb(d2d, q.x, q.y), q.colour) << "Direct2D: " << q.what;
+  }
+  // Right-aligned quotes end at their column's edge on both sides; the strike is centred.
+  const int w = v.columnWidth;
+  const int putEdge = v.strikeTitle.right + w - v.sides[1].position;
+  const int callOffset = v.sideContentWidth - v.sides[0].visibleWidth - v.sides[0].position;
+  const int callEdge = v.strikeTitle.left + callOffset;
+  for (const int edge : {putEdge, callEdge}) {
+    const RECT box{edge - w + 2, v.callRows.top + 3, edge + 4, v.callRows.top + R - 1};
+    const int a = rightmostLit(gdi, box), b = rightmostLit(d2d, box);
+    EXPECT_GT(a, edge - 6);
+    EXPECT_LE(a, edge);
+    EXPECT_NEAR(a, b, 2) << "text ending at " << edge;
+  }
+  for (int bar = 0; bar < 3; ++bar) {
+    const RECT drawn = bar == 2 ? v.vThumbRect : v.sides[bar].thumbRect;
+    EXPECT_TRUE(drawn.left == gdiThumbs[bar].left && drawn.right == gdiThumbs[bar].right &&
+                drawn.top == gdiThumbs[bar].top && drawn.bottom == gdiThumbs[bar].bottom)
+        << "bar " << bar;
+  }
+  EXPECT_NE(gdiThumbs[0].right, 0) << "the narrow call side has a thumb";
+  expectMatchesReference(d2d, "option_t_view_render", 24, 60);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <map>
 
+#include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/render/d3d_window_context.h"
 #include "core/code_page.h"
+#include "d2d_frame.h"
 #include "gfx_test_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
@@ -35,6 +38,13 @@ struct TestPane : ITableScrollViewCallback2 {
     std::snprintf(text, sizeof text, "%d.%d", row, column);
     dc->SetTextAlign(platform::gfx::TA_LEFT);
     dc->TextOutA(cell.left + 4, cell.top + 2, text, static_cast<int>(std::strlen(text)));
+  }
+  void drawCellD2D(tillerbay::D3DWindowContext* ctx, CTableScrollView2*, int32_t row, int32_t column, const RECT& cell,
+                   int32_t) override {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%d", row, column);
+    chart::engine::d2dDrawTextAt(ctx, text, platform::gfx::PointF{cell.left + 4.0f, cell.top + 2.0f}, 0xFFFFFF,
+                                 ctx->bodyFormat.get(), 1, 1, 0.0f);
   }
   void onCellClick(CTableScrollView2*, int32_t row, int32_t column) override { clicks.emplace_back(row, column); }
   int32_t preferredColumnWidth(CTableScrollView2* view, int32_t) override {
@@ -248,6 +258,89 @@ TEST_F(TableView2Test, TableViewSecondPagesDownToTheLastFullPage) {
     uit::PumpFor(1);
     EXPECT_EQ(v.firstRow, expected);
     show("arbitrage");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t rgb(const platform::gfx::Image& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+// The view drawn through its GDI paint and inside a Direct2D frame of the host's size.
+struct TwoPictures {
+  platform::gfx::Image gdi;
+  const platform::gfx::Image* d2d;
+};
+TwoPictures bothPaths(CTableScrollView2& v, D2DFrame& frame) {
+  RECT c;
+  GetClientRect(v.host, &c);
+  TwoPictures p{platform::gfx::Image(c.right, c.bottom, platform::gfx::PixelFormat::Argb32Premultiplied), nullptr};
+  {
+    auto dc = platform::gfx::DC::ForImage(p.gdi);
+    dc->FillRect(c, platform::gfx::GetStockObject(platform::gfx::WHITE_BRUSH));
+    v.paint(dc.get());
+  }
+  frame.open(c.right, c.bottom);
+  p.d2d = &frame.draw([&](tillerbay::D3DWindowContext* ctx) {
+    ctx->d2dContext->Clear(platform::gfx::ColorF{1, 1, 1, 1});
+    v.render(ctx);
+  });
+  return p;
+}
+
+// Rows beside the cells' texts, and the header's lines, come out the same through both paths; the
+// columns follow the horizontal scroll; nothing is drawn above the view.
+TEST_F(TableView2Test, TableViewSecondRendersItsGdiPictureInADirect2DFrame) {
+  const struct {
+    const char* widths;
+    int hScroll;
+    const char* reference;
+  } cases[] = {{"60", 0, "table_view2_render"}, {"300", 110, "table_view2_render_scrolled"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.widths);
+    open(k.widths);
+    CTableScrollView2& v = *pane_.views["futures"];
+    v.columns[1]->sortable = 1;
+    v.columns[1]->sortState = -1;
+    v.selectedRow = 2;
+    v.hScroll = k.hScroll;
+    v.recalcLayout();
+    ASSERT_EQ(v.hScroll, k.hScroll);
+    D2DFrame frame;
+    const TwoPictures p = bothPaths(v, frame);
+    const RECT view = v.viewRect();
+    const int h = v.rowHeight();
+    const int rowsBottom = std::min(view.top + h + 6 + v.visibleRows * h, v.hBarRect.right > 0 ? view.top + v.hBarRect.top : view.bottom);
+    const int rowsRight = v.vBarRect.right > 0 ? view.left + v.vBarRect.left : view.right;
+    int differing = 0, compared = 0;
+    for (const TableColumn* c : v.columns) {
+      const int left = view.left + static_cast<int>(c->x) - v.hScroll + 50;
+      const int right = std::min(view.left + static_cast<int>(c->x + c->layoutWidth) - v.hScroll - 20, rowsRight);
+      for (int y = view.top + h + 1; y < rowsBottom; ++y)
+        for (int x = std::max(left, view.left); x < right; ++x, ++compared)
+          differing += rgb(p.gdi, x, y) != rgb(*p.d2d, x, y);
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differing, 0);
+    const int boundary = view.left + static_cast<int>(v.columns[0]->x + v.columns[0]->layoutWidth) - v.hScroll;
+    const struct {
+      int x, y;
+      uint32_t colour;
+      const char* what;
+    } places[] = {
+        {boundary, view.top + h / 2, 0x808080, "separator"},
+        {view.left + 5, view.top, 0xD3D3D3, "the line over the header"},
+        {view.left + 5, view.top + h, 0xD3D3D3, "the header's bottom line"},
+        {view.left + 5, view.top + h + 6 + h + 3, 0x222850, "selected row 2"},
+        {view.left + 5, view.top - 1, 0xFFFFFF, "nothing above the view"},
+    };
+    for (const auto& q : places) {
+      EXPECT_EQ(rgb(p.gdi, q.x, q.y), q.colour) << "GDI: " << q.what;
+      EXPECT_EQ(rgb(*p.d2d, q.x, q.y), q.colour) << "Direct2D: " << q.what;
+    }
+    expectMatchesReference(*p.d2d, k.reference, 24, 60);
+    pane_.views.clear();
   }
 }
 

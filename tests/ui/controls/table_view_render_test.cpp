@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "chart/engine/draw/d2d_primitives.h"
-#include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "d2d_frame.h"
 #include "gfx_test_support.h"
 #include "platform/gfx/image.h"
 #include "ui/controls/tables/table_view.h"
@@ -77,32 +77,12 @@ class TableViewRenderTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ASSERT_TRUE(global_.create());
-    ctx_ = std::make_unique<tillerbay::D3DWindowContext>(&global_, nullptr);
-    ASSERT_TRUE(ctx_->initDxgi(1.0f));
-    ctx_->onSize(0, static_cast<uint32_t>(kFrameW) | (static_cast<uint32_t>(kFrameH) << 16), 1.0);
+    frame_.open(kFrameW, kFrameH);
   }
-  void TearDown() override {
-    ctx_->releaseResources();
-    UiTest::TearDown();
-  }
-  // One frame with the table rendered at its place, as a chart pane's paint would (a line batch and
-  // the glyph atlas active around it).
   const gfx::Image& frame(ZRTableScrollViewWnd& view) {
-    ctx_->beginFrame(RECT{0, 0, kFrameW, kFrameH}, false);
-    ctx_->beginDirect2DPass();
-    ctx_->d2dContext->BeginDraw();
-    ctx_->activeLineBatch = &ctx_->lineBatch;
-    ctx_->activeGlyphAtlas = &ctx_->glyphAtlas;
-    view.render(ctx_.get(), view.rectInHost);
-    ctx_->activeLineBatch = nullptr;
-    ctx_->activeGlyphAtlas = nullptr;
-    ctx_->d2dContext->EndDraw();
-    ctx_->endFrame(0);
-    return ctx_->swapChain->Color().image();
+    return frame_.draw([&](tillerbay::D3DWindowContext* ctx) { view.render(ctx, view.rectInHost); });
   }
-  tillerbay::D3DGlobalContext global_;
-  std::unique_ptr<tillerbay::D3DWindowContext> ctx_;
+  D2DFrame frame_;
 };
 
 uint32_t rgb(const gfx::Image& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }

@@ -57,15 +57,18 @@ void applyToolSettings(ZROverlayShape& s, int32_t code) {
 
 }  // namespace
 
-std::unique_ptr<ZROverlayShape> createOverlayShape(int32_t code) {
+std::unique_ptr<ZROverlayShape> createOverlayShape(int32_t code, double priceTick) {
   std::unique_ptr<ZROverlayShape> s = makeClass(code);
-  if (s) applyToolSettings(*s, code);
+  if (!s) return nullptr;
+  applyToolSettings(*s, code);
+  s->priceTick = priceTick;
   return s;
 }
 
-std::unique_ptr<ZROverlayShape> createOverlayShapeFromJson(int32_t code, const Json::Value& object) {
+std::unique_ptr<ZROverlayShape> createOverlayShapeFromJson(int32_t code, const Json::Value& object, double priceTick) {
   std::unique_ptr<ZROverlayShape> s = makeClass(code);
   if (!s) return nullptr;
+  s->priceTick = priceTick;
   const bool line = code >= 1 && code <= 4;
   if (!line) applyToolSettings(*s, code);
   s->fromJson(object);

@@ -39,8 +39,8 @@ void VolumeProfileCore::buildProfile(const ZROHLCDataSerial& bars, int32_t first
   if (c < 0 || c == INT_MAX) return;
   m_size = c + 1;
   if (m_size > kMaxLevels) {
-    const int32_t k = (c + kMaxLevels) / kMaxLevels;
-    levelHeight = k * tick;
+    const int64_t k = (static_cast<int64_t>(c) + kMaxLevels) / kMaxLevels;
+    levelHeight = static_cast<double>(k) * tick;
     m_size = truncated((upper - lower) / levelHeight) + 1;
   }
   levels = std::make_unique<VolumeProfileLevel[]>(static_cast<size_t>(m_size));

@@ -21,6 +21,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "shared/records/qk_tick.h"
+#include "ui/controls/tables/option_t_canvas.h"
 #include "ui/controls/tables/self_scroll_bar.h"
 
 namespace ui::controls {
@@ -53,11 +54,6 @@ bool validPrice(double v) { return std::isfinite(v) && v != DBL_MAX; }
 int extentOf(const char* text, int32_t slot) {
   const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(slot);
   return font != nullptr ? ce::getCachedTextExtent(&gfx::ScreenMeasuringDC(), text, *font).cx : 0;
-}
-void text(gfx::DC& dc, int x, int y, const std::string& s, gfx::COLORREF colour, gfx::UINT align) {
-  dc.SetTextColor(colour);
-  dc.SetTextAlign(align);
-  dc.TextOutA(x, y, s.c_str(), static_cast<int>(s.size()));
 }
 int centreX(const gfx::RECT& r) { return (r.left + r.right) / 2; }
 }  // namespace
@@ -204,53 +200,79 @@ ZROptionTTableView::Quote ZROptionTTableView::quoteOf(const ZRContract* contract
 
 // --- paint ---------------------------------------------------------------------------------------
 
+namespace {
+// The pane's DC, in the view's font and with a transparent background.
+class GdiCanvas final : public OptionTCanvas {
+ public:
+  explicit GdiCanvas(gfx::DC& dc) : dc_(dc) {
+    if (const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(ce::Normal)) dc.SelectObject(*font);
+    dc.SetBkMode(gfx::TRANSPARENT);
+  }
+  void fill(const gfx::RECT& r, gfx::COLORREF colour) override { dc_.FillRect(r, ce::getCachedSolidBrush(colour)); }
+  void frame(const gfx::RECT& r, gfx::COLORREF colour) override { dc_.FrameRect(r, ce::getCachedSolidBrush(colour)); }
+  void text(int x, int y, const std::string& s, gfx::COLORREF colour, int hAlign) override {
+    dc_.SetTextColor(colour);
+    dc_.SetTextAlign(hAlign == 1 ? gfx::TA_LEFT : hAlign == 0 ? gfx::TA_CENTER : gfx::TA_RIGHT);
+    dc_.TextOutA(x, y, s.c_str(), static_cast<int>(s.size()));
+  }
+  void pushClip(const gfx::RECT& r) override {
+    saved_.push_back(dc_.SaveDC());
+    dc_.IntersectClipRect(r.left, r.top, r.right, r.bottom);
+  }
+  void popClip() override {
+    dc_.RestoreDC(saved_.back());
+    saved_.pop_back();
+  }
+
+ private:
+  gfx::DC& dc_;
+  std::vector<int> saved_;
+};
+}  // namespace
+
 void ZROptionTTableView::paint(gfx::DC* hdc) {
   if (hdc == nullptr) return;
-  gfx::DC& dc = *hdc;
+  GdiCanvas canvas(*hdc);
+  draw(canvas);
+}
+
+void ZROptionTTableView::draw(OptionTCanvas& canvas) {
   if (selectedMonth < 0) selectedMonth = 0;
   const int R = rowHeight();
-  if (const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(ce::Normal)) dc.SelectObject(*font);
-  dc.SetBkMode(gfx::TRANSPARENT);
   if (!monthContracts.empty()) {
     POINT cursor{0, 0};
     pui::GetCursorPos(&cursor);
     if (host != nullptr) pui::ScreenToClient(host, &cursor);
-    dc.FillRect(strikeHeader, ce::getCachedSolidBrush(inRect(strikeHeader, cursor) ? kGrey : kHover));
+    canvas.fill(strikeHeader, inRect(strikeHeader, cursor) ? kGrey : kHover);
     if (selectedMonth < static_cast<int32_t>(monthContracts.size()))
-      text(dc, centreX(strikeHeader), strikeHeader.top + 5, monthContracts[static_cast<size_t>(selectedMonth)]->contractMonth,
-           kWhite, gfx::TA_CENTER);
-    dc.FillRect(callTitle, ce::getCachedSolidBrush(kRise));
-    text(dc, centreX(callTitle), callTitle.top + 5, sideTitle(true), kWhite, gfx::TA_CENTER);
-    dc.FillRect(putTitle, ce::getCachedSolidBrush(kFall));
-    text(dc, centreX(putTitle), putTitle.top + 5, sideTitle(false), kWhite, gfx::TA_CENTER);
+      canvas.text(centreX(strikeHeader), strikeHeader.top + 5,
+                  monthContracts[static_cast<size_t>(selectedMonth)]->contractMonth, kWhite, 0);
+    canvas.fill(callTitle, kRise);
+    canvas.text(centreX(callTitle), callTitle.top + 5, sideTitle(true), kWhite, 0);
+    canvas.fill(putTitle, kFall);
+    canvas.text(centreX(putTitle), putTitle.top + 5, sideTitle(false), kWhite, 0);
   }
   const int last = std::min(rowCount, vPosition + visibleRows);
   for (int i = vPosition; i < last; ++i)
     if (i == hoverRow - 1) {
       const int top = callRows.top + (i - vPosition) * R;
-      dc.FillRect(RECT{callRows.left, top, putRows.right, top + R}, ce::getCachedSolidBrush(kHover));
+      canvas.fill(RECT{callRows.left, top, putRows.right, top + R}, kHover);
     }
   const int callOffset = !emptyRect(sides[0].barRect) && sides[0].position >= 0
                              ? sideContentWidth - sides[0].visibleWidth - sides[0].position
                              : 0;
   const int putOffset = !emptyRect(sides[1].barRect) && sides[1].position >= 0 ? sides[1].position : 0;
-  text(dc, centreX(strikeTitle), strikeTitle.top + 5, kStrikeTitle, kWhite, gfx::TA_CENTER);
-  {
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect(callHeads.left, callHeads.top, callHeads.right, callHeads.bottom);
-    for (int j = 0; j < columnCount; ++j)
-      text(dc, strikeTitle.left + callOffset - j * columnWidth, callHeads.top + 5, columns[static_cast<size_t>(j)]->title,
-           kGrey, gfx::TA_RIGHT);
-    dc.RestoreDC(saved);
-  }
-  {
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect(putHeads.left, putHeads.top, putHeads.right, putHeads.bottom);
-    for (int j = 0; j < columnCount; ++j)
-      text(dc, strikeTitle.right + (j + 1) * columnWidth - putOffset, putHeads.top + 5,
-           columns[static_cast<size_t>(j)]->title, kGrey, gfx::TA_RIGHT);
-    dc.RestoreDC(saved);
-  }
+  canvas.text(centreX(strikeTitle), strikeTitle.top + 5, kStrikeTitle, kWhite, 0);
+  canvas.pushClip(callHeads);
+  for (int j = 0; j < columnCount; ++j)
+    canvas.text(strikeTitle.left + callOffset - j * columnWidth, callHeads.top + 5, columns[static_cast<size_t>(j)]->title,
+                kGrey, -1);
+  canvas.popClip();
+  canvas.pushClip(putHeads);
+  for (int j = 0; j < columnCount; ++j)
+    canvas.text(strikeTitle.right + (j + 1) * columnWidth - putOffset, putHeads.top + 5,
+                columns[static_cast<size_t>(j)]->title, kGrey, -1);
+  canvas.popClip();
   for (int side = 0; side < 2; ++side) {
     const std::vector<ZRContract*>& list = side == 0 ? callContracts : putContracts;
     if (list.empty()) continue;
@@ -261,12 +283,11 @@ void ZROptionTTableView::paint(gfx::DC* hdc) {
         char format[16], buf[64];
         tillerbay::priceFormatForTick(c->minTick, format);
         std::snprintf(buf, sizeof buf, format, c->strikePrice);
-        text(dc, centreX(strikeTitle), strikeTitle.bottom + (i - vPosition) * R + 5, buf, kWhite, gfx::TA_CENTER);
+        canvas.text(centreX(strikeTitle), strikeTitle.bottom + (i - vPosition) * R + 5, buf, kWhite, 0);
       }
     }
     const RECT& rows = side == 0 ? callRows : putRows;
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect(rows.left, rows.top, rows.right, rows.bottom);
+    canvas.pushClip(rows);
     for (int i = vPosition; i < last && i < static_cast<int>(list.size()); ++i) {
       const Quote q = quoteOf(list[static_cast<size_t>(i)]);
       const int y = rows.top + (i - vPosition) * R + 5;
@@ -274,12 +295,12 @@ void ZROptionTTableView::paint(gfx::DC* hdc) {
         if (q.text[j].empty()) continue;
         const int x = side == 0 ? strikeTitle.left + callOffset - j * columnWidth
                                 : strikeTitle.right + (j + 1) * columnWidth - putOffset;
-        text(dc, x, y, q.text[j], j == 0 && q.text[0] == "-" ? kWhite : q.colour, gfx::TA_RIGHT);
+        canvas.text(x, y, q.text[j], j == 0 && q.text[0] == "-" ? kWhite : q.colour, -1);
       }
     }
-    dc.RestoreDC(saved);
+    canvas.popClip();
   }
-  dc.FrameRect(RECT{callTitle.left, callTitle.top, putTitle.right, putTitle.bottom}, ce::getCachedSolidBrush(kGrey));
+  canvas.frame(RECT{callTitle.left, callTitle.top, putTitle.right, putTitle.bottom}, kGrey);
 }
 
 // --- scroll bars ---------------------------------------------------------------------------------
@@ -328,10 +349,7 @@ int32_t ZROptionTTableView::scrollBarHitTest(POINT p) {
   return 0;
 }
 
-void ZROptionTTableView::paintBar(gfx::DC& dc, int bar) {
-  const RECT b = barOf(bar);
-  if (emptyRect(b)) return;
-  const bool vertical = bar == 2;
+ScrollBarLook ZROptionTTableView::barLook(int bar) const {
   const int hover = hoverSide == bar ? hoverPart : 0, press = pressedSide == bar ? pressedPart : 0;
   ScrollBarLook look;
   look.firstHot = hover == 1;
@@ -342,6 +360,14 @@ void ZROptionTTableView::paintBar(gfx::DC& dc, int bar) {
   look.thumbPressed = press == 3;
   look.beforeHot = press == 5 || hover == 5;
   look.afterHot = press == 6 || hover == 6;
+  return look;
+}
+
+void ZROptionTTableView::paintBar(gfx::DC& dc, int bar) {
+  const RECT b = barOf(bar);
+  if (emptyRect(b)) return;
+  const bool vertical = bar == 2;
+  const ScrollBarLook look = barLook(bar);
   const int arrow = pui::GetSystemMetrics(vertical ? pui::SM_CYVSCROLL : pui::SM_CXHSCROLL);
   (vertical ? vThumbRect : sides[bar].thumbRect) = paintSelfScrollBar(dc, b, arrow, vertical, thumbOf(bar), look, false);
 }

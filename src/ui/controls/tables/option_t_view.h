@@ -3,9 +3,9 @@
 // selection pane: call quotes on the left, strikes in the middle, put quotes on the right, one strike
 // per row. A plain object: the pane fills the contract lists, calls measureColumns when its size or
 // lists change, forwards mouse messages (pane client coordinates) and calls paint and the scroll-bar
-// paints from its GDI paint. Quotes are the client proxy's latest ticks, else the pane's snapshot
-// cache. Days left in the titles count whole hours in China time (UTC for exchange kind 7), whatever
-// the machine's zone. UI thread.
+// paints from its GDI paint, or `render` from its Direct2D paint. Quotes are the client proxy's latest
+// ticks, else the pane's snapshot cache. Days left in the titles count whole hours in China time (UTC
+// for exchange kind 7), whatever the machine's zone. UI thread.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,8 @@
 struct QKTick;
 namespace tillerbay {
 class ZRContract;
-}
+class D3DWindowContext;
+}  // namespace tillerbay
 
 namespace ui::controls {
 
@@ -35,6 +36,8 @@ class SnapshotTickCache {
 };
 
 class ZROptionTTableView;
+class OptionTCanvas;
+struct ScrollBarLook;
 
 class IOptionTTableViewCallback {
  public:
@@ -63,6 +66,10 @@ class ZROptionTTableView {
   void paint(platform::gfx::DC* hdc);
   void paintHScrollBar(platform::gfx::DC* dc, int side);
   void paintVScrollBar(platform::gfx::DC* dc);
+  // Quotes, headers and the three scroll bars inside the pane's Direct2D frame, the picture the GDI
+  // paints give. Without a target or text format nothing is drawn and a pane host does not present
+  // the frame.
+  void render(tillerbay::D3DWindowContext* ctx);
   void handleMouseMove(POINT p);
   void handleLButtonDown(POINT p);
   void handleLButtonUp(POINT p);
@@ -121,6 +128,9 @@ class ZROptionTTableView {
   RECT thumbOf(int bar) const;  // 0 call, 1 put, 2 vertical
   RECT barOf(int bar) const { return bar == 2 ? vBarRect : sides[bar].barRect; }
   void paintBar(platform::gfx::DC& dc, int bar);
+  // Hover and press count for the bar they were taken on only.
+  ScrollBarLook barLook(int bar) const;
+  void draw(OptionTCanvas& canvas);
   void redrawNow();
 };
 

@@ -477,13 +477,7 @@ void CTableScrollView2::paint(gfx::DC* target) {
   target->BitBlt(v.left, v.top, W, H, dc, hScroll, 0, gfx::SRCCOPY);
 }
 
-void CTableScrollView2::paintBar(gfx::DC& dc, bool horizontal) {
-  RECT bar = horizontal ? hBarRect : vBarRect;
-  if (emptyRect(bar)) return;
-  OffsetRect(bar, hScroll, 0);
-  const RECT thumbInView = horizontal ? horizontalThumb() : verticalThumb();
-  RECT thumb = thumbInView;
-  if (!emptyRect(thumb)) OffsetRect(thumb, hScroll, 0);
+ScrollBarLook CTableScrollView2::barLook(bool horizontal) const {
   const bool active = activeScrollBar == (horizontal ? 0 : 1);
   const int hover = active ? hoverPart : 0, press = active ? pressedPart : 0;
   ScrollBarLook look;
@@ -495,6 +489,17 @@ void CTableScrollView2::paintBar(gfx::DC& dc, bool horizontal) {
   look.thumbPressed = press == kBarThumb;
   look.beforeHot = press == kBarBefore || press == kBarAfter || hover == kBarBefore;
   look.afterHot = press == kBarBefore || press == kBarAfter || hover == kBarAfter;
+  return look;
+}
+
+void CTableScrollView2::paintBar(gfx::DC& dc, bool horizontal) {
+  RECT bar = horizontal ? hBarRect : vBarRect;
+  if (emptyRect(bar)) return;
+  OffsetRect(bar, hScroll, 0);
+  const RECT thumbInView = horizontal ? horizontalThumb() : verticalThumb();
+  RECT thumb = thumbInView;
+  if (!emptyRect(thumb)) OffsetRect(thumb, hScroll, 0);
+  const ScrollBarLook look = barLook(horizontal);
   const int arrow = pui::GetSystemMetrics(horizontal ? pui::SM_CXHSCROLL : pui::SM_CYVSCROLL);
   const RECT drawn = paintSelfScrollBar(dc, bar, arrow, !horizontal, thumb, look, true);
   (horizontal ? hThumbRect : vThumbRect) = emptyRect(drawn) ? RECT{} : thumbInView;

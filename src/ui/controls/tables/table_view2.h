@@ -3,7 +3,7 @@
 // the host forwards paint and mouse messages (points in the host's client coordinates), owns the rows
 // and draws every cell through ITableScrollViewCallback2. The view is the host's client rectangle
 // shrunk by `insets`; it draws the header with sort arrows, the rows, its scroll bars and a resize
-// guide into a back buffer, fits narrow columns to the view without changing the widths it saves, and
+// guide into a back buffer (or, from `render`, straight into the host's Direct2D frame), fits narrow columns to the view without changing the widths it saves, and
 // keeps the widths through the pane's ColumnLayoutBinding. Its header menu posts WM_COMMAND 3126
 // ("自动调整列宽") to the host. UI thread.
 
@@ -15,8 +15,13 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/types.h"
 #include "ui/controls/tables/scaled_extent.h"
+#include "ui/controls/tables/self_scroll_bar.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/docking_pane_base.h"
+
+namespace tillerbay {
+class D3DWindowContext;
+}
 
 namespace ui::controls {
 
@@ -34,6 +39,9 @@ class ITableScrollViewCallback2 {
   virtual void onCellDoubleClick(CTableScrollView2*, int32_t /*row*/, int32_t /*column*/) {}
   virtual void onSortChanged(CTableScrollView2*, int32_t /*column*/, int32_t /*newState*/) {}
   virtual int32_t preferredColumnWidth(CTableScrollView2*, int32_t /*column*/) { return 120; }
+  // The Direct2D path's cells, in host coordinates.
+  virtual void drawCellD2D(tillerbay::D3DWindowContext*, CTableScrollView2*, int32_t /*row*/, int32_t /*column*/,
+                           const platform::gfx::RECT& /*cell*/, int32_t /*align*/) {}
 };
 
 // Parts of a bar: 1 first arrow, 2 second arrow, 3 thumb, 4 track without thumb, 5 before the thumb, 6 after.
@@ -53,6 +61,9 @@ class CTableScrollView2 {
   void initColumns(ui::docking::ColumnLayoutBinding b, std::vector<TableColumn*> newColumns);
   void recalcLayout();
   void paint(platform::gfx::DC* target);
+  // The same picture inside the host's Direct2D frame, at the view's place in the host. Without a
+  // target, text format or columns nothing is drawn and a pane host does not present the frame.
+  void render(tillerbay::D3DWindowContext* ctx);
   void onMouseMove(POINT point);
   void onLButtonDown(POINT point);
   void onLButtonUp(POINT point);
@@ -102,6 +113,8 @@ class CTableScrollView2 {
   void layoutColumns(bool fitted);
   void applyScaleChange();
   void paintBar(platform::gfx::DC& dc, bool horizontal);
+  // Hover and press count for the active bar only.
+  ScrollBarLook barLook(bool horizontal) const;
   int32_t maxFirstRow() const { return std::max(rowCount - visibleRows, 0); }
   void invalidateHost();
   void redrawHost();

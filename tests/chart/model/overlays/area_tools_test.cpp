@@ -161,3 +161,39 @@ TEST_F(AreaToolsDrawing, ACalloutPointsOnlyAtATargetOutsideItsBox) {
 
 }  // namespace
 }  // namespace overlay_test
+
+namespace overlay_test {
+namespace {
+
+class AreaToolsAnnotationDrawing : public DrawingTest {};
+
+TEST_F(AreaToolsAnnotationDrawing, TextBoxesAreTheMeasuredTextAndHitInsideBoundsIncluded) {
+  PlotFixture f;
+  auto text = f.make(5, {{10, 150}});  // "文本", centred on (100, 150)
+  frame([&](D3DWindowContext* c) { text->render(c, kArea, f.plot.get()); });
+  const PointF a = text->pixelCache[0], b = text->pixelCache[1];
+  EXPECT_GT(b.x - a.x, 10);
+  EXPECT_NEAR((a.x + b.x) / 2, 100, 0.5);
+  EXPECT_NEAR((a.y + b.y) / 2, 150, 0.5);
+  EXPECT_TRUE(text->hitTest(a));
+  EXPECT_TRUE(text->hitTest(b));
+  EXPECT_FALSE(text->hitTest({b.x + 0.5f, b.y}));
+  text->textHAlign = 0;  // starts at the anchor
+  text->textVAlign = 2;  // below it
+  frame([&](D3DWindowContext* c) { text->render(c, kArea, f.plot.get()); });
+  EXPECT_EQ(text->pixelCache[0], (PointF{100, 150}));
+
+  // The label prints the anchored price: a longer price makes a wider box.
+  auto label = f.make(30, {{10, 150}});
+  frame([&](D3DWindowContext* c) { label->render(c, kArea, f.plot.get()); });
+  const float narrow = label->pixelCache[1].x - label->pixelCache[0].x;
+  EXPECT_EQ(label->pixelCache[0].x, 106) << "right of its pointer";
+  label->pointsList[0].y = 150.25;
+  label->priceTick = 0.01;
+  frame([&](D3DWindowContext* c) { label->render(c, kArea, f.plot.get()); });
+  EXPECT_GT(label->pixelCache[1].x - label->pixelCache[0].x, narrow);
+  EXPECT_TRUE(label->hitTest({label->pixelCache[0].x + 1, 150}));
+}
+
+}  // namespace
+}  // namespace overlay_test

@@ -45,7 +45,7 @@ class Probe : public ZROverlayShape {
   bool corners = false;
 };
 
-class OverlayElements : public ::testing::Test {
+class OverlayShapeElements : public ::testing::Test {
  protected:
   void SetUp() override {
     f.plot->isPricePlot = true;
@@ -89,7 +89,7 @@ class OverlayElements : public ::testing::Test {
   OverlayShapeList list;
 };
 
-TEST_F(OverlayElements, EachPassDrawsItsOwnDrawingsAndRefreshesThemOnce) {
+TEST_F(OverlayShapeElements, EachPassDrawsItsOwnDrawingsAndRefreshesThemOnce) {
   Probe& front = add();
   Probe& behind = add({}, true);
   Probe& hidden = add();
@@ -113,7 +113,7 @@ TEST_F(OverlayElements, EachPassDrawsItsOwnDrawingsAndRefreshesThemOnce) {
   EXPECT_FALSE(element("overlay-shape").isEnabled()) << "only on the price plot";
 }
 
-TEST_F(OverlayElements, APressPicksTheFirstDrawingHitInListOrderAndResetsTheOthers) {
+TEST_F(OverlayShapeElements, APressPicksTheFirstDrawingHitInListOrderAndResetsTheOthers) {
   Probe& hiddenOne = add({0, 0, 400, 300});
   hiddenOne.isHidden = true;
   Probe& first = add({100, 100, 200, 200});
@@ -137,7 +137,7 @@ TEST_F(OverlayElements, APressPicksTheFirstDrawingHitInListOrderAndResetsTheOthe
   }
 }
 
-TEST_F(OverlayElements, DragsMoveAnchorsByWholeBarsAndLeaveAnchorsOffTheBars) {
+TEST_F(OverlayShapeElements, DragsMoveAnchorsByWholeBarsAndLeaveAnchorsOffTheBars) {
   struct Case {
     const char* name;
     int32_t state, handle;
@@ -176,7 +176,7 @@ TEST_F(OverlayElements, DragsMoveAnchorsByWholeBarsAndLeaveAnchorsOffTheBars) {
   }
 }
 
-TEST_F(OverlayElements, DragsNeedTheLeftOrMiddleButtonAndAKnownUnlockedDrawing) {
+TEST_F(OverlayShapeElements, DragsNeedTheLeftOrMiddleButtonAndAKnownUnlockedDrawing) {
   Probe& p = add();
   p.pointsList = {{barTime(5), 100}};
   EXPECT_FALSE(drag(0, 1, 1, 0x2)) << "the right button";
@@ -192,9 +192,9 @@ TEST_F(OverlayElements, DragsNeedTheLeftOrMiddleButtonAndAKnownUnlockedDrawing) 
   EXPECT_EQ(p.changes, 1);
 }
 
-class OverlayElementsOnTicks : public DrawingTest {};
+class OverlayShapeElementsOnTicks : public DrawingTest {};
 
-TEST_F(OverlayElementsOnTicks, TheDepthColumnHandsItsTicksTimesToEveryShownDrawing) {
+TEST_F(OverlayShapeElementsOnTicks, TheDepthColumnHandsItsTicksTimesToEveryShownDrawing) {
   PlotFixture f;
   Model model;
   OverlayShapeList list;

@@ -88,6 +88,9 @@ TEST(OverlayShapeFactory, EveryCodeMakesItsToolWithTheMenuSettings) {
     EXPECT_EQ(s->shapeText, c.text);
     EXPECT_TRUE(s->isPersistent());
   }
+  EXPECT_EQ(createOverlayShape(13)->priceTick, 1.0);
+  EXPECT_EQ(createOverlayShape(13, 0.2)->priceTick, 0.2) << "made with the contract's tick";
+  EXPECT_EQ(createOverlayShapeFromJson(30, Json::Value(Json::objectValue), 0.5)->priceTick, 0.5);
   for (int32_t code : {0, 6, 7, 8, 10, 12, 43, 100, -1}) {
     EXPECT_FALSE(createOverlayShape(code)) << code;
     EXPECT_FALSE(createOverlayShapeFromJson(code, Json::Value(Json::objectValue))) << code;

@@ -31,6 +31,7 @@ TEST(VolumeProfileCore, LevelsAreTicksUntilTheyWouldPass240) {
   } cases[] = {
       {100, 90, 1, 11, 1},   {3000, 2000, 1, 201, 5}, {1239, 1000, 1, 240, 1}, {1240, 1000, 1, 121, 2},
       {1479, 1000, 1, 240, 2}, {1480, 1000, 1, 161, 3}, {100, 90, 0.5, 21, 0.5},
+      {2.0e9, 0, 1, 240, 8333334},  // a range of two billion ticks still makes at most 240 levels
       {100, 100, 1, 0, 1},   {90, 100, 1, 0, 1},      {100, 90, 0, 0, 0},      {100, 90, -1, 0, -1},
       {std::numeric_limits<double>::infinity() * -1, std::numeric_limits<double>::infinity(), 1, 0, 1},
   };

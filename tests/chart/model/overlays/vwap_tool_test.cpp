@@ -139,7 +139,7 @@ void appendBar(ZROHLCDataSerial& bars) {
   bars.setBar(k, kT0 + 60 * k, 100 + k, 102 + k, 98 + k, 100 + k, 10 * (k + 1));
 }
 
-TEST(OverlayReanchor, DrawingsOnTheLastBarFollowNewBarsAndBoxesKeepTheirWidth) {
+TEST(OverlayShapeReanchor, DrawingsOnTheLastBarFollowNewBarsAndBoxesKeepTheirWidth) {
   PlotFixture f;
   auto vwap = f.make(11, {{5, 0}, {kBars + 3, 0}});
   auto anchored = f.make(40, {{30, 0}});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,22 +34,24 @@ class OverlayPropertyPaneTest : public WorkspaceTest {
   CDockingOverlayShapePropertyWnd* open() {
     auto* p = static_cast<CDockingOverlayShapePropertyWnd*>(pane(u"绘图对象属性", 5401, tillerbay::kOverlayPropertyPaneType));
     if (p != nullptr) floatPane(p, RECT{700, 100, 1040, 620}, true);
-    PumpFor(5);
     return p;
   }
-  // A click on the value cell of a row (or its spin-up button), once the grid has laid its rows out.
-  void clickRow(CPopupPropertyGridWnd* grid, int32_t id, bool spinUp = false) {
-    PumpFor(5);
-    for (const PropertyGridItem& r : grid->rows) {
-      if (r.id != id) continue;
-      POINT p = centre(spinUp ? r.spinUpRect : r.valueRect);
-      ClientToScreen(grid->hwnd(), &p);
-      uit::Click(1, p);
-      PumpFor(5);
-      return;
-    }
-    ADD_FAILURE() << "no row " << id;
+  // Clicks the value cell of a row (or its spin-up button) once the grid has laid the row out, and
+  // waits until `done` holds.
+  void clickRow(CPopupPropertyGridWnd* grid, int32_t id, const std::function<bool()>& done, bool spinUp = false) {
+    const auto target = [&]() -> const RECT* {
+      for (const PropertyGridItem& r : grid->rows)
+        if (r.id == id) return spinUp ? &r.spinUpRect : &r.valueRect;
+      return nullptr;
+    };
+    ASSERT_NE(target(), nullptr) << "no row " << id;
+    ASSERT_TRUE(uit::PumpUntil([&] { return target()->right > target()->left; }, kWaitMs)) << "row " << id << " laid out";
+    POINT p = centre(*target());
+    ClientToScreen(grid->hwnd(), &p);
+    uit::Click(1, p);
+    EXPECT_TRUE(uit::PumpUntil(done, kWaitMs)) << "after a click on row " << id;
   }
+  static constexpr int kWaitMs = 30000;
 };
 
 TEST_F(OverlayPropertyPaneTest, OverlayPropertyPaneTakesTheRowsAndCallbacksAndKeepsATitleUntilANewOne) {
@@ -70,8 +73,7 @@ TEST_F(OverlayPropertyPaneTest, OverlayPropertyPaneTakesTheRowsAndCallbacksAndKe
   EXPECT_EQ(p->grid->rows.size(), 24u);
   EXPECT_FALSE(p->grid->buttonsWhenEmbedded) << "no close callback: no bottom buttons";
   EXPECT_FALSE(p->grid->onButton);
-  clickRow(p->grid, 24);  // the mid line check box
-  EXPECT_EQ(changes, 1);
+  clickRow(p->grid, 24, [&] { return changes == 1; });  // the mid line check box
   for (const char* title : {"", static_cast<const char*>(nullptr)}) {
     CDockingOverlayShapePropertyWnd::ChangeCallback none;
     p->showProperties(title, rows, none, close);
@@ -93,10 +95,10 @@ TEST_F(OverlayPropertyPaneTest, OverlayPropertyPaneEditsReachTheDrawingAndALongT
   };
   CDockingOverlayShapePropertyWnd::CloseCallback close;
   p->showProperties(utf8ToGbk("注释属性").c_str(), rows, change, close);
-  clickRow(p->grid, 15);  // bold
-  EXPECT_TRUE(text->textBold);
+  clickRow(p->grid, 15, [&] { return text->textBold; });
   EXPECT_EQ(text->shapeText, long300) << "another row's edit leaves the text whole";
-  for (int i = 0; i < 3; ++i) clickRow(p->grid, 3, true);  // the width one up at a time
+  for (int width = 2; width <= 4; ++width)  // the width one up at a time
+    clickRow(p->grid, 3, [&] { return text->lineWidth == width; }, true);
   EXPECT_EQ(text->lineWidth, 4);
   EXPECT_EQ(text->shapeText, long300);
 }
