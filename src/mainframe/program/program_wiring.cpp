@@ -57,6 +57,7 @@
 #include "chart/model/dom/dom_core_registry.h"
 #include "chart/model/overlays/overlay_property_pane.h"
 #include "contract/frontend_account_list.h"
+#include "formula/auto_trade_average_cores.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
 #include "formula/pattern/pattern_pane.h"
@@ -284,6 +285,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  tillerbay::installAutoTradeAverageCores();
   // Every account worker runs the auto-trade layer's manager.
   tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
