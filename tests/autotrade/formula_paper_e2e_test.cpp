@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../strategy/paper_backend.h"
+#include "backend/account_query_thread.h"
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
 #include "autotrade/indicator_auto_trade.h"
@@ -33,6 +34,7 @@ constexpr int64_t kId = 101;
 struct Held {
     int position, status;
     std::string name;
+    double planOpenPrice;
 };
 
 struct FormulaAutoTradePaper : ::testing::Test {
@@ -74,7 +76,7 @@ struct FormulaAutoTradePaper : ::testing::Test {
         return onWorkerThread(*session.worker, [&] {
             std::vector<Held> out;
             session.worker->strategyPool().forEachLive([&](FutureStrategy& s) {
-                if (s.autotrade_id == kId) out.push_back({s.accumulate_quantity, s.status, acpToUtf8(s.strategy_name)});
+                if (s.autotrade_id == kId) out.push_back({s.accumulate_quantity, s.status, acpToUtf8(s.strategy_name), s.plan_open_price});
             });
             return out;
         });
@@ -136,6 +138,15 @@ TEST_F(FormulaAutoTradePaper, ARisingBarOpensTheSignalsLongAndAFallingOneClosesI
     EXPECT_EQ(open.direction, 0);
     EXPECT_EQ(open.offsetFlag, 0);
     EXPECT_EQ(open.Volume, 2);
+    // The signal's price, one tick over the ask of 3507, is the strategy's planned open; the order
+    // itself goes at the strategy engine's aggressive price, the ask.
+    EXPECT_EQ(list[0].planOpenPrice, 3508);
+    bool queried = false;
+    const std::vector<QKOrderData> orders = worker.queryThread()->queryOrders("rb2410", &queried);
+    ASSERT_TRUE(queried);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].LimitPrice, 3507);
+    EXPECT_EQ(open.Price, 3507);
 
     playMinute(11, {3504, 3500});  // the bar falls below its open
     playMinute(12, {3500});
