@@ -30,6 +30,7 @@ namespace {
 using namespace paper_backend;
 
 constexpr int64_t kId = 101;
+constexpr const char* kUpDown = "ENTERLONG:C>O;EXITLONG:C<O;ENTERSHORT:0;EXITSHORT:0;";
 
 struct Held {
     int position, status;
@@ -72,11 +73,47 @@ struct FormulaAutoTradePaper : ::testing::Test {
         }
         ASSERT_TRUE(session.replayRows(rows));
     }
-    std::vector<Held> held() {
+    // A one-minute formula auto-trade of group "A" on rb2410: 2 lots a signal, opens one tick over the ask.
+    void add(int64_t id, int sequence, const char* formula, bool canOpen) {
+        CTPAccountWorker& worker = *session.worker;
+        onWorkerThread(worker, [&] {
+            std::unique_ptr<tillerbay::ZRAutoTrade> made(tillerbay::makeAutoTradeKind(1));
+            auto* a = static_cast<tillerbay::ZRAutoTradeImmediateOrderIndicator*>(made.get());
+            a->id = id;
+            a->sequence = sequence;
+            a->periodType = 6;  // one minute
+            std::snprintf(a->autotradeGroup, sizeof a->autotradeGroup, "A");
+            std::snprintf(a->userId, sizeof a->userId, "%s", worker.account()->user_id);
+            std::snprintf(a->accountId, sizeof a->accountId, "%s", worker.account()->id);
+            std::snprintf(a->contract, sizeof a->contract, "rb2410");
+            std::snprintf(a->indicatorName, sizeof a->indicatorName, "UPDOWN");
+            std::snprintf(a->indicatorContent, sizeof a->indicatorContent, "%s", formula);
+            a->longInitPosition = 2;
+            a->openOrderAddTick = 1;
+            a->isCanOpen = canOpen ? 1 : 0;
+            a->worker = &worker;
+            worker.autoTrades().registerForContract("rb2410", std::move(made));
+            return 0;
+        });
+    }
+    // Switches it on; the start hands its series build to the build service: true once it is back.
+    bool start(int64_t id) {
+        CTPAccountWorker& worker = *session.worker;
+        const int started = onWorkerThread(worker, [&] {
+            std::string error;
+            const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", id, 1, error);
+            EXPECT_EQ(error, "");
+            return rc;
+        });
+        return started == 0 && pollFor([&] {
+            return onWorkerThread(worker, [&] { return worker.autoTrades().find(id)->seriesBuildPending ? 0 : 1; }) == 1;
+        });
+    }
+    std::vector<Held> held(int64_t id = kId) {
         return onWorkerThread(*session.worker, [&] {
             std::vector<Held> out;
             session.worker->strategyPool().forEachLive([&](FutureStrategy& s) {
-                if (s.autotrade_id == kId) out.push_back({s.accumulate_quantity, s.status, acpToUtf8(s.strategy_name), s.plan_open_price});
+                if (s.autotrade_id == id) out.push_back({s.accumulate_quantity, s.status, acpToUtf8(s.strategy_name), s.plan_open_price});
             });
             return out;
         });
@@ -95,37 +132,8 @@ struct FormulaAutoTradePaper : ::testing::Test {
 
 TEST_F(FormulaAutoTradePaper, ARisingBarOpensTheSignalsLongAndAFallingOneClosesIt) {
     CTPAccountWorker& worker = *session.worker;
-    onWorkerThread(worker, [&] {
-        std::unique_ptr<tillerbay::ZRAutoTrade> made(tillerbay::makeAutoTradeKind(1));
-        auto* a = static_cast<tillerbay::ZRAutoTradeImmediateOrderIndicator*>(made.get());
-        a->id = kId;
-        a->sequence = 7;
-        a->periodType = 6;  // one minute
-        std::snprintf(a->autotradeGroup, sizeof a->autotradeGroup, "A");
-        std::snprintf(a->userId, sizeof a->userId, "%s", worker.account()->user_id);
-        std::snprintf(a->accountId, sizeof a->accountId, "%s", worker.account()->id);
-        std::snprintf(a->contract, sizeof a->contract, "rb2410");
-        std::snprintf(a->indicatorName, sizeof a->indicatorName, "UPDOWN");
-        std::snprintf(a->indicatorContent, sizeof a->indicatorContent,
-                      "ENTERLONG:C>O;EXITLONG:C<O;ENTERSHORT:0;EXITSHORT:0;");
-        a->longInitPosition = 2;
-        a->openOrderAddTick = 1;
-        a->isCanOpen = 1;
-        a->worker = &worker;
-        worker.autoTrades().registerForContract("rb2410", std::move(made));
-        return 0;
-    });
-    // The start hands the series build to the build service; the bars come once it is back.
-    const int started = onWorkerThread(worker, [&] {
-        std::string error;
-        const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 1, error);
-        EXPECT_EQ(error, "");
-        return rc;
-    });
-    ASSERT_EQ(started, 0);
-    ASSERT_TRUE(pollFor([&] {
-        return onWorkerThread(worker, [&] { return worker.autoTrades().find(kId)->seriesBuildPending ? 0 : 1; }) == 1;
-    })) << "the series is built";
+    add(kId, 7, kUpDown, true);
+    ASSERT_TRUE(start(kId));
 
     playMinute(9, {3500, 3500});
     playMinute(10, {3500, 3503, 3506});  // a rising bar
@@ -156,6 +164,20 @@ TEST_F(FormulaAutoTradePaper, ARisingBarOpensTheSignalsLongAndAFallingOneClosesI
     EXPECT_EQ(close.direction, 1);
     EXPECT_NE(close.offsetFlag, 0);
     EXPECT_EQ(close.Volume, 2);
+}
+
+TEST_F(FormulaAutoTradePaper, WithOpeningOffOrAFormulaThatDoesNotParseTheRisingBarOpensNothing) {
+    add(kId, 7, kUpDown, true);
+    add(102, 8, kUpDown, false);
+    add(103, 9, "ENTERLONG:C>>;", true);
+    for (int64_t id : {kId, int64_t{102}, int64_t{103}}) ASSERT_TRUE(start(id)) << id;
+    playMinute(9, {3500, 3500});
+    playMinute(10, {3500, 3503, 3506});
+    playMinute(11, {3506});
+    ASSERT_TRUE(holdsAfterTicks(11, 3506, 2)) << "the one that may open does";
+    EXPECT_TRUE(held(102).empty()) << "opening off: the signal is only watched";
+    EXPECT_TRUE(held(103).empty()) << "no formula, no signal";
+    EXPECT_EQ(drain->trades().size(), 1u);
 }
 
 }  // namespace
