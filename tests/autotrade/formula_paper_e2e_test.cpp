@@ -157,6 +157,8 @@ TEST_F(FormulaAutoTradePaper, ARisingBarOpensTheSignalsLongAndAFallingOneClosesI
     EXPECT_EQ(open.Price, 3507);
 
     playMinute(11, {3504, 3500});  // the bar falls below its open
+    EXPECT_TRUE(pollFor([&] { return drain->logged("【多头开仓：买开委托成交！】策略["); }))
+        << "the open's end, seen at the next tick";
     playMinute(12, {3500});
     ASSERT_TRUE(holdsAfterTicks(12, 3500, 0)) << "EXITLONG closes the long";
     ASSERT_TRUE(pollFor([&] { return drain->trades().size() == 2; }));
@@ -177,6 +179,8 @@ TEST_F(FormulaAutoTradePaper, WithOpeningOffOrAFormulaThatDoesNotParseTheRisingB
     ASSERT_TRUE(holdsAfterTicks(11, 3506, 2)) << "the one that may open does";
     EXPECT_TRUE(held(102).empty()) << "opening off: the signal is only watched";
     EXPECT_TRUE(held(103).empty()) << "no formula, no signal";
+    EXPECT_TRUE(pollFor([&] { return drain->logged("rb2410 信号触发但[允许开仓]关闭, 观察模式跳过: 多头开仓"); }));
+    EXPECT_TRUE(pollFor([&] { return drain->logged("算法[103] 公式[UPDOWN] 解析/求值异常: "); }));
     EXPECT_EQ(drain->trades().size(), 1u);
 }
 
