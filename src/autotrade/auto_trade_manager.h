@@ -21,6 +21,8 @@ class CTPAccountWorker;
 
 namespace tillerbay {
 
+class ZRAutoTradeRestingOrder_SpreadTier;
+
 class AutoTradeManager : public ZRAutoTradeTools {
 public:
     explicit AutoTradeManager(CTPAccountWorker& worker);
@@ -59,6 +61,11 @@ public:
     // New for its re-post (true); otherwise it ends (cancelled, or done after a part fill) and leaves
     // the batch's in-flight set. Nothing for a leg order already final or without a batch.
     bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
+    // An order report of a spread market maker's leg order: a cancelled immediate leg order is placed
+    // again, a cancelled resting one ends; then the object's batch poll and its detail when changed.
+    // True when the leg order was placed again (nothing else is to follow the report).
+    bool onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& autoTrade, StrategyBatchLegOrder& leg,
+                                 const QKOrderData& order);
     // Places the untraded rest of a cancelled leg order again at the best price: an immediate one
     // after attempts × 100 ms (given up past 999 attempts), an auto-trade's resting one at most 200
     // times, a resting one placed by hand never.

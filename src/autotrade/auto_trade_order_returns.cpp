@@ -8,6 +8,7 @@
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_manager.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/order_state_machines.h"
@@ -58,8 +59,7 @@ int retryLimit() { return std::max(1, g_node_option.m_ctp_order_resend_retry_cou
 }  // namespace
 
 bool AutoTradeManager::onAutotradeOrderReturn(ZRAutoTrade& a, StrategyBatchLegOrder& leg, const QKOrderData& order) {
-    // The spread market maker works its tiers from its own batch poll and the resting lines.
-    if (a.autotradeType == 37) return false;
+    if (a.autotradeType == 37) return onSpreadTierOrderReturn(static_cast<ZRAutoTradeRestingOrder_SpreadTier&>(a), leg, order);
     StrategyBatchOrder* batch = leg.pBatchOrder;
     if (batch == nullptr) return true;
     const char status = statusCharacter(order.status);
@@ -82,6 +82,25 @@ bool AutoTradeManager::onAutotradeOrderReturn(ZRAutoTrade& a, StrategyBatchLegOr
     }
     repostLegOrderRemainder(&a, leg);
     return true;
+}
+
+bool AutoTradeManager::onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& a, StrategyBatchLegOrder& leg,
+                                               const QKOrderData& order) {
+    // A cancelled immediate leg goes again at the best price; a cancelled resting one ends, and the
+    // tier's own batch logic sends what follows.
+    bool reposted = false;
+    if (isCancellation(order.status)) {
+        const bool immediate = !isResting(leg);
+        if (onLegOrderCancelled(leg, immediate) && immediate) {
+            repostLegOrderRemainder(&a, leg);
+            reposted = true;
+        }
+    }
+    a.pollTierBatches();
+    a.publishDetailWhenDirty();
+    // The resting-line bookkeeping of the engine still follows the tier's lines, unless the leg
+    // order lives on as a re-post.
+    return reposted;
 }
 
 bool AutoTradeManager::onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend) {

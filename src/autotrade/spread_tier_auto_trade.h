@@ -63,6 +63,8 @@ public:
     double currentSpread();
     // True when no new opening may start for a leg near its price limit.
     bool priceLimitGuardTrips();
+    // Sends the object's detail record when something shown in it changed.
+    void publishDetailWhenDirty();
 
     char contractB[33] = {};
     char contractNameB[33] = {};
@@ -96,7 +98,6 @@ private:
     void armRounds(std::int64_t now);
     void rollTradingDay();
     void saveStatisticsWhenDue();
-    void publishDetailWhenDirty();
     int batchVolume(const SignalBlock& block) const;
     // The rounded thresholds in leg A ticks.
     double cost() const;

@@ -13,6 +13,7 @@
 
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "core/strategy_trigger_line.h"
@@ -174,6 +175,56 @@ TEST_F(AutoTradeReturns, RestingOrdersAreRepostedAtMost200TimesAndNeverWhenPlace
     EXPECT_FALSE(queued(byHand));
     EXPECT_EQ(byHand->state, kLegAccepted);
     EXPECT_TRUE(has(drainLogLines(*worker), "ManualGuadan 到达重发链(不应发生), 已拦截"));
+}
+
+TEST_F(AutoTradeReturns, ASpreadMakersLegIsPlacedAgainOnlyWhenImmediateAndEachReturnPollsItsBatches) {
+    auto made = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(37));
+    made->id = 3700;
+    made->sequence = 37;
+    copyFixedText(made->userId, "u1");
+    copyFixedText(made->accountId, id.c_str());
+    copyFixedText(made->contract, "rb2410");
+    made->worker = worker.get();
+    auto* maker = static_cast<tillerbay::ZRAutoTradeRestingOrder_SpreadTier*>(
+        worker->autoTrades().registerForContract("rb2410", std::move(made)));
+    s->autotrade_id = 3700;
+    const struct {
+        int priceMode, state;
+        bool placedAgain;
+    } cases[] = {
+        {1, kLegNew, true},         // immediate: again at the best price
+        {2, kLegCancelled, false},  // resting: the tier sends its next batch itself
+    };
+    for (const auto& k : cases) {
+        StrategyBatchLegOrder* l = leg(1, 2, 0, k.priceMode);
+        report(*l, order_status::Cancelled, 0);
+        EXPECT_EQ(l->state, k.state) << k.priceMode;
+        EXPECT_EQ(queued(l), k.placedAgain) << k.priceMode;
+        EXPECT_EQ(batchLegInFlight(*b, l->slot), k.placedAgain) << k.priceMode;
+        if (k.placedAgain) worker->dequeueLegOrder(l);
+    }
+    // The return that ends the tier's own batch (its one leg cancelled untraded): the poll lets the
+    // batch go at once and the changed detail goes out.
+    StrategyBatchOrder* own = worker->batchPool().acquire(640002);
+    own->id = 640002;
+    own->pStrategy = s;
+    own->offset = kBatchOffsetOpen;
+    own->direction = 1;
+    StrategyBatchLegOrder* l =
+        tools().createLegOrder(*own, &s->legs[0], 1, 2, 0, 3490, 2, kLegKindOrdinary, false);
+    l->state = kLegAccepted;
+    copyFixedText(l->order_sys_id, "SYS2");
+    setBatchLegInFlight(*own, l->slot, true);
+    maker->runs[0].batchId = own->id;
+    while (worker->peekOutboundEvent() != nullptr) worker->popOutboundEvent();
+    report(*l, order_status::Cancelled, 0);
+    EXPECT_EQ(maker->runs[0].batchId, 0);
+    bool detail = false;
+    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+        detail = detail || ev->code == 710;
+        worker->popOutboundEvent();
+    }
+    EXPECT_TRUE(detail);
 }
 
 TEST_F(AutoTradeReturns, ALegWhoseSendsRanOutFinishesAFlatStrategy) {
