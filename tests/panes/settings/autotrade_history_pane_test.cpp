@@ -1,6 +1,7 @@
 // The auto-trade history pane: the profit curve of its closed strategies, the bar window of the trade
 // chart, the trade labels, and the pane offscreen taking the back end's answers (a list, the trades of
-// the awaited strategy only, another click on the selected row going back to the curve).
+// the awaited strategy only, another click on the selected row going back to the curve), and its
+// pictures at 1.0 and 1.5 of the curve and of a strategy's trades marked on one-minute bars.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 
 #include "autotrade_list_fixture.h"
 #include "chart/engine/render/d3d_global_context.h"
+#include "chart/engine/series/kline_disk_cache.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "pattern_scratch.h"
 #include "core/china_time.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
 #include "panes/settings/autotrade/strategy_history_figures.h"
@@ -138,7 +142,8 @@ class AutotradeHistoryPaneTest : public AutotradeListTest {
   CDockingCTPAutotradeHistoryWnd* open(RECT r = RECT{0, 0, 640, 320}) {
     auto* p = make<CDockingCTPAutotradeHistoryWnd>(ps::kAutotradeHistoryPaneType, r);
     if (p == nullptr) return nullptr;
-    AutotradeRow record = rowOf({77, 7, "8001", "rb2410", 1, 1, 1, 0, 25});
+    AutotradeRow record = rowOf({77, 7, "8001", "rb2410", 1, 1, 1, 0, 25, "", period_});
+    std::strcpy(record.contractName, "rb2410");
     record.createdDate = kDay;
     p->showAutotrade(nullptr, &record);
     return p;
@@ -155,6 +160,7 @@ class AutotradeHistoryPaneTest : public AutotradeListTest {
     a->instanceId = p->instanceId();
     a->strategyId = strategy;
     a->trades.resize(n);
+    for (std::size_t k = 0; k < n && k < trades_.size(); ++k) a->trades[k] = trades_[k];
     SendMessage(p->hwnd(), ps::kAutotradeHistoryTradesMessage, 0, reinterpret_cast<LPARAM>(a));
   }
   void clickRow(CDockingCTPAutotradeHistoryWnd* p, int row) {
@@ -167,7 +173,34 @@ class AutotradeHistoryPaneTest : public AutotradeListTest {
     UpdateWindow(p->hwnd());
   }
   bool ownGlobal_ = false;
+  int32_t period_ = 8;
+  std::vector<ps::StrategyTradeMark> trades_;
 };
+
+// 200 one-minute bars of rb2410 in a K-line cache of the test's own, a walk around 3500.
+constexpr int32_t kFirstMinute = 1717203600;  // 2024-06-01 09:00 China time
+void writeMinuteBars(const char* code, int n) {
+  tillerbay::ZROHLCDataSerial bars(code, 6, n);
+  double price = 3500;
+  for (int i = 0; i < n; ++i) {
+    const double step = ((i * 7) % 11) - 5;
+    bars.setBar(i, kFirstMinute + 60 * i, price, std::max(price, price + step) + 2, std::min(price, price + step) - 2,
+                price + step, 100 + i);
+    price += step;
+  }
+  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(KlineContractRef{code, 2, 1}, 6, bars), 0);
+}
+
+ps::StrategyTradeMark tradeAt(int bar, int32_t direction, const char* flag, double price) {
+  ps::StrategyTradeMark t;
+  t.type = 2;
+  t.direction = direction;
+  t.offsetFlag = flag;
+  t.volume = 2;
+  t.price = price;
+  t.createdDate = kFirstMinute + 60 * bar - 30;  // inside bar `bar`
+  return t;
+}
 
 TEST_F(AutotradeHistoryPaneTest, TheListTheAwaitedTradesAndASecondClickBackToTheCurve) {
   CDockingCTPAutotradeHistoryWnd* p = open();
@@ -203,6 +236,42 @@ TEST_F(AutotradeHistoryPaneTest, TheListTheAwaitedTradesAndASecondClickBackToThe
   EXPECT_EQ(p->selected(), 2);
   SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(20, 300));  // below the last row
   EXPECT_EQ(p->selected(), -1);
+}
+
+TEST_F(AutotradeHistoryPaneTest, PicturesOfTheCurveAndOfATradeChartAtBothScales) {
+  const std::filesystem::path scratch = patternScratchFolder("autotrade_history");
+  const ScopedKlineRoot root(scratch.string());
+  writeMinuteBars("rb2410", 200);
+  period_ = 6;
+  trades_ = {tradeAt(100, 1, "OPEN", 3500), tradeAt(110, -1, "CLOSE_TODAY", 3504)};
+  struct Case {
+    RECT where;
+    const char* curve;
+    const char* trades;
+  } cases[] = {{{0, 0, 640, 320}, "autotrade_history_pane", "autotrade_history_pane_trades"},
+               {{1400, 100, 2360, 580}, "autotrade_history_pane_150", "autotrade_history_pane_trades_150"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.curve);
+    SetCursorPos(3000, 3000);
+    CDockingCTPAutotradeHistoryWnd* p = open(c.where);
+    ASSERT_NE(p, nullptr);
+    auto last = closed(3, 20, kFirstMinute + 60 * 110);
+    std::strcpy(last->final_close_reason, "止盈平仓");
+    answerList(p, {last, closed(2, -5, kFirstMinute + 60 * 80), closed(1, 10, kFirstMinute + 60 * 40)});
+    paint(p);
+    expectPicture(c.where, c.curve, 40, 800);
+
+    clickRow(p, 0);
+    SendMessage(p->hwnd(), WM_MOUSELEAVE, 0, 0);
+    answerTrades(p, 3, trades_.size());
+    ASSERT_TRUE(p->hasTradeChart());
+    EXPECT_EQ(p->tradeWindow().first, 100 - 34 - 15);
+    EXPECT_EQ(p->tradeWindow().last, 110 + 34 + 15);
+    paint(p);
+    EXPECT_EQ(p->painted().markLabels, (std::vector<std::string>{"买入开 2手@3500", "卖出平今 2手@3504"}));
+    expectPicture(c.where, c.trades, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
 }
 
 }  // namespace

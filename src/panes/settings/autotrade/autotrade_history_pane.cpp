@@ -80,8 +80,15 @@ std::unique_ptr<ce::ZRCombinedDomainXYPlot> singlePlot(const char* name, const t
                                                        std::unique_ptr<ce::ZRRender> renderer) {
   auto valueAxis = ce::createValueAxis(false);
   valueAxis->tickSize = tickSize;
+  valueAxis->charWidthMetric = ce::UiMetric{ce::DigitWidth, 0};
+  valueAxis->labelHeightMetric = ce::UiMetric{ce::AltTextHeight, 0};
+  valueAxis->labelTextFormat = 0;
+  valueAxis->axisColor = 0x808080;
+  auto dateAxis = ce::createDateAxis(series, first, last);
+  dateAxis->labelHeightMetric = ce::UiMetric{ce::AltTextHeight, 0};
+  dateAxis->axisColor = 0x808080;
   renderer->affectsRange = true;
-  auto plot = std::make_unique<ce::ZRXYPlot>(name, series, std::move(valueAxis), ce::createDateAxis(series, first, last),
+  auto plot = std::make_unique<ce::ZRXYPlot>(name, series, std::move(valueAxis), std::move(dateAxis),
                                              std::move(renderer));
   plot->showLegend = false;
   auto combined = std::make_unique<ce::ZRCombinedDomainXYPlot>();
@@ -310,12 +317,12 @@ void Pane::layout() {
   pui::RECT client{};
   pui::GetClientRect(hwnd(), &client);
   headerHeight_ = ce::getUIScaleFontSet()->metrics[ce::RowHeight];
-  // The widest row: index, close time and result.
-  listWidth_ = static_cast<int>(8.5 * 31 * currentUiScale()) + 40;
-  listWidth_ = std::min(listWidth_, static_cast<int>(client.right));
+  // The widest row (index, close time and result), measured once per UI scale by the paint.
+  listWidth_ = rowTextWidth_ > 0 ? std::min(rowTextWidth_ + 40, static_cast<int>(client.right)) : 0;
 }
 
 void Pane::onUiScaleChanged(float, float) {
+  rowTextWidth_ = 0;
   layout();
   setDirty();
 }
@@ -333,6 +340,10 @@ void Pane::paint(D3DWindowContext* ctx) {
   ce::d2dDrawRect(ctx, rectF(client), 0.0f, true, 1.0f, kBlack, kBlack);
   painted_ = AutotradeHistoryPainted{};
   if (!hasRecord_) return;
+  if (rowTextWidth_ == 0) {
+    rowTextWidth_ = std::max(1, static_cast<int>(textWidth(ctx, "0000  2024-00-00    0000000.00 ")));
+    layout();
+  }
   const float h = static_cast<float>(headerHeight_), w = static_cast<float>(listWidth_);
   painted_.list = pui::RECT{0, headerHeight_, listWidth_, client.bottom};
   painted_.chart = pui::RECT{listWidth_, headerHeight_, client.right, client.bottom};

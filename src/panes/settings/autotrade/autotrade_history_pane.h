@@ -128,7 +128,7 @@ class CDockingCTPAutotradeHistoryWnd : public ui::docking::CDockingWndZRBase {
   std::unique_ptr<tillerbay::ZROHLCDataSerial> bars_;
   std::unique_ptr<chart::engine::ZRCombinedDomainXYPlot> tradeChart_;
   BarWindow tradeWindow_{};
-  int headerHeight_ = 0, listWidth_ = 0;
+  int headerHeight_ = 0, listWidth_ = 0, rowTextWidth_ = 0;
   int answersTaken_ = 0;
   AutotradeHistoryPainted painted_;
   std::unique_ptr<tillerbay::PaneLayerSurface> surface_;
