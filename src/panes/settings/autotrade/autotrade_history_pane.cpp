@@ -6,14 +6,12 @@
 
 #include "app/ui_scale.h"
 #include "chart/engine/axes/zr_date_axis.h"
-#include "chart/engine/axes/zr_value_axis.h"
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "chart/engine/render/zr_candle_renderers.h"
-#include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -25,6 +23,7 @@
 #include "core/period_name.h"
 #include "formula/chart_link/pane_layer_surface.h"
 #include "panes/settings/autotrade/posted_answer.h"
+#include "panes/settings/autotrade/strategy_history_plots.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
@@ -72,29 +71,6 @@ std::string money(double v) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.2f", v);
   return buffer;
-}
-// A combined plot of one sub-plot (weight 100) drawing `series` through `renderer`, its value axis
-// ranged over the series.
-std::unique_ptr<ce::ZRCombinedDomainXYPlot> singlePlot(const char* name, const tillerbay::ZRBaseDataSerial* series,
-                                                       double tickSize, int32_t first, int32_t last,
-                                                       std::unique_ptr<ce::ZRRender> renderer) {
-  auto valueAxis = ce::createValueAxis(false);
-  valueAxis->tickSize = tickSize;
-  valueAxis->charWidthMetric = ce::UiMetric{ce::DigitWidth, 0};
-  valueAxis->labelHeightMetric = ce::UiMetric{ce::AltTextHeight, 0};
-  valueAxis->labelTextFormat = 0;
-  valueAxis->axisColor = 0x808080;
-  auto dateAxis = ce::createDateAxis(series, first, last);
-  dateAxis->labelHeightMetric = ce::UiMetric{ce::AltTextHeight, 0};
-  dateAxis->axisColor = 0x808080;
-  renderer->affectsRange = true;
-  auto plot = std::make_unique<ce::ZRXYPlot>(name, series, std::move(valueAxis), std::move(dateAxis),
-                                             std::move(renderer));
-  plot->showLegend = false;
-  auto combined = std::make_unique<ce::ZRCombinedDomainXYPlot>();
-  combined->addSubplot(std::move(plot), 100);
-  combined->subplots.front()->valueAxis->autoRange();
-  return combined;
 }
 std::string fixedGbk(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -159,22 +135,9 @@ void Pane::rebuildProfitChart() {
   int32_t kind = -1;
   if (const CTPAccount* account = tillerbay::findAccountById(record_.accountId)) kind = account->exchange_type;
   curve_ = profitCurvePoints(strategies_, record_.createdDate, zoneOffsetOfExchangeKind(kind));
-  std::vector<int32_t> times;
-  std::vector<double> values;
-  for (const CurvePoint& p : curve_) {
-    times.push_back(p.time);
-    values.push_back(p.value);
-  }
   profitChart_.reset();
-  profitSeries_ = std::make_unique<tillerbay::ZRXYDataSeries>("Profit", record_.periodType,
-                                                              static_cast<int32_t>(curve_.size()), times.data(),
-                                                              values.data());
-  profitSeries_->updateValidCount();
-  profitSeries_->updateRange();
-  auto line = std::make_unique<ce::ZRXYLineRenderer>();
-  line->color = kProfit;
-  line->lineWidth = 2;
-  profitChart_ = singlePlot("收益曲线", profitSeries_.get(), 0.01, 0, profitSeries_->count() - 1, std::move(line));
+  profitSeries_ = profitCurveSeries(curve_, record_.periodType);
+  profitChart_ = profitCurvePlot(profitSeries_.get());
 }
 
 double Pane::priceTick() const {
@@ -205,8 +168,8 @@ void Pane::rebuildTradeChart() {
       trades_.begin(), trades_.end(), [](const auto& a, const auto& b) { return a.createdDate < b.createdDate; });
   tradeWindow_ = tradeChartWindow(barOf(firstIt->createdDate), barOf(lastIt->createdDate), count, zoom_);
   bars_->updateRange(tradeWindow_.first, tradeWindow_.last);
-  tradeChart_ = singlePlot("成交历史", bars_.get(), priceTick(), tradeWindow_.first, tradeWindow_.last,
-                           std::make_unique<ce::ZRCandlestickRenderer>());
+  tradeChart_ = singleSeriesPlot("成交历史", bars_.get(), priceTick(), tradeWindow_.first, tradeWindow_.last,
+                                 std::make_unique<ce::ZRCandlestickRenderer>());
 }
 
 void Pane::askForSelectedStrategy() {
@@ -362,9 +325,7 @@ void Pane::paint(D3DWindowContext* ctx) {
   const RectF area = rectF(painted_.chart);
   ce::ZRCombinedDomainXYPlot* chart = selected_ < 0 ? profitChart_.get() : tradeChart_.get();
   if (chart != nullptr && area.right - area.left > 40 && area.bottom - area.top > 40) {
-    chart->calculateSubplotAreas(ctx, area);
-    chart->drawAll(ctx, area, 1);
-    chart->drawAll(ctx, area, 2);
+    drawPlotIn(ctx, *chart, area);
     if (selected_ >= 0) paintTradeMarks(ctx);
   } else if (selected_ >= 0 && loadingTrades_) {
     text(ctx, "Loading...", area.left + 20, area.top + 20, kWhite);
