@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ui_scale.h"
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
