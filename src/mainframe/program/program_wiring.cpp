@@ -23,6 +23,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "options/overview/overview_pane.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -320,6 +321,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
+  options::registerOptionOverviewPaneType();
   panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
