@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/signed_in_user.h"
+#include "contract/zr_contract.h"
 #include "mainframe/pane_openers.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
 #include "program_fixture.h"
@@ -49,7 +50,9 @@ TEST_F(ProgramWiringTest, AnAutotradesHistoryPaneTakesTheBackEndsClosedStrategie
   ASSERT_GT(detail->id, 0);
   detail->createdDate = 1704418200;  // 2024-01-05 09:30 China time
 
-  p->showAutotrade(nullptr, detail.get());
+  tillerbay::ZRContract contract("rb2410", tillerbay::kContractFuture);
+  contract.exchange_type = 4;
+  p->showAutotrade(&contract, detail.get());
   ASSERT_TRUE(uit::PumpUntil([&] { return p->answersTaken() == 1; }, 60000));
   EXPECT_TRUE(p->strategies().empty());
   ASSERT_EQ(p->curve().size(), 1u);

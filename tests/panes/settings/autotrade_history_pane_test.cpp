@@ -14,6 +14,7 @@
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "contract/zr_contract.h"
 #include "pattern_scratch.h"
 #include "core/china_time.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
@@ -146,6 +147,11 @@ class AutotradeHistoryPaneTest : public AutotradeListTest {
     std::strcpy(record.contractName, "rb2410");
     record.createdDate = kDay;
     p->showAutotrade(nullptr, &record);
+    EXPECT_FALSE(p->hasRecord()) << "nothing without the chart's contract";
+    tillerbay::ZRContract contract("rb2410", tillerbay::kContractFuture);
+    contract.minTick = 1;
+    p->showAutotrade(&contract, &record);
+    EXPECT_EQ(platform::os::utf16ToUtf8(GetWindowText(p->hwnd())), "算法交易历史成交-7");
     return p;
   }
   void answerList(CDockingCTPAutotradeHistoryWnd* p, const ps::StrategyList& list, int64_t autotrade = 77) {

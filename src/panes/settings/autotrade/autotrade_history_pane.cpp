@@ -23,6 +23,7 @@
 #include "formula/chart_link/pane_layer_surface.h"
 #include "panes/settings/autotrade/posted_answer.h"
 #include "panes/settings/autotrade/strategy_history_plots.h"
+#include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
@@ -32,6 +33,8 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/display_names.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/docking/floating_frame.h"
+#include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::settings {
@@ -88,16 +91,19 @@ void Pane::repaint() {
 }
 
 void Pane::showAutotrade(const tillerbay::ZRContract* contract, const AutotradeRow* record) {
-  if (record == nullptr) return;
+  if (contract == nullptr || record == nullptr) return;
   {
     const std::lock_guard<std::mutex> guard(lock_);
     record_ = *record;
     hasRecord_ = true;
-    contractTick_ = contract != nullptr ? contract->minTick : 0;
+    contractTick_ = contract->minTick;
+    contractCode_ = contract->contract;
   }
-  const std::u16string title = u"算法交易历史成交";
+  const std::u16string title = u"算法交易历史成交-" + platform::os::utf8ToUtf16(std::to_string(record->sequence));
   if (hwnd() != nullptr) pui::SetWindowTextW(hwnd(), title.c_str());
   setTitle(title);
+  const pui::HWND floating = ui::docking::soleFloatingFrameOf(this);
+  if (auto* frame = dynamic_cast<ui::docking::FloatingFrame*>(pui::Window::fromHandle(floating))) frame->syncCaption();
   if (QKClientProxy* proxy = clientProxy()) {
     const uint64_t id = instanceId();
     const pui::HWND window = hwnd();
@@ -152,7 +158,7 @@ void Pane::rebuildTradeChart() {
   tradeChart_.reset();
   bars_.reset();
   if (!hasRecord_ || selected_ < 0 || trades_.empty()) return;
-  tillerbay::ZRContract contract(record_.contract, tillerbay::kContractFuture);
+  tillerbay::ZRContract contract(contractCode_.c_str(), tillerbay::kContractFuture);
   bars_ = tillerbay::KlineDiskCache::instance().loadSeries(contract, record_.periodType);
   if (!bars_ || bars_->count() <= 0) {
     bars_.reset();

@@ -58,7 +58,8 @@ class CDockingCTPAutotradeHistoryWnd : public ui::docking::CDockingWndZRBase {
   void onUiScaleChanged(float oldScale, float newScale) override;
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 
-  // The chart pane's entry: shows the closed history of the auto-trade (the contract may be null).
+  // The chart pane's entry: shows the closed history of the auto-trade on the chart's contract (nothing
+  // without either).
   void showAutotrade(const tillerbay::ZRContract* contract, const AutotradeRow* record);
 
   // What the pane holds (tests read them).
@@ -116,6 +117,7 @@ class CDockingCTPAutotradeHistoryWnd : public ui::docking::CDockingWndZRBase {
   AutotradeRow record_{};
   bool hasRecord_ = false;
   double contractTick_ = 0;
+  std::string contractCode_;
   StrategyList strategies_;
   int firstRow_ = 0, hovered_ = -1, selected_ = -1;
   std::vector<StrategyTradeMark> trades_;
