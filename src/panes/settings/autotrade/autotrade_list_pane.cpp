@@ -14,6 +14,7 @@
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
+#include "panes/settings/autotrade/posted_answer.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -60,12 +61,6 @@ CDockingCTPAutotradeWnd* paneOf(uint64_t instanceId) {
   return dynamic_cast<CDockingCTPAutotradeWnd*>(ui::docking::findPaneByInstanceId(instanceId));
 }
 
-template <class Record>
-void postRecord(pui::HWND window, pui::UINT message, std::unique_ptr<Record> record) {
-  if (window != nullptr && pui::IsWindow(window) &&
-      pui::PostMessage(window, message, 0, reinterpret_cast<pui::LPARAM>(record.get())))
-    record.release();  // the pane's handler (or the releaser) owns it now
-}
 
 }  // namespace
 
@@ -168,7 +163,7 @@ void CDockingCTPAutotradeWnd::subscribe() {
       auto push = std::make_unique<RecordPush>();
       push->instanceId = id;
       std::memcpy(&push->record, record, sizeof push->record);
-      postRecord(window, kAutotradeRecordMessage, std::move(push));
+      postAnswer(window, kAutotradeRecordMessage, std::move(push));
     });
     listening_ = true;
   }
@@ -226,7 +221,7 @@ void CDockingCTPAutotradeWnd::reload() {
                              rows->instanceId = id;
                              rows->generation = generation;
                              rows->rows = rowsOf(answer);
-                             postRecord(window, kAutotradeRowsMessage, std::move(rows));
+                             postAnswer(window, kAutotradeRowsMessage, std::move(rows));
                            });
   });
   if (posted != qk_frontend_tasks::PostResult::Posted) {
