@@ -33,6 +33,7 @@
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
@@ -309,6 +310,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
+  panes::trading::registerBalancePaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();
