@@ -36,6 +36,7 @@
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/risklimits/risk_limit_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -311,6 +312,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
   panes::trading::registerBalancePaneType();
+  panes::trading::registerRiskLimitPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();
