@@ -34,6 +34,7 @@
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/risklimits/risk_limit_pane.h"
@@ -313,6 +314,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerMessageVolumePaneType();
   panes::trading::registerBalancePaneType();
   panes::trading::registerRiskLimitPaneType();
+  panes::trading::registerMultiAccountBalancePaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();

@@ -1,9 +1,10 @@
-// The account balance pane as the program wires it: the main frame's "实时资金" command finds its type
-// built.
+// The balance panes as the program wires them: the main frame's "实时资金" and "多账户资金" commands find
+// their types built.
 
 #include <gtest/gtest.h>
 
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/multibalance/multi_balance_pane.h"
 #include "program_fixture.h"
 #include "ui/docking/pane_type_registry.h"
 
@@ -13,6 +14,7 @@ namespace {
 TEST_F(ProgramWiringTest, TheAccountBalancePaneIsBuilt) {
   ASSERT_TRUE(start());
   EXPECT_TRUE(ui::docking::paneTypeBuilt(panes::trading::kBalancePaneType));
+  EXPECT_TRUE(ui::docking::paneTypeBuilt(panes::trading::kMultiAccountBalancePaneType));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
 #include "chart/engine/draw/icons.h"
 #include "chart/engine/draw/text_extent_cache.h"
 #include "core/code_page.h"
+#include "panes/trading/common/failure_notice.h"
 #include "panes/trading/common/pane_metrics.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
@@ -48,13 +48,6 @@ constexpr pui::COLORREF kStrip = 0x000000;
 constexpr pui::COLORREF kStripLine = 0x808080;
 constexpr pui::COLORREF kHover = 0x3C3A3A;  // (58, 58, 60)
 constexpr int kButtonIcons[3] = {378, 377, 376};
-
-void postFailureNotice(const std::string& gbkText) {
-  NoticeServices services = noticeServices();
-  if (!services.postToMainWindow) return;
-  std::unique_ptr<UiNotice> notice = makeUiNotice(2, gbkText.c_str());
-  services.postToMainWindow(notice);
-}
 
 std::string format(const char* utf8Pattern, const std::string& text, int32_t number = 0) {
   char out[256];
