@@ -5,6 +5,8 @@
 // never owns its pane.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -19,6 +21,7 @@ inline constexpr uint32_t kNewBarToDomPanes = 3125;          // to every depth-o
 inline constexpr uint32_t kSpreadDownloadEnded = 3127;
 inline constexpr uint32_t kMainIndicatorAdded = 3129;
 inline constexpr uint32_t kSecondaryIndicatorAdded = 3130;
+inline constexpr uint32_t kStrategyDeletedBroadcast = 3123;  // text "%lld|%s": the strategy id and ""
 
 class ChartModelOwner {
  public:
@@ -33,6 +36,13 @@ class ChartModelOwner {
   virtual bool postToPane(uint32_t message, uintptr_t wParam) = 0;
   // Posts a message to every live depth-of-market pane; how many received it.
   virtual int32_t postToDomPanes(uint32_t message) = 0;
+  // Posts a message with a text to every pane of the given types in the pane's workspace and link
+  // group (the pane broadcast); how many received it.
+  virtual int32_t broadcastToLinkedPanes(uint32_t message, const std::string& text,
+                                         const std::vector<int32_t>& paneTypes) {
+    (void)message, (void)text, (void)paneTypes;
+    return 0;
+  }
   // The pane's refresh after new data: axes redrawn, drawings refreshed, every layer dirty.
   virtual void refreshAfterNewData() {}
   // Non-zero while the pane is in a state where the chart must not be recalculated.

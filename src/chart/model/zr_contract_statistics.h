@@ -12,23 +12,28 @@
 // seriesMutex. The only other hand-over to the UI thread is pendingFlags (atomic OR / exchange).
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
 
 #include "chart/engine/view/chart_view_model.h"
+#include "chart/model/contract_strategy_trade.h"
 #include "chart/model/dom/session_descriptor.h"
 #include "chart/model/indicator_result.h"
 #include "chart/model/overlays/overlay_chart_model.h"
 #include "chart/model/overlays/overlay_shape_list.h"
 #include "formula/studies/renko_builder.h"
 
+struct FutureStrategy;
 struct QKTick;
 namespace options {
 class OptionPayoffModel;
@@ -176,6 +181,41 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void recalculateClusterAi();
   void setEmaSlow(int32_t n);
 
+  // --- strategy commands ---
+  // Each edits a whole copy of the bound strategy taken from the strategy registry and sends it (the
+  // registry's record is never written here); nothing happens without a bound strategy the registry
+  // holds, or without the client proxy. The back end's answer is shown as a command result.
+  void setTrailingStopTicks(int32_t n);
+  void setTrailingStopMode(int32_t mode);
+  void setTrailingProfitDivisor(int32_t n);
+  void toggleTrailingStop();
+  void toggleStrategyFlag();
+  void setStrategyStatus(int32_t status);
+  void comboStrategyPosition();
+  void uncomboStrategyPosition(int32_t volume);
+  void clearStrategyComboInfo();
+  // The result callback of the pane's request to delete strategy `id` (its sequence number given),
+  // capturing the pane's window at the time of the request.
+  using CommandResult = std::function<void(int32_t result, const char* message, const char* body)>;
+  CommandResult strategyDeletionResult(int64_t id, int32_t sequence);
+  // The deletion's result. The model is touched only while the captured window still exists (it
+  // owns the model), so a closed chart drops the answer after its notice.
+  static void onDeleteStrategyResult(ZRContractStatistics* model, bool failed, const char* text, uintptr_t window,
+                                     int64_t id, int32_t sequence);
+
+  // --- strategy trade records (strategyTradesMutex) ---
+  // False for id 0 (without taking the mutex) and for an id with no records yet.
+  bool strategyTradesFor(int64_t id, std::vector<ContractStrategyTrade>& out) const;
+  // The answer of a trade query: replaces the records of the id (an empty answer counts), ends its
+  // pending query, then invalidates the requesting window when it still exists.
+  void storeStrategyTrades(int64_t id, std::vector<ContractStrategyTrade> trades, uintptr_t window);
+  void dropStrategyTrades(int64_t id);
+  // Asks the back end once for the trades of the strategy (command 416) unless its records are held
+  // or a query is outstanding; true when a query went out. The answer (a failure counts as an empty
+  // one, so no query goes out per paint) is handed to the UI thread and stored only while the pane's
+  // window still exists: a closed chart drops it.
+  bool requestStrategyTrades(const FutureStrategy& strategy);
+
   // --- view ---
   // The value ranges over the visible window. Caller holds seriesMutex.
   void recomputeVisibleRange() override;
@@ -243,6 +283,12 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   double askQuote = 0, bidQuote = 0;
   int32_t askVolume1 = 0, bidVolume1 = 0;
   std::atomic<uint32_t> pendingFlags{0};
+  mutable std::mutex strategyTradesMutex;
+  std::unordered_map<int64_t, std::vector<ContractStrategyTrade>> strategyTrades;  // strategyTradesMutex
+  std::set<int64_t> pendingTradeQueries;                                           // strategyTradesMutex
+  // What the strategy renderers last picked on the chart: a price and a bar index.
+  double strategyRendererPrice = std::nan("");
+  int32_t strategyRendererIndex = -1;
   // A trigger line held by the chart itself (not owned).
   StrategyTriggerLine* chartTriggerLine = nullptr;
   // The last auto-trade editing value the strategy overlay shows.
@@ -272,6 +318,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void moveWindowAcrossRenko();
   // The price tick the studies use: the contract's, or a combination's smallest leg tick (1 without).
   double studyTick() const;
+  // The bound strategy's trailing stop edited to n ticks from the ask, sent as a stop update.
+  void sendTrailStopAt(FutureStrategy& copy, int32_t ticks, bool arming);
   void updatePayoffModel();
   // An indicator's stored periods the chart's period allows ({0} without an entry), and those it is
   // computed at (the chart's own period folded into 0).

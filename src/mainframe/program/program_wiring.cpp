@@ -23,20 +23,27 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "options/overview/overview_pane.h"
+#include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/contracts/contract_picker.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/risklimits/contract_picker_hook.h"
 #include "panes/trading/risklimits/risk_limit_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
@@ -55,6 +62,7 @@
 #include "chart/model/dom/dom_core_registry.h"
 #include "chart/model/overlays/overlay_property_pane.h"
 #include "contract/frontend_account_list.h"
+#include "formula/auto_trade_average_cores.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
 #include "formula/pattern/pattern_pane.h"
@@ -282,6 +290,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  tillerbay::installAutoTradeAverageCores();
   // Every account worker runs the auto-trade layer's manager.
   tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
@@ -303,6 +312,9 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
+  panes::settings::registerAutotradeListPaneType();
+  panes::settings::registerAutotradePropertyPaneType();
+  panes::settings::registerAutotradeLogPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
@@ -314,7 +326,18 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerMessageVolumePaneType();
   panes::trading::registerBalancePaneType();
   panes::trading::registerRiskLimitPaneType();
+  // The risk limit pane adds a contract through the contract picker.
+  panes::trading::installContractPicker([](ui::docking::CDockingWndZRBase* pane, const std::string& accountId, int mask,
+                                           bool flag, panes::trading::ContractPicked onPick) {
+    panes::contracts::openContractPicker(
+        pane, accountId.c_str(), static_cast<uint32_t>(mask), flag,
+        [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char* account) {
+          onPick(std::unique_ptr<tillerbay::ZRContract>(contract), account != nullptr ? account : "");
+        });
+  });
   panes::trading::registerMultiAccountBalancePaneType();
+  options::registerOptionOverviewPaneType();
+  panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();

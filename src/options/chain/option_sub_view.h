@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-class D3DWindowContext;
 class CDockingOptionUnderlyingOverviewWnd;
 
 namespace tillerbay {
+class D3DWindowContext;
 class ZRContract;
 }
 
@@ -38,8 +38,8 @@ public:
     virtual void attach(CDockingOptionUnderlyingOverviewWnd* pane) { hostPane = pane; }
     virtual void buildTitleButtons(const tillerbay::ZRContract* /*product*/) {}
     // Called in both passes: direct3D true for the 3-D pass, false for the 2-D pass.
-    virtual void paint(D3DWindowContext* /*context*/, const SubViewRect& /*content*/, bool /*direct3D*/) {}
-    virtual void layout(D3DWindowContext* /*context*/, const SubViewRect& /*content*/) {}
+    virtual void paint(tillerbay::D3DWindowContext* /*context*/, const SubViewRect& /*content*/, bool /*direct3D*/) {}
+    virtual void layout(tillerbay::D3DWindowContext* /*context*/, const SubViewRect& /*content*/) {}
     // The point in screen coordinates, as the wheel message delivers it.
     virtual void onMouseWheel(std::uint32_t /*keys*/, std::int16_t /*delta*/, SubViewPoint /*screen*/) {}
     // Client coordinates; inactive views get the moves too, so a view made active knows the cursor.
@@ -50,7 +50,7 @@ public:
     // options' day bars.
     virtual void recompute(bool /*full*/) {}
     // The pane's render device was rebuilt; views owning device resources recreate them on it.
-    virtual void rebuildDeviceResources(D3DWindowContext* /*context*/) {}
+    virtual void rebuildDeviceResources(tillerbay::D3DWindowContext* /*context*/) {}
 
     CDockingOptionUnderlyingOverviewWnd* hostPane = nullptr;
     OptionChain* chain = nullptr;  // the pane's chain; null while the product changes

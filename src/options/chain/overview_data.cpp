@@ -160,6 +160,9 @@ QKTick snapshotToTick(const MarketSnapshotRecord& s, int exchangeKind) {
     tick.lowerLimitPrice = s.lowerLimitPrice;
     tick.volume = s.volume;
     tick.openInterest = static_cast<std::int32_t>(s.openInterest);
+    // The record's quantity at offset 128 is the previous day's open interest: the tick keeps the
+    // day's change, from which the views read the previous value back.
+    tick.openInterestDelta = tick.openInterest - static_cast<std::int32_t>(s.furtherQuantity);
     tick.turnover = s.turnover;
     // The previous day's reference price of the quote: the pre-settlement price.
     tick.preClosePrice = s.preSettlementPrice;
@@ -318,12 +321,16 @@ void OptionOverviewData::selectExpiry(int index) {
     startDayBarLoad();
 }
 
-void OptionOverviewData::stopDayBarLoad() {
+void OptionOverviewData::requestDayBarStop() {
     dayBarStop_.store(true);
     if (dayBarToken_ != nullptr) {
         dayBarToken_->cancel();
     }
     loading_.store(false);
+}
+
+void OptionOverviewData::stopDayBarLoad() {
+    requestDayBarStop();
     if (dayBarThread_.joinable()) {
         dayBarThread_.join();
     }

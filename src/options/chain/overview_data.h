@@ -81,7 +81,8 @@ std::optional<KlineBarSeries> readDayFile(const std::string& path, const std::st
 // (UTC for exchange kind 7) in 0900..1500, 2100..2359 or at most 0230.
 bool lastDownloadInTradingHours(std::int64_t lastDownload, int exchangeKind);
 
-// The quote tick of a snapshot (levels 2 to 5 not copied).
+// The quote tick of a snapshot (levels 2 to 5 not copied); its open-interest change is the change from
+// the previous day's open interest.
 QKTick snapshotToTick(const tillerbay::MarketSnapshotRecord& snapshot, int exchangeKind);
 // Epoch seconds of a snapshot's China trading date and time of day; a night-session time is dated
 // from the trading day before (evening) or the day after it (after midnight). 0 without a date.
@@ -106,6 +107,9 @@ public:
     bool setProduct(const tillerbay::ZRContract& product);
     void selectExpiry(int index);
     void stopDayBarLoad();
+    // Tells a running load to stop at its next check (and lower layers through its cancel token)
+    // without waiting for it.
+    void requestDayBarStop();
     void startDayBarLoad();
     // Stops both threads (also done by the destructor).
     void close();

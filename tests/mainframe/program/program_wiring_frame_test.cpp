@@ -95,7 +95,7 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
     int command;
     const char* name;
   };
-  for (const Case& c : {Case{3, "实时行情"}, Case{10893, "触发线列表"}, Case{10888, "波动率分析"}}) {
+  for (const Case& c : {Case{3, "实时行情"}, Case{10893, "触发线列表"}, Case{10887, "股票期权组合保证金管理"}}) {
     SCOPED_TRACE(c.name);
     frame->executeCommand(c.command);
     const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());

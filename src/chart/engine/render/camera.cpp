@@ -28,7 +28,18 @@ Float3 cross(const Float3& a, const Float3& b) {
 
 float dot(const Float3& a, const Float3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The left-handed view looking from `eye` along `direction`.
+}  // namespace
+
+}  // namespace d3dgameapp
+
+namespace tillerbay {
+
+using d3dgameapp::cross;
+using d3dgameapp::dot;
+using d3dgameapp::Float3;
+using d3dgameapp::Matrix4;
+using d3dgameapp::normalized;
+
 Matrix4 lookToLH(const Float3& eye, const Float3& direction, const Float3& up) {
     const Float3 z = normalized(direction);
     const Float3 x = normalized(cross(up, z));
@@ -47,7 +58,9 @@ Matrix4 lookToLH(const Float3& eye, const Float3& direction, const Float3& up) {
     return v;
 }
 
-}  // namespace
+}  // namespace tillerbay
+
+namespace d3dgameapp {
 
 Matrix4 CameraTransform::localToWorld() const {
     return Matrix4::Scaling(scale[0], scale[1], scale[2]) * rotationRollPitchYaw(rotation[0], rotation[1], rotation[2]) *
@@ -57,7 +70,8 @@ Matrix4 CameraTransform::localToWorld() const {
 void Camera::lookAt(const Float3& position, const Float3& target, const Float3& up) {
     transform.position = position;
     const Float3 direction{target[0] - position[0], target[1] - position[1], target[2] - position[2]};
-    transform.rotation = tillerbay::eulerFromRotationMatrix(tillerbay::inverseMatrix(lookToLH(position, direction, up)));
+    transform.rotation =
+        tillerbay::eulerFromRotationMatrix(tillerbay::inverseMatrix(tillerbay::lookToLH(position, direction, up)));
 }
 
 std::shared_ptr<FirstPersonCamera> makeFirstPersonCamera() { return std::make_shared<FirstPersonCamera>(); }
@@ -72,7 +86,28 @@ d3dgameapp::Float3 eulerFromRotationMatrix(const platform::gfx::Matrix4& m) {
     if (std::fabs(1.0f - std::fabs(c)) < 0.00001f) {
         return {c > 0 ? -kHalfPi : kHalfPi, -std::atan2(m.m[0][2], m.m[0][0]), 0.0f};
     }
-    return {std::atan2(-c, std::sqrt(1 - c * c)), std::atan2(m.m[2][0], m.m[2][2]), std::atan2(m.m[0][1], m.m[1][1])};
+    const float d = 1 - c * c < 0 ? 0.0f : std::sqrt(1 - c * c);
+    return {std::atan2(-c, d), std::atan2(m.m[2][0], m.m[2][2]), std::atan2(m.m[0][1], m.m[1][1])};
+}
+
+d3dgameapp::Float3 projectToViewport(const d3dgameapp::Float3& p, const platform::gfx::Matrix4& view,
+                                     const platform::gfx::Matrix4& projection, const d3dgameapp::CameraViewport& vp) {
+    const platform::gfx::Matrix4 m = view * projection;
+    float clip[4];
+    for (int c = 0; c < 4; ++c) clip[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+    const float w = clip[3] != 0 ? clip[3] : 1.0f;
+    const float x = clip[0] / w, y = clip[1] / w, z = clip[2] / w;
+    return {vp.left + (x + 1) * 0.5f * vp.width, vp.top + (1 - y) * 0.5f * vp.height,
+            vp.minDepth + z * (vp.maxDepth - vp.minDepth)};
+}
+
+d3dgameapp::Float3 rotateAboutAxis(const d3dgameapp::Float3& v, const d3dgameapp::Float3& axis, float angle) {
+    // v' = q v q* for the unit quaternion q = (axis sin(a/2), cos(a/2)).
+    const float s = std::sin(angle / 2), w = std::cos(angle / 2);
+    const Float3 q{axis[0] * s, axis[1] * s, axis[2] * s};
+    const Float3 t{2 * (q[1] * v[2] - q[2] * v[1]), 2 * (q[2] * v[0] - q[0] * v[2]), 2 * (q[0] * v[1] - q[1] * v[0])};
+    return {v[0] + w * t[0] + (q[1] * t[2] - q[2] * t[1]), v[1] + w * t[1] + (q[2] * t[0] - q[0] * t[2]),
+            v[2] + w * t[2] + (q[0] * t[1] - q[1] * t[0])};
 }
 
 platform::gfx::Matrix4 inverseMatrix(const platform::gfx::Matrix4& in) {

@@ -131,6 +131,7 @@ public:
     // 3-D members.
     std::int32_t vertexBufferBytes = 0;
     std::array<float, 3> eyePosition{3, 0, -3};
+    float rotationRate = 0.1f;  // radians per unit of drag the 3-D views turn their light by
     VSConstantBuffer constants{};
     ShaderSet meshSet;
     platform::gfx::BufferId meshVertexBuffer = 0;

@@ -1,0 +1,272 @@
+#include "options/plot/iv_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/render/d3d_window_context.h"
+#include "contract/value_helpers.h"
+#include "core/code_page.h"
+#include "options/plot/text_lines.h"
+
+namespace options {
+
+namespace ce = chart::engine;
+using platform::gfx::PointF;
+using tillerbay::D3DWindowContext;
+using tillerbay::ZRDoubleXYDataSeries;
+
+namespace {
+
+constexpr std::uint32_t kGrey = 0x808080, kLightGrey = 0xD3D3D3, kWhite = 0xFFFFFF;
+constexpr int kLeftEdge = 1, kRightEdge = 2;
+
+const platform::gfx::TextFormat* standardFormat(D3DWindowContext* ctx) { return ctx ? ctx->bodyFormat.get() : nullptr; }
+
+void setUpValueAxis(ce::ZRValueAxis& axis, double margin, const ce::AxisOwner* owner) {
+    axis.plot = owner;
+    axis.upperMargin = margin;
+    axis.lowerMargin = margin;
+    axis.includeZero = false;
+    axis.xyChartMode = true;  // no minimum span: a zero-wide range stays zero wide
+    axis.zoom = -0.02;        // the mapping spans the range and 2 % of it at each end
+    axis.tickSize = 0.01;
+    axis.integerLabels = false;
+    axis.paddingLeft = 25;
+    axis.paddingTop = 5;
+    axis.paddingRight = 25;
+    axis.paddingBottom = 5;
+    axis.axisColor = kGrey;
+    axis.labelTextFormat = 1;  // the standard text format
+    axis.lower = 0;
+    axis.upper = 1;
+}
+
+// The smallest and largest number among a series' values; false when it has none.
+bool seriesRange(const ZRDoubleXYDataSeries& s, double& low, double& high) {
+    bool any = false;
+    for (std::int32_t i = 0; i < s.count(); ++i) {
+        const double v = s.valueAt(i);
+        if (std::isnan(v)) continue;
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+void widenZeroRange(double& low, double& high) {
+    if (low != high) return;
+    const double d = low == 0 ? 0.5 : std::fabs(low) * 0.01;
+    low -= d;
+    high += d;
+}
+
+void ZROptionIVLineRenderer::computePoints(const RectF& area, const OptionIVPlot& plot, const ZRDoubleXYDataSeries& s,
+                                           int seriesIndex) {
+    points.clear();
+    for (std::int32_t k = 0; k < s.count(); ++k) {
+        const double y = s.valueAt(k);
+        if (std::isnan(y)) continue;
+        const float px = plot.categoryX(s.xAt(k), area);
+        const float py = plot.valueY(seriesIndex, y, area);
+        if (drawLine || (py >= area.top && py <= area.bottom)) points.push_back({px, py, k});
+    }
+}
+
+OptionIVPlot::OptionIVPlot() { createAxes(); }
+
+OptionIVPlot::~OptionIVPlot() = default;
+
+void OptionIVPlot::createAxes() {
+    categoryAxis = std::make_unique<ce::ZRCategoryAxis>();
+    categoryAxis->leftBlank = 0.5;
+    categoryAxis->rightBlank = 0.5;
+    categoryAxis->paddingTop = 5;
+    categoryAxis->tickLength = 5;
+    categoryAxis->axisColor = kGrey;
+    categoryAxis->lineHeightMetric = ce::UiMetric{ce::AltTextHeight, 0};
+    leftAxis = std::make_unique<ce::ZRValueAxis>();
+    setUpValueAxis(*leftAxis, 0.1, this);
+    rightAxis = std::make_unique<ce::ZRValueAxis>();
+    setUpValueAxis(*rightAxis, 0.0, this);
+}
+
+bool OptionIVPlot::visibleValueRange(double* min, double* max) const {
+    bool any = false;
+    for (const ZRDoubleXYDataSeries* s : series) {
+        double low = 0, high = 0;
+        if (s == nullptr || !seriesRange(*s, low, high)) continue;
+        *min = any ? std::min(*min, low) : low;
+        *max = any ? std::max(*max, high) : high;
+        any = true;
+    }
+    return any;
+}
+
+void OptionIVPlot::addSeries(const ZRDoubleXYDataSeries* s, std::unique_ptr<ZROptionIVLineRenderer> renderer) {
+    std::unique_lock<std::shared_mutex> guard(lock);
+    series.push_back(s);
+    renderers.push_back(std::move(renderer));
+    axisOfSeries[static_cast<int>(series.size()) - 1] = leftAxis.get();
+}
+
+float OptionIVPlot::categoryX(double category, const RectF& area) const {
+    return categoryAxis->categoryToPixel(static_cast<std::int32_t>(std::lround(category)), area);
+}
+
+float OptionIVPlot::valueY(int seriesIndex, double value, const RectF& area) const {
+    auto it = axisOfSeries.find(seriesIndex);
+    const ce::ZRValueAxis& axis = it != axisOfSeries.end() ? *it->second : *leftAxis;
+    return axis.valueToPixel(value, area, kLeftEdge);
+}
+
+void OptionIVPlot::layout(D3DWindowContext* ctx, const RectF& area) {
+    plotRect = area;
+    ce::AxisSpace insets{};
+    if (showLeftAxis) insets = leftAxis->reserveSpace(ctx, kLeftEdge, insets);
+    if (showRightAxis && rightAxis->labelsVisible) {
+        char format[16], text[64];
+        std::snprintf(text, sizeof text, tillerbay::priceFormatForTick(rightAxis->tickSize, format),
+                      std::max(std::fabs(rightAxis->lower), std::fabs(rightAxis->upper)));
+        insets.right += std::max(0.0f, static_cast<float>(ce::measureText(ctx, standardFormat(ctx), text).cx) + 10);
+    }
+    if (showCategoryAxis) {
+        float tallest = 0;
+        for (const std::string& label : labels) {
+            const char* utf8 = acpToUtf8(label.c_str());
+            tallest = std::max(tallest, static_cast<float>(ce::measureText(ctx, standardFormat(ctx), utf8 ? utf8 : "").cy));
+        }
+        insets.bottom += tallest + 10;
+    }
+    const float cjk = static_cast<float>(ce::measureTextCached(ctx, standardFormat(ctx), "中").cy);
+    const float titleHeight = showTitle ? 1.25f * cjk : 0;
+    const float legendHeight = showLegend ? 1.2f * cjk : 0;
+    titleBand = {area.left, area.top, area.right, area.top + titleHeight};
+    legendBand = {area.left, titleBand.bottom, area.right, titleBand.bottom + legendHeight};
+    insets.top += titleHeight + legendHeight;
+    dataArea = {area.left + insets.left, area.top + insets.top, area.right - insets.right, area.bottom - insets.bottom};
+    if (series.empty()) return;
+
+    double low[2] = {0, 0}, high[2] = {0, 0};
+    bool has[2] = {false, false};
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        double lo = 0, hi = 0;
+        if (series[i] == nullptr || !seriesRange(*series[i], lo, hi)) continue;
+        auto it = axisOfSeries.find(static_cast<int>(i));
+        const int side = it != axisOfSeries.end() && it->second == rightAxis.get() ? 1 : 0;
+        low[side] = has[side] ? std::min(low[side], lo) : lo;
+        high[side] = has[side] ? std::max(high[side], hi) : hi;
+        has[side] = true;
+    }
+    categoryAxis->clear();
+    categoryAxis->categories = labels;
+    for (const std::string& label : labels) {
+        categoryAxis->categoryLines.push_back(splitLines(label));
+        categoryAxis->lineCounts.push_back(static_cast<std::int32_t>(categoryAxis->categoryLines.back().size()));
+    }
+    ce::ZRValueAxis* axes[2] = {leftAxis.get(), rightAxis.get()};
+    for (int side = 0; side < 2; ++side) {
+        if (!has[side]) continue;
+        widenZeroRange(low[side], high[side]);
+        axes[side]->setRangeWithMargins(low[side], high[side]);
+        axes[side]->buildTickLabels(dataArea, side == 0 ? kLeftEdge : kRightEdge);
+    }
+}
+
+void OptionIVPlot::draw(D3DWindowContext* ctx, const RectF& outer) {
+    std::unique_lock<std::shared_mutex> guard(lock);
+    if (showTitle)
+        ce::d2dDrawTextAt(ctx, title.c_str(), PointF{titleBand.left + 10, (titleBand.top + titleBand.bottom) / 2}, kWhite,
+                          standardFormat(ctx), 1, 0, 0);
+    if (showLegend) drawLegend(ctx);
+    if (showCategoryAxis) categoryAxis->draw(ctx, plotRect, dataArea);
+    if (showLeftAxis) leftAxis->draw(ctx, outer, dataArea, kLeftEdge);
+    if (showRightAxis) rightAxis->draw(ctx, outer, dataArea, kRightEdge);
+    ce::d2dDrawRect(ctx, dataArea, 1.0f, false, 1.0f, kGrey, 0);
+    drawSeries(ctx);
+    if (hoverSeries >= 0 && hoverPoint >= 0 && tooltipProvider) {
+        const std::string text = tooltipProvider(ctx, hoverSeries, hoverPoint);
+        if (!text.empty()) drawTooltip(ctx, text);
+    }
+}
+
+void OptionIVPlot::drawSeries(D3DWindowContext* ctx) {
+    for (std::size_t i = 0; i < renderers.size() && i < series.size(); ++i) {
+        ZROptionIVLineRenderer* r = renderers[i].get();
+        if (r == nullptr || series[i] == nullptr) continue;
+        r->computePoints(dataArea, *this, *series[i], static_cast<int>(i));
+        std::vector<PointF> line;
+        for (const auto& p : r->points) line.push_back(PointF{p.x, p.y});
+        if (r->drawLine && line.size() >= 2)
+            ce::d2dDrawPolyline(ctx, line.data(), static_cast<int>(line.size()), r->lineColour,
+                                static_cast<float>(r->lineWidth), r->opacity, nullptr, 0, nullptr);
+        if (!r->drawMarkers) continue;
+        for (const PointF& p : line)
+            ce::d2dDrawPieSlice(ctx, p, 4, 2, r->markerColour, r->markerColour, r->fillMarkers, 1.0f, 0, 0);
+    }
+}
+
+void OptionIVPlot::drawLegend(D3DWindowContext* ctx) {
+    if (series.empty()) return;
+    std::vector<std::string> names;
+    std::vector<float> widths;
+    float total = 0;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const char* utf8 = series[i] != nullptr ? acpToUtf8(series[i]->ownName) : "";
+        names.emplace_back(utf8 != nullptr ? utf8 : "");
+        widths.push_back(static_cast<float>(ce::measureTextCached(ctx, standardFormat(ctx), names.back().c_str()).cx));
+        total += widths.back() + 15 + (i > 0 ? 20 : 0);
+    }
+    if (total > legendBand.right - legendBand.left) return;
+    float x = legendBand.left + (legendBand.right - legendBand.left - total) / 2;
+    const float y = (legendBand.top + legendBand.bottom) / 2;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint32_t colour = i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite;
+        ce::d2dDrawRect(ctx, RectF{x, y - 5, x + 10, y + 5}, 0, true, 1.0f, 0, colour);
+        ce::d2dDrawTextAt(ctx, names[i].c_str(), PointF{x + 15, y}, colour, standardFormat(ctx), 1, 0, 0);
+        x += 15 + widths[i] + 20;
+    }
+}
+
+void OptionIVPlot::onMouseMove(std::int32_t x, std::int32_t y) {
+    mouseX = x;
+    mouseY = y;
+    hoverSeries = hoverPoint = -1;
+    for (int r = static_cast<int>(renderers.size()) - 1; r >= 0; --r) {
+        if (!renderers[static_cast<std::size_t>(r)]) continue;
+        for (const auto& p : renderers[static_cast<std::size_t>(r)]->points) {
+            if (std::fabs(p.x - static_cast<float>(x)) < 6 && std::fabs(p.y - static_cast<float>(y)) < 6) {
+                hoverSeries = r;
+                hoverPoint = p.index;
+                return;
+            }
+        }
+    }
+}
+
+void OptionIVPlot::drawTooltip(D3DWindowContext* ctx, const std::string& text) {
+    const std::vector<std::string> lines = splitLines(text);
+    float widest = 0, lineHeight = 0;
+    for (const std::string& line : lines) {
+        const platform::gfx::SIZE size = ce::measureTextCached(ctx, standardFormat(ctx), line.c_str());
+        widest = std::max(widest, static_cast<float>(size.cx));
+        lineHeight = static_cast<float>(size.cy);
+    }
+    const float w = widest + 20, h = static_cast<float>(lines.size()) * lineHeight + 20;
+    float left = static_cast<float>(mouseX) + 20, top = static_cast<float>(mouseY) + 20;
+    if (left + w > dataArea.right) left = static_cast<float>(mouseX) - 20 - w;
+    if (top + h > dataArea.bottom) top = static_cast<float>(mouseY) - 20 - h;
+    ce::d2dDrawRect(ctx, RectF{left, top, left + w, top + h}, 1.0f, true, 1.0f, kLightGrey, 0x000000);
+    float y = top + 10;
+    for (const std::string& line : lines) {
+        ce::d2dDrawTextAt(ctx, line.c_str(), PointF{left + 10, y}, kWhite, standardFormat(ctx), 1, 1, 0);
+        y += lineHeight;
+    }
+}
+
+}  // namespace options
