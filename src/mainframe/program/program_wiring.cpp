@@ -39,10 +39,15 @@
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/contracts/contract_picker.h"
+#include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/strategies/strategy_list_pane.h"
 #include "panes/trading/history/strategy_history_pane.h"
+#include "panes/trading/risklimits/contract_picker_hook.h"
+#include "panes/trading/risklimits/risk_limit_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -325,6 +330,18 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
+  panes::trading::registerBalancePaneType();
+  panes::trading::registerRiskLimitPaneType();
+  // The risk limit pane adds a contract through the contract picker.
+  panes::trading::installContractPicker([](ui::docking::CDockingWndZRBase* pane, const std::string& accountId, int mask,
+                                           bool flag, panes::trading::ContractPicked onPick) {
+    panes::contracts::openContractPicker(
+        pane, accountId.c_str(), static_cast<uint32_t>(mask), flag,
+        [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char* account) {
+          onPick(std::unique_ptr<tillerbay::ZRContract>(contract), account != nullptr ? account : "");
+        });
+  });
+  panes::trading::registerMultiAccountBalancePaneType();
   options::registerOptionOverviewPaneType();
   panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.

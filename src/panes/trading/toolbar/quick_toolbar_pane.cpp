@@ -6,8 +6,8 @@
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
-#include "app/command_result_notice.h"
 #include "core/code_page.h"
+#include "panes/trading/common/failure_notice.h"
 #include "panes/trading/common/pane_metrics.h"
 #include "panes/trading/toolbar/quick_toolbar_file.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -42,13 +42,6 @@ std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
 
 int clampScroll(int scroll, std::size_t count) {
   return count == 0 ? 0 : std::clamp(scroll, 0, static_cast<int>(count) - 1);
-}
-
-void postFailureNotice(const std::string& gbkText) {
-  NoticeServices services = noticeServices();
-  if (!services.postToMainWindow) return;
-  std::unique_ptr<UiNotice> notice = makeUiNotice(2, gbkText.c_str());
-  services.postToMainWindow(notice);
 }
 
 }  // namespace
