@@ -142,6 +142,7 @@ void CDockingContractChartWnd::subscribe() {
   pui::GetClientRect(hwnd(), &client);
   onSize(pui::Width(client), pui::Height(client));
   restoreRememberedBinding();
+  if (!contract_) updateCaption();
 }
 
 void CDockingContractChartWnd::unsubscribe() {
@@ -454,8 +455,8 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         return r;
       }
       case pui::WM_TIMER:
-        if (w != ud::kRefreshTimerId) onTimerMessage(w);
-        if (w == ud::kRefreshTimerId || w == kChartRedownloadTimer) return CDockingWndZRBase::windowProc(m, w, l);
+        onTimerMessage(w);
+        if (w == ud::kRefreshTimerId) return CDockingWndZRBase::windowProc(m, w, l);
         return 0;
       case ud::kAccountListChangedMessage: {
         const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
