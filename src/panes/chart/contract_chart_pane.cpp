@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <utility>
 
+#include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
 #include "chart/engine/render/d3d_pane_surface.h"
@@ -286,6 +288,26 @@ bool CDockingContractChartWnd::postDownloadJob(bool firstStage) {
   return false;
 }
 
+bool CDockingContractChartWnd::persistStrategyAnchor() {
+  const ZRContract* shown = chartModel_ ? chartModel_->shownContract() : nullptr;
+  if (shown == nullptr) return false;
+  const void* owner = hwnd();
+  return sendStrategyAnchorUpdate(
+      chartModel_->strategyId, *shown, [owner](const ZRContract& contract, const FutureStrategy& strategy) {
+        std::shared_ptr<ZRContract> c(contract.clone());
+        auto s = std::make_shared<FutureStrategy>(strategy);
+        const auto posted = qk_frontend_tasks::post(owner, [c, s] {
+          QKClientProxy* proxy = clientProxy();
+          if (proxy == nullptr) return;
+          const QKClientProxy::WaitResult r = proxy->sendStrategyUpdateXy(c.get(), s.get());
+          if (r.code != 0) notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
+        });
+        if (posted != qk_frontend_tasks::PostResult::Posted)
+          TracePrintUtf8("[图表] 策略锚点更新未受理 strategy=%lld\n", static_cast<long long>(s->id));
+        return std::string();
+      });
+}
+
 bool CDockingContractChartWnd::requestChartDownload() {
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
   return postDownloadJob(true);
@@ -314,6 +336,38 @@ void CDockingContractChartWnd::onChartDataDownloaded(pui::WPARAM w, ZRContract* 
   if (w == 1 && chartModel_) chartModel_->isDownloading = false;
 }
 
+void CDockingContractChartWnd::onStrategyChanged(char* idText) {
+  const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
+  if (idText == nullptr || !chartModel_) return;
+  const int64_t id = std::strtoll(idText, nullptr, 10);
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
+  // The strategy's leg price modes go into the shown combination; a change reloads the spread series.
+  bool changed = false;
+  ZRContract* shown = chartModel_->shownContract();
+  const int32_t legs = std::min<int32_t>(strategy->leg_count, kStrategyMaxLegs);
+  for (int32_t i = 0; i < legs; ++i) {
+    const int32_t mode = strategy->legs[i].price_mode;
+    for (ZRContract* c : {contract_.get(), shown}) {
+      if (c == nullptr || i >= static_cast<int32_t>(c->legList.size()) || c->legList[i]->priceMode == mode) continue;
+      c->legList[i]->priceMode = mode;
+      changed = true;
+    }
+  }
+  if (changed) postToPane(kChartDataDownloaded, 0);
+}
+
+void CDockingContractChartWnd::onFormulaChanged(const char* name) {
+  if (name == nullptr || !chartModel_) return;
+  if (chartModel_->reloadIndicatorFormula(name) <= 0) return;
+  if (chartView_) {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    chartView_->buildChart();
+  }
+  if (surface_) surface_->compositor().markLayerDirty(2);
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
 // --- ticks, timers, redraw ---
 
 bool CDockingContractChartWnd::guardsBusy() const {
@@ -338,7 +392,10 @@ void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
   if (id == kChartWheelEndTimer) {
     pui::KillTimer(hwnd(), kChartWheelEndTimer);
     endWheelGesture();
-    wheelMovedStrategyAnchor = false;
+    if (wheelMovedStrategyAnchor && !closing() && chartModel_) {
+      wheelMovedStrategyAnchor = false;
+      if (chartModel_->strategyId != 0 && chartModel_->strategyId == wheelStrategyId) persistStrategyAnchor();
+    }
     wheelStrategyId = 0;
     return;
   }
@@ -475,6 +532,12 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
       case kChartDataDownloaded:
         onChartDataDownloaded(w, reinterpret_cast<ZRContract*>(l));
         return 0;
+      case kChartStrategyChanged:
+        onStrategyChanged(reinterpret_cast<char*>(l));
+        return 0;
+      case kChartFormulaChanged:
+        onFormulaChanged(reinterpret_cast<const char*>(l));
+        return 0;
       default:
         break;
     }
@@ -567,6 +630,7 @@ void CDockingContractChartWnd::storePatternAnchorMark(std::int64_t time, const s
 void registerContractChartPaneType() {
   // A downloaded contract posted to a chart that closed before it arrived is freed.
   pui::SetPostedPayloadReleaser(kChartDataDownloaded, [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<ZRContract*>(l); });
+  pui::SetPostedPayloadReleaser(kChartStrategyChanged, [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<char*>(l)); });
   ud::registerPaneType(ud::kChartPaneType, [] { return new CDockingContractChartWnd; }, true, false);
 }
 

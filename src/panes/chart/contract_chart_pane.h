@@ -38,6 +38,8 @@ inline constexpr platform::ui::UINT kChartAccountListChanged = 2568;
 inline constexpr platform::ui::UINT kChartRequestDownload = 2064;
 inline constexpr platform::ui::UINT kChartRebuild = 3120;
 inline constexpr platform::ui::UINT kChartDataDownloaded = 3127;
+inline constexpr platform::ui::UINT kChartStrategyChanged = 2816;  // lParam: the id as decimal text (malloc), freed here
+inline constexpr platform::ui::UINT kChartFormulaChanged = 3122;   // sent; lParam: the formula's name
 inline constexpr uintptr_t kChartRedownloadTimer = 1002;
 inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
 inline constexpr uintptr_t kChartWheelEndTimer = 1006;
@@ -81,6 +83,9 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // Downloads: the chart's bars (stage 1 first when asked), as a front-end job; false when none was
   // posted.
   bool requestChartDownload();
+  // Sends the bound strategy's anchor to the back end as a front-end job (a refusal is shown); false
+  // when the map holds no such strategy or nothing is shown.
+  bool persistStrategyAnchor();
 
   // The tick callback.
   void onTick(const QKTick& tick) override;
@@ -128,6 +133,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onSize(int width, int height);
   void onRebuild(platform::ui::WPARAM w);
   void onChartDataDownloaded(platform::ui::WPARAM w, tillerbay::ZRContract* downloaded);
+  void onStrategyChanged(char* idText);
+  void onFormulaChanged(const char* name);
   void endWheelGesture();
   void markAllLayersDirty();
   bool guardsBusy() const;

@@ -49,6 +49,7 @@ class ChartPaneTest : public UiTest {
     panes::chart::registerContractChartPaneType();
     tillerbay::KlineDiskCache::instance().setRoot(dir_.str());
     auto command = std::make_unique<proxy_test::AnsweringCommandTransport>();
+    command_ = command.get();
     proxy_ = std::make_unique<QKClientProxy>(std::move(command), std::make_unique<proxy_test::FakeStreamTransport>());
     installClientProxy(proxy_.get());
     auto table = std::make_shared<tillerbay::ContractTable>(16);
@@ -119,6 +120,11 @@ class ChartPaneTest : public UiTest {
     c->multiplier = 10;
     return c;
   }
+  int sentCommands(uint16_t code) const {
+    int n = 0;
+    for (uint16_t c : command_->codes()) n += c == code ? 1 : 0;
+    return n;
+  }
   std::filesystem::path folder() const { return std::filesystem::path(appRootDir()) / "data" / "window" / key_; }
   static Json::Value bindingOf(CDockingContractChartWnd* p) {
     return p->ui::docking::CDockingWndZRBase::readStateSection("binding");
@@ -127,6 +133,7 @@ class ChartPaneTest : public UiTest {
   static constexpr int kWidth = 900, kHeight = 560;
   OsTestDir dir_;
   std::unique_ptr<QKClientProxy> proxy_;
+  proxy_test::AnsweringCommandTransport* command_ = nullptr;
   Recorder* main_ = nullptr;
   ui::docking::QKWorkspace* ws_ = nullptr;
   std::string key_;

@@ -4,6 +4,7 @@
 #include "chart_pane_fixture.h"
 
 #include "chart/model/zr_contract_statistics.h"
+#include "transport/proxy/client_strategy_map.h"
 
 namespace chart_pane_test {
 namespace {
@@ -91,6 +92,41 @@ TEST_F(ChartPaneTest, CorruptBindingIsIgnored) {
   p->setContract(rb2410().get(), 0, -1);
   EXPECT_EQ(bindingOf(p)["contract"]["contract"].asString(), "rb2410");
   closeChart(p);
+}
+
+}  // namespace
+}  // namespace chart_pane_test
+
+namespace chart_pane_test {
+namespace {
+
+TEST_F(ChartPaneTest, WheelGestureEndSendsTheMovedAnchorOnce) {
+  constexpr int64_t kStrategy = 8801;
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = kStrategy;
+  std::strcpy(strategy->account_id, "A1");
+  std::strcpy(strategy->user_id, "u1");
+  strategy->x = 1719795660;
+  strategy->y = 3512.0;
+  storeClientStrategy(kStrategy, strategy);
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4105);
+  ASSERT_NE(p, nullptr);
+  p->setContract(rb2410().get(), 0, -1);
+  p->chartModel()->strategyId = kStrategy;
+  p->wheelStrategyId = kStrategy;
+  p->wheelMovedStrategyAnchor = true;
+  SendMessage(p->hwnd(), WM_TIMER, panes::chart::kChartWheelEndTimer, 0);
+  EXPECT_FALSE(p->wheelMovedStrategyAnchor);
+  EXPECT_EQ(p->wheelStrategyId, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sentCommands(430) == 1; }, 30000));
+  // A second expiry without a new move sends nothing.
+  SendMessage(p->hwnd(), WM_TIMER, panes::chart::kChartWheelEndTimer, 0);
+  platform::ui::testing::PumpFor(50);
+  EXPECT_EQ(sentCommands(430), 1);
+  p->chartModel()->strategyId = 0;
+  closeChart(p);
+  purgeClientStrategiesOfAccount("A1");
 }
 
 }  // namespace
