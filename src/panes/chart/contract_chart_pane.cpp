@@ -22,6 +22,9 @@
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_tool_tips.h"
+#include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/os/clock.h"
@@ -496,6 +499,29 @@ void CDockingContractChartWnd::onRebuild(pui::WPARAM) {
   pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+bool CDockingContractChartWnd::setChartCursor() {
+  if (!chartView_ || !chartView_->plot) return false;
+  pui::POINT p{};
+  pui::GetCursorPos(&p);
+  pui::ScreenToClient(hwnd(), &p);
+  const ::chart::engine::ZRCombinedDomainXYPlot& plot = *chartView_->plot;
+  int cursor = 0;
+  if (hitTestPlotDivider(plot, static_cast<float>(p.y)) >= 0) {
+    cursor = pui::IDC_SIZENS;
+  } else if (!plot.subplots.empty() && plot.subplots.front()) {
+    // The inner edges of the first sub-plot's right blank spaces.
+    const ::chart::engine::ZRXYPlot& first = *plot.subplots.front();
+    const float outerEdge = first.plotRect.right - first.rightSpaceOuter;
+    const float innerEdge = outerEdge - first.rightSpaceInner;
+    const float x = static_cast<float>(p.x);
+    if (std::fabs(x - outerEdge) <= 2.0f || (first.rightSpaceInner != 0.0f && std::fabs(x - innerEdge) <= 2.0f))
+      cursor = pui::IDC_SIZEWE;
+  }
+  if (cursor == 0) return false;
+  pui::SetCursor(pui::LoadCursor(cursor));
+  return true;
+}
+
 pui::COLORREF CDockingContractChartWnd::accentColor() {
   return ::chart::engine::chartReversedView() ? kReversedViewAccent : CDockingWndZRBase::accentColor();
 }
@@ -523,6 +549,9 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
       case kChartAccountListChanged:
         if (!closing()) onAccountListChanged();
         return 0;
+      case pui::WM_SETCURSOR:
+        if (setChartCursor()) return 1;
+        break;
       case kChartRequestDownload:
         requestChartDownload();
         return 0;

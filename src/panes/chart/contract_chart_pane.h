@@ -133,6 +133,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onSize(int width, int height);
   void onRebuild(platform::ui::WPARAM w);
   void onChartDataDownloaded(platform::ui::WPARAM w, tillerbay::ZRContract* downloaded);
+  // The sizing cursor over a plot divider or a right blank-space edge; false: the default handling.
+  bool setChartCursor();
   void onStrategyChanged(char* idText);
   void onFormulaChanged(const char* name);
   void endWheelGesture();
