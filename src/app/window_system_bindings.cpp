@@ -11,6 +11,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/window.h"
+#include "transport/proxy/proxy_messages.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using namespace platform::ui;
 HWND toHwnd(const void* window) { return static_cast<HWND>(const_cast<void*>(window)); }
 
 void releaseNotice(WPARAM, LPARAM l) { delete reinterpret_cast<UiNotice*>(l); }
+void releaseLogLine(WPARAM, LPARAM l) { delete reinterpret_cast<ProxyLogMessage*>(l); }
 
 }  // namespace
 
@@ -42,6 +44,7 @@ void installWindowSystemBindings(std::function<HWND()> mainWindow) {
   installTimerSystem(timers);
 
   SetPostedPayloadReleaser(tillerbay::kUiNoticeMessage, &releaseNotice);
+  SetPostedPayloadReleaser(kMsgAutotradeLog, &releaseLogLine);
   NoticeServices notices = noticeServices();
   notices.postToMainWindow = [mainWindow](std::unique_ptr<UiNotice>& notice) {
     const HWND target = mainWindow ? mainWindow() : nullptr;

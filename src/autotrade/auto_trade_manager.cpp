@@ -9,7 +9,7 @@
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/autotrade_build_service.h"
-#include "autotrade/indicator_auto_trade.h"
+#include "autotrade/bar_series_kind.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -90,7 +90,7 @@ void AutoTradeManager::initAutotradeSeries(ZRAutoTrade& a, std::unique_ptr<AutoT
     }
     AutoTradeBarSeries* kept = series.get();
     std::unique_ptr<AutoTradeBarSeries>& slot = series_[a.id];
-    if (auto* indicator = dynamic_cast<ZRAutoTradeImmediateOrderIndicator*>(&a)) indicator->series = kept;
+    if (auto* onBars = dynamic_cast<ZRAutoTradeImmediateOrderOnBars*>(&a)) onBars->series = kept;
     slot = std::move(series);  // an older series of the id goes here
     std::snprintf(line, sizeof line, "autotrade[%d] reload dataserial %s period:%s.", a.sequence, a.contract,
                   periodName(a.periodType));

@@ -52,6 +52,17 @@ public:
                                      StrategyTriggerLine& line) override;
     void onLegInsertError(ZRAutoTrade& autoTrade, FutureStrategy& strategy, StrategyBatchLegOrder& leg,
                           const QKOrderData& order, int errorId, const char* errorText) override;
+    bool onAutotradeOrderReturn(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
+    void onAutotradeSendRetryExhausted(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg) override;
+
+    // The end of a leg order by a cancellation report: with `resend` and volume left it goes back to
+    // New for its re-post (true); otherwise it ends (cancelled, or done after a part fill) and leaves
+    // the batch's in-flight set. Nothing for a leg order already final or without a batch.
+    bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
+    // Places the untraded rest of a cancelled leg order again at the best price: an immediate one
+    // after attempts × 100 ms (given up past 999 attempts), an auto-trade's resting one at most 200
+    // times, a resting one placed by hand never.
+    void repostLegOrderRemainder(ZRAutoTrade* autoTrade, StrategyBatchLegOrder& leg);
 
     // Hands the build of the auto-trade's bar series to the build service and marks it pending; a job
     // the service refuses is logged and clears the mark.
@@ -70,6 +81,8 @@ private:
 
     CTPAccountWorker& worker_;
     std::unordered_map<std::int64_t, std::unique_ptr<AutoTradeBarSeries>> series_;
+    // Re-posts of the auto-trades' resting leg orders, by leg-order id.
+    std::unordered_map<std::int64_t, int> restingReposts_;
     bool attached_ = false;
 };
 

@@ -215,9 +215,6 @@ std::string AutoTradeManager::handleAutotradeClosePosition(std::int64_t id, int 
     return "ok";
 }
 
-// The options command of the spread market maker is not taken yet.
-std::string AutoTradeManager::applySpreadTierOptions(const unsigned char*) { return "价差做市参数命令未装载"; }
-
 std::unique_ptr<ZRAutoTrade> AutoTradeManager::createSpreadTierAutoTrade(const SpreadTierSetup& setup) {
     auto a = std::make_unique<ZRAutoTradeRestingOrder_SpreadTier>();
     a->autotradeType = 37;

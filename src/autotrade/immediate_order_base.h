@@ -87,6 +87,8 @@ public:
 protected:
     const QKTick* latestTick() const;
     void log(const char* text);
+    // The price with the decimals the contract's tick needs (one buffer, overwritten by each call).
+    const char* formatPrice(double price);
 
 private:
     enum class Operation { LongOpen, LongClose, ShortOpen, ShortClose };
@@ -103,7 +105,6 @@ private:
     void idleWork(AutoTradeContext& context);
     void takeProfitStep();
     bool inWorkingHours(const AutoTradeContext& context) const;
-    const char* formatPrice(double price);
 };
 
 }  // namespace tillerbay

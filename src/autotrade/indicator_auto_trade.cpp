@@ -15,7 +15,6 @@
 #include "db/data_access_util.h"
 #include "db/program_database.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
-#include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/records/contract_trade_info.h"
 
@@ -134,16 +133,7 @@ void ZRAutoTradeImmediateOrderIndicator::evaluateSignals() {
                       flags.exitShort, series->barClose(n - 2), others.c_str());
         autoTradeLog(*this, line);
     }
-    if (flags.enterLong) queueOpenSignal(1, "触发多头开仓", longInitPosition);
-    if (flags.exitLong && worker != nullptr) {
-        AutoTradeContext c = makeAutoTradeContext(*worker, *this, series);
-        closeLong(c, "触发多头平仓");
-    }
-    if (flags.enterShort) queueOpenSignal(-1, "触发空头开仓", shortInitPosition);
-    if (flags.exitShort && worker != nullptr) {
-        AutoTradeContext c = makeAutoTradeContext(*worker, *this, series);
-        closeShort(c, "触发空头平仓");
-    }
+    actOnBarSignals(flags.enterLong, flags.exitLong, flags.enterShort, flags.exitShort);
 }
 
 void ZRAutoTradeImmediateOrderIndicator::fillKindDetail(ZRAutoTradeData& out) const {

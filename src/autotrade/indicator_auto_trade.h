@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "autotrade/immediate_order_base.h"
+#include "autotrade/bar_series_kind.h"
 #include "shared/autotrade_model/auto_trade_formula.h"
 
 namespace tillerbay {
@@ -20,7 +20,7 @@ class AutoTradeBarSeries;
 // Where the kind finds its bar series (the manager's series map).
 using AutoTradeSeriesLookup = AutoTradeBarSeries* (*)(const ZRAutoTrade& autoTrade);
 
-class ZRAutoTradeImmediateOrderIndicator : public ZRAutoTradeImmediateOrderBase {
+class ZRAutoTradeImmediateOrderIndicator : public ZRAutoTradeImmediateOrderOnBars {
 public:
     ZRAutoTradeImmediateOrderIndicator() = default;
     ~ZRAutoTradeImmediateOrderIndicator() override;
@@ -39,9 +39,6 @@ public:
     // Runs the formula (built anew when its texts changed) over the series; the four flags at the
     // last completed bar. With `others`, the other plain lines' values there as ", NAME[value]".
     Signals evaluateFormulaSignals(AutoTradeBarSeries& series, std::string* others);
-
-    // The bar series of the auto-trade; set by the manager (null: none yet).
-    AutoTradeBarSeries* series = nullptr;
 
     char indicatorName[129] = {};
     char indicatorContent[8193] = {};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/hotkey_code.h"
+#include "app/logged_in_accounts.h"
 #include "platform/ui/types.h"
 
 namespace ui::docking {
@@ -17,6 +18,9 @@ class QKDockingPane;
 inline constexpr platform::ui::UINT kTradingConnectedMessage = 0x810;
 inline constexpr platform::ui::UINT kTriggerLineFiredMessage = 0xA15;
 inline constexpr platform::ui::UINT kCloseReminderMessage = 0xA17;
+// lParam: the client proxy's heap ProxyLogMessage of an auto-trade's log line (its id first), freed by
+// the main frame; the log panes (type 32) get it sent, not owned, and show the lines of their auto-trade.
+inline constexpr platform::ui::UINT kAutotradeLogMessage = 0xC01;
 inline constexpr platform::ui::UINT kStrategyNoticeCopyMessage = 0xB00;
 // wParam: the id of the trigger line that changed; receivers look it up in the client registry.
 inline constexpr platform::ui::UINT kTriggerLineChangedMessage = 0xB01;
@@ -32,7 +36,7 @@ inline constexpr platform::ui::UINT kStopRequestMessage = 0xC54;
 
 // Pane types the frame talks to.
 inline constexpr int kChartPaneType = 12, kDomPaneType = 13, kOperationLogPaneType = 40,
-                     kTriggerLineListPaneType = 59;
+                     kTriggerLineListPaneType = 59, kAutotradeLogPaneType = 32;
 
 // The close-reminder record of 0xA17 (the worker's 64-byte notice), owned by the receiver. 0xA15
 // carries the proxy's TriggeredNote (trigger-line id, toast target).
@@ -46,10 +50,7 @@ static_assert(sizeof(CloseReminderRecord) == 64);
 
 // makeHotkeyCode: app/hotkey_code.h.
 
-// The logged-in trading accounts as the client proxy counts them. The sole account's id is known only
-// when the proxy can name it; empty otherwise.
-bool hasMultipleLoggedInAccounts();
-std::string getSoleLoggedInAccount();
+// hasMultipleLoggedInAccounts, getSoleLoggedInAccount: app/logged_in_accounts.h.
 // The display name of a trading account of the account list (UTF-16), the account id when it has none;
 // empty for an account the list does not know.
 std::u16string accountDisplayName(const std::string& accountId);

@@ -121,6 +121,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   void onTriggerLineFired(platform::ui::LPARAM l);
   void onCloseReminder(platform::ui::LPARAM l);
   void onStrategyNotice(platform::ui::LPARAM l);
+  // An auto-trade's log line (0xC01): sent to every auto-trade log pane, then freed.
+  void onAutotradeLog(platform::ui::LPARAM l);
   void showMenuOf(int itemId);
   void finishWorkspaceAdd(ui::docking::QKWorkspace* ws);
   void showError(const std::u16string& text, const std::u16string& title = u"工作区");

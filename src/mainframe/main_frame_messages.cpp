@@ -77,18 +77,6 @@ std::u16string fromGbk(const char* gbk) {
 
 }  // namespace
 
-bool hasMultipleLoggedInAccounts() {
-  QKClientProxy* proxy = clientProxy();
-  return proxy != nullptr && proxy->loggedInAccounts().size() >= 2;
-}
-
-std::string getSoleLoggedInAccount() {
-  QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr) return {};
-  const std::vector<std::string> ids = proxy->loggedInAccounts();
-  return ids.size() == 1 ? ids.front() : std::string();
-}
-
 std::u16string accountDisplayName(const std::string& accountId) {
   if (accountId.empty() || !tillerbay::frontendAccountList) return {};
   const CTPAccount* account = tillerbay::findAccountById(accountId.c_str());
@@ -318,11 +306,22 @@ void CMainFrame::onStrategyNotice(LPARAM l) {
   std::free(text);
 }
 
+static_assert(kAutotradeLogMessage == kMsgAutotradeLog);
+
+void CMainFrame::onAutotradeLog(LPARAM l) {
+  const std::unique_ptr<ProxyLogMessage> line(reinterpret_cast<ProxyLogMessage*>(l));
+  if (!line) return;
+  for (QKDockingPane* p : panesOfType(kAutotradeLogPaneType)) pui::SendMessage(p->hwnd(), kAutotradeLogMessage, 0, l);
+}
+
 bool CMainFrame::handleCustomMessage(UINT m, WPARAM w, LPARAM l) {
   if (handleProxyUiMessage(m, w, l)) return true;
   switch (m) {
     case tillerbay::kUiNoticeMessage:
       onNotice(reinterpret_cast<UiNotice*>(l));
+      return true;
+    case kAutotradeLogMessage:
+      onAutotradeLog(l);
       return true;
     case kTradingConnectedMessage:
       onTradingConnected(w, l);

@@ -1,6 +1,7 @@
 // What the engine hands the auto-trade manager about the strategies an auto-trade runs: their fills
 // and closes (the close's result added to the auto-trade's total, saved and published), their
-// touched trigger lines, the refusals of their orders, and the check that keeps manual resting
+// touched trigger lines, their order reports, the refusals of their orders and their exhausted
+// sends, and the check that keeps manual resting
 // orders off a contract a running auto-trade trades. Run-loop thread of the worker.
 
 #include <cstdio>
@@ -63,6 +64,19 @@ void FutureStrategyTools::onAutoTradeInsertError(StrategyBatchOrder& batch, Stra
   if (autoTrade == nullptr) return;
   worker_.autoTrades().manager().onLegInsertError(*autoTrade, *strategy, leg, order, errorId, errorText);
   worker_.persist(makeAutoTradeWrite(kDbAutoTradeResult, *autoTrade));
+}
+
+bool FutureStrategyTools::handOffAutoTradeOrderReport(StrategyBatchLegOrder& leg, const QKOrderData& order) {
+  const FutureStrategy* strategy = leg.pBatchOrder != nullptr ? leg.pBatchOrder->pStrategy : nullptr;
+  ZRAutoTrade* autoTrade = strategy != nullptr && strategy->strategy_type == 1 ? autoTradeOf(*strategy) : nullptr;
+  if (autoTrade == nullptr) return false;
+  return worker_.autoTrades().manager().onAutotradeOrderReturn(*autoTrade, leg, order);
+}
+
+void FutureStrategyTools::onAutoTradeLegExhausted(StrategyBatchLegOrder& leg) {
+  const FutureStrategy* strategy = leg.pBatchOrder != nullptr ? leg.pBatchOrder->pStrategy : nullptr;
+  ZRAutoTrade* autoTrade = strategy != nullptr ? autoTradeOf(*strategy) : nullptr;
+  if (autoTrade != nullptr) worker_.autoTrades().manager().onAutotradeSendRetryExhausted(*autoTrade, leg);
 }
 
 void FutureStrategyTools::onAutoTradeCancelError(StrategyBatchOrder& batch, const QKOrderData& order, int errorId,

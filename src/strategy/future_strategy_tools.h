@@ -263,6 +263,11 @@ class FutureStrategyTools {
                               int errorId, const char* errorText);
   void onAutoTradeCancelError(StrategyBatchOrder& batch, const QKOrderData& order, int errorId,
                               const char* errorText);
+  // An order report of a leg order of a strategy an auto-trade runs goes to the manager: true when it
+  // took it (the engine's own handling is then skipped).
+  bool handOffAutoTradeOrderReport(StrategyBatchLegOrder& leg, const QKOrderData& order);
+  // A leg order of a strategy an auto-trade runs used up its send attempts.
+  void onAutoTradeLegExhausted(StrategyBatchLegOrder& leg);
   // Why a manual resting order may not go on the contract: a running auto-trade other than the
   // strategy's own trades it. Empty when it may.
   std::string autoTradeExclusivityRefusal(const FutureStrategy& strategy, const char* contract);

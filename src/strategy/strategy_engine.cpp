@@ -77,6 +77,7 @@ void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOr
     tools_.onRollbackLegReport(leg, order);
     return;
   }
+  if (tools_.handOffAutoTradeOrderReport(leg, order)) return;
   StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
   if (line == nullptr || (line->trigged_action != 3 && line->trigged_action != 4)) return;
   const int which = restingLink(*line, 0) == batch ? 0 : restingLink(*line, 1) == batch ? 1 : -1;

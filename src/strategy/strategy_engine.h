@@ -24,6 +24,7 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
                              std::string& body) override;
   void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) override;
   void onLegOrderReport(CTPAccountWorker& worker, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
+  void onAutoTradeLegExhausted(CTPAccountWorker&, StrategyBatchLegOrder& leg) override { tools_.onAutoTradeLegExhausted(leg); }
   void onAutoTradeInsertError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,
                               const QKOrderData& order, int errorId, const char* errorText) override;
   void onAutoTradeCancelError(CTPAccountWorker& worker, StrategyBatchOrder& batch, StrategyBatchLegOrder& leg,

@@ -3,6 +3,7 @@
 // order in flight is evaluated later, and its settings round-trip through its table.
 
 #include "../strategy/strategy_engine_fixture.h"
+#include "auto_trade_test_support.h"
 
 #include <cmath>
 #include <map>
@@ -20,15 +21,6 @@ using tillerbay::AutoTradeBarSeries;
 using tillerbay::ZRAutoTradeImmediateOrderIndicator;
 
 namespace {
-
-struct Bars : AutoTradeBarSeries {
-    std::vector<double> closes;
-    std::int32_t barCount() const override { return static_cast<std::int32_t>(closes.size()); }
-    std::int32_t barTime(std::int32_t i) const override { return 1717380000 + 60 * i; }
-    double barClose(std::int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
-    void mergeBar(std::int64_t, double, double, double, double, double) override {}
-    void mergeBarWithSession(std::int64_t, double, double, double, double, double, bool, int, int, int) override {}
-};
 
 // Lines the test sets; an error text makes every run fail.
 struct Script {
@@ -63,7 +55,7 @@ struct FakeFormula : tillerbay::AutoTradeFormula {
 
 struct FormulaAutoTrade : EngineFixture {
     Script s;
-    Bars bars;
+    ScriptedBars bars;
     std::unique_ptr<ZRAutoTradeImmediateOrderIndicator> a;
     FormulaAutoTrade() {
         script = &s;

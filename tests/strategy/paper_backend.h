@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -259,6 +261,18 @@ struct Session {
     if (options.beforeLogin) options.beforeLogin();
     if (!login()) return false;
     return options.secondPaperAccount == nullptr || loginSecondPaperAccount(options.secondPaperAccount);
+  }
+
+  // Replays rows of the paper CTP's format (tickRow) from a file in the root and waits for their end.
+  bool replayRows(const std::string& rows) {
+    const std::filesystem::path moves = root.path() / "data" / "paperctp" / "moves.csv";
+    {
+      std::ofstream out(moves);
+      out << rows;
+    }
+    if (replay == nullptr || !replay->setSource(moves.string().c_str(), nullptr)) return false;
+    replay->startReplay();
+    return pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
   }
 
   // The account stops and starts again on the same data folder (a session booted without the login

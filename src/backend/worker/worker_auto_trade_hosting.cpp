@@ -97,10 +97,7 @@ void WorkerAutoTrades::start() {
                       autotradeTypeName(a->autotradeType).c_str());
         logLine("警告", text);
       }
-      if (runsOnTicks(a->autotradeType)) {
-        auto& prices = tickPrices_[a->contract];
-        if (!prices) prices = std::make_unique<AutoTradeTickPrices>();
-      }
+      if (runsOnTicks(a->autotradeType)) keepTickPrices(a->contract);
     }
   }
   for (auto& [contract, list] : map_) {
@@ -188,6 +185,7 @@ WorkerAutoTrades::AutoTradePtr WorkerAutoTrades::release(const char* contract, i
 ZRAutoTrade* WorkerAutoTrades::registerForContract(const char* contract, AutoTradePtr autoTrade) {
   if (!autoTrade) return nullptr;
   ZRAutoTrade* a = autoTrade.get();
+  if (runsOnTicks(a->autotradeType)) keepTickPrices(a->contract);
   map_[contract ? contract : ""].push_back(std::move(autoTrade));
   emitAutoTradeStatus(worker_, *a);
   return a;
@@ -283,6 +281,11 @@ bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* seri
     logLine("信息", text);
   }
   return false;
+}
+
+void WorkerAutoTrades::keepTickPrices(const char* contract) {
+  auto& prices = tickPrices_[contract ? contract : ""];
+  if (!prices) prices = std::make_unique<AutoTradeTickPrices>();
 }
 
 const AutoTradeTickPrices* WorkerAutoTrades::tickPrices(const char* contract) const {

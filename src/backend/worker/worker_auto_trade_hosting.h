@@ -78,6 +78,8 @@ class WorkerAutoTrades {
   void clear();
 
   const Map& map() const noexcept { return map_; }
+  // From now on the contract's tick prices are cached (a tick-driven auto-trade trades it).
+  void keepTickPrices(const char* contract);
   const AutoTradeTickPrices* tickPrices(const char* contract) const;
 
   // Test aids: the trading-session test of the start's cancel step, and its pause between cancels.

@@ -105,6 +105,7 @@ void publishAutoTradeDetail(AccountWorker& worker, ProgramDatabase& db, const ch
     pushChunkedAnswer(worker, 710, id, 0, nullptr, 0);
     return;
   }
+  stored->loadParams(&db);  // the kind's own settings (a formula's name, text and parameters)
   auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
   tillerbay::fillAutoTradeDetail(*stored, *detail);
   pushChunkedAnswer(worker, 710, id, 0, detail.get(), sizeof *detail);
@@ -118,6 +119,7 @@ void emitAutoTradeDetails(AccountWorker& worker, ProgramDatabase& db, const char
   std::vector<unsigned char> bytes(list.size() * sizeof(tillerbay::ZRAutoTradeData));
   auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
   for (std::size_t i = 0; i < list.size(); ++i) {
+    list[i]->loadParams(&db);
     tillerbay::fillAutoTradeDetail(*list[i], *detail);
     std::memcpy(bytes.data() + i * sizeof *detail, detail.get(), sizeof *detail);
   }

@@ -13,8 +13,10 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/chart_model_owner.h"
+#include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print_utf8.h"
 #include "core/trading_session.h"
@@ -89,6 +91,7 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
   const bool volumeSpike = last >= 0 && displaySeries->volumes[last] + volume > displaySeries->maxVolume;
   mergeInto(*displaySeries, time, value, volume);
   if (newBar) {
+    tillerbay::reanchorOnNewBar(overlayList.shapes, drawingsView_);
     pendingFlags.fetch_or(kPendingRefresh | kPendingRecalculate | kPendingNotifyDom, std::memory_order_acq_rel);
     return;
   }
@@ -116,11 +119,15 @@ void ZRContractStatistics::logDroppedTick(const tillerbay::ZRContract& shown, do
   if (!printedOccurrence(n)) return;
   std::string legs;
   if (shown.isMultiLeg) {
-    char part[96];
+    char part[160];
     for (std::size_t k = 0; k < shown.legList.size() && k < 4; ++k) {
       const auto& leg = *shown.legList[k];
-      std::snprintf(part, sizeof part, " 腿%zu:%s(last=%g,c=%d)", k, leg.contract, leg.price,
-                    leg.contractInfo != nullptr ? 1 : 0);
+      // What the proxy's cache holds of the leg, to tell a missing quote from a bad one.
+      QKTick cached{};
+      tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
+      const bool hit = proxy != nullptr && proxy->findContract(shown.exchange_type, leg.contract, cached);
+      std::snprintf(part, sizeof part, " 腿%zu:%s(%s,last=%g,c=%d)", k, leg.contract, hit ? "命中" : "cache未命中",
+                    hit ? cached.lastPrice : 0.0, leg.contractInfo != nullptr ? 1 : 0);
       if (legs.size() + std::strlen(part) >= 144) break;
       legs += part;
     }

@@ -34,6 +34,8 @@ ZRContractStatistics::ZRContractStatistics(ChartModelOwner* owner) : ownerPane(o
   showLeftToolBar = false;
   legIndex = -1;
   domMinVolume = 1;
+  overlays = &overlayList;
+  overlayList.model = &drawingsView_;
   renkoBuilder.priceTick = 1.0;
   renkoBuilder.ticksPerBrick = 5.0;
 }
@@ -46,6 +48,8 @@ ZRContractStatistics::~ZRContractStatistics() {
   ownerPane = nullptr;
   // The view may still hold pointers into what goes below.
   resetDisplayPointers();
+  overlays = nullptr;
+  clearOverlays();
   primaryFormulas.clear();
   secondaryFormulas.clear();
   renkoBuilder.source = nullptr;

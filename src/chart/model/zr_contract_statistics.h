@@ -25,6 +25,8 @@
 #include "chart/engine/view/chart_view_model.h"
 #include "chart/model/dom/session_descriptor.h"
 #include "chart/model/indicator_result.h"
+#include "chart/model/overlays/overlay_chart_model.h"
+#include "chart/model/overlays/overlay_shape_list.h"
 #include "formula/studies/renko_builder.h"
 
 struct QKTick;
@@ -216,8 +218,10 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // Entries of the chart state whose formula could not be had yet (no back end): written back as
   // they were read, in place of nothing.
   std::vector<Json::Value> unresolvedPrimary, unresolvedSecondary;
-  // The drawings of the shown contract as their saved objects, passed through unchanged.
-  std::vector<Json::Value> overlayRecords;
+  // The drawings of the shown contract (the plot's `overlays` points here), and the saved objects of
+  // it that no drawing could be made of, written back as they were.
+  tillerbay::OverlayShapeList overlayList;
+  std::vector<Json::Value> unreadableOverlays;
 
   std::shared_ptr<CTPDomCore> domCore;
   bool isDownloading = false;
@@ -245,6 +249,20 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   int32_t autoTradeDisplayValue = 7;
 
  private:
+  // What the drawings read of the model (under seriesMutex).
+  class DrawingsView : public tillerbay::OverlayChartModel {
+   public:
+    explicit DrawingsView(const ZRContractStatistics& model) : model_(model) {}
+    const tillerbay::ZROHLCDataSerial* displaySeries() const override { return model_.displaySeries.get(); }
+    const tillerbay::ZROHLCDataSerial* periodSeries(int32_t periodCode) const override;
+    int32_t chartPeriod() const override { return model_.periodType; }
+    double priceTick() const override;
+
+   private:
+    const ZRContractStatistics& model_;
+  };
+  DrawingsView drawingsView_{*this};
+
   void resetDisplayPointers();
   // Takes the view's plot tree down before the series it points into are replaced.
   void takeDownPlot(const char* where);

@@ -24,16 +24,22 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/diag/performance_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
 #include "panes/trading/statements/notice_pane.h"
 #include "panes/trading/statements/settlement_pane.h"
 #include "panes/trading/toolbar/quick_toolbar_host.h"
@@ -51,6 +57,7 @@
 #include "chart/model/dom/dom_core_registry.h"
 #include "chart/model/overlays/overlay_property_pane.h"
 #include "contract/frontend_account_list.h"
+#include "formula/auto_trade_average_cores.h"
 #include "formula/auto_trade_formula_run.h"
 #include "formula/formula_selftest.h"
 #include "formula/pattern/pattern_pane.h"
@@ -278,6 +285,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   // The auto-trades read bars from the K-line cache and run formulas of the formula language.
   tillerbay::installAutoTradeKlineSource();
   tillerbay::installAutoTradeFormulaRuns();
+  tillerbay::installAutoTradeAverageCores();
   // Every account worker runs the auto-trade layer's manager.
   tillerbay::installAutoTradeManager();
   installWindowSystemBindings([&app] { return app.mainWindow(); });
@@ -300,13 +308,19 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
+  panes::settings::registerAutotradeListPaneType();
+  panes::settings::registerAutotradePropertyPaneType();
+  panes::settings::registerAutotradeLogPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
+  panes::trading::registerOrderPaneType();
+  panes::trading::registerPositionPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
   installQuickToolbarHost();
   panes::trading::registerMessageVolumePaneType();
+  panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();

@@ -21,7 +21,19 @@ template <class T>
 void put(QKTick& tick, std::size_t offset, T value) {
   std::memcpy(reinterpret_cast<unsigned char*>(&tick) + offset, &value, sizeof value);
 }
+template <class T>
+T get(const QKTick& tick, std::size_t offset) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&tick) + offset, sizeof value);
+  return value;
+}
+
 }  // namespace
+
+TickDayPrices tickDayPrices(const QKTick& tick) {
+  return TickDayPrices{get<double>(tick, kOpenOffset), get<double>(tick, kHighOffset), get<double>(tick, kLowOffset),
+                       get<double>(tick, kPreSettlementOffset)};
+}
 
 QKTick snapshotRecordTick(const tillerbay::MarketSnapshotRecord& r) {
   QKTick t{};

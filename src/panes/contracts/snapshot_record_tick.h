@@ -12,4 +12,10 @@ namespace panes::contracts {
 
 QKTick snapshotRecordTick(const tillerbay::MarketSnapshotRecord& record);
 
+// The prices a snapshot tick carries past the broker fields; 0 in a live tick, which has none.
+struct TickDayPrices {
+  double open = 0, high = 0, low = 0, preSettlement = 0;
+};
+TickDayPrices tickDayPrices(const QKTick& tick);
+
 }  // namespace panes::contracts

@@ -244,34 +244,48 @@ void CDockingOutputWnd::refill() {
 }
 
 void CDockingOutputWnd::show(const UiNotice& entry) {
-    if (logView_ == nullptr) return;
-    std::u16string text;
-    if (!platform::os::gbkToUtf16(formatOutputLine(entry), text, platform::os::InvalidInput::Fail)) return;
-    if (text.size() > 1300) text.resize(1300);
-    // The view shows "\r\n" as one line end.
-    if (text.size() >= 2 && text[text.size() - 2] == u'\r') text.erase(text.size() - 2, 1);
-    const pui::LRESULT length = pui::SendMessage(logView_, pui::WM_GETTEXTLENGTH, 0, 0);
-    pui::SendMessage(logView_, pui::EM_SETSEL, static_cast<pui::WPARAM>(length), length);
-    pui::CHARFORMAT2W cf;
-    cf.dwMask = pui::CFM_COLOR;
-    cf.crTextColor = outputLevelColour(entry.level);
-    pui::SendMessage(logView_, pui::EM_SETCHARFORMAT, pui::SCF_SELECTION, reinterpret_cast<pui::LPARAM>(&cf));
-    pui::SendMessage(logView_, pui::EM_REPLACESEL, 0, reinterpret_cast<pui::LPARAM>(text.c_str()));
-    pui::PostMessage(logView_, pui::WM_VSCROLL, pui::SB_BOTTOM, 0);
+    if (logView_ != nullptr) appendLogViewLine(logView_, formatOutputLine(entry), entry.level);
 }
 
 bool CDockingOutputWnd::preTranslateMessage(pui::MSG& msg) {
-    if (msg.hwnd == logView_ && msg.message == pui::WM_KEYDOWN && pui::GetKeyState(pui::VK_CONTROL) < 0) {
-        if (msg.wParam == pui::VK_INSERT || msg.wParam == 'C') {
-            pui::SendMessage(logView_, pui::WM_COPY, 0, 0);
-            return true;
-        }
-        if (msg.wParam == 'A') {
-            pui::SendMessage(logView_, pui::EM_SETSEL, 0, -1);
-            return true;
-        }
-    }
+    if (handleLogViewKey(logView_, msg)) return true;
     return CDockingWndZRBase::preTranslateMessage(msg);
+}
+
+void appendLogViewLine(pui::HWND view, const std::string& lineGbk, int32_t level,
+                       std::size_t (*room)(pui::HWND, std::size_t, void*), void* context) {
+    if (view == nullptr) return;
+    std::u16string text;
+    if (!platform::os::gbkToUtf16(lineGbk, text, platform::os::InvalidInput::Fail)) return;
+    if (text.size() > 1300) text.resize(1300);
+    // The view shows "\r\n" as one line end.
+    if (text.size() >= 2 && text[text.size() - 2] == u'\r') text.erase(text.size() - 2, 1);
+    if (room != nullptr) {
+        const std::size_t fits = room(view, text.size(), context);
+        if (fits < text.size()) text.erase(0, text.size() - fits);
+    }
+    const pui::LRESULT length = pui::SendMessage(view, pui::WM_GETTEXTLENGTH, 0, 0);
+    pui::SendMessage(view, pui::EM_SETSEL, static_cast<pui::WPARAM>(length), length);
+    pui::CHARFORMAT2W cf;
+    cf.dwMask = pui::CFM_COLOR;
+    cf.crTextColor = outputLevelColour(level);
+    pui::SendMessage(view, pui::EM_SETCHARFORMAT, pui::SCF_SELECTION, reinterpret_cast<pui::LPARAM>(&cf));
+    pui::SendMessage(view, pui::EM_REPLACESEL, 0, reinterpret_cast<pui::LPARAM>(text.c_str()));
+    pui::PostMessage(view, pui::WM_VSCROLL, pui::SB_BOTTOM, 0);
+}
+
+bool handleLogViewKey(pui::HWND view, const pui::MSG& msg) {
+    if (view == nullptr || msg.hwnd != view || msg.message != pui::WM_KEYDOWN || pui::GetKeyState(pui::VK_CONTROL) >= 0)
+        return false;
+    if (msg.wParam == pui::VK_INSERT || msg.wParam == 'C') {
+        pui::SendMessage(view, pui::WM_COPY, 0, 0);
+        return true;
+    }
+    if (msg.wParam == 'A') {
+        pui::SendMessage(view, pui::EM_SETSEL, 0, -1);
+        return true;
+    }
+    return false;
 }
 
 void registerOutputPaneType() {

@@ -33,6 +33,14 @@ bool readLastLines(const std::string& path, int n, std::vector<std::string>& out
 std::string formatOutputLine(const tillerbay::UiNotice& entry);
 // The colour of a level: white for 0, 1 and any other, yellow for 2, red for 3.
 platform::ui::COLORREF outputLevelColour(int32_t level);
+// Appends a formatted line (GBK, ending in "\r\n") to a read-only rich-text log view in the level's
+// colour and scrolls to it; a line that does not convert is dropped. `room` runs first with the
+// line's length in characters: it may make space at the view's start and answers how many of the
+// line's last characters fit.
+void appendLogViewLine(platform::ui::HWND view, const std::string& lineGbk, int32_t level,
+                       std::size_t (*room)(platform::ui::HWND, std::size_t, void*) = nullptr, void* context = nullptr);
+// Ctrl+C and Ctrl+Insert copy, Ctrl+A selects all in a log view; true when the key was one of them.
+bool handleLogViewKey(platform::ui::HWND view, const platform::ui::MSG& msg);
 
 class CDockingOutputWnd : public ui::docking::CDockingWndZRBase {
 public:

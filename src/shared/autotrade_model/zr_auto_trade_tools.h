@@ -113,6 +113,17 @@ public:
                                   const QKOrderData& order, int errorId, const char* errorText) {
         (void)autoTrade; (void)strategy; (void)line; (void)order; (void)errorId; (void)errorText;
     }
+    // An order report of a leg order of one of the auto-trade's strategies, after the worker booked
+    // it: true when the manager took it, false to leave it to the engine's own handling.
+    virtual bool onAutotradeOrderReturn(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKOrderData& order) {
+        (void)autoTrade; (void)leg; (void)order;
+        return false;
+    }
+    // A leg order of one of the auto-trade's strategies used up its send attempts (the worker has
+    // marked it exhausted and takes it out of its queue afterwards).
+    virtual void onAutotradeSendRetryExhausted(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg) {
+        (void)autoTrade; (void)leg;
+    }
 };
 
 // The manager of a worker without the auto-trade layer.

@@ -212,6 +212,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   // 733: status 0 suspends, 1 runs, 2 closes; no idempotency key.
   void sendAutotradeUpdateStatus(const char* accountId, int64_t autotradeId, const char* contract, int32_t status,
                                  ResultCallback cb);
+  // 730: deletes an archived auto-trade with its strategies; no idempotency key.
+  void sendAutotradeDelete(const char* accountId, int64_t autotradeId, const char* contract, ResultCallback cb);
   // 601: true only for the answer 1.
   bool multilegContractExists(const ZRContract* contract);
   // 602: a combination of more than four legs is refused, never saved cut; on success the back end's

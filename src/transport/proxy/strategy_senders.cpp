@@ -445,3 +445,8 @@ void QKClientProxy::sendAutotradeUpdateStatus(const char* accountId, int64_t aut
                                               int32_t status, ResultCallback cb) {
   sendAutotradeCommand(733, accountId, autotradeId, contract, status, std::move(cb));
 }
+
+void QKClientProxy::sendAutotradeDelete(const char* accountId, int64_t autotradeId, const char* contract,
+                                        ResultCallback cb) {
+  sendAutotradeCommand(730, accountId, autotradeId, contract, 0, std::move(cb));
+}

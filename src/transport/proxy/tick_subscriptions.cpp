@@ -139,6 +139,9 @@ std::shared_ptr<TickSubscriptions::LocalSubscriber> TickSubscriptions::createLoc
 bool TickSubscriptions::subscribeContractCode(int32_t kind, const char* code, ITickMarketDataHandler* handler,
                                               uintptr_t window, int32_t mode) {
   if (!code || !*code || kind < 0 || kind >= kKinds) return false;
+  // The process's front-end map is what a contract's own quote reads (`ZRContract::hasTick`,
+  // `currentQuote`): every subscribed code is kept there too.
+  register_contract(frontendTickMaps[kind], code);
   if (!register_contract(maps_[kind], code))
     TracePrint("%s", utf8ToAcp(("[TICKMAP] [!!] 前端 register_contract 失败(表满 65536): " + std::string(code) +
                                 " —— 该合约界面将不刷新\n").c_str()));
@@ -249,7 +252,11 @@ void TickSubscriptions::onTickPush(QKTick& tick) {
   std::memcpy(code, tick.instrumentId, sizeof tick.instrumentId);
   code[sizeof tick.instrumentId] = '\0';
   const int32_t kind = tick.exchangeType;
-  if (kind < kKinds) maps_[kind].publish(tick);
+  if (kind < kKinds) {
+    QKTick shared = tick;  // the process map keeps its own deltas
+    frontendTickMaps[kind].publish(shared);
+    maps_[kind].publish(tick);
+  }
   thread_local std::vector<std::shared_ptr<LocalSubscriber>> copies = [] {
     std::vector<std::shared_ptr<LocalSubscriber>> v;
     v.reserve(32);

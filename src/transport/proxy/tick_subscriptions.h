@@ -4,7 +4,8 @@
 // mode) and tick key ("<exchange kind>|<code>"), and the back end (command 200/201) and the stream
 // channel (type 1 with the key) are subscribed once per key however many subscribers it has.
 //
-// Ticks arrive on the stream thread: written into the front end's own tick maps, queued (mode 0, a
+// Ticks arrive on the stream thread: written into the proxy's own tick maps and the process's
+// front-end maps (what a contract's quote reads), queued (mode 0, a
 // ring of 1024 per subscriber) or marked (mode 1, latest only) for every subscriber of the key, and one
 // coalesced wake-up (0x700, wParam 0) goes to the UI thread, whose handler calls deliverToAll; a
 // subscriber served alone (initial delivery, snapshots) gets 0x700 with its id. The proxy's window is

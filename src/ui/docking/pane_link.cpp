@@ -66,7 +66,7 @@ int broadcastPaneLink(pui::HWND sourceWindow, const PaneLinkContext& c, int flag
   }
   if (c.legIndex < -1 || (c.strategyId == 0 && c.legIndex != -1)) return 0;
   if (c.strategy && c.legIndex >= c.strategy->leg_count) return 0;
-  if (c.linkMode == kLinkSetLegs && c.legSelection == nullptr) return 0;
+  if (c.linkMode == kLinkSetLegs && c.legSelection == nullptr && c.autoTrade == nullptr) return 0;
 
   std::unique_ptr<ZRContract> clone(c.contract->clone());
   PaneLinkBinding binding;
@@ -76,6 +76,7 @@ int broadcastPaneLink(pui::HWND sourceWindow, const PaneLinkContext& c, int flag
   binding.legIndex = c.legIndex;
   binding.linkMode = c.linkMode;
   binding.legSelection = c.legSelection;
+  binding.autoTrade = c.autoTrade;
 
   auto targets = [&](int type, bool sourceOnly) {
     std::vector<QKDockingPane*> out;

@@ -13,6 +13,7 @@
 
 namespace tillerbay {
 class ZRContract;
+struct ZRAutoTradeData;
 }
 struct FutureStrategy;
 
@@ -24,8 +25,9 @@ class QKDockingPane;
 
 inline constexpr int kLinkCharts = 1, kLinkDoms = 2, kLinkMultiLegs = 4;
 
-// Leg selection modes of the charts: leave it, clear it (default), set it.
-inline constexpr int kLinkKeepLegs = 0, kLinkClearLegs = 1, kLinkSetLegs = 2;
+// Leg selection modes of the charts: leave it, clear it (default), set it. An auto-trade is linked in
+// mode 2 with its record attached in place of a leg selection.
+inline constexpr int kLinkKeepLegs = 0, kLinkClearLegs = 1, kLinkSetLegs = 2, kLinkAutoTrade = 2;
 
 struct PaneLinkBinding {
   const ZRContract* contract = nullptr;       // the broadcast's clone, valid during the call
@@ -34,6 +36,7 @@ struct PaneLinkBinding {
   int32_t legIndex = -1;                      // -1 the whole strategy
   int32_t linkMode = kLinkClearLegs;
   const void* legSelection = nullptr;         // mode kLinkSetLegs only
+  const tillerbay::ZRAutoTradeData* autoTrade = nullptr;  // the linked auto-trade, valid during the call
 };
 
 // Implemented by the panes that follow a link: `kind` is kLinkCharts, kLinkDoms or kLinkMultiLegs.
@@ -57,6 +60,7 @@ struct PaneLinkContext {
   int32_t legIndex = -1;
   int32_t linkMode = kLinkClearLegs;
   const void* legSelection = nullptr;
+  const tillerbay::ZRAutoTradeData* autoTrade = nullptr;  // not owned
   bool chartsSourceOnly = false;
   bool domSourceOnly = false;
 

@@ -6,6 +6,7 @@
 
 #include <json/reader.h>
 
+#include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart_model_fixture.h"
 
 namespace chart_model_test {
@@ -142,21 +143,35 @@ TEST_F(ChartStateTest, BadInputAndAMissingBackEndLoseNothing) {
   EXPECT_TRUE(model->unresolvedPrimary.empty());
 }
 
-TEST_F(ChartStateTest, DrawingsOfOneContractAreSavedBesideTheOthers) {
+TEST_F(ChartStateTest, DrawingsOfOneContractAreSavedBesideTheOthersAndUnreadableOnesAreKept) {
   pane.state["chart"] = parse(R"({"overlaysByContract": {
       "B_B": [{"shapeType": 1}], "C_C": [{"shapeType": 2}],
-      "rb2410_rb2410": [{"shapeType": 3, "lineWidth": "2"}, {"shapeType": "x"}, {"noType": 1}]}})");
-  auto rb = future("rb2410");
+      "rb2410_rb2410": [
+        {"shapeType": 1, "lineWidth": 3, "pointsList": [{"x": 1714957260, "y": 3500}, {"x": 1714957500, "y": 3510}]},
+        {"shapeType": 1, "lineWidth": "2"}, {"shapeType": 9999, "mine": true}, {"shapeType": "x"}, {"noType": 1}]}})");
+  auto rb = future("rb2410", 10, 2);
   model->setShownContract(rb.get());
   model->loadOverlays();
-  ASSERT_EQ(model->overlayRecords.size(), 1u);
-  EXPECT_EQ(model->overlayRecords[0]["lineWidth"].asString(), "2");  // passed through unchanged
-  model->overlayRecords.push_back(parse(R"({"shapeType": 11})"));
+  ASSERT_EQ(model->overlayList.shapes.size(), 1u);
+  EXPECT_EQ(model->overlayList.shapes[0]->lineWidth, 3);
+  EXPECT_EQ(model->overlayList.shapes[0]->priceTick, 2);  // the contract's tick
+  EXPECT_EQ(model->overlays, &model->overlayList);
+  // A string "lineWidth" and an unknown tool are kept as saved; elements without a code go.
+  ASSERT_EQ(model->unreadableOverlays.size(), 2u);
+
+  model->overlayList.shapes.push_back(tillerbay::createOverlayShape(11));
   model->saveOverlays();
   const Json::Value& all = pane.state["chart"]["overlaysByContract"];
   EXPECT_EQ(all["B_B"][0]["shapeType"].asInt(), 1);
   EXPECT_EQ(all["C_C"][0]["shapeType"].asInt(), 2);
-  EXPECT_EQ(all[rb->displayKey()].size(), 2u);
+  const Json::Value& mine = all[rb->displayKey()];
+  ASSERT_EQ(mine.size(), 4u);
+  EXPECT_EQ(mine[0]["shapeType"].asInt(), 1);
+  EXPECT_EQ(mine[0]["pointsList"].size(), 2u);
+  EXPECT_EQ(mine[1]["shapeType"].asInt(), 11);
+  EXPECT_EQ(mine[2]["lineWidth"].asString(), "2");
+  EXPECT_TRUE(mine[3]["mine"].asBool());
+
   model->clearOverlays();
   model->saveOverlays();
   EXPECT_TRUE(pane.state["chart"]["overlaysByContract"][rb->displayKey()].isArray());

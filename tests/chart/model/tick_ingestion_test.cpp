@@ -7,10 +7,13 @@
 #include <cstring>
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "broker/tick_map.h"
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/overlays/overlay_shape_factory.h"
+#include "chart/model/overlays/vwap_tool.h"
 #include "chart_model_fixture.h"
 #include "platform/os/debug_output.h"
 #include "shared/records/qk_tick.h"
@@ -84,6 +87,18 @@ TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationA
   EXPECT_DOUBLE_EQ(model->askQuote, 3521);
   EXPECT_DOUBLE_EQ(model->bidQuote, 3519);
   EXPECT_EQ(model->askVolume1, 0);  // best volumes are a combination's
+
+  // An anchored VWAP that ends on the last bar moves its end to the new bar.
+  auto vwap = tillerbay::createOverlayShape(11);
+  vwap->pointsList = {{static_cast<double>(model->displaySeries->timeAt(30)), 3500},
+                      {static_cast<double>(model->displaySeries->timeAt(bars)), 3500}};
+  vwap->onPointChanged(nullptr);
+  auto* tool = dynamic_cast<tillerbay::ZROverlayShapeVWAP*>(vwap.get());
+  ASSERT_NE(tool, nullptr);
+  tool->extendsToLastBar = true;
+  model->overlayList.shapes.push_back(std::move(vwap));
+  feed(tickOf("ti2401", 3530, cst(9, 41) + 30));
+  EXPECT_EQ(model->overlayList.shapes[0]->pointsList[1].x, model->displaySeries->timeAt(bars + 1));
 }
 
 TEST_F(TickIngestionTest, TicksInsideTheBarAskForARedrawOrARefresh) {
@@ -151,6 +166,37 @@ TEST_F(TickIngestionTest, UnusableValuesAreDroppedAndLoggedAtPowersOfTwo) {
   int printed = 0;
   for (const std::string& text : capture.texts()) printed += text.find(tillerbay::testing::gbk("[K线摄入]")) != std::string::npos ? 1 : 0;
   EXPECT_EQ(printed, lines);
+}
+
+TEST_F(TickIngestionTest, ANegativeSpreadIsMergedWhereASingleContractsPriceWouldBeDropped) {
+  add(1, "tiA", 2, 10);
+  add(1, "tiB", 2, 5);
+  ZRContract a("tiA", 2), b("tiB", 2);
+  a.exchange_type = b.exchange_type = 1;
+  writeBars(a, 6, *minuteBars(std::vector<double>(10, 100.0)));
+  writeBars(b, 6, *minuteBars(std::vector<double>(10, 60.0)));
+  auto combo = std::make_unique<ZRContract>("SP tiA&tiB", 2);
+  combo->exchange_type = 1;
+  combo->isMultiLeg = true;
+  combo->clearLegs();
+  for (const auto& [code, direction, lots] : {std::tuple{"tiA", 1, 1}, std::tuple{"tiB", -1, 2}}) {
+    auto leg = std::make_unique<tillerbay::ZRContractLeg>();
+    std::snprintf(leg->contract, sizeof leg->contract, "%s", code);
+    leg->contractType = 2;
+    leg->direction = direction;
+    leg->num = lots;
+    combo->addLeg(std::move(leg));
+  }
+  model = modelShowing(*combo, 6);
+  ASSERT_TRUE(model->baseSeries);
+  const uint64_t dropped = chart::model::droppedChartTicks();
+  publish(tickOf("tiA", 100, cst(9, 10) + 30));
+  publish(tickOf("tiB", 120, cst(9, 10) + 30));  // 100 - 2 x 120 x 5/10 = -20
+  model->ingestTick(tickOf("tiB", 120, cst(9, 10) + 30));
+  EXPECT_EQ(chart::model::droppedChartTicks(), dropped);
+  EXPECT_EQ(model->baseSeries->closes[model->baseSeries->count() - 1], -20);
+  EXPECT_EQ(model->askVolume1, 4);  // a combination's best volumes
+  EXPECT_EQ(model->bidVolume1, 3);
 }
 
 TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBusy) {

@@ -33,16 +33,6 @@ class PaperUiTest : public SettingsUiTest {
     setSignedInUser(savedUser_);
     SettingsUiTest::TearDown();
   }
-  // The message box on top, closed with `result`; "title|text" in UTF-8, or "(no box)".
-  static std::string takeBox(int32_t result = 0) {
-    auto* box = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
-    if (box == nullptr) return "(no box)";
-    const std::string shown = box->titleTextCopy + "|" + box->text;
-    box->closeWithResult(result);
-    PumpFor(5);
-    return platform::os::gbkToUtf8(shown);
-  }
-
   SignedInUser savedUser_;
   std::unique_ptr<settings_paper_test::PaperFrontEnd> front_;
 };

@@ -12,6 +12,9 @@
 #include "gfx_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/application.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/input.h"
+#include "ui/controls/popups/confirm_wnd.h"
 
 namespace settings_ui_test {
 
@@ -32,6 +35,15 @@ class SettingsUiTest : public DockingTest {
     ASSERT_TRUE(shot.has_value());
     expectMatchesReference(*shot, name, tolerance, allowedPixels);
     std::filesystem::remove(shotPath);
+  }
+  // The message box on top, closed with `result`; "title|text" in UTF-8, or "(no box)".
+  static std::string takeBox(int32_t result = 0) {
+    auto* box = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+    if (box == nullptr) return "(no box)";
+    const std::string shown = box->titleTextCopy + "|" + box->text;
+    box->closeWithResult(result);
+    PumpFor(5);
+    return platform::os::gbkToUtf8(shown);
   }
 };
 

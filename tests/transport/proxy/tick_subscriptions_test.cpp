@@ -175,6 +175,24 @@ TEST(TickSubscriptions, InitialDeliveryFromTheTickMapElseASnapshotRequest) {
   EXPECT_FALSE(ticks.getLatestTick(8, "rb2510", latest));
 }
 
+TEST(TickSubscriptions, APushedTickIsWhatTheContractsOwnQuoteReads) {
+  Fixture f;
+  auto& ticks = f.proxy->ticks();
+  tillerbay::ZRContract ag("ag2612", 0);
+  ag.exchange_type = 0;
+  EXPECT_FALSE(ag.hasTick());
+  Handler h(21);
+  ticks.subscribeTickForWindow(&ag, &h, kTickModeQueued, true);
+  QKTick t = tick(0, "ag2612", 7412);
+  t.bidPrice1 = 7411;
+  t.askPrice1 = 7413;
+  ticks.onTickPush(t);
+  EXPECT_TRUE(ag.hasTick());
+  EXPECT_DOUBLE_EQ(ag.currentQuote(0, false), 7412);
+  EXPECT_DOUBLE_EQ(ag.currentQuote(1, false), 7413);
+  EXPECT_DOUBLE_EQ(ag.currentQuote(-1, false), 7411);
+}
+
 TEST(TickSubscriptions, AHandlerRemovedDuringDeliveryIsNotCalledAgain) {
   Fixture f;
   tillerbay::ZRContract rb("rb2510", 0);

@@ -1,8 +1,11 @@
 #include "panes/chart/formula/formula_edit_ctrl.h"
 
+#include <optional>
 #include <string>
 
 #include "panes/chart/formula/formula_word_lists.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/paint.h"
 #include "ui/codeedit/word_list_styler.h"
 
@@ -55,3 +58,40 @@ void applyFormulaEditorStyle(QKCodeEdit& editor) {
 }
 
 CZrFormulaEditCtrl::~CZrFormulaEditCtrl() = default;
+
+void pasteIntoFormulaEditor(CZrFormulaEditCtrl& editor) {
+  if (editor.hwnd() == nullptr) return;
+  if (editor.paste()) return;
+  std::optional<std::u16string> text = platform::ui::GetClipboardText(platform::ui::CF_UNICODETEXT);
+  if (!text || text->empty() || editor.readOnly) return;
+  std::u16string s;
+  for (size_t i = 0; i < text->size(); ++i) {
+    const char16_t c = (*text)[i];
+    if (c == u'\r') {
+      s.push_back(u'\n');
+      if (i + 1 < text->size() && (*text)[i + 1] == u'\n') ++i;
+    } else {
+      s.push_back(c);
+    }
+  }
+  editor.replaceSelection(normalizeNewlines(s));
+}
+
+bool handleFormulaEditorKey(CZrFormulaEditCtrl& e, int vk, bool shift, bool ctrl, void (*paste)(CZrFormulaEditCtrl&)) {
+  namespace pui = platform::ui;
+  if (shift && vk == pui::VK_INSERT) paste(e);
+  else if (shift && vk == pui::VK_DELETE) e.cut();
+  else if (ctrl && (vk == pui::VK_INSERT || vk == 'C')) e.copy();
+  else if (ctrl && vk == 'A') e.selectToOffset(static_cast<std::int64_t>(e.document().getText().size()));
+  else if (ctrl && vk == 'V') paste(e);
+  else if (ctrl && vk == 'X') e.cut();
+  else if (ctrl && vk == 'Z') {
+    if (!e.readOnly) {
+      QKSelection sel;
+      if (e.document().undo(&sel)) e.setSelection(sel);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -41,3 +41,11 @@ class CZrFormulaEditCtrl : public QKCodeEdit {
  public:
   ~CZrFormulaEditCtrl() override;
 };
+
+// Pastes the clipboard's text over the selection: through the editor, or, when it refuses, its
+// Unicode text with CR LF and lone CR turned into LF (nothing into a read-only editor).
+void pasteIntoFormulaEditor(CZrFormulaEditCtrl& editor);
+// The editing keys the formula panes take for their editor (Shift+Insert and Ctrl+V paste through
+// `paste`, Shift+Delete and Ctrl+X cut, Ctrl+Insert and Ctrl+C copy, Ctrl+A selects all, Ctrl+Z undoes
+// unless read-only); true when the key was one of them.
+bool handleFormulaEditorKey(CZrFormulaEditCtrl& editor, int vk, bool shift, bool ctrl, void (*paste)(CZrFormulaEditCtrl&));

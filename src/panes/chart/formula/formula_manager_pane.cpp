@@ -73,28 +73,6 @@ pui::HTREEITEM insertItem(pui::HWND tree, pui::HTREEITEM parent, const std::stri
 
 }  // namespace
 
-Json::Value formulaRecordToJson(const ZRFormula& f) {
-  Json::Value v(Json::objectValue);
-  v["name"] = gbkToUtf8(f.name);
-  v["content"] = gbkToUtf8(f.content);
-  v["params"] = gbkToUtf8(f.param_content);
-  v["type"] = f.indicator_type;
-  v["primary"] = f.is_primary;
-  v["system"] = f.is_system;
-  return v;
-}
-
-Json::Value formulaDraftToJson(const QKIndicator& in) {
-  Json::Value v(Json::objectValue);
-  v["name"] = std::string(in.name, strnlen(in.name, sizeof in.name));
-  v["content"] = std::string(in.content, strnlen(in.content, sizeof in.content));
-  v["params"] = std::string(in.paramContent, strnlen(in.paramContent, sizeof in.paramContent));
-  v["type"] = in.indicatorType;
-  v["primary"] = in.isPrimary;
-  v["system"] = in.isSystem;
-  return v;
-}
-
 CDockingIndicatorManagerWnd::CDockingIndicatorManagerWnd() { setPaneType(kFormulaManagerPaneType); }
 
 CDockingIndicatorManagerWnd::~CDockingIndicatorManagerWnd() = default;
@@ -482,40 +460,11 @@ void CDockingIndicatorManagerWnd::onDataChanged() {
 
 void CDockingIndicatorManagerWnd::pasteIntoEditor() {
   FormulaEditorTab* t = current();
-  if (t == nullptr || !t->editor || t->editor->hwnd() == nullptr) return;
-  if (t->editor->paste()) return;
-  std::optional<std::u16string> text = pui::GetClipboardText(pui::CF_UNICODETEXT);
-  if (!text || text->empty() || t->editor->readOnly) return;
-  std::u16string s;
-  for (size_t i = 0; i < text->size(); ++i) {
-    const char16_t c = (*text)[i];
-    if (c == u'\r') {
-      s.push_back(u'\n');
-      if (i + 1 < text->size() && (*text)[i + 1] == u'\n') ++i;
-    } else {
-      s.push_back(c);
-    }
-  }
-  t->editor->replaceSelection(normalizeNewlines(s));
+  if (t != nullptr && t->editor) pasteIntoFormulaEditor(*t->editor);
 }
 
 bool CDockingIndicatorManagerWnd::keyForEditor(FormulaEditorTab& t, int vk, bool shift, bool ctrl) {
-  CZrFormulaEditCtrl& e = *t.editor;
-  if (shift && vk == pui::VK_INSERT) pasteIntoEditor();
-  else if (shift && vk == pui::VK_DELETE) e.cut();
-  else if (ctrl && (vk == pui::VK_INSERT || vk == 'C')) e.copy();
-  else if (ctrl && vk == 'A') e.selectToOffset(static_cast<std::int64_t>(e.document().getText().size()));
-  else if (ctrl && vk == 'V') pasteIntoEditor();
-  else if (ctrl && vk == 'X') e.cut();
-  else if (ctrl && vk == 'Z') {
-    if (!e.readOnly) {
-      QKSelection sel;
-      if (e.document().undo(&sel)) e.setSelection(sel);
-    }
-  } else {
-    return false;
-  }
-  return true;
+  return handleFormulaEditorKey(*t.editor, vk, shift, ctrl, &pasteIntoFormulaEditor);
 }
 
 bool CDockingIndicatorManagerWnd::keyForNameEdit(FormulaEditorTab& t, int vk, bool shift, bool ctrl) {

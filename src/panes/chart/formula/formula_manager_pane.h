@@ -13,6 +13,7 @@
 
 #include <json/value.h>
 
+#include "panes/chart/formula/formula_json_records.h"
 #include "db/zr_formula.h"
 #include "panes/chart/formula/formula_edit_ctrl.h"
 #include "panes/chart/formula/formula_manager_layout.h"
@@ -36,10 +37,7 @@ constexpr platform::ui::UINT kFormulaSaveButtonId = 2008;
 constexpr platform::ui::UINT kFormulaParamTableId = 2010;
 constexpr int kTabScrollStep = 60;
 
-// The form in which two versions of a formula are compared: {"name", "content", "params", "type",
-// "primary", "system"}, texts in UTF-8.
-Json::Value formulaRecordToJson(const ZRFormula& formula);
-Json::Value formulaDraftToJson(const QKIndicator& indicator);
+// formulaRecordToJson, formulaDraftToJson: panes/chart/formula/formula_json_records.h.
 
 struct FormulaEditorTab {
   int32_t formulaIndex = -1;

@@ -11,6 +11,8 @@
 #include "backend/worker/message_volume.h"
 #include "chart/engine/draw/text_extent_cache.h"
 #include "core/code_page.h"
+#include "panes/trading/common/table_below_header.h"
+#include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/volumes/risk_limit_opener.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
@@ -39,10 +41,6 @@ constexpr int kGearIcon = 395;
 constexpr int kTableFontSlot = 2;
 constexpr pui::COLORREF kWhite = 0xFFFFFF, kGrey = 0x969696, kRed = 0x0000FF;
 
-int headerHeight(const pui::RECT& client) {
-  return std::min(ui::docking::headerBarHeight(), static_cast<int>(client.bottom));
-}
-
 }  // namespace
 
 CDockingMessageVolumeWnd::CDockingMessageVolumeWnd() { setPaneType(kMessageVolumePaneType); }
@@ -58,30 +56,14 @@ int CDockingMessageVolumeWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   pui::SetWindowLongStyle(hwnd(), pui::GetWindowLongStyle(hwnd()) | pui::WS_CLIPCHILDREN);
   refreshAccounts();
   std::vector<ui::controls::TableColumn*> columns = buildColumns();
-  pui::RECT client;
-  pui::GetClientRect(hwnd(), &client);
-  const int h = headerHeight(client);
-  if (!table_.createChild(hwnd(), pui::RECT{0, h, std::max(1, static_cast<int>(client.right)),
-                                            std::max(h + 1, static_cast<int>(client.bottom))},
-                          kTableId)) {
-    for (auto* c : columns) delete c;
+  if (!createTableBelowHeader(*this, table_, kTableId, this,
+                              makeColumnLayoutBinding("messageVolume", multiAccount_ ? "multi" : "single", "columns-v1"),
+                              std::move(columns)))
     return -1;
-  }
-  table_.callback = this;
-  table_.setColumnsWithLayout(makeColumnLayoutBinding("messageVolume", multiAccount_ ? "multi" : "single", "columns-v1"),
-                              std::move(columns));
-  table_.recalcLayout();
   return 0;
 }
 
-void CDockingMessageVolumeWnd::layout() {
-  if (hwnd() == nullptr || table_.hwnd() == nullptr) return;
-  pui::RECT client;
-  pui::GetClientRect(hwnd(), &client);
-  if (client.right <= 0 || client.bottom <= 0) return;
-  const int h = headerHeight(client);
-  pui::MoveWindow(table_.hwnd(), 0, h, client.right, std::max(0, static_cast<int>(client.bottom) - h), true);
-}
+void CDockingMessageVolumeWnd::layout() { placeTableBelowHeader(*this, table_); }
 
 void CDockingMessageVolumeWnd::refreshAccounts() {
   loggedIn_.clear();
@@ -286,16 +268,7 @@ void CDockingMessageVolumeWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollVi
   } else if (column == kOverLimit) {
     colour = r.overLimit != 0 ? kRed : kGrey;
   }
-  const int margin = static_cast<int>(static_cast<float>(table_.cellPadding) * currentUiScale() + 0.5f);
-  const gfx::HGDIOBJ oldFont = dc->SelectObject(ui::docking::uiSlotFont(kTableFontSlot));
-  dc->SetBkMode(gfx::TRANSPARENT);
-  dc->SetTextColor(colour);
-  pui::RECT box{cell.left + margin, cell.top, cell.right - margin, cell.bottom};
-  const unsigned format = (align == 1 ? gfx::DT_LEFT : align == 0 ? gfx::DT_CENTER : gfx::DT_RIGHT) | gfx::DT_VCENTER |
-                          gfx::DT_SINGLELINE | gfx::DT_NOPREFIX;
-  if (align == 0) box = pui::RECT{cell.left, cell.top, cell.right, cell.bottom};
-  dc->DrawTextA(text.c_str(), -1, &box, format);
-  dc->SelectObject(oldFont);
+  drawTableCellText(dc, table_, cell, align, text, colour);
 }
 
 int32_t CDockingMessageVolumeWnd::preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t tableColumn) {

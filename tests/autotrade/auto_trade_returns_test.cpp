@@ -1,0 +1,201 @@
+// The order reports of an auto-trade's leg orders through the engine and the real manager: a
+// cancelled immediate leg placed again at the best price after its attempts × 100 ms and given up
+// past its limit, a resting one placed again at most 200 times and one placed by hand never, the end
+// of a cancelled leg without a re-post, and a leg whose sends ran out finishing a flat strategy.
+
+#include "../strategy/strategy_engine_fixture.h"
+#include "auto_trade_test_support.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "autotrade/auto_trade_factory.h"
+#include "autotrade/auto_trade_manager.h"
+#include "backend/worker/order_state_machines.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/strategy_trigger_line.h"
+#include "db/node_option.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/runtime/account_worker.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "shared/strategy_model/strategy_batch_order.h"
+#include "strategy/engine_working.h"
+
+namespace {
+
+struct AutoTradeReturns : EngineFixture {
+    tillerbay::AutoTradeManager* manager = nullptr;
+    tillerbay::ZRAutoTrade* a = nullptr;
+    FutureStrategy* s = nullptr;
+    StrategyBatchOrder* b = nullptr;
+    StrategyTriggerLine line;
+    int savedResends = 0;
+    AutoTradeReturns() {
+        savedResends = g_node_option.m_ctp_order_resend_retry_count;
+        g_node_option.m_ctp_order_resend_retry_count = 10;
+        worker->setEventSinkAttached(true);
+        auto made = std::make_unique<tillerbay::AutoTradeManager>(*worker);
+        manager = made.get();
+        worker->autoTrades().setManager(std::move(made));
+        auto kind = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(6));
+        kind->id = 6400;
+        kind->sequence = 64;
+        copyFixedText(kind->userId, "u1");
+        copyFixedText(kind->accountId, id.c_str());
+        copyFixedText(kind->contract, "rb2410");
+        kind->worker = worker.get();
+        a = worker->autoTrades().registerForContract("rb2410", std::move(kind));
+        s = strategy({{"rb2410", 1, 1}});
+        s->strategy_type = 1;
+        s->autotrade_id = 6400;
+        tick("rb2410", 3500, 3502, 3501);
+        b = worker->batchPool().acquire(640001);
+        b->id = 640001;
+        b->pStrategy = s;
+        b->offset = kBatchOffsetOpen;
+        b->direction = 1;
+        b->triggerLine = &line;
+    }
+    ~AutoTradeReturns() override {
+        worker->autoTrades().setManager(nullptr);
+        worker->setEventSinkAttached(false);
+        g_node_option.m_ctp_order_resend_retry_count = savedResends;
+    }
+    // A working leg order of the batch: direction, lots, priced at 3490, its attempts so far.
+    StrategyBatchLegOrder* leg(int direction, int lots, int attempts = 0, int priceMode = 1) {
+        StrategyBatchLegOrder* l =
+            tools().createLegOrder(*b, &s->legs[0], direction, lots, 0, 3490, priceMode, kLegKindOrdinary, false);
+        l->state = kLegAccepted;
+        l->retry_count = attempts;
+        copyFixedText(l->order_sys_id, "SYS1");
+        setBatchLegInFlight(*b, l->slot, true);
+        return l;
+    }
+    void report(StrategyBatchLegOrder& l, int status, int traded) {
+        QKOrderData o;
+        std::memset(&o, 0, sizeof o);
+        copyFixedText(o.InstrumentID, "rb2410");
+        copyFixedText(o.OrderSysID, l.order_sys_id);
+        o.status = status;
+        o.VolumeTraded = traded;
+        o.VolumeTotalOriginal = l.origin_volume;
+        engine->onLegOrderReport(*worker, l, o);
+    }
+    static int64_t nowMs() { return workerSteadyNowNs() / 1'000'000; }
+    bool queued(const StrategyBatchLegOrder* l) { return worker->findQueuedLegOrder(s) == l; }
+    static bool has(const std::vector<std::string>& lines, const std::string& piece) {
+        for (const std::string& t : lines)
+            if (t.find(piece) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(AutoTradeReturns, ACancelledImmediateLegIsPlacedAgainAtTheBestPriceAfterItsAttemptsTimes100ms) {
+    const struct {
+        int direction, attemptsBefore, traded;
+        double price;
+        int64_t delayMs;
+    } cases[] = {
+        {1, 0, 0, 3502, 100},   // a buy at the ask
+        {-1, 4, 0, 3500, 500},  // the fifth attempt waits 500 ms, a sell at the bid
+        {1, 2, 1, 3502, 300},   // a part fill: the rest goes again
+    };
+    for (const auto& k : cases) {
+        StrategyBatchLegOrder* l = leg(k.direction, 2, k.attemptsBefore);
+        l->trade_volume = k.traded;  // the fills come as trade reports before the order's end
+        line.status = 1;
+        const int64_t before = nowMs();
+        report(*l, k.traded > 0 ? order_status::PartCancelled : order_status::Cancelled, k.traded);
+        const int64_t after = nowMs();
+        EXPECT_EQ(l->state, kLegNew) << k.attemptsBefore;
+        EXPECT_EQ(l->retry_count, k.attemptsBefore + 1);
+        EXPECT_GE(l->retryDeadlineMs, before + k.delayMs);
+        EXPECT_LE(l->retryDeadlineMs, after + k.delayMs);
+        EXPECT_EQ(l->price, k.price);
+        EXPECT_TRUE(batchLegInFlight(*b, l->slot));
+        EXPECT_TRUE(queued(l));
+        EXPECT_EQ(line.status, 0) << "the line is active again";
+        EXPECT_NE(b->order_status[0], '5') << "the batch still works";
+        worker->dequeueLegOrder(l);
+    }
+    StrategyBatchLegOrder* l = leg(1, 2);
+    l->trade_volume = 1;
+    report(*l, order_status::PartCancelled, 1);
+    EXPECT_EQ(line.tradedVolume, 1) << "a part-cancel return counts what traded";
+}
+
+TEST_F(AutoTradeReturns, PastItsAttemptLimitAnImmediateLegEndsExhausted) {
+    StrategyBatchLegOrder* last = leg(1, 2, 999);
+    report(*last, order_status::Cancelled, 0);
+    EXPECT_EQ(last->state, kLegNew) << "the 1,000th attempt still goes";
+    worker->dequeueLegOrder(last);
+    StrategyBatchLegOrder* l = leg(1, 2, 1000);
+    drainLogLines(*worker);
+    report(*l, order_status::Cancelled, 0);
+    EXPECT_EQ(l->state, kLegRetryExhausted);
+    EXPECT_FALSE(batchLegInFlight(*b, l->slot));
+    EXPECT_FALSE(queued(l));
+    EXPECT_TRUE(has(drainLogLines(*worker), "撤单重发已达1000次, 停止重发"));
+}
+
+TEST_F(AutoTradeReturns, AResendlessCancelEndsTheLegAndAPartFillFinishesItsBatch) {
+    StrategyBatchLegOrder* idle = leg(1, 2);
+    StrategyBatchLegOrder* other = leg(1, 2);
+    EXPECT_FALSE(manager->onLegOrderCancelled(*idle, false));
+    EXPECT_EQ(idle->state, kLegCancelled);
+    EXPECT_FALSE(batchLegInFlight(*b, idle->slot));
+    EXPECT_TRUE(batchHasInFlight(*b)) << "the other leg still works";
+    other->trade_volume = 1;
+    EXPECT_FALSE(manager->onLegOrderCancelled(*other, false));
+    EXPECT_EQ(other->state, kLegSucc) << "done with what it traded";
+    EXPECT_FALSE(batchHasInFlight(*b));
+    EXPECT_FALSE(manager->onLegOrderCancelled(*other, true)) << "a final leg order is left alone";
+    EXPECT_EQ(other->state, kLegSucc);
+}
+
+TEST_F(AutoTradeReturns, RestingOrdersAreRepostedAtMost200TimesAndNeverWhenPlacedByHand) {
+    StrategyBatchLegOrder* resting = leg(1, 2, 0, 2);
+    drainLogLines(*worker);
+    for (int i = 1; i <= 200; ++i) {
+        manager->repostLegOrderRemainder(a, *resting);
+        ASSERT_TRUE(queued(resting)) << "re-post " << i;
+        worker->dequeueLegOrder(resting);
+    }
+    EXPECT_EQ(resting->retry_count, 0) << "a resting re-post spends no send attempt";
+    manager->repostLegOrderRemainder(a, *resting);
+    EXPECT_EQ(resting->state, kLegRetryExhausted) << "the 201st";
+    EXPECT_FALSE(queued(resting));
+    EXPECT_TRUE(has(drainLogLines(*worker), "常驻重挂超上限(200), 停止重挂请人工处置"));
+
+    StrategyBatchLegOrder* byHand = leg(1, 2, 0, 2);
+    manager->repostLegOrderRemainder(nullptr, *byHand);
+    EXPECT_FALSE(queued(byHand));
+    EXPECT_EQ(byHand->state, kLegAccepted);
+    EXPECT_TRUE(has(drainLogLines(*worker), "ManualGuadan 到达重发链(不应发生), 已拦截"));
+}
+
+TEST_F(AutoTradeReturns, ALegWhoseSendsRanOutFinishesAFlatStrategy) {
+    const struct {
+        int position;
+        int status;
+    } cases[] = {{0, kStrategyForceClosed}, {1, kStrategyNormal}};
+    for (const auto& k : cases) {
+        StrategyBatchLegOrder* l = leg(1, 2);
+        s->status = kStrategyNormal;
+        s->accumulate_quantity = k.position;
+        a->pendingManualStrategies = {s->id, 77};
+        worker->applyLegOrderEvent(l, kLegRetryExhaust);
+        drainLogLines(*worker);
+        engine->onAutoTradeLegExhausted(*worker, *l);
+        EXPECT_EQ(s->status, k.status) << k.position;
+        EXPECT_EQ(l->state, kLegError);
+        EXPECT_FALSE(batchLegInFlight(*b, l->slot));
+        EXPECT_EQ(b->order_status[0], '5');
+        EXPECT_EQ(a->pendingManualStrategies, (std::vector<int64_t>{77}));
+        EXPECT_TRUE(has(drainLogLines(*worker), "下单重试超过上限次数[10]，订单取消."));
+    }
+}
+
+}  // namespace

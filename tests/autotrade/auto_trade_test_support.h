@@ -1,0 +1,34 @@
+#pragma once
+// What the kinds' tests share: a bar series of given closes, one a minute, and the auto-trade log
+// lines a worker sent out (event 900).
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
+
+struct ScriptedBars : tillerbay::AutoTradeBarSeries {
+    std::vector<double> closes;
+    std::int32_t barCount() const override { return static_cast<std::int32_t>(closes.size()); }
+    std::int32_t barTime(std::int32_t i) const override { return 1717380000 + 60 * i; }
+    double barClose(std::int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
+    void mergeBar(std::int64_t, double, double, double, double, double) override {}
+    void mergeBarWithSession(std::int64_t, double, double, double, double, double, bool, int, int, int) override {}
+};
+
+// Drains the worker's outbound events; the texts of the log lines among them.
+inline std::vector<std::string> drainLogLines(CTPAccountWorker& worker) {
+    std::vector<std::string> out;
+    while (const StreamEvent* ev = worker.peekOutboundEvent()) {
+        if (ev->code == 900) {
+            QKLogEventRecord r;
+            std::memcpy(&r, ev->payload, sizeof r);
+            out.emplace_back(r.text);
+        }
+        worker.popOutboundEvent();
+    }
+    return out;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Steps the trading panes' end-to-end tests share on the paper CTP: the paper account's login (the UI
+// queue drained while it runs), a limit order on rb2410, and the wait for the stream subscriptions
+// a pane makes to reach the back end.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "paper_front_end.h"
+#include "platform/ui/testing.h"
+#include "transport/stream_server.h"
+
+namespace paper_trading_steps {
+
+// Call with ASSERT_NO_FATAL_FAILURE.
+inline void logInPaperAccount(settings_paper_test::PaperFrontEnd& front) {
+  QKClientProxy* proxy = front.proxy.get();
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
+    front.drainUi();
+    return proxy->isAccountLoggedIn(kPaperAccountId);
+  }, 30000));
+}
+
+// A buy of rb2410 at the price for the paper account, answered by the back end.
+inline QKResponse placeRb2410(QKClientProxy* proxy, double price, int32_t volume) {
+  OrderRequest order{};
+  std::snprintf(order.contract, sizeof order.contract, "rb2410");
+  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
+  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
+  order.price = price;
+  order.volume = volume;
+  return proxy->insertOrder(order).get();
+}
+
+// A pane's pushes ride a stream subscription that travels on its own channel, so its snapshot
+// request may pass it: a test acts once the back end counts more subscriptions than `before`.
+inline bool awaitStreamSubscriptions(std::size_t before) {
+  return platform::ui::testing::PumpUntil(
+      [&] { return TransportFactory::streamServer()->subscriptionCount() > before; }, 30000);
+}
+
+}  // namespace paper_trading_steps
