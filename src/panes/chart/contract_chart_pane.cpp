@@ -499,6 +499,48 @@ void CDockingContractChartWnd::onRebuild(pui::WPARAM) {
   pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+int32_t wheelZoomStep(int32_t visibleBars) {
+  const int32_t step = std::abs(visibleBars - 1) / 5;
+  if (visibleBars <= 10) return 1;
+  if (visibleBars <= 20) return std::max(5, step);
+  return std::max(10, step);
+}
+
+void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
+  if (!chartView_ || !chartView_->plot || !chartModel_ || chartView_->building || settingContract_ || changingPeriod_ ||
+      removingIndicator_)
+    return;
+  const platform::gfx::PointF point{static_cast<float>(at.x), static_cast<float>(at.y)};
+  bool overPlot = false;
+  for (const auto& sub : chartView_->plot->subplots) overPlot = overPlot || (sub && insideArea(sub->plotRect, point));
+  if (overPlot) {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    if (!wheelGestureActive) {
+      wheelGestureActive = true;
+      wheelKeepsStrategyAnchor = false;
+      wheelKeepsAlgoPrice = false;
+      wheelStrategyId = chartModel_->strategyId;
+      StrategyAnchor anchor;
+      if (wheelStrategyId != 0 && getStrategyAnchor(wheelStrategyId, anchor)) {
+        wheelStrategyAnchor[0] = anchor.x;
+        wheelStrategyAnchor[1] = anchor.y;
+        wheelKeepsStrategyAnchor = anchor.placed;
+      }
+    }
+    startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
+    if (chartModel_->displaySeries) {
+      const int32_t step = wheelZoomStep(chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
+      chartModel_->dataSerialBegin += delta <= 0 ? step : -step;  // towards the user: more bars
+      chartModel_->clampVisibleWindow();
+      if (chartModel_->chartRenderType == 2) chartModel_->calculateAll(false);
+      chartModel_->recomputeVisibleRange();
+    }
+    chartView_->applyVisibleWindow();
+    markAllLayersDirty();
+  }
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
 bool CDockingContractChartWnd::setChartCursor() {
   if (!chartView_ || !chartView_->plot) return false;
   pui::POINT p{};
@@ -549,6 +591,12 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
       case kChartAccountListChanged:
         if (!closing()) onAccountListChanged();
         return 0;
+      case pui::WM_MOUSEWHEEL: {
+        pui::POINT at{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
+        pui::ScreenToClient(hwnd(), &at);
+        onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
+        break;
+      }
       case pui::WM_SETCURSOR:
         if (setChartCursor()) return 1;
         break;

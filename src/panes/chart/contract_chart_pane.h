@@ -43,6 +43,7 @@ inline constexpr platform::ui::UINT kChartFormulaChanged = 3122;   // sent; lPar
 inline constexpr uintptr_t kChartRedownloadTimer = 1002;
 inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
 inline constexpr uintptr_t kChartWheelEndTimer = 1006;
+inline constexpr platform::ui::UINT kChartWheelEndMs = 800;
 
 class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                                  public ITickMarketDataHandler,
@@ -135,6 +136,9 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onChartDataDownloaded(platform::ui::WPARAM w, tillerbay::ZRContract* downloaded);
   // The sizing cursor over a plot divider or a right blank-space edge; false: the default handling.
   bool setChartCursor();
+  // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
+  // wheel gesture.
+  void onMouseWheel(int delta, platform::ui::POINT at);
   void onStrategyChanged(char* idText);
   void onFormulaChanged(const char* name);
   void endWheelGesture();
@@ -171,5 +175,8 @@ void downloadChartDataJob(platform::ui::HWND window, std::unique_ptr<tillerbay::
 // stage's period for a chart period.
 std::vector<int32_t> defaultChartPeriods(uint32_t contractKind);
 int32_t firstStagePeriod(int32_t period);
+
+// The bars one wheel step adds or takes away at that many visible bars.
+int32_t wheelZoomStep(int32_t visibleBars);
 
 }  // namespace panes::chart

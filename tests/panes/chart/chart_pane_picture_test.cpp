@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "chart/engine/plot/crosshair_painter.h"
+#include "chart/model/zr_contract_statistics.h"
 #include "app/md_http_client.h"
 #include "gfx_test_support.h"
 #include "platform/ui/application.h"
@@ -53,6 +54,33 @@ TEST_F(ChartPaneTest, PictureOfRb2410OneMinuteBarsMatchesItsReference) {
   std::filesystem::remove(shotPath);
   closeChart(p);
   chart::engine::setChartClock(nullptr);
+}
+
+TEST_F(ChartPaneTest, WheelTowardsTheUserAddsBarsByTheWindowsSize) {
+  const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
+  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, *walkBars(300)), 0);
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4202);
+  ASSERT_NE(p, nullptr);
+  p->setContract(rb2410().get(), 0, -1);
+  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
+  const platform::gfx::RectF area = p->chartView()->plot->subplots.front()->plotRect;
+  POINT at{static_cast<int32_t>((area.left + area.right) / 2), static_cast<int32_t>((area.top + area.bottom) / 2)};
+  ClientToScreen(p->hwnd(), &at);
+  struct Case {
+    int32_t shown, delta, after;
+  };
+  for (const Case c : {Case{15, -120, 20}, Case{30, -120, 40}, Case{100, -120, 119}, Case{8, -120, 9},
+                       Case{100, 120, 81}}) {
+    p->chartModel()->dataSerialEnd = 0;
+    p->chartModel()->dataSerialBegin = c.shown - 1;
+    SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(c.delta)), MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(p->chartModel()->dataSerialBegin - p->chartModel()->dataSerialEnd + 1, c.after) << c.shown;
+  }
+  EXPECT_TRUE(p->wheelGestureActive);
+  SendMessage(p->hwnd(), WM_TIMER, panes::chart::kChartWheelEndTimer, 0);
+  EXPECT_FALSE(p->wheelGestureActive);
+  closeChart(p);
 }
 
 }  // namespace

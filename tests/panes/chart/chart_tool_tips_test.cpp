@@ -78,7 +78,8 @@ TEST(ChartPaneToolTips, PanelControlsAndToolbar) {
   EXPECT_EQ(tip(a.autoTradePanel[2]), "禁止开仓");
   const char* panel[] = {"关闭面板(取消联动)", nullptr, nullptr, "操作", "查看日志", "查看历史成交", "设置"};
   for (size_t i = 0; i < 7; ++i) {
-    if (panel[i] != nullptr) EXPECT_EQ(tip(a.autoTradePanel[i]), panel[i]);
+    if (panel[i] == nullptr) continue;
+    EXPECT_EQ(tip(a.autoTradePanel[i]), panel[i]);
   }
   EXPECT_EQ(tip(a.timeSalesToggle), "右侧分时(逐笔)开/关");
   EXPECT_EQ(tip(a.underlyingToggle), "底层标的");
