@@ -216,6 +216,11 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+void CDockingContractChartWnd::onPaneLink(int kind, const ud::PaneLinkBinding& binding) {
+  if (kind != ud::kLinkCharts || binding.contract == nullptr) return;
+  setContract(binding.contract, binding.strategyId, binding.legIndex);
+}
+
 void CDockingContractChartWnd::saveBindingState(int paneIdentity) {
   if (paneIdentity != paneId() || !chartModel_ || restoringBinding_) return;
   const Json::Value binding = !rememberedBinding_.empty()

@@ -22,6 +22,7 @@
 #include "formula/chart_link/chart_pane_link.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_link.h"
 
 namespace chart::model {
 class ZRContractStatistics;
@@ -49,7 +50,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                                  public ITickMarketDataHandler,
                                  public ::chart::model::ChartModelOwner,
                                  public ::chart::engine::ChartViewHost,
-                                 public tillerbay::ChartPaneLink {
+                                 public tillerbay::ChartPaneLink,
+                                 public ui::docking::PaneLinkTarget {
  public:
   CDockingContractChartWnd();
   ~CDockingContractChartWnd() override;
@@ -58,6 +60,9 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
 
   // Binds the chart (a null contract unbinds); re-entry while it runs returns at once.
   virtual void setContract(const tillerbay::ZRContract* contract, int64_t strategyId, int32_t legIndex);
+
+  // A contract (and strategy and leg) linked from another pane of the group.
+  void onPaneLink(int kind, const ui::docking::PaneLinkBinding& binding) override;
 
   // The pane base's operations.
   void subscribe() override;
