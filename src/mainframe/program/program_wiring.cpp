@@ -24,6 +24,7 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
+#include "panes/chart/contract_chart_pane.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -313,6 +314,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   ui::docking::registerProgramPaneTypes();  // the types still to come say so when asked for
   tillerbay::registerRrgPaneType();
   tillerbay::registerPatternPaneType();
+  panes::chart::registerContractChartPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();

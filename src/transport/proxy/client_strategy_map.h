@@ -24,6 +24,12 @@ struct ClientStrategyAnnex {
   double legShown[4][2] = {};        // per leg: floating and closed figure, fees as configured
   uint8_t trailStopEditing = 0;  // set by the chart overlays while the user edits the trailing stop
   uint8_t removed = 0;           // the back end removed the strategy (event 401)
+  // The strategy label on a chart: its pixel anchor (0, 0 while not placed), the mark that the user
+  // moved it, the overlay's status (-1 and 3 cannot be dragged) and the value it displays.
+  float chartAnchorX = 0.0f, chartAnchorY = 0.0f;
+  uint8_t chartAnchorMoved = 0;
+  int32_t overlayStatus = 0;
+  int32_t overlayDisplay = 0;
 };
 
 // Inserts or replaces the strategy (a copy of it) under its own id (an empty pointer does nothing).

@@ -1,0 +1,719 @@
+#include "panes/chart/contract_chart_pane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "app/command_result_notice.h"
+#include "app/frontend_tasks.h"
+#include "app/ui_scale.h"
+#include "chart/engine/render/d3d_pane_surface.h"
+#include "chart/engine/render/layer_compositor.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "contract/contract_quotes.h"
+#include "contract/frontend_account_list.h"
+#include "contract/zr_contract.h"
+#include "core/code_page.h"
+#include "core/trace_print_utf8.h"
+#include "panes/chart/chart_caption.h"
+#include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_tool_tips.h"
+#include "platform/ui/input.h"
+#include "platform/ui/keys.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/geometry.h"
+#include "platform/os/clock.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/timers.h"
+#include "platform/ui/window.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "ui/docking/pane_accounts.h"
+#include "ui/docking/pane_binding_json.h"
+#include "ui/docking/pane_type_registry.h"
+#include "ui/docking/theme_manager.h"
+
+namespace panes::chart {
+
+namespace pui = platform::ui;
+namespace ud = ui::docking;
+using ::chart::model::ZRContractStatistics;
+using tillerbay::ZRContract;
+
+namespace {
+
+constexpr uint64_t kBindingRetryMs = 1000;
+constexpr pui::COLORREF kReversedViewAccent = 0x2828DC;
+
+uint64_t tickCountMs() { return static_cast<uint64_t>(platform::os::steadyMs()); }
+
+// Posts a contract to the window; the contract is freed when the post fails.
+void postContract(pui::HWND window, pui::UINT message, pui::WPARAM w, std::unique_ptr<ZRContract> contract) {
+  ZRContract* raw = contract.release();
+  if (!pui::IsWindow(window) || !pui::PostMessage(window, message, w, reinterpret_cast<pui::LPARAM>(raw))) delete raw;
+}
+
+}  // namespace
+
+std::vector<int32_t> defaultChartPeriods(uint32_t contractKind) {
+  switch (contractKind) {
+    case 0:
+    case 4:
+    case 6:
+      return {16, 8};
+    case 1:
+    case 2:
+    case 3:
+      return {16, 6, 2};
+    default:
+      return {};
+  }
+}
+
+int32_t firstStagePeriod(int32_t period) {
+  if (period >= 6 && period <= 15) return 6;
+  if (period >= 2 && period <= 5) return 2;
+  return 16;
+}
+
+void downloadChartDataJob(pui::HWND window, std::unique_ptr<ZRContract> contract, int32_t period, bool firstStage) {
+  const int64_t start = platform::os::steadyMs();
+  auto elapsed = [start] { return static_cast<unsigned>(platform::os::steadyMs() - start); };
+  TracePrintUtf8("[图表下载] 进入 contract=%s type=%d isMultiLeg=%d 腿数=%zu period=%d invalidWnd=%d\n",
+                 contract ? contract->contract : "(null)", contract ? static_cast<int>(contract->contractType) : -1,
+                 contract ? static_cast<int>(contract->isMultiLeg) : -1, contract ? contract->legList.size() : 0, period,
+                 firstStage ? 1 : 0);
+  if (!contract) return;
+  if (firstStage) {
+    const int32_t first = firstStagePeriod(period);
+    contract->downloadChartData(first, 0);
+    tillerbay::fetchComboLegQuotes(*contract);
+    TracePrintUtf8("[图表下载] 阶段1(周期 %d)完成 累计=%ums\n", first, elapsed());
+    postContract(window, kChartDataDownloaded, 0, std::unique_ptr<ZRContract>(contract->clone()));
+  }
+  for (int32_t p : defaultChartPeriods(contract->contractType)) contract->downloadChartData(p, 0);
+  tillerbay::fetchComboLegQuotes(*contract);
+  TracePrintUtf8("[图表下载] 全部完成 contract=%s 总耗时=%ums\n", contract->contract, elapsed());
+  postContract(window, kChartDataDownloaded, 1, std::move(contract));
+}
+
+CDockingContractChartWnd::CDockingContractChartWnd() {
+  setPaneType(ud::kChartPaneType);
+  rememberFloatingGeometry = true;
+}
+
+CDockingContractChartWnd::~CDockingContractChartWnd() {
+  chartView_.reset();
+  if (chartModel_) chartModel_->chartView = nullptr;
+  chartModel_.reset();
+  boundContract = nullptr;
+  contract_.reset();
+  surface_.reset();
+}
+
+// --- lifecycle ---
+
+pui::LRESULT CDockingContractChartWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
+  if (OnCreate(w, l) == -1) return -1;
+  return 0;
+}
+
+void CDockingContractChartWnd::ensureSurface() {
+  if (surface_) return;
+  surface_ = std::make_unique<tillerbay::D3DPaneSurface>(hwnd());
+  if (!surface_->init(currentUiScale())) TracePrintUtf8("[图表] 绘制表面初始化失败 pane=%d\n", paneId());
+  surfaceWidth_ = surfaceHeight_ = 0;
+}
+
+void CDockingContractChartWnd::subscribe() {
+  rememberedBinding_ = CDockingWndZRBase::readStateSection("binding");
+  ensureSurface();
+  if (!chartModel_) {
+    chartModel_ = std::make_unique<ZRContractStatistics>(this);
+    chartModel_->readChartState();
+  }
+  chartView_ = std::make_unique<::chart::engine::D2DXYChartView>(this, contract_.get());
+  chartView_->chartModel = chartModel_.get();
+  chartModel_->chartView = chartView_.get();
+  chartView_->showLeftToolBar = chartModel_->showLeftToolBar;
+  pui::RECT client{};
+  pui::GetClientRect(hwnd(), &client);
+  onSize(pui::Width(client), pui::Height(client));
+  restoreRememberedBinding();
+  if (!contract_) updateCaption();
+}
+
+void CDockingContractChartWnd::unsubscribe() {
+  if (hwnd() != nullptr) {
+    pui::KillTimer(hwnd(), kChartRedownloadTimer);
+    pui::KillTimer(hwnd(), kChartWheelEndTimer);
+  }
+  wheelMovedStrategyAnchor = false;
+  endWheelGesture();
+  rememberedBinding_ = Json::Value(Json::objectValue);
+  if (QKClientProxy* proxy = clientProxy()) {
+    if (contract_) proxy->ticks().unsubscribeTicksForHandler(this);
+    proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(hwnd()));
+    if (chartModel_ && chartModel_->strategyId != 0) proxy->unsubscribeStrategySnapshot(chartModel_->strategyId);
+  }
+  if (chartModel_) {
+    chartModel_->strategyId = 0;
+    chartModel_->chartView = nullptr;
+  }
+  chartView_.reset();
+}
+
+// --- binding ---
+
+void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t strategyId, int32_t legIndex) {
+  if (settingContract_) return;
+  settingContract_ = true;
+  if (!restoringBinding_) rememberedBinding_ = Json::Value(Json::objectValue);
+  bumpStateRevision();
+  if (hwnd() != nullptr) pui::KillTimer(hwnd(), kChartRedownloadTimer);
+  QKClientProxy* proxy = clientProxy();
+  bool changed = true;
+  if (contract_ && contract != nullptr && contract->sameAs(contract_.get())) {
+    changed = false;
+    if (contract_->isMultiLeg) std::copy(std::begin(contract->longName), std::end(contract->longName), contract_->longName);
+  } else {
+    if (proxy != nullptr) proxy->ticks().unsubscribeTicksForHandler(this);
+    boundContract = nullptr;
+    contract_.reset(contract != nullptr ? contract->clone() : nullptr);
+    if (contract_) contract_->resolve(10);
+    boundContract = contract_.get();
+    const CTPAccount* account = contract_ ? tillerbay::findAccountById(contract_->accountId) : nullptr;
+    if (proxy != nullptr && account != nullptr && account->exchange_type <= 4)
+      proxy->requestCommissionRefresh(contract_->accountId, contract_.get());
+  }
+  if (chartModel_) {
+    if (chartModel_->isHandleStrategy)
+      chartModel_->switchContract(contract_.get(), strategyId, legIndex);
+    else
+      chartModel_->switchContract(contract_.get(), 0, -1);
+  }
+  if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
+  if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
+  updateCaption();
+  if (changed) {
+    if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+    if (contract_ && !closing()) postDownloadJob(true);
+  }
+  postToPane(kChartRebuild, 0);
+  if (contract_) {
+    startTrackedTimer(kChartRedownloadTimer, kChartRedownloadPeriodMs);
+    if (proxy != nullptr) proxy->ticks().subscribeTickForWindow(contract_.get(), this, 0, true);
+  }
+  settingContract_ = false;
+  saveBindingState(paneId());
+  if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CDockingContractChartWnd::onPaneLink(int kind, const ud::PaneLinkBinding& binding) {
+  if (kind != ud::kLinkCharts || binding.contract == nullptr) return;
+  setContract(binding.contract, binding.strategyId, binding.legIndex);
+}
+
+void CDockingContractChartWnd::saveBindingState(int paneIdentity) {
+  if (paneIdentity != paneId() || !chartModel_ || restoringBinding_) return;
+  const Json::Value binding = !rememberedBinding_.empty()
+                                  ? rememberedBinding_
+                                  : ud::writeBindingJson(contract_.get(), chartModel_->strategyId, chartModel_->legIndex);
+  CDockingWndZRBase::writeStateSection("binding", binding);
+}
+
+void CDockingContractChartWnd::restoreRememberedBinding() {
+  if (rememberedBinding_.empty() || restoringBinding_ || settingContract_ || closing() || !chartModel_) return;
+  int64_t strategyId = 0;
+  int32_t legIndex = -1;
+  std::unique_ptr<ZRContract> restored = ud::readBindingJson(rememberedBinding_, strategyId, legIndex);
+  if (!restored) return;
+  restoringBinding_ = true;
+  setContract(restored.get(), strategyId, legIndex);
+  restoringBinding_ = false;
+  if (contract_ && chartModel_->strategyId == strategyId) rememberedBinding_ = Json::Value(Json::objectValue);
+}
+
+void CDockingContractChartWnd::onAccountListChanged() {
+  if (!contract_ && (!chartModel_ || chartModel_->strategyId == 0)) return;
+  bool blank = false;
+  if (contract_) {
+    if (clientProxy() != nullptr)
+      blank = contract_->accountId[0] == '\0' || !ud::isTradingAccountLoggedIn(contract_->accountId);
+  } else if (chartModel_->strategyId != 0) {
+    blank = getClientFutureStrategy(chartModel_->strategyId) == nullptr;
+  }
+  if (!blank) return;
+  if (rememberedBinding_.empty())
+    rememberedBinding_ =
+        ud::writeBindingJson(contract_.get(), chartModel_ ? chartModel_->strategyId : 0, chartModel_ ? chartModel_->legIndex : -1);
+  restoringBinding_ = true;
+  setContract(nullptr, 0, -1);
+  restoringBinding_ = false;
+  // The blank chart still stands for its binding.
+  CDockingWndZRBase::writeStateSection("binding", rememberedBinding_);
+}
+
+void CDockingContractChartWnd::updateCaption() {
+  ChartCaptionInput in;
+  in.contract = contract_.get();
+  std::shared_ptr<FutureStrategy> strategy;
+  if (chartModel_ && chartModel_->strategyId != 0) strategy = getClientFutureStrategy(chartModel_->strategyId);
+  in.strategy = strategy.get();
+  in.legIndex = chartModel_ ? chartModel_->legIndex : -1;
+  in.multipleAccounts = clientProxy() != nullptr && ud::loggedInAccountIds().size() >= 2;
+  in.accountName = [](const std::string& id) {
+    return tillerbay::findAccountById(id.c_str()) != nullptr ? ud::accountDisplayName(id) : std::string();
+  };
+  caption_ = chartCaption(in);
+  if (hwnd() != nullptr) {
+    setTitle(platform::os::gbkToUtf16(caption_));
+    pui::InvalidateRect(hwnd(), nullptr, false);
+  }
+}
+
+// --- downloads ---
+
+bool CDockingContractChartWnd::postDownloadJob(bool firstStage) {
+  if (!contract_ || closing() || !chartModel_) return false;
+  chartModel_->isDownloading = true;
+  std::shared_ptr<ZRContract> copy(contract_->clone());
+  const pui::HWND window = hwnd();
+  const int32_t period = chartModel_->periodType;
+  const auto posted = qk_frontend_tasks::post(window, [window, copy, period, firstStage] {
+    downloadChartDataJob(window, std::unique_ptr<ZRContract>(copy->clone()), period, firstStage);
+  });
+  if (posted == qk_frontend_tasks::PostResult::Posted) return true;
+  chartModel_->isDownloading = false;
+  TracePrintUtf8("[图表下载] 任务未受理 contract=%s result=%d\n", contract_->contract, static_cast<int>(posted));
+  return false;
+}
+
+bool CDockingContractChartWnd::persistStrategyAnchor() {
+  const ZRContract* shown = chartModel_ ? chartModel_->shownContract() : nullptr;
+  if (shown == nullptr) return false;
+  const void* owner = hwnd();
+  return sendStrategyAnchorUpdate(
+      chartModel_->strategyId, *shown, [owner](const ZRContract& contract, const FutureStrategy& strategy) {
+        std::shared_ptr<ZRContract> c(contract.clone());
+        auto s = std::make_shared<FutureStrategy>(strategy);
+        const auto posted = qk_frontend_tasks::post(owner, [c, s] {
+          QKClientProxy* proxy = clientProxy();
+          if (proxy == nullptr) return;
+          const QKClientProxy::WaitResult r = proxy->sendStrategyUpdateXy(c.get(), s.get());
+          if (r.code != 0) notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
+        });
+        if (posted != qk_frontend_tasks::PostResult::Posted)
+          TracePrintUtf8("[图表] 策略锚点更新未受理 strategy=%lld\n", static_cast<long long>(s->id));
+        return std::string();
+      });
+}
+
+bool CDockingContractChartWnd::requestChartDownload() {
+  if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+  return postDownloadJob(true);
+}
+
+void CDockingContractChartWnd::onChartDataDownloaded(pui::WPARAM w, ZRContract* downloaded) {
+  std::unique_ptr<ZRContract> owned(downloaded);
+  if (owned) {
+    if (!closing() && contract_ && chartModel_ && std::strcmp(owned->contract, contract_->contract) == 0) {
+      contract_->copyQuotesFrom(*owned);
+      if (ZRContract* shown = chartModel_->shownContract()) shown->copyQuotesFrom(*owned);
+      chartModel_->loadDataSerialFromFileAndCalculate();
+      if (chartView_) {
+        std::lock_guard lock(chartModel_->seriesMutex);
+        chartView_->buildChart();
+      }
+      markAllLayersDirty();
+      pui::InvalidateRect(hwnd(), nullptr, false);
+    }
+  } else if (w == 0 && !closing() && contract_ && contract_->isMultiLeg && chartModel_) {
+    chartModel_->isDownloading = false;
+    chartModel_->loadDataSerialFromFileAndCalculate();
+    markAllLayersDirty();
+    pui::InvalidateRect(hwnd(), nullptr, false);
+  }
+  if (w == 1 && chartModel_) chartModel_->isDownloading = false;
+}
+
+void CDockingContractChartWnd::onStrategyChanged(char* idText) {
+  const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
+  if (idText == nullptr || !chartModel_) return;
+  const int64_t id = std::strtoll(idText, nullptr, 10);
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
+  // The strategy's leg price modes go into the shown combination; a change reloads the spread series.
+  bool changed = false;
+  ZRContract* shown = chartModel_->shownContract();
+  const int32_t legs = std::min<int32_t>(strategy->leg_count, kStrategyMaxLegs);
+  for (int32_t i = 0; i < legs; ++i) {
+    const int32_t mode = strategy->legs[i].price_mode;
+    for (ZRContract* c : {contract_.get(), shown}) {
+      if (c == nullptr || i >= static_cast<int32_t>(c->legList.size()) || c->legList[i]->priceMode == mode) continue;
+      c->legList[i]->priceMode = mode;
+      changed = true;
+    }
+  }
+  if (changed) postToPane(kChartDataDownloaded, 0);
+}
+
+void CDockingContractChartWnd::onFormulaChanged(const char* name) {
+  if (name == nullptr || !chartModel_) return;
+  if (chartModel_->reloadIndicatorFormula(name) <= 0) return;
+  if (chartView_) {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    chartView_->buildChart();
+  }
+  if (surface_) surface_->compositor().markLayerDirty(2);
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+// --- ticks, timers, redraw ---
+
+bool CDockingContractChartWnd::guardsBusy() const {
+  return settingContract_ || changingPeriod_ || removingIndicator_ || changingStrategy_ || painting_;
+}
+
+void CDockingContractChartWnd::onTick(const QKTick& tick) {
+  if (settingContract_ || changingPeriod_ || removingIndicator_ || !chartModel_) return;
+  chartModel_->ingestTick(tick);
+  if (surface_) surface_->compositor().markLayerDirty(2);
+  setDirty();
+}
+
+void CDockingContractChartWnd::endWheelGesture() {
+  if (wheelKeepsStrategyAnchor && wheelStrategyId != 0) clearStrategyAnchorMoved(wheelStrategyId);
+  wheelGestureActive = false;
+  wheelKeepsStrategyAnchor = false;
+  wheelKeepsAlgoPrice = false;
+}
+
+void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
+  if (id == kChartWheelEndTimer) {
+    pui::KillTimer(hwnd(), kChartWheelEndTimer);
+    endWheelGesture();
+    if (wheelMovedStrategyAnchor && !closing() && chartModel_) {
+      wheelMovedStrategyAnchor = false;
+      if (chartModel_->strategyId != 0 && chartModel_->strategyId == wheelStrategyId) persistStrategyAnchor();
+    }
+    wheelStrategyId = 0;
+    return;
+  }
+  if (id == kChartRedownloadTimer && contract_ && contract_->exchange_type != 4 && !closing()) postDownloadJob(false);
+  const uint64_t now = tickCountMs();
+  if (!closing() && now >= nextBindingRetryTick_) {
+    nextBindingRetryTick_ = now + kBindingRetryMs;
+    restoreRememberedBinding();
+  }
+}
+
+void CDockingContractChartWnd::redraw() {
+  if (chartModel_) chartModel_->runDeferredWork();
+  if (!surface_ || !chartView_) return;
+  const int64_t second = platform::os::wallClockMs() / 1000;
+  if (pui::IsWindowVisible(hwnd()) && second != lastRedrawSecond_) {
+    lastRedrawSecond_ = second;
+    surface_->compositor().markLayerDirty(1);
+    surface_->compositor().markLayerDirty(2);
+  }
+  const tillerbay::D3DLayerCompositor& layers = surface_->compositor();
+  bool dirtyVisible = false;
+  for (const std::string& name : layers.layerOrder()) dirtyVisible = dirtyVisible || layers.isDirty(name.c_str());
+  if (dirtyVisible) pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CDockingContractChartWnd::onUiScaleChanged(float, float) {
+  markAllLayersDirty();
+  setDirty();
+}
+
+void CDockingContractChartWnd::onRenderDeviceRebuilt() {
+  if (surface_ && surface_->context() != nullptr) surface_->compositor().attach(surface_->context());
+  markAllLayersDirty();
+}
+
+void CDockingContractChartWnd::markAllLayersDirty() {
+  if (surface_) surface_->compositor().markAllDirty();
+}
+
+// --- painting ---
+
+void CDockingContractChartWnd::onSize(int width, int height) {
+  if (surface_ && (width != surfaceWidth_ || height != surfaceHeight_) && width > 0 && height > 0) {
+    surface_->onSize(0, width, height, currentUiScale());
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+  }
+  if (chartView_) {
+    if (chartModel_) {
+      std::lock_guard lock(chartModel_->seriesMutex);
+      chartView_->resize(platform::gfx::RectF{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    } else {
+      chartView_->resize(platform::gfx::RectF{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    }
+  }
+  markAllLayersDirty();
+  if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const pui::RECT& client, bool d3dPass) {
+  if (guardsBusy()) {
+    setDirty();
+    return;
+  }
+  if (!surface_ || !chartModel_) {
+    presentSuppressed = true;
+    return;
+  }
+  if (!d3dPass) {
+    if (surface_->presented() == 0 || target.target() == nullptr) {
+      presentSuppressed = true;
+      return;
+    }
+    surface_->presentOnto(*target.target());
+    return;
+  }
+  if (pui::Width(client) != surfaceWidth_ || pui::Height(client) != surfaceHeight_)
+    onSize(pui::Width(client), pui::Height(client));
+  try {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    painting_ = true;
+    if (surface_->renderFrame()) ++composedFrames_;
+    painting_ = false;
+  } catch (const std::exception& e) {
+    painting_ = false;
+    TracePrintUtf8("[图表] 绘制异常 pane=%d %s\n", paneId(), e.what());
+  }
+}
+
+void CDockingContractChartWnd::onRebuild(pui::WPARAM) {
+  if (!chartView_ || !chartModel_ || chartView_->building) return;
+  {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    chartView_->buildChart();
+  }
+  markAllLayersDirty();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+int32_t wheelZoomStep(int32_t visibleBars) {
+  const int32_t step = std::abs(visibleBars - 1) / 5;
+  if (visibleBars <= 10) return 1;
+  if (visibleBars <= 20) return std::max(5, step);
+  return std::max(10, step);
+}
+
+void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
+  if (!chartView_ || !chartView_->plot || !chartModel_ || chartView_->building || settingContract_ || changingPeriod_ ||
+      removingIndicator_)
+    return;
+  const platform::gfx::PointF point{static_cast<float>(at.x), static_cast<float>(at.y)};
+  bool overPlot = false;
+  for (const auto& sub : chartView_->plot->subplots) overPlot = overPlot || (sub && insideArea(sub->plotRect, point));
+  if (overPlot) {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    if (!wheelGestureActive) {
+      wheelGestureActive = true;
+      wheelKeepsStrategyAnchor = false;
+      wheelKeepsAlgoPrice = false;
+      wheelStrategyId = chartModel_->strategyId;
+      StrategyAnchor anchor;
+      if (wheelStrategyId != 0 && getStrategyAnchor(wheelStrategyId, anchor)) {
+        wheelStrategyAnchor[0] = anchor.x;
+        wheelStrategyAnchor[1] = anchor.y;
+        wheelKeepsStrategyAnchor = anchor.placed;
+      }
+    }
+    startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
+    if (chartModel_->displaySeries) {
+      const int32_t step = wheelZoomStep(chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
+      chartModel_->dataSerialBegin += delta <= 0 ? step : -step;  // towards the user: more bars
+      chartModel_->clampVisibleWindow();
+      if (chartModel_->chartRenderType == 2) chartModel_->calculateAll(false);
+      chartModel_->recomputeVisibleRange();
+    }
+    chartView_->applyVisibleWindow();
+    markAllLayersDirty();
+  }
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+bool CDockingContractChartWnd::setChartCursor() {
+  if (!chartView_ || !chartView_->plot) return false;
+  pui::POINT p{};
+  pui::GetCursorPos(&p);
+  pui::ScreenToClient(hwnd(), &p);
+  const ::chart::engine::ZRCombinedDomainXYPlot& plot = *chartView_->plot;
+  int cursor = 0;
+  if (hitTestPlotDivider(plot, static_cast<float>(p.y)) >= 0) {
+    cursor = pui::IDC_SIZENS;
+  } else if (!plot.subplots.empty() && plot.subplots.front()) {
+    // The inner edges of the first sub-plot's right blank spaces.
+    const ::chart::engine::ZRXYPlot& first = *plot.subplots.front();
+    const float outerEdge = first.plotRect.right - first.rightSpaceOuter;
+    const float innerEdge = outerEdge - first.rightSpaceInner;
+    const float x = static_cast<float>(p.x);
+    if (std::fabs(x - outerEdge) <= 2.0f || (first.rightSpaceInner != 0.0f && std::fabs(x - innerEdge) <= 2.0f))
+      cursor = pui::IDC_SIZEWE;
+  }
+  if (cursor == 0) return false;
+  pui::SetCursor(pui::LoadCursor(cursor));
+  return true;
+}
+
+pui::COLORREF CDockingContractChartWnd::accentColor() {
+  return ::chart::engine::chartReversedView() ? kReversedViewAccent : CDockingWndZRBase::accentColor();
+}
+
+pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
+  const UiScaleScope scale(hwnd());
+  try {
+    switch (m) {
+      case pui::WM_CREATE:
+        return onCreate(w, l);
+      case pui::WM_SIZE: {
+        const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
+        onSize(pui::LOWORD(l), pui::HIWORD(l));
+        return r;
+      }
+      case pui::WM_TIMER:
+        onTimerMessage(w);
+        if (w == ud::kRefreshTimerId) return CDockingWndZRBase::windowProc(m, w, l);
+        return 0;
+      case ud::kAccountListChangedMessage: {
+        const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
+        if (!closing()) onAccountListChanged();
+        return r;
+      }
+      case kChartAccountListChanged:
+        if (!closing()) onAccountListChanged();
+        return 0;
+      case pui::WM_MOUSEWHEEL: {
+        pui::POINT at{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
+        pui::ScreenToClient(hwnd(), &at);
+        onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
+        break;
+      }
+      case pui::WM_SETCURSOR:
+        if (setChartCursor()) return 1;
+        break;
+      case kChartRequestDownload:
+        requestChartDownload();
+        return 0;
+      case kChartRebuild:
+        onRebuild(w);
+        return 0;
+      case kChartDataDownloaded:
+        onChartDataDownloaded(w, reinterpret_cast<ZRContract*>(l));
+        return 0;
+      case kChartStrategyChanged:
+        onStrategyChanged(reinterpret_cast<char*>(l));
+        return 0;
+      case kChartFormulaChanged:
+        onFormulaChanged(reinterpret_cast<const char*>(l));
+        return 0;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    TracePrintUtf8("[图表] 消息处理异常 msg=%u %s\n", m, e.what());
+    return 0;
+  }
+  return CDockingWndZRBase::windowProc(m, w, l);
+}
+
+// --- the chart model's pane ---
+
+Json::Value CDockingContractChartWnd::readStateSection(const char* member) {
+  Json::Value state = CDockingWndZRBase::readStateSection("state");
+  return member != nullptr && state.isMember(member) ? state[member] : Json::Value();
+}
+
+bool CDockingContractChartWnd::writeStateSection(const char* member, const Json::Value& value) {
+  return CDockingWndZRBase::writeStateSection("state", value, member);
+}
+
+bool CDockingContractChartWnd::postToPane(uint32_t message, uintptr_t wParam) {
+  return hwnd() != nullptr && pui::IsWindow(hwnd()) && pui::PostMessage(hwnd(), message, wParam, 0);
+}
+
+int32_t CDockingContractChartWnd::postToDomPanes(uint32_t message) {
+  int32_t n = 0;
+  for (ud::QKDockingPane* p : ud::livePanes())
+    if (p->paneType() == ud::kDomPaneType && !p->destroyed() && p->hwnd() != nullptr &&
+        pui::PostMessage(p->hwnd(), message, 0, 0))
+      ++n;
+  return n;
+}
+
+void CDockingContractChartWnd::refreshAfterNewData() {
+  markAllLayersDirty();
+  setDirty();
+}
+
+int32_t CDockingContractChartWnd::busyCount() const {
+  return (settingContract_ ? 1 : 0) + (changingPeriod_ ? 1 : 0) + (removingIndicator_ ? 1 : 0);
+}
+
+// --- the chart view's host ---
+
+::chart::engine::D3DWindowContext* CDockingContractChartWnd::windowContext() {
+  return surface_ ? surface_->context() : nullptr;
+}
+
+tillerbay::D3DLayerCompositor& CDockingContractChartWnd::layerCompositor() {
+  ensureSurface();
+  return surface_->compositor();
+}
+
+float CDockingContractChartWnd::scaleFactor() const { return currentUiScale(); }
+
+bool CDockingContractChartWnd::clientSize(int32_t* width, int32_t* height) const {
+  if (hwnd() == nullptr) return false;
+  pui::RECT client{};
+  pui::GetClientRect(hwnd(), &client);
+  *width = pui::Width(client);
+  *height = pui::Height(client);
+  return true;
+}
+
+int32_t CDockingContractChartWnd::linkGroup() const { return static_cast<int32_t>(const_cast<CDockingContractChartWnd*>(this)->getPaneRef().linkGroup); }
+
+// --- what the other panes use ---
+
+bool CDockingContractChartWnd::firstPlotArea(platform::gfx::RectF& dataArea,
+                                             const ::chart::engine::ZRDateAxis*& dateAxis) const {
+  dateAxis = nullptr;
+  if (!chartModel_ || !chartView_ || !chartView_->plot || chartView_->plot->subplots.empty()) return false;
+  const ::chart::engine::ZRXYPlot& first = *chartView_->plot->subplots.front();
+  dataArea = first.dataRect;
+  dateAxis = first.dateAxis.get();
+  return true;
+}
+
+void CDockingContractChartWnd::storePatternAnchorMark(std::int64_t time, const std::string& label) {
+  if (!chartModel_ || !chartView_) return;
+  chartView_->markedTime = static_cast<int32_t>(label.empty() ? 0 : time);
+  const std::size_t n = std::min(label.size(), sizeof chartView_->markedContractCode - 1);
+  std::memcpy(chartView_->markedContractCode, label.data(), n);
+  chartView_->markedContractCode[n] = '\0';
+  if (surface_) surface_->compositor().markLayerDirty(2);
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void registerContractChartPaneType() {
+  // A downloaded contract posted to a chart that closed before it arrived is freed.
+  pui::SetPostedPayloadReleaser(kChartDataDownloaded, [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<ZRContract*>(l); });
+  pui::SetPostedPayloadReleaser(kChartStrategyChanged, [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<char*>(l)); });
+  ud::registerPaneType(ud::kChartPaneType, [] { return new CDockingContractChartWnd; }, true, false);
+}
+
+}  // namespace panes::chart

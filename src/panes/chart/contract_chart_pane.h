@@ -1,0 +1,187 @@
+#pragma once
+// CDockingContractChartWnd: the docking pane of pane type 12, the price chart of one contract, of one
+// leg of a multi-leg strategy or of the whole strategy. It owns the chart model (ZRContractStatistics)
+// and the chart view (D2DXYChartView) on a pane surface of its own, binds both to a contract through
+// setContract, keeps its "binding" state section (also while its account is logged out: the pane then
+// shows nothing and brings the binding back once the account is there again), follows ticks, starts
+// the chart's downloads and repaints only the compositor layers that are dirty.
+//
+// UI thread, except the tick hand-over (none: ticks come on the UI thread), the download jobs (they
+// only post to the window) and the atomic repaint-pending flag of the base.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/chart_model_owner.h"
+#include "formula/chart_link/chart_pane_link.h"
+#include "transport/proxy/tick_subscriptions.h"
+#include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_link.h"
+
+namespace chart::model {
+class ZRContractStatistics;
+}
+namespace tillerbay {
+class D3DPaneSurface;
+class ZRContract;
+}  // namespace tillerbay
+
+namespace panes::chart {
+
+// Messages and timers of the chart pane.
+inline constexpr platform::ui::UINT kChartAccountListChanged = 2568;
+inline constexpr platform::ui::UINT kChartRequestDownload = 2064;
+inline constexpr platform::ui::UINT kChartRebuild = 3120;
+inline constexpr platform::ui::UINT kChartDataDownloaded = 3127;
+inline constexpr platform::ui::UINT kChartStrategyChanged = 2816;  // lParam: the id as decimal text (malloc), freed here
+inline constexpr platform::ui::UINT kChartFormulaChanged = 3122;   // sent; lParam: the formula's name
+inline constexpr uintptr_t kChartRedownloadTimer = 1002;
+inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
+inline constexpr uintptr_t kChartWheelEndTimer = 1006;
+inline constexpr platform::ui::UINT kChartWheelEndMs = 800;
+
+class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
+                                 public ITickMarketDataHandler,
+                                 public ::chart::model::ChartModelOwner,
+                                 public ::chart::engine::ChartViewHost,
+                                 public tillerbay::ChartPaneLink,
+                                 public ui::docking::PaneLinkTarget {
+ public:
+  CDockingContractChartWnd();
+  ~CDockingContractChartWnd() override;
+
+  const char* className() const override { return "CDockingContractChartWnd"; }
+
+  // Binds the chart (a null contract unbinds); re-entry while it runs returns at once.
+  virtual void setContract(const tillerbay::ZRContract* contract, int64_t strategyId, int32_t legIndex);
+
+  // A contract (and strategy and leg) linked from another pane of the group.
+  void onPaneLink(int kind, const ui::docking::PaneLinkBinding& binding) override;
+
+  // The pane base's operations.
+  void subscribe() override;
+  void unsubscribe() override;
+  bool mayClose() override { return true; }
+  void retryPendingBinding() override { restoreRememberedBinding(); }
+  void redraw() override;
+  void onUiScaleChanged(float oldScale, float newScale) override;
+  void onRenderDeviceRebuilt() override;
+  bool paintsWithDirect2D() override { return true; }
+  bool usesPersistentLayer() override { return false; }
+  void paintDirect2D(ui::docking::D2DHwndSurface& surface, const platform::ui::RECT& client, bool d3dPass) override;
+  platform::ui::COLORREF accentColor() override;
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+
+  // The binding.
+  void saveBindingState(int paneIdentity);
+  void restoreRememberedBinding();
+  void onAccountListChanged();
+  void updateCaption();
+  const Json::Value& rememberedBinding() const { return rememberedBinding_; }
+  const std::string& caption() const { return caption_; }  // GBK
+
+  // Downloads: the chart's bars (stage 1 first when asked), as a front-end job; false when none was
+  // posted.
+  bool requestChartDownload();
+  // Sends the bound strategy's anchor to the back end as a front-end job (a refusal is shown); false
+  // when the map holds no such strategy or nothing is shown.
+  bool persistStrategyAnchor();
+
+  // The tick callback.
+  void onTick(const QKTick& tick) override;
+  uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
+  const char* tickWindowClass() const override { return className(); }
+
+  // What the chart model needs of its pane.
+  Json::Value readStateSection(const char* member) override;
+  bool writeStateSection(const char* member, const Json::Value& value) override;
+  platform::ui::HWND window() const override { return hwnd(); }
+  bool postToPane(uint32_t message, uintptr_t wParam) override;
+  int32_t postToDomPanes(uint32_t message) override;
+  void refreshAfterNewData() override;
+  int32_t busyCount() const override;
+
+  // What the chart view needs of its host.
+  ::chart::engine::D3DWindowContext* windowContext() override;
+  tillerbay::D3DLayerCompositor& layerCompositor() override;
+  float scaleFactor() const override;
+  bool clientSize(int32_t* width, int32_t* height) const override;
+  int32_t linkGroup() const override;
+
+  // What the pattern and quadrant panes use of a chart pane.
+  bool firstPlotArea(platform::gfx::RectF& dataArea, const ::chart::engine::ZRDateAxis*& dateAxis) const override;
+  void storePatternAnchorMark(std::int64_t time, const std::string& label) override;
+
+  ::chart::model::ZRContractStatistics* chartModel() const { return chartModel_.get(); }
+  ::chart::engine::D2DXYChartView* chartView() const { return chartView_.get(); }
+  const tillerbay::ZRContract* contract() const { return contract_.get(); }
+  bool settingContract() const { return settingContract_; }
+  uint64_t composedFrames() const { return composedFrames_; }
+
+  // Mouse-wheel gesture state (read by the pointer handling and the timers).
+  bool wheelMovedStrategyAnchor = false;
+  bool wheelGestureActive = false;
+  int64_t wheelStrategyId = 0;
+  float wheelStrategyAnchor[2] = {0.0f, 0.0f};
+  bool wheelKeepsStrategyAnchor = false;
+  float wheelAlgoPriceY = 0.0f;
+  bool wheelKeepsAlgoPrice = false;
+
+ private:
+  platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
+  void onTimerMessage(uintptr_t id);
+  void onSize(int width, int height);
+  void onRebuild(platform::ui::WPARAM w);
+  void onChartDataDownloaded(platform::ui::WPARAM w, tillerbay::ZRContract* downloaded);
+  // The sizing cursor over a plot divider or a right blank-space edge; false: the default handling.
+  bool setChartCursor();
+  // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
+  // wheel gesture.
+  void onMouseWheel(int delta, platform::ui::POINT at);
+  void onStrategyChanged(char* idText);
+  void onFormulaChanged(const char* name);
+  void endWheelGesture();
+  void markAllLayersDirty();
+  bool guardsBusy() const;
+  bool postDownloadJob(bool firstStage);
+  void ensureSurface();
+
+  Json::Value rememberedBinding_{Json::objectValue};
+  bool restoringBinding_ = false;
+  uint64_t nextBindingRetryTick_ = 0;
+  std::unique_ptr<tillerbay::ZRContract> contract_;
+  std::unique_ptr<tillerbay::D3DPaneSurface> surface_;
+  std::unique_ptr<::chart::model::ZRContractStatistics> chartModel_;
+  std::unique_ptr<::chart::engine::D2DXYChartView> chartView_;
+  bool settingContract_ = false, changingPeriod_ = false, removingIndicator_ = false, changingStrategy_ = false,
+       painting_ = false;
+  std::string caption_;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  uint64_t composedFrames_ = 0;
+  int64_t lastRedrawSecond_ = -1;
+};
+
+// The pane type 12 factory, over the stand-in.
+void registerContractChartPaneType();
+
+// The body of every chart download job (front-end job thread): the bars of the contract's period
+// first when asked, then the contract's default periods, each stage's end posted to the window as
+// 3127 with a copy of the contract (wParam 0 first stage, 1 the end). The job owns the contract.
+void downloadChartDataJob(platform::ui::HWND window, std::unique_ptr<tillerbay::ZRContract> contract, int32_t period,
+                          bool firstStage);
+
+// The periods downloaded for a contract kind at a period (0: the kind's defaults), and the first
+// stage's period for a chart period.
+std::vector<int32_t> defaultChartPeriods(uint32_t contractKind);
+int32_t firstStagePeriod(int32_t period);
+
+// The bars one wheel step adds or takes away at that many visible bars.
+int32_t wheelZoomStep(int32_t visibleBars);
+
+}  // namespace panes::chart

@@ -1,0 +1,42 @@
+// The contract chart pane as the program wires it, on the paper CTP: type 12 makes the real chart
+// pane, and a contract clicked in the contract selection pane binds it with the paper account's stamp.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract/zr_contract.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/pane_openers.h"
+#include "panes/chart/contract_chart_pane.h"
+#include "panes/contracts/contract_select_opener.h"
+#include "panes/contracts/contract_select_pane.h"
+#include "program_fixture.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/pane_type_registry.h"
+
+namespace program_wiring_test {
+namespace {
+
+TEST_F(ProgramWiringTest, ChartPaneIsBuiltAndTakesAContractLinkedFromTheContractSelection) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(ui::docking::paneTypeBuilt(ui::docking::kChartPaneType));
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  panes::contracts::showContractSelectPane(mainWindow(), 0, kPaperAccountId);
+  auto* select = dynamic_cast<panes::contracts::CDockingContractSelectWnd*>(
+      ui::docking::findPaneByType(panes::contracts::kContractSelectPaneType));
+  ASSERT_NE(select, nullptr);
+  for (std::size_t i = 0; i < select->visibleTabs().size(); ++i)
+    if (select->visibleTabs()[i] == panes::contracts::kTabFutures) select->onHeaderButton(static_cast<int>(i));
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return select->futuresTable().rowCount > 0; }, 30000));
+  select->onCellClick(&select->futuresTable(), 1, 0);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return chart->contract() != nullptr; }, 30000));
+  EXPECT_EQ(std::string(chart->contract()->accountId), kPaperAccountId);
+  EXPECT_EQ(chart->contract()->exchange_type, 4u);
+  EXPECT_EQ(chart->rememberedBinding().empty(), true);
+}
+
+}  // namespace
+}  // namespace program_wiring_test
