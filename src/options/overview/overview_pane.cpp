@@ -10,10 +10,7 @@
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
-#include "options/overview/atm_vol_view.h"
-#include "options/overview/iv_smile_view.h"
-#include "options/overview/skew_view.h"
-#include "options/overview/term_structure_view.h"
+#include "options/overview/overview_views.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -97,10 +94,7 @@ int CDockingOptionUnderlyingOverviewWnd::onCreate(pui::WPARAM w, pui::LPARAM l) 
 void CDockingOptionUnderlyingOverviewWnd::subscribe() {
     tabTitles_ = {"选择合约", "波动率", "期限结构", "偏度", "曲面"};
     tabRects_.assign(tabTitles_.size(), SubViewRect{0, 0, 0, 0});
-    subViews_.push_back(std::make_unique<options::COptionSubView_Vol>());
-    subViews_.push_back(std::make_unique<options::COptionSubView_TermStructure>());
-    subViews_.push_back(std::make_unique<options::COptionSubView_Skew>());
-    subViews_.push_back(std::make_unique<options::COptionSubView_IVSmile>());
+    subViews_ = options::makeOverviewSubViews();
     for (auto& view : subViews_) view->attach(this);
     activateSubView(0);
     refreshTitle();
@@ -136,12 +130,12 @@ void CDockingOptionUnderlyingOverviewWnd::activateSubView(int index) {
 void CDockingOptionUnderlyingOverviewWnd::selectExpiry(int index) { data_.selectExpiry(index); }
 
 options::COptionSubView_IVSmile* CDockingOptionUnderlyingOverviewWnd::smileView() const {
-    return subViews_.size() >= 4 ? dynamic_cast<options::COptionSubView_IVSmile*>(subViews_[3].get()) : nullptr;
+    return subViews_.size() >= 4 ? options::asSmileView(subViews_[3].get()) : nullptr;
 }
 
 void CDockingOptionUnderlyingOverviewWnd::openSmileOnExpiry(int expiry) {
     activateSubView(3);
-    if (options::COptionSubView_IVSmile* smile = smileView()) smile->showExpiry(expiry);
+    if (options::COptionSubView_IVSmile* smile = smileView()) options::showSmileExpiry(*smile, expiry);
     repaint();
 }
 
@@ -362,7 +356,7 @@ pui::LRESULT CDockingOptionUnderlyingOverviewWnd::onButtonDown(pui::UINT m, pui:
         } else if (tab == 4) {
             activateSubView(3);
             // The view keeps its expiry 1-based; 0 (none) asks for every expiry.
-            if (options::COptionSubView_IVSmile* smile = smileView()) selectExpiry(smile->selectedExpiry() - 1);
+            if (options::COptionSubView_IVSmile* smile = smileView()) selectExpiry(options::smileSelectedExpiry(*smile) - 1);
         }
         repaint();
         return 0;

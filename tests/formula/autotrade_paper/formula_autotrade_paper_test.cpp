@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../strategy/paper_backend.h"
+#include "../../strategy/paper_backend.h"
 #include "backend/account_query_thread.h"
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
