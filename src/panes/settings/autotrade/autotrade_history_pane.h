@@ -126,9 +126,9 @@ class CDockingCTPAutotradeHistoryWnd : public ui::docking::CDockingWndZRBase {
   double zoom_ = 1.0;
   std::vector<CurvePoint> curve_;
   std::unique_ptr<tillerbay::ZRXYDataSeries> profitSeries_;
-  std::unique_ptr<chart::engine::ZRCombinedDomainXYPlot> profitChart_;
+  std::unique_ptr<::chart::engine::ZRCombinedDomainXYPlot> profitChart_;
   std::unique_ptr<tillerbay::ZROHLCDataSerial> bars_;
-  std::unique_ptr<chart::engine::ZRCombinedDomainXYPlot> tradeChart_;
+  std::unique_ptr<::chart::engine::ZRCombinedDomainXYPlot> tradeChart_;
   BarWindow tradeWindow_{};
   int headerHeight_ = 0, listWidth_ = 0, rowTextWidth_ = 0;
   int answersTaken_ = 0;
