@@ -112,6 +112,13 @@ TEST_F(TickAverageAutoTradePaper, ItStartsReadyFromTheCacheAndTradesItsCrosses) 
     });
     // The worker caches the contract's prices from now on; the auto-trade starts with 36 of them.
     play(std::vector<double>(36, 3500));
+    // The replay has played them; the worker takes them from its queue in its own time.
+    ASSERT_TRUE(pollFor([&] {
+        return onWorkerThread(worker, [&] {
+            const AutoTradeTickPrices* cached = worker.autoTrades().tickPrices("rb2410");
+            return cached != nullptr && cached->count >= 36 ? 1 : 0;
+        }) == 1;
+    }));
     const int started = onWorkerThread(worker, [&] {
         std::string error;
         const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 1, error);
