@@ -119,7 +119,11 @@ TEST(ClientProxyPaperEndToEnd, TypedListenersReceiveThePaperAccountsPushesAndCom
   auto progress = proxy->sendWithCallback(pools, [&](const QKResponse& r) { answer = r.message; });
   ASSERT_TRUE(waitUntil([&] { return progress->state.load() != CommandProgress::kSending; }));
   EXPECT_EQ(progress->state.load(), CommandProgress::kAnswered);
-  proxy_test::QueuePoster::discard(ui.drain());
+  // The answer is marked before its callback is posted: the UI queue is run until the callback came.
+  EXPECT_TRUE(waitUntil([&] {
+    proxy_test::QueuePoster::discard(ui.drain());
+    return !answer.empty();
+  }));
   EXPECT_EQ(answer, "ok");
 
   const auto link = marketDataLink(4);
