@@ -44,11 +44,10 @@ class TradingPaneTest : public SettingsUiTest {
     u.kind = 1;
     proxy_->onAccountListUpdate(u);
   }
-  // A pane of its own id keeps no state an earlier pane of the type left (the default id is 1000 + type).
   template <class Pane>
-  Pane* make(int type, RECT r, int id = 0) {
+  Pane* make(int type, RECT r) {
     auto& host = top(r);
-    auto* p = static_cast<Pane*>(createPaneByType(type, u"pane", id != 0 ? id : 1000 + type, host.hwnd()));
+    auto* p = static_cast<Pane*>(createPaneByType(type, u"pane", 1000 + type, host.hwnd()));
     if (p == nullptr) return nullptr;
     made_.push_back(p->hwnd());
     MoveWindow(p->hwnd(), 0, 0, r.right - r.left, r.bottom - r.top, false);
