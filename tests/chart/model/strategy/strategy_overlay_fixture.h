@@ -15,6 +15,7 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "gfx_test_support.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
@@ -32,7 +33,10 @@ inline constexpr const char* kAccount = "overlay-test";
 inline int32_t barTime(int k) { return kT0 + 60 * k; }
 inline float priceY(double p) { return static_cast<float>(300 - p); }
 
-class StrategyOverlayTest : public ::testing::Test {
+// Texts are measured with the offscreen toolkit's fonts.
+class StrategyOverlayGui : public GfxTest {};
+
+class StrategyOverlayTest : public StrategyOverlayGui {
  protected:
   void SetUp() override {
     bars = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 6, kBars);
