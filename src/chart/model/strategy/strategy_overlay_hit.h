@@ -24,7 +24,7 @@ class ZRContractStatistics;
 
 struct HitQuery {
   int32_t* result = nullptr;  // 0 when something was hit, -1 when not
-  ZRContractStatistics* model = nullptr;
+  const ZRContractStatistics* model = nullptr;
   float x = 0, y = 0;
 };
 
