@@ -187,6 +187,7 @@ void Pane::takeStrategies(StrategiesAnswer& answer) {
     buildEquityCurve();
     table_.setRowCount(static_cast<int32_t>(strategies_.size()));
     layoutReport();
+    ++listsTaken_;
   }
   repaint();
 }

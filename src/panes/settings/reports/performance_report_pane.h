@@ -90,6 +90,7 @@ class CDockingCTPAccountPerformanceReportWnd : public ui::docking::CDockingWndZR
   const PerformanceReportPainted& painted() const { return painted_; }
   const ui::controls::ZRTableScrollViewWnd& table() const { return table_; }
   int queriesSent() const { return queriesSent_; }
+  int listsTaken() const { return listsTaken_; }
 
   struct StrategiesAnswer {
     uint64_t instanceId = 0;
@@ -154,6 +155,7 @@ class CDockingCTPAccountPerformanceReportWnd : public ui::docking::CDockingWndZR
   platform::ui::POINT pressPoint_{};
   int32_t pressBar_ = -1;
   int queriesSent_ = 0;
+  int listsTaken_ = 0;
   PerformanceReportPainted painted_;
   std::unique_ptr<tillerbay::PaneLayerSurface> surface_;
 };
