@@ -449,6 +449,18 @@ class StrategyOverlayRelease : public StrategyChartCommands {
       chart::model::dragStrategyOverlay(s, a, plot, step);
     });
   }
+  // A card drag step: the plot has no axes, so the anchor keeps its place while the card moves.
+  void dragCard() {
+    withClientStrategy(kStrategy, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
+      a.overlay.hitCode = 1;
+      chart::model::StrategyOverlayDragStep step;
+      step.buttons = 0x1;
+      step.pixelDelta = {5, 5};
+      chart::model::dragStrategyOverlay(s, a, plot, step);
+      s.x = 1719796000;  // where the pointer put it
+      s.y = 3333;
+    });
+  }
   void release() { ASSERT_TRUE(chart::model::releaseStrategyOverlayById(kStrategy, model.get())); }
   std::shared_ptr<TriggerOrder> restingLine(int32_t action) {
     auto l = std::make_shared<TriggerOrder>();
@@ -506,9 +518,29 @@ TEST_F(StrategyOverlayRelease, ALockedStrategyRefusesItsStopAndLinesButNotItsCar
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], utf8ToAcpString("策略已锁定交易, 已拦下本笔"));
   EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->actual_trail_stop_price, 3450);
-  withClientStrategy(kStrategy, [](FutureStrategy&, ClientStrategyAnnex& a) { a.overlay.hitCode = 1; });
+  dragCard();
   release();
   EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{430}));
+}
+
+TEST_F(StrategyOverlayRelease, ARefusedAnchorMoveIsShownAndTheCardGoesBack) {
+  strategy->x = 1719795600;
+  strategy->y = 3500;
+  press(1);
+  release();
+  EXPECT_TRUE(sentCodes().empty()) << "a click without a move sends nothing";
+  dragCard();
+  fake->responder = [](const QKCommand& c) { return Answering::response(c.code == 430 ? -1 : 0, "stale"); };
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{430}));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(getClientFutureStrategy(kStrategy)->x, 1719795600);
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->y, 3500);
+  fake->responder = nullptr;
+  dragCard();
+  release();
+  EXPECT_EQ(notices.size(), 1u) << "a taken anchor shows nothing";
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->y, 3333);
 }
 
 TEST_F(StrategyOverlayRelease, ARestingLineIsAddedOnTheTickBeforeTheOldOneIsDeleted) {
