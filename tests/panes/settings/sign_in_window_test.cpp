@@ -133,7 +133,7 @@ class SignInWindowTest : public SettingsUiTest {
 
 TEST_F(SignInWindowTest, ASignInKeepsTheUserAndHandsTheBackEndARecordWithoutThePassword) {
   settings_paper_test::PaperFrontEnd front;
-  ASSERT_NO_FATAL_FAILURE(front.boot(29671, 29672));
+  ASSERT_NO_FATAL_FAILURE(front.boot(29681, 29682));
   setWebServiceHosts({server->base(), "", ""});
   struct Case {
     bool autoSignIn;
@@ -233,7 +233,7 @@ TEST_F(SignInWindowTest, AFailedSignInShowsItsTextKeepsNothingAndTheWindowStaysO
 
 TEST_F(SignInWindowTest, TheRememberedUserCountsDownFromFiveAndSignsInByItself) {
   settings_paper_test::PaperFrontEnd front;
-  ASSERT_NO_FATAL_FAILURE(front.boot(29673, 29674));
+  ASSERT_NO_FATAL_FAILURE(front.boot(29683, 29684));
   setWebServiceHosts({server->base(), "", ""});
   CTPUser stored{};
   std::snprintf(stored.user_id, sizeof stored.user_id, "u42");

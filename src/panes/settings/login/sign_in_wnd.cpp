@@ -49,8 +49,8 @@ namespace {
 
 // Posted to the window by its jobs: the sign-in's answer (lParam: a SignInOutcome*), a progress text
 // of the library check (lParam: a std::string* in GBK), the end of the check, and a stop of the program.
-constexpr pui::UINT kAnswerMessage = 0x0810, kProgressMessage = 0x0811, kChecksDoneMessage = 0x0812,
-                    kStopMessage = 0x0813;
+constexpr pui::UINT kAnswerMessage = 0x0C70, kProgressMessage = 0x0C71, kChecksDoneMessage = 0x0C72,
+                    kStopMessage = 0x0C73;
 constexpr int kFontSlot = 2;
 constexpr int kBannerId = 405, kChecked = 383, kUnchecked = 384, kEyeShown = 393, kEyeHidden = 394;
 constexpr pui::WPARAM kHiddenChar = 0x25CF;
@@ -127,8 +127,12 @@ void keepPassword(const std::string& emailGbk, const std::string& password, bool
 }  // namespace
 
 CUserLoginWnd* CUserLoginWnd::open(pui::HWND anchor) {
-  static std::once_flag images;
-  std::call_once(images, [] { register_sign_in_images_resources(); });
+  static std::once_flag once;
+  std::call_once(once, [] {
+    register_sign_in_images_resources();
+    pui::SetPostedPayloadReleaser(kAnswerMessage, [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<SignInOutcome*>(l); });
+    pui::SetPostedPayloadReleaser(kProgressMessage, [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<std::string*>(l); });
+  });
   auto* w = new CUserLoginWnd();
   if (!w->createAppWindow()) {
     delete w;
@@ -559,6 +563,8 @@ void stopSignInWindows() {
   g_stopAsked.store(true);
   if (pui::HWND open = g_open.load()) pui::PostMessage(open, kStopMessage, 0, 0);
 }
+
+pui::HWND openSignInWindow() { return g_open.load(); }
 
 void setSignInPasswordStoreForTest(SignInPasswordStore store) {
   std::lock_guard<std::mutex> lock(g_storeMutex);

@@ -103,6 +103,8 @@ bool showUserLoginWindow();
 // A stop asked of the program while the sign-in window may be open: the open window ends with 0 (once a
 // sign-in under way has finished), and one opened later ends at once. Any thread.
 void stopSignInWindows();
+// The sign-in window now open, or null. Any thread.
+platform::ui::HWND openSignInWindow();
 
 // Where the password of the automatic sign-in is kept, by the e-mail as typed (UTF-8): the user's
 // credential store unless a test puts another in its place (an empty one puts the store back). Called
