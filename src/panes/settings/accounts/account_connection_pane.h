@@ -24,6 +24,8 @@ namespace panes::settings {
 
 inline constexpr int kAccountConnectionPaneType = 53;
 inline constexpr platform::ui::UINT kAccountsLoadedMessage = 0xA11, kAccountsReloadMessage = 0xA12;
+// The answers of the pane's start and stop jobs (lParam: an AccountCommandAnswer the handler frees).
+inline constexpr platform::ui::UINT kAccountStartAnsweredMessage = 0xA1C, kAccountStopAnsweredMessage = 0xA1D;
 
 class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
                                      public ui::controls::IZRTableScrollViewWndCallback {
@@ -61,6 +63,13 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   // Table callbacks.
   // The reload job's result, owned by the message that carries it.
   struct Loaded;
+  // A start's or stop's answer: whether it held and, for a refused start, the proxy's code and text.
+  struct AccountCommandAnswer {
+    std::string accountId;
+    bool ok = false;
+    int32_t code = 0;
+    std::string message;
+  };
 
   void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,
                    int32_t align) override;
@@ -75,6 +84,8 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void layout();
   void onAccountsLoaded(Loaded* loaded);
+  void onStartAnswered(const AccountCommandAnswer& answer);
+  void onStopAnswered(const AccountCommandAnswer& answer);
   void queryMarketDataSources();
   void expirePending();
   bool anyMarketDataLinkDown(int kind) const;
