@@ -103,6 +103,8 @@ struct CDockingAccountConnectionWnd::Loaded {
   std::vector<AccountRunStateRecord> runStates;
   bool accountsOk = false;
   bool runStatesOk = false;
+  std::array<bool, 8> sourceAsked{};  // the kinds of the listed accounts, each asked once
+  std::array<MarketDataSourceInfo, 8> sources{};
 };
 
 CDockingAccountConnectionWnd::CDockingAccountConnectionWnd() { setPaneType(kAccountConnectionPaneType); }
@@ -180,6 +182,7 @@ void CDockingAccountConnectionWnd::refreshAccounts() {
       std::memcpy(&r, row.data(), sizeof r);
       loaded->runStates.push_back(r);
     }
+    if (loaded->accountsOk) queryMarketDataSources(*proxy, loaded->accounts, *loaded);
     if (pui::IsWindow(window) &&
         pui::PostMessage(window, kAccountsLoadedMessage, 0, reinterpret_cast<pui::LPARAM>(loaded.get())))
       loaded.release();  // the pane's handler owns it now
@@ -189,6 +192,8 @@ void CDockingAccountConnectionWnd::refreshAccounts() {
 void CDockingAccountConnectionWnd::onAccountsLoaded(Loaded* raw) {
   const std::unique_ptr<Loaded> loaded(raw);
   if (loaded->accountsOk) {
+    for (std::size_t k = 0; k < sources_.size(); ++k)
+      if (loaded->sourceAsked[k]) sources_[k] = std::move(loaded->sources[k]);
     showAccounts(std::move(loaded->accounts));
   } else {
     TracePrint("%s", gbk("[AccountConnectionWnd] queryAccountList 失败, 保留上一份列表\n").c_str());
@@ -202,22 +207,18 @@ void CDockingAccountConnectionWnd::showAccounts(std::vector<QKAccountConfig> row
   accounts_ = std::move(rows);
   sortAccountRows(accounts_);
   table_.setRowCount(static_cast<int32_t>(accounts_.size()));
-  queryMarketDataSources();
   ++reloads_;
 }
 
-void CDockingAccountConnectionWnd::queryMarketDataSources() {
-  QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr) return;
-  bool met[8] = {};
-  for (const QKAccountConfig& a : accounts_) {
+void CDockingAccountConnectionWnd::queryMarketDataSources(QKClientProxy& proxy, const std::vector<QKAccountConfig>& accounts,
+                                                          Loaded& into) {
+  for (const QKAccountConfig& a : accounts) {
     const int k = a.exchangeType;
-    if (k < 0 || k > 7 || met[k]) continue;
-    met[k] = true;
-    MarketDataSourceInfo info;
+    if (k < 0 || k > 7 || into.sourceAsked[static_cast<std::size_t>(k)]) continue;
+    into.sourceAsked[static_cast<std::size_t>(k)] = true;
+    MarketDataSourceInfo& info = into.sources[static_cast<std::size_t>(k)];
     std::string error;
-    if (!proxy->QueryMdAccount(k, &info.accountId, &error, &info.switchAllowed, &info.liveUser)) info = {};
-    sources_[static_cast<std::size_t>(k)] = info;
+    if (!proxy.QueryMdAccount(k, &info.accountId, &error, &info.switchAllowed, &info.liveUser)) info = {};
   }
 }
 

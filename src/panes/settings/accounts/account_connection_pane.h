@@ -20,6 +20,8 @@
 #include "panes/settings/scaled_table.h"
 #include "ui/docking/docking_pane_base.h"
 
+class QKClientProxy;
+
 namespace panes::settings {
 
 inline constexpr int kAccountConnectionPaneType = 53;
@@ -44,7 +46,7 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
 
   // Posts the reload job (nothing without a client proxy).
   void refreshAccounts();
-  // A loaded list replaces the rows: sorted, counted by the table, the kinds' market-data sources asked.
+  // A loaded list replaces the rows: sorted and counted by the table.
   void showAccounts(std::vector<QKAccountConfig> rows);
   // 0 not logged in, 1 connecting, 2 logged in (the proxy's logged-in set decides the last).
   int accountState(const QKAccountConfig& account) const;
@@ -86,7 +88,8 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   void onAccountsLoaded(Loaded* loaded);
   void onStartAnswered(const AccountCommandAnswer& answer);
   void onStopAnswered(const AccountCommandAnswer& answer);
-  void queryMarketDataSources();
+  // The reload job asks the back end for the market-data source of each listed kind (command 231).
+  static void queryMarketDataSources(QKClientProxy& proxy, const std::vector<QKAccountConfig>& accounts, Loaded& into);
   void expirePending();
   bool anyMarketDataLinkDown(int kind) const;
   int barHeight() const;
