@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
@@ -38,6 +39,7 @@
 #include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
+#include "panes/settings/login/sign_in_wnd.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
@@ -374,7 +376,14 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
-  services.runSignIn = &runLocalSignIn;
+  if (options.signInWindow)
+    services.runSignIn = []() -> std::string {
+      // Without the maker's service to sign in to, the local user is signed in as in a smoke run.
+      if (appSettings().loginLocalUser != 0) return runLocalSignIn();
+      return panes::settings::showUserLoginWindow() ? signedInUser().userId : std::string();
+    };
+  else
+    services.runSignIn = &runLocalSignIn;
   if (options.loginListWindow)
     services.runLoginList = [](const std::vector<CTPAccount*>&) { return runLoginListWindow(); };
   else
