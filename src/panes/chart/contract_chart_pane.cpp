@@ -23,6 +23,7 @@
 #include "panes/chart/chart_caption.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
+#include "panes/chart/chart_toolbar.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/os/code_page.h"
@@ -444,6 +445,27 @@ void CDockingContractChartWnd::markAllLayersDirty() {
   if (surface_) surface_->compositor().markAllDirty();
 }
 
+void CDockingContractChartWnd::markLayerDirty(int key) {
+  if (surface_) surface_->compositor().markLayerDirty(key);
+}
+
+void CDockingContractChartWnd::resizeViewToClient() {
+  pui::RECT client{};
+  if (hwnd() != nullptr) pui::GetClientRect(hwnd(), &client);
+  onSize(pui::Width(client), pui::Height(client));
+}
+
+void CDockingContractChartWnd::refreshAfterScroll() {
+  if (!chartView_ || !chartView_->plot || !chartModel_ || !chartModel_->displaySeries) return;
+  {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    chartView_->applyVisibleWindow();
+    for (const auto& shape : chartModel_->overlayList.shapes)
+      if (shape) shape->needsRefresh = true;
+  }
+  markAllLayersDirty();
+}
+
 // --- painting ---
 
 void CDockingContractChartWnd::onSize(int width, int height) {
@@ -602,6 +624,17 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
         break;
       }
+      case pui::WM_LBUTTONDOWN:
+        if (pui::GET_Y_LPARAM(l) < 0) {
+          pointer.pressed = false;
+          break;
+        }
+        onChartLeftPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+        break;
+      case pui::WM_LBUTTONUP:
+        pointer.pressed = false;
+        pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+        break;
       case pui::WM_SETCURSOR:
         if (setChartCursor()) return 1;
         break;

@@ -1,0 +1,40 @@
+#pragma once
+// What the chart pane asks of the program around it: the contract selection pane, the panes it opens by
+// type (the multi-leg property pane, the formula settings) and the binding of a combination pane to the
+// chart. The program's wiring installs them; an operation not installed does nothing. UI thread.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/ui/types.h"
+
+namespace tillerbay {
+class ZRContract;
+}
+namespace ui::docking {
+class QKDockingPane;
+}
+struct FutureStrategy;
+
+namespace panes::chart {
+
+class CDockingContractChartWnd;
+
+// A pane that shows a combination bound to a chart (the multi-leg property pane).
+class ChartCombinationTarget {
+ public:
+  virtual ~ChartCombinationTarget() = default;
+  virtual void bindCombination(CDockingContractChartWnd* chart, const tillerbay::ZRContract* contract,
+                               const FutureStrategy* strategy) = 0;
+};
+
+struct ChartPaneHost {
+  std::function<void(platform::ui::HWND frame, int linkGroup, const char* accountId)> showContractSelectPane;
+  std::function<ui::docking::QKDockingPane*(int paneType, const char16_t* title, const platform::ui::RECT& screen)>
+      openOrActivatePane;
+};
+
+void installChartPaneHost(ChartPaneHost host);
+const ChartPaneHost& chartPaneHost();
+
+}  // namespace panes::chart
