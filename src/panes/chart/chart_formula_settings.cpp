@@ -16,6 +16,7 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "core/code_page.h"
 #include "core/period_name.h"
+#include "formula/formula_node.h"
 #include "panes/chart/chart_indicator_menu.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -115,6 +116,23 @@ const ::chart::model::IndicatorResult* resultAt(const ZRContractStatistics& mode
   return nullptr;
 }
 
+// What a formula's words give an output line: COLOR, LINETHICK and the dash words (-1: not given).
+LineStyle ownLineStyle(const ZRFormulaOutput& out) {
+  LineStyle style;
+  for (const ZRFormulaNode* word = out.styles.get(); word != nullptr; word = word->style.get()) {
+    const char* argument = word->children[0] ? word->children[0]->text.c_str() : "";
+    if (word->text == "COLOR")
+      style.colour = static_cast<int32_t>(std::strtol(argument, nullptr, 10));
+    else if (word->text == "LINETHICK")
+      style.width = static_cast<int32_t>(std::strtod(argument, nullptr));
+    else if (word->text == "LINEDASH")
+      style.lineType = 1;
+    else if (word->text == "DOTLINE")
+      style.lineType = 2;
+  }
+  return style;
+}
+
 // The state a dialog's callbacks keep.
 struct FormulaDialog {
   ui::docking::PaneRef chart;
@@ -152,9 +170,10 @@ void applyFormulaSettings(const FormulaDialog& d, int button, uc::CPopupProperty
     const bool styleChanged = style->choiceIndex != e.style;
     if (!colourChanged && !widthChanged && !styleChanged) continue;
     LineStyle& o = overrides[e.key];
-    if (colourChanged) o.colour = static_cast<int32_t>(colour->color);
-    if (widthChanged) o.width = width->intValue;
-    if (styleChanged) o.lineType = style->choiceIndex;
+    const auto field = [](int32_t value, int32_t own) { return value == own ? -1 : value; };
+    if (colourChanged) o.colour = field(static_cast<int32_t>(colour->color), e.ownColour);
+    if (widthChanged) o.width = field(width->intValue, e.ownWidth);
+    if (styleChanged) o.lineType = field(style->choiceIndex, e.ownStyle);
     if (o == LineStyle{}) overrides.erase(e.key);
     changed = true;
   }
@@ -293,6 +312,14 @@ void openFormulaSettings(CDockingContractChartWnd& pane, const std::string& name
           entry.width = std::clamp(r->lineWidth > 0 ? r->lineWidth : 1, 1, 5);
           entry.style = r->dashStyle == 0 ? 0 : (r->dashStyle == 4 ? 2 : 1);
         }
+        // The line's own values: what it shows where no override stands, else the formula's words.
+        LineStyle stored;
+        if (const auto byFormula = model->indicatorStyleOverrides.find(name); byFormula != model->indicatorStyleOverrides.end())
+          if (const auto line = byFormula->second.find(key); line != byFormula->second.end()) stored = line->second;
+        const LineStyle own = ownLineStyle(out);
+        entry.ownColour = stored.colour == -1 ? entry.colour : own.colour;
+        entry.ownWidth = stored.width == -1 ? entry.width : (own.width > 0 ? std::clamp(own.width, 1, 5) : 1);
+        entry.ownStyle = stored.lineType == -1 ? entry.style : std::max(own.lineType, 0);
         if (const auto edit = pending.styles.find(key); edit != pending.styles.end()) {
           if (edit->second[0] != -1) entry.colour = edit->second[0];
           if (edit->second[1] != -1) entry.width = edit->second[1];

@@ -31,11 +31,13 @@ struct PendingFormulaEdits {
   std::map<int32_t, std::pair<int32_t, std::string>> params;
 };
 
-// One style line of the dialog: its key, colour row id, and the values shown when it opened.
+// One style line of the dialog: its key, colour row id, the values shown when it opened, and the
+// line's own values without an override (a field set back to them drops its override).
 struct FormulaStyleEntry {
   std::string key;
   int32_t rowId = 0;
   int32_t colour = 0, width = 1, style = 0;
+  int32_t ownColour = -1, ownWidth = 1, ownStyle = 0;
 };
 
 // The parameter rows of a formula (tab 0): integer rows where the value and its bounds are whole
