@@ -349,15 +349,8 @@ void openFormulaSettings(CDockingContractChartWnd& pane, const std::string& name
     }
   }
 
-  const auto& open = chartPaneHost().openOrActivatePane;
-  if (!open) return;
-  const float s = currentUiScale();
-  const auto px = [s](int v) { return static_cast<int>(std::lround(v * s)); };
-  pui::POINT cursor{};
-  pui::GetCursorPos(&cursor);
-  const pui::RECT at{cursor.x + px(10), cursor.y + px(10), cursor.x + px(10) + px(360), cursor.y + px(10) + px(320)};
   auto* settings = dynamic_cast<panes::chart_formula::CDockingIndicatorSettingWnd*>(
-      open(panes::chart_formula::kIndicatorSettingPaneType, u"公式设置", at));
+      openPaneBesideCursor(panes::chart_formula::kIndicatorSettingPaneType, u"公式设置", 360, 320));
   if (settings == nullptr) return;
   dialog->settings = settings->getPaneRef();
   char title[160];

@@ -28,6 +28,13 @@ class ChartCombinationTarget {
                                const FutureStrategy* strategy) = 0;
 };
 
+// A pane that takes a contract from the chart (the direct order-entry pane).
+class ChartContractTarget {
+ public:
+  virtual ~ChartContractTarget() = default;
+  virtual void showContract(const tillerbay::ZRContract& contract) = 0;
+};
+
 struct ChartPaneHost {
   std::function<void(platform::ui::HWND frame, int linkGroup, const char* accountId)> showContractSelectPane;
   std::function<ui::docking::QKDockingPane*(int paneType, const char16_t* title, const platform::ui::RECT& screen)>
@@ -36,5 +43,11 @@ struct ChartPaneHost {
 
 void installChartPaneHost(ChartPaneHost host);
 const ChartPaneHost& chartPaneHost();
+
+// Opens (or activates) a pane by type through the host, w × h pixels at 96 DPI times the UI scale:
+// 10 scaled pixels right of and below the cursor, or centred in the main window's client area. Null
+// when the host cannot open it.
+ui::docking::QKDockingPane* openPaneBesideCursor(int paneType, const char16_t* title, int w, int h);
+ui::docking::QKDockingPane* openPaneCentred(int paneType, const char16_t* title, int w, int h);
 
 }  // namespace panes::chart

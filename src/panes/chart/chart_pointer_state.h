@@ -26,6 +26,7 @@ struct ChartPointerState {
   int32_t hoverKind = kHoverNothing;
   int32_t hoverIndex = -1;
   int32_t hoverTriggerLineIndex = -1;
+  int32_t selectedTriggerLineIndex = -1;  // the line a trigger-line menu was opened for
   bool valueAxisDrag = false, dateAxisDrag = false;
   // The drawing tools: the eraser, a shape being placed point by point, a tool armed for the next
   // press, and the tool chosen (0: none).

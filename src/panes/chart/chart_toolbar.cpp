@@ -576,17 +576,7 @@ void showLinkMenu(CDockingContractChartWnd& pane) {
 }
 
 void openMultiLegPropertyPane(CDockingContractChartWnd& pane) {
-  const auto& open = chartPaneHost().openOrActivatePane;
-  const auto& frameOf = ui::docking::paneBaseServices().mainFrameWindow;
-  const pui::HWND frame = frameOf ? frameOf() : nullptr;
-  if (!open || frame == nullptr) return;
-  const float s = currentUiScale();
-  const int w = static_cast<int>(std::lround(1024 * s)), h = static_cast<int>(std::lround(512 * s));
-  pui::RECT client{};
-  pui::GetClientRect(frame, &client);
-  pui::POINT tl{client.left + (pui::Width(client) - w) / 2, client.top + (pui::Height(client) - h) / 2};
-  pui::ClientToScreen(frame, &tl);
-  ui::docking::QKDockingPane* opened = open(kMultiLegPropertyPaneType, u"多腿合约属性", pui::RECT{tl.x, tl.y, tl.x + w, tl.y + h});
+  ui::docking::QKDockingPane* opened = openPaneCentred(kMultiLegPropertyPaneType, u"多腿合约属性", 1024, 512);
   auto* target = dynamic_cast<ChartCombinationTarget*>(opened);
   if (target == nullptr) return;
   const ZRContractStatistics* model = pane.chartModel();

@@ -21,6 +21,7 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
+#include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_toolbar.h"
@@ -631,6 +632,15 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         }
         onChartLeftPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
         break;
+      case pui::WM_RBUTTONDOWN:
+        if (pui::GET_Y_LPARAM(l) >= 0) onChartRightPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+        return 0;
+      case pui::WM_RBUTTONUP:
+        pointer.pressed = false;
+        pointer.hoverKind = kHoverNothing;
+        pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+        markAllLayersDirty();
+        return 0;
       case pui::WM_LBUTTONUP:
         pointer.pressed = false;
         pointer.valueAxisDrag = pointer.dateAxisDrag = false;
