@@ -63,18 +63,6 @@ void invalidate(CDockingContractChartWnd& pane) {
   if (pane.hwnd() != nullptr) pui::InvalidateRect(pane.hwnd(), nullptr, false);
 }
 
-// A refusal the user caused, shown as a level-3 notice as well as traced.
-void showRefusal(const char* gbkText) {
-  std::unique_ptr<UiNotice> notice = makeUiNotice(3, gbkText);
-  tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
-  if (proxy != nullptr && proxy->hasWindow()) {
-    proxy->postNotice(std::move(notice));
-    return;
-  }
-  const NoticeServices services = noticeServices();
-  if (services.postToMainWindow) services.postToMainWindow(notice);
-}
-
 std::vector<uc::CPopupMenuWndItem> popupItems(const std::vector<ChartMenuEntry>& entries) {
   std::vector<uc::CPopupMenuWndItem> items;
   for (const ChartMenuEntry& e : entries) items.emplace_back(e.id, e.text.c_str(), e.ticked);
@@ -102,7 +90,7 @@ void addFavourite(CDockingContractChartWnd& pane) {
                    static_cast<int>(c->exchange_type));
     char text[160];
     std::snprintf(text, sizeof text, "%s %s %s", utf8ToAcp("加自选: 合约"), c->contract, utf8ToAcp("无账户戳, 不写库"));
-    showRefusal(text);
+    showChartRefusal(text);
     if (soundsOn()) ui::docking::playNotifySound(2);
     return;
   }

@@ -1,8 +1,10 @@
 #include "panes/chart/chart_pane_host.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
+#include "app/command_result_notice.h"
 #include "app/ui_scale.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -47,6 +49,17 @@ ui::docking::QKDockingPane* openPaneCentred(int paneType, const char16_t* title,
                          client.top + (platform::ui::Height(client) - sh) / 2};
   platform::ui::ClientToScreen(frame, &tl);
   return open(paneType, title, platform::ui::RECT{tl.x, tl.y, tl.x + sw, tl.y + sh});
+}
+
+void showChartRefusal(const char* gbkText) {
+  std::unique_ptr<UiNotice> notice = makeUiNotice(3, gbkText);
+  tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
+  if (proxy != nullptr && proxy->hasWindow()) {
+    proxy->postNotice(std::move(notice));
+    return;
+  }
+  const NoticeServices services = noticeServices();
+  if (services.postToMainWindow) services.postToMainWindow(notice);
 }
 
 }  // namespace panes::chart

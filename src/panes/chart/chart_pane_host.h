@@ -50,4 +50,7 @@ const ChartPaneHost& chartPaneHost();
 ui::docking::QKDockingPane* openPaneBesideCursor(int paneType, const char16_t* title, int w, int h);
 ui::docking::QKDockingPane* openPaneCentred(int paneType, const char16_t* title, int w, int h);
 
+// A refusal the user caused, shown as a level-3 notice (GBK text) in the window that shows notices.
+void showChartRefusal(const char* gbkText);
+
 }  // namespace panes::chart

@@ -19,6 +19,7 @@
 #include "panes/chart/chart_indicator_menu.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/paint.h"
@@ -44,6 +45,7 @@ namespace {
 
 constexpr int32_t kMultiLegPropertyPaneType = 20;
 constexpr int32_t kChartTypeItemBase = 100;
+constexpr int32_t kNewStrategyItem = 1;
 constexpr int32_t kRenkoStepLargest = 100;
 
 bool inside(const gfx::RectF& r, gfx::PointF p) {
@@ -411,6 +413,8 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
       openMultiLegPropertyPane(pane);
       break;
     case ChartPressTarget::New:
+      showNewMenu(pane, press.rect);
+      break;
     case ChartPressTarget::Toolbar:
       break;
     case ChartPressTarget::DomHide:
@@ -562,6 +566,17 @@ void setMinVolume(CDockingContractChartWnd& pane, int32_t pick) {
   }
   pane.markLayerDirty(2);
   invalidate(pane);
+}
+
+void showNewMenu(CDockingContractChartWnd& pane, const gfx::RectF& button) {
+  std::vector<uc::CPopupMenuWndItem> items{uc::CPopupMenuWndItem(kNewStrategyItem, utf8ToAcp("策略"), false)};
+  const ui::docking::PaneRef ref = pane.getPaneRef();
+  uc::CPopupMenuWnd::show(toScreen(pane, button.left, button.bottom), items, [ref](int id, char*) {
+    CDockingContractChartWnd* chart = resolveChart(ref);
+    if (chart == nullptr || id != kNewStrategyItem) return;
+    createStrategyFromChart(*chart);
+    invalidate(*chart);
+  });
 }
 
 void showLinkMenu(CDockingContractChartWnd& pane) {

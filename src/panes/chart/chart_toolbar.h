@@ -109,6 +109,7 @@ void showPeriodPicker(CDockingContractChartWnd& pane, const platform::gfx::RectF
 void setChartPeriod(CDockingContractChartWnd& pane, int32_t period);
 void showMinVolumeMenu(CDockingContractChartWnd& pane, const platform::gfx::RectF& button);
 void setMinVolume(CDockingContractChartWnd& pane, int32_t pick);
+void showNewMenu(CDockingContractChartWnd& pane, const platform::gfx::RectF& button);
 void showLinkMenu(CDockingContractChartWnd& pane);
 void openMultiLegPropertyPane(CDockingContractChartWnd& pane);
 void toggleDrawingToolbar(CDockingContractChartWnd& pane);

@@ -25,6 +25,7 @@
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_toolbar.h"
+#include "panes/chart/chart_trading.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/os/code_page.h"
@@ -631,6 +632,9 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
           break;
         }
         onChartLeftPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+        break;
+      case pui::WM_COMMAND:
+        if (onTriggerLineCommand(*this, static_cast<int32_t>(pui::LOWORD(w)))) return 0;
         break;
       case pui::WM_RBUTTONDOWN:
         if (pui::GET_Y_LPARAM(l) >= 0) onChartRightPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});

@@ -134,6 +134,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // Held while the period changes or an indicator's renderers go: paints and ticks wait.
   void setChangingPeriod(bool on) { changingPeriod_ = on; }
   void setRemovingIndicator(bool on) { removingIndicator_ = on; }
+  void setChangingStrategy(bool on) { changingStrategy_ = on; }
   void endWheelGesture();
   // The view laid out again over the client rectangle.
   void resizeViewToClient();

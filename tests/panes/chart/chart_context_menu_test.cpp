@@ -3,6 +3,7 @@
 // deleted meanwhile, and the favourite command with and without the account stamp.
 
 #include "chart_pane_fixture.h"
+#include "notice_capture.h"
 
 #include <memory>
 #include <vector>
@@ -108,17 +109,10 @@ class ChartContextMenuTest : public ChartPaneTest {
       return pane;
     };
     panes::chart::installChartPaneHost(host);
-    savedNotices_ = noticeServices();
-    NoticeServices notices = savedNotices_;
-    notices.postToMainWindow = [this](std::unique_ptr<UiNotice>& n) {
-      notices_.push_back(acpToUtf8(n->text));
-      n.reset();
-      return true;
-    };
-    installNoticeServices(notices);
+    notices_ = std::make_unique<NoticeCapture>();
   }
   void TearDown() override {
-    installNoticeServices(savedNotices_);
+    notices_.reset();
     panes::chart::installChartPaneHost(savedHost_);
     ChartPaneTest::TearDown();
   }
@@ -139,11 +133,10 @@ class ChartContextMenuTest : public ChartPaneTest {
   }
 
   tillerbay::CDockingOverlayShapePropertyWnd* properties_ = nullptr;
-  std::vector<std::string> notices_;
+  std::unique_ptr<NoticeCapture> notices_;
 
  private:
   panes::chart::ChartPaneHost savedHost_;
-  NoticeServices savedNotices_;
 };
 
 TEST_F(ChartContextMenuTest, ShapeMenuLocksAndDeletesAndTheHoverStartsAfresh) {
@@ -204,19 +197,19 @@ TEST_F(ChartContextMenuTest, FavouriteNeedsTheAccountStampAndFollowsTheAnswer) {
   p->setContract(unstamped.get(), 0, -1);
   panes::chart::onChartContextMenuCommand(*p, panes::chart::kChartAddFavourite, POINT{0, 0});
   EXPECT_EQ(sentCommands(801), 0);
-  ASSERT_EQ(notices_.size(), 1u);
-  EXPECT_NE(notices_[0].find("无账户戳"), std::string::npos) << notices_[0];
+  ASSERT_EQ(notices_->texts.size(), 1u);
+  EXPECT_NE(notices_->texts[0].find("无账户戳"), std::string::npos) << notices_->texts[0];
   p->setContract(rb2410().get(), 0, -1);
   command_->responder = [](const QKCommand& c) {
     return proxy_test::AnsweringCommandTransport::response(c.code == 801 ? 1 : 0, "refused");
   };
   panes::chart::onChartContextMenuCommand(*p, panes::chart::kChartAddFavourite, POINT{0, 0});
   EXPECT_EQ(sentCommands(801), 1);
-  EXPECT_EQ(notices_.size(), 2u) << "a refused favourite is shown";
+  EXPECT_EQ(notices_->texts.size(), 2u) << "a refused favourite is shown";
   command_->responder = nullptr;
   panes::chart::onChartContextMenuCommand(*p, panes::chart::kChartAddFavourite, POINT{0, 0});
   EXPECT_EQ(sentCommands(801), 2);
-  EXPECT_EQ(notices_.size(), 2u);
+  EXPECT_EQ(notices_->texts.size(), 2u);
   QKFavoriteContract sent{};
   std::memcpy(&sent, command_->last().payload, sizeof sent);
   EXPECT_STREQ(sent.accountId, "A1");
