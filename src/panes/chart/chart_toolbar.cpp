@@ -313,6 +313,10 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
   context.eraserMode = pointer.eraserMode;
   context.shapeInProgress = pointer.shapeInProgress;
   context.drawingToolArmed = pointer.drawingToolArmed;
+  // The bound strategy's overlay under the press, found here while the pointer's hover does not.
+  if (pointer.hoverKind == kHoverNothing && model != nullptr &&
+      strategyOverlayUnder(pane, gfx::PointF{static_cast<float>(point.x), static_cast<float>(point.y)}))
+    pointer.hoverKind = kHoverStrategyOverlay;
   context.hoverKind = pointer.hoverKind;
   if (pointer.hoverKind == 0 && model != nullptr) context.strategyOverlayDraggable = isStrategyOverlayDraggable(model->strategyId);
   const gfx::PointF at{static_cast<float>(point.x), static_cast<float>(point.y)};
@@ -361,8 +365,9 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
       removeIndicatorFromChart(pane, press.name);
       break;
     case ChartPressTarget::AutoTradeLine:
+      break;  // the auto-trade panel's line belongs to the pane's commands
     case ChartPressTarget::StrategyOverlay:
-      // Handled by trading from the chart.
+      pressStrategyOverlay(pane, at);
       break;
     case ChartPressTarget::UnderlyingLine:
       toggleUnderlyingLine(pane);

@@ -20,6 +20,17 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/sender_records.h"
+#include "transport/proxy/strategy_command_record.h"
+#include "app/app_settings.h"
+#include "chart/model/strategy/strategy_overlay_hit.h"
+#include "panes/chart/chart_strategy_access.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "ui/controls/popups/confirm_wnd.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
+#include "ui/docking/alert_sound.h"
 
 namespace panes::chart {
 
@@ -30,6 +41,72 @@ namespace {
 
 constexpr int32_t kTriggerLineDelete = 10601, kTriggerLineBuy = 10626, kTriggerLineSell = 10627;
 constexpr int32_t kTriggerLineUnitsFirst = 10630, kTriggerLineUnitsLast = 10639;
+constexpr int32_t kRoundCommand = 10799, kRunCommand = 10521;
+constexpr int32_t kConfirmYes = 2;
+
+// A failed command's notice (its message, else the fallback) with the failure sound.
+void showCommandFailure(const char* messageUtf8, const char* fallbackUtf8) {
+  showChartRefusal(utf8ToAcp(messageUtf8 != nullptr && messageUtf8[0] != '\0' ? messageUtf8 : fallbackUtf8));
+  if (appSettings().playSoundWhenTrade != 0) ui::docking::playNotifySound(2);
+}
+
+platform::ui::POINT screenPoint(const CDockingContractChartWnd& pane, float x, float y) {
+  platform::ui::POINT p{static_cast<int>(x), static_cast<int>(y)};
+  platform::ui::ClientToScreen(pane.hwnd(), &p);
+  return p;
+}
+
+// The follow-order command (459 on with the group, 460 off) for the bound strategy.
+void sendFollowOrder(CDockingContractChartWnd& pane, uint16_t code, int64_t groupId, const char* fallbackUtf8) {
+  QKClientProxy* proxy = clientProxy();
+  const ZRContractStatistics* model = pane.chartModel();
+  if (pane.hwnd() == nullptr || proxy == nullptr || model == nullptr) return;
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(model->strategyId);
+  if (!strategy) return;
+  const std::string fallback = fallbackUtf8;
+  const QKClientProxy::ResultCallback done = [fallback](int32_t result, const char* message, const char*) {
+    if (result != 0) showCommandFailure(message, fallback.c_str());
+  };
+  const CTPAccount* account = tillerbay::findAccountById(strategy->account_id);
+  if (account == nullptr) {
+    QKClientProxy::reportCommandNotSent(done);
+    return;
+  }
+  StrategyCommandRecord r = makeStrategyCommandRecord(code);
+  std::snprintf(r.userId, sizeof r.userId, "%s", account->broker_id);
+  std::snprintf(r.accountId, sizeof r.accountId, "%s", account->id);
+  r.strategyId = strategy->id;
+  const ZRContract* c = pane.contract();
+  std::snprintf(r.contract, sizeof r.contract, "%s", c != nullptr && c->contract[0] != '\0' ? c->contract : strategy->legs[0].contract);
+  r.intArg1 = strategy->leg_count;
+  r.intArg2 = 1;
+  r.idArg1 = groupId;
+  proxy->sendStrategyCommand(r, done);
+}
+
+void showFollowOrderGroups(CDockingContractChartWnd& pane, const platform::gfx::RectF& at) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  std::vector<AccountGroupRecord> groups;
+  proxy->queryAccountGroups(groups);
+  if (groups.empty()) {
+    showChartRefusal(utf8ToAcp("没有账号组, 请先在 系统-多账户下单 中创建"));
+    if (appSettings().playSoundWhenTrade != 0) ui::docking::playNotifySound(2);
+    return;
+  }
+  std::vector<ui::controls::CPopupMenuWndItem> items;
+  std::vector<int64_t> ids;
+  for (const AccountGroupRecord& g : groups) {
+    const std::string name(g.name, ::strnlen(g.name, sizeof g.name));
+    items.emplace_back(static_cast<int32_t>(ids.size() + 1), utf8ToAcp(name.c_str()), false);
+    ids.push_back(g.groupId);
+  }
+  const ui::docking::PaneRef ref = pane.getPaneRef();
+  ui::controls::CPopupMenuWnd::show(screenPoint(pane, at.left, at.bottom), items, [ref, ids](int id, char*) {
+    auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve());
+    if (chart != nullptr && id >= 1 && id <= static_cast<int>(ids.size())) enableFollowOrder(*chart, ids[static_cast<size_t>(id - 1)]);
+  });
+}
 
 void invalidate(CDockingContractChartWnd& pane) {
   if (pane.hwnd() != nullptr) platform::ui::InvalidateRect(pane.hwnd(), nullptr, false);
@@ -147,6 +224,81 @@ bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units)
   StrategyTriggerLine edited = *line;
   edited.trigged_position = units;
   return sendTriggerLineUpdate(pane, *strategy, edited);
+}
+
+bool strategyOverlayUnder(CDockingContractChartWnd& pane, platform::gfx::PointF at) {
+  const ZRContractStatistics* model = pane.chartModel();
+  if (model == nullptr || model->strategyId == 0) return false;
+  int32_t result = -1;
+  ::chart::model::HitQuery query;
+  query.result = &result;
+  query.model = model;
+  query.x = at.x;
+  query.y = at.y;
+  return ::chart::model::hitTestStrategyOverlay(model->strategyId, query) && result == 0;
+}
+
+void pressStrategyOverlay(CDockingContractChartWnd& pane, platform::gfx::PointF at) {
+  ZRContractStatistics* model = pane.chartModel();
+  if (model == nullptr) return;
+  int32_t part = kOverlayNothing;
+  FutureStrategy copy;
+  platform::gfx::RectF rect{};
+  const bool found = applyStrategyOverlayPress(model->strategyId, [&](FutureStrategy& s, ClientStrategyAnnex& annex) {
+    part = annex.overlay.hitCode;
+    copy = s;
+    rect = part == kOverlayLink ? annex.overlay.linkButton : annex.overlay.lockButton;
+  });
+  ChartPointerState& pointer = pane.pointer;
+  if (!found) part = kOverlayNothing;
+  switch (part) {
+    case kOverlayLock:
+      if (QKClientProxy* proxy = clientProxy()) {
+        proxy->sendStrategyUpdateTradeLock(pane.contract(), &copy, copy.is_trade_locked == 0,
+                                           [](int32_t result, const char* message, const char*) {
+                                             if (result != 0) showCommandFailure(message, "锁定切换失败");
+                                           });
+      }
+      pointer.pressed = false;
+      return;
+    case kOverlayRound:
+    case kOverlayRun:
+      platform::ui::PostMessage(pane.hwnd(), platform::ui::WM_COMMAND,
+                                static_cast<platform::ui::WPARAM>(part == kOverlayRound ? kRoundCommand : kRunCommand), 0);
+      pointer.pressed = false;
+      return;
+    case kOverlayLink:
+      pointer.pressed = false;
+      if (copy.follow_group_id != 0) {
+        const ui::docking::PaneRef ref = pane.getPaneRef();
+        ui::controls::CPopupConfirmWnd::show(utf8ToAcp("停用跟单"), utf8ToAcp("确定停用该策略的跟单? (影子策略保留, 可人工平仓)"), 2,
+                                             [ref](int32_t answer) {
+                                               if (auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve()))
+                                                 disableFollowOrder(*chart, answer);
+                                             });
+      } else {
+        showFollowOrderGroups(pane, rect);
+      }
+      return;
+    case kOverlayClose:
+      pointer.pressed = false;
+      if (pane.contract() != nullptr) {
+        std::unique_ptr<ZRContract> keep(pane.contract()->clone());
+        pane.setContract(keep.get(), 0, -1);
+      }
+      return;
+    default:
+      break;
+  }
+  // Elsewhere on the overlay: the following moves drag the label.
+  platform::gfx::PointF offset{};
+  if (!found || !beginStrategyOverlayDrag(model->strategyId, at.x, at.y, offset)) pointer.pressed = false;
+}
+
+void enableFollowOrder(CDockingContractChartWnd& pane, int64_t groupId) { sendFollowOrder(pane, 459, groupId, "跟单启用失败"); }
+
+void disableFollowOrder(CDockingContractChartWnd& pane, int32_t confirmation) {
+  if (confirmation == kConfirmYes) sendFollowOrder(pane, 460, 0, "停用跟单失败");
 }
 
 bool onTriggerLineCommand(CDockingContractChartWnd& pane, int32_t id) {

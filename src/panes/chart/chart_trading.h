@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/gfx/d2d_types.h"
+
 namespace panes::chart {
 
 class CDockingContractChartWnd;
@@ -18,6 +20,17 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane);
 bool deleteSelectedTriggerLine(CDockingContractChartWnd& pane);
 bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action);  // 1 buy, 2 sell
 bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units);
+
+// Whether a press at the point lies on the bound strategy's overlay (its hit part recorded for the
+// press).
+bool strategyOverlayUnder(CDockingContractChartWnd& pane, platform::gfx::PointF at);
+// The left press on the bound strategy's overlay: the trade lock (457), follow order on (459, a
+// group picked from the account groups, 115) or off (460, asked first), closing the strategy view,
+// and the round and run buttons (WM_COMMAND 10799 and 10521 to the pane); a press elsewhere on it
+// may start dragging the label.
+void pressStrategyOverlay(CDockingContractChartWnd& pane, platform::gfx::PointF at);
+void enableFollowOrder(CDockingContractChartWnd& pane, int64_t groupId);
+void disableFollowOrder(CDockingContractChartWnd& pane, int32_t confirmation);
 
 // The trigger-line menu's commands that reach the pane as WM_COMMAND; false for another id.
 bool onTriggerLineCommand(CDockingContractChartWnd& pane, int32_t id);

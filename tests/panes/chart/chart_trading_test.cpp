@@ -11,6 +11,7 @@
 #include "app/command_result_notice.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "core/strategy_trigger_line.h"
+#include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_trading.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -124,6 +125,53 @@ TEST_F(ChartTradingTest, TriggerLineMenuCommandsSendTheSelectedLine) {
   }
   EXPECT_EQ(line.trigged_action, 1) << "the registry's record is left to the back end's answer";
   p->chartModel()->chartTriggerLine = nullptr;
+  closeChart(p);
+}
+
+TEST_F(ChartTradingTest, StrategyOverlayLockAndFollowOrderParts) {
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4604);
+  ASSERT_NE(p, nullptr);
+  p->chartModel()->isHandleStrategy = true;
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 7002;
+  std::strcpy(strategy->account_id, "A1");
+  strategy->is_trade_locked = 1;
+  proxy_->upsertClientStrategy(7002, strategy);
+  p->setContract(rb2410().get(), 7002, -1);
+  const auto pressPart = [&](int32_t part) {
+    ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(
+        7002, [part](FutureStrategy&, ClientStrategyAnnex& annex) { annex.overlay.hitCode = part; }));
+    p->pointer.pressed = true;
+    panes::chart::pressStrategyOverlay(*p, platform::gfx::PointF{100, 100});
+  };
+  pressPart(kOverlayLock);
+  ASSERT_EQ(sentCommands(457), 1);
+  StrategyCommandRecord sent{};
+  std::memcpy(&sent, command_->last().payload, sizeof sent);
+  EXPECT_EQ(sent.strategyId, 7002);
+  EXPECT_EQ(sent.intArg1, 0) << "a locked strategy is unlocked";
+  EXPECT_FALSE(p->pointer.pressed);
+  // Follow order without an account group: the notice, and nothing sent.
+  pressPart(kOverlayLink);
+  EXPECT_EQ(sentCommands(115), 1);
+  EXPECT_EQ(sentCommands(459), 0);
+  ASSERT_FALSE(notices_->texts.empty());
+  EXPECT_EQ(notices_->texts.back(), "没有账号组, 请先在 系统-多账户下单 中创建");
+  panes::chart::enableFollowOrder(*p, 31);
+  ASSERT_EQ(sentCommands(459), 1);
+  std::memcpy(&sent, command_->last().payload, sizeof sent);
+  EXPECT_EQ(sent.idArg1, 31);
+  EXPECT_STREQ(sent.contract, "rb2410");
+  panes::chart::disableFollowOrder(*p, 3);  // "否"
+  EXPECT_EQ(sentCommands(460), 0);
+  panes::chart::disableFollowOrder(*p, 2);
+  EXPECT_EQ(sentCommands(460), 1);
+  // Closing the strategy view keeps the contract.
+  pressPart(kOverlayClose);
+  EXPECT_EQ(p->chartModel()->strategyId, 0);
+  ASSERT_NE(p->contract(), nullptr);
+  EXPECT_STREQ(p->contract()->contract, "rb2410");
   closeChart(p);
 }
 
