@@ -94,10 +94,13 @@ void askDeleteAllDrawings(CDockingContractChartWnd& pane) {
 }
 
 // The left drawing column's buttons; 8 to 11 need a model.
-void pressToolColumn(CDockingContractChartWnd& pane, int32_t index) {
+void pressToolColumn(CDockingContractChartWnd& pane, int32_t index, const gfx::RectF& button) {
   ZRContractStatistics* model = pane.chartModel();
   ChartPointerState& pointer = pane.pointer;
-  if (index < 8) return;  // the tool groups' menus belong to the drawing tools
+  if (index < 8) {
+    showToolGroupMenu(pane, index, toScreen(pane, button.right + 2, button.top));
+    return;
+  }
   if (model == nullptr) return;
   switch (index) {
     case 8:
@@ -325,19 +328,24 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
 
   switch (press.target) {
     case ChartPressTarget::FavouriteTool:
-      // Arming the tool belongs to the drawing tools; the press never starts a pan.
-      pointer.pressed = false;
+      pointer.pressed = false;  // never the start of a pan
+      armFavouriteTool(pane, press.index);
       break;
     case ChartPressTarget::ToolColumn:
       pointer.pressed = false;
-      pressToolColumn(pane, press.index);
+      pressToolColumn(pane, press.index, press.rect);
       break;
     case ChartPressTarget::Eraser:
+      pointer.pressed = false;
+      eraseShapeAt(pane, at);
+      break;
     case ChartPressTarget::ShapeInProgress:
       pointer.pressed = false;
+      placeShapePoint(pane, at);
       break;
     case ChartPressTarget::ArmedTool:
       pointer.pressed = false;
+      startShapeAt(pane, at);
       pane.markLayerDirty(1);
       pane.markLayerDirty(2);
       break;

@@ -22,6 +22,7 @@
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
 #include "panes/chart/chart_context_menu.h"
+#include "panes/chart/chart_drawing_tools.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_toolbar.h"
@@ -149,6 +150,7 @@ void CDockingContractChartWnd::subscribe() {
   pui::RECT client{};
   pui::GetClientRect(hwnd(), &client);
   onSize(pui::Width(client), pui::Height(client));
+  refreshFavouriteTools(*this);
   restoreRememberedBinding();
   if (!contract_) updateCaption();
 }
@@ -645,7 +647,16 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         pointer.valueAxisDrag = pointer.dateAxisDrag = false;
         markAllLayersDirty();
         return 0;
+      case pui::WM_MOUSEMOVE:
+        if (pointer.shapeInProgress)
+          followShapeInProgress(*this, platform::gfx::PointF{static_cast<float>(pui::GET_X_LPARAM(l)),
+                                                             static_cast<float>(pui::GET_Y_LPARAM(l))});
+        break;
+      case pui::WM_KEYDOWN:
+        if (w == pui::VK_ESCAPE) cancelDrawing(*this);
+        break;
       case pui::WM_LBUTTONUP:
+        finishBrushStroke(*this);
         pointer.pressed = false;
         pointer.valueAxisDrag = pointer.dateAxisDrag = false;
         break;
