@@ -274,7 +274,7 @@ void onChartContextMenuCommand(CDockingContractChartWnd& pane, int32_t id, pui::
       refreshChartData(pane);
       break;
     case kChartDeleteDrawings:
-      deleteAllDrawings(pane);
+      askToDeleteAllDrawings(pane);  // asked as the drawing column's button asks
       break;
     case kChartAddFavourite:
       addFavourite(pane);

@@ -16,6 +16,7 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/paint.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 
 namespace panes::chart {
@@ -398,6 +399,16 @@ void cancelDrawing(CDockingContractChartWnd& pane) {
   }
   pane.markAllLayersDirty();
   invalidate(pane);
+}
+
+void askToDeleteAllDrawings(CDockingContractChartWnd& pane) {
+  const ZRContractStatistics* model = pane.chartModel();
+  if (model == nullptr || model->overlayList.shapes.empty()) return;
+  const ui::docking::PaneRef ref = pane.getPaneRef();
+  uc::CPopupConfirmWnd::show(utf8ToAcp("删除"), utf8ToAcp("确定删除所有绘图对象?"), 1, [ref](int32_t result) {
+    if (result != uc::ConfirmOk) return;
+    if (auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve())) deleteAllDrawings(*chart);
+  });
 }
 
 void deleteAllDrawings(CDockingContractChartWnd& pane) {

@@ -58,6 +58,8 @@ void followShapeInProgress(CDockingContractChartWnd& pane, platform::gfx::PointF
 void finishBrushStroke(CDockingContractChartWnd& pane);
 void cancelDrawing(CDockingContractChartWnd& pane);
 
+// Asks "确定删除所有绘图对象?" when the chart has drawings and deletes them all on "确定".
+void askToDeleteAllDrawings(CDockingContractChartWnd& pane);
 // Every drawing of the shown contract goes, and the empty list is saved, so they stay gone after a
 // restart.
 void deleteAllDrawings(CDockingContractChartWnd& pane);

@@ -83,16 +83,6 @@ void toggleMagnet(CDockingContractChartWnd& pane) {
   if (D2DXYChartView* view = pane.chartView()) view->magnetOn = !view->magnetOn;
 }
 
-void askDeleteAllDrawings(CDockingContractChartWnd& pane) {
-  ZRContractStatistics* model = pane.chartModel();
-  if (model == nullptr || model->overlayList.shapes.empty()) return;
-  const ui::docking::PaneRef ref = pane.getPaneRef();
-  uc::CPopupConfirmWnd::show(utf8ToAcp("删除"), utf8ToAcp("确定删除所有绘图对象?"), 1, [ref](int32_t result) {
-    if (result != uc::ConfirmOk) return;
-    if (CDockingContractChartWnd* chart = resolveChart(ref)) deleteAllDrawings(*chart);
-  });
-}
-
 // The left drawing column's buttons; 8 to 11 need a model.
 void pressToolColumn(CDockingContractChartWnd& pane, int32_t index, const gfx::RectF& button) {
   ZRContractStatistics* model = pane.chartModel();
@@ -120,7 +110,7 @@ void pressToolColumn(CDockingContractChartWnd& pane, int32_t index, const gfx::R
       break;
     }
     default:
-      askDeleteAllDrawings(pane);
+      askToDeleteAllDrawings(pane);
       return;
   }
   pane.markAllLayersDirty();

@@ -17,6 +17,9 @@
 #include "core/strategy_trigger_line.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_pane_host.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 
 namespace chart_pane_test {
@@ -185,6 +188,25 @@ TEST_F(ChartContextMenuTest, PropertyPaneOfADeletedShapeTakesNoLaterApply) {
   properties_->grid->onChange(properties_->grid);  // index 0 is now another drawing
   EXPECT_EQ(shapes[0]->lineWidth, lineWidth);
   EXPECT_EQ(savedShapes(p).toStyledString(), before.toStyledString());
+  closeChart(p);
+}
+
+TEST_F(ChartContextMenuTest, DeleteAllDrawingsAsksAndTheDrawingsStayDeleted) {
+  CDockingContractChartWnd* p = chartWithShapes(4504, {2, 13});
+  ASSERT_NE(p, nullptr);
+  p->chartModel()->saveOverlays();
+  panes::chart::onChartContextMenuCommand(*p, panes::chart::kChartDeleteDrawings, POINT{0, 0});
+  EXPECT_EQ(p->chartModel()->overlayList.shapes.size(), 2u) << "nothing goes before the answer";
+  auto* confirm = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(GetActiveWindow()));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(acpToUtf8(confirm->text.c_str()), std::string("确定删除所有绘图对象?"));
+  const HWND h = confirm->hwnd();
+  RECT r{};
+  GetWindowRect(confirm->roundButtons[0].hwnd(), &r);  // "确定"
+  ASSERT_EQ(confirm->buttons[0].code, ui::controls::ConfirmOk);
+  platform::ui::testing::Click(1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(h) && p->chartModel()->overlayList.shapes.empty(); }, 30000));
+  EXPECT_EQ(savedShapes(p).size(), 0u);
   closeChart(p);
 }
 
