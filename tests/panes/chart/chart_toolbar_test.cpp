@@ -320,8 +320,7 @@ TEST_F(ChartToolbarTest, DeleteAllDrawingsAsksAndTheEmptyListIsSaved) {
     GetWindowRect(button->hwnd(), &r);
     const HWND h = confirm->hwnd();
     platform::ui::testing::Click(1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(h); }, 30000));
-    PumpUntil([&] { return model->overlayList.shapes.empty(); }, answer == ui::controls::ConfirmOk ? 30000 : 50);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(h); }, 30000));  // the answer is handled as the window goes
     EXPECT_EQ(model->overlayList.shapes.empty(), answer == ui::controls::ConfirmOk) << answer;
   }
   EXPECT_EQ(chartState(p)["overlaysByContract"][key].size(), 0u) << "deleted for good";
