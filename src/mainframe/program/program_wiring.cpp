@@ -25,7 +25,10 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
+#include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/contracts/contract_select_opener.h"
+#include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -259,6 +262,14 @@ void installProgramProductList() {
   });
 }
 
+// The chart pane opens the contract selection pane and the panes it reaches by type.
+void installChartPaneHost() {
+  panes::chart::ChartPaneHost host;
+  host.showContractSelectPane = panes::contracts::showContractSelectPane;
+  host.openOrActivatePane = openOrActivatePane;
+  panes::chart::installChartPaneHost(std::move(host));
+}
+
 // The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
 // chosen commands back to it.
 void installQuickToolbarHost() {
@@ -318,6 +329,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerRrgPaneType();
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
+  installChartPaneHost();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();
