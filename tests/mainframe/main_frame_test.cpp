@@ -17,7 +17,7 @@
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "mainframe/pane_openers.h"
-#include "mainframe/popup_menu_clicks.h"
+#include "ui/controls/popup_menu_clicks.h"
 #include "platform/ui/menu.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
@@ -184,7 +184,7 @@ TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
 
 // Clicks the item of that command in the popup menu open now; false when no such item is shown.
 bool chooseInOpenMenu(int id) {
-  if (!mainframe_test::clickOpenMenuItem(id)) return false;
+  if (!popup_menu_test::clickOpenMenuItem(id)) return false;
   uit::PumpFor(2);
   return true;
 }

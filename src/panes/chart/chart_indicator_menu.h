@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panes/chart/chart_formula_edits.h"
 #include "platform/gfx/d2d_types.h"
 
 namespace chart::model {
@@ -23,13 +24,6 @@ struct ZRFormulaParam;
 namespace panes::chart {
 
 class CDockingContractChartWnd;
-
-// The settings dialog's unsaved values carried across its rebuild after a period instance moved:
-// per line key {colour, width, style} (-1 unchanged), per parameter index {int value, text}.
-struct PendingFormulaEdits {
-  std::map<std::string, std::array<int32_t, 3>> styles;
-  std::map<int32_t, std::pair<int32_t, std::string>> params;
-};
 
 // One style line of the dialog: its key, colour row id, the values shown when it opened, and the
 // line's own values without an override (a field set back to them drops its override).

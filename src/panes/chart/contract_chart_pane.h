@@ -20,7 +20,7 @@
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/chart_model_owner.h"
 #include "formula/chart_link/chart_pane_link.h"
-#include "panes/chart/chart_indicator_menu.h"
+#include "panes/chart/chart_formula_edits.h"
 #include "panes/chart/chart_pointer_state.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/docking/docking_pane_base.h"
@@ -158,6 +158,12 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onChartDataDownloaded(platform::ui::WPARAM w, tillerbay::ZRContract* downloaded);
   // The sizing cursor over a plot divider or a right blank-space edge; false: the default handling.
   bool setChartCursor();
+  // The presses, moves, keys and commands the chart's tools and trading take (the toolbar, drawing
+  // tools, context menus, trigger-line commands): true with the result when the message is done.
+  bool handleChartInput(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l,
+                        platform::ui::LRESULT& result);
+  // The favourite drawing tools read again for the toolbar.
+  void refreshChartTools();
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);

@@ -9,7 +9,7 @@
 #include "app/ui_scale.h"
 #include "mainframe/caption_bar.h"
 #include "mainframe/main_frame.h"
-#include "mainframe/popup_menu_clicks.h"
+#include "ui/controls/popup_menu_clicks.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "platform/ui/geometry.h"
@@ -35,7 +35,7 @@ bool chooseInSystemMenu(CMainFrame& frame, int command) {
   ClientToScreen(frame.hwnd(), &at);
   uit::Click(1, at);
   const ui::controls::CPopupMenuWnd* menu = ui::controls::CPopupMenuWnd::currentMenu;
-  return menu != nullptr && menu->tag == kSystemMenuItem && mainframe_test::clickOpenMenuItem(command);
+  return menu != nullptr && menu->tag == kSystemMenuItem && popup_menu_test::clickOpenMenuItem(command);
 }
 
 size_t panesOfType(int type) {

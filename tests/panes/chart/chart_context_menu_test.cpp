@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "../../mainframe/popup_menu_clicks.h"
+#include "ui/controls/popup_menu_clicks.h"
 #include "app/command_result_notice.h"
 #include "chart/model/overlays/overlay_property_pane.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
@@ -153,12 +153,12 @@ TEST_F(ChartContextMenuTest, ShapeMenuLocksAndDeletesAndTheHoverStartsAfresh) {
   EXPECT_EQ(acpToUtf8(menu->items[0].text), std::string("趋势线"));
   EXPECT_TRUE(menu->items[0].disabled);
   EXPECT_STREQ(menu->items[4].icon, "tool_trash");
-  ASSERT_TRUE(mainframe_test::clickOpenMenuItem(1));  // "锁定"
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(1));  // "锁定"
   ASSERT_TRUE(PumpUntil([&] { return p->chartModel()->overlayList.shapes[0]->isLocked; }, 30000));
   EXPECT_EQ(savedShapes(p).size(), 1u);
   panes::chart::showOverlayShapeMenu(*p);
   EXPECT_TRUE(ui::controls::CPopupMenuWnd::currentMenu->items[1].ticked);
-  ASSERT_TRUE(mainframe_test::clickOpenMenuItem(3));  // "删除"
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(3));  // "删除"
   ASSERT_TRUE(PumpUntil([&] { return p->chartModel()->overlayList.shapes.empty(); }, 30000));
   EXPECT_EQ(p->pointer.hoverKind, -1);
   EXPECT_EQ(p->pointer.hoverIndex, -1);

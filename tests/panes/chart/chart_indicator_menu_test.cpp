@@ -4,7 +4,7 @@
 
 #include "chart_pane_fixture.h"
 
-#include "../../mainframe/popup_menu_clicks.h"
+#include "ui/controls/popup_menu_clicks.h"
 
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/series/zr_xy_data_series.h"
@@ -291,7 +291,7 @@ TEST_F(ChartIndicatorMenuTest, LegendMenuCommandsEditTheChartAndItsSavedState) {
   drawMaWithWidth(p, 1);
   chart::model::ZRContractStatistics& m = *p->chartModel();
   panes::chart::showIndicatorLegendMenu(*p, "MA", platform::gfx::RectF{100, 60, 118, 76});
-  ASSERT_TRUE(mainframe_test::clickOpenMenuItem(4));  // "显示输出值" off
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(4));  // "显示输出值" off
   ASSERT_TRUE(PumpUntil([&] { return m.legendValuesOff.count("MA") == 1; }, 30000));
   const Json::Value saved = p->readStateSection("chart")["primaryIndicatorList"][0];
   EXPECT_TRUE(saved["legendValuesOff"].asBool());

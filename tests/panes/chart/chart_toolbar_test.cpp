@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "../../mainframe/popup_menu_clicks.h"
+#include "ui/controls/popup_menu_clicks.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart/engine/series/zr_xy_data_series.h"
@@ -256,7 +256,7 @@ TEST_F(ChartToolbarTest, ChartTypeMenuEntersAndLeavesRenko) {
     const auto& items = ui::controls::CPopupMenuWnd::currentMenu->items;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_STREQ(items[2].icon, "chart_renko");
-    ASSERT_TRUE(mainframe_test::clickOpenMenuItem(c.item));
+    ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(c.item));
     ASSERT_TRUE(PumpUntil([&] { return p->chartModel()->chartRenderType == c.type; }, 30000)) << c.type;
     EXPECT_EQ(chartState(p)["chartRenderType"].asInt(), c.type);
     painted(p);  // the bricks are drawn too
@@ -354,7 +354,7 @@ TEST_F(ChartToolbarTest, MinimumVolumePickIsStoredPerContractAndNeverBelowOne) {
   const std::string key = p->chartModel()->shownContract()->displayKey();
   for (const int32_t pick : {20, 1}) {
     panes::chart::showMinVolumeMenu(*p, RectF{300, 200, 340, 216});
-    ASSERT_TRUE(mainframe_test::clickOpenMenuItem(pick));
+    ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(pick));
     ASSERT_TRUE(PumpUntil([&] { return p->chartModel()->domMinVolume == pick; }, 30000)) << pick;
     EXPECT_EQ(p->readStateSection("byContract")[key]["minVolume"].asInt(), pick);
   }

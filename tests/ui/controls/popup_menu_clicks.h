@@ -7,7 +7,7 @@
 #include "platform/ui/testing.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 
-namespace mainframe_test {
+namespace popup_menu_test {
 
 // False when no menu is open or it shows no item of that command.
 inline bool clickOpenMenuItem(int id) {
@@ -25,4 +25,4 @@ inline bool clickOpenMenuItem(int id) {
   return false;
 }
 
-}  // namespace mainframe_test
+}  // namespace popup_menu_test
