@@ -40,6 +40,7 @@
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/replay/local_replay_pane.h"
+#include "panes/settings/triggerlines/trigger_line_config_pane.h"
 #include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
@@ -326,6 +327,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerLocalReplayPaneType();
   panes::settings::registerTriggerLineListPaneType();
+  panes::settings::registerTriggerLineConfigPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
   panes::trading::registerPositionPaneType();
