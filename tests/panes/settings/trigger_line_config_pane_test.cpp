@@ -188,3 +188,155 @@ TEST_F(TriggerLineConfigPaneTest, TheLineShowsAtBothScalesAndClicksWithoutABackE
 }
 
 }  // namespace
+
+namespace {
+
+using settings_paper_test::PaperFrontEnd;
+using ui::controls::CPopupMenuWndItem;
+
+FutureStrategy paperStrategy(const char* name) {
+  FutureStrategy s;
+  std::snprintf(s.account_id, sizeof s.account_id, "PAPERCTP");
+  std::snprintf(s.underlying, sizeof s.underlying, "rb2410");
+  std::snprintf(s.strategy_name, sizeof s.strategy_name, "%s", name);
+  s.leg_count = 1;
+  std::snprintf(s.legs[0].contract, sizeof s.legs[0].contract, "rb2410");
+  std::snprintf(s.legs[0].account_id, sizeof s.legs[0].account_id, "PAPERCTP");
+  s.legs[0].num = 1;
+  s.legs[0].direction = 1;
+  s.legs[0].mintick = 1.0;
+  s.direction = 1;
+  return s;
+}
+
+class TriggerLineConfigPanePaperTest : public TriggerLineConfigPaneTest {
+ protected:
+  void SetUp() override {
+    TriggerLineConfigPaneTest::SetUp();
+    resetClientTriggerLines();
+    ASSERT_NO_FATAL_FAILURE(front.boot(29661, 29662));
+    installStrategyEngine();
+    tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+    auto account = std::make_unique<CTPAccount>();
+    std::snprintf(account->id, sizeof account->id, "PAPERCTP");
+    account->exchange_type = 4;
+    tillerbay::frontendAccountList->push_back(std::move(account));
+    std::string text;
+    int32_t code = 0;
+    ASSERT_TRUE(front.proxy->StartAccount("PAPERCTP", &text, &code)) << text;
+    ASSERT_TRUE(pumped([&] { return front.proxy->isAccountLoggedIn("PAPERCTP"); }));
+  }
+  void TearDown() override {
+    platform::ui::SetMenuTestResponder(nullptr);
+    if (ui::controls::CPopupMenuWnd::currentMenu != nullptr) ui::controls::CPopupMenuWnd::currentMenu->dismiss();
+    PumpFor(2);
+    purgeClientStrategiesOfAccount("PAPERCTP");
+    resetClientTriggerLines();
+    TriggerLineConfigPaneTest::TearDown();
+  }
+  ~TriggerLineConfigPanePaperTest() override {
+    setWorkerEngineFactory(nullptr);
+    tillerbay::frontendAccountList.reset();
+  }
+  // Pumps the UI and the proxy's posted messages until the condition holds.
+  bool pumped(const std::function<bool()>& done) {
+    return uit::PumpUntil(
+        [&] {
+          front.drainUi();
+          return done();
+        },
+        30000);
+  }
+  // The back end's line as its snapshot (522) republishes it into the registry matches.
+  bool lineBecomes(int64_t id, const std::function<bool(const StrategyTriggerLine&)>& match) {
+    if (front.proxy->requestTriggerLineSnapshot("PAPERCTP").get().result != 0) return false;
+    return pumped([&] {
+      bool ok = false;
+      withClientTriggerLine(id, [&](const StrategyTriggerLine& l) { ok = match(l); });
+      return ok;
+    });
+  }
+  std::shared_ptr<FutureStrategy> addStrategy(const char* name) {
+    auto s = std::make_shared<FutureStrategy>(paperStrategy(name));
+    const auto added = front.proxy->addStrategyAndAdoptId(s.get());
+    if (added.first != 0 || s->id <= 0) return nullptr;
+    front.proxy->upsertClientStrategy(s->id, std::make_shared<FutureStrategy>(*s));
+    return s;
+  }
+
+  PaperFrontEnd front;
+};
+
+TEST_F(TriggerLineConfigPanePaperTest, ALineOfAPaperStrategyIsListedEditedAndDeletedInTheBackEnd) {
+  NoticeCapture notices;
+  const std::shared_ptr<FutureStrategy> own = addStrategy("own");
+  const std::shared_ptr<FutureStrategy> other = addStrategy("other");
+  ASSERT_TRUE(own && other);
+  StrategyTriggerLine line{};
+  std::snprintf(line.account_id, sizeof line.account_id, "PAPERCTP");
+  std::snprintf(line.contract, sizeof line.contract, "rb2410");
+  line.strategy_id = own->id;
+  line.y1 = 9999;
+  line.trigged_action = 1;
+  line.trigged_position = 1;
+  const auto added = front.proxy->sendTriggerLineAdd(nullptr, own.get(), &line);
+  ASSERT_EQ(added.code, 0) << added.message;
+  ASSERT_TRUE(lineBecomes(line.id, [](const StrategyTriggerLine&) { return true; })) << "the back end's event came";
+
+  // Listed by the list pane.
+  auto& listHost = top(RECT{0, 300, 640, 500});
+  auto* list = static_cast<panes::settings::CDockingTriggerLineListWnd*>(
+      createPaneByType(panes::settings::kTriggerLineListType, u"触发线列表", 1059, listHost.hwnd()));
+  ASSERT_NE(list, nullptr);
+  list->subscribe();
+  ASSERT_EQ(list->rows().size(), 1u);
+  EXPECT_EQ(list->rows().front().id, line.id);
+  EXPECT_EQ(list->cellText(1, 2), "9999");
+
+  // Edited here: lots, time, proxy strategy; every save carries the revision the back end expects.
+  StrategyTriggerLine mirrored{};
+  withClientTriggerLine(line.id, [&](const StrategyTriggerLine& l) { mirrored = l; });
+  CDockingTriggerLineConfigWnd* p = make({0, 0, 510, 245}, mirrored);
+  ASSERT_NE(p, nullptr);
+  p->loadTriggerLine(nullptr, own, mirrored);
+  p->takeLots(3);
+  EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
+  ASSERT_TRUE(lineBecomes(line.id, [](const StrategyTriggerLine& l) { return l.trigged_position == 3; }));
+  p->takeTypedTime("930");
+  EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
+  ASSERT_TRUE(lineBecomes(line.id, [](const StrategyTriggerLine& l) { return l.is_on_time == 1 && l.on_time_long == 930; }));
+
+  // The account's strategies as the proxy's list answer hands them to the pane (the back end lists
+  // only the strategies its database already holds).
+  auto listed = std::make_unique<std::vector<FutureStrategy>>(std::vector<FutureStrategy>{*own, *other});
+  ASSERT_TRUE(PostMessage(p->hwnd(), panes::settings::kStrategyMenuMessage, 0, reinterpret_cast<LPARAM>(listed.release())));
+  ASSERT_TRUE(pumped([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; })) << "the menu opened";
+  ASSERT_EQ(p->strategyList().size(), 1u) << "the line's own strategy is not offered";
+  EXPECT_EQ(p->strategyList().front()->id, other->id);
+  ui::controls::CPopupMenuWnd* menu = ui::controls::CPopupMenuWnd::currentMenu;
+  ASSERT_EQ(menu->items.size(), 3u);
+  const auto choose = menu->onCommand;
+  CPopupMenuWndItem picked = menu->items[2];
+  menu->dismiss();
+  choose(picked.id, picked.text);
+  ASSERT_TRUE(pumped([&] { return p->line()->action_strategy_id == other->id; }));
+  EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
+  ASSERT_TRUE(lineBecomes(line.id, [&](const StrategyTriggerLine& l) { return l.action_strategy_id == other->id; }));
+  ASSERT_NE(p->proxyHolder(), nullptr);
+  EXPECT_EQ(p->proxyHolder()->id, other->id);
+  EXPECT_EQ(p->proxyLegIndex(), -1) << "a new proxy strategy starts without a leg";
+
+  // Deleted from the list.
+  platform::ui::SetMenuTestResponder([](platform::ui::HMENU) { return panes::settings::kTriggerLineDeleteCommand; });
+  list->onCellRightClick(&list->table(), 1, 0);
+  platform::ui::SetMenuTestResponder(nullptr);
+  EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
+  ASSERT_TRUE(pumped([&] {
+    list->reloadRows();
+    return list->rows().empty() && getClientTriggerLine(line.id) == nullptr;
+  })) << "the back end removed the line";
+  p->destroyWindow();
+  list->destroyWindow();
+}
+
+}  // namespace
