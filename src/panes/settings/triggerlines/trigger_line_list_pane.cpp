@@ -51,11 +51,9 @@ CDockingTriggerLineListWnd::CDockingTriggerLineListWnd() { setPaneType(kTriggerL
 
 CDockingTriggerLineListWnd::~CDockingTriggerLineListWnd() { table_.callback = nullptr; }
 
-std::vector<ui::controls::TableColumn*> CDockingTriggerLineListWnd::buildColumns() {
-  accountColumn_ = hasMultipleLoggedInAccounts();
+std::vector<ui::controls::TableColumn*> triggerLineListColumns(bool withAccount) {
   std::vector<ui::controls::TableColumn*> columns;
-  const ColumnSpec account{"账户          ", "account", 110, 1};
-  if (accountColumn_) columns = makeColumns({account});
+  if (withAccount) columns = makeColumns({{"账户          ", "account", 110, 1}});
   for (ui::controls::TableColumn* c : makeColumns({{"  策略号", "strategyId", 70, -1},
                                                    {"合约      ", "contract", 80, 1},
                                                    {"    线价", "linePrice", 80, -1},
@@ -67,6 +65,11 @@ std::vector<ui::controls::TableColumn*> CDockingTriggerLineListWnd::buildColumns
     columns.push_back(c);
   for (ui::controls::TableColumn* c : columns) c->defaultWidth = c->width;
   return columns;
+}
+
+std::vector<ui::controls::TableColumn*> CDockingTriggerLineListWnd::buildColumns() {
+  accountColumn_ = hasMultipleLoggedInAccounts();
+  return triggerLineListColumns(accountColumn_);
 }
 
 int CDockingTriggerLineListWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {

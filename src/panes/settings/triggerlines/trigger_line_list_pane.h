@@ -67,6 +67,9 @@ class CDockingTriggerLineListWnd : public ui::docking::CDockingWndZRBase,
   int linksMade_ = 0;
 };
 
+// The list's columns, with or without the account column (the table takes them over).
+std::vector<ui::controls::TableColumn*> triggerLineListColumns(bool withAccount);
+
 // Registers pane type 59 with the pane type registry.
 void registerTriggerLineListPaneType();
 
