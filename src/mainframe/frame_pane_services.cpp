@@ -23,6 +23,7 @@ void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindo
     QKWorkspace* ws = QKWorkspaceList::instance().findByKey(key);
     return frameWindow() != nullptr && ws != nullptr && ui::docking::saveWorkspaceLayout(rootDir(), *ws);
   };
+  s.reloadPaperCtpChartPanes = [] { return reloadPaperCtpChartPanes(); };
   // A workspace being removed takes all of its panes down at once.
   s.closingAllPanes = [] {
     for (const auto& ws : QKWorkspaceList::instance().workspaces())

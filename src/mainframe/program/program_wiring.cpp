@@ -45,6 +45,9 @@
 #include "panes/settings/login/sign_in_wnd.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
+#include "panes/settings/replay/local_replay_pane.h"
+#include "panes/settings/triggerlines/trigger_line_config_pane.h"
+#include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
 #include "panes/trading/balance/balance_pane.h"
@@ -338,6 +341,9 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerAutotradeHistoryPaneType();
   panes::settings::registerPerformanceReportPaneType();
   panes::settings::registerCsvMappingPaneType();
+  panes::settings::registerLocalReplayPaneType();
+  panes::settings::registerTriggerLineListPaneType();
+  panes::settings::registerTriggerLineConfigPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();
   panes::trading::registerPositionPaneType();

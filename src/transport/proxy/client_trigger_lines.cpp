@@ -70,6 +70,12 @@ std::shared_ptr<TriggerOrder> getClientTriggerLine(int64_t id) {
   return it == entries().end() || it->second.deleted ? nullptr : it->second.line;
 }
 
+void forEachClientTriggerLine(const std::function<void(const TriggerOrder&)>& visit) {
+  Locked l;
+  for (const auto& [id, e] : entries())
+    if (e.line && !e.deleted) visit(*e.line);
+}
+
 void upsertClientTriggerLine(std::shared_ptr<TriggerOrder> line) {
   if (!line) return;
   Locked l;

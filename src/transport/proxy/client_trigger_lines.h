@@ -24,6 +24,9 @@ bool insertClientTriggerLineIfAbsent(std::shared_ptr<TriggerOrder> line);
 // Runs work on the line of the id (deleted ones included) under the registry mutex with the nesting
 // counter raised; false when the id is unknown.
 bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>& work);
+// Runs visit on every live line (deleted entries and ids without a line skipped) under the registry
+// mutex with the nesting counter raised, in the registry's order; visit copies what it needs.
+void forEachClientTriggerLine(const std::function<void(const TriggerOrder&)>& visit);
 // Marks the entry deleted with the stamp; false when the id is unknown.
 bool markClientTriggerLineDeleted(int64_t id, int32_t stamp);
 bool isClientTriggerLineDeleted(int64_t id);

@@ -84,6 +84,8 @@ struct PaneBaseServices {
     // The pane's UI scale changed (it moved to a monitor of another DPI): the drawing caches keyed by
     // text formats are dropped and the pane's child windows take the fonts of the new scale.
     std::function<void(CDockingWndZRBase*)> uiScaleChanged;
+    // Every chart pane of the local simulated account reloads its series; the number reloaded.
+    std::function<int()> reloadPaperCtpChartPanes;
 };
 void installPaneBaseServices(PaneBaseServices services);
 const PaneBaseServices& paneBaseServices();

@@ -12,11 +12,15 @@
 #include "ui/controls/popup_menu_clicks.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
+#include "panes/settings/replay/local_replay_pane.h"
+#include "panes/settings/triggerlines/trigger_line_config_pane.h"
+#include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "platform/ui/geometry.h"
 #include "program_fixture.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_refs.h"
+#include "ui/docking/pane_type_registry.h"
 
 namespace program_wiring_test {
 namespace {
@@ -89,6 +93,31 @@ TEST_F(ProgramWiringTest, TheSystemMenuOpensTheFormulaManagerAndTheChangePasswor
   auto* password = dynamic_cast<panes::settings::CDockingChangePasswordWnd*>(ui::docking::findPaneByType(58));
   ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->accountIds(), std::vector<std::string>{kPaperAccountId});
+}
+
+// "模拟回测" opens the local replay pane, which finds the simulated account's replay; the frame gives it
+// the reload of the paper charts; the trigger-line panes are built.
+TEST_F(ProgramWiringTest, TheSystemMenuOpensTheLocalReplayPaneOnThePaperReplay) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(chooseInSystemMenu(*frame, 10895));
+  ASSERT_TRUE(uit::PumpUntil([] { return ui::docking::findPaneByType(panes::settings::kLocalReplayPaneType) != nullptr; },
+                             10000));
+  auto* replay = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      ui::docking::findPaneByType(panes::settings::kLocalReplayPaneType));
+  ASSERT_NE(replay, nullptr);
+  EXPECT_EQ(replay->title(), u"模拟回测");
+  EXPECT_TRUE(uit::PumpUntil(
+      [&] {
+        replay->poll();
+        return replay->progressAvailable();
+      },
+      30000))
+      << replay->statusLine();
+  EXPECT_TRUE(static_cast<bool>(ui::docking::paneBaseServices().reloadPaperCtpChartPanes));
+  EXPECT_TRUE(ui::docking::paneTypeBuilt(panes::settings::kTriggerLineListType));
+  EXPECT_TRUE(ui::docking::paneTypeBuilt(panes::settings::kTriggerLineConfigType));
 }
 
 }  // namespace
