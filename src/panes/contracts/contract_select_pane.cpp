@@ -61,7 +61,9 @@ int unscaledPosition(int pixels, float scale) {
 }  // namespace
 
 CDockingContractSelectWnd::CDockingContractSelectWnd()
-    : m_combinationName(utf8ToAcpString("认购价差")), m_snapshotCache(std::make_unique<SnapshotTickCache>()) {
+    : m_combinationName(utf8ToAcpString("认购价差")),
+      m_snapshotCache(std::make_unique<SnapshotTickCache>()),
+      m_generatorView(std::make_unique<CMultilegStrategyGenerateView>()) {
   setPaneType(kContractSelectPaneType);
   // A closed pane's address may come back: its jobs are accepted again.
   qk_frontend_tasks::resumeOwner(this);
@@ -160,6 +162,19 @@ pui::LRESULT CDockingContractSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, p
       pui::InvalidateRect(hwnd(), nullptr, true);
       return 0;
     case kSnapshotsArrivedMessage:
+      if (m_currentTab == kTabCombinations && m_generatorView) {
+        m_generatorView->refreshFromSnapshots();
+        bool regenerated = false;
+        {
+          const std::lock_guard<std::recursive_mutex> lock(m_generatorView->mutex());
+          if (m_generatorView->noUnderlyingPrice() && !m_generatorView->strikeChangedByUser() &&
+              m_generatorView->underlyingPrice() > 0) {
+            m_generatorView->clearNoUnderlyingPrice();
+            regenerated = m_generatorView->regenerate();
+          }
+        }
+        if (regenerated) m_generatorView->requestSnapshots();
+      }
       setDirty();
       return 0;
     case kFavoriteRowsMessage:
@@ -175,7 +190,7 @@ pui::LRESULT CDockingContractSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, p
       onMouse(m, w, l);
       return CDockingWndZRBase::windowProc(m, w, l);
     case pui::WM_MOUSEWHEEL:
-      onWheel(static_cast<int16_t>(pui::HIWORD(w)));
+      onWheel(static_cast<int16_t>(pui::HIWORD(w)), POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
       return CDockingWndZRBase::windowProc(m, w, l);
     default:
       return CDockingWndZRBase::windowProc(m, w, l);
@@ -259,6 +274,8 @@ void CDockingContractSelectWnd::setAccountContext(const char* accountId, int32_t
     if (m_generatorView) {
       bumpStateRevision();
       m_generatorView->clear();
+      m_generatorView->callbackBusy = false;
+      m_generatorView->payoffRefreshGuard = false;
     }
     if (exchange != nullptr && exchange[0] != '\0') {
       m_exchange = cutText(exchange);

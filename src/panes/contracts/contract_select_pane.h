@@ -116,6 +116,13 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   // --- opening and combinations ---
   void openContractWindow(const ZRContract* contract);
   void onCombinationChosen(CMultilegStrategyGenerateView* view, ZRContract* combination) override;
+  void onGeneratorPageChanged(CMultilegStrategyGenerateView* view) override;
+  // Hands the generator the chosen month's chains, the next month's and the chosen kind.
+  void deliverGeneratorChains();
+  // The generator's underlying, combination and chains: ticks subscribed, snapshots asked for.
+  void subscribeGeneratorPage();
+  // A kind picked in the combination picker.
+  void onCombinationKindPicked(int32_t kind);
   // Stores the combination unless it exists (602), resolves it and opens it, off the UI thread.
   void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination);
   void storeAndOpenCombination(ZRContract* combination);
@@ -182,6 +189,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   void clearFuturesList();
   void clearOptionChains();
   void fillOptionChains(const ZRContract& underlying);
+  // The calls (1) or puts (-1) of an underlying's month, ascending strike, stamped with the account.
+  std::vector<std::unique_ptr<ZRContract>> optionChainOf(const ZRContract& underlying, int32_t cp) const;
   void rebuildArbitrageList();
   void layoutArbitrage(int width, int height);
   void paintFilterRow(platform::gfx::DC& dc, const RECT& r);
@@ -194,7 +203,7 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   int32_t futuresColumnWidth(int32_t column);
   int arbitrageSplit() const;
   void onMouse(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l);
-  void onWheel(int delta);
+  void onWheel(int delta, POINT screenPoint);
   ui::controls::CTableScrollView2* tableOfTab();
 
   std::mutex m_rowsMutex;  // guards m_favoriteRows (rows and quotes) and the futures rows while read
