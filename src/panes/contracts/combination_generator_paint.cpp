@@ -60,6 +60,13 @@ struct Painter {
     ce::drawFramedTextBox(&dc, r, gbk.c_str(), font, ce::getCachedPen(1, kFrame), ce::getCachedSolidBrush(0),
                           kWhite, textHeight, 4, 1);
   }
+  // A filled box with its text centred; the left alignment of the other texts is kept.
+  void label(const gfx::RECT& r, const std::string& gbk, gfx::COLORREF fillColour) const {
+    const gfx::UINT align = dc.GetTextAlign();
+    ce::drawFilledCenteredText(&dc, gbk.c_str(), r, font, ce::getCachedPen(1, fillColour),
+                               ce::getCachedSolidBrush(fillColour), textHeight);
+    dc.SetTextAlign(align);
+  }
   void icon(const gfx::RECT& r, bool hovered, int size) const {
     if (hovered) fill(r, kHover);
     ce::drawIconGdiplus(&dc, r, kOpenIcon, size, 1.0f);
@@ -83,6 +90,8 @@ int CMultilegStrategyGenerateView::cellLeft(int k) const { return ladderLeft_ + 
 
 void CMultilegStrategyGenerateView::paint(gfx::DC& dc, const RECT& area) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Drawn at the scale of the host's screen, also when the paint reaches it outside a message of its own.
+  const UiScaleScope scale(host);
   view_ = area;
   const ce::UiScaleFontSet* set = ce::getUIScaleFontSet();
   const Painter p{dc, set->fonts[ce::Normal], set->metrics[ce::TextHeight]};
@@ -202,9 +211,7 @@ void CMultilegStrategyGenerateView::paintBody(gfx::DC& dc, const RECT& area) {
     p.text(colContract, ty, leg.contract->contractName[0] ? leg.contract->contractName : leg.contract->contract, kWhite);
     p.right(colPrice + priceWidth, ty, priceText(legPrices_[i], leg.contract->minTick), kWhite);
     const RECT direction{colDirection, top + 2, colDirection + p.width(gbk("方向")), top + rowHeight - 2};
-    ce::drawFilledCenteredText(&dc, gbk(leg.direction > 0 ? "多" : "空").c_str(), direction, p.font,
-                               ce::getCachedPen(1, leg.direction > 0 ? kBuy : kSell),
-                               ce::getCachedSolidBrush(leg.direction > 0 ? kBuy : kSell), th);
+    p.label(direction, gbk(leg.direction > 0 ? "多" : "空"), leg.direction > 0 ? kBuy : kSell);
     p.text(colRatio, ty, std::to_string(leg.ratio), kWhite);
     legIcons_[i] = RECT{area.right - kLadderRightMargin + (kLadderRightMargin - iconSize) / 2, top + (rowHeight - iconSize) / 2,
                         area.right - kLadderRightMargin + (kLadderRightMargin + iconSize) / 2, top + (rowHeight + iconSize) / 2};
@@ -225,8 +232,7 @@ void CMultilegStrategyGenerateView::paintBody(gfx::DC& dc, const RECT& area) {
         const int w = p.width(label) + 6;
         const RECT tag{cell.left + cellWidth_ / 2 - w / 2, ladderHeader_.top + 1, cell.left + cellWidth_ / 2 + w / 2,
                        ladderHeader_.bottom - 1};
-        ce::drawFilledCenteredText(&dc, label.c_str(), tag, p.font, ce::getCachedPen(1, kGrey),
-                                   ce::getCachedSolidBrush(kGrey), th);
+        p.label(tag, label, kGrey);
       }
       if (strike == leg.strike) {
         const gfx::COLORREF colour = leg.direction > 0 ? kBuy : kSell;
@@ -235,8 +241,7 @@ void CMultilegStrategyGenerateView::paintBody(gfx::DC& dc, const RECT& area) {
         const int cx = cell.left + cellWidth_ / 2;
         p.line(colour, cx, top, cx, ladderHeader_.bottom);
         const RECT mark{cx - w / 2, top + 2, cx + w / 2, top + rowHeight - 2};
-        ce::drawFilledCenteredText(&dc, label.c_str(), mark, p.font, ce::getCachedPen(1, colour),
-                                   ce::getCachedSolidBrush(colour), th);
+        p.label(mark, label, colour);
       }
     }
   }

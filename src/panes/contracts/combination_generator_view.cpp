@@ -37,9 +37,7 @@ constexpr std::size_t kChainKeyLimit = 159;
 // A price that counts: neither 0 nor the largest double (nor NaN).
 bool counts(double price) { return price != 0 && price != DBL_MAX && !std::isnan(price); }
 
-int64_t hourOf(int exchangeType) {
-  return floorToHour(nowSeconds(), exchangeType == kUtcExchangeType ? 0 : 28800);
-}
+int64_t hourOf(int64_t now, int exchangeType) { return floorToHour(now, exchangeType == kUtcExchangeType ? 0 : 28800); }
 
 // Index of the option nearest the strike (the first of equally near ones), or -1.
 int nearestIndex(const ContractList& chain, double strike) {
@@ -58,7 +56,7 @@ int nearestIndex(const ContractList& chain, double strike) {
 }  // namespace
 
 CMultilegStrategyGenerateView::CMultilegStrategyGenerateView()
-    : valuationTime_(hourOf(0)), snapshots_(std::make_unique<SnapshotTickCache>()) {
+    : clock(nowSeconds), valuationTime_(hourOf(nowSeconds(), 0)), snapshots_(std::make_unique<SnapshotTickCache>()) {
   const double rate = appSettings().optionInterestRate;
   interestRate_ = rate;
 }
@@ -498,7 +496,7 @@ void CMultilegStrategyGenerateView::refreshPayoffPreview() {
     freshView_ = false;
   }
   payoffModel_.underlyingPrice = underlyingPrice_;
-  valuationTime_ = hourOf(static_cast<int>(combination_->exchange_type));
+  valuationTime_ = hourOf(clock ? clock() : nowSeconds(), static_cast<int>(combination_->exchange_type));
   payoffModel_.valuationTime = static_cast<int32_t>(valuationTime_);
   ivSeed_ = 0.1;
   payoffModel_.combinationIV = ivSeed_;

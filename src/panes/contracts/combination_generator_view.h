@@ -11,6 +11,7 @@
 // under it. The pane owns the view; the view is no window of its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -159,6 +160,8 @@ class CMultilegStrategyGenerateView {
 
   platform::ui::HWND host = nullptr;
   IMultilegStrategyGenerateViewCallback* callback = nullptr;
+  // The wall clock in seconds (the valuation time's hour and the time left are taken from it).
+  std::function<int64_t()> clock;
   RECT insets{};
   bool hidden = false;
   bool payoffRefreshGuard = false;
