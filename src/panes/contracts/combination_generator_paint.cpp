@@ -18,6 +18,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "panes/contracts/combination_generator_view.h"
+#include "panes/contracts/leg_table_style.h"
 #include "platform/ui/geometry.h"
 
 namespace panes::contracts {
@@ -29,11 +30,7 @@ using tillerbay::ZRContract;
 
 namespace {
 
-constexpr gfx::COLORREF kWhite = 0xFFFFFF, kGrey = 0x808080, kSeparator = 0x5A5A5A, kHeader = 0x302820,
-                        kShade = 0x1E1A18, kHover = 0x502822, kBuy = 0x3232FF, kSell = 0x35AC35, kFrame = 0x82604D;
-constexpr int kOpenIcon = 372;
-
-int scaled(int pixels, float s) { return static_cast<int>(std::lround(pixels * s)); }
+using namespace leg_table;
 
 struct Painter {
   gfx::DC& dc;

@@ -153,6 +153,9 @@ void CDockingContractSelectWnd::subscribeCurrentTab() {
     case kTabCombinations:
       subscribeGeneratorPage();
       return;
+    case kTabArbitrage:
+      subscribeComposerLegs();
+      return;
     default:
       return;
   }

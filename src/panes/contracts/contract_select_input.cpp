@@ -97,6 +97,7 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM w, pui::LPARAM 
         if (m_generatorView) m_generatorView->onLButtonUp(p);
       } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
         if (m_currentTab != kTabArbitrage || leftOfSplit) t->onLButtonUp(p);
+        if (m_currentTab == kTabArbitrage && !leftOfSplit && accountShown) m_composer->onLButtonUp(p);
       }
       saveTableViewsIfChanged();
       break;
@@ -121,6 +122,7 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM w, pui::LPARAM 
         if (m_generatorView) m_generatorView->onMouseMove(p, (w & pui::MK_LBUTTON) != 0);
       } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
         t->onMouseMove(m_currentTab != kTabArbitrage || leftOfSplit ? p : POINT{0, -1});
+        if (m_currentTab == kTabArbitrage) m_composer->pointer = leftOfSplit ? POINT{-1, -1} : p;
       }
       if (m_currentTab != kTabFavorites) pui::InvalidateRect(hwnd(), &m_filterRect, false);
       break;
@@ -212,7 +214,12 @@ void CDockingContractSelectWnd::onHeaderButton(int id) {
 }
 
 void CDockingContractSelectWnd::onCellClick(ui::controls::CTableScrollView2* view, int32_t row, int32_t) {
-  if (view == &m_arbitrageTable || m_pickCallback) return;  // no arbitrage composer yet; a picker opens on double clicks
+  if (m_pickCallback) return;  // a picker opens on double clicks
+  if (view == &m_arbitrageTable) {
+    if (row >= 1 && row <= static_cast<int32_t>(m_arbitrageList.size()))
+      m_composer->fillSelectedSlot(*m_arbitrageList[static_cast<std::size_t>(row - 1)]);
+    return;
+  }
   std::unique_ptr<ZRContract> clone;
   {
     const std::lock_guard<std::mutex> lock(m_rowsMutex);

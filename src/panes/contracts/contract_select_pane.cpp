@@ -63,7 +63,8 @@ int unscaledPosition(int pixels, float scale) {
 CDockingContractSelectWnd::CDockingContractSelectWnd()
     : m_combinationName(utf8ToAcpString("认购价差")),
       m_snapshotCache(std::make_unique<SnapshotTickCache>()),
-      m_generatorView(std::make_unique<CMultilegStrategyGenerateView>()) {
+      m_generatorView(std::make_unique<CMultilegStrategyGenerateView>()),
+      m_composer(std::make_unique<FuturesSpreadComposer>(this)) {
   setPaneType(kContractSelectPaneType);
   // A closed pane's address may come back: its jobs are accepted again.
   qk_frontend_tasks::resumeOwner(this);
@@ -82,6 +83,7 @@ CDockingContractSelectWnd::~CDockingContractSelectWnd() {
   }
   clearOptionChains();
   m_generatorView.reset();
+  m_composer->clear();
   // Columns not yet handed to a table (a pane never created) are still the pane's.
   if (!created_) {
     for (auto* c : m_favoriteColumns) delete c;
@@ -259,6 +261,7 @@ void CDockingContractSelectWnd::setAccountContext(const char* accountId, int32_t
   const bool accountChanged = accountId != nullptr && accountId[0] != '\0' && m_accountId != accountId;
   if (accountChanged) m_accountId = accountId;
   const bool typeChanged = exchangeType != m_exchangeType;
+  if (typeChanged || accountChanged) m_composer->clear();
   if (typeChanged || exchange != nullptr) {
     m_exchangeType = exchangeType;
     m_exchange.clear();
@@ -323,6 +326,7 @@ void CDockingContractSelectWnd::onDataChanged() {
       setAccountContext(account->id, account->exchange_type, nullptr, nullptr, nullptr, nullptr, false);
     } else if (account == nullptr && !m_accountId.empty()) {
       m_accountId.clear();
+      m_composer->clear();
       rebuildLists(1);
     }
   }

@@ -22,6 +22,7 @@
 
 #include "app/contract_pickers.h"
 #include "panes/contracts/combination_generator_view.h"
+#include "panes/contracts/futures_spread_composer.h"
 #include "panes/contracts/snapshot_tick_cache.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/controls/tables/option_t_view.h"
@@ -60,7 +61,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
                                   public ITickMarketDataHandler,
                                   public ui::controls::ITableScrollViewCallback2,
                                   public ui::controls::IOptionTTableViewCallback,
-                                  public IMultilegStrategyGenerateViewCallback {
+                                  public IMultilegStrategyGenerateViewCallback,
+                                  public FuturesSpreadComposer::Host {
  public:
   using PickCallback = std::function<void(ZRContract*, const char* accountId)>;
   using RECT = platform::ui::RECT;
@@ -123,6 +125,17 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   void subscribeGeneratorPage();
   // A kind picked in the combination picker.
   void onCombinationKindPicked(int32_t kind);
+
+  // --- the futures spread composer of the arbitrage tab ---
+  platform::ui::HWND composerWindow() const override;
+  void openComposedContract(const ZRContract* contract) override;
+  void storeAndOpenComposedSpread(ZRContract* spread) override;
+  void refreshComposerSubscriptions() override;
+  bool composerLastPrice(const ZRContract& contract, double& price) const override;
+  void pickComposerRatio(POINT screen, std::function<void(int)> picked) override;
+  int composerExchangeType() const override;
+  void subscribeComposerLegs();
+  FuturesSpreadComposer& spreadComposer() { return *m_composer; }
   // Stores the combination unless it exists (602), resolves it and opens it, off the UI thread.
   void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination);
   void storeAndOpenCombination(ZRContract* combination);
@@ -212,6 +225,7 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   ui::controls::ZROptionTTableView m_optionTable;
   std::unique_ptr<SnapshotTickCache> m_snapshotCache;
   std::unique_ptr<CMultilegStrategyGenerateView> m_generatorView;
+  std::unique_ptr<FuturesSpreadComposer> m_composer;
   std::vector<ui::controls::TableColumn*> m_favoriteColumns, m_futuresColumns;  // handed to the tables
   std::vector<ZRContract*> m_arbitrageList;  // m_futuresList by code, not owned
   int32_t m_exchangeType = 0;
