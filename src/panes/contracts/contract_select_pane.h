@@ -137,7 +137,9 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   void subscribeComposerLegs();
   FuturesSpreadComposer& spreadComposer() { return *m_composer; }
   // Stores the combination unless it exists (602), resolves it and opens it, off the UI thread.
-  void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination);
+  // `stored` (UI thread, while the pane lives) gets the GUID sent and the one the back end stored it under.
+  void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination,
+                    std::function<void(const char* sentGuid, const char* storedGuid)> stored = nullptr);
   void storeAndOpenCombination(ZRContract* combination);
   // The default name (UTF-8) the back end proposed for the combination whose code was captured.
   void onAutoNameResult(const ui::docking::PaneRef& ref, const std::string& code, int32_t result, const char* message,

@@ -18,7 +18,13 @@ platform::ui::HWND CDockingContractSelectWnd::composerWindow() const { return hw
 
 void CDockingContractSelectWnd::openComposedContract(const ZRContract* contract) { openContractWindow(contract); }
 
-void CDockingContractSelectWnd::storeAndOpenComposedSpread(ZRContract* spread) { storeAndOpenCombination(spread); }
+void CDockingContractSelectWnd::storeAndOpenComposedSpread(ZRContract* spread) {
+  if (spread == nullptr || clientProxy() == nullptr) return;
+  // The back end keeps the spread under an id of its own: the composer stores again under that one.
+  storeAndOpen(false, std::shared_ptr<ZRContract>(spread->clone()), [this](const char* sent, const char* stored) {
+    m_composer->onSpreadStored(sent, stored);
+  });
+}
 
 void CDockingContractSelectWnd::refreshComposerSubscriptions() {
   if (QKClientProxy* proxy = clientProxy()) proxy->ticks().unsubscribeTicksForHandler(this);

@@ -83,6 +83,11 @@ void FuturesSpreadComposer::onLegsChanged() {
   }
 }
 
+void FuturesSpreadComposer::onSpreadStored(const char* sentGuid, const char* storedGuid) {
+  if (sentGuid == nullptr || storedGuid == nullptr || storedGuid[0] == '\0' || guid_ != sentGuid) return;
+  guid_ = std::string(storedGuid).substr(0, 32);
+}
+
 std::string FuturesSpreadComposer::composeName() const {
   const bool several = filledSlots() > 1;
   std::string name;

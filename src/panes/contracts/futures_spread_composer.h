@@ -66,6 +66,8 @@ class FuturesSpreadComposer {
   // without a selection.
   bool fillSelectedSlot(const tillerbay::ZRContract& contract);
   void onLegsChanged();
+  // The spread sent under `sentGuid` was stored under `storedGuid`: the remembered spread takes it.
+  void onSpreadStored(const char* sentGuid, const char* storedGuid);
   // "a-bx1+cx2" of the filled slots (names, else codes; ratios only with two legs or more).
   std::string composeName() const;
   // The spread of the filled slots (the caller owns it), or null without one.

@@ -123,6 +123,13 @@ TEST_F(SpreadComposerTest, OneLegOpensPlainlyAndEveryChangeOfTwoStoresTheSameSpr
   EXPECT_EQ(spread->legList[0]->direction, -1);
   EXPECT_EQ(spread->legList[1]->num, 3);
   EXPECT_EQ(spread->legList[1]->contractType, 2);
+
+  // The back end keeps the spread under an id of its own; an answer for another spread changes nothing.
+  composer_.onSpreadStored("another", "18");
+  EXPECT_EQ(composer_.rememberedGuid(), guid);
+  composer_.onSpreadStored(guid.c_str(), "17");
+  EXPECT_EQ(composer_.rememberedGuid(), "17");
+  EXPECT_STREQ(composer_.buildContract()->GUID, "17");
 }
 
 TEST_F(SpreadComposerTest, DeletingLeavesAGapArrowsStopAtTheEndsAndTheLastDeletionForgetsTheSpread) {
