@@ -82,8 +82,10 @@ const char* nameOf(const ZRContract& c) {
 }  // namespace
 
 void CDockingContractSelectWnd::onTick(const QKTick& tick) {
-  std::lock_guard<std::mutex> lock(m_rowsMutex);
   if (destroyed() || closing()) return;
+  // The proxy delivers on the UI thread; the generator calls back into the pane, outside the rows lock.
+  if (m_currentTab == kTabCombinations && m_generatorView) m_generatorView->onTick();
+  std::lock_guard<std::mutex> lock(m_rowsMutex);
   for (auto& row : m_favoriteRows) {
     ZRContract* c = row->contract.get();
     bool matches = std::strcmp(c->contract, tick.instrumentId) == 0 && c->legList.empty();
@@ -147,6 +149,12 @@ void CDockingContractSelectWnd::subscribeCurrentTab() {
       for (ZRContract* c : m_optionTable.callContracts) append(c);
       for (ZRContract* c : m_optionTable.putContracts) append(c);
       if (!codes.empty()) m_snapshotCache->request(std::move(codes), hwnd(), "选择合约窗-期权页");
+      return;
+    case kTabCombinations:
+      subscribeGeneratorPage();
+      return;
+    case kTabArbitrage:
+      subscribeComposerLegs();
       return;
     default:
       return;

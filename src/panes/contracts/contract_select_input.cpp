@@ -15,6 +15,7 @@
 #include "panes/contracts/selection_texts.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -55,7 +56,7 @@ ui::controls::CTableScrollView2* CDockingContractSelectWnd::tableOfTab() {
   }
 }
 
-void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l) {
+void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
   const POINT p{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
   if (m != pui::WM_MOUSELEAVE && p.y < 0) return;
   const bool accountShown = m_currentTab == kTabFavorites || !m_accountId.empty();
@@ -65,6 +66,8 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
       if (accountShown) {
         if (m_currentTab == kTabOptions) {
           m_optionTable.handleLButtonDown(p);
+        } else if (m_currentTab == kTabCombinations) {
+          if (m_generatorView && p.y >= m_filterRect.bottom) m_generatorView->onLButtonDown(p);
         } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
           if (m_currentTab != kTabArbitrage || leftOfSplit) t->onLButtonDown(p);
         }
@@ -82,21 +85,7 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
               m_combinationType, m_exchangeType == kSopt, [ref](int32_t type) {
                 auto* pane = dynamic_cast<CDockingContractSelectWnd*>(ref.resolve());
                 if (pane == nullptr || pane->currentTab() != kTabCombinations) return;
-                const OptionCombType* entry = nullptr;
-                for (const OptionCombType& t : optionCombTypes())
-                  if (t.code == type) entry = &t;
-                if (entry == nullptr || pane->generatorView() == nullptr) return;
-                pane->m_combinationType = type;
-                pane->m_combinationName = utf8ToAcpString(entry->name);
-                pane->saveSelectionState();
-                CMultilegStrategyGenerateView* view = pane->generatorView();
-                ZRContract* chosen = nullptr;
-                {
-                  const std::lock_guard<std::recursive_mutex> lock(view->mutex());
-                  chosen = view->selectedCombination();
-                }
-                if (chosen != nullptr) pane->onCombinationChosen(view, chosen);
-                pui::InvalidateRect(pane->hwnd(), nullptr, true);
+                pane->onCombinationKindPicked(type);
               });
         }
       }
@@ -108,6 +97,7 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
         if (m_generatorView) m_generatorView->onLButtonUp(p);
       } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
         if (m_currentTab != kTabArbitrage || leftOfSplit) t->onLButtonUp(p);
+        if (m_currentTab == kTabArbitrage && !leftOfSplit && accountShown) m_composer->onLButtonUp(p);
       }
       saveTableViewsIfChanged();
       break;
@@ -129,9 +119,10 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
       if (m_currentTab == kTabOptions) {
         m_optionTable.handleMouseMove(p);
       } else if (m_currentTab == kTabCombinations) {
-        if (m_generatorView) m_generatorView->onMouseMove(p);
+        if (m_generatorView) m_generatorView->onMouseMove(p, (w & pui::MK_LBUTTON) != 0);
       } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
         t->onMouseMove(m_currentTab != kTabArbitrage || leftOfSplit ? p : POINT{0, -1});
+        if (m_currentTab == kTabArbitrage) m_composer->pointer = leftOfSplit ? POINT{-1, -1} : p;
       }
       if (m_currentTab != kTabFavorites) pui::InvalidateRect(hwnd(), &m_filterRect, false);
       break;
@@ -148,7 +139,7 @@ void CDockingContractSelectWnd::onMouse(pui::UINT m, pui::WPARAM, pui::LPARAM l)
   }
 }
 
-void CDockingContractSelectWnd::onWheel(int delta) {
+void CDockingContractSelectWnd::onWheel(int delta, POINT screenPoint) {
   if (m_currentTab != kTabFavorites && m_accountId.empty()) return;
   auto scroll = [delta](int32_t& first, int32_t rows, int32_t visible) {
     first = delta <= 0 ? std::min(first + 3, std::max(rows - visible, 0)) : std::max(first - 3, 0);
@@ -156,7 +147,7 @@ void CDockingContractSelectWnd::onWheel(int delta) {
   if (m_currentTab == kTabOptions) {
     scroll(m_optionTable.vPosition, m_optionTable.rowCount, m_optionTable.visibleRows);
   } else if (m_currentTab == kTabCombinations) {
-    if (m_generatorView) m_generatorView->onMouseWheel(delta);
+    if (m_generatorView) m_generatorView->onMouseWheel(delta, screenPoint);
   } else if (ui::controls::CTableScrollView2* t = tableOfTab()) {
     scroll(t->firstRow, t->rowCount, t->visibleRows);
   }
@@ -223,7 +214,12 @@ void CDockingContractSelectWnd::onHeaderButton(int id) {
 }
 
 void CDockingContractSelectWnd::onCellClick(ui::controls::CTableScrollView2* view, int32_t row, int32_t) {
-  if (view == &m_arbitrageTable || m_pickCallback) return;  // no arbitrage composer yet; a picker opens on double clicks
+  if (m_pickCallback) return;  // a picker opens on double clicks
+  if (view == &m_arbitrageTable) {
+    if (row >= 1 && row <= static_cast<int32_t>(m_arbitrageList.size()))
+      m_composer->fillSelectedSlot(*m_arbitrageList[static_cast<std::size_t>(row - 1)]);
+    return;
+  }
   std::unique_ptr<ZRContract> clone;
   {
     const std::lock_guard<std::mutex> lock(m_rowsMutex);

@@ -163,22 +163,25 @@ void CDockingContractSelectWnd::clearOptionChains() {
   m_optionTable.putContracts.clear();
 }
 
+std::vector<std::unique_ptr<ZRContract>> CDockingContractSelectWnd::optionChainOf(const ZRContract& u, int32_t cp) const {
+  std::vector<std::unique_ptr<ZRContract>> chain;
+  if (isFuturesKind(m_exchangeType)) {
+    if (u.contractMonth[0] != '\0') collectOptionsOfSeries(m_exchangeType, cp, u.contractMonth, "", chain);
+  } else if (m_exchangeType == kSopt) {
+    collectOptionsOfMonth(kSopt, u.contract, std::atoi(u.contractMonth), cp, chain);
+  }
+  std::stable_sort(chain.begin(), chain.end(), [](const auto& a, const auto& b) { return a->strikePrice < b->strikePrice; });
+  for (auto& c : chain) {
+    c->exchange_type = static_cast<uint32_t>(m_exchangeType);
+    stampContractAccount(c.get(), m_accountId);
+  }
+  return chain;
+}
+
 void CDockingContractSelectWnd::fillOptionChains(const ZRContract& u) {
   for (int32_t cp : {1, -1}) {
-    std::vector<std::unique_ptr<ZRContract>> chain;
-    if (isFuturesKind(m_exchangeType)) {
-      if (u.contractMonth[0] != '\0') collectOptionsOfSeries(m_exchangeType, cp, u.contractMonth, "", chain);
-    } else if (m_exchangeType == kSopt) {
-      collectOptionsOfMonth(kSopt, u.contract, std::atoi(u.contractMonth), cp, chain);
-    }
-    std::stable_sort(chain.begin(), chain.end(),
-                     [](const auto& a, const auto& b) { return a->strikePrice < b->strikePrice; });
     auto& side = cp == 1 ? m_optionTable.callContracts : m_optionTable.putContracts;
-    for (auto& c : chain) {
-      c->exchange_type = static_cast<uint32_t>(m_exchangeType);
-      side.push_back(c.release());
-    }
-    stampContractsAccount(side, m_accountId);
+    for (auto& c : optionChainOf(u, cp)) side.push_back(c.release());
   }
 }
 
@@ -344,6 +347,7 @@ void CDockingContractSelectWnd::rebuildLists(int level) {
     if (u != nullptr) {
       m_selectedUnderlying.reset(u->clone());
       stampContractAccount(m_selectedUnderlying.get(), m_accountId);
+      deliverGeneratorChains();
     }
   }
   // Product and option product kept in step (index options and their futures).
@@ -383,6 +387,8 @@ void CDockingContractSelectWnd::selectUnderlying() {
   m_underlyingName = cutText(u->contractName);
   m_selectedUnderlying.reset(u->clone());
   stampContractAccount(m_selectedUnderlying.get(), m_accountId);
+  deliverGeneratorChains();
+  subscribeCurrentTab();
 }
 
 void CDockingContractSelectWnd::rebuildArbitrageList() {

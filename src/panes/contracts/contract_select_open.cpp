@@ -109,10 +109,12 @@ void CDockingContractSelectWnd::onAutoNameResult(const ui::docking::PaneRef& ref
   storeAndOpen(false, combination);
 }
 
-void CDockingContractSelectWnd::storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination) {
+void CDockingContractSelectWnd::storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination,
+                                             std::function<void(const char* sentGuid, const char* storedGuid)> stored) {
   if (!combination) return;
   const uint64_t instance = instanceId();
-  qk_frontend_tasks::post(this, [instance, exists, combination] {
+  qk_frontend_tasks::post(this, [instance, exists, combination, stored = std::move(stored)] {
+    const std::string sent = combination->GUID;
     if (!exists) {
       QKClientProxy* proxy = clientProxy();
       const QKClientProxy::WaitResult stored =
@@ -124,8 +126,11 @@ void CDockingContractSelectWnd::storeAndOpen(bool exists, std::shared_ptr<ZRCont
       }
     }
     combination->resolve(kLegWaitSeconds);
-    QKClientProxy::postToUiThread([instance, combination] {
-      if (CDockingContractSelectWnd* pane = livePane(instance)) pane->openContractWindow(combination.get());
+    QKClientProxy::postToUiThread([instance, combination, stored, sent] {
+      CDockingContractSelectWnd* pane = livePane(instance);
+      if (pane == nullptr) return;
+      if (stored) stored(sent.c_str(), combination->GUID);
+      pane->openContractWindow(combination.get());
     });
   });
 }

@@ -90,6 +90,10 @@ void CDockingContractSelectWnd::paintGdi(gfx::DC& dc, const RECT& paint) {
         m_arbitrageTable.paint(&dc);
         const int x = arbitrageSplit();
         line(dc, kArbitrageLine, x, m_filterRect.bottom, x, paint.bottom);
+        RECT client{};
+        pui::GetClientRect(hwnd(), &client);
+        m_composer->rect = RECT{x + 1, m_filterRect.bottom, client.right, client.bottom};
+        m_composer->paint(dc);
         break;
       }
       default:

@@ -61,7 +61,10 @@ int unscaledPosition(int pixels, float scale) {
 }  // namespace
 
 CDockingContractSelectWnd::CDockingContractSelectWnd()
-    : m_combinationName(utf8ToAcpString("认购价差")), m_snapshotCache(std::make_unique<SnapshotTickCache>()) {
+    : m_combinationName(utf8ToAcpString("认购价差")),
+      m_snapshotCache(std::make_unique<SnapshotTickCache>()),
+      m_generatorView(std::make_unique<CMultilegStrategyGenerateView>()),
+      m_composer(std::make_unique<FuturesSpreadComposer>(this)) {
   setPaneType(kContractSelectPaneType);
   // A closed pane's address may come back: its jobs are accepted again.
   qk_frontend_tasks::resumeOwner(this);
@@ -80,6 +83,7 @@ CDockingContractSelectWnd::~CDockingContractSelectWnd() {
   }
   clearOptionChains();
   m_generatorView.reset();
+  m_composer->clear();
   // Columns not yet handed to a table (a pane never created) are still the pane's.
   if (!created_) {
     for (auto* c : m_favoriteColumns) delete c;
@@ -160,6 +164,19 @@ pui::LRESULT CDockingContractSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, p
       pui::InvalidateRect(hwnd(), nullptr, true);
       return 0;
     case kSnapshotsArrivedMessage:
+      if (m_currentTab == kTabCombinations && m_generatorView) {
+        m_generatorView->refreshFromSnapshots();
+        bool regenerated = false;
+        {
+          const std::lock_guard<std::recursive_mutex> lock(m_generatorView->mutex());
+          if (m_generatorView->noUnderlyingPrice() && !m_generatorView->strikeChangedByUser() &&
+              m_generatorView->underlyingPrice() > 0) {
+            m_generatorView->clearNoUnderlyingPrice();
+            regenerated = m_generatorView->regenerate();
+          }
+        }
+        if (regenerated) m_generatorView->requestSnapshots();
+      }
       setDirty();
       return 0;
     case kFavoriteRowsMessage:
@@ -175,7 +192,7 @@ pui::LRESULT CDockingContractSelectWnd::windowProc(pui::UINT m, pui::WPARAM w, p
       onMouse(m, w, l);
       return CDockingWndZRBase::windowProc(m, w, l);
     case pui::WM_MOUSEWHEEL:
-      onWheel(static_cast<int16_t>(pui::HIWORD(w)));
+      onWheel(static_cast<int16_t>(pui::HIWORD(w)), POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
       return CDockingWndZRBase::windowProc(m, w, l);
     default:
       return CDockingWndZRBase::windowProc(m, w, l);
@@ -244,6 +261,7 @@ void CDockingContractSelectWnd::setAccountContext(const char* accountId, int32_t
   const bool accountChanged = accountId != nullptr && accountId[0] != '\0' && m_accountId != accountId;
   if (accountChanged) m_accountId = accountId;
   const bool typeChanged = exchangeType != m_exchangeType;
+  if (typeChanged || accountChanged) m_composer->clear();
   if (typeChanged || exchange != nullptr) {
     m_exchangeType = exchangeType;
     m_exchange.clear();
@@ -259,6 +277,8 @@ void CDockingContractSelectWnd::setAccountContext(const char* accountId, int32_t
     if (m_generatorView) {
       bumpStateRevision();
       m_generatorView->clear();
+      m_generatorView->callbackBusy = false;
+      m_generatorView->payoffRefreshGuard = false;
     }
     if (exchange != nullptr && exchange[0] != '\0') {
       m_exchange = cutText(exchange);
@@ -306,6 +326,7 @@ void CDockingContractSelectWnd::onDataChanged() {
       setAccountContext(account->id, account->exchange_type, nullptr, nullptr, nullptr, nullptr, false);
     } else if (account == nullptr && !m_accountId.empty()) {
       m_accountId.clear();
+      m_composer->clear();
       rebuildLists(1);
     }
   }

@@ -22,6 +22,7 @@
 
 #include "app/contract_pickers.h"
 #include "panes/contracts/combination_generator_view.h"
+#include "panes/contracts/futures_spread_composer.h"
 #include "panes/contracts/snapshot_tick_cache.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/controls/tables/option_t_view.h"
@@ -60,7 +61,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
                                   public ITickMarketDataHandler,
                                   public ui::controls::ITableScrollViewCallback2,
                                   public ui::controls::IOptionTTableViewCallback,
-                                  public IMultilegStrategyGenerateViewCallback {
+                                  public IMultilegStrategyGenerateViewCallback,
+                                  public FuturesSpreadComposer::Host {
  public:
   using PickCallback = std::function<void(ZRContract*, const char* accountId)>;
   using RECT = platform::ui::RECT;
@@ -116,8 +118,28 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   // --- opening and combinations ---
   void openContractWindow(const ZRContract* contract);
   void onCombinationChosen(CMultilegStrategyGenerateView* view, ZRContract* combination) override;
+  void onGeneratorPageChanged(CMultilegStrategyGenerateView* view) override;
+  // Hands the generator the chosen month's chains, the next month's and the chosen kind.
+  void deliverGeneratorChains();
+  // The generator's underlying, combination and chains: ticks subscribed, snapshots asked for.
+  void subscribeGeneratorPage();
+  // A kind picked in the combination picker.
+  void onCombinationKindPicked(int32_t kind);
+
+  // --- the futures spread composer of the arbitrage tab ---
+  platform::ui::HWND composerWindow() const override;
+  void openComposedContract(const ZRContract* contract) override;
+  void storeAndOpenComposedSpread(ZRContract* spread) override;
+  void refreshComposerSubscriptions() override;
+  bool composerLastPrice(const ZRContract& contract, double& price) const override;
+  void pickComposerRatio(POINT screen, std::function<void(int)> picked) override;
+  int composerExchangeType() const override;
+  void subscribeComposerLegs();
+  FuturesSpreadComposer& spreadComposer() { return *m_composer; }
   // Stores the combination unless it exists (602), resolves it and opens it, off the UI thread.
-  void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination);
+  // `stored` (UI thread, while the pane lives) gets the GUID sent and the one the back end stored it under.
+  void storeAndOpen(bool exists, std::shared_ptr<ZRContract> combination,
+                    std::function<void(const char* sentGuid, const char* storedGuid)> stored = nullptr);
   void storeAndOpenCombination(ZRContract* combination);
   // The default name (UTF-8) the back end proposed for the combination whose code was captured.
   void onAutoNameResult(const ui::docking::PaneRef& ref, const std::string& code, int32_t result, const char* message,
@@ -182,6 +204,8 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   void clearFuturesList();
   void clearOptionChains();
   void fillOptionChains(const ZRContract& underlying);
+  // The calls (1) or puts (-1) of an underlying's month, ascending strike, stamped with the account.
+  std::vector<std::unique_ptr<ZRContract>> optionChainOf(const ZRContract& underlying, int32_t cp) const;
   void rebuildArbitrageList();
   void layoutArbitrage(int width, int height);
   void paintFilterRow(platform::gfx::DC& dc, const RECT& r);
@@ -194,7 +218,7 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   int32_t futuresColumnWidth(int32_t column);
   int arbitrageSplit() const;
   void onMouse(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l);
-  void onWheel(int delta);
+  void onWheel(int delta, POINT screenPoint);
   ui::controls::CTableScrollView2* tableOfTab();
 
   std::mutex m_rowsMutex;  // guards m_favoriteRows (rows and quotes) and the futures rows while read
@@ -203,6 +227,7 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   ui::controls::ZROptionTTableView m_optionTable;
   std::unique_ptr<SnapshotTickCache> m_snapshotCache;
   std::unique_ptr<CMultilegStrategyGenerateView> m_generatorView;
+  std::unique_ptr<FuturesSpreadComposer> m_composer;
   std::vector<ui::controls::TableColumn*> m_favoriteColumns, m_futuresColumns;  // handed to the tables
   std::vector<ZRContract*> m_arbitrageList;  // m_futuresList by code, not owned
   int32_t m_exchangeType = 0;
