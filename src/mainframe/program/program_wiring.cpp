@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
@@ -24,7 +25,10 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
+#include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/contracts/contract_select_opener.h"
+#include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -38,6 +42,7 @@
 #include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
+#include "panes/settings/login/sign_in_wnd.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
@@ -257,6 +262,14 @@ void installProgramProductList() {
   });
 }
 
+// The chart pane opens the contract selection pane and the panes it reaches by type.
+void installChartPaneHost() {
+  panes::chart::ChartPaneHost host;
+  host.showContractSelectPane = panes::contracts::showContractSelectPane;
+  host.openOrActivatePane = openOrActivatePane;
+  panes::chart::installChartPaneHost(std::move(host));
+}
+
 // The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
 // chosen commands back to it.
 void installQuickToolbarHost() {
@@ -316,6 +329,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerRrgPaneType();
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
+  installChartPaneHost();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();
@@ -374,7 +388,14 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
-  services.runSignIn = &runLocalSignIn;
+  if (options.signInWindow)
+    services.runSignIn = []() -> std::string {
+      // Without the maker's service to sign in to, the local user is signed in as in a smoke run.
+      if (appSettings().loginLocalUser != 0) return runLocalSignIn();
+      return panes::settings::showUserLoginWindow() ? signedInUser().userId : std::string();
+    };
+  else
+    services.runSignIn = &runLocalSignIn;
   if (options.loginListWindow)
     services.runLoginList = [](const std::vector<CTPAccount*>&) { return runLoginListWindow(); };
   else
