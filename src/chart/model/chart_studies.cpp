@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/model/trend_channel_signals.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_contract_tables.h"
 #include "contract/zr_contract.h"
@@ -18,6 +19,7 @@
 #include "formula/studies/chart_study_records.h"
 #include "formula/studies/ema_colour_study.h"
 #include "formula/studies/line_break_core.h"
+#include "formula/studies/trend_channel_study.h"
 #include "shared/records/contract_trade_info.h"
 
 namespace chart::model {
@@ -32,13 +34,23 @@ StudyCores::StudyCores()
       ema(std::make_unique<tillerbay::EMACore>()),
       xTrend(std::make_unique<tillerbay::XTrendCore>()),
       phiSmoother(std::make_unique<tillerbay::PhiSmootherCore>()),
-      chanlun(std::make_unique<tillerbay::ChanlunCore>()) {
+      chanlun(std::make_unique<tillerbay::ChanlunCore>()),
+      studyPairA(std::make_unique<tillerbay::TrendChannelCore>()),
+      studyPairB(std::make_unique<tillerbay::TrendChannelCore>()) {
   for (auto& core : clusterAiAt) core = std::make_unique<tillerbay::ClusterAiCore>();
+  studyPairA->signalRoutine = computeTrendChannelSignals;
+  studyPairB->signalRoutine = computeTrendChannelSignals;
 }
 
 StudyCores::~StudyCores() = default;
 
 namespace {
+
+void calculateOver(tillerbay::TrendChannelCore& core, const ZROHLCDataSerial& bars, double tick) {
+  core.priceTick = tick;
+  core.kind = bars.period;
+  core.calculate(bars.times, bars.highs, bars.lows, bars.closes, bars.volumes, bars.count());
+}
 
 // The bars of the renko chart's bricks when it shows them, else the display bars.
 const ZROHLCDataSerial* kamaInput(const ZRContractStatistics& m) {
@@ -78,6 +90,24 @@ void ZRContractStatistics::recalculateClusterAi() {
   }
 }
 
+void ZRContractStatistics::recalculateStudyPair() {
+  const tillerbay::ZRContract* shown = contract_.get();
+  const double tick = shown != nullptr && shown->minTick > 0 ? shown->minTick : 1.0;
+  tillerbay::TrendChannelCore& a = *studies.studyPairA;
+  tillerbay::TrendChannelCore& b = *studies.studyPairB;
+  const ZROHLCDataSerial* bars = displaySeries && displaySeries->count() > 0 ? displaySeries.get() : nullptr;
+  if (bars != nullptr) calculateOver(a, *bars, tick);
+  else a.reset();
+  if (bars != nullptr && studyPairFactor > 0) {
+    b.length = studyPairFactor * a.length;
+    calculateOver(b, *bars, tick);
+  } else {
+    b.reset();
+  }
+  trendChannelState = tillerbay::chartStudyRecord(a);
+  trendChannelSecondState = tillerbay::chartStudyRecord(b);
+}
+
 void ZRContractStatistics::recalculateKama() {
   studies.kama->n1 = static_cast<int32_t>(kamaN1);
   studies.kama->n2 = static_cast<int32_t>(kamaN2);
@@ -115,6 +145,7 @@ void ZRContractStatistics::recalculateStudies() {
     }
   }
   if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showStudyPair || showTrendChannel) recalculateStudyPair();
   if (showEma) {
     studies.ema->calculate(getSeriesForPeriod(studies.ema->periodCode));
     emaState = tillerbay::chartStudyRecord(*studies.ema);
@@ -143,6 +174,7 @@ void ZRContractStatistics::updateStudies() {
     }
   }
   if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showStudyPair || showTrendChannel) recalculateStudyPair();
   if (showEma) {
     if (const ZROHLCDataSerial* series = getSeriesForPeriod(studies.ema->periodCode)) {
       studies.ema->update(series);

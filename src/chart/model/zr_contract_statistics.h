@@ -46,6 +46,7 @@ class EMACore;
 class KamaCore;
 class LineBreakCore;
 class PhiSmootherCore;
+class TrendChannelCore;
 class WtBollCore;
 class XTrendCore;
 class ZRContract;
@@ -89,6 +90,9 @@ struct StudyCores {
   std::unique_ptr<tillerbay::XTrendCore> xTrend;
   std::unique_ptr<tillerbay::PhiSmootherCore> phiSmoother;
   std::unique_ptr<tillerbay::ChanlunCore> chanlun;
+  // The trend channel study (pivot length 8) and its companion at studyPairFactor times that length,
+  // both giving their signals through the chart's trend channel routine.
+  std::unique_ptr<tillerbay::TrendChannelCore> studyPairA, studyPairB;
 };
 
 class ZRContractStatistics : public chart::engine::ChartViewModel {
@@ -188,6 +192,10 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void updateStudies();
   void recalculateKama();
   void recalculateClusterAi();
+  // Both trend channel studies over the display bars at the contract's price tick (1 without a
+  // contract), handed to the trend channel renderer; without bars both are reset, and the companion
+  // also while studyPairFactor is 0 or less.
+  void recalculateStudyPair();
   void setEmaSlow(int32_t n);
 
   // --- strategy commands ---
@@ -282,8 +290,12 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   std::unique_ptr<options::OptionPayoffModel> payoffModel;
 
   // The studies and their parameters; the switches are the view's (showWeightBool, showSupertrend
-  // with supertrendMask, showKama, showLineBreak, showEma, showXTrend, showPhiSmoother, showChanlun).
+  // with supertrendMask, showKama, showLineBreak, showEma, showXTrend, showPhiSmoother, showChanlun,
+  // showTrendChannel) and showStudyPair. Either of the last two runs the trend channel pair, the
+  // studies the view's trend channel renderer draws.
   StudyCores studies;
+  bool showStudyPair = false;
+  int32_t studyPairFactor = 6;
   double kamaN1 = 10.0, kamaN2 = 20.0, kamaPower1 = 3.0, kamaPower2 = 3.14;
   int32_t kamaPeriod = 0;
   double emaFast = 10.0, emaSlow = 20.0;
