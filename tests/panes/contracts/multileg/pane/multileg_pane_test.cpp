@@ -1,0 +1,473 @@
+// The multi-leg property pane offscreen on a proxy with scripted answers: binding with its caption,
+// strategy snapshot and tick subscriptions, the ticks, a strategy announced in the link group or
+// changed at the back end, the simulation sliders, the kept state and the once-a-second restore of a
+// binding whose strategy went away.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frontend_tasks.h"
+#include "contract/strategy_contract.h"
+#include "contract_select_fixture.h"
+#include "core/code_page.h"
+#include "panes/contracts/multileg/historical_volatility.h"
+#include "panes/contracts/multileg/multileg_property_pane.h"
+#include "platform/os/debug_output.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
+
+namespace contract_select_test {
+namespace {
+
+using panes::contracts::multileg_pane::CDockingMultiLegPropertyWnd;
+using panes::contracts::multileg_pane::kUnset;
+namespace ml = panes::contracts::multileg_pane;
+
+std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
+
+// Collects what reaches the debugger output while it lives.
+class Lines : public platform::os::DebugSink {
+ public:
+  Lines() : previous_(platform::os::installDebugSink(this)) {}
+  ~Lines() override { platform::os::installDebugSink(previous_); }
+  void write(std::string_view text) noexcept override {
+    const std::lock_guard<std::mutex> lock(mutex);
+    lines.emplace_back(text);
+  }
+  int count(const std::string& part) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+
+ private:
+  platform::os::DebugSink* previous_;
+};
+
+class MultiLegPaneTest : public ContractSelectTest {
+ protected:
+  void SetUp() override {
+    ContractSelectTest::SetUp();
+    ml::registerMultiLegPropertyPaneType();
+    multileg::clearHistoricalVolatilityCache();
+  }
+  void TearDown() override {
+    for (const char* a : {"A1", "A2"}) purgeClientStrategiesOfAccount(a);
+    ContractSelectTest::TearDown();
+  }
+
+  CDockingMultiLegPropertyWnd* makePane(int id = 2101) {
+    auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
+        createPaneByType(ml::kMultiLegPaneType, u"组合", id, ws_->manager.hwnd()));
+    if (p == nullptr) return nullptr;
+    made_.push_back(p->hwnd());
+    // No download leaves the test: snapshots are not found, day bars come from `closes`.
+    p->snapshotServices.fetch = [](const std::vector<std::string>&, std::vector<tillerbay::MarketSnapshotRecord>&) {
+      return false;
+    };
+    p->dailyCloseLoader = [this](const std::string&) -> std::optional<std::vector<double>> {
+      if (closes.empty()) return std::nullopt;
+      return closes;
+    };
+    p->replaceSnapshotCache(std::make_unique<panes::contracts::SnapshotTickCache>(p->snapshotServices));
+    MoveWindow(p->hwnd(), 0, 0, 700, 420, false);
+    ShowWindow(p->hwnd(), SW_SHOW);
+    return p;
+  }
+
+  // A strategy of account A1 on a bought 3500 call and a sold 3600 call of IF2406, stored in the map.
+  std::shared_ptr<FutureStrategy> storeStrategy(int64_t id, int legs = 2, const char* account = "A1") {
+    auto s = std::make_shared<FutureStrategy>();
+    s->id = id;
+    s->sequence = 7;
+    std::snprintf(s->user_id, sizeof s->user_id, "u-%s", account);
+    std::snprintf(s->account_id, sizeof s->account_id, "%s", account);
+    std::snprintf(s->underlying, sizeof s->underlying, "IF2406");
+    std::snprintf(s->strategy_name, sizeof s->strategy_name, "spread");
+    s->is_multi_leg = 1;
+    const char* codes[] = {"IO2406-C-3500", "IO2406-C-3600", "IO2406-C-3700"};
+    for (int i = 0; i < legs; ++i) {
+      FutureStrategyLeg& l = s->legs[i];
+      std::snprintf(l.contract, sizeof l.contract, "%s", codes[i]);
+      l.direction = i == 0 ? 1 : -1;
+      l.num = 1;
+      l.multiplier = 300;
+      l.mintick = 0.2;
+      l.average_cost_price = 100.0 + i;
+    }
+    s->leg_count = legs;
+    storeClientStrategy(id, s);
+    return getClientFutureStrategy(id);
+  }
+  std::unique_ptr<tillerbay::ZRContract> contractOf(const std::shared_ptr<FutureStrategy>& s) {
+    return std::unique_ptr<tillerbay::ZRContract>(tillerbay::strategyContract(s.get()));
+  }
+  // A pane bound to strategy `id` of the logged-in account A1 (`strategy_`) and its combination (`contract_`).
+  CDockingMultiLegPropertyWnd* boundPane(int64_t id) {
+    logIn("A1", 0);
+    CDockingMultiLegPropertyWnd* p = makePane();
+    strategy_ = storeStrategy(id);
+    contract_ = contractOf(strategy_);
+    if (p == nullptr || !contract_) return nullptr;
+    p->bindCombination(nullptr, contract_.get(), strategy_);
+    return p;
+  }
+  int sent(uint16_t code) {
+    const std::vector<uint16_t> codes = command_->codes();
+    return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+  }
+  static QKTick tickOf(const char* code, double last, double bid, double ask) {
+    QKTick t{};
+    std::snprintf(t.instrumentId, sizeof t.instrumentId, "%s", code);
+    t.lastPrice = last;
+    t.bidPrice1 = bid;
+    t.askPrice1 = ask;
+    t.exchangeType = 0;
+    return t;
+  }
+  std::vector<double> closes;  // the underlying's day closes, oldest first
+  std::shared_ptr<FutureStrategy> strategy_;
+  std::unique_ptr<tillerbay::ZRContract> contract_;
+
+  static std::string title(const CDockingMultiLegPropertyWnd* p) {
+    std::string out;
+    platform::os::utf16ToUtf8(p->title(), out);
+    return out;
+  }
+};
+
+TEST_F(MultiLegPaneTest, RebindingKeepsOneStrategySnapshotAndAnotherStrategyUnsubscribesTheOldFirst) {
+  logIn("A1", 0);
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  auto s1 = storeStrategy(11);
+  auto s2 = storeStrategy(12);
+  auto c = contractOf(s1);
+  ASSERT_NE(c, nullptr);
+  p->bindCombination(nullptr, c.get(), s1);
+  p->bindCombination(nullptr, c.get(), s1);
+  EXPECT_EQ(sent(470), 1) << "the same strategy twice keeps its one subscription";
+  EXPECT_EQ(sent(471), 0);
+  const std::size_t before = command_->codes().size();
+  p->bindCombination(nullptr, c.get(), s2);
+  const std::vector<uint16_t> codes = command_->codes();
+  const std::vector<uint16_t> after(codes.begin() + static_cast<std::ptrdiff_t>(before), codes.end());
+  const auto unsub = std::find(after.begin(), after.end(), 471), sub = std::find(after.begin(), after.end(), 470);
+  ASSERT_NE(unsub, after.end());
+  ASSERT_NE(sub, after.end());
+  EXPECT_LT(unsub - after.begin(), sub - after.begin()) << "471 for the old id goes before 470 for the new";
+  EXPECT_EQ(p->subscribedStrategyId(), 12);
+  EXPECT_EQ(p->strategyLegCount(), 2);
+  EXPECT_NE(p->contract(), c.get()) << "the pane holds its own copy";
+  ASSERT_NE(p->boundContractOriginal(), nullptr);
+  EXPECT_EQ(p->legAverageCosts[1], 101.0) << "the strategy legs' average costs";
+  EXPECT_FALSE(p->legSlotVacant[1]);
+  EXPECT_TRUE(p->legSlotVacant[2]);
+  EXPECT_GT(proxy_->ticks().subscriberCount(), 0u);
+
+  p->bindCombination(nullptr, nullptr, nullptr);
+  EXPECT_EQ(p->contract(), nullptr);
+  EXPECT_EQ(p->subscribedStrategyId(), 0);
+  EXPECT_EQ(sent(471), 2);
+  EXPECT_EQ(proxy_->ticks().subscriberCount(), 0u) << "unbinding leaves no tick subscription";
+  EXPECT_EQ(title(p), "组合");
+  EXPECT_EQ(p->strategyLegCount(), -1);
+}
+
+TEST_F(MultiLegPaneTest, TheCaptionNamesTheAccountOnlyWhenSeveralAreLoggedIn) {
+  EXPECT_EQ(ml::multiLegCaption("", nullptr), gbk("组合"));
+  FutureStrategy s{};
+  s.sequence = 7;
+  EXPECT_EQ(ml::multiLegCaption("", &s), gbk("组合-策略7"));
+  EXPECT_EQ(ml::multiLegCaption(gbk("主账户"), &s), gbk("组合-主账户-策略7"));
+
+  struct Case {
+    const char* second;  // another logged-in account, or null
+    const char* name;    // display name of A1
+    const char* caption;
+  };
+  const Case cases[] = {{nullptr, "", "组合-策略7"}, {"A2", "主账户", "组合-主账户-策略7"}, {"A2", "", "组合-A1-策略7"}};
+  for (const Case& k : cases) {
+    tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+    logIn("A1", 0, gbk(k.name).c_str());
+    if (k.second != nullptr) logIn(k.second, 0);
+    CDockingMultiLegPropertyWnd* p = makePane();
+    ASSERT_NE(p, nullptr);
+    auto strategy = storeStrategy(21);
+    auto c = contractOf(strategy);
+    ASSERT_NE(c, nullptr);
+    p->bindCombination(nullptr, c.get(), strategy);
+    EXPECT_EQ(title(p), k.caption) << (k.second ? k.second : "one account");
+    DestroyWindow(p->hwnd());
+    if (k.second != nullptr) {
+      QKAccountListUpdate u{};
+      std::snprintf(u.accountId, sizeof u.accountId, "%s", k.second);
+      u.kind = 0;
+      proxy_->onAccountListUpdate(u);
+    }
+  }
+}
+
+TEST_F(MultiLegPaneTest, TicksSetTheUnderlyingAndTheClosingSidePriceOfEachLeg) {
+  CDockingMultiLegPropertyWnd* p = boundPane(31);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->subscribedExtraCodes().empty()) << "the legs' underlying is the combination's own";
+  EXPECT_EQ(p->snapshotRequestCodes().count("IF2406"), 1u);
+  EXPECT_EQ(p->snapshotRequestCodes().count("IO2406-C-3600"), 1u);
+  QKTick u = tickOf("IF2406", 3600.0, 3599.8, 3600.2), a = tickOf("IO2406-C-3500", 120.0, 119.8, 120.2),
+         b = tickOf("IO2406-C-3600", 60.0, 59.8, 60.2);
+  proxy_->ticks().onTickPush(u);
+  proxy_->ticks().onTickPush(a);
+  proxy_->ticks().onTickPush(b);
+  ASSERT_TRUE(PumpUntil([&] { return p->legPrices[1] != 0 && p->underlyingPrice != 0; }, 30000));
+  EXPECT_EQ(p->underlyingPrice, 3600.0);
+  EXPECT_EQ(p->payoffModel().underlyingPrice, 3600.0) << "not simulated: the model takes the live price";
+  EXPECT_EQ(p->legPrices[0], 119.8) << "a bought leg closes at the bid";
+  EXPECT_EQ(p->legPrices[1], 60.2) << "a sold leg closes at the ask";
+  EXPECT_EQ(p->lookupPrice("IO2406-C-3500", 2), 120.2);
+  EXPECT_TRUE(std::isnan(p->lookupPrice("IO2406-C-3500", 3)));
+  EXPECT_TRUE(std::isnan(p->lookupPrice("", 0)));
+}
+
+TEST_F(MultiLegPaneTest, TheNanDiagnosticOfTheTickHandlerIsWrittenAtMostOncePerSecond) {
+  logIn("A1", 0);
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  auto s = storeStrategy(41);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  // Legs whose contracts have no multiplier and ticks without prices make the combination's price 0 / 0.
+  for (const char* code : {"IO2406-C-3500", "IO2406-C-3600"}) tillerbay::frontendContractTable(0)->find(code)->multiplier = 0;
+  p->bindCombination(nullptr, c.get(), s);
+  Lines lines;
+  for (const char* code : {"IO2406-C-3500", "IO2406-C-3600"}) {
+    QKTick t = tickOf(code, 0, 0, 0);
+    proxy_->ticks().onTickPush(t);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return lines.count(gbk("[nan-diag] 写点后")) > 0; }, 30000));
+  for (int i = 0; i < 50; ++i) p->onTick(QKTick{});
+  const int seen = lines.count(gbk("[nan-diag] 写点后"));
+  EXPECT_GE(seen, 1);
+  EXPECT_LE(seen, 2) << "fifty ticks within a second or two log once per wall-clock second";
+}
+
+TEST_F(MultiLegPaneTest, AStrategyAnnouncedInTheGroupBindsAndAnUnknownOneBindsNothing) {
+  logIn("A1", 0);
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  storeStrategy(51);
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("999|x")));
+  EXPECT_EQ(p->contract(), nullptr) << "999 is not in the strategy map";
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  ASSERT_NE(p->contract(), nullptr);
+  ASSERT_NE(p->strategy(), nullptr);
+  EXPECT_EQ(p->strategy()->id, 51);
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 0, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  EXPECT_NE(p->contract(), nullptr) << "a deselection keeps the combination";
+  EXPECT_EQ(p->strategy(), nullptr) << "but drops the strategy";
+  EXPECT_EQ(p->subscribedStrategyId(), 0);
+}
+
+TEST_F(MultiLegPaneTest, AChangedStrategyKeepsTheSimulationUnlessItsLegCountChanged) {
+  CDockingMultiLegPropertyWnd* p = boundPane(61);
+  ASSERT_NE(p, nullptr);
+  const auto& s = strategy_;
+  p->simConfigIncrements[0] = 2;
+  const uint64_t generation = p->bindingGeneration();
+  auto notice = [&](const char* text) { SendMessage(p->hwnd(), ml::kStrategyChangedMessage, 0, reinterpret_cast<LPARAM>(strdup(text))); };
+
+  FutureStrategy changed = *s;
+  std::snprintf(changed.strategy_name, sizeof changed.strategy_name, "renamed");
+  storeClientStrategy(61, std::make_shared<FutureStrategy>(changed));
+  notice("62");
+  EXPECT_STREQ(p->strategy()->strategy_name, "spread") << "another strategy's notice is ignored";
+  notice("61");
+  EXPECT_STREQ(p->strategy()->strategy_name, "renamed");
+  EXPECT_EQ(p->bindingGeneration(), generation) << "same legs: the record is replaced, no rebind";
+  EXPECT_EQ(p->simConfigIncrements[0], 2);
+
+  storeStrategy(61, 3);
+  notice("61");
+  EXPECT_GT(p->bindingGeneration(), generation) << "a third leg rebinds the pane";
+  EXPECT_EQ(p->strategyLegCount(), 3);
+  EXPECT_EQ(p->simConfigIncrements[0], 0);
+}
+
+TEST_F(MultiLegPaneTest, ThePriceSliderAtItsEndsSimulatesHalfAndOneAndAHalfTimesTheUnderlying) {
+  CDockingMultiLegPropertyWnd* p = boundPane(71);
+  ASSERT_NE(p, nullptr);
+  p->underlyingPrice = 3600.0;
+  struct Case {
+    double value, simulated;
+  } const cases[] = {{-0.5, 1800.0}, {0.5, 5400.0}, {0.0, 3600.0}};
+  for (const Case& k : cases) {
+    p->priceSlider().value = k.value;
+    SendMessage(p->hwnd(), ml::kSliderMovedMessage, reinterpret_cast<WPARAM>(p->priceSlider().hwnd()), 0);
+    EXPECT_DOUBLE_EQ(p->simulatedUnderlyingPrice, k.simulated) << k.value;
+  }
+  p->volSlider().value = 0.35;
+  SendMessage(p->hwnd(), ml::kSliderMovedMessage, reinterpret_cast<WPARAM>(p->volSlider().hwnd()), 0);
+  EXPECT_DOUBLE_EQ(p->simulatedVolatility, 0.35);
+  EXPECT_EQ(p->simulatedDate, 0) << "the date slider was not moved";
+
+  // The release posts the recalculation, which values the curves under the simulated volatility.
+  const uint64_t before = p->recalculations();
+  SendMessage(p->hwnd(), ml::kSliderReleasedMessage, reinterpret_cast<WPARAM>(p->volSlider().hwnd()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return p->recalculations() > before; }, 30000));
+  EXPECT_TRUE(p->payoffModel().useCommonIV);
+  EXPECT_DOUBLE_EQ(p->payoffModel().combinationIV, 0.35);
+  EXPECT_DOUBLE_EQ(p->payoffModel().underlyingPrice, 3600.0);
+}
+
+TEST_F(MultiLegPaneTest, NanLegPricesFromAChartAreRefusedAndLoggedAtMostOncePerSecond) {
+  CDockingMultiLegPropertyWnd* p = boundPane(81);
+  ASSERT_NE(p, nullptr);
+  Lines lines;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
+    for (int i = 0; i < 20; ++i) p->_set_fly_price(1718000000, 3600.0, 120.0, NAN, 0, 0);
+  }
+  const int refused = lines.count(gbk("_set_fly_price 拦截"));
+  EXPECT_GE(refused, 1);
+  EXPECT_LE(refused, 2);
+  EXPECT_EQ(p->priceTime, 0) << "nothing was stored";
+  EXPECT_EQ(p->legPrices[0], 0.0);
+
+  const uint64_t before = p->recalculations();
+  {
+    const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
+    p->_set_fly_price(1718000000, 3600.0, 120.0, 60.0, 0, 0);
+  }
+  EXPECT_EQ(p->priceTime, 1718000000);
+  EXPECT_EQ(p->legPrices[1], 60.0);
+  EXPECT_EQ(p->recalculations(), before + 1);
+  EXPECT_EQ(p->payoffModel().valuationTime, 1717999200) << "valued at the whole hour in China time";
+}
+
+TEST_F(MultiLegPaneTest, KeptStateOutsideItsRangesIsIgnoredAndTheRestRoundTrips) {
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  Json::Value state(Json::objectValue);
+  Json::Value& c = state["combination"];
+  c["greekDisplayMode"] = "cash";
+  c["greekCashMode"] = "pnl";
+  c["greekCashUnit"] = "yuan";
+  c["greekAddedWidth"] = 40000;
+  c["greekAddedHeight"] = 36.5;
+  c["usePosition"] = true;
+  c["greeksExpanded"] = "yes";
+  c["xAxis"] = 5;
+  c["yAxis"] = -1;
+  p->loadState(state);
+  EXPECT_EQ(p->greekDisplay.greekDisplayMode, 1);
+  EXPECT_EQ(p->greekDisplay.greekCashMode, 1);
+  EXPECT_EQ(p->greekDisplay.greekCashUnit, 1);
+  EXPECT_EQ(p->greekAddedWidth, 0.0) << "40000 is past 32768";
+  EXPECT_EQ(p->greekAddedHeight, 36.5);
+  EXPECT_TRUE(p->usePosition);
+  EXPECT_FALSE(p->greeksExpanded) << "not a boolean: kept";
+  EXPECT_EQ(p->payoffModel().xAxis, 0) << "5 is no x mode: kept";
+  EXPECT_EQ(p->payoffModel().yAxis, 0);
+
+  Json::Value saved(Json::objectValue);
+  p->saveState(saved);
+  EXPECT_EQ(saved["combination"]["greekDisplayMode"].asString(), "cash");
+  EXPECT_EQ(saved["combination"]["greekCashMode"].asString(), "pnl");
+  EXPECT_EQ(saved["combination"]["greekCashUnit"].asString(), "yuan");
+  EXPECT_TRUE(saved["combination"]["usePosition"].asBool());
+  EXPECT_EQ(saved["combination"]["greekAddedHeight"].asDouble(), 36.5);
+  p->loadState(Json::Value(Json::objectValue));
+  EXPECT_EQ(p->greekDisplay.greekDisplayMode, 0) << "the modes start from their defaults";
+  EXPECT_EQ(p->greekAddedHeight, 0.0);
+}
+
+TEST_F(MultiLegPaneTest, ABindingWhoseStrategyWentAwayIsRememberedAndRestoredWhenItComesBack) {
+  CDockingMultiLegPropertyWnd* p = boundPane(91);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->rememberedBinding().empty());
+
+  purgeClientStrategiesOfAccount("A1");
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() == nullptr; }, 30000)) << "the timer gives the binding up";
+  ASSERT_FALSE(p->rememberedBinding().empty());
+  EXPECT_EQ(p->rememberedBinding()["strategyId"].asInt64(), 91);
+  EXPECT_EQ(p->readStateSection("binding")["strategyId"].asInt64(), 91) << "kept in the pane's state";
+
+  storeStrategy(91);
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() != nullptr; }, 30000)) << "rebound within a second or so";
+  ASSERT_NE(p->strategy(), nullptr);
+  EXPECT_EQ(p->strategy()->id, 91);
+  EXPECT_TRUE(p->rememberedBinding().empty());
+  EXPECT_EQ(p->readStateSection("binding")["strategyId"].asInt64(), 91);
+}
+
+TEST_F(MultiLegPaneTest, ALinkBroadcastBindsThePaneAndAStrategyOfAnotherAccountValuesNoPositions) {
+  logIn("A1", 0);
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  auto mine = storeStrategy(101);
+  auto c = contractOf(mine);
+  ASSERT_NE(c, nullptr);
+  FutureStrategy withPosition = *mine;
+  withPosition.legs[0].accumulate_quantity = 3;
+  storeClientStrategy(101, std::make_shared<FutureStrategy>(withPosition));
+  ui::docking::PaneLinkBinding link;
+  link.contract = c.get();
+  link.strategy = getClientFutureStrategy(101);
+  p->onPaneLink(ui::docking::kLinkMultiLegs, link);
+  ASSERT_NE(p->contract(), nullptr);
+  p->refreshValuationInputs();
+  ASSERT_EQ(p->greekCache().lastInputs.size(), 2u);
+  EXPECT_EQ(p->greekCache().lastInputs[0].netPosition, 3.0) << "the strategy's own account: its position counts";
+
+  auto other = storeStrategy(102, 2, "A2");
+  FutureStrategy foreign = *other;
+  foreign.legs[0].accumulate_quantity = 5;
+  storeClientStrategy(102, std::make_shared<FutureStrategy>(foreign));
+  p->bindCombination(nullptr, c.get(), getClientFutureStrategy(102));
+  p->refreshValuationInputs();
+  ASSERT_EQ(p->greekCache().lastInputs.size(), 2u);
+  EXPECT_TRUE(std::isnan(p->greekCache().lastInputs[0].netPosition)) << "another account contributes no position";
+}
+
+TEST_F(MultiLegPaneTest, TheUnderlyingsVolatilityArrivesFromAJobAndMovesTheVolatilitySlider) {
+  logIn("A1", 0);
+  for (int i = 0; i < 30; ++i) closes.push_back(i % 2 == 0 ? 100.0 : 102.0);
+  const double expected = multileg::historicalVolatility(closes);
+  CDockingMultiLegPropertyWnd* p = makePane();
+  ASSERT_NE(p, nullptr);
+  auto s = storeStrategy(111);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(p->historicalVolatility, 0.1) << "until the job answers";
+  const uint64_t before = p->recalculations();
+  p->bindCombination(nullptr, c.get(), s);
+  ASSERT_TRUE(PumpUntil([&] { return p->recalculations() > before && p->historicalVolatility != 0.1; }, 30000));
+  EXPECT_DOUBLE_EQ(p->historicalVolatility, expected);
+  EXPECT_DOUBLE_EQ(p->payoffModel().combinationIV, expected) << "not simulated: the curves take it";
+  EXPECT_FALSE(p->payoffModel().useCommonIV);
+  ASSERT_TRUE(PumpUntil([&] { return p->volSlider().value != 0.0; }, 30000));
+  EXPECT_DOUBLE_EQ(p->volSlider().value, std::clamp(p->payoffModel().combinationIV, 0.0, 1.0));
+
+  // An answer for a binding that was replaced meanwhile is dropped.
+  closes.assign(30, 100.0);
+  multileg::clearHistoricalVolatilityCache();
+  p->bindCombination(nullptr, c.get(), s);
+  p->bindCombination(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
+  PumpFor(5);  // the job's posted answer is handled
+  EXPECT_DOUBLE_EQ(p->historicalVolatility, expected);
+}
+
+}  // namespace
+}  // namespace contract_select_test
