@@ -164,6 +164,15 @@ pui::LRESULT CDockingMultiLegPropertyWnd::windowProc(pui::UINT m, pui::WPARAM w,
     case kRecomputeMessage:
       onRecompute(w == 1);
       return 0;
+    case pui::WM_MOUSEMOVE:
+      mouseX = static_cast<float>(pui::GET_X_LPARAM(l));
+      mouseY = static_cast<float>(pui::GET_Y_LPARAM(l));
+      setDirty();
+      return CDockingWndZRBase::windowProc(m, w, l);
+    case pui::WM_MOUSELEAVE:
+      mouseX = mouseY = -1;
+      setDirty();
+      return CDockingWndZRBase::windowProc(m, w, l);
     default:
       return CDockingWndZRBase::windowProc(m, w, l);
   }

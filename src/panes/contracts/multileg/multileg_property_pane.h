@@ -32,6 +32,7 @@
 #include "panes/contracts/multileg/simulation_area_layout.h"
 #include "panes/contracts/snapshot_tick_cache.h"
 #include "transport/proxy/tick_subscriptions.h"
+#include "ui/controls/widgets/dropdown_selector.h"
 #include "ui/controls/widgets/range_slider.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_link.h"
@@ -149,6 +150,25 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   bool recalcBusy = false;
   bool greeksExpanded = false, simulationVisible = false;
   multileg::LegTableWidths widths;
+
+  // --- what the last paint drew where (the mouse handling tests these) ---
+  struct LegHover {
+    bool direction = false, units = false, position = false, contractPick = false, chart = false, lock = false,
+         priceBasis = false;
+  };
+  RECT nameLabelRect{}, nameRect{}, remarkRect{}, underlyingRect{}, underlyingPriceRect{}, expiryRect{};
+  RECT underlyingChartButtonRect{}, comboChartButtonRect{}, groupCountRect{}, ivRect{}, chartRect{};
+  RECT greekSelectorRects[multileg::kGreekSelectors] = {}, greekSummaryRect{};
+  RECT headerRowRect{}, legCountHeaderRect{}, positionHeaderRect{}, priceColumnToggleRect{}, greeksToggleRect{};
+  RECT addLegRect{}, legRowRects[kLegSlots] = {}, totalRowRect{}, simulationToggleRect{};
+  int tableBottomY = 0;
+  LegHover legHoverFlags[kLegSlots];
+  bool legHoldsPosition[kLegSlots] = {};
+  bool scrollBarShown = false;
+  RECT scrollBarRect{};
+  float mouseX = 0, mouseY = 0;  // -1 while the pointer is outside
+  ui::controls::ZRDropdownSelector greekSelectors[multileg::kGreekSelectors];
+  ui::docking::QKScrollBar& scrollBar() { return scrollBar_; }
   // What each new snapshot cache and the volatility job use; empty members take the program's own.
   SnapshotTickCache::Services snapshotServices;
   multileg::DailyCloseLoader dailyCloseLoader;
@@ -166,6 +186,14 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void subscribeStrategySnapshot(int64_t id);
   void postHistoricalVolatilityJob();
   void repaint();
+  // The body below the header bar, with dataMutex held.
+  void paintBody(platform::gfx::DC& dc, RECT client);
+  // The leg table from y on; gives back the top of the combination row and the row height.
+  void paintLegTable(platform::gfx::DC& dc, int left, int right, int y, int& combinationTop, int& rowHeight);
+  void measureTableColumns(platform::gfx::DC& dc);
+  void paintGreekSummary(platform::gfx::DC& dc, const RECT& row);
+  void paintGreekRow(platform::gfx::DC& dc, const RECT& row, int legRow);
+  bool hovered(const RECT& r) const;
 
   std::unique_ptr<ZRContract> contract_;
   std::unique_ptr<ZRContract> original_;

@@ -130,6 +130,7 @@ void CDockingMultiLegPropertyWnd::paintGdi(platform::gfx::DC& dc, const RECT& cl
   const std::lock_guard<std::recursive_mutex> lock(dataMutex);
   namespace ce = chart::engine;
   ce::fillRectAlpha(&dc, client, ce::getCachedPen(1, 0x000000), ce::getCachedSolidBrush(0x000000), 1.0);
+  paintBody(dc, client);
   if (ui::docking::CPaneHeaderBar* bar = headerBar()) bar->paintGdi(dc, client);
 }
 

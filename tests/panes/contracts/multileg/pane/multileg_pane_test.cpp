@@ -469,5 +469,80 @@ TEST_F(MultiLegPaneTest, TheUnderlyingsVolatilityArrivesFromAJobAndMovesTheVolat
   EXPECT_DOUBLE_EQ(p->historicalVolatility, expected);
 }
 
+// A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
+CDockingMultiLegPropertyWnd* openAt(MultiLegPaneTest& t, RECT where, int id, std::vector<HWND>& made) {
+  auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
+      createPaneByType(ml::kMultiLegPaneType, u"组合", id, t.topAt(where)));
+  if (p == nullptr) return nullptr;
+  made.push_back(p->hwnd());
+  p->snapshotServices.fetch = [](const std::vector<std::string>&, std::vector<tillerbay::MarketSnapshotRecord>&) {
+    return false;
+  };
+  p->dailyCloseLoader = [](const std::string&) -> std::optional<std::vector<double>> { return std::nullopt; };
+  MoveWindow(p->hwnd(), 0, 0, where.right - where.left, where.bottom - where.top, false);
+  ShowWindow(p->hwnd(), SW_SHOW);
+  return p;
+}
+
+TEST_F(MultiLegPaneTest, ANarrowViewScrollsTheTableAndAWideOneShowsItWhole) {
+  CDockingMultiLegPropertyWnd* p = boundPane(121);
+  ASSERT_NE(p, nullptr);
+  p->greeksExpanded = true;
+  MoveWindow(p->hwnd(), 0, 0, 260, 300, false);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+  ASSERT_TRUE(p->scrollBarShown) << "the Greek block does not fit in 260 pixels";
+  EXPECT_GT(p->scrollBar().maximum(), 255);
+  p->scrollBar().scrollTo(40);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+  EXPECT_LT(p->nameLabelRect.left, 5) << "the header block moves with the scroll position";
+  EXPECT_EQ(p->chartRect.left, 0) << "the chart does not";
+  MoveWindow(p->hwnd(), 0, 0, 1600, 400, false);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+  EXPECT_FALSE(p->scrollBarShown);
+  EXPECT_EQ(p->scrollBar().position(), 0) << "everything fits: back to the start";
+  EXPECT_EQ(p->nameLabelRect.left, 5);
+  EXPECT_TRUE(p->legRowRects[1].bottom > p->legRowRects[1].top);
+  EXPECT_EQ(p->legRowRects[2].bottom, p->legRowRects[2].top) << "two legs: the third slot is empty";
+  EXPECT_GT(p->addLegRect.right, p->addLegRect.left) << "fewer than four legs: a leg may be added";
+  EXPECT_GT(p->greekSelectorRects[0].right, p->greekSelectorRects[0].left);
+}
+
+TEST_F(MultiLegPaneTest, PicturesOfABoundCombinationWithItsGreeksAtBothScales) {
+  SetCursorPos(3000, 3000);
+  logIn("A1", 0);
+  auto s = storeStrategy(131);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    RECT where;
+    const char* picture;
+  } cases[] = {{{0, 0, 760, 250}, "multileg_greeks"}, {{1400, 100, 2540, 475}, "multileg_greeks_150"}};
+  int id = 2201;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, k.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->greeksExpanded = true;
+    p->bindCombination(nullptr, c.get(), s);
+    for (const QKTick& t : {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2),
+                            tickOf("IO2406-C-3600", 60.0, 59.8, 60.2)}) {
+      QKTick copy = t;
+      proxy_->ticks().onTickPush(copy);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return p->legPrices[1] != 0; }, 30000)) << p->recalculations();
+    {
+      const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
+      p->_set_fly_price(1717999200, 3600.0, 119.8, 60.2, 0, 0);
+    }
+    InvalidateRect(p->hwnd(), nullptr, false);
+    UpdateWindow(p->hwnd());
+    expectPicture(k.where, k.picture, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+}
+
 }  // namespace
 }  // namespace contract_select_test
