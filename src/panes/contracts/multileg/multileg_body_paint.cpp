@@ -30,7 +30,7 @@ namespace pui = platform::ui;
 
 namespace {
 
-constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF, kHoverBox = 0x502822, kHoverButton = 0x808080;
+constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF, kHoverBox = 0x502822, kHoverButton = 0x808080, kSelected = 0x00A5FF;
 constexpr int kChartIcon = 372;
 constexpr std::int64_t kDay = 86400;
 
@@ -179,6 +179,14 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   };
   underlyingChartButtonRect = chartButton(row3);
   comboChartButtonRect = chartButton(RECT{L, row2.top, Rt, row2.top + T + 4});
+  {
+    // The follow-chart toggle, left of the combination chart button.
+    const std::string text = utf8ToAcpString("跟随");
+    const int w = kit.width(text) + 10;
+    followToggleRect = RECT{comboChartButtonRect.left - 2 - w, row2.top, comboChartButtonRect.left - 2, row2.bottom};
+    kit.box(followToggleRect, text, hovered(followToggleRect) ? kHoverButton : (followChartHover ? kSelected : kBlack),
+            kWhite, 5, kAlignCentre);
+  }
   const RECT volLabel{expiryRect.right + 20, row3.top, expiryRect.right + 20 + Wl + 10, row3.bottom};
   kit.box(volLabel, utf8ToAcpString("波动率:  "), kBlack, kWhite, 5, kAlignRight);
   {
@@ -190,8 +198,8 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   }
   const std::string typeName = combinationTypeText(shown, *contract_);
   if (!typeName.empty()) {
-    groupCountRect = RECT{comboChartButtonRect.left - 5 - kit.width(utf8ToAcpString("组合行情")) - 10, row2.top,
-                          comboChartButtonRect.left - 5, row2.bottom};
+    groupCountRect = RECT{followToggleRect.left - 5 - kit.width(utf8ToAcpString("组合行情")) - 10, row2.top,
+                          followToggleRect.left - 5, row2.bottom};
     std::string text = typeName;
     if (shown != nullptr && shown->combCount >= 1) {
       char buffer[80];
@@ -243,6 +251,7 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   if (chartBottom > chartTop)
     payoffChart_.paint(dc, static_cast<float>(chartRect.left), static_cast<float>(chartRect.top),
                        static_cast<float>(chartRect.right), static_cast<float>(chartRect.bottom));
+  if (simulationVisible) paintSimulationPanel(dc, RECT{chartRect.left, chartBottom, chartRect.right, unshifted.bottom});
 }
 
 }  // namespace panes::contracts::multileg_pane

@@ -25,6 +25,7 @@
 #include "core/code_page.h"
 #include "core/trace_print.h"
 #include "platform/os/code_page.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/paint.h"
@@ -164,14 +165,23 @@ pui::LRESULT CDockingMultiLegPropertyWnd::windowProc(pui::UINT m, pui::WPARAM w,
     case kRecomputeMessage:
       onRecompute(w == 1);
       return 0;
+    case pui::WM_SIZE: {
+      const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
+      layoutSimulationArea();
+      repaint();
+      return r;
+    }
     case pui::WM_MOUSEMOVE:
-      mouseX = static_cast<float>(pui::GET_X_LPARAM(l));
-      mouseY = static_cast<float>(pui::GET_Y_LPARAM(l));
-      setDirty();
+      onMouseMove(pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l), (w & pui::MK_LBUTTON) != 0);
       return CDockingWndZRBase::windowProc(m, w, l);
     case pui::WM_MOUSELEAVE:
-      mouseX = mouseY = -1;
-      setDirty();
+      onMouseLeave();
+      return CDockingWndZRBase::windowProc(m, w, l);
+    case pui::WM_LBUTTONDOWN:
+      onLButtonDown(pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
+      return 0;
+    case pui::WM_MOUSEWHEEL:
+      onMouseWheel(static_cast<int16_t>(pui::HIWORD(w)), pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
       return CDockingWndZRBase::windowProc(m, w, l);
     default:
       return CDockingWndZRBase::windowProc(m, w, l);

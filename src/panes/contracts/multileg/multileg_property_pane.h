@@ -105,6 +105,18 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void recalculateCurves(const ZRContract* contract, const std::shared_ptr<FutureStrategy>& strategy);
   void setAxisMode(int kind, int mode);
 
+  // --- pointer ---
+  void onMouseMove(int x, int y, bool leftDown);
+  void onMouseLeave();
+  void onMouseWheel(int delta, int screenX, int screenY);
+  void onLButtonDown(int x, int y);
+  void pickGreekSelector(int selector, int item);
+  void setFollowChartHover(bool on);
+  void layoutSimulationArea();
+  void resetSimulation();
+  int hoverColumn() const { return hoverColumn_; }
+  int hoverLegRow() const { return hoverLegRow_; }
+
   // --- what the pane holds (tests and the painters) ---
   const ZRContract* contract() const { return contract_.get(); }
   const ZRContract* boundContractOriginal() const { return original_.get(); }
@@ -161,6 +173,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   RECT greekSelectorRects[multileg::kGreekSelectors] = {}, greekSummaryRect{};
   RECT headerRowRect{}, legCountHeaderRect{}, positionHeaderRect{}, priceColumnToggleRect{}, greeksToggleRect{};
   RECT addLegRect{}, legRowRects[kLegSlots] = {}, totalRowRect{}, simulationToggleRect{};
+  RECT followToggleRect{}, simulationResetRect{};
+  float dragLastX = 0, dragLastY = 0;
   int tableBottomY = 0;
   LegHover legHoverFlags[kLegSlots];
   bool legHoldsPosition[kLegSlots] = {};
@@ -194,6 +208,9 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void paintGreekSummary(platform::gfx::DC& dc, const RECT& row);
   void paintGreekRow(platform::gfx::DC& dc, const RECT& row, int legRow);
   bool hovered(const RECT& r) const;
+  void paintSimulationPanel(platform::gfx::DC& dc, const RECT& panel);
+  void showAxisMenu(int kind, const RECT& anchor);
+  std::shared_ptr<FutureStrategy> liveStrategy() const;
 
   std::unique_ptr<ZRContract> contract_;
   std::unique_ptr<ZRContract> original_;
@@ -215,6 +232,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   uint64_t bindingGeneration_ = 0;
   std::atomic<uint64_t> recalculations_{0};
   int hoverColumn_ = -1;
+  int hoverLegRow_ = -1;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

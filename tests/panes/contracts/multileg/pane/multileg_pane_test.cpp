@@ -452,12 +452,12 @@ TEST_F(MultiLegPaneTest, TheUnderlyingsVolatilityArrivesFromAJobAndMovesTheVolat
   EXPECT_EQ(p->historicalVolatility, 0.1) << "until the job answers";
   const uint64_t before = p->recalculations();
   p->bindCombination(nullptr, c.get(), s);
-  ASSERT_TRUE(PumpUntil([&] { return p->recalculations() > before && p->historicalVolatility != 0.1; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return p->recalculations() > before && p->payoffModel().combinationIV == expected; }, 30000));
   EXPECT_DOUBLE_EQ(p->historicalVolatility, expected);
   EXPECT_DOUBLE_EQ(p->payoffModel().combinationIV, expected) << "not simulated: the curves take it";
   EXPECT_FALSE(p->payoffModel().useCommonIV);
-  ASSERT_TRUE(PumpUntil([&] { return p->volSlider().value != 0.0; }, 30000));
-  EXPECT_DOUBLE_EQ(p->volSlider().value, std::clamp(p->payoffModel().combinationIV, 0.0, 1.0));
+  EXPECT_TRUE(PumpUntil([&] { return p->volSlider().value == expected; }, 30000))
+      << "the slider moves to the volatility the curves took: " << p->volSlider().value;
 
   // An answer for a binding that was replaced meanwhile is dropped.
   closes.assign(30, 100.0);
@@ -467,6 +467,101 @@ TEST_F(MultiLegPaneTest, TheUnderlyingsVolatilityArrivesFromAJobAndMovesTheVolat
   ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
   PumpFor(5);  // the job's posted answer is handled
   EXPECT_DOUBLE_EQ(p->historicalVolatility, expected);
+}
+
+LPARAM at(int x, int y) { return static_cast<LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
+LPARAM centre(const RECT& r) { return at((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+void paintNow(CDockingMultiLegPropertyWnd* p) {
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+}
+
+TEST_F(MultiLegPaneTest, PointerHoverFindsTheCellAndAMoveAtTheTopEdgeOnlyMovesThePointer) {
+  CDockingMultiLegPropertyWnd* p = boundPane(141);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 900, 420, false);
+  paintNow(p);
+  const RECT units = multileg::legColumnRect(p->widths, p->legRowRects[1], 5);
+  SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, centre(units));
+  EXPECT_EQ(p->hoverLegRow(), 1);
+  EXPECT_EQ(p->hoverColumn(), 5);
+  const RECT total = multileg::legColumnRect(p->widths, p->totalRowRect, 2);
+  SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, centre(total));
+  EXPECT_EQ(p->hoverLegRow(), -1) << "the combination row";
+  EXPECT_EQ(p->hoverColumn(), 2);
+  SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, at(30, 0));
+  EXPECT_EQ(p->mouseX, 30.0f);
+  EXPECT_EQ(p->hoverColumn(), 2) << "y 0: the hover stays";
+  SendMessage(p->hwnd(), WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(p->mouseX, -1.0f);
+}
+
+TEST_F(MultiLegPaneTest, ClicksSwitchTheBasisTheGreekPanelTheSimulationAndTheFollowedPane) {
+  CDockingMultiLegPropertyWnd* p = boundPane(151);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 1200, 420, false);
+  paintNow(p);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->positionHeaderRect));
+  EXPECT_TRUE(p->usePosition);
+  EXPECT_TRUE(p->readStateSection("state")["combination"]["usePosition"].asBool()) << "saved at once";
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->legCountHeaderRect));
+  EXPECT_FALSE(p->usePosition);
+
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->greeksToggleRect));
+  EXPECT_TRUE(p->greeksExpanded);
+  paintNow(p);
+  ASSERT_GT(p->greekSelectorRects[2].right, p->greekSelectorRects[2].left);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->greekSelectorRects[2]));
+  p->pickGreekSelector(2, 1);
+  EXPECT_EQ(p->greekDisplay.greekCashUnit, 0) << "the unit selector ignores picks while unit Greeks show";
+  p->pickGreekSelector(0, 1);
+  p->pickGreekSelector(2, 1);
+  EXPECT_EQ(p->greekDisplay.greekDisplayMode, 1);
+  EXPECT_EQ(p->greekDisplay.greekCashUnit, 1);
+  EXPECT_EQ(p->readStateSection("state")["combination"]["greekCashUnit"].asString(), "yuan");
+
+  p->simulatedDate = 1718000000;
+  p->simulatedUnderlyingPrice = 3700;
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+  EXPECT_TRUE(p->simulationVisible);
+  EXPECT_EQ(p->simulatedUnderlyingPrice, kUnset) << "shown: the price and volatility start unset";
+  EXPECT_EQ(p->simulatedDate, 1718000000) << "but the date stays";
+  RECT slider{};
+  GetWindowRect(p->priceSlider().hwnd(), &slider);
+  EXPECT_GE(slider.right - slider.left, 60);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+  EXPECT_FALSE(p->simulationVisible);
+  EXPECT_EQ(p->simulatedDate, 0) << "hidden: the whole simulation is reset";
+
+  paintNow(p);
+  EXPECT_EQ(multileg::hoverPriceFollower(), nullptr);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->followToggleRect));
+  EXPECT_EQ(multileg::hoverPriceFollower(), static_cast<multileg::HoverPriceFollower*>(p));
+  p->unsubscribe();
+  EXPECT_EQ(multileg::hoverPriceFollower(), nullptr) << "closing gives the registration up";
+}
+
+TEST_F(MultiLegPaneTest, AnAxisModeIsKeptAndTheWheelZoomsTheCurve) {
+  CDockingMultiLegPropertyWnd* p = boundPane(161);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 900, 420, false);
+  p->underlyingPrice = 3600;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
+    p->_set_fly_price(1717999200, 3600.0, 119.8, 60.2, 0, 0);
+  }
+  paintNow(p);
+  const uint64_t before = p->recalculations();
+  p->setAxisMode(2, 2);
+  EXPECT_EQ(p->payoffModel().yAxis, 2);
+  EXPECT_EQ(p->recalculations(), before + 1);
+  EXPECT_EQ(p->readStateSection("state")["combination"]["yAxis"].asInt(), 2);
+  const double zoom = p->payoffModel().zoom;
+  SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, centre(p->chartRect));
+  POINT screen{(p->chartRect.left + p->chartRect.right) / 2, (p->chartRect.top + p->chartRect.bottom) / 2};
+  ClientToScreen(p->hwnd(), &screen);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, at(screen.x, screen.y));
+  EXPECT_NE(p->payoffModel().zoom, zoom) << "the wheel over the chart zooms";
 }
 
 // A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
