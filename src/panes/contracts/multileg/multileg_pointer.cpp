@@ -181,9 +181,13 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     }
   }
   // The header bar takes its clicks on the button's release (the pane base).
-  if (inside(addLegRect, x, y) || inside(nameRect, x, y) || inside(remarkRect, x, y) ||
-      inside(comboChartButtonRect, x, y) || inside(groupCountRect, x, y)) {
-    return;  // the leg and naming commands are not built yet
+  if (inside(nameRect, x, y) || inside(remarkRect, x, y) || inside(comboChartButtonRect, x, y) ||
+      inside(groupCountRect, x, y)) {
+    return;  // renaming, the remark and the chart links are not built yet
+  }
+  if (inside(addLegRect, x, y)) {
+    if (contract_) showLegContractMenu(static_cast<int>(contract_->legList.size()));
+    return;
   }
   if (inside(followToggleRect, x, y)) {
     setFollowChartHover(followChartHover == 0);
@@ -234,10 +238,43 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     resetSimulation();
     return;
   } else {
-    return;  // the leg cells' commands are not built yet
+    legCellPressed(x, y);
+    return;
   }
   saveWindowState();
   repaint();
+}
+
+void CDockingMultiLegPropertyWnd::legCellPressed(int x, int y) {
+  const int r = hoverLegRow_;
+  const int legs = contract_ ? static_cast<int>(contract_->legList.size()) : 0;
+  switch (hoverColumn_) {
+    case 4:
+    case 5: {
+      if (r < 0 || r >= legs || otherLegEdited(r)) return;
+      const ui::docking::PaneRef ref = getPaneRef();
+      if (hoverColumn_ == 4) {
+        confirmLegEdit(r, "方向", [ref, r] {
+          if (auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve())) pane->toggleLegDirection(r);
+        });
+        return;
+      }
+      pui::POINT screen{x, y};
+      pui::ClientToScreen(hwnd(), &screen);
+      confirmLegEdit(r, "腿数", [ref, r, screen] {
+        if (auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve())) pane->showLegLotsPicker(r, screen);
+      });
+      return;
+    }
+    case 10:
+      showLegContractMenu(r);
+      return;
+    case 18:
+      showPriceModeMenu(r);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace panes::contracts::multileg_pane

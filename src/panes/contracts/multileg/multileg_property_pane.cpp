@@ -180,6 +180,9 @@ pui::LRESULT CDockingMultiLegPropertyWnd::windowProc(pui::UINT m, pui::WPARAM w,
     case pui::WM_LBUTTONDOWN:
       onLButtonDown(pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
       return 0;
+    case pui::WM_RBUTTONUP:
+      if (hoverColumn_ == 5) restoreLegLots();
+      return CDockingWndZRBase::windowProc(m, w, l);
     case pui::WM_MOUSEWHEEL:
       onMouseWheel(static_cast<int16_t>(pui::HIWORD(w)), pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l));
       return CDockingWndZRBase::windowProc(m, w, l);

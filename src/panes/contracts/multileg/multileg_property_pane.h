@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,9 +29,11 @@
 #include "panes/contracts/multileg/greek_valuation.h"
 #include "panes/contracts/multileg/historical_volatility.h"
 #include "panes/contracts/multileg/hover_price_follower.h"
+#include "panes/contracts/multileg/leg_edit_state.h"
 #include "panes/contracts/multileg/leg_table_layout.h"
 #include "panes/contracts/multileg/simulation_area_layout.h"
 #include "panes/contracts/snapshot_tick_cache.h"
+#include "transport/proxy/client_proxy.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/controls/widgets/dropdown_selector.h"
 #include "ui/controls/widgets/range_slider.h"
@@ -115,6 +118,33 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void layoutSimulationArea();
   void resetSimulation();
   int hoverColumn() const { return hoverColumn_; }
+
+  // --- leg edits, one leg at a time ---
+  bool otherLegEdited(int leg) const;
+  bool isLegUnchanged(int leg) const;
+  bool legHasPosition(int leg) const;
+  // The bound strategy's net position in a leg (0 without one); `present` when the strategy has the leg.
+  int strategyLegPosition(int leg, bool* present = nullptr) const;
+  void confirmLegEdit(int leg, const char* whatUtf8, std::function<void()> action);
+  void toggleLegDirection(int leg);
+  void showLegLotsPicker(int leg, platform::ui::POINT screen);
+  void pickLegLots(int leg, int lots);
+  void increaseLegLots(int leg, int n);
+  void decreaseLegLots(int leg, int n);
+  void restoreLegLots();
+  void applySetLegResult(const QKClientProxy::QKMultilegSetLegResult& result, int leg);
+  void showPriceModeMenu(int leg);
+  void applyLegPriceMode(int leg, int mode);
+  void showLegContractMenu(int leg);
+  void removeLeg(int leg);
+  // Stores the working copy (602) in a front-end job; the answer is applied on the UI thread.
+  void storeCombination(int leg);
+  void applyStoredCombination(int64_t code, const std::string& message, const std::shared_ptr<ZRContract>& stored,
+                              int leg);
+  // Answers applied (counters tests wait on).
+  uint64_t storesApplied() const { return storesApplied_; }
+  uint64_t legResultsApplied() const { return legResultsApplied_; }
+  int storesPending() const { return storesPending_; }
   int hoverLegRow() const { return hoverLegRow_; }
 
   // --- what the pane holds (tests and the painters) ---
@@ -210,7 +240,11 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   bool hovered(const RECT& r) const;
   void paintSimulationPanel(platform::gfx::DC& dc, const RECT& panel);
   void showAxisMenu(int kind, const RECT& anchor);
+  void legCellPressed(int x, int y);
   std::shared_ptr<FutureStrategy> liveStrategy() const;
+  multileg::LegEditState legEditState() const;
+  void sendLegLots(int leg);
+  void sendRemoveLeg(int leg);
 
   std::unique_ptr<ZRContract> contract_;
   std::unique_ptr<ZRContract> original_;
@@ -233,6 +267,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   std::atomic<uint64_t> recalculations_{0};
   int hoverColumn_ = -1;
   int hoverLegRow_ = -1;
+  uint64_t storesApplied_ = 0, legResultsApplied_ = 0;
+  int storesPending_ = 0;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

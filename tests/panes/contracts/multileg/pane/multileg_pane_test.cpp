@@ -23,6 +23,8 @@
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "platform/os/debug_output.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "strategy/multi_leg_contracts.h"
+#include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
 
 namespace contract_select_test {
@@ -562,6 +564,157 @@ TEST_F(MultiLegPaneTest, AnAxisModeIsKeptAndTheWheelZoomsTheCurve) {
   ClientToScreen(p->hwnd(), &screen);
   SendMessage(p->hwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, at(screen.x, screen.y));
   EXPECT_NE(p->payoffModel().zoom, zoom) << "the wheel over the chart zooms";
+}
+
+// The strategy command record a command carries.
+StrategyCommandRecord recordOf(const QKCommand& c) {
+  StrategyCommandRecord r{};
+  std::memcpy(&r, c.payload, std::min<std::size_t>(sizeof r, static_cast<std::size_t>(c.payloadLength)));
+  return r;
+}
+
+class MultiLegPaneLegEditTest : public MultiLegPaneTest {
+ protected:
+  // Answers 616/617/619 with the legs of `contract_` as the back end would store them, the lots of
+  // leg intArg1 set to intArg2 for 617; 602 with the id "7001"; everything else with 0.
+  void answerLikeTheBackEnd() {
+    command_->responder = [this](const QKCommand& c) {
+      if (c.code == 617 || c.code == 616 || c.code == 619) {
+        const StrategyCommandRecord r = recordOf(c);
+        MultilegAnswer a{};
+        a.id = 7001;
+        a.multiLeg = 1;
+        a.legCount = static_cast<int32_t>(contract_->legList.size());
+        for (int i = 0; i < a.legCount && i < 4; ++i) {
+          const tillerbay::ZRContractLeg& l = *contract_->legList[i];
+          MultilegAnswerLeg& out = a.legs[i];
+          out.sequence = i;
+          out.contractType = l.contractType;
+          out.direction = l.direction;
+          out.num = c.code == 617 && i == r.intArg1 ? r.intArg2 : l.num;
+          out.priceMode = l.priceMode;
+          out.multiplier = l.multiplier;
+          out.minTick = l.minTick;
+          std::snprintf(out.contract, sizeof out.contract, "%s", l.contract);
+        }
+        return proxy_test::AnsweringCommandTransport::response(0, "", &a, static_cast<int32_t>(sizeof a));
+      }
+      if (c.code == 602) return proxy_test::AnsweringCommandTransport::response(0, "7001");
+      return proxy_test::AnsweringCommandTransport::response(0);
+    };
+  }
+  std::vector<uint16_t> codesSince(std::size_t from) {
+    const std::vector<uint16_t> all = command_->codes();
+    return std::vector<uint16_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+  }
+};
+
+TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredWithTheCombination) {
+  CDockingMultiLegPropertyWnd* p = boundPane(171);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  const std::size_t from = command_->codes().size();
+  p->toggleLegDirection(1);
+  EXPECT_EQ(p->contract()->legList[1]->direction, 1) << "the sold leg is bought now";
+  ASSERT_TRUE(PumpUntil([&] { return p->storesApplied() == 1; }, 30000));
+  const std::vector<uint16_t> sent = codesSince(from);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0], 611) << "the strategy's leg first";
+  EXPECT_NE(std::find(sent.begin(), sent.end(), 602), sent.end()) << "then the combination is stored";
+  EXPECT_FALSE(p->legEditPending[1]);
+  EXPECT_EQ(p->boundContractOriginal()->legList[1]->direction, 1) << "the confirmed copy follows";
+}
+
+TEST_F(MultiLegPaneLegEditTest, OfTwoQuickLotsEditsOnlyTheSecondAnswerRebuildsTheLegs) {
+  CDockingMultiLegPropertyWnd* p = boundPane(181);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  const std::size_t from = command_->codes().size();
+  p->pickLegLots(0, 3);
+  EXPECT_TRUE(p->legEditPending[0]);
+  EXPECT_EQ(p->simConfigIncrements[0], 2) << "pending until the back end answers";
+  p->pickLegLots(0, 5);
+  ASSERT_TRUE(PumpUntil([&] { return p->legResultsApplied() >= 1; }, 30000));
+  PumpFor(5);
+  EXPECT_EQ(p->legResultsApplied(), 1u) << "the first answer's PaneRef no longer resolves";
+  EXPECT_EQ(p->contract()->legList[0]->num, 5);
+  EXPECT_EQ(p->simConfigIncrements[0], 0);
+  EXPECT_FALSE(p->legEditPending[0]);
+  const std::vector<uint16_t> sent = codesSince(from);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 617), 2);
+  EXPECT_EQ(p->contract()->GUID, std::string("7001"));
+
+  // The same value again still asks the back end.
+  p->pickLegLots(0, 5);
+  ASSERT_TRUE(PumpUntil([&] { return p->legResultsApplied() == 2; }, 30000));
+  const std::vector<uint16_t> again = codesSince(from);
+  EXPECT_EQ(std::count(again.begin(), again.end(), 617), 3);
+}
+
+TEST_F(MultiLegPaneLegEditTest, OneLegIsEditedAtATimeAndLotsKeepTheirFloor) {
+  CDockingMultiLegPropertyWnd* p = boundPane(191);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  command_->responder = [](const QKCommand&) { return proxy_test::AnsweringCommandTransport::response(5, "busy"); };
+  p->pickLegLots(1, 2);
+  ASSERT_TRUE(p->legEditPending[1]) << "refused by the back end: the change stays pending";
+  const std::size_t from = command_->codes().size();
+  p->toggleLegDirection(0);
+  p->applyLegPriceMode(0, 1);  // the menu itself is refused; a direct pick still sets the mode
+  EXPECT_EQ(p->contract()->legList[0]->direction, 1) << "leg 0 stays while leg 1 is pending";
+  const std::vector<uint16_t> sent = codesSince(from);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 611) + std::count(sent.begin(), sent.end(), 602), 1)
+      << "only the price basis went out";
+  p->simConfigIncrements[1] = 0;
+  p->legEditPending[1] = false;
+
+  // Floors: a leg the strategy holds a position in keeps one lot when the combination has others.
+  FutureStrategy held = *getClientFutureStrategy(191);
+  held.legs[0].accumulate_quantity = 2;
+  storeClientStrategy(191, std::make_shared<FutureStrategy>(held));
+  struct Case {
+    int leg, lots;
+    bool accepted;
+  } const cases[] = {{0, 0, false}, {1, 0, true}};
+  for (const Case& k : cases) {
+    for (int i = 0; i < ml::kLegSlots; ++i) p->legEditPending[i] = false, p->simConfigIncrements[i] = 0;
+    const std::size_t before = command_->codes().size();
+    p->pickLegLots(k.leg, k.lots);
+    const std::vector<uint16_t> out = codesSince(before);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 617) == 1, k.accepted) << "leg " << k.leg << " to " << k.lots;
+  }
+}
+
+TEST_F(MultiLegPaneLegEditTest, ThePriceBasisGoesWithTheStrategyOrAloneAndARemovedLegIsStored) {
+  CDockingMultiLegPropertyWnd* p = boundPane(201);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  std::size_t from = command_->codes().size();
+  p->applyLegPriceMode(1, 2);
+  EXPECT_EQ(p->contract()->legList[1]->priceMode, 2);
+  EXPECT_EQ(codesSince(from), std::vector<uint16_t>{611});
+
+  auto c = contractOf(strategy_);
+  p->bindCombination(nullptr, c.get(), nullptr);
+  from = command_->codes().size();
+  p->applyLegPriceMode(0, 1);
+  std::vector<uint16_t> sent = codesSince(from);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 619), 1) << "without a strategy the combination's own command";
+
+  p->bindCombination(nullptr, c.get(), getClientFutureStrategy(201));
+  from = command_->codes().size();
+  const uint64_t stores = p->storesApplied();
+  p->removeLeg(1);
+  EXPECT_EQ(p->contract()->legList.size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return p->storesApplied() > stores; }, 30000));
+  sent = codesSince(from);
+  const auto dropped = std::find(sent.begin(), sent.end(), 612), stored = std::find(sent.begin(), sent.end(), 602);
+  ASSERT_NE(dropped, sent.end()) << "the strategy drops the leg";
+  ASSERT_NE(stored, sent.end());
+  EXPECT_LT(dropped - sent.begin(), stored - sent.begin()) << "before the combination is stored";
+  EXPECT_EQ(p->boundContractOriginal()->legList.size(), 1u);
+  p->removeLeg(0);
+  EXPECT_EQ(p->contract()->legList.size(), 1u) << "the last leg stays";
 }
 
 // A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
