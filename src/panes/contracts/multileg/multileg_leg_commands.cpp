@@ -16,6 +16,7 @@
 #include "contract/frontend_contract_tables.h"
 #include "core/code_page.h"
 #include "panes/contracts/multileg/leg_edit_state.h"
+#include "panes/contracts/contract_picker.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
@@ -341,7 +342,11 @@ void CDockingMultiLegPropertyWnd::showLegContractMenu(int leg) {
     return;
   }
   hoverColumn_ = -1;
-  if (leg == static_cast<int>(contract_->legList.size())) return;  // adding: the contract picker is not built yet
+  pickerLeg_ = leg;
+  if (leg == static_cast<int>(contract_->legList.size())) {
+    openLegContractPicker();
+    return;
+  }
   std::vector<ui::controls::CPopupMenuWndItem> items;
   items.emplace_back(kPickContractItem, utf8ToAcpString("选择合约").c_str(), false);
   if (contract_->legList.size() >= 2) {
@@ -354,8 +359,62 @@ void CDockingMultiLegPropertyWnd::showLegContractMenu(int leg) {
   const ui::docking::PaneRef ref = getPaneRef();
   ui::controls::CPopupMenuWnd::show(at, items, [ref, leg](int id, char*) {
     auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
-    if (pane != nullptr && id == kRemoveLegItem) pane->removeLeg(leg);
+    if (pane == nullptr) return;
+    if (id == kRemoveLegItem) pane->removeLeg(leg);
+    if (id == kPickContractItem) pane->openLegContractPicker();
   });
+}
+
+void CDockingMultiLegPropertyWnd::openLegContractPicker() {
+  bumpStateRevision();
+  const ui::docking::PaneRef ref = getPaneRef();
+  const std::string account = strategy_ ? std::string(strategy_->account_id) : (contract_ ? std::string(contract_->accountId) : "");
+  panes::contracts::openContractPicker(this, account.c_str(), 6, false, [ref](tillerbay::ZRContract* picked, const char* text) {
+    const std::unique_ptr<tillerbay::ZRContract> owned(picked);
+    auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
+    if (pane != nullptr && owned) pane->onLegContractPicked(*owned, text != nullptr ? text : "");
+  });
+}
+
+void CDockingMultiLegPropertyWnd::onLegContractPicked(const ZRContract& picked, const std::string& pickerAccount) {
+  if (!contract_) return;
+  if (contract_->exchange_type != 0 && picked.exchange_type != 0 && picked.exchange_type != contract_->exchange_type) {
+    notifyCommandResult(-1, "不能跨交易所选择合约: 组合各腿必须属于同一账户的交易所");
+    return;
+  }
+  if (contract_->accountId[0] != '\0') {
+    const std::string account = picked.accountId[0] != '\0' ? std::string(picked.accountId) : pickerAccount;
+    if (!account.empty() && account != contract_->accountId) {
+      notifyCommandResult(-1, "不能跨账户选择合约: 组合各腿必须属于同一账户");
+      return;
+    }
+  }
+  setLegContract(picked.contract, static_cast<int>(picked.contractType), pickerLeg_);
+}
+
+void CDockingMultiLegPropertyWnd::setLegContract(const char* code, int kind, int leg) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || !contract_) return;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(dataMutex);
+    dropTickSubscriptions();
+  }
+  bumpStateRevision();
+  const ui::docking::PaneRef ref = getPaneRef();
+  const std::shared_ptr<FutureStrategy> s = liveStrategy();
+  proxy->setMultilegLeg(contract_.get(), s.get(), leg, code, kind,
+                        [ref, leg](int32_t result, const char* message, const QKClientProxy::QKMultilegSetLegResult& answer) {
+                          auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
+                          if (pane == nullptr) return;
+                          notifyCommandResult(result, message);
+                          if (result == 0) pane->applySetLegResult(answer, leg);
+                          pane->measureLegCodes();
+                          if (QKClientProxy* p = clientProxy()) {
+                            p->ticks().subscribeTickForWindow(pane->contract_.get(), pane, 0, true);
+                            pane->subscribeLegUnderlyings();
+                          }
+                          pane->repaint();
+                        });
 }
 
 void CDockingMultiLegPropertyWnd::removeLeg(int leg) {

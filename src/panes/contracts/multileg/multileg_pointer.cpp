@@ -181,9 +181,12 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     }
   }
   // The header bar takes its clicks on the button's release (the pane base).
-  if (inside(nameRect, x, y) || inside(remarkRect, x, y) || inside(comboChartButtonRect, x, y) ||
-      inside(groupCountRect, x, y)) {
-    return;  // renaming, the remark and the chart links are not built yet
+  if (inside(nameRect, x, y) || inside(remarkRect, x, y) || inside(groupCountRect, x, y)) {
+    return;  // renaming, the remark and the declared combinations are not built yet
+  }
+  if (inside(comboChartButtonRect, x, y)) {
+    openCombinationKline();
+    return;
   }
   if (inside(addLegRect, x, y)) {
     if (contract_) showLegContractMenu(static_cast<int>(contract_->legList.size()));
@@ -192,7 +195,7 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
   if (inside(followToggleRect, x, y)) {
     setFollowChartHover(followChartHover == 0);
   } else if (inside(underlyingChartButtonRect, x, y)) {
-    // The underlying's chart link is not built yet.
+    openUnderlyingKline();
   } else if (inside(priceColumnToggleRect, x, y)) {
     bool nonDefault = false;
     if (contract_)
@@ -268,6 +271,9 @@ void CDockingMultiLegPropertyWnd::legCellPressed(int x, int y) {
     }
     case 10:
       showLegContractMenu(r);
+      return;
+    case 12:
+      openLegQuote(r);
       return;
     case 18:
       showPriceModeMenu(r);

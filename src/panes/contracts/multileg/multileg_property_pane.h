@@ -137,6 +137,18 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void applyLegPriceMode(int leg, int mode);
   void showLegContractMenu(int leg);
   void removeLeg(int leg);
+  void openLegContractPicker();
+  // The picker's contract for the leg being picked: refused across exchange kinds or accounts.
+  void onLegContractPicked(const ZRContract& picked, const std::string& pickerAccount);
+  void setLegContract(const char* code, int kind, int leg);
+  int pickerLeg() const { return pickerLeg_; }
+
+  // --- links to the chart and depth panes of the group ---
+  void openCombinationKline();
+  void openUnderlyingKline();
+  void openLegQuote(int leg);
+  // Links resolved and sent (a counter tests wait on).
+  uint64_t linksSent() const { return linksSent_; }
   // Stores the working copy (602) in a front-end job; the answer is applied on the UI thread.
   void storeCombination(int leg);
   void applyStoredCombination(int64_t code, const std::string& message, const std::shared_ptr<ZRContract>& stored,
@@ -241,6 +253,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void paintSimulationPanel(platform::gfx::DC& dc, const RECT& panel);
   void showAxisMenu(int kind, const RECT& anchor);
   void legCellPressed(int x, int y);
+  int linkToCharts(const ZRContract& contract, std::shared_ptr<FutureStrategy> strategy, int legIndex, int linkMode);
+  void linkResolved(std::shared_ptr<ZRContract> contract, int legIndex, bool withStrategy);
   std::shared_ptr<FutureStrategy> liveStrategy() const;
   multileg::LegEditState legEditState() const;
   void sendLegLots(int leg);
@@ -269,6 +283,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   int hoverLegRow_ = -1;
   uint64_t storesApplied_ = 0, legResultsApplied_ = 0;
   int storesPending_ = 0;
+  int pickerLeg_ = -1;
+  uint64_t linksSent_ = 0;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

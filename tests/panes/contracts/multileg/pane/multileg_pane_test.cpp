@@ -717,6 +717,49 @@ TEST_F(MultiLegPaneLegEditTest, ThePriceBasisGoesWithTheStrategyOrAloneAndARemov
   EXPECT_EQ(p->contract()->legList.size(), 1u) << "the last leg stays";
 }
 
+TEST_F(MultiLegPaneLegEditTest, APickedLegContractIsRefusedAcrossExchangesOrAccounts) {
+  CDockingMultiLegPropertyWnd* p = boundPane(211);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  struct Case {
+    uint32_t combinationKind, pickedKind;
+    const char* account;  // of the picked contract
+    const char* pickerAccount;
+    const char* refusal;  // UTF-8 text of the refusal, or null: 616 goes out
+  } const cases[] = {
+      {1, 4, "A1", "", "不能跨交易所选择合约: 组合各腿必须属于同一账户的交易所"},
+      {0, 4, "A1", "", nullptr},  // a combination of kind 0 takes any kind
+      {0, 0, "A2", "", "不能跨账户选择合约: 组合各腿必须属于同一账户"},
+      {0, 0, "", "A2", "不能跨账户选择合约: 组合各腿必须属于同一账户"},
+      {0, 0, "", "", nullptr},
+  };
+  for (const Case& k : cases) {
+    std::unique_ptr<tillerbay::ZRContract> combination(contract_->clone());
+    combination->exchange_type = k.combinationKind;
+    p->bindCombination(nullptr, combination.get(), strategy_);
+    tillerbay::ZRContract picked("IO2406-C-3700", 3);
+    picked.exchange_type = k.pickedKind;
+    std::snprintf(picked.accountId, sizeof picked.accountId, "%s", k.account);
+    notices_.clear();
+    const std::size_t from = command_->codes().size();
+    p->showLegContractMenu(1);
+    EXPECT_EQ(p->pickerLeg(), 1);
+    p->onLegContractPicked(picked, k.pickerAccount);
+    const std::vector<uint16_t> sent = codesSince(from);
+    const bool setLeg = std::find(sent.begin(), sent.end(), 616) != sent.end();
+    if (k.refusal != nullptr) {
+      EXPECT_FALSE(setLeg) << k.refusal;
+      EXPECT_TRUE(PumpUntil([&] { return hasNotice(k.refusal); }, 30000)) << "the refusal is told";
+    } else {
+      EXPECT_TRUE(setLeg) << "picked kind " << k.pickedKind << " account '" << k.account << "'";
+    }
+  }
+
+  Lines lines;
+  p->openCombinationKline();
+  EXPECT_EQ(lines.count("[COMBO-KLINE] sid=211 legs=2"), 1);
+}
+
 // A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
 CDockingMultiLegPropertyWnd* openAt(MultiLegPaneTest& t, RECT where, int id, std::vector<HWND>& made) {
   auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
