@@ -137,7 +137,7 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   nameLabelRect = label(row1, "名称:");
   nameRect = value(x0, row1, shown != nullptr ? std::string(shown->strategy_name) : std::string(contract_->longName), true);
   label(row2, "备注:");
-  remarkRect = value(x0, row2, shown != nullptr && shown->memo[0] != '\0' ? std::string(shown->memo) : utf8ToAcpString("无"), true);
+  remarkRect = value(x0, row2, shown != nullptr && shown->strategy_sub_name[0] != '\0' ? std::string(shown->strategy_sub_name) : utf8ToAcpString("无"), true);
   label(row3, "标的:");
   underlyingRect = value(x0, row3, contract_->underlyingName[0] != '\0' ? contract_->underlyingName : contract_->underlying, false);
   {

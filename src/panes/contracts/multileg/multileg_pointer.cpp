@@ -181,9 +181,15 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     }
   }
   // The header bar takes its clicks on the button's release (the pane base).
-  if (inside(nameRect, x, y) || inside(remarkRect, x, y) || inside(groupCountRect, x, y)) {
-    return;  // renaming, the remark and the declared combinations are not built yet
+  if (inside(nameRect, x, y)) {
+    renameCombination();
+    return;
   }
+  if (inside(remarkRect, x, y)) {
+    editRemark();
+    return;
+  }
+  if (inside(groupCountRect, x, y)) return;  // the declared combinations' list is not built yet
   if (inside(comboChartButtonRect, x, y)) {
     openCombinationKline();
     return;

@@ -143,6 +143,15 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void setLegContract(const char* code, int kind, int leg);
   int pickerLeg() const { return pickerLeg_; }
 
+  // --- names ---
+  void renameCombination();
+  // The confirmed new name (GBK): the strategy's (450, then the combination's 615), or the combination's
+  // (614 first when it is not a stored combination yet).
+  void applyRename(const std::string& gbk);
+  void editRemark();
+  void applyRemark(const std::string& gbk);
+  uint64_t renamesSent() const { return renamesSent_; }
+
   // --- links to the chart and depth panes of the group ---
   void openCombinationKline();
   void openUnderlyingKline();
@@ -255,6 +264,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void legCellPressed(int x, int y);
   int linkToCharts(const ZRContract& contract, std::shared_ptr<FutureStrategy> strategy, int legIndex, int linkMode);
   void linkResolved(std::shared_ptr<ZRContract> contract, int legIndex, bool withStrategy);
+  void renameWorkingCopy(const std::string& gbk);
+  void convertToMultileg(const std::string& gbkName);
   std::shared_ptr<FutureStrategy> liveStrategy() const;
   multileg::LegEditState legEditState() const;
   void sendLegLots(int leg);
@@ -285,6 +296,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   int storesPending_ = 0;
   int pickerLeg_ = -1;
   uint64_t linksSent_ = 0;
+  uint64_t renamesSent_ = 0;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

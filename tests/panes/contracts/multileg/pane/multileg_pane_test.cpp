@@ -760,6 +760,44 @@ TEST_F(MultiLegPaneLegEditTest, APickedLegContractIsRefusedAcrossExchangesOrAcco
   EXPECT_EQ(lines.count("[COMBO-KLINE] sid=211 legs=2"), 1);
 }
 
+TEST_F(MultiLegPaneLegEditTest, ARenameGoesToTheStrategyOrFirstStoresTheCombinationAndIsCutAtACharacter) {
+  CDockingMultiLegPropertyWnd* p = boundPane(221);
+  ASSERT_NE(p, nullptr);
+  answerLikeTheBackEnd();
+  std::string longName;
+  for (int i = 0; i < 64; ++i) longName += gbk("汉");  // 128 bytes
+  std::size_t from = command_->codes().size();
+  p->applyRename(longName);
+  ASSERT_TRUE(PumpUntil([&] { return p->renamesSent() == 1; }, 30000));
+  std::vector<uint16_t> sent = codesSince(from);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], 450);
+  EXPECT_EQ(sent[1], 615) << "after the strategy took the name";
+  EXPECT_EQ(std::strlen(p->contract()->longName), 126u) << "cut before the character that would pass 127 bytes";
+  const StrategyCommandRecord named = recordOf(command_->sent[command_->sent.size() - 2]);
+  EXPECT_EQ(std::strlen(named.text1), 126u);
+
+  // Without a strategy a combination that is not stored yet is converted first (614).
+  auto plain = contractOf(strategy_);
+  plain->isMultiLeg = false;
+  p->bindCombination(nullptr, plain.get(), nullptr);
+  command_->responder = [](const QKCommand& c) {
+    if (c.code == 614) return proxy_test::AnsweringCommandTransport::response(0, "", "8801", 4);
+    return proxy_test::AnsweringCommandTransport::response(0);
+  };
+  from = command_->codes().size();
+  p->applyRename(gbk("价差"));
+  ASSERT_TRUE(PumpUntil([&] { return p->renamesSent() == 2; }, 30000));
+  sent = codesSince(from);
+  const auto converted = std::find(sent.begin(), sent.end(), 614), renamed = std::find(sent.begin(), sent.end(), 615);
+  ASSERT_NE(converted, sent.end());
+  ASSERT_NE(renamed, sent.end());
+  EXPECT_LT(converted - sent.begin(), renamed - sent.begin());
+  EXPECT_TRUE(p->contract()->isMultiLeg);
+  EXPECT_STREQ(p->contract()->GUID, "8801");
+  EXPECT_EQ(std::string(p->contract()->longName), gbk("价差"));
+}
+
 // A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
 CDockingMultiLegPropertyWnd* openAt(MultiLegPaneTest& t, RECT where, int id, std::vector<HWND>& made) {
   auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
