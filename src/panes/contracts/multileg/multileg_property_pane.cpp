@@ -110,6 +110,7 @@ pui::LRESULT CDockingMultiLegPropertyWnd::onCreate(pui::WPARAM w, pui::LPARAM l)
   if (OnCreate(w, l) == -1) return -1;
   if (!scrollBar_.create(true, hwnd(), kScrollBarControlId)) return -1;
   scrollBar_.onScroll = [this](int32_t) {
+    toolTips_.hideTip();
     hoverColumn_ = -1;
     if (hwnd() != nullptr) {
       pui::InvalidateRect(hwnd(), nullptr, false);
@@ -129,7 +130,16 @@ pui::LRESULT CDockingMultiLegPropertyWnd::onCreate(pui::WPARAM w, pui::LPARAM l)
     s.slider->tag = static_cast<int32_t>(s.id);
     s.slider->createChild(hwnd(), multileg::kParkedSlider, s.id);
   }
+  if (toolTips_.createChild(hwnd())) {
+    toolTips_.create(hwnd());
+    toolTips_.setTipProvider([this](pui::POINT p) { return multiLegToolTipText(p); });
+  }
   return 0;
+}
+
+bool CDockingMultiLegPropertyWnd::preTranslateMessage(pui::MSG& msg) {
+  if (toolTips_.hwnd() != nullptr && toolTips_.preTranslateMessage(msg)) return true;
+  return CDockingWndZRBase::preTranslateMessage(msg);
 }
 
 pui::LRESULT CDockingMultiLegPropertyWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {

@@ -37,6 +37,7 @@
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/controls/widgets/dropdown_selector.h"
 #include "ui/controls/widgets/range_slider.h"
+#include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_link.h"
 #include "ui/docking/scroll_bar.h"
@@ -142,6 +143,12 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void onLegContractPicked(const ZRContract& picked, const std::string& pickerAccount);
   void setLegContract(const char* code, int kind, int leg);
   int pickerLeg() const { return pickerLeg_; }
+
+  // --- tool-tips ---
+  // The text for a client point (UTF-8; empty: no tool-tip) and the provider's wide form.
+  std::string toolTipUtf8(platform::ui::POINT p) const;
+  std::u16string multiLegToolTipText(platform::ui::POINT p) const;
+  bool preTranslateMessage(platform::ui::MSG& msg) override;
 
   // --- names ---
   void renameCombination();
@@ -288,6 +295,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   options::OptionPayoffChart payoffChart_;
   ui::docking::QKScrollBar scrollBar_;
   ui::controls::CRangeSlider dateSlider_, priceSlider_, volSlider_;
+  ui::controls::ZRSelfDrawToolTipManager toolTips_;
   uint64_t bindingGeneration_ = 0;
   std::atomic<uint64_t> recalculations_{0};
   int hoverColumn_ = -1;

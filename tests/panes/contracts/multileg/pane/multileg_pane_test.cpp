@@ -798,6 +798,35 @@ TEST_F(MultiLegPaneLegEditTest, ARenameGoesToTheStrategyOrFirstStoresTheCombinat
   EXPECT_EQ(std::string(p->contract()->longName), gbk("价差"));
 }
 
+TEST_F(MultiLegPaneTest, ToolTipsExplainTheFieldsTheCellsAndTheDisabledSelectors) {
+  CDockingMultiLegPropertyWnd* p = boundPane(231);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 1400, 420, false);
+  p->greeksExpanded = true;
+  paintNow(p);
+  auto tip = [&](const RECT& r) {
+    return p->toolTipUtf8(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  const struct {
+    RECT where;
+    const char* starts;
+  } cases[] = {
+      {p->nameRect, "策略名称，单击可以修改"},
+      {p->greeksToggleRect, "显示期权字母值"},
+      {p->addLegRect, "单击新增一条腿，最多4腿"},
+      {multileg::legColumnRect(p->widths, p->legRowRects[0], 1), "腿合约: IO2406-C-3500"},
+      {multileg::legColumnRect(p->widths, p->legRowRects[1], 10), "单击可以更换本腿合约，或删除本腿"},
+      {multileg::legColumnRect(p->widths, p->totalRowRect, 7), "组合的持仓盈亏 = SUM(腿合约的持仓盈亏)"},
+      {p->greekSelectorRects[2], "切换为现金化后生效。\n1万元=10,000元"},
+      {multileg::legColumnRect(p->widths, p->headerRowRect, 17), "IV（%）\n"},
+      {multileg::legColumnRect(p->widths, p->totalRowRect, 17), "IV（%）\n"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tip(k.where).rfind(k.starts, 0), 0u) << k.starts << " | " << tip(k.where);
+  EXPECT_EQ(p->toolTipUtf8(POINT{p->chartRect.left + 40, p->chartRect.bottom - 5}), "") << "the curve has none";
+  EXPECT_EQ(p->multiLegToolTipText(POINT{(p->nameRect.left + p->nameRect.right) / 2, (p->nameRect.top + p->nameRect.bottom) / 2}),
+            u"策略名称，单击可以修改");
+}
+
 // A pane in its own top window at `where` (a window on the right-hand monitor is drawn at 1.5).
 CDockingMultiLegPropertyWnd* openAt(MultiLegPaneTest& t, RECT where, int id, std::vector<HWND>& made) {
   auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
