@@ -151,6 +151,7 @@ void CDockingMultiLegPropertyWnd::applyStoredCombination(int64_t code, const std
     recalculateCurves(contract_.get(), liveStrategy());
   }
   ++storesApplied_;
+  refreshStrategy();
   if (soundsOn()) ui::docking::playNotifySound(1);
   repaint();
 }
@@ -289,6 +290,7 @@ void CDockingMultiLegPropertyWnd::applySetLegResult(const QKClientProxy::QKMulti
   }
   ++legResultsApplied_;
   if (hwnd() != nullptr) pui::PostMessage(hwnd(), kRecomputeMessage, 0, 0);
+  refreshStrategy();
   repaint();
 }
 

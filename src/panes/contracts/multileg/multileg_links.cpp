@@ -13,6 +13,8 @@
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "platform/os/code_page.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/ui_thread_poster.h"
 #include "ui/controls/popups/toast_notify_wnd.h"
 #include "ui/docking/pane_link.h"
@@ -101,6 +103,37 @@ void CDockingMultiLegPropertyWnd::openLegQuote(int leg) {
     std::memcpy(c->accountId, contract_->accountId, sizeof c->accountId);
   }
   linkResolved(c, leg, true);
+}
+
+void CDockingMultiLegPropertyWnd::refreshStrategy() {
+  if (!contract_) return;
+  QKClientProxy* proxy = clientProxy();
+  const std::shared_ptr<FutureStrategy> bound = liveStrategy();
+  if (!bound) {
+    linkToCharts(*contract_, nullptr, -1, ui::docking::kLinkClearLegs);
+    return;
+  }
+  if (proxy == nullptr) return;
+  bumpStateRevision();
+  const ui::docking::PaneRef ref = getPaneRef();
+  std::shared_ptr<ZRContract> clone(contract_->clone());
+  const int64_t id = bound->id;
+  proxy->queryStrategy(bound->user_id, bound->account_id, id, [ref, clone, id](const FutureStrategy* s, int32_t) {
+    if (s == nullptr || s->id != id || std::strcmp(s->account_id, clone->accountId) != 0) return;
+    auto fresh = std::make_shared<FutureStrategy>(*s);
+    postUiFunction([ref, clone, fresh, id] {
+      auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
+      if (pane == nullptr || clientProxy() == nullptr || !pane->strategy_ || pane->strategy_->id != id ||
+          !pane->contract_ || !pane->contract_->sameAs(clone.get()))
+        return;
+      storeClientStrategy(id, fresh);
+      {
+        const std::lock_guard<std::recursive_mutex> lock(pane->dataMutex);
+        pane->strategy_ = getClientFutureStrategy(id);
+      }
+      pane->linkToCharts(*clone, pane->strategy_, -1, ui::docking::kLinkClearLegs);
+    });
+  });
 }
 
 }  // namespace panes::contracts::multileg_pane

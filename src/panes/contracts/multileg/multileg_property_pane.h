@@ -163,6 +163,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void openCombinationKline();
   void openUnderlyingKline();
   void openLegQuote(int leg);
+  // After an applied edit: the strategy is asked again (412) and the group's charts follow.
+  void refreshStrategy();
   // Links resolved and sent (a counter tests wait on).
   uint64_t linksSent() const { return linksSent_; }
   // Stores the working copy (602) in a front-end job; the answer is applied on the UI thread.

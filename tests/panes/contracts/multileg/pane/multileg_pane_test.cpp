@@ -623,6 +623,8 @@ TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredW
   EXPECT_NE(std::find(sent.begin(), sent.end(), 602), sent.end()) << "then the combination is stored";
   EXPECT_FALSE(p->legEditPending[1]);
   EXPECT_EQ(p->boundContractOriginal()->legList[1]->direction, 1) << "the confirmed copy follows";
+  const std::vector<uint16_t> after = codesSince(from);
+  EXPECT_NE(std::find(after.begin(), after.end(), 412), after.end()) << "the stored edit asks for the strategy again";
 }
 
 TEST_F(MultiLegPaneLegEditTest, OfTwoQuickLotsEditsOnlyTheSecondAnswerRebuildsTheLegs) {
