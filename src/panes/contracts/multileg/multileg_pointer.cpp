@@ -222,6 +222,7 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
   } else if (inside(greeksToggleRect, x, y)) {
     greeksExpanded = !greeksExpanded;
     widths.greeksExpanded = greeksExpanded;
+    resizeForGreeks(greeksExpanded);
     if (scrollBar_.position() != 0) {
       scrollBar_.setPosition(0);
       if (scrollBar_.hwnd() != nullptr) pui::InvalidateRect(scrollBar_.hwnd(), nullptr, false);
@@ -232,6 +233,7 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     }
   } else if (inside(simulationToggleRect, x, y)) {
     simulationVisible = !simulationVisible;
+    resizeForSimulation(simulationVisible);
     layoutSimulationArea();
   } else if (inside(chartRect, x, y)) {
     dragLastX = static_cast<float>(x);

@@ -117,6 +117,10 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void pickGreekSelector(int selector, int item);
   void setFollowChartHover(bool on);
   void layoutSimulationArea();
+  // A floating frame takes the Greek panel's room or gives it back; docked or maximised: no change.
+  void resizeForGreeks(bool shown);
+  void resizeForSimulation(bool shown);
+  int simulationAreaHeight() const;
   void resetSimulation();
   int hoverColumn() const { return hoverColumn_; }
 

@@ -26,6 +26,8 @@
 #include "strategy/multi_leg_contracts.h"
 #include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "ui/docking/floating_frame_lookup.h"
+#include "ui/docking/pane_refs.h"
 
 namespace contract_select_test {
 namespace {
@@ -868,6 +870,56 @@ TEST_F(MultiLegPaneTest, ANarrowViewScrollsTheTableAndAWideOneShowsItWhole) {
   EXPECT_EQ(p->legRowRects[2].bottom, p->legRowRects[2].top) << "two legs: the third slot is empty";
   EXPECT_GT(p->addLegRect.right, p->addLegRect.left) << "fewer than four legs: a leg may be added";
   EXPECT_GT(p->greekSelectorRects[0].right, p->greekSelectorRects[0].left);
+}
+
+// The frame a floating pane sits in: a top window of the test standing for the mini frame.
+struct FloatingHost {
+  explicit FloatingHost(HWND window) {
+    ui::docking::FloatingFrameLookup lookup;
+    lookup.frameOf = [window](ui::docking::QKDockingPane*) { return window; };
+    lookup.paneCount = [](HWND) { return 1; };
+    lookup.maximised = [](HWND) { return false; };
+    ui::docking::installFloatingFrameLookup(std::move(lookup));
+  }
+  ~FloatingHost() { ui::docking::installFloatingFrameLookup({}); }
+};
+
+TEST_F(MultiLegPaneTest, AFloatingFrameGrowsWithTheGreekPanelAndShrinksBackAtOneAndAHalf) {
+  logIn("A1", 0);
+  const RECT where{1500, 150, 2100, 550};
+  CDockingMultiLegPropertyWnd* p = openAt(*this, where, 2301, made_);
+  ASSERT_NE(p, nullptr);
+  const HWND frame = GetParent(p->hwnd());
+  const FloatingHost host(frame);
+  strategy_ = storeStrategy(241);
+  contract_ = contractOf(strategy_);
+  p->bindCombination(nullptr, contract_.get(), strategy_);
+  paintNow(p);
+  ASSERT_FLOAT_EQ(p->widths.scale, 1.5f) << "the right-hand monitor";
+  RECT before{};
+  GetWindowRect(frame, &before);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->greeksToggleRect));
+  ASSERT_TRUE(p->greeksExpanded);
+  RECT grown{};
+  GetWindowRect(frame, &grown);
+  const int dw = (grown.right - grown.left) - (before.right - before.left);
+  const int dh = (grown.bottom - grown.top) - (before.bottom - before.top);
+  EXPECT_GT(dw, 0) << "the Greek block's room";
+  EXPECT_NEAR(p->greekAddedWidth, dw / 1.5, 1e-9) << "kept at 96 DPI";
+  EXPECT_NEAR(p->greekAddedHeight, dh / 1.5, 1e-9);
+  paintNow(p);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->greeksToggleRect));
+  RECT back{};
+  GetWindowRect(frame, &back);
+  EXPECT_EQ(back.right - back.left, before.right - before.left) << "hiding gives the width back";
+  EXPECT_EQ(back.bottom - back.top, before.bottom - before.top);
+  EXPECT_EQ(p->greekAddedWidth, 0.0);
+
+  const int height = back.bottom - back.top;
+  paintNow(p);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+  GetWindowRect(frame, &back);
+  EXPECT_EQ(back.bottom - back.top, height + p->simulationAreaHeight()) << "the simulation area adds its rows";
 }
 
 TEST_F(MultiLegPaneTest, PicturesOfABoundCombinationWithItsGreeksAtBothScales) {
