@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -142,7 +143,26 @@ bool CDockingMultiLegPropertyWnd::preTranslateMessage(pui::MSG& msg) {
   return CDockingWndZRBase::preTranslateMessage(msg);
 }
 
+void logPaneException(const char* where, const char* what) {
+  static std::atomic<uint64_t> count{0};
+  const uint64_t n = ++count;
+  if ((n & (n - 1)) == 0)
+    TracePrint("[MULTILEG-PANE] %s: %s (count=%llu)\n", where, what != nullptr ? what : "",
+               static_cast<unsigned long long>(n));
+}
+
 pui::LRESULT CDockingMultiLegPropertyWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
+  try {
+    return handleMessage(m, w, l);
+  } catch (const std::exception& e) {
+    logPaneException("message", e.what());
+  } catch (...) {
+    logPaneException("message", "unknown");
+  }
+  return 0;
+}
+
+pui::LRESULT CDockingMultiLegPropertyWnd::handleMessage(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
   switch (m) {
     case pui::WM_CREATE:
       return onCreate(w, l);

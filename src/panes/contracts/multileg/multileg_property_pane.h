@@ -254,6 +254,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
 
  private:
   platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
+  platform::ui::LRESULT handleMessage(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l);
+  void paintWhole(platform::gfx::DC& dc, const RECT& client);
   void onTimer(uintptr_t id);
   void rebind(CDockingWndZRBase* chartPane, const ZRContract* contract, std::shared_ptr<FutureStrategy> strategy);
   void updateCaption();
@@ -325,6 +327,9 @@ std::string multiLegCaption(const std::string& accountPart, const FutureStrategy
 // True for the first call in a wall-clock second of those that share `lastSecond` (diagnostics
 // written at most once a second).
 bool firstInWallClockSecond(std::atomic<std::int64_t>& lastSecond);
+
+// A handler's or the paint's exception, logged at counts that are powers of two; never rethrown.
+void logPaneException(const char* where, const char* what);
 
 // The leading signed decimal number of a text; 0 when it has none.
 int64_t leadingStrategyId(const char* text);

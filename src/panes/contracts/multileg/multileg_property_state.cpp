@@ -3,6 +3,7 @@
 // pane's GDI paint.
 
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "app/frontend_tasks.h"
@@ -126,6 +127,16 @@ void CDockingMultiLegPropertyWnd::restoreRememberedBinding() {
 }
 
 void CDockingMultiLegPropertyWnd::paintGdi(platform::gfx::DC& dc, const RECT& client) {
+  try {
+    paintWhole(dc, client);
+  } catch (const std::exception& e) {
+    logPaneException("paint", e.what());
+  } catch (...) {
+    logPaneException("paint", "unknown");
+  }
+}
+
+void CDockingMultiLegPropertyWnd::paintWhole(platform::gfx::DC& dc, const RECT& client) {
   refreshValuationInputs();
   const std::lock_guard<std::recursive_mutex> lock(dataMutex);
   namespace ce = chart::engine;
