@@ -30,6 +30,7 @@
 #include "panes/contracts/contract_select_opener.h"
 #include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
+#include "panes/contracts/multileg/multileg_property_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
 #include "panes/diag/output_pane.h"
@@ -368,6 +369,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerMultiAccountBalancePaneType();
   options::registerOptionOverviewPaneType();
   panes::contracts::registerContractSelectPaneType();
+  panes::contracts::multileg_pane::registerMultiLegPropertyPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
   panes::trading::installRiskLimitPaneOpener([] {
     if (CMainFrame* frame = CMainFrame::instance()) frame->openRiskLimitPane();
