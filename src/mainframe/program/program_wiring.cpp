@@ -25,6 +25,8 @@
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/chart/dom/dom_hotkeys.h"
+#include "panes/chart/dom/dom_pane.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -213,6 +215,8 @@ void installProgramNotices() {
     CMainFrame* frame = CMainFrame::instance();
     CAboutPopup::show(frame != nullptr ? frame->hwnd() : nullptr);
   };
+  // The order ladder that is the hot-key target takes the trading keys.
+  services.handleTradingHotkey = &panes::chart::dom::handleTradingHotkey;
   installMainFrameServices(std::move(services));
 }
 
@@ -315,6 +319,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerRrgPaneType();
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
+  panes::chart::dom::registerDomPaneType();
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();
