@@ -46,12 +46,12 @@ void DomColumnModel::setMode(int ladderMode) {
 
 void DomColumnModel::layout(int clientWidth) {
   if (x.empty()) return;
-  const float w = static_cast<float>(clientWidth - 3);
-  float sum = 0.0f;
+  const double w = static_cast<double>(clientWidth - 3);
+  double sum = 0.0;
   x[0] = 0;
   for (std::size_t i = 1; i < x.size(); ++i) {
-    sum += fractions[i - 1];
-    x[i] = static_cast<int>(w * sum + 3.0f);
+    sum += static_cast<double>(fractions[i - 1]);
+    x[i] = static_cast<int>(w * sum + 3.0 + 1e-6);
   }
 }
 

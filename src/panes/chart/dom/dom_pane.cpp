@@ -65,8 +65,11 @@ CDockingContractDOMWnd::CDockingContractDOMWnd() : cancelPressPrice_(std::nan(""
 CDockingContractDOMWnd::~CDockingContractDOMWnd() {
   std::lock_guard lock(mutex_);
   if (hotkeyTarget() == this) setHotkeyTarget(nullptr);
-  if (QKClientProxy* proxy = clientProxy(); proxy != nullptr && strategyId_ != 0)
-    proxy->unsubscribeStrategySnapshot(strategyId_);
+  if (QKClientProxy* proxy = clientProxy()) {
+    if (strategyId_ != 0) proxy->unsubscribeStrategySnapshot(strategyId_);
+    // A ladder destroyed without its unsubscribe must not stay a tick handler.
+    proxy->ticks().unsubscribeTicksForHandler(this);
+  }
   boundContract = nullptr;
   contract_.reset();
   legIndex_ = -1;
