@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
 #include "panes/chart/dom/dom_pane.h"
+#include "panes/chart/dom/dom_pane_hooks.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -320,6 +322,17 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
   panes::chart::dom::registerDomPaneType();
+  // The order ladder's name box opens the floating contract picker (no account, every tab, with the
+  // link-group button); the pick is linked to the ladders of the group.
+  panes::chart::dom::DomPaneHooks domHooks;
+  domHooks.openContractPicker = [](ui::docking::CDockingWndZRBase* pane,
+                                   std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick) {
+    panes::contracts::openContractPicker(pane, nullptr, 0, true,
+                                         [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char*) {
+                                           onPick(std::unique_ptr<tillerbay::ZRContract>(contract));
+                                         });
+  };
+  panes::chart::dom::installDomPaneHooks(std::move(domHooks));
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();

@@ -35,6 +35,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
+#include "ui/docking/link_groups.h"
 #include "ui/docking/pane_accounts.h"
 #include "ui/docking/pane_binding_json.h"
 #include "ui/docking/pane_type_registry.h"
@@ -82,6 +83,10 @@ CDockingContractDOMWnd* createDomPane() { return new (std::nothrow) CDockingCont
 
 pui::LRESULT CDockingContractDOMWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (OnCreate(w, l) == -1) return -1;
+  if (tooltips_.createChild(hwnd())) {
+    tooltips_.create(hwnd());
+    tooltips_.setTipProvider([this](pui::POINT at) { return platform::os::utf8ToUtf16(tooltipText(at.x, at.y)); });
+  }
   setLadderMode(1);
   return 0;
 }
@@ -104,6 +109,11 @@ void CDockingContractDOMWnd::subscribe() {
   if (QKClientProxy* proxy = clientProxy())
     proxy->setTradeListener(reinterpret_cast<TypedSub::Key>(hwnd()), [this](const QKTradeData&) { setDirty(); });
   if (!contract_) updateTitle();
+}
+
+bool CDockingContractDOMWnd::preTranslateMessage(pui::MSG& msg) {
+  if (tooltips_.hwnd() != nullptr) tooltips_.preTranslateMessage(msg);
+  return CDockingWndZRBase::preTranslateMessage(msg);
 }
 
 void CDockingContractDOMWnd::unsubscribe() {
@@ -754,9 +764,17 @@ pui::LRESULT CDockingContractDOMWnd::windowProc(pui::UINT m, pui::WPARAM w, pui:
         wheel(pui::GET_WHEEL_DELTA_WPARAM(w) > 0 ? 1 : -1);
         pui::InvalidateRect(hwnd(), nullptr, false);
         return 0;
-      case pui::WM_COMMAND:
-        if (onMenuCommand(static_cast<int>(pui::LOWORD(w)))) pui::InvalidateRect(hwnd(), nullptr, false);
+      case pui::WM_COMMAND: {
+        const int id = static_cast<int>(pui::LOWORD(w));
+        const int group = ud::linkGroupFromCommand(static_cast<pui::UINT>(id));
+        if (group >= 0 && group != getPaneRef().linkGroup) {
+          setLinkGroup(group);
+          pui::InvalidateRect(hwnd(), nullptr, false);
+        } else if (onMenuCommand(id)) {
+          pui::InvalidateRect(hwnd(), nullptr, false);
+        }
         break;
+      }
       default:
         break;
     }

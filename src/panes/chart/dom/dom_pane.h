@@ -10,9 +10,11 @@
 // guards the ladder model against the paint and the tick handler's half-done states.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -20,6 +22,8 @@
 #include "panes/chart/dom/dom_settings.h"
 #include "panes/chart/dom/dom_trading.h"
 #include "transport/proxy/tick_subscriptions.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
+#include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_link.h"
 
@@ -128,7 +132,9 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   void changeAddTick(int delta);
 
   // Mouse and header (dom_pane_mouse.cpp).
-  void layoutHeaderBar();
+  // The rectangles of the header bar; `measure` gives the width of a header text (the painting's
+  // context), else the header font's estimate.
+  void layoutHeaderBar(const std::function<float(const std::string&)>& measure = {});
   void refreshTitleText();
   void hitTestLadder(int x, int y);
   int hitTestHeader(int x, int y) const;
@@ -142,6 +148,20 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   std::string tooltipText(int x, int y) const;  // UTF-8 (the hot-key names GBK, as the settings show them)
   void setRowHeight(int height);
   void setQuantity(int value);
+
+  // Menus and pickers (dom_pane_menus.cpp).
+  std::vector<ui::controls::CPopupMenuWndItem> priceModeMenuItems() const;
+  void applyPriceModeCommand(int id);
+  std::vector<ui::controls::CPopupMenuWndItem> centreBasisMenuItems() const;
+  void applyCentreBasis(int basis);
+  std::vector<ui::controls::CPopupMenuWndItem> offsetMenuItems() const;
+  void showPriceModeMenu();
+  void showCentreBasisMenu();
+  void showOffsetMenu();
+  void showQuantityPicker();
+  void showLinkMenu();
+  void onNameBoxClick(bool right);
+  bool preTranslateMessage(platform::ui::MSG& msg) override;
 
   // Painting (dom_pane_paint.cpp).
   void renderContent(tillerbay::D3DWindowContext* ctx);
@@ -211,6 +231,8 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   bool glyphsRegistered_ = false;
   uint64_t paintedFrames_ = 0;
   std::unique_ptr<tillerbay::PaneLayerSurface> surface_;
+  float laidOutTitleWidth_ = -1.0f;  // the title width the header was last laid out with
+  ui::controls::ZRSelfDrawToolTipManager tooltips_;
 };
 
 // The pane type 13 factory.

@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/pane_refs.h"
 
 namespace panes::chart::dom {
@@ -42,14 +43,16 @@ bool inside(const RectF& r, float x, float y) { return x >= r.left && x < r.righ
 
 }  // namespace
 
-void CDockingContractDOMWnd::layoutHeaderBar() {
+void CDockingContractDOMWnd::layoutHeaderBar(const std::function<float(const std::string&)>& measure) {
+  const std::function<float(const std::string&)> width = measure ? measure : measureDomText;
   const float scale = currentUiScale();
   const float b = static_cast<float>(barHeight());
   const float w = static_cast<float>(pui::Width(clientRect_));
   const float top = 1.0f, bottom = b - 2.0f;
   const float quantityWidth = std::round(56.0f * scale) + 2.0f;
   header_.bar = RectF{0, 0, w, b};
-  const float nameWidth = measureDomText(titleText_);
+  const float nameWidth = width(titleText_);
+  laidOutTitleWidth_ = nameWidth;
   header_.name = RectF{1.0f, top, 0, bottom};
   header_.name.right = std::max(std::min(nameWidth + 20.0f, w - b - 5 * b - quantityWidth - 32.0f), header_.name.left + 24.0f);
   header_.quantity = RectF{header_.name.right + 10.0f, top, header_.name.right + 10.0f + quantityWidth, bottom};
@@ -59,7 +62,7 @@ void CDockingContractDOMWnd::layoutHeaderBar() {
   const float x0 = header_.buttons[4].right + 8.0f;
   header_.buttons[0] = hotkeys ? RectF{x0, top, x0 + b, bottom} : RectF{0, 0, 0, 0};
   header_.link = RectF{w - b, top, w, bottom};
-  elidedTitle_ = fitTextWithEllipsis(titleText_, header_.name.right - header_.name.left - 10.0f);
+  elidedTitle_ = fitTextWithEllipsis(titleText_, header_.name.right - header_.name.left - 10.0f, width);
 }
 
 void CDockingContractDOMWnd::refreshTitleText() {
@@ -139,6 +142,7 @@ void CDockingContractDOMWnd::onMouseLeave() {
   hover_.header = kZoneNone;
   hover_.footer.fill(false);
   if (!(hover_ == before)) repaintHover();
+  ui::controls::hideCurrentToolTip();
 }
 
 void CDockingContractDOMWnd::onHeaderButton(int button) {
@@ -194,8 +198,14 @@ void CDockingContractDOMWnd::onLeftButtonDown(int x, int y) {
   inClick_ = true;
   onMouseMove(x, y);
   const int zone = hitTestHeader(x, y);
-  if (zone >= kZoneButton0 && zone < kZoneButton0 + 5) {
+  if (zone == kZoneName) {
+    onNameBoxClick(false);
+  } else if (zone == kZoneQuantity) {
+    showQuantityPicker();
+  } else if (zone >= kZoneButton0 && zone < kZoneButton0 + 5) {
     onHeaderButton(zone - kZoneButton0);
+  } else if (zone == kZoneLinkDot) {
+    showLinkMenu();
   } else if (zone == kZoneNone && hover_.row < 0) {
     if (hover_.footer[static_cast<int>(DomColumn::Cancel)]) {
       cancelAllLinesJob();
@@ -203,6 +213,8 @@ void CDockingContractDOMWnd::onLeftButtonDown(int x, int y) {
       placeQuoteOrderJob(true);
     } else if (hover_.footer[static_cast<int>(DomColumn::Ask)]) {
       placeQuoteOrderJob(false);
+    } else if (hover_.footer[static_cast<int>(DomColumn::Price)]) {
+      showOffsetMenu();
     }
   } else if (zone == kZoneNone && !ladder_.rowTicks.empty()) {
     if (!isTradeLocked() || columns_.roleOf(hover_.column) == DomColumn::Cancel)
@@ -238,7 +250,15 @@ void CDockingContractDOMWnd::onLeftButtonUp() {
 
 void CDockingContractDOMWnd::onRightButtonDown(int x, int y) {
   onMouseMove(x, y);
-  if (hitTestHeader(x, y) == kZoneNone && hover_.row > 1) onLadderRightClick();
+  const int zone = hitTestHeader(x, y);
+  if (zone == kZoneName)
+    onNameBoxClick(true);
+  else if (zone == kZoneButton0)
+    showPriceModeMenu();
+  else if (zone == kZoneButton0 + 1)
+    showCentreBasisMenu();
+  else if (zone == kZoneNone && hover_.row > 1)
+    onLadderRightClick();
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
 }
 

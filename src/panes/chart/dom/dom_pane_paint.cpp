@@ -10,6 +10,7 @@
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "contract/zr_contract.h"
 #include "core/number_format.h"
@@ -90,6 +91,10 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
   if (ctx == nullptr || !ctx->d2dContext || !ctx->bodyFormat) return;
   lastPaintMs_ = static_cast<uint64_t>(platform::os::steadyMs());
   refreshTitleText();
+  const auto measure = [ctx](const std::string& utf8) {
+    return static_cast<float>(ce::measureTextCached(ctx, ctx->bodyFormat.get(), utf8.c_str()).cx);
+  };
+  if (measure(titleText_) != laidOutTitleWidth_) layoutHeaderBar(measure);
   std::lock_guard lock(mutex_);
   ++paintedFrames_;
   const Painter p{ctx, ctx->bodyFormat.get()};
@@ -211,6 +216,8 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
     char label[48];
     std::snprintf(label, sizeof label, settings_.priceMode == 1 ? "挂单价%+d" : "对手价%+d", settings_.addTick);
     const float right = static_cast<float>(columns_.x[cPos + 1] - 1);
+    const float width = static_cast<float>(ce::measureTextCached(ctx, p.format, label).cx);
+    p.cell(RectF{right - 8 * scale - width, 2 * b + 1, right, 3 * b - 1}, kBlack);
     p.text(label, right - 4 * scale, 2 * b + b / 2, kLabel, -1);
   }
   // The footer.
