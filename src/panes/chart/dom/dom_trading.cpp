@@ -80,6 +80,9 @@ bool deleteLine(const DomTradeTarget& target, const FutureStrategy* strategy, co
   StrategyTriggerLine copy = line;
   const QKClientProxy::WaitResult r = proxy->sendTriggerLineDelete(target.contract.get(), strategy, &copy);
   notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
+  // The back end took the delete: the line leaves the ladder now (a cancelled resting line's own
+  // status does not come back as an event).
+  if (r.code == 0 && line.id != 0) markClientTriggerLineDeleted(line.id, static_cast<int32_t>(nowSeconds()));
   return r.code == 0;
 }
 

@@ -252,6 +252,8 @@ TEST_F(DomTradingTest, TheFooterCancelCellDeletesEveryLine) {
   mouse(p, WM_LBUTTONDOWN, POINT{(c.x[col] + c.x[col + 1]) / 2, client.bottom - p->barHeight() / 2});
   awaitJobs(p);
   EXPECT_EQ(sent(513), 2);
+  EXPECT_TRUE(lines(7).empty()) << "a delete the back end took leaves the ladder at once";
+  EXPECT_EQ(p->ladder().totalBuyVolume + p->ladder().totalSellVolume, 0);
 }
 
 TEST_F(DomTradingTest, TheLockRefusesClicksFooterCellsAndHotKeys) {
