@@ -530,6 +530,7 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
     snapshotCentre_ = ladder_.centreTick;
     snapshotTop_ = ladder_.topTick;
     snapshotValid_ = true;
+    ++tickRedrawRequests_;
     setDirty();
   }
 }

@@ -189,6 +189,8 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   double cancelPressPrice() const { return cancelPressPrice_; }
   std::mutex& mutex() const { return mutex_; }
   uint64_t paintedFrames() const { return paintedFrames_; }
+  // Ticks that changed something visible and so asked for a redraw (coalesced by the 16 ms timer).
+  uint64_t tickRedrawRequests() const { return tickRedrawRequests_; }
 
  private:
   platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
@@ -230,6 +232,7 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   bool minTickLogged_ = false;
   bool glyphsRegistered_ = false;
   uint64_t paintedFrames_ = 0;
+  uint64_t tickRedrawRequests_ = 0;
   std::unique_ptr<tillerbay::PaneLayerSurface> surface_;
   float laidOutTitleWidth_ = -1.0f;  // the title width the header was last laid out with
   ui::controls::ZRSelfDrawToolTipManager tooltips_;
