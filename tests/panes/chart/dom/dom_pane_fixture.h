@@ -277,6 +277,14 @@ class DomPaneTest : public SettingsUiTest {
                                    static_cast<float>((row - 1) * p->ladder().rowPx) + p->ladder().rowPx / 2.0f);
     return POINT{(c.x[col] + c.x[col + 1]) / 2, y};
   }
+  // The client point of a footer cell.
+  static POINT footerPoint(CDockingContractDOMWnd* p, panes::chart::dom::DomColumn role) {
+    RECT client{};
+    GetClientRect(p->hwnd(), &client);
+    const auto& c = p->columns();
+    const int col = c.index(role);
+    return POINT{(c.x[col] + c.x[col + 1]) / 2, client.bottom - p->barHeight() / 2};
+  }
   static void mouse(CDockingContractDOMWnd* p, UINT message, POINT at) {
     SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
     SendMessage(p->hwnd(), message, message == WM_LBUTTONDOWN ? 1 : 0, MAKELPARAM(at.x, at.y));

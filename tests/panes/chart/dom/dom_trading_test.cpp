@@ -245,11 +245,7 @@ TEST_F(DomTradingTest, TheFooterCancelCellDeletesEveryLine) {
   standing(61, 7, kTriggerActionSell, 3520, 1);
   CDockingContractDOMWnd* p = ladderOn(7);
   ASSERT_NE(p, nullptr);
-  RECT client{};
-  GetClientRect(p->hwnd(), &client);
-  const auto& c = p->columns();
-  const int col = c.index(DomColumn::Cancel);
-  mouse(p, WM_LBUTTONDOWN, POINT{(c.x[col] + c.x[col + 1]) / 2, client.bottom - p->barHeight() / 2});
+  mouse(p, WM_LBUTTONDOWN, footerPoint(p, DomColumn::Cancel));
   awaitJobs(p);
   EXPECT_EQ(sent(513), 2);
   EXPECT_TRUE(lines(7).empty()) << "a delete the back end took leaves the ladder at once";
@@ -264,11 +260,7 @@ TEST_F(DomTradingTest, TheLockRefusesClicksFooterCellsAndHotKeys) {
   p->onHeaderButton(2);
   ASSERT_TRUE(p->isTradeLocked());
   click(p, DomColumn::Bid, 3498);
-  RECT client{};
-  GetClientRect(p->hwnd(), &client);
-  const auto& c = p->columns();
-  const int col = c.index(DomColumn::Bid);
-  mouse(p, WM_LBUTTONDOWN, POINT{(c.x[col] + c.x[col + 1]) / 2, client.bottom - p->barHeight() / 2});
+  mouse(p, WM_LBUTTONDOWN, footerPoint(p, DomColumn::Bid));
   awaitJobs(p);
   MSG key{p->hwnd(), WM_KEYDOWN, VK_SPACE, 0};
   EXPECT_FALSE(dom::handleTradingHotkey(key));
