@@ -22,24 +22,6 @@ namespace chart::model {
 
 using tillerbay::ZROHLCDataSerial;
 
-ZRContractStatistics::ZRContractStatistics(ChartModelOwner* owner) : ownerPane(owner) {
-  // The view's defaults differ from a contract chart's where the chart state has its own.
-  periodType = 6;
-  dataSerialBegin = 180;
-  dataSerialEnd = 0;
-  m_right_space1 = 75;
-  m_right_space2 = 0;
-  isHandleStrategy = true;
-  isShowRenkoOriginKLine = false;
-  showLeftToolBar = false;
-  legIndex = -1;
-  domMinVolume = 1;
-  overlays = &overlayList;
-  overlayList.model = &drawingsView_;
-  renkoBuilder.priceTick = 1.0;
-  renkoBuilder.ticksPerBrick = 5.0;
-}
-
 ZRContractStatistics::~ZRContractStatistics() {
   if (strategyId != 0) {
     if (QKClientProxy* proxy = clientProxy()) proxy->unsubscribeStrategySnapshot(strategyId);
