@@ -465,7 +465,14 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
   bool lastPriceLegs = false;
   for (const auto& leg : contract_->legList) lastPriceLegs = lastPriceLegs || (leg && leg->priceMode == 0);
   lastPriceLegs = lastPriceLegs && contract_->isMultiLeg;
-  const double lastPrice = contract_->currentQuote(0, true);
+  // A plain contract's quotes are this tick's own (the tick maps hold it already); a combination
+  // prices its legs.
+  const bool own = !contract_->isMultiLeg;
+  auto quote = [&](int side, bool legsLast) {
+    if (own) return side == 0 ? tick.lastPrice : side < 0 ? tick.bidPrice1 : tick.askPrice1;
+    return contract_->currentQuote(side, legsLast);
+  };
+  const double lastPrice = quote(0, true);
   const double a = static_cast<double>(priceToTick(lastPrice, t));
   double target = a;
   bool locked = false;
@@ -479,7 +486,7 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
       target = static_cast<double>(priceToTick(limit, t));
       locked = true;
     } else if (basis == 1 || basis == 2) {
-      target = static_cast<double>(priceToTick(contract_->currentQuote(basis == 1 ? -1 : 1, lastPriceLegs), t));
+      target = static_cast<double>(priceToTick(quote(basis == 1 ? -1 : 1, lastPriceLegs), t));
     }
   }
   if (ladder_.needsRecentre) {
@@ -496,8 +503,9 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
         ladder_.offsetPx = 0;
       }
     } else if (!overRows) {
+      const double centre = ladder_.centreTick;
       ladder_.follow(target, true);
-      refreshOrderRows();
+      if (ladder_.centreTick != centre) refreshOrderRows();  // a jump refilled the rows
     }
   } else {
     ladder_.stopAnimation();
@@ -505,8 +513,8 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
   layoutInProgress_ = false;
   // The book.
   DomBook b;
-  const double ask1 = lastPriceLegs ? contract_->currentQuote(1, true) : contract_->currentQuote(1, false);
-  const double bid1 = lastPriceLegs ? ask1 : contract_->currentQuote(-1, false);
+  const double ask1 = quote(1, lastPriceLegs);
+  const double bid1 = lastPriceLegs ? ask1 : quote(-1, false);
   b.askTick[0] = static_cast<int32_t>(priceToTick(ask1, t));
   b.bidTick[0] = static_cast<int32_t>(priceToTick(bid1, t));
   b.askVolume[0] = tick.askVolume1;
