@@ -69,7 +69,10 @@ DomColumn DomColumnModel::roleOf(int column) const {
 
 int64_t priceToTick(double price, double tick) {
   if (!(tick > 0.0) || !std::isfinite(tick) || !std::isfinite(price)) return 0;
-  return std::llround(price / tick);
+  const double ticks = price / tick;
+  // An empty level comes as DBL_MAX: no tick of the ladder.
+  if (!(std::fabs(ticks) < 1e15)) return 0;
+  return std::llround(ticks);
 }
 
 bool isLiveLine(const StrategyTriggerLine& line) { return line.status == 0 || line.status == 6; }

@@ -52,7 +52,7 @@ struct DomBook {
   bool operator==(const DomBook&) const = default;
 };
 
-// The nearest whole tick of a price (0 for an unusable tick).
+// The nearest whole tick of a price (0 for an unusable tick or price, such as an empty level's DBL_MAX).
 int64_t priceToTick(double price, double tick);
 // Lines that stand on the ladder: waiting (0) or armed (6).
 bool isLiveLine(const StrategyTriggerLine& line);

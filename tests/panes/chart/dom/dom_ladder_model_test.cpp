@@ -51,6 +51,15 @@ TEST(DomLadderColumns, BothModesGiveTheirRolesAndBoundaries) {
   EXPECT_EQ(none.columnAt(10), -1);
 }
 
+TEST(DomLadderRows, PricesRoundToTheNearestTickAndEmptyLevelsToNone) {
+  struct Case {
+    double price, tick;
+    int64_t ticks;
+  } cases[] = {{3500.4, 1, 3500}, {3500.5, 1, 3501}, {50.24, 0.2, 251}, {1.7976931348623157e308, 1, 0},
+               {3500, 0, 0}, {std::nan(""), 1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(panes::chart::dom::priceToTick(c.price, c.tick), c.ticks) << c.price;
+}
+
 TEST(DomLadderCentring, TheDistanceChoosesScrollSpeedOrJump) {
   struct Case {
     double away;
