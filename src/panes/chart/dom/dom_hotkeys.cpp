@@ -21,18 +21,13 @@ namespace pui = platform::ui;
 
 namespace {
 
-CDockingContractDOMWnd* g_target = nullptr;
-
 // An announcement goes to the log only: the keys act at once and the ladder shows the new state.
 void announce(const char* utf8) { TracePrintUtf8("[DOM-HOTKEY] %s\n", utf8); }
 
 }  // namespace
 
-CDockingContractDOMWnd* hotkeyTarget() { return g_target; }
-void setHotkeyTarget(CDockingContractDOMWnd* pane) { g_target = pane; }
-
 bool handleTradingHotkey(const pui::MSG& msg) {
-  CDockingContractDOMWnd* pane = g_target;
+  CDockingContractDOMWnd* pane = hotkeyTarget();
   if (pane == nullptr || pane->hwnd() == nullptr || !pui::IsWindow(pane->hwnd()) || pane->closing()) return false;
   if (pane->isTradeLocked()) return false;
   if (msg.message != pui::WM_KEYDOWN && msg.message != pui::WM_SYSKEYDOWN) return false;

@@ -4,15 +4,10 @@
 // and the configured keys buy or sell at the quote, cancel all lines, toggle the order price mode
 // and change the extra ticks of that ladder. UI thread.
 
+#include "panes/chart/dom/dom_hotkey_target.h"
 #include "platform/ui/types.h"
 
 namespace panes::chart::dom {
-
-class CDockingContractDOMWnd;
-
-// The target ladder, or null; set and cleared by the ladders' hot-key buttons and destructors.
-CDockingContractDOMWnd* hotkeyTarget();
-void setHotkeyTarget(CDockingContractDOMWnd* pane);
 
 // True when the key was taken (the main frame then drops the message). Keys typed into a text input
 // never reach it (the main frame's test).

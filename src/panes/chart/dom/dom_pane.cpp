@@ -20,7 +20,7 @@
 #include "core/trace_print_utf8.h"
 #include "formula/chart_link/pane_layer_surface.h"
 #include "panes/chart/chart_caption.h"
-#include "panes/chart/dom/dom_hotkeys.h"
+#include "panes/chart/dom/dom_hotkey_target.h"
 #include "platform/os/clock.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"

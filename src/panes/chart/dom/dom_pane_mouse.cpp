@@ -12,7 +12,7 @@
 #include "app/ui_scale.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
-#include "panes/chart/dom/dom_hotkeys.h"
+#include "panes/chart/dom/dom_hotkey_target.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "panes/chart/dom/dom_text_fit.h"
 #include "platform/os/clock.h"

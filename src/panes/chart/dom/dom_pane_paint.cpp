@@ -15,7 +15,7 @@
 #include "contract/zr_contract.h"
 #include "core/number_format.h"
 #include "formula/chart_link/pane_layer_surface.h"
-#include "panes/chart/dom/dom_hotkeys.h"
+#include "panes/chart/dom/dom_hotkey_target.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "platform/os/clock.h"
 #include "platform/ui/geometry.h"
