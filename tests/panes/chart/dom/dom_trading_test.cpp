@@ -4,6 +4,9 @@
 
 #include "dom_pane_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include "app/app_settings.h"
 #include "chart/engine/view/chart_view_model.h"
 #include "panes/chart/dom/dom_hotkeys.h"
@@ -149,6 +152,31 @@ TEST_F(DomTradingTest, ABuyClickDeletesTheOppositeTriggerLineFirstAndSplitsByThe
   const int row = p->ladder().rowOfTick(3498);
   ASSERT_GE(row, 0);
   EXPECT_EQ(p->ladder().rowOrders[row].restingBuy, 12);
+}
+
+TEST_F(DomTradingTest, AClickKeepsItsSideWhenTheMouseMovesOnBeforeTheSlowedJobRuns) {
+  addStrategy(7);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  {
+    std::lock_guard lock(command_->mutex);
+    command_->responder = [release](const QKCommand& c) {
+      while (c.code == 510 && !release->load()) std::this_thread::yield();  // the back end is slow
+      return c.code == 510 ? proxy_test::AnsweringCommandTransport::textResponse(0, "", "301")
+                           : proxy_test::AnsweringCommandTransport::response(0);
+    };
+  }
+  CDockingContractDOMWnd* p = ladderOn(7);
+  ASSERT_NE(p, nullptr);
+  mouse(p, WM_LBUTTONDOWN, cellPoint(p, DomColumn::Bid, 3498));
+  SendMessage(p->hwnd(), WM_LBUTTONUP, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sent(510) == 1; }, 30000)) << "the job waits for the back end";
+  const POINT ask = cellPoint(p, DomColumn::Ask, 3498);
+  SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(ask.x, ask.y));
+  release->store(true);
+  awaitJobs(p);
+  const auto got = lines(7);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->trigged_action, kTriggerActionRestBuy) << "the side of the click, not of the mouse now";
 }
 
 TEST_F(DomTradingTest, ThePositionLimitsOnlyTheClickThatReducesIt) {
