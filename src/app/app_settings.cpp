@@ -84,6 +84,7 @@ struct IntKey {
 const IntKey kIntKeys[] = {
     {"login_is_remember_user_name", KS_FIELD(s.loginRememberUserName)},
     {"login_is_autologin", KS_FIELD(s.loginAutoSignIn)},
+    {"login_local_user", KS_FIELD(s.loginLocalUser)},
     {"m_strategy_init_stop_tick", KS_FIELD(s.nodeOption.m_strategy_init_stop_tick)},
     {"m_is_strategy_auto_close_after_zero_position", KS_FIELD(s.nodeOption.m_is_strategy_auto_close_after_zero_position)},
     {"m_ctp_single_order_position_upepr_limit", KS_FIELD(s.nodeOption.m_ctp_single_order_position_upepr_limit)},

@@ -34,6 +34,8 @@ struct AppSettings {
   int32_t loginRememberUserName = 0;
   int32_t loginAutoSignIn = 0;
   std::string loginLastUserName;
+  // 1: the local user is signed in without the sign-in window (no maker's service to sign in to).
+  int32_t loginLocalUser = 0;
   int32_t displayOutputLevel = 1;  // lowest notice level shown: 0 debug .. 3 error
   NodeOption nodeOption;
   int32_t nodeOptionInitialized = 0;  // this computer's NodeOption is authoritative

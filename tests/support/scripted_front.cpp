@@ -265,7 +265,11 @@ int ScriptedTraderApi::ReqAuthenticate(CThostFtdcReqAuthenticateField* req, int 
 
 int ScriptedTraderApi::ReqUserLogin(CThostFtdcReqUserLoginField* req, int requestId) {
   KS_RECORD_AND_SEND("ReqUserLogin", req)
-  const Script s = front().scriptCopy();
+  Script s = front().scriptCopy();
+  if (req)
+    if (const auto it = s.loginByUser.find(std::string(req->UserID, strnlen(req->UserID, sizeof req->UserID)));
+        it != s.loginByUser.end())
+      s.login = it->second;
   if (s.login.reply == Reply::Withhold) return 0;
   auto rsp = zeroed<CThostFtdcRspUserLoginField>();
   put(rsp.TradingDay, s.tradingDay);
@@ -475,7 +479,11 @@ int ScriptedSoptTraderApi::ReqAuthenticate(ctp_sopt::CThostFtdcReqAuthenticateFi
 
 int ScriptedSoptTraderApi::ReqUserLogin(ctp_sopt::CThostFtdcReqUserLoginField* req, int requestId) {
   KS_RECORD_AND_SEND("ReqUserLogin", req)
-  const Script s = front().scriptCopy();
+  Script s = front().scriptCopy();
+  if (req)
+    if (const auto it = s.loginByUser.find(std::string(req->UserID, strnlen(req->UserID, sizeof req->UserID)));
+        it != s.loginByUser.end())
+      s.login = it->second;
   if (s.login.reply == Reply::Withhold) return 0;
   auto rsp = zeroed<CThostFtdcRspUserLoginField>();
   put(rsp.TradingDay, s.tradingDay);

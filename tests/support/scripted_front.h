@@ -63,6 +63,8 @@ struct Script {
   StageScript connect;         // answer of Init: OnFrontConnected
   StageScript authenticate;    // OnRspAuthenticate
   StageScript login;           // OnRspUserLogin
+  // The trader log-in of these investor ids (UserID) answers so in place of `login`.
+  std::map<std::string, StageScript> loginByUser;
   StageScript settlement;      // OnRspSettlementInfoConfirm
   StageScript instruments;     // OnRspQryInstrument (records below)
   StageScript exchanges;       // OnRspQryExchange (records below)

@@ -67,6 +67,9 @@ void ZRContractStatistics::calculateAll(bool recalculate) {
     const int32_t last = j < 0 ? n - 1 : std::min(j, n - 1);
     visibleLast = last;
     visibleFirst = std::max(std::min(i < 0 ? n - 1 : std::min(i, n - 1), last), 0);
+    // The view shows the bricks over this window.
+    renkoFirst = visibleFirst;
+    renkoLast = visibleLast;
   } else {
     visibleFirst = std::min(std::max(n - dataSerialBegin - 1, 0), n - 1);
     visibleLast = std::max(std::min(n - dataSerialEnd - 1, n - 1), visibleFirst);

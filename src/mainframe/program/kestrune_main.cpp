@@ -17,6 +17,7 @@
 #include "mainframe/frame_messages.h"
 #include "mainframe/program/program_wiring.h"
 #include "panes/settings/login/login_list_wnd.h"
+#include "panes/settings/login/sign_in_wnd.h"
 #include "platform/os/clock.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/application.h"
@@ -36,8 +37,11 @@ std::atomic<bool> g_stopRequested{false};
 void requestStop() {
   if (platform::ui::HWND target = g_stopTarget.load())
     platform::ui::PostMessage(target, kStopRequestMessage, 0, 0);
-  else
-    panes::settings::stopLoginListWindows();  // still starting: the login list must not hold the stop
+  else {
+    // Still starting: neither the sign-in window nor the login list may hold the stop.
+    panes::settings::stopSignInWindows();
+    panes::settings::stopLoginListWindows();
+  }
 }
 
 bool smokeReady(const KestruneApp& app) {
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   KestruneApp app;
-  wireProgram(app, ProgramOptions{!smoke});
+  wireProgram(app, ProgramOptions{!smoke, !smoke});
 
   if (!app.initInstance(args)) {
     const bool workstation = !app.startupSteps().empty() && app.startupSteps().front() == "pools";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
@@ -25,10 +26,13 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
+#include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "panes/chart/dom/dom_pane_hooks.h"
+#include "panes/contracts/contract_select_opener.h"
+#include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -42,6 +46,7 @@
 #include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/login/local_sign_in.h"
+#include "panes/settings/login/sign_in_wnd.h"
 #include "panes/settings/login/startup_login_list.h"
 #include "panes/settings/replay/csv_mapping_pane.h"
 #include "panes/settings/system/system_config_pane.h"
@@ -263,6 +268,14 @@ void installProgramProductList() {
   });
 }
 
+// The chart pane opens the contract selection pane and the panes it reaches by type.
+void installChartPaneHost() {
+  panes::chart::ChartPaneHost host;
+  host.showContractSelectPane = panes::contracts::showContractSelectPane;
+  host.openOrActivatePane = openOrActivatePane;
+  panes::chart::installChartPaneHost(std::move(host));
+}
+
 // The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
 // chosen commands back to it.
 void installQuickToolbarHost() {
@@ -322,9 +335,10 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerRrgPaneType();
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
+  installChartPaneHost();
   panes::chart::dom::registerDomPaneType();
-  // The order ladder's name box opens the floating contract picker (no account, every tab, with the
-  // link-group button); the pick is linked to the ladders of the group.
+  // The order ladder's name box: its right click opens the floating contract picker (no account,
+  // every tab, with the link-group button) whose pick is linked to the ladders of the group.
   panes::chart::dom::DomPaneHooks domHooks;
   domHooks.openContractPicker = [](ui::docking::CDockingWndZRBase* pane,
                                    std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick) {
@@ -332,6 +346,11 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
                                          [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char*) {
                                            onPick(std::unique_ptr<tillerbay::ZRContract>(contract));
                                          });
+  };
+  // Its left click shows the docked contract selection pane of the ladder's group and account.
+  domHooks.showContractSelectPane = [](ui::docking::CDockingWndZRBase*, int linkGroup, const std::string& accountId) {
+    CMainFrame* frame = CMainFrame::instance();
+    if (frame != nullptr) panes::contracts::showContractSelectPane(frame->hwnd(), linkGroup, accountId.c_str());
   };
   panes::chart::dom::installDomPaneHooks(std::move(domHooks));
   panes::settings::registerChangePasswordPaneType();
@@ -392,7 +411,14 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     listenForTradeSounds(frame->hwnd());
     return frame->hwnd();
   };
-  services.runSignIn = &runLocalSignIn;
+  if (options.signInWindow)
+    services.runSignIn = []() -> std::string {
+      // Without the maker's service to sign in to, the local user is signed in as in a smoke run.
+      if (appSettings().loginLocalUser != 0) return runLocalSignIn();
+      return panes::settings::showUserLoginWindow() ? signedInUser().userId : std::string();
+    };
+  else
+    services.runSignIn = &runLocalSignIn;
   if (options.loginListWindow)
     services.runLoginList = [](const std::vector<CTPAccount*>&) { return runLoginListWindow(); };
   else

@@ -11,6 +11,9 @@ struct ProgramOptions {
   // The login list shows its window; without it (smoke runs, tests) the remembered ticks, or the
   // paper account, are logged in without one.
   bool loginListWindow = false;
+  // The sign-in window opens unless conf/config.json's "login_local_user" is 1; without it the local
+  // user is signed in.
+  bool signInWindow = false;
 };
 
 void wireProgram(KestruneApp& app, ProgramOptions options = {});

@@ -21,8 +21,12 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
+#include "panes/chart/chart_context_menu.h"
+#include "panes/chart/chart_drawing_tools.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
+#include "panes/chart/chart_toolbar.h"
+#include "panes/chart/chart_trading.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/os/code_page.h"
@@ -146,6 +150,7 @@ void CDockingContractChartWnd::subscribe() {
   pui::RECT client{};
   pui::GetClientRect(hwnd(), &client);
   onSize(pui::Width(client), pui::Height(client));
+  refreshFavouriteTools(*this);
   restoreRememberedBinding();
   if (!contract_) updateCaption();
 }
@@ -444,6 +449,27 @@ void CDockingContractChartWnd::markAllLayersDirty() {
   if (surface_) surface_->compositor().markAllDirty();
 }
 
+void CDockingContractChartWnd::markLayerDirty(int key) {
+  if (surface_) surface_->compositor().markLayerDirty(key);
+}
+
+void CDockingContractChartWnd::resizeViewToClient() {
+  pui::RECT client{};
+  if (hwnd() != nullptr) pui::GetClientRect(hwnd(), &client);
+  onSize(pui::Width(client), pui::Height(client));
+}
+
+void CDockingContractChartWnd::refreshAfterScroll() {
+  if (!chartView_ || !chartView_->plot || !chartModel_ || !chartModel_->displaySeries) return;
+  {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    chartView_->applyVisibleWindow();
+    for (const auto& shape : chartModel_->overlayList.shapes)
+      if (shape) shape->needsRefresh = true;
+  }
+  markAllLayersDirty();
+}
+
 // --- painting ---
 
 void CDockingContractChartWnd::onSize(int width, int height) {
@@ -602,6 +628,38 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
         break;
       }
+      case pui::WM_LBUTTONDOWN:
+        if (pui::GET_Y_LPARAM(l) < 0) {
+          pointer.pressed = false;
+          break;
+        }
+        onChartLeftPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+        break;
+      case pui::WM_COMMAND:
+        if (onTriggerLineCommand(*this, static_cast<int32_t>(pui::LOWORD(w)))) return 0;
+        break;
+      case pui::WM_RBUTTONDOWN:
+        if (pui::GET_Y_LPARAM(l) >= 0) onChartRightPress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+        return 0;
+      case pui::WM_RBUTTONUP:
+        pointer.pressed = false;
+        pointer.hoverKind = kHoverNothing;
+        pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+        markAllLayersDirty();
+        return 0;
+      case pui::WM_MOUSEMOVE:
+        if (pointer.shapeInProgress)
+          followShapeInProgress(*this, platform::gfx::PointF{static_cast<float>(pui::GET_X_LPARAM(l)),
+                                                             static_cast<float>(pui::GET_Y_LPARAM(l))});
+        break;
+      case pui::WM_KEYDOWN:
+        if (w == pui::VK_ESCAPE) cancelDrawing(*this);
+        break;
+      case pui::WM_LBUTTONUP:
+        finishBrushStroke(*this);
+        pointer.pressed = false;
+        pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+        break;
       case pui::WM_SETCURSOR:
         if (setChartCursor()) return 1;
         break;

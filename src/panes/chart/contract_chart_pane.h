@@ -20,6 +20,8 @@
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/chart_model_owner.h"
 #include "formula/chart_link/chart_pane_link.h"
+#include "panes/chart/chart_indicator_menu.h"
+#include "panes/chart/chart_pointer_state.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_link.h"
@@ -124,6 +126,21 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   bool settingContract() const { return settingContract_; }
   uint64_t composedFrames() const { return composedFrames_; }
 
+  // What the pointer's buttons, the toolbar and the drawing tools share.
+  ChartPointerState pointer;
+  PendingFormulaEdits pendingFormulaEdits;
+  void markAllLayersDirty();
+  void markLayerDirty(int key);
+  // Held while the period changes or an indicator's renderers go: paints and ticks wait.
+  void setChangingPeriod(bool on) { changingPeriod_ = on; }
+  void setRemovingIndicator(bool on) { removingIndicator_ = on; }
+  void setChangingStrategy(bool on) { changingStrategy_ = on; }
+  void endWheelGesture();
+  // The view laid out again over the client rectangle.
+  void resizeViewToClient();
+  // After the visible window moved: the drawings re-projected and every layer drawn again.
+  void refreshAfterScroll();
+
   // Mouse-wheel gesture state (read by the pointer handling and the timers).
   bool wheelMovedStrategyAnchor = false;
   bool wheelGestureActive = false;
@@ -146,8 +163,6 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onMouseWheel(int delta, platform::ui::POINT at);
   void onStrategyChanged(char* idText);
   void onFormulaChanged(const char* name);
-  void endWheelGesture();
-  void markAllLayersDirty();
   bool guardsBusy() const;
   bool postDownloadJob(bool firstStage);
   void ensureSurface();

@@ -72,13 +72,13 @@ class ProgramWiringTest : public ::testing::Test {
   }
 
   // The start-up as the program runs it; true once the main frame stands and the account logged in.
-  bool start() {
+  bool start(ProgramOptions wiring = {}) {
     cwd_ = std::make_unique<WorkingDirectory>(root_.path());
     resetProcess();
     KestruneApp::Options options;
     options.endpointPath = (root_.path() / "endpoint.json").string();
     app_ = std::make_unique<KestruneApp>(options);
-    wireProgram(*app_);
+    wireProgram(*app_, wiring);
     if (!app_->initInstance({"kestrune"})) return false;
     return platform::ui::testing::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 30000);
   }

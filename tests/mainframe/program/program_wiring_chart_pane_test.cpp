@@ -8,7 +8,11 @@
 #include "contract/zr_contract.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/paint.h"
 #include "panes/contracts/contract_select_opener.h"
 #include "panes/contracts/contract_select_pane.h"
 #include "program_fixture.h"
@@ -36,6 +40,25 @@ TEST_F(ProgramWiringTest, ChartPaneIsBuiltAndTakesAContractLinkedFromTheContract
   EXPECT_EQ(std::string(chart->contract()->accountId), kPaperAccountId);
   EXPECT_EQ(chart->contract()->exchange_type, 4u);
   EXPECT_EQ(chart->rememberedBinding().empty(), true);
+}
+
+TEST_F(ProgramWiringTest, ChartToolbarContractButtonOpensTheContractSelectionOfItsGroup) {
+  ASSERT_TRUE(start());
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  chart->setLinkGroup(3);
+  platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return chart->composedFrames() > 0; }, 30000));
+  const platform::gfx::RectF name = chart->chartView()->toolbarItemRects[0];
+  ASSERT_GT(name.right, name.left);
+  const int x = static_cast<int>((name.left + name.right) / 2), y = static_cast<int>((name.top + name.bottom) / 2);
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON,
+                            platform::ui::MAKELPARAM(x, y));
+  auto* select = dynamic_cast<panes::contracts::CDockingContractSelectWnd*>(
+      ui::docking::findPaneByType(panes::contracts::kContractSelectPaneType));
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->linkGroup(), 3);
 }
 
 }  // namespace

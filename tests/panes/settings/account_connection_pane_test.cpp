@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "answering_pages.h"
 #include "backend/account_commands.h"
 #include "backend/account_lifecycle.h"
 #include "core/code_page.h"
@@ -18,6 +19,8 @@
 #include "platform/os/code_page.h"
 #include "platform/ui/input.h"
 #include "platform/ui/testing.h"
+#include "proxy_test_support.h"
+#include "transport/proxy/sender_records.h"
 #include "transport/proxy/client_proxy.h"
 
 namespace {
@@ -136,6 +139,63 @@ TEST_F(AccountConnectionPaneTest, AccountConnectionPaneRenamesInPlaceAndDeletesA
   ASSERT_TRUE(uit::PumpUntil([&] { return p->reloads() > beforeDelete; }, 20000));
   EXPECT_EQ(p->accounts().size(), 1u);
   EXPECT_EQ(stored().size(), 1u);
+}
+
+// A back end that answers every command but the stop (121), which it refuses: it lists one CTP account
+// "c1", which the proxy counts as logged in.
+class AccountConnectionPaneStopTest : public AccountConnectionPaneTest {
+ protected:
+  using Answering = proxy_test::AnsweringCommandTransport;
+  void SetUp() override {
+    SettingsUiTest::SetUp();
+    savedUser_ = signedInUser();
+    setSignedInUser(SignedInUser{kLocalUserId, {}, {}, {}});
+    auto transport = std::make_unique<Answering>();
+    transport->responder = [](const QKCommand& c) {
+      if (c.code == 121) return Answering::response(2008, "后端忙");
+      if (c.code == 100) return answeredPage(sizeof(QKAccountConfig), &account(), 1);
+      return Answering::response(0);
+    };
+    proxy_ = std::make_unique<QKClientProxy>(std::move(transport), nullptr);
+    installClientProxy(proxy_.get());
+    QKAccountListUpdate in{};
+    std::snprintf(in.accountId, sizeof in.accountId, "c1");
+    in.kind = 1;
+    proxy_->onAccountListUpdate(in);
+    ASSERT_TRUE(proxy_->isAccountLoggedIn("c1"));
+  }
+  void TearDown() override {
+    AccountConnectionPaneTest::TearDown();
+    installClientProxy(nullptr);
+    proxy_.reset();
+  }
+  static const QKAccountConfig& account() {
+    static const QKAccountConfig a = [] {
+      QKAccountConfig c{};
+      std::snprintf(c.accountId, sizeof c.accountId, "c1");
+      std::snprintf(c.userId, sizeof c.userId, "%s", kLocalUserId);
+      std::snprintf(c.accountName, sizeof c.accountName, "期货一");
+      std::snprintf(c.brokerId, sizeof c.brokerId, "9999");
+      std::snprintf(c.investorId, sizeof c.investorId, "880001");
+      return c;
+    }();
+    return a;
+  }
+  std::unique_ptr<QKClientProxy> proxy_;
+};
+
+TEST_F(AccountConnectionPaneStopTest, AccountConnectionPaneShowsAStopTheBackEndRefused) {
+  CDockingAccountConnectionWnd* p = make(RECT{0, 0, 820, 240});
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->accounts().size(), 1u);
+  clickCell(p, 0, CDockingAccountConnectionWnd::kConnect);
+  EXPECT_EQ(takeBox(2), "账户注销确认|确定注销账户 期货一 吗?");
+  // The stop runs as a job of the pane; its answer comes back as a box.
+  ASSERT_TRUE(uit::PumpUntil([] { return dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow())); },
+                             20000));
+  EXPECT_EQ(takeBox(), "账户注销失败|注销账户 期货一 失败, 账户仍在登录中。");
+  EXPECT_TRUE(proxy_->isAccountLoggedIn("c1"));
+  EXPECT_EQ(p->accountState(p->accounts()[0]), 2) << "still shown logged in";
 }
 
 }  // namespace

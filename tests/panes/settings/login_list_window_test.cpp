@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "answering_pages.h"
 #include "app/json_files.h"
 #include "app/shell_services.h"
 #include "backend/account_commands.h"
@@ -215,11 +216,7 @@ class LoginListFailureTest : public LoginListUiTest {
     return a;
   }
   static QKResponse page(std::size_t recordSize, const void* row, int32_t count) {
-    std::vector<unsigned char> body(24 + recordSize * static_cast<std::size_t>(count));
-    const int32_t header[6] = {24, static_cast<int32_t>(recordSize), count, count, 0, 0};
-    std::memcpy(body.data(), header, sizeof header);
-    if (count > 0) std::memcpy(body.data() + 24, row, recordSize);
-    return Answering::response(0, "", body.data(), static_cast<int32_t>(body.size()));
+    return answeredPage(recordSize, row, count);
   }
 
   Answering* transport_ = nullptr;

@@ -78,6 +78,13 @@ std::string refusalReason(int32_t code, const std::string& message) {
   return text != nullptr ? std::string(text) : message;
 }
 
+// Posts a job's answer to the pane's window; freed here when the window is gone.
+void postAnswer(pui::HWND window, pui::UINT message, CDockingAccountConnectionWnd::AccountCommandAnswer answer) {
+  auto record = std::make_unique<CDockingAccountConnectionWnd::AccountCommandAnswer>(std::move(answer));
+  if (pui::IsWindow(window) && pui::PostMessage(window, message, 0, reinterpret_cast<pui::LPARAM>(record.get())))
+    record.release();
+}
+
 }  // namespace
 
 std::vector<ui::controls::TableColumn*> accountConnectionColumns() {
@@ -96,6 +103,8 @@ struct CDockingAccountConnectionWnd::Loaded {
   std::vector<AccountRunStateRecord> runStates;
   bool accountsOk = false;
   bool runStatesOk = false;
+  std::array<bool, 8> sourceAsked{};  // the kinds of the listed accounts, each asked once
+  std::array<MarketDataSourceInfo, 8> sources{};
 };
 
 CDockingAccountConnectionWnd::CDockingAccountConnectionWnd() { setPaneType(kAccountConnectionPaneType); }
@@ -173,6 +182,7 @@ void CDockingAccountConnectionWnd::refreshAccounts() {
       std::memcpy(&r, row.data(), sizeof r);
       loaded->runStates.push_back(r);
     }
+    if (loaded->accountsOk) queryMarketDataSources(*proxy, loaded->accounts, *loaded);
     if (pui::IsWindow(window) &&
         pui::PostMessage(window, kAccountsLoadedMessage, 0, reinterpret_cast<pui::LPARAM>(loaded.get())))
       loaded.release();  // the pane's handler owns it now
@@ -182,6 +192,8 @@ void CDockingAccountConnectionWnd::refreshAccounts() {
 void CDockingAccountConnectionWnd::onAccountsLoaded(Loaded* raw) {
   const std::unique_ptr<Loaded> loaded(raw);
   if (loaded->accountsOk) {
+    for (std::size_t k = 0; k < sources_.size(); ++k)
+      if (loaded->sourceAsked[k]) sources_[k] = std::move(loaded->sources[k]);
     showAccounts(std::move(loaded->accounts));
   } else {
     TracePrint("%s", gbk("[AccountConnectionWnd] queryAccountList 失败, 保留上一份列表\n").c_str());
@@ -195,22 +207,18 @@ void CDockingAccountConnectionWnd::showAccounts(std::vector<QKAccountConfig> row
   accounts_ = std::move(rows);
   sortAccountRows(accounts_);
   table_.setRowCount(static_cast<int32_t>(accounts_.size()));
-  queryMarketDataSources();
   ++reloads_;
 }
 
-void CDockingAccountConnectionWnd::queryMarketDataSources() {
-  QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr) return;
-  bool met[8] = {};
-  for (const QKAccountConfig& a : accounts_) {
+void CDockingAccountConnectionWnd::queryMarketDataSources(QKClientProxy& proxy, const std::vector<QKAccountConfig>& accounts,
+                                                          Loaded& into) {
+  for (const QKAccountConfig& a : accounts) {
     const int k = a.exchangeType;
-    if (k < 0 || k > 7 || met[k]) continue;
-    met[k] = true;
-    MarketDataSourceInfo info;
+    if (k < 0 || k > 7 || into.sourceAsked[static_cast<std::size_t>(k)]) continue;
+    into.sourceAsked[static_cast<std::size_t>(k)] = true;
+    MarketDataSourceInfo& info = into.sources[static_cast<std::size_t>(k)];
     std::string error;
-    if (!proxy->QueryMdAccount(k, &info.accountId, &error, &info.switchAllowed, &info.liveUser)) info = {};
-    sources_[static_cast<std::size_t>(k)] = info;
+    if (!proxy.QueryMdAccount(k, &info.accountId, &error, &info.switchAllowed, &info.liveUser)) info = {};
   }
 }
 
@@ -444,13 +452,14 @@ void CDockingAccountConnectionWnd::onConnectClicked(std::size_t index) {
   if (proxy->isAccountLoggedIn(id.c_str())) {
     const std::string text = gbk("确定注销账户 ") + nameOf(account) + gbk(" 吗?");
     ui::controls::CPopupConfirmWnd::show(gbk("账户注销确认").c_str(), text.c_str(), 2, [this, self, id, account](int32_t r) {
-      if (r != 2) return;
-      if (QKClientProxy* p = clientProxy()) p->StopAccount(id.c_str(), account.exchangeType);
-      if (!pui::IsWindow(self)) return;
-      book_.loggedOut(id);
-      pendingSince_.erase(id);
-      refreshAccounts();
-      setDirty();
+      if (r != 2 || !pui::IsWindow(self)) return;
+      // The stop waits for the back end (up to 120 s): a job of the pane, its answer posted back.
+      qk_frontend_tasks::post(this, [self, id, kind = account.exchangeType] {
+        QKClientProxy* p = clientProxy();
+        if (p == nullptr) return;
+        p->StopAccount(id.c_str(), kind);
+        postAnswer(self, kAccountStopAnsweredMessage, AccountCommandAnswer{id, !p->isAccountLoggedIn(id.c_str()), 0, {}});
+      });
     });
     return;
   }
@@ -472,15 +481,36 @@ void CDockingAccountConnectionWnd::onConnectClicked(std::size_t index) {
   (void)fetchAccountRiskOptions(*proxy, options);  // read before a start, never written back
   book_.beginStart(id);
   pendingSince_[id] = platform::os::steadyMs();
-  std::string message;
-  int32_t code = 0;
-  if (!proxy->StartAccount(id.c_str(), &message, &code)) {
-    const std::string reason = refusalReason(code, tillerbay::utf8ToAcpIfValid(message));
-    book_.startRefused(id, reason);
-    pendingSince_.erase(id);
-    ui::controls::CPopupConfirmWnd::show(gbk("账户启动失败").c_str(), (gbk("账户启动请求被拒: ") + reason).c_str(), 0, {});
-  }
+  // The start waits for the back end (up to 120 s): a job of the pane; the outcome comes as events.
+  qk_frontend_tasks::post(this, [self, id] {
+    QKClientProxy* p = clientProxy();
+    if (p == nullptr) return;
+    AccountCommandAnswer answer{id, false, 0, {}};
+    answer.ok = p->StartAccount(id.c_str(), &answer.message, &answer.code);
+    if (!answer.ok) postAnswer(self, kAccountStartAnsweredMessage, std::move(answer));
+  });
   setDirty();
+}
+
+void CDockingAccountConnectionWnd::onStartAnswered(const AccountCommandAnswer& answer) {
+  const std::string reason = refusalReason(answer.code, tillerbay::utf8ToAcpIfValid(answer.message));
+  book_.startRefused(answer.accountId, reason);
+  pendingSince_.erase(answer.accountId);
+  setDirty();
+  ui::controls::CPopupConfirmWnd::show(gbk("账户启动失败").c_str(), (gbk("账户启动请求被拒: ") + reason).c_str(), 0, {});
+}
+
+void CDockingAccountConnectionWnd::onStopAnswered(const AccountCommandAnswer& answer) {
+  pendingSince_.erase(answer.accountId);
+  if (answer.ok) book_.loggedOut(answer.accountId);
+  refreshAccounts();
+  setDirty();
+  if (answer.ok) return;
+  std::string name = answer.accountId;
+  for (const QKAccountConfig& a : accounts_)
+    if (idOf(a) == answer.accountId) name = nameOf(a);
+  ui::controls::CPopupConfirmWnd::show(gbk("账户注销失败").c_str(), (gbk("注销账户 ") + name + gbk(" 失败, 账户仍在登录中。")).c_str(),
+                                       0, {});
 }
 
 void CDockingAccountConnectionWnd::confirmMarketDataSwitch(std::size_t index) {
@@ -585,6 +615,13 @@ pui::LRESULT CDockingAccountConnectionWnd::windowProc(pui::UINT m, pui::WPARAM w
     case kAccountsReloadMessage:
       refreshAccounts();
       return 0;
+    case kAccountStartAnsweredMessage:
+    case kAccountStopAnsweredMessage: {
+      const std::unique_ptr<AccountCommandAnswer> answer(reinterpret_cast<AccountCommandAnswer*>(l));
+      if (answer && m == kAccountStartAnsweredMessage) onStartAnswered(*answer);
+      if (answer && m == kAccountStopAnsweredMessage) onStopAnswered(*answer);
+      return 0;
+    }
     default:
       break;
   }
@@ -596,6 +633,10 @@ void registerAccountConnectionPaneType() {
   pui::SetPostedPayloadReleaser(kAccountsLoadedMessage, [](pui::WPARAM, pui::LPARAM l) {
     delete reinterpret_cast<CDockingAccountConnectionWnd::Loaded*>(l);
   });
+  for (const pui::UINT m : {kAccountStartAnsweredMessage, kAccountStopAnsweredMessage})
+    pui::SetPostedPayloadReleaser(m, [](pui::WPARAM, pui::LPARAM l) {
+      delete reinterpret_cast<CDockingAccountConnectionWnd::AccountCommandAnswer*>(l);
+    });
 }
 
 }  // namespace panes::settings

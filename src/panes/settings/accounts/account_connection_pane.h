@@ -20,10 +20,14 @@
 #include "panes/settings/scaled_table.h"
 #include "ui/docking/docking_pane_base.h"
 
+class QKClientProxy;
+
 namespace panes::settings {
 
 inline constexpr int kAccountConnectionPaneType = 53;
 inline constexpr platform::ui::UINT kAccountsLoadedMessage = 0xA11, kAccountsReloadMessage = 0xA12;
+// The answers of the pane's start and stop jobs (lParam: an AccountCommandAnswer the handler frees).
+inline constexpr platform::ui::UINT kAccountStartAnsweredMessage = 0xA1C, kAccountStopAnsweredMessage = 0xA1D;
 
 class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
                                      public ui::controls::IZRTableScrollViewWndCallback {
@@ -42,7 +46,7 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
 
   // Posts the reload job (nothing without a client proxy).
   void refreshAccounts();
-  // A loaded list replaces the rows: sorted, counted by the table, the kinds' market-data sources asked.
+  // A loaded list replaces the rows: sorted and counted by the table.
   void showAccounts(std::vector<QKAccountConfig> rows);
   // 0 not logged in, 1 connecting, 2 logged in (the proxy's logged-in set decides the last).
   int accountState(const QKAccountConfig& account) const;
@@ -61,6 +65,13 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   // Table callbacks.
   // The reload job's result, owned by the message that carries it.
   struct Loaded;
+  // A start's or stop's answer: whether it held and, for a refused start, the proxy's code and text.
+  struct AccountCommandAnswer {
+    std::string accountId;
+    bool ok = false;
+    int32_t code = 0;
+    std::string message;
+  };
 
   void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,
                    int32_t align) override;
@@ -75,7 +86,10 @@ class CDockingAccountConnectionWnd : public ui::docking::CDockingWndZRBase,
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void layout();
   void onAccountsLoaded(Loaded* loaded);
-  void queryMarketDataSources();
+  void onStartAnswered(const AccountCommandAnswer& answer);
+  void onStopAnswered(const AccountCommandAnswer& answer);
+  // The reload job asks the back end for the market-data source of each listed kind (command 231).
+  static void queryMarketDataSources(QKClientProxy& proxy, const std::vector<QKAccountConfig>& accounts, Loaded& into);
   void expirePending();
   bool anyMarketDataLinkDown(int kind) const;
   int barHeight() const;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <mutex>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
+#include "app/app_settings.h"
 #include "app/file_downloader.h"
 #include "app/json_files.h"
+#include "app/kestrune_app.h"
 #include "broker/interface_libraries.h"
 #include "core/code_page.h"
+#include "core/trace_print_utf8.h"
 #include "platform/os/file_digest.h"
 
 namespace {
@@ -107,4 +111,20 @@ void rememberMissingInterfaceLibraries(std::vector<std::string> missing) {
 std::vector<std::string> missingInterfaceLibraries() {
   std::lock_guard<std::mutex> lock(g_missingMutex);
   return g_missing;
+}
+
+InterfaceLibraryCheck programInterfaceLibraryCheck() {
+  const std::string rootText = appRootDir();
+  InterfaceLibraryCheck check;
+  check.root = rootText.empty() ? std::filesystem::current_path() : std::filesystem::path(rootText);
+  check.baseUrl = appSettings().interfaceDownloadHost;
+  while (!check.baseUrl.empty() && check.baseUrl.back() == '/') check.baseUrl.pop_back();
+  check.digests = readInterfaceLibraryDigests(check.root / "conf" / "interface_libraries.json");
+  check.t = static_cast<int64_t>(std::time(nullptr));
+  return check;
+}
+
+void finishInterfaceLibraryCheck(std::vector<std::string> missing) {
+  for (const std::string& path : missing) TracePrintUtf8("[InterfaceLibraries] 缺少接口库 %s, 该类账户不会启动\n", path.c_str());
+  rememberMissingInterfaceLibraries(std::move(missing));
 }

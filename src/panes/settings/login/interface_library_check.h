@@ -29,6 +29,13 @@ std::map<std::string, std::string> readInterfaceLibraryDigests(const std::filesy
 std::vector<std::string> ensureInterfaceLibraries(const InterfaceLibraryCheck& check,
                                                   const std::function<void(const std::string&)>& status);
 
+// The check of this program: its root (the working directory while none is set), the download base
+// "INTERFACE_DOWNLOAD_URL" of the settings, the digests of <root>/conf/interface_libraries.json and now.
+InterfaceLibraryCheck programInterfaceLibraryCheck();
+
+// After the program's check: each library still missing is named in the trace and remembered (below).
+void finishInterfaceLibraryCheck(std::vector<std::string> missing);
+
 // The exchange kinds (0..3) whose trading or market-data library is among `missing`.
 std::vector<int> kindsWithoutLibraries(const std::vector<std::string>& missing);
 
