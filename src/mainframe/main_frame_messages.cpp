@@ -65,8 +65,10 @@ void repaintFrameOf(QKDockingPane* p) {
 bool isEditClass(pui::HWND h) {
   char name[64] = {};
   pui::GetClassNameA(h, name, sizeof name);
+  // The code editor (the formula editor) is a text input too; the grids' editors are "Edit" windows.
   return std::strcmp(name, "Edit") == 0 || std::strcmp(name, "EDIT") == 0 || std::strcmp(name, "RichEdit") == 0 ||
-         std::strcmp(name, "RICHEDIT") == 0 || std::strncmp(name, "RichEdit20", 10) == 0;
+         std::strcmp(name, "RICHEDIT") == 0 || std::strncmp(name, "RichEdit20", 10) == 0 ||
+         std::strcmp(name, "QKCodeEdit") == 0;
 }
 
 std::u16string fromGbk(const char* gbk) {

@@ -17,6 +17,7 @@
 #include "mainframe/frame_messages.h"
 #include "shared/records/ctp_account.h"
 #include "transport/proxy/client_trigger_lines.h"
+#include "ui/codeedit/code_edit.h"
 #include "transport/proxy/proxy_messages.h"
 
 namespace kestrune_frame_test {
@@ -81,6 +82,14 @@ TEST_F(Routing, TradingHotKeysTakeTheKeyFirstButNeverFromAnEdit) {
   EXPECT_EQ(asked, seen);
   EXPECT_EQ(GetWindowText(edit.hwnd()), u"q");
   edit.destroyWindow();
+  // Nor from the code editor: Space in a formula is a space, not the ladder's cancel key.
+  QKCodeEdit code;
+  ASSERT_TRUE(code.create(RECT{10, 130, 300, 200}, f.hwnd(), 78));
+  SetFocus(code.hwnd());
+  uit::KeyPress(VK_SPACE);
+  EXPECT_EQ(asked, seen);
+  EXPECT_EQ(code.document().getText(), u" ");
+  code.destroyWindow();
   // The simulated account connected: chart panes without a local chart reload nothing.
   ASSERT_NE(dockedPane(12, 3002), nullptr);
   EXPECT_EQ(reloadPaperCtpChartPanes(), 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@
 #include "options/overview/overview_pane.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/chart/dom/dom_hotkeys.h"
+#include "panes/chart/dom/dom_pane.h"
+#include "panes/chart/dom/dom_pane_hooks.h"
 #include "panes/contracts/contract_select_opener.h"
 #include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
@@ -223,6 +227,8 @@ void installProgramNotices() {
     CMainFrame* frame = CMainFrame::instance();
     CAboutPopup::show(frame != nullptr ? frame->hwnd() : nullptr);
   };
+  // The order ladder that is the hot-key target takes the trading keys.
+  services.handleTradingHotkey = &panes::chart::dom::handleTradingHotkey;
   installMainFrameServices(std::move(services));
 }
 
@@ -334,6 +340,23 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
+  panes::chart::dom::registerDomPaneType();
+  // The order ladder's name box: its right click opens the floating contract picker (no account,
+  // every tab, with the link-group button) whose pick is linked to the ladders of the group.
+  panes::chart::dom::DomPaneHooks domHooks;
+  domHooks.openContractPicker = [](ui::docking::CDockingWndZRBase* pane,
+                                   std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick) {
+    panes::contracts::openContractPicker(pane, nullptr, 0, true,
+                                         [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char*) {
+                                           onPick(std::unique_ptr<tillerbay::ZRContract>(contract));
+                                         });
+  };
+  // Its left click shows the docked contract selection pane of the ladder's group and account.
+  domHooks.showContractSelectPane = [](ui::docking::CDockingWndZRBase*, int linkGroup, const std::string& accountId) {
+    CMainFrame* frame = CMainFrame::instance();
+    if (frame != nullptr) panes::contracts::showContractSelectPane(frame->hwnd(), linkGroup, accountId.c_str());
+  };
+  panes::chart::dom::installDomPaneHooks(std::move(domHooks));
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();
   panes::settings::registerAutotradeListPaneType();

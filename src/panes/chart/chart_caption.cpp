@@ -16,7 +16,7 @@ std::string fixed(const char* text, std::size_t size) { return std::string(text,
 }  // namespace
 
 std::string chartCaption(const ChartCaptionInput& in) {
-  std::string caption = utf8ToAcp("行情");
+  std::string caption = utf8ToAcp(in.prefix != nullptr ? in.prefix : "");
   if (in.multipleAccounts) {
     std::string account;
     if (in.strategy != nullptr)

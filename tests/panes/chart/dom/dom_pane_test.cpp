@@ -1,0 +1,268 @@
+// The order ladder offscreen: binding and its persistence, the title, the settings and the window
+// defaults, ticks and centring, the header buttons and the tool-tips.
+
+#include "dom_pane_fixture.h"
+
+#include "app/hotkey_code.h"
+#include "panes/chart/dom/dom_hotkeys.h"
+#include "ui/docking/pane_binding_json.h"
+
+namespace dom_pane_test {
+namespace {
+
+namespace dom = panes::chart::dom;
+
+TEST_F(DomPaneTest, AnotherStrategyOnTheSameContractOnlyMovesTheSnapshotSubscription) {
+  addStrategy(7);
+  addStrategy(8);
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 7, -1);
+  feed(p, tick(3500));
+  const size_t subscribers = proxy_->ticks().subscriberCount();
+  const double top = p->ladder().topTick;
+  const int unsubscribed = sent(471), subscribed = sent(470);
+  p->setContract(contract().get(), 8, -1);
+  EXPECT_EQ(sent(471), unsubscribed + 1);
+  EXPECT_EQ(sent(470), subscribed + 1);
+  EXPECT_EQ(proxy_->ticks().subscriberCount(), subscribers);
+  EXPECT_EQ(p->ladder().topTick, top) << "the rows keep their prices";
+  EXPECT_EQ(p->strategyId(), 8);
+  EXPECT_NE(p->lastTickTime(), 0u);
+  const Json::Value binding = p->ui::docking::CDockingWndZRBase::readStateSection("binding");
+  EXPECT_EQ(binding["strategyId"].asInt64(), 8) << binding.toStyledString();
+}
+
+TEST_F(DomPaneTest, CloseTodayStaysForShfeAndBecomesCloseForDce) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->settings().offsetMode = 3;
+  p->setContract(contract("rb2410").get(), 0, -1);
+  EXPECT_EQ(p->settings().offsetMode, 3);
+  p->setContract(contract("m2409").get(), 0, -1);
+  EXPECT_EQ(p->settings().offsetMode, 2);
+}
+
+TEST_F(DomPaneTest, TheTitleNamesAccountStrategyAndLegWhileTwoAccountsAreLoggedIn) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(acpToUtf8(p->caption().c_str()), std::string("交易"));
+  EXPECT_EQ(p->elidedTitle(), "选择合约");
+  p->setContract(contract().get(), 0, -1);
+  EXPECT_EQ(acpToUtf8(p->caption().c_str()), std::string("交易-螺纹钢2410"));
+  auto s = addStrategy(7);
+  s->leg_count = 2;
+  storeClientStrategy(7, s);
+  logIn("A2", "副账户");
+  p->setContract(contract().get(), 7, 1);
+  EXPECT_EQ(acpToUtf8(p->caption().c_str()), std::string("交易-主账户-策略7-腿2"));
+}
+
+TEST_F(DomPaneTest, ABindingWhoseAccountLogsOutStaysRememberedAndComesBackWithIt) {
+  addStrategy(7);
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 7, -1);
+  QKAccountListUpdate out{};
+  std::strcpy(out.accountId, "A1");
+  out.kind = 2;
+  proxy_->onAccountListUpdate(out);
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() == nullptr; }, 30000));
+  const Json::Value kept = p->ui::docking::CDockingWndZRBase::readStateSection("binding");
+  EXPECT_EQ(kept["strategyId"].asInt64(), 7) << "the saved binding is never overwritten by an empty one";
+  EXPECT_FALSE(p->rememberedBinding().empty());
+  PumpFor(30);  // a few of the timer's retries while the account is away
+  EXPECT_EQ(p->ui::docking::CDockingWndZRBase::readStateSection("binding")["strategyId"].asInt64(), 7);
+  QKAccountListUpdate in{};
+  std::strcpy(in.accountId, "A1");
+  in.kind = 1;
+  proxy_->onAccountListUpdate(in);
+  addStrategy(7);  // the back end publishes the account's strategies again after its login
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() != nullptr; }, 30000));
+  EXPECT_EQ(p->strategyId(), 7);
+  EXPECT_TRUE(p->rememberedBinding().empty());
+}
+
+TEST_F(DomPaneTest, StrategyLinksBindOnlyAStrategyOfTheContractsAccountAndContract) {
+  addStrategy(7);
+  auto other = addStrategy(9);
+  std::strcpy(other->legs[0].contract, "m2409");
+  storeClientStrategy(9, other);
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 0, -1);
+  auto link = [&](WPARAM selected, const char* text) {
+    SendMessage(p->hwnd(), dom::kDomStrategyLink, selected, reinterpret_cast<LPARAM>(strdup(text)));
+  };
+  link(1, "9|other");
+  EXPECT_EQ(p->strategyId(), 0) << "a strategy of another contract is refused";
+  link(1, "7|mine");
+  EXPECT_EQ(p->strategyId(), 7);
+  link(0, "9|other");
+  EXPECT_EQ(p->strategyId(), 7) << "a deselection unbinds only the bound id";
+  link(0, "7|mine");
+  EXPECT_EQ(p->strategyId(), 0);
+}
+
+TEST_F(DomPaneTest, SettingsAndRowHeightsPersistWithinTheirRanges) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->settings().rowHeight, 28);
+  p->setRowHeight(101);
+  EXPECT_EQ(p->settings().rowHeight, 100);
+  p->setRowHeight(11);
+  EXPECT_EQ(p->settings().rowHeight, 12);
+  p->setRowHeight(40);
+  // The next new ladder starts at the last height; a saved height of its own wins.
+  CDockingContractDOMWnd* next = make(1302);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->settings().rowHeight, 40);
+  const Json::Value dom = p->ui::docking::CDockingWndZRBase::readStateSection("state")["dom"];
+  EXPECT_EQ(dom["rowHeight"].asInt(), 40);
+}
+
+TEST_F(DomPaneTest, AReadOnlyWindowDefaultsFileIsLoggedAndTheHeightStillApplies) {
+  const std::filesystem::path file = dom::windowDefaultsPath();
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::create_directories(file);  // a folder in its place: the write cannot replace it
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setRowHeight(30);
+  EXPECT_EQ(p->settings().rowHeight, 30);
+  EXPECT_EQ(p->ladder().rowPx, 30);
+  std::filesystem::remove_all(file);
+}
+
+TEST_F(DomPaneTest, TheFirstTickCentresTheLadderAndFillsTheBook) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 0, -1);
+  EXPECT_EQ(p->lastTickTime(), 0u);
+  feed(p, tick(3500));
+  EXPECT_EQ(p->ladder().centreTick, 3500);
+  EXPECT_EQ(p->book().askTick[0], 3501);
+  EXPECT_EQ(p->book().bidTick[0], 3499);
+  EXPECT_EQ(p->book().askTick[4], 3505);
+  EXPECT_EQ(p->book().bidVolume[1], 11);
+  EXPECT_EQ(p->ladder().rowTicks.front(), p->ladder().topTick);
+  // A tick with a negative validity word, or of another exchange kind, changes nothing.
+  QKTick bad = tick(3600, "rb2410", 1719801001);
+  bad.volumeDelta = -1;
+  p->onTick(bad);
+  EXPECT_EQ(p->lastTickTime(), 1719801001u);
+  EXPECT_EQ(p->book().askTick[0], 3501);
+  QKTick foreign = tick(3700, "rb2410", 1719801002);
+  foreign.exchangeType = 1;
+  p->onTick(foreign);
+  EXPECT_EQ(p->lastTickTime(), 1719801001u);
+  EXPECT_EQ(p->book().askTick[0], 3501);
+}
+
+TEST_F(DomPaneTest, WithoutAMinimumTickTheLadderAppliesNoTick) {
+  auto table = tillerbay::frontendContractTable(0);
+  {
+    std::lock_guard lock(tillerbay::frontendContractTablesMutex());
+    table->find("rb2410")->minTick = 0;
+  }
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  auto c = contract();
+  c->minTick = 0;
+  p->setContract(c.get(), 0, -1);
+  feed(p, tick(3500));
+  EXPECT_EQ(p->book().askTick[0], 0) << "not applied";
+  EXPECT_FALSE(p->ladder().pricesFilled);
+}
+
+TEST_F(DomPaneTest, AutoCentringOnTheUpperLimitStaysThereWhateverThePriceDoes) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->settings().centerBasis = 3;
+  p->setContract(contract().get(), 0, -1);
+  feed(p, tick(3500, "rb2410", 1));
+  EXPECT_EQ(p->ladder().centreTick, 3700);
+  feed(p, tick(3450, "rb2410", 2));
+  EXPECT_EQ(p->ladder().centreTick, 3650) << "the limit of the new tick";
+  EXPECT_FALSE(p->ladder().animating);
+  // Without automatic centring a newly bound ladder centres on the last price whatever the basis.
+  p->settings().autoCenter = false;
+  p->setContract(contract("m2409").get(), 0, -1);
+  feed(p, tick(3100, "m2409", 3));
+  EXPECT_EQ(p->ladder().centreTick, 3100);
+}
+
+TEST_F(DomPaneTest, ANearPriceScrollsOnTheTimerAndTheWheelMovesThreeTicks) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 0, -1);
+  feed(p, tick(3500, "rb2410", 1));
+  feed(p, tick(3503, "rb2410", 2));
+  EXPECT_TRUE(p->ladder().animating);
+  ASSERT_TRUE(PumpUntil([&] { return !p->ladder().animating; }, 30000));
+  EXPECT_EQ(p->ladder().centreTick, 3502);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(p->ladder().centreTick, 3505);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0);
+  EXPECT_EQ(p->ladder().centreTick, 3502);
+}
+
+TEST_F(DomPaneTest, HotKeyButtonMovesBetweenPanesAndTheHeaderButtonsKeepTheirLimits) {
+  CDockingContractDOMWnd* a = make(1301);
+  CDockingContractDOMWnd* b = make(1302);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  a->setContract(contract().get(), 0, -1);
+  b->setContract(contract().get(), 0, -1);
+  a->onHeaderButton(0);
+  EXPECT_EQ(dom::hotkeyTarget(), a);
+  b->onHeaderButton(0);
+  EXPECT_EQ(dom::hotkeyTarget(), b);
+  b->onHeaderButton(0);
+  EXPECT_EQ(dom::hotkeyTarget(), nullptr);
+  a->onHeaderButton(0);
+  DestroyWindow(a->hwnd());
+  PumpFor(3);
+  EXPECT_EQ(dom::hotkeyTarget(), nullptr) << "a closed target is forgotten";
+  b->onHeaderButton(2);
+  EXPECT_TRUE(b->settings().noClick);
+  EXPECT_TRUE(b->isTradeLocked());
+  b->onHeaderButton(2);
+  EXPECT_FALSE(b->settings().noClick);
+  const bool centring = b->settings().autoCenter;
+  b->onHeaderButton(1);
+  EXPECT_NE(b->settings().autoCenter, centring);
+}
+
+TEST_F(DomPaneTest, ToolTipsNameWhatLiesUnderThePoint) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 0, -1);
+  p->setLadderMode(2);
+  auto centre = [](const platform::gfx::RectF& r) {
+    return std::pair<int, int>{static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)};
+  };
+  const auto& h = p->header();
+  auto [bx, by] = centre(h.buttons[0]);
+  const std::string keys = p->tooltipText(bx, by);
+  char up[64];
+  formatHotkeyText(0x10026, up);
+  EXPECT_NE(keys.find(std::string(acpToUtf8(up)) + "买入"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("当前下单价: 对手价+5"), std::string::npos) << keys;
+  auto [nx, ny] = centre(h.name);
+  EXPECT_EQ(p->tooltipText(nx, ny), "单击选择合约");
+  auto [rx, ry] = centre(h.buttons[3]);
+  EXPECT_EQ(p->tooltipText(rx, ry), "行高放大");
+  const int b = p->barHeight();
+  const auto& c = p->columns();
+  const int bid = c.index(dom::DomColumn::Bid);
+  EXPECT_EQ(p->tooltipText((c.x[bid] + c.x[bid + 1]) / 2, b + b / 2), "在该列左键单击挂单买入，右键单击添加触发线买入")
+      << "the seven-column layout keeps the hints";
+  RECT client{};
+  GetClientRect(p->hwnd(), &client);
+  const int cancel = c.index(dom::DomColumn::Cancel);
+  EXPECT_EQ(p->tooltipText((c.x[cancel] + c.x[cancel + 1]) / 2, client.bottom - b / 2),
+            "左键单击全部挂单撤单，全部触发线删除");
+  EXPECT_EQ(p->tooltipText((c.x[bid] + c.x[bid + 1]) / 2, client.bottom / 2), "");
+}
+
+}  // namespace
+}  // namespace dom_pane_test
