@@ -42,6 +42,7 @@
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -344,6 +345,16 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
         });
   });
   panes::trading::registerMultiAccountBalancePaneType();
+  // The main frame's direct order pane is bound to its contract here; its contract box picks through
+  // the contract picker installed above.
+  panes::trading::registerDirectOrderPaneType();
+  {
+    MainFrameServices frame = mainFrameServices();
+    frame.bindDirectOrderPane = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract) {
+      if (auto* direct = dynamic_cast<panes::trading::CDockingCTPTradeDirectlyWnd*>(pane)) direct->openForContract(contract);
+    };
+    installMainFrameServices(std::move(frame));
+  }
   options::registerOptionOverviewPaneType();
   panes::contracts::registerContractSelectPaneType();
   // The message volume pane's gear opens the order risk-control pane through the main frame.
