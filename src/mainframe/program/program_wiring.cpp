@@ -42,6 +42,8 @@
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/combinations/comb_manager_pane.h"
+#include "panes/trading/deviations/follow_deviation_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
@@ -328,6 +330,8 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerPositionPaneType();
   panes::trading::registerStrategyListPaneType();
   panes::trading::registerStrategyHistoryPaneType();
+  panes::trading::registerCombManagerPaneType();
+  panes::trading::registerFollowDeviationPaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();

@@ -1,11 +1,13 @@
 // The direct order pane on the real back end with the paper CTP, in this process: bound to rb2410 it
-// shows the replayed depth; a buy at the best ask picked from the depth and submitted fills, a buy at
-// the fifth bid rests, and both show in the order pane as the worker pushes them.
+// shows the replayed depth; a buy at the best ask and a sell at the best bid, picked from the depth
+// and submitted, show in the order pane as the worker pushes them.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "contract/frontend_account_list.h"
@@ -23,6 +25,7 @@ using namespace settings_ui_test;
 using panes::trading::CDockingCTPOrderWnd;
 using panes::trading::CDockingCTPTradeDirectlyWnd;
 using platform::ui::testing::PumpUntil;
+namespace pt = panes::trading;
 
 class DirectOrderPanePaperTest : public SettingsUiTest {
  protected:
@@ -32,10 +35,11 @@ class DirectOrderPanePaperTest : public SettingsUiTest {
   }
 };
 
-int32_t statusAt(CDockingCTPOrderWnd* p, double price) {
+// The newest order at that limit price.
+std::optional<QKOrderData> orderAt(CDockingCTPOrderWnd* p, double price) {
   for (const auto& r : p->displayRows())
-    if (r.order.LimitPrice == price) return r.order.status;
-  return -1;
+    if (r.order.LimitPrice == price) return r.order;
+  return std::nullopt;
 }
 
 POINT centreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
@@ -82,27 +86,31 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
   }, 60000)) << "the replayed depth reaches the pane: time " << p->depth().tickTime << ", ask 1 " << p->depth().prices[4]
                << ", bid 1 " << p->depth().prices[5] << ", bid 5 " << p->depth().prices[9];
 
-  const auto pickAndSubmit = [&](int level) {
+  // The market moves on while the orders travel, so each may rest or fill; both show as sent.
+  const auto pickAndSubmit = [&](std::array<RECT, pt::kDepthRows> pt::DirectOrderHits::*cells, int level, int quantity) {
     InvalidateRect(p->hwnd(), nullptr, false);
     UpdateWindow(p->hwnd());
-    const panes::trading::DirectOrderHits h = p->hits();
-    for (const POINT at : {centreOf(h.priceCells[static_cast<std::size_t>(level)]), centreOf(h.submit)})
-      SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(at.x, at.y));
+    const pt::DirectOrderHits h = p->hits();
+    const POINT cell = centreOf((h.*cells)[static_cast<std::size_t>(level)]);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(cell.x, cell.y));
+    p->chooseQuantity(quantity);
+    const POINT submit = centreOf(h.submit);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(submit.x, submit.y));
     return p->price();
   };
-  const double filled = pickAndSubmit(4);  // 卖一: a buy at the best ask
+  const auto shows = [&](double price, int volume) {
+    return PumpUntil([&] {
+      paper_trading_steps::drainDeliveringTicks(front);
+      const std::optional<QKOrderData> o = orderAt(orders, price);
+      return o.has_value() && o->VolumeTotalOriginal == volume && (o->status == 2 || o->status == 4);
+    }, 60000);
+  };
+  const double bought = pickAndSubmit(&pt::DirectOrderHits::priceCells, 4, 1);  // 卖一: a buy at the best ask
   EXPECT_EQ(p->side(), 1);
-  ASSERT_TRUE(PumpUntil([&] {
-    paper_trading_steps::drainDeliveringTicks(front);
-    return statusAt(orders, filled) == 4;
-  }, 60000)) << "the buy at " << filled << " fills, status " << statusAt(orders, filled);
-
-  const double resting = pickAndSubmit(9);  // 买五: below the market
-  ASSERT_NE(resting, filled);
-  EXPECT_TRUE(PumpUntil([&] {
-    paper_trading_steps::drainDeliveringTicks(front);
-    return statusAt(orders, resting) == 2 || statusAt(orders, resting) == 4;
-  }, 60000)) << "the buy at " << resting << " shows, status " << statusAt(orders, resting);
+  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought;
+  const double sold = pickAndSubmit(&pt::DirectOrderHits::volumeCells, 5, 2);  // 买一: a sell at the best bid
+  EXPECT_EQ(p->side(), -1);
+  EXPECT_TRUE(shows(sold, 2)) << "the sell of 2 at " << sold;
   EXPECT_TRUE(p->mayClose());
   DestroyWindow(p->hwnd());
   DestroyWindow(orders->hwnd());
