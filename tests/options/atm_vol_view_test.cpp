@@ -106,6 +106,17 @@ TEST_F(AtmVolView, AtmVolViewPictureAtBothScales) {
     expectMatchesReference(paint(1200, 520, 1.5f), "atm_vol_view_scale_1_5", 24, 160);
 }
 
+TEST_F(AtmVolView, AtmVolViewThreeDButtonFillsWhileTheCursorIsOnIt) {
+    paint(1200, 520, 1.0f);
+    ASSERT_FALSE(view.buttonHits().empty());
+    const SubViewRect b = view.buttonHits().front().rect;
+    // A point of the button's face away from its label.
+    const int x = static_cast<int>(b.left) + 3, y = static_cast<int>(b.top + b.bottom) / 2;
+    EXPECT_EQ(paint(1200, 520, 1.0f).pixel(x, y) & 0xFFFFFF, 0x000000u) << "not filled without the cursor";
+    // COLORREF 0x463832 is red 0x32, green 0x38, blue 0x46.
+    EXPECT_EQ(paint(1200, 520, 1.0f, {b.left, b.top}).pixel(x, y) & 0xFFFFFF, 0x323846u) << "edges count as inside";
+}
+
 TEST_F(AtmVolView, AtmVolViewTooltipsFollowTheCursor) {
     const VolViewLayout l = layoutVolView({0, 0, 1200, 520}, 3);
     paint(1200, 520, 1.0f);

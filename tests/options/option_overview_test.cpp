@@ -25,6 +25,7 @@
 #include "options/overview/overview_pane.h"
 #include "platform/os/code_page.h"
 #include "platform/os/debug_output.h"
+#include "scale_at_dpi.h"
 #include "vol_chain_fixture.h"
 
 namespace {
@@ -221,6 +222,30 @@ TEST_F(OptionOverview, OptionOverviewPicture) {
     pane_->windowProc(pui::WM_MOUSEMOVE, 0, at(-1, -1));
     ASSERT_TRUE(pane_->renderFrame());
     expectMatchesReference(pane_->surface()->context()->swapChain->Color().image(), "option_overview", 24, 120);
+}
+
+// The same pane made at 150 %: its header, tabs and views drawn at that scale.
+class OptionOverviewAtScale150 : public OptionOverview {
+protected:
+    void SetUp() override {
+        kestrune_ui_test::scaleAtDpi(144);
+        OptionOverview::SetUp();
+    }
+    void TearDown() override {
+        OptionOverview::TearDown();
+        kestrune_ui_test::resetScale();
+    }
+};
+
+TEST_F(OptionOverviewAtScale150, OptionOverviewPictureAtScale150) {
+    resize(1500, 720);
+    const auto p = product("PAPERCTP");
+    pane_->setUnderlying(p.get());
+    ASSERT_TRUE(pui::testing::PumpUntil([&] { return loaded(); }));
+    fillChain();
+    pane_->windowProc(pui::WM_MOUSEMOVE, 0, at(-1, -1));
+    ASSERT_TRUE(pane_->renderFrame());
+    expectMatchesReference(pane_->surface()->context()->swapChain->Color().image(), "option_overview_scale_1_5", 24, 180);
 }
 
 TEST_F(OptionOverview, OptionOverviewStateKeepsTabAccountAndProduct) {

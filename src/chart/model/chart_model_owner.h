@@ -12,6 +12,10 @@
 
 #include "platform/ui/types.h"
 
+namespace tillerbay {
+class D3DWindowContext;
+}
+
 namespace chart::model {
 
 // Messages the chart model posts to its pane (wParam and lParam 0 unless said otherwise).
@@ -45,6 +49,8 @@ class ChartModelOwner {
   }
   // The pane's refresh after new data: axes redrawn, drawings refreshed, every layer dirty.
   virtual void refreshAfterNewData() {}
+  // The pane's drawing context, for measuring texts (null while it has none).
+  virtual tillerbay::D3DWindowContext* measuringContext() const { return nullptr; }
   // Non-zero while the pane is in a state where the chart must not be recalculated.
   virtual int32_t busyCount() const { return 0; }
 };

@@ -161,7 +161,7 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
     strategyId = sid;
     if (proxy != nullptr) proxy->subscribeStrategySnapshot(sid);
   }
-  legIndex = leg >= 0 ? leg : -1;
+  bindStrategyOverlay(leg);
 }
 
 void ZRContractStatistics::toggleRenkoOriginBars() {

@@ -14,6 +14,7 @@
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
 #include "chart/model/chart_model_owner.h"
+#include "chart/model/chart_notices.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
@@ -30,24 +31,10 @@ namespace chart::model {
 
 namespace {
 
-constexpr const char* kTradeLockedNotice = "策略已锁定交易, 已拦下本笔";
 constexpr int32_t kDefaultStopTicks = 50;
 constexpr std::size_t kRuleSetTextLimit = 3999;
 // The panes told when a strategy is deleted: strategy list, position and order panes.
 const std::vector<int32_t> kStrategyPaneTypes = {17, 13, 20};
-
-void playTradeAlert(int32_t alert) {
-  if (appSettings().playSoundWhenTrade == 0) return;
-  const NoticeServices services = noticeServices();
-  if (services.playNotifySound) services.playNotifySound(alert);
-}
-
-void postMainNotice(const std::string& gbkText) {
-  const NoticeServices services = noticeServices();
-  if (!services.postToMainWindow) return;
-  std::unique_ptr<UiNotice> notice = makeUiNotice(3, gbkText.c_str());
-  services.postToMainWindow(notice);
-}
 
 // Every command's answer is shown like any command result: a failure as a notice, a success by sound.
 QKClientProxy::ResultCallback shownResult() {
@@ -151,8 +138,7 @@ void ZRContractStatistics::toggleTrailingStop() {
   QKClientProxy* proxy = clientProxy();
   if (!live || proxy == nullptr) return;
   if (live->is_trade_locked != 0) {
-    postMainNotice(utf8ToAcpString(kTradeLockedNotice));
-    playTradeAlert(2);
+    noticeTradeLocked();
     return;
   }
   sendToggledRules(*proxy, contract_.get(), *live, &AutotradeRuleSet::isA0);

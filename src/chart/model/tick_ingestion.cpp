@@ -92,6 +92,7 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
   mergeInto(*displaySeries, time, value, volume);
   if (newBar) {
     tillerbay::reanchorOnNewBar(overlayList.shapes, drawingsView_);
+    refreshTriggerLineAnchors();
     pendingFlags.fetch_or(kPendingRefresh | kPendingRecalculate | kPendingNotifyDom, std::memory_order_acq_rel);
     return;
   }

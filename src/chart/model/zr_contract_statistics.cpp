@@ -6,6 +6,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/dom/ctp_dom_core.h"
+#include "chart/model/strategy/strategy_overlay_painters.h"
 #include "contract/zr_contract.h"
 #include "formula/indicators/chanlun_core.h"
 #include "formula/indicators/cluster_band_core.h"
@@ -31,6 +32,7 @@ ZRContractStatistics::ZRContractStatistics(ChartModelOwner* owner) : ownerPane(o
   m_right_space2 = 0;
   isHandleStrategy = true;
   isShowRenkoOriginKLine = false;
+  installStrategyOverlayPainters(*this);
   showLeftToolBar = false;
   legIndex = -1;
   domMinVolume = 1;

@@ -172,6 +172,15 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // The trigger lines of a strategy the chart draws: the registry's, and the chart's own line when it
   // belongs to that strategy (a handle that does not own it).
   std::vector<std::shared_ptr<StrategyTriggerLine>> triggerLinesForStrategy(int64_t strategy) const;
+  // The bound strategy's trigger lines re-anchored while a part of its overlay is hit or dragged.
+  void refreshTriggerLineAnchors();
+  // The strategy part of a switch to a bound strategy: the overlay's display value and shown leg, its
+  // card laid out with the pane's context, its trigger lines re-anchored.
+  void bindStrategyOverlay(int32_t leg);
+  // The price plot's strategy element: the bound strategy's overlay hit test and drag step.
+  bool hitTestStrategyOverlayAt(float x, float y) const override;
+  void dragStrategyOverlayStep(const chart::engine::ChartElementDrag& drag,
+                               const chart::engine::ZRXYPlot& plot) const override;
   // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
   void anchorTriggerLine(StrategyTriggerLine& line) const;
   // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.

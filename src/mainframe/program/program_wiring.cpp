@@ -33,6 +33,7 @@
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
+#include "panes/settings/reports/performance_report_pane.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
@@ -324,6 +325,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerAutotradePropertyPaneType();
   panes::settings::registerAutotradeLogPaneType();
   panes::settings::registerAutotradeHistoryPaneType();
+  panes::settings::registerPerformanceReportPaneType();
   panes::settings::registerCsvMappingPaneType();
   panes::settings::registerSystemConfigPaneType();
   panes::trading::registerOrderPaneType();

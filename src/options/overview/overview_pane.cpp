@@ -102,7 +102,12 @@ void CDockingOptionUnderlyingOverviewWnd::subscribe() {
 
 void CDockingOptionUnderlyingOverviewWnd::unsubscribe() {
     if (hwnd() != nullptr) pui::KillTimer(hwnd(), options::kDataTimerId);
+    if (QKClientProxy* proxy = clientProxy()) proxy->ticks().unsubscribeTicksForHandler(this);
     data_.close();
+}
+
+void CDockingOptionUnderlyingOverviewWnd::onTick(const QKTick&) {
+    if (!busy_) setDirty();
 }
 
 bool CDockingOptionUnderlyingOverviewWnd::mayClose() {
@@ -148,6 +153,7 @@ void CDockingOptionUnderlyingOverviewWnd::setUnderlying(const ZRContract* produc
     const ZRContract* current = data_.product();
     const bool same = current != nullptr && product != nullptr && current->sameAs(product);
     if (!same) {
+        if (QKClientProxy* proxy = clientProxy()) proxy->ticks().unsubscribeTicksForHandler(this);
         for (auto& view : subViews_) {
             view->chain = nullptr;
             view->buildTitleButtons(nullptr);

@@ -22,6 +22,7 @@
 #include "options/chain/option_sub_view.h"
 #include "options/chain/overview_data.h"
 #include "options/overview/overview_header.h"
+#include "transport/proxy/tick_subscriptions.h"
 #include "ui/docking/docking_pane_base.h"
 
 namespace tillerbay {
@@ -31,7 +32,7 @@ namespace options {
 class COptionSubView_IVSmile;
 }
 
-class CDockingOptionUnderlyingOverviewWnd : public ui::docking::CDockingWndZRBase {
+class CDockingOptionUnderlyingOverviewWnd : public ui::docking::CDockingWndZRBase, public ITickMarketDataHandler {
 public:
     static constexpr int kPaneType = 21;
 
@@ -44,6 +45,10 @@ public:
     void paintDirect2D(ui::docking::D2DHwndSurface& target, const platform::ui::RECT& client, bool d3dPass) override;
     void subscribe() override;
     void unsubscribe() override;
+    // A tick of a contract subscribed for this pane: the frame timer redraws it (not while busy).
+    void onTick(const QKTick& tick) override;
+    uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
+    const char* tickWindowClass() const override { return className(); }
     bool mayClose() override;
     void flushWindowState() override;
     void saveState(Json::Value& state) override;

@@ -115,6 +115,12 @@ bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrat
   return guarded(strategyId, [&](Entry& e) { revise(e, [&](FutureStrategy& s) { work(s, e.annex); }); });
 }
 
+const FutureStrategy* heldClientStrategy(int64_t strategyId) {
+  if (insideGuardedCall == 0) return nullptr;
+  const auto it = entries().find(strategyId);
+  return it == entries().end() ? nullptr : it->second.strategy.get();
+}
+
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out) {
   std::lock_guard<std::mutex> lock(mapMutex());
   auto it = entries().find(strategyId);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/strategy_overlay_state.h"
 
 // The front end's display state of a mirrored strategy (the fields the map's operations touch).
 struct ClientStrategyAnnex {
@@ -30,6 +31,7 @@ struct ClientStrategyAnnex {
   uint8_t chartAnchorMoved = 0;
   int32_t overlayStatus = 0;
   int32_t overlayDisplay = 0;
+  StrategyOverlayState overlay;  // the strategy's overlay on price charts
 };
 
 // Inserts or replaces the strategy (a copy of it) under its own id (an empty pointer does nothing).
@@ -48,6 +50,9 @@ std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombo
 // Guarded: runs work on a copy of the mirrored strategy, which then replaces it, and on its annex;
 // false when the map has none under the id.
 bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work);
+// Inside a guarded access on this thread: the map's strategy of another id, read without locking the
+// map again (null when the map holds none, and outside a guarded access). Valid until the access ends.
+const FutureStrategy* heldClientStrategy(int64_t strategyId);
 // A copy of the strategy's annex, when the map holds the strategy.
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out);
 // Calls back once per strategy the map held on entry, in id order, with the map's mutex released: the

@@ -16,12 +16,14 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/zr_contract.h"
 #include "pattern_scratch.h"
+#include "strategy_trade_bars.h"
 #include "core/china_time.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
 #include "panes/settings/autotrade/strategy_history_figures.h"
 
 namespace {
 
+using namespace strategy_trade_test;
 using namespace autotrade_list_test;
 namespace ps = panes::settings;
 using ps::CDockingCTPAutotradeHistoryWnd;
@@ -182,31 +184,6 @@ class AutotradeHistoryPaneTest : public AutotradeListTest {
   int32_t period_ = 8;
   std::vector<ps::StrategyTradeMark> trades_;
 };
-
-// 200 one-minute bars of rb2410 in a K-line cache of the test's own, a walk around 3500.
-constexpr int32_t kFirstMinute = 1717203600;  // 2024-06-01 09:00 China time
-void writeMinuteBars(const char* code, int n) {
-  tillerbay::ZROHLCDataSerial bars(code, 6, n);
-  double price = 3500;
-  for (int i = 0; i < n; ++i) {
-    const double step = ((i * 7) % 11) - 5;
-    bars.setBar(i, kFirstMinute + 60 * i, price, std::max(price, price + step) + 2, std::min(price, price + step) - 2,
-                price + step, 100 + i);
-    price += step;
-  }
-  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(KlineContractRef{code, 2, 1}, 6, bars), 0);
-}
-
-ps::StrategyTradeMark tradeAt(int bar, int32_t direction, const char* flag, double price) {
-  ps::StrategyTradeMark t;
-  t.type = 2;
-  t.direction = direction;
-  t.offsetFlag = flag;
-  t.volume = 2;
-  t.price = price;
-  t.createdDate = kFirstMinute + 60 * bar - 30;  // inside bar `bar`
-  return t;
-}
 
 TEST_F(AutotradeHistoryPaneTest, TheListTheAwaitedTradesAndASecondClickBackToTheCurve) {
   CDockingCTPAutotradeHistoryWnd* p = open();

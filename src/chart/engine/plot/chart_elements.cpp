@@ -12,6 +12,7 @@
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/plot/indicator_rows_painter.h"
+#include "chart/engine/plot/interactive_elements.h"
 #include "chart/engine/plot/legend_painter.h"
 #include "chart/engine/plot/price_lines_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
@@ -222,15 +223,18 @@ std::vector<std::unique_ptr<IChartElement>> createPlotElements(ZRXYPlot* plot) {
   add("dom", 2, 130, pricePlotWithModel, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
     if (p.chartModel->domColumnOn) drawDomColumn(p, dc.context, domColumnRect(p, dc.area));
   });
-  add("spread-tier-line", 2, 148, pricePlotWithModel,
-      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawSpreadTierLines(p, dc.context, dc.area); });
-  add("trigger-line", 2, 150, pricePlot,
-      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawTriggerLines(p, dc.context, dc.area); });
-  add("contract-autotrade", 2, 160, pricePlotWithModel,
-      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawAutoTradePanel(p, dc.context, dc.area); });
-  add("contract-strategy", 2, 170,
-      [](const ZRXYPlot& p) { return p.isPricePlot && p.chartModel && p.showStrategyCostLines; },
-      [](ZRXYPlot& p, ChartElementDrawContext& dc) { drawContractStrategies(p, dc, false); });
+  out.push_back(makeSpreadTierLineElement(plot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    drawSpreadTierLines(p, dc.context, dc.area);
+  }));
+  out.push_back(makeTriggerLineElement(plot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    drawTriggerLines(p, dc.context, dc.area);
+  }));
+  out.push_back(makeContractAutotradeElement(plot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    drawAutoTradePanel(p, dc.context, dc.area);
+  }));
+  out.push_back(makeContractStrategyElement(plot, [](ZRXYPlot& p, ChartElementDrawContext& dc) {
+    drawContractStrategies(p, dc, false);
+  }));
   return out;
 }
 

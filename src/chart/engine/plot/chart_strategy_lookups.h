@@ -34,8 +34,9 @@ struct StrategyLegendText {
   double* value = nullptr;
 };
 
-// Draws one strategy with its display state (the overlay, or the position label).
-using StrategyPainter = std::function<void(const FutureStrategy&, const ClientStrategyAnnex&, const StrategyDrawArgs&)>;
+// Draws one strategy with its display state (the overlay, or the position label); the painter may
+// write the strategy's overlay layout into it.
+using StrategyPainter = std::function<void(const FutureStrategy&, ClientStrategyAnnex&, const StrategyDrawArgs&)>;
 
 // True when the strategy was found and drawn.
 bool drawStrategyOverlayById(int64_t strategyId, const StrategyDrawArgs& args, const StrategyPainter& overlay);

@@ -39,6 +39,25 @@ struct ChartTriggerLine {
   // Written by the painter.
   platform::gfx::PointF first{}, second{}, exit{}, anchor{};
   int32_t labelNumber = 0;
+  // Written by the trigger-line element's hit test: 0 none, 1 the line, 2 an anchor (grabbedHandle 0
+  // first, 1 second, at grabbedAnchor).
+  int32_t hoverState = 0;
+  int32_t grabbedHandle = -1;
+  platform::gfx::PointF grabbedAnchor{};
+};
+
+// What the auto-trade panel's hit test reports (PlotChartModel::panelHitCode).
+enum AutoTradePanelPart : int32_t {
+  kPanelNothing = -1,
+  kPanelBody = 1,
+  kPanelPower = 4,
+  kPanelStrategyRow = 5,  // panelHitItem: the row
+  kPanelRun = 6,
+  kPanelLog = 7,
+  kPanelHistory = 8,
+  kPanelSettings = 9,
+  kPanelMore = 10,
+  kPanelClose = 11,
 };
 
 // One tier of a spread-tier auto-trade.
@@ -149,6 +168,10 @@ class PlotChartModel {
   mutable platform::gfx::RectF panelButtonRects[4] = {};  // more, log, history, settings
   mutable std::vector<platform::gfx::RectF> strategyRowRects;
   mutable std::vector<int64_t> panelStrategyIds;
+  // The panel's part under the pointer at the last hit test (AutoTradePanelPart) and the strategy row;
+  // the bar time a panel drag put its anchor at.
+  mutable int32_t panelHitCode = -1, panelHitItem = -1;
+  mutable int32_t panelAnchorTime = 0;
 
   // The chart's indicators (formula names, in order), those hidden, those shown without values, and
   // the period codes each is computed on (0: the chart's own).
@@ -173,6 +196,10 @@ class PlotChartModel {
   // The strategy the chart shows (0: none), and how the contract's strategies are drawn on it.
   int64_t strategyId = 0;
   StrategyPainter strategyOverlay, strategyPositionLabel;
+  // The bound strategy's overlay under the pointer (true: a part is hit), and one step of its drag;
+  // the chart model above answers them through the strategy map.
+  virtual bool hitTestStrategyOverlayAt(float /*x*/, float /*y*/) const { return false; }
+  virtual void dragStrategyOverlayStep(const ChartElementDrag& /*drag*/, const ZRXYPlot& /*plot*/) const {}
 };
 
 }  // namespace chart::engine

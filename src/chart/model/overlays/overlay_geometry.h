@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chart/engine/plot/interactive_elements.h"
 #include "platform/gfx/d2d_types.h"
 #include "platform/gfx/win_types.h"
 
@@ -21,12 +22,7 @@ inline constexpr float kOverlayHitTolerance = 14.0f;
 // True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
 // strictly between a and b; false for a segment of no length.
 inline bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t) {
-  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-  const double wx = static_cast<double>(p.x) - a.x, wy = static_cast<double>(p.y) - a.y;
-  const double along = wx * dx + wy * dy, length2 = dx * dx + dy * dy;
-  if (length2 == 0 || !(along > 0 && along < length2)) return false;
-  const double cross = wx * dy - wy * dx;
-  return static_cast<double>(t) * t >= cross * cross / length2;
+  return chart::engine::pointNearSegment(p, a, b, t);
 }
 
 // The dash style of the context for a line type 1..4 (patterns 3-2, 8-4, 4-2-1-2, 1-1); null (solid)
