@@ -148,6 +148,7 @@ void installMainFrameServices(MainFrameServices services) {
   s.showAbout = services.showAbout;
   s.handleTradingHotkey = services.handleTradingHotkey;
   s.bindDirectOrderPane = services.bindDirectOrderPane;
+  s.startReconcile = services.startReconcile;
   s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;
 }
 

@@ -45,6 +45,8 @@ struct MainFrameServices {
   std::function<bool(const platform::ui::MSG&)> handleTradingHotkey;
   // Binds the direct order pane the frame opened to a contract (nothing until that pane exists).
   std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract)> bindDirectOrderPane;
+  // Points the reconciliation report the frame opened at an account (nothing until that pane exists).
+  std::function<void(ui::docking::QKDockingPane* pane, const std::string& accountId)> startReconcile;
 };
 void installMainFrameServices(MainFrameServices services);
 MainFrameServices& mainFrameServices();
