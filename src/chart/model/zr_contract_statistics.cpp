@@ -6,7 +6,6 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/dom/ctp_dom_core.h"
-#include "chart/model/strategy/strategy_overlay_painters.h"
 #include "contract/zr_contract.h"
 #include "formula/indicators/chanlun_core.h"
 #include "formula/indicators/cluster_band_core.h"
@@ -22,25 +21,6 @@
 namespace chart::model {
 
 using tillerbay::ZROHLCDataSerial;
-
-ZRContractStatistics::ZRContractStatistics(ChartModelOwner* owner) : ownerPane(owner) {
-  // The view's defaults differ from a contract chart's where the chart state has its own.
-  periodType = 6;
-  dataSerialBegin = 180;
-  dataSerialEnd = 0;
-  m_right_space1 = 75;
-  m_right_space2 = 0;
-  isHandleStrategy = true;
-  isShowRenkoOriginKLine = false;
-  installStrategyOverlayPainters(*this);
-  showLeftToolBar = false;
-  legIndex = -1;
-  domMinVolume = 1;
-  overlays = &overlayList;
-  overlayList.model = &drawingsView_;
-  renkoBuilder.priceTick = 1.0;
-  renkoBuilder.ticksPerBrick = 5.0;
-}
 
 ZRContractStatistics::~ZRContractStatistics() {
   if (strategyId != 0) {
