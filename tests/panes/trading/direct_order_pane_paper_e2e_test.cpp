@@ -1,6 +1,6 @@
 // The direct order pane on the real back end with the paper CTP, in this process: bound to rb2410 it
-// shows the replayed depth; a buy at the best ask and a sell at the best bid, picked from the depth
-// and submitted, show in the order pane as the worker pushes them.
+// shows the replayed depth; a buy of 1 at the best ask and a buy of 2 at the fifth bid, picked from
+// the depth and submitted, show in the order pane as the worker pushes them.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,20 @@ std::optional<QKOrderData> orderAt(CDockingCTPOrderWnd* p, double price) {
   for (const auto& r : p->displayRows())
     if (r.order.LimitPrice == price) return r.order;
   return std::nullopt;
+}
+
+int32_t statusAt(CDockingCTPOrderWnd* p, double price) {
+  const std::optional<QKOrderData> o = orderAt(p, price);
+  return o.has_value() ? o->status : -1;
+}
+
+// "price:status:volume" of every row, for a failure's message.
+std::string listed(CDockingCTPOrderWnd* p) {
+  std::string out;
+  for (const auto& r : p->displayRows())
+    out += std::to_string(r.order.LimitPrice) + ":" + std::to_string(r.order.status) + ":" +
+           std::to_string(r.order.VolumeTotalOriginal) + " ";
+  return out;
 }
 
 POINT centreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
@@ -102,15 +116,19 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
     return PumpUntil([&] {
       paper_trading_steps::drainDeliveringTicks(front);
       const std::optional<QKOrderData> o = orderAt(orders, price);
-      return o.has_value() && o->VolumeTotalOriginal == volume && (o->status == 2 || o->status == 4);
+      // Working (1 to 3, partly filled included) or filled (4).
+      return o.has_value() && o->VolumeTotalOriginal == volume && o->status >= 1 && o->status <= 4;
     }, 60000);
   };
   const double bought = pickAndSubmit(&pt::DirectOrderHits::priceCells, 4, 1);  // 卖一: a buy at the best ask
   EXPECT_EQ(p->side(), 1);
-  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought;
-  const double sold = pickAndSubmit(&pt::DirectOrderHits::volumeCells, 5, 2);  // 买一: a sell at the best bid
-  EXPECT_EQ(p->side(), -1);
-  EXPECT_TRUE(shows(sold, 2)) << "the sell of 2 at " << sold;
+  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought << ", status " << statusAt(orders, bought);
+  // A second buy, at the fifth bid: a sell there could meet the first buy and be refused as a trade
+  // with itself.
+  const double resting = pickAndSubmit(&pt::DirectOrderHits::priceCells, 9, 2);  // 买五
+  EXPECT_EQ(p->side(), 1);
+  EXPECT_TRUE(shows(resting, 2)) << "the buy of 2 at " << resting << ", status " << statusAt(orders, resting)
+                                 << "; listed " << listed(orders);
   EXPECT_TRUE(p->mayClose());
   DestroyWindow(p->hwnd());
   DestroyWindow(orders->hwnd());

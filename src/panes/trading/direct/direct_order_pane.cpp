@@ -368,7 +368,7 @@ pui::LRESULT CDockingCTPTradeDirectlyWnd::windowProc(pui::UINT m, pui::WPARAM w,
     case pui::WM_MOUSEMOVE:
       cursor_ = pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)};
       pui::InvalidateRect(hwnd(), nullptr, true);
-      return 0;
+      break;
     case pui::WM_LBUTTONDOWN:
       onClick(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
       return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -238,9 +239,10 @@ void CDockingStrategyPositionReportWnd::onHeaderButton(int buttonId) {
 }
 
 void CDockingStrategyPositionReportWnd::onDataChanged() {
+  const std::map<std::string, std::string> names = ui::docking::buildAccountDisplayNameMap();
+  const auto listed = [&](const std::string& id) { return names.count(id) != 0; };
   {
     const std::lock_guard<std::mutex> guard(lock_);
-    const auto listed = [](const std::string& id) { return ui::docking::buildAccountDisplayNameMap().count(id) != 0; };
     summaries_.erase(std::remove_if(summaries_.begin(), summaries_.end(),
                                     [&](const ReconcileSummary& s) { return !listed(s.accountId); }),
                      summaries_.end());
