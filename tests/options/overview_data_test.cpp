@@ -282,7 +282,7 @@ TEST_F(OptionChainData, OptionChainUnsafeCodesWriteNothing) {
     }
     EXPECT_EQ(data->chain(), nullptr);
     // An option whose code would climb out of the cache folders is neither loaded nor fetched.
-    addOption(0, "rb2504C../../x", 3, "rb2504", 1, 3800, kExpiry, 10, 1);
+    addOption(0, "rb2504C../../ks_escaped", 3, "rb2504", 1, 3800, kExpiry, 10, 1);
     std::vector<std::string> requested;
     fetch = [&](const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>&) {
         requested = codes;
@@ -293,7 +293,7 @@ TEST_F(OptionChainData, OptionChainUnsafeCodesWriteNothing) {
     data->selectExpiry(0);
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return loaded() && !requested.empty(); }));
     for (const std::string& code : requested) EXPECT_TRUE(isSafeContractCode(code)) << code;
-    EXPECT_EQ(data->chain()->seriesByCode.count("rb2504C../../x"), 0u);
+    EXPECT_EQ(data->chain()->seriesByCode.count("rb2504C../../ks_escaped"), 0u);
     // Only the last-download file was written under the root.
     data->close();
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -301,7 +301,7 @@ TEST_F(OptionChainData, OptionChainUnsafeCodesWriteNothing) {
             EXPECT_EQ(entry.path().parent_path(), root / "data/lastdownloadtime") << entry.path();
         }
     }
-    EXPECT_FALSE(fs::exists(root.parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(root.parent_path() / "ks_escaped"));
 }
 
 TEST(OptionChain, LastDownloadTradingHours) {

@@ -39,6 +39,9 @@ struct StrategyOverlayState {
   float cardX = std::nanf(""), cardY = std::nanf("");  // NaN in both: no card
   bool cardPinned = false;
   float cardDragStartX = std::nanf(""), cardDragStartY = std::nanf("");  // the card at a drag's press
+  bool anchorSaved = false;  // a card drag is running: the strategy's anchor at its start
+  int32_t savedAnchorTime = 0;
+  double savedAnchorPrice = 0;
   int32_t cardWidth = 0, cardHeight = 0, lineHeight = 0;
   platform::gfx::RectF closeButton{}, lockButton{}, linkButton{}, statusBadge{}, roundButton{}, runButton{}, stopText{};
   int32_t tagWidth = 0, tagHeight = 0, tagX = 0;

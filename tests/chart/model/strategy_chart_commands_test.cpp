@@ -14,6 +14,8 @@
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
 #include "chart/model/contract_strategy_trade.h"
+#include "chart/engine/plot/zr_xy_plot.h"
+#include "chart/model/strategy/strategy_overlay_drag.h"
 #include "chart_model_fixture.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
@@ -23,6 +25,7 @@
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/strategy_command_record.h"
 
 namespace chart_model_test {
@@ -420,6 +423,138 @@ TEST_F(StrategyChartCommands, TradeQueryGoesOutOnceAndAClosedChartDropsItsAnswer
   FutureStrategy none = *strategy;
   none.id = 0;
   EXPECT_FALSE(model->requestStrategyTrades(none));
+}
+
+// The release of a drag of the bound strategy's overlay sends its command once the strategy map is
+// released; the answer is shown, and a refused stop change is undone.
+class StrategyOverlayRelease : public StrategyChartCommands {
+ protected:
+  // The strategy running long at a stop of 3450 with the part hit; a drag step of the price delta.
+  void press(int32_t part) {
+    strategy->status = 1;
+    strategy->legs[0].mintick = 2;
+    strategy->hhv_price = 3500;
+    strategy->trail_stop_tick = 25;
+    strategy->actual_init_stop_price = 3440;
+    strategy->actual_trail_stop_price = 3450;
+    storeClientStrategy(kStrategy, strategy);
+    withClientStrategy(kStrategy, [&](FutureStrategy&, ClientStrategyAnnex& a) { a.overlay.hitCode = part; });
+  }
+  void dragBy(double price) {
+    withClientStrategy(kStrategy, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
+      chart::model::StrategyOverlayDragStep step;
+      step.buttons = 0x1;
+      step.pixelDelta = {0, 5};
+      step.priceDelta = price;
+      chart::model::dragStrategyOverlay(s, a, plot, step);
+    });
+  }
+  // A card drag step: the plot has no axes, so the anchor keeps its place while the card moves.
+  void dragCard() {
+    withClientStrategy(kStrategy, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
+      a.overlay.hitCode = 1;
+      chart::model::StrategyOverlayDragStep step;
+      step.buttons = 0x1;
+      step.pixelDelta = {5, 5};
+      chart::model::dragStrategyOverlay(s, a, plot, step);
+      s.x = 1719796000;  // where the pointer put it
+      s.y = 3333;
+    });
+  }
+  void release() { ASSERT_TRUE(chart::model::releaseStrategyOverlayById(kStrategy, model.get())); }
+  std::shared_ptr<TriggerOrder> restingLine(int32_t action) {
+    auto l = std::make_shared<TriggerOrder>();
+    l->id = 9001;
+    l->strategy_id = kStrategy;
+    l->trigged_action = action;
+    l->y1 = l->y2 = 3461.3;
+    std::snprintf(l->account_id, sizeof l->account_id, "S1");
+    upsertClientTriggerLine(l);
+    withClientStrategy(kStrategy, [](FutureStrategy&, ClientStrategyAnnex& a) {
+      a.overlay.hitCode = 3;
+      a.overlay.hitTriggerLine = 0;
+    });
+    return l;
+  }
+  void TearDown() override {
+    purgeClientTriggerLinesOfAccount("S1");
+    StrategyChartCommands::TearDown();
+  }
+  chart::engine::ZRXYPlot plot{"price", nullptr, nullptr, nullptr, nullptr};
+};
+
+TEST_F(StrategyOverlayRelease, AStopDragSendsTheNewStopAndARefusalRestoresTheValuesOfItsStart) {
+  press(4);
+  dragBy(-20);
+  ClientStrategyAnnex annex;
+  ASSERT_TRUE(clientStrategyAnnex(kStrategy, &annex));
+  EXPECT_EQ(annex.trailStopEditing, 1) << "snapshot pushes keep the edited stop meanwhile";
+  fake->responder = [](const QKCommand& c) {
+    return Answering::response(c.code == 451 ? -1 : 0, c.code == 451 ? "refused" : "");
+  };
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{451}));
+  EXPECT_DOUBLE_EQ(lastRecord().value2, 3430);
+  ASSERT_TRUE(clientStrategyAnnex(kStrategy, &annex));
+  EXPECT_EQ(annex.trailStopEditing, 0);
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->actual_trail_stop_price, 3430) << "until the answer";
+  ui.drain();
+  const std::shared_ptr<FutureStrategy> after = getClientFutureStrategy(kStrategy);
+  EXPECT_EQ(after->trail_stop_tick, 25);
+  EXPECT_DOUBLE_EQ(after->actual_init_stop_price, 3440);
+  EXPECT_DOUBLE_EQ(after->actual_trail_stop_price, 3450);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_NE(notices.back().find(utf8ToAcpString("refused")), std::string::npos);
+}
+
+TEST_F(StrategyOverlayRelease, ALockedStrategyRefusesItsStopAndLinesButNotItsCard) {
+  strategy->is_trade_locked = 1;
+  press(4);
+  dragBy(-20);
+  release();
+  restingLine(3);
+  release();
+  EXPECT_TRUE(sentCodes().empty());
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], utf8ToAcpString("策略已锁定交易, 已拦下本笔"));
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->actual_trail_stop_price, 3450);
+  dragCard();
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{430}));
+}
+
+TEST_F(StrategyOverlayRelease, ARefusedAnchorMoveIsShownAndTheCardGoesBack) {
+  strategy->x = 1719795600;
+  strategy->y = 3500;
+  press(1);
+  release();
+  EXPECT_TRUE(sentCodes().empty()) << "a click without a move sends nothing";
+  dragCard();
+  fake->responder = [](const QKCommand& c) { return Answering::response(c.code == 430 ? -1 : 0, "stale"); };
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{430}));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(getClientFutureStrategy(kStrategy)->x, 1719795600);
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->y, 3500);
+  fake->responder = nullptr;
+  dragCard();
+  release();
+  EXPECT_EQ(notices.size(), 1u) << "a taken anchor shows nothing";
+  EXPECT_DOUBLE_EQ(getClientFutureStrategy(kStrategy)->y, 3333);
+}
+
+TEST_F(StrategyOverlayRelease, ARestingLineIsAddedOnTheTickBeforeTheOldOneIsDeleted) {
+  press(1);
+  restingLine(3);
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{510, 513}));
+  fake->responder = [](const QKCommand& c) { return Answering::response(c.code == 510 ? -1 : 0, "no"); };
+  release();
+  EXPECT_EQ(sentCodes(), (std::vector<uint16_t>{510, 513, 510})) << "a refused add keeps the old line";
+  fake->responder = nullptr;
+  restingLine(1);  // a trigger order is updated in place
+  release();
+  EXPECT_EQ(sentCodes().back(), 512);
 }
 
 }  // namespace

@@ -71,6 +71,22 @@ std::shared_ptr<FutureStrategy> makeFutureStrategyForContract(const CTPAccount* 
     leg.price_mode = from.priceMode;
   }
   s->leg_count = static_cast<int32_t>(legs);
+  if (legs == 0) {
+    // A single contract without a leg record is its own leg.
+    FutureStrategyLeg& leg = s->legs[0];
+    copyText(leg.user_id, s->user_id);
+    copyText(leg.account_id, s->account_id);
+    copyText(leg.contract, contract->contract);
+    copyText(leg.contract_name, contract->contractName);
+    copyText(leg.underlying, contract->underlying);
+    copyText(leg.underlying_name, contract->underlyingName);
+    copyText(leg.exchange, contract->exchange);
+    leg.multiplier = contract->multiplier;
+    leg.mintick = contract->minTick;
+    leg.direction = 1;
+    leg.num = 1;
+    s->leg_count = 1;
+  }
   if (multiLeg) s->ruleSet.isA0 = false;  // a combination starts without the stop-loss
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) {

@@ -113,6 +113,11 @@ void dragStrategyOverlay(FutureStrategy& s, ClientStrategyAnnex& annex, const ch
   StrategyOverlayState& st = annex.overlay;
   switch (st.hitCode) {
     case kOverlayCard: {
+      if (!st.anchorSaved) {
+        st.anchorSaved = true;
+        st.savedAnchorTime = s.x;
+        st.savedAnchorPrice = s.y;
+      }
       st.cardX = step.start.x + step.pixelDelta.x;
       st.cardY = step.start.y + step.pixelDelta.y;
       const platform::gfx::RectF& r = plot.dataRect;
@@ -136,16 +141,31 @@ StrategyOverlayCommit releaseStrategyOverlay(FutureStrategy& s, ClientStrategyAn
                                              const ZRContractStatistics* model) {
   StrategyOverlayState& st = annex.overlay;
   const bool wasDragging = st.dragging;
+  const bool anchorMoved = st.anchorSaved;
   st.dragging = false;
+  st.anchorSaved = false;
   annex.trailStopEditing = 0;
   const tillerbay::ZRContract* shown = model != nullptr ? model->shownContract() : nullptr;
   const std::shared_ptr<const FutureStrategy> copy = std::make_shared<FutureStrategy>(s);
   switch (st.hitCode) {
-    case kOverlayCard:
-      // The anchor's answer is not shown.
-      return [copy, shown] {
-        if (QKClientProxy* proxy = clientProxy()) proxy->sendStrategyUpdateXy(shown, copy.get());
+    case kOverlayCard: {
+      if (!anchorMoved) return {};
+      // A refused anchor is shown and the card goes back to where the drag started.
+      const int64_t id = s.id;
+      const int32_t time = st.savedAnchorTime;
+      const double price = st.savedAnchorPrice;
+      return [copy, shown, id, time, price] {
+        QKClientProxy* proxy = clientProxy();
+        if (proxy == nullptr) return;
+        const QKClientProxy::WaitResult r = proxy->sendStrategyUpdateXy(shown, copy.get());
+        if (r.code == 0) return;
+        showFailure(r);
+        withClientStrategy(id, [&](FutureStrategy& live, ClientStrategyAnnex&) {
+          live.x = time;
+          live.y = price;
+        });
       };
+    }
     case kOverlayTriggerLine: {
       const std::vector<std::shared_ptr<TriggerOrder>> lines = getClientTriggerLinesOfStrategy(s.id);
       if (st.hitTriggerLine < 0 || st.hitTriggerLine >= static_cast<int32_t>(lines.size())) return {};
@@ -157,7 +177,10 @@ StrategyOverlayCommit releaseStrategyOverlay(FutureStrategy& s, ClientStrategyAn
         if (proxy == nullptr) return;
         TriggerOrder sent = *line;
         if (sent.id == 0) {
-          showFailure(proxy->sendTriggerLineAdd(shown, copy.get(), &sent));
+          // A line of the chart's own: the back end's id goes into it once taken.
+          const QKClientProxy::WaitResult add = proxy->sendTriggerLineAdd(shown, copy.get(), &sent);
+          showFailure(add);
+          if (add.code == 0) line->id = sent.id;
           return;
         }
         if (sent.status != 0) return;

@@ -1,7 +1,8 @@
 #pragma once
 // What a drag of a strategy's overlay does while it runs (the card follows the pointer and moves the
 // strategy's anchor, a trigger line moves by whole bars, the trailing stop follows the price), what
-// the release sends to the back end, and how a refused trailing-stop change is undone.
+// the release sends to the back end, and how a refused trailing-stop change or anchor move is undone
+// (and shown).
 //
 // The step and the release run inside a guarded access of the strategy map (the ById forms take it);
 // the release hands back the commands to send, run after the map is released so that nothing waits

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/gfx/d2d_types.h"
+#include "platform/gfx/gdi_objects.h"
 
 struct FutureStrategy;
 struct StrategyOverlayState;
@@ -16,6 +17,9 @@ class ZRXYPlot;
 }
 namespace tillerbay {
 class D3DWindowContext;
+}
+namespace platform::gfx {
+class DC;
 }
 
 namespace chart::model {
@@ -49,6 +53,11 @@ void drawStrategyCard(const FutureStrategy& strategy, StrategyOverlayState& stat
 // hover highlight behind it. The rectangle it covers.
 platform::gfx::RectF drawLockIcon(tillerbay::D3DWindowContext* window, platform::gfx::PointF at, float a, bool locked,
                                   bool hover, bool partlyLocked);
+
+// The same padlock drawn with a GDI pen on a device context (the body a closed 5-point polyline), for
+// the GDI-painted panes; the rectangle it covers.
+platform::gfx::RECT drawLockIconGdi(platform::gfx::DC* dc, platform::gfx::POINT at, int32_t a, bool locked,
+                                    const platform::gfx::HGDIOBJ& pen);
 
 // The price text of a value on the tick ("%.2f" for ticks of 0.01 and above when asked).
 void formatStrategyPrice(double price, double tick, char* out, int size);

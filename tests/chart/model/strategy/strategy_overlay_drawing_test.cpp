@@ -9,6 +9,8 @@
 #include "chart/engine/render/d3d_window_context.h"
 #include "chart/model/strategy/strategy_card_text.h"
 #include "chart/model/strategy/strategy_overlay_drawing.h"
+#include "platform/gfx/dc.h"
+#include "platform/gfx/image.h"
 #include "strategy_overlay_fixture.h"
 
 namespace strategy_overlay_test {
@@ -134,6 +136,27 @@ TEST_F(StrategyOverlayDrawing, OnlyTheLastTradesGetMarkersAndALabelNearTheLeftEd
   const float x4 = plot->dateAxis->timeToPixel(barTime(13), kArea);
   EXPECT_NE(rgbAt(image, static_cast<int>(x4) + 30, static_cast<int>(priceY(40))), 0u);
   EXPECT_EQ(rgbAt(image, static_cast<int>(x4) - 30, static_cast<int>(priceY(40))), 0u);
+}
+
+TEST_F(StrategyOverlayDrawing, TheGdiPadlockIsClosedWhenLockedAndOpenOnTheRightWhenNot) {
+  const auto draw = [](bool locked) {
+    platform::gfx::Image image(40, 40, platform::gfx::PixelFormat::Argb32Premultiplied);
+    image.fill(0xFF000000);
+    auto dc = platform::gfx::DC::ForImage(image);
+    platform::gfx::HGDIOBJ pen = platform::gfx::CreatePen(0, 1, 0xFFFFFF);
+    const platform::gfx::RECT r = chart::model::drawLockIconGdi(dc.get(), {10, 10}, 20, locked, pen);
+    EXPECT_EQ(r, (platform::gfx::RECT{10, 10, 30, 30}));
+    dc.reset();
+    platform::gfx::DeleteObject(pen);
+    return image;
+  };
+  // The right leg of the shackle reaches the body only when locked (x 20 + 5, y 10 .. 18).
+  const auto lit = [](const platform::gfx::Image& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) != 0; };
+  const platform::gfx::Image closed = draw(true), open = draw(false);
+  EXPECT_TRUE(lit(closed, 25, 16));
+  EXPECT_FALSE(lit(open, 26, 16));
+  EXPECT_TRUE(lit(open, 26, 11));
+  EXPECT_TRUE(lit(closed, 20, 30)) << "the body's bottom edge";
 }
 
 }  // namespace
