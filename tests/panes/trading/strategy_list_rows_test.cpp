@@ -282,11 +282,11 @@ TEST(StrategyListPaneCells, ThePadlockIsClosedRedForALockedStrategyAndOpenOrange
       dc->FillRect(cell, platform::gfx::CreateSolidBrush(0x000000));
       pt::drawLockGlyph(*dc, cell, p.scale, closed);
       const COLORREF colour = closed ? pt::kLockClosed : pt::kLockOpen;
-      EXPECT_EQ(dc->GetPixel((g.left + g.right) / 2, g.bottom - 1), colour) << "the body";
+      const int side = g.right - g.left, shoulder = g.top + static_cast<int>(0.42 * side);
+      EXPECT_EQ(dc->GetPixel((g.left + g.right) / 2, g.bottom), colour) << "the body's lower edge";
       EXPECT_EQ(dc->GetPixel(g.left - 2, (g.top + g.bottom) / 2), 0x000000u) << "nothing beside the glyph";
-      const int side = g.right - g.left;
-      const int rightPost = g.right - std::max(1, side / 4) - 1, bodyTop = g.top + side * 4 / 9;
-      EXPECT_EQ(dc->GetPixel(rightPost, bodyTop - 1), closed ? colour : 0x000000u)
+      const int rightPost = g.left + side / 2 + (closed ? 0 : 1) + static_cast<int>(0.28 * side);
+      EXPECT_EQ(dc->GetPixel(rightPost, shoulder - 1), closed ? colour : 0x000000u)
           << "the shackle's right post reaches the body only when closed";
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/engine/draw/gdi_object_cache.h"
+#include "chart/model/strategy/strategy_overlay_drawing.h"
 
 namespace panes::trading {
 
@@ -17,20 +18,9 @@ pui::RECT lockGlyphRect(const pui::RECT& cell, float scale) {
 
 void drawLockGlyph(platform::gfx::DC& dc, const pui::RECT& cell, float scale, bool closed) {
   const pui::RECT g = lockGlyphRect(cell, scale);
-  const int side = g.right - g.left;
-  const pui::COLORREF colour = closed ? kLockClosed : kLockOpen;
-  const auto brush = chart::engine::getCachedSolidBrush(colour);
-  // The body: the lower half and a little more.
-  const int bodyTop = g.top + side * 4 / 9;
-  dc.FillRect(pui::RECT{g.left, bodyTop, g.right, g.bottom}, brush);
-  // The shackle over the body, a quarter narrower on each side: an open lock lifts it, its right post
-  // short of the body.
-  const int inset = std::max(1, side / 4);
-  const int lift = closed ? 0 : std::max(1, side / 9);
-  const int left = g.left + inset, right = g.right - inset, top = g.top - lift;
-  dc.FillRect(pui::RECT{left, top, right, top + 1}, brush);
-  dc.FillRect(pui::RECT{left, top, left + 1, bodyTop}, brush);
-  dc.FillRect(pui::RECT{right - 1, top, right, closed ? bodyTop : top + (bodyTop - top) / 2}, brush);
+  // The strategy overlay's padlock, drawn with a pen of the lock's colour.
+  chart::model::drawLockIconGdi(&dc, pui::POINT{g.left, g.top}, g.right - g.left, closed,
+                                chart::engine::getCachedPen(1, closed ? kLockClosed : kLockOpen));
 }
 
 }  // namespace panes::trading
