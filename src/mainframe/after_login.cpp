@@ -6,6 +6,7 @@
 #include "backend/worker/account_query_records.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
+#include "mainframe/main_frame_services.h"
 #include "mainframe/pane_openers.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
@@ -58,7 +59,7 @@ void promptStrategyPositionReconcile(pui::Window* frame, const std::string& acco
   if (ui::docking::findPaneByType(kStrategyPositionReportPaneType) != nullptr) return;
   TracePrint("[reconcile] account %s: %d rows differ, %d legs expire; opening the report\n", accountId.c_str(),
              counts.mismatched, counts.expiring);
-  // The report pane loads the account it is opened for once that pane type is built; until then the
-  // registry says that the type has no pane.
-  openOrActivatePane(kStrategyPositionReportPaneType, u"策略持仓对账", insetClientRect(frame->hwnd(), 4, 4));
+  ui::docking::QKDockingPane* pane =
+      openOrActivatePane(kStrategyPositionReportPaneType, u"策略持仓对账", insetClientRect(frame->hwnd(), 4, 4));
+  if (pane != nullptr && mainFrameServices().startReconcile) mainFrameServices().startReconcile(pane, accountId);
 }

@@ -147,6 +147,8 @@ void installMainFrameServices(MainFrameServices services) {
   s.toast = services.toast ? services.toast : d.toast;
   s.showAbout = services.showAbout;
   s.handleTradingHotkey = services.handleTradingHotkey;
+  s.bindDirectOrderPane = services.bindDirectOrderPane;
+  s.startReconcile = services.startReconcile;
   s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;
 }
 

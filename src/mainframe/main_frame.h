@@ -71,6 +71,9 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   void setQuickToolbarCommands(std::vector<int> ids) { quickToolbar_ = std::move(ids); }
   ui::docking::QKDockingPane* openMultiAccountManagementPane();
   ui::docking::QKDockingPane* openRiskLimitPane();
+  // The one direct order pane ("CTP交易", 800 × 350 around the client's centre), bound to the contract;
+  // it stays the floating window it was made as.
+  ui::docking::QKDockingPane* openDirectOrderPane(const tillerbay::ZRContract& contract);
 
   // Workspace operations; indexes are positions in the workspace list.
   void selectWorkspace(int index);

@@ -306,6 +306,19 @@ QKDockingPane* CMainFrame::openRiskLimitPane() {
   return openOrActivatePane(56, u"委托风控", shrunkClientRect(hwnd(), client.right * 3 / 8, client.bottom * 3 / 8));
 }
 
+QKDockingPane* CMainFrame::openDirectOrderPane(const tillerbay::ZRContract& contract) {
+  RECT client{};
+  pui::GetClientRect(hwnd(), &client);
+  pui::POINT centre{client.right / 2, client.bottom / 2};
+  pui::ClientToScreen(hwnd(), &centre);
+  QKDockingPane* pane =
+      openOrActivatePane(35, u"CTP交易", RECT{centre.x - 400, centre.y - 175, centre.x + 400, centre.y + 175});
+  if (pane == nullptr) return nullptr;
+  if (mainFrameServices().bindDirectOrderPane) mainFrameServices().bindDirectOrderPane(pane, contract);
+  pane->setDockable(false);
+  return pane;
+}
+
 void CMainFrame::readQuickToolbarFile() { quickToolbar_ = ::readQuickToolbarFile(root_ + "/data/toolbar_quick.txt"); }
 
 void CMainFrame::rebuildQuickToolbar() {

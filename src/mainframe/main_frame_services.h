@@ -9,6 +9,9 @@
 #include "platform/ui/types.h"
 
 struct FutureStrategy;
+namespace tillerbay {
+class ZRContract;
+}
 
 namespace ui::docking {
 class QKDockingPane;
@@ -40,6 +43,10 @@ struct MainFrameServices {
   std::function<void()> showAbout;
   // The order ladder's trading hot keys: true when they took the key (none until that pane exists).
   std::function<bool(const platform::ui::MSG&)> handleTradingHotkey;
+  // Binds the direct order pane the frame opened to a contract (nothing until that pane exists).
+  std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract)> bindDirectOrderPane;
+  // Points the reconciliation report the frame opened at an account (nothing until that pane exists).
+  std::function<void(ui::docking::QKDockingPane* pane, const std::string& accountId)> startReconcile;
 };
 void installMainFrameServices(MainFrameServices services);
 MainFrameServices& mainFrameServices();

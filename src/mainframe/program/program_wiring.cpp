@@ -56,6 +56,10 @@
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/combinations/comb_manager_pane.h"
+#include "panes/trading/deviations/follow_deviation_pane.h"
+#include "panes/trading/reconcile/reconcile_pane.h"
+#include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -373,6 +377,9 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerPositionPaneType();
   panes::trading::registerStrategyListPaneType();
   panes::trading::registerStrategyHistoryPaneType();
+  panes::trading::registerCombManagerPaneType();
+  panes::trading::registerFollowDeviationPaneType();
+  panes::trading::registerReconcilePaneType();
   panes::trading::registerSettlementPaneType();
   panes::trading::registerNoticePaneTypes();
   panes::trading::registerQuickToolbarPaneType();
@@ -390,6 +397,20 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
         });
   });
   panes::trading::registerMultiAccountBalancePaneType();
+  // The main frame's direct order pane is bound to its contract here (its contract box picks through
+  // the contract picker installed above), and its reconciliation report to an account.
+  panes::trading::registerDirectOrderPaneType();
+  {
+    MainFrameServices frame = mainFrameServices();
+    frame.bindDirectOrderPane = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract) {
+      if (auto* direct = dynamic_cast<panes::trading::CDockingCTPTradeDirectlyWnd*>(pane)) direct->openForContract(contract);
+    };
+    // The reconciliation report the frame opens after the logins shows the account that needs it.
+    frame.startReconcile = [](ui::docking::QKDockingPane* pane, const std::string& accountId) {
+      if (auto* report = dynamic_cast<panes::trading::CDockingStrategyPositionReportWnd*>(pane)) report->startReconcile(accountId);
+    };
+    installMainFrameServices(std::move(frame));
+  }
   options::registerOptionOverviewPaneType();
   panes::contracts::registerContractSelectPaneType();
   panes::contracts::multileg_pane::registerMultiLegPropertyPaneType();

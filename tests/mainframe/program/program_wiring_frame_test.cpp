@@ -98,7 +98,7 @@ TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShuts
   // The chart pane is built: its command opens one.
   frame->executeCommand(3);
   EXPECT_TRUE(uit::PumpUntil([] { return ui::docking::findPaneByType(ui::docking::kChartPaneType) != nullptr; }, 10000));
-  for (const Case& c : {Case{10897, "跟单偏离监控"}, Case{10887, "股票期权组合保证金管理"}}) {
+  for (const Case& c : {Case{10879, "账户绩效"}}) {
     SCOPED_TRACE(c.name);
     frame->executeCommand(c.command);
     const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/kestrune_app.h"
 #include "backend/account_ledger.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/input.h"
 #include "shared/records/ctp_account.h"
 #include "trading_pane_fixture.h"
+#include "ui/docking/workspace.h"
 
 namespace {
 
@@ -210,6 +213,63 @@ TEST_F(BalancePaneTest, OpensWithTheProxysFundsAndANarrowPaneKeepsOneColumn) {
   EXPECT_EQ(find(p->currentItems(), "保证金")->value, "80000.00") << "the funds the proxy held before the pane opened";
   repaint(p);  // one column, one cell per row: drawn without fault
   EXPECT_TRUE(IsRectEmpty(p->pickerRect()));
+}
+
+// The pane in a workspace of its own, so that its state file is written and read again by the next
+// pane of the same id, as a restart restores it.
+class BalancePaneRestartTest : public BalancePaneTest {
+ protected:
+  void SetUp() override {
+    BalancePaneTest::SetUp();
+    std::filesystem::remove_all(folder());
+    ws_ = ui::docking::QKWorkspaceList::instance().createWorkspace(kKey, u"B", top(RECT{0, 0, 600, 300}).hwnd(), 31900);
+    ASSERT_NE(ws_, nullptr);
+    MoveWindow(ws_->manager.hwnd(), 0, 0, 600, 300, false);
+    ws_->setVisible(true);
+  }
+  void TearDown() override {
+    ui::docking::QKWorkspaceList::instance().removeWorkspace(ws_);
+    PumpFor(1);
+    std::filesystem::remove_all(folder());
+    BalancePaneTest::TearDown();
+  }
+  CDockingCTPAccountBalanceWnd* openDocked() {
+    auto* p = dynamic_cast<CDockingCTPAccountBalanceWnd*>(
+        createPaneByType(panes::trading::kBalancePaneType, u"funds", 1414, ws_->manager.hwnd()));
+    if (p != nullptr) ws_->manager.dockPane(p, nullptr, 0.5f);
+    return p;
+  }
+  static void close(CDockingCTPAccountBalanceWnd* p) {
+    p->flushWindowState();
+    ASSERT_TRUE(p->canClose());
+    p->closePane();
+    PumpFor(1);
+  }
+  static std::filesystem::path folder() { return std::filesystem::path(appRootDir()) / "data" / "window" / kKey; }
+  static constexpr const char* kKey = "balance_restart";
+  ui::docking::QKWorkspace* ws_ = nullptr;
+};
+
+TEST_F(BalancePaneRestartTest, TheChosenAccountIsKeptAcrossARestartAndANonTextOneIsIgnored) {
+  logIn("A1");
+  logIn("B2");
+  CDockingCTPAccountBalanceWnd* p = openDocked();
+  ASSERT_NE(p, nullptr);
+  p->choose("B2");
+  ASSERT_NO_FATAL_FAILURE(close(p));
+  p = openDocked();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->chosenAccount(), "B2");
+  EXPECT_EQ(p->shownAccount(), "B2");
+
+  Json::Value notText(Json::objectValue);
+  notText["accountId"] = 42;
+  ASSERT_TRUE(p->writeStateSection("state", notText, "balance"));
+  ASSERT_NO_FATAL_FAILURE(close(p));
+  p = openDocked();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->chosenAccount(), "");
+  EXPECT_EQ(p->shownAccount(), "") << "two accounts logged in, none chosen";
 }
 
 TEST_F(BalancePaneTest, PicturesAtBothScales) {

@@ -1,7 +1,7 @@
 #pragma once
 // Steps the trading panes' end-to-end tests share on the paper CTP: the paper account's login (the UI
-// queue drained while it runs), a limit order on rb2410, and the wait for the stream subscriptions
-// a pane makes to reach the back end.
+// queue drained while it runs), the UI queue drained with its ticks delivered, a limit order on
+// rb2410, and the wait for the stream subscriptions a pane makes to reach the back end.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "paper_front_end.h"
 #include "platform/ui/testing.h"
+#include "transport/proxy/ui_thread_poster.h"
 #include "transport/stream_server.h"
 
 namespace paper_trading_steps {
@@ -24,6 +25,19 @@ inline void logInPaperAccount(settings_paper_test::PaperFrontEnd& front) {
     front.drainUi();
     return proxy->isAccountLoggedIn(kPaperAccountId);
   }, 30000));
+}
+
+// Drains the UI queue as drainUi does, handing its tick wake-ups to the subscribers on the way.
+inline void drainDeliveringTicks(settings_paper_test::PaperFrontEnd& front) {
+  for (auto& m : front.ui.drain()) {
+    if (m.message != kTickWakeMessage) {
+      proxy_test::QueuePoster::discard({m});
+    } else if (m.wParam != 0) {
+      front.proxy->ticks().deliverToSubscriber(static_cast<int64_t>(m.wParam));
+    } else {
+      front.proxy->ticks().deliverToAllSubscribers();
+    }
+  }
 }
 
 // A buy of rb2410 at the price for the paper account, answered by the back end.

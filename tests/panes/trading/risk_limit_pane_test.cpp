@@ -176,6 +176,31 @@ TEST_F(RiskLimitPaneTest, WithoutAnAccountOnlyTheBuiltInDefaultShowsAndNothingIs
   EXPECT_EQ(count(820), 0u);
 }
 
+TEST_F(RiskLimitPaneTest, ToolTipsNameTheButtonsAndTheSelectorOnly) {
+  CDockingRiskLimitWnd* p = open(false);
+  ASSERT_NE(p, nullptr);
+  const auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  const struct {
+    POINT at;
+    const char16_t* tip;
+  } cases[] = {
+      {centre(p->buttonRect(CDockingRiskLimitWnd::kRefresh)), u"刷新"},
+      {centre(p->buttonRect(CDockingRiskLimitWnd::kAdd)), u"添加合约限额"},
+      {centre(p->buttonRect(CDockingRiskLimitWnd::kDelete)), u"删除选中合约限额"},
+      {centre(p->accounts().selector.rect), u"切换操作账户"},
+      {POINT{p->buttonRect(CDockingRiskLimitWnd::kDelete).right + 40, 5}, u""},
+      {POINT{20, 150}, u""},  // over the table
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
+    EXPECT_EQ(p->tipAt(c.at), c.tip);
+  }
+  ui::controls::ZRSelfDrawToolTipManager* tips = ui::controls::currentToolTipManager();
+  ASSERT_NE(tips, nullptr);
+  EXPECT_EQ(tips->owner, p->hwnd()) << "the pane's own manager answers its mouse moves";
+  EXPECT_EQ(tips->tipProvider(cases[0].at), u"刷新");
+}
+
 TEST_F(RiskLimitPaneTest, EditsStoreTheWholeRowAndARefusedStoreIsPutBack) {
   logIn("A1");
   answerRows({limits("rb2410", 7, 4, 3, 2, 100)});

@@ -258,6 +258,31 @@ TEST_F(StrategyListPaneTest, ADraggedRowIsWrittenToTheStateAtOnce) {
   EXPECT_EQ(q->visibleIds(), (std::vector<int64_t>{403, 401, 402}));
 }
 
+TEST_F(StrategyListPaneTest, EachLoginAndLogoutPostsOneMessageAndOtherKindsNone) {
+  logIn("8001");
+  CDockingCTPStrategyWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  p->onHeaderButton(1);  // the closed class asks a logging-in account alone, on the UI thread
+  ASSERT_TRUE(PumpUntil([&] { return sent(413).size() == 1; }, 30000));
+  PumpFor(20);
+  const uint64_t before = p->messagesTaken();
+
+  QKAccountListUpdate other{};
+  std::strcpy(other.accountId, "7001");
+  other.kind = 3;
+  proxy_->onAccountListUpdate(other);  // neither a login nor a logout: nothing is posted
+  logIn("7001");
+  ASSERT_TRUE(PumpUntil([&] { return p->messagesTaken() == before + 1; }, 30000));
+  ASSERT_EQ(sent(413).size(), 2u);
+  EXPECT_STREQ(sent(413)[1].accountId, "7001") << "the posted text names the account that logged in";
+  deliver(p, pt::kStrategyLoadResultMessage, 1,
+          reinterpret_cast<LPARAM>(new CDockingCTPStrategyWnd::LoadResult{p->generation(), "7001", {record({601, "7001", 1, "x", 3})}}));
+  EXPECT_EQ(p->visibleIds(), std::vector<int64_t>{601});
+  logOut("7001");
+  ASSERT_TRUE(PumpUntil([&] { return p->messagesTaken() == before + 3; }, 30000));
+  EXPECT_TRUE(p->visibleIds().empty()) << "the logged-out account's rows go";
+}
+
 TEST_F(StrategyListPaneTest, ALoadResultPostedToAClosedPaneIsFreed) {
   logIn("8001");
   CDockingCTPStrategyWnd* p = open();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,8 +15,12 @@
 #include <json/value.h>
 
 #include "core/code_page.h"
+#include "platform/gfx/dc.h"
+#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/image.h"
 #include "platform/os/code_page.h"
 #include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_lock_glyph.h"
 #include "panes/trading/strategies/strategy_rows.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -248,6 +253,43 @@ TEST(StrategyListPaneCells, TextsAndColoursFollowTheValues) {
   EXPECT_EQ(strategyCell(d, kStratPositionProfit, "").text, "40");
   EXPECT_EQ(strategyCell(d, kStratFloatingProfit, "").text, "-2");
   purgeClientStrategiesOfAccount("A1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrategyListPaneCells, ThePadlockIsClosedRedForALockedStrategyAndOpenOrangeForLockedLegs) {
+  namespace pt = panes::trading;
+  using platform::ui::COLORREF;
+  using platform::ui::RECT;
+  const struct {
+    float scale;
+    RECT glyph;
+  } places[] = {{1.0f, RECT{109, 7, 118, 16}}, {1.5f, RECT{103, 5, 117, 19}}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.scale);
+    const RECT cell{0, 0, 120, 24};
+    const RECT g = pt::lockGlyphRect(cell, p.scale);
+    EXPECT_EQ(g.left, p.glyph.left);
+    EXPECT_EQ(g.top, p.glyph.top);
+    EXPECT_EQ(g.right, p.glyph.right);
+    EXPECT_EQ(g.bottom, p.glyph.bottom);
+    for (const bool closed : {true, false}) {
+      SCOPED_TRACE(closed ? "closed" : "open");
+      platform::gfx::Image image(120, 24, platform::gfx::PixelFormat::Argb32Premultiplied);
+      const std::unique_ptr<platform::gfx::DC> dc = platform::gfx::DC::ForImage(image);
+      dc->FillRect(cell, platform::gfx::CreateSolidBrush(0x000000));
+      pt::drawLockGlyph(*dc, cell, p.scale, closed);
+      const COLORREF colour = closed ? pt::kLockClosed : pt::kLockOpen;
+      const int side = g.right - g.left, shoulder = g.top + static_cast<int>(0.42 * side);
+      EXPECT_EQ(dc->GetPixel((g.left + g.right) / 2, g.bottom), colour) << "the body's lower edge";
+      EXPECT_EQ(dc->GetPixel(g.left - 2, (g.top + g.bottom) / 2), 0x000000u) << "nothing beside the glyph";
+      const int rightPost = g.left + side / 2 + (closed ? 0 : 1) + static_cast<int>(0.28 * side);
+      EXPECT_EQ(dc->GetPixel(rightPost, shoulder - 1), closed ? colour : 0x000000u)
+          << "the shackle's right post reaches the body only when closed";
+    }
+  }
 }
 
 }  // namespace

@@ -39,11 +39,16 @@ bool createTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::
 
 void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
                            bool belowHeader) {
+  placeTableBelowHeaderRows(pane, table, belowHeader ? 1 : 0);
+}
+
+void placeTableBelowHeaderRows(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
+                               int rows) {
   if (pane.hwnd() == nullptr || table.hwnd() == nullptr) return;
   pui::RECT client;
   pui::GetClientRect(pane.hwnd(), &client);
   if (client.right <= 0 || client.bottom <= 0) return;
-  const int h = belowHeader ? headerHeight(client) : 0;
+  const int h = std::min(rows * ui::docking::headerBarHeight(), static_cast<int>(client.bottom));
   pui::MoveWindow(table.hwnd(), 0, h, client.right, std::max(0, static_cast<int>(client.bottom) - h), true);
 }
 

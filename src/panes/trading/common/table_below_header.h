@@ -17,5 +17,8 @@ bool createTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::
 // Without the header (`belowHeader` false) the table starts at the top of the pane.
 void placeTableBelowHeader(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
                            bool belowHeader = true);
+// Below `rows` rows of the header's height (a header bar and rows of tools under it).
+void placeTableBelowHeaderRows(ui::docking::CDockingWndZRBase& pane, ui::controls::ZRTableScrollViewWnd& table,
+                               int rows);
 
 }  // namespace panes::trading

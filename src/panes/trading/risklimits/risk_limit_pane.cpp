@@ -91,7 +91,24 @@ int CDockingRiskLimitWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
     return -1;
   rebuildAccounts();
   layout();
+  if (tips_.createChild(hwnd())) {
+    tips_.create(hwnd());
+    tips_.setTipProvider([this](pui::POINT p) { return tipAt(p); });
+  }
   return 0;
+}
+
+std::u16string CDockingRiskLimitWnd::tipAt(pui::POINT p) const {
+  static const char16_t* const tips[3] = {u"刷新", u"添加合约限额", u"删除选中合约限额"};
+  const int button = buttonAt(p);
+  if (button >= 0) return tips[button];
+  if (pui::PtInRect(choice_.selector.rect, p)) return u"切换操作账户";
+  return {};
+}
+
+bool CDockingRiskLimitWnd::preTranslateMessage(pui::MSG& msg) {
+  tips_.preTranslateMessage(msg);
+  return CDockingWndZRBase::preTranslateMessage(msg);
 }
 
 void CDockingRiskLimitWnd::layout() {

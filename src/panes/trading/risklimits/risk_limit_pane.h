@@ -13,6 +13,7 @@
 #include "panes/trading/risklimits/risk_limit_rows.h"
 #include "ui/controls/tables/table_view.h"
 #include "ui/controls/tables/table_view_callback.h"
+#include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/docking_pane_base.h"
 
 namespace ui::controls {
@@ -84,6 +85,10 @@ class CDockingRiskLimitWnd : public ui::docking::CDockingWndZRBase, public ui::c
   void selectRow(int index) { selected_ = index; }
   ui::controls::ZRTableScrollViewWnd& table() { return table_; }
   const platform::ui::RECT& buttonRect(int button) const { return buttons_[button]; }
+  // The tool-tip over a client point: the buttons' and the account selector's, else none.
+  std::u16string tipAt(platform::ui::POINT p) const;
+  // Mouse moves reach the tool-tips first.
+  bool preTranslateMessage(platform::ui::MSG& msg) override;
   // Counters a caller may wait on: list answers applied, store answers taken, refused actions.
   uint64_t listsTaken() const { return listsTaken_; }
   uint64_t storesTaken() const { return storesTaken_; }
@@ -113,6 +118,7 @@ class CDockingRiskLimitWnd : public ui::docking::CDockingWndZRBase, public ui::c
   uint64_t storesTaken_ = 0;
   uint64_t refusals_ = 0;
   ui::controls::ZRTableScrollViewWnd table_;
+  ui::controls::ZRSelfDrawToolTipManager tips_;
 };
 
 void registerRiskLimitPaneType();

@@ -21,6 +21,7 @@
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_lock_glyph.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -532,6 +533,8 @@ void CDockingCTPStrategyWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollView
   }
   const StrategyCell c = strategyCell(shown, column, column == kStratAccount ? accountName(shown.accountId) : std::string());
   if (!c.text.empty()) drawTableCellText(dc, table_, cell, align, c.text, c.colour);
+  if (column == kStratName && dc != nullptr && (shown.tradeLocked || shown.legLocked))
+    drawLockGlyph(*dc, cell, currentUiScale(), shown.tradeLocked);
 }
 
 void CDockingCTPStrategyWnd::saveState(Json::Value& state) {

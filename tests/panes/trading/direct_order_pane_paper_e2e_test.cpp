@@ -1,0 +1,137 @@
+// The direct order pane on the real back end with the paper CTP, in this process: bound to rb2410 it
+// shows the replayed depth; a buy of 1 at the best ask and a buy of 2 at the fifth bid, picked from
+// the depth and submitted, show in the order pane as the worker pushes them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "contract/frontend_account_list.h"
+#include "contract/zr_contract.h"
+#include "paper_front_end.h"
+#include "paper_trading_steps.h"
+#include "panes/trading/direct/direct_order_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "platform/ui/testing.h"
+#include "settings_ui_fixture.h"
+
+namespace {
+
+using namespace settings_ui_test;
+using panes::trading::CDockingCTPOrderWnd;
+using panes::trading::CDockingCTPTradeDirectlyWnd;
+using platform::ui::testing::PumpUntil;
+namespace pt = panes::trading;
+
+class DirectOrderPanePaperTest : public SettingsUiTest {
+ protected:
+  void TearDown() override {
+    tillerbay::frontendAccountList.reset();
+    SettingsUiTest::TearDown();
+  }
+};
+
+// The newest order at that limit price.
+std::optional<QKOrderData> orderAt(CDockingCTPOrderWnd* p, double price) {
+  for (const auto& r : p->displayRows())
+    if (r.order.LimitPrice == price) return r.order;
+  return std::nullopt;
+}
+
+int32_t statusAt(CDockingCTPOrderWnd* p, double price) {
+  const std::optional<QKOrderData> o = orderAt(p, price);
+  return o.has_value() ? o->status : -1;
+}
+
+// "price:status:volume" of every row, for a failure's message.
+std::string listed(CDockingCTPOrderWnd* p) {
+  std::string out;
+  for (const auto& r : p->displayRows())
+    out += std::to_string(r.order.LimitPrice) + ":" + std::to_string(r.order.status) + ":" +
+           std::to_string(r.order.VolumeTotalOriginal) + " ";
+  return out;
+}
+
+POINT centreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOrderPane) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29941, 29942));
+  tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+  auto account = std::make_unique<CTPAccount>();
+  std::snprintf(account->id, sizeof account->id, "%s", kPaperAccountId);
+  account->exchange_type = 4;
+  tillerbay::frontendAccountList->push_back(std::move(account));
+
+  panes::trading::registerOrderPaneType();
+  panes::trading::registerDirectOrderPaneType();
+  const std::size_t subscriptions = TransportFactory::streamServer()->subscriptionCount();
+  auto& host = top(RECT{0, 0, 900, 600});
+  auto* orders = static_cast<CDockingCTPOrderWnd*>(
+      createPaneByType(panes::trading::kOrderPaneType, u"orders", 1016, host.hwnd()));
+  auto* p = static_cast<CDockingCTPTradeDirectlyWnd*>(
+      createPaneByType(panes::trading::kDirectOrderPaneType, u"direct", 1035, host.hwnd()));
+  ASSERT_NE(orders, nullptr);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(orders->hwnd(), 0, 380, 900, 220, false);
+  MoveWindow(p->hwnd(), 0, 0, 800, 370, false);
+  ShowWindow(orders->hwnd(), SW_SHOW);
+  ShowWindow(p->hwnd(), SW_SHOW);
+  ASSERT_TRUE(paper_trading_steps::awaitStreamSubscriptions(subscriptions));
+
+  // Bound before the login, so that the replay, which starts with it, plays into the pane.
+  tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
+  rb.exchange_type = 4;
+  std::snprintf(rb.exchange, sizeof rb.exchange, "SHFE");
+  rb.minTick = 1;
+  p->openForContract(rb);
+  EXPECT_EQ(p->accountId(), "") << "nothing logged in yet";
+  ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
+  p->chooseAccount(kPaperAccountId);
+  ASSERT_TRUE(PumpUntil([&] {
+    paper_trading_steps::drainDeliveringTicks(front);
+    const panes::trading::DirectOrderDepth d = p->depth();
+    return d.tickTime != 0 && panes::trading::depthLevelHasPrice(d.prices[4]) && d.prices[4] > 0 &&
+           panes::trading::depthLevelHasPrice(d.prices[9]) && d.prices[9] > 0;
+  }, 60000)) << "the replayed depth reaches the pane: time " << p->depth().tickTime << ", ask 1 " << p->depth().prices[4]
+               << ", bid 1 " << p->depth().prices[5] << ", bid 5 " << p->depth().prices[9];
+
+  // The market moves on while the orders travel, so each may rest or fill; both show as sent.
+  const auto pickAndSubmit = [&](std::array<RECT, pt::kDepthRows> pt::DirectOrderHits::*cells, int level, int quantity) {
+    InvalidateRect(p->hwnd(), nullptr, false);
+    UpdateWindow(p->hwnd());
+    const pt::DirectOrderHits h = p->hits();
+    const POINT cell = centreOf((h.*cells)[static_cast<std::size_t>(level)]);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(cell.x, cell.y));
+    p->chooseQuantity(quantity);
+    const POINT submit = centreOf(h.submit);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(submit.x, submit.y));
+    return p->price();
+  };
+  const auto shows = [&](double price, int volume) {
+    return PumpUntil([&] {
+      paper_trading_steps::drainDeliveringTicks(front);
+      const std::optional<QKOrderData> o = orderAt(orders, price);
+      // Working (1 to 3, partly filled included) or filled (4).
+      return o.has_value() && o->VolumeTotalOriginal == volume && o->status >= 1 && o->status <= 4;
+    }, 60000);
+  };
+  const double bought = pickAndSubmit(&pt::DirectOrderHits::priceCells, 4, 1);  // 卖一: a buy at the best ask
+  EXPECT_EQ(p->side(), 1);
+  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought << ", status " << statusAt(orders, bought);
+  // A second buy, at the fifth bid: a sell there could meet the first buy and be refused as a trade
+  // with itself.
+  const double resting = pickAndSubmit(&pt::DirectOrderHits::priceCells, 9, 2);  // 买五
+  EXPECT_EQ(p->side(), 1);
+  EXPECT_TRUE(shows(resting, 2)) << "the buy of 2 at " << resting << ", status " << statusAt(orders, resting)
+                                 << "; listed " << listed(orders);
+  EXPECT_TRUE(p->mayClose());
+  DestroyWindow(p->hwnd());
+  DestroyWindow(orders->hwnd());
+}
+
+}  // namespace
