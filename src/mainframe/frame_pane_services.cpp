@@ -13,7 +13,8 @@ using ui::docking::QKWorkspace;
 using ui::docking::QKWorkspaceList;
 
 void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindow, std::function<std::string()> rootDir) {
-  ui::docking::PaneBaseServices s;
+  // On top of what the program installed before the frame (the UI-scale hook among them).
+  ui::docking::PaneBaseServices s = ui::docking::paneBaseServices();
   s.mainFrameWindow = frameWindow;
   s.postToMainFrame = [frameWindow](std::function<void()> fn) { return postToUiThread(frameWindow(), std::move(fn)); };
   s.confirm = [frameWindow](ui::docking::CDockingWndZRBase*, const char* title, const char* text) {

@@ -181,6 +181,8 @@ TEST_F(FormulaAutoTradePaper, WithOpeningOffOrAFormulaThatDoesNotParseTheRisingB
     EXPECT_TRUE(held(103).empty()) << "no formula, no signal";
     EXPECT_TRUE(pollFor([&] { return drain->logged("rb2410 信号触发但[允许开仓]关闭, 观察模式跳过: 多头开仓"); }));
     EXPECT_TRUE(pollFor([&] { return drain->logged("算法[103] 公式[UPDOWN] 解析/求值异常: "); }));
+    // The fill's trade push reaches the drain on its own channel, after the position the worker holds.
+    ASSERT_TRUE(pollFor([&] { return !drain->trades().empty(); }));
     EXPECT_EQ(drain->trades().size(), 1u);
 }
 

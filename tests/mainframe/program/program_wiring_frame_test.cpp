@@ -23,6 +23,7 @@
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "platform/ui/sound.h"
 #include "program_fixture.h"
+#include "ui/docking/docking_pane_base.h"
 #include "shared/records/qk_trade_records.h"
 #include "app/web_service_client.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -84,6 +85,14 @@ TEST_F(ProgramWiringTest, SoundsFollowCommandResultsAndTradesWhileTheSwitchIsOn)
   clientProxy()->listeners().fanOut(kSlotTrades, &buy);
   ASSERT_TRUE(uit::PumpUntil([] { return played(365); }, 10000));
   EXPECT_FALSE(played(325)) << "the sell trade while switched off stayed silent";
+}
+
+TEST_F(ProgramWiringTest, TheMainFrameKeepsThePaneHooksTheProgramInstalledBeforeIt) {
+  ASSERT_TRUE(start());
+  ASSERT_NE(CMainFrame::instance(), nullptr);
+  const ui::docking::PaneBaseServices& services = ui::docking::paneBaseServices();
+  EXPECT_TRUE(static_cast<bool>(services.mainFrameWindow)) << "the frame's own";
+  EXPECT_TRUE(static_cast<bool>(services.uiScaleChanged)) << "a pane moved to another DPI drops its old text layouts";
 }
 
 TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShutsDown) {
