@@ -35,15 +35,16 @@ class DirectOrderPanePaperTest : public SettingsUiTest {
   }
 };
 
-// The newest order at that limit price.
-std::optional<QKOrderData> orderAt(CDockingCTPOrderWnd* p, double price) {
+// The newest order at that limit price for that volume (the replay moves on, so the second pick's
+// price can be the first one's).
+std::optional<QKOrderData> orderAt(CDockingCTPOrderWnd* p, double price, int volume) {
   for (const auto& r : p->displayRows())
-    if (r.order.LimitPrice == price) return r.order;
+    if (r.order.LimitPrice == price && r.order.VolumeTotalOriginal == volume) return r.order;
   return std::nullopt;
 }
 
-int32_t statusAt(CDockingCTPOrderWnd* p, double price) {
-  const std::optional<QKOrderData> o = orderAt(p, price);
+int32_t statusAt(CDockingCTPOrderWnd* p, double price, int volume) {
+  const std::optional<QKOrderData> o = orderAt(p, price, volume);
   return o.has_value() ? o->status : -1;
 }
 
@@ -115,19 +116,19 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
   const auto shows = [&](double price, int volume) {
     return PumpUntil([&] {
       paper_trading_steps::drainDeliveringTicks(front);
-      const std::optional<QKOrderData> o = orderAt(orders, price);
+      const std::optional<QKOrderData> o = orderAt(orders, price, volume);
       // Working (1 to 3, partly filled included) or filled (4).
-      return o.has_value() && o->VolumeTotalOriginal == volume && o->status >= 1 && o->status <= 4;
+      return o.has_value() && o->status >= 1 && o->status <= 4;
     }, 60000);
   };
   const double bought = pickAndSubmit(&pt::DirectOrderHits::priceCells, 4, 1);  // 卖一: a buy at the best ask
   EXPECT_EQ(p->side(), 1);
-  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought << ", status " << statusAt(orders, bought);
+  EXPECT_TRUE(shows(bought, 1)) << "the buy of 1 at " << bought << ", status " << statusAt(orders, bought, 1);
   // A second buy, at the fifth bid: a sell there could meet the first buy and be refused as a trade
   // with itself.
   const double resting = pickAndSubmit(&pt::DirectOrderHits::priceCells, 9, 2);  // 买五
   EXPECT_EQ(p->side(), 1);
-  EXPECT_TRUE(shows(resting, 2)) << "the buy of 2 at " << resting << ", status " << statusAt(orders, resting)
+  EXPECT_TRUE(shows(resting, 2)) << "the buy of 2 at " << resting << ", status " << statusAt(orders, resting, 2)
                                  << "; listed " << listed(orders);
   EXPECT_TRUE(p->mayClose());
   DestroyWindow(p->hwnd());
