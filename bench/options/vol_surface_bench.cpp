@@ -113,6 +113,21 @@ struct DirectDraw {
     }
 };
 
+// The surface on the scene, sized to the frame, in `mode` over `points`; null (the run skipped) when it
+// cannot initialise.
+std::unique_ptr<options::VolatilitySurface> makeSurface(benchmark::State& state, Scene& scene, int mode,
+                                                        std::unique_ptr<std::vector<SurfacePoint>> points) {
+    auto surface = std::make_unique<options::VolatilitySurface>(scene.ctx.get());
+    if (!surface->initialize()) {
+        state.SkipWithError("the surface did not initialise");
+        return nullptr;
+    }
+    surface->resize(0, 0, kWidth, kHeight);
+    surface->mode = mode;
+    surface->setData("交易日", "隐含波动率", "行权价", std::move(points));
+    return surface;
+}
+
 void report(benchmark::State& state, const std::vector<double>& surfaceUs, const std::vector<double>& directUs) {
     const double surface = bench_timing::median(surfaceUs), direct = bench_timing::median(directUs);
     state.counters["surface_ms"] = surface / 1000;
@@ -120,55 +135,40 @@ void report(benchmark::State& state, const std::vector<double>& surfaceUs, const
     state.counters["ratio"] = direct > 0 ? surface / direct : 0;
 }
 
-void BM_SurfaceMode40x40AgainstDirectDraws(benchmark::State& state) {
-    Scene scene;
-    options::VolatilitySurface surface(scene.ctx.get());
-    if (!surface.initialize()) {
-        state.SkipWithError("the surface did not initialise");
-        return;
-    }
-    surface.resize(0, 0, kWidth, kHeight);
-    surface.mode = 0;
-    surface.setData("交易日", "隐含波动率", "行权价", smileGrid(40, 40));
-    DirectDraw direct(*scene.ctx->immediateContext, surface, options::buildSurfaceMesh(*surface.points()));
+// Paired frames: the surface's pass, then `draw` on the device.
+template <class Draw>
+void timeFrames(benchmark::State& state, Scene& scene, options::VolatilitySurface& surface, Draw&& draw) {
     std::vector<double> surfaceUs, directUs;
     for (auto _ : state) {
         surfaceUs.push_back(bench_timing::microseconds([&] { scene.frame([&] { surface.render(); }); }));
-        directUs.push_back(bench_timing::microseconds([&] {
-            scene.frame([&] {
-                direct.begin(gfx::Cull::None);
-                direct.draw(gfx::Matrix4{});
-            });
-        }));
+        directUs.push_back(bench_timing::microseconds([&] { scene.frame(draw); }));
     }
     report(state, surfaceUs, directUs);
+}
+
+void BM_SurfaceMode40x40AgainstDirectDraws(benchmark::State& state) {
+    Scene scene;
+    const auto surface = makeSurface(state, scene, 0, smileGrid(40, 40));
+    if (!surface) return;
+    DirectDraw direct(*scene.ctx->immediateContext, *surface, options::buildSurfaceMesh(*surface->points()));
+    timeFrames(state, scene, *surface, [&] {
+        direct.begin(gfx::Cull::None);
+        direct.draw(gfx::Matrix4{});
+    });
 }
 BENCHMARK(BM_SurfaceMode40x40AgainstDirectDraws)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_Spheres150AgainstDirectDraws(benchmark::State& state) {
     Scene scene;
-    options::VolatilitySurface surface(scene.ctx.get());
-    if (!surface.initialize()) {
-        state.SkipWithError("the surface did not initialise");
-        return;
-    }
-    surface.resize(0, 0, kWidth, kHeight);
-    surface.mode = 1;
-    surface.setData("交易日", "隐含波动率", "行权价", smileGrid(10, 15));
-    const std::vector<SurfacePoint>& points = *surface.points();
-    DirectDraw direct(*scene.ctx->immediateContext, surface,
+    const auto surface = makeSurface(state, scene, 1, smileGrid(10, 15));
+    if (!surface) return;
+    const std::vector<SurfacePoint>& points = *surface->points();
+    DirectDraw direct(*scene.ctx->immediateContext, *surface,
                       options::markerSphere(options::markerRadius(points.size()), {1, 1, 1, 1}));
-    std::vector<double> surfaceUs, directUs;
-    for (auto _ : state) {
-        surfaceUs.push_back(bench_timing::microseconds([&] { scene.frame([&] { surface.render(); }); }));
-        directUs.push_back(bench_timing::microseconds([&] {
-            scene.frame([&] {
-                direct.begin(gfx::Cull::Back);
-                for (const SurfacePoint& p : points) direct.draw(p.placement);
-            });
-        }));
-    }
-    report(state, surfaceUs, directUs);
+    timeFrames(state, scene, *surface, [&] {
+        direct.begin(gfx::Cull::Back);
+        for (const SurfacePoint& p : points) direct.draw(p.placement);
+    });
 }
 BENCHMARK(BM_Spheres150AgainstDirectDraws)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/display_names.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/floating_frame.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_type_registry.h"
@@ -40,6 +41,7 @@
 namespace panes::settings {
 
 namespace pui = platform::ui;
+using ui::docking::rectF;
 namespace ce = chart::engine;
 using platform::gfx::PointF;
 using platform::gfx::RectF;
@@ -50,29 +52,19 @@ namespace {
 constexpr pui::UINT kStrategiesMessage = kAutotradeHistoryStrategiesMessage;
 constexpr pui::UINT kTradesMessage = kAutotradeHistoryTradesMessage;
 constexpr pui::UINT kStrategyMessage = kAutotradeHistoryStrategyMessage;
-constexpr pui::COLORREF kWhite = 0xFFFFFF, kLine = 0xD3D3D3, kRowFill = 0x502822, kProfit = 0x3232FF,
-                        kLoss = 0x35AC35, kEnd = 0x0000FF, kBlack = 0x000000;
+constexpr pui::COLORREF kWhite = 0xFFFFFF, kLine = 0xD3D3D3, kRowFill = 0x502822, kEnd = 0x0000FF, kBlack = 0x000000;
 
 using Pane = CDockingCTPAutotradeHistoryWnd;
 
 Pane* paneOf(uint64_t instanceId) { return dynamic_cast<Pane*>(ui::docking::findPaneByInstanceId(instanceId)); }
 
 
-RectF rectF(const pui::RECT& r) {
-  return RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
-               static_cast<float>(r.bottom)};
-}
 void text(D3DWindowContext* ctx, const std::string& utf8, float x, float y, pui::COLORREF colour, int hAlign = 1,
           int vAlign = 1) {
   ce::d2dDrawTextAt(ctx, utf8.c_str(), PointF{x, y}, colour, ctx->bodyFormat.get(), hAlign, vAlign, 0.0f);
 }
 float textWidth(D3DWindowContext* ctx, const std::string& utf8) {
   return static_cast<float>(ce::measureTextCached(ctx, ctx->bodyFormat.get(), utf8.c_str()).cx);
-}
-std::string money(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  return buffer;
 }
 std::string fixedGbk(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -325,7 +317,7 @@ void Pane::paint(D3DWindowContext* ctx) {
   text(ctx, title, 10, 5, kWhite);
   const float realisedX = 10 + textWidth(ctx, title) + 20;
   text(ctx, "已实现盈利:", realisedX, 5, kWhite);
-  text(ctx, money(record_.totalFinalGainLoss), realisedX + textWidth(ctx, "已实现盈利:") + 10, 5, kWhite);
+  text(ctx, strategyResultText(record_.totalFinalGainLoss), realisedX + textWidth(ctx, "已实现盈利:") + 10, 5, kWhite);
   paintList(ctx);
   const RectF area = rectF(painted_.chart);
   ce::ZRCombinedDomainXYPlot* chart = selected_ < 0 ? profitChart_.get() : tradeChart_.get();
@@ -352,8 +344,8 @@ void Pane::paintList(D3DWindowContext* ctx) {
     const FutureStrategy& s = *strategies_[static_cast<std::size_t>(row)];
     text(ctx, std::to_string(row), 10, top + 4, kWhite);
     text(ctx, ::formatMonthDayTime(strategyShownTime(s)), 50, top + 4, kWhite);
-    const pui::COLORREF colour = s.final_gain_loss > 0 ? kProfit : s.final_gain_loss < 0 ? kLoss : kWhite;
-    text(ctx, money(s.final_gain_loss), static_cast<float>(panel.right - 10), top + 4, colour, -1);
+    const pui::COLORREF colour = strategyResultColour(s.final_gain_loss);
+    text(ctx, strategyResultText(s.final_gain_loss), static_cast<float>(panel.right - 10), top + 4, colour, -1);
   }
   painted_.shownRows = k;
   if (n > 0 && firstRow_ + k == n && k < rows) {

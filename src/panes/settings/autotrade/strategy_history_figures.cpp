@@ -83,6 +83,14 @@ std::string tradeMarkLabel(const StrategyTradeMark& trade, double tick) {
   return label;
 }
 
+std::string strategyResultText(double result) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", result);
+  return buffer;
+}
+
+uint32_t strategyResultColour(double result) { return result > 0 ? 0x3232FF : result < 0 ? 0x35AC35 : 0xFFFFFF; }
+
 double smallestLegTick(const FutureStrategy& strategy) {
   double tick = 0;
   const int legs = std::clamp(strategy.leg_count, 0, static_cast<int>(kStrategyMaxLegs));

@@ -55,6 +55,11 @@ BarWindow tradeChartWindow(int32_t first, int32_t last, int32_t barCount, double
 // "买入平今 2手@3520": the direction, the offset word, the volume and the price at the tick's format.
 std::string tradeMarkLabel(const StrategyTradeMark& trade, double tick);
 
+// A final result as the lists show it ("%.2f") and its colour (COLORREF): red above 0, green below,
+// white at 0.
+std::string strategyResultText(double result);
+uint32_t strategyResultColour(double result);
+
 // The smallest price tick of the strategy's legs (0 when no leg has one).
 double smallestLegTick(const FutureStrategy& strategy);
 

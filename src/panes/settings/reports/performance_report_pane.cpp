@@ -36,12 +36,14 @@
 #include "shared/records/ctp_account.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/popups/account_select_wnd.h"
+#include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/pane_header_bar.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::settings {
 
 namespace pui = platform::ui;
+using ui::docking::rectF;
 namespace ce = chart::engine;
 using platform::gfx::PointF;
 using platform::gfx::RectF;
@@ -52,8 +54,7 @@ namespace {
 constexpr pui::UINT kStrategiesMessage = kPerformanceReportStrategiesMessage;
 constexpr pui::UINT kStrategyMessage = kPerformanceReportStrategyMessage;
 constexpr pui::UINT kTradesMessage = kPerformanceReportTradesMessage;
-constexpr pui::COLORREF kWhite = 0xFFFFFF, kGreyText = 0xD3D3D3, kHeaderLine = 0x808080, kProfit = 0x3232FF,
-                        kLoss = 0x35AC35, kMarkerOutline = 0x0000FF, kBlack = 0x000000;
+constexpr pui::COLORREF kWhite = 0xFFFFFF, kGreyText = 0xD3D3D3, kHeaderLine = 0x808080, kMarkerOutline = 0x0000FF, kBlack = 0x000000;
 constexpr int32_t kMinutePeriod = 6;
 constexpr int kColumnSequence = 0, kColumnName = 1, kColumnTime = 2, kColumnProfit = 3;
 
@@ -61,10 +62,6 @@ using Pane = CDockingCTPAccountPerformanceReportWnd;
 
 Pane* paneOf(uint64_t instanceId) { return dynamic_cast<Pane*>(ui::docking::findPaneByInstanceId(instanceId)); }
 
-RectF rectF(const pui::RECT& r) {
-  return RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
-               static_cast<float>(r.bottom)};
-}
 bool contains(const pui::RECT& r, pui::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 bool contains(const RectF& r, pui::POINT p) {
   return static_cast<float>(p.x) >= r.left && static_cast<float>(p.x) < r.right && static_cast<float>(p.y) >= r.top &&
@@ -72,12 +69,6 @@ bool contains(const RectF& r, pui::POINT p) {
 }
 std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 std::string gbkToUtf8(const char* text, std::size_t size) { return ::acpToUtf8(fixedText(text, size).c_str()); }
-std::string money(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  return buffer;
-}
-pui::COLORREF profitColour(double v) { return v > 0 ? kProfit : v < 0 ? kLoss : kWhite; }
 
 }  // namespace
 
@@ -658,8 +649,8 @@ void Pane::drawCellD2D(D3DWindowContext* ctx, ui::controls::ZRTableScrollViewWnd
       text = ::formatMonthDayTime(strategyShownTime(s));
       break;
     case kColumnProfit:
-      text = money(s.final_gain_loss);
-      colour = profitColour(s.final_gain_loss);
+      text = strategyResultText(s.final_gain_loss);
+      colour = strategyResultColour(s.final_gain_loss);
       break;
     default:
       return;
