@@ -47,19 +47,6 @@ StrategyCell priceCell(double price, double tick) {
 
 }  // namespace
 
-const char* strategyStatusName(int32_t status) {
-  switch (status) {
-    case 0: return "新建";
-    case 1: return "正常";
-    case 2: return "触发止损";
-    case 3: return "已关闭";
-    case 4: return "强制关闭";
-    case 9: return "止损触发";
-    case 10: return "下单错误";
-    default: return "未知";
-  }
-}
-
 StrategyDisplay readDisplayValues(const FutureStrategy& row) {
   StrategyDisplay d;
   const std::shared_ptr<FutureStrategy> cached = getClientFutureStrategy(row.id);

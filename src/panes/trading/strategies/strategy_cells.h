@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chart/model/strategy/strategy_card_text.h"
 #include "platform/ui/types.h"
 
 struct FutureStrategy;
@@ -50,8 +51,8 @@ struct StrategyCell {
   platform::ui::COLORREF colour = 0xFFFFFF;
 };
 
-// The display text of a strategy status (UTF-8).
-const char* strategyStatusName(int32_t status);
+// The display text of a strategy status (UTF-8), the one the chart's strategy card shows.
+using chart::model::strategyStatusName;
 
 // The values of the row's strategy: the cached strategy and its display annex when the cache holds
 // the id, else the row's own record with the five shown figures 0 and no lock.
