@@ -135,7 +135,8 @@ void appendResolved(const std::vector<Pending>& pending, int exchangeType, std::
   for (const Pending& p : pending) out.push_back(resolvedContract(p.code.c_str(), p.kind, exchangeType));
 }
 
-bool isIndexedKind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+// The futures kinds list their option underlyings from the index; the simulated CTP (4) is one of them.
+bool isIndexedKind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5; }
 
 }  // namespace
 

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,8 +125,14 @@ TEST_F(ContractSelectPaneTest, SavedSelectionsOutsideTheirRangesAreIgnoredAndTab
 
 TEST_F(ContractSelectPaneTest, FavoritesListLoggedInAccountsOnlyAndADeletionTheBackEndRefusesKeepsTheRow) {
   logIn("A1", 0);
-  int32_t deleteAnswer = 1044;
+  std::atomic<int32_t> deleteAnswer{1044};
+  std::mutex sentMutex;
+  std::vector<std::string> deleteUsers;  // whose favourite each 802 names
   command_->responder = [&](const QKCommand& c) {
+    if (c.code == 802) {
+      const std::lock_guard<std::mutex> lock(sentMutex);
+      deleteUsers.emplace_back(c.accountId);
+    }
     if (c.code == 800)
       return favoritesAnswer({favorite("f1", "A1", "IF2406"), favorite("f2", "B2", "rb2410"),
                               favorite("f3", "A1", "combo", true), favorite("f4", "", "IF2409")});
@@ -152,6 +160,8 @@ TEST_F(ContractSelectPaneTest, FavoritesListLoggedInAccountsOnlyAndADeletionTheB
   ASSERT_TRUE(PumpUntil([&] { return p->favoriteRemovals() == 1; }, 30000));
   EXPECT_EQ(p->favoriteCount(), 0u);
   EXPECT_EQ(p->favoritesTable().rowCount, 0);
+  const std::lock_guard<std::mutex> lock(sentMutex);
+  EXPECT_EQ(deleteUsers, (std::vector<std::string>{"trader", "trader"})) << "favourites are the signed-in user's";
 }
 
 TEST_F(ContractSelectPaneTest, RowsShowTheirTicksAndFallBackToSnapshots) {
