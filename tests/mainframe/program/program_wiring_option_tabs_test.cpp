@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,18 +27,22 @@
 #include "backend/favorite_commands.h"
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
+#include "gfx_test_support.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "panes/contracts/combination_generator_view.h"
 #include "panes/contracts/contract_select_opener.h"
 #include "panes/contracts/contract_select_pane.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/application.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/window.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/pane_refs.h"
@@ -237,9 +243,10 @@ TEST_F(OptionTabsTest, TheOptionTabsShowTicksAndServedSnapshotsAndTheGeneratorHa
   EXPECT_EQ(lastOf("rb2604P3700"), "510");
 
   // The generator: a call spread around the at-the-money strike, the next month's chains beside it.
-  chooseTab(pane, panes::contracts::kTabCombinations);
   CMultilegStrategyGenerateView* view = pane->generatorView();
   ASSERT_NE(view, nullptr);
+  view->clock = [] { return kNearExpiry - 40 * 86400; };  // the time left and the valuation's hour
+  chooseTab(pane, panes::contracts::kTabCombinations);
   ASSERT_TRUE(PumpUntil([&] {
     const std::lock_guard<std::recursive_mutex> lock(view->mutex());
     return view->combination() != nullptr && view->underlyingPrice() == 3500 && view->allPricesKnown();
@@ -254,7 +261,22 @@ TEST_F(OptionTabsTest, TheOptionTabsShowTicksAndServedSnapshotsAndTheGeneratorHa
     EXPECT_NEAR(view->legPrice(0), 88, 1) << "the ticked leg, not its snapshot " << prices_.at("rb2604C3500");
     EXPECT_EQ(view->legPrice(1), prices_.at(view->legs()[1].contract->contract)) << "the served leg";
   }
+  // The picture of the pane's generator page as it stands (the cursor far away).
+  platform::ui::SetCursorPos(3000, 3000);
   repaint(pane);
+  // What of the pane its dock shows.
+  platform::ui::RECT shown{}, dock{};
+  platform::ui::GetWindowRect(pane->hwnd(), &shown);
+  platform::ui::GetWindowRect(platform::ui::GetParent(pane->hwnd()), &dock);
+  shown.right = std::min(shown.right, dock.right);
+  shown.bottom = std::min(shown.bottom, dock.bottom);
+  const std::string shotPath = platform::ui::testing::OutputPath("option_tabs_generator.png");
+  ASSERT_TRUE(platform::ui::SaveDesktopPng(
+      shotPath.c_str(), platform::ui::RECT{shown.left, shown.top + view->insets.top, shown.right, shown.bottom}));
+  const auto shot = platform::gfx::Image::loadPng(shotPath);
+  ASSERT_TRUE(shot.has_value());
+  expectMatchesReference(*shot, "option_tabs_generator", 40, 800);
+  std::filesystem::remove(shotPath);
   click(pane, view->underlyingIconRect());
   ASSERT_TRUE(PumpUntil([&] { return chart->contract() != nullptr && dom->contract() != nullptr; }, 30000));
   EXPECT_STREQ(chart->contract()->contract, "rb2604");
