@@ -110,7 +110,7 @@ std::map<std::string, double> servedPrices() {
   return prices;
 }
 
-class OptionTabsTest : public ProgramWiringTest {
+class ContractSelectOptionTabsPaperTest : public ProgramWiringTest {
  protected:
   // The day's contracts and ticks: rb2604 and its two 3500 options tick every five seconds of ten
   // minutes, played ten times faster than real time.
@@ -203,7 +203,7 @@ class OptionTabsTest : public ProgramWiringTest {
   std::vector<std::string> servedCodes_;
 };
 
-TEST_F(OptionTabsTest, TheOptionTabsShowTicksAndServedSnapshotsAndTheGeneratorHandsWhatItShowsToTheLinkedPanes) {
+TEST_F(ContractSelectOptionTabsPaperTest, TheOptionTabsShowTicksAndServedSnapshotsAndTheGeneratorHandsWhatItShowsToTheLinkedPanes) {
   writeReplayDay();
   ASSERT_TRUE(start());
   serveSnapshots();
