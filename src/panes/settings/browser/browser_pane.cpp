@@ -1,8 +1,6 @@
 #include "panes/settings/browser/browser_pane.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 #include "app/app_settings.h"
 #include "app/kestrune_app.h"

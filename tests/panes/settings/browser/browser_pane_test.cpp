@@ -16,11 +16,13 @@
 #include "core/file_system.h"
 #include "https_test_server.h"
 #include "panes/settings/browser/browser_pane.h"
+#include "platform/os/code_page.h"
 #include "platform/ui/browser_view.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/web/web_engine_browser.h"
 #include "trading_pane_fixture.h"
+#include "ui/controls/popup_menu_clicks.h"
 
 // The engine frees some of its own objects through a base of another size; that is the engine's, not
 // ours, so this program alone does not count it.
@@ -223,12 +225,19 @@ TEST_F(BrowserPaneTest, EachAccountKeepsItsCookiesInItsOwnProfile) {
   EXPECT_EQ(second, "sid=s2") << "the page's new cookie";
 
   logIn("8800002");
+  logIn("8800009");  // not in the front end's account list: not offered
   EXPECT_EQ(p->menuAccounts(), (std::vector<std::string>{"8800001", "8800002"}));
   const int generation = p->generation();
   p->chooseAccount("8800001");
   EXPECT_EQ(p->generation(), generation) << "the account shown already changes nothing";
-  p->chooseAccount("8800002");
-  EXPECT_EQ(p->statusText(), "正在切换账户…");
+  p->pressButton(Pane::kAccount);
+  const ui::controls::CPopupMenuWnd* menu = ui::controls::CPopupMenuWnd::currentMenu;
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->items.size(), 2u);
+  EXPECT_EQ(platform::os::gbkToUtf8(menu->items[0].text), "甲账户");
+  EXPECT_TRUE(menu->items[0].ticked);
+  EXPECT_STREQ(menu->items[1].text, "8800002") << "without a name the id";
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(2));
   EXPECT_EQ(p->accountCaption(), "账户: 8800002") << "without a name the id";
   ASSERT_TRUE(awaitPage(5));
   ASSERT_TRUE(PumpUntil([&] { return p->view() != nullptr; }, 60000));
@@ -258,6 +267,7 @@ TEST_F(BrowserPaneTest, AStartThatAnswersAfterTheAccountChangedOrThePaneClosedIs
   closing->destroyWindow();
   logIn("8800002");
   p->chooseAccount("8800002");  // before the first start has answered
+  EXPECT_EQ(p->statusText(), "正在切换账户…");
   // Starts answer in order: once the last has, the two before it have been dropped.
   ASSERT_TRUE(PumpUntil([&] { return p->view() != nullptr; }, 60000));
   EXPECT_EQ(platform::ui::BrowserProfileFolder(p->view()), folderOf("8800002"));
