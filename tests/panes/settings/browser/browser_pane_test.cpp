@@ -79,11 +79,13 @@ class BrowserPaneTest : public trading_pane_test::TradingPaneTest {
   void SetUp() override {
     TradingPaneTest::SetUp();
     resetAppSettingsForTest();
+    tillerbay::frontendAccountList.reset();
     panes::settings::registerBrowserPaneType();
     platform::ui::InstallWebEngineBrowser();
   }
   void TearDown() override {
     platform::ui::InstallWebEngineBrowser();
+    tillerbay::frontendAccountList.reset();
     TradingPaneTest::TearDown();
   }
   Pane* open(RECT r = {0, 0, 900, 500}) { return make<Pane>(panes::settings::kBrowserPaneType, r); }
@@ -125,6 +127,24 @@ TEST_F(BrowserPaneTest, WithoutAnEngineThePaneSaysSoAndReloadTriesAgain) {
     EXPECT_EQ(p->generation(), before + 1) << "a reload without a view starts again";
     EXPECT_EQ(p->statusText().rfind("未检测到内嵌浏览器组件", 0), 0u);
     expectPicture(c.where, c.picture, 40, 600);
+    p->destroyWindow();
+  }
+}
+
+TEST_F(BrowserPaneTest, OnlyTheSoleLoggedInAccountChoosesTheProfileAtCreation) {
+  platform::ui::InstallBrowserEngine(nullptr);
+  listAccount("8800001", "甲");
+  listAccount("8800002", "乙");
+  struct Case {
+    const char* logsIn;  // before the pane opens
+    const char* account;
+  } cases[] = {{nullptr, ""}, {"8800001", "8800001"}, {"8800002", ""}};  // none, one, two
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account);
+    if (c.logsIn != nullptr) logIn(c.logsIn);
+    Pane* p = open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->account(), c.account);
     p->destroyWindow();
   }
 }
