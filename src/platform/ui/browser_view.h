@@ -16,8 +16,6 @@
 
 namespace platform::ui {
 
-inline constexpr char kBrowserViewClass[] = "KsWebView";
-
 enum class BrowserFailure : int {
     None = 0,
     EngineMissing = 1,   // no browser engine, or its helper program is not installed
