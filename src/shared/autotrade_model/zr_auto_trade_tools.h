@@ -124,6 +124,11 @@ public:
     virtual void onAutotradeSendRetryExhausted(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg) {
         (void)autoTrade; (void)leg;
     }
+    // A leg order of a batch of one of the auto-trade's strategies ended (with its last trade, or
+    // none), after the engine booked it on the strategy.
+    virtual void onAutotradeBatchFinished(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKTradeData* trade) {
+        (void)autoTrade; (void)leg; (void)trade;
+    }
 };
 
 // The manager of a worker without the auto-trade layer.
