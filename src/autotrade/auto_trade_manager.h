@@ -70,9 +70,9 @@ public:
     // back to New for its re-post (true); otherwise it ends (cancelled, or done after a part fill) and
     // leaves the batch's in-flight set. Nothing for a leg order already final or without a batch.
     bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
-    // An order report of a spread market maker's leg order: a cancelled immediate leg order is placed
-    // again, a cancelled resting one ends; then the object's batch poll and its detail when changed.
-    // True when the leg order was placed again (nothing else is to follow the report).
+    // An order report of a spread market maker's leg order, its one path: a cancelled immediate leg
+    // order is placed again, a cancelled resting one ends; then the object's batch poll and its detail
+    // when changed. Always true.
     bool onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& autoTrade, StrategyBatchLegOrder& leg,
                                  const QKOrderData& order);
     // The engine's re-post of the untraded rest of a cancelled leg order at the best price: an

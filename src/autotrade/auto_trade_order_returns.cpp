@@ -106,19 +106,13 @@ bool AutoTradeManager::onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTie
                                                const QKOrderData& order) {
     // A cancelled immediate leg goes again at the best price; a cancelled resting one ends, and the
     // tier's own batch logic sends what follows.
-    bool reposted = false;
     if (isCancellationReport(order.status)) {
         const bool immediate = !isRestingLegOrder(leg);
-        if (onLegOrderCancelled(leg, immediate) && immediate) {
-            repostLegOrderRemainder(&a, leg);
-            reposted = true;
-        }
+        if (onLegOrderCancelled(leg, immediate) && immediate) repostLegOrderRemainder(&a, leg);
     }
     a.pollTierBatches();
     a.publishDetailWhenDirty();
-    // The resting-line bookkeeping of the engine still follows the tier's lines, unless the leg
-    // order lives on as a re-post.
-    return reposted;
+    return true;  // the tiers' batches carry no trigger line: nothing else follows the report
 }
 
 bool AutoTradeManager::onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend) {
