@@ -274,7 +274,7 @@ class FutureStrategyTools {
   // strategy's own trades it. Empty when it may.
   std::string autoTradeExclusivityRefusal(const FutureStrategy& strategy, const char* contract);
 
-  // --- Order reports of batch leg orders (leg_order_returns.cpp).
+  // --- Order reports of batch leg orders (leg_order_report_handling.cpp).
   // Stores the line (request 200, at once when the writer refuses) and publishes its snapshot.
   void storeTriggerLine(StrategyTriggerLine& line);
   // The end of a leg order by a cancellation report: with `resend` and volume left it goes back to

@@ -1,7 +1,7 @@
 #pragma once
 // What the order reports of batch leg orders share: the status character a report shows on lines
 // and batches, the report classes, the resting-order test and the report's update of a trigger
-// line. The handlers themselves are FutureStrategyTools members (leg_order_returns.cpp).
+// line. The handlers themselves are FutureStrategyTools members (leg_order_report_handling.cpp).
 
 #include <cstdint>
 
