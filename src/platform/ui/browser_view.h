@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/browser_view_class.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {

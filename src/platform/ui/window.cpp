@@ -8,6 +8,7 @@
 #include "platform/os/code_page.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
+#include "platform/ui/browser_view_class.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/host.h"
 #include "platform/ui/input_router.h"
