@@ -54,6 +54,8 @@ public:
     // A pane opened before its account logged in reads the account's log now.
     void onAfterLogin() override;
     void append(std::unique_ptr<tillerbay::UiNotice> entry);
+    // Shows again the kept entries at or above the "display_output_level" setting (after it changed).
+    void refill();
     const char* className() const override { return "CDockingOutputWnd"; }
 
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
@@ -61,7 +63,6 @@ public:
 
 private:
     platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
-    void refill();
     void show(const tillerbay::UiNotice& entry);
     int minimumLevel() const;
     // The log of the one logged-in account, once there is exactly one.

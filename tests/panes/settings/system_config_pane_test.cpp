@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/ui_scale.h"
+#include "app/web_service_client.h"
+#include "contract/frontend_services.h"
+#include "backend/backend_config.h"
 #include "core/code_page.h"
 #include "paper_front_end.h"
+#include "panes/diag/output_pane.h"
 #include "platform/ui/input.h"
+#include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "settings_ui_fixture.h"
 #include "ui/controls/popups/property_grid_wnd.h"
@@ -145,6 +153,83 @@ TEST_F(SystemConfigPaneTest, AnApplyInOnePaneMakesTheOtherReloadWithoutApplying)
   ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return b->grid()->getValue(104) == "3"; }, 30000)) << "the other pane reloads";
   edit(b, 104, "6");
   EXPECT_EQ(backEnd()[4], 6) << "on the reloaded rows the apply goes through";
+}
+
+// A new log level refills every open log output pane at once; turning the web sync on or off starts its
+// upload at once (on: now counts as the last upload), and an apply that leaves the row alone starts none.
+TEST_F(SystemConfigPaneTest, ALevelChangeRefillsTheLogPanesAndTheWebSyncSwitchUploadsAtOnce) {
+  static const bool once = (panes::diag::registerOutputPaneType(), true);
+  (void)once;
+  auto& host = top(RECT{0, 0, 520, 160});
+  auto* log = static_cast<panes::diag::CDockingOutputWnd*>(
+      createPaneByType(panes::diag::kOutputPaneType, u"Log", 1006, host.hwnd()));
+  ASSERT_NE(log, nullptr);
+  for (int level = 0; level < 4; ++level) {
+    auto n = std::make_unique<tillerbay::UiNotice>();
+    n->level = level;
+    std::snprintf(n->text, sizeof n->text, "level-%d", level);
+    log->append(std::move(n));
+  }
+  auto viewText = [&] {
+    std::u16string s(4096, u'\0');
+    s.resize(static_cast<std::size_t>(GetWindowTextW(log->logView(), s.data(), static_cast<int>(s.size()))));
+    return s;
+  };
+  ASSERT_NE(viewText().find(u"level-1"), std::u16string::npos);
+  ASSERT_EQ(viewText().find(u"level-0"), std::u16string::npos) << "the default level shows information and above";
+
+  CDockingSystemConfigWnd* p = make({0, 0, 600, 760});
+  ASSERT_NE(p, nullptr);
+  for (auto& r : p->grid()->rows)
+    if (r.id == 2) r.choiceIndex = 3;
+  p->grid()->onChange(p->grid());
+  EXPECT_EQ(appSettings().displayOutputLevel, 3);
+  EXPECT_EQ(viewText().find(u"level-2"), std::u16string::npos);
+  EXPECT_NE(viewText().find(u"level-3"), std::u16string::npos);
+
+  auto sync = [&](bool on) {
+    for (auto& r : p->grid()->rows)
+      if (r.id == 11) r.ticked = on;
+    p->grid()->onChange(p->grid());
+  };
+  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  sync(true);
+  EXPECT_EQ(appSettings().strategySyncToWeb, 1);
+  EXPECT_GE(strategySync().lastSyncTime(), before) << "turning it on uploads now, not after 60 s";
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([] { return !strategySync().inFlight(); }, 30000));
+  const int64_t stamped = strategySync().lastSyncTime();
+  edit(p, 102, "8");  // another row: no upload
+  EXPECT_EQ(strategySync().lastSyncTime(), stamped);
+  EXPECT_FALSE(strategySync().inFlight());
+  sync(false);
+  EXPECT_EQ(appSettings().strategySyncToWeb, 0);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([] { return !strategySync().inFlight(); }, 30000)) << "the clearing upload ends";
+  DestroyWindow(log->hwnd());
+}
+
+// The back-test switch goes to the back end (155), which turns the paper CTP on and off, and every
+// account connection pane then reloads its list.
+TEST_F(SystemConfigPaneTest, TheBackTestSwitchReachesTheBackEndAndReloadsTheConnectionPanes) {
+  panes::settings::registerAccountConnectionPaneType();
+  auto& host = top(RECT{0, 0, 600, 300});
+  auto* accounts = static_cast<panes::settings::CDockingAccountConnectionWnd*>(
+      createPaneByType(panes::settings::kAccountConnectionPaneType, u"账户", 1053, host.hwnd()));
+  ASSERT_NE(accounts, nullptr);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return accounts->reloads() > 0; }, 30000)) << "the first list";
+
+  CDockingSystemConfigWnd* p = make({0, 0, 600, 760});
+  ASSERT_NE(p, nullptr);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    const int before = accounts->reloads();
+    for (auto& r : p->grid()->rows)
+      if (r.id == 12) r.ticked = on;
+    p->grid()->onChange(p->grid());
+    EXPECT_EQ(appSettings().simulatedBacktestEnabled, on);
+    EXPECT_EQ(isPaperCtpEnabled(), on) << "the back end took 155";
+    ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return accounts->reloads() > before; }, 30000));
+  }
+  DestroyWindow(accounts->hwnd());
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <json/value.h>
 
 #include "app/account_risk_options.h"
 #include "app/app_settings.h"
 #include "app/ui_scale.h"
+#include "app/web_service_client.h"
 #include "backend/account_commands.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
+#include "panes/diag/output_pane.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/ui/geometry.h"
@@ -108,6 +111,14 @@ int32_t checkOf(const CPopupPropertyGridWnd* grid, int id, int32_t old) {
 std::array<int32_t*, 7> hotKeySettings(AppSettings& s) {
   return {&s.domHotkeyBuy,       &s.domHotkeySell,       &s.domHotkeyCancel,    &s.domHotkeyPriceMode,
           &s.hotkeyReverseView,  &s.domHotkeyAddTickInc, &s.domHotkeyAddTickDec};
+}
+
+// Every open log output pane shows its kept lines again at the level now set.
+void refillLogOutputPanes() {
+  std::vector<ui::docking::CDockingWndZRBase*> panes;
+  ui::docking::collectPanesOfType(::panes::diag::kOutputPaneType, panes, 0);
+  for (ui::docking::CDockingWndZRBase* p : panes)
+    if (auto* output = dynamic_cast<::panes::diag::CDockingOutputWnd*>(p)) output->refill();
 }
 
 void saveRiskOption(QKClientProxy& proxy, const CTPAccount& account, const char* key, int32_t value) {
@@ -269,12 +280,22 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
   }
 
   rowsRevision_ = ++g_settingsRevision;
-  if (const PropertyGridItem* level = rowOf(grid, 2); level != nullptr) s.displayOutputLevel = std::clamp(level->choiceIndex, 0, 3);
+  if (const PropertyGridItem* level = rowOf(grid, 2); level != nullptr) {
+    const int32_t chosen = std::clamp(level->choiceIndex, 0, 3);
+    if (chosen != s.displayOutputLevel) {
+      s.displayOutputLevel = chosen;
+      refillLogOutputPanes();
+    }
+  }
   s.strategyProfitIncludesHistoryFee = checkOf(grid, 5, s.strategyProfitIncludesHistoryFee);
   s.displayTradeNumberLimit = integerOf(grid, 6, s.displayTradeNumberLimit);
   s.displayCloseHorizontalLine = checkOf(grid, 7, s.displayCloseHorizontalLine);
   s.klineLengthToConvertToLine = integerOf(grid, 8, s.klineLengthToConvertToLine);
-  s.strategySyncToWeb = checkOf(grid, 11, s.strategySyncToWeb);
+  if (const int32_t sync = checkOf(grid, 11, s.strategySyncToWeb); sync != s.strategySyncToWeb) {
+    s.strategySyncToWeb = sync;
+    if (sync != 0) strategySync().onSettingTurnedOn(static_cast<int64_t>(std::time(nullptr)));
+    else strategySync().onSettingTurnedOff();
+  }
   s.optionInterestRate = doubleOf(grid, 9, s.optionInterestRate);
 
   for (std::size_t i = 0; i < codes.size(); ++i) *targets[i] = codes[i];
