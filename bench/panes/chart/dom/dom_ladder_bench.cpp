@@ -6,6 +6,9 @@
 //   timer, so at most 63 redraws a second reach the screen).
 // - ClickWithSlowBackEnd: a left click on the bid column while the back end answers every command
 //   after 2 s: the time the UI thread spends in the click (goal: under 1 ms).
+// - FrameRatio: a whole frame of the seven-column ladder with 60 rows at 1920 x 1080 (book, prices,
+//   line summaries, bars and header) against the graphics layer's painter drawing the same cells,
+//   frames, lines and texts one call each into an image of the same size (goal: ratio <= 1.2).
 //
 // The panes live in offscreen windows. Time it in a Release tree (target dom_ladder_bench).
 
@@ -22,9 +25,14 @@
 
 #include "app/frontend_tasks.h"
 #include "broker/tick_map.h"
+#include "chart/engine/render/d3d_global_context.h"
+#include "chart/engine/render/d3d_pane_surface.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "panes/chart/dom/dom_pane.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/factory.h"
+#include "platform/gfx/image.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
@@ -36,6 +44,7 @@
 #include "support/ratio_timing.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace {
@@ -246,5 +255,124 @@ void BM_DomLadder_ClickWithSlowBackEnd(benchmark::State& state) {
   tillerbay::frontendAccountList.reset();
 }
 BENCHMARK(BM_DomLadder_ClickWithSlowBackEnd)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// What the ladder's frame holds, drawn one call per shape with the graphics layer's painter: per row
+// a grid line, the bid and ask cells (fill and frame) and the price, the ten book volumes, the line
+// summaries, the column-title and footer cells with their texts, and the header's boxes and texts.
+class PlainLadderFrame {
+ public:
+  PlainLadderFrame(int width, int height, int rows, int rowPx, int bar)
+      : image_(width, height, platform::gfx::PixelFormat::Argb32Premultiplied),
+        ctx_(platform::gfx::DeviceContext::ForImage(image_)), width_(width), height_(height), rows_(rows),
+        rowPx_(rowPx), bar_(bar) {
+    format_ = platform::gfx::Factory::instance().CreateTextFormat(u"Segoe UI", 400, platform::gfx::FontStyle::Normal, 13);
+  }
+  void paint() {
+    namespace gfx = platform::gfx;
+    ctx_->BeginDraw();
+    ctx_->Clear(gfx::ColorF{0, 0, 0, 1});
+    auto brush = [&](float r, float g, float b) { return ctx_->CreateSolidColorBrush(gfx::ColorF{r, g, b, 1}); };
+    const auto grid = brush(0.19f, 0.19f, 0.19f), bidCell = brush(0.59f, 0.05f, 0.05f), askCell = brush(0.07f, 0.43f, 0.13f),
+               white = brush(1, 1, 1), title = brush(0.12f, 0.13f, 0.16f), footer = brush(0.25f, 0.28f, 0.47f);
+    const float w = static_cast<float>(width_), colW = (w - 3) / 7;
+    auto cell = [&](int col, float top, float bottom, const gfx::SolidColorBrush& b) {
+      const gfx::RectF r{col * colW + 1, top + 1, (col + 1) * colW - 1, bottom - 1};
+      ctx_->FillRectangle(r, b);
+      ctx_->DrawRectangle(r, b, 1.0f);
+      return r;
+    };
+    auto text = [&](const char16_t* t, const gfx::RectF& r) { ctx_->DrawText(t, *format_, r, *white); };
+    const float area = 2.0f * static_cast<float>(bar_);
+    for (int i = 0; i < rows_; ++i) {
+      const float y = area + static_cast<float>(i * rowPx_);
+      ctx_->DrawLine(gfx::PointF{0, y}, gfx::PointF{w, y}, *grid);
+      cell(2, y, y + static_cast<float>(rowPx_), *bidCell);
+      cell(3, y, y + static_cast<float>(rowPx_), *askCell);
+      text(u"3500", cell(5, y, y + static_cast<float>(rowPx_), *title));
+      if (i >= rows_ / 2 - 5 && i < rows_ / 2 + 5) text(u"12", gfx::RectF{2 * colW, y, 3 * colW, y + static_cast<float>(rowPx_)});
+      if (i % 20 == 0) text(u"挂2-触1", cell(0, y + 2, y + static_cast<float>(rowPx_) - 2, *bidCell));
+    }
+    for (int c = 0; c < 6; ++c) ctx_->DrawLine(gfx::PointF{(c + 1) * colW, area}, gfx::PointF{(c + 1) * colW, static_cast<float>(height_)}, *grid);
+    static const char16_t* const titles[] = {u"可撤", u"主卖", u"买价", u"卖价", u"主买", u"价格", u"持仓"};
+    static const char16_t* const footers[] = {u"0|0", u"", u"市价买", u"市价卖", u"", u"自动", u"3"};
+    const float b = static_cast<float>(bar_), h = static_cast<float>(height_);
+    for (int c = 0; c < 7; ++c) {
+      text(titles[c], cell(c, b, 2 * b, *title));
+      text(footers[c], cell(c, h - b, h, *footer));
+    }
+    for (int i = 0; i < 7; ++i) text(i == 0 ? u"螺纹钢2410" : u"1", cell(i, 0, b, *footer));
+    ctx_->EndDraw();
+  }
+
+ private:
+  platform::gfx::Image image_;
+  std::unique_ptr<platform::gfx::DeviceContext> ctx_;
+  std::shared_ptr<platform::gfx::TextFormat> format_;
+  int width_, height_, rows_, rowPx_, bar_;
+};
+
+void BM_DomLadder_FrameRatio(benchmark::State& state) {
+  Host host;
+  if (tillerbay::d3dGlobalContext() == nullptr && !tillerbay::createD3DGlobalContext()) {
+    state.SkipWithError("no drawing context");
+    return;
+  }
+  dom::CDockingContractDOMWnd* p = host.pane(5603);
+  if (p == nullptr) {
+    state.SkipWithError("no pane");
+    return;
+  }
+  constexpr int kWidth = 1920, kHeight = 1080, kRows = 60;
+  pui::MoveWindow(p->hwnd(), 0, 0, kWidth, kHeight, false);
+  p->setLadderMode(2);
+  for (int height = (kHeight - 3 * p->barHeight()) / kRows; p->ladder().total > kRows && height < 100; ++height)
+    p->setRowHeight(height);  // the rows, with the margin rows above and below the area
+  register_contract(frontendTickMaps[0], "rb2410");
+  QKTick first = tickAt(3500, 1719801000);
+  frontendTickMaps[0].publish(first);
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 77;
+  std::snprintf(strategy->account_id, sizeof strategy->account_id, "A1");
+  strategy->leg_count = 1;
+  strategy->accumulate_quantity = 3;
+  storeClientStrategy(strategy->id, strategy);
+  for (int i = 0; i < 3; ++i) {
+    auto line = std::make_shared<TriggerOrder>();
+    line->id = 900 + i;
+    line->strategy_id = strategy->id;
+    std::snprintf(line->account_id, sizeof line->account_id, "A1");
+    line->horizon_type = 1;
+    line->trigged_action = i == 2 ? kTriggerActionBuy : kTriggerActionRestBuy;
+    line->y1 = line->y2 = 3490 - 20 * (i / 2);
+    line->trigged_position = 2;
+    upsertClientTriggerLine(line);
+  }
+  p->setContract(rb2410().get(), strategy->id, -1);
+  p->onTick(first);
+  tillerbay::D3DPaneSurface surface(nullptr, tillerbay::d3dGlobalContext());
+  surface.init(1.0f);
+  surface.onSize(0, kWidth, kHeight, 1.0f);
+  surface.compositor().registerLayer("ladder", 1, [p](tillerbay::D3DWindowContext* ctx, const platform::gfx::RectF&, bool) {
+    p->renderContent(ctx);
+  });
+  PlainLadderFrame plain(kWidth, kHeight, static_cast<int>(p->ladder().total), p->ladder().rowPx, p->barHeight());
+  for (int i = 0; i < 2; ++i) {  // the first frame queues the labels' glyphs
+    surface.compositor().markAllDirty();
+    surface.renderFrame();
+  }
+  plain.paint();
+  std::vector<double> ours, raw;
+  for (auto _ : state) {
+    surface.compositor().markAllDirty();
+    ours.push_back(microseconds([&] { surface.renderFrame(); }));
+    raw.push_back(microseconds([&] { plain.paint(); }));
+  }
+  state.counters["ladder_frame_us"] = median(ours);
+  state.counters["plain_frame_us"] = median(raw);
+  state.counters["ratio"] = median(ours) / median(raw);
+  state.counters["rows"] = static_cast<double>(p->ladder().total);
+  p->destroyWindow();
+}
+BENCHMARK(BM_DomLadder_FrameRatio)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The order ladder's picture: the grid, the rows (book colours, volumes, prices, position), the line
 // summaries of the cancel column, the column-title and footer bars, the lock veil and the header bar
-// with its five buttons and the link-group dot. Colours are COLORREF (0x00BBGGRR).
+// with its five buttons and the link-group dot. Colours are COLORREF (0x00BBGGRR). With batching on,
+// the cells and lines of the grid and rows go to the context's line batch and every text to its glyph
+// atlas; the ladder's fixed Chinese labels are queued for the atlas on the pane's first frame.
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +14,19 @@
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/render/glyph_atlas.h"
+#include "chart/engine/render/line_batch.h"
 #include "contract/zr_contract.h"
 #include "core/number_format.h"
 #include "formula/chart_link/pane_layer_surface.h"
 #include "panes/chart/dom/dom_hotkey_target.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "platform/os/clock.h"
+#include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "ui/docking/batch_render_stats.h"
 
 namespace panes::chart::dom {
 
@@ -41,15 +47,80 @@ constexpr COLORREF kHeaderBar = 0x502822, kActive = 0xD47800, kActiveHover = 0xE
 constexpr COLORREF kLinkColours[] = {0x808080, 0x0000FF, 0x00A5FF, 0x00FF00, 0xFF9966,
                                      0xFF901E, 0xDC46A0, 0xEBEBEB, 0xB469FF};
 
+// Queues the characters of the fixed labels that lie outside printable ASCII for the glyph atlas of
+// the body font (the atlas skips those it holds or has queued); they are rendered with the next frame.
+void queueLabelGlyphs(tillerbay::GlyphAtlas& atlas) {
+  constexpr int kBodyFont = 1;
+  for (const char16_t c : platform::os::utf8ToUtf16("挂触可撤主卖买价格持仓")) {
+    if (c >= 32 && c <= 126) continue;
+    const auto ch = static_cast<std::uint16_t>(c);
+    atlas.ensureGlyphs(&ch, 1, kBodyFont);
+  }
+}
+
+// The batches a frame draws through while batching is on, flushed on demand and left inactive.
+class FrameBatches {
+ public:
+  explicit FrameBatches(D3DWindowContext* ctx) : ctx_(ctx), on_(ui::docking::batchRenderingOn()) {
+    if (on_) {
+      ctx_->activeLineBatch = &ctx_->lineBatch;
+      ctx_->activeGlyphAtlas = &ctx_->glyphAtlas;
+    }
+  }
+  ~FrameBatches() {
+    flushGlyphs();
+    ctx_->activeLineBatch = nullptr;
+    ctx_->activeGlyphAtlas = nullptr;
+  }
+  FrameBatches(const FrameBatches&) = delete;
+  FrameBatches& operator=(const FrameBatches&) = delete;
+  // The queued cells and lines, then the texts over them; later cells draw directly.
+  void flushShapes() {
+    if (!on_) return;
+    ctx_->lineBatch.flush(ctx_);
+    flushGlyphs();
+    ctx_->activeLineBatch = nullptr;
+  }
+  void flushGlyphs() {
+    if (on_) ctx_->glyphAtlas.flush();
+  }
+  // What is queued so far, so that a cell can cover it; batching goes on.
+  void flushQueued() {
+    if (!on_ || ctx_->activeLineBatch == nullptr) return;
+    ctx_->lineBatch.flush(ctx_);
+    flushGlyphs();
+  }
+  // A text the atlas cannot draw yet is drawn at once, so the cells queued before it go first.
+  void beforeDirectText(const char* utf8) {
+    if (ctx_->activeLineBatch == nullptr) return;
+    bool ascii = true;
+    for (const char* c = utf8; *c != '\0' && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
+    const tillerbay::GlyphAtlas& atlas = ctx_->glyphAtlas;
+    if (atlas.ready && ascii) return;
+    if (atlas.ready) {
+      const std::u16string wide = platform::os::utf8ToUtf16(utf8);
+      if (ctx_->glyphAtlas.ensureGlyphs(reinterpret_cast<const std::uint16_t*>(wide.data()), static_cast<int>(wide.size()), 1))
+        return;
+    }
+    ctx_->lineBatch.flush(ctx_);
+  }
+
+ private:
+  D3DWindowContext* ctx_;
+  bool on_;
+};
+
 struct Painter {
   D3DWindowContext* ctx;
   const platform::gfx::TextFormat* format;
+  FrameBatches* batches;
 
   void cell(const RectF& r, COLORREF c) const { ce::d2dDrawRect(ctx, r, 1.0f, true, 1.0f, c, c); }
   void line(float x1, float y1, float x2, float y2, COLORREF c, float w = 1.0f) const {
     ce::d2dDrawLine(ctx, PointF{x1, y1}, PointF{x2, y2}, c, w, 1.0f, nullptr);
   }
   void text(const char* utf8, float x, float y, COLORREF c, int hAlign = 0) const {
+    batches->beforeDirectText(utf8);
     ce::d2dDrawTextAt(ctx, utf8, PointF{x, y}, c, format, hAlign, 0, 0.0f);
   }
   void centred(const char* utf8, const RectF& r, COLORREF c) const {
@@ -97,13 +168,19 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
   if (measure(titleText_) != laidOutTitleWidth_) layoutHeaderBar(measure);
   std::lock_guard lock(mutex_);
   ++paintedFrames_;
-  const Painter p{ctx, ctx->bodyFormat.get()};
+  if (!glyphsRegistered_) {
+    glyphsRegistered_ = true;
+    queueLabelGlyphs(ctx->glyphAtlas);
+    setDirty();
+  }
   const float w = static_cast<float>(pui::Width(clientRect_)), h = static_cast<float>(pui::Height(clientRect_));
   const float b = static_cast<float>(barHeight());
   const float scale = currentUiScale();
   const RectF area = ladderArea();
   const int rowPx = ladder_.rowPx;
-  p.cell(RectF{0, 0, w, h}, kBlack);
+  ce::d2dDrawRect(ctx, RectF{0, 0, w, h}, 1.0f, true, 1.0f, kBlack, kBlack);  // before any batch
+  FrameBatches batches(ctx);
+  const Painter p{ctx, ctx->bodyFormat.get(), &batches};
   auto rowTop = [&](int i) { return static_cast<float>(ladder_.offsetPx) + 2 * b + static_cast<float>((i - 1) * rowPx); };
   auto colRect = [&](int c, float y) {
     return RectF{static_cast<float>(columns_.x[c] + 1), y + 1, static_cast<float>(columns_.x[c + 1] - 1),
@@ -195,6 +272,7 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
         p.centred(joinSummary(o.restingBuy, o.triggerBuy).c_str(), r, textColour);
       }
       if (o.restingSell + o.triggerSell > 0) {
+        if (o.restingBuy + o.triggerBuy >= 1) batches.flushQueued();  // the sell cell covers the buy text
         const bool hovered = hover_.inside && hover_.row == i && hover_.column == cCancel;
         p.cell(r, hovered ? kHoverAsk : kAskNear);
         p.centred(joinSummary(o.restingSell, o.triggerSell).c_str(), r, textColour);
@@ -202,6 +280,7 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
     }
     if (positionLineY >= 0) p.line(0, positionLineY, w, positionLineY, kYellow);
   }
+  batches.flushShapes();
   ctx->d2dContext->PopAxisAlignedClip();
   // The column-title bar.
   p.cell(RectF{0, b, w, 2 * b}, kBlack);
@@ -253,6 +332,7 @@ void CDockingContractDOMWnd::renderContent(D3DWindowContext* ctx) {
                hover_.footer[static_cast<int>(DomColumn::Position)] ? kBidNear : kAskNear);
   }
   p.line(0, ft, w, ft, kGrid);
+  batches.flushGlyphs();
   // The lock veil.
   if (isTradeLocked()) {
     ce::d2dDrawRect(ctx, area, 0.0f, true, 0.35f, kBlack, kBlack);

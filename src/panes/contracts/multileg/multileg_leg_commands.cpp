@@ -1,5 +1,5 @@
-// The multi-leg property pane's leg edits: direction, lots, price basis and removal, one leg at a
-// time, sent to the back end (611, 617, 619, 612) and confirmed by storing the combination (602) or by
+// The multi-leg property pane's leg edits: direction, lots, price basis, removal and the leg's trade
+// lock, one leg at a time, sent to the back end (611, 617, 619, 612, 458) and confirmed by storing the combination (602) or by
 // the back end's leg answer. Waits for the back end run in front-end jobs; their answers change the
 // working copy on the UI thread only while the pane's PaneRef still resolves, so of two quick edits
 // only the newer answer is applied.
@@ -417,6 +417,18 @@ void CDockingMultiLegPropertyWnd::setLegContract(const char* code, int kind, int
                           }
                           pane->repaint();
                         });
+}
+
+void CDockingMultiLegPropertyWnd::toggleLegTradeLock(int leg) {
+  QKClientProxy* proxy = clientProxy();
+  if (!strategy_ || proxy == nullptr) return;
+  const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(strategy_->id);
+  if (!s || leg < 0 || leg >= s->leg_count) return;
+  const FutureStrategyLeg& l = s->legs[leg];
+  proxy->sendStrategyUpdateLegTradeLock(contract_.get(), s.get(), l.id, l.is_trade_locked == 0,
+                                        [](int32_t code, const char* message, const char*) {
+                                          notifyCommandResult(code, message);
+                                        });
 }
 
 void CDockingMultiLegPropertyWnd::removeLeg(int leg) {

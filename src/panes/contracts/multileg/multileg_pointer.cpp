@@ -280,6 +280,9 @@ void CDockingMultiLegPropertyWnd::legCellPressed(int x, int y) {
     case 10:
       showLegContractMenu(r);
       return;
+    case 11:
+      toggleLegTradeLock(r);
+      return;
     case 12:
       openLegQuote(r);
       return;

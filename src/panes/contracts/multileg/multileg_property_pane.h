@@ -142,6 +142,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void applyLegPriceMode(int leg, int mode);
   void showLegContractMenu(int leg);
   void removeLeg(int leg);
+  // The bound strategy's leg locked for trading or freed again (458); the answer is shown as a notice.
+  void toggleLegTradeLock(int leg);
   void openLegContractPicker();
   // The picker's contract for the leg being picked: refused across exchange kinds or accounts.
   void onLegContractPicked(const ZRContract& picked, const std::string& pickerAccount);

@@ -5,11 +5,23 @@
 #include "dom_pane_fixture.h"
 
 #include "app/ui_scale.h"
+#include "chart/engine/render/frame_stats.h"
+#include "ui/docking/batch_render_stats.h"
 
 namespace dom_pane_test {
 namespace {
 
 namespace dom = panes::chart::dom;
+
+// Two frames after the set-up: the first queues the ladder's label glyphs for the atlas, so the
+// second shows what every later frame shows.
+void settledFrame(CDockingContractDOMWnd* p) {
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t frames = p->paintedFrames();
+    InvalidateRect(p->hwnd(), nullptr, false);
+    ASSERT_TRUE(PumpUntil([&] { return p->paintedFrames() > frames; }, 30000));
+  }
+}
 
 TEST_F(DomPaneTest, PicturesOfBothModesAtBothScales) {
   auto s = addStrategy(7, 3);
@@ -58,13 +70,43 @@ TEST_F(DomPaneTest, PicturesOfBothModesAtBothScales) {
       const POINT at = cellPoint(p, dom::DomColumn::Bid, 3498);
       p->onMouseMove(at.x, at.y);
     }
-    const uint64_t frames = p->paintedFrames();
-    InvalidateRect(p->hwnd(), nullptr, false);
-    ASSERT_TRUE(PumpUntil([&] { return p->paintedFrames() > frames; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(settledFrame(p));
     expectPicture(c.where, c.picture, 40, 900);
     DestroyWindow(p->hwnd());
     PumpFor(2);
   }
+}
+
+// With batching on, a frame draws the cells as a few sprite calls and every text, the Chinese labels
+// included, as atlas glyphs; with it off nothing goes through the batches.
+TEST_F(DomPaneTest, TheLadderDrawsThroughTheContextsBatchesWhileBatchingIsOn) {
+  struct Case {
+    bool batching;
+  } cases[] = {{true}, {false}};
+  const bool saved = ui::docking::batchRenderingOn();
+  int id = 1330;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batching ? "batching" : "direct");
+    ui::docking::batchRenderingOn() = c.batching;
+    CDockingContractDOMWnd* p = makeAt(RECT{0, 0, 300, 420}, ++id);
+    ASSERT_NE(p, nullptr);
+    p->setContract(contract().get(), 0, -1);
+    feed(p, tick(3500, "rb2410", 1719801000 + id));
+    tillerbay::FrameStats& stats = tillerbay::frameStats();
+    stats.lastPrimitives = stats.lastDrawCalls = 0;  // kept from the last frame that batched anything
+    ASSERT_NO_FATAL_FAILURE(settledFrame(p));
+    if (c.batching) {
+      // A bid and an ask cell per row, and "可撤", "买价", "卖价", "价格", "持仓", "市价买", "市价卖" and
+      // "自动": 17 Chinese characters among the glyphs.
+      EXPECT_GE(stats.lastPrimitives, 2 * p->ladder().total + 17);
+      EXPECT_LE(stats.lastDrawCalls, 6) << "the rows' cells, then the texts of the rows, bars and header";
+    } else {
+      EXPECT_EQ(stats.lastPrimitives, 0);
+    }
+    DestroyWindow(p->hwnd());
+    PumpFor(2);
+  }
+  ui::docking::batchRenderingOn() = saved;
 }
 
 }  // namespace

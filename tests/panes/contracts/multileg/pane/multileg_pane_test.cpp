@@ -764,6 +764,38 @@ TEST_F(MultiLegPaneLegEditTest, APickedLegContractIsRefusedAcrossExchangesOrAcco
   EXPECT_EQ(lines.count("[COMBO-KLINE] sid=211 legs=2"), 1);
 }
 
+// A click on a leg's lock icon asks the back end to lock the leg when it is free and to free it when
+// it is locked (458 with the leg's id).
+TEST_F(MultiLegPaneLegEditTest, TheLockIconOfALegTogglesItsTradeLock) {
+  CDockingMultiLegPropertyWnd* p = boundPane(175);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 1200, 420, false);
+  struct Case {
+    int32_t locked, sent;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locked);
+    auto s = std::make_shared<FutureStrategy>(*getClientFutureStrategy(175));
+    s->legs[1].id = 1752;
+    s->legs[1].is_trade_locked = c.locked;
+    storeClientStrategy(175, s);
+    paintNow(p);
+    const RECT lock = multileg::legColumnRect(p->widths, p->legRowRects[1], 11);
+    ASSERT_GT(lock.right, lock.left);
+    const std::size_t before = command_->codes().size();
+    SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, centre(lock));
+    ASSERT_EQ(p->hoverColumn(), 11);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(lock));
+    SendMessage(p->hwnd(), WM_LBUTTONUP, 0, centre(lock));
+    ASSERT_TRUE(PumpUntil([&] { return command_->codes().size() > before; }, 30000));
+    const QKCommand sent = command_->last();
+    EXPECT_EQ(sent.code, 458);
+    const StrategyCommandRecord r = recordOf(sent);
+    EXPECT_STREQ(r.text1, "1752");
+    EXPECT_EQ(r.intArg1, c.sent);
+  }
+}
+
 TEST_F(MultiLegPaneLegEditTest, ARenameGoesToTheStrategyOrFirstStoresTheCombinationAndIsCutAtACharacter) {
   CDockingMultiLegPropertyWnd* p = boundPane(221);
   ASSERT_NE(p, nullptr);
