@@ -60,6 +60,7 @@
 #include "panes/trading/deviations/follow_deviation_pane.h"
 #include "panes/trading/reconcile/reconcile_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
+#include "panes/trading/groups/account_group_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -387,6 +388,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerMessageVolumePaneType();
   panes::trading::registerBalancePaneType();
   panes::trading::registerRiskLimitPaneType();
+  panes::trading::registerAccountGroupPaneType();
   // The risk limit pane adds a contract through the contract picker.
   panes::trading::installContractPicker([](ui::docking::CDockingWndZRBase* pane, const std::string& accountId, int mask,
                                            bool flag, panes::trading::ContractPicked onPick) {

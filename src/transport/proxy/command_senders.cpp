@@ -153,22 +153,6 @@ int32_t QKClientProxy::changeFundsPassword(const char* accountId, std::string ol
   return changePassword(123, accountId, oldPassword, newPassword, outCode, outText);
 }
 
-int32_t QKClientProxy::queryAccountGroups(std::vector<AccountGroupRecord>& out) {
-  out.clear();
-  if (!command_) return kResultInvalidArgument;
-  QKCommand c = blankCommand(115);
-  const QKResponse r = sendAndWait(c);
-  RowBytes rows;
-  const RowTable t = readRowTable(r, sizeof(AccountGroupRecord), &rows);
-  if (t.code != kResultOk) return t.code;
-  for (const auto& row : rows) {
-    AccountGroupRecord g;
-    std::memcpy(&g, row.data(), sizeof g);
-    out.push_back(g);
-  }
-  return kResultOk;
-}
-
 int32_t QKClientProxy::saveAccountGroup(const AccountGroupRecord& group, int64_t* outId, std::string* outText) {
   if (!command_) return kResultInvalidArgument;
   QKCommand c = blankCommand(116);
