@@ -55,6 +55,7 @@
 #include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
+#include "panes/trading/analysis/account_analysis_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/combinations/comb_manager_pane.h"
 #include "panes/trading/deviations/follow_deviation_pane.h"
@@ -389,6 +390,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerBalancePaneType();
   panes::trading::registerRiskLimitPaneType();
   panes::trading::registerAccountGroupPaneType();
+  panes::trading::registerAccountAnalysisPaneType();
   // The risk limit pane adds a contract through the contract picker.
   panes::trading::installContractPicker([](ui::docking::CDockingWndZRBase* pane, const std::string& accountId, int mask,
                                            bool flag, panes::trading::ContractPicked onPick) {
