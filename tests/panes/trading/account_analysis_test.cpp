@@ -232,10 +232,12 @@ TEST_F(AccountAnalysisPaneTest, ADownloadRunsOnceShowsItsProgressAndEndsWithAReq
   ASSERT_TRUE(await(p, before));
   EXPECT_EQ(p->statusLine(), "正在下载结算单  3 / 120 天   20240315");
   progress("ZZ", 9, 120, 1);  // another account's record is ignored
+  proxy_test::QueuePoster::discard(ui_.drain());
+  const uint64_t taken = p->answersTaken();
   const unsigned char shortRecord[10] = {'A', '1'};
   proxy_->onCodedEvent(270, shortRecord, static_cast<int>(sizeof shortRecord));
   proxy_test::QueuePoster::discard(ui_.drain());
-  EXPECT_EQ(p->answersTaken(), before + 1) << "a record shorter than a progress record reaches no one";
+  EXPECT_EQ(p->answersTaken(), taken) << "a record shorter than a progress record reaches no one";
   p->onHeaderButton(CDockingAccountAnalysisWnd::kCancel);
   EXPECT_TRUE(p->downloading()) << "the line stays until the end arrives";
   EXPECT_EQ(p->statusText(), "已请求取消，等待当前查询结束");

@@ -1,6 +1,7 @@
 #include "panes/trading/analysis/account_analysis_figures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +34,33 @@ pui::COLORREF signColour(double v, bool zeroMuted) {
   if (v < 0) return kFall;
   return zeroMuted ? kLabel : kRise;
 }
-// The profits of the rows of one month of `year` (month 1..12, 0 for every month), with the first
-// opening equity among them.
+// The leading digits of a field of the trading day as a number, -1 when one is not a digit.
+int digits(const char* text, int from, int count) {
+  int n = 0;
+  for (int i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    n = n * 10 + (text[i] - '0');
+  }
+  return n;
+}
+
+// The profits of a year's rows by month (index 0 the whole year), with each month's first opening
+// equity; one pass over the rows.
 struct MonthSum {
   double sum = 0, base = 0;
   bool any = false;
 };
-MonthSum monthSum(const std::vector<QKDailyEquityRow>& rows, int year, int month) {
-  MonthSum m;
+std::array<MonthSum, 13> monthSums(const std::vector<QKDailyEquityRow>& rows, int year) {
+  std::array<MonthSum, 13> m{};
   for (const QKDailyEquityRow& r : rows) {
-    const std::string day = tradingDayText(r);
-    if (day.size() < 6 || std::atoi(day.substr(0, 4).c_str()) != year) continue;
-    const int mm = std::atoi(day.substr(4, 2).c_str());
-    if (mm < 1 || mm > 12 || (month != 0 && mm != month)) continue;
-    if (!m.any) m.base = r.begin_equity;
-    m.any = true;
-    m.sum += r.day_pnl;
+    if (digits(r.trading_day, 0, 4) != year) continue;
+    const int mm = digits(r.trading_day, 4, 2);
+    if (mm < 1 || mm > 12) continue;
+    for (MonthSum* s : {&m[static_cast<std::size_t>(mm)], &m[0]}) {
+      if (!s->any) s->base = r.begin_equity;
+      s->any = true;
+      s->sum += r.day_pnl;
+    }
   }
   return m;
 }
@@ -295,10 +307,9 @@ void AccountAnalysisPainter::drawMonthCalendar(const std::vector<QKDailyEquityRo
     char number[32];
     std::snprintf(number, sizeof number, "%d", d);
     text(number, x, static_cast<float>(y), kLabel, 0);
-    char key[32];
-    std::snprintf(key, sizeof key, "%04d%02d%02d", view.calendarYear, view.calendarMonth, d);
+    const int key = (view.calendarYear * 100 + view.calendarMonth) * 100 + d;
     for (const QKDailyEquityRow& row : rows) {
-      if (tradingDayText(row) != key) continue;
+      if (digits(row.trading_day, 0, 8) != key) continue;
       char figure[32];
       if (view.calendarRate && row.begin_equity > 0) std::snprintf(figure, sizeof figure, "%+.2f%%", row.day_pnl / row.begin_equity * 100);
       else std::snprintf(figure, sizeof figure, "%+.0f", row.day_pnl);
@@ -307,7 +318,7 @@ void AccountAnalysisPainter::drawMonthCalendar(const std::vector<QKDailyEquityRo
     }
   }
   // The total counts every day of the month, shown or not.
-  const MonthSum month = monthSum(rows, view.calendarYear, view.calendarMonth);
+  const MonthSum month = monthSums(rows, view.calendarYear)[static_cast<std::size_t>(std::clamp(view.calendarMonth, 0, 12))];
   char total[64];
   std::snprintf(total, sizeof total, "本月累计  %+.2f", month.sum);
   text(total, static_cast<float>(cx), area.bottom - px(2) - L_ / 2.0f, month.sum >= 0 ? kRise : kFall, 0);
@@ -315,6 +326,7 @@ void AccountAnalysisPainter::drawMonthCalendar(const std::vector<QKDailyEquityRo
 
 void AccountAnalysisPainter::drawYearCalendar(const std::vector<QKDailyEquityRow>& rows, const AnalysisViewState& view,
                                               const pui::RECT& area, int gridTop) {
+  const std::array<MonthSum, 13> sums = monthSums(rows, view.calendarYear);
   for (int i = 0; i < 12; ++i) {
     const pui::RECT cell = yearCellRect(area, gridTop, i, L_);
     if (cell.bottom > area.bottom) break;
@@ -323,7 +335,7 @@ void AccountAnalysisPainter::drawYearCalendar(const std::vector<QKDailyEquityRow
     char name[32];
     std::snprintf(name, sizeof name, "%d月", i + 1);
     text(name, mx, cell.top + L_ / 2.0f + px(2), kLabel, 0);
-    const MonthSum m = monthSum(rows, view.calendarYear, i + 1);
+    const MonthSum& m = sums[static_cast<std::size_t>(i + 1)];
     const float y = cell.top + L_ + px(4) + L_ / 2.0f;
     if (!m.any) {
       text("—", mx, y, kMid, 0);
@@ -335,7 +347,7 @@ void AccountAnalysisPainter::drawYearCalendar(const std::vector<QKDailyEquityRow
     text(figure, mx, y, signColour(m.sum, true), 0);
   }
   // The total counts every month of the year, shown or not.
-  const MonthSum year = monthSum(rows, view.calendarYear, 0);
+  const MonthSum& year = sums[0];
   char total[64];
   std::snprintf(total, sizeof total, "本年累计  %+.2f", year.sum);
   text(total, (area.left + area.right) / 2.0f, area.bottom - px(2) - L_ / 2.0f, year.sum >= 0 ? kRise : kFall, 0);
