@@ -265,7 +265,9 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
       return;
     case 260: return passOn(kSlotReconcileSummary);
     case 270:
-      if (size >= 64) passOn(kSlotSettlementDownload);  // listeners read a whole progress record
+      withRecord<QKSettlementDownloadProgress>(record, size, [&](const QKSettlementDownloadProgress& r) {
+        listeners_.fanOut(kSlotSettlementDownload, &r);
+      });
       return;
     case 310:
       withRecord<QKPositionSnapshotRecord>(record, size, [&](const QKPositionSnapshotRecord& r) { listeners_.fanOut(kSlotPositions, &r); });
