@@ -1,5 +1,6 @@
 #include "backend/account_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,11 +227,15 @@ QKResponse pushNodeOptions(const QKCommand& c, QKResponse r) {
   return r;
 }
 
-QKResponse listGroups(QKResponse r) {
+// A page of at most kGroupListLimit groups from the offset the command's volume gives.
+QKResponse listGroups(const QKCommand& c, QKResponse r) {
   std::vector<AccountGroup> groups;
-  const int total = queryAccountGroups(nodeCommandDatabase(), groups);
-  const int count = std::min<int>(std::min<int>(total, kGroupListLimit), static_cast<int>(groups.size()));
-  packResponseRecords(r, groups.data(), sizeof(AccountGroup), count, total, 0);
+  const int listed = queryAccountGroups(nodeCommandDatabase(), groups);
+  const int total = std::min<int>(listed, static_cast<int>(groups.size()));
+  const int start = std::clamp<int>(c.volume, 0, total);
+  const int count = std::min(total - start, kGroupListLimit);
+  packResponseRecords(r, count > 0 ? &groups[static_cast<std::size_t>(start)] : nullptr, sizeof(AccountGroup), count,
+                      total, start);
   return r;
 }
 
@@ -244,6 +249,15 @@ QKResponse saveGroup(const QKCommand& c, QKResponse r) {
     return refuse(r, kResultInvalidArgument, "组成员数量非法(上限16)");
   }
   ProgramDatabase& pdb = nodeCommandDatabase();
+  for (int i = 0; i < group.member_count; ++i) {
+    AccountGroupMember& member = group.members[i];
+    member.account_id[sizeof member.account_id - 1] = '\0';
+    if (!loadTradeAccount(pdb, member.account_id)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "组成员账号不存在: %s", member.account_id);
+      return refuse(r, kResultInvalidArgument, text);
+    }
+  }
   if (group.id != 0) {
     char names[192] = {};
     const int bound = countStrategiesBoundToGroup(pdb, group.id, names, sizeof names);
@@ -338,7 +352,7 @@ QKResponse dispatch(const QKCommand& c, QKResponse r) {
     case 111: return saveOneAccountOption(c, r);
     case 113: return fetchNodeOptions(r);
     case 114: return pushNodeOptions(c, r);
-    case 115: return listGroups(r);
+    case 115: return listGroups(c, r);
     case 116: return saveGroup(c, r);
     case 117: return deleteGroup(c, r);
     default: return refuse(r, kResultNotSupported, "not an account command");

@@ -185,6 +185,8 @@ TEST_F(AccountCommandTest, GroupsSaveListDeleteAndRefusals) {
   g.member_count = 16;
   for (int i = 0; i < 16; ++i) copyFixedText(g.members[i].account_id, ("m" + std::to_string(i)).c_str());
   setPayload(*c, g);
+  EXPECT_STREQ(send(*c)->message, "组成员账号不存在: m0") << "members must be accounts the back end holds";
+  for (int i = 0; i < 16; ++i) storeAccount(("m" + std::to_string(i)).c_str(), "inv");
   auto r = send(*c);
   ASSERT_EQ(r->result, 0);
   ASSERT_EQ(r->bodyLength, 8);
@@ -202,6 +204,14 @@ TEST_F(AccountCommandTest, GroupsSaveListDeleteAndRefusals) {
   AccountGroup firstListed;
   std::memcpy(&firstListed, list->body + 24, sizeof firstListed);
   EXPECT_EQ(firstListed.member_count, 16);
+  // Later pages from the offset in the volume; past the end, an empty page.
+  for (auto [offset, count] : {std::pair{9, 3}, std::pair{12, 0}, std::pair{40, 0}}) {
+    auto page = command(115);
+    page->volume = offset;
+    auto rest = send(*page);
+    EXPECT_EQ(headerWord(*rest, 2), count) << offset;
+    EXPECT_EQ(headerWord(*rest, 3), 12);
+  }
 
   auto del = command(117);
   EXPECT_STREQ(send(*del)->message, "未指定组 id");

@@ -56,11 +56,13 @@
 #include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "panes/settings/system/system_config_pane.h"
 #include "panes/contracts/contract_picker.h"
+#include "panes/trading/analysis/account_analysis_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/combinations/comb_manager_pane.h"
 #include "panes/trading/deviations/follow_deviation_pane.h"
 #include "panes/trading/reconcile/reconcile_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
+#include "panes/trading/groups/account_group_pane.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -392,6 +394,8 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::trading::registerMessageVolumePaneType();
   panes::trading::registerBalancePaneType();
   panes::trading::registerRiskLimitPaneType();
+  panes::trading::registerAccountGroupPaneType();
+  panes::trading::registerAccountAnalysisPaneType();
   // The risk limit pane adds a contract through the contract picker.
   panes::trading::installContractPicker([](ui::docking::CDockingWndZRBase* pane, const std::string& accountId, int mask,
                                            bool flag, panes::trading::ContractPicked onPick) {

@@ -264,7 +264,11 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
       withRecord<ProductRecord>(record, size, [&](const ProductRecord& r) { contracts_.onProducts(r); });
       return;
     case 260: return passOn(kSlotReconcileSummary);
-    case 270: return passOn(kSlotSettlementDownload);
+    case 270:
+      withRecord<QKSettlementDownloadProgress>(record, size, [&](const QKSettlementDownloadProgress& r) {
+        listeners_.fanOut(kSlotSettlementDownload, &r);
+      });
+      return;
     case 310:
       withRecord<QKPositionSnapshotRecord>(record, size, [&](const QKPositionSnapshotRecord& r) { listeners_.fanOut(kSlotPositions, &r); });
       return;

@@ -402,6 +402,10 @@ class QKClientProxy final : public StreamDecodeTarget {
   int32_t changePassword(uint16_t code, const char* accountId, std::string& oldPassword, std::string& newPassword,
                          int32_t* outCode, std::string* outText);
   void sendRowQuery(QKCommand& command, int32_t recordSize, RowsCallback callback);
+  // The same, page after page from the command's volume as the offset, until the answer's total is
+  // reached; one callback with every row (truncated when a later page failed or came back empty).
+  void sendPagedRowQuery(QKCommand command, int32_t recordSize, RowsCallback callback,
+                         std::shared_ptr<RowBytes> received = nullptr);
   std::future<QKResponse> requestAccountCommand(uint16_t code, const char* accountId);
   static int64_t takeSetId(std::atomic<int64_t>& counter);
   bool booleanSend(QKCommand& c, std::string* error, const char* defaultText, const char* noTransport,

@@ -153,22 +153,6 @@ int32_t QKClientProxy::changeFundsPassword(const char* accountId, std::string ol
   return changePassword(123, accountId, oldPassword, newPassword, outCode, outText);
 }
 
-int32_t QKClientProxy::queryAccountGroups(std::vector<AccountGroupRecord>& out) {
-  out.clear();
-  if (!command_) return kResultInvalidArgument;
-  QKCommand c = blankCommand(115);
-  const QKResponse r = sendAndWait(c);
-  RowBytes rows;
-  const RowTable t = readRowTable(r, sizeof(AccountGroupRecord), &rows);
-  if (t.code != kResultOk) return t.code;
-  for (const auto& row : rows) {
-    AccountGroupRecord g;
-    std::memcpy(&g, row.data(), sizeof g);
-    out.push_back(g);
-  }
-  return kResultOk;
-}
-
 int32_t QKClientProxy::saveAccountGroup(const AccountGroupRecord& group, int64_t* outId, std::string* outText) {
   if (!command_) return kResultInvalidArgument;
   QKCommand c = blankCommand(116);
@@ -275,6 +259,34 @@ void QKClientProxy::sendRowQuery(QKCommand& c, int32_t recordSize, RowsCallback 
   });
 }
 
+void QKClientProxy::sendPagedRowQuery(QKCommand c, int32_t recordSize, RowsCallback callback,
+                                      std::shared_ptr<RowBytes> received) {
+  if (!callback) return;
+  if (!received) received = std::make_shared<RowBytes>();
+  if (!command_ || c.accountId[0] == '\0') {
+    postToUiThread([cb = std::move(callback)] { cb(kResultInvalidArgument, RowBytes{}, false); });
+    return;
+  }
+  c.volume = static_cast<int32_t>(received->size());
+  QKCommand stamped = c;
+  stampIdempotencyKey(stamped);
+  command_->sendCommand(stamped, [this, c, recordSize, received, cb = std::move(callback)](const QKResponse& r) mutable {
+    const std::size_t before = received->size();
+    const RowTable t = readRowTable(r, recordSize, received.get());
+    if (t.code != kResultOk && before > 0) {
+      // A later page failed: what came stays, said to be cut short.
+      postToUiThread([cb, received] { cb(kResultOk, *received, true); });
+      return;
+    }
+    if (t.code == kResultOk && t.count > 0 && static_cast<int32_t>(received->size()) < t.total) {
+      sendPagedRowQuery(c, recordSize, std::move(cb), received);
+      return;
+    }
+    const bool cut = t.code == kResultOk && static_cast<int32_t>(received->size()) < t.total;
+    postToUiThread([cb, received, code = t.code, cut] { cb(code, code == kResultOk ? *received : RowBytes{}, cut); });
+  });
+}
+
 void QKClientProxy::queryMessageVolumesAsync(const char* accountId, RowsCallback callback) {
   QKCommand c = blankCommand(902);
   copyFixedText(c.accountId, accountId ? accountId : "");
@@ -303,7 +315,7 @@ void QKClientProxy::queryDailyEquity(const char* accountId, const char* firstDay
   copyFixedText(days + 9, 9, lastDay ? lastDay : "");
   std::memcpy(c.payload, days, sizeof days);
   c.payloadLength = sizeof days;
-  sendRowQuery(c, 48, std::move(callback));
+  sendPagedRowQuery(c, 48, std::move(callback));
 }
 
 void QKClientProxy::downloadSettlements(const char* accountId, std::function<void(const char*, bool)> callback) {

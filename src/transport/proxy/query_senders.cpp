@@ -9,6 +9,7 @@
 #include "backend/account_commands.h"
 #include "backend/favorite_commands.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/sender_records.h"
 #include "transport/proxy/sender_support.h"
 
 using namespace proxy_detail;
@@ -165,6 +166,13 @@ int32_t QKClientProxy::queryAccountList(const char* user, std::vector<QKAccountC
   copyFixedText(c.accountId, user ? user : "");
   RowBytes rows;
   const int32_t code = pagedQuery(c, sizeof(QKAccountConfig), rows);
+  return pagedInto(code, rows, out);
+}
+
+// Every group, page by page (the back end lists a few at a time).
+int32_t QKClientProxy::queryAccountGroups(std::vector<AccountGroupRecord>& out) {
+  RowBytes rows;
+  const int32_t code = pagedQuery(blankCommand(115), sizeof(AccountGroupRecord), rows);
   return pagedInto(code, rows, out);
 }
 

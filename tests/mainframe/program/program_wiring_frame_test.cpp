@@ -95,24 +95,25 @@ TEST_F(ProgramWiringTest, TheMainFrameKeepsThePaneHooksTheProgramInstalledBefore
   EXPECT_TRUE(static_cast<bool>(services.uiScaleChanged)) << "a pane moved to another DPI drops its old text layouts";
 }
 
-TEST_F(ProgramWiringTest, MenuCommandsOfPanesNotBuiltSayWhichAndTheExitItemShutsDown) {
+TEST_F(ProgramWiringTest, MenuCommandsOpenTheirPanesAndTheExitItemShutsDown) {
   ASSERT_TRUE(start());
   CMainFrame* frame = CMainFrame::instance();
   ASSERT_NE(frame, nullptr);
   appSettings().displayOutputLevel = 0;
-  struct Case {
-    int command;
-    const char* name;
-  };
   // The chart pane is built: its command opens one.
   frame->executeCommand(3);
   EXPECT_TRUE(uit::PumpUntil([] { return ui::docking::findPaneByType(ui::docking::kChartPaneType) != nullptr; }, 10000));
-  for (const Case& c : {Case{10879, "账户绩效"}}) {
+  // The last commands whose panes were still to come open them now: the account analysis and the
+  // account group setting panes.
+  const struct {
+    int command;
+    int paneType;
+    const char* name;
+  } opened[] = {{10879, 71, "账户绩效"}, {10872, 68, "多账户下单"}};
+  for (const auto& c : opened) {
     SCOPED_TRACE(c.name);
     frame->executeCommand(c.command);
-    const std::string expected = utf8ToAcpString((std::string("\"") + c.name + "\"窗口尚未提供").c_str());
-    EXPECT_TRUE(uit::PumpUntil(
-        [&] { return frame->lastNotice() != nullptr && expected == frame->lastNotice()->text; }, 10000));
+    EXPECT_TRUE(uit::PumpUntil([&] { return ui::docking::findPaneByType(c.paneType) != nullptr; }, 10000));
   }
   frame->executeCommand(kExitCommandId);
   EXPECT_TRUE(uit::PumpUntil([&] { return !platform::ui::IsWindow(mainWindow()); }, 30000))

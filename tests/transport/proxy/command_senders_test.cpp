@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -177,8 +179,10 @@ TEST_F(Senders, GroupsAndLimits) {
 TEST_F(Senders, CallbackRowQueriesAnswerOnTheUiThread) {
   std::vector<std::tuple<int32_t, std::size_t, bool>> got;
   auto record = [&](int32_t code, const RowBytes& rows, bool cut) { got.emplace_back(code, rows.size(), cut); };
+  // 908 pages from the offset in the volume, two rows a page, until all three are in.
   fake->responder = [](const QKCommand& c) {
-    return c.code == 908 ? Answering::rowsResponse(48, 2, 3) : Answering::rowsResponse(248, 1, 1);
+    return c.code == 908 ? Answering::rowsResponse(48, std::min(2, 3 - c.volume), 3, c.volume)
+                         : Answering::rowsResponse(248, 1, 1);
   };
   proxy->queryDailyEquity("8001", "20240101", nullptr, record);
   const QKCommand sent = fake->last();
@@ -188,13 +192,29 @@ TEST_F(Senders, CallbackRowQueriesAnswerOnTheUiThread) {
   proxy->queryStrategyPositionReconcile("8001", record);
   proxy->queryMessageVolumesAsync("", record);  // refused: no account
   proxy->queryFollowDeviations("8001", {});       // no callback: nothing sent
-  EXPECT_EQ(fake->sent.size(), 2u);
+  EXPECT_EQ(fake->sent.size(), 3u) << "two pages of 908 and one 905";
+  EXPECT_EQ(fake->sent[1].volume, 2) << "the second page starts after the rows received";
   EXPECT_TRUE(got.empty());
   ui.drain();
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], std::make_tuple(0, std::size_t{2}, true));
+  EXPECT_EQ(got[0], std::make_tuple(0, std::size_t{3}, false));
   EXPECT_EQ(got[1], std::make_tuple(0, std::size_t{1}, false));
   EXPECT_EQ(got[2], std::make_tuple(int32_t{kResultInvalidArgument}, std::size_t{0}, false));
+
+  // A page that fails after the first keeps what came and says it is cut short; a first page that
+  // fails gives its code and no rows.
+  got.clear();
+  for (int32_t failingOffset : {2, 0}) {
+    fake->responder = [failingOffset](const QKCommand& c) {
+      return c.volume == failingOffset ? Answering::response(kResultNotLoggedIn, "gone")
+                                       : Answering::rowsResponse(48, 2, 3, c.volume);
+    };
+    proxy->queryDailyEquity("8001", "20240101", "20240301", record);
+  }
+  ui.drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::make_tuple(0, std::size_t{2}, true));
+  EXPECT_EQ(got[1], std::make_tuple(int32_t{kResultNotLoggedIn}, std::size_t{0}, false));
 }
 
 TEST_F(Senders, DiagnosticsSettlementsAndCommissionRefresh) {
