@@ -269,7 +269,7 @@ QKResponse saveGroup(const QKCommand& c, QKResponse r) {
   } else {
     group.id = IDManager::instance().nextAccountGroupId();  // the increment also asks for a flush
   }
-  saveAccountGroup(pdb, group);
+  if (saveAccountGroup(pdb, group) != 0) return refuse(r, kResultExecFailed, "账号组保存失败(写库出错, 详见日志)");
   publishAccountGroupChange(group.id, 1);
   std::memcpy(r.body, &group.id, sizeof group.id);
   r.bodyLength = sizeof group.id;

@@ -66,8 +66,10 @@ int queryAccountGroups(ProgramDatabase& pdb, std::vector<AccountGroup>& out) {
     return static_cast<int>(out.size());
 }
 
-int saveAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
-    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+namespace {
+
+// The group row and its members, without a transaction of their own; -1 at the first failed step.
+int writeAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
     {
         CachedStatement st(pdb, "INSERT OR REPLACE INTO account_group (id, group_name, order_mode) VALUES (?, ?, ?)");
         if (!st) return reportDbError("saveAccountGroup", st.errorText()), -1;
@@ -89,6 +91,31 @@ int saveAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
         if (st.step() != SQLITE_DONE) return reportDbError("saveAccountGroup", st.errorText()), -1;
     }
     return 0;
+}
+
+bool runStatement(ProgramDatabase& pdb, const char* sql) {
+    try {
+        pdb.db.execDML(sql);
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        reportDbError("saveAccountGroup", e);
+        return false;
+    }
+}
+
+}  // namespace
+
+int saveAccountGroup(ProgramDatabase& pdb, const AccountGroup& g) {
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    // One savepoint round the row and its members (inside a writer's pass as well as outside), so a
+    // failed step leaves the group as it was rather than stripped of its members.
+    if (!runStatement(pdb, "SAVEPOINT account_group_save")) return -1;
+    if (writeAccountGroup(pdb, g) != 0) {
+        runStatement(pdb, "ROLLBACK TO account_group_save");
+        runStatement(pdb, "RELEASE account_group_save");
+        return -1;
+    }
+    return runStatement(pdb, "RELEASE account_group_save") ? 0 : -1;
 }
 
 int deleteAccountGroup(ProgramDatabase& pdb, int64_t groupId) {

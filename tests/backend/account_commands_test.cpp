@@ -224,6 +224,34 @@ TEST_F(AccountCommandTest, GroupsSaveListDeleteAndRefusals) {
   EXPECT_STREQ(send(*command(112))->message, "not a loopback_db command");
 }
 
+// A save the database refuses is refused to the caller and leaves the stored group as it was.
+TEST_F(AccountCommandTest, AGroupSaveTheDatabaseRefusesIsRefusedAndKeepsTheStoredGroup) {
+  storeAccount("acc", "inv");
+  AccountGroup g{};
+  copyFixedText(g.group_name, "kept");
+  g.member_count = 1;
+  copyFixedText(g.members[0].account_id, "acc");
+  auto save = command(116);
+  setPayload(*save, g);
+  auto saved = send(*save);
+  ASSERT_EQ(saved->result, 0);
+  std::memcpy(&g.id, saved->body, 8);
+  {
+    // Members can no longer be written: the group row goes in, the members' insert fails.
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    pdb.db.execDML("CREATE TRIGGER refuse_members BEFORE INSERT ON account_group_member BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  }
+  copyFixedText(g.group_name, "renamed");
+  setPayload(*save, g);
+  auto refused = send(*save);
+  EXPECT_EQ(refused->result, kResultExecFailed);
+  EXPECT_STREQ(refused->message, "账号组保存失败(写库出错, 详见日志)");
+  std::vector<AccountGroup> groups;
+  ASSERT_EQ(queryAccountGroups(pdb, groups), 1);
+  EXPECT_STREQ(groups[0].group_name, "kept");
+  EXPECT_EQ(groups[0].member_count, 1) << "the old members stay";
+}
+
 TEST_F(AccountCommandTest, DeletingABoundGroupNeedsForceAndThenUnbindsIdleAccounts) {
   storeAccount("acc", "inv");
   AccountGroup g{};

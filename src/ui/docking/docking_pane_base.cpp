@@ -234,8 +234,13 @@ void CDockingWndZRBase::onNcDestroy() {
     stopPaneTasks(this);
     flushWindowState();
     endModal();
-    // The window's typed subscriptions go, the account-list watcher with them.
-    if (QKClientProxy* proxy = clientProxy()) proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(hwnd()));
+    // The window's typed subscriptions go, the account-list watcher with them, and so do those the pane
+    // keyed by itself: a pane destroyed without being closed (a layout loaded over it, its floating
+    // frame destroyed) would otherwise leave listeners that the next push runs on the freed pane.
+    if (QKClientProxy* proxy = clientProxy()) {
+        proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(hwnd()));
+        proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(this));
+    }
     pui::KillTimer(hwnd(), kRefreshTimerId);
 }
 
