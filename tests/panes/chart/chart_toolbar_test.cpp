@@ -181,16 +181,6 @@ std::unique_ptr<ZRFormula> testFormula(const char*, const char* name) {
   return formula;
 }
 
-std::unique_ptr<tillerbay::ZROHLCDataSerial> rampBars(int32_t n) {
-  auto s = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 6, n);
-  for (int32_t i = 0; i < n; ++i) {
-    const double c = 3500 + (i % 7) - 3;
-    s->setBar(i, 1719795600 + i * 60, c, c + 2, c - 2, c, 100 + i);
-  }
-  s->updateRange(0, n - 1);
-  return s;
-}
-
 class ChartToolbarTest : public ChartPaneTest {
  protected:
   void SetUp() override {
