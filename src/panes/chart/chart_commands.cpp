@@ -230,7 +230,7 @@ int32_t broadcastStrategyToPanes(CDockingContractChartWnd& pane, int64_t strateg
   std::snprintf(message, sizeof message, "%lld|%s", static_cast<long long>(strategyId), text.c_str());
   static constexpr struct {
     int32_t bit, paneType;
-  } kTargets[] = {{kAnnounceStrategyLists, 17}, {kAnnouncePositions, 13}, {kAnnounceOrders, 20}};
+  } kTargets[] = {{kAnnounceStrategyLists, 17}, {kAnnounceDoms, 13}, {kAnnounceMultiLegs, 20}};
   const ui::docking::QKWorkspaceList& list = ui::docking::QKWorkspaceList::instance();
   const ui::docking::QKWorkspace* home = list.findPaneWorkspace(&pane);
   const int32_t group = pane.linkGroup();
@@ -242,13 +242,20 @@ int32_t broadcastStrategyToPanes(CDockingContractChartWnd& pane, int64_t strateg
     else if (home != nullptr) ui::docking::collectPanesOfTypeInWorkspace(target.paneType, home, panes);
     for (ui::docking::CDockingWndZRBase* p : panes) {
       if (p == nullptr || p->hwnd() == nullptr || (group != -1 && p->linkGroup() != group)) continue;
-      char* copy = static_cast<char*>(std::malloc(std::strlen(message) + 1));
-      if (copy == nullptr) continue;
-      std::strcpy(copy, message);
-      if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, value != 0 ? 1 : 0, reinterpret_cast<pui::LPARAM>(copy)))
+      const pui::WPARAM w = value != 0 ? 1 : 0;
+      if (target.paneType == 13) {  // the order ladder takes a malloc'd text
+        char* copy = static_cast<char*>(std::malloc(std::strlen(message) + 1));
+        if (copy == nullptr) continue;
+        std::strcpy(copy, message);
+        if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy))) ++sent;
+        else std::free(copy);
+        continue;
+      }
+      auto copy = std::make_unique<std::string>(message);
+      if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy.get()))) {
+        copy.release();
         ++sent;
-      else
-        std::free(copy);
+      }
     }
   }
   return sent;

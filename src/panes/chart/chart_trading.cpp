@@ -212,7 +212,7 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
   }
   pane.setChangingStrategy(false);
   pane.saveBindingState(pane.paneId());
-  broadcastStrategyToPanes(pane, strategy->id, 1, kAnnounceStrategyLists | kAnnounceOrders, strategy->account_id);
+  broadcastStrategyToPanes(pane, strategy->id, 1, kAnnounceStrategyLists | kAnnounceMultiLegs, strategy->account_id);
   pane.updateCaption();
   invalidate(pane);
   return true;

@@ -33,15 +33,14 @@ namespace {
 
 using tillerbay::ZRAutoTradeData;
 
-// A pane of a type that takes 3123: keeps each text it was sent with its wParam.
+// A pane of a type that takes 3123 as a heap string: keeps each text it was sent with its wParam.
 class AnnounceTarget : public ui::docking::CDockingWndZRBase {
  public:
   const char* className() const override { return "AnnounceTarget"; }
   LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
     if (m == panes::chart::kStrategyAnnounced) {
-      char* text = reinterpret_cast<char*>(l);
-      received.push_back(std::to_string(w) + ":" + text);
-      std::free(text);
+      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
+      received.push_back(std::to_string(w) + ":" + *text);
       return 0;
     }
     return CDockingWndZRBase::windowProc(m, w, l);
@@ -344,10 +343,10 @@ TEST_F(ChartTradingCommandsTest, OverlayMenusPostThePickAndTheLabelClickCyclesIt
 }
 
 TEST_F(ChartTradingCommandsTest, StrategyIsAnnouncedToThePanesOfTheLinkGroup) {
-  constexpr int kStrategyList = 17, kOrders = 20;
+  constexpr int kStrategyList = 17, kMultiLeg = 20;
   auto& registry = ui::docking::PaneTypeRegistry();
   const auto saved = registry;
-  for (int type : {kStrategyList, kOrders})
+  for (int type : {kStrategyList, kMultiLeg})
     ui::docking::registerPaneType(type, [] { return new AnnounceTarget; }, true, false);
   CDockingContractChartWnd* p = chartWithStrategy(4806, 7107);
   ASSERT_NE(p, nullptr);
@@ -360,18 +359,18 @@ TEST_F(ChartTradingCommandsTest, StrategyIsAnnouncedToThePanesOfTheLinkGroup) {
     return pane;
   };
   AnnounceTarget* list = open(kStrategyList, 4807, p->linkGroup());
-  AnnounceTarget* orders = open(kOrders, 4808, p->linkGroup());
-  AnnounceTarget* elsewhere = open(kOrders, 4809, p->linkGroup() + 1);
-  ASSERT_TRUE(list != nullptr && orders != nullptr && elsewhere != nullptr);
+  AnnounceTarget* multiLeg = open(kMultiLeg, 4808, p->linkGroup());
+  AnnounceTarget* elsewhere = open(kMultiLeg, 4809, p->linkGroup() + 1);
+  ASSERT_TRUE(list != nullptr && multiLeg != nullptr && elsewhere != nullptr);
   EXPECT_EQ(panes::chart::broadcastStrategyToPanes(*p, 7107, 1, panes::chart::kAnnounceStrategyLists |
-                                                                  panes::chart::kAnnounceOrders, "A1"),
+                                                                  panes::chart::kAnnounceMultiLegs, "A1"),
             2);
-  EXPECT_EQ(panes::chart::broadcastStrategyToPanes(*p, 7107, 0, panes::chart::kAnnouncePositions, ""), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !list->received.empty() && !orders->received.empty(); }, 30000));
+  EXPECT_EQ(panes::chart::broadcastStrategyToPanes(*p, 7107, 0, panes::chart::kAnnounceDoms, ""), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !list->received.empty() && !multiLeg->received.empty(); }, 30000));
   EXPECT_EQ(list->received, std::vector<std::string>{"1:7107|A1"});
-  EXPECT_EQ(orders->received, std::vector<std::string>{"1:7107|A1"});
+  EXPECT_EQ(multiLeg->received, std::vector<std::string>{"1:7107|A1"});
   EXPECT_TRUE(elsewhere->received.empty());
-  for (AnnounceTarget* t : {list, orders, elsewhere}) t->closePane();
+  for (AnnounceTarget* t : {list, multiLeg, elsewhere}) t->closePane();
   closeChart(p);
   registry = saved;
 }
