@@ -21,6 +21,7 @@
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_trading.h"
+#include "panes/chart/chart_underlying_download.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/paint.h"
@@ -695,6 +696,7 @@ void toggleUnderlyingShown(CDockingContractChartWnd& pane, bool impliedVolatilit
       view->addUnderlyingLine(shown);
     }
   }
+  if (!impliedVolatility && model->underlyingOn && !model->underlyingSeries) requestUnderlyingDownload(pane);
   pane.markAllLayersDirty();
 }
 

@@ -3,6 +3,7 @@
 // and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
+#include "contract/zr_contract.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_context_menu.h"
@@ -10,6 +11,7 @@
 #include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
+#include "panes/chart/chart_underlying_download.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -33,6 +35,9 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
     case pui::WM_COMMAND:
       if (!runChartCommand(*this, static_cast<int32_t>(pui::LOWORD(w)))) return false;
       result = 1;
+      return true;
+    case kChartUnderlyingDownloaded:
+      onUnderlyingBarsDownloaded(*this, std::unique_ptr<tillerbay::ZRContract>(reinterpret_cast<tillerbay::ZRContract*>(l)));
       return true;
     case pui::WM_LBUTTONDBLCLK:
       if (pointer.hoverKind == kHoverSpreadTier) openSpreadTierEditorAtCursor(*this);
