@@ -185,7 +185,7 @@ class ChartToolbarTest : public ChartPaneTest {
  protected:
   void SetUp() override {
     ChartPaneTest::SetUp();
-    testFormulas() = {{"VOL", {"V:VOL;", 0}}, {"VOLB", {"W:VOL*2;", 0}}};
+    testFormulas() = {{"VOL", {"VV:VOL;", 0}}, {"VOLB", {"W:VOL*2;", 0}}};
   }
   void TearDown() override {
     testFormulas().clear();
@@ -359,23 +359,9 @@ TEST_F(ChartToolbarTest, ClosingTheBottomSubplotMovesTheDateAxisUp) {
   chart::model::ZRContractStatistics* model = p->chartModel();
   model->addIndicator(testFormula(nullptr, "VOL"));
   model->addIndicator(testFormula(nullptr, "VOLB"));
-  // Two sub-plots drawn from lines of their own, whatever the formulas compute; the test keeps the
-  // lines' series, as the model's results keep theirs.
-  std::vector<std::shared_ptr<tillerbay::ZRXYDataSeries>> kept;
   {
     std::lock_guard lock(model->seriesMutex);
-    const tillerbay::ZROHLCDataSerial& bars = *model->displaySeries;
-    model->secondaryFormulas.clear();
-    for (const char* name : {"VOL", "VOLB"}) {
-      chart::engine::ChartFormula f;
-      f.name = name;
-      chart::engine::ChartFormulaLine line;
-      line.name = "V";
-      kept.push_back(std::make_shared<tillerbay::ZRXYDataSeries>("V", 6, bars.count(), bars.times, 1.0));
-      line.series = kept.back();
-      f.lines.push_back(std::move(line));
-      model->secondaryFormulas.push_back(std::move(f));
-    }
+    model->calculateAll(0);
     model->weights = {100, 30, 30};
     p->chartView()->buildChart();
   }
