@@ -91,6 +91,7 @@ void AutoTradeManager::initAutotradeSeries(ZRAutoTrade& a, std::unique_ptr<AutoT
     AutoTradeBarSeries* kept = series.get();
     std::unique_ptr<AutoTradeBarSeries>& slot = series_[a.id];
     if (auto* onBars = dynamic_cast<ZRAutoTradeImmediateOrderOnBars*>(&a)) onBars->series = kept;
+    a.barSeries = kept;
     slot = std::move(series);  // an older series of the id goes here
     std::snprintf(line, sizeof line, "autotrade[%d] reload dataserial %s period:%s.", a.sequence, a.contract,
                   periodName(a.periodType));
@@ -108,14 +109,19 @@ void AutoTradeManager::unloadAutotrade(const char* contract, std::int64_t id) {
 }
 
 void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
-    const auto& map = worker_.autoTrades().map();
+    WorkerAutoTrades& hosted = worker_.autoTrades();
+    const auto& map = hosted.map();
     const auto it = map.find(contract != nullptr ? contract : "");
     if (it == map.end()) return;
+    // The contract's record and session test serve every series of the tick.
+    AutoTradeTickMerge merge;
     for (const auto& a : it->second) {
         if (!a || a->isEnabled == 0) continue;
-        if (AutoTradeBarSeries* series = seriesOf(a->id))
-            if (worker_.appendTickToAutoTradeSeries(contract, series, time, tick.lastPrice, tick.volumeDelta))
-                a->newBarFlag = true;
+        if (AutoTradeBarSeries* series = a->barSeries) {
+            if (!merge.found) merge = hosted.tickMerge(contract, time);
+            if (WorkerAutoTrades::appendTick(merge, series, time, tick.lastPrice, tick.volumeDelta)) a->newBarFlag = true;
+        }
+        a->keptTick = &tick;
         a->onTick(tick, time, 0.0);
     }
 }
@@ -142,7 +148,7 @@ void AutoTradeManager::onAutoTradeTick(ZRAutoTrade& a, std::int64_t t) {
     // The record bound at the start is the table's own; a lookup only before that.
     ContractTradeInfo* info = a.contractInfo != nullptr ? a.contractInfo : worker_.contractInfo(a.contract);
     if (info == nullptr) return;
-    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, seriesOf(a.id), t, info);
+    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, a.barSeries, t, info);
     if (a.isProcessIntraDayTrade) closeBeforeSessionEnd(a, *info, context.hhmm);
     if (a.effectiveTime != 0) {
         if (t < a.effectiveTime) return;

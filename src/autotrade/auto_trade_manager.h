@@ -56,19 +56,28 @@ public:
                           const QKOrderData& order, int errorId, const char* errorText) override;
     bool onAutotradeOrderReturn(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKOrderData& order) override;
     void onAutotradeSendRetryExhausted(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg) override;
+    void onAutotradeBatchFinished(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKTradeData* trade) override;
 
-    // The end of a leg order by a cancellation report: with `resend` and volume left it goes back to
-    // New for its re-post (true); otherwise it ends (cancelled, or done after a part fill) and leaves
-    // the batch's in-flight set. Nothing for a leg order already final or without a batch.
+    // A report of an auto-trade's immediate batch: the line and batch show it (the line's first report
+    // marks it triggered), a cancelled leg order is placed again.
+    void onAutotradeImmediateOrderReturn(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKOrderData& order);
+    // A report of an auto-trade's resting batch: the line shows it and is stored when its status
+    // changed; a cancellation cancels the line, ends a batch whose sends are spent and places the leg
+    // order again (not for type 5), logged on the auto-trade.
+    void onAutotradeBatchOrderReturn(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKOrderData& order);
+
+    // The engine's end of a leg order by a cancellation report: with `resend` and volume left it goes
+    // back to New for its re-post (true); otherwise it ends (cancelled, or done after a part fill) and
+    // leaves the batch's in-flight set. Nothing for a leg order already final or without a batch.
     bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
-    // An order report of a spread market maker's leg order: a cancelled immediate leg order is placed
-    // again, a cancelled resting one ends; then the object's batch poll and its detail when changed.
-    // True when the leg order was placed again (nothing else is to follow the report).
+    // An order report of a spread market maker's leg order, its one path: a cancelled immediate leg
+    // order is placed again, a cancelled resting one ends; then the object's batch poll and its detail
+    // when changed. Always true.
     bool onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& autoTrade, StrategyBatchLegOrder& leg,
                                  const QKOrderData& order);
-    // Places the untraded rest of a cancelled leg order again at the best price: an immediate one
-    // after attempts × 100 ms (given up past 999 attempts), an auto-trade's resting one at most 200
-    // times, a resting one placed by hand never.
+    // The engine's re-post of the untraded rest of a cancelled leg order at the best price: an
+    // immediate one after attempts × 100 ms (given up past 999 attempts, logged on the auto-trade), an
+    // auto-trade's resting one at most 200 times, a resting one placed by hand (no auto-trade) never.
     void repostLegOrderRemainder(ZRAutoTrade* autoTrade, StrategyBatchLegOrder& leg);
 
     // Hands the build of the auto-trade's bar series to the build service and marks it pending; a job
@@ -88,8 +97,6 @@ private:
 
     CTPAccountWorker& worker_;
     std::unordered_map<std::int64_t, std::unique_ptr<AutoTradeBarSeries>> series_;
-    // Re-posts of the auto-trades' resting leg orders, by leg-order id.
-    std::unordered_map<std::int64_t, int> restingReposts_;
     bool attached_ = false;
 };
 

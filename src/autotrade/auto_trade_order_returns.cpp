@@ -1,6 +1,8 @@
 // The order reports of the auto-trades' leg orders: the state shown on the batch and its trigger
-// line, the end of a cancelled leg order or its re-post at the best price within its limits, and
-// the end of a leg order whose send attempts ran out. Run-loop thread of the worker.
+// line (stored and published when a resting order's changed), the end of a cancelled leg order or
+// its re-post at the best price within its limits (the engine's), the end of a leg order whose send
+// attempts ran out, and the end of a batch's leg order told to its auto-trade. Run-loop thread of
+// the worker.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,154 +26,123 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/future_strategy_tools.h"
+#include "strategy/leg_order_returns.h"
 #include "strategy/strategy_engine.h"
 
 namespace tillerbay {
 
 namespace {
 
-constexpr int kImmediateAttemptLimit = 999;
-constexpr int kRestingRepostLimit = 200;
-
-// The status character lines, leg orders and batches show for an order status.
-char statusCharacter(int32_t status) {
-    static const char kCharacters[] = {'a', 'b', '3', '1', '0', '5', '2', '4'};
-    return status >= 0 && status <= 7 ? kCharacters[status] : 'a';
+FutureStrategyTools* engineTools(CTPAccountWorker& worker) {
+    auto* engine = dynamic_cast<StrategyEngineHooks*>(worker.engineHooks());
+    return engine != nullptr ? &engine->tools() : nullptr;
 }
 
-bool isCancellation(int32_t status) {
-    return status == order_status::Cancelled || status == order_status::PartCancelled;
+void showOnBatch(StrategyBatchOrder& batch, const QKOrderData& order) {
+    batch.order_status[0] = orderStatusCharacter(order.status);
+    batch.order_status[1] = '\0';
 }
-
-bool carriesTradedVolume(int32_t status) {
-    return status == order_status::PartTraded || status == order_status::AllTraded ||
-           status == order_status::PartCancelled;
-}
-
-bool isResting(const StrategyBatchLegOrder& leg) {
-    return leg.priceMode == 2 || (leg.pBatchOrder != nullptr && leg.pBatchOrder->priceMode == 2);
-}
-
-int64_t steadyMs() { return workerSteadyNowNs() / 1'000'000; }
-
-int retryLimit() { return std::max(1, g_node_option.m_ctp_order_resend_retry_count); }
 
 }  // namespace
 
 bool AutoTradeManager::onAutotradeOrderReturn(ZRAutoTrade& a, StrategyBatchLegOrder& leg, const QKOrderData& order) {
     if (a.autotradeType == 37) return onSpreadTierOrderReturn(static_cast<ZRAutoTradeRestingOrder_SpreadTier&>(a), leg, order);
-    StrategyBatchOrder* batch = leg.pBatchOrder;
-    if (batch == nullptr) return true;
-    const char status = statusCharacter(order.status);
-    if (StrategyTriggerLine* line = batch->triggerLine) {
-        line->order_status[0] = status;
-        line->order_status[1] = '\0';
-        if (carriesTradedVolume(order.status)) line->tradedVolume = order.VolumeTraded;
-        if (order.status == order_status::AllTraded) line->status = 2;
-        else if (line->status == 0) line->status = 1;
+    if (leg.pBatchOrder == nullptr) return true;
+    if (isRestingLegOrder(leg)) onAutotradeBatchOrderReturn(a, leg, order);
+    else onAutotradeImmediateOrderReturn(a, leg, order);
+    return true;
+}
+
+void AutoTradeManager::onAutotradeImmediateOrderReturn(ZRAutoTrade& a, StrategyBatchLegOrder& leg,
+                                                       const QKOrderData& order) {
+    StrategyBatchOrder& batch = *leg.pBatchOrder;
+    if (StrategyTriggerLine* line = batch.triggerLine) {
+        applyReportToLine(*line, order);
+        if (line->status == kTriggerStatusActive) line->status = kTriggerStatusTriggered;
     }
-    if (!isCancellation(order.status)) {
-        batch->order_status[0] = status;
-        batch->order_status[1] = '\0';
-        return true;
-    }
-    if (!onLegOrderCancelled(leg, true)) {
-        batch->order_status[0] = status;  // ended without a re-post
-        batch->order_status[1] = '\0';
-        return true;
+    if (!isCancellationReport(order.status) || !onLegOrderCancelled(leg, true)) {
+        showOnBatch(batch, order);  // a re-posted leg leaves the batch working
+        return;
     }
     repostLegOrderRemainder(&a, leg);
-    return true;
+}
+
+void AutoTradeManager::onAutotradeBatchOrderReturn(ZRAutoTrade& a, StrategyBatchLegOrder& leg,
+                                                   const QKOrderData& order) {
+    StrategyBatchOrder& batch = *leg.pBatchOrder;
+    StrategyTriggerLine* line = batch.triggerLine;
+    FutureStrategyTools* tools = engineTools(worker_);
+    if (!isCancellationReport(order.status)) {
+        const char shown = line != nullptr ? line->order_status[0] : '\0';
+        if (line != nullptr) applyReportToLine(*line, order);
+        showOnBatch(batch, order);
+        if (line != nullptr && line->order_status[0] != shown && tools != nullptr) tools->storeTriggerLine(*line);
+        return;
+    }
+    if (line != nullptr) {
+        applyReportToLine(*line, order);
+        line->status = kTriggerStatusCancelled;
+        if (tools != nullptr) tools->storeTriggerLine(*line);
+    }
+    showOnBatch(batch, order);
+    if (leg.retry_count >= orderRetryLimit() && batch.pStrategy != nullptr) {
+        // Its sends are spent: the batch ends and is stored.
+        if (batch.finishTime == 0) batch.finishTime = worker_.nowWallSeconds();
+        postReportWrite(&worker_, batch.pStrategy, leg.leg, nullptr, &batch, &leg, nullptr, nullptr);
+    }
+    const bool resend = a.autotradeType != 5;
+    if (!onLegOrderCancelled(leg, resend)) return;
+    FutureStrategy* s = batch.pStrategy;
+    char text[512];
+    std::snprintf(text, sizeof text, "【%s】 %s%s %d手 策略[%lld %s] 腿[%d] 算法交易[%lld]", order.StatusMsg,
+                  order.direction == 0 ? "买" : "卖", order.offsetFlag == 0 ? "开" : "平", leg.origin_volume,
+                  static_cast<long long>(s != nullptr ? s->id : 0), s != nullptr ? s->strategy_name : "", leg.slot,
+                  static_cast<long long>(a.id));
+    autoTradeLog(a, text);
+    repostLegOrderRemainder(&a, leg);
 }
 
 bool AutoTradeManager::onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& a, StrategyBatchLegOrder& leg,
                                                const QKOrderData& order) {
     // A cancelled immediate leg goes again at the best price; a cancelled resting one ends, and the
     // tier's own batch logic sends what follows.
-    bool reposted = false;
-    if (isCancellation(order.status)) {
-        const bool immediate = !isResting(leg);
-        if (onLegOrderCancelled(leg, immediate) && immediate) {
-            repostLegOrderRemainder(&a, leg);
-            reposted = true;
-        }
+    if (isCancellationReport(order.status)) {
+        const bool immediate = !isRestingLegOrder(leg);
+        if (onLegOrderCancelled(leg, immediate) && immediate) repostLegOrderRemainder(&a, leg);
     }
     a.pollTierBatches();
     a.publishDetailWhenDirty();
-    // The resting-line bookkeeping of the engine still follows the tier's lines, unless the leg
-    // order lives on as a re-post.
-    return reposted;
+    return true;  // the tiers' batches carry no trigger line: nothing else follows the report
 }
 
 bool AutoTradeManager::onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend) {
-    StrategyBatchOrder* batch = leg.pBatchOrder;
-    if (batch == nullptr || leg.state == kLegSucc || leg.state == kLegError || leg.state == kLegRetryExhausted ||
-        leg.state == kLegCancelled)
-        return false;
-    if (resend && leg.trade_volume < leg.origin_volume) {
-        worker_.applyLegOrderEvent(&leg, kLegCancelResend);
-        return true;
-    }
-    if (leg.trade_volume == 0) {
-        worker_.applyLegOrderEvent(&leg, kLegCancelDone);
-        setBatchLegInFlight(*batch, leg.slot, false);
-        return false;
-    }
-    worker_.applyLegOrderEvent(&leg, kLegCancelPartDone);
-    setBatchLegInFlight(*batch, leg.slot, false);
-    auto* engine = dynamic_cast<StrategyEngineHooks*>(worker_.engineHooks());
-    if (!batchHasInFlight(*batch) && engine != nullptr) engine->tools().onLegOrderFinished(*batch, leg, nullptr);
-    return false;
+    FutureStrategyTools* tools = engineTools(worker_);
+    return tools != nullptr && tools->onLegOrderCancelled(leg, resend);
 }
 
 void AutoTradeManager::repostLegOrderRemainder(ZRAutoTrade* a, StrategyBatchLegOrder& leg) {
-    StrategyBatchOrder* batch = leg.pBatchOrder;
-    if (batch == nullptr) return;
-    FutureStrategy* strategy = batch->pStrategy;
-    char text[512];
-    if (isResting(leg) && a == nullptr) {
-        std::snprintf(text, sizeof text, "腿单[%lld] %sManualGuadan 到达重发链(不应发生), 已拦截",
-                      static_cast<long long>(leg.id), "");
-        worker_.writeOperationLog(strategy, leg.leg, 2, text);
-        return;
+    FutureStrategyTools* tools = engineTools(worker_);
+    if (tools == nullptr) return;
+    if (tools->repostLegOrderRemainder(leg, a != nullptr) != LegRepost::GivenUp || a == nullptr) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "腿单[%lld] 撤单重发已达%d次, 停止重发", static_cast<long long>(leg.id),
+                  leg.retry_count);
+    autoTradeLog(*a, text);
+}
+
+void AutoTradeManager::onAutotradeBatchFinished(ZRAutoTrade& a, StrategyBatchLegOrder& leg, const QKTradeData* trade) {
+    const StrategyBatchOrder* batch = leg.pBatchOrder;
+    const FutureStrategy* s = batch != nullptr ? batch->pStrategy : nullptr;
+    if (s != nullptr) {
+        auto& pending = a.pendingManualStrategies;
+        pending.erase(std::remove(pending.begin(), pending.end(), s->id), pending.end());
+        const int slot = s->autoTradeSlot;
+        if (slot >= 0 && slot < 32) a.pendingSlotMask &= ~(std::uint32_t{1} << slot);
+        if (a.pendingSlotMask == 0) a.manualOrdersInFlight = 0;
     }
-    if (isResting(leg)) {
-        int& reposts = restingReposts_[leg.id];
-        if (++reposts > kRestingRepostLimit) {
-            std::snprintf(text, sizeof text, "腿单[%lld] %s常驻重挂超上限(%d), 停止重挂请人工处置",
-                          static_cast<long long>(leg.id), "", kRestingRepostLimit);
-            worker_.writeOperationLog(strategy, leg.leg, 3, text);
-            worker_.applyLegOrderEvent(&leg, kLegRetryExhaust);
-            setBatchLegInFlight(*batch, leg.slot, false);
-            restingReposts_.erase(leg.id);
-            return;
-        }
-    } else {
-        if (leg.retry_count > kImmediateAttemptLimit) {
-            // No leg keeps waiting for ever: it ends exhausted and its batch with it.
-            std::snprintf(text, sizeof text, "腿单[%lld] 撤单重发已达%d次, 停止重发", static_cast<long long>(leg.id),
-                          leg.retry_count);
-            worker_.writeOperationLog(strategy, leg.leg, 3, text);
-            if (a != nullptr) autoTradeLog(*a, text);
-            worker_.applyLegOrderEvent(&leg, kLegRetryExhaust);
-            setBatchLegInFlight(*batch, leg.slot, false);
-            return;
-        }
-        ++leg.retry_count;
-        leg.retryDeadlineMs = steadyMs() + 100 * static_cast<int64_t>(leg.retry_count);
-    }
-    const int remainder = leg.origin_volume - leg.trade_volume;
-    if (remainder > 0) {
-        if (leg.retry_count == 0 && strategy != nullptr) emitStrategySnapshot(worker_, *strategy, false);
-        QKTick tick;
-        if (leg.leg != nullptr && backendTickMaps[worker_.exchangeType()].read(leg.leg->contract, tick)) {
-            const double best = leg.direction == 1 ? tick.askPrice1 : tick.bidPrice1;
-            if (best > 0) leg.price = best;
-        }
-    }
-    if (StrategyTriggerLine* line = batch->triggerLine) line->status = 0;
-    setBatchLegInFlight(*batch, leg.slot, true);
-    worker_.enqueueLegOrder(&leg);
+    QKTradeData none;
+    std::memset(&none, 0, sizeof none);
+    a.onTrade(leg, trade != nullptr ? *trade : none);
 }
 
 void AutoTradeManager::onAutotradeSendRetryExhausted(ZRAutoTrade& a, StrategyBatchLegOrder& leg) {
@@ -183,7 +154,7 @@ void AutoTradeManager::onAutotradeSendRetryExhausted(ZRAutoTrade& a, StrategyBat
         emitStrategySnapshot(worker_, *strategy, false);
     }
     char text[128];
-    std::snprintf(text, sizeof text, "下单重试超过上限次数[%d]，订单取消.", retryLimit());
+    std::snprintf(text, sizeof text, "下单重试超过上限次数[%d]，订单取消.", orderRetryLimit());
     autoTradeLog(a, text);
     if (batch == nullptr) return;
     batch->order_status[0] = '5';

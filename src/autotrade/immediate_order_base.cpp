@@ -53,7 +53,9 @@ ZRAutoTradeImmediateOrderBase::~ZRAutoTradeImmediateOrderBase() = default;
 void ZRAutoTradeImmediateOrderBase::log(const char* text) { autoTradeLog(*this, text); }
 
 const QKTick* ZRAutoTradeImmediateOrderBase::latestTick() const {
-    return tickList && !tickList->ticks.empty() ? &tickList->ticks.back() : nullptr;
+    if (!tickList) return nullptr;
+    if (tickList->kept != nullptr) return tickList->kept;
+    return !tickList->ticks.empty() ? &tickList->ticks.back() : nullptr;
 }
 
 const char* ZRAutoTradeImmediateOrderBase::formatPrice(double price) {
@@ -84,6 +86,13 @@ void ZRAutoTradeImmediateOrderBase::onInit(CTPAccountWorker* host, ContractTrade
 void ZRAutoTradeImmediateOrderBase::onTick(const QKTick& tick, std::int64_t, double) {
     if (!tickList) return;
     std::vector<QKTick>& ticks = tickList->ticks;
+    if (&tick == keptTick && tickList->capacity == 1) {
+        // The hosting keeps the latest tick until the next: no copy.
+        tickList->kept = &tick;
+        ticks.clear();
+        return;
+    }
+    tickList->kept = nullptr;
     if (tickList->capacity > 0 && !ticks.empty() && ticks.size() >= tickList->capacity) {
         // Full: the oldest goes, the new tick takes the last place without a reallocation.
         std::move(ticks.begin() + 1, ticks.end(), ticks.begin());
@@ -507,7 +516,7 @@ void ZRAutoTradeImmediateOrderBase::idleWork(AutoTradeContext& context) {
 }
 
 int ZRAutoTradeImmediateOrderBase::onMarketData(AutoTradeContext& context) {
-    if (!tickList || tickList->ticks.size() < tickList->capacity || tickList->ticks.empty()) return 255;
+    if (!tickList || tickList->size() < tickList->capacity || tickList->size() == 0) return 255;
     idleWork(context);
     followOperations();
     takeSignal(context);

@@ -26,6 +26,10 @@ namespace tillerbay {
 struct AutoTradeTickList {
     std::vector<QKTick> ticks;
     std::size_t capacity = 1;
+    // With a capacity of 1: the hosting's kept tick in place of a copy (null when the last tick was
+    // copied).
+    const QKTick* kept = nullptr;
+    std::size_t size() const { return kept != nullptr ? 1 : ticks.size(); }
 };
 
 class ZRAutoTradeImmediateOrderBase : public ZRAutoTrade {

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "backend/worker/worker_scan_statistics.h"
+#include "strategy/leg_order_returns.h"
 #include "strategy/market_data_routes.h"
 
 struct ContractTradeInfo;
@@ -272,6 +274,25 @@ class FutureStrategyTools {
   // strategy's own trades it. Empty when it may.
   std::string autoTradeExclusivityRefusal(const FutureStrategy& strategy, const char* contract);
 
+  // --- Order reports of batch leg orders (leg_order_report_handling.cpp).
+  // Stores the line (request 200, at once when the writer refuses) and publishes its snapshot.
+  void storeTriggerLine(StrategyTriggerLine& line);
+  // The end of a leg order by a cancellation report: with `resend` and volume left it goes back to
+  // New for its re-post (true); otherwise it ends (cancelled, or done after a part fill: the batch's
+  // last such leg finishes it) and leaves the batch's in-flight set. Nothing for a leg order already
+  // final or without a batch.
+  bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
+  // Places the untraded rest of a cancelled leg order again at the best price: an immediate one
+  // after attempts x 100 ms (given up past 999 attempts), an auto-trade's resting one at most 200
+  // times, a resting one placed by hand never (warned).
+  LegRepost repostLegOrderRemainder(StrategyBatchLegOrder& leg, bool ownedByAutoTrade);
+  // A report of an immediate batch placed by hand: the line and batch show it, a cancelled leg
+  // order is placed again.
+  void applyTriggerLineOrderEvent(StrategyBatchLegOrder& leg, const QKOrderData& order);
+  // A report of a resting batch of a multi-leg strategy placed by hand: the batch shows it and is
+  // stored; a cancelled leg order ends.
+  void onManualBatchOrderReturn(StrategyBatchLegOrder& leg, const QKOrderData& order);
+
   // --- Notices and texts.
   void setLastError(const std::string& text);
   const std::string& lastError() const;
@@ -316,6 +337,8 @@ class FutureStrategyTools {
   };
   std::vector<CombinationTask> combinationTasks_;
   std::unordered_set<const FutureStrategy*> housekeepingWarned_;
+  // Re-posts of the auto-trades' resting leg orders, by leg-order id.
+  std::unordered_map<int64_t, int> restingReposts_;
   CTPAccountWorker& worker_;
   MarketDataRoutes routes_;
   StrategyScanStats* scanStats_ = &fullScan;

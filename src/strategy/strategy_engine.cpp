@@ -10,6 +10,7 @@
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
 #include "strategy/exchange_product_lists.h"
+#include "strategy/leg_order_returns.h"
 #include "strategy/multi_leg_commands.h"
 #include "strategy/strategy_commands.h"
 
@@ -78,41 +79,73 @@ void StrategyEngineHooks::onLegOrderReport(CTPAccountWorker&, StrategyBatchLegOr
     return;
   }
   if (tools_.handOffAutoTradeOrderReport(leg, order)) return;
-  StrategyTriggerLine* line = batch ? batch->triggerLine : nullptr;
-  if (line == nullptr || (line->trigged_action != 3 && line->trigged_action != 4)) return;
-  const int which = restingLink(*line, 0) == batch ? 0 : restingLink(*line, 1) == batch ? 1 : -1;
-  if (which < 0) return;
-  RestingLineWorking& working = restingWorking(*line);
-  char* sysId = restingSysId(*line, which);
-  const bool cancelled = order.status == order_status::Cancelled || order.status == order_status::PartCancelled ||
-                         order.status == order_status::Rejected;
-  const bool ended = cancelled || order.status == order_status::AllTraded;
-  if (order.OrderSysID[0] && !ended) {
-    std::snprintf(sysId, sizeof line->order_sys_id, "%s", order.OrderSysID);
-    // Deleted or moved before the exchange acknowledged it: the cancel goes now.
-    if (working.cancelPending != 0) tools_.cancelRestingOrder(batch->pStrategy, *line, sysId);
+  if (batch == nullptr) return;
+  StrategyTriggerLine* line = batch->triggerLine;
+  if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4)) {
+    onRestingLineOrderReport(leg, *line, order);
+    return;
   }
-  if (!ended) return;
-  if (cancelled) setBatchLegInFlight(*batch, leg.slot, false);
-  sysId[0] = '\0';
-  restingLink(*line, which) = nullptr;
+  // The rest of an auto-trade's reports is the manager's.
+  const FutureStrategy* s = batch->pStrategy;
+  if (s == nullptr || (s->strategy_type == 1 && s->autotrade_id != 0)) return;
+  if (isRestingLegOrder(leg))
+    tools_.onManualBatchOrderReturn(leg, order);
+  else
+    tools_.applyTriggerLineOrderEvent(leg, order);
+}
+
+void StrategyEngineHooks::onRestingLineOrderReport(StrategyBatchLegOrder& leg, StrategyTriggerLine& line,
+                                                   const QKOrderData& order) {
+  StrategyBatchOrder* batch = leg.pBatchOrder;
+  const int which = restingLink(line, 0) == batch ? 0 : restingLink(line, 1) == batch ? 1 : -1;
+  if (which < 0) return;
+  RestingLineWorking& working = restingWorking(line);
+  char* sysId = restingSysId(line, which);
+  const bool cancelled = isCancellationReport(order.status) || order.status == order_status::Rejected;
+  const bool ended = cancelled || order.status == order_status::AllTraded;
+  // Its lots are counted by the trades, over both of its orders.
+  const char shown = line.order_status[0];
+  line.order_status[0] = orderStatusCharacter(order.status);
+  line.order_status[1] = '\0';
+  if (order.OrderSysID[0] && !ended) {
+    std::snprintf(sysId, sizeof line.order_sys_id, "%s", order.OrderSysID);
+    // Deleted or moved before the exchange acknowledged it: the cancel goes now.
+    if (working.cancelPending != 0) tools_.cancelRestingOrder(batch->pStrategy, line, sysId);
+  }
+  // The status shown is stored before the order leaves the line; what the line then becomes is
+  // stored by the paths that end or move it (or found by the login's reconciliation).
+  if (line.order_status[0] != shown) tools_.storeTriggerLine(line);
+  if (ended) finishRestingLineOrder(leg, line, which, order);
+}
+
+void StrategyEngineHooks::finishRestingLineOrder(StrategyBatchLegOrder& leg, StrategyTriggerLine& line, int which,
+                                                 const QKOrderData& order) {
+  StrategyBatchOrder* batch = leg.pBatchOrder;
+  RestingLineWorking& working = restingWorking(line);
+  // A resting order placed by hand ends with its cancellation; it is never placed again.
+  if (isCancellationReport(order.status))
+    tools_.onLegOrderCancelled(leg, false);
+  else if (order.status == order_status::Rejected)
+    setBatchLegInFlight(*batch, leg.slot, false);
+  restingSysId(line, which)[0] = '\0';
+  restingLink(line, which) = nullptr;
   working.endedTraded += order.VolumeTraded;
-  if (restingLink(*line, 0) != nullptr || restingLink(*line, 1) != nullptr) return;  // its other order still works
+  if (restingLink(line, 0) != nullptr || restingLink(line, 1) != nullptr) return;  // its other order still works
   working.cancelPending = 0;
-  if (line->workingValue == 1) {
+  if (line.workingValue == 1) {
     // The move of this line waited for its old orders' end: the new order takes what is left.
-    line->workingValue = 0;
+    line.workingValue = 0;
     FutureStrategy* s = batch->pStrategy;
-    const int left = line->trigged_position - working.endedTraded;
-    if (s != nullptr && left > 0 && (line->status == 0 || line->status == 6)) {
-      const int saved = line->trigged_position;
-      line->trigged_position = left;
-      tools_.moveRestingLine(s, leg.leg, *line, line->y1);
-      line->trigged_position = saved;
+    const int left = line.trigged_position - working.endedTraded;
+    if (s != nullptr && left > 0 && (line.status == 0 || line.status == 6)) {
+      const int saved = line.trigged_position;
+      line.trigged_position = left;
+      tools_.moveRestingLine(s, leg.leg, line, line.y1);
+      line.trigged_position = saved;
     }
-  } else if ((line->status == 0 || line->status == 6) && working.endedTraded < line->trigged_position) {
+  } else if ((line.status == 0 || line.status == 6) && working.endedTraded < line.trigged_position) {
     // Its orders ended without a move and without all its lots: the line is done.
-    line->status = 4;
+    line.status = 4;
   }
 }
 

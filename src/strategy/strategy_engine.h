@@ -71,6 +71,12 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
   }
 
  private:
+  // A report of an order of a resting line placed by hand: the line shows it and, when it changed,
+  // is stored and published; an ended order leaves the line, whose move or end then follows.
+  void onRestingLineOrderReport(StrategyBatchLegOrder& leg, StrategyTriggerLine& line, const QKOrderData& order);
+  void finishRestingLineOrder(StrategyBatchLegOrder& leg, StrategyTriggerLine& line, int which,
+                              const QKOrderData& order);
+
   FutureStrategyTools tools_;
   CopyTrading copy_;
 };

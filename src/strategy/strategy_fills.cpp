@@ -11,6 +11,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/order_state_machines.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/backend_total_log.h"
 #include "core/number_format.h"
@@ -23,6 +24,7 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
+#include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
@@ -278,6 +280,9 @@ void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatc
   const ContractTradeInfo* leg0 = s.leg_count > 0 ? worker_.contractInfo(s.legs[0].contract) : info;
   calculateStrategyInternalPrice(s, leg0 != nullptr ? leg0 : info);
   notifyAutoTradeFill(s, trade, leg0 != nullptr ? leg0 : info);
+  if (s.strategy_type == 1)
+    if (tillerbay::ZRAutoTrade* autoTrade = autoTradeOf(s))
+      worker_.autoTrades().manager().onAutotradeBatchFinished(*autoTrade, l, trade);
   // An opening whose batch has nothing more in flight may have made combinable option lots: the
   // periodic pass considers declaring them.
   if (opening && stockOptionAccount() && !batchHasInFlight(b)) queueCombinationTask(s.id, 1, 0);

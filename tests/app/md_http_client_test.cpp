@@ -5,11 +5,13 @@
 #include <cstring>
 #include <map>
 
+#include "app/backtest_tick_frame.h"
 #include "app/http_test_fixture.h"
 #include "platform/os/debug_output.h"
 
 using test_http::Reply;
 using test_http::Request;
+using test_http::tickFrame;
 
 namespace {
 
@@ -314,26 +316,6 @@ TEST(SnapshotFrame, LongerRecordsAreSkippedPastShorterOnesRejectTheFrame) {
     }
     const std::string empty = snapshotFrame({});
     EXPECT_TRUE(parseSnapshotFrame(empty.data(), empty.size(), out, error));
-}
-
-std::string tickFrame(const std::vector<BacktestTick>& ticks, std::int64_t announce, std::uint32_t magic = kBacktestFrameMagic,
-                      std::uint16_t recordSize = 20) {
-    std::string f;
-    put<std::uint32_t>(f, magic);
-    put<std::uint16_t>(f, 0);
-    put<std::uint16_t>(f, recordSize);
-    put<std::int32_t>(f, 77);
-    put<std::int32_t>(f, 0);
-    put<std::int64_t>(f, announce);
-    for (const BacktestTick& t : ticks) {
-        put(f, t.tradingDay);
-        put(f, t.time);
-        put(f, t.bid);
-        put(f, t.ask);
-        put(f, t.bidVolume);
-        put(f, t.askVolume);
-    }
-    return f;
 }
 
 TEST_F(MdHttpClientTest, BacktestTicksAskForTheWholeHistoryAndKeepTheHeaderValue) {

@@ -185,6 +185,32 @@ TEST_F(AutoTradeManagerStep, ABuiltSeriesReplacesTheOldAndTakesTheTicksOfEnabled
     EXPECT_TRUE(a->newBarFlag);
 }
 
+// A formula kind that shows its latest tick.
+struct TickWatcher : tillerbay::ZRAutoTradeImmediateOrderIndicator {
+    using ZRAutoTradeImmediateOrderBase::latestTick;
+};
+
+TEST_F(AutoTradeManagerStep, AKindReadsTheLatestTickAsTheHostingKeepsItAndCopiesAnyOther) {
+    auto* a = add<TickWatcher>(7006);
+    manager->initAutotradeSeries(*a, std::make_unique<Bars>());
+    a->isEnabled = 1;
+    a->processType = 0;  // no step: only the tick list is watched
+    for (double price : {3600.0, 3601.0}) {
+        QKTick t{};
+        copyFixedText(t.instrumentId, "rb2410");
+        t.lastPrice = price;
+        worker->autoTrades().onTick(t);
+    }
+    // The hosting's ticks above are gone: the kind still reads the last one.
+    ASSERT_NE(a->latestTick(), nullptr);
+    EXPECT_EQ(a->latestTick()->lastPrice, 3601);
+    QKTick own{};
+    own.lastPrice = 3599;
+    a->onTick(own, 0, 0);
+    own.lastPrice = 1;
+    EXPECT_EQ(a->latestTick()->lastPrice, 3599) << "a tick handed by anyone else is copied";
+}
+
 TEST_F(AutoTradeManagerCommands, StartRefusesSealedKindsManualRestingOrdersAndUnknownContracts) {
     add(7101, 4, true);
     add(7102, 1, true);

@@ -1,7 +1,10 @@
 // The order reports of an auto-trade's leg orders through the engine and the real manager: a
 // cancelled immediate leg placed again at the best price after its attempts × 100 ms and given up
 // past its limit, a resting one placed again at most 200 times and one placed by hand never, the end
-// of a cancelled leg without a re-post, and a leg whose sends ran out finishing a flat strategy.
+// of a cancelled leg without a re-post, and a leg whose sends ran out finishing a flat strategy; a
+// resting batch's line stored when its status changes; the end of a batch's leg order told to the
+// auto-trade; and the reports of orders placed by hand (immediate ones placed again, resting ones
+// ended).
 
 #include "../strategy/strategy_engine_fixture.h"
 #include "auto_trade_test_support.h"
@@ -13,6 +16,7 @@
 
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
+#include "autotrade/immediate_order_base.h"
 #include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -86,6 +90,20 @@ struct AutoTradeReturns : EngineFixture {
     }
     static int64_t nowMs() { return workerSteadyNowNs() / 1'000'000; }
     bool queued(const StrategyBatchLegOrder* l) { return worker->findQueuedLegOrder(s) == l; }
+    // Line snapshots (event 500) that went out since the last call.
+    int lineSnapshots() {
+        int n = 0;
+        while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+            n += ev->code == 500 ? 1 : 0;
+            worker->popOutboundEvent();
+        }
+        return n;
+    }
+    // The strategy as one placed by hand, not an auto-trade's.
+    void byHand() {
+        s->strategy_type = 0;
+        s->autotrade_id = 0;
+    }
     static bool has(const std::vector<std::string>& lines, const std::string& piece) {
         for (const std::string& t : lines)
             if (t.find(piece) != std::string::npos) return true;
@@ -247,6 +265,93 @@ TEST_F(AutoTradeReturns, ALegWhoseSendsRanOutFinishesAFlatStrategy) {
         EXPECT_EQ(a->pendingManualStrategies, (std::vector<int64_t>{77}));
         EXPECT_TRUE(has(drainLogLines(*worker), "下单重试超过上限次数[10]，订单取消."));
     }
+}
+
+TEST_F(AutoTradeReturns, ARestingBatchsLineIsStoredWhenItsStatusChangesAndItsCancelledOrderRestsAgain) {
+    StrategyBatchLegOrder* l = leg(1, 2, 0, 2);
+    line.id = 77;
+    lineSnapshots();
+    report(*l, order_status::Accepted, 0);
+    EXPECT_EQ(line.order_status[0], '3');
+    EXPECT_EQ(lineSnapshots(), 1) << "a changed status is stored and published";
+    report(*l, order_status::Accepted, 0);
+    EXPECT_EQ(lineSnapshots(), 0) << "the same status again is not";
+    drainLogLines(*worker);
+    report(*l, order_status::PartCancelled, 1);
+    EXPECT_EQ(line.order_status[0], '2');
+    EXPECT_EQ(line.tradedVolume, 1);
+    EXPECT_TRUE(queued(l)) << "the rest rests again";
+    EXPECT_EQ(line.status, 0) << "active again under the re-post";
+    EXPECT_TRUE(has(drainLogLines(*worker), "手 策略["));
+}
+
+TEST_F(AutoTradeReturns, TheEndOfABatchsLegOrderClearsTheAutoTradesPendingMarksAndCountsItsTrade) {
+    auto& kind = *static_cast<tillerbay::ZRAutoTradeImmediateOrderBase*>(a);
+    s->autoTradeSlot = 3;
+    a->pendingManualStrategies = {s->id, 77};
+    a->pendingSlotMask = (1u << 3) | (1u << 5);
+    a->manualOrdersInFlight = 1;
+    StrategyBatchLegOrder* first = leg(1, 1);
+    engine->onLegFill(*worker, *first, trade(*first, 3502), 0, 0);
+    EXPECT_EQ(a->pendingManualStrategies, (std::vector<int64_t>{77}));
+    EXPECT_EQ(a->pendingSlotMask, 1u << 5);
+    EXPECT_EQ(a->manualOrdersInFlight, 1) << "another slot still waits";
+    EXPECT_EQ(kind.longPosition, 1) << "the buy that opened counts";
+    s->autoTradeSlot = 5;
+    StrategyBatchLegOrder* second = leg(1, 2);
+    engine->onLegFill(*worker, *second, trade(*second, 3502), 0, 0);
+    EXPECT_EQ(a->pendingSlotMask, 0u);
+    EXPECT_EQ(a->manualOrdersInFlight, 0);
+    EXPECT_EQ(kind.longPosition, 3);
+}
+
+TEST_F(AutoTradeReturns, AnImmediateOrderPlacedByHandShowsItsReportsOnItsLineAndIsPlacedAgainWhenCancelled) {
+    byHand();
+    line.id = 78;
+    line.trigged_action = kTriggerActionBuy;
+    line.trigged_position = 2;
+    const struct {
+        int status, traded;
+        char shown;
+        int snapshots;
+        bool placedAgain;
+    } cases[] = {
+        {order_status::Accepted, 0, '3', 0, false},      // nothing counted: not stored
+        {order_status::PartTraded, 1, '1', 1, false},    // the traded volume is stored
+        {order_status::PartCancelled, 1, '2', 1, true},  // counted, and the rest goes again
+        {order_status::Cancelled, 0, '5', 0, true},      // again at the best price
+        {order_status::AllTraded, 2, '0', 1, false},
+    };
+    for (const auto& k : cases) {
+        StrategyBatchLegOrder* l = leg(1, 2);
+        l->trade_volume = k.traded;
+        line.status = 1;
+        line.tradedVolume = 0;
+        lineSnapshots();
+        report(*l, k.status, k.traded);
+        EXPECT_EQ(line.order_status[0], k.shown) << k.status;
+        EXPECT_EQ(line.tradedVolume, k.traded) << k.status;
+        EXPECT_EQ(line.status, 1) << "a fired line stays fired, re-post or not: " << k.status;
+        EXPECT_EQ(lineSnapshots(), k.snapshots) << k.status;
+        EXPECT_EQ(queued(l), k.placedAgain) << k.status;
+        if (k.placedAgain) {
+            EXPECT_EQ(l->state, kLegNew);
+            EXPECT_EQ(l->price, 3502) << "at the ask";
+            worker->dequeueLegOrder(l);
+        }
+    }
+}
+
+TEST_F(AutoTradeReturns, AResendlessOrderPlacedByHandEndsWithItsCancellation) {
+    byHand();
+    // A multi-leg strategy's resting batch without a line of its own.
+    b->triggerLine = nullptr;
+    StrategyBatchLegOrder* l = leg(1, 2, 0, 2);
+    report(*l, order_status::Cancelled, 0);
+    EXPECT_EQ(l->state, kLegCancelled);
+    EXPECT_FALSE(queued(l));
+    EXPECT_FALSE(batchLegInFlight(*b, l->slot));
+    EXPECT_EQ(b->order_status[0], '5');
 }
 
 }  // namespace

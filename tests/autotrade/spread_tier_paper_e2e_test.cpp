@@ -142,8 +142,9 @@ TEST_F(SpreadTierPaper, ItsTierSetByTheOptionsCommandTradesARoundToItsTakeProfit
     // Spread 3600 - 3199 = 401, under the buy tier's 500 less its one tick of cost: 3 lots in batches 1 and 2.
     ASSERT_TRUE(playUntil(3600, 3200, 3)) << "the round is opened";
     EXPECT_EQ(round().batchesSent, 2);
-    EXPECT_EQ(traded("rb2410", 0, true), 3);
-    EXPECT_EQ(traded("m2409", 1, true), 3);
+    // The trade pushes reach the drain after the worker booked the fills.
+    EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) == 3 && traded("m2409", 1, true) == 3; }))
+        << traded("rb2410", 0, true) << " " << traded("m2409", 1, true);
 
     // Spread 3710 - 3199 = 511, past 500 + 1 + 2: the round is closed the same way.
     ASSERT_TRUE(playUntil(3710, 3200, 0)) << "the round is closed at its take-profit";

@@ -234,7 +234,9 @@ void WorkerAutoTrades::onTick(const QKTick& tick) {
   const auto it = map_.find(tick.instrumentId);
   if (it == map_.end()) return;
   const int64_t time = tickSeconds(tick);
-  manager_->onAutoTradeContractTick(tick.instrumentId, time, tick);
+  QKTick& kept = keptTicks_[it->first];
+  kept = tick;
+  manager_->onAutoTradeContractTick(tick.instrumentId, time, kept);
   for (AutoTradePtr& a : it->second)
     if (a->isEnabled != 0 && a->processType == 1) manager_->onAutoTradeTick(*a, time);
 }
@@ -254,19 +256,36 @@ void WorkerAutoTrades::saveUnarchived() {
 bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* series, int64_t time, double price,
                                   double volume) {
   if (series == nullptr) return false;
+  return appendTick(tickMerge(contract, time), series, time, price, volume);
+}
+
+bool WorkerAutoTrades::appendTick(const AutoTradeTickMerge& merge, AutoTradeBarSeries* series, int64_t time,
+                                  double price, double volume) {
+  if (series == nullptr || (!merge.plain && !merge.inSession)) return false;
   const int32_t before = series->barCount();
+  if (merge.plain)
+    series->mergeBar(time, price, price, price, price, volume);
+  else
+    series->mergeBarWithSession(time, price, price, price, price, volume, merge.cffex, merge.dayClose,
+                                merge.nightClose, merge.zoneOffset);
+  return series->barCount() > before;
+}
+
+AutoTradeTickMerge WorkerAutoTrades::tickMerge(const char* contract, int64_t time) {
+  AutoTradeTickMerge merge;
+  merge.found = true;
   const ContractTradeInfo* info = worker_.contractInfo(contract);
   if (info == nullptr || worker_.openctpFront()) {
-    series->mergeBar(time, price, price, price, price, volume);
-    return series->barCount() > before;
+    merge.plain = true;
+    return merge;
   }
-  const bool cffex = std::strncmp(info->exchange, "CFFEX", 5) == 0;
-  const int offset = worker_.exchangeType() == 7 ? 0 : 28800;
-  if (!isOutsideTradingSession(time, cffex, info->dayClose, info->nightClose, offset)) {
-    series->mergeBarWithSession(time, price, price, price, price, volume, cffex, info->dayClose, info->nightClose,
-                                offset);
-    return series->barCount() > before;
-  }
+  merge.cffex = std::strncmp(info->exchange, "CFFEX", 5) == 0;
+  merge.dayClose = info->dayClose;
+  merge.nightClose = info->nightClose;
+  merge.zoneOffset = worker_.exchangeType() == 7 ? 0 : 28800;
+  const int offset = merge.zoneOffset;
+  merge.inSession = !isOutsideTradingSession(time, merge.cffex, info->dayClose, info->nightClose, offset);
+  if (merge.inSession) return merge;
   const int64_t minute = (time + offset) / 60;
   int64_t& reported = droppedMinute_[contract ? contract : ""];
   if (reported != minute) {
@@ -280,7 +299,7 @@ bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* seri
                   info->nightClose);
     logLine("信息", text);
   }
-  return false;
+  return merge;
 }
 
 void WorkerAutoTrades::keepTickPrices(const char* contract) {

@@ -18,9 +18,9 @@
 
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
+#include "shared/records/qk_tick.h"
 
 class CTPAccountWorker;
-struct QKTick;
 namespace tillerbay { class AutoTradeBarSeries; }
 
 // The last 2,048 prices of a contract of a tick-driven auto-trade and how many were appended.
@@ -35,6 +35,15 @@ struct AutoTradeTickPrices {
 // null manager.
 using AutoTradeManagerFactory = std::unique_ptr<tillerbay::ZRAutoTradeTools> (*)(CTPAccountWorker& worker);
 void setAutoTradeManagerFactory(AutoTradeManagerFactory factory) noexcept;
+
+// What the merge of one tick into the series of its contract's auto-trades needs, found once per tick.
+struct AutoTradeTickMerge {
+  bool found = false;      // filled in
+  bool plain = false;      // no contract record, or an OpenCTP front: merged without the session test
+  bool inSession = false;  // the tick's time lies in a trading session
+  bool cffex = false;
+  int dayClose = 0, nightClose = 0, zoneOffset = 0;
+};
 
 class WorkerAutoTrades {
  public:
@@ -63,6 +72,11 @@ class WorkerAutoTrades {
   // Merges a tick into a series; true when it started a new bar.
   bool appendTick(const char* contract, tillerbay::AutoTradeBarSeries* series, int64_t time, double price,
                   double volume);
+  // The contract's record and session test for a tick at `time`; a tick outside the sessions is
+  // reported (once a minute). Then the merge of that tick into any number of series.
+  AutoTradeTickMerge tickMerge(const char* contract, int64_t time);
+  static bool appendTick(const AutoTradeTickMerge& merge, tillerbay::AutoTradeBarSeries* series, int64_t time,
+                         double price, double volume);
 
   // Appends an auto-trade to its contract's list (the worker owns it then) and sends its status.
   tillerbay::ZRAutoTrade* registerForContract(const char* contract, AutoTradePtr autoTrade);
@@ -94,6 +108,7 @@ class WorkerAutoTrades {
   std::unique_ptr<tillerbay::ZRAutoTradeTools> manager_;
   Map map_;
   std::unordered_map<std::string, std::unique_ptr<AutoTradeTickPrices>> tickPrices_;
+  std::map<std::string, QKTick> keptTicks_;                 // the latest tick of each contract with auto-trades
   std::unordered_map<std::string, int64_t> droppedMinute_;  // last tick-time minute a dropped tick was reported
   bool (*inSession_)(int kind) = nullptr;
   int cancelPauseMs_ = 100;

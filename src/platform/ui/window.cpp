@@ -8,6 +8,7 @@
 #include "platform/os/code_page.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
+#include "platform/ui/browser_view_class.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/host.h"
 #include "platform/ui/input_router.h"
@@ -40,7 +41,9 @@ std::map<std::string, std::unique_ptr<ClassInfo>>& classes() {
         add("RichEdit20W", SystemClass::RichEdit);
         add("SysDateTimePick32", SystemClass::DatePicker);
         add("SysTreeView32", SystemClass::TreeView);
-        (*map)["SysTreeView32"]->cursor = reinterpret_cast<HCURSOR>(uintptr_t{32512});  // arrow
+        add(kBrowserViewClass, SystemClass::Browser);
+        for (const char* arrow : {"SysTreeView32", kBrowserViewClass})
+            (*map)[arrow]->cursor = reinterpret_cast<HCURSOR>(uintptr_t{32512});
         return map;
     }();
     return *m;

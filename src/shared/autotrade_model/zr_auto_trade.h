@@ -28,6 +28,7 @@ struct StrategyBatchLegOrder;
 
 namespace tillerbay {
 
+class AutoTradeBarSeries;
 struct AutoTradeContext;
 struct ZRAutoTradeData;
 
@@ -164,6 +165,10 @@ public:
     bool closedBeforeSessionEnd = false;
     FutureStrategy* currentStrategy = nullptr;     // the strategy of the last order sent; not owned
     ContractTradeInfo* contractInfo = nullptr;     // the worker's record of the contract; not owned
+    AutoTradeBarSeries* barSeries = nullptr;       // the series its manager keeps for it; not owned
+    // The hosting's copy of the contract's latest tick while it is handed to `onTick`: it stays until
+    // the contract's next tick, so a kind may refer to it rather than copy it. Not owned.
+    const QKTick* keptTick = nullptr;
     std::vector<int64_t> pendingManualStrategies;
     uint32_t pendingSlotMask = 0;
     // The strategies the auto-trade created (ids), rebuilt from the worker's table on first use.

@@ -57,7 +57,8 @@ public:
     virtual void registerAutoTrade(ZRAutoTrade& autoTrade) = 0;
     // A built series (or none when the build failed) for the auto-trade; the manager owns it now.
     virtual void initAutotradeSeries(ZRAutoTrade& autoTrade, std::unique_ptr<AutoTradeBarSeries> series) = 0;
-    // Every tick of a contract that has auto-trades (tick time in epoch seconds).
+    // Every tick of a contract that has auto-trades (tick time in epoch seconds). The tick is the
+    // hosting's copy of the contract's latest tick, kept until the contract's next tick.
     virtual void onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) = 0;
     // The step of one enabled auto-trade that runs on ticks.
     virtual void onAutoTradeTick(ZRAutoTrade& autoTrade, std::int64_t now) = 0;
@@ -123,6 +124,11 @@ public:
     // marked it exhausted and takes it out of its queue afterwards).
     virtual void onAutotradeSendRetryExhausted(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg) {
         (void)autoTrade; (void)leg;
+    }
+    // A leg order of a batch of one of the auto-trade's strategies ended (with its last trade, or
+    // none), after the engine booked it on the strategy.
+    virtual void onAutotradeBatchFinished(ZRAutoTrade& autoTrade, StrategyBatchLegOrder& leg, const QKTradeData* trade) {
+        (void)autoTrade; (void)leg; (void)trade;
     }
 };
 

@@ -10,8 +10,16 @@
 #include <mutex>
 
 #include "app/backtest_tick.h"
+#include "app/backtest_tick_frame.h"
+#include "app/frontend_tasks.h"
+#include "app/http_client.h"
+#include "app/https_test_server.h"
+#include "backend/backend_bootstrap.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart_model_fixture.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/window.h"
 #include "support/poll_for.h"
 
 namespace chart_model_test {
@@ -281,6 +289,118 @@ TEST_F(ChartModelCombination, DownloadedSpreadIsServedToEveryChartFromTheCache) 
   EXPECT_GE(minute->baseSeries->count(), 1);
   EXPECT_EQ(SpreadSeriesCache::instance().downloadsStarted(), 1);
   EXPECT_EQ(fetches.load(), 2);
+}
+
+// A pane whose model tells a real window when a download ends; the window counts what it was told.
+class WindowPane : public TestPane {
+ public:
+  class Window : public platform::ui::Window {
+   public:
+    platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override {
+      if (m == chart::model::kSpreadDownloadEnded) ++downloadsEnded;
+      return defWindowProc(m, w, l);
+    }
+    int downloadsEnded = 0;
+  };
+  WindowPane() {
+    static const bool registered = platform::ui::RegisterClass(platform::ui::WNDCLASS{"KsChartModelPane", 0, nullptr, nullptr});
+    (void)registered;
+    window_.create("KsChartModelPane", u"chart", platform::ui::WS_POPUP, 0, platform::ui::RECT{0, 0, 100, 100}, nullptr);
+  }
+  ~WindowPane() override { window_.destroyWindow(); }
+  platform::ui::HWND window() const override { return window_.hwnd(); }
+  int downloadsEnded() const { return window_.downloadsEnded; }
+
+ private:
+  Window window_;
+};
+
+TEST_F(ChartModelCombination, SpreadOfTwoChartsComesFromTheDataServiceOnceAndAFailureIsRetriedAfterAMinute) {
+  platform::ui::testing::StartOffscreen();
+  test_http::HttpsTestServer server(dir.str());
+  setHttpCaFile(server.caFile());
+  const WebServiceHosts hosts = webServiceHosts();
+  setWebServiceHosts({"https://api.invalid", "", server.base()});
+  std::atomic<bool> serviceDown{true};
+  server.route("/api/v1/btk/tick", [&](const test_http::Request& r) {
+    if (serviceDown) return test_http::Reply::text(503, "busy");
+    const float base = r.target.find("contract=cbA&") != std::string::npos ? 100.0f : 40.0f;
+    std::vector<BacktestTick> ticks;
+    for (int k = 0; k < 24; ++k)  // two minutes of five-second ticks from 09:00:01
+      ticks.push_back(BacktestTick{20240506, 90001000 + (k / 12) * 100000 + (k % 12) * 5000, base, base + 1, 1, 1});
+    return test_http::Reply::text(200, test_http::tickFrame(ticks, 24), "application/octet-stream");
+  });
+  std::atomic<int64_t> clock{1'700'000'000};
+  SpreadSeriesCache::instance().setClock([&] { return clock.load(); });
+  WindowPane firstPane, secondPane;
+  ASSERT_NE(firstPane.window(), nullptr);
+  auto combo = combination(1, 2);
+  const auto showing = [&](WindowPane& owner) {
+    auto model = std::make_unique<ZRContractStatistics>(&owner);
+    model->periodType = 6;
+    model->setShownContract(combo.get());
+    std::lock_guard lock(model->seriesMutex);
+    model->reloadSeries();
+    return model;
+  };
+  // What the pane does with 3127: reload the chart and clear the flag.
+  const auto reload = [](ZRContractStatistics& model) {
+    std::lock_guard lock(model.seriesMutex);
+    model.isDownloading = false;
+    model.reloadSeries();
+  };
+  const auto askedFor = [&](const char* code) {
+    int n = 0;
+    for (const test_http::Request& r : server.requests()) n += r.target.find(std::string("contract=") + code + "&") != std::string::npos;
+    return n;
+  };
+
+  // The service is down: the first leg's download fails and the first chart's window is told.
+  auto first = showing(firstPane);
+  auto second = showing(secondPane);
+  EXPECT_TRUE(first->isDownloading);
+  EXPECT_TRUE(second->isDownloading);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return firstPane.downloadsEnded() == 1; }, 30000));
+  EXPECT_EQ(SpreadSeriesCache::instance().downloadsStarted(), 1);
+  EXPECT_EQ(askedFor("cbA"), 1);
+  EXPECT_EQ(askedFor("cbB"), 0);  // the first leg failed: the second is not asked
+  reload(*first);
+  EXPECT_FALSE(first->baseSeries);
+  EXPECT_FALSE(first->isDownloading) << "no new download within the minute";
+
+  // The service is back; 59 seconds on nothing is asked, 60 seconds on the download runs again.
+  serviceDown = false;
+  clock += 59;
+  reload(*first);
+  EXPECT_FALSE(first->isDownloading);
+  clock += 1;
+  reload(*first);
+  EXPECT_TRUE(first->isDownloading);
+  reload(*second);
+  EXPECT_TRUE(second->isDownloading);
+  EXPECT_EQ(SpreadSeriesCache::instance().downloadsStarted(), 2);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return firstPane.downloadsEnded() == 2; }, 30000));
+  EXPECT_EQ(secondPane.downloadsEnded(), 0) << "only the chart that started the download is told";
+  EXPECT_EQ(askedFor("cbA"), 2);
+  EXPECT_EQ(askedFor("cbB"), 1);
+
+  // Both charts show the same spread from the one download.
+  reload(*first);
+  reload(*second);
+  for (ZRContractStatistics* model : {first.get(), second.get()}) {
+    ASSERT_TRUE(model->baseSeries);
+    EXPECT_GE(model->baseSeries->count(), 1);
+    EXPECT_FALSE(model->isDownloading);
+  }
+  EXPECT_EQ(first->baseSeries->count(), second->baseSeries->count());
+  EXPECT_DOUBLE_EQ(first->baseSeries->closes[0], second->baseSeries->closes[0]);
+  EXPECT_EQ(server.requestCount(), 3u);
+  setWebServiceHosts(hosts);
+  setHttpCaFile({});
+  server.stop();
+  // The task threads that fetched end here, and with them the TLS library's state of each thread.
+  qk_frontend_tasks::stopAll();
+  qk_frontend_tasks::resetForTest();
 }
 
 TEST_F(ChartModelTest, RenkoChartShowsBricksOrItsSourceBars) {

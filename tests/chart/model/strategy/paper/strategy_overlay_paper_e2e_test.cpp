@@ -1,6 +1,7 @@
 // A strategy made from a chart of rb2410 on the real back end with the paper CTP: the back end gives
 // it its id, the chart lays out its card, and the trailing stop dragged on the overlay goes to the back
-// end, which takes it.
+// end, which takes it; once another client has changed the strategy, the back end refuses the next
+// dragged stop and the chart goes back to the stop it had.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/command_result_notice.h"
+#include "backend/worker/ctp_account_worker.h"
 #include "chart/model/strategy/strategy_from_chart.h"
 #include "chart/model/strategy/strategy_overlay_drag.h"
 #include "chart/model/strategy/strategy_overlay_hit.h"
@@ -27,6 +29,7 @@
 #include "proxy_test_support.h"
 #include "shared/records/ctp_account.h"
 #include "strategy/strategy_engine.h"
+#include "support/on_worker_thread.h"
 #include "transport/paper_loopback_boot.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -37,6 +40,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using proxy_test::waitUntil;
+
+std::vector<std::string>& stalePopups() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+// The trailing stop dragged `ticks` ticks down with the left button, as the chart's drag hands it over.
+void dragTrailStop(int64_t strategyId, int ticks) {
+  withClientStrategy(strategyId, [ticks](FutureStrategy& s, ClientStrategyAnnex& a) {
+    a.overlay.hitCode = kOverlayTrailTag;
+    chart::model::StrategyOverlayDragStep step;
+    step.buttons = 0x1;
+    step.pixelDelta = {0, static_cast<float>(ticks)};
+    step.priceDelta = -ticks * std::max(1.0, s.legs[0].mintick);
+    chart::engine::ZRXYPlot plot("price", nullptr, nullptr, nullptr, nullptr);
+    chart::model::dragStrategyOverlay(s, a, plot, step);
+  });
+}
 
 TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheOverlay) {
   ensureOffscreenGui();  // the card measures its texts
@@ -101,15 +122,7 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
   // stop against the back end's pushes until the release sends it (451).
   const FutureStrategy before = *getClientFutureStrategy(made->id);
   ASSERT_EQ(before.status, 1);
-  withClientStrategy(made->id, [](FutureStrategy& s, ClientStrategyAnnex& a) {
-    a.overlay.hitCode = kOverlayTrailTag;
-    chart::model::StrategyOverlayDragStep step;
-    step.buttons = 0x1;
-    step.pixelDelta = {0, 10};
-    step.priceDelta = -10 * std::max(1.0, s.legs[0].mintick);
-    chart::engine::ZRXYPlot plot("price", nullptr, nullptr, nullptr, nullptr);
-    chart::model::dragStrategyOverlay(s, a, plot, step);
-  });
+  dragTrailStop(made->id, 10);
   ASSERT_TRUE(clientStrategyAnnex(made->id, &annex));
   EXPECT_EQ(annex.trailStopEditing, 1);
   EXPECT_TRUE(annex.overlay.dragging);
@@ -118,13 +131,58 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
     pump();
     return !shown.empty();
   }, 10s)) << "the back end's answer was shown";
-  // The back end takes it: one success sound and no notice (a refusal undoing the drag is tested
-  // against the proxy's own transport).
-  std::string said;
-  for (const auto& [alert, notice] : shown) said += std::to_string(alert) + ":" + acpToUtf8(notice.c_str()) + " ";
-  EXPECT_EQ(shown, (std::vector<std::pair<int32_t, std::string>>{{1, ""}})) << said;
+  // The back end takes it: one success sound and no notice.
+  const auto said = [&] {
+    std::string out;
+    for (const auto& [alert, notice] : shown) out += std::to_string(alert) + ":" + acpToUtf8(notice.c_str()) + " ";
+    return out;
+  };
+  EXPECT_EQ(shown, (std::vector<std::pair<int32_t, std::string>>{{1, ""}})) << said();
   ASSERT_TRUE(clientStrategyAnnex(made->id, &annex));
   EXPECT_EQ(annex.trailStopEditing, 0);
+
+  // Another client changes the strategy: the back end's copy moves to a revision this chart has not
+  // seen (the pushes carry no revision). The next dragged stop is refused by the back end as stale:
+  // the stale-data popup, the failure sound and its notice, and the chart's stop goes back to where
+  // the drag started while the back end keeps its own.
+  CTPAccountWorker* worker = transport_test::runningPaperWorker();
+  ASSERT_NE(worker, nullptr);
+  const auto backEndStop = [&] {
+    return onWorkerThread(*worker, [&] {
+      const FutureStrategy* s = worker->strategyPool().find(made->id);
+      return s != nullptr ? s->actual_trail_stop_price : 0.0;
+    });
+  };
+  const FutureStrategy taken = *getClientFutureStrategy(made->id);
+  const double heldStop = backEndStop();
+  onWorkerThread(*worker, [&] {
+    if (FutureStrategy* s = worker->strategyPool().find(made->id)) ++s->revision;
+  });
+  stalePopups().clear();
+  QKClientProxy::resetStaleDataPopupClockForTest();
+  QKClientProxy::setStaleDataPopup([](const char* title, const char* text) {
+    stalePopups().push_back(std::string(title) + "|" + text);
+  });
+  shown.clear();
+  dragTrailStop(made->id, 5);
+  EXPECT_NE(getClientFutureStrategy(made->id)->actual_trail_stop_price, taken.actual_trail_stop_price)
+      << "the drag moved the stop";
+  ASSERT_TRUE(chart::model::releaseStrategyOverlayById(made->id, &model));
+  ASSERT_TRUE(waitUntil([&] {
+    pump();
+    return !shown.empty();
+  }, 10s)) << "the back end's answer was shown";
+  EXPECT_EQ(stalePopups(), std::vector<std::string>{"操作被拒绝|数据已被其他客户端修改\n界面已同步最新状态, 请确认后重试"});
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().first, 2) << said();
+  const std::shared_ptr<FutureStrategy> undone = getClientFutureStrategy(made->id);
+  EXPECT_EQ(undone->trail_stop_tick, taken.trail_stop_tick);
+  EXPECT_EQ(undone->actual_init_stop_price, taken.actual_init_stop_price);
+  EXPECT_EQ(undone->actual_trail_stop_price, taken.actual_trail_stop_price);
+  ASSERT_TRUE(clientStrategyAnnex(made->id, &annex));
+  EXPECT_EQ(annex.trailStopEditing, 0);
+  EXPECT_EQ(backEndStop(), heldStop) << "the back end kept its stop";
+  QKClientProxy::setStaleDataPopup(nullptr);
 
   model.strategyId = 0;
   installNoticeServices({});
