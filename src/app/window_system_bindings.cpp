@@ -1,5 +1,6 @@
 #include "app/window_system_bindings.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,7 @@ HWND toHwnd(const void* window) { return static_cast<HWND>(const_cast<void*>(win
 
 void releaseNotice(WPARAM, LPARAM l) { delete reinterpret_cast<UiNotice*>(l); }
 void releaseLogLine(WPARAM, LPARAM l) { delete reinterpret_cast<ProxyLogMessage*>(l); }
+void releaseStrategyNotice(WPARAM, LPARAM l) { std::free(reinterpret_cast<char*>(l)); }
 
 }  // namespace
 
@@ -45,6 +47,7 @@ void installWindowSystemBindings(std::function<HWND()> mainWindow) {
 
   SetPostedPayloadReleaser(tillerbay::kUiNoticeMessage, &releaseNotice);
   SetPostedPayloadReleaser(kMsgAutotradeLog, &releaseLogLine);
+  SetPostedPayloadReleaser(kMsgStrategyNotice, &releaseStrategyNotice);
   NoticeServices notices = noticeServices();
   notices.postToMainWindow = [mainWindow](std::unique_ptr<UiNotice>& notice) {
     const HWND target = mainWindow ? mainWindow() : nullptr;

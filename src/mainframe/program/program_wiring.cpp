@@ -26,6 +26,7 @@
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
 #include "options/overview/overview_pane.h"
+#include "panes/chart/chart_autotrade_host.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
@@ -47,6 +48,7 @@
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
+#include "panes/settings/autotrade/spread_tier_editor.h"
 #include "panes/settings/login/local_sign_in.h"
 #include "panes/settings/login/sign_in_wnd.h"
 #include "panes/settings/login/startup_login_list.h"
@@ -288,6 +290,57 @@ void installChartPaneHost() {
   panes::chart::installChartPaneHost(std::move(host));
 }
 
+// The chart pane's spread-tier editor and the auto-trade, trade-history and trigger-line panes it
+// shows its objects in.
+void installChartAutoTradeHost() {
+  namespace ps = panes::settings;
+  static const auto tierDef = [](const panes::chart::SpreadTierRow& row) {
+    ps::SpreadTierDef d;
+    d.direction = row.side;
+    d.enabled = row.enabled;
+    d.maxExposure = row.maxExposure;
+    d.takeProfitTicks = row.takeProfitTicks;
+    d.stopLossTicks = row.stopLossTicks;
+    d.baseSpread = row.baseSpread;
+    return d;
+  };
+  panes::chart::ChartAutoTradeHost host;
+  host.loadSpreadTierDraft = [](const std::string& account, const tillerbay::ZRAutoTradeData& record) {
+    ps::loadSpreadTierDraft(account, record);
+  };
+  host.spreadTierDraftCount = [] { return ps::spreadTierWorkingCopy().tierCount; };
+  host.appendSpreadTierToDraft = [](const panes::chart::SpreadTierRow& row) {
+    ps::SpreadTierWorkingCopy& w = ps::spreadTierWorkingCopy();
+    if (w.tierCount >= ps::kMaxSpreadTiers) return;
+    w.tiers[w.tierCount++] = tierDef(row);
+  };
+  host.openSpreadTierEditor = ps::openSpreadTierEditor;
+  host.submitSpreadTierParams = [](const std::string& account, const tillerbay::ZRAutoTradeData& record,
+                                   const panes::chart::SpreadTierRow* rows, int32_t count) {
+    std::vector<ps::SpreadTierDef> tiers;
+    for (int32_t i = 0; i < count; ++i) tiers.push_back(tierDef(rows[i]));
+    ps::submitSpreadTierParams(account, record, tiers.data(), static_cast<int32_t>(tiers.size()));
+  };
+  host.showSpreadTierToast = ps::showSpreadTierToast;
+  host.showAutotrade = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
+                          const tillerbay::ZRAutoTradeData& record) {
+    if (auto* history = dynamic_cast<ps::CDockingCTPAutotradeHistoryWnd*>(pane)) history->showAutotrade(contract, &record);
+    else if (auto* log = dynamic_cast<ps::CDockingCTPAutotradeLogWnd*>(pane)) log->showAutotrade(contract, &record);
+    else if (auto* property = dynamic_cast<ps::CDockingCTPAutotradePropertyWnd*>(pane)) property->setAutotrade(contract, &record);
+  };
+  host.showStrategyHistory = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
+                                const FutureStrategy& strategy) {
+    if (auto* history = dynamic_cast<panes::trading::CDockingCTPStrategyOrderHistoryWnd*>(pane))
+      history->bindStrategy(contract, std::make_shared<FutureStrategy>(strategy));
+  };
+  host.bindTriggerLine = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
+                            std::shared_ptr<FutureStrategy> strategy, const StrategyTriggerLine& line) {
+    if (auto* settings = dynamic_cast<ps::CDockingTriggerLineConfigWnd*>(pane))
+      settings->loadTriggerLine(contract, std::move(strategy), line);
+  };
+  panes::chart::installChartAutoTradeHost(std::move(host));
+}
+
 // The quick toolbar setting pane reads the main frame's menus and quick-toolbar list and hands the
 // chosen commands back to it.
 void installQuickToolbarHost() {
@@ -348,6 +401,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
+  installChartAutoTradeHost();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,
   // every tab, with the link-group button) whose pick is linked to the ladders of the group.

@@ -21,7 +21,9 @@
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "core/trace_print_utf8.h"
+#include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/os/code_page.h"
@@ -241,13 +243,18 @@ void onChartRightPress(CDockingContractChartWnd& pane, pui::POINT point) {
     if (hit >= 0) {
       pointer.hoverKind = kHoverOverlayShape;
       pointer.hoverIndex = hit;
+    } else if (int32_t tier = -1; chartElementUnder(pane, point, kSpreadTierElement, &tier)) {
+      pointer.hoverKind = kHoverSpreadTier;
+      pointer.hoverIndex = tier;
     }
   }
   if (pointer.hoverKind != kHoverStrategyOverlay) {
     if (pointer.hoverTriggerLineIndex >= 0 && showTriggerLineMenu(pane)) {
     } else if (pointer.hoverKind == kHoverOverlayShape) {
       showOverlayShapeMenu(pane);
-    } else if (pointer.hoverKind != kHoverSpreadTier) {
+    } else if (pointer.hoverKind == kHoverSpreadTier) {
+      showSpreadTierMenu(pane, pointer.hoverIndex);
+    } else {
       showChartContextMenu(pane, point);
     }
   }
@@ -268,7 +275,7 @@ void showChartContextMenu(CDockingContractChartWnd& pane, pui::POINT press) {
 void onChartContextMenuCommand(CDockingContractChartWnd& pane, int32_t id, pui::POINT press) {
   switch (id) {
     case kChartAddSpreadTier:
-      (void)press;  // placing a tier belongs to spread market making
+      addSpreadTierAtPrice(pane, press);
       break;
     case kChartRefreshData:
       refreshChartData(pane);

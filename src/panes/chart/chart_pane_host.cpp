@@ -37,6 +37,14 @@ ui::docking::QKDockingPane* openPaneBesideCursor(int paneType, const char16_t* t
   return open(paneType, title, platform::ui::RECT{left, top, left + scaled(w), top + scaled(h)});
 }
 
+ui::docking::QKDockingPane* openPaneAtCursor(int paneType, const char16_t* title, int w, int h) {
+  const auto& open = hostSlot().openOrActivatePane;
+  if (!open) return nullptr;
+  platform::ui::POINT cursor{};
+  platform::ui::GetCursorPos(&cursor);
+  return open(paneType, title, platform::ui::RECT{cursor.x, cursor.y, cursor.x + scaled(w), cursor.y + scaled(h)});
+}
+
 ui::docking::QKDockingPane* openPaneCentred(int paneType, const char16_t* title, int w, int h) {
   const auto& open = hostSlot().openOrActivatePane;
   const auto& frameOf = ui::docking::paneBaseServices().mainFrameWindow;

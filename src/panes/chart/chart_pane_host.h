@@ -49,6 +49,8 @@ const ChartPaneHost& chartPaneHost();
 // when the host cannot open it.
 ui::docking::QKDockingPane* openPaneBesideCursor(int paneType, const char16_t* title, int w, int h);
 ui::docking::QKDockingPane* openPaneCentred(int paneType, const char16_t* title, int w, int h);
+// The same with the cursor as the top-left corner.
+ui::docking::QKDockingPane* openPaneAtCursor(int paneType, const char16_t* title, int w, int h);
 
 // A refusal the user caused, shown as a level-3 notice (GBK text) in the window that shows notices.
 void showChartRefusal(const char* gbkText);

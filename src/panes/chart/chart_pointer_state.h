@@ -34,6 +34,11 @@ struct ChartPointerState {
   bool shapeInProgress = false;
   bool drawingToolArmed = false;
   int32_t currentDrawingTool = 0;
+  // A spread tier's price was dragged since the press (its tiers are submitted at the release).
+  bool levelDragged = false;
+  // A press on the strategy label's card, and where (a release there changes the label's mode).
+  bool labelPressed = false;
+  platform::ui::POINT labelPressAt{0, 0};
 };
 
 }  // namespace panes::chart

@@ -19,7 +19,9 @@
 #include "panes/chart/chart_indicator_menu.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_trading.h"
+#include "panes/chart/chart_underlying_download.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/paint.h"
@@ -306,7 +308,9 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
   context.eraserMode = pointer.eraserMode;
   context.shapeInProgress = pointer.shapeInProgress;
   context.drawingToolArmed = pointer.drawingToolArmed;
-  // The bound strategy's overlay under the press, found here while the pointer's hover does not.
+  // The auto-trade's panel or the bound strategy's overlay under the press, found here while the
+  // pointer's hover does not.
+  if (pointer.hoverKind == kHoverNothing && autoTradePanelUnder(pane, point)) pointer.hoverKind = kHoverAutoTradeLine;
   if (pointer.hoverKind == kHoverNothing && model != nullptr &&
       strategyOverlayUnder(pane, gfx::PointF{static_cast<float>(point.x), static_cast<float>(point.y)}))
     pointer.hoverKind = kHoverStrategyOverlay;
@@ -363,7 +367,8 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
       removeIndicatorFromChart(pane, press.name);
       break;
     case ChartPressTarget::AutoTradeLine:
-      break;  // the auto-trade panel's line belongs to the pane's commands
+      pressAutoTradeLine(pane);
+      break;
     case ChartPressTarget::StrategyOverlay:
       pressStrategyOverlay(pane, at);
       break;
@@ -691,6 +696,7 @@ void toggleUnderlyingShown(CDockingContractChartWnd& pane, bool impliedVolatilit
       view->addUnderlyingLine(shown);
     }
   }
+  if (!impliedVolatility && model->underlyingOn && !model->underlyingSeries) requestUnderlyingDownload(pane);
   pane.markAllLayersDirty();
 }
 

@@ -1,12 +1,14 @@
 #include "panes/chart/chart_trading.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/command_result_notice.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/strategy/strategy_card_menus.h"
 #include "chart/model/strategy/strategy_from_chart.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_account_list.h"
@@ -14,6 +16,8 @@
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "core/trace_print_utf8.h"
+#include "panes/chart/chart_autotrade_host.h"
+#include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/paint.h"
@@ -43,6 +47,7 @@ constexpr int32_t kTriggerLineDelete = 10601, kTriggerLineBuy = 10626, kTriggerL
 constexpr int32_t kTriggerLineUnitsFirst = 10630, kTriggerLineUnitsLast = 10639;
 constexpr int32_t kRoundCommand = 10799, kRunCommand = 10521;
 constexpr int32_t kConfirmYes = 2;
+constexpr int kTriggerLineSettingsPane = 18;
 
 // A failed command's notice (its message, else the fallback) with the failure sound.
 void showCommandFailure(const char* messageUtf8, const char* fallbackUtf8) {
@@ -105,6 +110,21 @@ void showFollowOrderGroups(CDockingContractChartWnd& pane, const platform::gfx::
   ui::controls::CPopupMenuWnd::show(screenPoint(pane, at.left, at.bottom), items, [ref, ids](int id, char*) {
     auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve());
     if (chart != nullptr && id >= 1 && id <= static_cast<int>(ids.size())) enableFollowOrder(*chart, ids[static_cast<size_t>(id - 1)]);
+  });
+}
+
+// One of the overlay's two menus below its part; a pick goes to the pane as WM_COMMAND.
+void showOverlayMenu(CDockingContractChartWnd& pane, const std::vector<::chart::model::CardMenuItem>& entries,
+                     const platform::gfx::RectF& at) {
+  std::vector<ui::controls::CPopupMenuWndItem> items;
+  for (const ::chart::model::CardMenuItem& e : entries)
+    items.emplace_back(e.id == 0 ? -1 : e.id, e.id == 0 ? "-" : utf8ToAcp(e.text.c_str()), e.checked);
+  if (items.empty()) return;
+  const ui::docking::PaneRef ref = pane.getPaneRef();
+  ui::controls::CPopupMenuWnd::show(screenPoint(pane, at.left, at.bottom), items, [ref](int id, char*) {
+    auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve());
+    if (chart != nullptr && id > 0 && chart->hwnd() != nullptr)
+      platform::ui::PostMessage(chart->hwnd(), platform::ui::WM_COMMAND, static_cast<platform::ui::WPARAM>(id), 0);
   });
 }
 
@@ -192,8 +212,20 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
   }
   pane.setChangingStrategy(false);
   pane.saveBindingState(pane.paneId());
+  broadcastStrategyToPanes(pane, strategy->id, 1, kAnnounceStrategyLists | kAnnounceMultiLegs, strategy->account_id);
   pane.updateCaption();
   invalidate(pane);
+  return true;
+}
+
+bool openTriggerLineSettings(CDockingContractChartWnd& pane) {
+  std::shared_ptr<FutureStrategy> strategy;
+  std::shared_ptr<StrategyTriggerLine> line;
+  if (!selectedTriggerLine(pane, strategy, line)) return false;
+  ui::docking::QKDockingPane* settings = openPaneAtCursor(kTriggerLineSettingsPane, u"触发线设置", 510, 245);
+  if (settings == nullptr) return false;
+  if (chartAutoTradeHost().bindTriggerLine)
+    chartAutoTradeHost().bindTriggerLine(settings, pane.chartModel()->shownContract(), strategy, *line);
   return true;
 }
 
@@ -247,11 +279,22 @@ void pressStrategyOverlay(CDockingContractChartWnd& pane, platform::gfx::PointF 
   const bool found = applyStrategyOverlayPress(model->strategyId, [&](FutureStrategy& s, ClientStrategyAnnex& annex) {
     part = annex.overlay.hitCode;
     copy = s;
-    rect = part == kOverlayLink ? annex.overlay.linkButton : annex.overlay.lockButton;
+    rect = part == kOverlayLink          ? annex.overlay.linkButton
+           : part == kOverlayStatusBadge ? annex.overlay.statusBadge
+           : part == kOverlayStopText    ? annex.overlay.stopText
+                                         : annex.overlay.lockButton;
   });
   ChartPointerState& pointer = pane.pointer;
+  pointer.labelPressed = false;
   if (!found) part = kOverlayNothing;
   switch (part) {
+    case kOverlayStatusBadge:
+    case kOverlayStopText:
+      pointer.pressed = false;
+      showOverlayMenu(pane, part == kOverlayStatusBadge ? ::chart::model::strategyStatusMenuItems(copy)
+                                                        : ::chart::model::stopMenuItems(copy),
+                      rect);
+      return;
     case kOverlayLock:
       if (QKClientProxy* proxy = clientProxy()) {
         proxy->sendStrategyUpdateTradeLock(pane.contract(), &copy, copy.is_trade_locked == 0,
@@ -290,9 +333,46 @@ void pressStrategyOverlay(CDockingContractChartWnd& pane, platform::gfx::PointF 
     default:
       break;
   }
-  // Elsewhere on the overlay: the following moves drag the label.
+  // Elsewhere on the overlay: the following moves drag the label; a press on the card that ends where
+  // it began changes the label's mode.
   platform::gfx::PointF offset{};
   if (!found || !beginStrategyOverlayDrag(model->strategyId, at.x, at.y, offset)) pointer.pressed = false;
+  if (found && part == kOverlayCard) {
+    pointer.labelPressed = true;
+    pointer.labelPressAt = platform::ui::POINT{static_cast<int>(at.x), static_cast<int>(at.y)};
+  }
+}
+
+int32_t nextStrategyLabelMode(int32_t mode) {
+  switch (mode) {
+    case 3:
+      return 7;
+    case 7:
+      return 1;
+    case 1:
+      return 3;
+    default:
+      return mode;
+  }
+}
+
+bool releaseStrategyLabel(CDockingContractChartWnd& pane, platform::ui::POINT at) {
+  ChartPointerState& pointer = pane.pointer;
+  ZRContractStatistics* model = pane.chartModel();
+  const bool wasPressed = pointer.labelPressed;
+  pointer.labelPressed = false;
+  if (!wasPressed || model == nullptr || std::abs(at.x - pointer.labelPressAt.x) > 2 ||
+      std::abs(at.y - pointer.labelPressAt.y) > 2)
+    return false;
+  const int32_t mode = nextStrategyLabelMode(model->autoTradeDisplayValue);
+  model->autoTradeDisplayValue = mode;
+  applyStrategyOverlayPress(model->strategyId, [mode](FutureStrategy&, ClientStrategyAnnex& annex) {
+    annex.overlay.displayValue = mode;
+    annex.overlay.drawFlags = mode;
+  });
+  pane.markAllLayersDirty();
+  invalidate(pane);
+  return true;
 }
 
 void enableFollowOrder(CDockingContractChartWnd& pane, int64_t groupId) { sendFollowOrder(pane, 459, groupId, "跟单启用失败"); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gfx/d2d_types.h"
+#include "platform/ui/types.h"
 
 namespace panes::chart {
 
@@ -17,6 +18,8 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane);
 
 // On the pointer's selected line of the bound strategy's trigger lines; false (nothing sent) when the
 // strategy or the line is missing. Results are shown as command results.
+// The trigger-line settings pane ("触发线设置") opened at the cursor for the selected line.
+bool openTriggerLineSettings(CDockingContractChartWnd& pane);
 bool deleteSelectedTriggerLine(CDockingContractChartWnd& pane);
 bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action);  // 1 buy, 2 sell
 bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units);
@@ -29,6 +32,10 @@ bool strategyOverlayUnder(CDockingContractChartWnd& pane, platform::gfx::PointF 
 // and the round and run buttons (WM_COMMAND 10799 and 10521 to the pane); a press elsewhere on it
 // may start dragging the label.
 void pressStrategyOverlay(CDockingContractChartWnd& pane, platform::gfx::PointF at);
+// The left release: a press on the label's card that ended where it began cycles the label's mode
+// 3 -> 7 -> 1 -> 3 (kept in the strategy's overlay state); true when it did.
+bool releaseStrategyLabel(CDockingContractChartWnd& pane, platform::ui::POINT at);
+int32_t nextStrategyLabelMode(int32_t mode);
 void enableFollowOrder(CDockingContractChartWnd& pane, int64_t groupId);
 void disableFollowOrder(CDockingContractChartWnd& pane, int32_t confirmation);
 

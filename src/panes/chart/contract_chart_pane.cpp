@@ -220,6 +220,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
 void CDockingContractChartWnd::onPaneLink(int kind, const ud::PaneLinkBinding& binding) {
   if (kind != ud::kLinkCharts || binding.contract == nullptr) return;
   setContract(binding.contract, binding.strategyId, binding.legIndex);
+  if (binding.autoTrade != nullptr) showLinkedAutoTrade(*binding.autoTrade);
 }
 
 void CDockingContractChartWnd::saveBindingState(int paneIdentity) {

@@ -32,6 +32,7 @@ class ZRContractStatistics;
 namespace tillerbay {
 class D3DPaneSurface;
 class ZRContract;
+struct ZRAutoTradeData;
 }  // namespace tillerbay
 
 namespace panes::chart {
@@ -129,6 +130,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // What the pointer's buttons, the toolbar and the drawing tools share.
   ChartPointerState pointer;
   PendingFormulaEdits pendingFormulaEdits;
+  // The auto-trade the chart shows (the model's flag says whether it is shown).
+  std::shared_ptr<tillerbay::ZRAutoTradeData> autoTradeRecord;
   void markAllLayersDirty();
   void markLayerDirty(int key);
   // Held while the period changes or an indicator's renderers go: paints and ticks wait.
@@ -164,6 +167,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                         platform::ui::LRESULT& result);
   // The favourite drawing tools read again for the toolbar.
   void refreshChartTools();
+  // An auto-trade linked from another pane, shown on the chart.
+  void showLinkedAutoTrade(const tillerbay::ZRAutoTradeData& record);
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);

@@ -3,10 +3,15 @@
 // and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
+#include "contract/zr_contract.h"
+#include "panes/chart/chart_autotrade_panel.h"
+#include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
+#include "panes/chart/chart_underlying_download.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -28,7 +33,15 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
       onChartLeftPress(*this, at);
       return false;
     case pui::WM_COMMAND:
-      return onTriggerLineCommand(*this, static_cast<int32_t>(pui::LOWORD(w)));
+      if (!runChartCommand(*this, static_cast<int32_t>(pui::LOWORD(w)))) return false;
+      result = 1;
+      return true;
+    case kChartUnderlyingDownloaded:
+      onUnderlyingBarsDownloaded(*this, std::unique_ptr<tillerbay::ZRContract>(reinterpret_cast<tillerbay::ZRContract*>(l)));
+      return true;
+    case pui::WM_LBUTTONDBLCLK:
+      if (pointer.hoverKind == kHoverSpreadTier) openSpreadTierEditorAtCursor(*this);
+      return false;
     case pui::WM_RBUTTONDOWN:
       if (at.y >= 0) onChartRightPress(*this, at);
       return true;
@@ -41,6 +54,8 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
       return false;
     case pui::WM_LBUTTONUP:
       finishBrushStroke(*this);
+      submitDraggedSpreadTiers(*this);
+      releaseStrategyLabel(*this, at);
       pointer.pressed = false;
       pointer.valueAxisDrag = pointer.dateAxisDrag = false;
       return false;
@@ -50,5 +65,10 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
 }
 
 void CDockingContractChartWnd::refreshChartTools() { refreshFavouriteTools(*this); }
+
+void CDockingContractChartWnd::showLinkedAutoTrade(const tillerbay::ZRAutoTradeData& record) {
+  setAutoTradeRecord(*this, record);
+  markLayerDirty(2);
+}
 
 }  // namespace panes::chart

@@ -53,16 +53,7 @@ class ChartDrawingToolsTest : public ChartPaneTest {
     ChartPaneTest::TearDown();
   }
   CDockingContractChartWnd* chartWithBars(int paneId, int32_t firstBar) {
-    const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
-    EXPECT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, *barsFrom(firstBar, 60)), 0);
-    pushAccount("A1", 1);
-    CDockingContractChartWnd* p = openChart(paneId);
-    if (p == nullptr) return nullptr;
-    p->setContract(rb2410().get(), 0, -1);
-    const uint64_t frames = p->composedFrames();
-    InvalidateRect(p->hwnd(), nullptr, false);
-    EXPECT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > frames; }, 30000));
-    return p;
+    return openChartOver(paneId, *barsFrom(firstBar, 60));
   }
   // A point of the price plot's data area, as fractions of its width and height.
   static POINT inPlot(CDockingContractChartWnd* p, float fx, float fy) {

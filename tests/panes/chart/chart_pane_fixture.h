@@ -23,6 +23,7 @@
 #include "db/async_db_writer.h"
 #include "os_test_dir.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/ui_fixture.h"
 #include "proxy_test_support.h"
 #include "transport/proxy/client_proxy.h"
@@ -36,6 +37,18 @@ using namespace kestrune_ui_test;
 
 using panes::chart::CDockingContractChartWnd;
 using platform::ui::testing::PumpUntil;
+
+// One-minute rb2410 bars from 2024-07-01 09:00 whose closes repeat a ramp of `period` values around
+// 3500 (highs and lows `spread` away).
+inline std::unique_ptr<tillerbay::ZROHLCDataSerial> rampBars(int32_t n, int32_t period = 7, double spread = 2) {
+  auto s = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 6, n);
+  for (int32_t i = 0; i < n; ++i) {
+    const double c = 3500 + (i % period) - period / 2;
+    s->setBar(i, 1719795600 + i * 60, c, c + spread, c - spread, c, 100 + i);
+  }
+  s->updateRange(0, n - 1);
+  return s;
+}
 
 class ChartPaneTest : public UiTest {
  protected:
@@ -97,6 +110,19 @@ class ChartPaneTest : public UiTest {
     auto* p = dynamic_cast<CDockingContractChartWnd*>(
         ui::docking::createPaneByType(ui::docking::kChartPaneType, u"chart", paneId, ws_->manager.hwnd()));
     if (p != nullptr) ws_->manager.dockPane(p, nullptr, 0.5f);
+    return p;
+  }
+  // A chart of rb2410 over those one-minute bars (written to the disk cache), drawn once.
+  CDockingContractChartWnd* openChartOver(int paneId, const tillerbay::ZROHLCDataSerial& bars) {
+    const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
+    EXPECT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, bars), 0);
+    pushAccount("A1", 1);
+    CDockingContractChartWnd* p = openChart(paneId);
+    if (p == nullptr) return nullptr;
+    p->setContract(rb2410().get(), 0, -1);
+    const uint64_t frames = p->composedFrames();
+    platform::ui::InvalidateRect(p->hwnd(), nullptr, false);
+    EXPECT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > frames; }, 30000));
     return p;
   }
   void closeChart(CDockingContractChartWnd* p) {

@@ -181,21 +181,11 @@ std::unique_ptr<ZRFormula> testFormula(const char*, const char* name) {
   return formula;
 }
 
-std::unique_ptr<tillerbay::ZROHLCDataSerial> rampBars(int32_t n) {
-  auto s = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 6, n);
-  for (int32_t i = 0; i < n; ++i) {
-    const double c = 3500 + (i % 7) - 3;
-    s->setBar(i, 1719795600 + i * 60, c, c + 2, c - 2, c, 100 + i);
-  }
-  s->updateRange(0, n - 1);
-  return s;
-}
-
 class ChartToolbarTest : public ChartPaneTest {
  protected:
   void SetUp() override {
     ChartPaneTest::SetUp();
-    testFormulas() = {{"VOL", {"V:VOL;", 0}}, {"VOLB", {"W:VOL*2;", 0}}};
+    testFormulas() = {{"VOL", {"VV:VOL;", 0}}, {"VOLB", {"W:VOL*2;", 0}}};
   }
   void TearDown() override {
     testFormulas().clear();
@@ -369,23 +359,9 @@ TEST_F(ChartToolbarTest, ClosingTheBottomSubplotMovesTheDateAxisUp) {
   chart::model::ZRContractStatistics* model = p->chartModel();
   model->addIndicator(testFormula(nullptr, "VOL"));
   model->addIndicator(testFormula(nullptr, "VOLB"));
-  // Two sub-plots drawn from lines of their own, whatever the formulas compute; the test keeps the
-  // lines' series, as the model's results keep theirs.
-  std::vector<std::shared_ptr<tillerbay::ZRXYDataSeries>> kept;
   {
     std::lock_guard lock(model->seriesMutex);
-    const tillerbay::ZROHLCDataSerial& bars = *model->displaySeries;
-    model->secondaryFormulas.clear();
-    for (const char* name : {"VOL", "VOLB"}) {
-      chart::engine::ChartFormula f;
-      f.name = name;
-      chart::engine::ChartFormulaLine line;
-      line.name = "V";
-      kept.push_back(std::make_shared<tillerbay::ZRXYDataSeries>("V", 6, bars.count(), bars.times, 1.0));
-      line.series = kept.back();
-      f.lines.push_back(std::move(line));
-      model->secondaryFormulas.push_back(std::move(f));
-    }
+    model->calculateAll(0);
     model->weights = {100, 30, 30};
     p->chartView()->buildChart();
   }

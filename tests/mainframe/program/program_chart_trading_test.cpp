@@ -1,0 +1,120 @@
+// Trading from the chart pane as the program wires it, on the paper CTP with the sample day replayed
+// and the paper account logged in: a strategy made from the chart (404) and bound, its trade lock
+// (457); a spread market maker made from a two-leg priced combination (700), shown on the chart and
+// loaded into the program's spread-tier editor, and its panel's status button running it (733).
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chart/model/spread_series_cache.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "contract/zr_contract.h"
+#include "mainframe/pane_openers.h"
+#include "panes/chart/chart_autotrade_panel.h"
+#include "panes/chart/chart_spread_mm.h"
+#include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_trading.h"
+#include "panes/chart/contract_chart_pane.h"
+#include "panes/settings/autotrade/spread_tier_editor.h"
+#include "program_fixture.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_record_maps.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/strategy_overlay_state.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace uit = platform::ui::testing;
+using panes::chart::CDockingContractChartWnd;
+
+class ChartTradingPaperRun : public ProgramWiringTest {
+ protected:
+  void TearDown() override {
+    chart::model::SpreadSeriesCache::instance().setTickFetcher(nullptr);
+    chart::model::SpreadSeriesCache::instance().clear();
+    ProgramWiringTest::TearDown();
+  }
+  CDockingContractChartWnd* openChart() {
+    return dynamic_cast<CDockingContractChartWnd*>(
+        openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  }
+  static std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
+    auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
+    c->exchange_type = 4;
+    std::strcpy(c->accountId, kPaperAccountId);
+    return c;
+  }
+};
+
+TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = openChart();
+  ASSERT_NE(chart, nullptr);
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_GT(id, 0) << "bound with the back end's id";
+  ASSERT_NE(getClientFutureStrategy(id), nullptr);
+  EXPECT_EQ(getClientFutureStrategy(id)->is_trade_locked, 0);
+  ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(
+      id, [](FutureStrategy&, ClientStrategyAnnex& annex) { annex.overlay.hitCode = kOverlayLock; }));
+  panes::chart::pressStrategyOverlay(*chart, platform::gfx::PointF{10, 10});
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s && s->is_trade_locked != 0;
+  }, 30000)) << "the back end locked the strategy and told the front end";
+}
+
+TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) {
+  ASSERT_TRUE(start());
+  chart::model::SpreadSeriesCache::instance().setTickFetcher([](const std::string&, BacktestTickSet&) { return false; });
+  CDockingContractChartWnd* chart = openChart();
+  ASSERT_NE(chart, nullptr);
+  auto combo = paperContract("rb2410&m2409");
+  combo->isMultiLeg = true;
+  combo->legList.clear();
+  for (const auto& [code, mode] : {std::pair{"rb2410", 1}, std::pair{"m2409", 2}}) {
+    auto leg = std::make_unique<tillerbay::ZRContractLeg>();
+    std::strcpy(leg->contract, code);
+    leg->num = 1;
+    leg->priceMode = mode;
+    combo->legList.push_back(std::move(leg));
+  }
+  chart->setContract(combo.get(), 0, -1);
+  panes::chart::createSpreadMarketMakerFromChart(*chart, std::nullopt);
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->hasAutoTrade; }, 30000)) << "700 answered an id";
+  const int64_t id = chart->chartModel()->autoTradeId;
+  ASSERT_GT(id, 0);
+  const panes::settings::SpreadTierWorkingCopy& draft = panes::settings::spreadTierWorkingCopy();
+  EXPECT_EQ(draft.record.id, id) << "the program's editor holds the new maker";
+  EXPECT_EQ(panes::settings::spreadLegB(draft.record), "m2409");
+  EXPECT_STREQ(draft.record.contract, "rb2410");
+
+  // Once the back end holds the maker (its row is written by the database writer), the status button
+  // of the suspended maker runs it.
+  QKClientProxy* proxy = clientProxy();
+  int32_t answer = -1;
+  for (int attempt = 0; attempt < 200 && answer != 0; ++attempt) {
+    std::optional<int32_t> got;
+    proxy->sendAutotradeUpdateIsDebug(kPaperAccountId, id, "rb2410", 0,
+                                      [&got](int32_t result, const char*, const char*) { got = result; });
+    ASSERT_TRUE(uit::PumpUntil([&] { return got.has_value(); }, 30000));
+    answer = *got;
+  }
+  ASSERT_EQ(answer, 0) << "the back end holds the maker";
+  auto& model = *chart->chartModel();
+  model.panelHitCode = chart::engine::kPanelRun;
+  panes::chart::onAutoTradePanelClick(*chart);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto live = clientAutotradeStatusMap().get(id);
+    return live && live->is_enabled != 0;
+  }, 60000)) << "733 ran the maker in the back end";
+}
+
+}  // namespace
+}  // namespace program_wiring_test
