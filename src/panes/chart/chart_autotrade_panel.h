@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "panes/chart/chart_toolbar.h"
+#include "panes/chart/chart_menu_entry.h"
 #include "platform/ui/types.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 

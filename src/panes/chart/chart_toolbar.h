@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "panes/chart/chart_menu_entry.h"
 #include "platform/gfx/d2d_types.h"
 #include "platform/ui/types.h"
 
@@ -84,11 +85,6 @@ ChartPress hitTestChartPress(const ::chart::engine::D2DXYChartView& view, const 
 
 // The KAMA and EMA legend menus: lengths, "关闭" (0), for KAMA a separator and the exponents (1000 + 10 ×
 // exponent), the current ones ticked.
-struct ChartMenuEntry {
-  int32_t id = 0;
-  std::string text;  // GBK
-  bool ticked = false;
-};
 std::vector<ChartMenuEntry> kamaLegendMenu(int32_t kamaN, double kamaPower);
 std::vector<ChartMenuEntry> emaLegendMenu(int32_t emaN);
 // A pick of those menus applied to the model's lengths and exponent.

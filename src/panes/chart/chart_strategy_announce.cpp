@@ -1,0 +1,58 @@
+#include "panes/chart/chart_strategy_announce.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "panes/chart/contract_chart_pane.h"
+#include "platform/ui/message_loop.h"
+#include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/workspace.h"
+
+namespace panes::chart {
+
+namespace pui = platform::ui;
+
+int32_t broadcastStrategyToPanes(CDockingContractChartWnd& pane, int64_t strategyId, int32_t value, int32_t mask,
+                                 const std::string& text) {
+  const auto& frameOf = ui::docking::paneBaseServices().mainFrameWindow;
+  if (!frameOf || frameOf() == nullptr) return 0;
+  char message[72];
+  std::snprintf(message, sizeof message, "%lld|%s", static_cast<long long>(strategyId), text.c_str());
+  static constexpr struct {
+    int32_t bit, paneType;
+  } kTargets[] = {{kAnnounceStrategyLists, 17}, {kAnnounceDoms, 13}, {kAnnounceMultiLegs, 20}};
+  const ui::docking::QKWorkspaceList& list = ui::docking::QKWorkspaceList::instance();
+  const ui::docking::QKWorkspace* home = list.findPaneWorkspace(&pane);
+  const int32_t group = pane.linkGroup();
+  int32_t sent = 0;
+  for (const auto& target : kTargets) {
+    if ((mask & target.bit) == 0) continue;
+    std::vector<ui::docking::CDockingWndZRBase*> panes;
+    if (list.workspaces().empty()) ui::docking::collectPanesOfType(target.paneType, panes, 1);
+    else if (home != nullptr) ui::docking::collectPanesOfTypeInWorkspace(target.paneType, home, panes);
+    for (ui::docking::CDockingWndZRBase* p : panes) {
+      if (p == nullptr || p->hwnd() == nullptr || (group != -1 && p->linkGroup() != group)) continue;
+      const pui::WPARAM w = value != 0 ? 1 : 0;
+      if (target.paneType == 13) {  // the order ladder takes a malloc'd text
+        char* copy = static_cast<char*>(std::malloc(std::strlen(message) + 1));
+        if (copy == nullptr) continue;
+        std::strcpy(copy, message);
+        if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy))) ++sent;
+        else std::free(copy);
+        continue;
+      }
+      auto copy = std::make_unique<std::string>(message);
+      if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy.get()))) {
+        copy.release();
+        ++sent;
+      }
+    }
+  }
+  return sent;
+}
+
+}  // namespace panes::chart
