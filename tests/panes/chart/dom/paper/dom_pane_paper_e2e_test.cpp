@@ -493,12 +493,18 @@ TEST_F(DomPanePaperTest, ThePositionLimitsABuyAndADragMovesALine) {
     ASSERT_TRUE(until(front, [&] { return heldLines(id).empty(); }));
   }
 
-  // The drag: 2 resting at bid - 5, pressed in the cancel column and released two ticks higher.
+  // The drag: 2 resting at bid - 5 on a fresh strategy (the short one may not open a buy), pressed in
+  // the cancel column and released two ticks higher.
+  id = addStrategy(*proxy, {{"rb2410", "SHFE"}});
+  ASSERT_NE(id, 0);
+  pane_->setContract(&rb_, id, -1);
+  ASSERT_EQ(pane_->strategyId(), id);
   const double from = low, to = low + 2;
   pane_->setQuantity(2);
   pane_->settings().offsetMode = 1;  // open
   ASSERT_NO_FATAL_FAILURE(click(front, DomColumn::Bid, from, WM_LBUTTONDOWN));
-  ASSERT_TRUE(until(front, [&] { return restingBuyAt(from) == 2; }));
+  ASSERT_TRUE(until(front, [&] { return restingBuyAt(from) == 2; }))
+      << described(id) << (notices_.empty() ? "" : "; " + notices_.back());
   ASSERT_NO_FATAL_FAILURE(drag(front, DomColumn::Cancel, from, to));
   ASSERT_TRUE(until(front, [&] {
     const std::vector<Held> held = heldLines(id);
