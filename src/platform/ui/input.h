@@ -21,6 +21,10 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* tme);
 bool GetCursorPos(POINT* p);   // the last pointer position the layer saw
 bool SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
+// Whether the press at the screen point turns into a drag: the window holds the capture until the
+// pointer leaves the SM_CXDRAG × SM_CYDRAG square centred on it (true) or a button is released
+// (false). The moves and the release seen meanwhile do not reach the window.
+bool DragDetect(HWND h, POINT screen);
 
 // ---- keyboard ----
 int16_t GetKeyState(int vk);       // high bit: down; low bit: toggled
