@@ -1,10 +1,12 @@
 // The chart pane's input that its tools and trading take: a left or right press goes to the press
-// dispatch, a move to the shape being drawn, Esc cancels the drawing, a release ends a brush stroke,
-// and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
+// dispatch, Esc cancels the drawing, Q turns the reversed view, a release ends a brush stroke or a
+// drag, and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "panes/chart/chart_keyboard.h"
+#include "panes/chart/chart_pointer_navigation.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -25,24 +27,28 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
         pointer.pressed = false;
         return false;
       }
+      pointer.pressPoint = at;
       onChartLeftPress(*this, at);
       return false;
     case pui::WM_COMMAND:
       return onTriggerLineCommand(*this, static_cast<int32_t>(pui::LOWORD(w)));
     case pui::WM_RBUTTONDOWN:
-      if (at.y >= 0) onChartRightPress(*this, at);
+      if (at.y >= 0 && !onChartRightPressOnNameOrStrategy(*this, at)) onChartRightPress(*this, at);
       return true;
-    case pui::WM_MOUSEMOVE:
-      if (pointer.shapeInProgress)
-        followShapeInProgress(*this, platform::gfx::PointF{static_cast<float>(at.x), static_cast<float>(at.y)});
-      return false;
     case pui::WM_KEYDOWN:
       if (w == pui::VK_ESCAPE) cancelDrawing(*this);
+      if (w == 'Q') return onChartReverseViewKey();
       return false;
     case pui::WM_LBUTTONUP:
-      finishBrushStroke(*this);
-      pointer.pressed = false;
-      pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+      if (at.y < 0) {
+        pointer.pressed = false;
+        return false;
+      }
+      if (pointer.shapeInProgress) {
+        finishBrushStroke(*this);  // a shape of fixed points finishes on its presses
+      } else {
+        onChartLeftRelease(*this);
+      }
       return false;
     default:
       return false;

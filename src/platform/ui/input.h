@@ -9,6 +9,9 @@
 // handled. A click never moves the focus by itself: windows call SetFocus. UI thread only, except
 // GetAsyncKeyState.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -45,5 +48,7 @@ void MessageBeep(UINT type);
 HCURSOR LoadCursor(int idc);
 HCURSOR SetCursor(HCURSOR c);      // applied to the top-level under the pointer or holding the capture
 HCURSOR GetCursor();
+// A cursor of a PNG image with its hotspot in image pixels; null for bytes that are not a PNG.
+HCURSOR CreateCursorFromPng(const uint8_t* bytes, size_t size, int hotX, int hotY);
 
 }  // namespace platform::ui
