@@ -232,5 +232,42 @@ TEST_F(ChartPointerTest, TheEraserHasItsOwnCursorAndTheToolTipWindowNamesTheTool
   closeChart(p);
 }
 
+TEST_F(ChartPointerTest, HoverTakesWhatThePricePlotsElementsDrewLastInItsOrder) {
+  CDockingContractChartWnd* p = openDrawnChart(4306, 300);
+  ASSERT_NE(p, nullptr);
+  chart::model::ZRContractStatistics& m = *p->chartModel();
+  const chart::engine::ZRXYPlot& plot = first(p);
+  const float x = (plot.dataRect.left + plot.dataRect.right) / 2, y = (plot.dataRect.top + plot.dataRect.bottom) / 2;
+  // A spread-tier auto-trade whose second tier was drawn at y, and the auto-trade panel over it.
+  m.autoTradeType = chart::engine::kSpreadTierAutoTrade;
+  m.tiers.resize(2);
+  struct Case {
+    float dx, dy;
+    bool panel;
+    int32_t kind, index, tier;
+  };
+  const Case cases[] = {
+      {0, 8, false, panes::chart::kHoverSpreadTier, 1, 1},
+      {0, 9, false, panes::chart::kHoverNothing, -1, -1},
+      {0, -40, false, panes::chart::kHoverSpreadTier, 0, 0},
+      {0, 0, true, panes::chart::kHoverAutoTradeLine, chart::engine::kPanelBody, -1},  // a tier only over nothing else
+      {plot.plotRect.right - plot.rightSpaceOuter - x, 0, true, panes::chart::kHoverRightSpaceEdge, 0, -1},
+  };
+  for (const Case& c : cases) {
+    m.tierHitY[0] = y - 40;  // as the painter leaves them (each repaint writes them again)
+    m.tierHitY[1] = y;
+    m.hasAutoTrade = c.panel;
+    m.panelRect = c.panel ? platform::gfx::RectF{x - 300, y - 20, x + 300, y + 20} : platform::gfx::RectF{};
+    send(p, WM_MOUSEMOVE, 0, static_cast<int>(x + c.dx), static_cast<int>(y + c.dy));
+    EXPECT_EQ(p->pointer.hoverKind, c.kind) << c.dx << "," << c.dy;
+    EXPECT_EQ(p->pointer.hoverIndex, c.index) << c.dx << "," << c.dy;
+    EXPECT_EQ(m.selectedTier, c.tier) << c.dx << "," << c.dy;
+  }
+  m.hasAutoTrade = false;
+  m.autoTradeType = 0;
+  m.tiers.clear();
+  closeChart(p);
+}
+
 }  // namespace
 }  // namespace chart_pane_test
