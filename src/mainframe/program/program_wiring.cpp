@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "contract/frontend_services.h"
+#include "app/md_http_client.h"
 #include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "autotrade/auto_trade_manager.h"
@@ -282,6 +284,18 @@ void installProgramProductList() {
 }
 
 // The chart pane opens the contract selection pane and the panes it reaches by type.
+// The charts' downloads: a contract's bars of a period from the data service into the K-line disk
+// cache (the whole series again when asked to refresh).
+void installContractBarLoader() {
+  tillerbay::ContractAppServices services = tillerbay::contractAppServices();
+  services.loadKlineSeries = [](tillerbay::ZRContract& contract, int32_t period, uint8_t refresh) {
+    const KlineContractRef ref{contract.contract, static_cast<int>(contract.contractType),
+                               static_cast<int>(contract.exchange_type)};
+    refreshKlineCache(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
+  };
+  tillerbay::installContractAppServices(std::move(services));
+}
+
 void installChartPaneHost() {
   panes::chart::ChartPaneHost host;
   host.showContractSelectPane = panes::contracts::showContractSelectPane;
@@ -368,6 +382,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
+  installContractBarLoader();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,
   // every tab, with the link-group button) whose pick is linked to the ladders of the group.
