@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,14 @@ void BM_IvPlotDrawAgainstRawPolylinesAndCircles(benchmark::State& state) {
         ctx->d2dContext->EndDraw();
         ctx->endFrame(0);
     };
-    frame([&] { plot.draw(ctx.get(), area); });  // lays the plot out and leaves its points
+    plot.layout(ctx.get(), area);
+    frame([&] { plot.draw(ctx.get(), area); });  // leaves the points of the laid-out plot
+    for (const auto& r : plot.renderers)
+        for (const auto& p : r->points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                state.SkipWithError("the plot's points are not on the frame");
+                return;
+            }
 
     gfx::DeviceContext& dc = *ctx->d2dContext;
     std::vector<std::shared_ptr<gfx::SolidColorBrush>> brushes;

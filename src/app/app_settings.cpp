@@ -131,6 +131,7 @@ void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfig
   s.loginLastUserName.clear();
   readString(doc, "m_current_accountId", s.currentAccountId);
   readString(doc, "investor_service_url", s.investorServiceUrl);
+  readString(doc, "browser_start_url", s.browserStartUrl);
   readString(doc, "login_last_user_name", s.loginLastUserName);
   const Json::Value& backtest = doc["enable_simulated_backtest"];
   s.simulatedBacktestEnabled = backtest.isBool() ? backtest.asBool() : (backtest.isNumeric() && backtest.asDouble() != 0);

@@ -70,6 +70,9 @@ struct AppSettings {
   std::string interfaceDownloadHost = "https://api.kestrune.com";
   // The investor-service site of the futures margin monitoring centre; opened only as an https address.
   std::string investorServiceUrl = "https://investorservice.cfmmc.com/";
+  // The embedded browser's start address ("browser_start_url", read only); only an https address is
+  // opened. Empty: none.
+  std::string browserStartUrl;
 };
 
 // The process-wide settings, at their defaults until FontInit.

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/exchange_type.h"
@@ -134,7 +135,8 @@ void appendResolved(const std::vector<Pending>& pending, int exchangeType, std::
   for (const Pending& p : pending) out.push_back(resolvedContract(p.code.c_str(), p.kind, exchangeType));
 }
 
-bool isIndexedKind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+// The futures kinds list their option underlyings from the index; the simulated CTP (4) is one of them.
+bool isIndexedKind(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5; }
 
 }  // namespace
 
@@ -408,13 +410,14 @@ void collectOptionsOfSeries(int kind, int32_t callOrPut, const char* seriesCode,
   if (!isExchangeKind(kind) || seriesCode == nullptr) return;
   const std::string series = seriesCode;
   std::vector<Pending> pending;
+  // Compared in place: the walk visits every record of the table.
   forEachFilled(kind, [&](const ContractTradeInfo& r) {
     if (r.callOrPut != callOrPut || r.underlying[0] == '\0') return;
-    const std::string underlying = r.underlying;
-    if (series.compare(0, underlying.size(), underlying) != 0) return;
-    const std::string marker(r.optionSeries, strnlen(r.optionSeries, sizeof r.optionSeries));
-    if (series.size() > underlying.size()) {
-      if (marker != series.substr(underlying.size())) return;
+    const std::size_t length = strnlen(r.underlying, sizeof r.underlying);
+    if (series.size() < length || series.compare(0, length, r.underlying, length) != 0) return;
+    const std::string_view marker(r.optionSeries, strnlen(r.optionSeries, sizeof r.optionSeries));
+    if (series.size() > length) {
+      if (marker != std::string_view(series).substr(length)) return;
     } else if (defaultMarker != nullptr && marker != defaultMarker) {
       return;
     }

@@ -15,7 +15,7 @@
 #include "mainframe/frame_metrics.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
-#include "mainframe/setting_web_address.h"
+#include "app/setting_web_address.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainframe/setting_web_address.h"
+#include "app/setting_web_address.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "contract/frontend_services.h"
 #include "panes/contracts/snapshot_tick_cache.h"
 #include "shared/records/qk_tick.h"
+#include "snapshot_bench_services.h"
 
 namespace {
 
@@ -25,18 +26,7 @@ void BM_CachedRequestAgainstHashLookups(benchmark::State& state) {
   std::vector<std::string> codes;
   for (int i = 0; i < 2000; ++i) codes.push_back("rb2410C" + std::to_string(3000 + i));
   std::atomic<bool> stored{false};
-  panes::contracts::SnapshotTickCache::Services services;
-  services.fetch = [](const std::vector<std::string>& asked, std::vector<tillerbay::MarketSnapshotRecord>& out) {
-    for (const std::string& c : asked) {
-      tillerbay::MarketSnapshotRecord r{};
-      c.copy(r.code, sizeof r.code - 1);
-      r.lastPrice = 1.0;
-      out.push_back(r);
-    }
-    return true;
-  };
-  services.notify = [&stored](platform::ui::HWND) { stored = true; };
-  panes::contracts::SnapshotTickCache cache(services);
+  panes::contracts::SnapshotTickCache cache(snapshot_bench::answeringAt(1.0, stored));
   cache.request(codes, reinterpret_cast<platform::ui::HWND>(uintptr_t{1}), nullptr);
   while (!stored) std::this_thread::yield();
   std::unordered_map<std::string, QKTick> plain;

@@ -47,6 +47,7 @@
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/accounts/change_password_pane.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
+#include "panes/settings/browser/browser_pane.h"
 #include "panes/settings/reports/performance_report_pane.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/settings/autotrade/autotrade_log_pane.h"
@@ -78,6 +79,7 @@
 #include "panes/trading/toolbar/quick_toolbar_pane.h"
 #include "panes/trading/volumes/message_volume_pane.h"
 #include "panes/trading/volumes/risk_limit_opener.h"
+#include "platform/ui/web/web_engine_browser.h"
 #include "platform/ui/window.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/text_measure_cache.h"
@@ -412,6 +414,9 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::settings::registerTriggerLineListPaneType();
   panes::settings::registerTriggerLineConfigPaneType();
   panes::settings::registerSystemConfigPaneType();
+  // The browser pane's pages come from the toolkit's web engine.
+  platform::ui::InstallWebEngineBrowser();
+  panes::settings::registerBrowserPaneType();
   panes::trading::registerOrderPaneType();
   panes::trading::registerPositionPaneType();
   panes::trading::registerStrategyListPaneType();

@@ -309,20 +309,20 @@ pui::LRESULT CDockingContractSelectWnd::onCommand(int id) {
       pui::InvalidateRect(hwnd(), nullptr, false);
     }
   } else if (id == kDeleteFavoriteCommand) {
-    std::string accountId, favoriteId;
+    std::string favoriteId;
     {
       const std::lock_guard<std::mutex> lock(m_rowsMutex);
       if (m_selectedFavoriteIndex < 0 || m_selectedFavoriteIndex >= static_cast<int32_t>(m_favoriteRows.size()))
         return 0;
-      const ZRContract& c = *m_favoriteRows[static_cast<std::size_t>(m_selectedFavoriteIndex)]->contract;
-      accountId = c.accountId;
-      favoriteId = c.favoriteId;
+      favoriteId = m_favoriteRows[static_cast<std::size_t>(m_selectedFavoriteIndex)]->contract->favoriteId;
     }
-    // The back end's answer decides; the row goes only once the deletion was done.
+    // The back end's answer decides; the row goes only once the deletion was done. Favourites are
+    // the signed-in user's, not the trading account's.
     const uint64_t instance = instanceId();
-    qk_frontend_tasks::post(this, [instance, accountId, favoriteId] {
+    const std::string userId = signedInUserId();
+    qk_frontend_tasks::post(this, [instance, userId, favoriteId] {
       QKClientProxy* proxy = clientProxy();
-      const int32_t code = proxy != nullptr ? proxy->deleteFavoriteContract(accountId.c_str(), favoriteId.c_str()) : 2003;
+      const int32_t code = proxy != nullptr ? proxy->deleteFavoriteContract(userId.c_str(), favoriteId.c_str()) : 2003;
       QKClientProxy::postToUiThread([instance, favoriteId, code] {
         if (code != 0) {
           notifyCommandResult(code, nullptr);

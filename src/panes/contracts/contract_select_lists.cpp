@@ -210,6 +210,15 @@ void CDockingContractSelectWnd::rebuildLists(int level) {
       m_exchange = cutText(exchanges.front().first.c_str());
       m_exchangeName = cutText(exchanges.front().second.c_str());
       clearBelowExchange(false);
+    } else if (proxy != nullptr) {
+      // A kind whose contract table is empty takes the exchanges the back end listed for the account
+      // (event 240, kept by the proxy's contract tables under the account id).
+      const auto listed = proxy->contractTables().findProductNames(m_accountId.c_str());
+      if (listed != nullptr && !listed->empty()) {
+        m_exchange = cutText(listed->front().code);
+        m_exchangeName = cutText(listed->front().name);
+        clearBelowExchange(false);
+      }
     }
   } else if (!exchanges.empty()) {
     auto it = std::find_if(exchanges.begin(), exchanges.end(), [this](const auto& e) { return e.first == m_exchange; });

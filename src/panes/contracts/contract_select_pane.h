@@ -121,6 +121,14 @@ class CDockingContractSelectWnd : public ui::docking::CDockingWndZRBase,
   void onGeneratorPageChanged(CMultilegStrategyGenerateView* view) override;
   // Hands the generator the chosen month's chains, the next month's and the chosen kind.
   void deliverGeneratorChains();
+  // The month after the chosen one, for calendar and diagonal combinations: for the futures kinds the
+  // text is the chosen underlying's contract-month text, for stock options its code and the number
+  // its expiry month.
+  struct NextMonthChains {
+    std::unique_ptr<ZRContract> underlying;
+    std::vector<std::unique_ptr<ZRContract>> calls, puts;
+  };
+  NextMonthChains loadNextMonthChains(const std::string& text, int32_t month) const;
   // The generator's underlying, combination and chains: ticks subscribed, snapshots asked for.
   void subscribeGeneratorPage();
   // A kind picked in the combination picker.

@@ -259,6 +259,8 @@ bool processRunning(long long id) noexcept {
     return close == nullptr || close[1] == '\0' || close[2] != 'Z';
 }
 
+bool runsAsSuperUser() noexcept { return ::geteuid() == 0; }
+
 std::string executablePath(std::string* error) {
     std::string path(256, '\0');
     for (;;) {

@@ -92,6 +92,9 @@ bool processExists(long long id) noexcept;
 // Whether a process with that id exists and has not ended (an ended, uncollected one does not count).
 bool processRunning(long long id) noexcept;
 
+// Whether this process runs with the super-user's rights (an effective user id of 0).
+bool runsAsSuperUser() noexcept;
+
 // The full path of the running program, or the empty text with `error` set when it cannot be read.
 std::string executablePath(std::string* error = nullptr);
 

@@ -77,6 +77,7 @@ int cursorForHit(LRESULT ht) {
 LRESULT classProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
     if (rec.cls && rec.cls->system == SystemClass::DatePicker) return dateClassProc(rec, m, w, l);
     if (rec.cls && rec.cls->system == SystemClass::TreeView) return treeViewClassProc(rec, m, w, l);
+    if (rec.cls && rec.cls->system == SystemClass::Browser) return defaultProc(rec, m, w, l);
     if (rec.cls && rec.cls->system != SystemClass::None) return editClassProc(rec, m, w, l);
     return defaultProc(rec, m, w, l);
 }

@@ -125,6 +125,7 @@ private:
 
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
     if (rec.cls->system == SystemClass::DatePicker) return createDateControl(rec, cs);
+    if (rec.cls->system == SystemClass::Browser) return;  // the browser engine fills it when it starts
     if (rec.cls->system == SystemClass::TreeView) {
         createTreeViewControl(rec, cs);
         return;

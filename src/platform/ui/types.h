@@ -130,4 +130,7 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIWORD(w)); }
 constexpr int GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
 
+// The class name of the layer's browser view (browser_view.h).
+inline constexpr char kBrowserViewClass[] = "KsWebView";
+
 }  // namespace platform::ui

@@ -40,7 +40,9 @@ std::map<std::string, std::unique_ptr<ClassInfo>>& classes() {
         add("RichEdit20W", SystemClass::RichEdit);
         add("SysDateTimePick32", SystemClass::DatePicker);
         add("SysTreeView32", SystemClass::TreeView);
-        (*map)["SysTreeView32"]->cursor = reinterpret_cast<HCURSOR>(uintptr_t{32512});  // arrow
+        add(kBrowserViewClass, SystemClass::Browser);
+        for (const char* arrow : {"SysTreeView32", kBrowserViewClass})
+            (*map)[arrow]->cursor = reinterpret_cast<HCURSOR>(uintptr_t{32512});
         return map;
     }();
     return *m;

@@ -21,7 +21,7 @@ class Window;
 
 namespace detail {
 
-enum class SystemClass { None, Edit, RichEdit, TreeView, DatePicker };
+enum class SystemClass { None, Edit, RichEdit, TreeView, DatePicker, Browser };
 
 struct ClassInfo {
     std::string name;

@@ -11,6 +11,7 @@
 #include "contract/frontend_account_list.h"
 #include "core/trace_print_utf8.h"
 #include "backend/worker/account_query_records.h"
+#include "backend/worker/message_volume.h"
 #include "backend/worker/worker_events.h"
 #include "shared/records/qk_trade_records.h"
 #include "transport/command_timeouts.h"
@@ -253,7 +254,9 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
     case 220:
       withRecord<CommissionRateRecord>(record, size, [&](const CommissionRateRecord& r) { contracts_.onCommissionRates(r); });
       return;
-    case 230: return passOn(kSlotMessageVolume);
+    case 230:
+      withRecord<QKContractMessageVolumeUpdate>(record, size, [&](const QKContractMessageVolumeUpdate& r) { listeners_.fanOut(kSlotMessageVolume, &r); });
+      return;
     case 240:
       withRecord<ProductNameRecord>(record, size, [&](const ProductNameRecord& r) { contracts_.onProductNames(r); });
       return;
@@ -265,8 +268,12 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
     case 310:
       withRecord<QKPositionSnapshotRecord>(record, size, [&](const QKPositionSnapshotRecord& r) { listeners_.fanOut(kSlotPositions, &r); });
       return;
-    case 311: return passOn(kSlotCombPositions);
-    case 312: return passOn(kSlotCombActions);
+    case 311:
+      withRecord<QKCombPositionUpdate>(record, size, [&](const QKCombPositionUpdate& r) { listeners_.fanOut(kSlotCombPositions, &r); });
+      return;
+    case 312:
+      withRecord<QKCombActionUpdate>(record, size, [&](const QKCombActionUpdate& r) { listeners_.fanOut(kSlotCombActions, &r); });
+      return;
     case kEventCodeFunds:
       if (size == static_cast<int>(sizeof(QKBalanceUpdate))) onBalancePush(record);
       return;

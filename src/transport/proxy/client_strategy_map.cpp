@@ -24,12 +24,20 @@ std::unordered_map<int64_t, Entry>& entries() {
 }
 thread_local uint8_t insideGuardedCall = 0;
 
+[[noreturn]] void reentered() { throw std::logic_error("CLIENT_FUTURE_STRATEGY_MAP reentrancy detected"); }
+
+// The map's mutex for an access outside the guarded calls; taken from inside one it would never come.
+std::mutex& unguardedMutex() {
+  if (insideGuardedCall != 0) reentered();
+  return mapMutex();
+}
+
 // Runs work(entry) under the mutex and the thread's flag; true when the entry holds a strategy.
 // A strategy handed out is a snapshot that is never written again: work that changes the strategy
 // changes a copy of it (revise), which then takes the snapshot's place.
 template <class F>
 bool guarded(int64_t strategyId, F&& work) {
-  if (insideGuardedCall != 0) throw std::logic_error("CLIENT_FUTURE_STRATEGY_MAP reentrancy detected");
+  if (insideGuardedCall != 0) reentered();
   insideGuardedCall = 1;
   struct Clear {
     ~Clear() { insideGuardedCall = 0; }
@@ -55,12 +63,12 @@ void storeClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
   if (!strategy) return;
   // The map's own copy: the caller may go on changing the object it handed in.
   auto snapshot = std::make_shared<FutureStrategy>(*strategy);
-  std::lock_guard<std::mutex> lock(mapMutex());
+  std::lock_guard<std::mutex> lock(unguardedMutex());
   entries()[snapshot->id].strategy = std::move(snapshot);
 }
 
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
-  std::lock_guard<std::mutex> lock(mapMutex());
+  std::lock_guard<std::mutex> lock(unguardedMutex());
   auto it = entries().find(strategyId);
   return it == entries().end() ? nullptr : it->second.strategy;
 }
@@ -92,7 +100,7 @@ bool setClientStrategyTrailStopEditing(int64_t strategyId, bool editing) {
 std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombos(const char* accountId) {
   std::vector<std::pair<int64_t, int64_t>> removed;
   if (accountId == nullptr || accountId[0] == '\0') return removed;
-  std::lock_guard<std::mutex> lock(mapMutex());
+  std::lock_guard<std::mutex> lock(unguardedMutex());
   for (auto it = entries().begin(); it != entries().end();) {
     const auto& s = it->second.strategy;
     if (s && std::strncmp(s->account_id, accountId, sizeof s->account_id) == 0) {
@@ -122,7 +130,7 @@ const FutureStrategy* heldClientStrategy(int64_t strategyId) {
 }
 
 bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out) {
-  std::lock_guard<std::mutex> lock(mapMutex());
+  std::lock_guard<std::mutex> lock(unguardedMutex());
   auto it = entries().find(strategyId);
   if (it == entries().end() || !it->second.strategy) return false;
   if (out) *out = it->second.annex;
@@ -133,7 +141,7 @@ void forEachClientFutureStrategy(const std::function<void(const FutureStrategy*)
   if (!callback) return;
   std::vector<std::pair<int64_t, std::shared_ptr<FutureStrategy>>> held;
   {
-    std::lock_guard<std::mutex> lock(mapMutex());
+    std::lock_guard<std::mutex> lock(unguardedMutex());
     held.reserve(entries().size());
     for (const auto& [id, e] : entries())
       if (e.strategy) held.emplace_back(id, e.strategy);

@@ -3,7 +3,8 @@
 // FutureStrategy (shared) and its display annex, filled by the full strategy broadcasts. A strategy
 // the map hands out is a snapshot: the map never writes it again (every change builds a new copy that
 // takes its place), so a reader on any thread reads it without a lock. One plain mutex guards it; the guarded operations also raise a per-thread flag, so a guarded call made from
-// inside another one throws std::logic_error instead of deadlocking on the mutex.
+// inside another one, or any other access of the map from inside one, throws std::logic_error instead
+// of deadlocking on the mutex.
 
 #include <cstdint>
 #include <functional>

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "core/code_page.h"
 #include "contract_select_fixture.h"
 #include "platform/os/debug_output.h"
+#include "transport/proxy/contract_list_fields.h"
 #include "ui/docking/pane_refs.h"
 
 namespace contract_select_test {
@@ -121,8 +125,14 @@ TEST_F(ContractSelectPaneTest, SavedSelectionsOutsideTheirRangesAreIgnoredAndTab
 
 TEST_F(ContractSelectPaneTest, FavoritesListLoggedInAccountsOnlyAndADeletionTheBackEndRefusesKeepsTheRow) {
   logIn("A1", 0);
-  int32_t deleteAnswer = 1044;
+  std::atomic<int32_t> deleteAnswer{1044};
+  std::mutex sentMutex;
+  std::vector<std::string> deleteUsers;  // whose favourite each 802 names
   command_->responder = [&](const QKCommand& c) {
+    if (c.code == 802) {
+      const std::lock_guard<std::mutex> lock(sentMutex);
+      deleteUsers.emplace_back(c.accountId);
+    }
     if (c.code == 800)
       return favoritesAnswer({favorite("f1", "A1", "IF2406"), favorite("f2", "B2", "rb2410"),
                               favorite("f3", "A1", "combo", true), favorite("f4", "", "IF2409")});
@@ -150,6 +160,8 @@ TEST_F(ContractSelectPaneTest, FavoritesListLoggedInAccountsOnlyAndADeletionTheB
   ASSERT_TRUE(PumpUntil([&] { return p->favoriteRemovals() == 1; }, 30000));
   EXPECT_EQ(p->favoriteCount(), 0u);
   EXPECT_EQ(p->favoritesTable().rowCount, 0);
+  const std::lock_guard<std::mutex> lock(sentMutex);
+  EXPECT_EQ(deleteUsers, (std::vector<std::string>{"trader", "trader"})) << "favourites are the signed-in user's";
 }
 
 TEST_F(ContractSelectPaneTest, RowsShowTheirTicksAndFallBackToSnapshots) {
@@ -263,6 +275,31 @@ TEST_F(ContractSelectPaneTest, ProductsAndOptionProductsKeepInStep) {
   EXPECT_EQ(p->m_exchange, "CFFEX");
 }
 
+TEST_F(ContractSelectPaneTest, AKindWithoutContractsTakesTheAccountsExchangeListOrSelectsNone) {
+  // Kind 1 has no contract table here; the back end listed two exchanges for one account only.
+  for (const auto& [code, last] : {std::pair{"DCE", false}, {"CZCE", true}}) {
+    ProductNameRecord r{};
+    std::snprintf(r.key, sizeof r.key, "%s", "B1");
+    std::snprintf(r.code, sizeof r.code, "%s", code);
+    std::snprintf(r.name, sizeof r.name, "%s", gbk(code == std::string("DCE") ? "大商所" : "郑商所").c_str());
+    r.first = !last;
+    r.last = last;
+    proxy_->contractTables().onProductNames(r);
+  }
+  logIn("B1", 1);
+  logIn("B2", 1);
+  CDockingContractSelectWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  chooseTab(p, 1);
+  p->setAccountContext("B1", 1, "", "", "", "", true);
+  EXPECT_EQ(p->m_exchange, "DCE");
+  EXPECT_EQ(p->m_exchangeName, gbk("大商所"));
+  EXPECT_EQ(p->futuresTable().rowCount, 0);
+  p->setAccountContext("B2", 1, "", "", "", "", true);
+  EXPECT_EQ(p->m_exchange, "") << "no listed exchange: none is selected";
+  EXPECT_EQ(p->futuresTable().rowCount, 0);
+}
+
 TEST_F(ContractSelectPaneTest, TheOptionChainListsEveryStrikeAscendingWithOneSideMissing) {
   logIn("A1", 0);
   CDockingContractSelectWnd* p = make();
@@ -279,6 +316,69 @@ TEST_F(ContractSelectPaneTest, TheOptionChainListsEveryStrikeAscendingWithOneSid
   EXPECT_EQ(puts, (std::vector<std::string>{"IO2406-P-3500"}));
   EXPECT_EQ(t.rowCount, 3);
   for (ZRContract* c : t.callContracts) EXPECT_STREQ(c->accountId, "A1") << c->contract;
+}
+
+TEST_F(ContractSelectPaneTest, TheGeneratorsNextMonthSkipsASeriesOfTheSameUnderlyingAndTheLastMonthHasNone) {
+  // IF2406 also has an "A" series expiring later; IF2409 is the month after.
+  const std::shared_ptr<tillerbay::ContractTable> table = tillerbay::frontendContractTable(0);
+  ASSERT_NE(table, nullptr);
+  struct Extra {
+    const char* code;
+    const char* underlying;
+    const char* series;
+    int cp;
+    double strike;
+    int32_t expiry;
+  };
+  for (const Extra& e : {Extra{"IO2406A-C-3600", "IF2406", "A", 1, 3600, 1719000000},
+                         Extra{"IO2409-C-3800", "IF2409", "", 1, 3800, 1726000000},
+                         Extra{"IO2409-C-3700", "IF2409", "", 1, 3700, 1726000000},
+                         Extra{"IO2409-P-3700", "IF2409", "", -1, 3700, 1726000000}}) {
+    ContractTradeInfo* i = table->acquire(e.code);
+    std::snprintf(i->contract, sizeof i->contract, "%s", e.code);
+    i->kind = 3;
+    std::snprintf(i->product, sizeof i->product, "IO");
+    std::snprintf(i->productName, sizeof i->productName, "IO");
+    std::snprintf(i->exchange, sizeof i->exchange, "CFFEX");
+    std::snprintf(i->exchangeName, sizeof i->exchangeName, "CFFEX");
+    std::snprintf(i->underlying, sizeof i->underlying, "%s", e.underlying);
+    std::snprintf(i->optionSeries, sizeof i->optionSeries, "%s", e.series);
+    i->callOrPut = e.cp;
+    i->isOption = true;
+    i->strike = e.strike;
+    i->minTick = 0.2;
+    i->multiplier = 100;
+    i->expireDate = e.expiry;
+  }
+  resetContractPickers();
+  logIn("A1", 0);
+  CDockingContractSelectWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  chooseTab(p, panes::contracts::kTabCombinations);
+  p->setAccountContext("A1", 0, "CFFEX", "CFFEX", "IO", "IO", true);
+  ASSERT_EQ(p->m_underlying, "IF2406");
+  CMultilegStrategyGenerateView* v = p->generatorView();
+  ASSERT_NE(v, nullptr);
+  const auto codes = [](const panes::contracts::ContractList& chain) {
+    std::vector<std::string> out;
+    for (const auto& c : chain) out.emplace_back(c->contract);
+    return out;
+  };
+  ASSERT_NE(v->farUnderlying(), nullptr);
+  EXPECT_STREQ(v->farUnderlying()->contract, "IF2409") << "the A series of the same month is not the next month";
+  EXPECT_STREQ(v->farUnderlying()->accountId, "A1");
+  EXPECT_EQ(codes(v->farCalls()), (std::vector<std::string>{"IO2409-C-3700", "IO2409-C-3800"}));
+  EXPECT_EQ(codes(v->farPuts()), (std::vector<std::string>{"IO2409-P-3700"}));
+  for (const auto& c : v->farCalls()) EXPECT_STREQ(c->accountId, "A1") << c->contract;
+  EXPECT_EQ(codes(v->nearCalls()), (std::vector<std::string>{"IO2406-C-3500", "IO2406-C-3600", "IO2406-C-3700"}));
+
+  p->m_underlyingIndex = 2;  // IF2409, the last month listed
+  p->selectUnderlying();
+  ASSERT_EQ(p->m_underlying, "IF2409");
+  EXPECT_EQ(v->farUnderlying(), nullptr);
+  EXPECT_TRUE(v->farCalls().empty());
+  EXPECT_TRUE(v->farPuts().empty());
+  EXPECT_EQ(codes(v->nearCalls()), (std::vector<std::string>{"IO2409-C-3700", "IO2409-C-3800"}));
 }
 
 TEST_F(ContractSelectPaneTest, AnUnstampedContractIsRefusedWithATraceAndANotice) {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "backend/worker/worker_events.h"
 #include "contract/frontend_contract_tables.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
@@ -171,8 +173,15 @@ class CombManagerPaneTest : public TradingPaneTest {
   template <class Record>
   void push(CDockingCTPStockOptionCombManagerWnd* p, int32_t code, const std::vector<Record>& records) {
     const uint64_t before = p->pushesTaken();
-    for (const Record& r : records)
-      proxy_->onCodedEvent(code, reinterpret_cast<const unsigned char*>(&r), static_cast<int>(sizeof r));
+    for (const Record& r : records) {
+      if constexpr (std::is_same_v<Record, QKCombAction>) {
+        QKCombActionUpdate u{};  // an action arrives in the worker's event record
+        u.action = r;
+        proxy_->onCodedEvent(code, reinterpret_cast<const unsigned char*>(&u), static_cast<int>(sizeof u));
+      } else {
+        proxy_->onCodedEvent(code, reinterpret_cast<const unsigned char*>(&r), static_cast<int>(sizeof r));
+      }
+    }
     ASSERT_EQ(p->pushesTaken(), before + records.size());
   }
   // Waits until the next frame has shown the lists.

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "transport/proxy/client_strategy_map.h"
@@ -63,6 +66,27 @@ TEST_F(ClientRegistries, StrategyIterationRunsOutsideTheLockOverASnapshotInIdOrd
   EXPECT_EQ(seen, (std::vector<int64_t>{8801, 8802, 8803}));
   EXPECT_EQ(stillMapped, (std::vector<bool>{true, false, false}));
   EXPECT_TRUE(ownIdsSeen().empty());
+}
+
+// Any access of the map from inside a guarded one throws rather than waiting on the map's own mutex
+// for ever; the guarded access itself still ends and leaves the map usable.
+TEST_F(ClientRegistries, AnAccessFromInsideAGuardedOneThrowsInsteadOfDeadlocking) {
+  storeClientStrategy(8811, strategy(8811));
+  const std::function<void()> accesses[] = {
+      [] { getClientFutureStrategy(8811); },
+      [] { clientStrategyAnnex(8811, nullptr); },
+      [] { storeClientStrategy(8812, strategy(8812)); },
+      [] { purgeClientStrategiesOfAccount(kAccount); },
+      [] { forEachClientFutureStrategy([](const FutureStrategy*) {}); },
+      [] { withClientStrategy(8811, [](FutureStrategy&, ClientStrategyAnnex&) {}); },
+  };
+  for (std::size_t i = 0; i < std::size(accesses); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(withClientStrategy(8811, [&](FutureStrategy&, ClientStrategyAnnex&) { accesses[i](); }),
+                 std::logic_error);
+    EXPECT_NE(getClientFutureStrategy(8811), nullptr);
+  }
+  EXPECT_EQ(getClientFutureStrategy(8812), nullptr);
 }
 
 TEST_F(ClientRegistries, DeletedLinesArePurgedAMinuteLaterWithTheirStrategyIndex) {

@@ -11,6 +11,7 @@
 #include "backend/account_ledger.h"
 #include "backend/worker/account_query_records.h"
 #include "backend/worker/front_end_records.h"
+#include "backend/worker/message_volume.h"
 #include "backend/worker/worker_events.h"
 #include "contract/frontend_services.h"
 #include "proxy_test_support.h"
@@ -385,6 +386,31 @@ TEST_F(Pushes, LegOrderHistoriesArriveWhole) {
   row(4, false, false);
   row(5, false, true);
   EXPECT_EQ(deliveries, (std::vector<std::size_t>{0, 3}));
+}
+
+// A fixed-size push reaches its listeners only whole: a short or long payload is dropped, not read past.
+TEST_F(Pushes, FixedSizePushesOfTheWrongSizeAreDropped) {
+  struct Case {
+    int32_t code;
+    int slot;
+    int size;
+  };
+  const Case cases[] = {
+      {230, kSlotMessageVolume, static_cast<int>(sizeof(QKContractMessageVolumeUpdate))},
+      {311, kSlotCombPositions, static_cast<int>(sizeof(QKCombPositionUpdate))},
+      {312, kSlotCombActions, static_cast<int>(sizeof(QKCombActionUpdate))},
+  };
+  std::vector<unsigned char> payload(2048, 0x41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    int calls = 0;
+    proxy->listeners().setSlot(1, c.slot, [&](const void* r) { calls += r != nullptr; });
+    for (int size : {0, 8, c.size - 1, c.size + 1}) proxy->onEventRecord(kEventCoded, c.code, payload.data(), size);
+    EXPECT_EQ(calls, 0);
+    proxy->onEventRecord(kEventCoded, c.code, payload.data(), c.size);
+    EXPECT_EQ(calls, 1);
+    proxy->listeners().unsubscribeAll(1);
+  }
 }
 
 }  // namespace

@@ -240,6 +240,13 @@ void d2dDrawPieSlice(D3DWindowContext* ctx, PointF c, float radius, float stroke
   if (span < 0) span += 360;
   if (std::fabs(span) < 0.001f || std::fabs(span - 360) < 0.001f) {
     const gfx::EllipseF circle{c, radius, radius};
+    if (fill && strokeWidth > 0 && strokeColour == fillColour && fillOpacity >= 1) {
+      // A rim of the fill's own colour only widens the disc: one fill, without stroking the rim.
+      BrushAt brush(ctx, fillColour, 1.0f);
+      const float outer = radius + strokeWidth / 2;
+      if (brush) target->FillEllipse(gfx::EllipseF{c, outer, outer}, *brush);
+      return;
+    }
     if (fill) {
       BrushAt brush(ctx, fillColour, fillOpacity);
       if (brush) target->FillEllipse(circle, *brush);

@@ -1,4 +1,4 @@
-#include "mainframe/setting_web_address.h"
+#include "app/setting_web_address.h"
 
 #include <string>
 
