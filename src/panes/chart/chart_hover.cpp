@@ -1,6 +1,5 @@
 #include "panes/chart/chart_hover.h"
 
-#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -20,8 +19,6 @@ namespace ce = ::chart::engine;
 using platform::gfx::PointF;
 
 namespace {
-
-constexpr float kEdgeGrab = 2.0f;
 
 // The element's hit at the point, when it is enabled and answers.
 bool elementHit(const ce::ZRXYPlot& plot, const char* id, PointF at, ce::ChartElementHit& hit) {
@@ -43,13 +40,6 @@ ce::IChartElement* plotElement(const ce::ZRXYPlot& plot, const char* id) {
   for (const auto& e : plot.elementList())
     if (e && std::strcmp(e->id(), id) == 0) return e.get();
   return nullptr;
-}
-
-int32_t hitTestRightSpaceEdge(const ce::ZRXYPlot& first, float x) {
-  const float inner = first.plotRect.right - first.rightSpaceOuter;
-  if (std::fabs(x - inner) <= kEdgeGrab) return 0;
-  if (first.rightSpaceInner != 0.0f && std::fabs(x - (inner - first.rightSpaceInner)) <= kEdgeGrab) return 1;
-  return -1;
 }
 
 ChartHover findChartHover(CDockingContractChartWnd& pane, PointF at) {

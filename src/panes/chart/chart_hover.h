@@ -21,10 +21,6 @@ class CDockingContractChartWnd;
 // The element of the plot with that id (null: none).
 ::chart::engine::IChartElement* plotElement(const ::chart::engine::ZRXYPlot& plot, const char* id);
 
-// The right blank-space edge within 2 pixels of x: 0 the inner one (plot right less the first space),
-// 1 the outer one (less both spaces, only while the second is not 0); -1 for none.
-int32_t hitTestRightSpaceEdge(const ::chart::engine::ZRXYPlot& first, float x);
-
 struct ChartHover {
   int32_t kind = kHoverNothing;
   int32_t index = -1;

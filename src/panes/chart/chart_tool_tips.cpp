@@ -30,6 +30,13 @@ int32_t hitTestPlotDivider(const ::chart::engine::ZRCombinedDomainXYPlot& plot, 
   return -1;
 }
 
+int32_t hitTestRightSpaceEdge(const ::chart::engine::ZRXYPlot& first, float x) {
+  const float inner = first.plotRect.right - first.rightSpaceOuter;
+  if (std::fabs(x - inner) <= 2.0f) return 0;
+  if (first.rightSpaceInner != 0.0f && std::fabs(x - (inner - first.rightSpaceInner)) <= 2.0f) return 1;
+  return -1;
+}
+
 platform::ui::HCURSOR eraserCursor() {
   static const platform::ui::HCURSOR cursor = [] {
     const std::span<const uint8_t> bytes = ::chart::engine::builtInImageBytes("cursor_eraser");

@@ -30,6 +30,10 @@ platform::gfx::RectF dateAxisArea(const ::chart::engine::ZRXYPlot& sub);
 // sub-plots or none that close.
 int32_t hitTestPlotDivider(const ::chart::engine::ZRCombinedDomainXYPlot& plot, float y);
 
+// The right blank-space edge within 2 pixels of x: 0 the inner one (plot right less the first space),
+// 1 the outer one (less both spaces, only while the second is not 0); -1 for none.
+int32_t hitTestRightSpaceEdge(const ::chart::engine::ZRXYPlot& first, float x);
+
 // The eraser's cursor, our own "cursor_eraser" picture with its hotspot at the centre: made on the
 // first call and kept for the process; null when it cannot be had (never tried again).
 platform::ui::HCURSOR eraserCursor();

@@ -21,9 +21,6 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
-#include "panes/chart/chart_hover.h"
-#include "panes/chart/chart_pointer_navigation.h"
-#include "panes/chart/chart_tooltip_window.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "platform/ui/input.h"
@@ -126,7 +123,7 @@ CDockingContractChartWnd::~CDockingContractChartWnd() {
 
 pui::LRESULT CDockingContractChartWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (OnCreate(w, l) == -1) return -1;
-  attachChartToolTips(*this);
+  attachToolTips();
   return 0;
 }
 
@@ -584,7 +581,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
       chartModel_->clampVisibleWindow();
       if (chartModel_->chartRenderType == 2) chartModel_->calculateAll(false);
       chartModel_->recomputeVisibleRange();
-      followBarCountForm(*this, before, chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
+      followBarCount(before, chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
     }
     chartView_->applyVisibleWindow();
     for (const auto& shape : chartModel_->overlayList.shapes)
@@ -699,24 +696,6 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
         break;
       }
-      case pui::WM_MOUSEMOVE:
-        onChartPointerMove(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)}, w);
-        break;
-      case pui::WM_MOUSELEAVE:
-        onChartPointerLeave(*this);
-        break;
-      case pui::WM_LBUTTONDBLCLK:
-        onChartDoubleClick(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
-        return 0;
-      case pui::WM_MBUTTONDOWN:
-        onChartMiddlePress(*this, pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
-        return 0;
-      case pui::WM_MBUTTONUP:
-        onChartMiddleRelease(*this);
-        return 0;
-      case pui::WM_RBUTTONUP:
-        onChartRightRelease(*this);
-        return 0;
       case kChartTriggerLineChanged:
         if (const std::shared_ptr<TriggerOrder> line = getClientTriggerLine(static_cast<int64_t>(w));
             line && chartModel_ && chartModel_->strategyId != 0 && line->strategy_id == chartModel_->strategyId) {

@@ -177,6 +177,10 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                         platform::ui::LRESULT& result);
   // The favourite drawing tools read again for the toolbar.
   void refreshChartTools();
+  // The pane's tool-tip window, made with the window.
+  void attachToolTips();
+  // After a zoom from `before` to `after` bars: candles or a line as the bar count asks.
+  void followBarCount(int32_t before, int32_t after);
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);

@@ -1,12 +1,14 @@
-// The chart pane's input that its tools and trading take: a left or right press goes to the press
-// dispatch, Esc cancels the drawing, Q turns the reversed view, a release ends a brush stroke or a
-// drag, and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
+// The chart pane's input that its tools, pointer navigation and trading take: a left or right press
+// goes to the press dispatch, moves, releases, the double click and the leave to the navigation, Esc
+// cancels the drawing, Q turns the reversed view, and the trigger-line menu's commands are carried
+// out; the tool-tip window and the candle-to-line switch are set up from here too. Kept apart from the pane's own unit so the
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
 #include "panes/chart/chart_keyboard.h"
 #include "panes/chart/chart_pointer_navigation.h"
+#include "panes/chart/chart_tooltip_window.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -39,6 +41,24 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
       if (w == pui::VK_ESCAPE) cancelDrawing(*this);
       if (w == 'Q') return onChartReverseViewKey();
       return false;
+    case pui::WM_MOUSEMOVE:
+      onChartPointerMove(*this, at, w);
+      return false;  // the base tracks the leave and the header
+    case pui::WM_MOUSELEAVE:
+      onChartPointerLeave(*this);
+      return false;
+    case pui::WM_LBUTTONDBLCLK:
+      onChartDoubleClick(*this, at);
+      return true;
+    case pui::WM_MBUTTONDOWN:
+      onChartMiddlePress(*this, at);
+      return true;
+    case pui::WM_MBUTTONUP:
+      onChartMiddleRelease(*this);
+      return true;
+    case pui::WM_RBUTTONUP:
+      onChartRightRelease(*this);
+      return true;
     case pui::WM_LBUTTONUP:
       if (at.y < 0) {
         pointer.pressed = false;
@@ -56,5 +76,9 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
 }
 
 void CDockingContractChartWnd::refreshChartTools() { refreshFavouriteTools(*this); }
+
+void CDockingContractChartWnd::attachToolTips() { attachChartToolTips(*this); }
+
+void CDockingContractChartWnd::followBarCount(int32_t before, int32_t after) { followBarCountForm(*this, before, after); }
 
 }  // namespace panes::chart
