@@ -149,6 +149,7 @@ void installMainFrameServices(MainFrameServices services) {
   s.handleTradingHotkey = services.handleTradingHotkey;
   s.bindDirectOrderPane = services.bindDirectOrderPane;
   s.startReconcile = services.startReconcile;
+  s.reversedViewChanged = services.reversedViewChanged;
   s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;
 }
 

@@ -14,6 +14,7 @@
 #include "core/trace_print_utf8.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/main_frame_services.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -103,6 +104,7 @@ int reloadPaperCtpChartPanes() {
 
 void notifyReverseViewChanged() {
   g_reversedView = !g_reversedView;
+  if (const auto& follow = mainFrameServices().reversedViewChanged) follow(g_reversedView);
   notifyCommandResult(0, g_reversedView ? "图表已切换为反转视图 —— DOM 方向快捷键(↑/↓)语义已同步互换(↑=卖 ↓=买)"
                                         : "图表已恢复正常视角 —— DOM 方向快捷键恢复(↑=买 ↓=卖)");
   for (QKDockingPane* p : panesOfType(kChartPaneType)) {

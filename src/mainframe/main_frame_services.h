@@ -47,6 +47,9 @@ struct MainFrameServices {
   std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract)> bindDirectOrderPane;
   // Points the reconciliation report the frame opened at an account (nothing until that pane exists).
   std::function<void(ui::docking::QKDockingPane* pane, const std::string& accountId)> startReconcile;
+  // The reversed view flipped (to the value given), before the chart panes hear of it: the charts'
+  // own setting follows it.
+  std::function<void(bool reversed)> reversedViewChanged;
 };
 void installMainFrameServices(MainFrameServices services);
 MainFrameServices& mainFrameServices();

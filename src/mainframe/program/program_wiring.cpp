@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "contract/frontend_services.h"
+#include "app/md_http_client.h"
 #include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "autotrade/auto_trade_manager.h"
@@ -22,9 +24,11 @@
 #include "app/ui_scale.h"
 #include "app/web_service_client.h"
 #include "app/window_system_bindings.h"
+#include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "mainframe/update_popups.h"
+#include "chart/engine/view/chart_view_model.h"
 #include "options/overview/overview_pane.h"
 #include "panes/chart/chart_autotrade_host.h"
 #include "panes/chart/chart_pane_host.h"
@@ -35,6 +39,7 @@
 #include "panes/contracts/contract_select_opener.h"
 #include "mainframe/pane_openers.h"
 #include "panes/contracts/contract_select_pane.h"
+#include "panes/contracts/multileg/hover_price_follower.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "panes/chart/formula/formula_manager_pane.h"
 #include "panes/chart/formula/indicator_setting_pane.h"
@@ -239,6 +244,8 @@ void installProgramNotices() {
   };
   // The order ladder that is the hot-key target takes the trading keys.
   services.handleTradingHotkey = &panes::chart::dom::handleTradingHotkey;
+  // The charts and the ladders read the reversed view the frame's hot key flips.
+  services.reversedViewChanged = &chart::engine::setChartReversedView;
   installMainFrameServices(std::move(services));
 }
 
@@ -283,10 +290,41 @@ void installProgramProductList() {
 }
 
 // The chart pane opens the contract selection pane and the panes it reaches by type.
+// The charts' downloads: a contract's bars of a period from the data service into the K-line disk
+// cache (the whole series again when asked to refresh).
+void installContractBarLoader() {
+  tillerbay::ContractAppServices services = tillerbay::contractAppServices();
+  services.loadKlineSeries = [](tillerbay::ZRContract& contract, int32_t period, uint8_t refresh) {
+    const KlineContractRef ref{contract.contract, static_cast<int>(contract.contractType),
+                               static_cast<int>(contract.exchange_type)};
+    refreshKlineCache(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
+  };
+  tillerbay::installContractAppServices(std::move(services));
+}
+
 void installChartPaneHost() {
   panes::chart::ChartPaneHost host;
   host.showContractSelectPane = panes::contracts::showContractSelectPane;
   host.openOrActivatePane = openOrActivatePane;
+  // The multi-leg property pane that follows the chart takes the hovered bar when it shows the
+  // chart's contract.
+  host.followHoverPrice = [](const tillerbay::ZRContract& shown, const panes::chart::ChartHoverPrices& prices) {
+    multileg::HoverPriceFollower* follower = multileg::hoverPriceFollower();
+    auto* pane = dynamic_cast<panes::contracts::multileg_pane::CDockingMultiLegPropertyWnd*>(follower);
+    if (pane == nullptr || pane->contract() == nullptr || !pane->contract()->sameAs(&shown)) return false;
+    const std::lock_guard lock(follower->hoverMutex());
+    follower->_set_fly_price(prices.time, prices.close, prices.legs[0], prices.legs[1], prices.legs[2], 0);
+    return true;
+  };
+  // The chart's contract name: the floating picker (no account, every tab, the link-group button).
+  host.openContractPicker = [](ui::docking::QKDockingPane* pane,
+                               std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick) {
+    panes::contracts::openContractPicker(dynamic_cast<ui::docking::CDockingWndZRBase*>(pane), nullptr, 0, true,
+                                         [onPick = std::move(onPick)](tillerbay::ZRContract* contract, const char*) {
+                                           onPick(std::unique_ptr<tillerbay::ZRContract>(contract));
+                                         });
+  };
+  host.toggleReversedView = notifyReverseViewChanged;
   panes::chart::installChartPaneHost(std::move(host));
 }
 
@@ -402,6 +440,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
   installChartAutoTradeHost();
+  installContractBarLoader();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,
   // every tab, with the link-group button) whose pick is linked to the ladders of the group.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/ui/types.h"
 
@@ -35,10 +36,25 @@ class ChartContractTarget {
   virtual void showContract(const tillerbay::ZRContract& contract) = 0;
 };
 
+// The bar under a chart's pointer: its time, its close and the first three legs' values there.
+struct ChartHoverPrices {
+  int32_t time = 0;
+  double close = 0;
+  double legs[3] = {0, 0, 0};
+};
+
 struct ChartPaneHost {
   std::function<void(platform::ui::HWND frame, int linkGroup, const char* accountId)> showContractSelectPane;
   std::function<ui::docking::QKDockingPane*(int paneType, const char16_t* title, const platform::ui::RECT& screen)>
       openOrActivatePane;
+  // Hands the hovered bar to the multi-leg pane that follows the chart, when it shows that contract;
+  // true when it was given.
+  std::function<bool(const tillerbay::ZRContract& shown, const ChartHoverPrices& prices)> followHoverPrice;
+  // The floating contract picker; the pick (owned by the callee) or no call at all.
+  std::function<void(ui::docking::QKDockingPane* pane, std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick)>
+      openContractPicker;
+  // The main frame's reverse-view hot key: flips the reversed view once.
+  std::function<void()> toggleReversedView;
 };
 
 void installChartPaneHost(ChartPaneHost host);

@@ -23,6 +23,8 @@ enum ChartHoverKind : int32_t {
 struct ChartPointerState {
   bool pressed = false;  // a left or middle press started on the chart
   platform::ui::POINT lastMouse{0, 0};
+  platform::ui::POINT pressPoint{0, 0};  // where the running press started
+  uint64_t lastPaintTick = 0;            // the start of the last full paint (steady milliseconds)
   int32_t hoverKind = kHoverNothing;
   int32_t hoverIndex = -1;
   int32_t hoverTriggerLineIndex = -1;

@@ -1,8 +1,13 @@
 #include "panes/chart/chart_tool_tips.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
 
+#include "chart/engine/draw/named_images.h"
 #include "chart/engine/plot/zr_combined_plot.h"
+#include "platform/gfx/resources.h"
+#include "platform/ui/input.h"
 
 namespace panes::chart {
 
@@ -10,11 +15,36 @@ bool insideArea(const platform::gfx::RectF& r, platform::gfx::PointF p) {
   return r.right > r.left && r.bottom > r.top && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+platform::gfx::RectF valueAxisArea(const ::chart::engine::ZRXYPlot& sub) {
+  return {sub.innerRect.right, sub.innerRect.top, sub.plotRect.right, sub.innerRect.bottom};
+}
+
+platform::gfx::RectF dateAxisArea(const ::chart::engine::ZRXYPlot& sub) {
+  return {sub.innerRect.left, sub.innerRect.bottom, sub.innerRect.right, sub.plotRect.bottom};
+}
+
 int32_t hitTestPlotDivider(const ::chart::engine::ZRCombinedDomainXYPlot& plot, float y) {
   if (plot.subplots.size() < 2) return -1;
   for (size_t i = 0; i < plot.subplots.size(); ++i)
     if (plot.subplots[i] && std::fabs(y - plot.subplots[i]->plotRect.bottom) < 3.0f) return static_cast<int32_t>(i);
   return -1;
+}
+
+int32_t hitTestRightSpaceEdge(const ::chart::engine::ZRXYPlot& first, float x) {
+  const float inner = first.plotRect.right - first.rightSpaceOuter;
+  if (std::fabs(x - inner) <= 2.0f) return 0;
+  if (first.rightSpaceInner != 0.0f && std::fabs(x - (inner - first.rightSpaceInner)) <= 2.0f) return 1;
+  return -1;
+}
+
+platform::ui::HCURSOR eraserCursor() {
+  static const platform::ui::HCURSOR cursor = [] {
+    const std::span<const uint8_t> bytes = ::chart::engine::builtInImageBytes("cursor_eraser");
+    const std::optional<platform::gfx::Image> image = platform::gfx::DecodePng(bytes);
+    if (bytes.empty() || !image) return platform::ui::HCURSOR{};
+    return platform::ui::CreateCursorFromPng(bytes.data(), bytes.size(), image->width() / 2, image->height() / 2);
+  }();
+  return cursor;
 }
 
 std::string strategyButtonToolTip(const StrategyButtonAreas& a, const StrategyButtonState& s, platform::gfx::PointF p) {

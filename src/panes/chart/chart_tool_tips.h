@@ -10,19 +10,33 @@
 #include <vector>
 
 #include "platform/gfx/d2d_types.h"
+#include "platform/ui/types.h"
 
 namespace chart::engine {
 class ZRCombinedDomainXYPlot;
-}
+class ZRXYPlot;
+}  // namespace chart::engine
 
 namespace panes::chart {
 
 // A point inside a rectangle that is not empty (left and top edges inside, right and bottom outside).
 bool insideArea(const platform::gfx::RectF& r, platform::gfx::PointF p);
 
+// A sub-plot's value axis (right of its inner rectangle) and date axis (below it).
+platform::gfx::RectF valueAxisArea(const ::chart::engine::ZRXYPlot& sub);
+platform::gfx::RectF dateAxisArea(const ::chart::engine::ZRXYPlot& sub);
+
 // The sub-plot whose lower edge lies within 2 pixels of y (|y - edge| < 3); -1 with fewer than two
 // sub-plots or none that close.
 int32_t hitTestPlotDivider(const ::chart::engine::ZRCombinedDomainXYPlot& plot, float y);
+
+// The right blank-space edge within 2 pixels of x: 0 the inner one (plot right less the first space),
+// 1 the outer one (less both spaces, only while the second is not 0); -1 for none.
+int32_t hitTestRightSpaceEdge(const ::chart::engine::ZRXYPlot& first, float x);
+
+// The eraser's cursor, our own "cursor_eraser" picture with its hotspot at the centre: made on the
+// first call and kept for the process; null when it cannot be had (never tried again).
+platform::ui::HCURSOR eraserCursor();
 
 // The label buttons of a strategy on the chart and the state their texts show.
 struct StrategyButtonAreas {

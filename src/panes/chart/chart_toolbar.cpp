@@ -20,6 +20,7 @@
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_autotrade_panel.h"
+#include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/chart_underlying_download.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -145,14 +146,6 @@ gfx::RectF innerTitleRect(const ZRXYPlot& sub) {
   return {a.left, a.top, sub.titleBox[0], a.top + static_cast<float>(::chart::engine::chartTextHeight() + 4)};
 }
 
-gfx::RectF valueAxisRect(const ZRXYPlot& sub) {
-  return {sub.innerRect.right, sub.innerRect.top, sub.plotRect.right, sub.innerRect.bottom};
-}
-
-gfx::RectF dateAxisRect(const ZRXYPlot& sub) {
-  return {sub.innerRect.left, sub.innerRect.bottom, sub.innerRect.right, sub.plotRect.bottom};
-}
-
 }  // namespace
 
 // --- the hit test ---
@@ -239,9 +232,9 @@ ChartPress hitTestChartPress(const D2DXYChartView& view, const ZRContractStatist
   if (inside(first->domMinVolumeRect, p)) return hit(ChartPressTarget::DomMinVolume, -1, first->domMinVolumeRect);
   if (inside(first->domKamaButtonRect, p)) return hit(ChartPressTarget::KamaLegend, -1, first->domKamaButtonRect);
   if (inside(first->domEmaButtonRect, p)) return hit(ChartPressTarget::EmaLegend, -1, first->domEmaButtonRect);
-  if (const gfx::RectF axis = valueAxisRect(*first); inside(axis, p)) return hit(ChartPressTarget::ValueAxis, -1, axis);
+  if (const gfx::RectF axis = valueAxisArea(*first); inside(axis, p)) return hit(ChartPressTarget::ValueAxis, -1, axis);
   if (subs.back()) {
-    if (const gfx::RectF axis = dateAxisRect(*subs.back()); inside(axis, p)) return hit(ChartPressTarget::DateAxis, -1, axis);
+    if (const gfx::RectF axis = dateAxisArea(*subs.back()); inside(axis, p)) return hit(ChartPressTarget::DateAxis, -1, axis);
   }
   for (size_t k = 1; k < subs.size(); ++k) {
     if (!subs[k]) continue;

@@ -35,6 +35,7 @@
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "ui/docking/pane_accounts.h"
 #include "ui/docking/pane_binding_json.h"
 #include "ui/docking/pane_type_registry.h"
@@ -122,6 +123,7 @@ CDockingContractChartWnd::~CDockingContractChartWnd() {
 
 pui::LRESULT CDockingContractChartWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (OnCreate(w, l) == -1) return -1;
+  attachToolTips();
   return 0;
 }
 
@@ -279,6 +281,23 @@ void CDockingContractChartWnd::updateCaption() {
     setTitle(platform::os::gbkToUtf16(caption_));
     pui::InvalidateRect(hwnd(), nullptr, false);
   }
+}
+
+void CDockingContractChartWnd::broadcastLinkContext(const ZRContract& contract) {
+  if (!ud::paneBaseServices().mainFrameWindow || ud::paneBaseServices().mainFrameWindow() == nullptr) return;
+  bumpStateRevision();
+  const ud::PaneLinkContext context(this, &contract, nullptr);
+  ud::broadcastPaneLink(hwnd(), context, ud::kLinkCharts | ud::kLinkDoms);
+}
+
+void CDockingContractChartWnd::broadcastOwnBinding(int64_t strategyId, bool multiLeg) {
+  if (!contract_) return;
+  std::shared_ptr<FutureStrategy> strategy = strategyId != 0 ? getClientFutureStrategy(strategyId) : nullptr;
+  ud::PaneLinkContext context(this, contract_.get(), strategy);
+  context.strategyId = strategy ? strategyId : 0;
+  context.legIndex = strategy && chartModel_ ? chartModel_->legIndex : -1;
+  if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
+  ud::broadcastPaneLink(hwnd(), context, ud::kLinkDoms | (multiLeg ? ud::kLinkMultiLegs : 0));
 }
 
 // --- downloads ---
@@ -506,6 +525,7 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
   }
   if (pui::Width(client) != surfaceWidth_ || pui::Height(client) != surfaceHeight_)
     onSize(pui::Width(client), pui::Height(client));
+  pointer.lastPaintTick = static_cast<uint64_t>(platform::os::steadyMs());
   try {
     std::lock_guard lock(chartModel_->seriesMutex);
     painting_ = true;
@@ -557,13 +577,23 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
     }
     startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
     if (chartModel_->displaySeries) {
-      const int32_t step = wheelZoomStep(chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
-      chartModel_->dataSerialBegin += delta <= 0 ? step : -step;  // towards the user: more bars
+      const int32_t before = chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1;
+      chartModel_->dataSerialBegin += delta <= 0 ? wheelZoomStep(before) : -wheelZoomStep(before);  // towards the user: more bars
       chartModel_->clampVisibleWindow();
       if (chartModel_->chartRenderType == 2) chartModel_->calculateAll(false);
       chartModel_->recomputeVisibleRange();
+      followBarCount(before, chartModel_->dataSerialBegin - chartModel_->dataSerialEnd + 1);
     }
     chartView_->applyVisibleWindow();
+    for (const auto& shape : chartModel_->overlayList.shapes)
+      if (shape) shape->needsRefresh = true;
+    // The strategy's label stays where it was on the screen.
+    if (wheelKeepsStrategyAnchor && wheelStrategyId == chartModel_->strategyId && !chartView_->plot->subplots.empty() &&
+        setStrategyAnchorFromPixel(wheelStrategyId, *chartView_->plot->subplots.front(), wheelStrategyAnchor[0],
+                                   wheelStrategyAnchor[1])) {
+      wheelMovedStrategyAnchor = true;
+      setDirty();
+    }
     markAllLayersDirty();
   }
   pui::InvalidateRect(hwnd(), nullptr, false);
@@ -575,25 +605,66 @@ bool CDockingContractChartWnd::setChartCursor() {
   pui::GetCursorPos(&p);
   pui::ScreenToClient(hwnd(), &p);
   const ::chart::engine::ZRCombinedDomainXYPlot& plot = *chartView_->plot;
-  int cursor = 0;
-  if (hitTestPlotDivider(plot, static_cast<float>(p.y)) >= 0) {
-    cursor = pui::IDC_SIZENS;
-  } else if (!plot.subplots.empty() && plot.subplots.front()) {
-    // The inner edges of the first sub-plot's right blank spaces.
-    const ::chart::engine::ZRXYPlot& first = *plot.subplots.front();
-    const float outerEdge = first.plotRect.right - first.rightSpaceOuter;
-    const float innerEdge = outerEdge - first.rightSpaceInner;
-    const float x = static_cast<float>(p.x);
-    if (std::fabs(x - outerEdge) <= 2.0f || (first.rightSpaceInner != 0.0f && std::fabs(x - innerEdge) <= 2.0f))
-      cursor = pui::IDC_SIZEWE;
+  const ::chart::engine::ZRXYPlot* first = plot.subplots.empty() ? nullptr : plot.subplots.front().get();
+  const platform::gfx::PointF at{static_cast<float>(p.x), static_cast<float>(p.y)};
+  pui::HCURSOR cursor = nullptr;
+  if (hitTestPlotDivider(plot, at.y) >= 0) {
+    cursor = pui::LoadCursor(pui::IDC_SIZENS);
+  } else if (first != nullptr && hitTestRightSpaceEdge(*first, at.x) >= 0) {
+    cursor = pui::LoadCursor(pui::IDC_SIZEWE);
+  } else if (first != nullptr && pointer.eraserMode && insideArea(first->dataRect, at)) {
+    cursor = eraserCursor();
+  } else if (pointer.hoverKind == kHoverOverlayShape && chartModel_ && pointer.hoverIndex >= 0 &&
+             pointer.hoverIndex < static_cast<int32_t>(chartModel_->overlayList.shapes.size()) &&
+             chartModel_->overlayList.shapes[static_cast<size_t>(pointer.hoverIndex)] &&
+             !chartModel_->overlayList.shapes[static_cast<size_t>(pointer.hoverIndex)]->isLocked) {
+    cursor = pui::LoadCursor(pui::IDC_SIZEALL);
   }
-  if (cursor == 0) return false;
-  pui::SetCursor(pui::LoadCursor(cursor));
+  if (cursor == nullptr) return false;
+  pui::SetCursor(cursor);
   return true;
 }
 
 pui::COLORREF CDockingContractChartWnd::accentColor() {
   return ::chart::engine::chartReversedView() ? kReversedViewAccent : CDockingWndZRBase::accentColor();
+}
+
+bool CDockingContractChartWnd::preTranslateMessage(pui::MSG& msg) {
+  if (toolTips.hwnd() != nullptr) toolTips.preTranslateMessage(msg);
+  return CDockingWndZRBase::preTranslateMessage(msg);
+}
+
+void CDockingContractChartWnd::onReversedViewChanged() {
+  if (!chartView_ || chartView_->building || !chartView_->plot || chartView_->plot->subplots.empty() || !chartModel_)
+    return;
+  {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    ::chart::engine::ZRXYPlot& first = *chartView_->plot->subplots.front();
+    if (first.valueAxis) first.valueAxis->inverted = ::chart::engine::chartReversedView();
+    chartView_->refreshValueAxis(&first);
+    first.setRenderersNeedPrepare(true);
+  }
+  markAllLayersDirty();
+  pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CDockingContractChartWnd::onIndicatorAdded(bool secondary) {
+  if (!chartView_ || chartView_->building || !chartView_->plot || chartView_->plot->subplots.empty() || !chartModel_)
+    return;
+  {
+    std::lock_guard lock(chartModel_->seriesMutex);
+    if (!secondary && !chartModel_->primaryFormulas.empty()) {
+      ::chart::engine::ZRXYPlot& first = *chartView_->plot->subplots.front();
+      chartView_->addFormulaLines(windowContext(), chartModel_->primaryFormulas.back());
+      chartView_->refreshValueAxis(&first);
+      first.setRenderersNeedPrepare(true);
+    } else if (secondary && chartModel_->displaySeries && !chartModel_->secondaryFormulas.empty()) {
+      // A new sub-plot takes its share from the stored weights: the chart is laid out again.
+      chartView_->buildChart();
+    }
+  }
+  markAllLayersDirty();
+  pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
 pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
@@ -626,11 +697,19 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         onMouseWheel(pui::GET_WHEEL_DELTA_WPARAM(w), at);
         break;
       }
-      case pui::WM_RBUTTONUP:
-        pointer.pressed = false;
-        pointer.hoverKind = kHoverNothing;
-        pointer.valueAxisDrag = pointer.dateAxisDrag = false;
-        markAllLayersDirty();
+      case kChartTriggerLineChanged:
+        if (const std::shared_ptr<TriggerOrder> line = getClientTriggerLine(static_cast<int64_t>(w));
+            line && chartModel_ && chartModel_->strategyId != 0 && line->strategy_id == chartModel_->strategyId) {
+          markLayerDirty(2);
+          setDirty();
+        }
+        return 0;
+      case kChartReversedViewChanged:
+        onReversedViewChanged();
+        return 0;
+      case kChartMainIndicatorAdded:
+      case kChartSecondaryIndicatorAdded:
+        onIndicatorAdded(m == kChartSecondaryIndicatorAdded);
         return 0;
       case pui::WM_SETCURSOR:
         if (setChartCursor()) return 1;

@@ -23,6 +23,7 @@
 #include "panes/chart/chart_formula_edits.h"
 #include "panes/chart/chart_pointer_state.h"
 #include "transport/proxy/tick_subscriptions.h"
+#include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_link.h"
 
@@ -44,6 +45,10 @@ inline constexpr platform::ui::UINT kChartRebuild = 3120;
 inline constexpr platform::ui::UINT kChartDataDownloaded = 3127;
 inline constexpr platform::ui::UINT kChartStrategyChanged = 2816;  // lParam: the id as decimal text (malloc), freed here
 inline constexpr platform::ui::UINT kChartFormulaChanged = 3122;   // sent; lParam: the formula's name
+inline constexpr platform::ui::UINT kChartTriggerLineChanged = 2817;  // wParam: the trigger line's id
+inline constexpr platform::ui::UINT kChartReversedViewChanged = 3128;
+inline constexpr platform::ui::UINT kChartMainIndicatorAdded = 3129;
+inline constexpr platform::ui::UINT kChartSecondaryIndicatorAdded = 3130;
 inline constexpr uintptr_t kChartRedownloadTimer = 1002;
 inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
 inline constexpr uintptr_t kChartWheelEndTimer = 1006;
@@ -80,12 +85,18 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void paintDirect2D(ui::docking::D2DHwndSurface& surface, const platform::ui::RECT& client, bool d3dPass) override;
   platform::ui::COLORREF accentColor() override;
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
+  bool preTranslateMessage(platform::ui::MSG& msg) override;
 
   // The binding.
   void saveBindingState(int paneIdentity);
   void restoreRememberedBinding();
   void onAccountListChanged();
   void updateCaption();
+  // Links the contract (no strategy) to the chart and ladder panes of the pane's group.
+  void broadcastLinkContext(const tillerbay::ZRContract& contract);
+  // Links the pane's own contract with the strategy (its leg when one is given) to the ladders of the
+  // group, and to the multi-leg property panes too when asked.
+  void broadcastOwnBinding(int64_t strategyId, bool multiLeg);
   const Json::Value& rememberedBinding() const { return rememberedBinding_; }
   const std::string& caption() const { return caption_; }  // GBK
 
@@ -129,6 +140,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
 
   // What the pointer's buttons, the toolbar and the drawing tools share.
   ChartPointerState pointer;
+  // The self-drawn tool-tips; the text comes from chartToolTipAt.
+  ui::controls::ZRSelfDrawToolTipManager toolTips;
   PendingFormulaEdits pendingFormulaEdits;
   // The auto-trade the chart shows (the model's flag says whether it is shown).
   std::shared_ptr<tillerbay::ZRAutoTradeData> autoTradeRecord;
@@ -169,11 +182,17 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void refreshChartTools();
   // An auto-trade linked from another pane, shown on the chart.
   void showLinkedAutoTrade(const tillerbay::ZRAutoTradeData& record);
+  // The pane's tool-tip window, made with the window.
+  void attachToolTips();
+  // After a zoom from `before` to `after` bars: candles or a line as the bar count asks.
+  void followBarCount(int32_t before, int32_t after);
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);
   void onStrategyChanged(char* idText);
   void onFormulaChanged(const char* name);
+  void onReversedViewChanged();
+  void onIndicatorAdded(bool secondary);
   bool guardsBusy() const;
   bool postDownloadJob(bool firstStage);
   void ensureSurface();

@@ -1,6 +1,7 @@
-// The chart pane's input that its tools and trading take: a left or right press goes to the press
-// dispatch, a move to the shape being drawn, Esc cancels the drawing, a release ends a brush stroke,
-// and the trigger-line menu's commands are carried out. Kept apart from the pane's own unit so the
+// The chart pane's input that its tools, pointer navigation and trading take: a left or right press
+// goes to the press dispatch, moves, releases, the double click and the leave to the navigation, Esc
+// cancels the drawing, Q turns the reversed view, and the trigger-line menu's commands are carried
+// out; the tool-tip window and the candle-to-line switch are set up from here too. Kept apart from the pane's own unit so the
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
 #include "contract/zr_contract.h"
@@ -8,7 +9,10 @@
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "panes/chart/chart_keyboard.h"
+#include "panes/chart/chart_pointer_navigation.h"
 #include "panes/chart/chart_spread_mm.h"
+#include "panes/chart/chart_tooltip_window.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/chart_underlying_download.h"
@@ -30,6 +34,7 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
         pointer.pressed = false;
         return false;
       }
+      pointer.pressPoint = at;
       onChartLeftPress(*this, at);
       return false;
     case pui::WM_COMMAND:
@@ -39,25 +44,44 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
     case kChartUnderlyingDownloaded:
       onUnderlyingBarsDownloaded(*this, std::unique_ptr<tillerbay::ZRContract>(reinterpret_cast<tillerbay::ZRContract*>(l)));
       return true;
-    case pui::WM_LBUTTONDBLCLK:
-      if (pointer.hoverKind == kHoverSpreadTier) openSpreadTierEditorAtCursor(*this);
-      return false;
     case pui::WM_RBUTTONDOWN:
-      if (at.y >= 0) onChartRightPress(*this, at);
+      if (at.y >= 0 && !onChartRightPressOnNameOrStrategy(*this, at)) onChartRightPress(*this, at);
       return true;
-    case pui::WM_MOUSEMOVE:
-      if (pointer.shapeInProgress)
-        followShapeInProgress(*this, platform::gfx::PointF{static_cast<float>(at.x), static_cast<float>(at.y)});
-      return false;
     case pui::WM_KEYDOWN:
       if (w == pui::VK_ESCAPE) cancelDrawing(*this);
+      if (w == 'Q') return onChartReverseViewKey();
       return false;
+    case pui::WM_MOUSEMOVE:
+      onChartPointerMove(*this, at, w);
+      return false;  // the base tracks the leave and the header
+    case pui::WM_MOUSELEAVE:
+      onChartPointerLeave(*this);
+      return false;
+    case pui::WM_LBUTTONDBLCLK:
+      if (pointer.hoverKind == kHoverSpreadTier) openSpreadTierEditorAtCursor(*this);
+      else onChartDoubleClick(*this, at);
+      return true;
+    case pui::WM_MBUTTONDOWN:
+      onChartMiddlePress(*this, at);
+      return true;
+    case pui::WM_MBUTTONUP:
+      onChartMiddleRelease(*this);
+      return true;
+    case pui::WM_RBUTTONUP:
+      onChartRightRelease(*this);
+      return true;
     case pui::WM_LBUTTONUP:
-      finishBrushStroke(*this);
-      submitDraggedSpreadTiers(*this);
-      releaseStrategyLabel(*this, at);
-      pointer.pressed = false;
-      pointer.valueAxisDrag = pointer.dateAxisDrag = false;
+      if (at.y < 0) {
+        pointer.pressed = false;
+        return false;
+      }
+      if (pointer.shapeInProgress) {
+        finishBrushStroke(*this);  // a shape of fixed points finishes on its presses
+      } else {
+        submitDraggedSpreadTiers(*this);
+        releaseStrategyLabel(*this, at);
+        onChartLeftRelease(*this);
+      }
       return false;
     default:
       return false;
@@ -70,5 +94,9 @@ void CDockingContractChartWnd::showLinkedAutoTrade(const tillerbay::ZRAutoTradeD
   setAutoTradeRecord(*this, record);
   markLayerDirty(2);
 }
+
+void CDockingContractChartWnd::attachToolTips() { attachChartToolTips(*this); }
+
+void CDockingContractChartWnd::followBarCount(int32_t before, int32_t after) { followBarCountForm(*this, before, after); }
 
 }  // namespace panes::chart

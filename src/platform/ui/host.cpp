@@ -528,6 +528,10 @@ void focusNative(WindowRecord& rec) {
 void setNativeCursor(WindowRecord& top, int idc) {
     Host* host = hostOf(top);
     if (!host) return;
+    if (const QCursor* image = imageCursorOf(static_cast<uintptr_t>(idc))) {
+        host->setCursor(*image);
+        return;
+    }
     Qt::CursorShape shape = Qt::ArrowCursor;
     switch (idc) {
     case IDC_IBEAM: shape = Qt::IBeamCursor; break;

@@ -3,7 +3,11 @@
 // children are non-native child widgets, top-levels native windows. These calls carry the record's
 // state over to the host; the record stays the truth. UI thread only.
 
+#include <cstdint>
+
 #include "platform/ui/window_table.h"
+
+class QCursor;
 
 namespace platform::ui::detail {
 
@@ -20,6 +24,7 @@ void raiseNative(WindowRecord& rec);       // asks the window system to raise a 
 void activateNative(WindowRecord& rec);
 void focusNative(WindowRecord& rec);       // keyboard input of the top-level goes to this host
 void setNativeCursor(WindowRecord& top, int idc);
+const QCursor* imageCursorOf(uintptr_t handle);  // a CreateCursorFromPng cursor, else null
 
 void updateHost(WindowRecord& rec, const RECT* client, bool erase);   // schedule a paint
 void repaintHost(WindowRecord& rec, const RECT* client);              // paint now

@@ -9,6 +9,9 @@
 // handled. A click never moves the focus by itself: windows call SetFocus. UI thread only, except
 // GetAsyncKeyState.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -21,6 +24,10 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* tme);
 bool GetCursorPos(POINT* p);   // the last pointer position the layer saw
 bool SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
+// Whether the press at the screen point turns into a drag: the window holds the capture until the
+// pointer leaves the SM_CXDRAG × SM_CYDRAG square centred on it (true) or a button is released
+// (false). The moves and the release seen meanwhile do not reach the window.
+bool DragDetect(HWND h, POINT screen);
 
 // ---- keyboard ----
 int16_t GetKeyState(int vk);       // high bit: down; low bit: toggled
@@ -41,5 +48,7 @@ void MessageBeep(UINT type);
 HCURSOR LoadCursor(int idc);
 HCURSOR SetCursor(HCURSOR c);      // applied to the top-level under the pointer or holding the capture
 HCURSOR GetCursor();
+// A cursor of a PNG image with its hotspot in image pixels; null for bytes that are not a PNG.
+HCURSOR CreateCursorFromPng(const uint8_t* bytes, size_t size, int hotX, int hotY);
 
 }  // namespace platform::ui

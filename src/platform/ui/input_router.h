@@ -27,6 +27,8 @@ void releaseCaptureOf(HWND h);         // the window is going away
 void mouseWindowGone(HWND h);          // forget tracking state about a dying window
 WPARAM lastButtons();                  // MK_* button state as last seen
 POINT lastPointer();
+bool dragDetectTakes(const MouseInput& in);  // a DragDetect loop keeps the event
+void dragDetectCaptureLeft(HWND h);         // the window lost the capture: the loop ends
 void captureLeft(HWND h);              // the window lost the capture (ends a size/move loop it runs)
 
 struct KeyInput {

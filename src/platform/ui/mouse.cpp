@@ -184,7 +184,7 @@ namespace detail {
 void routeMouse(HWND, const MouseInput& in) {
     g_pos = in.screen;
     g_buttons = in.keys;
-    if (sizeMoveTakes(in)) return;
+    if (sizeMoveTakes(in) || dragDetectTakes(in)) return;
     if (in.kind == MouseKind::DoubleClick && in.time == g_lastQtPressTime) return;  // press seen already
     if (in.kind == MouseKind::Press || in.kind == MouseKind::DoubleClick) g_lastQtPressTime = in.time;
 
@@ -290,6 +290,7 @@ HWND SetCapture(HWND h) {
     g_capture = h;
     if (old && old != h) {
         captureLeft(old);
+        dragDetectCaptureLeft(old);
         if (lookup(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
     }
     return old;
@@ -298,7 +299,10 @@ HWND SetCapture(HWND h) {
 bool ReleaseCapture() {
     HWND old = g_capture;
     g_capture = nullptr;
-    if (old) captureLeft(old);
+    if (old) {
+        captureLeft(old);
+        dragDetectCaptureLeft(old);
+    }
     if (old && lookup(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
     return true;
 }

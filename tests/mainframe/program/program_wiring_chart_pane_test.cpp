@@ -6,15 +6,19 @@
 #include <string>
 
 #include "contract/zr_contract.h"
+#include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
+#include "chart/engine/view/chart_view_model.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "panes/contracts/contract_select_opener.h"
 #include "panes/contracts/contract_select_pane.h"
+#include "platform/ui/testing.h"
 #include "program_fixture.h"
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
@@ -59,6 +63,23 @@ TEST_F(ProgramWiringTest, ChartToolbarContractButtonOpensTheContractSelectionOfI
       ui::docking::findPaneByType(panes::contracts::kContractSelectPaneType));
   ASSERT_NE(select, nullptr);
   EXPECT_EQ(select->linkGroup(), 3);
+}
+
+TEST_F(ProgramWiringTest, ChartPaneQTurnsTheReversedViewOncePerPressForTheChartsToo) {
+  ASSERT_TRUE(start());
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(reversedViewOn());
+  ASSERT_FALSE(chart::engine::chartReversedView());
+  platform::ui::SetActiveWindow(mainWindow());
+  platform::ui::SetFocus(chart->hwnd());
+  platform::ui::testing::KeyPress('Q');
+  EXPECT_TRUE(reversedViewOn());
+  EXPECT_TRUE(chart::engine::chartReversedView()) << "the charts and ladders read the same setting";
+  platform::ui::testing::KeyPress('Q');
+  EXPECT_FALSE(reversedViewOn());
+  EXPECT_FALSE(chart::engine::chartReversedView());
 }
 
 }  // namespace

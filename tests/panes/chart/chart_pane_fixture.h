@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -145,6 +146,25 @@ class ChartPaneTest : public UiTest {
     c->minTick = 1;
     c->multiplier = 10;
     return c;
+  }
+  // n bars of the period from 2024-07-01 09:00 China time, one a minute (a day apart for the day
+  // period), a walk of whole ticks around 3500.
+  static std::unique_ptr<tillerbay::ZROHLCDataSerial> walkBars(int32_t n, int32_t period = 6) {
+    auto s = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", period, n);
+    const int32_t spacing = period == 16 ? 86400 : 60;
+    double price = 3500;
+    uint32_t seed = 2024;
+    for (int32_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const double step = static_cast<double>((seed >> 16) % 13) - 6;
+      const double open = price, close = price + step;
+      s->setBar(i, 1719795600 + i * spacing, open, std::max(open, close) + static_cast<double>((seed >> 8) % 4),
+                std::min(open, close) - static_cast<double>((seed >> 12) % 4), close,
+                static_cast<int32_t>(100 + (seed >> 20) % 900));
+      price = close;
+    }
+    s->updateRange(0, n - 1);
+    return s;
   }
   int sentCommands(uint16_t code) const {
     int n = 0;

@@ -15,24 +15,6 @@
 namespace chart_pane_test {
 namespace {
 
-// n one-minute bars from 2024-07-01 09:00 China time, a walk of whole ticks around 3500.
-std::unique_ptr<tillerbay::ZROHLCDataSerial> walkBars(int32_t n) {
-  auto s = std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", 6, n);
-  double price = 3500;
-  uint32_t seed = 2024;
-  for (int32_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const double step = static_cast<double>((seed >> 16) % 13) - 6;
-    const double open = price, close = price + step;
-    s->setBar(i, 1719795600 + i * 60, open, std::max(open, close) + static_cast<double>((seed >> 8) % 4),
-             std::min(open, close) - static_cast<double>((seed >> 12) % 4), close,
-             static_cast<int32_t>(100 + (seed >> 20) % 900));
-    price = close;
-  }
-  s->updateRange(0, n - 1);
-  return s;
-}
-
 TEST_F(ChartPaneTest, PictureOfRb2410OneMinuteBarsMatchesItsReference) {
   chart::engine::setChartClock([] { return int64_t{1719801042}; });  // 2024-07-01 10:30:42 China time
   const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};

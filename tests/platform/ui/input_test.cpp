@@ -342,5 +342,53 @@ TEST_F(InputTest, ABorderlessFrameMovesByItsCaptionAndResizesByItsEdgeInTheLayer
     EXPECT_EQ(r.left, 130);
 }
 
+TEST_F(InputTest, DragDetectHoldsThePressUntilThePointerLeavesTheDragSquareOrTheButtonIsReleased) {
+    Recorder& frame = top(RECT{0, 0, 400, 300});
+    Recorder& pad = child(frame.hwnd(), RECT{100, 100, 300, 250});
+    // The input the loop sees arrives while it runs: a posted message injects it.
+    constexpr UINT kInject = WM_APP + 7;
+    struct Case {
+        int button;
+        std::vector<POINT> moves;  // then the release at the last point
+        bool dragged;
+    };
+    const POINT press{150, 150};
+    const std::vector<Case> cases = {
+        {1, {}, false},
+        {1, {{152, 148}, {148, 152}}, false},  // within the 4-pixel square
+        {1, {{151, 150}, {153, 150}}, true},
+        {2, {{150, 147}}, true},
+        {2, {{150, 152}}, false},
+    };
+    for (const Case& c : cases) {
+        int answered = -1, movesBefore = -1;
+        pad.seen.clear();
+        pad.handler = [&](UINT m, WPARAM, LPARAM, LRESULT&) {
+            if (m == kInject) {
+                POINT last = press;
+                for (POINT p : c.moves) uit::MouseMove(last = p);
+                uit::MouseUp(c.button, last);
+                return true;
+            }
+            if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) {
+                movesBefore = pad.count(WM_MOUSEMOVE);
+                PostMessage(pad.hwnd(), kInject, 0, 0);
+                answered = DragDetect(pad.hwnd(), press) ? 1 : 0;
+                EXPECT_EQ(GetCapture(), nullptr);
+            }
+            return false;
+        };
+        uit::MouseDown(c.button, press);
+        EXPECT_EQ(answered, c.dragged ? 1 : 0) << c.moves.size();
+        // What the loop took never reached the window.
+        EXPECT_EQ(pad.count(WM_MOUSEMOVE), movesBefore);
+        if (!c.dragged) {
+            EXPECT_EQ(pad.count(c.button == 1 ? WM_LBUTTONUP : WM_RBUTTONUP), 0);
+        }
+    }
+    // A press already released: no loop, no drag.
+    EXPECT_FALSE(DragDetect(pad.hwnd(), press));
+}
+
 }  // namespace
 }  // namespace kestrune_ui_test
