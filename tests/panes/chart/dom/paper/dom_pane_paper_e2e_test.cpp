@@ -42,6 +42,8 @@
 #include "app/frontend_tasks.h"
 #include "backend/account_worker_services.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/order_state_machines.h"
+#include "shared/strategy_model/strategy_batch_order.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
@@ -310,6 +312,21 @@ class DomPanePaperTest : public SettingsUiTest {
         if (s.id == id) out = s;
       });
       return out;
+    });
+  }
+  // Whether one of the strategy's leg orders rests at the paper exchange, waiting for a tick to trade.
+  static bool legOrderResting(int64_t id) {
+    CTPAccountWorker* worker = transport_test::runningPaperWorker();
+    if (worker == nullptr) return false;
+    return onWorkerThread(*worker, [&] {
+      bool resting = false;
+      worker->batchPool().forEachLive([&](StrategyBatchOrder& b) {
+        if (b.pStrategy == nullptr || b.pStrategy->id != id || b.finishTime != 0) return;
+        for (int i = 0; i < b.legOrderCount && i < kBatchMaxLegOrders; ++i)
+          if (const StrategyBatchLegOrder* l = b.legOrders[i]; l != nullptr && (l->state == kLegAccepted || l->state == kLegPart))
+            resting = true;
+      });
+      return resting;
     });
   }
   // The strategy's lines in the worker's pool and the notices, for a failure's message.
@@ -621,6 +638,9 @@ TEST_F(DomPanePaperTest, TheWholeCombinationAndOneLegTradeThroughTheBackEnd) {
   leg.strategyId = id;
   leg.legIndex = 1;
   dom::openCloseCombination(leg, -1, 5);
+  // The close goes out as a job: the book is played again once its order rests at the exchange.
+  ASSERT_TRUE(until(front, [&] { return legOrderResting(id) || heldStrategy(id).legs[1].accumulate_quantity == 0; }))
+      << described(id);
   ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
   ASSERT_TRUE(until(front, [&] { return heldStrategy(id).legs[1].accumulate_quantity == 0; }))
       << "the second leg closed alone, at most its position; it holds "
