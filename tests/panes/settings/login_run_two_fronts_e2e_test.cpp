@@ -23,6 +23,7 @@
 #include "panes/settings/login/login_selection.h"
 #include "paper_front_end.h"
 #include "scripted_front.h"
+#include "scripted_front_accounts.h"
 #include "shared/records/ctp_account.h"
 #include "support/poll_for.h"
 #include "transport/proxy/client_proxy.h"
@@ -31,32 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-CThostFtdcInstrumentField instrument(const char* code) {
-  CThostFtdcInstrumentField f;
-  std::memset(&f, 0, sizeof f);
-  std::snprintf(f.InstrumentID, sizeof f.InstrumentID, "%s", code);
-  std::snprintf(f.ExchangeID, sizeof f.ExchangeID, "SHFE");
-  std::snprintf(f.ProductID, sizeof f.ProductID, "rb");
-  std::snprintf(f.ExpireDate, sizeof f.ExpireDate, "20991231");
-  f.ProductClass = '1';
-  f.VolumeMultiple = 10;
-  f.PriceTick = 1;
-  f.IsTrading = 1;
-  return f;
-}
-
-QKAccountConfig ctpAccount(const char* id, const char* name, const char* investor) {
-  QKAccountConfig config{};
-  std::snprintf(config.accountId, sizeof config.accountId, "%s", id);
-  std::snprintf(config.userId, sizeof config.userId, "%s", kLocalUserId);
-  std::snprintf(config.accountName, sizeof config.accountName, "%s", name);
-  std::snprintf(config.brokerId, sizeof config.brokerId, "9999");
-  std::snprintf(config.investorId, sizeof config.investorId, "%s", investor);
-  std::snprintf(config.password, sizeof config.password, "secret");
-  std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:41205");
-  std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:41213");
-  return config;
-}
+using scripted_accounts::rbInstrument;
+using scripted_accounts::scriptedCtpAccount;
 
 class LoginRunTwoFronts : public ::testing::Test {
  protected:
@@ -66,7 +43,7 @@ class LoginRunTwoFronts : public ::testing::Test {
     std::memset(&shfe, 0, sizeof shfe);
     std::snprintf(shfe.ExchangeID, sizeof shfe.ExchangeID, "SHFE");
     scripted::front().script().exchangeRecords = {shfe};
-    scripted::front().script().instrumentRecords = {instrument("rb2410"), instrument("rb2501")};
+    scripted::front().script().instrumentRecords = {rbInstrument("rb2410"), rbInstrument("rb2501")};
     // The funds of the workers' baseline at set-up.
     CThostFtdcTradingAccountField funds;
     std::memset(&funds, 0, sizeof funds);
@@ -84,8 +61,8 @@ class LoginRunTwoFronts : public ::testing::Test {
       std::filesystem::create_directories((root / "Interfaces" / link).parent_path());
       std::filesystem::create_symlink(KS_SCRIPTED_FRONT_PATH, root / "Interfaces" / link);
     }
-    ASSERT_EQ(proxy_->saveTradingAccount(ctpAccount("ctp-a", "甲", "1001")), 0);
-    ASSERT_EQ(proxy_->saveTradingAccount(ctpAccount("ctp-b", "乙", "1002")), 0);
+    ASSERT_EQ(proxy_->saveTradingAccount(scriptedCtpAccount("ctp-a", "甲", "1001")), 0);
+    ASSERT_EQ(proxy_->saveTradingAccount(scriptedCtpAccount("ctp-b", "乙", "1002")), 0);
   }
   void TearDown() override {
     if (proxy_ != nullptr)

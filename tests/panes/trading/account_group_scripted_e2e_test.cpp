@@ -23,6 +23,7 @@
 #include "paper_front_end.h"
 #include "platform/ui/testing.h"
 #include "scripted_front.h"
+#include "scripted_front_accounts.h"
 #include "settings_ui_fixture.h"
 
 namespace {
@@ -31,32 +32,8 @@ using namespace settings_ui_test;
 using panes::trading::CDockingAccountGroupSettingWnd;
 using platform::ui::testing::PumpUntil;
 
-CThostFtdcInstrumentField instrument(const char* code) {
-  CThostFtdcInstrumentField f;
-  std::memset(&f, 0, sizeof f);
-  std::snprintf(f.InstrumentID, sizeof f.InstrumentID, "%s", code);
-  std::snprintf(f.ExchangeID, sizeof f.ExchangeID, "SHFE");
-  std::snprintf(f.ProductID, sizeof f.ProductID, "rb");
-  std::snprintf(f.ExpireDate, sizeof f.ExpireDate, "20991231");
-  f.ProductClass = '1';
-  f.VolumeMultiple = 10;
-  f.PriceTick = 1;
-  f.IsTrading = 1;
-  return f;
-}
-
-QKAccountConfig scriptedAccount(const char* id, const char* name, const char* investor) {
-  QKAccountConfig config{};
-  std::snprintf(config.accountId, sizeof config.accountId, "%s", id);
-  std::snprintf(config.userId, sizeof config.userId, "%s", kLocalUserId);
-  std::snprintf(config.accountName, sizeof config.accountName, "%s", name);
-  std::snprintf(config.brokerId, sizeof config.brokerId, "9999");
-  std::snprintf(config.investorId, sizeof config.investorId, "%s", investor);
-  std::snprintf(config.password, sizeof config.password, "secret");
-  std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:41205");
-  std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:41213");
-  return config;
-}
+using scripted_accounts::rbInstrument;
+using scripted_accounts::scriptedCtpAccount;
 
 class AccountGroupScriptedTest : public SettingsUiTest {
  protected:
@@ -67,7 +44,7 @@ class AccountGroupScriptedTest : public SettingsUiTest {
     std::memset(&shfe, 0, sizeof shfe);
     std::snprintf(shfe.ExchangeID, sizeof shfe.ExchangeID, "SHFE");
     scripted::front().script().exchangeRecords = {shfe};
-    scripted::front().script().instrumentRecords = {instrument("rb2410")};
+    scripted::front().script().instrumentRecords = {rbInstrument("rb2410")};
     CThostFtdcTradingAccountField funds;
     std::memset(&funds, 0, sizeof funds);
     std::snprintf(funds.BrokerID, sizeof funds.BrokerID, "9999");
@@ -83,8 +60,8 @@ class AccountGroupScriptedTest : public SettingsUiTest {
     proxy_ = front_->proxy.get();
     kept_ = signedInUser();
     setSignedInUser(SignedInUser{kLocalUserId, {}, {}, {}});  // the user the accounts belong to
-    ASSERT_EQ(proxy_->saveTradingAccount(scriptedAccount("ctp-a", "甲", "1001")), 0);
-    ASSERT_EQ(proxy_->saveTradingAccount(scriptedAccount("ctp-b", "乙", "1002")), 0);
+    ASSERT_EQ(proxy_->saveTradingAccount(scriptedCtpAccount("ctp-a", "甲", "1001")), 0);
+    ASSERT_EQ(proxy_->saveTradingAccount(scriptedCtpAccount("ctp-b", "乙", "1002")), 0);
   }
   void TearDown() override {
     if (proxy_ != nullptr)
