@@ -164,6 +164,11 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void editRemark();
   void applyRemark(const std::string& gbk);
   uint64_t renamesSent() const { return renamesSent_; }
+  // The bound strategy's declared margin combinations listed at the cursor ("组合明细"); nothing
+  // without a strategy or without records.
+  void showCombinationRecords();
+  // The window of the list last opened (it closes itself; test with IsWindow).
+  platform::ui::HWND combinationRecordsWindow() const { return combinationRecordsWindow_; }
 
   // --- links to the chart and depth panes of the group ---
   void openCombinationKline();
@@ -315,6 +320,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   int pickerLeg_ = -1;
   uint64_t linksSent_ = 0;
   uint64_t renamesSent_ = 0;
+  platform::ui::HWND combinationRecordsWindow_ = nullptr;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.
