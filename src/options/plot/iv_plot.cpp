@@ -22,6 +22,23 @@ namespace {
 
 constexpr std::uint32_t kGrey = 0x808080, kLightGrey = 0xD3D3D3, kWhite = 0xFFFFFF;
 constexpr int kLeftEdge = 1, kRightEdge = 2;
+constexpr float kMarkerRadius = 4, kMarkerRim = 2;
+
+// Whether every joint of the line, as a mitred stroke of `width` draws it, lies inside a disc of
+// `radius` around its point: the marker drawn there then covers it, and the line's segments drawn
+// one by one give the same picture as the joined line.
+bool jointsUnder(const std::vector<PointF>& line, float width, float radius) {
+    for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+        const float ux = line[k - 1].x - line[k].x, uy = line[k - 1].y - line[k].y;
+        const float vx = line[k + 1].x - line[k].x, vy = line[k + 1].y - line[k].y;
+        const float lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+        if (!(lengths > 0)) return false;
+        // The miter reaches (width / 2) / sin(angle / 2) from the point.
+        const float halfAngleSine = std::sqrt(std::max(0.0f, (1 - (ux * vx + uy * vy) / lengths) / 2));
+        if (width / 2 > radius * halfAngleSine) return false;
+    }
+    return true;
+}
 
 const platform::gfx::TextFormat* standardFormat(D3DWindowContext* ctx) { return ctx ? ctx->bodyFormat.get() : nullptr; }
 
@@ -202,12 +219,17 @@ void OptionIVPlot::drawSeries(D3DWindowContext* ctx) {
         r->computePoints(dataArea, *this, *series[i], static_cast<int>(i));
         std::vector<PointF> line;
         for (const auto& p : r->points) line.push_back(PointF{p.x, p.y});
-        if (r->drawLine && line.size() >= 2)
-            ce::d2dDrawPolyline(ctx, line.data(), static_cast<int>(line.size()), r->lineColour,
-                                static_cast<float>(r->lineWidth), r->opacity, nullptr, 0, nullptr);
+        const float width = static_cast<float>(r->lineWidth);
+        if (r->drawLine && line.size() >= 2 && r->drawMarkers && r->fillMarkers && jointsUnder(line, width, kMarkerRadius)) {
+            for (std::size_t k = 1; k < line.size(); ++k)
+                ce::d2dDrawLine(ctx, line[k - 1], line[k], r->lineColour, width, r->opacity, nullptr);
+        } else if (r->drawLine && line.size() >= 2) {
+            ce::d2dDrawPolyline(ctx, line.data(), static_cast<int>(line.size()), r->lineColour, width, r->opacity,
+                                nullptr, 0, nullptr);
+        }
         if (!r->drawMarkers) continue;
         for (const PointF& p : line)
-            ce::d2dDrawPieSlice(ctx, p, 4, 2, r->markerColour, r->markerColour, r->fillMarkers, 1.0f, 0, 0);
+            ce::d2dDrawPieSlice(ctx, p, kMarkerRadius, kMarkerRim, r->markerColour, r->markerColour, r->fillMarkers, 1.0f, 0, 0);
     }
 }
 
