@@ -10,6 +10,9 @@
 #include "contract/value_helpers.h"
 #include "core/code_page.h"
 #include "options/plot/text_lines.h"
+#include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/factory.h"
 
 namespace options {
 
@@ -38,6 +41,27 @@ bool jointsUnder(const std::vector<PointF>& line, float width, float radius) {
         if (width / 2 > radius * halfAngleSine) return false;
     }
     return true;
+}
+
+// The 1-pixel frame round a rectangle as one filled ring, the region its mitred stroke covers: the
+// same pixels, without stroking the outline on the software renderer.
+void drawFrame(D3DWindowContext* ctx, const RectF& r, std::uint32_t colour) {
+    platform::gfx::DeviceContext* target = ctx != nullptr ? ctx->d2dContext.get() : nullptr;
+    if (target == nullptr) return;
+    auto ring = platform::gfx::Factory::instance().CreatePathGeometry();
+    platform::gfx::GeometrySink* sink = ring ? ring->Open() : nullptr;
+    if (sink == nullptr) return;
+    sink->SetFillMode(platform::gfx::FillMode::Alternate);
+    for (const float d : {0.5f, -0.5f}) {
+        sink->BeginFigure(PointF{r.left - d, r.top - d}, platform::gfx::FigureBegin::Filled);
+        sink->AddLine(PointF{r.right + d, r.top - d});
+        sink->AddLine(PointF{r.right + d, r.bottom + d});
+        sink->AddLine(PointF{r.left - d, r.bottom + d});
+        sink->EndFigure(platform::gfx::FigureEnd::Closed);
+    }
+    if (sink->Close() < 0) return;
+    auto brush = target->CreateSolidColorBrush(platform::gfx::ColorFromRef(colour));
+    if (brush) target->FillGeometry(*ring, *brush);
 }
 
 const platform::gfx::TextFormat* standardFormat(D3DWindowContext* ctx) { return ctx ? ctx->bodyFormat.get() : nullptr; }
@@ -204,7 +228,7 @@ void OptionIVPlot::draw(D3DWindowContext* ctx, const RectF& outer) {
     if (showCategoryAxis) categoryAxis->draw(ctx, plotRect, dataArea);
     if (showLeftAxis) leftAxis->draw(ctx, outer, dataArea, kLeftEdge);
     if (showRightAxis) rightAxis->draw(ctx, outer, dataArea, kRightEdge);
-    ce::d2dDrawRect(ctx, dataArea, 1.0f, false, 1.0f, kGrey, 0);
+    drawFrame(ctx, dataArea, kGrey);
     drawSeries(ctx);
     if (hoverSeries >= 0 && hoverPoint >= 0 && tooltipProvider) {
         const std::string text = tooltipProvider(ctx, hoverSeries, hoverPoint);
