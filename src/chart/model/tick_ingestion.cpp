@@ -16,6 +16,7 @@
 #include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/contract_quotes.h"
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print_utf8.h"
@@ -65,14 +66,15 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
 
   const bool priceMode =
       std::any_of(shown->legList.begin(), shown->legList.end(), [](const auto& leg) { return leg->priceMode != 0; });
-  const double value = shown->currentQuote(0, priceMode);
+  const tillerbay::ContractQuoteSides quotes = tillerbay::currentQuotes(*shown, priceMode);
+  const double value = quotes.last;
   // A spread may be zero or negative; a single contract's price may not.
   if (!std::isfinite(value) || (!shown->isMultiLeg && value <= 0)) {
     logDroppedTick(*shown, value, tick);
     return;
   }
-  askQuote = shown->currentQuote(1, priceMode);
-  bidQuote = priceMode ? askQuote : shown->currentQuote(-1, false);
+  askQuote = quotes.ask;
+  bidQuote = priceMode ? askQuote : quotes.bid;
   askVolume1 = shown->isMultiLeg ? tick.askVolume1 : 0;
   bidVolume1 = shown->isMultiLeg ? tick.bidVolume1 : 0;
 
