@@ -352,8 +352,6 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void recalculateAfterEdit();
   // The settings of one indicator entry of the chart state (params, periods, order, flags).
   void readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList);
-  // One tick into a series, by the session's bar rule unless the session never filters.
-  void mergeInto(tillerbay::ZROHLCDataSerial& series, int64_t time, double price, double volume) const;
   // The secondary "VOL" line's last value follows the display series' last bar volume.
   void showLastVolume();
   void logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const;
