@@ -21,6 +21,9 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
+#include "panes/chart/chart_message_volumes.h"
+#include "panes/chart/chart_pointer_navigation.h"
+#include "panes/chart/chart_pushed_messages.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "platform/ui/input.h"
@@ -151,6 +154,8 @@ void CDockingContractChartWnd::subscribe() {
   refreshChartTools();
   restoreRememberedBinding();
   if (!contract_) updateCaption();
+  listenToAutoTrades(*this);
+  listenToMessageVolumes(*this);
 }
 
 void CDockingContractChartWnd::unsubscribe() {
@@ -195,6 +200,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     const CTPAccount* account = contract_ ? tillerbay::findAccountById(contract_->accountId) : nullptr;
     if (proxy != nullptr && account != nullptr && account->exchange_type <= 4)
       proxy->requestCommissionRefresh(contract_->accountId, contract_.get());
+    queryChartMessageVolumes(*this);
   }
   if (chartModel_) {
     if (chartModel_->isHandleStrategy)
@@ -415,6 +421,7 @@ void CDockingContractChartWnd::endWheelGesture() {
   wheelGestureActive = false;
   wheelKeepsStrategyAnchor = false;
   wheelKeepsAlgoPrice = false;
+  if (chartModel_) chartModel_->panelDragging = false;
 }
 
 void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
@@ -574,6 +581,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
         wheelStrategyAnchor[1] = anchor.y;
         wheelKeepsStrategyAnchor = anchor.placed;
       }
+      keepAutoTradePriceAtWheelStart(*this);
     }
     startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
     if (chartModel_->displaySeries) {
@@ -594,6 +602,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
       wheelMovedStrategyAnchor = true;
       setDirty();
     }
+    holdAutoTradePriceAfterZoom(*this);
     markAllLayersDirty();
   }
   pui::InvalidateRect(hwnd(), nullptr, false);

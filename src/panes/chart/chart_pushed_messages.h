@@ -1,0 +1,30 @@
+#pragma once
+// What the chart pane takes of the records pushed to it: an auto-trade record (the shown one brought
+// up to date, or a spread market maker of the chart's strategy or two-leg combination taken up) and a
+// changed combination record (its leg price modes copied into the shown combination, whose spread
+// series then loads again). UI thread, except the listener that copies the pushed auto-trade.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/ui/types.h"
+
+namespace tillerbay {
+struct ZRAutoTradeData;
+}
+
+namespace panes::chart {
+
+class CDockingContractChartWnd;
+
+inline constexpr platform::ui::UINT kChartAutoTradePushed = 3131;      // lParam: a heap copy of the record, owned
+inline constexpr platform::ui::UINT kChartCombinationChanged = 2835;  // lParam: the combination or strategy id
+
+// The pane's listener of pushed auto-trade records (stream thread: a copy posted as 3131).
+void listenToAutoTrades(CDockingContractChartWnd& pane);
+// The pushed record; ignored while a spread tier is being dragged.
+void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<tillerbay::ZRAutoTradeData> pushed);
+// True when the record's leg price modes changed the shown combination (3127 then reloads it).
+bool onCombinationRecordChanged(CDockingContractChartWnd& pane, int64_t id);
+
+}  // namespace panes::chart
