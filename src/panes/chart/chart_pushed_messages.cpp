@@ -13,7 +13,12 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/paint.h"
 #include "transport/proxy/client_proxy.h"
+#include "contract/frontend_account_list.h"
+#include "shared/records/ctp_account.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_record_maps.h"
+#include "transport/proxy/client_strategy_map.h"
 
 namespace panes::chart {
 
@@ -81,6 +86,58 @@ void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<ZRA
     return;  // another auto-trade does not replace the shown one
   }
   if (adoptsSpreadMaker(pane, *pushed)) showRecord(pane, *pushed, true);
+}
+
+std::vector<int64_t> spreadMakersOverLeg(const RecordRows& rows, const std::string& legCode) {
+  std::vector<int64_t> ids;
+  if (rows.rowSize < static_cast<int32_t>(sizeof(ZRAutoTradeData))) return ids;
+  for (std::size_t k = 0; k < rows.count(); ++k) {
+    ZRAutoTradeData r;
+    std::memcpy(static_cast<void*>(&r), rows.row(k), sizeof r);
+    if (r.type == kSpreadMakerAlgorithm && legCode == std::string(r.contract, ::strnlen(r.contract, sizeof r.contract)))
+      ids.push_back(r.id);
+  }
+  return ids;
+}
+
+void loadMultiLegAutoTrades(CDockingContractChartWnd& pane) {
+  QKClientProxy* proxy = clientProxy();
+  const ZRContract* c = pane.contract();
+  const ZRContractStatistics* model = pane.chartModel();
+  if (proxy == nullptr || c == nullptr || model == nullptr || shownAutoTrade(pane) != nullptr || !c->isMultiLeg ||
+      c->legList.empty() || !c->legList[0])
+    return;
+  const bool priced = std::any_of(c->legList.begin(), c->legList.end(), [](const auto& l) { return l && l->priceMode != 0; });
+  if (!priced) return;
+  std::string account, user = c->userId;
+  if (model->strategyId != 0)
+    if (const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(model->strategyId))
+      account.assign(s->account_id, ::strnlen(s->account_id, sizeof s->account_id));
+  if (account.empty()) account = c->accountId;
+  if (account.empty())
+    if (const CTPAccount* found = tillerbay::findAccountById(c->accountId)) {
+      account.assign(found->id, ::strnlen(found->id, sizeof found->id));
+      user.assign(found->user_id, ::strnlen(found->user_id, sizeof found->user_id));
+    }
+  if (account.empty()) return;
+  const std::string leg = c->legList[0]->contract;
+  for (const int32_t list : {0, 1})
+    proxy->queryAutotrades(user.c_str(), account.c_str(), list, [account, leg](const RecordRows& rows, int32_t status) {
+      QKClientProxy* p = clientProxy();
+      if (status != 0 || p == nullptr) return;
+      for (const int64_t id : spreadMakersOverLeg(rows, leg)) p->queryAutotrade(id, account.c_str());
+    });
+}
+
+void onStrategyChangedForAutoTrades(CDockingContractChartWnd& pane, int64_t strategyId) {
+  const ZRContractStatistics* model = pane.chartModel();
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(strategyId);
+  if (model == nullptr || !strategy) return;
+  if (strategyId == model->strategyId && shownAutoTrade(pane) == nullptr) loadMultiLegAutoTrades(pane);
+  if (const ZRAutoTradeData* shown = shownAutoTrade(pane); shown != nullptr && shown->id == strategy->autotrade_id) {
+    pane.markLayerDirty(kRealtimeLayer);
+    if (pane.hwnd() != nullptr) pui::InvalidateRect(pane.hwnd(), nullptr, false);
+  }
 }
 
 bool onCombinationRecordChanged(CDockingContractChartWnd& pane, int64_t id) {

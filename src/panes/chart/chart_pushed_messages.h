@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/types.h"
 
 namespace tillerbay {
 struct ZRAutoTradeData;
 }
+struct RecordRows;
 
 namespace panes::chart {
 
@@ -24,6 +27,16 @@ inline constexpr platform::ui::UINT kChartCombinationChanged = 2835;  // lParam:
 void listenToAutoTrades(CDockingContractChartWnd& pane);
 // The pushed record; ignored while a spread tier is being dragged.
 void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<tillerbay::ZRAutoTradeData> pushed);
+// While the chart shows no auto-trade, on a spread chart (a combination with a priced leg): the
+// account's auto-trades of both lists are asked (710), and each spread maker over the first leg is
+// fetched (702), its record coming back through the listener.
+void loadMultiLegAutoTrades(CDockingContractChartWnd& pane);
+// The ids of the spread makers (algorithm 37) over the leg among the rows of an auto-trade list.
+std::vector<int64_t> spreadMakersOverLeg(const RecordRows& rows, const std::string& legCode);
+// A strategy changed (2816, its id as text): a spread chart of the bound strategy looks for its makers
+// again while it shows none, and the shown auto-trade of the strategy is drawn again.
+void onStrategyChangedForAutoTrades(CDockingContractChartWnd& pane, int64_t strategyId);
+
 // True when the record's leg price modes changed the shown combination (3127 then reloads it).
 bool onCombinationRecordChanged(CDockingContractChartWnd& pane, int64_t id);
 

@@ -208,6 +208,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     else
       chartModel_->switchContract(contract_.get(), 0, -1);
   }
+  loadMultiLegAutoTrades(*this);
   if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
   if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
   updateCaption();
@@ -375,6 +376,7 @@ void CDockingContractChartWnd::onStrategyChanged(char* idText) {
   const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
   if (idText == nullptr || !chartModel_) return;
   const int64_t id = std::strtoll(idText, nullptr, 10);
+  onStrategyChangedForAutoTrades(*this, id);
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
   if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
   // The strategy's leg price modes go into the shown combination; a change reloads the spread series.

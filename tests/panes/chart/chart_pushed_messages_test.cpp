@@ -20,6 +20,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
+#include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_record_maps.h"
 
 namespace chart_pane_test {
@@ -266,6 +267,29 @@ TEST_F(ChartPaneMessagesTest, DraggedTierFollowsThePointerAndTheWheelKeepsTheAut
   EXPECT_TRUE(p->chartModel()->panelDragging);
   ASSERT_TRUE(PumpUntil([&] { return !p->wheelGestureActive; }, 30000));
   EXPECT_FALSE(p->chartModel()->panelDragging) << "the gesture's end lets the line go";
+  closeChart(p);
+}
+
+TEST_F(ChartPaneMessagesTest, SpreadChartAsksBothAutoTradeListsAndFetchesOnlyTheMakersOverItsFirstLeg) {
+  RecordRows rows;
+  rows.rowSize = static_cast<int32_t>(sizeof(ZRAutoTradeData));
+  for (const ZRAutoTradeData& r : {autoTrade(9001, 37), autoTrade(9002, 1), autoTrade(9003, 37), autoTrade(9004, 37)}) {
+    ZRAutoTradeData row = r;
+    if (row.id == 9003) std::strcpy(row.contract, "hc2410");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&row);
+    rows.data.insert(rows.data.end(), bytes, bytes + sizeof row);
+  }
+  EXPECT_EQ(panes::chart::spreadMakersOverLeg(rows, "rb2410"), (std::vector<int64_t>{9001, 9004}));
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4805);
+  ASSERT_NE(p, nullptr);
+  p->setContract(twoLegs(1, 2, "5160").get(), 0, -1);
+  EXPECT_EQ(sentCommands(710), 2) << "both lists of the chart's account";
+  p->setContract(twoLegs(0, 0, "5161").get(), 0, -1);
+  EXPECT_EQ(sentCommands(710), 2) << "a combination of unpriced legs is no spread chart";
+  panes::chart::setAutoTradeRecord(*p, autoTrade(9006, 37));
+  p->setContract(twoLegs(1, 2, "5162").get(), 0, -1);
+  EXPECT_EQ(sentCommands(710), 2) << "a shown auto-trade is not looked for";
   closeChart(p);
 }
 
