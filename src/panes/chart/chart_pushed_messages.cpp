@@ -15,6 +15,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "contract/frontend_account_list.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/qk_trade_records.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_record_maps.h"
@@ -76,6 +77,15 @@ void listenToAutoTrades(CDockingContractChartWnd& pane) {
     std::memcpy(static_cast<void*>(copy.get()), record, sizeof *copy);
     if (pui::IsWindow(window) && pui::PostMessage(window, kChartAutoTradePushed, 0, reinterpret_cast<pui::LPARAM>(copy.get())))
       copy.release();  // the pane's handler owns it now
+  });
+}
+
+void listenToTrades(CDockingContractChartWnd& pane) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  const pui::HWND window = pane.hwnd();
+  proxy->setTradeListener(reinterpret_cast<TypedSub::Key>(window), [window](const QKTradeData&) {
+    if (pui::IsWindow(window)) pui::PostMessage(window, kChartRebuild, 1, 0);
   });
 }
 

@@ -23,8 +23,10 @@ class CDockingContractChartWnd;
 inline constexpr platform::ui::UINT kChartAutoTradePushed = 3131;      // lParam: a heap copy of the record, owned
 inline constexpr platform::ui::UINT kChartCombinationChanged = 2835;  // lParam: the combination or strategy id
 
-// The pane's listener of pushed auto-trade records (stream thread: a copy posted as 3131).
+// The pane's listener of pushed auto-trade records (stream thread: a copy posted as 3131), and of
+// trades (stream thread: the chart is rebuilt, 3120 with wParam 1).
 void listenToAutoTrades(CDockingContractChartWnd& pane);
+void listenToTrades(CDockingContractChartWnd& pane);
 // The pushed record; ignored while a spread tier is being dragged.
 void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<tillerbay::ZRAutoTradeData> pushed);
 // While the chart shows no auto-trade, on a spread chart (a combination with a priced leg): the

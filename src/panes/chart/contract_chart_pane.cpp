@@ -154,6 +154,7 @@ void CDockingContractChartWnd::subscribe() {
   refreshChartTools();
   restoreRememberedBinding();
   if (!contract_) updateCaption();
+  listenToTrades(*this);
   listenToAutoTrades(*this);
   listenToMessageVolumes(*this);
 }

@@ -20,8 +20,10 @@
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
+#include "shared/records/qk_trade_records.h"
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_record_maps.h"
+#include "transport/proxy/ui_thread_poster.h"
 
 namespace chart_pane_test {
 namespace {
@@ -290,6 +292,20 @@ TEST_F(ChartPaneMessagesTest, SpreadChartAsksBothAutoTradeListsAndFetchesOnlyThe
   panes::chart::setAutoTradeRecord(*p, autoTrade(9006, 37));
   p->setContract(twoLegs(1, 2, "5162").get(), 0, -1);
   EXPECT_EQ(sentCommands(710), 2) << "a shown auto-trade is not looked for";
+  closeChart(p);
+}
+
+TEST_F(ChartPaneMessagesTest, ATradeOfTheProxyBuildsTheChartAgain) {
+  CDockingContractChartWnd* p = openChartOver(4806, *rampBars(60));
+  ASSERT_NE(p, nullptr);
+  // What the binding queued (its own rebuild among it) is handled first.
+  bool drained = false;
+  postUiFunction([&drained] { drained = true; });
+  ASSERT_TRUE(PumpUntil([&] { return drained; }, 30000));
+  const chart::engine::ZRCombinedDomainXYPlot* built = p->chartView()->plot.get();
+  QKTradeData trade{};
+  proxy_->listeners().fanOut(kSlotTrades, &trade);
+  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot.get() != built; }, 30000));
   closeChart(p);
 }
 
