@@ -52,6 +52,7 @@ uint64_t ChartMessageVolumes::rebind(const std::string& accountId) {
   std::lock_guard lock(mutex_);
   accountId_ = accountId;
   rows_.clear();
+  if (!accountId.empty()) ++queries_;
   return ++binding_;
 }
 
@@ -86,6 +87,11 @@ bool ChartMessageVolumes::lookup(const char* code, int32_t* out4) const {
   out4[2] = it->second.messageLimit;
   out4[3] = it->second.fakCancelLimit;
   return true;
+}
+
+uint64_t ChartMessageVolumes::queries() const {
+  std::lock_guard lock(mutex_);
+  return queries_;
 }
 
 std::string ChartMessageVolumes::accountId() const {

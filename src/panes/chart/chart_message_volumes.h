@@ -30,7 +30,8 @@ struct ChartMessageVolume {
 
 class ChartMessageVolumes {
  public:
-  // A new binding: the account's table starts empty; the binding's number is returned.
+  // A new binding: the account's table starts empty (its rows asked when the account is known); the
+  // binding's number is returned.
   uint64_t rebind(const std::string& accountId);
   // A push: taken for the table's account (the first one pushed while the table has none).
   bool takeUpdate(const QKContractMessageVolumeUpdate& update);
@@ -39,12 +40,14 @@ class ChartMessageVolumes {
   // Messages, FAK cancels, message limit, FAK-cancel limit of the contract; false without its row.
   bool lookup(const char* code, int32_t* out4) const;
   std::string accountId() const;
+  // How many bindings asked for rows so far.
+  uint64_t queries() const;
 
  private:
   static std::string keyOf(const std::string& accountId, const char* code);
   mutable std::mutex mutex_;
   std::string accountId_;
-  uint64_t binding_ = 0;
+  uint64_t binding_ = 0, queries_ = 0;
   std::map<std::string, ChartMessageVolume> rows_;
 };
 

@@ -137,6 +137,7 @@ TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfte
     EXPECT_TRUE(traces.contains(utf8ToAcp(line))) << line;
   ASSERT_NE(chart->messageVolumes, nullptr);
   EXPECT_EQ(chart->messageVolumes->accountId(), kPaperAccountId) << "the counters asked are the paper account's";
+  EXPECT_EQ(chart->messageVolumes->queries(), 1u) << "902 once for the one binding";
   // The chart as drawn (the pointer far away, the clock still, the other panes' floating windows hidden).
   platform::ui::SetCursorPos(3000, 3000);
   chart::engine::setChartClock([] { return int64_t{1717729218}; });  // 2024-06-07 10:00:18 China time
