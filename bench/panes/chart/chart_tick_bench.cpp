@@ -2,7 +2,7 @@
 // of rb2410 a millisecond apart on a chart showing 5,000 bars, the UI thread pumping its messages in
 // between (the base's 16 ms timer turns the pending repaint into frames). Counters: the frames the
 // second of ticks drew (goal: at most 63) and the UI time per tick against the model taking the
-// same ticks alone (goal: ratio <= 1.5).
+// same ticks alone (goal: ratio <= 1.5); the pane's ticks without the frames in between are given too.
 //
 // Time it in a Release tree (target chart_tick_bench).
 
@@ -47,7 +47,7 @@ void BM_ChartTicks_FramesAndRatio(benchmark::State& state) {
     return;
   }
   chart::model::ZRContractStatistics* model = p->chartModel();
-  std::vector<double> frames, ours, raw;
+  std::vector<double> frames, ours, unpumped, raw;
   int64_t second = 1719801000;  // 2024-07-01 10:30 China time, in the day session
   int32_t volume = 1000;
   const auto ticksOfASecond = [&] {
@@ -74,6 +74,10 @@ void BM_ChartTicks_FramesAndRatio(benchmark::State& state) {
     frames.push_back(static_cast<double>(p->composedFrames() - before));
     ours.push_back(spent);
     ticks = ticksOfASecond();
+    double batch = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) batch += feed(ticks, i, [p](const QKTick& t) { p->onTick(t); });
+    unpumped.push_back(batch);
+    ticks = ticksOfASecond();
     double alone = 0;
     for (size_t i = 0; i < ticks.size(); ++i) alone += feed(ticks, i, [model](const QKTick& t) { model->ingestTick(t); });
     raw.push_back(alone);
@@ -82,8 +86,9 @@ void BM_ChartTicks_FramesAndRatio(benchmark::State& state) {
   state.counters["frames_per_1000_ticks"] = median(frames);
   state.counters["pane_us"] = o;
   state.counters["model_us"] = r;
+  state.counters["pane_unpumped_us"] = median(unpumped);  // the same ticks with no frames in between
   state.counters["ratio"] = r > 0 ? o / r : 0;
-  state.SetLabel("1,000 ticks in a second on 5,000 bars: frames (goal <= 63); the pane vs the model alone (goal <= 1.5)");
+  state.SetLabel("1,000 ticks in a second on 5,000 bars: frames (goal <= 63); the pane (pumped) vs the model alone (goal <= 1.5)");
 }
 BENCHMARK(BM_ChartTicks_FramesAndRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
