@@ -43,12 +43,6 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     return dynamic_cast<CDockingContractChartWnd*>(
         openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   }
-  static std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
-    auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
-    c->exchange_type = 4;
-    std::strcpy(c->accountId, kPaperAccountId);
-    return c;
-  }
 };
 
 TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {

@@ -28,6 +28,7 @@
 #include "core/code_page.h"
 #include "gfx_test_support.h"
 #include "mainframe/pane_openers.h"
+#include "minute_bar_frame.h"
 #include "panes/chart/chart_message_volumes.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/gfx/image.h"
@@ -47,26 +48,6 @@
 
 namespace program_wiring_test {
 namespace {
-
-template <typename T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-// n one-minute bars from 2024-06-07 09:00 China time, the trading day before the replay day (the chart
-// of a paper contract drops the bars from the replay clock on).
-std::string minuteBarFrame(int32_t n) {
-  std::string f;
-  put<uint32_t>(f, kMarketFrameTag);
-  put<int32_t>(f, n);
-  for (int32_t i = 0; i < n; ++i) {
-    put<int64_t>(f, 1717722000 + 60 * static_cast<int64_t>(i));
-    const float open = 3490.0f + static_cast<float>(i % 7), close = open + 2.0f;
-    for (const float v : {open, close + 1.0f, open - 1.0f, close}) put<float>(f, v);
-    put<int32_t>(f, 10 + i);
-  }
-  return f;
-}
 
 // The bar service of the application tests' local HTTPS server, serving 120 one-minute bars.
 class ChartPaperRun {
