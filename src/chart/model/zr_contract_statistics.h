@@ -185,6 +185,11 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   bool hitTestStrategyOverlayAt(float x, float y) const override;
   void dragStrategyOverlayStep(const chart::engine::ChartElementDrag& drag,
                                const chart::engine::ZRXYPlot& plot) const override;
+  // The account's order counters of a contract as the pane keeps them (unset: none).
+  std::function<bool(const char* code, int32_t* out4)> messageVolumeLookup;
+  bool lookupMessageVolume(const char* code, int32_t* out4) const override {
+    return messageVolumeLookup && messageVolumeLookup(code, out4);
+  }
   // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
   void anchorTriggerLine(StrategyTriggerLine& line) const;
   // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.

@@ -21,6 +21,9 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
+#include "panes/chart/chart_message_volumes.h"
+#include "panes/chart/chart_pointer_navigation.h"
+#include "panes/chart/chart_pushed_messages.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "platform/ui/input.h"
@@ -151,6 +154,9 @@ void CDockingContractChartWnd::subscribe() {
   refreshChartTools();
   restoreRememberedBinding();
   if (!contract_) updateCaption();
+  listenToTrades(*this);
+  listenToAutoTrades(*this);
+  listenToMessageVolumes(*this);
 }
 
 void CDockingContractChartWnd::unsubscribe() {
@@ -195,6 +201,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     const CTPAccount* account = contract_ ? tillerbay::findAccountById(contract_->accountId) : nullptr;
     if (proxy != nullptr && account != nullptr && account->exchange_type <= 4)
       proxy->requestCommissionRefresh(contract_->accountId, contract_.get());
+    queryChartMessageVolumes(*this);
   }
   if (chartModel_) {
     if (chartModel_->isHandleStrategy)
@@ -202,6 +209,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     else
       chartModel_->switchContract(contract_.get(), 0, -1);
   }
+  loadMultiLegAutoTrades(*this);
   if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
   if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
   updateCaption();
@@ -369,6 +377,7 @@ void CDockingContractChartWnd::onStrategyChanged(char* idText) {
   const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
   if (idText == nullptr || !chartModel_) return;
   const int64_t id = std::strtoll(idText, nullptr, 10);
+  onStrategyChangedForAutoTrades(*this, id);
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
   if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
   // The strategy's leg price modes go into the shown combination; a change reloads the spread series.
@@ -415,6 +424,7 @@ void CDockingContractChartWnd::endWheelGesture() {
   wheelGestureActive = false;
   wheelKeepsStrategyAnchor = false;
   wheelKeepsAlgoPrice = false;
+  if (chartModel_) chartModel_->panelDragging = false;
 }
 
 void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
@@ -574,6 +584,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
         wheelStrategyAnchor[1] = anchor.y;
         wheelKeepsStrategyAnchor = anchor.placed;
       }
+      keepAutoTradePriceAtWheelStart(*this);
     }
     startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
     if (chartModel_->displaySeries) {
@@ -594,6 +605,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
       wheelMovedStrategyAnchor = true;
       setDirty();
     }
+    holdAutoTradePriceAfterZoom(*this);
     markAllLayersDirty();
   }
   pui::InvalidateRect(hwnd(), nullptr, false);

@@ -54,6 +54,8 @@ inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
 inline constexpr uintptr_t kChartWheelEndTimer = 1006;
 inline constexpr platform::ui::UINT kChartWheelEndMs = 800;
 
+class ChartMessageVolumes;
+
 class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                                  public ITickMarketDataHandler,
                                  public ::chart::model::ChartModelOwner,
@@ -135,6 +137,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   ::chart::model::ZRContractStatistics* chartModel() const { return chartModel_.get(); }
   ::chart::engine::D2DXYChartView* chartView() const { return chartView_.get(); }
   const tillerbay::ZRContract* contract() const { return contract_.get(); }
+  tillerbay::ZRContract* contract() { return contract_.get(); }
   bool settingContract() const { return settingContract_; }
   uint64_t composedFrames() const { return composedFrames_; }
 
@@ -145,6 +148,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   PendingFormulaEdits pendingFormulaEdits;
   // The auto-trade the chart shows (the model's flag says whether it is shown).
   std::shared_ptr<tillerbay::ZRAutoTradeData> autoTradeRecord;
+  // The order counters of the chart's account (made with the first listener or binding).
+  std::shared_ptr<ChartMessageVolumes> messageVolumes;
   void markAllLayersDirty();
   void markLayerDirty(int key);
   // Held while the period changes or an indicator's renderers go: paints and ticks wait.
