@@ -21,9 +21,6 @@
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
-#include "panes/chart/chart_message_volumes.h"
-#include "panes/chart/chart_pointer_navigation.h"
-#include "panes/chart/chart_pushed_messages.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "platform/ui/input.h"
@@ -154,9 +151,7 @@ void CDockingContractChartWnd::subscribe() {
   refreshChartTools();
   restoreRememberedBinding();
   if (!contract_) updateCaption();
-  listenToTrades(*this);
-  listenToAutoTrades(*this);
-  listenToMessageVolumes(*this);
+  listenToPushes();
 }
 
 void CDockingContractChartWnd::unsubscribe() {
@@ -201,7 +196,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     const CTPAccount* account = contract_ ? tillerbay::findAccountById(contract_->accountId) : nullptr;
     if (proxy != nullptr && account != nullptr && account->exchange_type <= 4)
       proxy->requestCommissionRefresh(contract_->accountId, contract_.get());
-    queryChartMessageVolumes(*this);
+    askMessageVolumes();
   }
   if (chartModel_) {
     if (chartModel_->isHandleStrategy)
@@ -209,7 +204,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     else
       chartModel_->switchContract(contract_.get(), 0, -1);
   }
-  loadMultiLegAutoTrades(*this);
+  loadAutoTradesOfBinding();
   if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
   if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
   updateCaption();
@@ -377,7 +372,7 @@ void CDockingContractChartWnd::onStrategyChanged(char* idText) {
   const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
   if (idText == nullptr || !chartModel_) return;
   const int64_t id = std::strtoll(idText, nullptr, 10);
-  onStrategyChangedForAutoTrades(*this, id);
+  onStrategyChangedForPushes(id);
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
   if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
   // The strategy's leg price modes go into the shown combination; a change reloads the spread series.
@@ -584,7 +579,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
         wheelStrategyAnchor[1] = anchor.y;
         wheelKeepsStrategyAnchor = anchor.placed;
       }
-      keepAutoTradePriceAtWheelStart(*this);
+      keepAutoTradeLineAtWheelStart();
     }
     startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
     if (chartModel_->displaySeries) {
@@ -605,7 +600,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
       wheelMovedStrategyAnchor = true;
       setDirty();
     }
-    holdAutoTradePriceAfterZoom(*this);
+    holdAutoTradeLineAfterZoom();
     markAllLayersDirty();
   }
   pui::InvalidateRect(hwnd(), nullptr, false);

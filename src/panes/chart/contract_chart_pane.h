@@ -194,7 +194,16 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);
+  // The auto-trade price line keeps its pixel through a wheel gesture.
+  void keepAutoTradeLineAtWheelStart();
+  void holdAutoTradeLineAfterZoom();
   void onStrategyChanged(char* idText);
+  // The pushes the chart takes (trades, auto-trades, order counters): listened to with the window,
+  // asked again for each binding and after a strategy change.
+  void listenToPushes();
+  void askMessageVolumes();
+  void loadAutoTradesOfBinding();
+  void onStrategyChangedForPushes(int64_t strategyId);
   void onFormulaChanged(const char* name);
   void onReversedViewChanged();
   void onIndicatorAdded(bool secondary);

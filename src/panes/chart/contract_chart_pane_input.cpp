@@ -111,4 +111,8 @@ void CDockingContractChartWnd::attachToolTips() { attachChartToolTips(*this); }
 
 void CDockingContractChartWnd::followBarCount(int32_t before, int32_t after) { followBarCountForm(*this, before, after); }
 
+void CDockingContractChartWnd::keepAutoTradeLineAtWheelStart() { keepAutoTradePriceAtWheelStart(*this); }
+
+void CDockingContractChartWnd::holdAutoTradeLineAfterZoom() { holdAutoTradePriceAfterZoom(*this); }
+
 }  // namespace panes::chart
