@@ -22,6 +22,7 @@
 #include "core/trace_print_utf8.h"
 #include "panes/chart/chart_caption.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_strategy_visibility.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -529,6 +530,7 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
   try {
     std::lock_guard lock(chartModel_->seriesMutex);
     painting_ = true;
+    applyStrategyVisibility(*this);
     if (surface_->renderFrame()) ++composedFrames_;
     painting_ = false;
   } catch (const std::exception& e) {

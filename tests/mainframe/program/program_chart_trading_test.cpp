@@ -1,6 +1,7 @@
 // Trading from the chart pane as the program wires it, on the paper CTP with the sample day replayed
 // and the paper account logged in: a strategy made from the chart (404) and bound, its trade lock
-// (457); a spread market maker made from a two-leg priced combination (700), shown on the chart and
+// (457); a trigger line of that strategy given 6 units and then deleted from the line menu (511, 513);
+// a spread market maker made from a two-leg priced combination (700), shown on the chart and
 // loaded into the program's spread-tier editor, and its panel's status button running it (733).
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
+#include "core/strategy_trigger_line.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_spread_mm.h"
@@ -24,6 +26,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/strategy_overlay_state.h"
 
 namespace program_wiring_test {
@@ -68,6 +71,44 @@ TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
     const auto s = getClientFutureStrategy(id);
     return s && s->is_trade_locked != 0;
   }, 30000)) << "the back end locked the strategy and told the front end";
+}
+
+TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackEnd) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = openChart();
+  ASSERT_NE(chart, nullptr);
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  ASSERT_NE(strategy, nullptr);
+  StrategyTriggerLine added{};
+  std::strcpy(added.account_id, kPaperAccountId);
+  std::strcpy(added.contract, "rb2410");
+  added.strategy_id = id;
+  added.y1 = added.y2 = 9999;
+  added.trigged_action = 1;
+  added.trigged_position = 1;
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_EQ(proxy->sendTriggerLineAdd(nullptr, strategy.get(), &added).code, 0);
+  ASSERT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).size() == 1; }, 30000));
+  const auto units = [&] {
+    int32_t n = -1;
+    withClientTriggerLine(added.id, [&n](const StrategyTriggerLine& l) { n = l.trigged_position; });
+    return n;
+  };
+
+  chart->pointer.selectedTriggerLineIndex = 0;
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10635, 0);
+  EXPECT_EQ(units(), 6) << "the accepted 511 shows on the front end's line";
+  // The back end's own copy, republished (522) over a mirror cleared here, has the 6 units too.
+  withClientTriggerLine(added.id, [](StrategyTriggerLine& l) { l.trigged_position = 0; });
+  ASSERT_EQ(proxy->requestTriggerLineSnapshot(kPaperAccountId).get().result, 0);
+  EXPECT_TRUE(uit::PumpUntil([&] { return units() == 6; }, 30000)) << units();
+
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10601, 0);
+  EXPECT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).empty(); }, 30000))
+      << "513 removed the line in the back end, whose removal reached the registry";
 }
 
 TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) {

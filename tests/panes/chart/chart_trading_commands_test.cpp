@@ -16,6 +16,8 @@
 #include "core/strategy_trigger_line.h"
 #include "panes/chart/chart_autotrade_host.h"
 #include "panes/chart/chart_autotrade_panel.h"
+#include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
@@ -197,6 +199,42 @@ TEST_F(ChartTradingCommandsTest, TriggerLineMenuSetsUnitsOpensItsSettingsAndIgno
   EXPECT_EQ(opened[0].title, u"触发线设置");
   EXPECT_EQ(boundLines, std::vector<int64_t>{89});
   p->chartModel()->chartTriggerLine = nullptr;
+  closeChart(p);
+}
+
+TEST_F(ChartTradingCommandsTest, HidingStrategiesTakesThemOffThePlotThroughRebuildsUntilShownAgain) {
+  CDockingContractChartWnd* p = openChartOver(4808, *walkBars(120));
+  ASSERT_NE(p, nullptr);
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 7109;
+  std::strcpy(strategy->account_id, "A1");
+  strategy->leg_count = 1;
+  std::strcpy(strategy->legs[0].contract, "rb2410");
+  proxy_->upsertClientStrategy(strategy->id, strategy);
+  p->chartModel()->isHandleStrategy = true;
+  p->setContract(rb2410().get(), strategy->id, -1);
+  const auto nextFrame = [&] {
+    const uint64_t frames = p->composedFrames();
+    InvalidateRect(p->hwnd(), nullptr, false);
+    return PumpUntil([&] { return p->composedFrames() > frames; }, 30000);
+  };
+  const auto drawn = [&] { return p->chartView()->plot->subplots.front()->showStrategyCostLines; };
+  ASSERT_TRUE(nextFrame());
+  ASSERT_TRUE(drawn());
+
+  EXPECT_EQ(command(p, 1036), 0) << "the command goes on to the pane base";
+  EXPECT_FALSE(p->chartModel()->isHandleStrategy);
+  EXPECT_FALSE(drawn());
+  SendMessage(p->hwnd(), panes::chart::kChartRebuild, 0, 0);
+  ASSERT_TRUE(nextFrame());
+  EXPECT_FALSE(drawn()) << "a rebuilt price plot keeps the strategies hidden";
+  p->setContract(rb2410().get(), strategy->id, -1);
+  EXPECT_EQ(p->chartModel()->strategyId, 0) << "while hidden a linked contract comes alone";
+
+  command(p, 1036);
+  ASSERT_TRUE(nextFrame());
+  EXPECT_TRUE(p->chartModel()->isHandleStrategy);
+  EXPECT_TRUE(drawn());
   closeChart(p);
 }
 
