@@ -24,31 +24,12 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
+#include "paper_chart_support.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
 
 namespace program_wiring_test {
 namespace {
-
-template <typename T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-// n one-minute bars from 2024-06-07 09:00 China time, the trading day before the replay day (the chart
-// of a paper contract drops the bars from the replay clock on).
-std::string minuteBarFrame(int32_t n) {
-  std::string f;
-  put<uint32_t>(f, kMarketFrameTag);
-  put<int32_t>(f, n);
-  for (int32_t i = 0; i < n; ++i) {
-    put<int64_t>(f, 1717722000 + 60 * static_cast<int64_t>(i));
-    const float open = 3490.0f + static_cast<float>(i % 7), close = open + 2.0f;
-    for (const float v : {open, close + 1.0f, open - 1.0f, close}) put<float>(f, v);
-    put<int32_t>(f, 10 + i);
-  }
-  return f;
-}
 
 TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfterALogIn) {
   const fs::path https = root_.path() / "https";
@@ -66,14 +47,9 @@ TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfte
   auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   ASSERT_NE(chart, nullptr);
-  tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
-  // Stamped with the paper account: its id and its user.
-  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
-  ASSERT_NE(paper, nullptr);
-  std::strcpy(rb.accountId, kPaperAccountId);
-  std::snprintf(rb.userId, sizeof rb.userId, "%s", paper->user_id);
-  rb.exchange_type = 4;
-  chart->setContract(&rb, 0, -1);
+  const std::unique_ptr<tillerbay::ZRContract> rb = stampedPaperRb2410();
+  ASSERT_NE(rb, nullptr);
+  chart->setContract(rb.get(), 0, -1);
   ASSERT_NE(chart->contract(), nullptr);
   // Both stages asked the service: the chart's own period first, then the kind's three periods.
   ASSERT_TRUE(platform::ui::testing::PumpUntil(
