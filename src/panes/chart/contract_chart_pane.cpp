@@ -24,6 +24,7 @@
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_strategy_visibility.h"
 #include "panes/chart/chart_tool_tips.h"
+#include "panes/chart/chart_trigger_line_refresh.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/os/code_page.h"
@@ -531,6 +532,7 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
     std::lock_guard lock(chartModel_->seriesMutex);
     painting_ = true;
     applyStrategyVisibility(*this);
+    refreshShownTriggerLines(*this);
     if (surface_->renderFrame()) ++composedFrames_;
     painting_ = false;
   } catch (const std::exception& e) {

@@ -50,23 +50,14 @@ namespace uit = platform::ui::testing;
 using panes::chart::CDockingContractChartWnd;
 
 TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChartsCard) {
-  const fs::path https = root_.path() / "https";
-  fs::create_directories(https);
-  test_http::HttpsTestServer server(https.string());
   // Around the replay's last ask (3474), so that the fill's price lies on the plot.
-  server.route("/api/v1/kline", [](const test_http::Request&) {
-    return test_http::Reply::text(200, minuteBarFrame(120, 3470.0f), "application/octet-stream");
-  });
-  setHttpCaFile(server.caFile());
+  PaperBarServer barServer(root_.path() / "https", 3470.0f);
   chart::engine::setChartClock([] { return int64_t{1717729200}; });  // 2024-06-07 11:00 China time
   struct Restore {
-    ~Restore() {
-      setHttpCaFile({});
-      chart::engine::setChartClock(nullptr);
-    }
+    ~Restore() { chart::engine::setChartClock(nullptr); }
   } restore;
   ASSERT_TRUE(start());
-  setWebServiceHosts({"https://api.invalid", "", server.base()});
+  barServer.useForMarketData();
   auto* chart = dynamic_cast<CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   ASSERT_NE(chart, nullptr);
@@ -134,40 +125,21 @@ TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChart
   }
   ASSERT_EQ(drawFlags(), 7);
 
-  // The picture of the chart alone: the default layout's contract list goes, the cursor is far away.
-  constexpr int kContractSelectPane = 11;
-  if (ui::docking::CDockingWndZRBase* list = ui::docking::findPaneByType(kContractSelectPane)) list->closePane();
-  platform::ui::SetCursorPos(3000, 3000);
-  const uint64_t frames = chart->composedFrames();
-  chart->markAllLayersDirty();
-  platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
-  ASSERT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000));
-  platform::ui::UpdateWindow(mainWindow());
-  platform::ui::RECT shown{};
-  platform::ui::GetWindowRect(chart->hwnd(), &shown);
-  const std::string shotPath = uit::OutputPath("chart_filled_strategy.png");
-  ASSERT_TRUE(platform::ui::SaveDesktopPng(shotPath.c_str(), shown));
-  const auto shot = platform::gfx::Image::loadPng(shotPath);
-  ASSERT_TRUE(shot.has_value());
+  ChartPicture picture;
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_filled_strategy", &picture));
   // The card's texts stand on its background (white text inside the frame).
   platform::gfx::RectF card{};
   ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(id, [&card](FutureStrategy&, ClientStrategyAnnex& annex) {
     const StrategyOverlayState& o = annex.overlay;
     card = {o.cardX, o.cardY, o.cardX + static_cast<float>(o.cardWidth), o.cardY + static_cast<float>(o.cardHeight)};
   }));
-  platform::ui::POINT origin{0, 0};
-  platform::ui::ClientToScreen(chart->hwnd(), &origin);
   int white = 0;
   for (int y = static_cast<int>(card.top) + 3; y < static_cast<int>(card.bottom) - 3; ++y)
     for (int x = static_cast<int>(card.left) + 3; x < static_cast<int>(card.right) - 3; ++x) {
-      const int sx = x + origin.x - shown.left, sy = y + origin.y - shown.top;
-      if (sx < 0 || sy < 0 || sx >= shot->width() || sy >= shot->height()) continue;
-      const uint32_t p = shot->pixel(sx, sy);
-      white += ((p >> 16) & 0xFF) > 240 && ((p >> 8) & 0xFF) > 240 && (p & 0xFF) > 240 ? 1 : 0;
+      const uint32_t p = picture.image.pixel(x + picture.originX, y + picture.originY);
+      white += (p & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
     }
   EXPECT_GT(white, 100) << "the card's texts are drawn over its background";
-  expectMatchesReference(*shot, "chart_filled_strategy", 40, 1500);
-  std::filesystem::remove(shotPath);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
@@ -24,6 +26,7 @@
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
+#include "paper_chart_support.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
@@ -104,10 +107,19 @@ TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
 }
 
 TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackEnd) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  chart::engine::setChartClock([] { return int64_t{1717729200}; });  // 2024-06-07 11:00 China time
+  struct Restore {
+    ~Restore() { chart::engine::setChartClock(nullptr); }
+  } restore;
   ASSERT_TRUE(start());
+  barServer.useForMarketData();
   CDockingContractChartWnd* chart = openChart();
   ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  const std::unique_ptr<tillerbay::ZRContract> rb = stampedPaperRb2410();
+  ASSERT_NE(rb, nullptr);
+  chart->setContract(rb.get(), 0, -1);
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartView()->plot != nullptr && chart->chartModel()->baseSeries; }, 60000));
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
@@ -116,7 +128,8 @@ TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackE
   std::strcpy(added.account_id, kPaperAccountId);
   std::strcpy(added.contract, "rb2410");
   added.strategy_id = id;
-  added.y1 = added.y2 = 9999;
+  added.horizon_type = 1;
+  added.y1 = added.y2 = 3495;  // on the bars, above the replay's last price
   added.trigged_action = 1;
   added.trigged_position = 1;
   QKClientProxy* proxy = clientProxy();
@@ -135,6 +148,7 @@ TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackE
   withClientTriggerLine(added.id, [](StrategyTriggerLine& l) { l.trigged_position = 0; });
   ASSERT_EQ(proxy->requestTriggerLineSnapshot(kPaperAccountId).get().result, 0);
   EXPECT_TRUE(uit::PumpUntil([&] { return units() == 6; }, 30000)) << units();
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_trigger_line_six_units"));
 
   platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10601, 0);
   EXPECT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).empty(); }, 30000))

@@ -32,18 +32,10 @@ namespace program_wiring_test {
 namespace {
 
 TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfterALogIn) {
-  const fs::path https = root_.path() / "https";
-  fs::create_directories(https);
-  test_http::HttpsTestServer server(https.string());
-  server.route("/api/v1/kline", [](const test_http::Request&) {
-    return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
-  });
-  setHttpCaFile(server.caFile());
-  struct Restore {
-    ~Restore() { setHttpCaFile({}); }
-  } restore;
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  test_http::HttpsTestServer& server = barServer.server();
   ASSERT_TRUE(start());
-  setWebServiceHosts({"https://api.invalid", "", server.base()});
+  barServer.useForMarketData();
   auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   ASSERT_NE(chart, nullptr);
