@@ -17,6 +17,7 @@
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "backend/backend_bootstrap.h"
+#include "chart/engine/plot/crosshair_painter.h"
 #include "gfx_test_support.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/gfx/image.h"
@@ -60,6 +61,14 @@ inline std::unique_ptr<tillerbay::ZRContract> stampedPaperRb2410() {
   rb->exchange_type = 4;
   return rb;
 }
+
+// The chart's clock held at 2024-06-07 11:00 China time (the served bars' day) while it lives.
+struct FixedChartClock {
+  FixedChartClock() { chart::engine::setChartClock([] { return int64_t{1717729200}; }); }
+  ~FixedChartClock() { chart::engine::setChartClock(nullptr); }
+  FixedChartClock(const FixedChartClock&) = delete;
+  FixedChartClock& operator=(const FixedChartClock&) = delete;
+};
 
 // Serves minuteBarFrame(120, base) as every kline answer and is trusted while it lives; the market-data
 // hosts are set to it by useForMarketData() (after the program's start, which sets its own).

@@ -18,7 +18,6 @@
 #include "app/http_client.h"
 #include "app/https_test_server.h"
 #include "backend/backend_bootstrap.h"
-#include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_account_list.h"
@@ -52,10 +51,7 @@ using panes::chart::CDockingContractChartWnd;
 TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChartsCard) {
   // Around the replay's last ask (3474), so that the fill's price lies on the plot.
   PaperBarServer barServer(root_.path() / "https", 3470.0f);
-  chart::engine::setChartClock([] { return int64_t{1717729200}; });  // 2024-06-07 11:00 China time
-  struct Restore {
-    ~Restore() { chart::engine::setChartClock(nullptr); }
-  } restore;
+  FixedChartClock clock;
   ASSERT_TRUE(start());
   barServer.useForMarketData();
   auto* chart = dynamic_cast<CDockingContractChartWnd*>(

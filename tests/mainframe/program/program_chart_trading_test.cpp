@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -54,6 +53,17 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     return dynamic_cast<CDockingContractChartWnd*>(
         openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   }
+  // The chart of the stamped paper rb2410 once its served bars are drawn; null when they did not come.
+  CDockingContractChartWnd* openChartWithBars() {
+    CDockingContractChartWnd* chart = openChart();
+    const std::unique_ptr<tillerbay::ZRContract> rb = stampedPaperRb2410();
+    if (chart == nullptr || rb == nullptr) return nullptr;
+    chart->setContract(rb.get(), 0, -1);
+    const bool drawn = uit::PumpUntil(
+        [&] { return chart->chartView()->plot != nullptr && chart->chartModel()->baseSeries && !chart->chartModel()->isDownloading; },
+        60000);
+    return drawn ? chart : nullptr;
+  }
   static std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
     auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
     c->exchange_type = 4;
@@ -88,10 +98,12 @@ class ChartTradingPaperRun : public ProgramWiringTest {
 };
 
 TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
   ASSERT_TRUE(start());
-  CDockingContractChartWnd* chart = openChart();
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
   ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
   ASSERT_GT(id, 0) << "bound with the back end's id";
@@ -104,22 +116,16 @@ TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
     const auto s = getClientFutureStrategy(id);
     return s && s->is_trade_locked != 0;
   }, 30000)) << "the back end locked the strategy and told the front end";
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_strategy_locked")) << "the card's lock is red";
 }
 
 TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackEnd) {
   PaperBarServer barServer(root_.path() / "https", 3490.0f);
-  chart::engine::setChartClock([] { return int64_t{1717729200}; });  // 2024-06-07 11:00 China time
-  struct Restore {
-    ~Restore() { chart::engine::setChartClock(nullptr); }
-  } restore;
+  FixedChartClock clock;
   ASSERT_TRUE(start());
   barServer.useForMarketData();
-  CDockingContractChartWnd* chart = openChart();
+  CDockingContractChartWnd* chart = openChartWithBars();
   ASSERT_NE(chart, nullptr);
-  const std::unique_ptr<tillerbay::ZRContract> rb = stampedPaperRb2410();
-  ASSERT_NE(rb, nullptr);
-  chart->setContract(rb.get(), 0, -1);
-  ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartView()->plot != nullptr && chart->chartModel()->baseSeries; }, 60000));
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
