@@ -31,7 +31,9 @@
 #include "mainframe/update_popups.h"
 #include "chart/engine/view/chart_view_model.h"
 #include "options/overview/overview_pane.h"
+#include "mainframe/dom_hover_prices.h"
 #include "panes/chart/chart_autotrade_host.h"
+#include "panes/chart/chart_dom_hover_marker.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
@@ -340,6 +342,39 @@ void installChartPaneHost() {
 
 // The chart pane's spread-tier editor and the auto-trade, trade-history and trigger-line panes it
 // shows its objects in.
+// The order ladders' hovered prices as markers on the charts of their contract: a ladder publishes
+// to the main frame, the pane base clears and forgets through it, and the chart panes draw them.
+void installDomHoverMarkers(panes::chart::dom::DomPaneHooks& domHooks) {
+  using ui::docking::CDockingWndZRBase;
+  const auto withFrame = [](auto act) {
+    return [act](CDockingWndZRBase* pane) {
+      if (CMainFrame* frame = CMainFrame::instance()) act(*frame, pane);
+    };
+  };
+  domHooks.publishHoverPrice = [](CDockingWndZRBase* dom, double price, bool hovering) {
+    if (CMainFrame* frame = CMainFrame::instance()) frame->publishDomHoverPrice(dom, price, hovering);
+  };
+  ui::docking::PaneBaseServices paneServices = ui::docking::paneBaseServices();
+  paneServices.clearDomHoverPrice = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.clearDomHoverPrice(p); });
+  paneServices.chartPaneLinkChanged = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.onChartPaneLinkChanged(p); });
+  paneServices.forgetPaneHover = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.forgetPaneHover(p); });
+  ui::docking::installPaneBaseServices(paneServices);
+  using panes::chart::CDockingContractChartWnd;
+  DomHoverCharts charts;
+  charts.shownContract = [](CDockingWndZRBase* pane) -> const tillerbay::ZRContract* {
+    const auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane);
+    return chart != nullptr ? chart->contract() : nullptr;
+  };
+  charts.canShowMarker = [](CDockingWndZRBase* pane) {
+    const auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane);
+    return chart != nullptr && panes::chart::canShowDomHoverMarker(*chart);
+  };
+  charts.showMarker = [](CDockingWndZRBase* pane, double price) {
+    if (auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane)) panes::chart::showDomHoverMarker(*chart, price);
+  };
+  installDomHoverCharts(std::move(charts));
+}
+
 void installChartAutoTradeHost() {
   namespace ps = panes::settings;
   static const auto tierDef = [](const panes::chart::SpreadTierRow& row) {
@@ -467,6 +502,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     CMainFrame* frame = CMainFrame::instance();
     if (frame != nullptr) panes::contracts::showContractSelectPane(frame->hwnd(), linkGroup, accountId.c_str());
   };
+  installDomHoverMarkers(domHooks);
   panes::chart::dom::installDomPaneHooks(std::move(domHooks));
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();

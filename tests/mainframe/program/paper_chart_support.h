@@ -1,7 +1,7 @@
 #pragma once
-// A chart on the paper CTP: its contract stamped with the paper account, one-minute bars as the
-// market-data service's kline frame carries them, served by the application tests' local HTTPS
-// server, and the chart's picture against a kept reference.
+// A chart on the paper CTP: its contract stamped with the paper account, the one-minute bars of
+// minute_bar_frame.h served by the application tests' local HTTPS server, a fixed chart clock, and the
+// chart's picture against a kept reference.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "backend/backend_bootstrap.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "gfx_test_support.h"
+#include "minute_bar_frame.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/application.h"
@@ -30,26 +31,6 @@
 #include "ui/docking/pane_refs.h"
 
 namespace program_wiring_test {
-
-template <typename T>
-void putValue(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-// n one-minute bars from 2024-06-07 09:00 China time, the trading day before the replay day (the chart
-// of a paper contract drops the bars from the replay clock on), their opens from `base` up by 0 to 6.
-inline std::string minuteBarFrame(int32_t n, float base = 3490.0f) {
-  std::string f;
-  putValue<uint32_t>(f, kMarketFrameTag);
-  putValue<int32_t>(f, n);
-  for (int32_t i = 0; i < n; ++i) {
-    putValue<int64_t>(f, 1717722000 + 60 * static_cast<int64_t>(i));
-    const float open = base + static_cast<float>(i % 7), close = open + 2.0f;
-    for (const float v : {open, close + 1.0f, open - 1.0f, close}) putValue<float>(f, v);
-    putValue<int32_t>(f, 10 + i);
-  }
-  return f;
-}
 
 // rb2410 stamped with the paper account (its id and its user); null while the account is not listed.
 inline std::unique_ptr<tillerbay::ZRContract> stampedPaperRb2410() {

@@ -64,12 +64,6 @@ class ChartTradingPaperRun : public ProgramWiringTest {
         60000);
     return drawn ? chart : nullptr;
   }
-  static std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
-    auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
-    c->exchange_type = 4;
-    std::strcpy(c->accountId, kPaperAccountId);
-    return c;
-  }
   // A chart on rb2410 bound to a strategy made from it; the strategy's id (0 when that failed).
   int64_t chartWithStrategy(CDockingContractChartWnd*& chart) {
     chart = openChart();

@@ -21,6 +21,7 @@
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "mainframe/pane_openers.h"
+#include "minute_bar_frame.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
