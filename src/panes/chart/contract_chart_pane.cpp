@@ -534,6 +534,7 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
   try {
     std::lock_guard lock(chartModel_->seriesMutex);
     painting_ = true;
+    prepareStrategyOverlays();
     if (surface_->renderFrame()) ++composedFrames_;
     painting_ = false;
   } catch (const std::exception& e) {

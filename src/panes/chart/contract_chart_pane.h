@@ -201,6 +201,9 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // The pushes the chart takes (trades, auto-trades, order counters): listened to with the window,
   // asked again for each binding and after a strategy change.
   void listenToPushes();
+  // Before each frame, with the model's mutex held: the strategies shown or hidden as the model says,
+  // and the bound strategy's trigger lines copied from the registry.
+  void prepareStrategyOverlays();
   void askMessageVolumes();
   void loadAutoTradesOfBinding();
   void onStrategyChangedForPushes(int64_t strategyId);
