@@ -159,10 +159,85 @@ struct Handled {
   int64_t handledNs;
 };
 
+// Where each thread of a road was last seen running: the producer, the dispatcher, then the workers,
+// each as the processor and the steady clock then (0: not seen). A loop's pause off the processor is
+// laid at the door of the process's own threads when one of them was seen on the loop's processor
+// during the pause.
+constexpr int kSeenProducer = 0, kSeenDispatcher = 1, kSeenFirstWorker = 2, kSeenThreads = 2 + 32;
+std::atomic<uint64_t> g_seen[kSeenThreads];
+void seenOn(int thread) {
+  const int processor = platform::os::currentProcessor();
+  if (processor >= 0 && processor < 4096)
+    g_seen[thread].store(static_cast<uint64_t>(platform::os::steadyNs()) << 12 | static_cast<uint64_t>(processor),
+                         std::memory_order_relaxed);
+}
+void forgetSeen() {
+  for (auto& s : g_seen) s.store(0, std::memory_order_relaxed);
+}
+bool anotherSeenOn(int self, int processor, int64_t sinceNs) {
+  for (int t = 0; t < kSeenThreads; ++t) {
+    const uint64_t seen = g_seen[t].load(std::memory_order_relaxed);
+    if (t != self && seen != 0 && static_cast<int>(seen & 4095) == processor &&
+        static_cast<int64_t>(seen >> 12) >= sinceNs)
+      return true;
+  }
+  return false;
+}
+
+// Pauses of a run loop between two idle passes, while it did not sleep: how long each took and how
+// much of it the loop's thread ran (its processor time over the same span). A pause the thread did
+// not run through was spent off the processor, waiting for one; a pause it ran through was spent in
+// the loop's own code (a handler, a fault, a call). Written by the loop's thread, read afterwards.
+struct LoopPauses {
+  static constexpr int64_t kOverNs = 50'000;
+  struct Kind {
+    std::atomic<uint64_t> count{0};
+    std::atomic<int64_t> totalNs{0}, maxNs{0};
+    void add(int64_t ns) {
+      count.fetch_add(1, std::memory_order_relaxed);
+      totalNs.fetch_add(ns, std::memory_order_relaxed);
+      if (ns > maxNs.load(std::memory_order_relaxed)) maxNs.store(ns, std::memory_order_relaxed);
+    }
+  } offBesideOwn, offBesideOther, working, onProcessor;
+  std::atomic<uint64_t> migrations{0};
+  int64_t lastNs = 0, lastCpuNs = 0;
+  uint64_t lastSleeps = ~uint64_t{0}, lastTicks = 0;
+  int lastProcessor = -1;
+  // `self` is the loop's place in g_seenOn; `sleeps` its sleeps so far, `ticks` its ticks handled.
+  void pass(int self, uint64_t sleeps, uint64_t ticks) {
+    const int64_t now = platform::os::steadyNs(), cpu = platform::os::threadCpuNs();
+    const int processor = platform::os::currentProcessor();
+    if (sleeps == lastSleeps && now - lastNs > kOverNs) {
+      const int64_t ns = now - lastNs;
+      if (cpu - lastCpuNs < ns / 2)
+        (anotherSeenOn(self, lastProcessor, lastNs) ? offBesideOwn : offBesideOther).add(ns);
+      else
+        (ticks != lastTicks ? working : onProcessor).add(ns);
+      if (processor != lastProcessor) migrations.fetch_add(1, std::memory_order_relaxed);
+    }
+    seenOn(self);
+    lastNs = now;
+    lastCpuNs = cpu;
+    lastSleeps = sleeps;
+    lastTicks = ticks;
+    lastProcessor = processor;
+  }
+};
+
 class LatencyWorker : public AccountWorker {
  public:
-  explicit LatencyWorker(std::size_t capacity) : AccountWorker(kKind) { samples.reserve(capacity); }
+  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses)
+      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses) {
+    samples.reserve(capacity);
+  }
   ~LatencyWorker() override { stopRunLoop(); }
+  void onIdle(int) override {
+    if (timePauses_)
+      pauses.pass(seenAs_,
+                  wake().wokenByNotify.load(std::memory_order_relaxed) +
+                      wake().wokenByTimeout.load(std::memory_order_relaxed),
+                  ticksHandled());
+  }
   void onTick(const QKTick& tick, int32_t) override {
     const int64_t now = wallNs();
     const uint64_t sleeps = wake().wokenByNotify.load(std::memory_order_relaxed) +
@@ -174,8 +249,11 @@ class LatencyWorker : public AccountWorker {
   }
   std::vector<Handled> samples;
   std::atomic<uint64_t> received{0};
+  LoopPauses pauses;
 
  private:
+  const int seenAs_;
+  const bool timePauses_;
   uint64_t sleepsSeen_ = 0;
 };
 
@@ -185,6 +263,7 @@ class StageProbe : public MdDispatchProbe {
  public:
   explicit StageProbe(std::size_t ticks) : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2) {}
   void picked(const QKTick& tick) noexcept override {
+    seenOn(kSeenDispatcher);
     last_ = index(tick);
     if (last_ >= 0) picked_[static_cast<std::size_t>(last_)] = wallNs();
   }
@@ -262,14 +341,16 @@ struct Road {
   uint64_t queueDropsAtStart = hub.queueFullDrops();
   uint64_t sleepsAtStart = hub.sleeps();
 
-  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr) {
+  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false) {
+    forgetSeen();
     setTickEventComposer(&composeForBench);
     hub.setProbe(probe);
     adapter->setExchangeType(kKind);
     hub.start(kKind, nullptr);
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);
     for (int i = 0; i < subscribers; ++i) {
-      workers.push_back(std::make_unique<LatencyWorker>(samplesPerWorker));
+      workers.push_back(std::make_unique<LatencyWorker>(
+          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses));
       workers.back()->startRunLoop();
       hub.post(MdControlCommand::addSubscriber(workers.back().get()));
       hub.post(MdControlCommand::subscribe("rb2410", workers.back().get()));
@@ -292,6 +373,7 @@ struct Road {
     hub.clear_primary(adapter.get());
   }
   void send(int volume) {
+    seenOn(kSeenProducer);
     depth.Volume = volume;
     adapter->OnRtnDepthMarketData(&depth);
   }
@@ -469,18 +551,47 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
   std::fflush(stdout);
 }
 
+// The run loops' pauses over 50 us while awake, off the processor and on it, summed over the workers.
+void printPauses(const Road& road) {
+  auto line = [&](const char* name, LoopPauses::Kind LoopPauses::*kind) {
+    uint64_t n = 0;
+    int64_t total = 0, longest = 0;
+    for (auto& w : road.workers) {
+      const LoopPauses::Kind& k = w->pauses.*kind;
+      n += k.count.load();
+      total += k.totalNs.load();
+      longest = std::max(longest, k.maxNs.load());
+    }
+    std::printf("    %-22s %6llu pauses, %9.1f ms in all, longest %8.1f us\n", name,
+                static_cast<unsigned long long>(n), static_cast<double>(total) / 1e6,
+                static_cast<double>(longest) / 1e3);
+  };
+  std::printf("  awake run loops' pauses over %lld us between idle passes:\n",
+              static_cast<long long>(LoopPauses::kOverNs / 1000));
+  line("off, beside own thread", &LoopPauses::offBesideOwn);
+  line("off, beside other work", &LoopPauses::offBesideOther);
+  line("running, handling ticks", &LoopPauses::working);
+  line("running, no tick", &LoopPauses::onProcessor);
+  std::printf("    %.0f of the pauses ended on another processor\n",
+              road.sum([](const LatencyWorker& w) { return w.pauses.migrations.load(); }));
+  std::fflush(stdout);
+}
+
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's), and the spin budget (0: the default, the free processors). Half a
-// second per iteration; the bare ring runs first, in the same process and on the same processors.
+// workers' and the dispatcher's), the spin budget (0: the default, the free processors) and whether
+// the loops time their pauses (a processor-clock read on each idle pass, so those rows are not the
+// goal's). Half a second per iteration; the bare ring runs first, in the same process and on the
+// same processors.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
   setSpin(state.range(2));
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
+  const bool timePauses = state.range(4) != 0;
   const BareResult bare = bareRingAtRate(rate, ticks);
   StageProbe probe(static_cast<std::size_t>(ticks) * 2);
-  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe);
+  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses);
   int sent = 0;
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
   const uint64_t relayed0 = road.hub.relayedWakeCalls();
@@ -525,22 +636,27 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
               bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
-  if (const int row = GoalSummary::row(subscribers);
-      row >= 0 && state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(3) == 0) {
+  if (timePauses) printPauses(road);
+  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses &&
+                                                     state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
+                                                     state.range(3) == 0) {
     g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
   }
   AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0})
-    ->Args({20000, 1, 200, kFixedFreeBudget})
-    ->Args({20000, 8, 200, 0})
-    ->Args({20000, 8, 200, kFixedFreeBudget})
-    ->Args({20000, 32, 200, 0})
-    ->Args({20000, 32, 200, kFixedFreeBudget})
-    ->Args({20000, 8, 200, 8})  // every subscriber spins, past the free processors
-    ->Args({20000, 1, 0, 0})
-    ->Args({20000, 32, 0, 0})
+    ->Args({20000, 1, 200, 0, 0})
+    ->Args({20000, 1, 200, kFixedFreeBudget, 0})
+    ->Args({20000, 8, 200, 0, 0})
+    ->Args({20000, 8, 200, kFixedFreeBudget, 0})
+    ->Args({20000, 32, 200, 0, 0})
+    ->Args({20000, 32, 200, kFixedFreeBudget, 0})
+    ->Args({20000, 8, 200, 8, 0})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0, 0})
+    ->Args({20000, 32, 0, 0, 0})
+    ->Args({20000, 1, 200, 0, 1})
+    ->Args({20000, 8, 200, 0, 1})
+    ->Args({20000, 32, 200, 0, 1})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
