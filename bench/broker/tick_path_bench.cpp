@@ -226,12 +226,17 @@ struct LoopPauses {
 
 class LatencyWorker : public AccountWorker {
  public:
-  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses)
-      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses) {
+  // `processor` >= 0: the loop binds its thread to that processor on its first idle pass.
+  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses, int processor)
+      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses), processor_(processor) {
     samples.reserve(capacity);
   }
   ~LatencyWorker() override { stopRunLoop(); }
   void onIdle(int) override {
+    if (processor_ >= 0) {
+      platform::os::setCurrentThreadAffinity(processor_);
+      processor_ = -1;
+    }
     if (timePauses_)
       pauses.pass(seenAs_,
                   wake().wokenByNotify.load(std::memory_order_relaxed) +
@@ -254,6 +259,7 @@ class LatencyWorker : public AccountWorker {
  private:
   const int seenAs_;
   const bool timePauses_;
+  int processor_;
   uint64_t sleepsSeen_ = 0;
 };
 
@@ -261,8 +267,14 @@ class LatencyWorker : public AccountWorker {
 // subscriber, the end of the wake-up round that followed.
 class StageProbe : public MdDispatchProbe {
  public:
-  explicit StageProbe(std::size_t ticks) : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2) {}
+  // `processor` >= 0: the dispatcher's thread is bound to it at its first tick.
+  explicit StageProbe(std::size_t ticks, int processor = -1)
+      : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2), processor_(processor) {}
   void picked(const QKTick& tick) noexcept override {
+    if (processor_ >= 0) {
+      platform::os::setCurrentThreadAffinity(processor_);
+      processor_ = -1;
+    }
     seenOn(kSeenDispatcher);
     last_ = index(tick);
     if (last_ >= 0) picked_[static_cast<std::size_t>(last_)] = wallNs();
@@ -292,6 +304,7 @@ class StageProbe : public MdDispatchProbe {
     return tick.volume >= 0 && static_cast<std::size_t>(tick.volume) < picked_.size() ? tick.volume : -1;
   }
   std::vector<int64_t> picked_, posted_, woken_;
+  int processor_;
   int32_t last_ = -1, next_ = 0;
   std::atomic<int32_t> covered_{-1};
 };
@@ -341,7 +354,10 @@ struct Road {
   uint64_t queueDropsAtStart = hub.queueFullDrops();
   uint64_t sleepsAtStart = hub.sleeps();
 
-  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false) {
+  // bound: the first workers, one to a processor, on the processors from the third on (the producer
+  // and the dispatcher take the first two); the workers past the processors stay unbound.
+  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false,
+       bool bound = false) {
     forgetSeen();
     setTickEventComposer(&composeForBench);
     hub.setProbe(probe);
@@ -350,7 +366,8 @@ struct Road {
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);
     for (int i = 0; i < subscribers; ++i) {
       workers.push_back(std::make_unique<LatencyWorker>(
-          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses));
+          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses,
+          bound && 2 + i < platform::os::processorCount() ? 2 + i : -1));
       workers.back()->startRunLoop();
       hub.post(MdControlCommand::addSubscriber(workers.back().get()));
       hub.post(MdControlCommand::subscribe("rb2410", workers.back().get()));
@@ -588,21 +605,34 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   setSpin(state.range(2));
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
-  const bool timePauses = state.range(4) != 0;
+  const bool timePauses = state.range(4) != 0, bound = state.range(5) != 0;
   const BareResult bare = bareRingAtRate(rate, ticks);
-  StageProbe probe(static_cast<std::size_t>(ticks) * 2);
-  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses);
+  StageProbe probe(static_cast<std::size_t>(ticks) * 2, bound ? 1 : -1);
+  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses, bound);
   int sent = 0;
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
   const uint64_t relayed0 = road.hub.relayedWakeCalls();
   const uint64_t cuts0 = processSpinAdmission().cuts();
   for (auto _ : state) {
     const int64_t cpu0 = platform::os::processCpuNs();
-    const int64_t producer0 = platform::os::threadCpuNs();
+    auto produce = [&] {
+      const int64_t producer0 = platform::os::threadCpuNs();
+      paced(rate, ticks, [&](int) { road.send(++sent); });
+      producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
+    };
     const auto t0 = std::chrono::steady_clock::now();
-    paced(rate, ticks, [&](int) { road.send(++sent); });
+    if (bound) {
+      // The producer on the first processor, on a thread of its own so that the bench's own thread
+      // (and every thread it starts later) stays free to run anywhere.
+      std::thread producer([&] {
+        platform::os::setCurrentThreadAffinity(0);
+        produce();
+      });
+      producer.join();
+    } else {
+      produce();
+    }
     cpuNs += static_cast<double>(platform::os::processCpuNs() - cpu0);
-    producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
     wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     road.waitAllReceived();
   }
@@ -628,16 +658,17 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   road.countWakes(state, sent, relayed0);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most%s: p50 %.1fus "
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
               rate, subscribers, static_cast<long long>(state.range(2)), AccountWorker::spinBudget(),
-              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed", p.p50Us, p.p99Us, bare.p.p50Us,
+              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
+              bound ? ", threads bound to processors of their own" : "", p.p50Us, p.p99Us, bare.p.p50Us,
               bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
   if (timePauses) printPauses(road);
-  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses &&
+  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses && !bound &&
                                                      state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
                                                      state.range(3) == 0) {
     g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
@@ -645,18 +676,21 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0, 0})
-    ->Args({20000, 1, 200, kFixedFreeBudget, 0})
-    ->Args({20000, 8, 200, 0, 0})
-    ->Args({20000, 8, 200, kFixedFreeBudget, 0})
-    ->Args({20000, 32, 200, 0, 0})
-    ->Args({20000, 32, 200, kFixedFreeBudget, 0})
-    ->Args({20000, 8, 200, 8, 0})  // every subscriber spins, past the free processors
-    ->Args({20000, 1, 0, 0, 0})
-    ->Args({20000, 32, 0, 0, 0})
-    ->Args({20000, 1, 200, 0, 1})
-    ->Args({20000, 8, 200, 0, 1})
-    ->Args({20000, 32, 200, 0, 1})
+    ->Args({20000, 1, 200, 0, 0, 0})
+    ->Args({20000, 1, 200, kFixedFreeBudget, 0, 0})
+    ->Args({20000, 8, 200, 0, 0, 0})
+    ->Args({20000, 8, 200, kFixedFreeBudget, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0})
+    ->Args({20000, 32, 200, kFixedFreeBudget, 0, 0})
+    ->Args({20000, 8, 200, 8, 0, 0})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0, 0, 0})
+    ->Args({20000, 32, 0, 0, 0, 0})
+    ->Args({20000, 1, 200, 0, 1, 0})
+    ->Args({20000, 8, 200, 0, 1, 0})
+    ->Args({20000, 32, 200, 0, 1, 0})
+    ->Args({20000, 1, 200, 0, 1, 1})
+    ->Args({20000, 8, 200, 0, 1, 1})
+    ->Args({20000, 32, 200, 0, 1, 1})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
