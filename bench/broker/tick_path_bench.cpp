@@ -88,17 +88,21 @@ Percentiles percentiles(std::vector<int64_t>& samples) {
   return p;
 }
 
-// Paces `ticks` calls of send() at `rate` per second on the calling thread.
-template <typename Send>
-void paced(int rate, int ticks, Send send) {
+// Paces `ticks` calls of send() at `rate` per second on the calling thread, calling waiting() on
+// each turn of the wait between two.
+template <typename Send, typename Waiting>
+void paced(int rate, int ticks, Send send, Waiting waiting) {
   const auto period = std::chrono::nanoseconds(1000000000LL / rate);
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < ticks; ++i) {
     next += period;
-    while (std::chrono::steady_clock::now() < next) {
-    }
+    while (std::chrono::steady_clock::now() < next) waiting();
     send(i);
   }
+}
+template <typename Send>
+void paced(int rate, int ticks, Send send) {
+  paced(rate, ticks, send, [] {});
 }
 
 struct BareResult {
@@ -569,28 +573,29 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 }
 
 // The run loops' pauses over 50 us while awake, off the processor and on it, summed over the workers.
-void printPauses(const Road& road) {
+// Pauses over 50 us, off the processor and on it, summed over `threads`.
+void printPauses(const char* title, const std::vector<const LoopPauses*>& threads) {
   auto line = [&](const char* name, LoopPauses::Kind LoopPauses::*kind) {
     uint64_t n = 0;
     int64_t total = 0, longest = 0;
-    for (auto& w : road.workers) {
-      const LoopPauses::Kind& k = w->pauses.*kind;
+    for (const LoopPauses* t : threads) {
+      const LoopPauses::Kind& k = t->*kind;
       n += k.count.load();
       total += k.totalNs.load();
       longest = std::max(longest, k.maxNs.load());
     }
-    std::printf("    %-22s %6llu pauses, %9.1f ms in all, longest %8.1f us\n", name,
+    std::printf("    %-24s %6llu pauses, %9.1f ms in all, longest %8.1f us\n", name,
                 static_cast<unsigned long long>(n), static_cast<double>(total) / 1e6,
                 static_cast<double>(longest) / 1e3);
   };
-  std::printf("  awake run loops' pauses over %lld us between idle passes:\n",
-              static_cast<long long>(LoopPauses::kOverNs / 1000));
+  uint64_t migrations = 0;
+  for (const LoopPauses* t : threads) migrations += t->migrations.load();
+  std::printf("  %s, pauses over %lld us (%llu of them ended on another processor):\n", title,
+              static_cast<long long>(LoopPauses::kOverNs / 1000), static_cast<unsigned long long>(migrations));
   line("off, beside own thread", &LoopPauses::offBesideOwn);
   line("off, beside other work", &LoopPauses::offBesideOther);
   line("running, handling ticks", &LoopPauses::working);
   line("running, no tick", &LoopPauses::onProcessor);
-  std::printf("    %.0f of the pauses ended on another processor\n",
-              road.sum([](const LatencyWorker& w) { return w.pauses.migrations.load(); }));
   std::fflush(stdout);
 }
 
@@ -610,6 +615,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   StageProbe probe(static_cast<std::size_t>(ticks) * 2, bound ? 1 : -1);
   Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses, bound);
   int sent = 0;
+  LoopPauses producerPauses;  // the pacing loop's, timed with the run loops'
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
   const uint64_t relayed0 = road.hub.relayedWakeCalls();
   const uint64_t cuts0 = processSpinAdmission().cuts();
@@ -617,7 +623,12 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     const int64_t cpu0 = platform::os::processCpuNs();
     auto produce = [&] {
       const int64_t producer0 = platform::os::threadCpuNs();
-      paced(rate, ticks, [&](int) { road.send(++sent); });
+      producerPauses.lastSleeps = ~uint64_t{0};  // the wait between two iterations is no pause
+      if (timePauses)
+        paced(rate, ticks, [&](int) { road.send(++sent); },
+              [&] { producerPauses.pass(kSeenProducer, 0, static_cast<uint64_t>(sent)); });
+      else
+        paced(rate, ticks, [&](int) { road.send(++sent); });
       producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
     };
     const auto t0 = std::chrono::steady_clock::now();
@@ -667,7 +678,12 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
               bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
-  if (timePauses) printPauses(road);
+  if (timePauses) {
+    std::vector<const LoopPauses*> loops;
+    for (auto& w : road.workers) loops.push_back(&w->pauses);
+    printPauses("awake run loops between idle passes", loops);
+    printPauses("the producer between two looks at the clock", {&producerPauses});
+  }
   if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses && !bound &&
                                                      state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
                                                      state.range(3) == 0) {
