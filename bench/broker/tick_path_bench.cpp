@@ -43,6 +43,24 @@
 //   loops still spinning; one more may spin after each 10 ms without such a finding. The rows with
 //   the budget fixed at the free processors run the former rule beside it (spin_cuts counts the
 //   findings).
+// - On an idle machine (load 0.35) the tail stayed in milliseconds (1 subscriber p99 3.9 ms against
+//   the bare ring's 1.7 us), in loops that had not slept, while the queue and the posting stayed
+//   under 30 us. The rows that time pauses ask each awake loop and the producer, between two turns
+//   of their loops, how long the turn took and how much of it their thread ran (its processor
+//   clock), and whether another thread of the road was seen on their processor meanwhile. On the
+//   busy machine, 1, 8 and 32 subscribers: the loops' own code (a turn that ran and handled no
+//   tick) never held a loop for more than 0.2-3 ms and 1-60 ms in all per second, a turn that
+//   handled ticks (a backlog) at most 0.2-2.8 ms; every long pause was off the processor, with 8 and
+//   32 subscribers mostly beside the road's own threads (0.4-3.6 s in all against 0.1-0.3 s beside
+//   other work), and those pauses ended on the same processor nearly always. So nothing in the
+//   loop's path holds a tick for milliseconds; the threads wait for their processors, and with
+//   many subscribers they wait for each other. On the idle machine the dispatcher kept its
+//   processor (queued at most 0.6 ms) while the 1-subscriber loop and the producer each lost
+//   theirs for milliseconds at a time (the loop's feed stalled past its spin 48 times a second);
+//   that is what two spinning threads sharing one processor look like, and the producer and that
+//   loop are the only candidates in the process. The rows with the road's threads bound to
+//   processors of their own (producer, dispatcher, then a worker each) run beside them, to tell
+//   on an idle machine whether the tail goes with the sharing.
 
 #include <benchmark/benchmark.h>
 
@@ -230,16 +248,19 @@ struct LoopPauses {
 
 class LatencyWorker : public AccountWorker {
  public:
-  // `processor` >= 0: the loop binds its thread to that processor on its first idle pass.
-  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses, int processor)
-      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses), processor_(processor) {
+  // `freeProcessors` not null: the first time the loop spins past its idle passes (it holds a
+  // spinning place then), it binds its thread to the next of the processors counted there, while
+  // any is left below the processor count.
+  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses, std::atomic<int>* freeProcessors)
+      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses), freeProcessors_(freeProcessors) {
     samples.reserve(capacity);
   }
   ~LatencyWorker() override { stopRunLoop(); }
-  void onIdle(int) override {
-    if (processor_ >= 0) {
-      platform::os::setCurrentThreadAffinity(processor_);
-      processor_ = -1;
+  void onIdle(int idlePasses) override {
+    if (freeProcessors_ != nullptr && idlePasses > kIdleSpinPasses + 1) {
+      const int processor = freeProcessors_->fetch_add(1);
+      if (processor < platform::os::processorCount()) platform::os::setCurrentThreadAffinity(processor);
+      freeProcessors_ = nullptr;
     }
     if (timePauses_)
       pauses.pass(seenAs_,
@@ -263,7 +284,7 @@ class LatencyWorker : public AccountWorker {
  private:
   const int seenAs_;
   const bool timePauses_;
-  int processor_;
+  std::atomic<int>* freeProcessors_;
   uint64_t sleepsSeen_ = 0;
 };
 
@@ -352,14 +373,15 @@ void setSpin(int64_t microseconds) {
 struct Road {
   MdDispatcher& hub = mdDispatcher(kKind);
   std::unique_ptr<QKCtpMdApi> adapter = std::make_unique<QKCtpMdApi>();
+  std::atomic<int> freeProcessors{2};  // the next processor for a spinning worker of a bound road
   std::vector<std::unique_ptr<LatencyWorker>> workers;
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
   uint64_t sleepsAtStart = hub.sleeps();
 
-  // bound: the first workers, one to a processor, on the processors from the third on (the producer
-  // and the dispatcher take the first two); the workers past the processors stay unbound.
+  // bound: the first workers to spin, one to a processor, on the processors from the third on (the
+  // producer and the dispatcher take the first two); the workers past the processors stay unbound.
   Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false,
        bool bound = false) {
     forgetSeen();
@@ -371,7 +393,7 @@ struct Road {
     for (int i = 0; i < subscribers; ++i) {
       workers.push_back(std::make_unique<LatencyWorker>(
           samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses,
-          bound && 2 + i < platform::os::processorCount() ? 2 + i : -1));
+          bound ? &freeProcessors : nullptr));
       workers.back()->startRunLoop();
       hub.post(MdControlCommand::addSubscriber(workers.back().get()));
       hub.post(MdControlCommand::subscribe("rb2410", workers.back().get()));
