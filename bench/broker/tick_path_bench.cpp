@@ -45,22 +45,23 @@
 //   findings).
 // - On an idle machine (load 0.35) the tail stayed in milliseconds (1 subscriber p99 3.9 ms against
 //   the bare ring's 1.7 us), in loops that had not slept, while the queue and the posting stayed
-//   under 30 us. The rows that time pauses ask each awake loop and the producer, between two turns
-//   of their loops, how long the turn took and how much of it their thread ran (its processor
-//   clock), and whether another thread of the road was seen on their processor meanwhile. On the
-//   busy machine, 1, 8 and 32 subscribers: the loops' own code (a turn that ran and handled no
-//   tick) never held a loop for more than 0.2-3 ms and 1-60 ms in all per second, a turn that
-//   handled ticks (a backlog) at most 0.2-2.8 ms; every long pause was off the processor, with 8 and
-//   32 subscribers mostly beside the road's own threads (0.4-3.6 s in all against 0.1-0.3 s beside
-//   other work), and those pauses ended on the same processor nearly always. So nothing in the
-//   loop's path holds a tick for milliseconds; the threads wait for their processors, and with
-//   many subscribers they wait for each other. On the idle machine the dispatcher kept its
-//   processor (queued at most 0.6 ms) while the 1-subscriber loop and the producer each lost
-//   theirs for milliseconds at a time (the loop's feed stalled past its spin 48 times a second);
-//   that is what two spinning threads sharing one processor look like, and the producer and that
-//   loop are the only candidates in the process. The rows with the road's threads bound to
-//   processors of their own (producer, dispatcher, then a worker each) run beside them, to tell
-//   on an idle machine whether the tail goes with the sharing.
+//   under 30 us. The rows that time pauses ask each awake loop and the producer, at every turn of
+//   their loops, how long the turn took, how much of it their thread ran (its processor clock) and
+//   whether another thread of the road was seen on their processor meanwhile. In three runs on the
+//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick took at most
+//   0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most 0.06-2 ms; every long
+//   pause was spent off the processor, nearly always ending on the same one, with 8 and 32
+//   subscribers mostly beside the road's own threads (1.3-8.4 s in all over the loops, against
+//   0.04-0.3 s beside other work; the producer lost 0.4-0.8 s beside them). So nothing on the
+//   tick's path holds it for milliseconds: the threads wait for processors, and with many
+//   subscribers for each other, as the loops woken for every tick land on the spinners' and the
+//   producer's processors. On the idle machine the dispatcher kept its processor (queued at most
+//   0.6 ms) while the 1-subscriber loop and the producer each lost theirs for milliseconds (the
+//   loop's feed stalled past its spin 48 times a second), as two spinning threads sharing one
+//   processor do. The rows with the road's threads bound to processors of their own (producer,
+//   dispatcher, then the first loops to spin) run beside the same rows unbound, to tell on an idle
+//   machine whether the tail goes with that sharing; on the busy one binding changed nothing above
+//   the noise.
 
 #include <benchmark/benchmark.h>
 
