@@ -623,14 +623,17 @@ void printPauses(const char* title, const std::vector<const LoopPauses*>& thread
 }
 
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's), the spin budget (0: the default, the free processors) and whether
-// the loops time their pauses (a processor-clock read on each idle pass, so those rows are not the
-// goal's). Half a second per iteration; the bare ring runs first, in the same process and on the
-// same processors.
+// workers' and the dispatcher's), the spin budget (0: the default, the free processors), whether
+// the loops time their pauses (a processor-clock read on each idle pass), whether the road's threads
+// are bound to processors of their own, and the workers' own spin (-1: the same); only the rows with
+// neither timing nor binding nor a spin of their own for the workers are the goal's. Half a second
+// per iteration; the bare ring runs first, in the same process and on the same processors.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
   setSpin(state.range(2));
+  const bool ownWorkerSpin = state.range(6) >= 0;
+  if (ownWorkerSpin) AccountWorker::setSpinBeforeSleepNs(state.range(6) * 1000);
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
   const bool timePauses = state.range(4) != 0, bound = state.range(5) != 0;
@@ -692,10 +695,12 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   road.countWakes(state, sent, relayed0);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most%s%s: p50 %.1fus "
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning loops at most%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
-              rate, subscribers, static_cast<long long>(state.range(2)), AccountWorker::spinBudget(),
+              rate, subscribers, static_cast<long long>(state.range(2)),
+              ownWorkerSpin ? (state.range(6) == 0 ? " (the dispatcher's; the workers' none)" : " (the dispatcher's)") : "",
+              AccountWorker::spinBudget(),
               state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
               bound ? ", threads bound to processors of their own" : "", p.p50Us, p.p99Us, bare.p.p50Us,
               bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
@@ -707,7 +712,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("awake run loops between idle passes", loops);
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
-  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses && !bound &&
+  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses && !bound && !ownWorkerSpin &&
                                                      state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
                                                      state.range(3) == 0) {
     g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
@@ -715,21 +720,24 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0, 0, 0})
-    ->Args({20000, 1, 200, kFixedFreeBudget, 0, 0})
-    ->Args({20000, 8, 200, 0, 0, 0})
-    ->Args({20000, 8, 200, kFixedFreeBudget, 0, 0})
-    ->Args({20000, 32, 200, 0, 0, 0})
-    ->Args({20000, 32, 200, kFixedFreeBudget, 0, 0})
-    ->Args({20000, 8, 200, 8, 0, 0})  // every subscriber spins, past the free processors
-    ->Args({20000, 1, 0, 0, 0, 0})
-    ->Args({20000, 32, 0, 0, 0, 0})
-    ->Args({20000, 1, 200, 0, 1, 0})
-    ->Args({20000, 8, 200, 0, 1, 0})
-    ->Args({20000, 32, 200, 0, 1, 0})
-    ->Args({20000, 1, 200, 0, 1, 1})
-    ->Args({20000, 8, 200, 0, 1, 1})
-    ->Args({20000, 32, 200, 0, 1, 1})
+    ->Args({20000, 1, 200, 0, 0, 0, -1})
+    ->Args({20000, 1, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 8, 200, 0, 0, 0, -1})
+    ->Args({20000, 8, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 32, 200, 0, 0, 0, -1})
+    ->Args({20000, 32, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 8, 200, 8, 0, 0, -1})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0, 0, 0, -1})
+    ->Args({20000, 32, 0, 0, 0, 0, -1})
+    ->Args({20000, 1, 200, 0, 1, 0, -1})
+    ->Args({20000, 8, 200, 0, 1, 0, -1})
+    ->Args({20000, 32, 200, 0, 1, 0, -1})
+    ->Args({20000, 1, 200, 0, 1, 1, -1})
+    ->Args({20000, 8, 200, 0, 1, 1, -1})
+    ->Args({20000, 32, 200, 0, 1, 1, -1})
+    ->Args({20000, 1, 200, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
+    ->Args({20000, 8, 200, 0, 0, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
