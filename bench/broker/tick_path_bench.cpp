@@ -463,23 +463,48 @@ struct Road {
 // the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
 // with 32, at least 200,000 ticks per second with 32 subscribers.
 struct GoalSummary {
+  // The goal's rows, then the same roads with their threads bound to processors of their own, and
+  // with only the dispatcher spinning (judged alike, to compare in the same run).
+  enum Variant { kDefault, kBound, kWorkersSleep, kVariants };
   struct Latency {
     bool seen = false;
     double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
-  } latency[3];  // 1, 8, 32 subscribers
+  } latency[kVariants][3];  // 1, 8, 32 subscribers
   bool capacitySeen = false;
   double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
 
   static int row(int subscribers) { return subscribers == 1 ? 0 : subscribers == 8 ? 1 : subscribers == 32 ? 2 : -1; }
   ~GoalSummary() {
     static const char* kNames[3] = {"1 subscriber  ", "8 subscribers ", "32 subscribers"};
+    static const char* kHeadings[kVariants] = {
+        "goals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
+        "the same, the road's threads bound to processors of their own (not the goal's rows):\n",
+        "the same, only the dispatcher spinning (not the goal's rows):\n"};
     bool any = capacitySeen;
-    for (const Latency& l : latency) any = any || l.seen;
+    for (const auto& variant : latency)
+      for (const Latency& l : variant) any = any || l.seen;
     if (!any) return;
-    std::printf("\ngoals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
-                AccountWorker::spinBudget());
+    for (int v = 0; v < kVariants; ++v) {
+      bool seen = false;
+      for (const Latency& l : latency[v]) seen = seen || l.seen;
+      if (seen) printVariant(kNames, v == kDefault ? "\n" : "", kHeadings[v], latency[v]);
+    }
+    bool busy = false;
+    for (const Latency& l : latency[kDefault]) busy = busy || (l.seen && l.bareP99Us > 50);
+    if (busy)
+      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
+    if (capacitySeen)
+      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
+                  "%s (>= 200,000)\n",
+                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
+    std::fflush(stdout);
+  }
+  static void printVariant(const char* const* kNames, const char* before, const char* heading,
+                           const Latency (&rows)[3]) {
+    std::printf("%s", before);
+    std::printf(heading, AccountWorker::spinBudget());
     for (int i = 0; i < 3; ++i) {
-      const Latency& l = latency[i];
+      const Latency& l = rows[i];
       if (!l.seen) continue;
       const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
       const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
@@ -488,15 +513,6 @@ struct GoalSummary {
                   kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
                   i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
     }
-    bool busy = false;
-    for (const Latency& l : latency) busy = busy || (l.seen && l.bareP99Us > 50);
-    if (busy)
-      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
-    if (capacitySeen)
-      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
-                  "%s (>= 200,000)\n",
-                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
-    std::fflush(stdout);
   }
 };
 GoalSummary g_goals;
@@ -712,10 +728,13 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("awake run loops between idle passes", loops);
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
-  if (const int row = GoalSummary::row(subscribers); row >= 0 && !timePauses && !bound && !ownWorkerSpin &&
+  const int variant = bound ? GoalSummary::kBound
+                    : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
+                                    : GoalSummary::kDefault;
+  if (const int row = GoalSummary::row(subscribers); row >= 0 && variant >= 0 && !timePauses &&
                                                      state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
                                                      state.range(3) == 0) {
-    g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
+    g_goals.latency[variant][row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
   }
   AccountWorker::setSpinBudget(0);
 }
@@ -735,6 +754,9 @@ BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 1, 200, 0, 1, 1, -1})
     ->Args({20000, 8, 200, 0, 1, 1, -1})
     ->Args({20000, 32, 200, 0, 1, 1, -1})
+    ->Args({20000, 1, 200, 0, 0, 1, -1})
+    ->Args({20000, 8, 200, 0, 0, 1, -1})
+    ->Args({20000, 32, 200, 0, 0, 1, -1})
     ->Args({20000, 1, 200, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
     ->Args({20000, 8, 200, 0, 0, 0, 0})
     ->Args({20000, 32, 200, 0, 0, 0, 0})
