@@ -48,8 +48,10 @@
 //   under 30 us. The rows that time pauses ask each awake loop and the producer, at every turn of
 //   their loops, how long the turn took, how much of it their thread ran (its processor clock) and
 //   whether another thread of the road was seen on their processor meanwhile. In three runs on the
-//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick took at most
-//   0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most 0.06-2 ms; every long
+//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick (the loop's
+//   own code, an interrupt, or the host holding the virtual processor, all charged to the thread
+//   here) took at most 0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most
+//   0.06-2 ms; every long
 //   pause was spent off the processor, nearly always ending on the same one, with 8 and 32
 //   subscribers mostly beside the road's own threads (1.3-8.4 s in all over the loops, against
 //   0.04-0.3 s beside other work; the producer lost 0.4-0.8 s beside them). So nothing on the
