@@ -84,6 +84,7 @@
 #include "broker/tick_map.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
+#include "loop_pauses.h"
 
 namespace {
 
@@ -184,70 +185,9 @@ struct Handled {
   int64_t handledNs;
 };
 
-// Where each thread of a road was last seen running: the producer, the dispatcher, then the workers,
-// each as the processor and the steady clock then (0: not seen). A loop's pause off the processor is
-// laid at the door of the process's own threads when one of them was seen on the loop's processor
-// during the pause.
-constexpr int kSeenProducer = 0, kSeenDispatcher = 1, kSeenFirstWorker = 2, kSeenThreads = 2 + 32;
-std::atomic<uint64_t> g_seen[kSeenThreads];
-void seenOn(int thread) {
-  const int processor = platform::os::currentProcessor();
-  if (processor >= 0 && processor < 4096)
-    g_seen[thread].store(static_cast<uint64_t>(platform::os::steadyNs()) << 12 | static_cast<uint64_t>(processor),
-                         std::memory_order_relaxed);
-}
-void forgetSeen() {
-  for (auto& s : g_seen) s.store(0, std::memory_order_relaxed);
-}
-bool anotherSeenOn(int self, int processor, int64_t sinceNs) {
-  for (int t = 0; t < kSeenThreads; ++t) {
-    const uint64_t seen = g_seen[t].load(std::memory_order_relaxed);
-    if (t != self && seen != 0 && static_cast<int>(seen & 4095) == processor &&
-        static_cast<int64_t>(seen >> 12) >= sinceNs)
-      return true;
-  }
-  return false;
-}
-
-// Pauses of a run loop between two idle passes, while it did not sleep: how long each took and how
-// much of it the loop's thread ran (its processor time over the same span). A pause the thread did
-// not run through was spent off the processor, waiting for one; a pause it ran through was spent in
-// the loop's own code (a handler, a fault, a call). Written by the loop's thread, read afterwards.
-struct LoopPauses {
-  static constexpr int64_t kOverNs = 50'000;
-  struct Kind {
-    std::atomic<uint64_t> count{0};
-    std::atomic<int64_t> totalNs{0}, maxNs{0};
-    void add(int64_t ns) {
-      count.fetch_add(1, std::memory_order_relaxed);
-      totalNs.fetch_add(ns, std::memory_order_relaxed);
-      if (ns > maxNs.load(std::memory_order_relaxed)) maxNs.store(ns, std::memory_order_relaxed);
-    }
-  } offBesideOwn, offBesideOther, working, onProcessor;
-  std::atomic<uint64_t> migrations{0};
-  int64_t lastNs = 0, lastCpuNs = 0;
-  uint64_t lastSleeps = ~uint64_t{0}, lastTicks = 0;
-  int lastProcessor = -1;
-  // `self` is the loop's place in g_seenOn; `sleeps` its sleeps so far, `ticks` its ticks handled.
-  void pass(int self, uint64_t sleeps, uint64_t ticks) {
-    const int64_t now = platform::os::steadyNs(), cpu = platform::os::threadCpuNs();
-    const int processor = platform::os::currentProcessor();
-    if (sleeps == lastSleeps && now - lastNs > kOverNs) {
-      const int64_t ns = now - lastNs;
-      if (cpu - lastCpuNs < ns / 2)
-        (anotherSeenOn(self, lastProcessor, lastNs) ? offBesideOwn : offBesideOther).add(ns);
-      else
-        (ticks != lastTicks ? working : onProcessor).add(ns);
-      if (processor != lastProcessor) migrations.fetch_add(1, std::memory_order_relaxed);
-    }
-    seenOn(self);
-    lastNs = now;
-    lastCpuNs = cpu;
-    lastSleeps = sleeps;
-    lastTicks = ticks;
-    lastProcessor = processor;
-  }
-};
+// The road's threads in the table of where threads were last seen: the producer, the dispatcher,
+// then the workers.
+constexpr int kSeenProducer = 0, kSeenDispatcher = 1, kSeenFirstWorker = 2;
 
 class LatencyWorker : public AccountWorker {
  public:
@@ -610,33 +550,6 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
                 "%.0f%% after a sleep\n",
                 tail.n, tail.queued / tail.n / 1000, tail.fanOut / tail.n / 1000, tail.toHandler / tail.n / 1000,
                 100 * tail.slept / tail.n);
-  std::fflush(stdout);
-}
-
-// The run loops' pauses over 50 us while awake, off the processor and on it, summed over the workers.
-// Pauses over 50 us, off the processor and on it, summed over `threads`.
-void printPauses(const char* title, const std::vector<const LoopPauses*>& threads) {
-  auto line = [&](const char* name, LoopPauses::Kind LoopPauses::*kind) {
-    uint64_t n = 0;
-    int64_t total = 0, longest = 0;
-    for (const LoopPauses* t : threads) {
-      const LoopPauses::Kind& k = t->*kind;
-      n += k.count.load();
-      total += k.totalNs.load();
-      longest = std::max(longest, k.maxNs.load());
-    }
-    std::printf("    %-24s %6llu pauses, %9.1f ms in all, longest %8.1f us\n", name,
-                static_cast<unsigned long long>(n), static_cast<double>(total) / 1e6,
-                static_cast<double>(longest) / 1e3);
-  };
-  uint64_t migrations = 0;
-  for (const LoopPauses* t : threads) migrations += t->migrations.load();
-  std::printf("  %s, pauses over %lld us (%llu of them ended on another processor):\n", title,
-              static_cast<long long>(LoopPauses::kOverNs / 1000), static_cast<unsigned long long>(migrations));
-  line("off, beside own thread", &LoopPauses::offBesideOwn);
-  line("off, beside other work", &LoopPauses::offBesideOther);
-  line("running, handling ticks", &LoopPauses::working);
-  line("running, no tick", &LoopPauses::onProcessor);
   std::fflush(stdout);
 }
 
