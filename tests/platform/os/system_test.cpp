@@ -90,7 +90,9 @@ TEST(Thread, BestEffortServicesReportRefusals) {
     std::thread bound([] {
         const int now = currentProcessor();
         EXPECT_TRUE(now >= 0 && now < 1024) << now;
-        if (setCurrentThreadAffinity(1)) EXPECT_EQ(currentProcessor(), 1);  // may be refused here too
+        if (setCurrentThreadAffinity(1)) {  // may be refused here too
+            EXPECT_EQ(currentProcessor(), 1);
+        }
     });
     bound.join();
     yieldThread();
