@@ -101,11 +101,8 @@ void QKCtpMdApi::Release() {
   api->RegisterSpi(nullptr);
   // Callbacks and requests (subscriptions of the dispatcher thread included) leave before the API goes.
   while ((guard_.load(std::memory_order_acquire) & ~kClosingBit) != 0) platform::os::yieldThread();
-  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use. It
-  // stays referred to from here, so that the abandoned adapter keeps it reachable (a stock-option
-  // instance sits in a bridge of our own); the closing bit keeps every request and callback out.
-  if (g_backend_shutting_down.load(std::memory_order_acquire)) return;
-  api->Release();
+  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use.
+  if (!g_backend_shutting_down.load(std::memory_order_acquire)) api->Release();
   sdk_.store(nullptr, std::memory_order_release);
 }
 

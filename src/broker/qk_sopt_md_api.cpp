@@ -4,6 +4,7 @@
 
 #include "broker/sopt_api_bridge.h"
 #include "broker/sopt_conversions.h"
+#include "shared/runtime/backend_flags.h"
 
 std::atomic<uint64_t> QKSoptMdApi::emptyCodeTicks_{0};
 
@@ -39,13 +40,16 @@ bool QKSoptMdApi::Init(const char* flowPath) {
     bridge->Release();  // releases the instance too
     return false;
   }
+  bridge_ = bridge;
   created_.store(1, std::memory_order_release);
   return true;
 }
 
 void QKSoptMdApi::Release() {
   if (created_.load(std::memory_order_acquire)) ownGate_.closeAndDrain();
-  QKCtpMdApi::Release();  // unregisters and releases the bridge with the instance
+  const bool abandoned = g_backend_shutting_down.load(std::memory_order_acquire) != 0;
+  QKCtpMdApi::Release();  // unregisters and releases the bridge with the instance, or abandons both
+  if (!abandoned) bridge_ = nullptr;
 }
 
 bool QKSoptMdApi::acceptsTick(const CThostFtdcDepthMarketDataField& d) const noexcept {

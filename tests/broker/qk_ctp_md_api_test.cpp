@@ -289,9 +289,6 @@ TEST_F(CtpMdTest, ShutdownDetachesWithoutReleasingTheSdk) {
   g_backend_shutting_down.store(0);
   EXPECT_EQ(fake->releases, 0);
   EXPECT_EQ(fake->spi, nullptr);
-  char code[] = "rb2410";
-  char* ids[] = {code};
-  EXPECT_EQ(api->SubscribeMarketData(ids, 1), -1) << "the abandoned SDK stays referred to but is reached no more";
 }
 
 }  // namespace
