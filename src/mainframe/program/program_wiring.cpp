@@ -17,6 +17,7 @@
 #include "app/md_http_client.h"
 #include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
+#include "app/frontend_tasks.h"
 #include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
@@ -290,15 +291,24 @@ void installProgramProductList() {
 }
 
 // The chart pane opens the contract selection pane and the panes it reaches by type.
-// The charts' downloads: a contract's bars of a period from the data service into the K-line disk
-// cache (the whole series again when asked to refresh).
-void installContractBarLoader() {
-  tillerbay::ContractAppServices services = tillerbay::contractAppServices();
+// The contract helpers' services of the application: snapshots from the data service, jobs on the
+// front-end task pool, the charts' downloads (a contract's bars of a period from the data service into
+// the K-line disk cache, the whole series again when asked to refresh) and the configured interest rate.
+void installContractServices() {
+  tillerbay::ContractAppServices services;
+  services.fetchMarketSnapshots = [](const std::vector<std::string>& codes,
+                                     std::vector<tillerbay::MarketSnapshotRecord>& out) {
+    return fetchMarketSnapshots(codes, out);
+  };
+  services.postFrontendTask = [](std::function<void()> job) {
+    return qk_frontend_tasks::post(nullptr, std::move(job)) == qk_frontend_tasks::PostResult::Posted;
+  };
   services.loadKlineSeries = [](tillerbay::ZRContract& contract, int32_t period, uint8_t refresh) {
     const KlineContractRef ref{contract.contract, static_cast<int>(contract.contractType),
                                static_cast<int>(contract.exchange_type)};
     refreshKlineCache(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
   };
+  services.optionInterestRate = [] { return appSettings().optionInterestRate; };
   tillerbay::installContractAppServices(std::move(services));
 }
 
@@ -440,7 +450,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
   installChartAutoTradeHost();
-  installContractBarLoader();
+  installContractServices();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,
   // every tab, with the link-group button) whose pick is linked to the ladders of the group.

@@ -33,14 +33,15 @@ namespace {
 
 using tillerbay::ZRAutoTradeData;
 
-// A pane of a type that takes 3123 as a heap string: keeps each text it was sent with its wParam.
+// A pane of a type that takes 3123 as a malloc'd text: keeps each text it was sent with its wParam.
 class AnnounceTarget : public ui::docking::CDockingWndZRBase {
  public:
   const char* className() const override { return "AnnounceTarget"; }
   LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
     if (m == panes::chart::kStrategyAnnounced) {
-      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
-      received.push_back(std::to_string(w) + ":" + *text);
+      char* text = reinterpret_cast<char*>(l);
+      received.push_back(std::to_string(w) + ":" + text);
+      std::free(text);
       return 0;
     }
     return CDockingWndZRBase::windowProc(m, w, l);

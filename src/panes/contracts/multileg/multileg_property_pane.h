@@ -50,7 +50,7 @@ using tillerbay::ZRContract;
 
 inline constexpr int kMultiLegPaneType = 20;
 inline constexpr platform::ui::UINT kStrategyChangedMessage = 0x0B00;  // 2816, heap text (malloc)
-inline constexpr platform::ui::UINT kLinkedStrategyMessage = 0x0C33;   // 3123, heap std::string
+inline constexpr platform::ui::UINT kLinkedStrategyMessage = 0x0C33;   // 3123, heap text (malloc)
 inline constexpr platform::ui::UINT kSliderMovedMessage = 0x0C50;      // 3152
 inline constexpr platform::ui::UINT kSliderReleasedMessage = 0x0C51;   // 3153
 inline constexpr platform::ui::UINT kRecomputeMessage = 0x0C52;        // 3154

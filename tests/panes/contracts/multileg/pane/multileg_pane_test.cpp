@@ -271,13 +271,13 @@ TEST_F(MultiLegPaneTest, AStrategyAnnouncedInTheGroupBindsAndAnUnknownOneBindsNo
   CDockingMultiLegPropertyWnd* p = makePane();
   ASSERT_NE(p, nullptr);
   storeStrategy(51);
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("999|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(strdup("999|x")));
   EXPECT_EQ(p->contract(), nullptr) << "999 is not in the strategy map";
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(strdup("51|x")));
   ASSERT_NE(p->contract(), nullptr);
   ASSERT_NE(p->strategy(), nullptr);
   EXPECT_EQ(p->strategy()->id, 51);
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 0, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 0, reinterpret_cast<LPARAM>(strdup("51|x")));
   EXPECT_NE(p->contract(), nullptr) << "a deselection keeps the combination";
   EXPECT_EQ(p->strategy(), nullptr) << "but drops the strategy";
   EXPECT_EQ(p->subscribedStrategyId(), 0);
