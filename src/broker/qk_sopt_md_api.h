@@ -61,9 +61,7 @@ class QKSoptMdApi : public QKCtpMdApi, public ctp_sopt::CThostFtdcMdSpi {
 
   SoptMdApiFactory soptCreate_ = nullptr;
   std::atomic<uint8_t> created_{0};
-  // The bridge made by Init. The base abandons its instance at back-end shut-down: the bridge is ours,
-  // so it stays referred to from here while the abandoned adapter is kept (never read).
-  ApiBridge* bridge_ = nullptr;
+  ApiBridge* bridge_ = nullptr;  // made by Init; released with the instance, or abandoned with it
   CallbackGate ownGate_;  // every callback of the stock-option instance passes it first
   static std::atomic<uint64_t> emptyCodeTicks_;
 };
