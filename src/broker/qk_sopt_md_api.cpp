@@ -1,9 +1,13 @@
 #include "broker/qk_sopt_md_api.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "broker/sopt_api_bridge.h"
 #include "broker/sopt_conversions.h"
+#include "shared/runtime/backend_flags.h"
 
 std::atomic<uint64_t> QKSoptMdApi::emptyCodeTicks_{0};
 
@@ -39,13 +43,23 @@ bool QKSoptMdApi::Init(const char* flowPath) {
     bridge->Release();  // releases the instance too
     return false;
   }
+  bridge_ = bridge;
   created_.store(1, std::memory_order_release);
   return true;
 }
 
 void QKSoptMdApi::Release() {
   if (created_.load(std::memory_order_acquire)) ownGate_.closeAndDrain();
-  QKCtpMdApi::Release();  // unregisters and releases the bridge with the instance
+  const bool abandoned = g_backend_shutting_down.load(std::memory_order_acquire) != 0;
+  ApiBridge* bridge = std::exchange(bridge_, nullptr);
+  QKCtpMdApi::Release();  // unregisters and releases the bridge with the instance, or abandons both
+  if (!abandoned || bridge == nullptr) return;
+  // The vendor API's threads may still run inside an abandoned instance, so its bridge is never
+  // freed; it is kept here (never read), reachable for the whole process as the adapter may go.
+  static std::mutex keptMutex;
+  static auto* kept = new std::vector<ApiBridge*>();
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  kept->push_back(bridge);
 }
 
 bool QKSoptMdApi::acceptsTick(const CThostFtdcDepthMarketDataField& d) const noexcept {

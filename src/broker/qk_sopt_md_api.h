@@ -61,6 +61,7 @@ class QKSoptMdApi : public QKCtpMdApi, public ctp_sopt::CThostFtdcMdSpi {
 
   SoptMdApiFactory soptCreate_ = nullptr;
   std::atomic<uint8_t> created_{0};
+  ApiBridge* bridge_ = nullptr;  // made by Init; released with the instance, or abandoned with it
   CallbackGate ownGate_;  // every callback of the stock-option instance passes it first
   static std::atomic<uint64_t> emptyCodeTicks_;
 };

@@ -87,6 +87,11 @@ Script Front::scriptCopy() {
   return script_;
 }
 
+void Front::editScript(const std::function<void(Script&)>& edit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  edit(script_);
+}
+
 void Front::record(const std::string& method, int requestId, const void* bytes, std::size_t size) {
   Request r;
   r.method = method;

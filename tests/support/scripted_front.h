@@ -9,7 +9,7 @@
 //   1. scripted::ScriptedProgramRoot root("my_test");   // a temp program root whose
 //      Interfaces/{CTP,TTS,SOPT}/lib*.so are symbolic links to the library, and setBackendRoots(it)
 //   2. scripted::front().reset(); then edit scripted::front().script() (under no lock: set it before
-//      the adapter sends the request it governs).
+//      the adapter sends the request it governs; editScript changes it under the lock later on).
 //   3. Run the code under test (init_trader, an adapter, a market-data link). The dynamic loader
 //      returns this very module for the symbolic links, so the script and records are shared.
 //   4. Inspect scripted::front().requests("ReqOrderInsert") etc.; push broker reports with
@@ -146,6 +146,8 @@ class KS_SCRIPTED_EXPORT Front {
   void reset();
   Script& script() { return script_; }
   Script scriptCopy();
+  // Edits the script under the front's lock, for a test that changes it while requests arrive.
+  void editScript(const std::function<void(Script&)>& edit);
 
   void record(const std::string& method, int requestId, const void* bytes, std::size_t size);
   std::vector<Request> requests();                          // every request, in arrival order

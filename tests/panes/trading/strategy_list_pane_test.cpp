@@ -2,7 +2,8 @@
 // client strategy cache, the filter and its title, strategies announced and changed, a logged-out
 // account's rows going at once, the closed class asking each account (413) with one generation and
 // dropping an older one's results, the force close asked 是/否 before 431, a dragged row written to
-// the state, a late result freed with the closed pane, and the pictures at 1.0 and 1.5.
+// the state, two accounts' header rows folded by a click and kept in the state, a late result freed
+// with the closed pane, and the pictures at 1.0 and 1.5.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,16 @@ class StrategyListPaneTest : public TradingPaneTest {
       if (c.code == code) out.push_back(c);
     return out;
   }
+  static void leftClick(CDockingCTPStrategyWnd* p, POINT at) {
+    const LPARAM l = MAKELPARAM(at.x, at.y);
+    SendMessage(p->table().hwnd(), WM_MOUSEMOVE, 0, l);
+    SendMessage(p->table().hwnd(), WM_LBUTTONDOWN, 0x0001, l);
+    SendMessage(p->table().hwnd(), WM_LBUTTONUP, 0, l);
+  }
+  static void clickRow(CDockingCTPStrategyWnd* p, int row) {
+    const RECT cell = p->table().cellRect(row, pt::kStratSequence);
+    leftClick(p, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  }
   void rightClick(CDockingCTPStrategyWnd* p, int row) {
     const RECT cell = p->table().cellRect(row, pt::kStratName);
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
@@ -191,7 +202,8 @@ TEST_F(StrategyListPaneTest, TheClosedClassAsksEachAccountAndKeepsOnlyTheCurrent
   EXPECT_TRUE(p->visibleIds().empty()) << "an older generation is dropped";
   deliver(p, pt::kStrategyLoadResultMessage, 1, result(first + 1, "8001", {{202, "8001", 2, "a", 3}, {203, "8001", 1, "b", 4}}));
   deliver(p, pt::kStrategyLoadResultMessage, 1, result(first + 1, "7001", {{204, "7001", 1, "c", 2}}));
-  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{203, 204, 202})) << "by sequence without a manual order";
+  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{203, 202, 204}))
+      << "by sequence without a manual order, under the account that comes first";
   deliver(p, pt::kStrategyLoadResultMessage, 1, result(first + 1, "8001", {{205, "8001", 1, "d", 3}}));
   EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{204, 205})) << "only that account's rows are replaced";
 }
@@ -282,6 +294,56 @@ TEST_F(StrategyListPaneTest, EachLoginAndLogoutPostsOneMessageAndOtherKindsNone)
   logOut("7001");
   ASSERT_TRUE(PumpUntil([&] { return p->messagesTaken() == before + 3; }, 30000));
   EXPECT_TRUE(p->visibleIds().empty()) << "the logged-out account's rows go";
+}
+
+TEST_F(StrategyListPaneTest, TwoAccountsShowHeadersThatFoldOnAClickAndKeepTheFoldInTheState) {
+  listAccount("8001", "主账户");
+  logIn("8001");
+  logIn("7001");
+  cache({701, "8001", 1, "螺纹多头"});
+  cache({702, "7001", 2, "螺纹套利", 9});
+  cache({703, "8001", 3, "黄金"});
+  withClientStrategy(702, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = -1500;
+    a.closeProfitShown = 250.5;
+  });
+  const RECT where{0, 0, 1100, 200};
+  SetCursorPos(3100, 3000);
+  CDockingCTPStrategyWnd* p = open(where);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->table().rowCount, 5) << "two headers and three strategies";
+  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{701, 703, 702}));
+  EXPECT_FALSE(p->visibleRowStrategy(1));
+  EXPECT_FALSE(p->visibleRowStrategy(4));
+
+  clickRow(p, 1);  // 8001's header folds it
+  EXPECT_EQ(p->visibleIds(), std::vector<int64_t>{702});
+  EXPECT_EQ(p->table().rowCount, 3);
+  ASSERT_TRUE(PumpUntil([&] { return !IsRectEmpty(p->addButtonRect("7001")); }, 30000));
+  expectPicture(where, "strategy_list_pane_folded", 40, 800);
+
+  // The add button says the entry is not open and folds nothing.
+  platform::os::DebugCapture capture;
+  const RECT add = p->addButtonRect("7001");
+  leftClick(p, POINT{(add.left + add.right) / 2, (add.top + add.bottom) / 2});
+  EXPECT_TRUE(capture.contains(utf8ToAcpString("[UI] 新增策略入口未接通 accountId=7001")));
+  EXPECT_EQ(takeBox(), "提示|新增策略功能尚未开放");
+  EXPECT_EQ(p->visibleIds(), std::vector<int64_t>{702});
+
+  Json::Value saved(Json::objectValue);
+  p->saveState(saved);
+  const Json::Value folded = saved["state"]["collapsedAccounts"];
+  ASSERT_TRUE(folded.isArray());
+  ASSERT_EQ(folded.size(), 1u);
+  EXPECT_EQ(folded[0].asString(), "8001");
+  DestroyWindow(p->hwnd());
+  CDockingCTPStrategyWnd* q = open(where);
+  ASSERT_NE(q, nullptr);
+  q->loadState(saved);
+  q->reloadActiveStrategies();
+  EXPECT_EQ(q->visibleIds(), std::vector<int64_t>{702}) << "the fold is read back";
+  clickRow(q, 1);
+  EXPECT_EQ(q->visibleIds(), (std::vector<int64_t>{701, 703, 702})) << "and undone by a click";
 }
 
 TEST_F(StrategyListPaneTest, ALoadResultPostedToAClosedPaneIsFreed) {

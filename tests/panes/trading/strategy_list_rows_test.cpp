@@ -1,6 +1,6 @@
 // The strategy list's rows on their own: the keyword filter and the title, the manual order as saved,
-// header sorts, dragged rows, and what each cell shows for a strategy the client cache does or does
-// not hold.
+// header sorts, dragged rows, the accounts' header rows and their figures, and what each cell shows
+// for a strategy the client cache does or does not hold.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/gfx/image.h"
 #include "platform/os/code_page.h"
 #include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_group_header.h"
 #include "panes/trading/strategies/strategy_lock_glyph.h"
 #include "panes/trading/strategies/strategy_rows.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -47,7 +49,8 @@ std::vector<int64_t> ids(const std::vector<StrategyRef>& rows) {
 
 std::vector<int64_t> visibleIds(const StrategyRowList& list) {
   std::vector<int64_t> out;
-  for (const StrategyVisibleRow& r : list.visibleRows()) out.push_back(r.strategy->id);
+  for (const StrategyVisibleRow& r : list.visibleRows())
+    if (!r.groupHeader) out.push_back(r.strategy->id);
   return out;
 }
 
@@ -88,7 +91,7 @@ TEST(StrategyListPaneRows, FilterTokensMatchAnyFieldInAnyOrderAndTheTitleShowsTe
 
   StrategyRowList list;
   list.append(s);
-  list.append(strategy(78, 5, "other"));
+  list.append(strategy(78, 5, "other", "ACC9"));
   list.setFilterText(u"XYZ");
   EXPECT_EQ(visibleIds(list), std::vector<int64_t>{77});
   EXPECT_EQ(list.visibleRowStrategy(1), s);
@@ -155,7 +158,7 @@ TEST(StrategyListPaneRows, HeaderSortsAndTurningTheSortOffRestoresTheManualOrder
   EXPECT_EQ(list.rows()[1]->account_id, std::string("A2"));
   list.sortRows(2, -1, {});
   EXPECT_EQ(list.rows()[0]->strategy_name, std::string("b"));
-  EXPECT_EQ(list.visibleRows().size(), 5u);
+  EXPECT_EQ(list.visibleRows().size(), 7u) << "five strategies under their two accounts' headers";
   list.sortRows(2, 0, {});
   EXPECT_EQ(ids(list.rows()), (std::vector<int64_t>{1, 2, 3, 4, 5}));
 }
@@ -290,6 +293,132 @@ TEST(StrategyListPaneCells, ThePadlockIsClosedRedForALockedStrategyAndOpenOrange
           << "the shackle's right post reaches the body only when closed";
     }
   }
+}
+
+// The visible rows as "A1" for a header and the id for a strategy.
+std::vector<std::string> layout(const StrategyRowList& list) {
+  std::vector<std::string> out;
+  for (const StrategyVisibleRow& r : list.visibleRows())
+    out.push_back(r.groupHeader ? r.accountId : std::to_string(r.strategy->id));
+  return out;
+}
+
+// Strategies 1 to 5 of accounts A, B, A, B, A named by parity.
+StrategyRowList mixedAccounts() {
+  StrategyRowList list;
+  const char* accounts[] = {"A", "B", "A", "B", "A"};
+  for (int i = 0; i < 5; ++i) list.append(strategy(i + 1, i + 1, i % 2 == 0 ? "odd" : "even", accounts[i]));
+  return list;
+}
+
+TEST(StrategyListPaneRows, SeveralAccountsGroupUnderHeadersAndAFoldedOneShowsItsHeaderAlone) {
+  struct Case {
+    const char* name;
+    bool oneAccount;
+    const char16_t* filter;
+    std::set<std::string> folded;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"one account: no header", true, u"", {}, {"1", "2", "3"}},
+      {"one account folded: still no header", true, u"", {"A"}, {"1", "2", "3"}},
+      {"two accounts, by first appearance", false, u"", {}, {"A", "1", "3", "5", "B", "2", "4"}},
+      {"a folded account", false, u"", {"A"}, {"A", "B", "2", "4"}},
+      {"both folded", false, u"", {"A", "B"}, {"A", "B"}},
+      {"a filter leaving one account keeps its header", false, u"even", {}, {"B", "2", "4"}},
+      {"a filter leaving none", false, u"none", {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    StrategyRowList list;
+    if (k.oneAccount)
+      for (int i = 1; i <= 3; ++i) list.append(strategy(i, i, "s", "A"));
+    else
+      list = mixedAccounts();
+    list.setCollapsedAccounts(k.folded);
+    list.setFilterText(k.filter);
+    EXPECT_EQ(layout(list), k.shown);
+  }
+  StrategyRowList list = mixedAccounts();
+  list.rebuildVisibleRows();
+  EXPECT_EQ(ids(list.accountGroup("A")), (std::vector<int64_t>{1, 3, 5}));
+  EXPECT_TRUE(list.accountGroup("C").empty());
+  list.toggleAccount("B");
+  EXPECT_EQ(layout(list), (std::vector<std::string>{"A", "1", "3", "5", "B"}));
+  list.toggleAccount("B");
+  EXPECT_EQ(layout(list).size(), 7u);
+}
+
+TEST(StrategyListPaneRows, ADropOnAHeaderGoesBehindTheStrategyAboveIt) {
+  // Shown: 1 A, 2 "1", 3 "3", 4 "5", 5 B, 6 "2", 7 "4".
+  struct Case {
+    int32_t from;
+    int32_t to;
+    bool moved;
+    std::vector<int64_t> order;
+  } cases[] = {
+      {2, 4, true, {2, 3, 4, 1, 5}},   // in front of 5, within A
+      {2, 5, true, {2, 3, 4, 5, 1}},   // on B's header: behind 5, the last of A
+      {6, 1, true, {2, 1, 3, 4, 5}},   // on the first header: to the front
+      {7, 8, true, {1, 2, 3, 5, 4}},   // below the last row
+      {1, 3, false, {1, 2, 3, 4, 5}},  // a header does not move
+  };
+  for (const Case& k : cases) {
+    StrategyRowList list = mixedAccounts();
+    list.rebuildVisibleRows();
+    EXPECT_EQ(list.moveRow(k.from, k.to), k.moved) << k.from << "→" << k.to;
+    EXPECT_EQ(ids(list.rows()), k.order) << k.from << "→" << k.to;
+  }
+}
+
+TEST(StrategyListPaneCells, TheGroupHeaderCountsRunningStrategiesAndSumsTheCachedProfits) {
+  using platform::ui::RGB;
+  const struct {
+    double sum;
+    const char* text;  // UTF-8
+    platform::ui::COLORREF colour;
+  } totals[] = {
+      {0, "+0.00", RGB(255, 255, 255)},
+      {0.0009, "+0.00", RGB(255, 255, 255)},
+      {1234.5, "+1234.50", RGB(120, 230, 120)},
+      {-0.002, "-0.00", RGB(230, 120, 120)},
+      {99999999.5, "+99999999.50", RGB(120, 230, 120)},
+      {100000000, "+1.0000亿", RGB(120, 230, 120)},
+      {-250000000, "-2.5000亿", RGB(230, 120, 120)},
+      {std::nan(""), "-", RGB(255, 255, 255)},
+  };
+  for (const auto& t : totals) {
+    const StrategyCell cell = groupTotalCell(t.sum);
+    EXPECT_EQ(cell.text, utf8ToAcpString(t.text)) << t.sum;
+    EXPECT_EQ(cell.colour, t.colour) << t.sum;
+  }
+
+  // Two cached strategies (one running) and one the cache does not hold, which adds nothing.
+  std::vector<StrategyRef> group;
+  for (int i = 0; i < 3; ++i) group.push_back(strategy(9101 + i, i + 1, "g", "G1"));
+  group[1]->status = 1;
+  group[2]->status = 1;
+  for (int i = 0; i < 2; ++i) {
+    auto cached = std::make_shared<FutureStrategy>(*group[static_cast<std::size_t>(i)]);
+    storeClientStrategy(cached->id, cached);
+  }
+  ASSERT_TRUE(withClientStrategy(9101, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = 100;
+    a.closeProfitShown = -30.25;
+  }));
+  ASSERT_TRUE(withClientStrategy(9102, [](FutureStrategy&, ClientStrategyAnnex& a) { a.floatProfitShown = 5; }));
+  const StrategyGroupHeader open = strategyGroupHeader("G1", false, group);
+  EXPECT_EQ(open.fold, "[-]");
+  EXPECT_EQ(open.name, "G1");
+  EXPECT_EQ(open.count, "3");
+  EXPECT_EQ(open.running, "2");
+  EXPECT_EQ(open.total, "+74.75");
+  EXPECT_EQ(open.totalColour, RGB(120, 230, 120));
+  const StrategyGroupHeader folded = strategyGroupHeader("", true, {});
+  EXPECT_EQ(folded.fold, "[+]");
+  EXPECT_EQ(folded.name, utf8ToAcpString("(空账户)"));
+  EXPECT_EQ(folded.count, "0");
+  EXPECT_EQ(folded.total, "+0.00");
+  purgeClientStrategiesOfAccount("G1");
 }
 
 }  // namespace

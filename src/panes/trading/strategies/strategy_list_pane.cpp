@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "app/command_result_notice.h"
@@ -21,6 +22,7 @@
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_group_header.h"
 #include "panes/trading/strategies/strategy_lock_glyph.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
@@ -537,13 +539,73 @@ void CDockingCTPStrategyWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollView
     drawLockGlyph(*dc, cell, currentUiScale(), shown.tradeLocked);
 }
 
+void CDockingCTPStrategyWnd::onVisibleRows(ui::controls::ZRTableScrollViewWnd*, int32_t, int32_t) {
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  addButtons_.clear();
+}
+
+bool CDockingCTPStrategyWnd::isCustomRow(ui::controls::ZRTableScrollViewWnd*, int32_t row) {
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  const StrategyVisibleRow* entry = rows_.visibleRow(row);
+  return entry != nullptr && entry->groupHeader;
+}
+
+void CDockingCTPStrategyWnd::drawCustomRowGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row,
+                                              const RECT& rowRect) {
+  if (dc == nullptr) return;
+  std::string account;
+  StrategyGroupHeader header;
+  {
+    const std::lock_guard<std::recursive_mutex> guard(lock_);
+    const StrategyVisibleRow* entry = rows_.visibleRow(row);
+    if (entry == nullptr || !entry->groupHeader) return;
+    account = entry->accountId;
+    header = strategyGroupHeader(accountName(account), rows_.collapsedAccounts().contains(account),
+                                 rows_.accountGroup(account));
+  }
+  const RECT add = drawStrategyGroupHeader(*dc, rowRect, header, currentUiScale());
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  addButtons_.emplace_back(account, add);
+}
+
+void CDockingCTPStrategyWnd::onCustomRowClick(ui::controls::ZRTableScrollViewWnd*, int32_t row) { toggleAccountGroup(row); }
+
+void CDockingCTPStrategyWnd::toggleAccountGroup(int32_t row) {
+  std::string account;
+  bool onAdd = false;
+  {
+    const std::lock_guard<std::recursive_mutex> guard(lock_);
+    const StrategyVisibleRow* entry = rows_.visibleRow(row);
+    if (entry == nullptr || !entry->groupHeader) return;
+    account = entry->accountId;
+    for (const auto& [id, rect] : addButtons_) onAdd = onAdd || (id == account && pui::PtInRect(rect, table_.pressPoint));
+    if (!onAdd) rows_.toggleAccount(account);
+  }
+  if (!onAdd) {
+    showRows(true);
+    return;
+  }
+  TracePrint("%s%s\n", utf8ToAcp("[UI] 新增策略入口未接通 accountId="), account.empty() ? utf8ToAcp("(空)") : account.c_str());
+  ui::controls::CPopupConfirmWnd::show(utf8ToAcpString("提示").c_str(), utf8ToAcpString("新增策略功能尚未开放").c_str(), 0, {});
+}
+
+pui::RECT CDockingCTPStrategyWnd::addButtonRect(const std::string& accountId) {
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  for (const auto& [id, rect] : addButtons_)
+    if (id == accountId) return rect;
+  return pui::RECT{};
+}
+
 void CDockingCTPStrategyWnd::saveState(Json::Value& state) {
   CDockingWndZRBase::saveState(state);
   Json::Value& s = state["state"];
   const std::lock_guard<std::recursive_mutex> guard(lock_);
   s["filter"] = platform::os::utf16ToUtf8(rows_.filterText());
   s["strategyClass"] = strategyClass_;
-  s["collapsedAccounts"] = collapsedAccounts_;
+  Json::Value collapsed(Json::arrayValue);
+  for (const std::string& account : rows_.collapsedAccounts())
+    collapsed.append(platform::os::utf16ToUtf8(platform::os::gbkToUtf16(account)));
+  s["collapsedAccounts"] = std::move(collapsed);
   s["manualOrder"] = rows_.manualOrder();
 }
 
@@ -556,10 +618,12 @@ void CDockingCTPStrategyWnd::loadState(const Json::Value& state) {
     const Json::Value& c = s.isObject() ? s["strategyClass"] : Json::Value::nullSingleton();
     strategyClass_ = c.isIntegral() && c.asInt() == 1 ? 1 : 0;
     rows_.setManualOrder(s.isObject() ? s["manualOrder"] : Json::Value());
-    collapsedAccounts_ = Json::Value(Json::arrayValue);
+    std::set<std::string> collapsed;
     if (s.isObject() && s["collapsedAccounts"].isArray())
       for (const Json::Value& a : s["collapsedAccounts"])
-        if (a.isString() && !a.asString().empty()) collapsedAccounts_.append(a);
+        if (a.isString() && !a.asString().empty())
+          collapsed.insert(platform::os::utf16ToGbk(platform::os::utf8ToUtf16(a.asString())));
+    rows_.setCollapsedAccounts(std::move(collapsed));
     if (s.isObject() && s["filter"].isString()) filter = platform::os::utf8ToUtf16(s["filter"].asString());
   }
   if (ui::docking::CPaneHeaderBar* bar = headerBar()) bar->selected = strategyClass_;

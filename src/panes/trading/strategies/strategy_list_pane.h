@@ -2,7 +2,8 @@
 // The strategy list pane (pane type 17): the strategies of the logged-in accounts in one table, the
 // active ones ("正常") from the client strategy cache or the closed ones ("关闭") asked of each account
 // (413, one generation per load), with a keyword filter, header sorts and a dragged manual order kept
-// in the pane's state. Logins, logouts, strategies announced by other panes (3123) and changes (2816)
+// in the pane's state. With strategies of more than one account each account's rows sit under a
+// header that folds them on a click; its add button only says the entry is not open yet. Logins, logouts, strategies announced by other panes (3123) and changes (2816)
 // keep it current; a click links the strategy to the chart, depth and multi-leg panes, the context
 // menu force-closes it after a 是/否 question. UI thread unless said.
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panes/trading/strategies/strategy_rows.h"
@@ -63,6 +65,10 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   void onSortChanged(ui::controls::ZRTableScrollViewWnd*, int32_t column, int32_t state) override;
   int32_t preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) override;
   void onRowMoved(ui::controls::ZRTableScrollViewWnd*, int32_t from, int32_t to) override;
+  void onVisibleRows(ui::controls::ZRTableScrollViewWnd*, int32_t first, int32_t end) override;
+  bool isCustomRow(ui::controls::ZRTableScrollViewWnd*, int32_t row) override;
+  void drawCustomRowGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, const RECT& rowRect) override;
+  void onCustomRowClick(ui::controls::ZRTableScrollViewWnd*, int32_t row) override;
 
   void onTick(const QKTick& tick) override;
   uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
@@ -74,6 +80,9 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   void reloadClosedStrategies();
   // The menu's command on a row; 1 asks 是/否 and force-closes on 是.
   void onRowMenuCommand(uintptr_t id, int32_t row);
+  // A click on an account's header row: on its add button a notice that the entry is not open, else
+  // the account folds or unfolds.
+  void toggleAccountGroup(int32_t row);
 
   ui::controls::ZRTableScrollViewWnd& table() { return table_; }
   ui::controls::QKFlatEdit& filterEdit() { return filter_; }
@@ -81,6 +90,8 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   int generation() const { return generation_.load(); }
   std::vector<int64_t> visibleIds();
   StrategyRef visibleRowStrategy(int32_t row);
+  // The add button of an account's header as last drawn (table coordinates); empty when not drawn.
+  RECT addButtonRect(const std::string& accountId);
   uint64_t messagesTaken() const { return messagesTaken_.load(); }
 
  private:
@@ -102,7 +113,7 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   std::recursive_mutex lock_;  // guards rows_, strategyClass_'s readers on job threads
   StrategyRowList rows_;
   int strategyClass_ = 0;
-  Json::Value collapsedAccounts_{Json::arrayValue};
+  std::vector<std::pair<std::string, RECT>> addButtons_;  // refilled by each paint of the headers
   std::atomic<int> generation_{0};
   std::atomic<uint64_t> messagesTaken_{0};
   bool lightSubscribed_ = false;

@@ -122,15 +122,50 @@ bool StrategyRowList::contains(int64_t strategyId) const {
 
 void StrategyRowList::rebuildVisibleRows() {
   visible_.clear();
-  for (const StrategyRef& s : rows_)
-    if (strategyMatchesFilter(*s, tokens_))
-      visible_.push_back({false, fieldText(s->account_id, sizeof s->account_id), s});
+  groups_.clear();
+  // Headers while the loaded strategies (filtered out or not) belong to more than one account.
+  const bool grouped = std::any_of(rows_.begin(), rows_.end(), [&](const StrategyRef& s) {
+    return std::strncmp(s->account_id, rows_.front()->account_id, sizeof s->account_id) != 0;
+  });
+  std::vector<std::string> accounts;  // in the order they first appear
+  for (const StrategyRef& s : rows_) {
+    if (!strategyMatchesFilter(*s, tokens_)) continue;
+    std::string account = fieldText(s->account_id, sizeof s->account_id);
+    auto [group, fresh] = groups_.try_emplace(account);
+    if (fresh) accounts.push_back(std::move(account));
+    group->second.push_back(s);
+  }
+  for (const std::string& account : accounts) {
+    if (grouped) visible_.push_back({true, account, {}});
+    if (grouped && collapsed_.contains(account)) continue;
+    for (const StrategyRef& s : groups_[account]) visible_.push_back({false, account, s});
+  }
 }
 
 StrategyRef StrategyRowList::visibleRowStrategy(int32_t row) const {
-  if (row < 1 || static_cast<std::size_t>(row) > visible_.size()) return {};
-  const StrategyVisibleRow& entry = visible_[static_cast<std::size_t>(row) - 1];
-  return entry.groupHeader ? StrategyRef() : entry.strategy;
+  const StrategyVisibleRow* entry = visibleRow(row);
+  return entry == nullptr || entry->groupHeader ? StrategyRef() : entry->strategy;
+}
+
+const StrategyVisibleRow* StrategyRowList::visibleRow(int32_t row) const {
+  if (row < 1 || static_cast<std::size_t>(row) > visible_.size()) return nullptr;
+  return &visible_[static_cast<std::size_t>(row) - 1];
+}
+
+void StrategyRowList::setCollapsedAccounts(std::set<std::string> accounts) {
+  collapsed_ = std::move(accounts);
+  rebuildVisibleRows();
+}
+
+void StrategyRowList::toggleAccount(const std::string& accountId) {
+  if (!collapsed_.erase(accountId)) collapsed_.insert(accountId);
+  rebuildVisibleRows();
+}
+
+const std::vector<StrategyRef>& StrategyRowList::accountGroup(const std::string& accountId) const {
+  static const std::vector<StrategyRef> none;
+  const auto it = groups_.find(accountId);
+  return it == groups_.end() ? none : it->second;
 }
 
 void StrategyRowList::setManualOrder(Json::Value order) {
@@ -222,15 +257,18 @@ bool StrategyRowList::moveRow(int32_t from, int32_t to) {
   const auto count = static_cast<int32_t>(visible_.size());
   if (from < 1 || from > count || to < 1 || to > count + 1) return false;
   const StrategyRef moved = visibleRowStrategy(from);
-  const StrategyRef target = to <= count ? visibleRowStrategy(to) : StrategyRef();
+  const StrategyRef target = visibleRowStrategy(to);
   if (!moved || moved == target) return false;
-  const StrategyRef last = visible_.back().strategy;
+  // Without a strategy at `to`: behind the nearest strategy above it.
+  StrategyRef above;
+  for (int32_t r = to - 1; r >= 1 && !above; --r) above = visibleRowStrategy(r);
   std::erase(rows_, moved);
   if (target) {
-    const auto at = std::find(rows_.begin(), rows_.end(), target);
-    rows_.insert(at, moved);
+    rows_.insert(std::find(rows_.begin(), rows_.end(), target), moved);
+  } else if (!above) {
+    rows_.insert(rows_.begin(), moved);
   } else {
-    const auto at = last && last != moved ? std::find(rows_.begin(), rows_.end(), last) : rows_.end();
+    const auto at = above != moved ? std::find(rows_.begin(), rows_.end(), above) : rows_.end();
     rows_.insert(at == rows_.end() ? at : at + 1, moved);
   }
   saveManualOrder();

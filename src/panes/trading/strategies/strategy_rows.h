@@ -1,12 +1,16 @@
 #pragma once
 // The strategy list's rows: the loaded strategies of the class shown in their order, the visible rows
 // that pass the keyword filter, the user's manual order (kept as the saved JSON array), the sort of a
-// header click and the move of a dragged row. Not locked here: the pane guards it with its mutex.
+// header click and the move of a dragged row. While the loaded strategies belong to more than one
+// account the visible rows are grouped by account, in the order each account first appears, each
+// group under a header row; a folded account shows its header alone. Not locked here: the pane guards
+// it with its mutex.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,15 @@ class StrategyRowList {
   const std::vector<StrategyVisibleRow>& visibleRows() const { return visible_; }
   // The strategy of table row n (from 1); empty for a group header or a row out of range.
   StrategyRef visibleRowStrategy(int32_t row) const;
+  // The entry of table row n (from 1); null out of range.
+  const StrategyVisibleRow* visibleRow(int32_t row) const;
+
+  // The folded accounts (active code page); folding or unfolding one rebuilds the visible rows.
+  void setCollapsedAccounts(std::set<std::string> accounts);
+  const std::set<std::string>& collapsedAccounts() const { return collapsed_; }
+  void toggleAccount(const std::string& accountId);
+  // The strategies of an account that passed the filter at the last rebuild, in row order.
+  const std::vector<StrategyRef>& accountGroup(const std::string& accountId) const;
 
   // The saved manual order and its application: listed strategies first by their first place in the
   // array, the rest by sequence number.
@@ -69,8 +82,9 @@ class StrategyRowList {
   // Sorts the rows by a column (0 to 6) in state 1 or -1; state 0 applies the manual order. Visible
   // rows are rebuilt.
   void sortRows(int32_t column, int32_t state, const DisplayNames& names);
-  // Moves visible row `from` in front of visible row `to` (both from 1; `to` one past the end puts it
-  // behind the last visible row); true when the manual order was rewritten.
+  // Moves visible row `from` in front of visible row `to` (both from 1); when `to` is one past the end
+  // or a group header it goes behind the nearest strategy above `to` (at the front when there is
+  // none). True when the manual order was rewritten.
   bool moveRow(int32_t from, int32_t to);
 
  private:
@@ -78,6 +92,8 @@ class StrategyRowList {
   std::vector<std::string> tokens_;
   std::vector<StrategyRef> rows_;
   std::vector<StrategyVisibleRow> visible_;
+  std::map<std::string, std::vector<StrategyRef>> groups_;
+  std::set<std::string> collapsed_;
   Json::Value manualOrder_{Json::arrayValue};
 };
 
