@@ -556,8 +556,9 @@ TEST_F(DomPanePaperTest, ThePositionLimitsABuyAndADragMovesALine) {
   pane_ = nullptr;
 }
 
-// The hot keys on the ladder that is their target: the buy key rests a buy at the best ask, which the
-// back end trades on the next tick; in the reversed view the same key sells at the best bid.
+// The hot keys on the ladder that is their target: the buy key rests a buy at the best ask plus the
+// extra ticks, which the back end trades on the next tick; in the reversed view the same key sells at
+// the best bid minus them.
 TEST_F(DomPanePaperTest, HotKeysTradeAtTheOppositePriceAndSwapInTheReversedView) {
   settings_paper_test::PaperFrontEnd front;
   ASSERT_NO_FATAL_FAILURE(bootAndLogIn(front, 29889, 29890, RECT{0, 0, 360, 640}));
@@ -566,6 +567,7 @@ TEST_F(DomPanePaperTest, HotKeysTradeAtTheOppositePriceAndSwapInTheReversedView)
   pane_->setContract(&rb_, id, -1);
   ASSERT_EQ(pane_->strategyId(), id);
   pane_->setQuantity(1);
+  pane_->settings().addTick = 2;
   pane_->onHeaderButton(0);  // this ladder takes the hot keys
   const int32_t buyKey = appSettings().domHotkeyBuy, sellKey = appSettings().domHotkeySell;
   appSettings().domHotkeyBuy = VK_UP;  // no modifier: the synthetic key state holds none
@@ -579,7 +581,7 @@ TEST_F(DomPanePaperTest, HotKeysTradeAtTheOppositePriceAndSwapInTheReversedView)
     int action;
     double price;
     int32_t position;
-  } steps[] = {{false, kTriggerActionRestBuy, ask, 1}, {true, kTriggerActionRestSell, bid, 0}};
+  } steps[] = {{false, kTriggerActionRestBuy, ask + 2, 1}, {true, kTriggerActionRestSell, bid - 2, 0}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.reversed ? "reversed view" : "plain view");
     ::chart::engine::setChartReversedView(step.reversed);
@@ -602,7 +604,10 @@ TEST_F(DomPanePaperTest, HotKeysTradeAtTheOppositePriceAndSwapInTheReversedView)
     ASSERT_TRUE(until(front, [&] { return legOrderResting(id) || heldStrategy(id).accumulate_quantity == step.position; }))
         << described(id);
     ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
-    ASSERT_TRUE(until(front, [&] { return heldStrategy(id).accumulate_quantity == step.position && heldLines(id).empty(); }))
+    ASSERT_TRUE(until(front, [&] {
+      const FutureStrategy held = heldStrategy(id);
+      return held.id == id && held.accumulate_quantity == step.position && heldLines(id).empty();
+    }))
         << "the back end holds " << heldStrategy(id).accumulate_quantity << "; " << described(id);
   }
   EXPECT_TRUE(notices_.empty()) << (notices_.empty() ? "" : notices_.front());
