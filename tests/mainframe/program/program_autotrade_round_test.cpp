@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,18 +18,17 @@
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
-#include "broker/md_links.h"
 #include "contract/zr_contract.h"
 #include "mainframe/pane_openers.h"
 #include "panes/settings/autotrade/autotrade_history_pane.h"
 #include "panes/settings/reports/performance_report_pane.h"
 #include "platform/ui/paint.h"
+#include "paper_replay_rows.h"
 #include "program_fixture.h"
 #include "proxy_answers.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "support/on_worker_thread.h"
-#include "support/paper_backend_root.h"
 #include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/strategy_command_record.h"
@@ -47,30 +44,6 @@ constexpr const char* kUpDown = "ENTERLONG:C>O AND C>3600; EXITLONG:C<O AND C>36
 
 class AutotradeHistoryPanePaper : public ProgramWiringTest {
  protected:
-  // The replay of the paper CTP, once its sample day has played out.
-  paperCTP::QKPaperMdApi* finishedReplay() {
-    link_ = marketDataLink(4);
-    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link_.get());
-    if (replay == nullptr || !until([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }))
-      return nullptr;
-    return replay;
-  }
-  // One rb2410 tick per price, ten seconds apart from 09:`minute`:00, played out through the replay.
-  bool playMinute(int minute, const std::vector<double>& prices) {
-    std::string rows;
-    int second = 0;
-    for (const double p : prices) {
-      char time[32];
-      std::snprintf(time, sizeof time, "09:%02d:%02d", minute, second);
-      second += 10;
-      rows += paper_backend::tickRow(row_++, "rb2410", time, p, p - 1, p + 1);
-    }
-    const fs::path moves = root_.path() / "data" / "paperctp" / "moves.csv";
-    std::ofstream(moves, std::ios::binary) << rows;
-    if (!replay_->setSource(moves.string().c_str(), nullptr)) return false;
-    replay_->startReplay();
-    return until([&] { return replay_->state.load() == paperCTP::QKPaperMdApi::Finished; });
-  }
   static CTPAccountWorker* paperWorker() {
     const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
     return slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
@@ -100,22 +73,19 @@ class AutotradeHistoryPanePaper : public ProgramWiringTest {
   bool heldAfterTicks(int64_t id, int minute, double price, const std::vector<int>& want) {
     for (int i = 0; i < 20; ++i) {
       if (held(id) == want) return true;
-      if (!playMinute(minute, {price})) return false;
+      if (!replay_.playMinute(minute, {price})) return false;
     }
     return held(id) == want;
   }
 
-  std::shared_ptr<QKMdApi> link_;
-  paperCTP::QKPaperMdApi* replay_ = nullptr;
-  int row_ = 0;
+  PaperReplayRows replay_{root_.path()};
 };
 
 TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTradesAndReportedUnderAll) {
   ASSERT_TRUE(start());
   QKClientProxy* proxy = clientProxy();
   ASSERT_NE(proxy, nullptr);
-  replay_ = finishedReplay();
-  ASSERT_NE(replay_, nullptr);
+  ASSERT_TRUE(replay_.ready());
 
   // A one-minute formula auto-trade of one lot, made as the chart pane makes it, its formula saved.
   auto detail = std::make_unique<AutotradeRow>();
@@ -161,13 +131,13 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   ASSERT_TRUE(until([&] { return seriesBuilt(id); })) << "the bar series is built for the auto-trade";
 
   // A flat bar, a rising one, then the next bar's first tick: ENTERLONG holds and the long is filled.
-  ASSERT_TRUE(playMinute(9, {3700, 3700}));
-  ASSERT_TRUE(playMinute(10, {3700, 3703, 3706}));
-  ASSERT_TRUE(playMinute(11, {3706}));
+  ASSERT_TRUE(replay_.playMinute(9, {3700, 3700}));
+  ASSERT_TRUE(replay_.playMinute(10, {3700, 3703, 3706}));
+  ASSERT_TRUE(replay_.playMinute(11, {3706}));
   ASSERT_TRUE(heldAfterTicks(id, 11, 3706, {1})) << "the one-lot long is held";
   // The bar falls below its open; at the next bar EXITLONG closes the long.
-  ASSERT_TRUE(playMinute(11, {3704, 3700}));
-  ASSERT_TRUE(playMinute(12, {3700}));
+  ASSERT_TRUE(replay_.playMinute(11, {3704, 3700}));
+  ASSERT_TRUE(replay_.playMinute(12, {3700}));
   ASSERT_TRUE(heldAfterTicks(id, 12, 3700, {})) << "the long is closed";
 
   // The history pane of the auto-trade: the closed strategy, once the back end has stored it.
@@ -219,6 +189,12 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   report->selectRange(2);
   ASSERT_TRUE(until([&] { return report->listsTaken() > taken; }));
   EXPECT_EQ(report->rangeStart(), 0);
+  // The replay stamps its rows onto today's date in China time: before 09:12 there the round closes
+  // after now, past the end of every range the report asks for.
+  if (ps::strategyShownTime(round) > report->rangeEnd()) {
+    EXPECT_TRUE(report->strategies().empty()) << "a close after the range's end";
+    return;
+  }
   ASSERT_EQ(report->strategies().size(), 1u);
   EXPECT_EQ(report->strategies()[0]->id, round.id);
   EXPECT_EQ(report->strategies()[0]->final_gain_loss, round.final_gain_loss);

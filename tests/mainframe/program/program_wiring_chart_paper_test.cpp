@@ -24,43 +24,16 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
+#include "paper_minute_bars.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
 
 namespace program_wiring_test {
 namespace {
 
-template <typename T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-// n one-minute bars from 2024-06-07 09:00 China time, the trading day before the replay day (the chart
-// of a paper contract drops the bars from the replay clock on).
-std::string minuteBarFrame(int32_t n) {
-  std::string f;
-  put<uint32_t>(f, kMarketFrameTag);
-  put<int32_t>(f, n);
-  for (int32_t i = 0; i < n; ++i) {
-    put<int64_t>(f, 1717722000 + 60 * static_cast<int64_t>(i));
-    const float open = 3490.0f + static_cast<float>(i % 7), close = open + 2.0f;
-    for (const float v : {open, close + 1.0f, open - 1.0f, close}) put<float>(f, v);
-    put<int32_t>(f, 10 + i);
-  }
-  return f;
-}
-
 TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfterALogIn) {
-  const fs::path https = root_.path() / "https";
-  fs::create_directories(https);
-  test_http::HttpsTestServer server(https.string());
-  server.route("/api/v1/kline", [](const test_http::Request&) {
-    return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
-  });
-  setHttpCaFile(server.caFile());
-  struct Restore {
-    ~Restore() { setHttpCaFile({}); }
-  } restore;
+  MinuteBarService bars(root_.path() / "https");
+  test_http::HttpsTestServer& server = bars.server;
   ASSERT_TRUE(start());
   setWebServiceHosts({"https://api.invalid", "", server.base()});
   auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
