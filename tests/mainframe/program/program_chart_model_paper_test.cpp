@@ -92,12 +92,9 @@ TEST_F(ProgramWiringTest, ChartModelOfAPaperChartDrawsItsCachedBarsIndicatorsDra
   ASSERT_NE(chart, nullptr);
   // Its frame placed and sized alike whatever floating geometry the process remembers.
   pui::MoveWindow(pui::GetAncestor(chart->hwnd(), pui::GA_ROOT), 1200, 100, 700, 460, true);
-  tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
-  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
-  ASSERT_NE(paper, nullptr);
-  std::strcpy(rb.accountId, kPaperAccountId);
-  std::snprintf(rb.userId, sizeof rb.userId, "%s", paper->user_id);
-  rb.exchange_type = 4;
+  const std::unique_ptr<tillerbay::ZRContract> paperRb = paperFuture("rb2410");
+  ASSERT_NE(paperRb, nullptr);
+  tillerbay::ZRContract& rb = *paperRb;
   ASSERT_TRUE(chart->writeStateSection("chart", savedChart(rb.displayKey())));
   chart->chartModel()->readChartState();
   chart->setContract(&rb, 0, -1);

@@ -39,13 +39,9 @@ TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfte
   auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   ASSERT_NE(chart, nullptr);
-  tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
-  // Stamped with the paper account: its id and its user.
-  const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
-  ASSERT_NE(paper, nullptr);
-  std::strcpy(rb.accountId, kPaperAccountId);
-  std::snprintf(rb.userId, sizeof rb.userId, "%s", paper->user_id);
-  rb.exchange_type = 4;
+  const std::unique_ptr<tillerbay::ZRContract> paperRb = paperFuture("rb2410");
+  ASSERT_NE(paperRb, nullptr);
+  tillerbay::ZRContract& rb = *paperRb;
   chart->setContract(&rb, 0, -1);
   ASSERT_NE(chart->contract(), nullptr);
   // Both stages asked the service: the chart's own period first, then the kind's three periods.
