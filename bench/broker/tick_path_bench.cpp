@@ -43,6 +43,27 @@
 //   loops still spinning; one more may spin after each 10 ms without such a finding. The rows with
 //   the budget fixed at the free processors run the former rule beside it (spin_cuts counts the
 //   findings).
+// - On an idle machine (load 0.35) the tail stayed in milliseconds (1 subscriber p99 3.9 ms against
+//   the bare ring's 1.7 us), in loops that had not slept, while the queue and the posting stayed
+//   under 30 us. The rows that time pauses ask each awake loop and the producer, at every turn of
+//   their loops, how long the turn took, how much of it their thread ran (its processor clock) and
+//   whether another thread of the road was seen on their processor meanwhile. In three runs on the
+//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick (the loop's
+//   own code, an interrupt, or the host holding the virtual processor, all charged to the thread
+//   here) took at most 0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most
+//   0.06-2 ms; every long
+//   pause was spent off the processor, nearly always ending on the same one, with 8 and 32
+//   subscribers mostly beside the road's own threads (1.3-8.4 s in all over the loops, against
+//   0.04-0.3 s beside other work; the producer lost 0.4-0.8 s beside them). So nothing on the
+//   tick's path holds it for milliseconds: the threads wait for processors, and with many
+//   subscribers for each other, as the loops woken for every tick land on the spinners' and the
+//   producer's processors. On the idle machine the dispatcher kept its processor (queued at most
+//   0.6 ms) while the 1-subscriber loop and the producer each lost theirs for milliseconds (the
+//   loop's feed stalled past its spin 48 times a second), as two spinning threads sharing one
+//   processor do. The rows with the road's threads bound to processors of their own (producer,
+//   dispatcher, then the first loops to spin) run beside the same rows unbound, to tell on an idle
+//   machine whether the tail goes with that sharing; on the busy one binding changed nothing above
+//   the noise.
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +84,7 @@
 #include "broker/tick_map.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
+#include "loop_pauses.h"
 
 namespace {
 
@@ -88,17 +110,21 @@ Percentiles percentiles(std::vector<int64_t>& samples) {
   return p;
 }
 
-// Paces `ticks` calls of send() at `rate` per second on the calling thread.
-template <typename Send>
-void paced(int rate, int ticks, Send send) {
+// Paces `ticks` calls of send() at `rate` per second on the calling thread, calling waiting() on
+// each turn of the wait between two.
+template <typename Send, typename Waiting>
+void paced(int rate, int ticks, Send send, Waiting waiting) {
   const auto period = std::chrono::nanoseconds(1000000000LL / rate);
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < ticks; ++i) {
     next += period;
-    while (std::chrono::steady_clock::now() < next) {
-    }
+    while (std::chrono::steady_clock::now() < next) waiting();
     send(i);
   }
+}
+template <typename Send>
+void paced(int rate, int ticks, Send send) {
+  paced(rate, ticks, send, [] {});
 }
 
 struct BareResult {
@@ -159,10 +185,32 @@ struct Handled {
   int64_t handledNs;
 };
 
+// The road's threads in the table of where threads were last seen: the producer, the dispatcher,
+// then the workers.
+constexpr int kSeenProducer = 0, kSeenDispatcher = 1, kSeenFirstWorker = 2;
+
 class LatencyWorker : public AccountWorker {
  public:
-  explicit LatencyWorker(std::size_t capacity) : AccountWorker(kKind) { samples.reserve(capacity); }
+  // `freeProcessors` not null: the first time the loop spins past its idle passes (it holds a
+  // spinning place then), it binds its thread to the next of the processors counted there, while
+  // any is left below the processor count.
+  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses, std::atomic<int>* freeProcessors)
+      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses), freeProcessors_(freeProcessors) {
+    samples.reserve(capacity);
+  }
   ~LatencyWorker() override { stopRunLoop(); }
+  void onIdle(int idlePasses) override {
+    if (freeProcessors_ != nullptr && idlePasses > kIdleSpinPasses + 1) {
+      const int processor = freeProcessors_->fetch_add(1);
+      if (processor < platform::os::processorCount()) platform::os::setCurrentThreadAffinity(processor);
+      freeProcessors_ = nullptr;
+    }
+    if (timePauses_)
+      pauses.pass(seenAs_,
+                  wake().wokenByNotify.load(std::memory_order_relaxed) +
+                      wake().wokenByTimeout.load(std::memory_order_relaxed),
+                  ticksHandled());
+  }
   void onTick(const QKTick& tick, int32_t) override {
     const int64_t now = wallNs();
     const uint64_t sleeps = wake().wokenByNotify.load(std::memory_order_relaxed) +
@@ -174,8 +222,12 @@ class LatencyWorker : public AccountWorker {
   }
   std::vector<Handled> samples;
   std::atomic<uint64_t> received{0};
+  LoopPauses pauses;
 
  private:
+  const int seenAs_;
+  const bool timePauses_;
+  std::atomic<int>* freeProcessors_;
   uint64_t sleepsSeen_ = 0;
 };
 
@@ -183,8 +235,15 @@ class LatencyWorker : public AccountWorker {
 // subscriber, the end of the wake-up round that followed.
 class StageProbe : public MdDispatchProbe {
  public:
-  explicit StageProbe(std::size_t ticks) : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2) {}
+  // `processor` >= 0: the dispatcher's thread is bound to it at its first tick.
+  explicit StageProbe(std::size_t ticks, int processor = -1)
+      : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2), processor_(processor) {}
   void picked(const QKTick& tick) noexcept override {
+    if (processor_ >= 0) {
+      platform::os::setCurrentThreadAffinity(processor_);
+      processor_ = -1;
+    }
+    seenOn(kSeenDispatcher);
     last_ = index(tick);
     if (last_ >= 0) picked_[static_cast<std::size_t>(last_)] = wallNs();
   }
@@ -213,6 +272,7 @@ class StageProbe : public MdDispatchProbe {
     return tick.volume >= 0 && static_cast<std::size_t>(tick.volume) < picked_.size() ? tick.volume : -1;
   }
   std::vector<int64_t> picked_, posted_, woken_;
+  int processor_;
   int32_t last_ = -1, next_ = 0;
   std::atomic<int32_t> covered_{-1};
 };
@@ -256,20 +316,27 @@ void setSpin(int64_t microseconds) {
 struct Road {
   MdDispatcher& hub = mdDispatcher(kKind);
   std::unique_ptr<QKCtpMdApi> adapter = std::make_unique<QKCtpMdApi>();
+  std::atomic<int> freeProcessors{2};  // the next processor for a spinning worker of a bound road
   std::vector<std::unique_ptr<LatencyWorker>> workers;
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
   uint64_t sleepsAtStart = hub.sleeps();
 
-  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr) {
+  // bound: the first workers to spin, one to a processor, on the processors from the third on (the
+  // producer and the dispatcher take the first two); the workers past the processors stay unbound.
+  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false,
+       bool bound = false) {
+    forgetSeen();
     setTickEventComposer(&composeForBench);
     hub.setProbe(probe);
     adapter->setExchangeType(kKind);
     hub.start(kKind, nullptr);
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);
     for (int i = 0; i < subscribers; ++i) {
-      workers.push_back(std::make_unique<LatencyWorker>(samplesPerWorker));
+      workers.push_back(std::make_unique<LatencyWorker>(
+          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses,
+          bound ? &freeProcessors : nullptr));
       workers.back()->startRunLoop();
       hub.post(MdControlCommand::addSubscriber(workers.back().get()));
       hub.post(MdControlCommand::subscribe("rb2410", workers.back().get()));
@@ -292,6 +359,7 @@ struct Road {
     hub.clear_primary(adapter.get());
   }
   void send(int volume) {
+    seenOn(kSeenProducer);
     depth.Volume = volume;
     adapter->OnRtnDepthMarketData(&depth);
   }
@@ -337,23 +405,48 @@ struct Road {
 // the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
 // with 32, at least 200,000 ticks per second with 32 subscribers.
 struct GoalSummary {
+  // The goal's rows, then the same roads with their threads bound to processors of their own, and
+  // with only the dispatcher spinning (judged alike, to compare in the same run).
+  enum Variant { kDefault, kBound, kWorkersSleep, kVariants };
   struct Latency {
     bool seen = false;
     double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
-  } latency[3];  // 1, 8, 32 subscribers
+  } latency[kVariants][3];  // 1, 8, 32 subscribers
   bool capacitySeen = false;
   double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
 
   static int row(int subscribers) { return subscribers == 1 ? 0 : subscribers == 8 ? 1 : subscribers == 32 ? 2 : -1; }
   ~GoalSummary() {
     static const char* kNames[3] = {"1 subscriber  ", "8 subscribers ", "32 subscribers"};
+    static const char* kHeadings[kVariants] = {
+        "goals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
+        "the same, the road's threads bound to processors of their own (not the goal's rows):\n",
+        "the same, only the dispatcher spinning (not the goal's rows):\n"};
     bool any = capacitySeen;
-    for (const Latency& l : latency) any = any || l.seen;
+    for (const auto& variant : latency)
+      for (const Latency& l : variant) any = any || l.seen;
     if (!any) return;
-    std::printf("\ngoals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
-                AccountWorker::spinBudget());
+    for (int v = 0; v < kVariants; ++v) {
+      bool seen = false;
+      for (const Latency& l : latency[v]) seen = seen || l.seen;
+      if (seen) printVariant(kNames, v == kDefault ? "\n" : "", kHeadings[v], latency[v]);
+    }
+    bool busy = false;
+    for (const Latency& l : latency[kDefault]) busy = busy || (l.seen && l.bareP99Us > 50);
+    if (busy)
+      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
+    if (capacitySeen)
+      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
+                  "%s (>= 200,000)\n",
+                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
+    std::fflush(stdout);
+  }
+  static void printVariant(const char* const* kNames, const char* before, const char* heading,
+                           const Latency (&rows)[3]) {
+    std::printf("%s", before);
+    std::printf(heading, AccountWorker::spinBudget());
     for (int i = 0; i < 3; ++i) {
-      const Latency& l = latency[i];
+      const Latency& l = rows[i];
       if (!l.seen) continue;
       const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
       const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
@@ -362,15 +455,6 @@ struct GoalSummary {
                   kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
                   i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
     }
-    bool busy = false;
-    for (const Latency& l : latency) busy = busy || (l.seen && l.bareP99Us > 50);
-    if (busy)
-      std::printf("  (the bare ring's own p99 went above 50 us: the machine was busy, and the ratios tell nothing)\n");
-    if (capacitySeen)
-      std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
-                  "%s (>= 200,000)\n",
-                  dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
-    std::fflush(stdout);
   }
 };
 GoalSummary g_goals;
@@ -470,28 +554,53 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 }
 
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's), and the spin budget (0: the default, the free processors). Half a
-// second per iteration; the bare ring runs first, in the same process and on the same processors.
+// workers' and the dispatcher's), the spin budget (0: the default, the free processors), whether
+// the loops time their pauses (a processor-clock read on each idle pass), whether the road's threads
+// are bound to processors of their own, and the workers' own spin (-1: the same); only the rows with
+// neither timing nor binding nor a spin of their own for the workers are the goal's. Half a second
+// per iteration; the bare ring runs first, in the same process and on the same processors.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
   setSpin(state.range(2));
+  const bool ownWorkerSpin = state.range(6) >= 0;
+  if (ownWorkerSpin) AccountWorker::setSpinBeforeSleepNs(state.range(6) * 1000);
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const int ticks = rate / 2;
+  const bool timePauses = state.range(4) != 0, bound = state.range(5) != 0;
   const BareResult bare = bareRingAtRate(rate, ticks);
-  StageProbe probe(static_cast<std::size_t>(ticks) * 2);
-  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe);
+  StageProbe probe(static_cast<std::size_t>(ticks) * 2, bound ? 1 : -1);
+  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses, bound);
   int sent = 0;
+  LoopPauses producerPauses;  // the pacing loop's, timed with the run loops'
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
   const uint64_t relayed0 = road.hub.relayedWakeCalls();
   const uint64_t cuts0 = processSpinAdmission().cuts();
   for (auto _ : state) {
     const int64_t cpu0 = platform::os::processCpuNs();
-    const int64_t producer0 = platform::os::threadCpuNs();
+    auto produce = [&] {
+      const int64_t producer0 = platform::os::threadCpuNs();
+      producerPauses.lastSleeps = ~uint64_t{0};  // the wait between two iterations is no pause
+      if (timePauses)
+        paced(rate, ticks, [&](int) { road.send(++sent); },
+              [&] { producerPauses.pass(kSeenProducer, 0, static_cast<uint64_t>(sent)); });
+      else
+        paced(rate, ticks, [&](int) { road.send(++sent); });
+      producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
+    };
     const auto t0 = std::chrono::steady_clock::now();
-    paced(rate, ticks, [&](int) { road.send(++sent); });
+    if (bound) {
+      // The producer on the first processor, on a thread of its own so that the bench's own thread
+      // (and every thread it starts later) stays free to run anywhere.
+      std::thread producer([&] {
+        platform::os::setCurrentThreadAffinity(0);
+        produce();
+      });
+      producer.join();
+    } else {
+      produce();
+    }
     cpuNs += static_cast<double>(platform::os::processCpuNs() - cpu0);
-    producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
     wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     road.waitAllReceived();
   }
@@ -517,30 +626,55 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   road.countWakes(state, sent, relayed0);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us, %d spinning loops at most%s: p50 %.1fus "
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning loops at most%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
-              rate, subscribers, static_cast<long long>(state.range(2)), AccountWorker::spinBudget(),
-              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed", p.p50Us, p.p99Us, bare.p.p50Us,
+              rate, subscribers, static_cast<long long>(state.range(2)),
+              ownWorkerSpin ? (state.range(6) == 0 ? " (the dispatcher's; the workers' none)" : " (the dispatcher's)") : "",
+              AccountWorker::spinBudget(),
+              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
+              bound ? ", threads bound to processors of their own" : "", p.p50Us, p.p99Us, bare.p.p50Us,
               bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
-  if (const int row = GoalSummary::row(subscribers);
-      row >= 0 && state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(3) == 0) {
-    g_goals.latency[row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
+  if (timePauses) {
+    std::vector<const LoopPauses*> loops;
+    for (auto& w : road.workers) loops.push_back(&w->pauses);
+    printPauses("awake run loops between idle passes", loops);
+    printPauses("the producer between two looks at the clock", {&producerPauses});
+  }
+  const int variant = bound ? GoalSummary::kBound
+                    : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
+                                    : GoalSummary::kDefault;
+  if (const int row = GoalSummary::row(subscribers); row >= 0 && variant >= 0 && !timePauses &&
+                                                     state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
+                                                     state.range(3) == 0) {
+    g_goals.latency[variant][row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
   }
   AccountWorker::setSpinBudget(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0})
-    ->Args({20000, 1, 200, kFixedFreeBudget})
-    ->Args({20000, 8, 200, 0})
-    ->Args({20000, 8, 200, kFixedFreeBudget})
-    ->Args({20000, 32, 200, 0})
-    ->Args({20000, 32, 200, kFixedFreeBudget})
-    ->Args({20000, 8, 200, 8})  // every subscriber spins, past the free processors
-    ->Args({20000, 1, 0, 0})
-    ->Args({20000, 32, 0, 0})
+    ->Args({20000, 1, 200, 0, 0, 0, -1})
+    ->Args({20000, 1, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 8, 200, 0, 0, 0, -1})
+    ->Args({20000, 8, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 32, 200, 0, 0, 0, -1})
+    ->Args({20000, 32, 200, kFixedFreeBudget, 0, 0, -1})
+    ->Args({20000, 8, 200, 8, 0, 0, -1})  // every subscriber spins, past the free processors
+    ->Args({20000, 1, 0, 0, 0, 0, -1})
+    ->Args({20000, 32, 0, 0, 0, 0, -1})
+    ->Args({20000, 1, 200, 0, 1, 0, -1})
+    ->Args({20000, 8, 200, 0, 1, 0, -1})
+    ->Args({20000, 32, 200, 0, 1, 0, -1})
+    ->Args({20000, 1, 200, 0, 1, 1, -1})
+    ->Args({20000, 8, 200, 0, 1, 1, -1})
+    ->Args({20000, 32, 200, 0, 1, 1, -1})
+    ->Args({20000, 1, 200, 0, 0, 1, -1})
+    ->Args({20000, 8, 200, 0, 0, 1, -1})
+    ->Args({20000, 32, 200, 0, 0, 1, -1})
+    ->Args({20000, 1, 200, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
+    ->Args({20000, 8, 200, 0, 0, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

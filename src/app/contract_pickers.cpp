@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/exchange_type.h"
@@ -62,14 +63,29 @@ void setText(char (&dest)[N], const std::string& text) {
 
 // Visits the filled records of one kind's table under the tables' lock (the table is taken first: its
 // lookup locks too). The visitor must not look up.
-template <class F>
-void forEachFilled(int kind, F&& visit) {
+// With `match`, a record is tested by it before its filled marks are read, so a walk that rejects
+// most records on a few fields reads no further part of them.
+template <class F, class M>
+void forEachFilled(int kind, F&& visit, M&& match) {
   const std::shared_ptr<ContractTable> table = tillerbay::frontendContractTable(kind);
   std::lock_guard<std::mutex> lock(tillerbay::frontendContractTablesMutex());
   if (!table) return;
   const ContractTradeInfo* records = table->records();
   for (int i = 0; i < table->used(); ++i)
-    if (filled(records[i])) visit(records[i]);
+    if (match(records[i]) && filled(records[i])) visit(records[i]);
+}
+
+template <class F>
+void forEachFilled(int kind, F&& visit) {
+  forEachFilled(kind, std::forward<F>(visit), [](const ContractTradeInfo&) { return true; });
+}
+
+// Whether `prefix` (at most `size` characters, ended by a zero) is non-empty and starts `text`.
+bool isNonEmptyPrefixOf(const char* prefix, std::size_t size, std::string_view text) {
+  if (size == 0 || prefix[0] == '\0') return false;
+  for (std::size_t k = 0; k < size && prefix[k] != '\0'; ++k)
+    if (k >= text.size() || prefix[k] != text[k]) return false;
+  return true;
 }
 
 std::vector<ProductEntry> productList(int kind) {
@@ -408,21 +424,18 @@ void collectOptionsOfMonth(int kind, const char* underlying, int32_t month, int3
 void collectOptionsOfSeries(int kind, int32_t callOrPut, const char* seriesCode, const char* defaultMarker,
                             std::vector<std::unique_ptr<ZRContract>>& out) {
   if (!isExchangeKind(kind) || seriesCode == nullptr) return;
-  const std::string series = seriesCode;
+  const std::string_view series = seriesCode;
   std::vector<Pending> pending;
-  // Compared in place: the walk visits every record of the table.
-  forEachFilled(kind, [&](const ContractTradeInfo& r) {
-    if (r.callOrPut != callOrPut || r.underlying[0] == '\0') return;
-    const std::size_t length = strnlen(r.underlying, sizeof r.underlying);
-    if (series.size() < length || series.compare(0, length, r.underlying, length) != 0) return;
-    const std::string_view marker(r.optionSeries, strnlen(r.optionSeries, sizeof r.optionSeries));
-    if (series.size() > length) {
-      if (marker != std::string_view(series).substr(length)) return;
-    } else if (defaultMarker != nullptr && marker != defaultMarker) {
-      return;
-    }
-    pending.push_back({r.contract, static_cast<uint32_t>(r.kind)});
-  });
+  // Compared in place: the walk visits every record of the table, the side and the underlying first.
+  forEachFilled(
+      kind, [&](const ContractTradeInfo& r) { pending.push_back({r.contract, static_cast<uint32_t>(r.kind)}); },
+      [&](const ContractTradeInfo& r) {
+        if (r.callOrPut != callOrPut || !isNonEmptyPrefixOf(r.underlying, sizeof r.underlying, series)) return false;
+        const std::size_t length = strnlen(r.underlying, sizeof r.underlying);
+        const std::string_view marker(r.optionSeries, strnlen(r.optionSeries, sizeof r.optionSeries));
+        if (series.size() > length) return marker == series.substr(length);
+        return defaultMarker == nullptr || marker == defaultMarker;
+      });
   appendResolved(pending, kind, out);
 }
 

@@ -185,7 +185,8 @@ AutoTradeContext makeAutoTradeContext(CTPAccountWorker& worker, const ZRAutoTrad
 }
 
 AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
-                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info) {
+                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info,
+                                        AutoTradeClock* clock) {
     AutoTradeContext c;
     c.worker = &worker;
     c.contractInfo = info;
@@ -194,7 +195,7 @@ AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTr
     c.lastSignalTime = autoTrade.lastSignalTime;
     c.account = worker.account();
     const int kind = c.account != nullptr ? c.account->exchange_type : worker.exchangeType();
-    c.hhmm = autoTradeHhmm(c.time, kind);
+    c.hhmm = clock != nullptr ? clock->hhmm(c.time, kind) : autoTradeHhmm(c.time, kind);
     if (c.account == nullptr) {
         char line[256];
         std::snprintf(line, sizeof line, "ZRAutoTradeTools::onHandleMarketData: %s not found. ", autoTrade.accountId);

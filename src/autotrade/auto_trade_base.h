@@ -42,10 +42,31 @@ void autoTradeLog(ZRAutoTrade& autoTrade, const char* text);
 // The context at the worker's present time, with the auto-trade's series (may be null).
 AutoTradeContext makeAutoTradeContext(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
                                       AutoTradeBarSeries* series);
-// The same at a given time (a tick's) with the contract's trading record already looked up.
-AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
-                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info);
 // HHMM of an epoch time on the exchange's clock: UTC+8, UTC for exchange kind 7.
 int autoTradeHhmm(std::int64_t epochSeconds, int exchangeType) noexcept;
+
+// The HHMM of the last time asked, so the auto-trades stepped on one tick work it out once.
+class AutoTradeClock {
+public:
+    int hhmm(std::int64_t epochSeconds, int exchangeType) noexcept {
+        if (epochSeconds != time_ || exchangeType != kind_) {
+            time_ = epochSeconds;
+            kind_ = exchangeType;
+            hhmm_ = autoTradeHhmm(epochSeconds, exchangeType);
+        }
+        return hhmm_;
+    }
+
+private:
+    std::int64_t time_ = 0;
+    int kind_ = -1;
+    int hhmm_ = 0;
+};
+
+// The same at a given time (a tick's) with the contract's trading record already looked up; the
+// HHMM from `clock` when one is given.
+AutoTradeContext makeAutoTradeContextAt(CTPAccountWorker& worker, const ZRAutoTrade& autoTrade,
+                                        AutoTradeBarSeries* series, std::int64_t time, ContractTradeInfo* info,
+                                        AutoTradeClock* clock = nullptr);
 
 }  // namespace tillerbay

@@ -148,7 +148,7 @@ void AutoTradeManager::onAutoTradeTick(ZRAutoTrade& a, std::int64_t t) {
     // The record bound at the start is the table's own; a lookup only before that.
     ContractTradeInfo* info = a.contractInfo != nullptr ? a.contractInfo : worker_.contractInfo(a.contract);
     if (info == nullptr) return;
-    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, a.barSeries, t, info);
+    AutoTradeContext context = makeAutoTradeContextAt(worker_, a, a.barSeries, t, info, &clock_);
     if (a.isProcessIntraDayTrade) closeBeforeSessionEnd(a, *info, context.hhmm);
     if (a.effectiveTime != 0) {
         if (t < a.effectiveTime) return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "autotrade/auto_trade_base.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 
 class CTPAccountWorker;
@@ -98,6 +99,7 @@ private:
     CTPAccountWorker& worker_;
     std::unordered_map<std::int64_t, std::unique_ptr<AutoTradeBarSeries>> series_;
     bool attached_ = false;
+    AutoTradeClock clock_;
 };
 
 // The manager of a new worker.

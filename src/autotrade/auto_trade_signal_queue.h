@@ -41,6 +41,8 @@ public:
     // Frees every signal of the ring (the overflow list stays).
     void dropRing();
     bool ringEmpty() const noexcept { return read_.load() == write_.load(); }
+    // Nothing in the ring nor waiting in the overflow list (the list's size read without its lock).
+    bool empty() const noexcept { return ringEmpty() && overflowSize_.load() == 0; }
     uint32_t ringCount() const noexcept { return (write_.load() + kCells - read_.load()) % kCells; }
     std::size_t overflowCount();
     // The waiting signals of the ring, read position first.
@@ -53,12 +55,13 @@ public:
 private:
     bool storeInRing(std::unique_ptr<AutoTradeSignal>& signal);
 
-    std::unique_ptr<AutoTradeSignal> cells_[kCells];
+    // The positions and the list's size first: an empty queue is told by one cache line.
     std::atomic<uint32_t> read_{0};
     std::atomic<uint32_t> write_{0};
+    std::atomic<std::size_t> overflowSize_{0};  // the list's size, so an empty one costs no lock
+    std::unique_ptr<AutoTradeSignal> cells_[kCells];
     std::mutex overflowMutex_;
     std::deque<std::unique_ptr<AutoTradeSignal>> overflow_;
-    std::atomic<std::size_t> overflowSize_{0};  // the list's size, so an empty one costs no lock
 };
 
 }  // namespace tillerbay

@@ -309,6 +309,7 @@ std::string ZRAutoTradeImmediateOrderBase::A_SendImmediateBatchOrder(const char*
 }
 
 void ZRAutoTradeImmediateOrderBase::followOperations() {
+    if (longOpenInFlight != 1 && !closeLongInFlight && shortOpenInFlight != 1 && !closeShortInFlight) return;
     char line[512];
     if (longOpenInFlight == 1) {
         const int outcome = batchOutcome(longOpenBatchId);
@@ -383,6 +384,7 @@ void ZRAutoTradeImmediateOrderBase::takeSignal(AutoTradeContext& context) {
         signalQueue.dropRing();
         return;
     }
+    if (signalQueue.empty()) return;
     signalQueue.drainOverflow();
     std::unique_ptr<AutoTradeSignal> s = signalQueue.take();
     if (!s) return;
@@ -441,8 +443,9 @@ void ZRAutoTradeImmediateOrderBase::sendOperation(Operation op, const char* reas
 }
 
 void ZRAutoTradeImmediateOrderBase::sendOperations(AutoTradeContext& context) {
+    if (!currentSignal) return;
     const QKTick* b = latestTick();
-    if (b == nullptr || !currentSignal) return;
+    if (b == nullptr) return;
     const double tick = contractInfo != nullptr ? contractInfo->minTick : 0.0;
     const int l = longLots(context.contractInfo ? context.contractInfo : contractInfo);
     const int sh = shortLots(context.contractInfo ? context.contractInfo : contractInfo);
@@ -474,6 +477,7 @@ void ZRAutoTradeImmediateOrderBase::sendOperations(AutoTradeContext& context) {
 }
 
 void ZRAutoTradeImmediateOrderBase::takeProfitStep() {
+    if (strategyIdCount == 0) return;  // no strategy to take profit on
     const QKTick* b = latestTick();
     const double tick = contractInfo != nullptr ? contractInfo->minTick : 0.0;
     if (b == nullptr || tick <= 0) return;
@@ -507,7 +511,7 @@ void ZRAutoTradeImmediateOrderBase::idleWork(AutoTradeContext& context) {
     if (currentSignal || !signalQueue.ringEmpty() || isEnabled == 0) return;
     evaluateSignals();
     takeProfitStep();
-    if (closePositionTimeOutSecond == 0) return;
+    if (closePositionTimeOutSecond == 0 || strategyIdCount == 0) return;
     const int n = collectActiveStrategies(*this, 0);
     std::vector<FutureStrategy*> list(activeStrategies, activeStrategies + std::min(n, kAutoTradeStrategyIndexSize));
     for (FutureStrategy* s : list)

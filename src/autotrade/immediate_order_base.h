@@ -71,15 +71,16 @@ public:
     // Whether the open is inside a no-open window before a break or a close.
     bool inCloseForbidWindow(const AutoTradeContext& context) const;
 
-    AutoTradeSignalQueue signalQueue;
+    // What every tick's step reads comes first, together, ahead of the signal ring.
     std::unique_ptr<AutoTradeSignal> currentSignal;
     std::unique_ptr<AutoTradeTickList> tickList;
-    char priceText[32] = {};
     int32_t openLongRequested = 0, openShortRequested = 0, closeShortRequested = 0, closeLongRequested = 0;
     int32_t longOpenInFlight = 0, shortOpenInFlight = 0;
+    int32_t closeShortInFlight = 0, closeLongInFlight = 0;
+    AutoTradeSignalQueue signalQueue;
+    char priceText[32] = {};
     int32_t longOpenVolume = 0, shortOpenVolume = 0;
     double longOpenPrice = 0.0, shortOpenPrice = 0.0;
-    int32_t closeShortInFlight = 0, closeLongInFlight = 0;
     int32_t closeShortVolume = 0, closeLongVolume = 0;
     double closeShortPrice = 0.0, closeLongPrice = 0.0;
     int64_t longOpenBatchId = 0, closeLongBatchId = 0, shortOpenBatchId = 0, closeShortBatchId = 0;

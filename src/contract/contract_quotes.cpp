@@ -175,40 +175,54 @@ double ZRContract::maxLegMultiplier() const {
     return result;
 }
 
-double ZRContract::currentQuote(int32_t side, bool usePriceMode) const {
-    if (exchange_type >= kTickMapKinds) {
-        return 0.0;
-    }
-    double value = 0.0;
-    if (isMultiLeg) {
-        const double f = maxLegMultiplier();
-        for (const auto& leg : legList) {
-            QKTick tick;
-            double g = 0.0;
-            if (readTick(exchange_type, leg->contract, tick)) {
-                g = usePriceMode ? priceByMode(tick, leg->priceMode) : priceBySide(tick, side * leg->direction);
-            }
+namespace {
+
+// The quotes of `n` (side, price mode) pairs, out[k] for sides[k] and modes[k], from one read of each
+// leg's tick and one look-up of each leg's record.
+void quotesOf(const ZRContract& c, const int32_t* sides, const bool* modes, int n, double* out) {
+    for (int k = 0; k < n; ++k) out[k] = 0.0;
+    if (c.exchange_type >= kTickMapKinds) return;
+    QKTick tick;
+    if (c.isMultiLeg) {
+        const double f = c.maxLegMultiplier();
+        for (const auto& leg : c.legList) {
+            const bool read = readTick(c.exchange_type, leg->contract, tick);
             const ContractInfoRef info =
-                findContractTradeInfo(leg->contract, leg->contractType, static_cast<int>(exchange_type));
-            if (info) {
-                if (unusable(g)) {
-                    g = 0.0;
-                }
-                value += leg->direction * g * leg->num * info->multiplier / f;
+                findContractTradeInfo(leg->contract, leg->contractType, static_cast<int>(c.exchange_type));
+            if (!info) continue;
+            for (int k = 0; k < n; ++k) {
+                double g = 0.0;
+                if (read) g = modes[k] ? priceByMode(tick, leg->priceMode) : priceBySide(tick, sides[k] * leg->direction);
+                if (unusable(g)) g = 0.0;
+                out[k] += leg->direction * g * leg->num * info->multiplier / f;
             }
         }
     } else {
-        QKTick tick;
-        if (!readTick(exchange_type, contract, tick)) {
-            return 0.0;
+        if (!readTick(c.exchange_type, c.contract, tick)) return;
+        for (int k = 0; k < n; ++k) {
+            const double value = (modes[k] && !c.legList.empty()) ? priceByMode(tick, c.legList.front()->priceMode)
+                                                                  : priceBySide(tick, sides[k]);
+            out[k] = unusable(value) ? 0.0 : price_tick::roundToTick(value, c.minTick);
         }
-        value = (usePriceMode && !legList.empty()) ? priceByMode(tick, legList.front()->priceMode)
-                                                   : priceBySide(tick, side);
-        if (unusable(value)) {
-            return 0.0;
-        }
+        return;
     }
-    return price_tick::roundToTick(value, minTick);
+    for (int k = 0; k < n; ++k) out[k] = price_tick::roundToTick(out[k], c.minTick);
+}
+
+}  // namespace
+
+double ZRContract::currentQuote(int32_t side, bool usePriceMode) const {
+    double value = 0.0;
+    quotesOf(*this, &side, &usePriceMode, 1, &value);
+    return value;
+}
+
+ContractQuoteSides currentQuotes(const ZRContract& contract, bool usePriceMode) {
+    const int32_t sides[3] = {0, 1, -1};
+    const bool modes[3] = {usePriceMode, usePriceMode, false};
+    double out[3];
+    quotesOf(contract, sides, modes, 3, out);
+    return {out[0], out[1], out[2]};
 }
 
 void ZRContract::copyQuotesFrom(const ZRContract& other) {

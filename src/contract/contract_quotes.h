@@ -35,6 +35,15 @@ struct LegQuoteContext {
     int32_t ttl = kQuoteCacheTtlSeconds;
 };
 
+// currentQuote(0, usePriceMode), currentQuote(1, usePriceMode) and currentQuote(-1, false) of a
+// descriptor, from one read of each leg's tick.
+struct ContractQuoteSides {
+    double last = 0.0;
+    double ask = 0.0;
+    double bid = 0.0;
+};
+ContractQuoteSides currentQuotes(const ZRContract& contract, bool usePriceMode);
+
 // Fills underlyingPrice/underlyingPrePrice, every leg's price/prePrice and comboPrice.
 void fetchComboLegQuotes(ZRContract& contract);
 

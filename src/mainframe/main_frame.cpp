@@ -158,7 +158,12 @@ MainFrameServices& mainFrameServices() {
   return services;
 }
 
-CMainFrame::CMainFrame() { root_ = std::filesystem::current_path().generic_string(); }
+CMainFrame::CMainFrame()
+    : domHover_([this](uint64_t domId) {
+        return hwnd() != nullptr && pui::PostMessage(hwnd(), kDomHoverPriceMessage, static_cast<pui::WPARAM>(domId), 0);
+      }) {
+  root_ = std::filesystem::current_path().generic_string();
+}
 
 CMainFrame::~CMainFrame() {
   tabBar_.cancelRename();

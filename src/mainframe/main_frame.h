@@ -17,6 +17,7 @@
 
 #include "contract/frontend_services.h"
 #include "mainframe/caption_bar.h"
+#include "mainframe/dom_hover_prices.h"
 #include "mainframe/main_frame_services.h"
 #include "mainframe/workspace_tab_bar.h"
 #include "platform/ui/window.h"
@@ -25,6 +26,7 @@
 class CWorkspaceDragTracker;
 
 namespace ui::docking {
+class CDockingWndZRBase;
 class QKDockingPane;
 class QKWorkspace;
 }  // namespace ui::docking
@@ -95,6 +97,15 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   void showWorkspaceTabMenu(int index, platform::ui::POINT client);
   void showWorkspaceListMenu(platform::ui::POINT client);
 
+  // The order ladders' hovered prices as markers on the charts of their workspace (message 0xC20).
+  void publishDomHoverPrice(ui::docking::CDockingWndZRBase* dom, double price, bool hovering) {
+    domHover_.publish(dom, price, hovering);
+  }
+  void clearDomHoverPrice(ui::docking::CDockingWndZRBase* dom) { domHover_.clear(dom); }
+  void onChartPaneLinkChanged(ui::docking::CDockingWndZRBase* chart) { domHover_.chartLinkChanged(chart); }
+  void forgetPaneHover(ui::docking::CDockingWndZRBase* pane) { domHover_.forget(pane); }
+  const DomHoverPrices& domHoverPrices() const { return domHover_; }
+
   WorkspaceTabBar& tabBar() { return tabBar_; }
   CaptionBar& captionBar() { return caption_; }
   const tillerbay::UiNotice* lastNotice() const { return lastNotice_.get(); }
@@ -152,6 +163,7 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   bool autoTradeQuestionAnswered_ = false;
   bool copyTradingQuestionAnswered_ = false;
   bool programFrame_ = false;
+  DomHoverPrices domHover_;
 };
 
 // Window class name of the main frame.

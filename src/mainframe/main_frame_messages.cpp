@@ -351,6 +351,9 @@ bool CMainFrame::handleCustomMessage(UINT m, WPARAM w, LPARAM l) {
     case kCaptionButtonMessage:
       onCaptionButton(static_cast<int>(w));
       return true;
+    case kDomHoverPriceMessage:
+      domHover_.deliver(static_cast<uint64_t>(w));
+      return true;
     case kMenuBarTrackingMessage:
       onMenuBarTracking(static_cast<int>(static_cast<int32_t>(w)), static_cast<int>(static_cast<int32_t>(l)));
       return true;

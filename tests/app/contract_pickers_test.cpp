@@ -177,4 +177,42 @@ TEST_F(PickersTest, StockOptionUnderlyingsAndTheirEtfSeries) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
+// A series is its underlying's code followed by its marker: the options of that underlying and
+// marker on the asked side, filled ones only; without a marker in the code, the default marker.
+TEST_F(PickersTest, ASeriesTakesTheFilledOptionsOfItsUnderlyingMarkerAndSide) {
+  tillerbay::replaceFrontendContractTable(
+      2, tableOf({
+             {"m2409-C-3000", 3, "m_o", "DCE", "m2409", 1},
+             {"m2409-P-3000", 3, "m_o", "DCE", "m2409", -1},
+             {"m2409A-C-3000", 3, "m_o", "DCE", "m2409", 1, 0, 0, "A"},
+             {"m24-C-3000", 3, "m_o", "DCE", "m24", 1},
+             {"m24090-C-3000", 3, "m_o", "DCE", "m24090", 1},
+             {"m2409-C-3100", 3, "m_o", "DCE", "m2409", 1, 0, 0, "", "", true},
+             {"m2409", 2, "m", "DCE"},
+         }));
+  struct Case {
+    const char* series;
+    int side;
+    const char* defaultMarker;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"m2409", 1, "", {"m2409-C-3000"}},
+      {"m2409", -1, "", {"m2409-P-3000"}},
+      {"m2409", 1, nullptr, {"m2409-C-3000", "m2409A-C-3000"}},  // no default: any marker
+      {"m2409", 1, "A", {"m2409A-C-3000"}},
+      {"m2409A", 1, "", {"m2409A-C-3000"}},
+      {"m2409B", 1, "", {}},
+      {"m24", 1, "", {"m24-C-3000"}},
+      {"m240", 1, "", {}},
+      {"", 1, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<ZRContract>> chain;
+    collectOptionsOfSeries(2, c.side, c.series, c.defaultMarker, chain);
+    std::vector<std::string> got;
+    for (const auto& o : chain) got.push_back(o->contract);
+    EXPECT_EQ(got, c.want) << c.series << " side " << c.side << " marker " << (c.defaultMarker ? c.defaultMarker : "null");
+  }
+}
+
 }  // namespace

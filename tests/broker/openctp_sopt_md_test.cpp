@@ -19,6 +19,7 @@
 #include "broker/qk_sopt_md_api.h"
 #include "broker/tick_map.h"
 #include "platform/os/debug_output.h"
+#include "support/poll_for.h"
 #include "scripted_front.h"
 #include "scripted_program_root.h"
 
@@ -42,11 +43,7 @@ Depth depth(const char* code, double last, double bid, double ask) {
 
 template <class F>
 bool waitFor(F&& done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
+  return pollFor(done);
 }
 
 // One kind's link with a subscribed worker; torn down in order.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "shared/records/qk_tick.h"
@@ -172,6 +173,46 @@ TEST_F(ContractQuotes, CombinationQuoteWeighsLegsByMultiplier) {
     empty.exchange_type = 8;
     EXPECT_FALSE(empty.hasTick());
     EXPECT_EQ(empty.currentQuote(0, false), 0.0);
+}
+
+// The three quotes a chart takes per tick from one read of each leg equal the single quotes, also
+// where one side's price is unusable and the others are not.
+TEST_F(ContractQuotes, TheThreeQuotesOfOneReadEqualTheSingleQuotes) {
+    add(0, "QT1", 2, 10, 1);
+    add(0, "QT2", 2, 5, 1);
+    publishTick(0, "QT1", 100, 99, 101);
+    publishTick(0, "QT2", 90, 89, 91);
+    publishTick(0, "QT3", 2.7, 2.6, 2.75);
+    publishTick(0, "QT4", DBL_MAX, std::nan(""), 5);
+    register_contract(frontendTickMaps[0], "QT5");  // never published
+
+    ZRContract combo("QT1", 2);
+    combo.isMultiLeg = true;
+    combo.clearLegs();
+    for (auto [code, direction, mode] : {std::tuple{"QT1", 1, 1}, std::tuple{"QT2", -1, 2}, std::tuple{"QT4", 1, 0}}) {
+        auto leg = std::make_unique<ZRContractLeg>();
+        copyFixedText(leg->contract, code);
+        leg->contractType = 2;
+        leg->direction = direction;
+        leg->num = 1;
+        leg->priceMode = mode;
+        combo.addLeg(std::move(leg));
+    }
+    ZRContract single("QT3", 2);
+    single.minTick = 0.5;
+    single.legList[0]->priceMode = 2;
+    ZRContract oneSideBad("QT4", 2);
+    ZRContract silent("QT5", 2);
+    const ZRContract* cases[] = {&combo, &single, &oneSideBad, &silent};
+    for (const ZRContract* c : cases) {
+        for (bool mode : {false, true}) {
+            const ContractQuoteSides q = currentQuotes(*c, mode);
+            EXPECT_EQ(q.last, c->currentQuote(0, mode)) << c->contract << " mode " << mode;
+            EXPECT_EQ(q.ask, c->currentQuote(1, mode)) << c->contract << " mode " << mode;
+            EXPECT_EQ(q.bid, c->currentQuote(-1, false)) << c->contract << " mode " << mode;
+        }
+    }
+    EXPECT_EQ(currentQuotes(oneSideBad, false).ask, 5.0) << "an unusable last price leaves the ask";
 }
 
 TEST_F(ContractQuotes, SingleContractQuoteBySideAndRoundedToTheTick) {

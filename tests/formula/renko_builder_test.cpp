@@ -133,6 +133,37 @@ TEST(RenkoBricks, RebuildsStartOverInTheSameSeries) {
     formula_test::expectSameBricks(builder, fresh, "rebuilt over fewer bars");
 }
 
+// The build keeps the bricks' range as it walks; a recomputation over the bricks finds the same.
+TEST(RenkoBricks, ABuildsRangeIsTheOneARecomputationFinds) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<ZROHLCDataSerial> bars;
+        double ticksPerBrick;
+    };
+    Case cases[] = {
+        {"up and down", formula_test::makeBars(3000), 1},
+        {"down only", barsOf({100, 95, 90, 80, 0}), 5},
+        {"no brick but the first", barsOf({100, 101, 0}), 5},
+        {"zero brick size", barsOf({100, 150, 50, 0}), 0},
+    };
+    for (Case& c : cases) {
+        RenkoBuilder builder;
+        builder.ticksPerBrick = c.ticksPerBrick;
+        builder.source = c.bars.get();
+        builder.buildRenkoSeries();
+        ASSERT_TRUE(builder.bricks) << c.what;
+        ZROHLCDataSerial& b = *builder.bricks;
+        auto range = [&b] {
+            return std::vector<double>{b.firstKey, b.lastKey,  b.minValue,  b.maxValue,
+                                       b.minRatio, b.maxRatio, b.maxVolume, static_cast<double>(b.minIndex),
+                                       static_cast<double>(b.maxIndex), static_cast<double>(b.maxVolumeIndex)};
+        };
+        const std::vector<double> built = range();
+        b.updateRange();
+        EXPECT_EQ(built, range()) << c.what;
+    }
+}
+
 TEST(RenkoBricks, NoSourceOrNoBarsBuildsNothing) {
     RenkoBuilder builder;
     builder.buildRenkoSeries();

@@ -3,10 +3,14 @@
 // most 1.3). The raw side draws what the view draws, prepared beforehand: the name and underlying
 // lines with their boxes and three icons, the leg table's header and rows (shades, texts, direction
 // labels, icons), one tick per visible strike, each leg's strike mark, and the preview's white plot
-// with the two payoff curves as polylines and their axis texts.
+// with the today curve's shaded profit and loss (clipped as the view clips them) and the two payoff
+// curves as polylines at the pixels the view's chart maps them to, and their axis texts. The raw side
+// strokes the dashed expiry curve in one call; the view strokes it in pieces of whole dash periods.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
+#include "options/payoff/payoff_chart.h"
 #include "options/payoff/payoff_model.h"
 #include "generator_bench_fixture.h"
 #include "panes/contracts/combination_generator_view.h"
@@ -75,7 +80,9 @@ struct RawPage {
   std::vector<gfx::RECT> icons, boxes;
   std::vector<std::string> boxTexts;
   gfx::RECT chart{};
+  gfx::RECT plot{};
   std::vector<std::vector<gfx::GpPoint>> curves;
+  std::vector<gfx::GpPoint> area;  // the today curve's shaded area, clamped to the plot
   float zeroY = 0;
 };
 
@@ -123,20 +130,31 @@ RawPage rawPageOf(const CMultilegStrategyGenerateView& v) {
   page.chart = v.chartArea();
   CMultilegStrategyGenerateView& view = const_cast<CMultilegStrategyGenerateView&>(v);
   const options::OptionPayoffModel& m = view.payoffModel();
+  // The payoff curves and the shaded area at the pixels the view's chart maps them to.
+  options::OptionPayoffChart mapping;
+  mapping.payoffModel = &view.payoffModel();
+  mapping.rebuildAxes();
+  page.plot = options::OptionPayoffChart::plotArea(static_cast<float>(page.chart.left), static_cast<float>(page.chart.top),
+                                                   static_cast<float>(page.chart.right), static_cast<float>(page.chart.bottom), 1.0f);
+  const gfx::RECT& plot = page.plot;
+  const auto xPixel = [&](double x) { return mapping.xValueAxis->valueToPixel(x, plot, options::PayoffValueAxis::kBottom); };
+  const auto yPixel = [&](double y) { return mapping.yValueAxis->valueToPixel(y, plot, options::PayoffValueAxis::kLeft); };
+  page.zeroY = static_cast<float>(std::clamp<double>(yPixel(0), plot.top, plot.bottom));
   for (const auto* curve : {m.curveToday.get(), m.curveAtExpiry.get()}) {
     std::vector<gfx::GpPoint> points;
-    if (curve != nullptr && curve->count() > 1) {
-      const double x0 = curve->xAt(0), x1 = curve->xAt(curve->count() - 1);
-      for (int i = 0; i < curve->count(); ++i) {
-        const double fx = (curve->xAt(i) - x0) / (x1 - x0);
-        const double y = curve->valueAt(i);
-        points.push_back({static_cast<float>(page.chart.left + 60 + fx * (page.chart.right - page.chart.left - 80)),
-                          static_cast<float>((page.chart.top + page.chart.bottom) / 2 - y / 50)});
-      }
+    const int first = std::max(0, m.firstVisibleIndex);
+    const int last = curve != nullptr ? std::min(curve->count() - 1, m.lastVisibleIndex) : -1;
+    for (int i = first; i <= last; ++i) {
+      const double x = xPixel(curve->xAt(i)), y = yPixel(curve->valueAt(i));
+      if (x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom)
+        points.push_back({static_cast<float>(x), static_cast<float>(y)});
     }
     page.curves.push_back(std::move(points));
+    if (curve == m.curveToday.get())
+      for (int i = first; i <= last; ++i)
+        page.area.push_back({static_cast<float>(std::clamp<double>(xPixel(curve->xAt(i)), plot.left, plot.right)),
+                             static_cast<float>(std::clamp<double>(yPixel(curve->valueAt(i)), plot.top, plot.bottom))});
   }
-  page.zeroY = static_cast<float>((page.chart.top + page.chart.bottom) / 2);
   // The break-even and extreme marks with their prices, the cost and floating profit lines.
   for (int i = 0; i < 4; ++i) {
     const int y = page.chart.top + 30 + i * (th + 4);
@@ -174,14 +192,32 @@ void drawRaw(gfx::DC& dc, const RawPage& page) {
     dc.TextOutA(t.x, t.y, t.gbk.c_str(), static_cast<int>(t.gbk.size()));
   }
   for (const gfx::RECT& r : page.icons) ce::drawIconGdiplus(&dc, r, kOpenIcon, r.bottom - r.top, 1.0f);
-  // The today curve's profit and loss areas, shaded down to and up from the zero line.
-  if (!page.curves[0].empty()) {
-    std::vector<gfx::GpPoint> area = page.curves[0];
+  // The today curve's profit and loss areas, shaded down to and up from the zero line inside the plot.
+  if (!page.area.empty()) {
+    std::vector<gfx::GpPoint> area = page.area;
+    float highest = area[0].y, lowest = area[0].y;
+    bool above = false, below = false;
+    for (const gfx::GpPoint& p : area) {
+      highest = std::min(highest, p.y), lowest = std::max(lowest, p.y);
+      above = above || p.y < page.zeroY;
+      below = below || p.y > page.zeroY;
+    }
     area.push_back({area.back().x, page.zeroY});
     area.push_back({area.front().x, page.zeroY});
     const int n = static_cast<int>(area.size());
-    dc.GpFillPolygonVerticalGradient(area.data(), n, static_cast<float>(page.chart.top), 0x40FF0000u, page.zeroY, 0);
-    dc.GpFillPolygonVerticalGradient(area.data(), n, page.zeroY, 0, static_cast<float>(page.chart.bottom), 0x4000FF00u);
+    const int zero = static_cast<int>(std::lround(page.zeroY));
+    if (above) {
+      dc.SaveDC();
+      dc.IntersectClipRect(page.plot.left, page.plot.top, page.plot.right, zero);
+      dc.GpFillPolygonVerticalGradient(area.data(), n, highest, 0xC8FF3232u, page.zeroY, 0);
+      dc.RestoreDC(-1);
+    }
+    if (below) {
+      dc.SaveDC();
+      dc.IntersectClipRect(page.plot.left, zero, page.plot.right, page.plot.bottom);
+      dc.GpFillPolygonVerticalGradient(area.data(), n, page.zeroY, 0, lowest, 0xC835AC35u);
+      dc.RestoreDC(-1);
+    }
   }
   static const float kDash[] = {2, 2};
   for (std::size_t i = 0; i < page.curves.size(); ++i)

@@ -103,16 +103,27 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
                                                   bool isPrimary, bool incremental) {
   IndicatorResults& results = isPrimary ? primaryResults : secondaryResults;
   std::vector<std::pair<ZRFormula*, int32_t>> work;
+  work.reserve(formulas.size());
   for (ZRFormula* f : formulas) {
     if (f == nullptr) continue;
-    const std::set<int32_t> periods = computedPeriods(f->name);
+    // A name without a period list of its own is computed at the chart's period (0) alone; only a
+    // listed one builds its set.
+    const bool listed = indicatorPeriods.count(f->name) != 0;
+    const std::set<int32_t> periods = listed ? computedPeriods(f->name) : std::set<int32_t>{};
+    const auto computed = [&](int32_t p) { return listed ? periods.count(p) != 0 : p == 0; };
     if (isPrimary) {
       if (hiddenIndicators.count(f->name) != 0) {
         dropResults(results, f->name, [](const IndicatorResult&) { return true; });
         continue;
       }
-      for (const int32_t p : periods) work.emplace_back(f, p);
-      dropResults(results, f->name, [&](const IndicatorResult& r) { return periods.count(r.period) == 0; });
+      if (listed) {
+        for (const int32_t p : periods) work.emplace_back(f, p);
+      } else {
+        work.emplace_back(f, 0);
+      }
+      dropResults(results, f->name, [&](const IndicatorResult& r) { return !computed(r.period); });
+    } else if (!listed) {
+      work.emplace_back(f, 0);
     } else if (!periods.empty()) {
       work.emplace_back(f, *periods.begin());
     }

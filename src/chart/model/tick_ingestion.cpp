@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/engine/render/layer_compositor.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
@@ -16,8 +17,10 @@
 #include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/contract_quotes.h"
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
+#include "core/china_time.h"
 #include "core/trace_print_utf8.h"
 #include "core/trading_session.h"
 #include "shared/records/qk_tick.h"
@@ -30,18 +33,56 @@ namespace {
 
 std::atomic<uint64_t> droppedTicks{0};
 
+// The bar keys of one tick, by the session's bar rule unless the session never filters (then on
+// China time without session rules): the time is broken down once and each period keyed once, as a
+// tick reaches every period series of the chart and several of them share a period.
+class TickBarKeys {
+ public:
+  TickBarKeys(int64_t time, const SessionDescriptor& s)
+      : time_(time),
+        sessionMode_(!s.isOpenctpSim),
+        cffex_(sessionMode_ && s.isCffex),
+        dayClose_(sessionMode_ ? s.dayCloseHhmm : -1),
+        nightClose_(sessionMode_ ? s.nightCloseHhmm : -1),
+        zoneOffset_(sessionMode_ ? s.tzOffsetSeconds : 28800) {
+    valid_ = breakDownAtZone(time, zoneOffset_, &wall_);
+  }
+
+  int32_t of(int32_t period) {
+    if (!valid_) return static_cast<int32_t>(time_);  // before 1970 on the wall clock: the time itself
+    for (int i = 0; i < count_; ++i)
+      if (periods_[i] == period) return keys_[i];
+    const int32_t key =
+        tillerbay::computeBarTimeAt(wall_, period, true, sessionMode_, cffex_, dayClose_, nightClose_, zoneOffset_);
+    if (count_ < kSlots) {
+      periods_[count_] = period;
+      keys_[count_++] = key;
+    }
+    return key;
+  }
+
+ private:
+  static constexpr int kSlots = 12;
+  int64_t time_;
+  bool sessionMode_;
+  bool cffex_;
+  int32_t dayClose_;
+  int32_t nightClose_;
+  int32_t zoneOffset_;
+  ZoneTime wall_{};
+  bool valid_ = false;
+  int count_ = 0;
+  int32_t periods_[kSlots] = {};
+  int32_t keys_[kSlots] = {};
+};
+
+void mergeInto(ZROHLCDataSerial& series, TickBarKeys& keys, double price, double volume) {
+  series.mergeBarAtKey(keys.of(series.period), price, price, price, price, volume);
+}
+
 }  // namespace
 
 uint64_t droppedChartTicks() noexcept { return droppedTicks.load(std::memory_order_relaxed); }
-
-void ZRContractStatistics::mergeInto(ZROHLCDataSerial& series, int64_t time, double price, double volume) const {
-  if (session.isOpenctpSim) {
-    series.mergeBar(time, price, price, price, price, volume);
-  } else {
-    series.mergeBarWithSession(time, price, price, price, price, volume, session.isCffex, session.dayCloseHhmm,
-                               session.nightCloseHhmm, session.tzOffsetSeconds);
-  }
-}
 
 void ZRContractStatistics::ingestTick(const QKTick& tick) {
   std::lock_guard lock(seriesMutex);
@@ -53,11 +94,12 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
                                                        session.nightCloseHhmm, session.tzOffsetSeconds))
     return;
   const double volume = tick.volumeDelta > 0 ? tick.volumeDelta : 0;
+  TickBarKeys keys(time, session);
 
   if (underlyingSeries && shown != nullptr && shown->underlying[0] != '\0' &&
       std::strcmp(shown->underlying, shown->contract) != 0 &&
       std::strncmp(tick.instrumentId, shown->underlying, sizeof tick.instrumentId) == 0)
-    mergeInto(*underlyingSeries, time, tick.lastPrice, volume);
+    mergeInto(*underlyingSeries, keys, tick.lastPrice, volume);
 
   if (shown == nullptr || !displaySeries) return;
   if (!shown->tickSeen) shown->tickSeen = shown->hasTick();
@@ -65,14 +107,15 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
 
   const bool priceMode =
       std::any_of(shown->legList.begin(), shown->legList.end(), [](const auto& leg) { return leg->priceMode != 0; });
-  const double value = shown->currentQuote(0, priceMode);
+  const tillerbay::ContractQuoteSides quotes = tillerbay::currentQuotes(*shown, priceMode);
+  const double value = quotes.last;
   // A spread may be zero or negative; a single contract's price may not.
   if (!std::isfinite(value) || (!shown->isMultiLeg && value <= 0)) {
     logDroppedTick(*shown, value, tick);
     return;
   }
-  askQuote = shown->currentQuote(1, priceMode);
-  bidQuote = priceMode ? askQuote : shown->currentQuote(-1, false);
+  askQuote = quotes.ask;
+  bidQuote = priceMode ? askQuote : quotes.bid;
   askVolume1 = shown->isMultiLeg ? tick.askVolume1 : 0;
   bidVolume1 = shown->isMultiLeg ? tick.bidVolume1 : 0;
 
@@ -81,15 +124,15 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
   bool newBar = false;
   if (baseSeries) {
     const int32_t before = baseSeries->count();
-    mergeInto(*baseSeries, time, value, volume);
+    mergeInto(*baseSeries, keys, value, volume);
     newBar = baseSeries->count() != before;
     for (SeriesPtr* period : {&series5s, &series15s, &series1m, &series5m, &series15m, &series30m, &seriesDay})
-      if (*period) mergeInto(**period, time, value, volume);
+      if (*period) mergeInto(**period, keys, value, volume);
   }
   const int32_t last = displaySeries->count() - 1;
   const bool outOfRange = last < 0 || value > displaySeries->maxValue || value < displaySeries->minValue;
   const bool volumeSpike = last >= 0 && displaySeries->volumes[last] + volume > displaySeries->maxVolume;
-  mergeInto(*displaySeries, time, value, volume);
+  mergeInto(*displaySeries, keys, value, volume);
   if (newBar) {
     tillerbay::reanchorOnNewBar(overlayList.shapes, drawingsView_);
     refreshTriggerLineAnchors();

@@ -189,6 +189,11 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   bool hitTestStrategyOverlayAt(float x, float y) const override;
   void dragStrategyOverlayStep(const chart::engine::ChartElementDrag& drag,
                                const chart::engine::ZRXYPlot& plot) const override;
+  // The account's order counters of a contract as the pane keeps them (unset: none).
+  std::function<bool(const char* code, int32_t* out4)> messageVolumeLookup;
+  bool lookupMessageVolume(const char* code, int32_t* out4) const override {
+    return messageVolumeLookup && messageVolumeLookup(code, out4);
+  }
   // The far anchor a trigger line is drawn to: its second point when vertical, else the last bar.
   void anchorTriggerLine(StrategyTriggerLine& line) const;
   // Built-in studies after a reload (full) and after new data (incremental). Caller holds seriesMutex.
@@ -356,8 +361,6 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void recalculateAfterEdit();
   // The settings of one indicator entry of the chart state (params, periods, order, flags).
   void readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList);
-  // One tick into a series, by the session's bar rule unless the session never filters.
-  void mergeInto(tillerbay::ZROHLCDataSerial& series, int64_t time, double price, double volume) const;
   // The secondary "VOL" line's last value follows the display series' last bar volume.
   void showLastVolume();
   void logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const;

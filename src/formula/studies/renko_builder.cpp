@@ -10,10 +10,21 @@ namespace {
 
 constexpr double kEpsilon = 1e-6;
 
-void appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double close, int32_t direction) {
-    const int32_t at = bricks.count();
+// The running state of a walk over the source: the last brick's close and direction, and the
+// range of the bricks so far (its lowest and highest price and largest direction, first index of
+// each), which the build hands to the series instead of a second pass over the bricks.
+struct BrickWalk {
+    double g = 0;
+    int32_t d = 0;
+    double low = 0, high = 0;
+    int32_t lowAt = 0, highAt = 0;
+    int32_t volume = 0, volumeAt = 0;
+};
+
+bool appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double close, int32_t direction) {
+    const int32_t at = bricks.dataCount;
     // The series grows by a fixed step; doubling its room here keeps long builds linear.
-    if (at + 1 > bricks.capacity && !bricks.reserve(std::max(at + 1, 2 * bricks.capacity))) return;
+    if (at + 1 > bricks.capacity && !bricks.reserve(std::max(at + 1, 2 * bricks.capacity))) return false;
     // The builder owns the series: the count and the columns are written directly, without the
     // series' lock per brick.
     bricks.dataCount = at + 1;
@@ -23,6 +34,44 @@ void appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double clo
     bricks.lows[at] = std::min(open, close);
     bricks.closes[at] = close;
     bricks.volumes[at] = direction;
+    return true;
+}
+
+// Appends the bricks that the close `price` of source bar i (at `time`) produces, brick size b,
+// carrying the walk along.
+void walkBricks(ZROHLCDataSerial& out, int32_t i, int32_t time, double price, double priceTick, double b,
+                BrickWalk& w) {
+    const double a = std::round(price / priceTick) * priceTick;
+    for (int32_t added = 0;; ++added) {
+        const double g = w.g;
+        const int32_t d = w.d;
+        double open = 0, close = 0;
+        int32_t direction = 0;
+        if (d >= 0 && a >= g + b - kEpsilon) {
+            open = g, close = g + b, direction = 1;
+        } else if (d > 0 && a <= g - 2 * b + kEpsilon) {
+            open = g - b, close = g - 2 * b, direction = -1;
+        } else if (d <= 0 && a <= g - b + kEpsilon) {
+            open = g, close = g - b, direction = -1;
+        } else if (d < 0 && a >= g + 2 * b - kEpsilon) {
+            open = g + b, close = g + 2 * b, direction = 1;
+        } else {
+            return;
+        }
+        if (added == RenkoBuilder::kMaxBricksPerBar) {
+            TracePrint("[RENKO-LIMIT] bar %d at %d: close %.6f is more than %d bricks of %.6f from %.6f; the rest is dropped\n",
+                       i, time, price, RenkoBuilder::kMaxBricksPerBar, b, g);
+            return;
+        }
+        const int32_t at = out.dataCount;
+        if (!appendBrick(out, time, open, close, direction)) return;  // the series could not grow
+        w.g = close;
+        w.d = direction;
+        const double low = std::min(open, close), high = std::max(open, close);
+        if (low < w.low) w.low = low, w.lowAt = at;
+        if (high > w.high) w.high = high, w.highAt = at;
+        if (direction > w.volume) w.volume = direction, w.volumeAt = at;
+    }
 }
 
 }  // namespace
@@ -54,8 +103,22 @@ void RenkoBuilder::buildRenkoSeries() {
     const double p = renkoFirstPrice(source->closes[s], priceTick);
     bricks->setBar(0, source->times[0], p, p, p, p, 0);
     // The forming last bar is left out like the update does, so its passing close leaves no brick.
-    for (int32_t i = s + 1; i < n - 1; ++i) addBricks(i, source->closes[i]);
-    bricks->updateRange();
+    const double b = brickSize();
+    BrickWalk w;
+    w.g = w.low = w.high = p;
+    if (b > 0)
+        for (int32_t i = s + 1; i < n - 1; ++i)
+            walkBricks(*bricks, i, source->times[i], source->closes[i], priceTick, b, w);
+    // The range the walk kept, as a pass over the bricks would find it.
+    ZROHLCDataSerial& out = *bricks;
+    out.firstKey = out.times[0];
+    out.lastKey = out.times[out.dataCount - 1];
+    out.minValue = w.low, out.minIndex = w.lowAt;
+    out.maxValue = w.high, out.maxIndex = w.highAt;
+    out.minRatio = w.low / p - 1;
+    out.maxRatio = w.high / p - 1;
+    out.maxVolume = w.volume;
+    out.maxVolumeIndex = w.volumeAt;
 }
 
 void RenkoBuilder::updateRenkoSeries() {
@@ -71,38 +134,12 @@ void RenkoBuilder::updateRenkoSeries() {
 void RenkoBuilder::addBricks(int32_t i, double price) {
     const double b = brickSize();
     if (b <= 0 || !bricks || bricks->count() == 0 || source == nullptr) return;
-    const double a = std::round(price / priceTick) * priceTick;
-    const int32_t time = source->times[i];
     ZROHLCDataSerial& out = *bricks;
-    // The last brick's close and direction are carried along instead of read back from the columns.
-    int32_t count = out.count();
-    double g = out.closes[count - 1];
-    int32_t d = out.volumes[count - 1];
-    for (int32_t added = 0;; ++added) {
-        double open = 0, close = 0;
-        int32_t direction = 0;
-        if (d >= 0 && a >= g + b - kEpsilon) {
-            open = g, close = g + b, direction = 1;
-        } else if (d > 0 && a <= g - 2 * b + kEpsilon) {
-            open = g - b, close = g - 2 * b, direction = -1;
-        } else if (d <= 0 && a <= g - b + kEpsilon) {
-            open = g, close = g - b, direction = -1;
-        } else if (d < 0 && a >= g + 2 * b - kEpsilon) {
-            open = g + b, close = g + 2 * b, direction = 1;
-        } else {
-            return;
-        }
-        if (added == kMaxBricksPerBar) {
-            TracePrint("[RENKO-LIMIT] bar %d at %d: close %.6f is more than %d bricks of %.6f from %.6f; the rest is dropped\n",
-                       i, time, price, kMaxBricksPerBar, b, g);
-            return;
-        }
-        appendBrick(out, time, open, close, direction);
-        if (out.count() == count) return;  // the series could not grow
-        ++count;
-        g = close;
-        d = direction;
-    }
+    const int32_t last = out.count() - 1;
+    BrickWalk w;  // an update leaves the range to whoever recomputes it
+    w.g = out.closes[last];
+    w.d = out.volumes[last];
+    walkBricks(out, i, source->times[i], price, priceTick, b, w);
 }
 
 }  // namespace tillerbay

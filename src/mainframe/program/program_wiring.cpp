@@ -17,6 +17,7 @@
 #include "app/md_http_client.h"
 #include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
+#include "app/frontend_tasks.h"
 #include "autotrade/auto_trade_manager.h"
 #include "app/command_result_notice.h"
 #include "app/kestrune_app.h"
@@ -30,7 +31,9 @@
 #include "mainframe/update_popups.h"
 #include "chart/engine/view/chart_view_model.h"
 #include "options/overview/overview_pane.h"
+#include "mainframe/dom_hover_prices.h"
 #include "panes/chart/chart_autotrade_host.h"
+#include "panes/chart/chart_dom_hover_marker.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
@@ -290,15 +293,24 @@ void installProgramProductList() {
 }
 
 // The chart pane opens the contract selection pane and the panes it reaches by type.
-// The charts' downloads: a contract's bars of a period from the data service into the K-line disk
-// cache (the whole series again when asked to refresh).
-void installContractBarLoader() {
-  tillerbay::ContractAppServices services = tillerbay::contractAppServices();
+// The contract helpers' services of the application: snapshots from the data service, jobs on the
+// front-end task pool, the charts' downloads (a contract's bars of a period from the data service into
+// the K-line disk cache, the whole series again when asked to refresh) and the configured interest rate.
+void installContractServices() {
+  tillerbay::ContractAppServices services;
+  services.fetchMarketSnapshots = [](const std::vector<std::string>& codes,
+                                     std::vector<tillerbay::MarketSnapshotRecord>& out) {
+    return fetchMarketSnapshots(codes, out);
+  };
+  services.postFrontendTask = [](std::function<void()> job) {
+    return qk_frontend_tasks::post(nullptr, std::move(job)) == qk_frontend_tasks::PostResult::Posted;
+  };
   services.loadKlineSeries = [](tillerbay::ZRContract& contract, int32_t period, uint8_t refresh) {
     const KlineContractRef ref{contract.contract, static_cast<int>(contract.contractType),
                                static_cast<int>(contract.exchange_type)};
     refreshKlineCache(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
   };
+  services.optionInterestRate = [] { return appSettings().optionInterestRate; };
   tillerbay::installContractAppServices(std::move(services));
 }
 
@@ -330,6 +342,39 @@ void installChartPaneHost() {
 
 // The chart pane's spread-tier editor and the auto-trade, trade-history and trigger-line panes it
 // shows its objects in.
+// The order ladders' hovered prices as markers on the charts of their contract: a ladder publishes
+// to the main frame, the pane base clears and forgets through it, and the chart panes draw them.
+void installDomHoverMarkers(panes::chart::dom::DomPaneHooks& domHooks) {
+  using ui::docking::CDockingWndZRBase;
+  const auto withFrame = [](auto act) {
+    return [act](CDockingWndZRBase* pane) {
+      if (CMainFrame* frame = CMainFrame::instance()) act(*frame, pane);
+    };
+  };
+  domHooks.publishHoverPrice = [](CDockingWndZRBase* dom, double price, bool hovering) {
+    if (CMainFrame* frame = CMainFrame::instance()) frame->publishDomHoverPrice(dom, price, hovering);
+  };
+  ui::docking::PaneBaseServices paneServices = ui::docking::paneBaseServices();
+  paneServices.clearDomHoverPrice = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.clearDomHoverPrice(p); });
+  paneServices.chartPaneLinkChanged = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.onChartPaneLinkChanged(p); });
+  paneServices.forgetPaneHover = withFrame([](CMainFrame& f, CDockingWndZRBase* p) { f.forgetPaneHover(p); });
+  ui::docking::installPaneBaseServices(paneServices);
+  using panes::chart::CDockingContractChartWnd;
+  DomHoverCharts charts;
+  charts.shownContract = [](CDockingWndZRBase* pane) -> const tillerbay::ZRContract* {
+    const auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane);
+    return chart != nullptr ? chart->contract() : nullptr;
+  };
+  charts.canShowMarker = [](CDockingWndZRBase* pane) {
+    const auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane);
+    return chart != nullptr && panes::chart::canShowDomHoverMarker(*chart);
+  };
+  charts.showMarker = [](CDockingWndZRBase* pane, double price) {
+    if (auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane)) panes::chart::showDomHoverMarker(*chart, price);
+  };
+  installDomHoverCharts(std::move(charts));
+}
+
 void installChartAutoTradeHost() {
   namespace ps = panes::settings;
   static const auto tierDef = [](const panes::chart::SpreadTierRow& row) {
@@ -440,7 +485,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
   installChartAutoTradeHost();
-  installContractBarLoader();
+  installContractServices();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,
   // every tab, with the link-group button) whose pick is linked to the ladders of the group.
@@ -457,6 +502,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     CMainFrame* frame = CMainFrame::instance();
     if (frame != nullptr) panes::contracts::showContractSelectPane(frame->hwnd(), linkGroup, accountId.c_str());
   };
+  installDomHoverMarkers(domHooks);
   panes::chart::dom::installDomPaneHooks(std::move(domHooks));
   panes::settings::registerChangePasswordPaneType();
   panes::settings::registerAccountConnectionPaneType();

@@ -19,6 +19,43 @@ namespace gfx = platform::gfx;
 
 namespace {
 
+// Strokes a dashed line in pieces of whole dash periods, each drawn on its own: every dash falls where
+// it falls on the whole line (each piece starts a period), while the rasteriser, whose work grows with
+// the square of the dashes that share a row, takes a few at a time.
+void drawDashedInPieces(gfx::DC& dc, const std::vector<gfx::GpPoint>& line, std::uint32_t argb, float width,
+                        const float* dashes, int dashCount) {
+    constexpr int kPeriodsPerPiece = 16;
+    double period = 0;
+    for (int i = 0; i < dashCount; ++i) period += dashes[i];
+    if (line.size() < 2 || !(period > 0)) {
+        dc.GpDrawPolyline(line.data(), static_cast<int>(line.size()), argb, width, dashes, dashCount);
+        return;
+    }
+    const double piece = kPeriodsPerPiece * period;
+    std::vector<gfx::GpPoint> part{line[0]};
+    gfx::GpPoint from = line[0];
+    double along = 0;  // the length of the current part
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const gfx::GpPoint to = line[i];
+        double left = std::hypot(to.x - from.x, to.y - from.y);
+        while (left > 0 && along + left >= piece) {
+            const double t = (piece - along) / left;
+            const gfx::GpPoint cut{static_cast<float>(from.x + (to.x - from.x) * t),
+                                   static_cast<float>(from.y + (to.y - from.y) * t)};
+            part.push_back(cut);
+            dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
+            part.assign(1, cut);
+            left -= piece - along;
+            from = cut;
+            along = 0;
+        }
+        along += left;
+        part.push_back(to);
+        from = to;
+    }
+    if (part.size() >= 2) dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
+}
+
 constexpr gfx::COLORREF kWhite = gfx::RGB(255, 255, 255);
 constexpr gfx::COLORREF kRed = gfx::RGB(255, 0, 0);
 constexpr gfx::COLORREF kBlue = gfx::RGB(0, 0, 255);
@@ -270,8 +307,10 @@ void OptionPayoffChart::paint(gfx::DC& dc, float left, float top, float right, f
         linePoints.clear();
         if (static_cast<int>(linePoints.capacity()) < last - first + 1) linePoints.reserve(static_cast<std::size_t>(last - first + 1));
         auto flush = [&] {
-            dc.GpDrawPolyline(linePoints.data(), static_cast<int>(linePoints.size()), argbOf(colour), width,
-                              dashedLine ? kDash : nullptr, dashedLine ? 2 : 0);
+            if (dashedLine)
+                drawDashedInPieces(dc, linePoints, argbOf(colour), width, kDash, 2);
+            else
+                dc.GpDrawPolyline(linePoints.data(), static_cast<int>(linePoints.size()), argbOf(colour), width, nullptr, 0);
             linePoints.clear();
         };
         for (int i = first; i <= last; ++i) {

@@ -10,6 +10,9 @@
 #include "contract/value_helpers.h"
 #include "core/code_page.h"
 #include "options/plot/text_lines.h"
+#include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/factory.h"
 
 namespace options {
 
@@ -22,6 +25,44 @@ namespace {
 
 constexpr std::uint32_t kGrey = 0x808080, kLightGrey = 0xD3D3D3, kWhite = 0xFFFFFF;
 constexpr int kLeftEdge = 1, kRightEdge = 2;
+constexpr float kMarkerRadius = 4, kMarkerRim = 2;
+
+// Whether every joint of the line, as a mitred stroke of `width` draws it, lies inside a disc of
+// `radius` around its point: the marker drawn there then covers it, and the line's segments drawn
+// one by one give the same picture as the joined line.
+bool jointsUnder(const std::vector<PointF>& line, float width, float radius) {
+    for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+        const float ux = line[k - 1].x - line[k].x, uy = line[k - 1].y - line[k].y;
+        const float vx = line[k + 1].x - line[k].x, vy = line[k + 1].y - line[k].y;
+        const float lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+        if (!(lengths > 0)) return false;
+        // The miter reaches (width / 2) / sin(angle / 2) from the point.
+        const float halfAngleSine = std::sqrt(std::max(0.0f, (1 - (ux * vx + uy * vy) / lengths) / 2));
+        if (width / 2 > radius * halfAngleSine) return false;
+    }
+    return true;
+}
+
+// The 1-pixel frame round a rectangle as one filled ring, the region its mitred stroke covers: the
+// same pixels, without stroking the outline on the software renderer.
+void drawFrame(D3DWindowContext* ctx, const RectF& r, std::uint32_t colour) {
+    platform::gfx::DeviceContext* target = ctx != nullptr ? ctx->d2dContext.get() : nullptr;
+    if (target == nullptr) return;
+    auto ring = platform::gfx::Factory::instance().CreatePathGeometry();
+    platform::gfx::GeometrySink* sink = ring ? ring->Open() : nullptr;
+    if (sink == nullptr) return;
+    sink->SetFillMode(platform::gfx::FillMode::Alternate);
+    for (const float d : {0.5f, -0.5f}) {
+        sink->BeginFigure(PointF{r.left - d, r.top - d}, platform::gfx::FigureBegin::Filled);
+        sink->AddLine(PointF{r.right + d, r.top - d});
+        sink->AddLine(PointF{r.right + d, r.bottom + d});
+        sink->AddLine(PointF{r.left - d, r.bottom + d});
+        sink->EndFigure(platform::gfx::FigureEnd::Closed);
+    }
+    if (sink->Close() < 0) return;
+    auto brush = target->CreateSolidColorBrush(platform::gfx::ColorFromRef(colour));
+    if (brush) target->FillGeometry(*ring, *brush);
+}
 
 const platform::gfx::TextFormat* standardFormat(D3DWindowContext* ctx) { return ctx ? ctx->bodyFormat.get() : nullptr; }
 
@@ -187,7 +228,7 @@ void OptionIVPlot::draw(D3DWindowContext* ctx, const RectF& outer) {
     if (showCategoryAxis) categoryAxis->draw(ctx, plotRect, dataArea);
     if (showLeftAxis) leftAxis->draw(ctx, outer, dataArea, kLeftEdge);
     if (showRightAxis) rightAxis->draw(ctx, outer, dataArea, kRightEdge);
-    ce::d2dDrawRect(ctx, dataArea, 1.0f, false, 1.0f, kGrey, 0);
+    drawFrame(ctx, dataArea, kGrey);
     drawSeries(ctx);
     if (hoverSeries >= 0 && hoverPoint >= 0 && tooltipProvider) {
         const std::string text = tooltipProvider(ctx, hoverSeries, hoverPoint);
@@ -202,12 +243,17 @@ void OptionIVPlot::drawSeries(D3DWindowContext* ctx) {
         r->computePoints(dataArea, *this, *series[i], static_cast<int>(i));
         std::vector<PointF> line;
         for (const auto& p : r->points) line.push_back(PointF{p.x, p.y});
-        if (r->drawLine && line.size() >= 2)
-            ce::d2dDrawPolyline(ctx, line.data(), static_cast<int>(line.size()), r->lineColour,
-                                static_cast<float>(r->lineWidth), r->opacity, nullptr, 0, nullptr);
+        const float width = static_cast<float>(r->lineWidth);
+        if (r->drawLine && line.size() >= 2 && r->drawMarkers && r->fillMarkers && jointsUnder(line, width, kMarkerRadius)) {
+            for (std::size_t k = 1; k < line.size(); ++k)
+                ce::d2dDrawLine(ctx, line[k - 1], line[k], r->lineColour, width, r->opacity, nullptr);
+        } else if (r->drawLine && line.size() >= 2) {
+            ce::d2dDrawPolyline(ctx, line.data(), static_cast<int>(line.size()), r->lineColour, width, r->opacity,
+                                nullptr, 0, nullptr);
+        }
         if (!r->drawMarkers) continue;
         for (const PointF& p : line)
-            ce::d2dDrawPieSlice(ctx, p, 4, 2, r->markerColour, r->markerColour, r->fillMarkers, 1.0f, 0, 0);
+            ce::d2dDrawPieSlice(ctx, p, kMarkerRadius, kMarkerRim, r->markerColour, r->markerColour, r->fillMarkers, 1.0f, 0, 0);
     }
 }
 

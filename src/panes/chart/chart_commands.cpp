@@ -19,6 +19,7 @@
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_spread_record.h"
+#include "panes/chart/chart_strategy_visibility.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/geometry.h"
@@ -29,6 +30,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/strategy_command_record.h"
+#include "ui/docking/link_groups.h"
 
 namespace panes::chart {
 
@@ -210,6 +212,10 @@ std::optional<bool> runAutoTradeCommand(CDockingContractChartWnd& pane, int32_t 
 }  // namespace
 
 bool runChartCommand(CDockingContractChartWnd& pane, int32_t id) {
+  if (id == static_cast<int32_t>(ui::docking::kHideStrategyCommand)) {
+    toggleStrategiesShown(pane);
+    return false;
+  }
   if (onTriggerLineCommand(pane, id)) return false;
   if (id == kTriggerLineSettings) {
     openTriggerLineSettings(pane);

@@ -14,10 +14,12 @@
 #include "chart/model/strategy/strategy_overlay_drag.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
+#include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
 #include "panes/chart/chart_hover.h"
 #include "panes/chart/chart_pane_host.h"
+#include "panes/chart/chart_spread_record.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -108,6 +110,25 @@ void dragDivider(CDockingContractChartWnd& pane, int32_t index, float dy) {
   pane.markAllLayersDirty();
 }
 
+// A spread tier of the shown maker dragged: its price follows the pointer's price (it is submitted
+// at the release).
+void dragSpreadTier(CDockingContractChartWnd& pane, const ce::ZRXYPlot& first, PointF at) {
+  ZRContractStatistics* model = pane.chartModel();
+  const tillerbay::ZRAutoTradeData* record = shownAutoTrade(pane);
+  ChartPointerState& p = pane.pointer;
+  if (model == nullptr || record == nullptr) return;
+  const int32_t tiers = std::min(kMaxSpreadTiers, static_cast<int32_t>(spreadTierRows(*record).size()));
+  if (p.hoverIndex < 0 || p.hoverIndex >= tiers) return;
+  const double delta = priceAt(first, at.y) - priceAt(first, static_cast<float>(p.lastMouse.y));
+  {
+    std::lock_guard lock(model->seriesMutex);
+    if (p.hoverIndex >= static_cast<int32_t>(model->tiers.size())) return;
+    model->tiers[static_cast<size_t>(p.hoverIndex)].price += delta;
+  }
+  p.levelDragged = true;
+  pane.markLayerDirty(2);
+}
+
 void applyRightSpaces(CDockingContractChartWnd& pane, RightSpaces s, float scale) {
   ce::D2DXYChartView* view = pane.chartView();
   ZRContractStatistics* model = pane.chartModel();
@@ -164,7 +185,8 @@ void dragByHover(CDockingContractChartWnd& pane, ce::ZRXYPlot& first, PointF at,
       if (left) dragDivider(pane, p.hoverIndex, at.y - static_cast<float>(p.lastMouse.y));
       return;
     case kHoverSpreadTier:
-      return;  // the tiers move with the spread market making's own drag
+      if (left) dragSpreadTier(pane, first, at);
+      return;
     case kHoverRightSpaceEdge:
       if (left)
         applyRightSpaces(pane,
@@ -256,6 +278,26 @@ void followBarCountForm(CDockingContractChartWnd& pane, int32_t before, int32_t 
     view->addUnderlyingLine(false);
     view->addUnderlyingLine(true);
   }
+}
+
+void keepAutoTradePriceAtWheelStart(CDockingContractChartWnd& pane) {
+  ZRContractStatistics* model = pane.chartModel();
+  const ce::ZRXYPlot* first = firstSubplot(pane);
+  if (model == nullptr || first == nullptr || !first->valueAxis || shownAutoTrade(pane) == nullptr ||
+      model->panelAnchorPrice == 0)
+    return;
+  pane.wheelAlgoPriceY = first->valueAxis->valueToPixel(model->panelAnchorPrice, first->innerRect, first->valueEdge);
+  pane.wheelKeepsAlgoPrice = true;
+}
+
+void holdAutoTradePriceAfterZoom(CDockingContractChartWnd& pane) {
+  ZRContractStatistics* model = pane.chartModel();
+  const ce::ZRXYPlot* first = firstSubplot(pane);
+  if (!pane.wheelKeepsAlgoPrice || model == nullptr || first == nullptr || !first->valueAxis) return;
+  const double price = first->valueAxis->pixelToValue(pane.wheelAlgoPriceY, first->innerRect, first->valueEdge);
+  if (std::isfinite(price)) model->panelAnchorPrice = price;
+  model->panelDragging = true;
+  model->panelDragY = pane.wheelAlgoPriceY;
 }
 
 void onChartPointerMove(CDockingContractChartWnd& pane, pui::POINT at, pui::WPARAM keys) {

@@ -27,6 +27,12 @@ void onChartRightRelease(CDockingContractChartWnd& pane);
 // press, which the context menus take.
 bool onChartRightPressOnNameOrStrategy(CDockingContractChartWnd& pane, platform::ui::POINT at);
 
+// The wheel gesture's start with an auto-trade shown at a price: the price line's pixel y is kept;
+// after each zoom the auto-trade's price is the one under that pixel, held (the painter draws the
+// line there) until the gesture ends. Caller holds the model's series lock.
+void keepAutoTradePriceAtWheelStart(CDockingContractChartWnd& pane);
+void holdAutoTradePriceAfterZoom(CDockingContractChartWnd& pane);
+
 // The right blank spaces in pixels, first the one at the plot's right edge.
 struct RightSpaces {
   float first = 0, second = 0;

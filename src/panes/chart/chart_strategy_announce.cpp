@@ -37,19 +37,11 @@ int32_t broadcastStrategyToPanes(CDockingContractChartWnd& pane, int64_t strateg
     for (ui::docking::CDockingWndZRBase* p : panes) {
       if (p == nullptr || p->hwnd() == nullptr || (group != -1 && p->linkGroup() != group)) continue;
       const pui::WPARAM w = value != 0 ? 1 : 0;
-      if (target.paneType == 13) {  // the order ladder takes a malloc'd text
-        char* copy = static_cast<char*>(std::malloc(std::strlen(message) + 1));
-        if (copy == nullptr) continue;
-        std::strcpy(copy, message);
-        if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy))) ++sent;
-        else std::free(copy);
-        continue;
-      }
-      auto copy = std::make_unique<std::string>(message);
-      if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy.get()))) {
-        copy.release();
-        ++sent;
-      }
+      // Every receiver frees the malloc'd text, as does the loop for a message it could not deliver.
+      char* copy = strdup(message);
+      if (copy == nullptr) continue;
+      if (pui::PostMessage(p->hwnd(), kStrategyAnnounced, w, reinterpret_cast<pui::LPARAM>(copy))) ++sent;
+      else std::free(copy);
     }
   }
   return sent;

@@ -24,6 +24,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/sender_records.h"
 #include "transport/proxy/strategy_command_record.h"
 #include "app/app_settings.h"
@@ -146,11 +147,28 @@ bool selectedTriggerLine(CDockingContractChartWnd& pane, std::shared_ptr<FutureS
   return true;
 }
 
-// Sends the line's new price record (511) and shows the answer.
-bool sendTriggerLineUpdate(CDockingContractChartWnd& pane, FutureStrategy& strategy, StrategyTriggerLine& line) {
+// A copy of the line, taken under the registry's lock when the line is registered (pushes write it).
+StrategyTriggerLine copyOfLine(const StrategyTriggerLine& line) {
+  StrategyTriggerLine copy;
+  if (!withClientTriggerLine(line.id, [&copy](StrategyTriggerLine& l) { copy = l; })) copy = line;
+  return copy;
+}
+
+// Sends the edited copy of the line (511) and shows the answer. The back end's snapshot that follows
+// carries the action but not the units, so an accepted edit is written into the front end's line here
+// (under the registry's lock; the chart's own unregistered line belongs to the UI thread).
+bool sendTriggerLineUpdate(CDockingContractChartWnd& pane, FutureStrategy& strategy, StrategyTriggerLine& shown,
+                           StrategyTriggerLine& edited) {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return false;
-  const QKClientProxy::WaitResult r = proxy->sendTriggerLineUpdatePrice(pane.contract(), &strategy, &line);
+  const QKClientProxy::WaitResult r = proxy->sendTriggerLineUpdatePrice(pane.contract(), &strategy, &edited);
+  if (r.code == 0) {
+    const auto accept = [&edited](StrategyTriggerLine& l) {
+      l.trigged_action = edited.trigged_action;
+      l.trigged_position = edited.trigged_position;
+    };
+    if (!withClientTriggerLine(edited.id, accept)) accept(shown);
+  }
   notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
   invalidate(pane);
   return true;
@@ -244,18 +262,18 @@ bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
   if ((action != 1 && action != 2) || !selectedTriggerLine(pane, strategy, line)) return false;
-  StrategyTriggerLine edited = *line;  // the registry's record is the back end's to change
+  StrategyTriggerLine edited = copyOfLine(*line);  // the shown line changes once the back end took it
   edited.trigged_action = action;
-  return sendTriggerLineUpdate(pane, *strategy, edited);
+  return sendTriggerLineUpdate(pane, *strategy, *line, edited);
 }
 
 bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units) {
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
   if (units < 1 || !selectedTriggerLine(pane, strategy, line)) return false;
-  StrategyTriggerLine edited = *line;
+  StrategyTriggerLine edited = copyOfLine(*line);
   edited.trigged_position = units;
-  return sendTriggerLineUpdate(pane, *strategy, edited);
+  return sendTriggerLineUpdate(pane, *strategy, *line, edited);
 }
 
 bool strategyOverlayUnder(CDockingContractChartWnd& pane, platform::gfx::PointF at) {

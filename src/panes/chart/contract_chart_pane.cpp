@@ -151,6 +151,7 @@ void CDockingContractChartWnd::subscribe() {
   refreshChartTools();
   restoreRememberedBinding();
   if (!contract_) updateCaption();
+  listenToPushes();
 }
 
 void CDockingContractChartWnd::unsubscribe() {
@@ -195,6 +196,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     const CTPAccount* account = contract_ ? tillerbay::findAccountById(contract_->accountId) : nullptr;
     if (proxy != nullptr && account != nullptr && account->exchange_type <= 4)
       proxy->requestCommissionRefresh(contract_->accountId, contract_.get());
+    askMessageVolumes();
   }
   if (chartModel_) {
     if (chartModel_->isHandleStrategy)
@@ -202,6 +204,7 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
     else
       chartModel_->switchContract(contract_.get(), 0, -1);
   }
+  loadAutoTradesOfBinding();
   if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
   if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
   updateCaption();
@@ -369,6 +372,7 @@ void CDockingContractChartWnd::onStrategyChanged(char* idText) {
   const std::unique_ptr<char, decltype(&std::free)> owned(idText, &std::free);
   if (idText == nullptr || !chartModel_) return;
   const int64_t id = std::strtoll(idText, nullptr, 10);
+  onStrategyChangedForPushes(id);
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
   if (!strategy || id != chartModel_->strategyId || !contract_ || !contract_->isMultiLeg) return;
   // The strategy's leg price modes go into the shown combination; a change reloads the spread series.
@@ -415,6 +419,7 @@ void CDockingContractChartWnd::endWheelGesture() {
   wheelGestureActive = false;
   wheelKeepsStrategyAnchor = false;
   wheelKeepsAlgoPrice = false;
+  if (chartModel_) chartModel_->panelDragging = false;
 }
 
 void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
@@ -529,6 +534,7 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
   try {
     std::lock_guard lock(chartModel_->seriesMutex);
     painting_ = true;
+    prepareStrategyOverlays();
     if (surface_->renderFrame()) ++composedFrames_;
     painting_ = false;
   } catch (const std::exception& e) {
@@ -574,6 +580,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
         wheelStrategyAnchor[1] = anchor.y;
         wheelKeepsStrategyAnchor = anchor.placed;
       }
+      keepAutoTradeLineAtWheelStart();
     }
     startTrackedTimer(kChartWheelEndTimer, kChartWheelEndMs);
     if (chartModel_->displaySeries) {
@@ -594,6 +601,7 @@ void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
       wheelMovedStrategyAnchor = true;
       setDirty();
     }
+    holdAutoTradeLineAfterZoom();
     markAllLayersDirty();
   }
   pui::InvalidateRect(hwnd(), nullptr, false);

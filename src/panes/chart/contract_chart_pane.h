@@ -54,6 +54,8 @@ inline constexpr platform::ui::UINT kChartRedownloadPeriodMs = 300000;
 inline constexpr uintptr_t kChartWheelEndTimer = 1006;
 inline constexpr platform::ui::UINT kChartWheelEndMs = 800;
 
+class ChartMessageVolumes;
+
 class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                                  public ITickMarketDataHandler,
                                  public ::chart::model::ChartModelOwner,
@@ -135,6 +137,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   ::chart::model::ZRContractStatistics* chartModel() const { return chartModel_.get(); }
   ::chart::engine::D2DXYChartView* chartView() const { return chartView_.get(); }
   const tillerbay::ZRContract* contract() const { return contract_.get(); }
+  tillerbay::ZRContract* contract() { return contract_.get(); }
   bool settingContract() const { return settingContract_; }
   uint64_t composedFrames() const { return composedFrames_; }
 
@@ -145,6 +148,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   PendingFormulaEdits pendingFormulaEdits;
   // The auto-trade the chart shows (the model's flag says whether it is shown).
   std::shared_ptr<tillerbay::ZRAutoTradeData> autoTradeRecord;
+  // The order counters of the chart's account (made with the first listener or binding).
+  std::shared_ptr<ChartMessageVolumes> messageVolumes;
   void markAllLayersDirty();
   void markLayerDirty(int key);
   // Held while the period changes or an indicator's renderers go: paints and ticks wait.
@@ -189,7 +194,19 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   // Zooms the visible window over a sub-plot (more bars towards the user) and starts or extends the
   // wheel gesture.
   void onMouseWheel(int delta, platform::ui::POINT at);
+  // The auto-trade price line keeps its pixel through a wheel gesture.
+  void keepAutoTradeLineAtWheelStart();
+  void holdAutoTradeLineAfterZoom();
   void onStrategyChanged(char* idText);
+  // The pushes the chart takes (trades, auto-trades, order counters): listened to with the window,
+  // asked again for each binding and after a strategy change.
+  void listenToPushes();
+  // Before each frame, with the model's mutex held: the strategies shown or hidden as the model says,
+  // and the bound strategy's trigger lines copied from the registry.
+  void prepareStrategyOverlays();
+  void askMessageVolumes();
+  void loadAutoTradesOfBinding();
+  void onStrategyChangedForPushes(int64_t strategyId);
   void onFormulaChanged(const char* name);
   void onReversedViewChanged();
   void onIndicatorAdded(bool secondary);

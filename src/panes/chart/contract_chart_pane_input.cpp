@@ -5,12 +5,15 @@
 // tools, which work on the pane, and the pane do not include each other. UI thread.
 
 #include "contract/zr_contract.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/chart/chart_drawing_tools.h"
 #include "panes/chart/chart_keyboard.h"
+#include "panes/chart/chart_message_volumes.h"
 #include "panes/chart/chart_pointer_navigation.h"
+#include "panes/chart/chart_pushed_messages.h"
 #include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_tooltip_window.h"
 #include "panes/chart/chart_toolbar.h"
@@ -43,6 +46,15 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
       return true;
     case kChartUnderlyingDownloaded:
       onUnderlyingBarsDownloaded(*this, std::unique_ptr<tillerbay::ZRContract>(reinterpret_cast<tillerbay::ZRContract*>(l)));
+      return true;
+    case kChartAutoTradePushed:
+      onAutoTradeRecordPushed(*this, std::unique_ptr<tillerbay::ZRAutoTradeData>(reinterpret_cast<tillerbay::ZRAutoTradeData*>(l)));
+      return true;
+    case kChartCombinationChanged:
+      onCombinationRecordChanged(*this, static_cast<int64_t>(l));
+      return true;
+    case kChartMessageVolumesAnswered:
+      onMessageVolumesAnswered(*this, std::unique_ptr<ChartMessageVolumeAnswer>(reinterpret_cast<ChartMessageVolumeAnswer*>(l)));
       return true;
     case pui::WM_RBUTTONDOWN:
       if (at.y >= 0 && !onChartRightPressOnNameOrStrategy(*this, at)) onChartRightPress(*this, at);
@@ -98,5 +110,9 @@ void CDockingContractChartWnd::showLinkedAutoTrade(const tillerbay::ZRAutoTradeD
 void CDockingContractChartWnd::attachToolTips() { attachChartToolTips(*this); }
 
 void CDockingContractChartWnd::followBarCount(int32_t before, int32_t after) { followBarCountForm(*this, before, after); }
+
+void CDockingContractChartWnd::keepAutoTradeLineAtWheelStart() { keepAutoTradePriceAtWheelStart(*this); }
+
+void CDockingContractChartWnd::holdAutoTradeLineAfterZoom() { holdAutoTradePriceAfterZoom(*this); }
 
 }  // namespace panes::chart

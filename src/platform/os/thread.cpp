@@ -74,4 +74,6 @@ int processorCount() noexcept {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
+int currentProcessor() noexcept { return ::sched_getcpu(); }
+
 }  // namespace platform::os

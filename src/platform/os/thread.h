@@ -25,5 +25,8 @@ bool setCurrentThreadPriority(ThreadPriority priority, std::string* error = null
 
 // Number of logical processors this process may run on (at least 1).
 int processorCount() noexcept;
+// The logical processor (0-based) the calling thread is running on at this moment; -1 when the
+// system does not say.
+int currentProcessor() noexcept;
 
 }  // namespace platform::os

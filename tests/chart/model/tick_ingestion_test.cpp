@@ -11,6 +11,7 @@
 
 #include "broker/tick_map.h"
 #include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart/model/overlays/vwap_tool.h"
@@ -99,6 +100,34 @@ TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationA
   model->overlayList.shapes.push_back(std::move(vwap));
   feed(tickOf("ti2401", 3530, cst(9, 41) + 30));
   EXPECT_EQ(model->overlayList.shapes[0]->pointsList[1].x, model->displaySeries->timeAt(bars + 1));
+}
+
+// Every period series keys a tick as its own bar rule does: the session's rule, or China time
+// without session rules where the session never filters; a closing minute's ticks and a second 0
+// stay in the bars that rule gives them.
+TEST_F(TickIngestionTest, EachPeriodSeriesKeysATickByItsOwnBarRule) {
+  for (const bool sim : {false, true}) {
+    const char* code = sim ? "ti2411" : "ti2410";
+    show(code);
+    model->session.isOpenctpSim = sim;
+    model->series5s = minuteBars({3500}, 2);
+    const chart::model::SessionDescriptor& rules = model->session;
+    for (const int32_t t : {cst(9, 40) + 40, cst(9, 41), cst(10, 14) + 59, cst(10, 15), cst(10, 15) + 5,
+                            cst(11, 29) + 30, cst(11, 30), cst(13, 30) + 1, cst(14, 59) + 59, cst(15, 0)}) {
+      feed(tickOf(code, 3500, t));
+      for (const auto* series : {model->baseSeries.get(), model->displaySeries.get(), model->series5s.get(),
+                                 model->series1m.get(), model->series5m.get(), model->series15m.get(),
+                                 model->series30m.get(), model->seriesDay.get()}) {
+        if (series == nullptr || series->count() == 0) continue;
+        const int32_t want =
+            sim ? tillerbay::computeBarTime(t, series->period, true, false, false, -1, -1, 28800)
+                : tillerbay::computeBarTime(t, series->period, true, true, rules.isCffex, rules.dayCloseHhmm,
+                                            rules.nightCloseHhmm, rules.tzOffsetSeconds);
+        EXPECT_EQ(series->times[series->count() - 1], want)
+            << (sim ? "simulated " : "session ") << "period " << series->period << " at " << t;
+      }
+    }
+  }
 }
 
 TEST_F(TickIngestionTest, TicksInsideTheBarAskForARedrawOrARefresh) {

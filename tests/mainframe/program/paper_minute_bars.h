@@ -1,9 +1,7 @@
 #pragma once
-// The data service's answer of one-minute bars for the paper runs: n bars from 2024-06-07 09:00 China
-// time, the trading day before the replay day (the chart of a paper contract drops the bars from the
-// replay clock on), as the K-line interface frames them; the application tests' local HTTPS server
-// answering the K-line interface with 120 of them, trusted while it stands; and a contract stamped
-// with the logged-in paper account, as a chart of that account shows it.
+// For the paper chart runs: the application tests' local HTTPS server answering the K-line interface
+// with 120 one-minute bars, trusted while it stands, and a contract stamped with the logged-in paper
+// account, as a chart of that account shows it.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,31 +12,13 @@
 
 #include "app/http_client.h"
 #include "app/https_test_server.h"
-#include "app/md_http_client.h"
 #include "backend/account_lifecycle.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
+#include "minute_bar_frame.h"
 #include "shared/records/ctp_account.h"
 
 namespace program_wiring_test {
-
-template <typename T>
-void putFrameValue(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-inline std::string minuteBarFrame(int32_t n) {
-  std::string f;
-  putFrameValue<uint32_t>(f, kMarketFrameTag);
-  putFrameValue<int32_t>(f, n);
-  for (int32_t i = 0; i < n; ++i) {
-    putFrameValue<int64_t>(f, 1717722000 + 60 * static_cast<int64_t>(i));
-    const float open = 3490.0f + static_cast<float>(i % 7), close = open + 2.0f;
-    for (const float v : {open, close + 1.0f, open - 1.0f, close}) putFrameValue<float>(f, v);
-    putFrameValue<int32_t>(f, 10 + i);
-  }
-  return f;
-}
 
 class MinuteBarService {
  public:

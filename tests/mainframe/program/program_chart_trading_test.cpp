@@ -1,6 +1,8 @@
 // Trading from the chart pane as the program wires it, on the paper CTP with the sample day replayed
 // and the paper account logged in: a strategy made from the chart (404) and bound, its trade lock
-// (457); a spread market maker made from a two-leg priced combination (700), shown on the chart and
+// (457); a trigger line of that strategy given 6 units and then deleted from the line menu (511, 513);
+// follow order by an account group (115, 459, 460) and the combination commands (453 to 455), each
+// answered by the back end and its refusal shown; a spread market maker made from a two-leg priced combination (700), shown on the chart and
 // loaded into the program's spread-tier editor, and its panel's status button running it (733).
 
 #include <cstdlib>
@@ -9,9 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
+#include "core/strategy_trigger_line.h"
+#include "core/code_page.h"
+#include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_spread_mm.h"
@@ -19,12 +25,16 @@
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
+#include "paper_chart_support.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
+#include "transport/proxy/sender_records.h"
 #include "transport/proxy/strategy_overlay_state.h"
+#include "ui/controls/popup_menu_clicks.h"
 
 namespace program_wiring_test {
 namespace {
@@ -43,19 +53,51 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     return dynamic_cast<CDockingContractChartWnd*>(
         openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   }
-  static std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
-    auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
-    c->exchange_type = 4;
-    std::strcpy(c->accountId, kPaperAccountId);
-    return c;
+  // The chart of the stamped paper rb2410 once its served bars are drawn; null when they did not come.
+  CDockingContractChartWnd* openChartWithBars() {
+    CDockingContractChartWnd* chart = openChart();
+    const std::unique_ptr<tillerbay::ZRContract> rb = stampedPaperRb2410();
+    if (chart == nullptr || rb == nullptr) return nullptr;
+    chart->setContract(rb.get(), 0, -1);
+    const bool drawn = uit::PumpUntil(
+        [&] { return chart->chartView()->plot != nullptr && chart->chartModel()->baseSeries && !chart->chartModel()->isDownloading; },
+        60000);
+    return drawn ? chart : nullptr;
+  }
+  // A chart on rb2410 bound to a strategy made from it; the strategy's id (0 when that failed).
+  int64_t chartWithStrategy(CDockingContractChartWnd*& chart) {
+    chart = openChart();
+    if (chart == nullptr) return 0;
+    chart->setContract(paperContract("rb2410").get(), 0, -1);
+    if (!panes::chart::createStrategyFromChart(*chart)) return 0;
+    return chart->chartModel()->strategyId;
+  }
+  // Waits for the main window's latest notice to read the text (UTF-8).
+  static bool noticeShows(const std::string& text) {
+    return uit::PumpUntil([&] {
+      const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
+      return n != nullptr && acpToUtf8(n->text) == text;
+    }, 30000);
+  }
+  static std::string lastNoticeText() {
+    const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
+    return n != nullptr ? std::string(acpToUtf8(n->text)) : std::string();
+  }
+  static void pressOverlayPart(CDockingContractChartWnd& chart, int64_t id, int32_t part) {
+    ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(
+        id, [part](FutureStrategy&, ClientStrategyAnnex& annex) { annex.overlay.hitCode = part; }));
+    chart.pointer.pressed = true;
+    panes::chart::pressStrategyOverlay(chart, platform::gfx::PointF{10, 10});
   }
 };
 
 TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
   ASSERT_TRUE(start());
-  CDockingContractChartWnd* chart = openChart();
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
   ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
   ASSERT_GT(id, 0) << "bound with the back end's id";
@@ -68,6 +110,89 @@ TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
     const auto s = getClientFutureStrategy(id);
     return s && s->is_trade_locked != 0;
   }, 30000)) << "the back end locked the strategy and told the front end";
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_strategy_locked")) << "the card's lock is red";
+}
+
+TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackEnd) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  ASSERT_NE(strategy, nullptr);
+  StrategyTriggerLine added{};
+  std::strcpy(added.account_id, kPaperAccountId);
+  std::strcpy(added.contract, "rb2410");
+  added.strategy_id = id;
+  added.horizon_type = 1;
+  added.y1 = added.y2 = 3495;  // on the bars, above the replay's last price
+  added.trigged_action = 1;
+  added.trigged_position = 1;
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_EQ(proxy->sendTriggerLineAdd(nullptr, strategy.get(), &added).code, 0);
+  ASSERT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).size() == 1; }, 30000));
+  const auto units = [&] {
+    int32_t n = -1;
+    withClientTriggerLine(added.id, [&n](const StrategyTriggerLine& l) { n = l.trigged_position; });
+    return n;
+  };
+
+  chart->pointer.selectedTriggerLineIndex = 0;
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10635, 0);
+  EXPECT_EQ(units(), 6) << "the accepted 511 shows on the front end's line";
+  // The back end's own copy, republished (522) over a mirror cleared here, has the 6 units too.
+  withClientTriggerLine(added.id, [](StrategyTriggerLine& l) { l.trigged_position = 0; });
+  ASSERT_EQ(proxy->requestTriggerLineSnapshot(kPaperAccountId).get().result, 0);
+  EXPECT_TRUE(uit::PumpUntil([&] { return units() == 6; }, 30000)) << units();
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_trigger_line_six_units"));
+
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10601, 0);
+  EXPECT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).empty(); }, 30000))
+      << "513 removed the line in the back end, whose removal reached the registry";
+}
+
+TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAnswers) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = nullptr;
+  const int64_t id = chartWithStrategy(chart);
+  ASSERT_GT(id, 0);
+  QKClientProxy* proxy = clientProxy();
+  std::vector<AccountGroupRecord> groups;
+  ASSERT_EQ(proxy->queryAccountGroups(groups), 0);
+  ASSERT_TRUE(groups.empty());
+  pressOverlayPart(*chart, id, kOverlayLink);
+  EXPECT_TRUE(noticeShows("没有账号组, 请先在 系统-多账户下单 中创建")) << lastNoticeText();
+  EXPECT_EQ(ui::controls::CPopupMenuWnd::currentMenu, nullptr);
+
+  // A group without members (the paper account is no stored trading account, so it cannot join one):
+  // listed by 115 and picked, then refused by 459 as not holding the strategy's account.
+  AccountGroupRecord group{};
+  std::strcpy(group.name, "空账户组");
+  int64_t groupId = 0;
+  std::string text;
+  ASSERT_EQ(proxy->saveAccountGroup(group, &groupId, &text), 0) << text;
+  pressOverlayPart(*chart, id, kOverlayLink);
+  ui::controls::CPopupMenuWnd* menu = ui::controls::CPopupMenuWnd::currentMenu;
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->items.size(), 1u);
+  EXPECT_EQ(acpToUtf8(menu->items[0].text), std::string("空账户组"));
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(1));
+  EXPECT_TRUE(noticeShows("策略所属账户[PAPERCTP]不在账号组内")) << lastNoticeText();
+  EXPECT_EQ(getClientFutureStrategy(id)->follow_group_id, 0);
+  panes::chart::disableFollowOrder(*chart, 2);
+  EXPECT_TRUE(noticeShows("该策略未启用跟单")) << "460 of a strategy without follow order: " << lastNoticeText();
+
+  // The combination commands reach the back end, which keeps them to stock-option accounts.
+  for (int command : {4310, 4309, 4324}) {
+    const tillerbay::UiNotice* before = CMainFrame::instance()->lastNotice();
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, static_cast<platform::ui::WPARAM>(command), 0);
+    EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->lastNotice() != before; }, 30000)) << command;
+    EXPECT_EQ(lastNoticeText(), "command requires SOPT account") << command;
+  }
 }
 
 TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) {

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/kestrune_app.h"
+#include "contract/zr_contract.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_boot_support.h"
 #include "backend/backend_test_dirs.h"
@@ -36,6 +38,14 @@
 namespace program_wiring_test {
 
 namespace fs = std::filesystem;
+
+// A future of the paper exchange stamped with the paper account.
+inline std::unique_ptr<tillerbay::ZRContract> paperContract(const char* code) {
+  auto c = std::make_unique<tillerbay::ZRContract>(code, tillerbay::kContractFuture);
+  c->exchange_type = 4;
+  std::strcpy(c->accountId, kPaperAccountId);
+  return c;
+}
 
 class ProgramWiringTest : public ::testing::Test {
  protected:

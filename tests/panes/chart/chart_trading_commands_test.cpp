@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,10 +17,14 @@
 #include "core/strategy_trigger_line.h"
 #include "panes/chart/chart_autotrade_host.h"
 #include "panes/chart/chart_autotrade_panel.h"
+#include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_trading.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_record_maps.h"
@@ -33,14 +38,15 @@ namespace {
 
 using tillerbay::ZRAutoTradeData;
 
-// A pane of a type that takes 3123 as a heap string: keeps each text it was sent with its wParam.
+// A pane of a type that takes 3123 as a malloc'd text: keeps each text it was sent with its wParam.
 class AnnounceTarget : public ui::docking::CDockingWndZRBase {
  public:
   const char* className() const override { return "AnnounceTarget"; }
   LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
     if (m == panes::chart::kStrategyAnnounced) {
-      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
-      received.push_back(std::to_string(w) + ":" + *text);
+      char* text = reinterpret_cast<char*>(l);
+      received.push_back(std::to_string(w) + ":" + text);
+      std::free(text);
       return 0;
     }
     return CDockingWndZRBase::windowProc(m, w, l);
@@ -197,6 +203,64 @@ TEST_F(ChartTradingCommandsTest, TriggerLineMenuSetsUnitsOpensItsSettingsAndIgno
   EXPECT_EQ(opened[0].title, u"触发线设置");
   EXPECT_EQ(boundLines, std::vector<int64_t>{89});
   p->chartModel()->chartTriggerLine = nullptr;
+  closeChart(p);
+}
+
+TEST_F(ChartTradingCommandsTest, HidingStrategiesTakesThemOffThePlotThroughRebuildsUntilShownAgain) {
+  CDockingContractChartWnd* p = openChartOver(4808, *walkBars(120));
+  ASSERT_NE(p, nullptr);
+  auto strategy = std::make_shared<FutureStrategy>();
+  strategy->id = 7109;
+  std::strcpy(strategy->account_id, "A1");
+  strategy->leg_count = 1;
+  std::strcpy(strategy->legs[0].contract, "rb2410");
+  proxy_->upsertClientStrategy(strategy->id, strategy);
+  p->chartModel()->isHandleStrategy = true;
+  p->setContract(rb2410().get(), strategy->id, -1);
+  const auto nextFrame = [&] {
+    const uint64_t frames = p->composedFrames();
+    InvalidateRect(p->hwnd(), nullptr, false);
+    return PumpUntil([&] { return p->composedFrames() > frames; }, 30000);
+  };
+  const auto drawn = [&] { return p->chartView()->plot->subplots.front()->showStrategyCostLines; };
+  // The white pixels (the card's texts) where the strategy's card was laid out.
+  platform::gfx::RectF card{};
+  const auto cardTexts = [&] {
+    UpdateWindow(main_->hwnd());
+    const std::string path = platform::ui::testing::OutputPath("chart_hidden_strategies.png");
+    EXPECT_TRUE(SaveDesktopPng(path.c_str(), RECT{0, 0, kWidth, kHeight}));
+    const auto shot = platform::gfx::Image::loadPng(path);
+    std::filesystem::remove(path);
+    POINT origin{0, 0};
+    ClientToScreen(p->hwnd(), &origin);
+    int white = 0;
+    for (int y = static_cast<int>(card.top) + 3; shot && y < static_cast<int>(card.bottom) - 3; ++y)
+      for (int x = static_cast<int>(card.left) + 3; x < static_cast<int>(card.right) - 3; ++x)
+        white += (shot->pixel(x + origin.x, y + origin.y) & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+    return white;
+  };
+  ASSERT_TRUE(nextFrame());
+  ASSERT_TRUE(drawn());
+  ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(strategy->id, [&card](FutureStrategy&, ClientStrategyAnnex& a) {
+    card = {a.overlay.cardX, a.overlay.cardY, a.overlay.cardX + static_cast<float>(a.overlay.cardWidth),
+            a.overlay.cardY + static_cast<float>(a.overlay.cardHeight)};
+  }));
+  ASSERT_GT(cardTexts(), 50) << "the card is drawn";
+
+  EXPECT_EQ(command(p, 1036), 0) << "the command goes on to the pane base";
+  EXPECT_FALSE(p->chartModel()->isHandleStrategy);
+  EXPECT_FALSE(drawn());
+  SendMessage(p->hwnd(), panes::chart::kChartRebuild, 0, 0);
+  ASSERT_TRUE(nextFrame());
+  EXPECT_FALSE(drawn()) << "a rebuilt price plot keeps the strategies hidden";
+  EXPECT_EQ(cardTexts(), 0) << "no card while hidden";
+  p->setContract(rb2410().get(), strategy->id, -1);
+  EXPECT_EQ(p->chartModel()->strategyId, 0) << "while hidden a linked contract comes alone";
+
+  command(p, 1036);
+  ASSERT_TRUE(nextFrame());
+  EXPECT_TRUE(p->chartModel()->isHandleStrategy);
+  EXPECT_TRUE(drawn());
   closeChart(p);
 }
 

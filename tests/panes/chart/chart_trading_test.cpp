@@ -109,8 +109,14 @@ TEST_F(ChartTradingTest, TriggerLineMenuCommandsSendTheSelectedLine) {
     uint16_t code;
     int32_t action, units;
   };
-  // Each command edits a copy of the line as it stands: a sell of 2, then 7 units of a buy, then the delete.
-  for (const Case c : {Case{10627, 511, 2, 2}, Case{10636, 511, 1, 7}, Case{10601, 513, 1, 2}}) {
+  // A refused edit leaves the line as it stands.
+  command_->responder = [](const QKCommand&) { return proxy_test::AnsweringCommandTransport::response(-1, "拒绝"); };
+  command(10636);
+  EXPECT_EQ(line.trigged_position, 2) << "refused: the line keeps its units";
+  command_->responder = nullptr;
+  // Each accepted edit shows on the line, which the next builds on: a sell of 2, then 7 units of that
+  // sell, then the delete.
+  for (const Case c : {Case{10627, 511, 2, 2}, Case{10636, 511, 2, 7}, Case{10601, 513, 2, 7}}) {
     const int before = sentCommands(c.code);
     command(c.id);
     EXPECT_EQ(sentCommands(c.code), before + 1) << c.id;
@@ -123,7 +129,8 @@ TEST_F(ChartTradingTest, TriggerLineMenuCommandsSendTheSelectedLine) {
       EXPECT_EQ(sent.intArg3, c.units) << c.id;
     }
   }
-  EXPECT_EQ(line.trigged_action, 1) << "the registry's record is left to the back end's answer";
+  EXPECT_EQ(line.trigged_action, 2);
+  EXPECT_EQ(line.trigged_position, 7) << "the back end's snapshot carries no units: the accepted edit is kept";
   p->chartModel()->chartTriggerLine = nullptr;
   closeChart(p);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ class AnnouncementsPane : public ui::docking::CDockingWndZRBase {
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override {
     if (m == platform::ui::WM_CREATE) return OnCreate(w, l);
     if (m == panes::trading::kStrategyAnnounceMessage) {
-      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
-      heard.push_back(std::to_string(w) + ":" + *text);
+      char* text = reinterpret_cast<char*>(l);
+      heard.push_back(std::to_string(w) + ":" + text);
+      std::free(text);
       return 0;
     }
     return CDockingWndZRBase::windowProc(m, w, l);

@@ -105,6 +105,7 @@ class StrategyListPaneTest : public TradingPaneTest {
     ASSERT_TRUE(PumpUntil([&] { return p->messagesTaken() > before; }, 30000));
   }
   static LPARAM text(const std::string& t) { return reinterpret_cast<LPARAM>(new std::string(t)); }
+  static LPARAM heapText(const char* t) { return reinterpret_cast<LPARAM>(strdup(t)); }
   static LPARAM noticeCopy(const char* t) {
     char* copy = static_cast<char*>(std::malloc(std::strlen(t) + 1));
     std::strcpy(copy, t);
@@ -145,16 +146,16 @@ TEST_F(StrategyListPaneTest, TheActiveClassFollowsTheCacheAnnouncementsChangesAn
 
   // Announced: a cached one is appended at once; one announced without an account is only logged.
   cache({105, "7001", 0, "new"});
-  deliver(p, pt::kStrategyAnnounceMessage, 1, text("105|7001"));
+  deliver(p, pt::kStrategyAnnounceMessage, 1, heapText("105|7001"));
   EXPECT_EQ(p->visibleIds().back(), 105);
   platform::os::DebugCapture capture;
-  deliver(p, pt::kStrategyAnnounceMessage, 1, text("999|"));
+  deliver(p, pt::kStrategyAnnounceMessage, 1, heapText("999|"));
   EXPECT_TRUE(capture.contains(utf8ToAcpString("[ACCT-INVARIANT] 策略新增通知 map miss 但载荷无账户, strategyId=999, 不重查")));
   EXPECT_TRUE(sent(412).empty());
   // Not cached but with an account: fetched (412).
-  deliver(p, pt::kStrategyAnnounceMessage, 1, text("998|8001"));
+  deliver(p, pt::kStrategyAnnounceMessage, 1, heapText("998|8001"));
   ASSERT_EQ(sent(412).size(), 1u);
-  deliver(p, pt::kStrategyAnnounceMessage, 0, text("105|7001"));
+  deliver(p, pt::kStrategyAnnounceMessage, 0, heapText("105|7001"));
   EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{102, 101, 104}));
 
   // Changed: a strategy now closed leaves the active class; one now active joins it.

@@ -87,5 +87,11 @@ TEST(Thread, BestEffortServicesReportRefusals) {
     setThreadAffinity(idle, 0, &threadError);  // may be refused in a restricted container; must not crash
     idle.join();
     EXPECT_FALSE(setThreadAffinity(idle, 0, &threadError));
+    std::thread bound([] {
+        const int now = currentProcessor();
+        EXPECT_TRUE(now >= 0 && now < 1024) << now;
+        if (setCurrentThreadAffinity(1)) EXPECT_EQ(currentProcessor(), 1);  // may be refused here too
+    });
+    bound.join();
     yieldThread();
 }

@@ -50,6 +50,11 @@ std::int32_t computeBarTime(std::int64_t time, std::int32_t period, bool tickMod
                             std::int32_t dayClose, std::int32_t nightClose, std::int32_t timeZoneOffset) {
     ZoneTime zone{};
     if (!breakDownAtZone(time, timeZoneOffset, &zone)) return static_cast<std::int32_t>(time);
+    return computeBarTimeAt(zone, period, tickMode, sessionMode, cffex, dayClose, nightClose, timeZoneOffset);
+}
+
+std::int32_t computeBarTimeAt(const ZoneTime& zone, std::int32_t period, bool tickMode, bool sessionMode, bool cffex,
+                              std::int32_t dayClose, std::int32_t nightClose, std::int32_t timeZoneOffset) {
     WallFields w{zone.year, zone.month, zone.day, zone.hour, zone.minute, zone.second};
     if (sessionMode && tickMode) foldPreOpen(w, cffex);
     const int hm = w.hm();

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct ZoneTime;
+
 namespace tillerbay {
 
 enum PERIOD_TYPE : std::int32_t {
@@ -42,6 +44,11 @@ enum PERIOD_TYPE : std::int32_t {
 // false, cffex false, -1, -1 and 28800. A time whose wall clock lies before 1970 is returned as it is.
 std::int32_t computeBarTime(std::int64_t time, std::int32_t period, bool tickMode, bool sessionMode, bool cffex,
                             std::int32_t dayClose, std::int32_t nightClose, std::int32_t timeZoneOffset);
+
+// The same for a `time` already broken down at `timeZoneOffset` (breakDownAtZone), so that the keys
+// of several periods at one time share one breakdown.
+std::int32_t computeBarTimeAt(const ZoneTime& zone, std::int32_t period, bool tickMode, bool sessionMode, bool cffex,
+                              std::int32_t dayClose, std::int32_t nightClose, std::int32_t timeZoneOffset);
 
 // The bar-time rule as bucket lookups and resampling use it (no tick, no session rules, China time).
 inline std::int32_t barTimeOf(std::int64_t time, std::int32_t period) {

@@ -53,6 +53,12 @@ void ZROHLCDataSerial::mergeBarWithSession(std::int64_t time, double open, doubl
               low, close, volume);
 }
 
+void ZROHLCDataSerial::mergeBarAtKey(std::int32_t key, double open, double high, double low, double close,
+                                     double volume) {
+    Lock lock(mutex);
+    mergeTick(key, open, high, low, close, volume);
+}
+
 ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const {
     Lock lock(mutex);
     ZROHLCDataSerial work(name, target, dataCount);

@@ -65,6 +65,9 @@ public:
     void mergeBar(std::int64_t time, double open, double high, double low, double close, double volume) override;
     void mergeBarWithSession(std::int64_t time, double open, double high, double low, double close, double volume,
                              bool cffex, int dayClose, int nightClose, int zoneOffset) override;
+    // The same with the bar key already worked out by the bar-time rule (tickMode on), for a caller
+    // that merges one tick into several series and keys each period once.
+    void mergeBarAtKey(std::int32_t key, double open, double high, double low, double close, double volume);
     // Locked. A new series of the longer period, bucketed on the wall clock of this series' zone offset.
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 

@@ -102,6 +102,8 @@ void drawStrategyCard(const FutureStrategy& s, StrategyOverlayState& st, tillerb
   chart::engine::d2dDrawRect(w, {st.cardX, st.cardY, st.cardX + static_cast<float>(st.cardWidth),
                                  st.cardY + static_cast<float>(st.cardHeight)},
                              1, true, 1, kWhite, kBlack);
+  // The background goes down before the texts, which are drawn at once rather than batched.
+  w->lineBatch.flush(w);
   float lastColumnRight = -1;
   for (std::size_t i = 0; i < st.lines.size(); ++i) {
     const std::string& line = st.lines[i];

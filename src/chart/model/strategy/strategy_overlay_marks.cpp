@@ -147,6 +147,19 @@ void drawTrailingStop(const FutureStrategy& s, StrategyOverlayState& st, const Z
   if (from != to) chart::engine::d2dDrawLine(w, {cx, from}, {cx, to}, kGreen, 1, 1, nullptr);
 }
 
+namespace {
+
+// Whether the bar of that time is among the bars the axis shows (the axis maps other times to its
+// nearest bar, where a trade did not happen).
+bool barShown(const chart::engine::ZRDateAxis& axis, int32_t barTime) {
+  const tillerbay::ZRBaseDataSerial* bars = axis.series;
+  if (bars == nullptr || axis.visibleCount <= 0) return false;
+  const int32_t first = std::max(axis.first, 0), last = std::min(axis.last, bars->count() - 1);
+  return first <= last && barTime >= bars->timeAt(first) && barTime <= bars->timeAt(last);
+}
+
+}  // namespace
+
 void drawTradeMarkers(const FutureStrategy& s, ZRContractStatistics* model, tillerbay::D3DWindowContext* w,
                       const chart::engine::ZRXYPlot& plot, const RectF& rect) {
   if (model == nullptr || !plot.dateAxis) return;
@@ -160,7 +173,9 @@ void drawTradeMarkers(const FutureStrategy& s, ZRContractStatistics* model, till
   const double tick = chartTick(model);
   for (int64_t i = std::max<int64_t>(0, n - 1 - limit); i < n; ++i) {
     const ContractStrategyTrade& t = trades[static_cast<size_t>(i)];
-    const float x = plot.dateAxis->timeToPixel(tillerbay::barTimeOf(t.created_date, model->periodType), rect);
+    const int32_t barTime = tillerbay::barTimeOf(t.created_date, model->periodType);
+    if (!barShown(*plot.dateAxis, barTime)) continue;
+    const float x = plot.dateAxis->timeToPixel(barTime, rect);
     const float y = priceY(plot, rect, t.trade_price);
     if (!(x >= 0) || !(y >= rect.top && y <= rect.bottom)) continue;
     char leg[200] = "";

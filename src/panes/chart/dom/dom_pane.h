@@ -199,6 +199,8 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
   void feedStoredTick();
   double tickSize() const;
   void repaintHover();
+  // Hands the hovered row's price to the main frame's chart markers.
+  void publishHoverPrice();
 
   Json::Value rememberedBinding_{Json::objectValue};
   bool restoringBinding_ = false;

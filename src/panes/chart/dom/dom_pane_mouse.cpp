@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "app/app_settings.h"
@@ -14,6 +15,7 @@
 #include "core/code_page.h"
 #include "panes/chart/dom/dom_hotkey_target.h"
 #include "panes/chart/dom/dom_pane.h"
+#include "panes/chart/dom/dom_pane_hooks.h"
 #include "panes/chart/dom/dom_text_fit.h"
 #include "platform/os/clock.h"
 #include "platform/ui/geometry.h"
@@ -131,8 +133,16 @@ void CDockingContractDOMWnd::onMouseMove(int x, int y) {
   mouseY_ = y;
   hover_.inside = true;
   hitTestLadder(x, y);
+  publishHoverPrice();
   hover_.header = hitTestHeader(x, y);
   if (!(hover_ == before)) repaintHover();
+}
+
+void CDockingContractDOMWnd::publishHoverPrice() {
+  const auto& publish = domPaneHooks().publishHoverPrice;
+  if (!publish) return;
+  const bool valid = hover_.inside && contract_ && tickSize() > 0 && hover_.row >= 0 && hover_.tick != 0;
+  publish(this, valid ? hover_.tick * tickSize() : std::numeric_limits<double>::quiet_NaN(), valid);
 }
 
 void CDockingContractDOMWnd::onMouseLeave() {
@@ -141,6 +151,7 @@ void CDockingContractDOMWnd::onMouseLeave() {
   hover_.inside = false;
   hover_.header = kZoneNone;
   hover_.footer.fill(false);
+  publishHoverPrice();
   if (!(hover_ == before)) repaintHover();
   ui::controls::hideCurrentToolTip();
 }

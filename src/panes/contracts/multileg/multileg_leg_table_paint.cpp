@@ -102,6 +102,16 @@ struct LegFigures {
   bool legLocked = false, strategyLocked = false;
 };
 
+// Whether the worker marked leg `leg` of the strategy expired (bit `leg` of its four-bit mask).
+bool legExpired(const FutureStrategy* strategy, int leg) {
+  return strategy != nullptr && leg >= 0 && leg < kLegSlots && ((strategy->blockedLegs >> leg) & 1) != 0;
+}
+
+// A leg's code as the table shows it: marked when the leg has expired.
+std::string legCodeText(const char* code, bool expired) {
+  return expired ? std::string(code) + utf8ToAcpString("(已到期)") : std::string(code);
+}
+
 LegFigures legFigures(const FutureStrategy* strategy, const ClientStrategyAnnex* annex, int leg) {
   LegFigures f;
   if (strategy == nullptr) return f;
@@ -157,6 +167,8 @@ void CDockingMultiLegPropertyWnd::measureTableColumns(gfx::DC& dc) {
       grow(widths.priceColumnWidth, multileg::formatRounded(annex.legShown[i][1], 2));
       grow(widths.priceColumnWidth, multileg::formatRounded(annex.legShown[i][0], 2));
     }
+    const tillerbay::ZRContractLeg* leg = i < legs ? contract_->legList[i].get() : nullptr;
+    if (leg != nullptr && legExpired(s.get(), i)) grow(widths.legCodeWidth, legCodeText(leg->contract, true));
   }
 }
 
@@ -229,7 +241,8 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
     const tillerbay::ZRContractLeg* leg = contract_->legList[k].get();
     const LegFigures f = legFigures(record.get(), haveAnnex ? &annex : nullptr, k);
     if (leg != nullptr) {
-      kit.box(column(row, 1), leg->contract, kBlack, kWhite, 5, kAlignLeft);
+      const bool expired = legExpired(record.get(), k);
+      kit.box(column(row, 1), legCodeText(leg->contract, expired), kBlack, expired ? kExpired : kWhite, 5, kAlignLeft);
       kit.box(column(row, 2), priceText(legPrices[k], leg->minTick), kBlack, kWhite, 5, kAlignRight);
       kit.box(column(row, 3), legAverageCosts[k] != 0 ? priceText(legSimulatedCosts[k], leg->minTick) : "-", kBlack, kWhite,
               5, kAlignRight);

@@ -189,7 +189,10 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
     editRemark();
     return;
   }
-  if (inside(groupCountRect, x, y)) return;  // the declared combinations' list is not built yet
+  if (inside(groupCountRect, x, y)) {
+    showCombinationRecords();
+    return;
+  }
   if (inside(comboChartButtonRect, x, y)) {
     openCombinationKline();
     return;

@@ -176,8 +176,9 @@ pui::LRESULT CDockingMultiLegPropertyWnd::handleMessage(pui::UINT m, pui::WPARAM
       return 0;
     }
     case kLinkedStrategyMessage: {
-      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
-      onLinkedStrategy(w == 1, text ? *text : std::string());
+      char* text = reinterpret_cast<char*>(l);
+      onLinkedStrategy(w == 1, text != nullptr ? std::string(text) : std::string());
+      std::free(text);
       return 0;
     }
     case kStrategyChangedMessage: {
@@ -542,7 +543,7 @@ void registerMultiLegPropertyPaneType() {
   ui::docking::registerPaneType(kMultiLegPaneType, [] { return static_cast<ui::docking::QKDockingPane*>(createMultiLegPropertyPane()); },
                                 true, false);
   pui::SetPostedPayloadReleaser(kLinkedStrategyMessage,
-                                [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<std::string*>(l); });
+                                [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
   pui::SetPostedPayloadReleaser(kStrategyChangedMessage,
                                 [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
 }

@@ -50,7 +50,7 @@ using tillerbay::ZRContract;
 
 inline constexpr int kMultiLegPaneType = 20;
 inline constexpr platform::ui::UINT kStrategyChangedMessage = 0x0B00;  // 2816, heap text (malloc)
-inline constexpr platform::ui::UINT kLinkedStrategyMessage = 0x0C33;   // 3123, heap std::string
+inline constexpr platform::ui::UINT kLinkedStrategyMessage = 0x0C33;   // 3123, heap text (malloc)
 inline constexpr platform::ui::UINT kSliderMovedMessage = 0x0C50;      // 3152
 inline constexpr platform::ui::UINT kSliderReleasedMessage = 0x0C51;   // 3153
 inline constexpr platform::ui::UINT kRecomputeMessage = 0x0C52;        // 3154
@@ -164,6 +164,11 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void editRemark();
   void applyRemark(const std::string& gbk);
   uint64_t renamesSent() const { return renamesSent_; }
+  // The bound strategy's declared margin combinations listed at the cursor ("组合明细"); nothing
+  // without a strategy or without records.
+  void showCombinationRecords();
+  // The window of the list last opened (it closes itself; test with IsWindow).
+  platform::ui::HWND combinationRecordsWindow() const { return combinationRecordsWindow_; }
 
   // --- links to the chart and depth panes of the group ---
   void openCombinationKline();
@@ -315,6 +320,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   int pickerLeg_ = -1;
   uint64_t linksSent_ = 0;
   uint64_t renamesSent_ = 0;
+  platform::ui::HWND combinationRecordsWindow_ = nullptr;
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

@@ -406,11 +406,12 @@ void CDockingCTPPositionWnd::announceStrategy(int64_t strategyId, const std::str
   }
   for (ui::docking::CDockingWndZRBase* pane : panes) {
     if (linkGroup() != -1 && pane->linkGroup() != linkGroup()) continue;
-    auto* copy = new std::string(text);
+    char* copy = strdup(text);
+    if (copy == nullptr) continue;
     if (pui::PostMessage(pane->hwnd(), kStrategyAnnounceMessage, 1, reinterpret_cast<pui::LPARAM>(copy)))
       ++strategiesAnnounced_;
     else
-      delete copy;
+      std::free(copy);
   }
 }
 
@@ -455,9 +456,8 @@ void registerPositionPaneType() {
   pui::SetPostedPayloadReleaser(kStrategyFetchedMessage, [](pui::WPARAM, pui::LPARAM l) {
     delete reinterpret_cast<CDockingCTPPositionWnd::FetchedStrategy*>(l);
   });
-  pui::SetPostedPayloadReleaser(kStrategyAnnounceMessage, [](pui::WPARAM, pui::LPARAM l) {
-    delete reinterpret_cast<std::string*>(l);
-  });
+  pui::SetPostedPayloadReleaser(kStrategyAnnounceMessage,
+                                [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
 }
 
 }  // namespace panes::trading

@@ -610,8 +610,10 @@ pui::LRESULT CDockingCTPStrategyWnd::windowProc(pui::UINT m, pui::WPARAM w, pui:
       return 0;
     }
     case kStrategyAnnounceMessage: {
-      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(l));
-      if (text) onStrategyAnnounced(w == 1, *text);
+      // A malloc'd "%lld|%s" of the sender's.
+      char* text = reinterpret_cast<char*>(l);
+      if (text != nullptr) onStrategyAnnounced(w == 1, text);
+      std::free(text);
       ++messagesTaken_;
       return 0;
     }
@@ -640,9 +642,8 @@ void registerStrategyListPaneType() {
   pui::SetPostedPayloadReleaser(kStrategyListFetchedMessage, [](pui::WPARAM, pui::LPARAM l) {
     delete reinterpret_cast<StrategyRef*>(l);
   });
-  pui::SetPostedPayloadReleaser(kStrategyAnnounceMessage, [](pui::WPARAM, pui::LPARAM l) {
-    delete reinterpret_cast<std::string*>(l);
-  });
+  pui::SetPostedPayloadReleaser(kStrategyAnnounceMessage,
+                                [](pui::WPARAM, pui::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
 }
 
 }  // namespace panes::trading

@@ -34,13 +34,17 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
     appSettings().displayTradeNumberLimit = savedLimit;
     StrategyOverlayTest::TearDown();
   }
-  // One frame of the strategy's overlay as the strategy element draws it.
-  platform::gfx::Image frame() {
+  // One frame of the strategy's overlay as the strategy element draws it (lines and rectangles
+  // batched, as the chart's layers draw them, when asked).
+  platform::gfx::Image frame(bool batched = false) {
     ctx->beginFrame(platform::gfx::RECT{0, 0, 400, 400}, false);
     ctx->beginDirect2DPass();
     ctx->d2dContext->BeginDraw();
+    ctx->activeLineBatch = batched ? &ctx->lineBatch : nullptr;
     const chart::engine::StrategyDrawArgs args{plot, &model, ctx.get(), kArea};
     EXPECT_TRUE(chart::engine::drawStrategyOverlayById(kId, args, model.strategyOverlay));
+    ctx->lineBatch.flush(ctx.get());
+    ctx->activeLineBatch = nullptr;
     const auto result = ctx->d2dContext->EndDraw();
     ctx->endFrame(result);
     return ctx->swapChain->Color().image();
@@ -157,6 +161,46 @@ TEST_F(StrategyOverlayDrawing, TheGdiPadlockIsClosedWhenLockedAndOpenOnTheRightW
   EXPECT_FALSE(lit(open, 26, 16));
   EXPECT_TRUE(lit(open, 26, 11));
   EXPECT_TRUE(lit(closed, 20, 30)) << "the body's bottom edge";
+}
+
+TEST_F(StrategyOverlayDrawing, ATradeOutsideTheShownBarsGetsNoMarker) {
+  running().status = 3;  // the card's badge is not red
+  stored.y = 290;
+  restore();
+  struct Case {
+    const char* name;
+    int64_t when;
+    bool marked;
+  } cases[] = {{"without a time", 0, false},
+               {"before the first bar", barTime(0) - 3600, false},
+               {"after the last bar", barTime(kBars - 1) + 3600, false},
+               {"inside the first bar", barTime(0) + 30, true},
+               {"inside the last bar", barTime(kBars - 1) + 30, true}};
+  for (const Case& c : cases) {
+    std::vector<ContractStrategyTrade> one(1);
+    one[0].created_date = c.when;
+    one[0].trade_price = 30;
+    one[0].trade_volume = 1;
+    one[0].direction = 1;
+    model.storeStrategyTrades(kId, std::move(one), 0);
+    const auto image = frame();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) red += rgbAt(image, x, y) == 0xFF0000 ? 1 : 0;
+    EXPECT_EQ(red > 0, c.marked) << c.name << ": " << red << " marker pixels";
+  }
+}
+
+TEST_F(StrategyOverlayDrawing, TheCardsTextsStayOnItsBackgroundWhenLinesAreBatched) {
+  running();
+  restore();
+  const auto image = frame(true);
+  const StrategyOverlayState st = overlayOf(kId);
+  int white = 0;
+  for (int y = static_cast<int>(st.cardY) + 3; y < static_cast<int>(st.cardY) + st.cardHeight - 3; ++y)
+    for (int x = static_cast<int>(st.cardX) + 3; x < static_cast<int>(st.cardX) + st.cardWidth - 3; ++x)
+      white += (rgbAt(image, x, y) & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+  EXPECT_GT(white, 50) << "white texts inside the card's frame";
 }
 
 }  // namespace

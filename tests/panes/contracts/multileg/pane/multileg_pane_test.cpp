@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/frontend_tasks.h"
+#include "chart/engine/draw/text_extent_cache.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "contract/strategy_contract.h"
 #include "contract_select_fixture.h"
 #include "core/code_page.h"
@@ -26,6 +28,7 @@
 #include "strategy/multi_leg_contracts.h"
 #include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "ui/controls/popups/strategy_comb_list_wnd.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_refs.h"
 
@@ -271,13 +274,13 @@ TEST_F(MultiLegPaneTest, AStrategyAnnouncedInTheGroupBindsAndAnUnknownOneBindsNo
   CDockingMultiLegPropertyWnd* p = makePane();
   ASSERT_NE(p, nullptr);
   storeStrategy(51);
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("999|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(strdup("999|x")));
   EXPECT_EQ(p->contract(), nullptr) << "999 is not in the strategy map";
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 1, reinterpret_cast<LPARAM>(strdup("51|x")));
   ASSERT_NE(p->contract(), nullptr);
   ASSERT_NE(p->strategy(), nullptr);
   EXPECT_EQ(p->strategy()->id, 51);
-  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 0, reinterpret_cast<LPARAM>(new std::string("51|x")));
+  SendMessage(p->hwnd(), ml::kLinkedStrategyMessage, 0, reinterpret_cast<LPARAM>(strdup("51|x")));
   EXPECT_NE(p->contract(), nullptr) << "a deselection keeps the combination";
   EXPECT_EQ(p->strategy(), nullptr) << "but drops the strategy";
   EXPECT_EQ(p->subscribedStrategyId(), 0);
@@ -478,6 +481,14 @@ LPARAM centre(const RECT& r) { return at((r.left + r.right) / 2, (r.top + r.bott
 void paintNow(CDockingMultiLegPropertyWnd* p) {
   InvalidateRect(p->hwnd(), nullptr, false);
   UpdateWindow(p->hwnd());
+}
+// The width of a GBK text in the pane's font.
+int textWidth(CDockingMultiLegPropertyWnd* p, const std::string& text) {
+  HDC dc = GetDC(p->hwnd());
+  const int w = static_cast<int>(
+      chart::engine::getCachedTextExtent(dc, text.c_str(), chart::engine::getUIScaleFontSet()->fonts[chart::engine::Normal]).cx);
+  ReleaseDC(p->hwnd(), dc);
+  return w;
 }
 
 TEST_F(MultiLegPaneTest, PointerHoverFindsTheCellAndAMoveAtTheTopEdgeOnlyMovesThePointer) {
@@ -985,6 +996,76 @@ TEST_F(MultiLegPaneTest, PicturesOfABoundCombinationWithItsGreeksAtBothScales) {
     UpdateWindow(p->hwnd());
     expectPicture(k.where, k.picture, 40, 800);
     DestroyWindow(p->hwnd());
+  }
+}
+
+// A leg the worker marked expired shows its code greyed and marked "(已到期)", and its column grows
+// to fit; a mark beyond the combination's legs, or a pane without strategy, shows none.
+TEST_F(MultiLegPaneTest, AnExpiredLegIsMarkedAndItsCodeColumnGrowsToFitTheMark) {
+  SetCursorPos(3000, 3000);
+  logIn("A1", 0);
+  const RECT where{0, 0, 640, 150};
+  struct Case {
+    int32_t mask;
+    bool withStrategy, grows;
+    const char* picture;  // kept reference, or null
+  } const cases[] = {{0, true, false, nullptr},
+                     {0b10, true, true, "multileg_expired_leg"},
+                     {0b100, true, false, nullptr},
+                     {0b10, false, false, nullptr}};
+  int id = 2401;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "mask " << k.mask << (k.withStrategy ? " with" : " without") << " strategy");
+    auto s = storeStrategy(id);
+    s->blockedLegs = k.mask;
+    storeClientStrategy(id, s);
+    auto c = contractOf(s);
+    ASSERT_NE(c, nullptr);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->bindCombination(nullptr, c.get(), k.withStrategy ? s : nullptr);
+    const int before = p->widths.legCodeWidth;
+    paintNow(p);
+    const int marked = textWidth(p, gbk("IO2406-C-3600(已到期)"));
+    if (k.grows) EXPECT_GE(p->widths.legCodeWidth, marked + 10) << "the marked code fits its column";
+    else EXPECT_EQ(p->widths.legCodeWidth, before);
+    if (k.picture != nullptr) expectPicture(where, k.picture, 40, 400);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// A click on the combination's type lists the strategy's declared margin combinations at the cursor;
+// a strategy without any opens nothing.
+TEST_F(MultiLegPaneTest, TheCombinationTypeListsTheStrategysDeclaredMarginCombinations) {
+  CDockingMultiLegPropertyWnd* p = boundPane(231);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 1200, 420, false);
+  struct Case {
+    int32_t count;
+    bool opens;
+  } const cases[] = {{0, false}, {2, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.count);
+    auto s = std::make_shared<FutureStrategy>(*getClientFutureStrategy(231));
+    s->combCount = k.count;
+    for (int i = 0; i < k.count; ++i) {
+      std::snprintf(s->combs[i].comb_instrument_id, sizeof s->combs[i].comb_instrument_id, "IO2406-C-3500&IO2406-C-3600");
+      s->combs[i].comb_volume = i + 1;
+    }
+    storeClientStrategy(231, s);
+    paintNow(p);
+    ASSERT_GT(p->groupCountRect.right, p->groupCountRect.left) << "the type is drawn";
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->groupCountRect));
+    SendMessage(p->hwnd(), WM_LBUTTONUP, 0, centre(p->groupCountRect));
+    const HWND shown = p->combinationRecordsWindow();
+    ASSERT_EQ(shown != nullptr && IsWindow(shown), k.opens);
+    if (!k.opens) continue;
+    auto* list = dynamic_cast<ui::controls::CPopupStrategyCombListWnd*>(Window::fromHandle(shown));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->strategyNumber, 7);
+    ASSERT_EQ(list->records.size(), 2u);
+    EXPECT_EQ(list->records[1].comb_volume, 2);
+    DestroyWindow(shown);
   }
 }
 

@@ -1,0 +1,417 @@
+// The multi-leg property pane on the real back end with the paper CTP, in this process: the replay day
+// lists calls and puts of rb2604 and ticks two of them; a strategy holds a bought 3500 call and a sold
+// 3600 call. A test chart pane of the same link group binds the pane to it; the pane subscribes the
+// strategy's snapshots once, values the legs from the replayed ticks, and every leg edit comes back
+// from the back end: the direction, the lots, the price basis, the contract, a removal and the name.
+// After a log-out and a log-in the pane is bound to the strategy again. Pictures of the bound pane are
+// compared with kept references.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_result_notice.h"
+#include "backend/account_slot_table.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "contract/frontend_account_list.h"
+#include "contract/frontend_contract_tables.h"
+#include "contract/strategy_contract.h"
+#include "core/code_page.h"
+#include "paper_front_end.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "support/on_worker_thread.h"
+#include "support/paper_backend_root.h"
+#include "paper_option_day.h"
+#include "panes/contracts/multileg/multileg_property_pane.h"
+#include "platform/os/debug_output.h"
+#include "platform/ui/testing.h"
+#include "settings_ui_fixture.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "strategy/strategy_engine.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/ui_thread_poster.h"
+#include "ui/docking/pane_link.h"
+#include "ui/docking/pane_type_registry.h"
+#include "ui/docking/workspace.h"
+
+namespace {
+
+using namespace settings_ui_test;
+using panes::contracts::multileg_pane::CDockingMultiLegPropertyWnd;
+using platform::ui::testing::PumpUntil;
+namespace ml = panes::contracts::multileg_pane;
+namespace fs = std::filesystem;
+
+constexpr const char* kCall3500 = "rb2604C3500";
+constexpr const char* kCall3600 = "rb2604C3600";
+
+// A chart pane as far as linking goes: it hands a combination and its strategy to its link group.
+class TestChartPane : public ui::docking::CDockingWndZRBase {
+ public:
+  const char* className() const override { return "TestChartPane"; }
+  void paintGdi(platform::gfx::DC&, const RECT&) override {}
+  int link(const tillerbay::ZRContract& combination, std::shared_ptr<FutureStrategy> strategy) {
+    const ui::docking::PaneLinkContext context(this, &combination, std::move(strategy));
+    return ui::docking::broadcastPaneLink(hwnd(), context, ui::docking::kLinkMultiLegs);
+  }
+};
+constexpr int kTestChartPaneType = 9172;
+
+// The replay day's ticks with rb2604 following rb2410 and the two calls at fixed quotes beside it.
+void addOptionTicks(const fs::path& csv) {
+  std::ifstream in(csv, std::ios::binary);
+  std::stringstream out;
+  std::string line;
+  auto fields = [](const std::string& l) {
+    std::vector<std::string> f;
+    std::stringstream s(l);
+    for (std::string x; std::getline(s, x, ',');) f.push_back(x);
+    return f;
+  };
+  auto joined = [](const std::vector<std::string>& f) {
+    std::string l;
+    for (std::size_t i = 0; i < f.size(); ++i) l += (i ? "," : "") + f[i];
+    return l;
+  };
+  // Price columns of the replay's 40-column lines.
+  const int prices[] = {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 23, 24, 25, 26, 27, 33, 34, 37, 39};
+  while (std::getline(in, line)) {
+    out << line << "\n";
+    std::vector<std::string> f = fields(line);
+    if (f.size() < 40 || f[1] != "rb2410") continue;
+    f[1] = "rb2604";
+    out << joined(f) << "\n";
+    for (const auto& [code, mid] : {std::pair<const char*, int>{kCall3500, 150}, {kCall3600, 100}}) {
+      std::vector<std::string> o = f;
+      o[1] = code;
+      for (int c : prices) o[c] = std::to_string(mid);
+      for (int k = 0; k < 5; ++k) {
+        o[13 + k] = std::to_string(mid + 1 + k);  // asks
+        o[23 + k] = std::to_string(mid - 1 - k);  // bids
+      }
+      out << joined(o) << "\n";
+    }
+  }
+  in.close();
+  std::ofstream(csv, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+// How many traced texts hold `utf8`.
+int countLines(const platform::os::DebugCapture& capture, const std::string& utf8) {
+  const std::string gbk = platform::os::utf8ToGbk(utf8);
+  const std::vector<std::string> texts = capture.texts();
+  return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(gbk) != std::string::npos; }));
+}
+
+// The last price of the code in the replay day's ticks.
+double lastReplayedPrice(const fs::path& csv, const char* code) {
+  std::ifstream in(csv, std::ios::binary);
+  double last = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string x; std::getline(s, x, ',');) f.push_back(x);
+    if (f.size() > 6 && f[1] == code) last = std::stod(f[6]);
+  }
+  return last;
+}
+
+// The option day's contract list with each expiry moved to 15:00 of the day `days` after today, so
+// that the legs have the same time left whatever the day the test runs.
+void moveExpiries(const fs::path& root, int days) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t today = (now + kChinaZoneOffset) / 86400 * 86400 - kChinaZoneOffset;
+  const std::int64_t expiry = today + static_cast<std::int64_t>(days) * 86400 + 15 * 3600;
+  const fs::path csv = root / "data" / "instrument_list_0.csv";
+  std::ifstream in(csv, std::ios::binary);
+  std::stringstream out;
+  for (std::string line; std::getline(in, line);) {
+    for (const option_day::Expiry& e : option_day::kExpiries) {
+      const std::string from = "," + std::to_string(e.expiry) + ",";
+      const std::size_t at = line.find(from);
+      if (at != std::string::npos) line.replace(at, from.size(), "," + std::to_string(expiry) + ",");
+    }
+    out << line << "\n";
+  }
+  in.close();
+  std::ofstream(csv, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+class MultiLegPanePaperTest : public SettingsUiTest {
+ protected:
+  void TearDown() override {
+    setWorkerEngineFactory(nullptr);
+    tillerbay::frontendAccountList.reset();
+    tillerbay::resetFrontendContractTables();
+    installNoticeServices({});
+    SettingsUiTest::TearDown();
+  }
+
+  // Runs what the proxy posted for the UI thread: jobs, tick wake-ups and notices (kept as UTF-8).
+  void drain(settings_paper_test::PaperFrontEnd& front) {
+    for (auto& m : front.ui.drain()) {
+      if (m.message == kPostedFunctionMessage) {
+        runPostedUiFunction(m.lParam);
+      } else if (m.message == kTickWakeMessage) {
+        if (m.wParam != 0) front.proxy->ticks().deliverToSubscriber(static_cast<int64_t>(m.wParam));
+        else front.proxy->ticks().deliverToAllSubscribers();
+      } else {
+        proxy_test::QueuePoster::discard({m});
+      }
+    }
+  }
+  bool pumpUntil(settings_paper_test::PaperFrontEnd& front, const std::function<bool()>& done, int ms = 60000) {
+    return PumpUntil([&] {
+      drain(front);
+      return done();
+    }, ms);
+  }
+  bool noticed(const std::string& part) {
+    return std::any_of(notices_.begin(), notices_.end(), [&](const std::string& n) { return n.find(part) != std::string::npos; });
+  }
+  std::vector<std::string> notices_;
+};
+
+TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePaneAgain) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29725, 29726));
+  // The replay waits after its first line until the pane is bound, then plays the day at full speed.
+  std::atomic<paperCTP::QKPaperMdApi*> replayLink{nullptr};
+  installAccountWorkerServices(paper_backend::steppedReplayServices(replayLink));
+  installCtpAccountWorkerFactory();
+  auto playTheDay = [&] {
+    ASSERT_TRUE(pumpUntil(front, [&] {
+      paperCTP::QKPaperMdApi* replay = replayLink.load();
+      return replay != nullptr && replay->state.load() == paperCTP::QKPaperMdApi::Paused;
+    }));
+    replayLink.load()->setStepMode(false);
+    replayLink.load()->startReplay();
+  };
+  QKClientProxy* proxy = front.proxy.get();
+  const fs::path root = fs::current_path();
+  option_day::writeOptionDayContracts(root);
+  moveExpiries(root, 90);
+  addOptionTicks(root / "data" / "paperctp" / "ticks_20240610.csv");
+  NoticeServices notices;
+  notices.postToMainWindow = [this](std::unique_ptr<UiNotice>& n) {
+    notices_.emplace_back(acpToUtf8(n->text));
+    n.reset();
+    return true;
+  };
+  installNoticeServices(notices);
+  installStrategyEngine();
+  proxy->setSignedInUser(kLocalUserId);
+  tillerbay::resetFrontendContractTables();
+  tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+  auto account = std::make_unique<CTPAccount>();
+  std::snprintf(account->id, sizeof account->id, "%s", kPaperAccountId);
+  std::snprintf(account->user_id, sizeof account->user_id, "%s", kLocalUserId);
+  account->exchange_type = 4;
+  tillerbay::frontendAccountList->push_back(std::move(account));
+  auto logIn = [&] {
+    std::string text;
+    int32_t code = 0;
+    ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
+    ASSERT_TRUE(pumpUntil(front, [&] { return proxy->isAccountLoggedIn(kPaperAccountId); }));
+  };
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  ASSERT_TRUE(pumpUntil(front, [] { return tillerbay::findContractTradeInfo(kCall3600, 3, 4) != nullptr; }))
+      << "the option day's contracts reached the front end";
+
+  // The strategy on the two calls, made at the back end.
+  FutureStrategy made{};
+  std::snprintf(made.user_id, sizeof made.user_id, "%s", kLocalUserId);
+  std::snprintf(made.account_id, sizeof made.account_id, "%s", kPaperAccountId);
+  std::snprintf(made.strategy_name, sizeof made.strategy_name, "bull call");
+  std::snprintf(made.underlying, sizeof made.underlying, "rb2604");
+  made.contract_type = 3;
+  made.status = 1;
+  made.is_multi_leg = 1;
+  made.leg_count = 2;
+  for (int i = 0; i < 2; ++i) {
+    FutureStrategyLeg& l = made.legs[i];
+    l.sequence = i;
+    std::snprintf(l.contract, sizeof l.contract, "%s", i == 0 ? kCall3500 : kCall3600);
+    std::snprintf(l.underlying, sizeof l.underlying, "rb2604");
+    std::snprintf(l.exchange, sizeof l.exchange, "SHFE");
+    l.multiplier = 10;
+    l.mintick = 1;
+    l.direction = i == 0 ? 1 : -1;
+    l.num = 1;
+  }
+  const auto [addCode, addText] = proxy->addStrategyAndAdoptId(&made);
+  ASSERT_EQ(addCode, 0) << addText;
+  const int64_t sid = made.id;
+  ASSERT_TRUE(pumpUntil(front, [&] { return getClientFutureStrategy(sid) != nullptr; }))
+      << "the new strategy reached the front end's map";
+
+  // The panes: a test chart pane and the multi-leg pane in one workspace and link group.
+  ml::registerMultiLegPropertyPaneType();
+  static const bool registered = [] {
+    ui::docking::registerPaneType(kTestChartPaneType, [] { return new TestChartPane; }, true, false);
+    return true;
+  }();
+  (void)registered;
+  kestrune_ui_test::Recorder& host = top(RECT{0, 0, 760, 300});
+  QKWorkspace* ws = QKWorkspaceList::instance().createWorkspace("multileg-paper", u"Test", host.hwnd(), 4712);
+  ASSERT_NE(ws, nullptr);
+  struct WorkspaceGuard {
+    QKWorkspace* ws;
+    ~WorkspaceGuard() { QKWorkspaceList::instance().removeWorkspace(ws); }
+  } wsGuard{ws};
+  MoveWindow(ws->manager.hwnd(), 0, 0, 760, 300, false);
+  ws->setVisible(true);
+  auto* chart = static_cast<TestChartPane*>(ui::docking::createPaneByType(kTestChartPaneType, u"K线", 2501, ws->manager.hwnd()));
+  auto* pane = static_cast<CDockingMultiLegPropertyWnd*>(ui::docking::createPaneByType(ml::kMultiLegPaneType, u"组合", 2502, ws->manager.hwnd()));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(pane, nullptr);
+  pane->snapshotServices.fetch = [](const std::vector<std::string>&, std::vector<tillerbay::MarketSnapshotRecord>&) { return false; };
+  pane->dailyCloseLoader = [](const std::string&) -> std::optional<std::vector<double>> {
+    std::vector<double> closes;
+    for (int i = 0; i < 30; ++i) closes.push_back(i % 2 == 0 ? 3500.0 : 3535.0);
+    return closes;
+  };
+  pane->replaceSnapshotCache(std::make_unique<panes::contracts::SnapshotTickCache>(pane->snapshotServices));
+  MoveWindow(pane->hwnd(), 0, 0, 760, 300, false);
+  ShowWindow(pane->hwnd(), SW_SHOW);
+
+  platform::os::DebugCapture capture;
+  const std::string subscribed = "[SUB-STRAT] proxy 发 full 订阅 sid=" + std::to_string(sid);
+  std::unique_ptr<tillerbay::ZRContract> combination(tillerbay::strategyContract(getClientFutureStrategy(sid).get()));
+  ASSERT_NE(combination, nullptr);
+  ASSERT_EQ(chart->link(*combination, getClientFutureStrategy(sid)), 1) << "the multi-leg pane follows the chart";
+  ASSERT_NE(pane->contract(), nullptr);
+  ASSERT_NE(pane->strategy(), nullptr);
+  EXPECT_EQ(pane->strategy()->id, sid);
+  ASSERT_EQ(chart->link(*combination, getClientFutureStrategy(sid)), 1);
+  EXPECT_EQ(countLines(capture, subscribed), 1) << "470 goes out once";
+
+  ASSERT_NO_FATAL_FAILURE(playTheDay());
+  // The legs are valued from the replayed ticks: the bought call closes at its bid, the sold at its ask.
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->legPrices[0] == 149 && pane->legPrices[1] == 101; }))
+      << pane->legPrices[0] << " " << pane->legPrices[1] << " " << pane->underlyingPrice;
+  const fs::path ticks = root / "data" / "paperctp" / "ticks_20240610.csv";
+  const double lastUnderlying = lastReplayedPrice(ticks, "rb2604");
+  // Once the day is replayed the leg table holds still (the time left and the curves move with the
+  // trading day, so only the table is kept).
+  auto expectBoundPicture = [&](const char* name) {
+    SetCursorPos(3000, 3000);
+    ASSERT_TRUE(pumpUntil(front, [&] { return pane->underlyingPrice == lastUnderlying; })) << pane->underlyingPrice;
+    InvalidateRect(pane->hwnd(), nullptr, false);
+    UpdateWindow(pane->hwnd());
+    expectPicture(RECT{0, pane->headerRowRect.top, 760, pane->totalRowRect.bottom}, name, 40, 300);
+  };
+  ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_bound"));
+
+  // Each strategy edit carries the strategy's revision, which the back end checks and raises. The
+  // front end's copy does not follow it: the proxy counts no revision for an answered combination
+  // edit (616, 617), and the stored copy the pane asks for after an edit (412) carries the stored
+  // revision, not the worker's. Before each edit the front end's copy takes the worker's revision,
+  // so that each edit is answered on its own merits.
+  auto settle = [&] {
+    const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+    auto* worker = slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+    ASSERT_NE(worker, nullptr);
+    const int32_t live = onWorkerThread(*worker, [&] {
+      const FutureStrategy* s = worker->strategyPool().find(sid);
+      return s != nullptr ? s->revision : -1;
+    });
+    drain(front);
+    ASSERT_TRUE(withClientStrategy(sid, [&](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = live; }));
+  };
+
+  // The front end's copy of the strategy shows an answered edit once the pane's refresh (412) reads
+  // it back from the back end's store, which may take a few refreshes.
+  auto untilTheStrategyShows = [&](const std::function<bool(const FutureStrategy&)>& shows) {
+    int polls = 0;
+    return pumpUntil(front, [&] {
+      if (shows(*getClientFutureStrategy(sid))) return true;
+      if (++polls % 50 == 0) pane->refreshStrategy();
+      return false;
+    });
+  };
+
+  // The direction: 611 for the strategy, 602 for the combination; the strategy comes back flipped.
+  const uint64_t stores = pane->storesApplied();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  pane->toggleLegDirection(1);
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->storesApplied() > stores; })) << ::testing::PrintToString(notices_);
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.legs[1].direction == 1; }))
+      << "the back end holds the bought leg";
+
+  // The lots (617), one answered edit after another; each answer rebuilds the legs.
+  for (const int lots : {3, 2}) {
+    const uint64_t results = pane->legResultsApplied();
+    ASSERT_NO_FATAL_FAILURE(settle());
+    pane->pickLegLots(0, lots);
+      ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > results && !pane->legEditPending[0]; }))
+        << lots << " " << ::testing::PrintToString(notices_);
+    EXPECT_EQ(pane->contract()->legList[0]->num, lots) << "the combination as the back end answered it";
+    EXPECT_EQ(pane->boundContractOriginal()->legList[0]->num, lots);
+    ASSERT_TRUE(untilTheStrategyShows([&](const FutureStrategy& s) { return s.legs[0].num == lots; }))
+        << "the strategy's leg, which the next pick starts from";
+  }
+
+  // The price basis (611 with the strategy).
+  ASSERT_NO_FATAL_FAILURE(settle());
+  pane->applyLegPriceMode(1, 2);
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.legs[1].price_mode == 2; }))
+      << "the back end took the ask basis";
+
+  // The name (450, then 615).
+  const uint64_t renames = pane->renamesSent();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  pane->applyRename(utf8ToAcpString("牛市价差"));
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->renamesSent() > renames; }));
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return std::string(s.strategy_name) == utf8ToAcpString("牛市价差"); }))
+      << "the back end renamed the strategy";
+
+  // A removal (612, then 602): the strategy keeps its first leg.
+  const uint64_t beforeRemoval = pane->storesApplied();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  pane->removeLeg(1);
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->storesApplied() > beforeRemoval; })) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(pane->contract()->legList.size(), 1u);
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.leg_count == 1; }))
+      << getClientFutureStrategy(sid)->leg_count;
+
+  // The contract (616): a call of the same exchange and account is taken as the second leg again.
+  const uint64_t beforePick = pane->legResultsApplied();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  pane->showLegContractMenu(1);
+  ASSERT_EQ(pane->pickerLeg(), 1);
+  tillerbay::ZRContract second(kCall3600, 3);
+  second.exchange_type = 4;
+  std::snprintf(second.accountId, sizeof second.accountId, "%s", kPaperAccountId);
+  pane->onLegContractPicked(second, kPaperAccountId);
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > beforePick; })) << ::testing::PrintToString(notices_);
+  ASSERT_EQ(pane->contract()->legList.size(), 2u);
+  EXPECT_STREQ(pane->contract()->legList[1]->contract, kCall3600);
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.leg_count == 2; }));
+
+  // A log-out gives the binding up; the log-in binds the pane to the strategy again.
+  proxy->StopAccount(kPaperAccountId, 4);
+  ASSERT_TRUE(pumpUntil(front, [&] { return !proxy->isAccountLoggedIn(kPaperAccountId); }));
+  replayLink.store(nullptr);
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->strategy() != nullptr && pane->strategy()->id == sid && pane->contract() != nullptr; }))
+      << "bound again after the log-in";
+  ASSERT_NO_FATAL_FAILURE(playTheDay());
+  EXPECT_EQ(pane->contract()->legList.size(), 2u);
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->legPrices[0] == 149 && pane->legPrices[1] != 0; }));
+  ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_logged_in_again"));
+}
+
+}  // namespace
