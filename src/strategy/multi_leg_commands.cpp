@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/code_page.h"
@@ -38,7 +39,7 @@ std::string utf8(const char* gbk) {
 
 void revise(FutureStrategyTools& tools, const MultilegCommandArgs& a) {
   if (FutureStrategy* s = a.strategyId != 0 ? tools.findStrategy(a.strategyId) : nullptr) {
-    ++s->revision;
+    raiseStrategyRevision(tools.worker(), *s);
     if (MultilegContract* c = tools.findMultilegContract(s->multileg_contract_id != 0 ? s->multileg_contract_id : s->id))
       ++c->revision;
   } else if (!a.idText.empty()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/autotrade_rule_set.h"
@@ -146,7 +147,7 @@ void bump(FutureStrategyTools& tools, int code, const Record& r) {
   if (code >= 610 && code <= 613) {
     // The leg edits move the strategy and its combination, or the named combination without one.
     if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) {
-      ++s->revision;
+      raiseStrategyRevision(tools.worker(), *s);
       if (MultilegContract* c = tools.findMultilegContract(s->multileg_contract_id != 0 ? s->multileg_contract_id : s->id))
         ++c->revision;
     } else if (named != nullptr) {
@@ -155,7 +156,7 @@ void bump(FutureStrategyTools& tools, int code, const Record& r) {
   } else if (code == 614 || code == 615) {
     if (named != nullptr) ++named->revision;
   } else if ((code >= 430 && code <= 437) || (code >= 450 && code <= 460)) {
-    if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) ++s->revision;
+    if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) raiseStrategyRevision(tools.worker(), *s);
   } else if (code >= 510 && code <= 513) {
     if (StrategyTriggerLine* l = tools.findTriggerLine(r.id(kLineId))) ++l->revision;
   }

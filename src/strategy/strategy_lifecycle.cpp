@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_persistence.h"
@@ -158,6 +159,7 @@ int FutureStrategyTools::removeStrategy(int64_t strategyId, bool deleteFromDb) {
   forgetHousekeepingWarning(*s);
   stampStrategyRemoval(*s, static_cast<int32_t>(now()));
   pool.forget(strategyId);
+  forgetStrategyRevision(worker_, strategyId);
   return 0;
 }
 
@@ -176,7 +178,10 @@ int FutureStrategyTools::removeStrategiesOfAutoTrade(int64_t autotradeId) {
     stampStrategyRemoval(s, static_cast<int32_t>(now()));
     ids.push_back(s.id);
   });
-  for (int64_t id : ids) pool.forget(id);
+  for (int64_t id : ids) {
+    pool.forget(id);
+    forgetStrategyRevision(worker_, id);
+  }
   return 0;
 }
 

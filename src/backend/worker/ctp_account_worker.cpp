@@ -1,4 +1,5 @@
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/node_command_support.h"
 
 #include <chrono>
@@ -217,6 +218,7 @@ void CTPAccountWorker::clearAll() {
   clearAutoTrades();
   clearLegOrderQueue();
   strategyPool_->clear();
+  forgetStrategyRevisions(*this);
   triggerLinePool_->clear();
   // Every queued leg order goes back to its pool, then the queue's lists and maps.
   legOrderQueue_.apply([this](LegOrderQueue::Map& byUnderlying) {

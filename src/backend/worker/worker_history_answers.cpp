@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backend/node_command_support.h"
@@ -18,6 +19,7 @@
 #include "db/autotrade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
 #include "backend/worker/worker_events.h"
@@ -52,8 +54,10 @@ bool pushStrategyList(AccountWorker& worker, int64_t key, const std::vector<std:
   return pushChunkedAnswer(worker, 410, key, static_cast<int32_t>(sizeof(FutureStrategy)), bytes.data(), bytes.size());
 }
 
-// One stored strategy with up to four legs, in the 33 chunks of a whole strategy (record size 0).
-void answerStoredStrategy(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+// One stored strategy with up to four legs, in the 33 chunks of a whole strategy (record size 0). The
+// stored row does not keep the revision counter: the answer carries the worker's live one, so that the
+// front end's copy it replaces stays in step with the counter the next command is checked against.
+void answerStoredStrategy(CTPAccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
                           int64_t id) {
   std::unique_ptr<FutureStrategy> stored = loadStrategy(db, user, account, id);
   if (!stored) {
@@ -65,6 +69,7 @@ void answerStoredStrategy(AccountWorker& worker, ProgramDatabase& db, const char
   const int n = static_cast<int>(std::min<std::size_t>(legs.size(), kStrategyMaxLegs));
   for (int i = 0; i < n; ++i) strategy->legs[i] = *legs[static_cast<std::size_t>(i)];
   strategy->leg_count = n;
+  if (const std::optional<int32_t> live = liveStrategyRevision(worker, id)) strategy->revision = *live;
   std::vector<unsigned char> bytes;
   appendStrategy(bytes, *strategy);
   pushChunkedAnswer(worker, 410, id, 0, bytes.data(), bytes.size());
@@ -140,7 +145,7 @@ void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
     switch (q.code) {
       case 412:
         if (foreign) pushChunkedAnswer(target, 410, q.id, 0, nullptr, 0);
-        else answerStoredStrategy(target, db, user, account, q.id);
+        else answerStoredStrategy(*worker, db, user, account, q.id);
         break;
       case 413: {
         std::vector<std::shared_ptr<FutureStrategy>> list;

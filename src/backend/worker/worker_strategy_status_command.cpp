@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
 #include "db/db_write_record.h"
@@ -46,7 +47,7 @@ void CTPAccountWorker::handleSetStrategyStatus(const QKCommand& c, QKResponse& r
   }
   if (FutureStrategy* s = strategyPool_->find(id)) {
     s->status = c.direction;
-    ++s->revision;
+    raiseStrategyRevision(*this, *s);
     enqueueStrategyWrite(this, s, kDbStrategyStatus);
     emitStrategyFull(*this, *s);
     setResponse(r, c.requestId, kResultOk, "");

@@ -10,6 +10,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/sender_support.h"
 #include "transport/proxy/strategy_command_record.h"
+#include "transport/proxy/strategy_revision_bump.h"
 
 using namespace proxy_detail;
 
@@ -85,11 +86,18 @@ void QKClientProxy::sendMultilegEdit(uint16_t code, const ZRContract* d, const F
   QKCommand c = blankCommand(code);
   copyFixedText(c.accountId, r.accountId);
   setBinaryPayload(c, r);
-  command_->sendCommand(c, [cb](const QKResponse& p) {
+  // As for the other strategy commands, the back end's counter moved unless it answered 2011: the
+  // local copy follows before the caller hears the answer, so the next edit is checked against it.
+  const StrategyCommandEcho echo = echoOf(r);
+  command_->sendCommand(c, [cb, echo](const QKResponse& p) {
     const int32_t result = p.result == kResultOk ? 0 : -1;
     const std::string message = p.result == kResultOk ? "" : p.message;
     const Result record = resultFromBody<Result>(p);
-    postToUiThread([cb, result, message, record] { cb(result, message.c_str(), record); });
+    const bool stale = p.result == kStaleRevision;
+    postToUiThread([cb, echo, stale, result, message, record] {
+      if (!stale) bumpLocalRevision(echo);
+      cb(result, message.c_str(), record);
+    });
   });
 }
 

@@ -17,13 +17,12 @@
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/sender_support.h"
 #include "transport/proxy/strategy_command_record.h"
+#include "transport/proxy/strategy_revision_bump.h"
 
 using namespace proxy_detail;
 
 namespace {
 
-// The back end refuses a command whose expected revision is stale with 2011.
-constexpr int32_t kStaleRevision = 2011;
 const char* const kTradeLocked = "策略已锁定交易, 已拦下本笔";
 const char* const kNotSendable = "目标账户未登录或正在关闭, 命令未发送";
 
@@ -52,31 +51,6 @@ bool tradeLocked(const StrategyCommandRecord& r) {
   if (!isTradeLockedCode(r.code)) return false;
   auto s = getClientFutureStrategy(r.strategyId);
   return s && s->is_trade_locked != 0;
-}
-
-struct Echo {
-  uint16_t code;
-  int64_t strategyId;
-  int64_t triggerLineId;
-  int32_t expectedRevision;
-  uint8_t checkRevision;
-};
-
-Echo echoOf(const StrategyCommandRecord& r) {
-  return {static_cast<uint16_t>(r.code), r.strategyId, r.triggerLineId, r.expectedRevision, r.checkRevision};
-}
-
-// UI thread.
-void bumpRevision(const Echo& e) {
-  if (e.checkRevision == 0) return;
-  const int c = e.code;
-  if ((c >= 430 && c <= 437) || (c >= 450 && c <= 460) || (c >= 610 && c <= 613) || c == 616 || c == 617 || c == 619) {
-    bumpClientStrategyRevision(e.strategyId, e.expectedRevision);
-  } else if (c >= 511 && c <= 513) {
-    withClientTriggerLine(e.triggerLineId, [&](TriggerOrder& l) {
-      if (l.revision == e.expectedRevision) ++l.revision;
-    });
-  }
 }
 
 QKCommand commandOf(const StrategyCommandRecord& r) {
@@ -127,7 +101,7 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
   }
   QKCommand c = commandOf(record);
   stampIdempotencyKey(c);
-  const Echo echo = echoOf(record);
+  const StrategyCommandEcho echo = echoOf(record);
   command_->sendCommand(c, [echo, cb = std::move(callback)](const QKResponse& p) {
     const int32_t result = p.result == kResultOk ? 0 : -1;
     std::string message = p.result == kResultOk ? "" : p.message;
@@ -135,7 +109,7 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
     const bool stale = p.result == kStaleRevision;
     postToUiThread([=] {
       if (stale) showStalePopup();
-      else bumpRevision(echo);
+      else bumpLocalRevision(echo);
       cb(result, message.c_str(), body.c_str());
     });
   });
@@ -146,11 +120,11 @@ QKClientProxy::WaitResult QKClientProxy::sendStrategyCommandSync(const StrategyC
   if (!canSend(record.accountId)) return {-1, kNotSendable};
   QKCommand c = commandOf(record);
   const QKResponse p = sendAndWait(c);
-  const Echo echo = echoOf(record);
+  const StrategyCommandEcho echo = echoOf(record);
   WaitResult w{0, ""};
   if (p.result != kResultOk) w = {-1, p.message};
   if (p.result == kStaleRevision) postToUiThread([] { showStalePopup(); });
-  else postToUiThread([echo] { bumpRevision(echo); });
+  else postToUiThread([echo] { bumpLocalRevision(echo); });
   if (body) *body = responseBodyText(p);
   return w;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -502,6 +503,43 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
         return s.type == 4 && s.code == 330 && s.history.first == 1 && s.history.last == 1 && s.history.order.id == 0;
       });
     })) << "no traded leg order: one empty record with both flags";
+
+    // The stored row does not keep the revision counter: once a command raised the counter of the
+    // strategy the worker holds, the stored strategy's answer carries the live counter.
+    ASSERT_TRUE(onWorkerThread(*worker, [&] {
+      FutureStrategy* held = worker->strategyPool().acquire(stored->id);
+      if (held != nullptr) *held = *stored;
+      return held != nullptr;
+    })) << "a free strategy slot";
+    auto status = std::make_unique<QKCommand>();
+    std::memset(status.get(), 0, sizeof(QKCommand));
+    status->header = 24;
+    status->code = 403;
+    status->requestId = 4403;
+    std::snprintf(status->accountId, sizeof status->accountId, "%s", kPaperAccountId);
+    std::snprintf(status->idText, sizeof status->idText, "880001");
+    status->direction = kStrategyStopTriggered;
+    ASSERT_EQ(routeCommandToWorker(*worker, *status, 10).result, 0);
+    const int32_t live = onWorkerThread(*worker, [&] { return worker->strategyPool().find(880001)->revision; });
+    ASSERT_EQ(live, stored->revision + 1) << "the status command raised the counter";
+    const std::size_t seenBefore = drain.copy().size();
+    EXPECT_EQ(historyQuery(412, "880001").result, 0);
+    constexpr std::size_t kRevisionChunk = offsetof(FutureStrategy, revision) / sizeof(ChunkRecord::data);
+    constexpr std::size_t kRevisionAt = offsetof(FutureStrategy, revision) % sizeof(ChunkRecord::data);
+    int32_t answered = -1;
+    EXPECT_TRUE(pollFor([&] {
+      const std::vector<EventDrain::Seen> seen = drain.copy();
+      for (std::size_t i = seenBefore; i < seen.size(); ++i) {
+        const ChunkRecord& c = seen[i].chunk;
+        if (seen[i].type == 4 && seen[i].code == 410 && c.key == 880001 && c.broadcast == 0 &&
+            c.chunkIndex == static_cast<int32_t>(kRevisionChunk)) {
+          std::memcpy(&answered, c.data + kRevisionAt, sizeof answered);
+          return true;
+        }
+      }
+      return false;
+    })) << "the stored strategy's answer";
+    EXPECT_EQ(answered, live) << "the worker's counter, not the stored row's";
   }
   // The contract list as bulk frames through the transport's publisher, and the auto-trade answers.
   {

@@ -351,6 +351,33 @@ TEST_F(StrategySenders, LegEditsCallBackWithTheirResultRecord) {
   EXPECT_EQ(refusal, "账户信息缺失(策略/组合上都没有账户号)，命令未发送  [cmd=?]");
 }
 
+TEST_F(StrategySenders, AnsweredLegEditsRaiseTheLocalRevisionBeforeTheCallerHears) {
+  storeClientStrategy(strategy->id, strategy);
+  auto combo = combination(2);
+  const auto mirrored = [&] { return getClientFutureStrategy(strategy->id)->revision; };
+  const struct {
+    uint16_t code;
+    int32_t result;
+    int32_t heard;  // the local revision when the callback runs
+  } cases[] = {
+      {617, 0, 8},
+      {617, -1, 9},  // the engine refused after the check passed: the back end's counter moved too
+      {616, 0, 10},
+      {616, 2011, 10},  // stale: the back end's counter did not move
+      {617, 2011, 10},
+  };
+  for (const auto& k : cases) {
+    answer(k.result, k.result == 0 ? "" : "refused");
+    const FutureStrategy sent = *getClientFutureStrategy(strategy->id);
+    int32_t heard = -1;
+    auto cb = [&](int32_t, const char*, const QKClientProxy::QKMultilegSetLegResult&) { heard = mirrored(); };
+    if (k.code == 616) proxy->setMultilegLeg(combo.get(), &sent, 1, "rb2605", 0, cb);
+    else proxy->setMultilegLegNum(combo.get(), &sent, 0, 2, cb);
+    ui.drain();
+    EXPECT_EQ(heard, k.heard) << k.code << " " << k.result;
+  }
+}
+
 TEST_F(StrategySenders, AutotradeSendersAndTheFormulaLimit) {
   tillerbay::ZRAutoTradeData d{};
   d.id = 31;

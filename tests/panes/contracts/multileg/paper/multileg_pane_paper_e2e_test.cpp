@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/command_result_notice.h"
-#include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "contract/frontend_account_list.h"
 #include "contract/frontend_contract_tables.h"
@@ -31,7 +30,6 @@
 #include "core/code_page.h"
 #include "paper_front_end.h"
 #include "paperctp/qk_paper_md_api.h"
-#include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
 #include "paper_option_day.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
@@ -315,23 +313,6 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
   };
   ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_bound"));
 
-  // Each strategy edit carries the strategy's revision, which the back end checks and raises. The
-  // front end's copy does not follow it: the proxy counts no revision for an answered combination
-  // edit (616, 617), and the stored copy the pane asks for after an edit (412) carries the stored
-  // revision, not the worker's. Before each edit the front end's copy takes the worker's revision,
-  // so that each edit is answered on its own merits.
-  auto settle = [&] {
-    const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
-    auto* worker = slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
-    ASSERT_NE(worker, nullptr);
-    const int32_t live = onWorkerThread(*worker, [&] {
-      const FutureStrategy* s = worker->strategyPool().find(sid);
-      return s != nullptr ? s->revision : -1;
-    });
-    drain(front);
-    ASSERT_TRUE(withClientStrategy(sid, [&](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = live; }));
-  };
-
   // The front end's copy of the strategy shows an answered edit once the pane's refresh (412) reads
   // it back from the back end's store, which may take a few refreshes.
   auto untilTheStrategyShows = [&](const std::function<bool(const FutureStrategy&)>& shows) {
@@ -345,7 +326,6 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
 
   // The direction: 611 for the strategy, 602 for the combination; the strategy comes back flipped.
   const uint64_t stores = pane->storesApplied();
-  ASSERT_NO_FATAL_FAILURE(settle());
   pane->toggleLegDirection(1);
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->storesApplied() > stores; })) << ::testing::PrintToString(notices_);
   ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.legs[1].direction == 1; }))
@@ -354,25 +334,36 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
   // The lots (617), one answered edit after another; each answer rebuilds the legs.
   for (const int lots : {3, 2}) {
     const uint64_t results = pane->legResultsApplied();
-    ASSERT_NO_FATAL_FAILURE(settle());
-    pane->pickLegLots(0, lots);
-      ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > results && !pane->legEditPending[0]; }))
+      pane->pickLegLots(0, lots);
+    ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > results && !pane->legEditPending[0]; }))
         << lots << " " << ::testing::PrintToString(notices_);
     EXPECT_EQ(pane->contract()->legList[0]->num, lots) << "the combination as the back end answered it";
     EXPECT_EQ(pane->boundContractOriginal()->legList[0]->num, lots);
     ASSERT_TRUE(untilTheStrategyShows([&](const FutureStrategy& s) { return s.legs[0].num == lots; }))
         << "the strategy's leg, which the next pick starts from";
   }
+  // Two quick edits in a row: the second goes out as soon as the first is answered, before the
+  // refresh has brought the strategy back; the answered first edit raised the front end's revision as
+  // the back end raised its own, so the back end takes the second one too (only an accepted edit is
+  // applied to the pane).
+  for (const int lots : {4, 5}) {
+    const uint64_t results = pane->legResultsApplied();
+    pane->pickLegLots(0, lots);
+    ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > results && !pane->legEditPending[0]; }))
+        << lots << " " << ::testing::PrintToString(notices_);
+  }
+  for (const std::string& n : notices_) EXPECT_EQ(n.find("数据已被其他客户端修改"), std::string::npos) << n;
+  const int answeredLots = pane->contract()->legList[0]->num;
+  EXPECT_GT(answeredLots, 4) << "the second edit as the back end answered it";
+  ASSERT_TRUE(untilTheStrategyShows([&](const FutureStrategy& s) { return s.legs[0].num == answeredLots; }));
 
   // The price basis (611 with the strategy).
-  ASSERT_NO_FATAL_FAILURE(settle());
   pane->applyLegPriceMode(1, 2);
   ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.legs[1].price_mode == 2; }))
       << "the back end took the ask basis";
 
   // The name (450, then 615).
   const uint64_t renames = pane->renamesSent();
-  ASSERT_NO_FATAL_FAILURE(settle());
   pane->applyRename(utf8ToAcpString("牛市价差"));
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->renamesSent() > renames; }));
   ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return std::string(s.strategy_name) == utf8ToAcpString("牛市价差"); }))
@@ -380,7 +371,6 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
 
   // A removal (612, then 602): the strategy keeps its first leg.
   const uint64_t beforeRemoval = pane->storesApplied();
-  ASSERT_NO_FATAL_FAILURE(settle());
   pane->removeLeg(1);
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->storesApplied() > beforeRemoval; })) << ::testing::PrintToString(notices_);
   EXPECT_EQ(pane->contract()->legList.size(), 1u);
@@ -389,7 +379,6 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
 
   // The contract (616): a call of the same exchange and account is taken as the second leg again.
   const uint64_t beforePick = pane->legResultsApplied();
-  ASSERT_NO_FATAL_FAILURE(settle());
   pane->showLegContractMenu(1);
   ASSERT_EQ(pane->pickerLeg(), 1);
   tillerbay::ZRContract second(kCall3600, 3);
