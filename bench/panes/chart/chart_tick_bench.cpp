@@ -15,6 +15,7 @@
 #include "broker/tick_map.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "chart_bench_host.h"
+#include "platform/ui/paint.h"
 #include "shared/records/qk_tick.h"
 
 namespace {
@@ -63,6 +64,10 @@ void BM_ChartTicks_FramesAndRatio(benchmark::State& state) {
   };
   for (auto _ : state) {
     std::vector<QKTick> ticks = ticksOfASecond();
+    // The frame owed to the ticks fed untimed before (the timer fell due meanwhile) is drawn first, so
+    // that it does not count in this second beside the 16 ms timer's own.
+    pui::testing::PumpUntil([&] { return !p->dirty(); }, 1000);
+    pui::UpdateWindow(p->hwnd());
     const uint64_t before = p->composedFrames();
     double spent = 0;
     const auto start = std::chrono::steady_clock::now();

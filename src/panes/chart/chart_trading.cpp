@@ -147,13 +147,6 @@ bool selectedTriggerLine(CDockingContractChartWnd& pane, std::shared_ptr<FutureS
   return true;
 }
 
-// A copy of the line, taken under the registry's lock when the line is registered (pushes write it).
-StrategyTriggerLine copyOfLine(const StrategyTriggerLine& line) {
-  StrategyTriggerLine copy;
-  if (!withClientTriggerLine(line.id, [&copy](StrategyTriggerLine& l) { copy = l; })) copy = line;
-  return copy;
-}
-
 // Sends the edited copy of the line (511) and shows the answer. The back end's snapshot that follows
 // carries the action but not the units, so an accepted edit is written into the front end's line here
 // (under the registry's lock; the chart's own unregistered line belongs to the UI thread).
@@ -162,13 +155,7 @@ bool sendTriggerLineUpdate(CDockingContractChartWnd& pane, FutureStrategy& strat
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return false;
   const QKClientProxy::WaitResult r = proxy->sendTriggerLineUpdatePrice(pane.contract(), &strategy, &edited);
-  if (r.code == 0) {
-    const auto accept = [&edited](StrategyTriggerLine& l) {
-      l.trigged_action = edited.trigged_action;
-      l.trigged_position = edited.trigged_position;
-    };
-    if (!withClientTriggerLine(edited.id, accept)) accept(shown);
-  }
+  if (r.code == 0) acceptClientTriggerLineEdit(edited, &shown);
   notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
   invalidate(pane);
   return true;
@@ -262,7 +249,7 @@ bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
   if ((action != 1 && action != 2) || !selectedTriggerLine(pane, strategy, line)) return false;
-  StrategyTriggerLine edited = copyOfLine(*line);  // the shown line changes once the back end took it
+  StrategyTriggerLine edited = copyOfClientTriggerLine(*line);  // the shown line changes once the back end took it
   edited.trigged_action = action;
   return sendTriggerLineUpdate(pane, *strategy, *line, edited);
 }
@@ -271,7 +258,7 @@ bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units)
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
   if (units < 1 || !selectedTriggerLine(pane, strategy, line)) return false;
-  StrategyTriggerLine edited = copyOfLine(*line);
+  StrategyTriggerLine edited = copyOfClientTriggerLine(*line);
   edited.trigged_position = units;
   return sendTriggerLineUpdate(pane, *strategy, *line, edited);
 }

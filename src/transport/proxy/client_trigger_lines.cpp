@@ -110,6 +110,23 @@ bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>&
   return true;
 }
 
+TriggerOrder copyOfClientTriggerLine(const TriggerOrder& line) {
+  TriggerOrder copy;
+  if (!withClientTriggerLine(line.id, [&copy](TriggerOrder& l) { copy = l; })) copy = line;
+  return copy;
+}
+
+bool acceptClientTriggerLineEdit(const TriggerOrder& edited, TriggerOrder* unregistered) {
+  const auto accept = [&edited](TriggerOrder& l) {
+    l.trigged_action = edited.trigged_action;
+    l.trigged_position = edited.trigged_position;
+  };
+  if (withClientTriggerLine(edited.id, accept)) return true;
+  if (unregistered == nullptr) return false;
+  accept(*unregistered);
+  return true;
+}
+
 bool markClientTriggerLineDeleted(int64_t id, int32_t stamp) {
   Locked l;
   auto it = entries().find(id);

@@ -24,6 +24,13 @@ bool insertClientTriggerLineIfAbsent(std::shared_ptr<TriggerOrder> line);
 // Runs work on the line of the id (deleted ones included) under the registry mutex with the nesting
 // counter raised; false when the id is unknown.
 bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>& work);
+// A copy of the line taken under the registry mutex when its id is registered (pushes write the
+// registered line), else a copy of the line as given.
+TriggerOrder copyOfClientTriggerLine(const TriggerOrder& line);
+// Writes the action and units of an edit the back end accepted (511) into the registered line of its
+// id under the registry mutex (the back end's snapshot that follows carries no units); into unregistered
+// instead when the id is not registered and unregistered is given. False when neither was written.
+bool acceptClientTriggerLineEdit(const TriggerOrder& edited, TriggerOrder* unregistered);
 // Runs visit on every live line (deleted entries and ids without a line skipped) under the registry
 // mutex with the nesting counter raised, in the registry's order; visit copies what it needs.
 void forEachClientTriggerLine(const std::function<void(const TriggerOrder&)>& visit);

@@ -254,9 +254,11 @@ bool placeLineOrder(const DomTradeTarget& target, const std::shared_ptr<FutureSt
     const std::vector<const StrategyTriggerLine*> raw = rawLines(lines);
     if (const StrategyTriggerLine* same =
             tillerbay::findTriggerOrderAtPrice(raw, target.contract.get(), request.price, request.direction)) {
-      StrategyTriggerLine grown = *same;
+      // The back end's snapshot after the edit carries no units: an accepted edit is written here.
+      StrategyTriggerLine grown = copyOfClientTriggerLine(*same);
       grown.trigged_position += request.volume;
       const QKClientProxy::WaitResult r = proxy->sendTriggerLineUpdatePrice(target.contract.get(), strategy.get(), &grown);
+      if (r.code == 0) acceptClientTriggerLineEdit(grown, nullptr);
       notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
       return r.code == 0;
     }

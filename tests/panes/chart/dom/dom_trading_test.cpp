@@ -218,6 +218,40 @@ TEST_F(DomTradingTest, ARightClickOnTheAskColumnAddsATriggerSellAtOffsetAuto) {
   EXPECT_STREQ(acpToUtf8(got[0]->trigged_desc), "触卖2手");
 }
 
+TEST_F(DomTradingTest, ATriggerClickOnASameSideLineAddsItsUnitsOnceTheBackEndAcceptsThem) {
+  struct Case {
+    int64_t answer;
+    int32_t units;
+  } cases[] = {{0, 5}, {-1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    resetClientTriggerLines();
+    addStrategy(7);
+    standing(61, 7, kTriggerActionSell, 3503, 2);
+    {
+      std::lock_guard lock(command_->mutex);
+      command_->responder = [answer = c.answer](const QKCommand& q) {
+        return proxy_test::AnsweringCommandTransport::response(q.code == 511 ? answer : 0, "");
+      };
+    }
+    CDockingContractDOMWnd* p = ladderOn(7);
+    ASSERT_NE(p, nullptr);
+    p->setQuantity(3);
+    const int before = sent(511);
+    click(p, DomColumn::Ask, 3503, WM_RBUTTONDOWN);
+    EXPECT_EQ(sent(511), before + 1);
+    EXPECT_EQ(sent(510), 0) << "the line grows rather than a second one standing beside it";
+    const auto got = lines(7);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->trigged_position, c.units) << "the back end's snapshot carries no units";
+    const int row = p->ladder().rowOfTick(3503);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(p->ladder().rowOrders[row].triggerSell, c.units);
+    DestroyWindow(p->hwnd());
+    PumpFor(2);
+  }
+}
+
 TEST_F(DomTradingTest, APressAloneSendsNothingAndADragMovesTheLine) {
   addStrategy(7);
   standing(60, 7, kTriggerActionRestBuy, 3496, 2);

@@ -432,6 +432,24 @@ TEST_F(DomPanePaperTest, ClicksPlaceReplaceAndCancelTheStrategysLines) {
   const double at = low - 3;
   ASSERT_NO_FATAL_FAILURE(click(front, DomColumn::Ask, at, WM_RBUTTONDOWN));
   ASSERT_TRUE(until(front, [&] { return heldLines(s.id).size() == 4; }));
+  // A second right click there adds its 2 units to that sell, which the front end's line shows too.
+  pane_->setQuantity(2);
+  ASSERT_NO_FATAL_FAILURE(click(front, DomColumn::Ask, at, WM_RBUTTONDOWN));
+  const auto sellUnits = [&] {
+    int worker = 0;
+    for (const Held& h : heldLines(s.id)) worker += h.action == kTriggerActionSell && h.price == at ? h.volume : 0;
+    return worker;
+  };
+  ASSERT_TRUE(until(front, [&] { return heldLines(s.id).size() == 4 && sellUnits() == 3; })) << sellUnits();
+  int shown = 0;
+  for (const auto& l : getClientTriggerLinesOfStrategy(s.id))
+    shown += l->trigged_action == kTriggerActionSell ? l->trigged_position : 0;
+  EXPECT_EQ(shown, 3) << "the front end's line";
+  ASSERT_TRUE(until(front, [&] {
+    const int row = pane_->ladder().rowOfTick(at);
+    return row >= 0 && pane_->ladder().rowOrders[static_cast<std::size_t>(row)].triggerSell == 3;
+  })) << "the row";
+  pane_->setQuantity(1);
   ASSERT_NO_FATAL_FAILURE(click(front, DomColumn::Bid, at, WM_LBUTTONDOWN));
   ASSERT_TRUE(until(front, [&] {
     int sells = 0, buysAt = 0;
