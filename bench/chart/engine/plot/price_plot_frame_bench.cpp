@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
 #include "core/strategy_trigger_line.h"
+#include "platform/gfx/factory.h"
 #include "plot_bench_fixture.h"
 #include "platform/os/code_page.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -56,6 +58,7 @@ struct PricePlotScene {
     contract->minTick = 1;
     contract->multiplier = 10;
     model.contract = contract.get();
+    model.accountId = kAccount;
     model.lastCloseBars = bars.get();
     model.nearTimeSeries = bars.get();
 
@@ -73,6 +76,9 @@ struct PricePlotScene {
     model.chartView = view.get();
 
     const double last = bars->closes[kBars - 1];
+    double lo = bars->lows[0], hi = bars->highs[0];
+    for (int32_t k = 0; k < kBars; ++k) lo = std::min(lo, bars->lows[k]), hi = std::max(hi, bars->highs[k]);
+    const auto level = [&](double share) { return lo + (hi - lo) * share; };  // 0 bottom, 1 top
     const auto barTime = [&](int32_t k) { return bars->times[k]; };
     model.overlays = &model.overlayList;
     for (int i = 0; i < kDrawings; ++i) {
@@ -92,14 +98,14 @@ struct PricePlotScene {
     model.autoTradeContract = "rb2410";
     model.autoTradePeriod = 6;
     model.autoTradeProfit = 1250;
-    model.panelAnchorPrice = last + 30;
+    model.panelAnchorPrice = level(0.55);
     model.panelAnchorTime = barTime(kBars - 300);
     for (int i = 0; i < kMaxDrawnTiers; ++i) {
       SpreadTier t;
       t.direction = i % 2 == 0 ? 1 : -1;
       t.totalVolume = 10, t.filledVolume = i % 10, t.batches = i, t.dropped = i / 3;
       t.state = i % 5 == 0 ? 1 : i % 5 == 1 ? 3 : 0;
-      t.price = last - 60 + 10 * i;
+      t.price = level(0.05 + 0.075 * i);
       model.tiers.push_back(t);
     }
 
@@ -109,8 +115,8 @@ struct PricePlotScene {
       line->strategy_id = kStrategyId;
       std::strcpy(line->account_id, kAccount);
       line->x1 = barTime(kBars - 400 + 10 * k), line->x2 = barTime(kBars - 1);
-      line->y1 = last - 40 + 4 * k, line->y2 = last - 30 + 4 * k;
-      line->trigged_action = k % 4, line->trigged_position = 1 + k % 3, line->status = 1;
+      line->y1 = level(0.1 + 0.04 * k), line->y2 = level(0.12 + 0.04 * k);
+      line->trigged_action = k % 4, line->trigged_position = 1 + k % 3, line->status = 0;
       model.triggerLines.push_back(ChartTriggerLine{line});
     }
 
@@ -125,7 +131,7 @@ struct PricePlotScene {
     s->ruleSet.isA0 = true;
     s->trail_stop_tick = 12, s->accumulate_quantity = 2;
     s->hhv_price = last + 20, s->actual_trail_stop_price = last - 15, s->actual_init_stop_price = last - 45;
-    s->x = barTime(kBars - 200), s->y = last + 60;
+    s->x = barTime(kBars - 600), s->y = level(0.3);
     storeClientStrategy(kStrategyId, s);
     model.strategyId = kStrategyId;
     withClientStrategy(kStrategyId, [&](FutureStrategy&, ClientStrategyAnnex& a) {
@@ -174,32 +180,70 @@ struct RawText {
   gfx::RectF box;
 };
 
+struct RawLine {
+  gfx::PointF a, b;
+  uint32_t colour;
+  const gfx::StrokeStyle* style;
+};
+
+struct RawTag {
+  std::shared_ptr<gfx::PathGeometry> shape;
+  uint32_t colour;
+};
+
 // The bare frame: what one frame of the scene queued and wrote, replayed one primitive kind at a time.
 struct RawFrame {
   std::vector<gfx::RectF> rects;
   std::vector<gfx::ColorF> colours;
   std::map<uint32_t, std::vector<gfx::PointF>> slanted;  // pairs of ends by colour
+  std::vector<RawLine> styled;  // the dashed lines, one call each
+  std::vector<RawTag> tags;      // the price tags' shapes, made once
   std::vector<RawText> texts;
 
-  void draw(gfx::DeviceContext& dc, const gfx::TextFormat& format,
-            const std::map<uint32_t, std::shared_ptr<gfx::SolidColorBrush>>& brushes,
-            const gfx::SolidColorBrush& textBrush) const {
+  // Brushes of every colour the frame uses, made once on the target.
+  void makeBrushes(gfx::DeviceContext& dc) {
+    for (const auto& entry : slanted) brush(dc, entry.first);
+    for (const RawLine& l : styled) brush(dc, l.colour);
+    for (const RawTag& t : tags) brush(dc, t.colour);
+    brush(dc, 0xFFFFFF);
+  }
+  void draw(gfx::DeviceContext& dc, const gfx::TextFormat& format) const {
     dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
     dc.DrawRectSprites(rects.data(), colours.data(), static_cast<int>(rects.size()));
     dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
     for (const auto& [colour, ends] : slanted)
       dc.DrawLinesBatch(ends.data(), static_cast<int>(ends.size() / 2), *brushes.at(colour));
-    for (const RawText& t : texts) dc.DrawText(t.text, format, t.box, textBrush);
+    for (const RawLine& l : styled) dc.DrawLine(l.a, l.b, *brushes.at(l.colour), 1, l.style);
+    for (const RawTag& t : tags) dc.FillGeometry(*t.shape, *brushes.at(t.colour));
+    const gfx::SolidColorBrush& white = *brushes.at(0xFFFFFF);
+    for (const RawText& t : texts) dc.DrawText(t.text, format, t.box, white);
   }
-};
 
-gfx::ColorF colourOf(uint32_t ref) {
-  return {static_cast<float>(ref & 0xFF) / 255, static_cast<float>((ref >> 8) & 0xFF) / 255,
-          static_cast<float>((ref >> 16) & 0xFF) / 255, 1};
-}
+ private:
+  void brush(gfx::DeviceContext& dc, uint32_t ref) {
+    if (brushes.count(ref) == 0)
+      brushes[ref] = dc.CreateSolidColorBrush({static_cast<float>(ref & 0xFF) / 255, static_cast<float>((ref >> 8) & 0xFF) / 255,
+                                               static_cast<float>((ref >> 16) & 0xFF) / 255, 1});
+  }
+  std::map<uint32_t, std::shared_ptr<gfx::SolidColorBrush>> brushes;
+};
 
 void addText(RawFrame& raw, const std::string& utf8, float x, float y) {
   raw.texts.push_back({platform::os::utf8ToUtf16(utf8), gfx::RectF{x, y - 8, x + 400, y + 10}});
+}
+
+// A price tag at the plot's right edge, its point at (x, y), with its text.
+void addTag(RawFrame& raw, float x, float y, uint32_t colour, const std::string& text) {
+  const float h = 16, w = 70;
+  const gfx::PointF shape[5] = {{x, y}, {x + 10, y - h / 2}, {x + w, y - h / 2}, {x + w, y + h / 2}, {x + 10, y + h / 2}};
+  auto geometry = gfx::Factory::instance().CreatePathGeometry();
+  gfx::GeometrySink* sink = geometry->Open();
+  sink->BeginFigure(shape[0], gfx::FigureBegin::Filled);
+  sink->AddLines(shape + 1, 4);
+  sink->EndFigure(gfx::FigureEnd::Closed);
+  sink->Close();
+  raw.tags.push_back({std::move(geometry), colour});
+  addText(raw, text, x + 10, y);
 }
 
 // Collects the bare frame from one frame of the scene: the elements' queued rectangles and lines
@@ -251,20 +295,27 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
 
   const PlotChartModel& m = scene.model;
   const float left = p.innerRect.left, right = p.innerRect.right;
-  for (const ZRValueTick& t : p.valueAxis->ticks)
-    addText(raw, t.label, right + 4, p.valueAxis->valueToPixel(t.value, p.innerRect, p.valueEdge));
   for (int i = 0; i < m.tierHitCount; ++i) {
     const SpreadTier& t = m.tiers[static_cast<size_t>(i)];
     char label[160];
     std::snprintf(label, sizeof label, "挡%d %s N=%d/%d 批%d 弃%d", i + 1, t.direction > 0 ? "买" : "卖", t.filledVolume,
                   t.totalVolume, t.batches, t.dropped);
     addText(raw, label, left + 10, m.tierHitY[i]);
+    std::snprintf(label, sizeof label, "%.0f", t.price);
+    addTag(raw, right, m.tierHitY[i], t.direction > 0 ? 0x0000FF : 0x00FF00, label);
   }
+  const gfx::StrokeStyle* dashed = ctx.strokeStyles[3].get();
   for (const ChartTriggerLine& t : m.triggerLines) {
+    if (t.labelNumber == 0) continue;
+    const bool remembered = !std::isnan(t.rememberedPrice);
+    const float y = remembered ? p.valueAxis->valueToPixel(std::round(t.rememberedPrice), p.innerRect, p.valueEdge) : t.anchor.y;
+    const double price = remembered ? std::round(t.rememberedPrice) : p.valueAxis->pixelToValue(y, p.innerRect, p.valueEdge);
+    raw.styled.push_back({{t.anchor.x, y}, {right, y}, 0x00FFFF, dashed});
     char label[64];
-    std::snprintf(label, sizeof label, "%d %.0f", t.labelNumber, t.line->y2);
-    addText(raw, label, t.second.x + 4, t.second.y);
-    addText(raw, label, right + 2, t.anchor.y);
+    std::snprintf(label, sizeof label, "(0) 触卖%d手", t.line->trigged_position);
+    addText(raw, label, t.first.x - 100, t.first.y);
+    std::snprintf(label, sizeof label, "%.0f", price);
+    addTag(raw, right, y, 0x00FFFF, label);
   }
   addText(raw, "77-rb2410-1分钟-价差挡位 1250.00", m.panelOrigin.x + 20, m.panelOrigin.y + 10);
   for (const gfx::RectF& b : m.panelButtonRects) addText(raw, "设置", b.left + 2, (b.top + b.bottom) / 2);
@@ -275,13 +326,17 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
       addText(raw, st.lines[i], st.cardX + 6, st.cardY + 8 + static_cast<float>(st.lineHeight) * static_cast<float>(i));
     char stop[64];
     std::snprintf(stop, sizeof stop, "止损 %.0f", s.actual_trail_stop_price);
-    addText(raw, stop, static_cast<float>(st.tagX), p.valueAxis->valueToPixel(s.actual_trail_stop_price, p.dataRect, p.valueEdge));
+    const float stopY = p.valueAxis->valueToPixel(s.actual_trail_stop_price, p.dataRect, p.valueEdge);
+    addText(raw, stop, left + 6, stopY);
+    addTag(raw, static_cast<float>(st.tagX), stopY, 0x00FF00, "移动止损");
     addText(raw, "持仓 2 340.00", left + 10, p.valueAxis->valueToPixel(st.positionLabelPrice, p.dataRect, p.valueEdge));
     addText(raw, "浮动 -60.00", left + 10, p.valueAxis->valueToPixel(st.floatLabelPrice, p.dataRect, p.valueEdge));
   });
   for (int i = 0; i < kTrades; ++i) {
     const int32_t k = kBars - 190 + 17 * i;
-    addText(raw, i % 2 == 0 ? "开 1" : "平 1", p.dateAxis->timeToPixel(scene.bars->times[k], p.dataRect) + 8,
+    char label[64];
+    std::snprintf(label, sizeof label, "(%d)%s 1手@%.0f", i + 1, i % 2 == 0 ? "买开" : "卖平", scene.bars->closes[k]);
+    addText(raw, label, p.dateAxis->timeToPixel(scene.bars->times[k], p.dataRect) - 120,
             p.valueAxis->valueToPixel(scene.bars->closes[k], p.dataRect, p.valueEdge) - 20);
   }
   return raw;
@@ -298,11 +353,9 @@ void PricePlotFrameRatio(benchmark::State& state) {
   gfx::DeviceContext& dc = *ctx.d2dContext;
   dc.BeginDraw();
   scene.frame(&ctx);  // lays out the elements and records their places
-  const RawFrame raw = collectRawFrame(scene, ctx);
+  RawFrame raw = collectRawFrame(scene, ctx);
   dc.EndDraw();
-  std::map<uint32_t, std::shared_ptr<gfx::SolidColorBrush>> brushes;
-  for (const auto& entry : raw.slanted) brushes[entry.first] = dc.CreateSolidColorBrush(colourOf(entry.first));
-  const auto white = dc.CreateSolidColorBrush(gfx::ColorF{1, 1, 1, 1});
+  raw.makeBrushes(dc);
 
   std::vector<double> subject, bare;
   tillerbay::FrameStats& stats = tillerbay::frameStats();
@@ -320,7 +373,7 @@ void PricePlotFrameRatio(benchmark::State& state) {
     dc.BeginDraw();
     dc.Clear(gfx::ColorF{0, 0, 0, 1});
     t0 = Clock::now();
-    raw.draw(dc, *ctx.bodyFormat, brushes, *white);
+    raw.draw(dc, *ctx.bodyFormat);
     dc.EndDraw();
     bare.push_back(msSince(t0));
   }
@@ -333,6 +386,7 @@ void PricePlotFrameRatio(benchmark::State& state) {
   state.counters["raw_rects"] = static_cast<double>(raw.rects.size());
   state.counters["raw_lines"] = static_cast<double>(slanted);
   state.counters["raw_texts"] = static_cast<double>(raw.texts.size());
+  state.counters["raw_shapes"] = static_cast<double>(raw.styled.size() + raw.tags.size());
   state.counters["element_failures"] = scene.plot->elementFailures();
 }
 BENCHMARK(PricePlotFrameRatio)->Name("PricePlotFrame/Ratio")->Iterations(30)->Unit(benchmark::kMillisecond);
