@@ -10,55 +10,29 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
 #include "chart/engine/plot/zr_combined_plot.h"
-#include "chart/engine/render/d3d_global_context.h"
-#include "chart/engine/render/d3d_window_context.h"
 #include "chart/engine/render/frame_stats.h"
 #include "chart/engine/render/zr_candle_renderers.h"
 #include "chart/engine/render/zr_line_renderer.h"
-#include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
-#include "platform/gfx/gui_instance.h"
-#include "ui/docking/batch_render_stats.h"
+#include "plot_bench_fixture.h"
 
 namespace {
 
 using namespace chart::engine;
 namespace gfx = platform::gfx;
-using Clock = std::chrono::steady_clock;
+using plot_bench::Clock;
+using plot_bench::median;
+using plot_bench::msSince;
+using plot_bench::seededBars;
 using tillerbay::ZROHLCDataSerial;
 using tillerbay::ZRXYDataSeries;
-
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::unique_ptr<ZROHLCDataSerial> seededBars(int32_t n) {
-  auto s = std::make_unique<ZROHLCDataSerial>("bench", 0, n);
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> step(-6, 6), wick(0, 8);
-  std::uniform_int_distribution<int32_t> vol(10, 900);
-  double price = 3000;
-  for (int32_t i = 0; i < n; ++i) {
-    const double open = price, close = price + step(rng);
-    s->setBar(i, 1600000000 + i * 60, open, std::max(open, close) + wick(rng), std::min(open, close) - wick(rng), close,
-              vol(rng));
-    price = close;
-  }
-  return s;
-}
 
 struct BarePlot : RendererPlot {
   const ZROHLCDataSerial* bars = nullptr;
@@ -73,14 +47,11 @@ struct BarePlot : RendererPlot {
 };
 
 void PlotFrameRatio(benchmark::State& state) {
-  gfx::EnsureGuiInstance();
-  constexpr int kW = 1920, kH = 1080, kBars = 100000, kVisible = 5000;
-  tillerbay::D3DGlobalContext global;
-  global.create();
-  tillerbay::D3DWindowContext ctx(&global, nullptr);
-  ctx.initDxgi(1.0f);
-  ctx.onSize(0, static_cast<uint32_t>(kW) | (static_cast<uint32_t>(kH) << 16), 1.0);
-  ui::docking::batchRenderingOn() = true;
+  using plot_bench::kH;
+  using plot_bench::kW;
+  constexpr int kBars = 100000, kVisible = 5000;
+  plot_bench::BenchWindow window;
+  tillerbay::D3DWindowContext& ctx = *window.ctx;
 
   auto bars = seededBars(kBars);
   const int32_t first = kBars - kVisible, last = kBars - 1;
@@ -165,7 +136,6 @@ void PlotFrameRatio(benchmark::State& state) {
   state.counters["raw_ms"] = median(raw);
   state.counters["ratio"] = median(subject) / median(raw);
   state.counters["rects"] = static_cast<double>(rects.size());
-  ctx.releaseResources();
 }
 BENCHMARK(PlotFrameRatio)->Name("PlotFrame/Ratio")->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,394 @@
+// The price plot with every one of its elements against the same pixels drawn straight through the
+// render target, timed alternately in one run and reported as a ratio:
+// - PricePlotFrame/Ratio: a 1920x1080 price plot of 2,000 candles with its axes, grid and last close,
+//   100 line drawings, 12 spread tiers, 20 trigger lines, the auto-trade panel and the bound
+//   strategy's card, trailing stop, position labels and 10 trade markers, drawn through the combined
+//   plot's two layers as a chart pane draws them (goal <= 1.2). The bare side is collected from one
+//   frame of the same plot: every rectangle and axis-aligned line the elements queued, handed to one
+//   sprite call; the slanted lines, one batch call per colour; and the texts of the tiers, trigger
+//   lines, panel, card, markers and axes, one text call each at the place the elements put them.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/engine/axes/zr_date_axis.h"
+#include "chart/engine/axes/zr_value_axis.h"
+#include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/plot/zr_xy_plot.h"
+#include "chart/engine/render/frame_stats.h"
+#include "chart/engine/render/zr_candle_renderers.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/overlays/overlay_shape_factory.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "contract/zr_contract.h"
+#include "core/strategy_trigger_line.h"
+#include "platform/gfx/factory.h"
+#include "plot_bench_fixture.h"
+#include "platform/os/code_page.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
+
+namespace {
+
+using namespace chart::engine;
+namespace gfx = platform::gfx;
+using plot_bench::Clock;
+using plot_bench::kH;
+using plot_bench::kW;
+using plot_bench::median;
+using plot_bench::msSince;
+
+constexpr int32_t kBars = 2000, kDrawings = 100, kTriggerLines = 20, kTrades = 10;
+constexpr int64_t kStrategyId = 5901;
+constexpr const char* kAccount = "plot-bench";
+
+// The plot, its chart model with every element's data, and the view that owns the plot.
+struct PricePlotScene {
+  PricePlotScene() : bars(plot_bench::seededBars(kBars, "rb2410", 6)) {
+    bars->updateRange(0, kBars - 1);
+    contract = std::make_unique<tillerbay::ZRContract>("rb2410", tillerbay::kContractFuture);
+    contract->minTick = 1;
+    contract->multiplier = 10;
+    model.contract = contract.get();
+    model.accountId = kAccount;
+    model.lastCloseBars = bars.get();
+    model.nearTimeSeries = bars.get();
+
+    auto price = std::make_unique<ZRXYPlot>("price", bars.get(), createValueAxis(false),
+                                            createDateAxis(bars.get(), 0, kBars - 1),
+                                            std::make_unique<ZRCandlestickRenderer>());
+    price->mainBars = bars.get();
+    price->isPricePlot = true;
+    price->showStrategyCostLines = true;
+    price->chartModel = &model;
+    plot = price.get();
+    view = std::make_unique<D2DXYChartView>(nullptr, nullptr);
+    view->plot = std::make_unique<ZRCombinedDomainXYPlot>();
+    view->plot->addSubplot(std::move(price), 1);
+    model.chartView = view.get();
+
+    const double last = bars->closes[kBars - 1];
+    double lo = bars->lows[0], hi = bars->highs[0];
+    for (int32_t k = 0; k < kBars; ++k) lo = std::min(lo, bars->lows[k]), hi = std::max(hi, bars->highs[k]);
+    const auto level = [&](double share) { return lo + (hi - lo) * share; };  // 0 bottom, 1 top
+    const auto barTime = [&](int32_t k) { return bars->times[k]; };
+    model.overlays = &model.overlayList;
+    for (int i = 0; i < kDrawings; ++i) {
+      auto s = tillerbay::createOverlayShape(2);
+      s->periodType = 6;
+      const int32_t k = (i * 19) % (kBars - 60);
+      s->pointsList = {{static_cast<double>(barTime(k)), bars->lows[k] - 10},
+                       {static_cast<double>(barTime(k + 50)), bars->highs[k + 50] + 10}};
+      s->lineColor = 0x00FFFF;
+      model.overlayList.shapes.push_back(std::move(s));
+    }
+
+    model.hasAutoTrade = true;
+    model.autoTradeType = kSpreadTierAutoTrade;
+    model.autoTradeRunning = model.autoTradeEnabled = true;
+    model.autoTradeId = 77;
+    model.autoTradeContract = "rb2410";
+    model.autoTradePeriod = 6;
+    model.autoTradeProfit = 1250;
+    model.panelAnchorPrice = level(0.55);
+    model.panelAnchorTime = barTime(kBars - 300);
+    for (int i = 0; i < kMaxDrawnTiers; ++i) {
+      SpreadTier t;
+      t.direction = i % 2 == 0 ? 1 : -1;
+      t.totalVolume = 10, t.filledVolume = i % 10, t.batches = i, t.dropped = i / 3;
+      t.state = i % 5 == 0 ? 1 : i % 5 == 1 ? 3 : 0;
+      t.price = level(0.05 + 0.075 * i);
+      model.tiers.push_back(t);
+    }
+
+    for (int k = 0; k < kTriggerLines; ++k) {
+      auto line = std::make_shared<StrategyTriggerLine>();
+      line->id = 100 + k;
+      line->strategy_id = kStrategyId;
+      std::strcpy(line->account_id, kAccount);
+      line->x1 = barTime(kBars - 400 + 10 * k), line->x2 = barTime(kBars - 1);
+      line->y1 = level(0.1 + 0.04 * k), line->y2 = level(0.12 + 0.04 * k);
+      line->trigged_action = k % 4, line->trigged_position = 1 + k % 3, line->status = 0;
+      model.triggerLines.push_back(ChartTriggerLine{line});
+    }
+
+    auto s = std::make_shared<FutureStrategy>();
+    s->id = kStrategyId;
+    std::strcpy(s->account_id, kAccount);
+    std::strcpy(s->strategy_name, "breakout");
+    s->status = 1, s->direction = 1, s->sequence = 4;
+    s->leg_count = 1;
+    s->legs[0].mintick = 1;
+    std::strcpy(s->legs[0].contract, "rb2410");
+    s->ruleSet.isA0 = true;
+    s->trail_stop_tick = 12, s->accumulate_quantity = 2;
+    s->hhv_price = last + 20, s->actual_trail_stop_price = last - 15, s->actual_init_stop_price = last - 45;
+    s->x = barTime(kBars - 600), s->y = level(0.3);
+    storeClientStrategy(kStrategyId, s);
+    model.strategyId = kStrategyId;
+    withClientStrategy(kStrategyId, [&](FutureStrategy&, ClientStrategyAnnex& a) {
+      a.overlay.heldPnl = 340, a.overlay.floatPnl = -60;
+      a.overlay.positionLabelPrice = last - 5, a.overlay.floatLabelPrice = last - 12;
+    });
+    std::vector<chart::model::ContractStrategyTrade> trades(kTrades);
+    for (int i = 0; i < kTrades; ++i) {
+      chart::model::ContractStrategyTrade& t = trades[static_cast<size_t>(i)];
+      const int32_t k = kBars - 190 + 17 * i;
+      t.created_date = barTime(k) + 30;
+      t.trade_price = bars->closes[k];
+      t.trade_volume = 1 + i % 3;
+      t.direction = i % 2 == 0 ? 1 : -1;
+      std::strcpy(t.comb_offset_flag, i % 2 == 0 ? "OPEN" : "CLOSE");
+    }
+    model.storeStrategyTrades(kStrategyId, std::move(trades), 0);
+  }
+  ~PricePlotScene() {
+    model.chartView = nullptr;
+    purgeClientStrategiesOfAccount(kAccount);
+  }
+  PricePlotScene(const PricePlotScene&) = delete;
+  PricePlotScene& operator=(const PricePlotScene&) = delete;
+
+  void layOut(tillerbay::D3DWindowContext* ctx) {
+    view->plot->calculateSubplotAreas(ctx, whole);
+    plot->valueAxis->autoRange();
+  }
+  void frame(tillerbay::D3DWindowContext* ctx) {
+    view->plot->setRenderersNeedPrepare(true);
+    view->plot->drawAll(ctx, whole, 1);
+    view->plot->drawAll(ctx, whole, 2);
+  }
+
+  const gfx::RectF whole{0, 0, kW, kH};
+  std::unique_ptr<tillerbay::ZROHLCDataSerial> bars;
+  std::unique_ptr<tillerbay::ZRContract> contract;
+  chart::model::ZRContractStatistics model{nullptr};
+  std::unique_ptr<D2DXYChartView> view;
+  ZRXYPlot* plot = nullptr;
+};
+
+struct RawText {
+  std::u16string text;
+  gfx::RectF box;
+};
+
+struct RawLine {
+  gfx::PointF a, b;
+  uint32_t colour;
+  const gfx::StrokeStyle* style;
+};
+
+struct RawTag {
+  std::shared_ptr<gfx::PathGeometry> shape;
+  uint32_t colour;
+};
+
+// The bare frame: what one frame of the scene queued and wrote, replayed one primitive kind at a time.
+struct RawFrame {
+  std::vector<gfx::RectF> rects;
+  std::vector<gfx::ColorF> colours;
+  std::map<uint32_t, std::vector<gfx::PointF>> slanted;  // pairs of ends by colour
+  std::vector<RawLine> styled;  // the dashed lines, one call each
+  std::vector<RawTag> tags;      // the price tags' shapes, made once
+  std::vector<RawText> texts;
+
+  // Brushes of every colour the frame uses, made once on the target.
+  void makeBrushes(gfx::DeviceContext& dc) {
+    for (const auto& entry : slanted) brush(dc, entry.first);
+    for (const RawLine& l : styled) brush(dc, l.colour);
+    for (const RawTag& t : tags) brush(dc, t.colour);
+    brush(dc, 0xFFFFFF);
+  }
+  void draw(gfx::DeviceContext& dc, const gfx::TextFormat& format) const {
+    dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
+    dc.DrawRectSprites(rects.data(), colours.data(), static_cast<int>(rects.size()));
+    dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
+    for (const auto& [colour, ends] : slanted)
+      dc.DrawLinesBatch(ends.data(), static_cast<int>(ends.size() / 2), *brushes.at(colour));
+    for (const RawLine& l : styled) dc.DrawLine(l.a, l.b, *brushes.at(l.colour), 1, l.style);
+    for (const RawTag& t : tags) dc.FillGeometry(*t.shape, *brushes.at(t.colour));
+    const gfx::SolidColorBrush& white = *brushes.at(0xFFFFFF);
+    for (const RawText& t : texts) dc.DrawText(t.text, format, t.box, white);
+  }
+
+ private:
+  void brush(gfx::DeviceContext& dc, uint32_t ref) {
+    if (brushes.count(ref) == 0)
+      brushes[ref] = dc.CreateSolidColorBrush({static_cast<float>(ref & 0xFF) / 255, static_cast<float>((ref >> 8) & 0xFF) / 255,
+                                               static_cast<float>((ref >> 16) & 0xFF) / 255, 1});
+  }
+  std::map<uint32_t, std::shared_ptr<gfx::SolidColorBrush>> brushes;
+};
+
+void addText(RawFrame& raw, const std::string& utf8, float x, float y) {
+  raw.texts.push_back({platform::os::utf8ToUtf16(utf8), gfx::RectF{x, y - 8, x + 400, y + 10}});
+}
+
+// A price tag at the plot's right edge, its point at (x, y), with its text.
+void addTag(RawFrame& raw, float x, float y, uint32_t colour, const std::string& text) {
+  const float h = 16, w = 70;
+  const gfx::PointF shape[5] = {{x, y}, {x + 10, y - h / 2}, {x + w, y - h / 2}, {x + w, y + h / 2}, {x + 10, y + h / 2}};
+  auto geometry = gfx::Factory::instance().CreatePathGeometry();
+  gfx::GeometrySink* sink = geometry->Open();
+  sink->BeginFigure(shape[0], gfx::FigureBegin::Filled);
+  sink->AddLines(shape + 1, 4);
+  sink->EndFigure(gfx::FigureEnd::Closed);
+  sink->Close();
+  raw.tags.push_back({std::move(geometry), colour});
+  addText(raw, text, x + 10, y);
+}
+
+// Collects the bare frame from one frame of the scene: the elements' queued rectangles and lines
+// (each element drawn into the batch, which is emptied instead of drawn), then the texts at the
+// places the elements recorded.
+RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx) {
+  RawFrame raw;
+  ZRXYPlot& p = *scene.plot;
+  ChartElementDrawContext dc;
+  dc.context = &ctx;
+  dc.area = p.innerRect;
+  dc.dataRect = p.dataRect;
+  dc.isPricePlot = true;
+  dc.plot = &p;
+  dc.lineBatch = &ctx.lineBatch;
+  tillerbay::LineBatch& batch = ctx.lineBatch;
+  const auto take = [&] {
+    for (size_t i = 0; i < batch.rectCount; ++i) {
+      const tillerbay::RectSprite& r = batch.rects[i];
+      raw.rects.push_back({r.left, r.top, r.right, r.bottom});
+      raw.colours.push_back({r.r, r.g, r.b, r.a});
+    }
+    batch.rectCount = 0;
+    for (const auto& [colour, segments] : batch.slantedLines)
+      for (const tillerbay::LineBatch::Segment& s : segments)
+        raw.slanted[colour].insert(raw.slanted[colour].end(), {{s.x1, s.y1}, {s.x2, s.y2}});
+    batch.slantedLines.clear();
+    for (const tillerbay::PolylineEntry& e : batch.polylines)
+      for (size_t i = 1; i < e.points.size(); ++i)
+        raw.slanted[e.colour].insert(raw.slanted[e.colour].end(), {e.points[i - 1], e.points[i]});
+    batch.polylines.clear();
+  };
+  for (int32_t layer : {1, 2}) {
+    dc.layerKey = layer;
+    for (const auto& e : p.elementList()) {
+      if (e->layerKey() != layer || !e->isEnabled()) continue;
+      ctx.activeLineBatch = &batch;
+      if (std::strncmp(e->id(), "render-series", 13) == 0) {
+        p.drawingLeftPassFlag = std::strcmp(e->id(), "render-series-left") == 0;
+        p.renderers[0]->needsPrepare = true;
+        runRenderer(*p.renderers[0], &ctx, p.dataRect, p, *p.dateAxis, *p.valueAxis, p.series.front(), p.series[0]);
+      } else {
+        e->draw(dc);
+      }
+      take();
+    }
+  }
+  ctx.activeLineBatch = nullptr;
+
+  const PlotChartModel& m = scene.model;
+  const float left = p.innerRect.left, right = p.innerRect.right;
+  for (int i = 0; i < m.tierHitCount; ++i) {
+    const SpreadTier& t = m.tiers[static_cast<size_t>(i)];
+    char label[160];
+    std::snprintf(label, sizeof label, "挡%d %s N=%d/%d 批%d 弃%d", i + 1, t.direction > 0 ? "买" : "卖", t.filledVolume,
+                  t.totalVolume, t.batches, t.dropped);
+    addText(raw, label, left + 10, m.tierHitY[i]);
+    std::snprintf(label, sizeof label, "%.0f", t.price);
+    addTag(raw, right, m.tierHitY[i], t.direction > 0 ? 0x0000FF : 0x00FF00, label);
+  }
+  const gfx::StrokeStyle* dashed = ctx.strokeStyles[3].get();
+  for (const ChartTriggerLine& t : m.triggerLines) {
+    if (t.labelNumber == 0) continue;
+    const bool remembered = !std::isnan(t.rememberedPrice);
+    const float y = remembered ? p.valueAxis->valueToPixel(std::round(t.rememberedPrice), p.innerRect, p.valueEdge) : t.anchor.y;
+    const double price = remembered ? std::round(t.rememberedPrice) : p.valueAxis->pixelToValue(y, p.innerRect, p.valueEdge);
+    raw.styled.push_back({{t.anchor.x, y}, {right, y}, 0x00FFFF, dashed});
+    char label[64];
+    std::snprintf(label, sizeof label, "(0) 触卖%d手", t.line->trigged_position);
+    addText(raw, label, t.first.x - 100, t.first.y);
+    std::snprintf(label, sizeof label, "%.0f", price);
+    addTag(raw, right, y, 0x00FFFF, label);
+  }
+  addText(raw, "77-rb2410-1分钟-价差挡位 1250.00", m.panelOrigin.x + 20, m.panelOrigin.y + 10);
+  for (const gfx::RectF& b : m.panelButtonRects) addText(raw, "设置", b.left + 2, (b.top + b.bottom) / 2);
+  addText(raw, "运行", m.runButtonRect.left + 2, (m.runButtonRect.top + m.runButtonRect.bottom) / 2);
+  withClientStrategy(kStrategyId, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
+    const StrategyOverlayState& st = a.overlay;
+    for (size_t i = 0; i < st.lines.size(); ++i)
+      addText(raw, st.lines[i], st.cardX + 6, st.cardY + 8 + static_cast<float>(st.lineHeight) * static_cast<float>(i));
+    char stop[64];
+    std::snprintf(stop, sizeof stop, "止损 %.0f", s.actual_trail_stop_price);
+    const float stopY = p.valueAxis->valueToPixel(s.actual_trail_stop_price, p.dataRect, p.valueEdge);
+    addText(raw, stop, left + 6, stopY);
+    addTag(raw, static_cast<float>(st.tagX), stopY, 0x00FF00, "移动止损");
+    addText(raw, "持仓 2 340.00", left + 10, p.valueAxis->valueToPixel(st.positionLabelPrice, p.dataRect, p.valueEdge));
+    addText(raw, "浮动 -60.00", left + 10, p.valueAxis->valueToPixel(st.floatLabelPrice, p.dataRect, p.valueEdge));
+  });
+  for (int i = 0; i < kTrades; ++i) {
+    const int32_t k = kBars - 190 + 17 * i;
+    char label[64];
+    std::snprintf(label, sizeof label, "(%d)%s 1手@%.0f", i + 1, i % 2 == 0 ? "买开" : "卖平", scene.bars->closes[k]);
+    addText(raw, label, p.dateAxis->timeToPixel(scene.bars->times[k], p.dataRect) - 120,
+            p.valueAxis->valueToPixel(scene.bars->closes[k], p.dataRect, p.valueEdge) - 20);
+  }
+  return raw;
+}
+
+void PricePlotFrameRatio(benchmark::State& state) {
+  plot_bench::BenchWindow window;
+  tillerbay::D3DWindowContext& ctx = *window.ctx;
+  PricePlotScene scene;
+  scene.layOut(&ctx);
+
+  ctx.beginFrame(gfx::RECT{0, 0, kW, kH});
+  ctx.beginDirect2DPass();
+  gfx::DeviceContext& dc = *ctx.d2dContext;
+  dc.BeginDraw();
+  scene.frame(&ctx);  // lays out the elements and records their places
+  RawFrame raw = collectRawFrame(scene, ctx);
+  dc.EndDraw();
+  raw.makeBrushes(dc);
+
+  std::vector<double> subject, bare;
+  tillerbay::FrameStats& stats = tillerbay::frameStats();
+  for (auto _ : state) {
+    stats.zeroFrameCounters();
+    dc.BeginDraw();
+    dc.Clear(gfx::ColorF{0, 0, 0, 1});
+    auto t0 = Clock::now();
+    scene.frame(&ctx);
+    dc.EndDraw();
+    subject.push_back(msSince(t0));
+    state.counters["frame_rects"] = stats.batchedRects;
+    state.counters["frame_draws"] = stats.drawCalls();
+
+    dc.BeginDraw();
+    dc.Clear(gfx::ColorF{0, 0, 0, 1});
+    t0 = Clock::now();
+    raw.draw(dc, *ctx.bodyFormat);
+    dc.EndDraw();
+    bare.push_back(msSince(t0));
+  }
+  ctx.endFrame(0);
+  size_t slanted = 0;
+  for (const auto& entry : raw.slanted) slanted += entry.second.size() / 2;
+  state.counters["plot_ms"] = median(subject);
+  state.counters["raw_ms"] = median(bare);
+  state.counters["ratio"] = median(subject) / median(bare);
+  state.counters["raw_rects"] = static_cast<double>(raw.rects.size());
+  state.counters["raw_lines"] = static_cast<double>(slanted);
+  state.counters["raw_texts"] = static_cast<double>(raw.texts.size());
+  state.counters["raw_shapes"] = static_cast<double>(raw.styled.size() + raw.tags.size());
+  state.counters["element_failures"] = scene.plot->elementFailures();
+}
+BENCHMARK(PricePlotFrameRatio)->Name("PricePlotFrame/Ratio")->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
