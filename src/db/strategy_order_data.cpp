@@ -99,7 +99,7 @@ BatchOrderRowValues makeBatchOrderRowValues(const StrategyBatchOrder& b) {
         r.accumulateAmount = s->accumulate_amount;
         r.accumulateCommission = s->accumulate_commission;
         r.lastOpenTradePrice = s->last_open_trade_price;
-        r.createdDate = s->eventTime;
+        r.createdDate = s->lastTradeTime;  // the time of the batch's latest fill
     }
     if (b.leg != nullptr) {
         r.legId = b.leg->id;

@@ -154,6 +154,7 @@ TEST_F(DbWriteRequestTest, TradeEventWritesEveryRowInOneTransaction) {
     s.accumulate_quantity = 2;
     s.legs[0].accumulate_quantity = 2;
     s.eventTime = 1700000500;
+    s.lastTradeTime = 1700000520;
     StrategyTriggerLine& line = worker.lines[0];
     line.id = 77;
     setText(line.user_id, "u1");
@@ -183,6 +184,8 @@ TEST_F(DbWriteRequestTest, TradeEventWritesEveryRowInOneTransaction) {
     EXPECT_EQ(scalar("SELECT created_date FROM future_strategy_ctp_trade"), 1700000500);
     EXPECT_EQ(scalar("SELECT batch_id FROM future_strategy_leg_order WHERE id = 600"), 500);
     EXPECT_EQ(scalar("SELECT trigerline_id FROM future_strategy_batch_order WHERE id = 500"), 77);
+    EXPECT_EQ(scalar("SELECT created_date FROM future_strategy_batch_order WHERE id = 500"), 1700000520)
+        << "the batch is listed at the strategy's last trade";
     EXPECT_EQ(pdb.db.handle() != nullptr, true);
     // the transaction was closed: a new one can begin
     EXPECT_NO_THROW(exec("BEGIN; COMMIT;"));

@@ -1,5 +1,6 @@
 #include "db_data_fixture.h"
 
+#include "db/order_history_rows.h"
 #include "db/strategy_order_data.h"
 
 namespace {
@@ -94,6 +95,23 @@ TEST_F(StrategyOrderDataTest, BatchRowTakesTheSingleLegsContract) {
     EXPECT_EQ(scalarText("SELECT contract FROM future_strategy_batch_order WHERE id = 102"), "");
     EXPECT_EQ(scalarText("SELECT comb_offset_flag FROM future_strategy_batch_order WHERE id = 102"), "UNKNOWN");
     EXPECT_EQ(insertStrategyBatchOrder(pdb, nullptr), -1);
+}
+
+TEST_F(StrategyOrderDataTest, AFilledBatchIsListedAtTheStrategysLastTradeTime) {
+    FutureStrategy s = strategyWithLegs(1);
+    s.eventTime = 0;  // a strategy no auto-trade steps
+    s.lastTradeTime = 1717983000;
+    StrategyBatchOrder b;
+    b.id = 201;
+    b.pStrategy = &s;
+    b.trade_volume = 1;
+    b.trade_price = 3474;
+    b.amount = 34740;
+    ASSERT_EQ(insertStrategyBatchOrder(pdb, &b), 1);
+    const auto rows = loadBatchOrderRows(pdb, "u1", "A1", 7);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].created_date, 1717983000);
+    EXPECT_EQ(rows[0].trade_price, 3474);
 }
 
 TEST_F(StrategyOrderDataTest, LegOrderWithoutCreationTimeGetsTheTimeOfWriting) {
