@@ -31,7 +31,7 @@
 #include "contract/zr_contract.h"
 #include "core/strategy_trigger_line.h"
 #include "platform/gfx/factory.h"
-#include "plot_bench_fixture.h"
+#include "chart/engine/plot/plot_bench_fixture.h"
 #include "platform/os/code_page.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
