@@ -168,7 +168,6 @@ void WebSocketStreamTransport::unsubscribeAll(int32_t subType) {
   impl_->sendOpLocked(kStreamOpUnsubscribeAll, subType, std::string());
 }
 
-
 void WebSocketStreamTransport::setHandler(Handler handler) {
   std::lock_guard<std::mutex> lock(impl_->handlerMutex);
   impl_->handler = std::move(handler);
