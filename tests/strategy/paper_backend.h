@@ -179,17 +179,6 @@ inline std::vector<unsigned char> lineRecord(const CTPAccount& account, int64_t 
   return p;
 }
 
-// One replay row of the paper CTP's built-in format: the last price with five ask and five bid levels.
-inline std::string tickRow(int index, const char* code, const char* time, double last, double bid, double ask) {
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "%d,%s,0,20240610,%s,0,%g,1,%g,%g,%g,-1,%g,%g,%g,%g,%g,%g,10,10,10,10,10,%g,%g,%g,%g,%g,10,10,10,10,10,"
-                "%g,%g,100,1.0,%g,100,%g\n",
-                index, code, time, last, last, last, last, last, ask, ask + 1, ask + 2, ask + 3, ask + 4, bid, bid - 1,
-                bid - 2, bid - 3, bid - 4, last * 1.1, last * 0.9, last, last);
-  return line;
-}
-
 // Keeps a worker's trades (event type 3) and operation-log texts (event 900), dropping everything
 // else the worker sends.
 class EventDrain {

@@ -72,6 +72,7 @@ void ZRContractStatistics::_reloadAndCalculateAll() {
   }
   reloadSeries();
   calculateAll(false);
+  recomputeDrawings();
   recalculateStudies();
   recomputeVisibleRange();
 }
@@ -82,6 +83,7 @@ void ZRContractStatistics::loadDataSerialFromFileAndCalculate() {
     takeDownPlot("序列重载前摘树(loadDataSerialFromFileAndCalculate)");
     reloadSeries();
     calculateAll(false);
+    recomputeDrawings();
     recalculateStudies();
     recomputeVisibleRange();
   }

@@ -62,6 +62,11 @@ void ZRContractStatistics::loadOverlays() {
   }
 }
 
+void ZRContractStatistics::recomputeDrawings() {
+  for (const auto& shape : overlayList.shapes)
+    if (shape) shape->onPointChanged(&drawingsView_);
+}
+
 void ZRContractStatistics::saveOverlays() {
   if (!contract_ || ownerPane == nullptr) return;
   Json::Value chart = ownerPane->readStateSection(kChartKey);

@@ -156,6 +156,10 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void loadOverlays();
   void saveOverlays();
   void clearOverlays();
+  // The drawings' derived data (an anchored VWAP, a volume profile) computed again over the display
+  // bars; the reloads call it, since drawings loaded with the contract come before its bars. Under
+  // `seriesMutex`.
+  void recomputeDrawings();
 
   // --- live ticks and deferred work ---
   void ingestTick(const QKTick& tick);

@@ -6,7 +6,9 @@
 
 #include <json/reader.h>
 
+#include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
+#include "chart/model/overlays/vwap_tool.h"
 #include "chart_model_fixture.h"
 
 namespace chart_model_test {
@@ -176,6 +178,33 @@ TEST_F(ChartStateTest, DrawingsOfOneContractAreSavedBesideTheOthersAndUnreadable
   model->saveOverlays();
   EXPECT_TRUE(pane.state["chart"]["overlaysByContract"][rb->displayKey()].isArray());
   EXPECT_EQ(pane.state["chart"]["overlaysByContract"][rb->displayKey()].size(), 0u);
+}
+
+}  // namespace
+}  // namespace chart_model_test
+
+namespace chart_model_test {
+namespace {
+
+TEST_F(ChartStateTest, AVwapLoadedWithTheContractBeforeItsBarsIsComputedOnceTheBarsLoad) {
+  auto rb = future("rb2410", 10, 1);
+  Json::Value vwap(Json::objectValue), point(Json::objectValue);
+  vwap["shapeType"] = 11;
+  point["x"] = cst(9, 5);
+  vwap["pointsList"].append(point);
+  point["x"] = cst(9, 20);
+  vwap["pointsList"].append(point);
+  pane.state["chart"]["overlaysByContract"][rb->displayKey()].append(vwap);
+  model->periodType = 6;
+  model->setShownContract(rb.get());
+  model->loadOverlays();
+  ASSERT_EQ(model->overlayList.shapes.size(), 1u);
+  const auto& loaded = static_cast<const tillerbay::ZROverlayShapeVWAP&>(*model->overlayList.shapes[0]);
+  EXPECT_FALSE(loaded.vwapSeriesSet.average) << "no bars yet";
+  writeBars(*rb, 6, *minuteBars(std::vector<double>(30, 3500)));
+  model->loadDataSerialFromFileAndCalculate();
+  ASSERT_TRUE(loaded.vwapSeriesSet.average) << "the reload computes the drawing over its bars";
+  EXPECT_EQ(loaded.vwapSeriesSet.average->values[loaded.vwapSeriesSet.average->count() - 1], 3500);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "platform/os/code_page.h"
 #include "program_fixture.h"
+#include "proxy_answers.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/proxy_messages.h"
 #include "ui/docking/docking_pane_base.h"
@@ -36,7 +37,6 @@ namespace {
 
 using panes::settings::AutotradeRow;
 using panes::settings::CDockingCTPAutotradeWnd;
-namespace uit = platform::ui::testing;
 
 // A DOM pane of the link group that keeps the auto-trades the links hand it.
 class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::PaneLinkTarget {
@@ -46,26 +46,6 @@ class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::Pan
     autoTrades.push_back(b.autoTrade != nullptr ? b.autoTrade->id : 0);
   }
 };
-
-struct Answer {
-  int32_t result = 0;
-  std::string message, body;
-};
-
-template <class Condition>
-bool until(Condition condition) {
-  return uit::PumpUntil([&] { return condition(); }, 60000);
-}
-
-template <class Send>
-std::optional<Answer> answerOf(Send send) {
-  std::optional<Answer> answer;
-  send([&answer](int32_t result, const char* message, const char* body) {
-    answer = Answer{result, message != nullptr ? message : "", body != nullptr ? body : ""};
-  });
-  if (!until([&] { return answer.has_value(); })) return std::nullopt;
-  return answer;
-}
 
 std::optional<AutotradeRow> rowOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
   for (const AutotradeRow& r : p->rows())

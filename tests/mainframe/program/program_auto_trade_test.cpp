@@ -8,6 +8,7 @@
 #include <string>
 
 #include "program_fixture.h"
+#include "proxy_answers.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "transport/proxy/client_proxy.h"
@@ -16,22 +17,6 @@ namespace program_wiring_test {
 namespace {
 
 namespace uit = platform::ui::testing;
-
-struct Answer {
-  int32_t result = 0;
-  std::string message, body;
-};
-
-// Sends through the proxy and pumps the UI thread until the answer's callback ran there.
-template <class Send>
-std::optional<Answer> answerOf(Send send) {
-  std::optional<Answer> answer;
-  send([&answer](int32_t result, const char* message, const char* body) {
-    answer = Answer{result, message != nullptr ? message : "", body != nullptr ? body : ""};
-  });
-  if (!uit::PumpUntil([&answer] { return answer.has_value(); }, 30000)) return std::nullopt;
-  return answer;
-}
 
 TEST_F(ProgramWiringTest, AutoTradeManagerOfThePaperAccountAnswersTheAutoTradeCommands) {
   ASSERT_TRUE(start());

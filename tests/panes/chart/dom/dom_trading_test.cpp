@@ -38,6 +38,10 @@ class DomTradingTest : public DomPaneTest {
     if (p == nullptr) return nullptr;
     p->setContract(contract().get(), strategyId, -1);
     feed(p, tick(3500));
+    // Clicks are tested against the rows last painted: wait for a frame that holds them.
+    const uint64_t frames = p->paintedFrames();
+    InvalidateRect(p->hwnd(), nullptr, false);
+    if (!PumpUntil([&] { return p->paintedFrames() > frames && !p->ladder().rowTicks.empty(); }, 30000)) return nullptr;
     return p;
   }
   void click(CDockingContractDOMWnd* p, DomColumn role, double tickIndex, UINT message = WM_LBUTTONDOWN) {

@@ -29,8 +29,11 @@
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
 #include "paper_front_end.h"
+#include "chart/engine/view/chart_view_model.h"
+#include "panes/chart/dom/dom_hotkeys.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "panes/chart/dom/dom_trading.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/testing.h"
 #include "proxy_test_support.h"
 #include "settings_ui_fixture.h"
@@ -551,6 +554,65 @@ TEST_F(DomPanePaperTest, ThePositionLimitsABuyAndADragMovesALine) {
   expectPicture(RECT{0, 0, 360, 640}, "dom_pane_paper_after_trades", 40, 900);
   DestroyWindow(pane_->hwnd());
   pane_ = nullptr;
+}
+
+// The hot keys on the ladder that is their target: the buy key rests a buy at the best ask plus the
+// extra ticks, which the back end trades on the next tick; in the reversed view the same key sells at
+// the best bid minus them.
+TEST_F(DomPanePaperTest, HotKeysTradeAtTheOppositePriceAndSwapInTheReversedView) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(bootAndLogIn(front, 29889, 29890, RECT{0, 0, 360, 640}));
+  const int64_t id = addStrategy(*front.proxy, {{"rb2410", "SHFE"}});
+  ASSERT_NE(id, 0);
+  pane_->setContract(&rb_, id, -1);
+  ASSERT_EQ(pane_->strategyId(), id);
+  pane_->setQuantity(1);
+  pane_->settings().addTick = 2;
+  pane_->onHeaderButton(0);  // this ladder takes the hot keys
+  const int32_t buyKey = appSettings().domHotkeyBuy, sellKey = appSettings().domHotkeySell;
+  appSettings().domHotkeyBuy = VK_UP;  // no modifier: the synthetic key state holds none
+  appSettings().domHotkeySell = VK_DOWN;
+  const double bid = pane_->book().bidTick[0], ask = pane_->book().askTick[0];
+  ASSERT_GT(ask, bid);
+  const MSG up{pane_->hwnd(), WM_KEYDOWN, VK_UP, 0};
+
+  struct Step {
+    bool reversed;
+    int action;
+    double price;
+    int32_t position;
+  } steps[] = {{false, kTriggerActionRestBuy, ask + 2, 1}, {true, kTriggerActionRestSell, bid - 2, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.reversed ? "reversed view" : "plain view");
+    ::chart::engine::setChartReversedView(step.reversed);
+    const bool taken = dom::handleTradingHotkey(up);
+    ::chart::engine::setChartReversedView(false);
+    ASSERT_TRUE(taken);
+    // The line reaches the worker (it may trigger at once against the last tick; its order then waits
+    // at the paper exchange for the next one).
+    const auto placed = [&] {
+      CTPAccountWorker* worker = transport_test::runningPaperWorker();
+      return worker != nullptr && onWorkerThread(*worker, [&] {
+        int found = 0;
+        worker->triggerLinePool().forEachLive([&](StrategyTriggerLine& l) {
+          found += l.strategy_id == id && l.trigged_action == step.action && l.y1 == step.price && l.trigged_position == 1;
+        });
+        return found;
+      }) == 1;
+    };
+    ASSERT_TRUE(until(front, placed)) << described(id) << (notices_.empty() ? "" : "; " + notices_.back());
+    ASSERT_TRUE(until(front, [&] { return legOrderResting(id) || heldStrategy(id).accumulate_quantity == step.position; }))
+        << described(id);
+    ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
+    ASSERT_TRUE(until(front, [&] {
+      const FutureStrategy held = heldStrategy(id);
+      return held.id == id && held.accumulate_quantity == step.position && heldLines(id).empty();
+    }))
+        << "the back end holds " << heldStrategy(id).accumulate_quantity << "; " << described(id);
+  }
+  EXPECT_TRUE(notices_.empty()) << (notices_.empty() ? "" : notices_.front());
+  appSettings().domHotkeyBuy = buyKey;
+  appSettings().domHotkeySell = sellKey;
 }
 
 // Clicks the ladder refuses before anything reaches the back end, each with its notice: without a

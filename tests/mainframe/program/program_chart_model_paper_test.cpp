@@ -1,0 +1,154 @@
+// The chart model behind a real chart pane in the workstation as the program wires it, on the paper
+// CTP: rb2410 at one minute shows the bars the data service put into the disk cache, with the EMA,
+// VOL and MACD of the program database's system indicators, a trend line and an anchored VWAP from
+// the pane's saved state; ticks replayed by the paper CTP then grow its last bars, and the picture
+// matches its kept reference.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/backend_bootstrap.h"
+#include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/overlays/vwap_tool.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "contract/frontend_account_list.h"
+#include "contract/zr_contract.h"
+#include "gfx_test_support.h"
+#include "mainframe/pane_openers.h"
+#include "panes/chart/contract_chart_pane.h"
+#include "paper_minute_bars.h"
+#include "paper_replay_rows.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/application.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/input.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/window.h"
+#include "program_fixture.h"
+#include "proxy_answers.h"
+#include "transport/proxy/client_proxy.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace pui = platform::ui;
+
+// The pane's saved chart: the system indicators by name, a trend line over the served bars (2024-06-07
+// 09:20 to 10:40) and a VWAP from 10:00 to their last bar, which it follows onto the replayed bars.
+Json::Value savedChart(const std::string& contractKey) {
+  Json::Value chart(Json::objectValue);
+  Json::Value ema(Json::objectValue), vol(Json::objectValue), macd(Json::objectValue);
+  ema["indicator"] = "EMA";
+  vol["indicator"] = "VOL";
+  macd["indicator"] = "MACD";
+  chart["primaryIndicatorList"].append(ema);
+  chart["secondIndicatorList"].append(vol);
+  chart["secondIndicatorList"].append(macd);
+  const auto drawing = [](int32_t code, int32_t colour, std::initializer_list<std::pair<int64_t, double>> anchors) {
+    Json::Value shape(Json::objectValue);
+    shape["shapeType"] = code;
+    shape["periodType"] = 6;
+    shape["lineWidth"] = 2;
+    shape["lineColor"] = colour;
+    for (const auto& [x, y] : anchors) {
+      Json::Value point(Json::objectValue);
+      point["x"] = static_cast<Json::Int64>(x);
+      point["y"] = y;
+      shape["pointsList"].append(point);
+    }
+    return shape;
+  };
+  const Json::Value line = drawing(1, 0x00FFFF, {{1717723200, 3490}, {1717728000, 3497}});
+  const Json::Value vwap = drawing(11, 0xFF00FF, {{1717725600, 0}, {1717729140, 0}});
+  chart["overlaysByContract"][contractKey].append(line);
+  chart["overlaysByContract"][contractKey].append(vwap);
+  return chart;
+}
+
+TEST_F(ProgramWiringTest, ChartModelOfAPaperChartDrawsItsCachedBarsIndicatorsDrawingsAndReplayedTicks) {
+  MinuteBarService service(root_.path() / "https");
+  chart::engine::setChartClock([] { return int64_t{1717985400}; });  // 2024-06-10 10:10 China time
+  struct Restore {
+    ~Restore() { chart::engine::setChartClock(nullptr); }
+  } restore;
+  ASSERT_TRUE(start());
+  setWebServiceHosts({"https://api.invalid", "", service.server.base()});
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready());
+
+  // Floated clear of the workspace's own panes, so the picture shows the chart alone.
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kChartPaneType, u"行情", pui::RECT{1200, 100, 1900, 560}));
+  ASSERT_NE(chart, nullptr);
+  // Its frame placed and sized alike whatever floating geometry the process remembers.
+  pui::MoveWindow(pui::GetAncestor(chart->hwnd(), pui::GA_ROOT), 1200, 100, 700, 460, true);
+  const std::unique_ptr<tillerbay::ZRContract> paperRb = paperFuture("rb2410");
+  ASSERT_NE(paperRb, nullptr);
+  tillerbay::ZRContract& rb = *paperRb;
+  ASSERT_TRUE(chart->writeStateSection("chart", savedChart(rb.displayKey())));
+  chart->chartModel()->readChartState();
+  chart->setContract(&rb, 0, -1);
+  chart::model::ZRContractStatistics* model = chart->chartModel();
+  ASSERT_TRUE(until([&] {
+    return chart->chartView()->plot != nullptr && model->baseSeries != nullptr && model->baseSeries->count() >= 120 &&
+           !model->isDownloading;
+  })) << (model->baseSeries ? model->baseSeries->count() : -1) << " bars";
+  ASSERT_TRUE(until([&] {
+    return model->primaryResults.size() == 1 && model->secondaryResults.size() == 2 && model->unresolvedPrimary.empty() &&
+           model->unresolvedSecondary.empty();
+  })) << "the system indicators come from the back end: " << model->primaryResults.size() << " "
+         << model->secondaryResults.size() << " " << model->primaryIndicatorNames.size();
+  EXPECT_EQ(model->secondaryIndicatorNames, (std::vector<std::string>{"VOL", "MACD"}));
+  ASSERT_EQ(model->overlayList.shapes.size(), 2u);
+
+  // Three minutes of replayed ticks, each played once the chart has taken the one before (the stream
+  // hands a contract's latest tick on): the chart gains their bars.
+  struct Tick {
+    int minute, second;
+    double price;
+  };
+  const Tick ticks[] = {{9, 10, 3496}, {9, 30, 3501}, {9, 50, 3499}, {10, 10, 3502}, {10, 30, 3495},
+                        {10, 50, 3493}, {11, 10, 3494}, {11, 30, 3498}};
+  int32_t bars = 0;
+  for (const Tick& t : ticks) {
+    ASSERT_TRUE(replay.playMinute(t.minute, {t.price}, t.second));
+    ASSERT_TRUE(until([&] {
+      const std::lock_guard<std::mutex> lock(model->seriesMutex);
+      const tillerbay::ZROHLCDataSerial* s = model->baseSeries.get();
+      bars = s != nullptr ? s->count() : 0;
+      return bars > 0 && s->closes[bars - 1] == t.price;
+    })) << "the tick at " << t.price;
+  }
+  EXPECT_EQ(bars, 123);
+  ASSERT_TRUE(until([&] { return model->pendingFlags.load() == 0; })) << "the pane's timer ran the deferred work";
+  const auto& vwap = static_cast<const tillerbay::ZROverlayShapeVWAP&>(*model->overlayList.shapes[1]);
+  ASSERT_TRUE(vwap.vwapSeriesSet.average) << "the saved VWAP is computed over the bars";
+
+  // The picture, the cursor far away.
+  pui::SetCursorPos(3000, 3000);
+  const uint64_t frames = chart->composedFrames();
+  pui::InvalidateRect(chart->hwnd(), nullptr, false);
+  ASSERT_TRUE(until([&] { return chart->composedFrames() > frames; }));
+  pui::UpdateWindow(mainWindow());
+  pui::RECT shown{};
+  pui::GetWindowRect(chart->hwnd(), &shown);
+  const std::string shotPath = pui::testing::OutputPath("chart_model_paper_rb2410.png");
+  ASSERT_TRUE(pui::SaveDesktopPng(shotPath.c_str(), shown));
+  const auto shot = platform::gfx::Image::loadPng(shotPath);
+  ASSERT_TRUE(shot.has_value());
+  expectMatchesReference(*shot, "chart_model_paper_rb2410", 40, 1500);
+  std::filesystem::remove(shotPath);
+}
+
+}  // namespace
+}  // namespace program_wiring_test
