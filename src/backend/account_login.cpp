@@ -1,4 +1,5 @@
 #include "backend/account_login.h"
+#include "broker/abandoned_objects.h"
 #include "core/trace_print_utf8.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ void dropTrader(QKTraderApi* trader) {
   if (!trader) return;
   trader->Release();
   if (!g_backend_shutting_down.load(std::memory_order_acquire)) delete trader;
+  else keepAbandoned(trader);
 }
 
 // The anchor's part in the market-data gate: whatever way the login ends, an anchor publishes ready

@@ -1,11 +1,11 @@
 #include "broker/md_links.h"
+#include "broker/abandoned_objects.h"
 #include "core/trace_print_utf8.h"
 
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <mutex>
 
 #include "shared/runtime/backend_flags.h"
@@ -39,12 +39,6 @@ std::atomic<int> g_loginWaitMs{10000};
 
 const char* orEmptyMark(const char* s) { return (s && *s) ? s : "(空)"; }
 
-// Adapters abandoned at shut-down: their vendor API's own threads may still run inside them, so
-// they are never freed. Kept here (never read) so that they stay reachable and a leak check of the
-// ended process does not report this deliberate leak as a lost object.
-std::mutex g_abandonedMutex;
-std::vector<QKMdApi*>* g_abandoned = nullptr;  // guarded by g_abandonedMutex; never freed either
-
 // Releases and destroys an adapter when its last owner lets go; abandons it during shut-down.
 std::shared_ptr<QKMdApi> own(QKMdApi* adapter) {
   return std::shared_ptr<QKMdApi>(adapter, [](QKMdApi* a) {
@@ -53,9 +47,7 @@ std::shared_ptr<QKMdApi> own(QKMdApi* adapter) {
       delete a;
       return;
     }
-    std::lock_guard<std::mutex> lock(g_abandonedMutex);
-    if (!g_abandoned) g_abandoned = new std::vector<QKMdApi*>();
-    g_abandoned->push_back(a);
+    keepAbandoned(a);
   });
 }
 

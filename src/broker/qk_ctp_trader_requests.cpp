@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "shared/runtime/backend_flags.h"
+#include "broker/abandoned_objects.h"
 #include "broker/field_copy.h"
 #include "broker/qk_ctp_trader_api.h"
 #include "core/byte_fields.h"
@@ -204,7 +205,10 @@ void QKCtpTraderApi::Release() {
       callbackGate.fetch_or(kGateClosed, std::memory_order_acq_rel);
       a->RegisterSpi(nullptr);
       while ((callbackGate.load(std::memory_order_acquire) & ~kGateClosed) != 0) std::this_thread::yield();
+      // During shut-down a broker's instance (or the bridge to it) is abandoned, its threads may
+      // still run inside it.
       if (inProcessApi || !g_backend_shutting_down.load(std::memory_order_acquire)) a->Release();
+      else keepAbandoned(a);
       api.store(nullptr, std::memory_order_release);
     }
   }

@@ -1,10 +1,9 @@
 #include "broker/qk_sopt_md_api.h"
 
 #include <cstring>
-#include <mutex>
 #include <utility>
-#include <vector>
 
+#include "broker/abandoned_objects.h"
 #include "broker/sopt_api_bridge.h"
 #include "broker/sopt_conversions.h"
 #include "shared/runtime/backend_flags.h"
@@ -55,11 +54,8 @@ void QKSoptMdApi::Release() {
   QKCtpMdApi::Release();  // unregisters and releases the bridge with the instance, or abandons both
   if (!abandoned || bridge == nullptr) return;
   // The vendor API's threads may still run inside an abandoned instance, so its bridge is never
-  // freed; it is kept here (never read), reachable for the whole process as the adapter may go.
-  static std::mutex keptMutex;
-  static auto* kept = new std::vector<ApiBridge*>();
-  const std::lock_guard<std::mutex> lock(keptMutex);
-  kept->push_back(bridge);
+  // freed; it stays reachable as the adapter may go.
+  keepAbandoned(bridge);
 }
 
 bool QKSoptMdApi::acceptsTick(const CThostFtdcDepthMarketDataField& d) const noexcept {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "broker/abandoned_objects.h"
 #include "shared/runtime/backend_flags.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
@@ -176,6 +177,7 @@ QKTraderApi* init_trader(const CTPAccount* account, const char* traderLibraryPat
     debugLine("[init_trader-DIAG] FAIL: " + full + "\n");
     // During shut-down the adapter is abandoned: its API instance may still be running.
     if (!g_backend_shutting_down.load(std::memory_order_acquire)) delete adapter;
+    else keepAbandoned(adapter);
     return fail(full);
   };
 

@@ -1,19 +1,29 @@
 #include "transport/stream_transport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/trace_print_utf8.h"
 #include "transport/stream_decoder.h"
+#include "transport/stream_subscriptions_applied.h"
 #include "transport/wire_frames.h"
 #include "transport/ws_client_channel.h"
 
 namespace {
 constexpr const char* kLogName = "WebSocketStreamTransport";
+// The stream transports alive, for the waits of afterStreamSubscriptionsApplied.
+std::mutex g_liveMutex;
+std::map<const IStreamTransport*, WebSocketStreamTransport::Impl*> g_live;  // guarded by g_liveMutex
+// The payload of a ping that asks when the subscriptions sent before it are applied: the prefix and
+// the number of the last function waiting on it.
+constexpr std::string_view kAppliedPingPrefix = "subscriptions-applied ";
 }
 
 struct WebSocketStreamTransport::Impl {
@@ -25,6 +35,8 @@ struct WebSocketStreamTransport::Impl {
   Handler handler;                         // guarded by handlerMutex
   std::function<void()> reconnectHandler;  // guarded by handlerMutex
   std::atomic<bool> openedBefore{false};
+  uint64_t lastWaiting = 0;                            // guarded by subMutex
+  std::map<uint64_t, std::function<void()>> waiting;  // guarded by subMutex, by number
   std::unique_ptr<WsClientChannel> channel;  // last member
 
   // Caller holds subMutex.
@@ -37,6 +49,28 @@ struct WebSocketStreamTransport::Impl {
                      key.c_str(), error.c_str());
   }
 
+  // Caller holds subMutex. A ping that cannot go out leaves the functions to the next open's ping.
+  void pingForWaitingLocked() {
+    if (waiting.empty() || !channel->isConnected() || !channel->isOpen()) return;
+    std::string error;
+    const std::string payload = std::string(kAppliedPingPrefix) + std::to_string(waiting.rbegin()->first);
+    if (!channel->ping(payload, &error))
+      TracePrintUtf8("[WebSocketStreamTransport] subscriptions-applied ping failed: %s\n", error.c_str());
+  }
+
+  void onPong(const std::string& payload) {
+    if (payload.compare(0, kAppliedPingPrefix.size(), kAppliedPingPrefix) != 0) return;
+    const uint64_t upTo = std::strtoull(payload.c_str() + kAppliedPingPrefix.size(), nullptr, 10);
+    std::vector<std::function<void()>> ready;
+    {
+      std::lock_guard<std::mutex> lock(subMutex);
+      const auto end = waiting.upper_bound(upTo);
+      for (auto it = waiting.begin(); it != end; ++it) ready.push_back(std::move(it->second));
+      waiting.erase(waiting.begin(), end);
+    }
+    for (std::function<void()>& then : ready) then();
+  }
+
   void resendAll() {
     std::lock_guard<std::mutex> lock(subMutex);
     std::size_t pairs = 0;
@@ -46,6 +80,7 @@ struct WebSocketStreamTransport::Impl {
         ++pairs;
       }
     TracePrintUtf8("[WebSocketStreamTransport] resendAllSubscriptions: %zu (sub_type,key) pairs\n", pairs);
+    pingForWaitingLocked();
   }
 
   void onOpen() {
@@ -94,11 +129,20 @@ WebSocketStreamTransport::WebSocketStreamTransport() : impl_(std::make_unique<Im
   WsClientChannel::Hooks hooks;
   hooks.onOpen = [s] { s->onOpen(); };
   hooks.onMessage = [s](const std::string& bytes) { s->onMessage(bytes); };
+  hooks.onPong = [s](const std::string& payload) { s->onPong(payload); };
   s->channel = std::make_unique<WsClientChannel>(kLogName, "/stream", std::move(hooks));
+  {
+    const std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live[this] = s;
+  }
   TracePrintUtf8("[WebSocketStreamTransport] ctor: io_context + run_loop + sweep threads spawned\n");
 }
 
 WebSocketStreamTransport::~WebSocketStreamTransport() {
+  {
+    const std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.erase(this);
+  }
   disconnect();
   impl_->channel.reset();
 }
@@ -154,4 +198,20 @@ std::size_t WebSocketStreamTransport::subscriptionCount() const {
   std::size_t n = 0;
   for (const auto& [type, keys] : impl_->subscriptions) n += keys.size();
   return n;
+}
+
+void afterStreamSubscriptionsApplied(IStreamTransport* stream, std::function<void()> then) {
+  if (!then) return;
+  {
+    const std::lock_guard<std::mutex> live(g_liveMutex);
+    const auto it = g_live.find(stream);
+    if (it != g_live.end()) {
+      WebSocketStreamTransport::Impl& s = *it->second;
+      const std::lock_guard<std::mutex> lock(s.subMutex);
+      s.waiting.emplace(++s.lastWaiting, std::move(then));
+      s.pingForWaitingLocked();
+      return;
+    }
+  }
+  then();
 }

@@ -119,7 +119,10 @@ struct WsClientChannel::Impl {
     con->set_message_handler([this](websocketpp::connection_hdl, WsClient::message_ptr msg) {
       if (hooks.onMessage) hooks.onMessage(msg->get_payload());
     });
-    con->set_pong_handler([this](websocketpp::connection_hdl, std::string) { lastPongMs.store(nowMs()); });
+    con->set_pong_handler([this](websocketpp::connection_hdl, std::string payload) {
+      lastPongMs.store(nowMs());
+      if (hooks.onPong) hooks.onPong(payload);
+    });
     {
       std::lock_guard<std::mutex> lock(conMutex);
       pending = con;
@@ -295,6 +298,21 @@ bool WsClientChannel::send(const void* data, std::size_t length, std::string* er
     return false;
   }
   websocketpp::lib::error_code ec = con->send(data, length, websocketpp::frame::opcode::binary);
+  if (ec) {
+    if (error) *error = ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool WsClientChannel::ping(const std::string& payload, std::string* error) {
+  WsClient::connection_ptr con = impl_->currentConnection();
+  if (!con || !impl_->open.load()) {
+    if (error) *error = "not connected";
+    return false;
+  }
+  websocketpp::lib::error_code ec;
+  con->ping(payload, ec);
   if (ec) {
     if (error) *error = ec.message();
     return false;

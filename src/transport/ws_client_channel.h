@@ -22,6 +22,7 @@ class WsClientChannel {
     std::function<void()> onOpen;                      // I/O thread, after every opening handshake
     std::function<void(const std::string&)> onMessage;  // I/O thread, every message
     std::function<void()> onTick;                      // housekeeping thread, every tick, first
+    std::function<void(const std::string&)> onPong;     // I/O thread, every pong, with its payload
   };
 
   // logName: "WebSocketCommandTransport" or "WebSocketStreamTransport"; path: "/cmd" or "/stream".
@@ -40,6 +41,9 @@ class WsClientChannel {
   std::string token() const;
   // Sends one binary message on the current connection; false with the error's text.
   bool send(const void* data, std::size_t length, std::string* error);
+  // Queues a ping carrying the payload behind every message sent before it; false with the error's
+  // text. The peer reads its frames in order, so the pong comes after it has taken those messages.
+  bool ping(const std::string& payload, std::string* error);
   // Times the channel opened since it was built.
   uint64_t openCount() const noexcept;
 

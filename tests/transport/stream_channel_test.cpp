@@ -14,6 +14,7 @@
 #include "transport/event_catalogue.h"
 #include "transport/stream_decoder.h"
 #include "transport/stream_server.h"
+#include "transport/stream_subscriptions_applied.h"
 #include "transport/stream_transport.h"
 #include "transport/transport_timings.h"
 #include "transport/wire_frames.h"
@@ -220,6 +221,44 @@ TEST_F(StreamChannelTest, ResubscribesAfterReconnectionAndCallsTheReconnectHandl
   const auto seen = recorder.snapshot();
   EXPECT_EQ(seen[0].type, 3);
   EXPECT_EQ(seen[1].type, 2);
+}
+
+// The server answers no op frame: a request whose answer comes as events waits until the server has
+// applied the subscriptions asked for before it, connected at the time or only later.
+TEST_F(StreamChannelTest, RunsAFunctionOnceTheServerHasAppliedTheSubscriptionsBeforeIt) {
+  WebSocketStreamServer server(kToken);
+  ASSERT_GT(server.start(testBasePort()), 0);
+  struct Waiter {
+    std::atomic<bool> ran{false};
+    std::atomic<std::size_t> opsSeen{0};
+  };
+  // Publishes the answer at once, as a back end that answers before the client hears of it.
+  const auto answerOnce = [&](Waiter& w, const char* key) {
+    return [&w, &server, key] {
+      w.opsSeen = server.subscriptionCount();
+      server.publishEvent(*makeEvent(2, 0, key));
+      w.ran = true;
+    };
+  };
+  WebSocketStreamTransport connected;
+  connect(connected, server, 0);
+  Waiter first;
+  connected.subscribe(kSubOrders, "A");
+  afterStreamSubscriptionsApplied(&connected, answerOnce(first, "A"));
+  ASSERT_TRUE(waitUntil([&] { return first.ran.load(); }));
+  EXPECT_EQ(first.opsSeen.load(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }));
+
+  WebSocketStreamTransport later;
+  later.subscribe(kSubOrders, "B");
+  Waiter second;
+  afterStreamSubscriptionsApplied(&later, answerOnce(second, "B"));
+  EXPECT_FALSE(second.ran.load()) << "no server has applied anything yet";
+  connect(later, server, 1);
+  ASSERT_TRUE(waitUntil([&] { return second.ran.load(); }));
+  EXPECT_EQ(second.opsSeen.load(), 2u);
+  ASSERT_TRUE(waitUntil([&] { return recorder.count() == 2; }));
+  EXPECT_EQ(recorder.snapshot()[1].key, "B");
 }
 
 TEST_F(StreamChannelTest, AStalledReaderLosesTicksAndIsClosed) {

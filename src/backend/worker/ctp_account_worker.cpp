@@ -1,5 +1,6 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/live_strategy_revisions.h"
+#include "broker/abandoned_objects.h"
 #include "backend/node_command_support.h"
 
 #include <chrono>
@@ -168,10 +169,10 @@ void CTPAccountWorker::clearAll() {
   stageLog("trader.Release end");
   traderRaw_.store(nullptr, std::memory_order_release);
   // During the back end's shut-down a broker library may already be unloaded: its adapter is left
-  // alone. The simulated CTP lives in this program; its adapter goes, with its dispatch thread.
-  if (g_backend_shutting_down.load(std::memory_order_acquire) && exchangeType() != kPaperExchangeType) {
-    (void)trader_.release();
-  }
+  // alone, kept reachable. The simulated CTP lives in this program; its adapter goes, with its
+  // dispatch thread.
+  if (g_backend_shutting_down.load(std::memory_order_acquire) && exchangeType() != kPaperExchangeType)
+    keepAbandoned(trader_.release());
 
   if (BackendQueryDB* q = backendQueryDB()) {
     stageLog("backend_query seal+drain begin");

@@ -1,9 +1,10 @@
 // The stock-option combination pane in the workstation as the program wires it, on a stock-option
 // account whose broker fronts are the scripted front (linked under the program root's stock-option
 // interface folder), the paper account logged out after the start: the account logs in holding one
-// declared bull call spread, which the pane open in the workspace lists under "已组合" with its legs
-// named from the contract table the login brought; a straddle the broker then reports fills
-// "组合回报", and the back end's requery of the combinations that follows it adds it to "已组合".
+// declared bull call spread, which the pane opened afterwards, the first listener of position pushes,
+// lists under "已组合" with its legs named from the contract table the login brought; a straddle the
+// broker then reports fills "组合回报", and the back end's requery of the combinations that follows it
+// adds it to "已组合". The account is still logged in when the workstation stops.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/geometry.h"
 #include "program_fixture.h"
 #include "scripted_front.h"
+#include "transport/event_catalogue.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/pane_type_registry.h"
 
@@ -101,7 +103,6 @@ class CombManagerPaneProgramTest : public ProgramWiringTest {
     }
   }
   void TearDown() override {
-    if (app_ && clientProxy() != nullptr) clientProxy()->StopAccount(kSoptAccount, 3);
     ProgramWiringTest::TearDown();
     scripted::front().reset();
   }
@@ -124,17 +125,19 @@ TEST_F(CombManagerPaneProgramTest, AStockOptionAccountOnTheScriptedFrontFillsBot
   proxy->StopAccount(kPaperAccountId, 4);
   ASSERT_EQ(getAccountRunState(kPaperAccountId), 0);
 
-  // The pane stands in the workspace when the account logs in; the log-in publishes its combinations.
-  ui::docking::QKWorkspace* ws = currentWorkspace();
-  ASSERT_NE(ws, nullptr);
-  auto* pane = dynamic_cast<pt::CDockingCTPStockOptionCombManagerWnd*>(
-      ui::docking::createPaneByType(pt::kCombManagerPaneType, u"组合", 3701, ws->manager.hwnd()));
-  ASSERT_NE(pane, nullptr);
-  ws->manager.dockPane(pane, nullptr, 0.5f);
   std::string text;
   int32_t code = 0;
   ASSERT_TRUE(proxy->StartAccount(kSoptAccount, &text, &code)) << text << " " << code;
   ASSERT_TRUE(PumpUntil([&] { return proxy->isAccountLoggedIn(kSoptAccount); }, 120000)) << "the stock-option account logs in";
+  // No pane takes position pushes yet: the pane opened now asks for the combinations, and their
+  // snapshot reaches it only if the back end sends it position pushes by then.
+  ui::docking::QKWorkspace* ws = currentWorkspace();
+  ASSERT_NE(ws, nullptr);
+  ASSERT_EQ(proxy->listeners().totalCount(kSubPositions), 0);
+  auto* pane = dynamic_cast<pt::CDockingCTPStockOptionCombManagerWnd*>(
+      ui::docking::createPaneByType(pt::kCombManagerPaneType, u"组合", 3701, ws->manager.hwnd()));
+  ASSERT_NE(pane, nullptr);
+  ws->manager.dockPane(pane, nullptr, 0.5f);
 
   const std::string spread = std::string(kSoptAccount) + ":CT1:10007001&10007002:2";
   ASSERT_TRUE(PumpUntil([&] { return shownCombinations(pane) == std::vector<std::string>{spread}; }, 60000));

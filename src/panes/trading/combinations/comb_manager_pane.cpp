@@ -22,6 +22,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/stream_subscriptions_applied.h"
 #include "ui/controls/popups/num_select_popup.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/pane_header_bar.h"
@@ -118,7 +119,11 @@ void CDockingCTPStockOptionCombManagerWnd::subscribe() {
     if (record != nullptr) onActionPush(*static_cast<const QKCombAction*>(record));
   });
   listening_ = true;
-  for (const std::string& account : proxy->loggedInAccounts()) proxy->requestCombPositionSnapshot(account.c_str());
+  // The snapshot comes as pushes: when this pane is the first to take them, they reach the front end
+  // only once the back end has applied the subscription the slots above asked for.
+  afterStreamSubscriptionsApplied(proxy->streamTransport(), [proxy, accounts = proxy->loggedInAccounts()] {
+    for (const std::string& account : accounts) proxy->requestCombPositionSnapshot(account.c_str());
+  });
 }
 
 void CDockingCTPStockOptionCombManagerWnd::unsubscribe() {

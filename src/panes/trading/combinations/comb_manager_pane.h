@@ -1,10 +1,10 @@
 #pragma once
 // The stock-option combination pane (pane type 37): "已组合" lists the combination positions of every
 // logged-in stock-option account, "组合回报" the combination actions the brokers report. Opening it asks
-// each logged-in account to republish its combinations (332); pushes are stored on the stream thread
-// under the pane lock and shown by the next frame. Tab 0's toolbar holds a quantity picked up to the
-// clicked combination's quantity and a "解除组合" button drawn disabled, as there is no split command
-// to send. UI thread unless said.
+// each logged-in account to republish its combinations (332) once the back end has applied its push
+// subscription; pushes are stored on the stream thread under the pane lock and shown by the next
+// frame. Tab 0's toolbar holds a quantity picked up to the clicked combination's quantity and a
+// "解除组合" button drawn disabled, as there is no split command to send. UI thread unless said.
 
 #include <atomic>
 #include <cstdint>
