@@ -175,6 +175,14 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
   EXPECT_EQ(stalePopups(), std::vector<std::string>{"操作被拒绝|数据已被其他客户端修改\n界面已同步最新状态, 请确认后重试"});
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front().first, 2) << said();
+  // The refusal's answer comes first; the client's copy is put back as the resync reaches it.
+  EXPECT_TRUE(waitUntil([&] {
+    pump();
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(made->id);
+    return s && s->trail_stop_tick == taken.trail_stop_tick &&
+           s->actual_init_stop_price == taken.actual_init_stop_price &&
+           s->actual_trail_stop_price == taken.actual_trail_stop_price;
+  }, 10s));
   const std::shared_ptr<FutureStrategy> undone = getClientFutureStrategy(made->id);
   EXPECT_EQ(undone->trail_stop_tick, taken.trail_stop_tick);
   EXPECT_EQ(undone->actual_init_stop_price, taken.actual_init_stop_price);

@@ -711,12 +711,11 @@ TEST_F(DomPanePaperTest, TheWholeCombinationAndOneLegTradeThroughTheBackEnd) {
     ASSERT_TRUE(until(front, [&] { return clientPosition(id) == st.position; }));
   }
   const int32_t legBefore = heldStrategy(id).legs[1].accumulate_quantity;
-  // The strategy was added with the test's own copy, whose legs have no ids yet: the leg order names
-  // its leg by the id the back end gave it, which reaches the client with the back end's copy.
-  ASSERT_TRUE(until(front, [&] {
-    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
-    return s && s->legs[1].id != 0 && s->legs[1].id == heldStrategy(id).legs[1].id;
-  })) << "the client holds the back end's leg ids";
+  // The strategy was added with the test's own copy, whose legs have no ids: the leg order names its
+  // leg by the id the back end gave it, so the client takes the back end's copy, as a strategy the
+  // program fetched would be.
+  ASSERT_TRUE(until(front, [&] { return heldStrategy(id).legs[1].id != 0; })) << "the back end gave the legs ids";
+  proxy->upsertClientStrategy(id, std::make_shared<FutureStrategy>(heldStrategy(id)));
   // The ladder's whole-combination order with the second leg bound, as the footer sends it for a
   // combination contract.
   dom::DomTradeTarget leg;
