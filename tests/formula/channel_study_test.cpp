@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,100 @@ TEST(ChannelStudy, TracesOnlyWhileTheDebugSwitchIsOn) {
     EXPECT_NE(text.find(" i=299 "), std::string::npos);
     EXPECT_NE(text.find("up channel "), std::string::npos);
     EXPECT_NE(text.find("breakpoint "), std::string::npos);
+}
+
+// FNV-1a over the bits of everything a pass leaves: the study's copies of the bars, every series of
+// the input bundle, the channels and the breakpoints.
+class Fingerprint {
+public:
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void series(const ZRXYDataSeries* s) {
+        const int32_t n = s ? s->count() : -1;
+        value(n);
+        if (n <= 0) return;
+        bytes(s->values, sizeof(double) * static_cast<std::size_t>(n));
+        bytes(s->times, sizeof(int32_t) * static_cast<std::size_t>(n));
+    }
+    void line(const tillerbay::ChannelLine& l) {
+        value(l.x1), value(l.y1), value(l.x2), value(l.y2), value(l.bar), value(l.extend), value(l.colour);
+    }
+    uint64_t hash() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+// Every series of the bundle, in the order the bundle lists them.
+std::vector<const ZRXYDataSeries*> bundleSeries(const PatternChannelCore& study) {
+    const auto& in = *study.inputs;
+    const auto& t = in.pivots;
+    const auto& a = in.candles;
+    return {study.open.get(), study.high.get(), study.low.get(), study.close.get(), in.upperSource.get(),
+            in.lowerSource.get(), in.volatility.get(), in.scaledAverage.get(), in.smoothedUpper.get(),
+            in.smoothedLower.get(), t.highPrice.get(), t.lowPrice.get(), t.highIndex.get(), t.lowIndex.get(),
+            t.highFlag.get(), t.lowFlag.get(), t.barsSinceHigh.get(), t.barsSinceLow.get(), t.goingUp.get(),
+            t.goingDown.get(), t.instantUp.get(), t.instantDown.get(), in.up.get(), in.down.get(),
+            a.polarity.get(), a.bodyTop.get(), a.bodyBottom.get(), a.bodyRange.get(), a.topWick.get(),
+            a.bottomWick.get(), a.averageBody.get(), a.averageTopWick.get(), a.averageBottomWick.get(),
+            a.hasBody.get(), a.hasTopWick.get(), a.hasBottomWick.get(), a.aboveAverageBody.get(),
+            a.aboveAverageTopWick.get(), a.aboveAverageBottomWick.get()};
+}
+
+uint64_t fingerprintOf(const PatternChannelCore& study) {
+    Fingerprint f;
+    f.value(study.inputs ? 1 : 0);
+    if (study.inputs) {
+        f.value(study.inputs->pivots.length);
+        for (const ZRXYDataSeries* s : bundleSeries(study)) f.series(s);
+    }
+    f.value(study.channels.size());
+    for (const auto& c : study.channels) {
+        for (const auto* l : {&c.top, &c.upperInner, &c.middle, &c.lowerInner, &c.bottom}) f.line(*l);
+        f.value(c.slope);
+    }
+    f.value(study.breakpoints.size());
+    for (const auto& b : study.breakpoints) f.value(b.bar), f.value(b.direction);
+    return f.hash();
+}
+
+// What one pass over each of several bar series leaves, against what it left when every pass built
+// its inputs afresh over all bars.
+TEST(ChannelStudy, PassesKeepEveryValue) {
+    struct Case {
+        const char* name;
+        int32_t bars;
+        const char* source;
+        bool closeBreakout;
+        bool tickMode;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"ten bars", 10, "wick", true, false, 0xccd70095f5626315ull},
+        {"wave of 400", 400, "wick", true, false, 0xc620b57f0baab8f9ull},
+        {"bodies, highs and lows", 400, "body", false, false, 0xa0aeb1e9619ccaa6ull},
+        {"1,500 bars in tick mode", 1500, "wick", true, true, 0x641122fc7a78fca5ull},
+        {"3,000 bars", 3000, "wick", false, false, 0x5bbdcde7291008d7ull},
+        {"a bar without prices", 1500, "body", true, false, 0x717a8c104fddbb18ull},
+    };
+    for (const Case& c : cases) {
+        auto bars = waveBars(c.bars);
+        if (c.bars == 1500 && !c.tickMode) {
+            const double nan = std::nan("");
+            bars->setBar(700, bars->times[700], nan, nan, nan, nan, 0);
+        }
+        PatternChannelCore study;
+        study.params.sourceName = c.source;
+        study.params.closeAsBreakoutSource = c.closeBreakout;
+        study.calculate(bars.get(), c.tickMode);
+        EXPECT_EQ(fingerprintOf(study), c.expected) << c.name;
+    }
 }
 
 }  // namespace
