@@ -78,7 +78,7 @@ TEST(ChartStudiesRecords, RecordsCopyTheCoresAndOutliveTheirReset) {
   expectSameSeries(phiRecord->lines.back(), phi.smooth.back(), "last smoother");
   expectSameSeries(clusterRecord->trend, cluster.os, "trend state");
   expectSameSeries(clusterRecord->lower, cluster.lower, "lower band");
-  EXPECT_EQ(clusterRecord->clusters.size(), cluster.tracks.size());
+  EXPECT_EQ(clusterRecord->clusters.size(), cluster.factors.size());
 
   const double centre = wtRecord->centre->values[300];
   const int32_t segments = static_cast<int32_t>(emaRecord->lines[0].segments.size());

@@ -193,9 +193,10 @@ uint64_t fingerprintOf(const ClusterAiCore& core) {
     f.value(core.factors.size());
     for (std::size_t k = 0; k < core.factors.size(); ++k) {
         f.value(core.factors[k]);
-        const tillerbay::FactorTrack& t = core.tracks[k];
-        for (const auto* s : {t.upper.get(), t.lower.get(), t.output.get(), t.factor.get(), t.perf.get(), t.trend.get()})
-            f.series(s);
+        using tillerbay::FactorColumn;
+        for (const FactorColumn c : {FactorColumn::upper, FactorColumn::lower, FactorColumn::output,
+                                     FactorColumn::factor, FactorColumn::perf, FactorColumn::trend})
+            f.series(core.factorSeries(k, c).get());
     }
     f.value(core.lastUpBreak);
     f.value(core.lastDownBreak);
