@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace formula_test;
@@ -270,6 +272,73 @@ TEST(ChannelStudy, PassesKeepEveryValue) {
         study.params.closeAsBreakoutSource = c.closeBreakout;
         study.calculate(bars.get(), c.tickMode);
         EXPECT_EQ(fingerprintOf(study), c.expected) << c.name;
+    }
+}
+
+// A study that passes over a series as it changes carries its inputs on from the first changed bar;
+// after every pass it holds, bit for bit, what a fresh study's one pass over the same bars leaves.
+TEST(ChannelStudy, CarriedPassesEqualFreshOnes) {
+    using Params = tillerbay::PatternChannelParams;
+    using Step = std::function<void(ZROHLCDataSerial&, Params&)>;
+    const auto setClose = [](int32_t bar, double delta) {
+        return [=](ZROHLCDataSerial& b, Params&) {
+            const int32_t i = bar < 0 ? b.count() + bar : bar;
+            b.setBar(i, b.times[i], b.opens[i], std::max(b.highs[i], b.closes[i] + delta), b.lows[i],
+                     b.closes[i] + delta, b.volumes[i]);
+        };
+    };
+    const auto cutTo = [](int32_t n) {
+        return [=](ZROHLCDataSerial& b, Params&) { b.reserve(n); };
+    };
+    const auto grow = [](ZROHLCDataSerial& b, Params&) { b.reserve(b.count() + 1); };
+    struct Case {
+        const char* name;
+        int32_t bars;     // bars of the whole series
+        int32_t first;    // bars of the first pass
+        const char* source;
+        std::vector<std::pair<Step, bool>> steps;  // each step, then a pass in tick mode or not
+    };
+    const Step same = [](ZROHLCDataSerial&, Params&) {};
+    std::vector<Case> cases;
+    cases.push_back({"ticks in the last bar", 1300, 1300, "wick",
+                     {{setClose(-1, 3), true}, {setClose(-1, -7), true}, {same, true}, {same, false}}});
+    cases.push_back({"new bars past the scanned thousand", 1240, 1195, "wick", {}});
+    for (int32_t k = 0; k < 45; ++k) cases.back().steps.push_back({grow, k % 3 == 0});
+    cases.push_back({"a short series grows into its windows", 60, 2, "body", {}});
+    for (int32_t k = 0; k < 58; ++k) cases.back().steps.push_back({grow, false});
+    cases.push_back({"a bar in the middle, the first bar, a time key", 800, 800, "wick",
+                     {{setClose(400, 12), false},
+                      {setClose(0, -4), false},
+                      {[](ZROHLCDataSerial& b, Params&) { b.times[799] += 30; }, false}}});
+    cases.push_back({"cut and grown again", 1500, 1500, "body",
+                     {{cutTo(900), false}, {grow, true}, {cutTo(8), false}, {grow, false}}});
+    cases.push_back({"a bar without prices", 700, 650, "body",
+                     {{[](ZROHLCDataSerial& b, Params&) {
+                           const double nan = std::nan("");
+                           b.setBar(640, b.times[640], nan, nan, nan, nan, 0);
+                       }, false},
+                      {grow, false}, {grow, true}}});
+    cases.push_back({"parameters change between passes", 500, 500, "wick",
+                     {{[](ZROHLCDataSerial&, Params& p) { p.smoothingLength = 7; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.sourceName = "body"; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.volatilityLength = 3; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.closeAsBreakoutSource = false; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.instantSignals = false; }, true}}});
+    for (const Case& c : cases) {
+        auto bars = waveBars(c.bars);
+        bars->reserve(c.first);
+        PatternChannelCore study;
+        study.params.sourceName = c.source;
+        study.calculate(bars.get(), false);
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            c.steps[k].first(*bars, study.params);
+            study.calculate(bars.get(), c.steps[k].second);
+            std::unique_ptr<ZROHLCDataSerial> copy(bars->clone());
+            PatternChannelCore fresh;
+            fresh.params = study.params;
+            fresh.calculate(copy.get(), c.steps[k].second);
+            ASSERT_EQ(fingerprintOf(study), fingerprintOf(fresh)) << c.name << ", step " << k;
+        }
     }
 }
 
