@@ -1,6 +1,6 @@
 #pragma once
-// The parameters of the sloped channel study and the input bundle it rebuilds from its bars before
-// every detection pass: the two price sources, the volatility pair that sets the channel width, the
+// The parameters of the sloped channel study and the input bundle it builds from its bars for its
+// detection passes: the two price sources, the volatility pair that sets the channel width, the
 // smoothed sources, the pivot tracking series, the per-bar slopes of an up and a down channel, and
 // the candle anatomy. Every series of the bundle is owned by it.
 //
