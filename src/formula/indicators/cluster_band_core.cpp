@@ -54,7 +54,7 @@ void ClusterAiCore::reset() {
     for (auto* s : {&os, &upper, &lower, &perfIndex, &close, &high, &low, &hl2, &truerange, &atr, &sub, &subEma})
         s->reset();
     factors.clear();
-    factorRows.clear();
+    factorRows = {};  // and its memory
     firstFactorBar = 0;
     switches.clear();
     legs.clear();
