@@ -181,34 +181,6 @@ TEST(ChannelStudy, TracesOnlyWhileTheDebugSwitchIsOn) {
     EXPECT_NE(text.find("breakpoint "), std::string::npos);
 }
 
-// FNV-1a over the bits of everything a pass leaves: the study's copies of the bars, every series of
-// the input bundle, the channels and the breakpoints.
-class Fingerprint {
-public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void value(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void series(const ZRXYDataSeries* s) {
-        const int32_t n = s ? s->count() : -1;
-        value(n);
-        if (n <= 0) return;
-        bytes(s->values, sizeof(double) * static_cast<std::size_t>(n));
-        bytes(s->times, sizeof(int32_t) * static_cast<std::size_t>(n));
-    }
-    void line(const tillerbay::ChannelLine& l) {
-        value(l.x1), value(l.y1), value(l.x2), value(l.y2), value(l.bar), value(l.extend), value(l.colour);
-    }
-    uint64_t hash() const { return hash_; }
-
-private:
-    uint64_t hash_ = 14695981039346656037ull;
-};
-
 // Every series of the bundle, in the order the bundle lists them.
 std::vector<const ZRXYDataSeries*> bundleSeries(const PatternChannelCore& study) {
     const auto& in = *study.inputs;
@@ -225,6 +197,12 @@ std::vector<const ZRXYDataSeries*> bundleSeries(const PatternChannelCore& study)
             a.aboveAverageTopWick.get(), a.aboveAverageBottomWick.get()};
 }
 
+void addLine(Fingerprint& f, const tillerbay::ChannelLine& l) {
+    f.value(l.x1), f.value(l.y1), f.value(l.x2), f.value(l.y2), f.value(l.bar), f.value(l.extend), f.value(l.colour);
+}
+
+// The bits of everything a pass leaves: the study's copies of the bars, every series of the input
+// bundle, the channels and the breakpoints.
 uint64_t fingerprintOf(const PatternChannelCore& study) {
     Fingerprint f;
     f.value(study.inputs ? 1 : 0);
@@ -234,7 +212,7 @@ uint64_t fingerprintOf(const PatternChannelCore& study) {
     }
     f.value(study.channels.size());
     for (const auto& c : study.channels) {
-        for (const auto* l : {&c.top, &c.upperInner, &c.middle, &c.lowerInner, &c.bottom}) f.line(*l);
+        for (const auto* l : {&c.top, &c.upperInner, &c.middle, &c.lowerInner, &c.bottom}) addLine(f, *l);
         f.value(c.slope);
     }
     f.value(study.breakpoints.size());

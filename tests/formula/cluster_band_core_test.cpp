@@ -159,31 +159,8 @@ TEST(ClusterBandCore, LegHeightsByPriceTick) {
 
 namespace {
 
-// FNV-1a over the bits of what a core computed: its output, input and work series, every factor's
-// track, the break closes and the switch, leg and zone lists.
-class Fingerprint {
-public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void value(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void series(const ZRXYDataSeries* s) {
-        const int32_t n = s ? s->count() : -1;
-        value(n);
-        if (n <= 0) return;
-        bytes(s->values, sizeof(double) * static_cast<std::size_t>(n));
-        bytes(s->times, sizeof(int32_t) * static_cast<std::size_t>(n));
-    }
-    uint64_t hash() const { return hash_; }
-
-private:
-    uint64_t hash_ = 14695981039346656037ull;
-};
-
+// The bits of what a core computed: its output, input and work series, every factor's band, the
+// break closes and the switch, leg and zone lists.
 uint64_t fingerprintOf(const ClusterAiCore& core) {
     Fingerprint f;
     for (const auto* s : {core.os.get(), core.upper.get(), core.lower.get(), core.perfIndex.get(), core.close.get(),
