@@ -275,12 +275,14 @@ TEST(ChannelStudy, CarriedPassesEqualFreshOnes) {
         int32_t first;    // bars of the first pass
         const char* source;
         std::vector<std::pair<Step, bool>> steps;  // each step, then a pass in tick mode or not
+        bool carried = false;                      // every pass keeps the inputs of the one before
     };
     const Step same = [](ZROHLCDataSerial&, Params&) {};
     std::vector<Case> cases;
     cases.push_back({"ticks in the last bar", 1300, 1300, "wick",
-                     {{setClose(-1, 3), true}, {setClose(-1, -7), true}, {same, true}, {same, false}}});
-    cases.push_back({"new bars past the scanned thousand", 1240, 1195, "wick", {}});
+                     {{setClose(-1, 3), true}, {setClose(-1, -7), true}, {same, true}, {same, false}},
+                     true});
+    cases.push_back({"new bars past the scanned thousand", 1240, 1195, "wick", {}, true});
     for (int32_t k = 0; k < 45; ++k) cases.back().steps.push_back({grow, k % 3 == 0});
     cases.push_back({"a short series grows into its windows", 60, 2, "body", {}});
     for (int32_t k = 0; k < 58; ++k) cases.back().steps.push_back({grow, false});
@@ -295,7 +297,8 @@ TEST(ChannelStudy, CarriedPassesEqualFreshOnes) {
                            const double nan = std::nan("");
                            b.setBar(640, b.times[640], nan, nan, nan, nan, 0);
                        }, false},
-                      {grow, false}, {grow, true}}});
+                      {grow, false}, {grow, true}},
+                     true});
     cases.push_back({"parameters change between passes", 500, 500, "wick",
                      {{[](ZROHLCDataSerial&, Params& p) { p.smoothingLength = 7; }, false},
                       {[](ZROHLCDataSerial&, Params& p) { p.sourceName = "body"; }, false},
@@ -310,7 +313,11 @@ TEST(ChannelStudy, CarriedPassesEqualFreshOnes) {
         study.calculate(bars.get(), false);
         for (std::size_t k = 0; k < c.steps.size(); ++k) {
             c.steps[k].first(*bars, study.params);
+            const auto* before = study.inputs.get();
             study.calculate(bars.get(), c.steps[k].second);
+            if (c.carried) {
+                EXPECT_EQ(study.inputs.get(), before) << c.name << ", step " << k;
+            }
             std::unique_ptr<ZROHLCDataSerial> copy(bars->clone());
             PatternChannelCore fresh;
             fresh.params = study.params;
