@@ -3,7 +3,6 @@
 #include "core/china_time.h"
 #include "core/trace_print.h"
 #include "formula/formula_trace_switch.h"
-#include "formula/indicators/series_helpers.h"
 
 #include <algorithm>
 #include <cmath>
