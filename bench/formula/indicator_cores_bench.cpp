@@ -9,7 +9,9 @@
 //   comes first (the averages after it recompute every bar) against the same formula with the call
 //   last (the averages stay incremental); reported, no goal;
 // - Cores_ChannelTraceRatio: the channel study's pass over 50,000 bars with tracing off against the
-//   same pass with it on (goal: ratio <= 0.1).
+//   same pass with it on (goal: ratio <= 0.1);
+// - Cores_ChannelPasses: untraced passes over 50,000 bars after a tick in the last bar (tick_us), after
+//   a new bar (new_bar_us) and a study's first pass, which builds every input (fresh_us); reported.
 // Read the counters of each. Time it in a Release tree (cmake -DCMAKE_BUILD_TYPE=Release
 // -DKESTRUNE_TESTS=OFF, target indicator_cores_bench) pinned to one core; the test tree only keeps
 // it compiling.
@@ -148,6 +150,29 @@ void BM_Cores_ChannelTraceRatio(benchmark::State& state) {
     state.counters["trace_bytes"] = static_cast<double>(sink.bytes);
 }
 BENCHMARK(BM_Cores_ChannelTraceRatio)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Cores_ChannelPasses(benchmark::State& state) {
+    auto bars = makeBars(50001);
+    bars->reserve(50000);
+    tillerbay::PatternChannelCore study;
+    study.calculate(bars.get(), false);
+    std::vector<double> tick, newBar, fresh;
+    for (auto _ : state) {
+        double& close = bars->closes[bars->count() - 1];
+        close += 0.5;
+        tick.push_back(microseconds([&] { study.calculate(bars.get(), true); }));
+        tillerbay::PatternChannelCore first;
+        fresh.push_back(microseconds([&] { first.calculate(bars.get(), false); }));
+        bars->reserve(50001);
+        newBar.push_back(microseconds([&] { study.calculate(bars.get(), false); }));
+        bars->reserve(50000);
+        study.calculate(bars.get(), false);
+    }
+    state.counters["tick_us"] = median(tick);
+    state.counters["new_bar_us"] = median(newBar);
+    state.counters["fresh_us"] = median(fresh);
+}
+BENCHMARK(BM_Cores_ChannelPasses)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace formula_test;
@@ -176,6 +179,152 @@ TEST(ChannelStudy, TracesOnlyWhileTheDebugSwitchIsOn) {
     EXPECT_NE(text.find(" i=299 "), std::string::npos);
     EXPECT_NE(text.find("up channel "), std::string::npos);
     EXPECT_NE(text.find("breakpoint "), std::string::npos);
+}
+
+// Every series of the bundle, in the order the bundle lists them.
+std::vector<const ZRXYDataSeries*> bundleSeries(const PatternChannelCore& study) {
+    const auto& in = *study.inputs;
+    const auto& t = in.pivots;
+    const auto& a = in.candles;
+    return {study.open.get(), study.high.get(), study.low.get(), study.close.get(), in.upperSource.get(),
+            in.lowerSource.get(), in.volatility.get(), in.scaledAverage.get(), in.smoothedUpper.get(),
+            in.smoothedLower.get(), t.highPrice.get(), t.lowPrice.get(), t.highIndex.get(), t.lowIndex.get(),
+            t.highFlag.get(), t.lowFlag.get(), t.barsSinceHigh.get(), t.barsSinceLow.get(), t.goingUp.get(),
+            t.goingDown.get(), t.instantUp.get(), t.instantDown.get(), in.up.get(), in.down.get(),
+            a.polarity.get(), a.bodyTop.get(), a.bodyBottom.get(), a.bodyRange.get(), a.topWick.get(),
+            a.bottomWick.get(), a.averageBody.get(), a.averageTopWick.get(), a.averageBottomWick.get(),
+            a.hasBody.get(), a.hasTopWick.get(), a.hasBottomWick.get(), a.aboveAverageBody.get(),
+            a.aboveAverageTopWick.get(), a.aboveAverageBottomWick.get()};
+}
+
+void addLine(Fingerprint& f, const tillerbay::ChannelLine& l) {
+    f.value(l.x1), f.value(l.y1), f.value(l.x2), f.value(l.y2), f.value(l.bar), f.value(l.extend), f.value(l.colour);
+}
+
+// The bits of everything a pass leaves: the study's copies of the bars, every series of the input
+// bundle, the channels and the breakpoints.
+uint64_t fingerprintOf(const PatternChannelCore& study) {
+    Fingerprint f;
+    f.value(study.inputs ? 1 : 0);
+    if (study.inputs) {
+        f.value(study.inputs->pivots.length);
+        for (const ZRXYDataSeries* s : bundleSeries(study)) f.series(s);
+    }
+    f.value(study.channels.size());
+    for (const auto& c : study.channels) {
+        for (const auto* l : {&c.top, &c.upperInner, &c.middle, &c.lowerInner, &c.bottom}) addLine(f, *l);
+        f.value(c.slope);
+    }
+    f.value(study.breakpoints.size());
+    for (const auto& b : study.breakpoints) f.value(b.bar), f.value(b.direction);
+    return f.hash();
+}
+
+// What one pass over each of several bar series leaves, against what it left when every pass built
+// its inputs afresh over all bars.
+TEST(ChannelStudy, PassesKeepEveryValue) {
+    struct Case {
+        const char* name;
+        int32_t bars;
+        const char* source;
+        bool closeBreakout;
+        bool tickMode;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"ten bars", 10, "wick", true, false, 0xccd70095f5626315ull},
+        {"wave of 400", 400, "wick", true, false, 0xc620b57f0baab8f9ull},
+        {"bodies, highs and lows", 400, "body", false, false, 0xa0aeb1e9619ccaa6ull},
+        {"1,500 bars in tick mode", 1500, "wick", true, true, 0x641122fc7a78fca5ull},
+        {"3,000 bars", 3000, "wick", false, false, 0x5bbdcde7291008d7ull},
+        {"a bar without prices", 1500, "body", true, false, 0x717a8c104fddbb18ull},
+    };
+    for (const Case& c : cases) {
+        auto bars = waveBars(c.bars);
+        if (c.bars == 1500 && !c.tickMode) {
+            const double nan = std::nan("");
+            bars->setBar(700, bars->times[700], nan, nan, nan, nan, 0);
+        }
+        PatternChannelCore study;
+        study.params.sourceName = c.source;
+        study.params.closeAsBreakoutSource = c.closeBreakout;
+        study.calculate(bars.get(), c.tickMode);
+        EXPECT_EQ(fingerprintOf(study), c.expected) << c.name;
+    }
+}
+
+// A study that passes over a series as it changes carries its inputs on from the first changed bar;
+// after every pass it holds, bit for bit, what a fresh study's one pass over the same bars leaves.
+TEST(ChannelStudy, CarriedPassesEqualFreshOnes) {
+    using Params = tillerbay::PatternChannelParams;
+    using Step = std::function<void(ZROHLCDataSerial&, Params&)>;
+    const auto setClose = [](int32_t bar, double delta) {
+        return [=](ZROHLCDataSerial& b, Params&) {
+            const int32_t i = bar < 0 ? b.count() + bar : bar;
+            b.setBar(i, b.times[i], b.opens[i], std::max(b.highs[i], b.closes[i] + delta), b.lows[i],
+                     b.closes[i] + delta, b.volumes[i]);
+        };
+    };
+    const auto cutTo = [](int32_t n) {
+        return [=](ZROHLCDataSerial& b, Params&) { b.reserve(n); };
+    };
+    const auto grow = [](ZROHLCDataSerial& b, Params&) { b.reserve(b.count() + 1); };
+    struct Case {
+        const char* name;
+        int32_t bars;     // bars of the whole series
+        int32_t first;    // bars of the first pass
+        const char* source;
+        std::vector<std::pair<Step, bool>> steps;  // each step, then a pass in tick mode or not
+        bool carried = false;                      // every pass keeps the inputs of the one before
+    };
+    const Step same = [](ZROHLCDataSerial&, Params&) {};
+    std::vector<Case> cases;
+    cases.push_back({"ticks in the last bar", 1300, 1300, "wick",
+                     {{setClose(-1, 3), true}, {setClose(-1, -7), true}, {same, true}, {same, false}},
+                     true});
+    cases.push_back({"new bars past the scanned thousand", 1240, 1195, "wick", {}, true});
+    for (int32_t k = 0; k < 45; ++k) cases.back().steps.push_back({grow, k % 3 == 0});
+    cases.push_back({"a short series grows into its windows", 60, 2, "body", {}});
+    for (int32_t k = 0; k < 58; ++k) cases.back().steps.push_back({grow, false});
+    cases.push_back({"a bar in the middle, the first bar, a time key", 800, 800, "wick",
+                     {{setClose(400, 12), false},
+                      {setClose(0, -4), false},
+                      {[](ZROHLCDataSerial& b, Params&) { b.times[799] += 30; }, false}}});
+    cases.push_back({"cut and grown again", 1500, 1500, "body",
+                     {{cutTo(900), false}, {grow, true}, {cutTo(8), false}, {grow, false}}});
+    cases.push_back({"a bar without prices", 700, 650, "body",
+                     {{[](ZROHLCDataSerial& b, Params&) {
+                           const double nan = std::nan("");
+                           b.setBar(640, b.times[640], nan, nan, nan, nan, 0);
+                       }, false},
+                      {grow, false}, {grow, true}},
+                     true});
+    cases.push_back({"parameters change between passes", 500, 500, "wick",
+                     {{[](ZROHLCDataSerial&, Params& p) { p.smoothingLength = 7; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.sourceName = "body"; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.volatilityLength = 3; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.closeAsBreakoutSource = false; }, false},
+                      {[](ZROHLCDataSerial&, Params& p) { p.instantSignals = false; }, true}}});
+    for (const Case& c : cases) {
+        auto bars = waveBars(c.bars);
+        bars->reserve(c.first);
+        PatternChannelCore study;
+        study.params.sourceName = c.source;
+        study.calculate(bars.get(), false);
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            c.steps[k].first(*bars, study.params);
+            const auto* before = study.inputs.get();
+            study.calculate(bars.get(), c.steps[k].second);
+            if (c.carried) {
+                EXPECT_EQ(study.inputs.get(), before) << c.name << ", step " << k;
+            }
+            std::unique_ptr<ZROHLCDataSerial> copy(bars->clone());
+            PatternChannelCore fresh;
+            fresh.params = study.params;
+            fresh.calculate(copy.get(), c.steps[k].second);
+            ASSERT_EQ(fingerprintOf(study), fingerprintOf(fresh)) << c.name << ", step " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -78,7 +78,13 @@ TEST(ChartStudiesRecords, RecordsCopyTheCoresAndOutliveTheirReset) {
   expectSameSeries(phiRecord->lines.back(), phi.smooth.back(), "last smoother");
   expectSameSeries(clusterRecord->trend, cluster.os, "trend state");
   expectSameSeries(clusterRecord->lower, cluster.lower, "lower band");
-  EXPECT_EQ(clusterRecord->clusters.size(), cluster.tracks.size());
+  ASSERT_EQ(clusterRecord->clusters.size(), cluster.factors.size());
+  using tillerbay::FactorColumn;
+  const size_t lastFactor = cluster.factors.size() - 1;
+  expectSameSeries(clusterRecord->clusters[lastFactor].band1, cluster.factorSeries(lastFactor, FactorColumn::upper),
+                   "last factor's upper band");
+  expectSameSeries(clusterRecord->clusters[0].trend, cluster.factorSeries(0, FactorColumn::trend),
+                   "first factor's trend");
 
   const double centre = wtRecord->centre->values[300];
   const int32_t segments = static_cast<int32_t>(emaRecord->lines[0].segments.size());

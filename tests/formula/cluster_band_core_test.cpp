@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,96 @@ TEST(ClusterBandCore, LegHeightsByPriceTick) {
             else EXPECT_LE(std::fabs(leg.height - range), 0.25);
             EXPECT_EQ(std::fmod(leg.height, tick), 0.0);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bits of what a core computed: its output, input and work series, every factor's band, the
+// break closes and the switch, leg and zone lists.
+uint64_t fingerprintOf(const ClusterAiCore& core) {
+    Fingerprint f;
+    for (const auto* s : {core.os.get(), core.upper.get(), core.lower.get(), core.perfIndex.get(), core.close.get(),
+                          core.high.get(), core.low.get(), core.hl2.get(), core.truerange.get(), core.atr.get(),
+                          core.sub.get(), core.subEma.get()})
+        f.series(s);
+    f.value(core.factors.size());
+    for (std::size_t k = 0; k < core.factors.size(); ++k) {
+        f.value(core.factors[k]);
+        using tillerbay::FactorColumn;
+        for (const FactorColumn c : {FactorColumn::upper, FactorColumn::lower, FactorColumn::output,
+                                     FactorColumn::factor, FactorColumn::perf, FactorColumn::trend})
+            f.series(core.factorSeries(k, c).get());
+    }
+    f.value(core.lastUpBreak);
+    f.value(core.lastDownBreak);
+    for (const auto& s : core.switches) f.value(s.bar), f.value(s.time), f.value(s.direction), f.value(s.price);
+    for (const auto& l : core.legs)
+        f.value(l.startBar), f.value(l.endBar), f.value(l.startTime), f.value(l.endTime), f.value(l.high), f.value(l.low),
+            f.value(l.height), f.value(l.direction);
+    for (const auto& z : core.zones)
+        f.value(z.startBar), f.value(z.endBar), f.value(z.startTime), f.value(z.endTime), f.value(z.high), f.value(z.low);
+    return f.hash();
+}
+
+// Swings of every size with uneven ranges.
+std::unique_ptr<ZROHLCDataSerial> mixedBars(int32_t n) {
+    auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const double c = 3000 + 40 * std::sin(i / 6.5) + 90 * std::sin(i / 71.0) + ((i * 37) % 11);
+        const double reach = 2 + i % 4;
+        bars->setBar(i, kFirstKey + 60 * i, c - 1, c + reach, c - reach, c, 100);
+    }
+    return bars;
+}
+
+// The values a core gives over several bar series, full and bar by bar, against those the core gave
+// when every factor's track was six series of its own: the factors' storage changes nothing.
+TEST(ClusterBandCore, FactorStorageKeepsEveryValue) {
+    struct Case {
+        const char* name;
+        int32_t bars;     // bars of the series
+        int32_t first;    // bars of the first full calculation
+        int32_t mode;     // configure(): 0 clusters, 1 the largest factor, 2 margins; -1 the defaults
+        bool cut;         // the series is cut back to `first` bars after a full calculation over all
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"one bar", 1, 1, -1, false, 0x7db70f85cd46ee38ull},
+        {"two bars", 2, 2, 0, false, 0x6d3b41cc53e36808ull},
+        {"short, bar by bar", 40, 5, 0, false, 0x828e5ec92c2088a4ull},
+        {"window start", 1003, 1003, -1, false, 0xe3e845bd9bbd81bcull},
+        {"defaults over 5000", 5000, 5000, -1, false, 0x3ee0d77cd65b2be1ull},
+        {"clusters bar by bar", 1400, 1300, 0, false, 0xd05f9edbbe473bceull},
+        {"largest factor bar by bar", 1100, 990, 1, false, 0xc8008288602fe27bull},
+        {"margins bar by bar", 700, 600, 2, false, 0xe51aafcfb6500ebfull},
+        {"cut series", 1500, 1200, 0, true, 0x839b1ff93794036bull},
+    };
+    for (const Case& c : cases) {
+        auto bars = mixedBars(c.bars);
+        ClusterAiCore core;
+        if (c.mode >= 0) configure(core, c.mode);
+        if (c.cut) {
+            core.calculate(bars.get());
+            bars->reserve(c.first);
+            core.calculate(bars.get());
+        } else {
+            bars->reserve(c.first);
+            core.calculate(bars.get());
+            for (int32_t n = c.first + 1; n <= c.bars; ++n) {
+                bars->reserve(n);
+                core.update(bars.get());
+                if (c.mode == 2) continue;  // the break closes carry over between bars
+                const double close = bars->closes[n - 1];
+                bars->closes[n - 1] = close - 25;
+                core.update(bars.get());
+                bars->closes[n - 1] = close;
+                core.update(bars.get());
+            }
+        }
+        EXPECT_EQ(fingerprintOf(core), c.expected) << c.name;
     }
 }
 

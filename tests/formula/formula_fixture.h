@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -81,6 +83,30 @@ inline bool sameBits(const ZRXYDataSeries& a, const ZRXYDataSeries& b) {
     return std::memcmp(a.values, b.values, sizeof(double) * a.count()) == 0 &&
            std::memcmp(a.times, b.times, sizeof(int32_t) * a.count()) == 0;
 }
+
+// FNV-1a over bits: of values, and of series (count, values and keys), in the order they are added.
+class Fingerprint {
+public:
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void series(const ZRXYDataSeries* s) {
+        const int32_t n = s ? s->count() : -1;
+        value(n);
+        if (n <= 0) return;
+        bytes(s->values, sizeof(double) * static_cast<std::size_t>(n));
+        bytes(s->times, sizeof(int32_t) * static_cast<std::size_t>(n));
+    }
+    uint64_t hash() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
 
 // Every output and variable of `f` equals, bit for bit, what a fresh instance computes over a copy of
 // the same bars in one full run.

@@ -28,32 +28,23 @@ double sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }  // NaN gives
 // NaN equals NaN.
 bool sameCentroid(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-double meanOf(const std::vector<double>& v) {
-    if (v.empty()) return kNaN;
-    double sum = 0;
-    for (double x : v) sum += x;
-    return sum / static_cast<double>(v.size());
-}
+// NaN sorts last.
+bool perfBefore(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
 
 }  // namespace
 
-double factorPercentile(const std::vector<FactorTrack>& tracks, int32_t bar, double p) {
-    std::vector<double> v;
-    v.reserve(tracks.size());
-    for (const FactorTrack& t : tracks) v.push_back(t.perf->values[bar]);
-    const int32_t n = static_cast<int32_t>(v.size());
-    if (n == 0) return kNaN;
-    std::sort(v.begin(), v.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+double factorPercentile(const double* v, int32_t n, double p) {
+    if (n <= 0) return kNaN;
     const double step = static_cast<double>(100 / n);  // the integer quotient
     auto rank = [&](int32_t i) { return step * (i + 0.5); };
     if (p <= rank(0)) return v[0];
-    if (p >= rank(n - 1)) return v[static_cast<std::size_t>(n - 1)];
+    if (p >= rank(n - 1)) return v[n - 1];
     int32_t b = 0;
     while (b < n && !(p < rank(b))) {
-        if (p == rank(b)) return v[static_cast<std::size_t>(b)];
+        if (p == rank(b)) return v[b];
         ++b;
     }
-    const double lo = v[static_cast<std::size_t>(b - 1)], hi = v[static_cast<std::size_t>(b)];
+    const double lo = v[b - 1], hi = v[b];
     return lo + (p - rank(b - 1)) / 100 * n * (hi - lo);
 }
 
@@ -63,7 +54,8 @@ void ClusterAiCore::reset() {
     for (auto* s : {&os, &upper, &lower, &perfIndex, &close, &high, &low, &hl2, &truerange, &atr, &sub, &subEma})
         s->reset();
     factors.clear();
-    tracks.clear();
+    factorRows = {};  // and its memory
+    firstFactorBar = 0;
     switches.clear();
     legs.clear();
     zones.clear();
@@ -90,17 +82,9 @@ void ClusterAiCore::calculate(const ZROHLCDataSerial* bars) {
     subEma = zrformula::ema(*sub, perfMemory);
     const int32_t k = factorStep > 0 ? static_cast<int32_t>((maxFactor - minFactor) / factorStep) : 0;
     for (int32_t i = 0; i <= k; ++i) factors.push_back(i * factorStep + minFactor);
-    tracks.resize(factors.size());
-    for (FactorTrack& t : tracks) {
-        t.upper = like(*hl2, "upper", kNaN);
-        t.lower = like(*hl2, "lower", kNaN);
-        t.output = like(*hl2, "output", kNaN);
-        t.factor = like(*hl2, "factor", kNaN);
-        t.perf = like(*hl2, "perf", 0.0);
-        t.trend = like(*hl2, "trend", 0.0);
-    }
-    for (int32_t j = w - 1; j < n; ++j)
-        for (std::size_t f = 0; f < tracks.size(); ++f) computeTrack(tracks[f], factors[f], j);
+    firstFactorBar = w - 1;
+    factorRows.assign(static_cast<std::size_t>(std::max(0, n - firstFactorBar)) * factors.size(), FactorPoint{});
+    for (int32_t j = w - 1; j < n; ++j) computeFactors(j);
     for (int32_t l = w - 1; l < n; ++l) {
         double factor = kNaN, performance = 0;
         selectFactor(l, factor, performance);
@@ -113,11 +97,8 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
     if (!bars || !os || bars->count() < 1) return;
     const int32_t n = bars->count();
     const int32_t w = n - 1;
-    std::vector<ZRXYDataSeries*> all = {os.get(),  upper.get(), lower.get(),     perfIndex.get(), close.get(), high.get(),
-                                        low.get(), hl2.get(),   truerange.get(), atr.get(),       sub.get(),   subEma.get()};
-    for (FactorTrack& t : tracks)
-        for (auto* s : {t.upper.get(), t.lower.get(), t.output.get(), t.factor.get(), t.perf.get(), t.trend.get()})
-            all.push_back(s);
+    ZRXYDataSeries* const all[] = {os.get(),  upper.get(), lower.get(),     perfIndex.get(), close.get(), high.get(),
+                                   low.get(), hl2.get(),   truerange.get(), atr.get(),       sub.get(),   subEma.get()};
     for (ZRXYDataSeries* s : all) {
         if (s->count() != n) {
             std::lock_guard<SeriesMutex> lock(s->mutex);
@@ -127,6 +108,15 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
         }
         s->times[w] = bars->times[w];
     }
+    // The factors' rows follow the series: a bar left out gets no value at all, and a series cut
+    // back before the first row gets default rows in front.
+    if (w < firstFactorBar) {
+        const auto added = static_cast<std::size_t>(firstFactorBar - w) * factors.size();
+        factorRows.insert(factorRows.begin(), added, FactorPoint{});
+        firstFactorBar = w;
+    }
+    constexpr FactorPoint kNoValue{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    factorRows.resize(static_cast<std::size_t>(n - firstFactorBar) * factors.size(), kNoValue);
     close->values[w] = bars->closes[w];
     high->values[w] = bars->highs[w];
     low->values[w] = bars->lows[w];
@@ -139,7 +129,7 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
     subEma->values[w] = std::isnan(previousAverage) || perfMemory < 1
                             ? zrformula::emaStep(*subEma, *sub, perfMemory, w)
                             : 2.0 / (perfMemory + 1) * sub->values[w] + (1 - 2.0 / (perfMemory + 1)) * previousAverage;
-    for (std::size_t f = 0; f < tracks.size(); ++f) computeTrack(tracks[f], factors[f], w);
+    computeFactors(w);
     double factor = kNaN, performance = 0;
     selectFactor(w, factor, performance);
     computeBands(w, factor, performance);
@@ -147,50 +137,89 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
     if (zonesEnabled) buildZones();
 }
 
-void ClusterAiCore::computeTrack(FactorTrack& t, double f, int32_t j) {
-    const double* c = close->values;
-    double s = 0, prev = 0;
-    if (j > 0) {
-        const double upPrev = t.upper->values[j - 1], dnPrev = t.lower->values[j - 1];
-        t.trend->values[j] = c[j] > upPrev ? 1 : c[j] < dnPrev ? 0 : t.trend->values[j - 1];
-        const double up = hl2->values[j] + f * atr->values[j];
-        const double dn = hl2->values[j] - f * atr->values[j];
-        t.upper->values[j] = std::isnan(up) ? kNaN : upPrev > c[j - 1] && upPrev < up ? upPrev : up;
-        t.lower->values[j] = std::isnan(dn) ? kNaN : dnPrev < c[j - 1] && dnPrev > dn ? dnPrev : dn;
-        s = sign(c[j - 1] - t.output->values[j - 1]);
-        prev = t.perf->values[j - 1];
-    } else {
-        t.trend->values[j] = 0;
-        t.upper->values[j] = kNaN;
-        t.lower->values[j] = kNaN;
-    }
-    double d = j > 0 ? c[j] - c[j - 1] : 0;
-    if (std::isnan(d)) d = 0;
-    t.perf->values[j] = prev + 2.0 / (perfMemory + 1) * (d * s - prev);
-    t.output->values[j] = t.trend->values[j] == 1 ? t.lower->values[j] : t.upper->values[j];
-    t.factor->values[j] = f;
+FactorPoint ClusterAiCore::factorPoint(std::size_t f, int32_t bar) const {
+    if (bar < firstFactorBar || f >= factors.size()) return {};
+    return factorRows[static_cast<std::size_t>(bar - firstFactorBar) * factors.size() + f];
 }
 
-void ClusterAiCore::selectFactor(int32_t l, double& factor, double& performance) const {
+std::unique_ptr<ZRXYDataSeries> ClusterAiCore::factorSeries(std::size_t f, FactorColumn column) const {
+    if (!hl2 || f >= factors.size()) return nullptr;
+    static constexpr const char* kNames[] = {"upper", "lower", "output", "factor", "perf", "trend"};
+    const auto c = static_cast<std::size_t>(column);
+    const FactorPoint fill;
+    const double fills[] = {fill.upper, fill.lower, fill.output, fill.factor, fill.perf, fill.trend};
+    auto s = like(*hl2, kNames[c], fills[c]);
+    for (int32_t i = std::max(0, firstFactorBar); i < s->count(); ++i) {
+        const FactorPoint p = factorPoint(f, i);
+        const double v[] = {p.upper, p.lower, p.output, p.factor, p.perf, p.trend};
+        s->values[i] = v[c];
+    }
+    return s;
+}
+
+void ClusterAiCore::computeFactors(int32_t j) {
+    const double* c = close->values;
+    const double alpha = 2.0 / (perfMemory + 1);
+    const FactorPoint before;  // the bar before the first row
+    const std::size_t count = factors.size();
+    FactorPoint* row = rowAt(j);
+    const FactorPoint* previous = j > firstFactorBar ? row - count : nullptr;
+    double d = j > 0 ? c[j] - c[j - 1] : 0;
+    if (std::isnan(d)) d = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double f = factors[k];
+        FactorPoint& t = row[k];
+        double s = 0, prev = 0;
+        if (j > 0) {
+            const FactorPoint& p = previous ? previous[k] : before;
+            const double upPrev = p.upper, dnPrev = p.lower;
+            t.trend = c[j] > upPrev ? 1 : c[j] < dnPrev ? 0 : p.trend;
+            const double up = hl2->values[j] + f * atr->values[j];
+            const double dn = hl2->values[j] - f * atr->values[j];
+            t.upper = std::isnan(up) ? kNaN : upPrev > c[j - 1] && upPrev < up ? upPrev : up;
+            t.lower = std::isnan(dn) ? kNaN : dnPrev < c[j - 1] && dnPrev > dn ? dnPrev : dn;
+            s = sign(c[j - 1] - p.output);
+            prev = p.perf;
+        } else {
+            t.trend = 0;
+            t.upper = kNaN;
+            t.lower = kNaN;
+        }
+        t.perf = prev + alpha * (d * s - prev);
+        t.output = t.trend == 1 ? t.lower : t.upper;
+        t.factor = f;
+    }
+}
+
+void ClusterAiCore::selectFactor(int32_t l, double& factor, double& performance) {
     factor = kNaN;
     performance = 0;
-    if (tracks.empty()) return;
+    const std::size_t count = factors.size();
+    if (count == 0) return;
+    const FactorPoint* row = rowAt(l);
     if (fixedFactor == 1) {
         factor = factors.back();
-        const double p = tracks.back().perf->values[l];
+        const double p = row[count - 1].perf;
         performance = std::isnan(p) ? 0 : p;
         return;
     }
-    double centroids[3] = {factorPercentile(tracks, l, 25), factorPercentile(tracks, l, 50),
-                           factorPercentile(tracks, l, 75)};
-    std::vector<double> clusterFactors[3], clusterPerf[3];
+    sortedPerf_.resize(count);
+    for (std::size_t f = 0; f < count; ++f) sortedPerf_[f] = row[f].perf;
+    std::sort(sortedPerf_.begin(), sortedPerf_.end(), perfBefore);
+    const auto n = static_cast<int32_t>(count);
+    double centroids[3] = {factorPercentile(sortedPerf_.data(), n, 25), factorPercentile(sortedPerf_.data(), n, 50),
+                           factorPercentile(sortedPerf_.data(), n, 75)};
+    // Each cluster's sums of factor values and performance, added in factor order.
+    double factorSum[3] = {}, perfSum[3] = {};
+    int32_t members[3] = {};
+    const auto mean = [](double sum, int32_t n) { return n == 0 ? kNaN : sum / static_cast<double>(n); };
     for (int32_t round = 0; round < maxIterations; ++round) {
         for (int k = 0; k < 3; ++k) {
-            clusterFactors[k].clear();
-            clusterPerf[k].clear();
+            factorSum[k] = perfSum[k] = 0;
+            members[k] = 0;
         }
-        for (std::size_t f = 0; f < tracks.size(); ++f) {
-            const double p = tracks[f].perf->values[l];
+        for (std::size_t f = 0; f < count; ++f) {
+            const double p = row[f].perf;
             int best = -1;
             double bestDistance = 0;
             for (int k = 0; k < 3; ++k) {
@@ -202,18 +231,20 @@ void ClusterAiCore::selectFactor(int32_t l, double& factor, double& performance)
                 }
             }
             if (best < 0) continue;
-            clusterFactors[best].push_back(factors[f]);
-            clusterPerf[best].push_back(p);
+            factorSum[best] += factors[f];
+            perfSum[best] += p;
+            ++members[best];
         }
-        const double next[3] = {meanOf(clusterPerf[0]), meanOf(clusterPerf[1]), meanOf(clusterPerf[2])};
+        const double next[3] = {mean(perfSum[0], members[0]), mean(perfSum[1], members[1]),
+                                mean(perfSum[2], members[2])};
         const bool settled = sameCentroid(next[0], centroids[0]) && sameCentroid(next[1], centroids[1]) &&
                              sameCentroid(next[2], centroids[2]);
         if (settled) break;
         std::copy(next, next + 3, centroids);
     }
     if (clusterIndex < 0 || clusterIndex > 2) return;
-    factor = meanOf(clusterFactors[clusterIndex]);
-    const double p = meanOf(clusterPerf[clusterIndex]);
+    factor = mean(factorSum[clusterIndex], members[clusterIndex]);
+    const double p = mean(perfSum[clusterIndex], members[clusterIndex]);
     performance = std::isnan(p) ? 0 : p;
 }
 

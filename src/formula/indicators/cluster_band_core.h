@@ -11,6 +11,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,10 +44,19 @@ struct RangeZone {
     double low = 0;
 };
 
-// The bands of one candidate factor, over the "hl2" axis.
-struct FactorTrack {
-    std::unique_ptr<ZRXYDataSeries> upper, lower, output, factor, perf, trend;
+// One candidate factor's band at one bar. A default point holds the values of a bar before the
+// computed ones.
+struct FactorPoint {
+    double upper = std::numeric_limits<double>::quiet_NaN();
+    double lower = std::numeric_limits<double>::quiet_NaN();
+    double output = std::numeric_limits<double>::quiet_NaN();
+    double factor = std::numeric_limits<double>::quiet_NaN();
+    double perf = 0;
+    double trend = 0;
 };
+
+// The six series of a factor's band, over the "hl2" axis.
+enum class FactorColumn { upper, lower, output, factor, perf, trend };
 
 class ClusterAiCore {
 public:
@@ -83,21 +93,38 @@ public:
     std::unique_ptr<ZRXYDataSeries> perfIndex;  // also named "OS": the performance index
     std::unique_ptr<ZRXYDataSeries> close, high, low, hl2, truerange, atr, sub, subEma;
     std::vector<double> factors;
-    std::vector<FactorTrack> tracks;
+    // The factors' bands bar by bar: one row per bar from `firstFactorBar` on, each row one point per
+    // factor in factor order, so that the update of one bar writes one contiguous row. Bars before
+    // the first row hold default points.
+    std::vector<FactorPoint> factorRows;
+    int32_t firstFactorBar = 0;
+
+    // Factor f's band at one bar of the "hl2" axis.
+    FactorPoint factorPoint(std::size_t f, int32_t bar) const;
+    // One of factor f's six series over the "hl2" axis ("upper", "lower", "output", "factor", "perf",
+    // "trend"), for readers that take series; null before a calculation or for a factor not computed.
+    std::unique_ptr<ZRXYDataSeries> factorSeries(std::size_t f, FactorColumn column) const;
 
     std::vector<TrendSwitch> switches;
     std::vector<TrendLeg> legs;
     std::vector<RangeZone> zones;
 
 private:
-    void computeTrack(FactorTrack& track, double f, int32_t j);
+    FactorPoint* rowAt(int32_t bar) {
+        return factorRows.data() + static_cast<std::size_t>(bar - firstFactorBar) * factors.size();
+    }
+    // Every factor's band at bar j, from the row before it.
+    void computeFactors(int32_t j);
     // Target factor and performance at bar l.
-    void selectFactor(int32_t l, double& factor, double& performance) const;
+    void selectFactor(int32_t l, double& factor, double& performance);
     void computeBands(int32_t l, double factor, double performance);
     void buildZones();
+
+    std::vector<double> sortedPerf_;  // work space of the factor selection
 };
 
-// The p-th percentile of the factors' performance at one bar.
-double factorPercentile(const std::vector<FactorTrack>& tracks, int32_t bar, double p);
+// The p-th percentile of the factors' performance at one bar, from the n values sorted ascending
+// (NaN last).
+double factorPercentile(const double* sorted, int32_t n, double p);
 
 }  // namespace tillerbay

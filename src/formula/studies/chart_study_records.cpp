@@ -126,7 +126,10 @@ std::shared_ptr<const ce::PhiSmootherCore> chartStudyRecord(const PhiSmootherCor
 std::shared_ptr<const ce::ClusterAiCore> chartStudyRecord(const ClusterAiCore& core) {
   auto r = std::make_shared<ce::ClusterAiCore>();
   r->mode = 0;
-  for (const FactorTrack& t : core.tracks) r->clusters.push_back({copyOf(t.upper), copyOf(t.lower), copyOf(t.trend)});
+  for (std::size_t f = 0; f < core.factors.size(); ++f)
+    r->clusters.push_back({ce::StudySeries(core.factorSeries(f, FactorColumn::upper)),
+                           ce::StudySeries(core.factorSeries(f, FactorColumn::lower)),
+                           ce::StudySeries(core.factorSeries(f, FactorColumn::trend))});
   r->trend = copyOf(core.os);
   r->upper = copyOf(core.upper);
   r->lower = copyOf(core.lower);

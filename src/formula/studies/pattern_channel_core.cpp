@@ -3,9 +3,11 @@
 #include "core/china_time.h"
 #include "core/trace_print.h"
 #include "formula/formula_trace_switch.h"
-#include "formula/indicators/series_helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace tillerbay {
@@ -15,11 +17,31 @@ OwnedSeries column(const ZROHLCDataSerial& bars, const char* name, const double*
     return std::make_unique<ZRXYDataSeries>(name, bars.period, bars.count(), bars.times, values);
 }
 
-// A 0/1 series whose bars without a value read 0.
-OwnedSeries flags(OwnedSeries s) {
-    for (int32_t i = 0; i < s->count(); ++i)
-        if (std::isnan(s->values[i])) s->values[i] = 0.0;
-    return s;
+// The first of n elements where a and b differ bit for bit; n when none does.
+template <class T>
+int32_t firstDifference(const T* a, const T* b, int32_t n) {
+    constexpr int32_t kBlock = 512;
+    for (int32_t i = 0; i < n; i += kBlock) {
+        const int32_t m = std::min(kBlock, n - i);
+        if (std::memcmp(a + i, b + i, sizeof(T) * static_cast<std::size_t>(m)) == 0) continue;
+        for (int32_t k = i; k < i + m; ++k)
+            if (std::memcmp(a + k, b + k, sizeof(T)) != 0) return k;
+    }
+    return n;
+}
+
+// Grows or keeps `s` at n bars (new bars hold `fill`) and copies bars from..n-1 of `values` and keys.
+bool follow(ZRXYDataSeries& s, int32_t n, int32_t from, const int32_t* times, const double* values, double fill) {
+    const int32_t before = s.count();
+    if (before != n) {
+        std::lock_guard<SeriesMutex> lock(s.mutex);
+        if (!s.reserve(n)) return false;
+    }
+    for (int32_t i = before; i < n; ++i) s.values[i] = fill;
+    const auto k = static_cast<std::size_t>(n - from);
+    std::memcpy(s.times + from, times + from, sizeof(int32_t) * k);
+    if (values) std::memcpy(s.values + from, values + from, sizeof(double) * k);
+    return true;
 }
 
 void extendChannel(Channel& c, int32_t i) {
@@ -76,33 +98,66 @@ Channel PatternChannelCore::buildChannel(int32_t i, bool up) const {
     return channel;
 }
 
-void PatternChannelCore::calculate(const ZROHLCDataSerial* bars, bool tickMode) {
+bool PatternChannelCore::carryOn(const ZROHLCDataSerial& bars) {
+    if (!inputs || !close || !open || !high || !low || !inputs->pivots.instantUp || !inputs->pivots.instantDown)
+        return false;
+    const int32_t n = bars.count();
+    const int32_t kept = close->count();
+    if (bars.period != close->period || n < kept) return false;
+    int32_t from = firstDifference(bars.times, close->times, kept);
+    from = firstDifference(bars.closes, close->values, from);
+    from = firstDifference(bars.highs, high->values, from);
+    from = firstDifference(bars.lows, low->values, from);
+    from = firstDifference(bars.opens, open->values, from);
+    if (!follow(*open, n, from, bars.times, bars.opens, 0) || !follow(*high, n, from, bars.times, bars.highs, 0) ||
+        !follow(*low, n, from, bars.times, bars.lows, 0) || !follow(*close, n, from, bars.times, bars.closes, 0))
+        return false;
+    if (!carryPatternChannelInputs(*inputs, params, *open, *high, *low, *close, from)) return false;
+    // The instant signals hold 0 outside the bars a pass scans.
+    PivotTracking& t = inputs->pivots;
+    for (ZRXYDataSeries* s : {t.instantUp.get(), t.instantDown.get()}) {
+        if (!follow(*s, n, from, bars.times, nullptr, 0.0)) return false;
+        for (int32_t i = scannedFirst_; i <= scannedLast_ && i < n; ++i) s->values[i] = 0.0;
+    }
+    return true;
+}
+
+void PatternChannelCore::rebuild(const ZROHLCDataSerial& bars) {
     inputs.reset();
-    open.reset();
-    high.reset();
-    low.reset();
-    close.reset();
-    channels.clear();
-    breakpoints.clear();
-    if (!bars) return;
-    open = column(*bars, "open", bars->opens);
-    high = column(*bars, "high", bars->highs);
-    low = column(*bars, "low", bars->lows);
-    close = column(*bars, "close", bars->closes);
-    const ZRXYDataSeries& lowerBreakout = params.closeAsBreakoutSource ? *close : *low;
-    const ZRXYDataSeries& upperBreakout = params.closeAsBreakoutSource ? *close : *high;
-    params.pivotLength = 5;
+    open = column(bars, "open", bars.opens);
+    high = column(bars, "high", bars.highs);
+    low = column(bars, "low", bars.lows);
+    close = column(bars, "close", bars.closes);
     inputs = buildPatternChannelInputs(params, *open, *high, *low, *close);
     PivotTracking& t = inputs->pivots;
-    t.goingUp = flags(zrformula::lessThan(*t.lowPrice, *low));
-    t.goingDown = flags(zrformula::greaterThan(*t.highPrice, *high));
     t.instantUp = std::make_unique<ZRXYDataSeries>("instant_up", close->period, close->count(), close->times, 0.0);
     t.instantDown = std::make_unique<ZRXYDataSeries>("instant_down", close->period, close->count(), close->times, 0.0);
+}
+
+void PatternChannelCore::calculate(const ZROHLCDataSerial* bars, bool tickMode) {
+    channels.clear();
+    breakpoints.clear();
+    if (!bars) {
+        inputs.reset();
+        open.reset();
+        high.reset();
+        low.reset();
+        close.reset();
+        scannedLast_ = -1;
+        return;
+    }
+    params.pivotLength = 5;
+    if (!carryOn(*bars)) rebuild(*bars);
+    const ZRXYDataSeries& lowerBreakout = params.closeAsBreakoutSource ? *close : *low;
+    const ZRXYDataSeries& upperBreakout = params.closeAsBreakoutSource ? *close : *high;
+    PivotTracking& t = inputs->pivots;
     const ZRXYDataSeries& newUp = *t.lowFlag;
     const ZRXYDataSeries& newDown = *t.highFlag;
     const int32_t count = bars->count();
     const int32_t last = count - 1 - (tickMode ? 1 : 0);
     const int32_t first = count > 1000 ? count - 1000 : 0;
+    scannedFirst_ = first;
+    scannedLast_ = last;
     const bool tracing = formulaDebugTrace.load(std::memory_order_relaxed);
     bool upward = false;  // the current direction; a pass starts down
     bool active = false;

@@ -2,8 +2,10 @@
 // The sloped channel study: over the last 1000 bars, channels anchored at confirmed pivots (or at an
 // instant turn of the pivots) that slide by their slope per bar, and the breakpoints where price
 // leaves a channel against its slope. Every detection pass starts from empty lists, so results
-// depend only on the bars, the parameters and tickMode. While the formula engine's debug switch is
-// on, a pass traces every scanned bar, each new channel and its last channels and breakpoints.
+// depend only on the bars, the parameters and tickMode. A pass keeps the inputs it built over the bars
+// that did not change since the pass before and computes them only from the first bar that changed
+// (or the first new one). While the formula engine's debug switch is on, a pass traces every scanned
+// bar, each new channel and its last channels and breakpoints.
 //
 // The study has no lock of its own and runs on the caller's thread.
 
@@ -53,6 +55,12 @@ public:
 
 private:
     Channel buildChannel(int32_t i, bool up) const;
+    // Copies the bars and carries the inputs on from the first bar that changed; false when they must
+    // be built afresh.
+    bool carryOn(const ZROHLCDataSerial& bars);
+    void rebuild(const ZROHLCDataSerial& bars);
+
+    int32_t scannedFirst_ = 0, scannedLast_ = -1;  // the bars whose instant signals the last pass set
 };
 
 }  // namespace tillerbay

@@ -1,14 +1,19 @@
 #pragma once
-// The parameters of the sloped channel study and the input bundle it rebuilds from its bars before
-// every detection pass: the two price sources, the volatility pair that sets the channel width, the
+// The parameters of the sloped channel study and the input bundle it builds from its bars for its
+// detection passes: the two price sources, the volatility pair that sets the channel width, the
 // smoothed sources, the pivot tracking series, the per-bar slopes of an up and a down channel, and
 // the candle anatomy. Every series of the bundle is owned by it.
+//
+// Every value of the bundle at a bar depends only on the bars up to it, so a bundle can be carried on
+// from the first bar that changed since it was built (or the first new one) instead of being rebuilt;
+// the values are bit for bit those a fresh build gives.
 
 #include "chart/engine/series/zr_xy_data_series.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tillerbay {
 
@@ -35,13 +40,22 @@ struct PivotTracking {
     int32_t length = 0;
     OwnedSeries highFlag, lowFlag;               // 1.0 on the bar that confirms a pivot
     OwnedSeries barsSinceHigh, barsSinceLow;     // "nz"
-    OwnedSeries goingUp, goingDown, instantUp, instantDown;  // attached by the detection pass
+    OwnedSeries goingUp, goingDown;      // "LT": bar low above the pivot low; "GT": pivot high above the bar high
+    OwnedSeries instantUp, instantDown;  // attached by the detection pass
 };
 
 struct CandleAnatomy {
     OwnedSeries polarity, bodyTop, bodyBottom, bodyRange, topWick, bottomWick, averageBody, averageTopWick,
         averageBottomWick, hasBody, hasTopWick, hasBottomWick, aboveAverageBody, aboveAverageTopWick,
         aboveAverageBottomWick;
+};
+
+// What carrying a bundle on needs beyond its series: the parameters it was built with, and bar by
+// bar the running sums of both smoothing windows and the cumulative average before its scaling.
+struct PatternChannelCarry {
+    bool wick = true;
+    int32_t volatilityLength = 0, smoothingLength = 0, pivotLength = 0;
+    std::vector<double> upperSums, lowerSums, rawAverage;
 };
 
 struct PatternChannelInputs {
@@ -52,11 +66,20 @@ struct PatternChannelInputs {
     PivotTracking pivots;
     OwnedSeries up, down;            // slopes
     CandleAnatomy candles;
+    PatternChannelCarry carry;
 };
 
 // The bundle from the study's own copies of the bars.
 std::unique_ptr<PatternChannelInputs> buildPatternChannelInputs(const PatternChannelParams& params,
                                                                 const ZRXYDataSeries& open, const ZRXYDataSeries& high,
                                                                 const ZRXYDataSeries& low, const ZRXYDataSeries& close);
+
+// Carries a bundle on over copies of the bars that are the same as those it was built from before bar
+// `from` and may differ or be longer from it on. False, with the bundle unchanged, when it was built
+// with other parameters or over fewer bars than `from`, or when a recurrence starts at or after
+// `from`: the bundle must then be built afresh.
+bool carryPatternChannelInputs(PatternChannelInputs& in, const PatternChannelParams& params, const ZRXYDataSeries& open,
+                               const ZRXYDataSeries& high, const ZRXYDataSeries& low, const ZRXYDataSeries& close,
+                               int32_t from);
 
 }  // namespace tillerbay
