@@ -4,9 +4,10 @@
 //   100 line drawings, 12 spread tiers, 20 trigger lines, the auto-trade panel and the bound
 //   strategy's card, trailing stop, position labels and 10 trade markers, drawn through the combined
 //   plot's two layers as a chart pane draws them (goal <= 1.2). The bare side is collected from one
-//   frame of the same plot: every rectangle and axis-aligned line the elements queued, handed to one
-//   sprite call; the slanted lines, one batch call per colour; and the texts of the tiers, trigger
-//   lines, panel, card, markers and axes, one text call each at the place the elements put them.
+//   frame of the same plot: every rectangle and axis-aligned line the elements queued, handed to the
+//   target's sprite batch as the line batch hands them; the slanted lines, one batch call per colour;
+//   and the texts of the tiers, trigger lines, panel, card, markers and axes, one text call each at
+//   the place the elements put them.
 
 #include <benchmark/benchmark.h>
 
@@ -199,18 +200,18 @@ struct RawFrame {
   std::vector<RawLine> styled;  // the dashed lines, one call each
   std::vector<RawTag> tags;      // the price tags' shapes, made once
   std::vector<RawText> texts;
+  std::unique_ptr<plot_bench::BareSprites> sprites;  // the rectangles, on the target's sprite batch
 
   // Brushes of every colour the frame uses, made once on the target.
   void makeBrushes(gfx::DeviceContext& dc) {
+    sprites = std::make_unique<plot_bench::BareSprites>(dc, rects, colours);
     for (const auto& entry : slanted) brush(dc, entry.first);
     for (const RawLine& l : styled) brush(dc, l.colour);
     for (const RawTag& t : tags) brush(dc, t.colour);
     brush(dc, 0xFFFFFF);
   }
   void draw(gfx::DeviceContext& dc, const gfx::TextFormat& format) const {
-    dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
-    dc.DrawRectSprites(rects.data(), colours.data(), static_cast<int>(rects.size()));
-    dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
+    sprites->draw(dc);
     for (const auto& [colour, ends] : slanted)
       dc.DrawLinesBatch(ends.data(), static_cast<int>(ends.size() / 2), *brushes.at(colour));
     for (const RawLine& l : styled) dc.DrawLine(l.a, l.b, *brushes.at(l.colour), 1, l.style);

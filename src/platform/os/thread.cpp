@@ -36,7 +36,12 @@ void sleepMs(long long milliseconds) noexcept {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-long long currentThreadId() noexcept { return static_cast<long long>(::gettid()); }
+// A thread's id never changes, and the process only ever starts others by spawning them: it is asked
+// of the kernel once per thread (the UI layer asks it on every message it sends).
+long long currentThreadId() noexcept {
+    thread_local const long long id = static_cast<long long>(::gettid());
+    return id;
+}
 
 bool setCurrentThreadAffinity(int cpu, std::string* error) noexcept {
     return applyAffinity(pthread_self(), cpu, error);

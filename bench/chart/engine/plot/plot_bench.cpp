@@ -2,7 +2,8 @@
 // reported as a ratio:
 // - PlotFrame/Ratio: a 1920x1080 frame of a 100,000-bar series with 5,000 candles visible, a volume
 //   sub-plot, axes and grid, drawn through the combined plot, its elements and the line batch, against
-//   the same candle and volume rectangles handed straight to the target's sprite call (goal <= 1.3);
+//   the same candle and volume rectangles handed straight to the target's sprite batch, as the line
+//   batch hands them (goal <= 1.3; painter_ratio: against one painter fill per rectangle);
 // - LinePrepare/Ratio: the line renderer's prepare of 100,000 bars into 800 px against a plain loop
 //   mapping the same bars to one point per column (goal <= 1.5);
 // - DateAxisAppend: one bar appended to a 1,000,000-bar date axis converts one row (rows counter), and
@@ -108,7 +109,8 @@ void PlotFrameRatio(benchmark::State& state) {
   ctx.lineBatch.release();
 
   gfx::DeviceContext& dc = *ctx.d2dContext;
-  std::vector<double> subject, raw;
+  const plot_bench::BareSprites bare(dc, std::move(rects), std::move(colours));
+  std::vector<double> subject, raw, painter;
   tillerbay::FrameStats& stats = tillerbay::frameStats();
   for (auto _ : state) {
     stats.zeroFrameCounters();
@@ -125,17 +127,26 @@ void PlotFrameRatio(benchmark::State& state) {
     dc.BeginDraw();
     dc.Clear(gfx::ColorF{0, 0, 0, 1});
     t0 = Clock::now();
-    dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
-    dc.DrawRectSprites(rects.data(), colours.data(), static_cast<int>(rects.size()));
-    dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
+    bare.draw(dc);
     dc.EndDraw();
     raw.push_back(msSince(t0));
+
+    dc.BeginDraw();
+    dc.Clear(gfx::ColorF{0, 0, 0, 1});
+    t0 = Clock::now();
+    dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
+    dc.DrawRectSprites(bare.rects.data(), bare.colours.data(), static_cast<int>(bare.rects.size()));
+    dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
+    dc.EndDraw();
+    painter.push_back(msSince(t0));
   }
   ctx.endFrame(0);
   state.counters["plot_ms"] = median(subject);
   state.counters["raw_ms"] = median(raw);
   state.counters["ratio"] = median(subject) / median(raw);
-  state.counters["rects"] = static_cast<double>(rects.size());
+  state.counters["painter_ms"] = median(painter);
+  state.counters["painter_ratio"] = median(subject) / median(painter);
+  state.counters["rects"] = static_cast<double>(bare.rects.size());
 }
 BENCHMARK(PlotFrameRatio)->Name("PlotFrame/Ratio")->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "platform/gfx/device_context.h"
 #include "platform/gfx/gui_instance.h"
 #include "ui/docking/batch_render_stats.h"
 
@@ -61,6 +62,32 @@ struct BenchWindow {
   BenchWindow& operator=(const BenchWindow&) = delete;
   tillerbay::D3DGlobalContext global;
   std::unique_ptr<tillerbay::D3DWindowContext> ctx;
+};
+
+// The bare side's rectangles: one-pixel white sprites tinted to their colours, handed to the target's
+// sprite-batch call each frame as the line batch hands its rectangles (aliased, nearest neighbour), so
+// a plot is timed against the fastest way the target has of drawing the same rectangles.
+struct BareSprites {
+  BareSprites(platform::gfx::DeviceContext& dc, std::vector<platform::gfx::RectF> r, std::vector<platform::gfx::ColorF> c)
+      : rects(std::move(r)), colours(std::move(c)) {
+    const uint32_t white = 0xFFFFFFFFu;
+    pixel = dc.CreateBitmap(platform::gfx::SizeU{1, 1}, &white, 4);
+    batch = dc.CreateSpriteBatch();
+  }
+  void draw(platform::gfx::DeviceContext& dc) const {
+    namespace gfx = platform::gfx;
+    batch->Clear();
+    const gfx::RectU source{0, 0, 1, 1};
+    batch->AddSprites(static_cast<uint32_t>(rects.size()), rects.data(), &source, colours.data(), nullptr,
+                      sizeof(gfx::RectF), 0, sizeof(gfx::ColorF), 0);
+    dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
+    dc.DrawSpriteBatch(*batch, 0, static_cast<uint32_t>(rects.size()), *pixel, gfx::BitmapInterpolationMode::NearestNeighbor);
+    dc.SetAntialiasMode(gfx::AntialiasMode::PerPrimitive);
+  }
+  std::vector<platform::gfx::RectF> rects;
+  std::vector<platform::gfx::ColorF> colours;
+  std::shared_ptr<platform::gfx::Bitmap> pixel;
+  std::shared_ptr<platform::gfx::SpriteBatch> batch;
 };
 
 }  // namespace plot_bench

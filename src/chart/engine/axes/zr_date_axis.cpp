@@ -70,6 +70,7 @@ void ZRDateAxis::bindSeries(const ZRBaseDataSerial* s) {
   const int32_t m = std::min(n, rowCount);
   if (m <= 0) {
     visibleCount = 0;
+    labelsMarked_ = false;
     visible.clear();
     return;
   }
@@ -77,6 +78,7 @@ void ZRDateAxis::bindSeries(const ZRBaseDataSerial* s) {
   last = std::min(last, m - 1);
   if (last < first) first = last;
   visibleCount = last - first + 1;
+  labelsMarked_ = false;
   visible.resize(static_cast<size_t>(visibleCount));
   for (int32_t h = 0; h < visibleCount; ++h)
     visible[static_cast<size_t>(h)] = entryOf(dateRows[static_cast<size_t>(first + h)]);
@@ -135,6 +137,10 @@ int32_t ZRDateAxis::pixelToTime(double x, const gfx::RectF& rect) const {
 void ZRDateAxis::buildTickLabels(D3DWindowContext*, const gfx::RectF& rect) {
   if (visibleCount < 1) return;
   const double room = 2.0 * getScaledMetric(labelWidthMetric) + labelPadLeft + labelPadRight;
+  const LabelKey key{first, last, visibleCount, firstTime, lastTime, room, static_cast<double>(rect.right) - rect.left};
+  if (labelsMarked_ && key == labelKey_ && static_cast<int32_t>(visible.size()) == visibleCount) return;
+  labelKey_ = key;
+  labelsMarked_ = true;
   const int64_t capacity =
       room > 0 ? static_cast<int64_t>(std::floor((static_cast<double>(rect.right) - rect.left) / room)) : 0;
   const double span = lastTime - firstTime;

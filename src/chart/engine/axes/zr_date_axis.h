@@ -59,6 +59,7 @@ class ZRDateAxis {
   float timeToPixel(double t, const platform::gfx::RectF& rect) const;
   float indexToPixelDirect(int32_t i, const platform::gfx::RectF& rect) const;
   int32_t pixelToTime(double x, const platform::gfx::RectF& rect) const;
+  // Marks ticks and labels for the rectangle; the marks of the same entries, window and room are kept.
   void buildTickLabels(D3DWindowContext* ctx, const platform::gfx::RectF& rect);
   void draw(D3DWindowContext* ctx, const platform::gfx::RectF& area, const platform::gfx::RectF& data);
 
@@ -96,6 +97,15 @@ class ZRDateAxis {
   Slots slots(const platform::gfx::RectF& rect) const;
   float slotX(double k, const platform::gfx::RectF& rect) const;
   int32_t convertedLastBind_ = 0;
+  // What the entries' ticks and labels were last marked for: they are marked again only when the
+  // entries were rebuilt (bindSeries) or the window, the width or the label room changed.
+  struct LabelKey {
+    int32_t first = 0, last = -1, visibleCount = 0;
+    double firstTime = 0, lastTime = 0, room = 0, width = 0;
+    bool operator==(const LabelKey&) const = default;
+  };
+  LabelKey labelKey_{};
+  bool labelsMarked_ = false;
 };
 
 std::unique_ptr<ZRDateAxis> createDateAxis(const ZRBaseDataSerial* series, int32_t first, int32_t last);

@@ -126,13 +126,30 @@ void ZRCandlestickRenderer::draw(D3DWindowContext* ctx, RectF rect, const Render
   const BarRange pass = passBarRange(dates, history);
   const int32_t edge = plot.valueAxisEdge();
   const int32_t length = bars->count();
+  const int32_t from = std::max(pass.from, 0), to = std::min(pass.to, length - 1);
+  // A history pass over the axis's own bars depends only on the key and the four price columns.
+  const bool keep = history && dates.series == bars && to >= from;
+  BarPassCache::Key key;
+  if (keep) key = BarPassCache::keyOf(bars, length, from, to, rect, dates, values, edge, halfWidth);
+  const std::initializer_list<BarPassCache::Column> columns{bars->opens, bars->highs, bars->lows, bars->closes};
   int32_t drawnFirst = -1, drawnLast = -1;
-  for (int32_t i = std::max(pass.from, 0); i <= pass.to && i < length; ++i) {
-    if (std::isnan(bars->closes[i])) continue;
-    drawCandleAt(ctx, rect, barX(dates, *bars, i, rect), values, edge, bars->opens[i], bars->highs[i], bars->lows[i],
-                 bars->closes[i], halfWidth, kRiseColour, kFallColour);
-    if (drawnFirst < 0) drawnFirst = i;
-    drawnLast = i;
+  if (keep && historyCache.replay(ctx, key, columns)) {
+    drawnFirst = historyCache.drawnFirst;
+    drawnLast = historyCache.drawnLast;
+  } else {
+    if (keep) historyCache.begin(ctx);
+    for (int32_t i = from; i <= to; ++i) {
+      if (std::isnan(bars->closes[i])) continue;
+      drawCandleAt(ctx, rect, barX(dates, *bars, i, rect), values, edge, bars->opens[i], bars->highs[i], bars->lows[i],
+                   bars->closes[i], halfWidth, kRiseColour, kFallColour);
+      if (drawnFirst < 0) drawnFirst = i;
+      drawnLast = i;
+    }
+    if (keep) {
+      historyCache.drawnFirst = drawnFirst;
+      historyCache.drawnLast = drawnLast;
+      historyCache.end(ctx, key, columns);
+    }
   }
   if (history) {
     const float xFirst = drawnFirst >= 0 ? dates.timeToPixel(bars->times[drawnFirst], rect) : -1;
@@ -165,7 +182,14 @@ void ZRCandleVolumeRender::draw(D3DWindowContext* ctx, RectF rect, const Rendere
   const int32_t edge = plot.valueAxisEdge();
   const int32_t half = barHalfWidth(dates, rect);
   const auto base = static_cast<float>(pix(rect.bottom));
-  for (int32_t i = std::max(pass.from, 0); i <= pass.to && i < bars->count(); ++i) {
+  const int32_t from = std::max(pass.from, 0), to = std::min(pass.to, bars->count() - 1);
+  const bool keep = plot.drawingLeftPass() && dates.series == bars && to >= from;
+  BarPassCache::Key key;
+  if (keep) key = BarPassCache::keyOf(bars, bars->count(), from, to, rect, dates, values, edge, half);
+  const std::initializer_list<BarPassCache::Column> columns{bars->opens, bars->closes, bars->volumes};
+  if (keep && historyCache.replay(ctx, key, columns)) return;
+  if (keep) historyCache.begin(ctx);
+  for (int32_t i = from; i <= to; ++i) {
     if (std::isnan(bars->closes[i])) continue;
     const float x = std::floor(barX(dates, *bars, i, rect));
     if (!std::isfinite(x)) continue;
@@ -177,6 +201,7 @@ void ZRCandleVolumeRender::draw(D3DWindowContext* ctx, RectF rect, const Rendere
     else
       d2dDrawLine(ctx, {x, y}, {x, base}, colour, 1.0f, 1.0f, nullptr);
   }
+  if (keep) historyCache.end(ctx, key, columns);
 }
 
 }  // namespace chart::engine

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "chart/engine/render/bar_pass_cache.h"
 #include "chart/engine/render/zr_render.h"
 
 namespace chart::engine {
@@ -41,6 +42,8 @@ class ZRCandlestickRenderer : public ZRRender {
   int32_t halfWidth = 1;
   std::unique_ptr<ZROHLCDataSerial> alignedBars;
   std::unique_ptr<ZRValueAxis> alignedAxis;
+  // The history pass's candles, queued again while the view and the bars are unchanged.
+  BarPassCache historyCache;
 };
 
 class ZRCandleVolumeRender : public ZRRender {
@@ -53,6 +56,9 @@ class ZRCandleVolumeRender : public ZRRender {
                    const ZRBaseDataSerial*, const ZRBaseDataSerial*) override {}
   void drawHook(D3DWindowContext*, platform::gfx::RectF, const RendererPlot&, const ZRDateAxis&, const ZRValueAxis&,
                 const ZRBaseDataSerial*, const ZRBaseDataSerial*) override {}
+
+  // The history pass's bars, queued again while the view and the bars are unchanged.
+  BarPassCache historyCache;
 };
 
 }  // namespace chart::engine

@@ -192,6 +192,44 @@ TEST(ChartAxisDate, LabelsByGranularity) {
   EXPECT_EQ(labelled, 3) << "2024, 2025 and 2026 begin";
 }
 
+// The marks are kept while the entries, window and room stay: a scroll, a zoom or a resize marks them
+// again exactly as an axis that never marked them does.
+TEST(ChartAxisDate, KeptLabelsFollowAScrollAZoomAndAResize) {
+  const int32_t oct28 = 1698422400;
+  auto daily = barsEvery(oct28, 86400, 400);
+  const auto expectSame = [&](const ZRDateAxis& kept, int32_t first, int32_t last, float width, const char* step) {
+    ZRDateAxis fresh(daily.get(), first, last);
+    fresh.buildTickLabels(nullptr, RectF{0, 0, width, 40});
+    ASSERT_EQ(kept.visibleCount, fresh.visibleCount) << step;
+    EXPECT_EQ(kept.granularity, fresh.granularity) << step;
+    for (int32_t i = 0; i < fresh.visibleCount; ++i) {
+      const DateEntry& a = kept.visible[static_cast<size_t>(i)];
+      const DateEntry& b = fresh.visible[static_cast<size_t>(i)];
+      EXPECT_EQ(a.time, b.time) << step << " " << i;
+      EXPECT_EQ(a.showLabel, b.showLabel) << step << " " << i;
+      EXPECT_EQ(a.showTick, b.showTick) << step << " " << i;
+      EXPECT_EQ(a.tickLength, b.tickLength) << step << " " << i;
+      EXPECT_STREQ(a.label, b.label) << step << " " << i;
+    }
+  };
+  ZRDateAxis axis(daily.get(), 0, 40);
+  axis.buildTickLabels(nullptr, RectF{0, 0, 2500, 40});
+  axis.buildTickLabels(nullptr, RectF{0, 0, 2500, 40});  // unchanged: kept
+  expectSame(axis, 0, 40, 2500, "unchanged");
+  axis.first = 30;  // a scroll
+  axis.last = 70;
+  axis.bindSeries(daily.get());
+  axis.buildTickLabels(nullptr, RectF{0, 0, 2500, 40});
+  expectSame(axis, 30, 70, 2500, "scroll");
+  axis.buildTickLabels(nullptr, RectF{0, 0, 300, 40});  // a resize from daily to weekly room
+  expectSame(axis, 30, 70, 300, "resize");
+  axis.first = 0;  // a zoom out to monthly room
+  axis.last = 150;
+  axis.bindSeries(daily.get());
+  axis.buildTickLabels(nullptr, RectF{0, 0, 300, 40});
+  expectSame(axis, 0, 150, 300, "zoom");
+}
+
 TEST(ChartAxisCategory, PositionsAndLabelledCategories) {
   ZRCategoryAxis axis;
   const RectF rect{0, 0, 100, 50};

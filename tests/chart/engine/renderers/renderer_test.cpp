@@ -291,3 +291,71 @@ TEST_F(ChartRender, BadInputDrawsWhatItCan) {
 }
 
 }  // namespace
+
+// The history pass's rectangles are kept between frames: an unchanged view queues the same ones again,
+// and a changed bar, a resize, a scroll or a new value range queues exactly what a renderer that never
+// drew before queues for the same state (a stale cache would show the old candles).
+TEST_F(ChartRender, KeptHistoryBarsFollowADataChangeAResizeAndAScroll) {
+  std::vector<Bar> walk;
+  for (int i = 0; i < 60; ++i) walk.push_back(Bar{10.0 + i % 7, 14.0 + i % 7, 8.0 + i % 5, 11.0 + i % 6, 10 + 3 * i});
+  auto bars = makeBars(walk);
+  bind(bars.get(), 10, 49, 0, 30);
+  using Sprites = std::vector<tillerbay::RectSprite>;
+  const auto same = [](const Sprites& a, const Sprites& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right || a[i].bottom != b[i].bottom ||
+          a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b)
+        return false;
+    return true;
+  };
+  // One history pass of r as the view draws it (prepared again, as every frame may be).
+  const auto pass = [&](ZRRender& r) {
+    clearBatch();
+    r.needsPrepare = true;
+    run(r, bars.get(), true);
+    return rects();
+  };
+  ZRCandlestickRenderer candles;
+  ZRCandleVolumeRender volume;
+  const auto check = [&](const char* step, uint64_t candleRecords, uint64_t volumeRecords) {
+    ZRCandlestickRenderer freshCandles;
+    ZRCandleVolumeRender freshVolume;
+    EXPECT_TRUE(same(pass(candles), pass(freshCandles))) << step;
+    EXPECT_TRUE(same(pass(volume), pass(freshVolume))) << step;
+    EXPECT_EQ(candles.historyCache.records, candleRecords) << step;
+    EXPECT_EQ(volume.historyCache.records, volumeRecords) << step;
+  };
+  const Sprites first = pass(candles);
+  pass(volume);
+  ASSERT_FALSE(first.empty());
+  check("unchanged", 1, 1);
+  EXPECT_EQ(candles.historyCache.replays, 1u);
+  EXPECT_EQ(volume.historyCache.replays, 1u);
+
+  bars->closes[20] = 25;  // a bar of the window changes in place
+  bars->volumes[21] = 500;
+  check("changed bars", 2, 2);
+  EXPECT_FALSE(same(pass(candles), first));
+
+  rect_ = RectF{0, 0, 300, 160};  // a resize
+  check("resize", 3, 3);
+
+  dates_->first = 15;  // a scroll by five bars
+  dates_->last = 54;
+  dates_->bindSeries(bars.get());
+  check("scroll", 4, 4);
+
+  values_->upper = 40;  // a new value range
+  check("range", 5, 5);
+
+  bars->closes[5] = 1;  // a bar outside the window changes nothing drawn
+  check("outside the window", 5, 5);
+
+  // Unbatched drawing keeps nothing and draws what it always did.
+  ctx_->activeLineBatch = nullptr;
+  clearBatch();
+  run(candles, bars.get(), true);
+  EXPECT_EQ(ctx_->lineBatch.rectCount, 0u);
+  EXPECT_EQ(candles.historyCache.records, 5u);
+}
