@@ -70,10 +70,23 @@ public:
     void parsePartialTakeProfit(FutureStrategy& strategy);
     // Whether the open is inside a no-open window before a break or a close.
     bool inCloseForbidWindow(const AutoTradeContext& context) const;
+    // True when this object's market-data step has nothing to do at a tick whose latest tick is
+    // `kept` (the hosting's copy): that tick is the one its list reads, no signal is current or
+    // waiting, no operation is requested or followed and no strategy is indexed (so there is no
+    // take-profit or time-out walk). Reads only the fields below and the tick list.
+    bool idleAtTick(const QKTick* kept) const noexcept {
+        return tickList != nullptr && tickList->kept == kept && kept != nullptr && currentSignal == nullptr &&
+               (openLongRequested | openShortRequested | closeShortRequested | closeLongRequested | longOpenInFlight |
+                shortOpenInFlight | closeShortInFlight | closeLongInFlight) == 0 &&
+               signalQueue.empty() && strategyIdCount == 0;
+    }
 
-    // What every tick's step reads comes first, together, ahead of the signal ring.
-    std::unique_ptr<AutoTradeSignal> currentSignal;
-    std::unique_ptr<AutoTradeTickList> tickList;
+    // The tick list itself (`tickList` points here once the object is initialised).
+    alignas(64) AutoTradeTickList tickStore;
+    // What every tick's step reads comes first, together in one cache line with the positions of the
+    // signal ring.
+    alignas(64) std::unique_ptr<AutoTradeSignal> currentSignal;
+    AutoTradeTickList* tickList = nullptr;  // null until onInit
     int32_t openLongRequested = 0, openShortRequested = 0, closeShortRequested = 0, closeLongRequested = 0;
     int32_t longOpenInFlight = 0, shortOpenInFlight = 0;
     int32_t closeShortInFlight = 0, closeLongInFlight = 0;
