@@ -208,8 +208,7 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
         }
         const ZRAutoTradeImmediateOrderBase* quiet = slot.quietKind;
         // A quiet kind already reading this kept tick would only take it again.
-        if (quiet == nullptr || a.keptTick != &tick || quiet->tickList == nullptr || quiet->tickList->kept != &tick ||
-            quiet->tickList->capacity != 1) {
+        if (quiet == nullptr || a.keptTick != &tick || quiet->tickStore.kept != &tick || quiet->tickStore.capacity != 1) {
             a.keptTick = &tick;
             a.onTick(tick, time, 0.0);
         }

@@ -73,25 +73,26 @@ public:
     // True when this object's market-data step has nothing to do at a tick whose latest tick is
     // `kept` (the hosting's copy): that tick is the one its list reads, no signal is current or
     // waiting, no operation is requested or followed and no strategy is indexed (so there is no
-    // take-profit or time-out walk). Reads only the fields below and the tick list.
+    // take-profit or time-out walk). Reads only the fields below (the kept tick is set only while the
+    // list is the object's own).
     bool idleAtTick(const QKTick* kept) const noexcept {
-        return tickList != nullptr && tickList->kept == kept && kept != nullptr && currentSignal == nullptr &&
+        return tickStore.kept == kept && kept != nullptr && currentSignal == nullptr &&
                (openLongRequested | openShortRequested | closeShortRequested | closeLongRequested | longOpenInFlight |
                 shortOpenInFlight | closeShortInFlight | closeLongInFlight) == 0 &&
                signalQueue.empty() && strategyIdCount == 0;
     }
 
-    // The tick list itself (`tickList` points here once the object is initialised).
-    alignas(64) AutoTradeTickList tickStore;
-    // What every tick's step reads comes first, together in one cache line with the positions of the
-    // signal ring.
-    alignas(64) std::unique_ptr<AutoTradeSignal> currentSignal;
-    AutoTradeTickList* tickList = nullptr;  // null until onInit
+    // Null until onInit, then the object's own list below.
+    alignas(64) AutoTradeTickList* tickList = nullptr;
+    char priceText[32] = {};
+    // The tick list itself. Its capacity and kept tick, the current signal, the eight operation
+    // flags and the signal ring's positions fill the next cache line, the one a tick at rest reads.
+    AutoTradeTickList tickStore;
+    std::unique_ptr<AutoTradeSignal> currentSignal;
     int32_t openLongRequested = 0, openShortRequested = 0, closeShortRequested = 0, closeLongRequested = 0;
     int32_t longOpenInFlight = 0, shortOpenInFlight = 0;
     int32_t closeShortInFlight = 0, closeLongInFlight = 0;
     AutoTradeSignalQueue signalQueue;
-    char priceText[32] = {};
     int32_t longOpenVolume = 0, shortOpenVolume = 0;
     double longOpenPrice = 0.0, shortOpenPrice = 0.0;
     int32_t closeShortVolume = 0, closeLongVolume = 0;
