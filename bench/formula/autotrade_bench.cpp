@@ -1,7 +1,8 @@
 // The auto-trades on a worker against plain loops of the same work, measured in one run:
 // - the tick step of 50 formula auto-trades on one contract (the hosting's tick path through the
 //   manager: the merge into each one's bar series and each one's step) against a bare merge of the
-//   same ticks into 50 series (goal at most 1.5 times);
+//   same ticks into 50 series (goal at most 1.5 times); beside it, the same merges through the series
+//   interface alone, as the manager makes them, against the bare merge;
 // - the formula kind's new bar over 100,000 bars (its signal evaluation: the formula's run and the
 //   reading of its four lines) against the formula's own incremental run on a series of its own
 //   (goal at most 1.2 times);
@@ -170,8 +171,13 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
         t.askPrice1 = t.lastPrice + 1;
         t.volumeDelta = 1;
     }
+    // The same merges through the series interface as the manager makes them, into series of their
+    // own made one by one (as the auto-trades' are), without any auto-trade: the part of the step
+    // that is the merge itself.
+    std::vector<std::unique_ptr<MinuteBars>> viaInterface;
+    for (int i = 0; i < kAutoTrades; ++i) viaInterface.push_back(std::make_unique<MinuteBars>());
     std::int64_t day = 0;
-    std::vector<double> stepUs, bareUs;
+    std::vector<double> stepUs, bareUs, interfaceUs;
     for (auto _ : state) {
         // Each run replays its ticks from 10:00 of a day of its own, inside the session.
         std::int64_t clock = kStart + 86400 * day++;
@@ -190,11 +196,23 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(bare.data());
         }));
+        clock = kStart + 86400 * day++;
+        WorkerAutoTrades& hosted = host.worker->autoTrades();
+        interfaceUs.push_back(bench_timing::microseconds([&] {
+            for (QKTick& t : ticks) {
+                t.receiveTimeSec = ++clock;
+                const AutoTradeTickMerge merge = hosted.tickMerge("rb2410", t.receiveTimeSec);
+                for (auto& b : viaInterface)
+                    WorkerAutoTrades::appendTick(merge, b.get(), t.receiveTimeSec, t.lastPrice, t.volumeDelta);
+            }
+        }));
     }
     const double step = bench_timing::median(stepUs), bare = bench_timing::median(bareUs);
+    const double viaSeries = bench_timing::median(interfaceUs);
     state.counters["step_us"] = step;
     state.counters["bare_us"] = bare;
     state.counters["ratio"] = bare > 0 ? step / bare : 0;
+    state.counters["interface_merge_ratio"] = bare > 0 ? viaSeries / bare : 0;
 }
 BENCHMARK(BM_TickStepOf50AutoTradesAgainstBareMerge)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -3,13 +3,19 @@
 
 #include "autotrade/auto_trade_manager.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/autotrade_build_service.h"
 #include "autotrade/bar_series_kind.h"
+#include "autotrade/channel_auto_trade.h"
+#include "autotrade/immediate_order_base.h"
+#include "autotrade/indicator_auto_trade.h"
+#include "autotrade/smoother_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -18,6 +24,7 @@
 #include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/records/contract_trade_info.h"
+#include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
 #include "shared/strategy_model/future_strategy.h"
 
@@ -31,6 +38,24 @@ bool inCloseWindow(int hhmm, int close) {
     const int closeMinute = close / 100 * 60 + close % 100;
     const int start = (closeMinute - 2 + 1440) % 1440;
     return (minute - start + 1440) % 1440 < 2;
+}
+
+// The day close (15:00 when unset) and the night close (negative: none) of a contract, HHMM.
+std::array<int, 2> sessionCloses(const ContractTradeInfo& info) {
+    return {info.dayClose == 0 ? 1500 : info.dayClose, info.nightClose};
+}
+
+// The object itself when it is exactly one of the kinds whose market-data step, with nothing
+// current, waiting, followed or indexed and no new bar, does nothing: the plain immediate-order
+// kind (no rule) and the bar kinds (formula, channel, smoother), whose rules act only on a new
+// bar. Their tick only keeps the latest and they are always ready. Derived kinds are not taken:
+// they may act at every tick.
+ZRAutoTradeImmediateOrderBase* quietKindOf(ZRAutoTrade& a) {
+    const std::type_info& kind = typeid(a);
+    if (kind == typeid(ZRAutoTradeImmediateOrderIndicator) || kind == typeid(ZRAutoTradeImmediateOrder_KAMA) ||
+        kind == typeid(ZRAutoTradeImmediateOrder_PHISMOOTH) || kind == typeid(ZRAutoTradeImmediateOrderBase))
+        return static_cast<ZRAutoTradeImmediateOrderBase*>(&a);
+    return nullptr;
 }
 
 }  // namespace
@@ -126,10 +151,86 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
     }
 }
 
+AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* contract) {
+    const WorkerAutoTrades& hosted = worker_.autoTrades();
+    const char* code = contract != nullptr ? contract : "";
+    ContractTickSlots* found = nullptr;
+    for (ContractTickSlots& c : tickSlots_)
+        if (c.contract == code) found = &c;
+    if (found != nullptr && found->generation == hosted.listsGeneration()) return found;
+    const auto it = hosted.map().find(code);
+    if (it == hosted.map().end()) return nullptr;
+    if (found == nullptr) {
+        tickSlots_.emplace_back();
+        found = &tickSlots_.back();
+        found->contract = code;
+    }
+    found->generation = hosted.listsGeneration();
+    found->slots.clear();
+    for (const auto& a : it->second)
+        if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
+    return found;
+}
+
+bool AutoTradeManager::quietAt(const ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick,
+                               std::int64_t time) {
+    // The readiness is reported, no new bar waits for the rule, no effective time holds the step.
+    if (a.newBarFlag || a.effectiveTime != 0 || a.lastReadyState != 1 || a.contractInfo == nullptr) return false;
+    if (a.isProcessIntraDayTrade) {
+        // Inside a close window the session-end close may run; after one its mark is reset.
+        if (a.closedBeforeSessionEnd) return false;
+        const int hhmm = clock_.hhmm(time, worker_.account()->exchange_type);
+        for (int close : sessionCloses(*a.contractInfo))
+            if (close >= 0 && inCloseWindow(hhmm, close)) return false;
+    }
+    return kind.idleAtTick(&tick);
+}
+
+bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
+    ContractTickSlots* listed = tickSlotsOf(contract);
+    if (listed == nullptr) return false;
+    WorkerAutoTrades& hosted = worker_.autoTrades();
+    const std::uint64_t generation = listed->generation;
+    // Without an account object every step traces it: no step is skipped then.
+    const bool quietPossible = worker_.account() != nullptr;
+    // The merges and ticks first, every one of the tick, then the steps (as the separate calls do).
+    // Whether an auto-trade has work at this tick is told while its lines are at hand: its own
+    // state after its merge and tick, which the other auto-trades' steps do not touch.
+    AutoTradeTickMerge merge;
+    bool anyStep = false;
+    for (TickSlot& slot : listed->slots) {
+        ZRAutoTrade& a = *slot.object;
+        slot.step = false;
+        if (a.isEnabled == 0) continue;
+        if (AutoTradeBarSeries* series = a.barSeries) {
+            if (!merge.found) merge = hosted.tickMerge(contract, time);
+            if (WorkerAutoTrades::appendTick(merge, series, time, tick.lastPrice, tick.volumeDelta)) a.newBarFlag = true;
+        }
+        const ZRAutoTradeImmediateOrderBase* quiet = slot.quietKind;
+        // A quiet kind already reading this kept tick would only take it again.
+        if (quiet == nullptr || a.keptTick != &tick || quiet->tickStore.kept != &tick || quiet->tickStore.capacity != 1) {
+            a.keptTick = &tick;
+            a.onTick(tick, time, 0.0);
+        }
+        if (a.processType != 1) continue;
+        slot.step = quiet == nullptr || !quietPossible || !quietAt(a, *quiet, tick, time);
+        anyStep = anyStep || slot.step;
+    }
+    if (!anyStep) return true;
+    for (const TickSlot& slot : listed->slots) {
+        if (!slot.step) continue;
+        ZRAutoTrade& a = *slot.object;
+        if (a.isEnabled == 0 || a.processType != 1) continue;
+        onAutoTradeTick(a, time);
+        // A step that changed the lists ends the walk of the old ones.
+        if (hosted.listsGeneration() != generation) break;
+    }
+    return true;
+}
+
 void AutoTradeManager::closeBeforeSessionEnd(ZRAutoTrade& a, const ContractTradeInfo& info, int hhmm) {
-    const int closes[2] = {info.dayClose == 0 ? 1500 : info.dayClose, info.nightClose};
     bool inWindow = false;
-    for (int close : closes) {
+    for (int close : sessionCloses(info)) {
         if (close < 0 || !inCloseWindow(hhmm, close)) continue;
         inWindow = true;
         if (a.closedBeforeSessionEnd) break;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "autotrade/auto_trade_base.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
@@ -22,6 +23,7 @@ class CTPAccountWorker;
 
 namespace tillerbay {
 
+class ZRAutoTradeImmediateOrderBase;
 class ZRAutoTradeRestingOrder_SpreadTier;
 
 class AutoTradeManager : public ZRAutoTradeTools {
@@ -35,6 +37,12 @@ public:
     void initAutotradeSeries(ZRAutoTrade& autoTrade, std::unique_ptr<AutoTradeBarSeries> series) override;
     void onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) override;
     void onAutoTradeTick(ZRAutoTrade& autoTrade, std::int64_t now) override;
+    // The contract's tick whole, walking its auto-trades as a compact array: the merge into each
+    // series, then each tick-driven auto-trade's step. A kind that does nothing at a tick of the
+    // same bar while idle is called only when its state says there is work (a new bar, a signal
+    // current or waiting, an operation followed, a strategy indexed, a session-end window, an
+    // effective time, a readiness not yet reported, another tick to keep).
+    bool onContractTick(const char* contract, std::int64_t time, const QKTick& tick) override;
 
     int switchAutotradeStatus(const char* contract, const char* userId, const char* accountId, std::int64_t id,
                               int status, std::string& error) override;
@@ -90,6 +98,26 @@ public:
     AutoTradeBarSeries* seriesOf(std::int64_t id) const;
 
 private:
+    // One auto-trade of a contract's list as the tick path walks it.
+    struct TickSlot {
+        ZRAutoTrade* object = nullptr;
+        // The object when its kind does nothing at a tick of the same bar while idle: its own rule
+        // acts only on a new bar (or it has none), its tick only keeps the latest and it is always
+        // ready. Null for every other kind, which is called at every tick.
+        ZRAutoTradeImmediateOrderBase* quietKind = nullptr;
+        // The current tick has work for its step.
+        bool step = false;
+    };
+    // The slots of one contract's list, taken again whenever the hosting's lists changed.
+    struct ContractTickSlots {
+        std::string contract;
+        std::uint64_t generation = 0;
+        std::vector<TickSlot> slots;
+    };
+    ContractTickSlots* tickSlotsOf(const char* contract);
+    // Whether the step of an auto-trade of a quiet kind would change nothing at this tick.
+    bool quietAt(const ZRAutoTrade& autoTrade, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick,
+                 std::int64_t time);
     void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
     int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
     bool hasPendingManualRestingLine(const char* contract);
@@ -100,6 +128,7 @@ private:
     std::unordered_map<std::int64_t, std::unique_ptr<AutoTradeBarSeries>> series_;
     bool attached_ = false;
     AutoTradeClock clock_;
+    std::vector<ContractTickSlots> tickSlots_;
 };
 
 // The manager of a new worker.

@@ -27,7 +27,7 @@ struct AutoTradeSignal {
 
 class AutoTradeSignalQueue {
 public:
-    static constexpr uint32_t kCells = 1024;
+    static constexpr uint32_t kCells = 1024;  // the positions fit 16 bits
 
     AutoTradeSignalQueue() = default;
     AutoTradeSignalQueue(const AutoTradeSignalQueue&) = delete;
@@ -43,7 +43,7 @@ public:
     bool ringEmpty() const noexcept { return read_.load() == write_.load(); }
     // Nothing in the ring nor waiting in the overflow list (the list's size read without its lock).
     bool empty() const noexcept { return ringEmpty() && overflowSize_.load() == 0; }
-    uint32_t ringCount() const noexcept { return (write_.load() + kCells - read_.load()) % kCells; }
+    uint32_t ringCount() const noexcept { return (uint32_t{write_.load()} + kCells - read_.load()) % kCells; }
     std::size_t overflowCount();
     // The waiting signals of the ring, read position first.
     template <class F>
@@ -54,11 +54,14 @@ public:
 
 private:
     bool storeInRing(std::unique_ptr<AutoTradeSignal>& signal);
+    // Under the list's lock.
+    void storeOverflowSize();
 
-    // The positions and the list's size first: an empty queue is told by one cache line.
-    std::atomic<uint32_t> read_{0};
-    std::atomic<uint32_t> write_{0};
-    std::atomic<std::size_t> overflowSize_{0};  // the list's size, so an empty one costs no lock
+    // The positions and the list's size first, in 8 bytes: an empty queue is told by the cache line
+    // its owner's other per-tick fields share.
+    std::atomic<uint16_t> read_{0};
+    std::atomic<uint16_t> write_{0};
+    std::atomic<uint32_t> overflowSize_{0};  // the list's size (at most 2^32 - 1), so an empty one costs no lock
     std::unique_ptr<AutoTradeSignal> cells_[kCells];
     std::mutex overflowMutex_;
     std::deque<std::unique_ptr<AutoTradeSignal>> overflow_;

@@ -71,8 +71,10 @@ const char* ZRAutoTradeImmediateOrderBase::formatPrice(double price) {
 
 void ZRAutoTradeImmediateOrderBase::onInit(CTPAccountWorker* host, ContractTradeInfo* info) {
     ZRAutoTrade::onInit(host, info);
-    tickList = std::make_unique<AutoTradeTickList>();
-    tickList->capacity = 1;
+    // The old list goes: a new one of capacity 1.
+    tickStore = AutoTradeTickList{};
+    tickStore.capacity = 1;
+    tickList = &tickStore;
     currentSignal.reset();
     openLongRequested = openShortRequested = closeShortRequested = closeLongRequested = 0;
     longOpenInFlight = shortOpenInFlight = closeShortInFlight = closeLongInFlight = 0;

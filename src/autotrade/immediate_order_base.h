@@ -70,15 +70,29 @@ public:
     void parsePartialTakeProfit(FutureStrategy& strategy);
     // Whether the open is inside a no-open window before a break or a close.
     bool inCloseForbidWindow(const AutoTradeContext& context) const;
+    // True when this object's market-data step has nothing to do at a tick whose latest tick is
+    // `kept` (the hosting's copy): that tick is the one its list reads, no signal is current or
+    // waiting, no operation is requested or followed and no strategy is indexed (so there is no
+    // take-profit or time-out walk). Reads only the fields below (the kept tick is set only while the
+    // list is the object's own).
+    bool idleAtTick(const QKTick* kept) const noexcept {
+        return tickStore.kept == kept && kept != nullptr && currentSignal == nullptr &&
+               (openLongRequested | openShortRequested | closeShortRequested | closeLongRequested | longOpenInFlight |
+                shortOpenInFlight | closeShortInFlight | closeLongInFlight) == 0 &&
+               signalQueue.empty() && strategyIdCount == 0;
+    }
 
-    // What every tick's step reads comes first, together, ahead of the signal ring.
+    // Null until onInit, then the object's own list below.
+    alignas(64) AutoTradeTickList* tickList = nullptr;
+    char priceText[32] = {};
+    // The tick list itself. Its capacity and kept tick, the current signal, the eight operation
+    // flags and the signal ring's positions fill the next cache line, the one a tick at rest reads.
+    AutoTradeTickList tickStore;
     std::unique_ptr<AutoTradeSignal> currentSignal;
-    std::unique_ptr<AutoTradeTickList> tickList;
     int32_t openLongRequested = 0, openShortRequested = 0, closeShortRequested = 0, closeLongRequested = 0;
     int32_t longOpenInFlight = 0, shortOpenInFlight = 0;
     int32_t closeShortInFlight = 0, closeLongInFlight = 0;
     AutoTradeSignalQueue signalQueue;
-    char priceText[32] = {};
     int32_t longOpenVolume = 0, shortOpenVolume = 0;
     double longOpenPrice = 0.0, shortOpenPrice = 0.0;
     int32_t closeShortVolume = 0, closeLongVolume = 0;

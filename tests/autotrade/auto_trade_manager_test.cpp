@@ -211,6 +211,91 @@ TEST_F(AutoTradeManagerStep, AKindReadsTheLatestTickAsTheHostingKeepsItAndCopies
     EXPECT_EQ(a->latestTick()->lastPrice, 3599) << "a tick handed by anyone else is copied";
 }
 
+// One-minute bars: a tick of a new minute starts a bar.
+struct MinuteBars : AutoTradeBarSeries {
+    std::vector<int64_t> minutes;
+    std::vector<double> closes;
+    int32_t barCount() const override { return static_cast<int32_t>(minutes.size()); }
+    double barClose(int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
+    void mergeBar(int64_t t, double, double, double, double c, double) override {
+        if (minutes.empty() || minutes.back() != t / 60) {
+            minutes.push_back(t / 60);
+            closes.push_back(c);
+        }
+        closes.back() = c;
+    }
+    void mergeBarWithSession(int64_t t, double o, double h, double l, double c, double v, bool, int, int, int) override {
+        mergeBar(t, o, h, l, c, v);
+    }
+};
+
+// The hosting's tick through the manager's walk of the contract: a formula kind at rest is left out
+// of the step only while nothing in its state asks for it, so each of these is still acted on at the
+// next tick of the same bar.
+TEST_F(AutoTradeManagerStep, TheContractsTickStepsAFormulaKindAtRestWheneverItsStateHasWork) {
+    auto* a = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(7007);
+    auto* bars = new MinuteBars();
+    for (int hhmm : {957, 958, 959}) bars->mergeBar(at(hhmm), 3600, 3600, 3600, 3600, 1);
+    manager->initAutotradeSeries(*a, std::unique_ptr<AutoTradeBarSeries>(bars));
+    a->isEnabled = 1;
+    int64_t now = at(1000);
+    auto tickAt = [&](int64_t t) {
+        QKTick k{};
+        copyFixedText(k.instrumentId, "rb2410");
+        k.lastPrice = 3600;
+        k.bidPrice1 = 3599;
+        k.askPrice1 = 3601;
+        k.receiveTimeSec = t;
+        worker->autoTrades().onTick(k);
+    };
+    tickAt(now);
+    EXPECT_EQ(a->lastReadyState, 1) << "the first tick steps it and reports its readiness";
+    EXPECT_FALSE(a->newBarFlag) << "its bar reached the rule (here without a formula language: its error)";
+    EXPECT_TRUE(a->formulaErrorLogged);
+    tickAt(++now);
+
+    // A waiting signal is taken (and, opening switched off, dropped) at the next tick.
+    a->queueOpenSignal(1, "test", 1);
+    tickAt(++now);
+    EXPECT_EQ(a->signalQueue.ringCount(), 0u);
+    EXPECT_EQ(a->currentSignal, nullptr);
+
+    // An effective time holds the step until the tick reaches it, then goes.
+    a->effectiveTime = static_cast<int32_t>(now + 2);
+    tickAt(++now);
+    EXPECT_NE(a->effectiveTime, 0);
+    tickAt(++now);
+    EXPECT_EQ(a->effectiveTime, 0);
+
+    // The session-end close runs in its window and its mark is reset after it.
+    a->isProcessIntraDayTrade = true;
+    tickAt(at(1458));
+    EXPECT_TRUE(a->closedBeforeSessionEnd);
+    tickAt(at(1458) + 10);
+    EXPECT_TRUE(a->closedBeforeSessionEnd);
+    tickAt(at(1501));
+    EXPECT_FALSE(a->closedBeforeSessionEnd) << "out of the window the next close is checked again";
+    a->isProcessIntraDayTrade = false;
+
+    // An auto-trade listed between two ticks takes the next one.
+    auto* b = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(7008);
+    auto* otherBars = new MinuteBars();
+    manager->initAutotradeSeries(*b, std::unique_ptr<AutoTradeBarSeries>(otherBars));
+    b->isEnabled = 1;
+    now = at(1001);
+    tickAt(now);
+    EXPECT_EQ(otherBars->barCount(), 1);
+    EXPECT_EQ(b->lastReadyState, 1);
+
+    // A new bar reaches the rule at its first tick.
+    tickAt(now + 1);
+    a->formulaErrorLogged = false;
+    tickAt(at(1002));
+    EXPECT_FALSE(a->newBarFlag);
+    EXPECT_TRUE(a->formulaErrorLogged) << "the new bar's first tick ran the rule";
+    EXPECT_EQ(otherBars->barCount(), 2);
+}
+
 TEST_F(AutoTradeManagerCommands, StartRefusesSealedKindsManualRestingOrdersAndUnknownContracts) {
     add(7101, 4, true);
     add(7102, 1, true);

@@ -61,6 +61,7 @@ void WorkerAutoTrades::setManager(std::unique_ptr<tillerbay::ZRAutoTradeTools> m
 }
 
 void WorkerAutoTrades::clear() {
+  ++listsGeneration_;
   map_.clear();
   tickPrices_.clear();
   droppedMinute_.clear();
@@ -79,6 +80,7 @@ void WorkerAutoTrades::start() {
   ProgramDatabase* db = worker_.database();
   if (account == nullptr || db == nullptr) return;
   map_ = loadAutotrades(*db, account->user_id, account->id);
+  ++listsGeneration_;
 
   // Every auto-trade comes up switched off; kinds that do not run are sealed.
   for (auto& [contract, list] : map_) {
@@ -164,9 +166,10 @@ ZRAutoTrade* WorkerAutoTrades::find(int64_t id) {
 }
 
 WorkerAutoTrades::AutoTradePtr WorkerAutoTrades::release(const char* contract, int64_t id) {
-  auto takeFrom = [id](std::vector<AutoTradePtr>& list) {
+  auto takeFrom = [this, id](std::vector<AutoTradePtr>& list) {
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (*it && (*it)->id == id) {
+        ++listsGeneration_;
         AutoTradePtr out = std::move(*it);
         list.erase(it);
         return out;
@@ -187,6 +190,7 @@ ZRAutoTrade* WorkerAutoTrades::registerForContract(const char* contract, AutoTra
   ZRAutoTrade* a = autoTrade.get();
   if (runsOnTicks(a->autotradeType)) keepTickPrices(a->contract);
   map_[contract ? contract : ""].push_back(std::move(autoTrade));
+  ++listsGeneration_;
   emitAutoTradeStatus(worker_, *a);
   return a;
 }
@@ -236,6 +240,7 @@ void WorkerAutoTrades::onTick(const QKTick& tick) {
   const int64_t time = tickSeconds(tick);
   QKTick& kept = keptTicks_[it->first];
   kept = tick;
+  if (manager_->onContractTick(tick.instrumentId, time, kept)) return;
   manager_->onAutoTradeContractTick(tick.instrumentId, time, kept);
   for (AutoTradePtr& a : it->second)
     if (a->isEnabled != 0 && a->processType == 1) manager_->onAutoTradeTick(*a, time);

@@ -92,6 +92,9 @@ class WorkerAutoTrades {
   void clear();
 
   const Map& map() const noexcept { return map_; }
+  // Counts the changes of the lists (an auto-trade registered or released, the lists loaded or
+  // cleared), so a view of a list kept elsewhere knows when to take it again.
+  uint64_t listsGeneration() const noexcept { return listsGeneration_; }
   // From now on the contract's tick prices are cached (a tick-driven auto-trade trades it).
   void keepTickPrices(const char* contract);
   const AutoTradeTickPrices* tickPrices(const char* contract) const;
@@ -107,6 +110,7 @@ class WorkerAutoTrades {
   CTPAccountWorker& worker_;
   std::unique_ptr<tillerbay::ZRAutoTradeTools> manager_;
   Map map_;
+  uint64_t listsGeneration_ = 0;
   std::unordered_map<std::string, std::unique_ptr<AutoTradeTickPrices>> tickPrices_;
   std::map<std::string, QKTick> keptTicks_;                 // the latest tick of each contract with auto-trades
   std::unordered_map<std::string, int64_t> droppedMinute_;  // last tick-time minute a dropped tick was reported

@@ -14,17 +14,22 @@
 namespace tillerbay {
 
 ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
-    : id(other.id),
+    : isEnabled(other.isEnabled),
+      processType(other.processType),
+      effectiveTime(other.effectiveTime),
+      lastReadyState(other.lastReadyState),
+      strategyIdCount(other.strategyIdCount),
+      isProcessIntraDayTrade(other.isProcessIntraDayTrade),
+      newBarFlag(other.newBarFlag),
+      closedBeforeSessionEnd(other.closedBeforeSessionEnd),
+      id(other.id),
       autotradeType(other.autotradeType),
       sequence(other.sequence),
-      processType(other.processType),
       periodType(other.periodType),
       isDebug(other.isDebug),
-      isEnabled(other.isEnabled),
       isCanOpen(other.isCanOpen),
       isArchived(other.isArchived),
       closeForbidAheadMinute(other.closeForbidAheadMinute),
-      effectiveTime(other.effectiveTime),
       workingHoursConfig(other.workingHoursConfig),
       dataSerialBeginDate(other.dataSerialBeginDate),
       dataSerialEndDate(other.dataSerialEndDate),
@@ -46,7 +51,6 @@ ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
       increaseVolume(other.increaseVolume),
       increaseGainLossTick(other.increaseGainLossTick),
       increaseSilenceSecond(other.increaseSilenceSecond),
-      isProcessIntraDayTrade(other.isProcessIntraDayTrade),
       lastSignalTime(other.lastSignalTime),
       strategyCount(other.strategyCount),
       totalFinalGainLoss(other.totalFinalGainLoss),
@@ -55,12 +59,8 @@ ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
       y(other.y),
       workingHours(other.workingHours),
       manualOrdersInFlight(other.manualOrdersInFlight),
-      newBarFlag(other.newBarFlag),
-      lastReadyState(other.lastReadyState),
-      closedBeforeSessionEnd(other.closedBeforeSessionEnd),
       pendingManualStrategies(other.pendingManualStrategies),
       pendingSlotMask(other.pendingSlotMask),
-      strategyIdCount(other.strategyIdCount),
       strategyIndexBuilt(other.strategyIndexBuilt) {
     std::copy(std::begin(other.strategyIds), std::end(other.strategyIds), strategyIds);
     std::copy(std::begin(other.userId), std::end(other.userId), userId);

@@ -35,7 +35,7 @@ struct ZRAutoTradeData;
 // Most strategies an auto-trade indexes as its own.
 inline constexpr int kAutoTradeStrategyIndexSize = 64;
 
-class ZRAutoTrade {
+class alignas(64) ZRAutoTrade {
 public:
     ZRAutoTrade() = default;
     // A snapshot copy: every field by value, but no rule set, so destroying the snapshot leaves the
@@ -108,6 +108,22 @@ public:
     // The worker that hosts the object (never copied into a snapshot).
     CTPAccountWorker* worker = nullptr;
 
+    // What the manager's tick path reads of every auto-trade at every tick, together in the
+    // object's first cache line (with the virtual table and the worker).
+    int32_t isEnabled = 0;
+    int32_t processType = 1;
+    int32_t effectiveTime = 0;
+    int32_t lastReadyState = -1;
+    int32_t strategyIdCount = 0;  // used entries of strategyIds
+    bool isProcessIntraDayTrade = false;
+    bool newBarFlag = false;
+    bool closedBeforeSessionEnd = false;
+    ContractTradeInfo* contractInfo = nullptr;  // the worker's record of the contract; not owned
+    AutoTradeBarSeries* barSeries = nullptr;    // the series its manager keeps for it; not owned
+    // The hosting's copy of the contract's latest tick while it is handed to `onTick`: it stays until
+    // the contract's next tick, so a kind may refer to it rather than copy it. Not owned.
+    const QKTick* keptTick = nullptr;
+
     int64_t id = 0;
     int32_t autotradeType = 0;
     char userId[33] = {};
@@ -115,15 +131,12 @@ public:
     char contract[33] = {};
     char contractName[33] = {};  // system code page
     int32_t sequence = 0;
-    int32_t processType = 1;
     int32_t periodType = 0;
     bool isDebug = false;
     char autotradeGroup[33] = {};
-    int32_t isEnabled = 0;
     int32_t isCanOpen = 0;
     int32_t isArchived = 0;
     int32_t closeForbidAheadMinute = 0;
-    int32_t effectiveTime = 0;
     std::string workingHoursConfig;  // system code page
     char memo[512] = {};             // system code page
     char defaultStrategySetting[4096] = {};
@@ -149,7 +162,6 @@ public:
     int32_t increaseGainLossTick = 0;
     int32_t increaseSilenceSecond = 0;
     char signalAction[32] = {};
-    bool isProcessIntraDayTrade = false;
     int32_t lastSignalTime = 0;
     int32_t strategyCount = 0;
     double totalFinalGainLoss = 0.0;
@@ -160,20 +172,11 @@ public:
 
     // --- Run-time state (never stored).
     int32_t manualOrdersInFlight = 0;
-    bool newBarFlag = false;
-    int32_t lastReadyState = -1;
-    bool closedBeforeSessionEnd = false;
     FutureStrategy* currentStrategy = nullptr;     // the strategy of the last order sent; not owned
-    ContractTradeInfo* contractInfo = nullptr;     // the worker's record of the contract; not owned
-    AutoTradeBarSeries* barSeries = nullptr;       // the series its manager keeps for it; not owned
-    // The hosting's copy of the contract's latest tick while it is handed to `onTick`: it stays until
-    // the contract's next tick, so a kind may refer to it rather than copy it. Not owned.
-    const QKTick* keptTick = nullptr;
     std::vector<int64_t> pendingManualStrategies;
     uint32_t pendingSlotMask = 0;
     // The strategies the auto-trade created (ids), rebuilt from the worker's table on first use.
     int64_t strategyIds[kAutoTradeStrategyIndexSize] = {};
-    int32_t strategyIdCount = 0;
     bool strategyIndexBuilt = false;
     FutureStrategy* activeStrategies[kAutoTradeStrategyIndexSize] = {};  // scratch of the last collect
 };

@@ -62,6 +62,13 @@ public:
     virtual void onAutoTradeContractTick(const char* contract, std::int64_t time, const QKTick& tick) = 0;
     // The step of one enabled auto-trade that runs on ticks.
     virtual void onAutoTradeTick(ZRAutoTrade& autoTrade, std::int64_t now) = 0;
+    // The whole tick of a contract: what onAutoTradeContractTick does, then onAutoTradeTick of each
+    // enabled auto-trade of the contract that runs on ticks, in list order. False (the default):
+    // nothing was done and the caller makes those calls itself.
+    virtual bool onContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
+        (void)contract; (void)time; (void)tick;
+        return false;
+    }
 
     // --- Commands of the front end.
     // Status 0 stop, 1 start, 2 archive.
