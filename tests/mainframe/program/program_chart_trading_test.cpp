@@ -4,7 +4,8 @@
 // follow order by an account group (115, 459, 460) and the combination commands (453 to 455), each
 // answered by the back end and its refusal shown; a spread market maker made from a two-leg priced
 // combination (700) over the spread of the legs' recorded ticks, shown on the chart and loaded into
-// the program's spread-tier editor, and its panel's status button running it (733), pictured.
+// the program's spread-tier editor, a click at the last spread a sell tier there, and its panel's
+// status button running it (733), pictured.
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/backtest_tick_frame.h"
+#include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -252,6 +254,23 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   EXPECT_EQ(draft.record.id, id) << "the program's editor holds the new maker";
   EXPECT_EQ(panes::settings::spreadLegB(draft.record), "m2409");
   EXPECT_STREQ(draft.record.contract, "rb2410");
+
+  // A click at the spread's last value on the chart of the legs' ticks is a sell tier at that value,
+  // added to the shown maker in the editor.
+  double lastSpread = 0;
+  float lastY = 0;
+  {
+    const ::chart::engine::ZRXYPlot& first = *chart->chartView()->plot->subplots.front();
+    std::lock_guard lock(chart->chartModel()->seriesMutex);
+    const tillerbay::ZRBaseDataSerial& spread = *first.series.front();
+    lastSpread = spread.valueAt(spread.count() - 1);
+    lastY = first.valueAxis->valueToPixel(lastSpread, first.dataRect, first.valueEdge);
+  }
+  panes::chart::addSpreadTierAtPrice(*chart, platform::ui::POINT{200, static_cast<int>(std::floor(lastY))});
+  ASSERT_EQ(draft.tierCount, 1);
+  EXPECT_EQ(draft.record.id, id);
+  EXPECT_EQ(draft.tiers[0].direction, -1) << "at the last value: a sell tier";
+  EXPECT_NEAR(draft.tiers[0].baseSpread, lastSpread, 0.5);
 
   // Once the back end holds the maker (its row is written by the database writer), the status button
   // of the suspended maker runs it.
