@@ -141,7 +141,9 @@ bool wholePixelShift(const gfx::Matrix3x2F& m) {
 // The title, legend, axes and frame as last painted: a transparent bitmap over the plot and a margin
 // round it (in device pixels, cut to the target), and the parts of it that hold drawing.
 struct OptionIVPlot::StaticPicture {
-    std::string key;  // what the parts showed (staticPartsKey)
+    StaticPartsKey key;  // what the parts showed besides their texts
+    std::string title;   // the title and the legend's names and colours they showed
+    std::vector<std::pair<std::string, std::uint32_t>> legend;
     std::shared_ptr<gfx::Bitmap> bitmap;
     int left = 0, top = 0;        // the bitmap's place on the target
     bool keepable = false;        // false: the drawing reached a cut edge, so it is drawn straight
@@ -290,31 +292,43 @@ void OptionIVPlot::drawStaticParts(D3DWindowContext* ctx, const RectF& outer) {
     drawFrame(ctx, dataArea, kGrey);
 }
 
-std::string OptionIVPlot::staticPartsKey(D3DWindowContext* ctx, const RectF& outer) const {
+OptionIVPlot::StaticPartsKey OptionIVPlot::staticPartsKey(D3DWindowContext* ctx, const RectF& outer) const {
     const gfx::DeviceContext& target = *ctx->d2dContext;
     const gfx::Matrix3x2F m = target.GetTransform();
     const gfx::SizeU size = target.GetPixelSize();
-    const gfx::TextFormat* body = ctx->bodyFormat.get();
-    const gfx::TextFormat* small = ctx->smallFormat.get();
-    char part[320];
-    std::snprintf(part, sizeof part, "%llu|%p|%p %g|%p %g|%d|%g %g %g %g|%g %g|%u %u|%d %d|%d%d%d%d%d|%u %u %u|",
-                  static_cast<unsigned long long>(layouts_), static_cast<const void*>(ctx), static_cast<const void*>(body),
-                  body != nullptr ? body->GetFontSize() : 0.0f, static_cast<const void*>(small),
-                  small != nullptr ? small->GetFontSize() : 0.0f, ce::getScaledMetric(categoryAxis->lineHeightMetric),
-                  outer.left, outer.top, outer.right, outer.bottom, m.dx, m.dy, size.width, size.height,
-                  static_cast<int>(target.GetAntialiasMode()), static_cast<int>(target.GetTextAntialiasMode()), showTitle,
-                  showLegend, showCategoryAxis, showLeftAxis, showRightAxis, categoryAxis->axisColor, leftAxis->axisColor,
-                  rightAxis->axisColor);
-    std::string key = part;
-    if (showTitle) key += title;
-    // The legend's names and colours.
-    for (std::size_t i = 0; showLegend && i < series.size(); ++i) {
-        key += '\x1f';
-        if (series[i] != nullptr) key += series[i]->ownName;
-        std::snprintf(part, sizeof part, "\x1e%u", i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite);
-        key += part;
-    }
+    StaticPartsKey key;
+    key.layouts = layouts_;
+    key.ctx = ctx;
+    key.body = ctx->bodyFormat.get();
+    key.small = ctx->smallFormat.get();
+    key.bodySize = key.body != nullptr ? ctx->bodyFormat->GetFontSize() : 0.0f;
+    key.smallSize = key.small != nullptr ? ctx->smallFormat->GetFontSize() : 0.0f;
+    key.lineHeight = ce::getScaledMetric(categoryAxis->lineHeightMetric);
+    key.outer = outer;
+    key.dx = m.dx;
+    key.dy = m.dy;
+    key.width = size.width;
+    key.height = size.height;
+    key.antialias = static_cast<int>(target.GetAntialiasMode());
+    key.textAntialias = static_cast<int>(target.GetTextAntialiasMode());
+    key.shown = (showTitle ? 1 : 0) | (showLegend ? 2 : 0) | (showCategoryAxis ? 4 : 0) | (showLeftAxis ? 8 : 0) |
+                (showRightAxis ? 16 : 0);
+    key.axisColours[0] = categoryAxis->axisColor;
+    key.axisColours[1] = leftAxis->axisColor;
+    key.axisColours[2] = rightAxis->axisColor;
     return key;
+}
+
+bool OptionIVPlot::staticTextsAsKept(const StaticPicture& picture) const {
+    if (showTitle && picture.title != title) return false;
+    if (!showLegend) return true;
+    if (picture.legend.size() != series.size()) return false;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const char* name = series[i] != nullptr ? series[i]->ownName : "";
+        const std::uint32_t colour = i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite;
+        if (picture.legend[i].first != name || picture.legend[i].second != colour) return false;
+    }
+    return true;
 }
 
 bool OptionIVPlot::drawKeptStaticParts(D3DWindowContext* ctx, const RectF& outer) {
@@ -325,8 +339,8 @@ bool OptionIVPlot::drawKeptStaticParts(D3DWindowContext* ctx, const RectF& outer
         return false;
     const gfx::Matrix3x2F m = target->GetTransform();
     if (!wholePixelShift(m)) return false;
-    std::string key = staticPartsKey(ctx, outer);
-    if (!staticPicture_ || staticPicture_->key != key) {
+    const StaticPartsKey key = staticPartsKey(ctx, outer);
+    if (!staticPicture_ || !(staticPicture_->key == key) || !staticTextsAsKept(*staticPicture_)) {
         staticPicture_.reset();
         // The plot's and the outer rectangle with a margin, in device pixels, cut to the target.
         constexpr float kMargin = 8;
@@ -339,7 +353,11 @@ bool OptionIVPlot::drawKeptStaticParts(D3DWindowContext* ctx, const RectF& outer
                                                      std::ceil(std::max(plotRect.bottom, outer.bottom) + m.dy + kMargin)));
         if (right <= left || bottom <= top) return false;
         auto picture = std::make_unique<StaticPicture>();
-        picture->key = std::move(key);
+        picture->key = key;
+        picture->title = title;
+        for (std::size_t i = 0; i < series.size(); ++i)
+            picture->legend.emplace_back(series[i] != nullptr ? series[i]->ownName : "",
+                                         i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite);
         picture->left = left;
         picture->top = top;
         const int w = right - left, h = bottom - top;

@@ -110,6 +110,24 @@ public:
     bool drewKeptStaticParts() const { return drewKeptStaticParts_; }
 
 private:
+    // What the title, legend, axes and frame show besides their texts: the layout (counted), the
+    // context and its text formats, the outer rectangle, the target's shift, size and anti-aliasing,
+    // which parts are shown and the axes' colours.
+    struct StaticPartsKey {
+        std::uint64_t layouts = 0;
+        const void* ctx = nullptr;
+        const void* body = nullptr;
+        const void* small = nullptr;
+        float bodySize = 0, smallSize = 0;
+        int lineHeight = 0;
+        RectF outer{};
+        float dx = 0, dy = 0;
+        std::uint32_t width = 0, height = 0;
+        int antialias = 0, textAntialias = 0;
+        int shown = 0;
+        std::uint32_t axisColours[3] = {};
+        friend bool operator==(const StaticPartsKey&, const StaticPartsKey&) = default;
+    };
     struct StaticPicture;
 
     void createAxes();
@@ -118,7 +136,9 @@ private:
     // The same parts from the kept picture, painted again first when what they show changed; false
     // when they cannot be kept on this context (they are then drawn straight).
     bool drawKeptStaticParts(tillerbay::D3DWindowContext* ctx, const RectF& outer);
-    std::string staticPartsKey(tillerbay::D3DWindowContext* ctx, const RectF& outer) const;
+    StaticPartsKey staticPartsKey(tillerbay::D3DWindowContext* ctx, const RectF& outer) const;
+    // Whether the title and the legend's names and colours are those the kept picture shows.
+    bool staticTextsAsKept(const StaticPicture& picture) const;
     void drawSeries(tillerbay::D3DWindowContext* ctx);
     void drawLegend(tillerbay::D3DWindowContext* ctx);
     void drawTooltip(tillerbay::D3DWindowContext* ctx, const std::string& text);
