@@ -22,7 +22,9 @@ constexpr int kResetIcon = 374;
 
 void CDockingMultiLegPropertyWnd::paintSimulationPanel(gfx::DC& dc, const RECT& panel) {
   const PaintKit kit(dc);
-  const int rowHeight = kit.rowHeight;
+  // The panel's rows are the font's text height apart (plus 5): the panel below the chart is two such
+  // rows and two margins high, and the sliders sit on the rows' middles.
+  const int rowHeight = kit.textHeight;
   const int left = panel.left + 10;
 
   // The valuation date and the days left.

@@ -1034,6 +1034,13 @@ TEST_F(MultiLegPaneTest, PicturesOfTheCashGreeksThePriceBasisAndTheSimulationInA
     ASSERT_TRUE(p->greeksExpanded);
     ASSERT_TRUE(p->simulationVisible);
     ASSERT_TRUE(p->scrollBarShown) << "the cash Greeks do not fit";
+    // The date slider sits on the date row, whose reset cell the paint recorded.
+    RECT slider{};
+    GetWindowRect(p->dateSlider().hwnd(), &slider);
+    POINT origin{0, 0};
+    ClientToScreen(p->hwnd(), &origin);
+    const int rowMiddle = (p->simulationResetRect.top + p->simulationResetRect.bottom) / 2;
+    EXPECT_NEAR((slider.top + slider.bottom) / 2 - origin.y, rowMiddle, 3);
     p->scrollBar().scrollTo(p->scrollBar().maximum());
     InvalidateRect(p->hwnd(), nullptr, false);
     UpdateWindow(p->hwnd());
