@@ -1,6 +1,8 @@
 // One draw of the IV plot (three lines with markers over 12 expiries, axes, labels and legend) into a
 // 1280 x 400 frame, against drawing the same polylines and circles straight through the frame's
-// device context ("ratio", goal at most 1.3). Run with QT_QPA_PLATFORM=offscreen.
+// device context ("ratio", goal at most 1.3): the plot as it draws between layouts, its title, legend,
+// axes and frame laid from their kept picture (argument 1), and with those drawn straight each time
+// (argument 0). Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,7 @@ void BM_IvPlotDrawAgainstRawPolylinesAndCircles(benchmark::State& state) {
         plot.labels.push_back(platform::os::utf8ToGbk("2025" + std::to_string(10 + i) + "\n" + std::to_string(30 * i + 5) + "天"));
     plot.title = "期限结构";
     plot.showLegend = true;
+    plot.keepStaticParts = state.range(0) != 0;
     const gfx::RectF area{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
     auto frame = [&](auto&& draw) {
         ctx->beginFrame(gfx::RECT{0, 0, kWidth, kHeight}, false);
@@ -93,6 +96,6 @@ void BM_IvPlotDrawAgainstRawPolylinesAndCircles(benchmark::State& state) {
     state.counters["ratio"] = raw > 0 ? drawn / raw : 0;
     ctx->releaseResources();
 }
-BENCHMARK(BM_IvPlotDrawAgainstRawPolylinesAndCircles)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IvPlotDrawAgainstRawPolylinesAndCircles)->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,7 +42,10 @@ std::optional<KlineBarSeries> buildSpreadBacktestSeries(const std::vector<std::v
                                                         const char* name, std::int64_t zoneOffset) {
     if (legs.empty() || specs.size() != legs.size() || !(factor > 0)) return std::nullopt;
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        if ((specs[i].priceMode != 1 && specs[i].priceMode != 2) || legs[i].empty()) return std::nullopt;
+        const SpreadLegSpec& spec = specs[i];
+        if ((spec.priceMode != 1 && spec.priceMode != 2) || (spec.direction != 1 && spec.direction != -1) || spec.ratio < 1 ||
+            !(spec.multiplier > 0) || legs[i].empty())
+            return std::nullopt;
     }
 
     std::set<int> days;

@@ -24,7 +24,9 @@ inline constexpr const char* kDefaultSpreadSeriesName = "btk_spread";
 
 // A series of period code 2, one bar per 5-second bucket that received a value, volume 0; none when
 // the input is refused (no legs, a spec count other than the leg count, a factor not positive, a price
-// mode other than 1 or 2, a leg without ticks) or no key priced every leg.
+// mode other than 1 or 2, a direction other than +1 or -1, a ratio below 1, a multiplier not positive,
+// a leg without ticks) or no key priced every leg. A leg that would count for nothing is refused rather
+// than left out of the spread.
 std::optional<KlineBarSeries> buildSpreadBacktestSeries(const std::vector<std::vector<BacktestTick>>& legs,
                                                         const std::vector<SpreadLegSpec>& specs, double factor,
                                                         const char* name, std::int64_t zoneOffset);

@@ -25,6 +25,12 @@ TEST(SpreadBacktestSeries, RefusesBadInput) {
     EXPECT_FALSE(buildSpreadBacktestSeries(two, {kBuyBid}, 1, nullptr, kChina));
     EXPECT_FALSE(buildSpreadBacktestSeries(two, {kBuyBid, kSellAsk}, 0, nullptr, kChina));
     EXPECT_FALSE(buildSpreadBacktestSeries(two, {kBuyBid, {0, -1, 1, 10}}, 1, nullptr, kChina));
+    // A leg without a direction, a quantity or a multiplier would add nothing: a spread of the other
+    // legs alone (or flat at 0) is refused.
+    for (const SpreadLegSpec& nothing : {SpreadLegSpec{2, 0, 1, 10}, SpreadLegSpec{2, -1, 0, 10}, SpreadLegSpec{2, -1, 1, 0}}) {
+        EXPECT_FALSE(buildSpreadBacktestSeries(two, {kBuyBid, nothing}, 1, nullptr, kChina))
+            << nothing.direction << " " << nothing.ratio << " " << nothing.multiplier;
+    }
     EXPECT_FALSE(buildSpreadBacktestSeries({two[0], {}}, {kBuyBid, kSellAsk}, 1, nullptr, kChina));
     // A leg whose ticks never carry a price gives no value at all.
     const float nan = std::nanf("");

@@ -1,10 +1,13 @@
 // The IV plot: its layout without series and with empty ones, zero-wide and single-category ranges,
 // hover over dropped points and over two lines, and its pictures (three lines with legend and a
-// tooltip flipped at the corner; a legend too wide for its band) against kept references.
+// tooltip flipped at the corner; a legend too wide for its band) against kept references; the title,
+// legend and axes laid from their kept picture equal the same parts drawn straight, until the layout
+// or the legend changes.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -174,6 +177,43 @@ TEST_F(IvPlot, IvPlotPictures) {
     layout();
     plot.onMouseMove(-100, -100);
     expectMatchesReference(draw(), "iv_plot_narrow", 24, 40);
+}
+
+TEST_F(IvPlot, IvPlotKeptAxesAndLegendEqualTheStraightDrawingUntilTheyChange) {
+    window(600, 300);
+    threeLines();
+    layout();
+    const auto straight = [&] {
+        plot.keepStaticParts = false;
+        gfx::Image image = draw();
+        plot.keepStaticParts = true;
+        EXPECT_FALSE(plot.drewKeptStaticParts());
+        return image;
+    };
+    const auto kept = [&] {
+        gfx::Image image = draw();
+        EXPECT_TRUE(plot.drewKeptStaticParts());
+        return image;
+    };
+    const auto expectSame = [](const gfx::Image& a, const gfx::Image& b, const char* what) {
+        const PixelDiff d = comparePixels(a, b, 2);
+        EXPECT_EQ(d.differing, 0) << what << ": largest difference " << d.maxChannel;
+    };
+    const gfx::Image first = straight();
+    expectSame(kept(), first, "the picture's first draw");
+    expectSame(kept(), first, "a draw from the kept picture");
+
+    // A new label and a higher value move the axes; a renamed line changes the legend.
+    lines[0]->setAt(0, 0, 31);
+    plot.labels.back() = platform::os::utf8ToGbk("202512\n99天");
+    layout();
+    const gfx::Image moved = straight();
+    EXPECT_GT(comparePixels(moved, first, 2).differing, 0);
+    expectSame(kept(), moved, "after a layout");
+    std::snprintf(lines[1]->ownName, sizeof lines[1]->ownName, "%s", "ATM-1");
+    const gfx::Image renamed = straight();
+    EXPECT_GT(comparePixels(renamed, moved, 2).differing, 0);
+    expectSame(kept(), renamed, "after a rename");
 }
 
 }  // namespace

@@ -19,43 +19,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// Strokes a dashed line in pieces of whole dash periods, each drawn on its own: every dash falls where
-// it falls on the whole line (each piece starts a period), while the rasteriser, whose work grows with
-// the square of the dashes that share a row, takes a few at a time.
-void drawDashedInPieces(gfx::DC& dc, const std::vector<gfx::GpPoint>& line, std::uint32_t argb, float width,
-                        const float* dashes, int dashCount) {
-    constexpr int kPeriodsPerPiece = 16;
-    double period = 0;
-    for (int i = 0; i < dashCount; ++i) period += dashes[i];
-    if (line.size() < 2 || !(period > 0)) {
-        dc.GpDrawPolyline(line.data(), static_cast<int>(line.size()), argb, width, dashes, dashCount);
-        return;
-    }
-    const double piece = kPeriodsPerPiece * period;
-    std::vector<gfx::GpPoint> part{line[0]};
-    gfx::GpPoint from = line[0];
-    double along = 0;  // the length of the current part
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const gfx::GpPoint to = line[i];
-        double left = std::hypot(to.x - from.x, to.y - from.y);
-        while (left > 0 && along + left >= piece) {
-            const double t = (piece - along) / left;
-            const gfx::GpPoint cut{static_cast<float>(from.x + (to.x - from.x) * t),
-                                   static_cast<float>(from.y + (to.y - from.y) * t)};
-            part.push_back(cut);
-            dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
-            part.assign(1, cut);
-            left -= piece - along;
-            from = cut;
-            along = 0;
-        }
-        along += left;
-        part.push_back(to);
-        from = to;
-    }
-    if (part.size() >= 2) dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
-}
-
 constexpr gfx::COLORREF kWhite = gfx::RGB(255, 255, 255);
 constexpr gfx::COLORREF kRed = gfx::RGB(255, 0, 0);
 constexpr gfx::COLORREF kBlue = gfx::RGB(0, 0, 255);
@@ -168,6 +131,40 @@ double PayoffValueAxis::pixelToValue(double pixel, const gfx::RECT& area, int ed
     }
     const double f = edge == kBottom ? (pixel - area.left) / extent : (area.bottom - pixel) / extent;
     return lower + f * (upper - lower);
+}
+
+void drawDashedInPieces(gfx::DC& dc, const std::vector<gfx::GpPoint>& line, std::uint32_t argb, float width,
+                        const float* dashes, int dashCount) {
+    constexpr int kPeriodsPerPiece = 16;
+    double period = 0;
+    for (int i = 0; i < dashCount; ++i) period += dashes[i];
+    if (line.size() < 2 || !(period > 0)) {
+        dc.GpDrawPolyline(line.data(), static_cast<int>(line.size()), argb, width, dashes, dashCount);
+        return;
+    }
+    const double piece = kPeriodsPerPiece * period;
+    std::vector<gfx::GpPoint> part{line[0]};
+    gfx::GpPoint from = line[0];
+    double along = 0;  // the length of the current part
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const gfx::GpPoint to = line[i];
+        double left = std::hypot(to.x - from.x, to.y - from.y);
+        while (left > 0 && along + left >= piece) {
+            const double t = (piece - along) / left;
+            const gfx::GpPoint cut{static_cast<float>(from.x + (to.x - from.x) * t),
+                                   static_cast<float>(from.y + (to.y - from.y) * t)};
+            part.push_back(cut);
+            dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
+            part.assign(1, cut);
+            left -= piece - along;
+            from = cut;
+            along = 0;
+        }
+        along += left;
+        part.push_back(to);
+        from = to;
+    }
+    if (part.size() >= 2) dc.GpDrawPolyline(part.data(), static_cast<int>(part.size()), argb, width, dashes, dashCount);
 }
 
 void drawTextBox(gfx::DC& dc, const char* utf8, const gfx::RECT& r, const gfx::HGDIOBJ& font, const gfx::HGDIOBJ& brush) {

@@ -86,4 +86,10 @@ private:
 void drawTextBox(platform::gfx::DC& dc, const char* utf8, const platform::gfx::RECT& r,
                  const platform::gfx::HGDIOBJ& font, const platform::gfx::HGDIOBJ& brush);
 
+// Strokes a dashed line in pieces of whole dash periods, each drawn on its own: every dash falls where
+// it falls on the whole line (each piece starts a period), while the rasteriser, whose work grows with
+// the square of the dashes that share a row, takes a few at a time.
+void drawDashedInPieces(platform::gfx::DC& dc, const std::vector<platform::gfx::GpPoint>& line, std::uint32_t argb,
+                        float width, const float* dashes, int dashCount);
+
 }  // namespace options

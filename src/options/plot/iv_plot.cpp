@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "contract/value_helpers.h"
 #include "core/code_page.h"
@@ -17,6 +20,7 @@
 namespace options {
 
 namespace ce = chart::engine;
+namespace gfx = platform::gfx;
 using platform::gfx::PointF;
 using tillerbay::D3DWindowContext;
 using tillerbay::ZRDoubleXYDataSeries;
@@ -98,7 +102,53 @@ bool seriesRange(const ZRDoubleXYDataSeries& s, double& low, double& high) {
     return any;
 }
 
+
+// Whether every pixel of the rectangle [x0, x1) x [y0, y1) of the image is fully transparent.
+bool transparentIn(const gfx::Image& image, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.bits() + static_cast<std::ptrdiff_t>(y) * image.stride());
+        for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+            if (row[x] != 0) return false;
+    }
+    return true;
+}
+
+// The smallest rectangle inside [x0, x1) x [y0, y1) holding every pixel of the image that is not fully
+// transparent; empty when there is none.
+RectF drawnPart(const gfx::Image& image, int x0, int y0, int x1, int y1) {
+    int left = x1, top = y1, right = x0, bottom = y0;
+    for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.bits() + static_cast<std::ptrdiff_t>(y) * image.stride());
+        for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x) {
+            if (row[x] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    if (right <= left || bottom <= top) return RectF{};
+    return RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom)};
+}
+
+// Whether the transform only moves by whole pixels: a picture laid with it lands on the same pixels.
+bool wholePixelShift(const gfx::Matrix3x2F& m) {
+    return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == std::floor(m.dx) && m.dy == std::floor(m.dy);
+}
+
 }  // namespace
+
+// The title, legend, axes and frame as last painted: a transparent bitmap over the plot and a margin
+// round it (in device pixels, cut to the target), and the parts of it that hold drawing.
+struct OptionIVPlot::StaticPicture {
+    StaticPartsKey key;  // what the parts showed besides their texts
+    std::string title;   // the title and the legend's names and colours they showed
+    std::vector<std::pair<std::string, std::uint32_t>> legend;
+    std::shared_ptr<gfx::Bitmap> bitmap;
+    int left = 0, top = 0;        // the bitmap's place on the target
+    bool keepable = false;        // false: the drawing reached a cut edge, so it is drawn straight
+    std::vector<RectF> pieces;    // in bitmap pixels
+};
 
 void widenZeroRange(double& low, double& high) {
     if (low != high) return;
@@ -167,6 +217,7 @@ float OptionIVPlot::valueY(int seriesIndex, double value, const RectF& area) con
 }
 
 void OptionIVPlot::layout(D3DWindowContext* ctx, const RectF& area) {
+    ++layouts_;
     plotRect = area;
     ce::AxisSpace insets{};
     if (showLeftAxis) insets = leftAxis->reserveSpace(ctx, kLeftEdge, insets);
@@ -221,6 +272,16 @@ void OptionIVPlot::layout(D3DWindowContext* ctx, const RectF& area) {
 
 void OptionIVPlot::draw(D3DWindowContext* ctx, const RectF& outer) {
     std::unique_lock<std::shared_mutex> guard(lock);
+    drewKeptStaticParts_ = drawKeptStaticParts(ctx, outer);
+    if (!drewKeptStaticParts_) drawStaticParts(ctx, outer);
+    drawSeries(ctx);
+    if (hoverSeries >= 0 && hoverPoint >= 0 && tooltipProvider) {
+        const std::string text = tooltipProvider(ctx, hoverSeries, hoverPoint);
+        if (!text.empty()) drawTooltip(ctx, text);
+    }
+}
+
+void OptionIVPlot::drawStaticParts(D3DWindowContext* ctx, const RectF& outer) {
     if (showTitle)
         ce::d2dDrawTextAt(ctx, title.c_str(), PointF{titleBand.left + 10, (titleBand.top + titleBand.bottom) / 2}, kWhite,
                           standardFormat(ctx), 1, 0, 0);
@@ -229,11 +290,129 @@ void OptionIVPlot::draw(D3DWindowContext* ctx, const RectF& outer) {
     if (showLeftAxis) leftAxis->draw(ctx, outer, dataArea, kLeftEdge);
     if (showRightAxis) rightAxis->draw(ctx, outer, dataArea, kRightEdge);
     drawFrame(ctx, dataArea, kGrey);
-    drawSeries(ctx);
-    if (hoverSeries >= 0 && hoverPoint >= 0 && tooltipProvider) {
-        const std::string text = tooltipProvider(ctx, hoverSeries, hoverPoint);
-        if (!text.empty()) drawTooltip(ctx, text);
+}
+
+OptionIVPlot::StaticPartsKey OptionIVPlot::staticPartsKey(D3DWindowContext* ctx, const RectF& outer) const {
+    const gfx::DeviceContext& target = *ctx->d2dContext;
+    const gfx::Matrix3x2F m = target.GetTransform();
+    const gfx::SizeU size = target.GetPixelSize();
+    StaticPartsKey key;
+    key.layouts = layouts_;
+    key.ctx = ctx;
+    key.body = ctx->bodyFormat.get();
+    key.small = ctx->smallFormat.get();
+    key.bodySize = key.body != nullptr ? ctx->bodyFormat->GetFontSize() : 0.0f;
+    key.smallSize = key.small != nullptr ? ctx->smallFormat->GetFontSize() : 0.0f;
+    key.lineHeight = ce::getScaledMetric(categoryAxis->lineHeightMetric);
+    key.outer = outer;
+    key.dx = m.dx;
+    key.dy = m.dy;
+    key.width = size.width;
+    key.height = size.height;
+    key.antialias = static_cast<int>(target.GetAntialiasMode());
+    key.textAntialias = static_cast<int>(target.GetTextAntialiasMode());
+    key.shown = (showTitle ? 1 : 0) | (showLegend ? 2 : 0) | (showCategoryAxis ? 4 : 0) | (showLeftAxis ? 8 : 0) |
+                (showRightAxis ? 16 : 0);
+    key.axisColours[0] = categoryAxis->axisColor;
+    key.axisColours[1] = leftAxis->axisColor;
+    key.axisColours[2] = rightAxis->axisColor;
+    return key;
+}
+
+bool OptionIVPlot::staticTextsAsKept(const StaticPicture& picture) const {
+    if (showTitle && picture.title != title) return false;
+    if (!showLegend) return true;
+    if (picture.legend.size() != series.size()) return false;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const char* name = series[i] != nullptr ? series[i]->ownName : "";
+        const std::uint32_t colour = i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite;
+        if (picture.legend[i].first != name || picture.legend[i].second != colour) return false;
     }
+    return true;
+}
+
+bool OptionIVPlot::drawKeptStaticParts(D3DWindowContext* ctx, const RectF& outer) {
+    gfx::DeviceContext* target = ctx != nullptr && ctx->d2dPassActive ? ctx->d2dContext.get() : nullptr;
+    // Batched lines and atlas texts reach the target only when their batch is flushed, after the lines
+    // drawn here: those parts are drawn straight in their batches.
+    if (!keepStaticParts || target == nullptr || ctx->activeLineBatch != nullptr || ctx->activeGlyphAtlas != nullptr)
+        return false;
+    const gfx::Matrix3x2F m = target->GetTransform();
+    if (!wholePixelShift(m)) return false;
+    const StaticPartsKey key = staticPartsKey(ctx, outer);
+    if (!staticPicture_ || !(staticPicture_->key == key) || !staticTextsAsKept(*staticPicture_)) {
+        staticPicture_.reset();
+        // The plot's and the outer rectangle with a margin, in device pixels, cut to the target.
+        constexpr float kMargin = 8;
+        const gfx::SizeU size = target->GetPixelSize();
+        const int left = static_cast<int>(std::max(0.0f, std::floor(std::min(plotRect.left, outer.left) + m.dx - kMargin)));
+        const int top = static_cast<int>(std::max(0.0f, std::floor(std::min(plotRect.top, outer.top) + m.dy - kMargin)));
+        const int right = static_cast<int>(std::min(static_cast<float>(size.width),
+                                                    std::ceil(std::max(plotRect.right, outer.right) + m.dx + kMargin)));
+        const int bottom = static_cast<int>(std::min(static_cast<float>(size.height),
+                                                     std::ceil(std::max(plotRect.bottom, outer.bottom) + m.dy + kMargin)));
+        if (right <= left || bottom <= top) return false;
+        auto picture = std::make_unique<StaticPicture>();
+        picture->key = key;
+        picture->title = title;
+        for (std::size_t i = 0; i < series.size(); ++i)
+            picture->legend.emplace_back(series[i] != nullptr ? series[i]->ownName : "",
+                                         i < renderers.size() && renderers[i] ? renderers[i]->lineColour : kWhite);
+        picture->left = left;
+        picture->top = top;
+        const int w = right - left, h = bottom - top;
+        picture->bitmap = target->CreateBitmap(gfx::SizeU{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)}, nullptr,
+                                               0, gfx::BitmapProperties{true});
+        if (!picture->bitmap) return false;
+        // The parts are painted by the same drawing calls, on the bitmap in place of the target.
+        std::unique_ptr<gfx::DeviceContext> painter = gfx::DeviceContext::ForBitmap(*picture->bitmap);
+        painter->SetAntialiasMode(target->GetAntialiasMode());
+        painter->SetTextAntialiasMode(target->GetTextAntialiasMode());
+        painter->BeginDraw();
+        painter->SetTransform(gfx::Matrix3x2F::Translation(m.dx - static_cast<float>(left), m.dy - static_cast<float>(top)));
+        std::swap(ctx->d2dContext, painter);
+        try {
+            drawStaticParts(ctx, outer);
+        } catch (...) {
+            std::swap(ctx->d2dContext, painter);
+            throw;
+        }
+        std::swap(ctx->d2dContext, painter);
+        painter->EndDraw();
+        painter.reset();
+        // Kept only when nothing reached an edge the bitmap cuts (the target's own edges cut alike).
+        const gfx::Image& image = picture->bitmap->image();
+        picture->keepable = (left == 0 || transparentIn(image, 0, 0, 1, h)) && (top == 0 || transparentIn(image, 0, 0, w, 1)) &&
+                            (right == static_cast<int>(size.width) || transparentIn(image, w - 1, 0, w, h)) &&
+                            (bottom == static_cast<int>(size.height) || transparentIn(image, 0, h - 1, w, h));
+        // Nothing is drawn inside the frame: the pieces are the drawn parts of the four bands round it.
+        const int il = std::clamp(static_cast<int>(std::floor(dataArea.left + m.dx)) - left + 2, 0, w);
+        const int it = std::clamp(static_cast<int>(std::floor(dataArea.top + m.dy)) - top + 2, 0, h);
+        const int ir = std::clamp(static_cast<int>(std::ceil(dataArea.right + m.dx)) - left - 2, 0, w);
+        const int ib = std::clamp(static_cast<int>(std::ceil(dataArea.bottom + m.dy)) - top - 2, 0, h);
+        std::vector<RectF> bands;
+        if (ir > il && ib > it && transparentIn(image, il, it, ir, ib)) {
+            bands = {RectF{0, 0, static_cast<float>(w), static_cast<float>(it)},
+                     RectF{0, static_cast<float>(ib), static_cast<float>(w), static_cast<float>(h)},
+                     RectF{0, static_cast<float>(it), static_cast<float>(il), static_cast<float>(ib)},
+                     RectF{static_cast<float>(ir), static_cast<float>(it), static_cast<float>(w), static_cast<float>(ib)}};
+        } else {
+            bands = {RectF{0, 0, static_cast<float>(w), static_cast<float>(h)}};
+        }
+        for (const RectF& band : bands) {
+            const RectF drawn = drawnPart(image, static_cast<int>(band.left), static_cast<int>(band.top),
+                                          static_cast<int>(band.right), static_cast<int>(band.bottom));
+            if (drawn.right > drawn.left) picture->pieces.push_back(drawn);
+        }
+        if (!picture->keepable) picture->bitmap.reset();
+        staticPicture_ = std::move(picture);
+    }
+    if (!staticPicture_->keepable) return false;
+    const float dx = static_cast<float>(staticPicture_->left) - m.dx, dy = static_cast<float>(staticPicture_->top) - m.dy;
+    for (const RectF& piece : staticPicture_->pieces)
+        target->DrawBitmap(*staticPicture_->bitmap, RectF{piece.left + dx, piece.top + dy, piece.right + dx, piece.bottom + dy},
+                           1.0f, gfx::BitmapInterpolationMode::NearestNeighbor, &piece);
+    return true;
 }
 
 void OptionIVPlot::drawSeries(D3DWindowContext* ctx) {

@@ -5,7 +5,9 @@
 // (as their plot), lays itself out and draws itself inside its view's paint; it is no part of a chart
 // view or its layers. ZROptionIVLineRenderer carries one line's look and the pixel points of its last
 // draw, each with the index of its series slot, so hover and tooltip name the slot whatever points
-// were dropped. UI thread only; the lock is held around layout, drawing and adding a series.
+// were dropped. The title, legend, axes and frame, which change only with the layout, are kept as a
+// picture between draws and laid under the lines again while nothing they show has changed. UI thread
+// only; the lock is held around layout, drawing and adding a series.
 
 #include <cstdint>
 #include <functional>
@@ -102,12 +104,48 @@ public:
     bool showLeftAxis = true;
     bool showRightAxis = false;
     std::vector<std::string> labels;  // one per category, system code page; lines split at line feeds
+    bool keepStaticParts = true;      // false: the title, legend, axes and frame are drawn straight each time
+
+    // Whether the last draw laid the kept picture of the title, legend, axes and frame (tests).
+    bool drewKeptStaticParts() const { return drewKeptStaticParts_; }
 
 private:
+    // What the title, legend, axes and frame show besides their texts: the layout (counted), the
+    // context and its text formats, the outer rectangle, the target's shift, size and anti-aliasing,
+    // which parts are shown and the axes' colours.
+    struct StaticPartsKey {
+        std::uint64_t layouts = 0;
+        const void* ctx = nullptr;
+        const void* body = nullptr;
+        const void* small = nullptr;
+        float bodySize = 0, smallSize = 0;
+        int lineHeight = 0;
+        RectF outer{};
+        float dx = 0, dy = 0;
+        std::uint32_t width = 0, height = 0;
+        int antialias = 0, textAntialias = 0;
+        int shown = 0;
+        std::uint32_t axisColours[3] = {};
+        friend bool operator==(const StaticPartsKey&, const StaticPartsKey&) = default;
+    };
+    struct StaticPicture;
+
     void createAxes();
+    // The title, legend, axes and frame, drawn straight on the context.
+    void drawStaticParts(tillerbay::D3DWindowContext* ctx, const RectF& outer);
+    // The same parts from the kept picture, painted again first when what they show changed; false
+    // when they cannot be kept on this context (they are then drawn straight).
+    bool drawKeptStaticParts(tillerbay::D3DWindowContext* ctx, const RectF& outer);
+    StaticPartsKey staticPartsKey(tillerbay::D3DWindowContext* ctx, const RectF& outer) const;
+    // Whether the title and the legend's names and colours are those the kept picture shows.
+    bool staticTextsAsKept(const StaticPicture& picture) const;
     void drawSeries(tillerbay::D3DWindowContext* ctx);
     void drawLegend(tillerbay::D3DWindowContext* ctx);
     void drawTooltip(tillerbay::D3DWindowContext* ctx, const std::string& text);
+
+    std::uint64_t layouts_ = 0;  // counts layout() calls: the axes and bands change only there
+    std::unique_ptr<StaticPicture> staticPicture_;
+    bool drewKeptStaticParts_ = false;
 };
 
 // The range a plot shows for [low, high]: a zero-wide range is widened by 1 % of its value each way,

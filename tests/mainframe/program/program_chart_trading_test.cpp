@@ -2,15 +2,22 @@
 // and the paper account logged in: a strategy made from the chart (404) and bound, its trade lock
 // (457); a trigger line of that strategy given 6 units and then deleted from the line menu (511, 513);
 // follow order by an account group (115, 459, 460) and the combination commands (453 to 455), each
-// answered by the back end and its refusal shown; a spread market maker made from a two-leg priced combination (700), shown on the chart and
-// loaded into the program's spread-tier editor, and its panel's status button running it (733).
+// answered by the back end and its refusal shown; a spread market maker made from a two-leg priced
+// combination (700) over the spread of the legs' recorded ticks, shown on the chart and loaded into
+// the program's spread-tier editor, a click at the last spread a sell tier there, and its panel's
+// status button running it (733), pictured.
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "app/backtest_tick_frame.h"
+#include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -35,6 +42,7 @@
 #include "transport/proxy/sender_records.h"
 #include "transport/proxy/strategy_overlay_state.h"
 #include "ui/controls/popup_menu_clicks.h"
+#include "ui/controls/popups/property_grid_wnd.h"
 
 namespace program_wiring_test {
 namespace {
@@ -196,21 +204,48 @@ TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAns
 }
 
 TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  // Two hours of the legs' recorded ticks on the chart clock's day, one every 15 s from 09:00: rb2410's
+  // bid and m2409's ask, so the bought rb2410 less the sold m2409 wanders round 490.
+  barServer.server().route("/api/v1/btk/tick", [](const test_http::Request& r) {
+    const bool rb = r.target.find("contract=rb2410&") != std::string::npos;
+    std::vector<BacktestTick> ticks;
+    for (int k = 0; k < 480; ++k) {
+      const int seconds = 9 * 3600 + 15 * k;
+      const int time = (seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60) * 1000;
+      const float bid = rb ? 3490.0f + std::round(12 * std::sin(k / 23.0)) : 2999.0f + std::round(6 * std::cos(k / 17.0));
+      ticks.push_back(BacktestTick{20240607, time, bid, bid + 1, 5, 5});
+    }
+    return test_http::Reply::text(200, test_http::tickFrame(ticks, static_cast<std::int64_t>(ticks.size())),
+                                  "application/octet-stream");
+  });
+  FixedChartClock clock;
   ASSERT_TRUE(start());
-  chart::model::SpreadSeriesCache::instance().setTickFetcher([](const std::string&, BacktestTickSet&) { return false; });
+  barServer.useForMarketData();
   CDockingContractChartWnd* chart = openChart();
   ASSERT_NE(chart, nullptr);
   auto combo = paperContract("rb2410&m2409");
   combo->isMultiLeg = true;
   combo->legList.clear();
-  for (const auto& [code, mode] : {std::pair{"rb2410", 1}, std::pair{"m2409", 2}}) {
+  for (const auto& [code, mode, direction] : {std::tuple{"rb2410", 1, 1}, std::tuple{"m2409", 2, -1}}) {
     auto leg = std::make_unique<tillerbay::ZRContractLeg>();
     std::strcpy(leg->contract, code);
     leg->num = 1;
+    leg->direction = direction;
     leg->priceMode = mode;
     combo->legList.push_back(std::move(leg));
   }
   chart->setContract(combo.get(), 0, -1);
+  // The spread's bars, built from both legs' ticks.
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto* model = chart->chartModel();
+    return model->baseSeries && model->baseSeries->count() > 0 && !model->isDownloading;
+  }, 60000)) << "the spread of the legs' ticks reached the chart";
+  {
+    const auto& bars = *chart->chartModel()->baseSeries;
+    EXPECT_NEAR(bars.closes[bars.count() - 1], 3490 + std::round(12 * std::sin(479 / 23.0)) - (3000 + std::round(6 * std::cos(479 / 17.0))), 1e-6)
+        << "the last bar closes at rb2410's bid less m2409's ask";
+  }
   panes::chart::createSpreadMarketMakerFromChart(*chart, std::nullopt);
   ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->hasAutoTrade; }, 30000)) << "700 answered an id";
   const int64_t id = chart->chartModel()->autoTradeId;
@@ -219,6 +254,23 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   EXPECT_EQ(draft.record.id, id) << "the program's editor holds the new maker";
   EXPECT_EQ(panes::settings::spreadLegB(draft.record), "m2409");
   EXPECT_STREQ(draft.record.contract, "rb2410");
+
+  // A click at the spread's last value on the chart of the legs' ticks is a sell tier at that value,
+  // added to the shown maker in the editor.
+  double lastSpread = 0;
+  float lastY = 0;
+  {
+    const ::chart::engine::ZRXYPlot& first = *chart->chartView()->plot->subplots.front();
+    std::lock_guard lock(chart->chartModel()->seriesMutex);
+    const tillerbay::ZRBaseDataSerial& spread = *first.series.front();
+    lastSpread = spread.valueAt(spread.count() - 1);
+    lastY = first.valueAxis->valueToPixel(lastSpread, first.dataRect, first.valueEdge);
+  }
+  panes::chart::addSpreadTierAtPrice(*chart, platform::ui::POINT{200, static_cast<int>(std::floor(lastY))});
+  ASSERT_EQ(draft.tierCount, 1);
+  EXPECT_EQ(draft.record.id, id);
+  EXPECT_EQ(draft.tiers[0].direction, -1) << "at the last value: a sell tier";
+  EXPECT_NEAR(draft.tiers[0].baseSpread, lastSpread, 0.5);
 
   // Once the back end holds the maker (its row is written by the database writer), the status button
   // of the suspended maker runs it.
@@ -239,6 +291,11 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
     const auto live = clientAutotradeStatusMap().get(id);
     return live && live->is_enabled != 0;
   }, 60000)) << "733 ran the maker in the back end";
+
+  // The running maker's panel over the spread's bars, the editor closed (it opens over the chart).
+  if (ui::controls::CPopupPropertyGridWnd* editor = ui::controls::CPopupPropertyGridWnd::instance)
+    platform::ui::DestroyWindow(editor->hwnd());
+  ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_spread_maker_panel"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // goal at most 1.3). The raw side draws what the pane drew, laid out beforehand from the pane's last
 // paint: a framed text box per visible table cell and header field, the Greek cells' fills and texts,
 // the icons, the chart's fills, grid lines, axis texts, shaded area and two 400-point curves, and the
-// simulation panel's labels and values.
+// simulation panel's labels and values. The dashed curve is stroked in one call ("ratio") and, as the
+// payoff chart strokes it, in pieces of 16 dash periods that put every dash where the one call does
+// ("ratio_pieces"): the rasteriser's work for one dashed call grows with the square of the dashes
+// sharing a row.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include "contract/frontend_contract_tables.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
+#include "options/payoff/payoff_chart.h"
 #include "options/payoff/payoff_model.h"
 #include "panes/contracts/multileg/leg_table_layout.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
@@ -195,7 +199,7 @@ RawPage rawPageOf(ml::CDockingMultiLegPropertyWnd& p) {
   return page;
 }
 
-void drawRaw(gfx::DC& dc, const RawPage& page) {
+void drawRaw(gfx::DC& dc, const RawPage& page, bool dashInPieces) {
   const ce::UiScaleFontSet* set = ce::getUIScaleFontSet();
   const gfx::HFONT& font = set->fonts[ce::Normal];
   const int th = set->metrics[ce::TextHeight];
@@ -229,10 +233,14 @@ void drawRaw(gfx::DC& dc, const RawPage& page) {
     dc.GpFillPolygonVerticalGradient(area.data(), n, page.zeroY, 0, static_cast<float>(page.chart.bottom), 0x8000FF00u);
   }
   static const float kDash[] = {2, 2};
-  for (std::size_t i = 0; i < page.curves.size(); ++i)
-    if (!page.curves[i].empty())
+  for (std::size_t i = 0; i < page.curves.size(); ++i) {
+    if (page.curves[i].empty()) continue;
+    if (i == 1 && dashInPieces)
+      options::drawDashedInPieces(dc, page.curves[i], 0xFF0000FFu, 2.0f, kDash, 2);
+    else
       dc.GpDrawPolyline(page.curves[i].data(), static_cast<int>(page.curves[i].size()), i == 1 ? 0xFF0000FFu : 0xFFFF0000u,
                         2.0f, i == 1 ? kDash : nullptr, i == 1 ? 2 : 0);
+  }
   dc.FillRect(page.simulation, ce::getCachedSolidBrush(0x000000));
   for (const Text& t : page.texts) {
     dc.SetTextColor(t.colour);
@@ -280,19 +288,24 @@ void BM_MultiLegBodyPaintAgainstRawDrawing_Ratio(benchmark::State& state) {
   pane->paintGdi(*a.dc, area);
   const int samples = pane->payoffModel().curveToday ? pane->payoffModel().curveToday->count() : 0;
   const RawPage page = rawPageOf(*pane);
-  drawRaw(*b.dc, page);
-  std::vector<double> paneTimes, rawTimes;
+  drawRaw(*b.dc, page, false);
+  drawRaw(*b.dc, page, true);
+  std::vector<double> paneTimes, rawTimes, piecesTimes;
   for (auto _ : state) {
     paneTimes.push_back(bench_timing::microseconds([&] { pane->paintGdi(*a.dc, area); }));
-    rawTimes.push_back(bench_timing::microseconds([&] { drawRaw(*b.dc, page); }));
+    rawTimes.push_back(bench_timing::microseconds([&] { drawRaw(*b.dc, page, false); }));
+    piecesTimes.push_back(bench_timing::microseconds([&] { drawRaw(*b.dc, page, true); }));
   }
   pui::DestroyWindow(pane->hwnd());
   tillerbay::resetFrontendContractTables();
   const double v = bench_timing::median(paneTimes), r = bench_timing::median(rawTimes);
+  const double rp = bench_timing::median(piecesTimes);
   state.counters["pane_us"] = v;
   state.counters["raw_us"] = r;
+  state.counters["raw_pieces_us"] = rp;
   state.counters["samples"] = samples;
   state.counters["ratio"] = r > 0 ? v / r : 0;
+  state.counters["ratio_pieces"] = rp > 0 ? v / rp : 0;
   state.SetLabel("4 legs, Greeks, simulation, payoff curve vs raw drawing (goal <= 1.3)");
 }
 BENCHMARK(BM_MultiLegBodyPaintAgainstRawDrawing_Ratio)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -13,6 +13,7 @@
 #include "contract/value_helpers.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
+#include "panes/contracts/multileg/greek_panel_choices.h"
 #include "panes/contracts/multileg/multileg_paint_kit.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "platform/ui/geometry.h"
@@ -92,14 +93,20 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   widths.greeksExpanded = greeksExpanded;
   const int W = std::max(1, static_cast<int>(client.right - client.left) - 5);
   if (greeksExpanded) {
+    // Each row's cells are formatted once for this paint: their widths lay the columns out and
+    // paintGreekRow draws the same texts.
     int cellWidths[multileg::kGreekCells] = {};
     for (int row = -1; row < static_cast<int>(std::min<std::size_t>(contract_->legList.size(), kLegSlots)); ++row) {
       const multileg::GreekRowCells cells = multileg::greekRowCells(greekDisplay, greekCache_, payoffModel_, row);
-      for (int i = 0; i < multileg::kGreekCells; ++i)
-        cellWidths[i] = std::max(cellWidths[i], kit.width(utf8ToAcpString(multileg::formatGreekCell(greekDisplay, cells.cells[i], i))));
+      for (int i = 0; i < multileg::kGreekCells; ++i) {
+        GreekCellText& shown = greekCellTexts_[row + 1][i];
+        shown.gbk = PaintKit::gbkValue(multileg::formatGreekCell(greekDisplay, cells.cells[i], i));
+        shown.colour = multileg::greekCellColour(greekDisplay, cells.cells[i], i);
+        cellWidths[i] = std::max(cellWidths[i], kit.width(shown.gbk));
+      }
     }
     multileg::layoutGreekColumns(widths, greekDisplay, cellWidths, W,
-                                 [&](const std::string& utf8) { return kit.width(utf8ToAcpString(utf8)); });
+                                 [&](const std::string& utf8) { return kit.width(PaintKit::gbk(utf8.c_str())); });
   }
 
   // Horizontal scrolling of the header block and the table.
@@ -122,11 +129,11 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   const RECT row1{L, y0 + m, Rt, y0 + m + T + 4};
   const RECT row2{L, y0 + R + 1, Rt, y0 + R + 1 + T + 4};
   const RECT row3{L, row2.top + T + 4, Rt, row2.top + 2 * (T + 4)};
-  const int Wl = kit.width(utf8ToAcpString("三汉字:"));
+  const int Wl = kit.width(PaintKit::gbk("三汉字:"));
   const int x0 = L + Wl + 15;
   auto label = [&](const RECT& row, const char* text) {
     const RECT r{L + 5, row.top, L + 5 + Wl, row.bottom};
-    kit.box(r, utf8ToAcpString(text), kBlack, kWhite, 0, kAlignLeft);
+    kit.box(r, PaintKit::gbk(text), kBlack, kWhite, 0, kAlignLeft);
     return r;
   };
   auto value = [&](int left, const RECT& row, const std::string& gbk, bool hoverable) {
@@ -137,7 +144,7 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   nameLabelRect = label(row1, "名称:");
   nameRect = value(x0, row1, shown != nullptr ? std::string(shown->strategy_name) : std::string(contract_->longName), true);
   label(row2, "备注:");
-  remarkRect = value(x0, row2, shown != nullptr && shown->strategy_sub_name[0] != '\0' ? std::string(shown->strategy_sub_name) : utf8ToAcpString("无"), true);
+  remarkRect = value(x0, row2, shown != nullptr && shown->strategy_sub_name[0] != '\0' ? std::string(shown->strategy_sub_name) : PaintKit::gbk("无"), true);
   label(row3, "标的:");
   underlyingRect = value(x0, row3, contract_->underlyingName[0] != '\0' ? contract_->underlyingName : contract_->underlying, false);
   {
@@ -150,7 +157,7 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   }
   const int Wc = Rt - L;
   const int leftLabel = L + std::max(Wc / 2, Wc - multileg::greekBlockWidth(widths)) / 2;
-  const std::string rest = utf8ToAcpString("剩余:");
+  const std::string& rest = PaintKit::gbk("剩余:");
   const RECT restLabel{leftLabel, row3.top, leftLabel + kit.width(rest) + 10, row3.bottom};
   kit.box(restLabel, rest, kBlack, kWhite, 5, kAlignRight);
   std::string expiryText;
@@ -161,7 +168,7 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
     const int zone = contract_->exchange_type == 7 ? 0 : 28800;
     const long long days = (static_cast<long long>(expiry) - floorToHour(priceTime, zone)) / kDay;
     char text[64];
-    std::snprintf(text, sizeof text, utf8ToAcpString("%s (%.0f天)").c_str(), date, static_cast<double>(days));
+    std::snprintf(text, sizeof text, PaintKit::gbk("%s (%.0f天)").c_str(), date, static_cast<double>(days));
     expiryText = text;
   }
   expiryRect = value(restLabel.right + 10, row3, expiryText, false);
@@ -181,14 +188,14 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   comboChartButtonRect = chartButton(RECT{L, row2.top, Rt, row2.top + T + 4});
   {
     // The follow-chart toggle, left of the combination chart button.
-    const std::string text = utf8ToAcpString("跟随");
+    const std::string& text = PaintKit::gbk("跟随");
     const int w = kit.width(text) + 10;
     followToggleRect = RECT{comboChartButtonRect.left - 2 - w, row2.top, comboChartButtonRect.left - 2, row2.bottom};
     kit.box(followToggleRect, text, hovered(followToggleRect) ? kHoverButton : (followChartHover ? kSelected : kBlack),
             kWhite, 5, kAlignCentre);
   }
   const RECT volLabel{expiryRect.right + 20, row3.top, expiryRect.right + 20 + Wl + 10, row3.bottom};
-  kit.box(volLabel, utf8ToAcpString("波动率:  "), kBlack, kWhite, 5, kAlignRight);
+  kit.box(volLabel, PaintKit::gbk("波动率:  "), kBlack, kWhite, 5, kAlignRight);
   {
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", historicalVolatility);
@@ -198,12 +205,12 @@ void CDockingMultiLegPropertyWnd::paintBody(gfx::DC& dc, RECT client) {
   }
   const std::string typeName = combinationTypeText(shown, *contract_);
   if (!typeName.empty()) {
-    groupCountRect = RECT{followToggleRect.left - 5 - kit.width(utf8ToAcpString("组合行情")) - 10, row2.top,
+    groupCountRect = RECT{followToggleRect.left - 5 - kit.width(PaintKit::gbk("组合行情")) - 10, row2.top,
                           followToggleRect.left - 5, row2.bottom};
     std::string text = typeName;
     if (shown != nullptr && shown->combCount >= 1) {
       char buffer[80];
-      std::snprintf(buffer, sizeof buffer, utf8ToAcpString("%s %d组").c_str(), typeName.c_str(), shown->combCount);
+      std::snprintf(buffer, sizeof buffer, PaintKit::gbk("%s %d组").c_str(), typeName.c_str(), shown->combCount);
       text = buffer;
       if (hovered(groupCountRect)) kit.fill(groupCountRect, kHoverButton);
     }

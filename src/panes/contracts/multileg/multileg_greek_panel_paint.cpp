@@ -28,16 +28,18 @@ void CDockingMultiLegPropertyWnd::paintGreekSummary(gfx::DC& dc, const RECT& row
   const int x0 = multileg::legColumnRect(widths, row, multileg::kFirstGreekColumn).left;
   const int height = row.bottom - row.top;
   greekSummaryRect = RECT{x0, row.top - height, row.right, row.top};
-  kit.line(greekSummaryRect, utf8ToAcpString(multileg::valuationBasisLabel(greekCache_)), kGrey, gfx::DT_LEFT);
+  kit.line(greekSummaryRect, PaintKit::gbk(multileg::valuationBasisLabel(greekCache_).c_str()), kGrey, gfx::DT_LEFT);
   int x = x0;
   for (int i = 0; i < multileg::kGreekSelectors; ++i) {
     const bool enabled = multileg::greekSelectorEnabled(greekDisplay, i);
     const RECT label{x, row.top, x + widths.greekSelectorLabelWidth, row.bottom};
     RECT labelText = label;
     labelText.left += kit.scaled(2);
-    kit.line(labelText, utf8ToAcpString(kSelectorLabels[i]), enabled ? kWhite : kGrey, gfx::DT_LEFT);
+    kit.line(labelText, PaintKit::gbk(kSelectorLabels[i]), enabled ? kWhite : kGrey, gfx::DT_LEFT);
     ui::controls::ZRDropdownSelector& selector = greekSelectors[i];
-    selector.items = {utf8ToAcpString(kSelectorItems[i][0]), utf8ToAcpString(kSelectorItems[i][1])};
+    const std::string& first = PaintKit::gbk(kSelectorItems[i][0]);
+    const std::string& second = PaintKit::gbk(kSelectorItems[i][1]);
+    if (selector.items.size() != 2 || selector.items[0] != first || selector.items[1] != second) selector.items = {first, second};
     selector.flatStyle = 1;
     selector.enabled = enabled;
     selector.selectedIndex = multileg::greekSelectorItem(greekDisplay, i);
@@ -51,11 +53,11 @@ void CDockingMultiLegPropertyWnd::paintGreekSummary(gfx::DC& dc, const RECT& row
 
 void CDockingMultiLegPropertyWnd::paintGreekRow(gfx::DC& dc, const RECT& row, int legRow) {
   const PaintKit kit(dc);
-  const multileg::GreekRowCells cells = multileg::greekRowCells(greekDisplay, greekCache_, payoffModel_, legRow);
+  // The texts paintBody formatted for this paint.
   for (int i = 0; i < multileg::kGreekCells; ++i) {
     const RECT cell = multileg::legColumnRect(widths, row, multileg::kFirstGreekColumn + i);
-    const std::string text = utf8ToAcpString(multileg::formatGreekCell(greekDisplay, cells.cells[i], i));
-    kit.valueCell(cell, text, kBlack, kBlack, multileg::greekCellColour(greekDisplay, cells.cells[i], i));
+    const GreekCellText& shown = greekCellTexts_[legRow + 1][i];
+    kit.valueCell(cell, shown.gbk, kBlack, kBlack, shown.colour);
   }
 }
 

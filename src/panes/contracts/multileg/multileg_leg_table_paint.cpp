@@ -109,7 +109,7 @@ bool legExpired(const FutureStrategy* strategy, int leg) {
 
 // A leg's code as the table shows it: marked when the leg has expired.
 std::string legCodeText(const char* code, bool expired) {
-  return expired ? std::string(code) + utf8ToAcpString("(已到期)") : std::string(code);
+  return expired ? std::string(code) + PaintKit::gbk("(已到期)") : std::string(code);
 }
 
 LegFigures legFigures(const FutureStrategy* strategy, const ClientStrategyAnnex* annex, int leg) {
@@ -188,7 +188,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
     if (!visible(cell)) continue;
     if (c >= multileg::kFirstGreekColumn && c < multileg::kPriceBasisColumn) {
       const multileg::GreekHeading h = multileg::greekHeading(greekDisplay, c - multileg::kFirstGreekColumn);
-      kit.valueCell(cell, utf8ToAcpString(h.name), kHeaderCell, kHeaderCell, kWhite);
+      kit.valueCell(cell, PaintKit::gbk(h.name.c_str()), kHeaderCell, kHeaderCell, kWhite);
       continue;
     }
     COLORREF fill = kHeaderCell;
@@ -201,7 +201,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
       if (usePosition) fill = kSelected;
       if (hovered(cell)) fill = kHoverGrey;
     }
-    kit.box(cell, utf8ToAcpString(kTitles[c].text), fill, kWhite, 5, kTitles[c].align);
+    kit.box(cell, PaintKit::gbk(kTitles[c].text), fill, kWhite, 5, kTitles[c].align);
     if (c == 1) {
       const int d = kit.scaled(12);
       const int cy = (cell.top + cell.bottom) / 2 + 1;
@@ -211,7 +211,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
     }
   }
   greeksToggleRect = column(headerRowRect, 12);
-  kit.box(greeksToggleRect, utf8ToAcpString("Δ"), hovered(greeksToggleRect) ? kHoverGrey : (greeksExpanded ? kSelected : kHeaderCell),
+  kit.box(greeksToggleRect, PaintKit::gbk("Δ"), hovered(greeksToggleRect) ? kHoverGrey : (greeksExpanded ? kSelected : kHeaderCell),
           kWhite, 5, kAlignCentre);
   const int legCount = static_cast<int>(contract_->legList.size());
   if (legCount < kLegSlots) {
@@ -251,7 +251,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
       const bool dirHover = hovered(dir);
       legHoverFlags[k].direction = dirHover;
       const COLORREF dirFill = leg->direction == 1 ? kLong : kShort;
-      kit.framedBox(dir, utf8ToAcpString(leg->direction == 1 ? "多" : "空"), dirHover ? kHoverGrey : dirFill, dirFill,
+      kit.framedBox(dir, PaintKit::gbk(leg->direction == 1 ? "多" : "空"), dirHover ? kHoverGrey : dirFill, dirFill,
                     dirHover && !strategy_ ? kBlack : kWhite, 5, kAlignCentre);
       const RECT basis = column(row, multileg::kPriceBasisColumn);
       if (visible(basis)) {
@@ -259,7 +259,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
         legHoverFlags[k].priceBasis = h;
         const char* text = leg->priceMode == 1 ? "买1价" : (leg->priceMode == 2 ? "卖1价" : "收盘价");
         const COLORREF colour = legHoldsPosition[k] ? kHoverGrey : (leg->priceMode == 0 ? kWhite : kYellow);
-        kit.box(basis, utf8ToAcpString(text), h && !legHoldsPosition[k] ? kHoverBox : kBlack, colour, 5, kAlignCentre);
+        kit.box(basis, PaintKit::gbk(text), h && !legHoldsPosition[k] ? kHoverBox : kBlack, colour, 5, kAlignCentre);
       }
       const RECT units = column(row, 5);
       legHoverFlags[k].units = hovered(units);
@@ -353,7 +353,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
     if (greeksExpanded) paintGreekRow(dc, row, -1);
   }
   simulationToggleRect = RECT{greeksToggleRect.left, combinationTop, greeksToggleRect.right, combinationTop + rowHeight};
-  kit.box(simulationToggleRect, utf8ToAcpString("Σ"),
+  kit.box(simulationToggleRect, PaintKit::gbk("Σ"),
           hovered(simulationToggleRect) ? kHoverGrey : (simulationVisible ? kSelected : kBlack), kWhite, 5, kAlignCentre);
 }
 

@@ -1,6 +1,8 @@
 #include "panes/contracts/multileg/multileg_paint_kit.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -33,7 +35,20 @@ int PaintKit::width(const std::string& gbk) const {
   return gbk.empty() ? 0 : static_cast<int>(ce::getCachedTextExtent(&dc, gbk.c_str(), font).cx);
 }
 
-int PaintKit::widthUtf8(const char* utf8) const { return width(utf8ToAcpString(utf8)); }
+int PaintKit::widthUtf8(const char* utf8) const { return width(gbk(utf8)); }
+
+const std::string& PaintKit::gbk(const char* utf8) {
+  thread_local std::unordered_map<std::string, std::string> converted;
+  const std::string_view text = utf8 != nullptr ? std::string_view(utf8) : std::string_view();
+  auto it = converted.find(std::string(text));
+  if (it == converted.end()) it = converted.emplace(std::string(text), utf8ToAcpString(std::string(text))).first;
+  return it->second;
+}
+
+std::string PaintKit::gbkValue(const std::string& utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? utf8 : utf8ToAcpString(utf8);
+}
 
 void PaintKit::box(const RECT& r, const std::string& gbk, COLORREF fillColour, COLORREF text, int padding,
                    int align) const {

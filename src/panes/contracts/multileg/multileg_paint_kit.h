@@ -23,6 +23,10 @@ struct PaintKit {
 
   int width(const std::string& gbk) const;
   int widthUtf8(const char* utf8) const;
+  // The GBK form of a fixed UTF-8 text (a label, a title), converted once per thread and kept.
+  static const std::string& gbk(const char* utf8);
+  // The GBK form of a changing UTF-8 text (a value): plain ASCII is its own GBK form.
+  static std::string gbkValue(const std::string& utf8);
   int scaled(double px) const { return static_cast<int>(px * scale + 0.5); }
   // A box filled and framed in one colour with its text (GBK) aligned inside.
   void box(const RECT& r, const std::string& gbk, COLORREF fill, COLORREF text, int padding, int align) const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "chart/engine/draw/ui_scale_fonts.h"
 #include "core/code_page.h"
 #include "core/trace_print.h"
 #include "panes/contracts/multileg/greek_panel_choices.h"
@@ -49,9 +50,11 @@ void CDockingMultiLegPropertyWnd::layoutSimulationArea() {
   if (hwnd() == nullptr) return;
   RECT client{};
   pui::GetClientRect(hwnd(), &client);
+  // The sliders sit on the middles of the panel's rows, which are the font's text height apart.
+  const int fontHeight = chart::engine::getUIScaleFontSet()->metrics[chart::engine::TextHeight];
   const multileg::SimulationSliderRects rects =
       multileg::layoutSimulationSliders(simulationVisible, client.right - client.left, client.bottom - client.top,
-                                        widths.tableRowHeight, widths.scale, labelWidths);
+                                        fontHeight, widths.scale, labelWidths);
   const struct {
     ui::controls::CRangeSlider* slider;
     RECT rect;

@@ -321,6 +321,12 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   uint64_t linksSent_ = 0;
   uint64_t renamesSent_ = 0;
   platform::ui::HWND combinationRecordsWindow_ = nullptr;
+  // The Greek cells' texts (GBK) and colours of the paint under way: the combination row, then the legs.
+  struct GreekCellText {
+    std::string gbk;
+    platform::gfx::COLORREF colour = 0;
+  };
+  GreekCellText greekCellTexts_[kLegSlots + 1][multileg::kGreekCells];
 };
 
 // The factory of pane type 20: a new pane, or null when it cannot be made.

@@ -22,12 +22,14 @@ constexpr int kResetIcon = 374;
 
 void CDockingMultiLegPropertyWnd::paintSimulationPanel(gfx::DC& dc, const RECT& panel) {
   const PaintKit kit(dc);
-  const int rowHeight = kit.rowHeight;
+  // The panel's rows are the font's text height apart (plus 5): the panel below the chart is two such
+  // rows and two margins high, and the sliders sit on the rows' middles.
+  const int rowHeight = kit.textHeight;
   const int left = panel.left + 10;
 
   // The valuation date and the days left.
   const RECT row1{left, panel.top + 3, panel.right, panel.top + 3 + rowHeight};
-  const std::string dateLabel = utf8ToAcpString("到期日");
+  const std::string& dateLabel = PaintKit::gbk("到期日");
   kit.line(row1, dateLabel, kWhite, gfx::DT_LEFT);
   std::string dateText;
   const std::int32_t expiry = contract_->expireDay();
@@ -35,7 +37,7 @@ void CDockingMultiLegPropertyWnd::paintSimulationPanel(gfx::DC& dc, const RECT& 
     char date[11];
     formatDateInto(payoffModel_.valuationTime, date);
     char text[64];
-    std::snprintf(text, sizeof text, utf8ToAcpString("%s (%.0f天)").c_str(), date,
+    std::snprintf(text, sizeof text, PaintKit::gbk("%s (%.0f天)").c_str(), date,
                   static_cast<double>((static_cast<long long>(expiry) - payoffModel_.valuationTime) / 86400));
     dateText = text;
   }
@@ -49,7 +51,7 @@ void CDockingMultiLegPropertyWnd::paintSimulationPanel(gfx::DC& dc, const RECT& 
 
   // The underlying price and the volatility.
   const RECT row2{left, row1.top + rowHeight + 5, panel.right, row1.top + 2 * rowHeight + 5};
-  const std::string priceLabel = utf8ToAcpString("标的价格");
+  const std::string& priceLabel = PaintKit::gbk("标的价格");
   kit.line(row2, priceLabel, kWhite, gfx::DT_LEFT);
   {
     char format[32];
@@ -63,7 +65,7 @@ void CDockingMultiLegPropertyWnd::paintSimulationPanel(gfx::DC& dc, const RECT& 
              gfx::DT_LEFT);
   }
   const int middle = (panel.left + panel.right) / 2;
-  const std::string volLabel = utf8ToAcpString("隐含波动率");
+  const std::string& volLabel = PaintKit::gbk("隐含波动率");
   kit.line(RECT{middle, row2.top, panel.right, row2.bottom}, volLabel, kWhite, gfx::DT_LEFT);
   char vol[32];
   std::snprintf(vol, sizeof vol, "%.1f%%", payoffModel_.combinationIV * 100);

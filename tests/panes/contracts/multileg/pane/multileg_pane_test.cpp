@@ -143,6 +143,18 @@ class MultiLegPaneTest : public ContractSelectTest {
     t.exchangeType = 0;
     return t;
   }
+  // IF2406 and both calls of a bound pane ticked; once valued from them, the curve is fixed at 2024-06-10
+  // 18:00 China time with the underlying at 3600 and the calls at 119.8 and 60.2.
+  void tickAndFixPrices(CDockingMultiLegPropertyWnd* p) {
+    for (const QKTick& t : {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2),
+                            tickOf("IO2406-C-3600", 60.0, 59.8, 60.2)}) {
+      QKTick copy = t;
+      proxy_->ticks().onTickPush(copy);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return p->legPrices[1] != 0; }, 30000)) << p->recalculations();
+    const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
+    p->_set_fly_price(1717999200, 3600.0, 119.8, 60.2, 0, 0);
+  }
   std::vector<double> closes;  // the underlying's day closes, oldest first
   std::shared_ptr<FutureStrategy> strategy_;
   std::unique_ptr<tillerbay::ZRContract> contract_;
@@ -982,16 +994,54 @@ TEST_F(MultiLegPaneTest, PicturesOfABoundCombinationWithItsGreeksAtBothScales) {
     ASSERT_NE(p, nullptr);
     p->greeksExpanded = true;
     p->bindCombination(nullptr, c.get(), s);
-    for (const QKTick& t : {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2),
-                            tickOf("IO2406-C-3600", 60.0, 59.8, 60.2)}) {
-      QKTick copy = t;
-      proxy_->ticks().onTickPush(copy);
-    }
-    ASSERT_TRUE(PumpUntil([&] { return p->legPrices[1] != 0; }, 30000)) << p->recalculations();
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+    InvalidateRect(p->hwnd(), nullptr, false);
+    UpdateWindow(p->hwnd());
+    expectPicture(k.where, k.picture, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// The cash Greeks with the price-basis column and the simulation panel's sliders, in a view too
+// narrow for the table: the scroll bar shows and is scrolled to its end, at both scales.
+TEST_F(MultiLegPaneTest, PicturesOfTheCashGreeksThePriceBasisAndTheSimulationInANarrowViewAtBothScales) {
+  SetCursorPos(3000, 3000);
+  logIn("A1", 0);
+  auto s = storeStrategy(141);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    RECT where;
+    const char* picture;
+  } cases[] = {{{0, 0, 560, 380}, "multileg_cash_narrow"}, {{1400, 100, 2240, 670}, "multileg_cash_narrow_150"}};
+  int id = 2501;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, k.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->bindCombination(nullptr, c.get(), s);
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
     {
       const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
-      p->_set_fly_price(1717999200, 3600.0, 119.8, 60.2, 0, 0);
+      p->greekDisplay.greekDisplayMode = 1;
+      p->priceModeColumn = true;
     }
+    paintNow(p);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->greeksToggleRect));
+    paintNow(p);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+    paintNow(p);
+    ASSERT_TRUE(p->greeksExpanded);
+    ASSERT_TRUE(p->simulationVisible);
+    ASSERT_TRUE(p->scrollBarShown) << "the cash Greeks do not fit";
+    // The date slider sits on the date row, whose reset cell the paint recorded.
+    RECT slider{};
+    GetWindowRect(p->dateSlider().hwnd(), &slider);
+    POINT origin{0, 0};
+    ClientToScreen(p->hwnd(), &origin);
+    const int rowMiddle = (p->simulationResetRect.top + p->simulationResetRect.bottom) / 2;
+    EXPECT_NEAR((slider.top + slider.bottom) / 2 - origin.y, rowMiddle, 3);
+    p->scrollBar().scrollTo(p->scrollBar().maximum());
     InvalidateRect(p->hwnd(), nullptr, false);
     UpdateWindow(p->hwnd());
     expectPicture(k.where, k.picture, 40, 800);
