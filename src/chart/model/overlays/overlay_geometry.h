@@ -20,8 +20,14 @@ class D3DWindowContext;
 inline constexpr float kOverlayHitTolerance = 14.0f;
 
 // True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
-// strictly between a and b; false for a segment of no length.
+// strictly between a and b; false for a segment of no length. Such a point lies inside the segment's
+// box grown by t, so a point outside it (grown by one pixel more against rounding) is turned away
+// before the exact test: most drawings are far from the pointer.
 inline bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t) {
+  const float reach = t + 1.0f;
+  const bool xOff = a.x < b.x ? (p.x < a.x - reach || p.x > b.x + reach) : (p.x < b.x - reach || p.x > a.x + reach);
+  const bool yOff = a.y < b.y ? (p.y < a.y - reach || p.y > b.y + reach) : (p.y < b.y - reach || p.y > a.y + reach);
+  if (xOff || yOff) return false;
   return chart::engine::pointNearSegment(p, a, b, t);
 }
 
