@@ -22,6 +22,7 @@
 #include "app/https_test_server.h"
 #include "backend/backend_bootstrap.h"
 #include "broker/md_links.h"
+#include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -29,6 +30,8 @@
 #include "contract/zr_contract.h"
 #include "core/strategy_trigger_line.h"
 #include "gfx_test_support.h"
+#include "core/code_page.h"
+#include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_trading.h"
@@ -45,6 +48,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/paint.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -91,6 +95,8 @@ bool playTodaysTick(const fs::path& root, const char* time, double last) {
 TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChartsCard) {
   // Today's bars from 09:00 to 10:59 around the replayed price (3474), so that the fill lies on the plot.
   PaperBarServer barServer(root_.path() / "https", 3470.0f, todayAt(9, 0, 0));
+  // The process-wide K-line cache may still hold the bars an earlier run in this process served.
+  tillerbay::KlineDiskCache::instance().memory().dropPrefix("");
   chart::engine::setChartClock(heldChartClock);
   struct Restore {
     ~Restore() { chart::engine::setChartClock(nullptr); }
@@ -213,6 +219,43 @@ TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChart
   EXPECT_EQ(shown.positionLabelPrice, tick.AskPrice1);
   EXPECT_EQ(shown.heldPnl, figures.floatProfitShown);
   EXPECT_GT(shown.tagX, 0) << "the trailing stop's tag is drawn";
+
+  // Locked from the card's lock button (the back end's answer comes back), the strategy refuses a
+  // drag of its stop tag by the mouse with the notice, and the back end keeps its stop.
+  ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(
+      id, [](FutureStrategy&, ClientStrategyAnnex& annex) { annex.overlay.hitCode = kOverlayLock; }));
+  chart->pointer.pressed = true;
+  panes::chart::pressStrategyOverlay(*chart, platform::gfx::PointF{10, 10});
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONUP, 0, platform::ui::MAKELPARAM(10, 10));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
+    return s && s->is_trade_locked != 0;
+  }, 30000)) << "the back end locked the strategy";
+  const double stop = getClientFutureStrategy(id)->actual_trail_stop_price;
+  // The tag's pixel, found by the overlay's own hit test down the tag's column.
+  const int tagX = shown.tagX + shown.tagWidth / 2;
+  int tagY = -1;
+  for (int y = 0; y < 600 && tagY < 0; ++y) {
+    int32_t part = kOverlayNothing;
+    if (model->hitTestStrategyOverlayAt(static_cast<float>(tagX), static_cast<float>(y)))
+      panes::chart::applyStrategyOverlayPress(id, [&part](FutureStrategy&, ClientStrategyAnnex& a) { part = a.overlay.hitCode; });
+    if (part == kOverlayTrailTag) tagY = y;
+  }
+  ASSERT_GE(tagY, 0) << "the tag is under the pointer somewhere in its column";
+  const auto mouse = [&](platform::ui::UINT message, platform::ui::WPARAM keys, int y) {
+    platform::ui::SendMessage(chart->hwnd(), message, keys, platform::ui::MAKELPARAM(tagX, y));
+  };
+  const tillerbay::UiNotice* before = CMainFrame::instance()->lastNotice();
+  mouse(platform::ui::WM_MOUSEMOVE, 0, tagY + 5);
+  mouse(platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, tagY + 5);
+  mouse(platform::ui::WM_MOUSEMOVE, platform::ui::MK_LBUTTON, tagY + 25);
+  mouse(platform::ui::WM_MOUSEMOVE, platform::ui::MK_LBUTTON, tagY + 45);
+  mouse(platform::ui::WM_LBUTTONUP, 0, tagY + 45);
+  EXPECT_TRUE(uit::PumpUntil([before] {
+    const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
+    return n != nullptr && n != before && acpToUtf8(n->text) == std::string("策略已锁定交易, 已拦下本笔");
+  }, 30000)) << "the release of the drag is refused with the notice";
+  EXPECT_EQ(getClientFutureStrategy(id)->actual_trail_stop_price, stop) << "the stop stays where the back end has it";
   // The card's texts stand on its background (white text inside the frame).
   platform::gfx::RectF card{};
   ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(id, [&card](FutureStrategy&, ClientStrategyAnnex& annex) {
