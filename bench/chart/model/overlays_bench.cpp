@@ -3,8 +3,9 @@
 // - OverlayFrame/Ratio: 200 drawings (trend lines, filled rectangles, comments) drawn by the drawing
 //   list's front pass on a 1920 x 1080 plot, against the same lines, fills and texts drawn straight
 //   through the drawing primitives from geometry computed beforehand (goal <= 1.3).
-// - OverlayHitTest/Ratio: a press that misses all of 200 trend lines (so every one is tested) against
-//   a plain loop of the same segment tests over their cached pixel ends (goal <= 2).
+// - OverlayHitTest/Ratio: a press that misses all of 200 trend lines (so every one is looked at: the
+//   list turns away those whose rendered box is elsewhere) against a plain loop of the same segment
+//   tests over their cached pixel ends (goal <= 2).
 // - BuildProfile/Ratio: a volume profile of 100,000 one-minute bars against a plain loop of the same
 //   arithmetic into a plain array (goal <= 1.2).
 

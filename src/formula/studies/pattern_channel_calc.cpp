@@ -40,6 +40,7 @@ struct FollowedChannel {
     bool toWrite = false;
     double slope = 0;
     double width = 0;
+    double marginWidth = 0;  // width / 7, kept while the channel is followed
     double start = 0;
     double line = 0;
     int32_t startIndex = 0;
@@ -50,12 +51,12 @@ struct FollowedChannel {
         toWrite = true;
         slope = pivots.slope();
         width = w;
+        marginWidth = w / 7;
         line = pivots.last;
         start = pivots.before;
         startIndex = std::max(0, pivots.beforeIndex - pivotLength);
         endIndex = std::max(0, pivots.lastIndex - pivotLength);
     }
-    double margin() const { return width / 7; }
 };
 
 void setBreakout(ChannelBreakout& out, int32_t time, double price, int32_t direction, const char* label) {
@@ -74,7 +75,7 @@ double roundToTick(double price, double tick) {
 
 // The record of a channel whose pivot line is its upper edge (falling) or its lower edge (rising).
 PatternChannelResult channelRecord(const FollowedChannel& ch, const int32_t* time, int32_t kind, double tick) {
-    const double w = ch.width, m = ch.margin();
+    const double w = ch.width, m = ch.marginWidth;
     // Offsets of the upper edge from the pivot line: 0 for a falling channel, the width for a rising one.
     const double up = kind < 0 ? 0 : w;
     PatternChannelResult r;
@@ -111,20 +112,18 @@ void computePatternChannel(int32_t n, const int32_t* time, const double* high, c
         pivotLow == nullptr || atrShort == nullptr || atrLong == nullptr)
         return;
     const bool withVolume = volume != nullptr && volumeAvgA != nullptr && volumeAvgB != nullptr;
+    // The volume label and the price offset of bar i, worked out only for a bar that breaks out.
+    const auto label = [&](int32_t i) -> const char* {
+        if (!withVolume) return "";
+        if (volume[i] < volumeAvgA[i]) return "LV";
+        if (volume[i] > volumeAvgA[i] && volume[i] < volumeAvgB[i]) return "MV";
+        return "HV";
+    };
+    const auto offset = [atrLong](int32_t i) { return atrLong[i] / 1.5; };
 
     PivotPair highs, lows;
     FollowedChannel fall, rise;
     for (int32_t i = 0; i < n; ++i) {
-        const char* label = "";
-        if (withVolume) {
-            if (volume[i] < volumeAvgA[i])
-                label = "LV";
-            else if (volume[i] > volumeAvgA[i] && volume[i] < volumeAvgB[i])
-                label = "MV";
-            else
-                label = "HV";
-        }
-        const double offset = atrLong[i] / 1.5;
 
         const bool newHigh = pivotHigh[i] > 0 && highs.push(pivotHigh[i], i);
         if (newHigh && highs.complete() && highs.before >= highs.last && !fall.active && !(exclusive && rise.active)) {
@@ -147,24 +146,24 @@ void computePatternChannel(int32_t n, const int32_t* time, const double* high, c
 
         if (fall.active) {
             fall.line += fall.slope;
-            const double m = fall.margin();
+            const double m = fall.marginWidth;
             if (low[i] > fall.line + m) {
-                setBreakout(fallingBreakout, time[i], fall.line + m - offset, +1, label);
+                setBreakout(fallingBreakout, time[i], fall.line + m - offset(i), +1, label(i));
                 fall.active = false;
             } else if (high[i] < fall.line - fall.width - m) {
-                setBreakout(fallingBreakout, time[i], fall.line - fall.width - m + offset, -1, label);
+                setBreakout(fallingBreakout, time[i], fall.line - fall.width - m + offset(i), -1, label(i));
                 fall.active = false;
             }
             fall.endIndex = i;
         }
         if (rise.active) {
             rise.line += rise.slope;
-            const double m = rise.margin();
+            const double m = rise.marginWidth;
             if (low[i] > rise.line + rise.width + m) {
-                setBreakout(risingBreakout, time[i], rise.line + rise.width + m - offset, +1, label);
+                setBreakout(risingBreakout, time[i], rise.line + rise.width + m - offset(i), +1, label(i));
                 rise.active = false;
             } else if (high[i] < rise.line - m) {
-                setBreakout(risingBreakout, time[i], rise.line - m + offset, -1, label);
+                setBreakout(risingBreakout, time[i], rise.line - m + offset(i), -1, label(i));
                 rise.active = false;
             }
             rise.endIndex = i;

@@ -543,7 +543,9 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
   }
 }
 
-void CDockingContractChartWnd::onRebuild(pui::WPARAM) {
+void CDockingContractChartWnd::onRebuild(pui::WPARAM w) {
+  // After a trade (wParam 1) the bound strategy's trades are asked for again at the next paint.
+  if (w == 1 && chartModel_ && chartModel_->strategyId != 0) chartModel_->dropStrategyTrades(chartModel_->strategyId);
   if (!chartView_ || !chartModel_ || chartView_->building) return;
   {
     std::lock_guard lock(chartModel_->seriesMutex);

@@ -51,13 +51,14 @@ struct FixedChartClock {
   FixedChartClock& operator=(const FixedChartClock&) = delete;
 };
 
-// Serves minuteBarFrame(120, base) as every kline answer and is trusted while it lives; the market-data
-// hosts are set to it by useForMarketData() (after the program's start, which sets its own).
+// Serves minuteBarFrame(120, base, start) as every kline answer and is trusted while it lives; the
+// market-data hosts are set to it by useForMarketData() (after the program's start, which sets its own).
 class PaperBarServer {
  public:
-  PaperBarServer(const std::filesystem::path& folder, float base) : server_((createFolder(folder), folder.string())) {
-    server_.route("/api/v1/kline", [base](const test_http::Request&) {
-      return test_http::Reply::text(200, minuteBarFrame(120, base), "application/octet-stream");
+  PaperBarServer(const std::filesystem::path& folder, float base, int64_t start = 1717722000)
+      : server_((createFolder(folder), folder.string())) {
+    server_.route("/api/v1/kline", [base, start](const test_http::Request&) {
+      return test_http::Reply::text(200, minuteBarFrame(120, base, start), "application/octet-stream");
     });
     setHttpCaFile(server_.caFile());
   }

@@ -71,6 +71,17 @@ void ZROverlayShapeRayLine::render(D3DWindowContext* ctx, const RectF& area, ZRX
   if (onPlot != nullptr) plot = onPlot;
   if (isHidden || pointsList.size() < 2) return;
   updateLinePixelCache(area);
+  // The hit test takes a segment between two of the four cached points: their box holds it.
+  hasHitBounds = true;
+  hitBounds = {pixelCache[0].x, pixelCache[0].y, pixelCache[0].x, pixelCache[0].y};
+  for (int i = 1; i < 4; ++i) {
+    hitBounds.left = std::fmin(hitBounds.left, pixelCache[i].x);
+    hitBounds.right = std::fmax(hitBounds.right, pixelCache[i].x);
+    hitBounds.top = std::fmin(hitBounds.top, pixelCache[i].y);
+    hitBounds.bottom = std::fmax(hitBounds.bottom, pixelCache[i].y);
+  }
+  const float reach = kOverlayHitTolerance + 1.0f;
+  hitBounds = {hitBounds.left - reach, hitBounds.top - reach, hitBounds.right + reach, hitBounds.bottom + reach};
   const PointF start = isExtendLeft || pixelCache[0].y > area.bottom ? pixelCache[2] : pixelCache[0];
   const PointF end = isExtendRight ? pixelCache[3] : pixelCache[1];
   if (start.x == end.x || start.x > area.right) return;

@@ -2,6 +2,7 @@
 // The pixel geometry the drawing tools share: the segment proximity test and the dash style of a
 // drawing's line type. Pure functions, any thread.
 
+#include <cmath>
 #include <cstdint>
 
 #include "chart/engine/plot/interactive_elements.h"
@@ -20,9 +21,17 @@ class D3DWindowContext;
 inline constexpr float kOverlayHitTolerance = 14.0f;
 
 // True when p lies within t pixels of the line through a and b and the foot of the perpendicular lies
-// strictly between a and b; false for a segment of no length.
+// strictly between a and b; false for a segment of no length. Such a point lies inside the segment's
+// box grown by t, so a point outside it (grown by one pixel more against rounding) is turned away
+// before the exact test: most drawings are far from the pointer.
 inline bool isNearSegment(platform::gfx::PointF p, platform::gfx::PointF a, platform::gfx::PointF b, float t) {
-  return chart::engine::pointNearSegment(p, a, b, t);
+  // Without branches (each drawing answers differently); NaN ends fail every comparison, as they fail
+  // the exact test.
+  // The box as its centre and half sizes (doubled): |2p - a - b| <= |b - a| + 2 reach on each axis.
+  const float reach2 = 2.0f * (t + 1.0f);
+  const bool inBox = (std::fabs(2.0f * p.x - a.x - b.x) <= std::fabs(b.x - a.x) + reach2) &
+                     (std::fabs(2.0f * p.y - a.y - b.y) <= std::fabs(b.y - a.y) + reach2);
+  return inBox && chart::engine::pointNearSegment(p, a, b, t);
 }
 
 // The dash style of the context for a line type 1..4 (patterns 3-2, 8-4, 4-2-1-2, 1-1); null (solid)

@@ -81,6 +81,16 @@ class ZROverlayShape {
 
   int32_t shapeType = 0;
   int32_t editState = 0;  // 0 idle, 1 selected as a whole, 2 a handle active
+  // What a hit test of the drawing list reads of every drawing, kept together at the front.
+  bool isHidden = false;
+  bool isExtendLeft = true;
+  bool isExtendRight = true;
+  int32_t activeHandle = -1;
+  std::array<PointF, 5> pixelCache{};
+  // Where the last render left everything the hit test can take, grown by the tolerance: the list
+  // does not ask a drawing about a point outside it. Only tools that set it have one.
+  bool hasHitBounds = false;
+  RectF hitBounds{};
   int32_t plotIndex = 0;
   bool needsRefresh = true;
   ZRXYPlot* plot = nullptr;
@@ -92,8 +102,6 @@ class ZROverlayShape {
   int32_t lineWidth = 1;
   std::string shapeText;  // UTF-8
   int32_t textColor = 0x0000FF;
-  bool isExtendLeft = true;
-  bool isExtendRight = true;
   bool showStartArrow = false;
   bool showEndArrow = false;
   bool showPriceLabel = false;
@@ -109,11 +117,8 @@ class ZROverlayShape {
   int32_t markerSize = 10;
   bool isBehindChart = false;
   bool isLocked = false;
-  bool isHidden = false;
   std::vector<OverlayPoint> pointsList;
-  int32_t activeHandle = -1;
   PointF activeHandlePixel{};
-  std::array<PointF, 5> pixelCache{};
   double priceTick = 1.0;
 
  protected:

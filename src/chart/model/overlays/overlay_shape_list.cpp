@@ -57,9 +57,13 @@ int32_t OverlayShapeList::hitTestOverlays(float x, float y, const RectF& plotRec
   for (size_t i = 0; i < shapes.size(); ++i) {
     ZROverlayShape* s = shapes[i].get();
     if (s == nullptr) continue;
-    s->editState = 0;
-    s->activeHandle = -1;
-    if (hit >= 0 || !inside || s->isHidden || !s->hitTest({x, y})) continue;
+    // Written only when set: a drawing that was not picked keeps its cache lines clean.
+    if (s->editState != 0) s->editState = 0;
+    if (s->activeHandle != -1) s->activeHandle = -1;
+    if (hit >= 0 || !inside || s->isHidden) continue;
+    const RectF& box = s->hitBounds;
+    if (s->hasHitBounds && !(x >= box.left && x <= box.right && y >= box.top && y <= box.bottom)) continue;
+    if (!s->hitTest({x, y})) continue;
     s->pickHandle({x, y});
     hit = static_cast<int32_t>(i);
   }

@@ -10,6 +10,7 @@
 #include "platform/gfx/d2d_types.h"
 #include "platform/gfx/gdi_objects.h"
 
+struct ClientStrategyAnnex;
 struct FutureStrategy;
 struct StrategyOverlayState;
 namespace chart::engine {
@@ -25,6 +26,13 @@ class DC;
 namespace chart::model {
 
 class ZRContractStatistics;
+
+// Feeds the state's position figures from the strategy the back end keeps up to date and its annex:
+// heldPnl the held position's P&L (its label at the held position's average price), floatPnl the
+// strategy's whole P&L, closed results included (its label at the strategy's average cost); per leg
+// the same two figures. A chart of one leg of a combination puts the labels at that leg's averages.
+void refreshStrategyPositionFigures(const FutureStrategy& strategy, const ClientStrategyAnnex& annex,
+                                    StrategyOverlayState& state);
 
 // Places and draws what the state's drawFlags ask for (bit 0 card, 1 labels and trailing stop, 2 trade
 // markers) over the plot's rectangle.

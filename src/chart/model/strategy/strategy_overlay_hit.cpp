@@ -9,6 +9,7 @@
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/overlays/overlay_geometry.h"
 #include "chart/model/strategy/strategy_card_text.h"
+#include "chart/model/strategy/strategy_overlay_drawing.h"
 #include "chart/model/strategy/strategy_trigger_geometry.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -113,6 +114,7 @@ bool hitTestStrategyOverlay(int64_t strategyId, HitQuery& query) {
 
 bool measureStrategyOverlay(int64_t strategyId, tillerbay::D3DWindowContext* window) {
   return withClientStrategy(strategyId, [&](FutureStrategy& s, ClientStrategyAnnex& annex) {
+    refreshStrategyPositionFigures(s, annex, annex.overlay);
     measureStrategyCard(s, proxyStrategyOf(s), annex.overlay, window);
   });
 }

@@ -101,6 +101,8 @@ void drawPositionLabels(const FutureStrategy& s, const StrategyOverlayState& st,
     const float width = std::max(widthOf(w, price), widthOf(w, "88888.88")) + 15;
     const float half = static_cast<float>(chart::engine::measureTextCached(w, w->bodyFormat.get(), "8").cy) / 2 + 1;
     chart::engine::d2dDrawRect(w, {rect.right, l.y - half, rect.right + width, l.y + half}, 0, true, 1, l.colour, l.colour);
+    // The tag goes down before its price, which is drawn at once rather than batched.
+    w->lineBatch.flush(w);
     chart::engine::d2dDrawTextAt(w, price, {rect.right + 10, l.y}, kWhite, w->bodyFormat.get(), 1, 0, 0);
   }
 }

@@ -13,12 +13,14 @@ void installStrategyOverlayPainters(ZRContractStatistics& model) {
   model.strategyOverlay = [m](const FutureStrategy& s, ClientStrategyAnnex& annex,
                               const chart::engine::StrategyDrawArgs& args) {
     if (s.id != m->strategyId || args.plot == nullptr) return;
+    refreshStrategyPositionFigures(s, annex, annex.overlay);
     measureStrategyCard(s, proxyStrategyOf(s), annex.overlay, args.context);
     drawStrategyOverlay(s, annex.overlay, m, args.context, *args.plot, args.dataRect);
   };
   model.strategyPositionLabel = [m](const FutureStrategy& s, ClientStrategyAnnex& annex,
                                     const chart::engine::StrategyDrawArgs& args) {
     if (s.id != m->strategyId || args.plot == nullptr) return;
+    refreshStrategyPositionFigures(s, annex, annex.overlay);
     drawPositionLabels(s, annex.overlay, args.context, *args.plot, args.dataRect, 1);
   };
 }

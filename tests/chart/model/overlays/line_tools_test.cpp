@@ -4,6 +4,7 @@
 #include "chart/model/overlays/line_tools.h"
 
 #include "chart/engine/draw/d2d_primitives.h"
+#include "chart/model/overlays/overlay_shape_list.h"
 #include "overlay_fixture.h"
 
 namespace overlay_test {
@@ -27,7 +28,20 @@ TEST(LineToolsRayLine, HitsFollowTheExtensionsAndHandlesNeedStrictReach) {
     auto line = f.make(c.code, {{5, 100}, {25, 100}});
     f.layOut(*line);
     EXPECT_EQ(line->hitTest(c.p), c.hit) << "code " << c.code << " at " << c.p.x << "," << c.p.y;
+    // The drawing list, which turns away points outside the box the render left, answers the same.
+    OverlayShapeList list;
+    list.shapes.push_back(std::move(line));
+    EXPECT_EQ(list.hitTestOverlays(c.p.x, c.p.y, kArea), c.hit ? 0 : -1) << "code " << c.code << " in the list";
   }
+  // A sloped line extended both ways is taken by the list far beyond its anchors, up to its reach.
+  OverlayShapeList sloped;
+  sloped.shapes.push_back(f.make(1, {{5, 100}, {25, 110}}));
+  f.layOut(*sloped.shapes[0]);
+  const PointF a = sloped.shapes[0]->pixelCache[0], b = sloped.shapes[0]->pixelCache[1];
+  const float slope = (b.y - a.y) / (b.x - a.x);
+  EXPECT_EQ(sloped.hitTestOverlays(380, a.y + slope * (380 - a.x) + 13, kArea), 0);
+  EXPECT_EQ(sloped.hitTestOverlays(10, a.y + slope * (10 - a.x) - 13, kArea), 0);
+  EXPECT_EQ(sloped.hitTestOverlays(380, a.y + slope * (380 - a.x) + 30, kArea), -1);
   auto line = f.make(2, {{5, 100}, {25, 100}});
   EXPECT_FALSE(line->hitTest({0, 0})) << "nothing rendered yet";
   f.layOut(*line);

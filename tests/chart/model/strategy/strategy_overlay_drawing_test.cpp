@@ -36,12 +36,12 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
   }
   // One frame of the strategy's overlay as the strategy element draws it (lines and rectangles
   // batched, as the chart's layers draw them, when asked).
-  platform::gfx::Image frame(bool batched = false) {
+  platform::gfx::Image frame(bool batched = false, platform::gfx::RectF area = kArea) {
     ctx->beginFrame(platform::gfx::RECT{0, 0, 400, 400}, false);
     ctx->beginDirect2DPass();
     ctx->d2dContext->BeginDraw();
     ctx->activeLineBatch = batched ? &ctx->lineBatch : nullptr;
-    const chart::engine::StrategyDrawArgs args{plot, &model, ctx.get(), kArea};
+    const chart::engine::StrategyDrawArgs args{plot, &model, ctx.get(), area};
     EXPECT_TRUE(chart::engine::drawStrategyOverlayById(kId, args, model.strategyOverlay));
     ctx->lineBatch.flush(ctx.get());
     ctx->activeLineBatch = nullptr;
@@ -84,14 +84,14 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
 };
 
 TEST_F(StrategyOverlayDrawing, TheCardLabelsTrailingStopAndTradesDrawAsKept) {
-  running();
+  FutureStrategy& s = running();
+  s.hold_average_cost_price = 150;
+  s.average_cost_price = 140;
   restore();
-  editOverlay(kId, [](StrategyOverlayState& st) {
-    st.heldPnl = 340;
-    st.floatPnl = -60;
-    st.positionLabelPrice = 150;
-    st.floatLabelPrice = 140;
-  });
+  ASSERT_TRUE(withClientStrategy(kId, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = 340;
+    a.closeProfitShown = -60;
+  }));
   trades(4);
   const auto image = frame();
   expectMatchesReference(image, "strategy_overlay", 24, 400);
@@ -102,6 +102,67 @@ TEST_F(StrategyOverlayDrawing, TheCardLabelsTrailingStopAndTradesDrawAsKept) {
   EXPECT_GT(st.runButton.right, st.runButton.left);
   EXPECT_GT(st.tagX, 0);
   EXPECT_EQ(st.lineCount, 4);
+}
+
+// What the labels and the card show comes from the strategy and the figures its summaries leave in the
+// annex: the held position's P&L at its average price, the whole strategy's at its average cost, and
+// on a leg's chart of a combination the leg's averages and figures.
+TEST_F(StrategyOverlayDrawing, PositionFiguresComeFromTheStrategyAndItsSummaryFigures) {
+  struct Case {
+    const char* what;
+    int legs, selectedLeg;
+    double positionPrice, floatPrice;
+  };
+  const Case cases[] = {
+      {"one contract", 1, 0, 3474, 3468.5},
+      {"the combination's own chart", 2, -1, 3474, 3468.5},
+      {"the chart of the second leg", 2, 1, 512, 498},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FutureStrategy s{};
+    s.leg_count = c.legs;
+    s.hold_average_cost_price = 3474;
+    s.average_cost_price = 3468.5;
+    s.legs[1].hold_average_cost_price = 512;
+    s.legs[1].average_cost_price = 498;
+    ClientStrategyAnnex annex;
+    annex.floatProfitShown = -20;
+    annex.closeProfitShown = 35;
+    annex.legShown[0][0] = -30;
+    annex.legShown[0][1] = 40;
+    annex.legShown[1][0] = 10;
+    annex.legShown[1][1] = -5;
+    annex.legShown[2][0] = 99;  // beyond the strategy's legs
+    StrategyOverlayState st;
+    st.selectedLeg = c.selectedLeg;
+    chart::model::refreshStrategyPositionFigures(s, annex, st);
+    EXPECT_EQ(st.heldPnl, -20);
+    EXPECT_EQ(st.floatPnl, 35);
+    EXPECT_EQ(st.positionLabelPrice, c.positionPrice);
+    EXPECT_EQ(st.floatLabelPrice, c.floatPrice);
+    EXPECT_EQ(st.legFigures[0].heldPnl, -30);
+    EXPECT_EQ(st.legFigures[0].floatPnl, 40);
+    EXPECT_EQ(st.legFigures[1].heldPnl, c.legs > 1 ? 10 : 0);
+    EXPECT_EQ(st.legFigures[1].floatPnl, c.legs > 1 ? -5 : 0);
+    EXPECT_EQ(st.legFigures[2].heldPnl, 0);
+  }
+
+  // Drawn, the card and the label say what the summary left.
+  FutureStrategy& s = running();
+  s.hold_average_cost_price = s.average_cost_price = 150;
+  restore();
+  ASSERT_TRUE(withClientStrategy(kId, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = -20.4;
+    a.closeProfitShown = 35;
+  }));
+  frame();
+  const StrategyOverlayState st = overlayOf(kId);
+  EXPECT_EQ(st.positionLabelPrice, 150);
+  EXPECT_EQ(st.floatLabelPrice, 150);
+  ASSERT_EQ(st.lines.size(), 4u);
+  EXPECT_NE(st.lines[3].find("-20"), std::string::npos) << st.lines[3];
+  EXPECT_NE(st.lines[3].find("35"), std::string::npos) << st.lines[3];
 }
 
 TEST_F(StrategyOverlayDrawing, ACardAnchoredOutsideThePlotIsKeptInside) {
@@ -191,7 +252,7 @@ TEST_F(StrategyOverlayDrawing, ATradeOutsideTheShownBarsGetsNoMarker) {
   }
 }
 
-TEST_F(StrategyOverlayDrawing, TheCardsTextsStayOnItsBackgroundWhenLinesAreBatched) {
+TEST_F(StrategyOverlayDrawing, TheCardsAndTheAxisTagsTextsStayOnTheirBoxesWhenLinesAreBatched) {
   running();
   restore();
   const auto image = frame(true);
@@ -201,6 +262,16 @@ TEST_F(StrategyOverlayDrawing, TheCardsTextsStayOnItsBackgroundWhenLinesAreBatch
     for (int x = static_cast<int>(st.cardX) + 3; x < static_cast<int>(st.cardX) + st.cardWidth - 3; ++x)
       white += (rgbAt(image, x, y) & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
   EXPECT_GT(white, 50) << "white texts inside the card's frame";
+
+  // The position label's tag on the value axis right of the plot: its price stays on its box.
+  FutureStrategy& s = running();
+  s.hold_average_cost_price = s.average_cost_price = 150;
+  restore();
+  const auto narrower = frame(true, platform::gfx::RectF{0, 0, 300, 300});
+  int tagWhite = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 305; x < 400; ++x) tagWhite += (rgbAt(narrower, x, y) & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+  EXPECT_GT(tagWhite, 10) << "the white price on the label's axis tag";
 }
 
 }  // namespace
