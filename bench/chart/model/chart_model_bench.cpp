@@ -4,8 +4,10 @@
 //   their reference counts, the queue's exclusive lock) against the same number of plain shared
 //   records stored into a bare ring of shared pointers (goal <= 1.5).
 // - IngestSameBar/Ratio: ticks inside the current bar through ZRContractStatistics::ingestTick (the
-//   quote read, every period series a chart loads, the drawing decision) against a bare merge of the
-//   same ticks into two series (goal <= 1.5); the p99 of one call, lock held throughout, is reported.
+//   quote read, the base and display bars, the tick held back for the six period series the model
+//   loads, the drawing decision) against a bare merge of the same ticks into two series (goal <= 1.5);
+//   the p99 of one call, lock held throughout, is reported. The ticks share one second, as ticks
+//   often do, so the base bar key is worked out once; the period series take them when next read.
 // - Resample/Ratio: a fifteen-minute line put onto 100,000 minute bars by resampleToDisplayBars
 //   against a plain loop over vectors (goal <= 1.5).
 // - IndicatorList/Ratio: five indicators after a new bar at 100,000 bars through

@@ -49,6 +49,8 @@ class ChartModelOwner {
   }
   // The pane's refresh after new data: axes redrawn, drawings refreshed, every layer dirty.
   virtual void refreshAfterNewData() {}
+  // Asks the pane to run the model's deferred work again at its next turn (work kept while it was busy).
+  virtual void requestDeferredWork() {}
   // The pane's drawing context, for measuring texts (null while it has none).
   virtual tillerbay::D3DWindowContext* measuringContext() const { return nullptr; }
   // Non-zero while the pane is in a state where the chart must not be recalculated.

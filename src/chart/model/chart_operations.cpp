@@ -50,6 +50,7 @@ void ZRContractStatistics::takeDownPlot(const char* where) {
 
 void ZRContractStatistics::dropSeries() {
   resetDisplayPointers();
+  periodBacklog_.count = 0;
   renkoBuilder.source = nullptr;
   renkoBuilder.bricks.reset();
   renkoState.reset();
@@ -98,6 +99,7 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
       std::lock_guard lock(seriesMutex);
       setShownContract(nullptr);
       domCore.reset();
+      domQueue.reset();
       // Nothing of the contract being left may show with the next one, also when it has no bars.
       takeDownPlot("序列重载前摘树(switchContract)");
       dropSeries();
@@ -109,6 +111,8 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
     if (c != nullptr) {
       strategyName = contract_->contractName;
       domCore = DomCoreRegistry::instance().acquire(contract_.get());
+      // The depth column draws the core's queue, shared with every chart of the contract.
+      domQueue = domCore ? domCore->tickRing() : nullptr;
       int32_t queued = -1;
       long lastTickTime = 0;
       if (domCore) {
@@ -163,6 +167,9 @@ void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_
     strategyId = sid;
     if (proxy != nullptr) proxy->subscribeStrategySnapshot(sid);
   }
+  // Its trigger lines are anchored at the period bars the ticks grow (the series lock comes before
+  // the strategy registry's).
+  std::lock_guard lock(seriesMutex);
   bindStrategyOverlay(leg);
 }
 
@@ -257,6 +264,7 @@ void ZRContractStatistics::anchorTriggerLine(StrategyTriggerLine& line) const {
     line.remotePrice = line.y2;
     return;
   }
+  catchUpPeriodSeries();
   const bool recent = static_cast<int64_t>(line.x1) > nowSeconds() - 86400;
   const ZROHLCDataSerial* series = recent ? series5s.get() : series1m.get();
   if (series == nullptr || series->count() == 0) return;

@@ -18,6 +18,7 @@ constexpr const char* kOverlaysKey = "overlaysByContract";
 }  // namespace
 
 const tillerbay::ZROHLCDataSerial* ZRContractStatistics::DrawingsView::periodSeries(int32_t periodCode) const {
+  model_.catchUpPeriodSeries();
   if (periodCode == 2) return model_.series5s.get();
   if (periodCode == 6) return model_.series1m.get();
   return nullptr;

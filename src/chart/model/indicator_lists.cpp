@@ -89,6 +89,7 @@ std::set<int32_t> ZRContractStatistics::computedPeriods(const std::string& name)
 
 ZROHLCDataSerial* ZRContractStatistics::periodBarsFor(int32_t period) const {
   if (period == 0 || period <= periodType) return nullptr;
+  catchUpPeriodSeries();
   switch (period) {
     case 6: return series1m.get();
     case 8: return series5m.get();
@@ -144,7 +145,8 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
       if (isPrimary) result->period = p;
     }
 
-    std::vector<double> values;
+    std::vector<double>& values = paramValues_;
+    values.clear();
     const auto stored = indicatorParams.find(f->name);
     for (const ZRFormulaParam& row : f->parameters) {
       double value = row.value;

@@ -97,6 +97,8 @@ std::unique_ptr<ZROHLCDataSerial> loadUnderlyingSeriesFromDiskCache(const ZRCont
 void ZRContractStatistics::reloadSeries() {
   ZRContract* shown = contract_.get();
   if (shown == nullptr) return;
+  // A period series a reload keeps has its ticks.
+  catchUpPeriodSeries();
   baseSeries.reset();
   if (shown->isMultiLeg) {
     if (periodType >= 2 && periodType <= 20) baseSeries = buildCombinationSeries(*shown, periodType);

@@ -44,21 +44,27 @@ class TickBarKeys {
         cffex_(sessionMode_ && s.isCffex),
         dayClose_(sessionMode_ ? s.dayCloseHhmm : -1),
         nightClose_(sessionMode_ ? s.nightCloseHhmm : -1),
-        zoneOffset_(sessionMode_ ? s.tzOffsetSeconds : 28800) {
-    valid_ = breakDownAtZone(time, zoneOffset_, &wall_);
-  }
+        zoneOffset_(sessionMode_ ? s.tzOffsetSeconds : 28800) {}
 
   int32_t of(int32_t period) {
-    if (!valid_) return static_cast<int32_t>(time_);  // before 1970 on the wall clock: the time itself
     for (int i = 0; i < count_; ++i)
       if (periods_[i] == period) return keys_[i];
+    if (!brokenDown_) {
+      valid_ = breakDownAtZone(time_, zoneOffset_, &wall_);
+      brokenDown_ = true;
+    }
+    if (!valid_) return static_cast<int32_t>(time_);  // before 1970 on the wall clock: the time itself
     const int32_t key =
         tillerbay::computeBarTimeAt(wall_, period, true, sessionMode_, cffex_, dayClose_, nightClose_, zoneOffset_);
+    remember(period, key);
+    return key;
+  }
+  // A key already known for this time (the previous tick's, when it came in the same second).
+  void remember(int32_t period, int32_t key) {
     if (count_ < kSlots) {
       periods_[count_] = period;
       keys_[count_++] = key;
     }
-    return key;
   }
 
  private:
@@ -70,14 +76,29 @@ class TickBarKeys {
   int32_t nightClose_;
   int32_t zoneOffset_;
   ZoneTime wall_{};
+  bool brokenDown_ = false;
   bool valid_ = false;
   int count_ = 0;
   int32_t periods_[kSlots] = {};
   int32_t keys_[kSlots] = {};
 };
 
+bool sameRules(const SessionDescriptor& a, const SessionDescriptor& b) {
+  return a.isOpenctpSim == b.isOpenctpSim && a.isCffex == b.isCffex && a.dayCloseHhmm == b.dayCloseHhmm &&
+         a.nightCloseHhmm == b.nightCloseHhmm && a.tzOffsetSeconds == b.tzOffsetSeconds;
+}
+
 void mergeInto(ZROHLCDataSerial& series, TickBarKeys& keys, double price, double volume) {
   series.mergeBarAtKey(keys.of(series.period), price, price, price, price, volume);
+}
+
+// The ticks of one second folded together merge as those ticks one by one would: the first opens,
+// the last closes, and the series' price range sees every price of them.
+template <typename Second>
+void mergeSecond(ZROHLCDataSerial& series, TickBarKeys& keys, const Second& s) {
+  series.mergeBarAtKey(keys.of(series.period), s.open, s.high, s.low, s.close, s.volume);
+  if (s.high > series.maxValue) series.maxValue = s.high;
+  if (s.low < series.minValue) series.minValue = s.low;
 }
 
 }  // namespace
@@ -95,6 +116,10 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
     return;
   const double volume = tick.volumeDelta > 0 ? tick.volumeDelta : 0;
   TickBarKeys keys(time, session);
+  // A bar key depends on the second and the rules alone: a tick in the same second as the one before
+  // takes its base bar key.
+  if (lastBaseKey_.set && lastBaseKey_.time == time && sameRules(lastBaseKey_.rules, session))
+    keys.remember(lastBaseKey_.period, lastBaseKey_.key);
 
   if (underlyingSeries && shown != nullptr && shown->underlying[0] != '\0' &&
       std::strcmp(shown->underlying, shown->contract) != 0 &&
@@ -120,14 +145,17 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
   bidVolume1 = shown->isMultiLeg ? tick.bidVolume1 : 0;
 
   // Every period series takes every tick, so a study at another period sees the same prices the
-  // chart does; only a new base bar asks for recalculation.
+  // chart does; inside the base bar they take them when next read, all of them before the next base
+  // bar is reported. Only a new base bar asks for recalculation.
   bool newBar = false;
   if (baseSeries) {
     const int32_t before = baseSeries->count();
-    mergeInto(*baseSeries, keys, value, volume);
+    const int32_t key = keys.of(baseSeries->period);
+    baseSeries->mergeBarAtKey(key, value, value, value, value, volume);
+    lastBaseKey_ = {true, time, baseSeries->period, key, session};
     newBar = baseSeries->count() != before;
-    for (SeriesPtr* period : {&series5s, &series15s, &series1m, &series5m, &series15m, &series30m, &seriesDay})
-      if (*period) mergeInto(**period, keys, value, volume);
+    holdBackForPeriodSeries(time, value, volume);
+    if (newBar) catchUpPeriodSeries();
   }
   const int32_t last = displaySeries->count() - 1;
   const bool outOfRange = last < 0 || value > displaySeries->maxValue || value < displaySeries->minValue;
@@ -145,6 +173,36 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
     pendingFlags.fetch_or(kPendingRefresh, std::memory_order_acq_rel);
   } else {
     pendingFlags.fetch_or(kPendingRedraw, std::memory_order_acq_rel);
+  }
+}
+
+void ZRContractStatistics::holdBackForPeriodSeries(int64_t time, double price, double volume) {
+  PeriodTickBacklog& held = periodBacklog_;
+  if (held.count > 0) {
+    PeriodTickBacklog::Second& s = held.seconds[held.count - 1];
+    if (s.time == time) {
+      if (price > s.high) s.high = price;
+      if (price < s.low) s.low = price;
+      s.close = price;
+      s.volume += volume;
+      return;
+    }
+  }
+  if (held.count == PeriodTickBacklog::kCapacity) catchUpPeriodSeries();
+  held.seconds[held.count++] = {time, price, price, price, price, volume};
+}
+
+void ZRContractStatistics::catchUpPeriodSeries() const {
+  PeriodTickBacklog& held = periodBacklog_;
+  if (held.count == 0) return;
+  const int n = held.count;
+  held.count = 0;
+  ZROHLCDataSerial* const periods[] = {series5s.get(),  series15s.get(), series1m.get(), series5m.get(),
+                                       series15m.get(), series30m.get(), seriesDay.get()};
+  for (int i = 0; i < n; ++i) {
+    TickBarKeys keys(held.seconds[i].time, session);
+    for (ZROHLCDataSerial* series : periods)
+      if (series != nullptr) mergeSecond(*series, keys, held.seconds[i]);
   }
 }
 
@@ -185,10 +243,14 @@ void ZRContractStatistics::runDeferredWork() {
   const uint32_t bits = pendingFlags.exchange(0, std::memory_order_acq_rel);
   if (bits == 0) return;
   const bool ready = chartView != nullptr && !chartView->building && ownerPane != nullptr && ownerPane->busyCount() == 0;
-  // A busy chart keeps its recalculation and refresh for the next run.
+  // A busy chart keeps its recalculation and refresh for a run once it is ready, which its pane is
+  // asked for (no further tick may come to ask).
   if (!ready) {
     const uint32_t kept = bits & (kPendingRecalculate | kPendingRefresh);
-    if (kept != 0) pendingFlags.fetch_or(kept, std::memory_order_acq_rel);
+    if (kept != 0) {
+      pendingFlags.fetch_or(kept, std::memory_order_acq_rel);
+      if (ownerPane != nullptr) ownerPane->requestDeferredWork();
+    }
   }
   if (ready && (bits & kPendingRecalculate) != 0) {
     std::lock_guard lock(seriesMutex);

@@ -53,6 +53,7 @@ void ZRContractStatistics::setShownContract(const tillerbay::ZRContract* c) {
 ZROHLCDataSerial* ZRContractStatistics::getSeriesForPeriod(int32_t period) const {
   const int32_t shown = periodType;
   if (period == shown || period == 0) return displaySeries.get();
+  catchUpPeriodSeries();
   if (period > shown) {
     switch (period) {
       case 6: return series1m.get();

@@ -28,6 +28,7 @@
 #include "chart/engine/view/chart_view_model.h"
 #include "chart/model/contract_strategy_trade.h"
 #include "chart/model/dom/session_descriptor.h"
+#include "chart/model/dom/tick_averages.h"
 #include "chart/model/indicator_result.h"
 #include "chart/model/overlays/overlay_chart_model.h"
 #include "chart/model/overlays/overlay_shape_list.h"
@@ -164,6 +165,14 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // --- live ticks and deferred work ---
   void ingestTick(const QKTick& tick);
   void runDeferredWork();
+  // A tick inside the current base bar reaches the base and display series at once and the period
+  // series (5 s to day) when they are next read or when the base bar ends; this hands them the ticks
+  // held back so far. Every reader of a period series calls it first (getSeriesForPeriod and the
+  // drawings' period bars do). Caller holds seriesMutex.
+  void catchUpPeriodSeries() const;
+  // The intraday averages of the depth column over the shared tick queue, for the ticks not yet
+  // averaged. Called by the depth column's painter while it holds the queue's lock in shared mode.
+  void updateTickAverages() const override;
 
   // --- binding, reload and view ---
   // Binds the chart to a contract (null: none) and a strategy (0: none) and the leg it shows (-1 all).
@@ -364,7 +373,31 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // The secondary "VOL" line's last value follows the display series' last bar volume.
   void showLastVolume();
   void logDroppedTick(const tillerbay::ZRContract& shown, double value, const QKTick& tick) const;
+  // The ticks of the current base bar the period series have not taken yet, folded per second (every
+  // period's bar key depends on the second alone). Under seriesMutex.
+  struct PeriodTickBacklog {
+    struct Second {
+      int64_t time;
+      double open, high, low, close, volume;
+    };
+    static constexpr int kCapacity = 64;
+    Second seconds[kCapacity];
+    int count = 0;
+  };
+  void holdBackForPeriodSeries(int64_t time, double price, double volume);
+  // The base bar key of the last merged tick (ticks often come several in one second).
+  struct LastBaseKey {
+    bool set = false;
+    int64_t time = 0;
+    int32_t period = 0, key = 0;
+    SessionDescriptor rules;
+  };
+  LastBaseKey lastBaseKey_;
+  mutable PeriodTickBacklog periodBacklog_;
+  // The depth column's averages (under the tick queue's lock, shared by the painter).
+  mutable TickAverages tickAverages_;
   FormulaLoader formulaLoader_ = nullptr;
+  std::vector<double> paramValues_;  // an indicator's effective parameter values (calculateIndicatorList)
   // Drops the bars at or after the replay clock from the series the replay has not reached.
   void cutAtReplayClock(const tillerbay::ZRContract& shown, int64_t clock);
   std::unique_ptr<tillerbay::ZRContract> contract_;

@@ -120,6 +120,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   platform::ui::HWND window() const override { return hwnd(); }
   bool postToPane(uint32_t message, uintptr_t wParam) override;
   int32_t postToDomPanes(uint32_t message) override;
+  void requestDeferredWork() override { setDirty(); }
   void refreshAfterNewData() override;
   int32_t busyCount() const override;
 

@@ -44,6 +44,7 @@ class TestPane : public chart::model::ChartModelOwner {
     return 1;
   }
   void refreshAfterNewData() override { ++refreshes; }
+  void requestDeferredWork() override { ++deferredRequests; }
   int32_t busyCount() const override { return busy; }
 
   int count(uint32_t message) const {
@@ -54,7 +55,7 @@ class TestPane : public chart::model::ChartModelOwner {
 
   Json::Value state{Json::objectValue};
   std::vector<uint32_t> posted, domPosts;
-  int writes = 0, refreshes = 0, busy = 0;
+  int writes = 0, refreshes = 0, busy = 0, deferredRequests = 0;
 };
 
 // Formulas by name for the chart state and the indicator lists: {name -> {text, parameters, primary}}.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "chart/engine/series/zr_xy_data_series.h"
+#include "chart/model/dom/ctp_dom_core.h"
 #include "chart_model_fixture.h"
 #include "core/strategy_trigger_line.h"
 #include "transport/proxy/client_trigger_lines.h"
@@ -38,6 +39,7 @@ TEST_F(ChartModelOperations, SwitchingKeepsTheSeriesOfTheSameContractAndFindsThe
   EXPECT_EQ(model->baseSeries->count(), 20);
   EXPECT_EQ(model->domMinVolume, 7);
   ASSERT_TRUE(model->domCore);
+  EXPECT_EQ(model->domQueue, model->domCore->tickRing()) << "the depth column draws the core's queue";
   const auto coreOfA = model->domCore;
   const ZROHLCDataSerial* bars = model->baseSeries.get();
 
@@ -55,6 +57,7 @@ TEST_F(ChartModelOperations, SwitchingKeepsTheSeriesOfTheSameContractAndFindsThe
   EXPECT_NE(model->domCore, coreOfA);
   model->switchContract(a.get(), 0, -1);
   EXPECT_EQ(model->domCore, coreOfA);  // the same core, with its ticks
+  EXPECT_EQ(model->domQueue, coreOfA->tickRing());
 
   // A contract without bars shows nothing of the one before.
   auto empty = future("op2409");
@@ -67,6 +70,7 @@ TEST_F(ChartModelOperations, SwitchingKeepsTheSeriesOfTheSameContractAndFindsThe
   model->switchContract(nullptr, 0, -1);
   EXPECT_EQ(model->contract, nullptr);
   EXPECT_FALSE(model->domCore);
+  EXPECT_FALSE(model->domQueue);
 }
 
 TEST_F(ChartModelOperations, SwitchingToACombinationRemovesTheVolumeIndicator) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/engine/plot/dom_tick_queue.h"
@@ -132,6 +134,27 @@ TEST(IntradayCore, TheTickAfterAFullQueueOverwritesTheOldest) {
   EXPECT_EQ(records.front()->lastPrice, 3501);
   EXPECT_EQ(records.back()->lastPrice, 3500 + 7200);
   EXPECT_EQ(records.back()->time, static_cast<double>(static_cast<int32_t>(start + 7200)));
+}
+
+// Records go round through the making thread's stock of blocks; those still held when that thread
+// ends are freed later on another thread, and nothing is lost or freed twice (the sanitizers check).
+TEST(IntradayCore, RecordsOutliveTheThreadThatMadeThem) {
+  DomTickQueue queue(64);
+  std::thread maker([&] {
+    for (int32_t i = 0; i < 1000; ++i) {
+      auto r = chart::model::makeDomTick();
+      r->lastPrice = 3500 + i;
+      queue.push(std::move(r));
+    }
+  });
+  maker.join();
+  ASSERT_EQ(queue.count, 64);
+  const auto records = recordsOf(queue);
+  EXPECT_EQ(records.front()->lastPrice, 3500 + 936);
+  EXPECT_EQ(records.back()->lastPrice, 3500 + 999);
+  EXPECT_TRUE(std::isnan(records.back()->ema));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(records.back().get()) % 64, 0u);
+  for (auto& slot : queue.ring) slot.reset();
 }
 
 TEST(IntradayCore, KeepsOnlyItsOwnInstrumentAndClassifiesAgainstThePreviousQuote) {

@@ -64,6 +64,11 @@ class TickIngestionTest : public ChartModelTest {
     model->ingestTick(tick);
     return model->pendingFlags.exchange(0);
   }
+  // The period series as their readers see them: with the ticks held back for them.
+  void catchUp() {
+    std::lock_guard lock(model->seriesMutex);
+    model->catchUpPeriodSeries();
+  }
 
   std::unique_ptr<ZRContract> contract;
   std::unique_ptr<ZRContractStatistics> model;
@@ -81,6 +86,7 @@ TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationA
   EXPECT_EQ(model->series5m->count(), fives + 1);
   // A tick inside the bar reaches every period series too, not only the base and display bars.
   feed(tickOf("ti2401", 3520, cst(9, 40) + 40));
+  catchUp();
   EXPECT_EQ(model->series1m->closes[bars], 3520);
   EXPECT_EQ(model->series5m->closes[fives], 3520);
   EXPECT_EQ(model->seriesDay->closes[model->seriesDay->count() - 1], 3520);
@@ -115,6 +121,7 @@ TEST_F(TickIngestionTest, EachPeriodSeriesKeysATickByItsOwnBarRule) {
     for (const int32_t t : {cst(9, 40) + 40, cst(9, 41), cst(10, 14) + 59, cst(10, 15), cst(10, 15) + 5,
                             cst(11, 29) + 30, cst(11, 30), cst(13, 30) + 1, cst(14, 59) + 59, cst(15, 0)}) {
       feed(tickOf(code, 3500, t));
+      catchUp();
       for (const auto* series : {model->baseSeries.get(), model->displaySeries.get(), model->series5s.get(),
                                  model->series1m.get(), model->series5m.get(), model->series15m.get(),
                                  model->series30m.get(), model->seriesDay.get()}) {
@@ -127,6 +134,61 @@ TEST_F(TickIngestionTest, EachPeriodSeriesKeysATickByItsOwnBarRule) {
             << (sim ? "simulated " : "session ") << "period " << series->period << " at " << t;
       }
     }
+  }
+}
+
+// Inside a base bar the period series take the ticks when they are next read (or when the bar ends):
+// they then hold exactly what merging each tick at once gives, over seconds with several ticks, more
+// distinct seconds than are held back at a time, and the next base bar.
+TEST_F(TickIngestionTest, PeriodSeriesReadLaterHoldWhatEachTickMergedAtOnceGives) {
+  contract = future("ti2412");
+  writeBars(*contract, 6, *minuteBars(std::vector<double>(40, 3500.0)));
+  model = modelShowing(*contract, 8);  // five-minute bars made from the minute bars
+  model->session.isOpenctpSim = true;
+  model->series5s = minuteBars({3500}, 2);
+  ASSERT_TRUE(model->baseSeries && model->series1m && model->series5m && model->seriesDay);
+  std::vector<std::unique_ptr<ZROHLCDataSerial>> want;
+  const auto periods = [&] {
+    return std::vector<const ZROHLCDataSerial*>{model->series5s.get(),  model->series1m.get(), model->series5m.get(),
+                                                model->series15m.get(), model->series30m.get(), model->seriesDay.get()};
+  };
+  for (const ZROHLCDataSerial* s : periods()) {
+    want.emplace_back(s->cloneRange(0, s->count() - 1));
+    want.back()->maxValue = s->maxValue;
+    want.back()->minValue = s->minValue;
+    want.back()->maxVolume = s->maxVolume;
+  }
+  const int32_t start = cst(9, 40) + 1;  // the 09:45 bar, then the 09:50 one
+  int32_t step = 0;
+  for (int32_t second = 0; second < 330; second += 1 + second % 3) {
+    for (int k = 0; k <= second % 4; ++k, ++step) {
+      const double price = 3500 + (step * 7) % 23 - 11;
+      const int32_t volume = step % 5;
+      feed(tickOf("ti2412", price, start + second, volume));
+      for (auto& s : want) s->mergeBar(start + second, price, price, price, price, volume);
+    }
+    if (second == 120) {
+      std::lock_guard lock(model->seriesMutex);
+      const ZROHLCDataSerial* fives = model->getSeriesForPeriod(2);  // read in the middle of a base bar
+      ASSERT_EQ(fives, model->series5s.get());
+      EXPECT_EQ(fives->count(), want[0]->count());
+      EXPECT_EQ(fives->closes[fives->count() - 1], want[0]->closes[want[0]->count() - 1]);
+    }
+  }
+  catchUp();
+  const std::vector<const ZROHLCDataSerial*> got = periods();
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const ZROHLCDataSerial& g = *got[i];
+    const ZROHLCDataSerial& w = *want[i];
+    ASSERT_EQ(g.count(), w.count()) << "period " << g.period;
+    for (int32_t j = 0; j < w.count(); ++j) {
+      EXPECT_EQ(std::tie(g.times[j], g.opens[j], g.highs[j], g.lows[j], g.closes[j], g.volumes[j]),
+                std::tie(w.times[j], w.opens[j], w.highs[j], w.lows[j], w.closes[j], w.volumes[j]))
+          << "period " << g.period << " bar " << j;
+    }
+    EXPECT_EQ(g.maxValue, w.maxValue) << "period " << g.period;
+    EXPECT_EQ(g.minValue, w.minValue) << "period " << g.period;
+    EXPECT_EQ(g.maxVolume, w.maxVolume) << "period " << g.period;
   }
 }
 
@@ -236,6 +298,7 @@ TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBu
   pane.busy = 1;
   model->runDeferredWork();
   EXPECT_EQ(model->pendingFlags.load(), kPendingRefresh | kPendingRecalculate);  // kept for later
+  EXPECT_EQ(pane.deferredRequests, 1) << "the pane is asked to come back without waiting for a tick";
   EXPECT_EQ(pane.domPosts, std::vector<uint32_t>{chart::model::kNewBarToDomPanes});
   EXPECT_TRUE(model->secondaryResults.empty());
   EXPECT_EQ(pane.refreshes, 0);
@@ -245,6 +308,7 @@ TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBu
   EXPECT_EQ(model->pendingFlags.load(), 0u);
   EXPECT_EQ(model->secondaryResults.size(), 1u);  // recalculated
   EXPECT_EQ(pane.refreshes, 1);
+  EXPECT_EQ(pane.deferredRequests, 1);
   model->runDeferredWork();  // nothing pending: nothing done
   EXPECT_EQ(pane.refreshes, 1);
 }

@@ -2,7 +2,10 @@
 // CTP: rb2410 at one minute shows the bars the data service put into the disk cache, with the EMA,
 // VOL and MACD of the program database's system indicators, a trend line and an anchored VWAP from
 // the pane's saved state; ticks replayed by the paper CTP then grow its last bars, and the picture
-// matches its kept reference.
+// matches its kept reference. A new bar leaves its recalculation and refresh while the chart is busy
+// and tells a depth-of-market pane; the intraday chart draws the replayed ticks from the contract's
+// shared tick queue (a picture of its own), and a chart that leaves the contract and comes back finds
+// the same queue with the ticks played meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +23,13 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/overlays/vwap_tool.h"
+#include "chart/model/dom/ctp_dom_core.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "gfx_test_support.h"
 #include "mainframe/pane_openers.h"
+#include "panes/chart/chart_toolbar.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "paper_minute_bars.h"
 #include "paper_replay_rows.h"
@@ -37,6 +43,8 @@
 #include "program_fixture.h"
 #include "proxy_answers.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/docking/docking_pane.h"
+#include "ui/docking/docking_pane_base.h"
 
 namespace program_wiring_test {
 namespace {
@@ -73,6 +81,49 @@ Json::Value savedChart(const std::string& contractKey) {
   chart["overlaysByContract"][contractKey].append(line);
   chart["overlaysByContract"][contractKey].append(vwap);
   return chart;
+}
+
+// A depth-of-market pane stand-in: counts the new-bar messages charts send it.
+class DomTestPane : public ui::docking::QKDockingPane {
+ public:
+  DomTestPane() { setPaneType(ui::docking::kDomPaneType); }
+  pui::LRESULT windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) override {
+    if (m == chart::model::kNewBarToDomPanes) ++newBars;
+    return QKDockingPane::windowProc(m, w, l);
+  }
+  int newBars = 0;
+};
+
+// The ticks in the shared queue of the chart's core.
+int32_t queuedTicks(const chart::model::ZRContractStatistics& model) {
+  if (!model.domQueue) return -1;
+  std::shared_lock lock(model.domQueue->lock);
+  return model.domQueue->count;
+}
+
+// The picture of the chart pane, the cursor far away, against its kept reference. The indicators are
+// calculated afresh first: after the replayed ticks their values depend on when the pane's deferred
+// work happened to run.
+void expectChartPicture(panes::chart::CDockingContractChartWnd& chart, pui::HWND main, const char* name) {
+  chart::model::ZRContractStatistics& model = *chart.chartModel();
+  {
+    const std::lock_guard<std::mutex> lock(model.seriesMutex);
+    model.calculateAll(false);
+  }
+  chart.markAllLayersDirty();
+  pui::SetCursorPos(3000, 3000);
+  const uint64_t frames = chart.composedFrames();
+  pui::InvalidateRect(chart.hwnd(), nullptr, false);
+  ASSERT_TRUE(until([&] { return chart.composedFrames() > frames; }));
+  pui::UpdateWindow(main);
+  pui::RECT shown{};
+  pui::GetWindowRect(chart.hwnd(), &shown);
+  const std::string shotPath = pui::testing::OutputPath((std::string(name) + ".png").c_str());
+  ASSERT_TRUE(pui::SaveDesktopPng(shotPath.c_str(), shown));
+  const auto shot = platform::gfx::Image::loadPng(shotPath);
+  ASSERT_TRUE(shot.has_value());
+  expectMatchesReference(*shot, name, 40, 1500);
+  std::filesystem::remove(shotPath);
 }
 
 TEST_F(ProgramWiringTest, ChartModelOfAPaperChartDrawsItsCachedBarsIndicatorsDrawingsAndReplayedTicks) {
@@ -134,20 +185,53 @@ TEST_F(ProgramWiringTest, ChartModelOfAPaperChartDrawsItsCachedBarsIndicatorsDra
   const auto& vwap = static_cast<const tillerbay::ZROverlayShapeVWAP&>(*model->overlayList.shapes[1]);
   ASSERT_TRUE(vwap.vwapSeriesSet.average) << "the saved VWAP is computed over the bars";
 
-  // The picture, the cursor far away.
-  pui::SetCursorPos(3000, 3000);
-  const uint64_t frames = chart->composedFrames();
-  pui::InvalidateRect(chart->hwnd(), nullptr, false);
-  ASSERT_TRUE(until([&] { return chart->composedFrames() > frames; }));
-  pui::UpdateWindow(mainWindow());
-  pui::RECT shown{};
-  pui::GetWindowRect(chart->hwnd(), &shown);
-  const std::string shotPath = pui::testing::OutputPath("chart_model_paper_rb2410.png");
-  ASSERT_TRUE(pui::SaveDesktopPng(shotPath.c_str(), shown));
-  const auto shot = platform::gfx::Image::loadPng(shotPath);
-  ASSERT_TRUE(shot.has_value());
-  expectMatchesReference(*shot, "chart_model_paper_rb2410", 40, 1500);
-  std::filesystem::remove(shotPath);
+  expectChartPicture(*chart, mainWindow(), "chart_model_paper_rb2410");
+
+  // The intraday chart: the replayed ticks in the contract's shared queue, drawn beside the bars.
+  const std::shared_ptr<chart::model::CTPDomCore> core = model->domCore;
+  ASSERT_NE(core, nullptr);
+  ASSERT_EQ(model->domQueue, core->tickRing()) << "the chart draws its core's queue";
+  ASSERT_TRUE(until([&] { return queuedTicks(*model) == 8; })) << queuedTicks(*model) << " ticks queued";
+  panes::chart::showDomColumn(*chart);  // as the toolbar's depth-column button does
+  chart->markAllLayersDirty();
+  expectChartPicture(*chart, mainWindow(), "chart_model_paper_rb2410_intraday");
+
+  // A new bar while the chart is busy: its recalculation and refresh wait (bits 4 and 2), the
+  // depth-of-market pane hears of it (bit 8) at once.
+  auto* dom = new DomTestPane;  // the pane belongs to its window
+  ASSERT_TRUE(dom->create(u"DOM", mainWindow(), 4713));
+  const int32_t results = model->primaryResults.front()->outputs.front()->mainSeries->count();
+  chart->chartView()->building = true;
+  ASSERT_TRUE(replay.playMinute(12, {3504}, 10));
+  ASSERT_TRUE(until([&] { return dom->newBars == 1; })) << "3125 to the depth-of-market pane";
+  EXPECT_EQ(model->pendingFlags.load() & (chart::model::kPendingRefresh | chart::model::kPendingRecalculate),
+            chart::model::kPendingRefresh | chart::model::kPendingRecalculate);
+  EXPECT_EQ(model->primaryResults.front()->outputs.front()->mainSeries->count(), results) << "not recalculated yet";
+  chart->chartView()->building = false;
+  ASSERT_TRUE(until([&] {
+    const std::lock_guard<std::mutex> lock(model->seriesMutex);
+    return model->pendingFlags.load() == 0 &&
+           model->primaryResults.front()->outputs.front()->mainSeries->count() == results + 1;
+  })) << "the kept work runs once the chart is ready: bits " << model->pendingFlags.load() << ", "
+         << model->primaryResults.front()->outputs.front()->mainSeries->count() << " values for " << results + 1
+         << " bars";
+  EXPECT_EQ(dom->newBars, 1);
+  dom->destroyWindow();
+  EXPECT_EQ(queuedTicks(*model), 9);
+
+  // Leaving the contract and coming back: the same core, holding the tick played meanwhile.
+  const std::unique_ptr<tillerbay::ZRContract> paperM = paperFuture("m2409");
+  ASSERT_NE(paperM, nullptr);
+  chart->setContract(paperM.get(), 0, -1);
+  ASSERT_NE(model->domCore, core);
+  ASSERT_TRUE(replay.playMinute(13, {3506}, 10));
+  ASSERT_TRUE(until([&] {
+    std::shared_lock lock(core->tickRing()->lock);
+    return core->tickRing()->count == 10;
+  })) << "the core takes the contract's ticks while no chart shows it";
+  chart->setContract(&rb, 0, -1);
+  EXPECT_EQ(model->domCore, core);
+  EXPECT_EQ(queuedTicks(*model), 10);
 }
 
 }  // namespace

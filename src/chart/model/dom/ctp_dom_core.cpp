@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "chart/model/dom/dom_tick_stock.h"
 #include "chart/model/dom/tick_class.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print.h"
@@ -36,7 +37,9 @@ bool anyLegPriced(const tillerbay::ZRContract& c) {
 
 }  // namespace
 
-std::shared_ptr<DomTickRecord> makeDomTick() { return std::allocate_shared<DomTickRecord>(std::allocator<DomTickRecord>{}); }
+std::shared_ptr<DomTickRecord> makeDomTick() {
+  return std::allocate_shared<DomTickRecord>(DomTickAllocator<DomTickRecord>{});
+}
 
 CTPDomCore::CTPDomCore(const tillerbay::ZRContract* contract)
     : tickRing_(std::allocate_shared<DomTickQueue>(std::allocator<DomTickQueue>{}, engine::kIntradayTickCapacity)) {
