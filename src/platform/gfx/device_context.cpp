@@ -144,26 +144,32 @@ struct DeviceContext::Impl {
         penKnown = false;
     }
 
-    // Pixels drawn on since the last reset (device space), or everything.
-    QRect drawn;
-    bool drawnAll = false;
-    void touchAll() { drawnAll = true; }
+    // Pixels drawn on since the last reset (device space), over the current target.
+    DirtyRegion drawn;
+    DirtyRegion& region() {
+        const QSize s = size();
+        if (drawn.width() != s.width() || drawn.height() != s.height()) drawn.reset(s.width(), s.height());
+        return drawn;
+    }
+    void touchAll() { region().addAll(); }
+    // Device pixels, widened by one.
+    void touchDevice(int left, int top, int right, int bottom) { drawn.add(RECT{left - 1, top - 1, right + 1, bottom + 1}); }
     // A local rectangle, widened by `pad` local units and two pixels, under the current transform and
     // `extra` before it.
     void touch(const QRectF& local, float pad, const QTransform& extra = QTransform()) {
-        if (drawnAll) return;
         if (!layers.empty()) {
-            drawnAll = true;
+            touchAll();
             return;
         }
         const QRectF d = (extra * world()).mapRect(local.normalized().adjusted(-pad, -pad, pad, pad));
         constexpr double kLimit = 1 << 28;
         for (double v : {d.left(), d.top(), d.right(), d.bottom()})
             if (!(std::abs(v) < kLimit)) {
-                drawnAll = true;
+                touchAll();
                 return;
             }
-        drawn |= d.toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect a = d.toAlignedRect().adjusted(-2, -2, 2, 2);
+        region().add(RECT{a.left(), a.top(), a.right() + 1, a.bottom() + 1});
     }
     void prepare(QPainter& q) {
         if (!stateKnown) {
@@ -217,28 +223,34 @@ struct DeviceContext::Impl {
 
 namespace {
 
-// The union of many untransformed rectangles, handed to the drawn bounds once.
-struct SpriteBounds {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false, unbounded = false;
+// Marks the untransformed rectangles of a batch one by one: straight in device pixels under a
+// translation, else through the general bounds.
+class BatchMarks {
+public:
+    explicit BatchMarks(DeviceContext::Impl& impl) : impl_(impl) {
+        const QTransform w = impl.world();
+        fast_ = impl.layers.empty() && w.type() <= QTransform::TxTranslate;
+        dx_ = w.dx();
+        dy_ = w.dy();
+        impl.region();  // sized to the target once
+    }
     void add(const RectF& r) {
         const float l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
         const float t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
-        if (!std::isfinite(l + rr + t + b)) {
-            unbounded = true;
+        constexpr double kLimit = 1 << 28;
+        if (!fast_ || !(std::abs(l + dx_) < kLimit && std::abs(rr + dx_) < kLimit && std::abs(t + dy_) < kLimit &&
+                        std::abs(b + dy_) < kLimit)) {
+            impl_.touch(QRectF(QPointF(l, t), QPointF(rr, b)), 1);
             return;
         }
-        if (!any) {
-            left = l, top = t, right = rr, bottom = b, any = true;
-            return;
-        }
-        left = std::min(left, l), top = std::min(top, t), right = std::max(right, rr), bottom = std::max(bottom, b);
+        impl_.touchDevice(static_cast<int>(std::floor(l + dx_)) - 1, static_cast<int>(std::floor(t + dy_)) - 1,
+                          static_cast<int>(std::ceil(rr + dx_)) + 1, static_cast<int>(std::ceil(b + dy_)) + 1);
     }
-    template <class Impl>
-    void touch(Impl& impl) const {
-        if (unbounded) impl.touchAll();
-        else if (any) impl.touch(QRectF(QPointF(left, top), QPointF(right, bottom)), 1);
-    }
+
+private:
+    DeviceContext::Impl& impl_;
+    bool fast_ = false;
+    double dx_ = 0, dy_ = 0;
 };
 
 }  // namespace
@@ -326,17 +338,11 @@ void DeviceContext::Clear(ColorF c) {
     impl_->forget();
 }
 
-void DeviceContext::ResetDrawnBounds() {
-    impl_->drawn = QRect();
-    impl_->drawnAll = false;
-}
+void DeviceContext::ResetDrawnBounds() { impl_->region().clear(); }
 
-RECT DeviceContext::DrawnBounds() const {
-    const QRect whole(QPoint(0, 0), impl_->size());
-    const QRect r = impl_->drawnAll ? whole : impl_->drawn.intersected(whole);
-    if (r.isEmpty()) return RECT{};
-    return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-}
+const DirtyRegion& DeviceContext::DrawnRegion() const { return impl_->region(); }
+
+RECT DeviceContext::DrawnBounds() const { return impl_->region().bounds(); }
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {
     impl_->transform = m;
@@ -420,12 +426,11 @@ void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, i
     if (q == nullptr || rects == nullptr || colours == nullptr) return;
     impl_->prepare(*q);
     q->setRenderHint(QPainter::Antialiasing, false);
-    SpriteBounds bounds;
+    BatchMarks marks(*impl_);
     for (int i = 0; i < n; ++i) {
-        bounds.add(rects[i]);
+        marks.add(rects[i]);
         q->fillRect(qrect(rects[i]), qcolour(colours[i]));
     }
-    bounds.touch(*impl_);
     q->setRenderHint(QPainter::Antialiasing, impl_->aaApplied);
 }
 
@@ -498,7 +503,8 @@ void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, cons
         q->save();
         q->setClipRect(QRectF(origin.x, origin.y, layout.GetMaxWidth(), layout.GetMaxHeight()), Qt::IntersectClip);
     }
-    else impl_->touchAll();  // a line may run past the layout's box
+    else if (const RectF ink = layout.InkBounds(); ink.right > ink.left && ink.bottom > ink.top)
+        impl_->touch(QRectF(QPointF(origin.x + ink.left, origin.y + ink.top), QPointF(origin.x + ink.right, origin.y + ink.bottom)), 1);
     ColorF c = brush.GetColor();
     c.a *= brush.GetOpacity();
     layout.drawOn(q, origin, c);
@@ -687,10 +693,10 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     QRgb lastPixel = 0;
     DirectPixels pixels;
     if (directFills) pixels = DirectPixels{device->bits(), device->bytesPerLine(), clip.intersected(device->rect())};
-    SpriteBounds bounds;
+    BatchMarks marks(*impl_);
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
-        if (s.transform.IsIdentity()) bounds.add(s.dest);
+        if (s.transform.IsIdentity()) marks.add(s.dest);
         else impl_->touch(qrect(s.dest), 1, qtransform(s.transform));
         if (onePixel) {
             // A one-pixel bitmap tints to a flat colour: every sprite is a fill of its destination.
@@ -748,7 +754,6 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
             q->drawImage(dest, tinted);
         }
     }
-    bounds.touch(*impl_);
     impl_->forget();
 }
 

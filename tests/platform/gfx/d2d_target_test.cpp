@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/factory.h"
@@ -275,6 +276,16 @@ TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
         {"bitmap", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
              c.DrawBitmap(white, RectF{12, 30, 18, 34}, 1, BitmapInterpolationMode::NearestNeighbor);
          }, false},
+        {"text", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             auto format = Factory::instance().CreateTextFormat(u"Microsoft YaHei", 400, FontStyle::Normal, 13);
+             c.DrawText(u"3856", *format, RectF{4, 6, 10, 10}, b);  // runs past its small box
+         }, false},
+        {"underlined text", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             auto format = Factory::instance().CreateTextFormat(u"Microsoft YaHei", 400, FontStyle::Normal, 12);
+             TextLayout layout(u"g_y", *format, 30, 20);
+             layout.SetUnderline(true, TextRange{0, 3});
+             c.DrawTextLayout(PointF{12, 14}, layout, b);
+         }, false},
         {"clear", [](DeviceContext& c, const SolidColorBrush&, const Bitmap&) { c.Clear(kBlue); }, true},
     };
     for (const Case& k : cases) {
@@ -296,7 +307,31 @@ TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
         EXPECT_GT(inside, 0) << k.what;
         EXPECT_EQ(outside, 0) << k.what;
         EXPECT_EQ(b == (RECT{0, 0, 40, 40}), k.whole) << k.what << " " << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+        const std::vector<RECT> rects = t.ctx->DrawnRegion().rects();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (t.at(x, y) == before.pixel(x, y)) continue;
+                bool in = false;
+                for (const RECT& r : rects) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                EXPECT_TRUE(in) << k.what << " " << x << "," << y;
+            }
     }
+}
+
+TEST_F(D2dTarget, DrawnRegionOfACrosshairIsTwoStrips) {
+    Target t(400, 300);
+    const uint32_t whitePx = 0xFFFFFFFFu;
+    auto pixel = t.ctx->CreateBitmap(SizeU{1, 1}, &whitePx, 4);
+    t.ctx->ResetDrawnBounds();
+    SpriteBatch batch;
+    const RectF rects[] = {{0, 150, 400, 151}, {200, 0, 201, 300}};
+    const ColorF colours[] = {kRed, kRed};
+    batch.AddSprites(2, rects, nullptr, colours);
+    t.ctx->DrawSpriteBatch(batch, 0, 0, *pixel);
+    const DirtyRegion& drawn = t.ctx->DrawnRegion();
+    EXPECT_LT(drawn.area(), 400 * 300 / 8) << "not the bounding box of the two lines";
+    EXPECT_EQ(drawn.bounds(), (RECT{0, 0, 400, 300}));
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
 }
 
 TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {

@@ -69,7 +69,7 @@ bool D3DPaneSurface::renderFrame(const std::function<void(D3DWindowContext&)>& d
     context_->beginDirect2DPass();
     const gfx::HRESULT hr = compositor_.compose(context_.get(), keep);
     if (draw3D) compositor_.forgetLastFrame();
-    const gfx::RECT composed = compositor_.composedArea();
+    const gfx::DirtyRegion composed = compositor_.composedArea();
     context_->endFrame(hr, keep ? &composed : nullptr);
     if (hr == gfx::D2DERR_RECREATE_TARGET) recreate_ = true;
     if (hr < 0) return false;

@@ -58,28 +58,31 @@ std::int32_t D3DLayerCompositor::createPipeline(D3DWindowContext* ctx) {
 void D3DLayerCompositor::releaseTargets(Layer& layer) {
     layer.bitmap = nullptr;
     layer.texture.reset();
-    layer.painted = gfx::RECT{};
+    layer.painted = gfx::DirtyRegion{};
 }
 
 namespace {
 
-bool isEmpty(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 gfx::RECT intersect(const gfx::RECT& a, const gfx::RECT& b) {
-    const gfx::RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return isEmpty(r) ? gfx::RECT{} : r;
-}
-
-// The smallest rectangle holding both (an empty one adds nothing).
-gfx::RECT unite(const gfx::RECT& a, const gfx::RECT& b) {
-    if (isEmpty(a)) return b;
-    if (isEmpty(b)) return a;
-    return gfx::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    gfx::RECT r{};
+    gfx::IntersectRect(&r, a, b);
+    return r;
 }
 
 gfx::RectF rectOf(const gfx::RECT& r) {
     return gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
                       static_cast<float>(r.bottom)};
+}
+
+// Clears the rectangles of `region` cut to `within` to the colour (the target's pixels, replaced).
+void clearInside(gfx::DeviceContext& dc, const gfx::DirtyRegion& region, const gfx::RECT& within, const gfx::ColorF& colour) {
+    for (const gfx::RECT& r : region.rects()) {
+        const gfx::RECT part = intersect(r, within);
+        if (gfx::IsRectEmpty(part)) continue;
+        dc.PushAxisAlignedClip(rectOf(part), gfx::AntialiasMode::Aliased);
+        dc.Clear(colour);
+        dc.PopAxisAlignedClip();
+    }
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ bool D3DLayerCompositor::holdsLastFrame() const {
     return holdsLastFrame_;
 }
 
-gfx::RECT D3DLayerCompositor::composedArea() const {
+gfx::DirtyRegion D3DLayerCompositor::composedArea() const {
     Guard guard(lock_);
     return composedArea_;
 }
@@ -219,15 +222,15 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     flushPending(&ctx->glyphAtlas, ctx);
     const bool partial = backBufferKept && holdsLastFrame_;
     holdsLastFrame_ = false;
-    gfx::RECT changed{};  // with a kept back buffer: the pixels to compose again
     const auto start = std::chrono::steady_clock::now();
     FrameStats& stats = frameStats();
     stats.zeroFrameCounters();
     gfx::DeviceContext& dc = *ctx->d2dContext;
     const gfx::RectF logical{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
-    const gfx::RectF viewport{0, 0, static_cast<float>(width_) * scale_, static_cast<float>(height_) * scale_};
-    const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(viewport.right)),
-                         static_cast<std::int32_t>(std::ceil(viewport.bottom))};
+    const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(static_cast<float>(width_) * scale_)),
+                         static_cast<std::int32_t>(std::ceil(static_cast<float>(height_) * scale_))};
+    // With a kept back buffer: the texture pixels to compose again.
+    gfx::DirtyRegion changed(textureWidth_, textureHeight_);
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end()) continue;
@@ -236,40 +239,46 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
         dc.SetTarget(layer.bitmap);
         dc.BeginDraw();
         // Only what the layer drew last time is cleared: the rest of the texture is transparent.
-        if (!isEmpty(layer.painted)) {
-            dc.PushAxisAlignedClip(rectOf(layer.painted), gfx::AntialiasMode::Aliased);
-            dc.Clear(layer.clearColour);
-            dc.PopAxisAlignedClip();
-        }
+        clearInside(dc, layer.painted, gfx::RECT{0, 0, textureWidth_, textureHeight_}, layer.clearColour);
         dc.ResetDrawnBounds();
         if (layer.draw) layer.draw(ctx, logical, false);
-        changed = unite(unite(changed, layer.painted), intersect(dc.DrawnBounds(), port));
-        layer.painted = intersect(dc.DrawnBounds(), port);
+        changed.unite(layer.painted);
+        layer.painted = dc.DrawnRegion();
+        changed.unite(layer.painted);
         ++layer.redraws;
         if (dc.EndDraw() >= 0) layer.dirty = false;
     }
     dc.SetTarget(nullptr);  // the back buffer again
 
-    // Composite: the painted part of each texture, premultiplied over, pixel for pixel (the texture's
+    // Composite: the painted parts of each texture, premultiplied over, pixel for pixel (the texture's
     // used part is the viewport's size).
     dc.BeginDraw();
-    const gfx::RECT area = partial ? changed : port;
-    composedArea_ = area;
-    if (partial && !isEmpty(area)) {
-        dc.PushAxisAlignedClip(rectOf(area), gfx::AntialiasMode::Aliased);
-        dc.Clear(gfx::ColorF{0, 0, 0, 1});
-        dc.PopAxisAlignedClip();
+    gfx::DirtyRegion area(textureWidth_, textureHeight_);
+    if (partial) {
+        area = changed;
+        clearInside(dc, area, port, gfx::ColorF{0, 0, 0, 1});
+    } else {
+        area.addAll();
     }
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
-        const gfx::RECT part = intersect(it->second.painted, area);
-        if (isEmpty(part)) continue;
-        const gfx::RectF pixels = rectOf(part);
-        dc.DrawBitmap(*it->second.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::Linear, &pixels);
+        for (const gfx::RECT& r : it->second.painted.intersected(area).rects()) {
+            const gfx::RECT part = intersect(r, port);
+            if (gfx::IsRectEmpty(part)) continue;
+            const gfx::RectF pixels = rectOf(part);
+            dc.DrawBitmap(*it->second.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::NearestNeighbor, &pixels);
+        }
     }
     const std::int32_t result = dc.EndDraw();
     holdsLastFrame_ = result >= 0;
+    const gfx::SizeU buffer = dc.GetPixelSize();
+    composedArea_.reset(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+    if (partial) {
+        for (const gfx::RECT& r : area.rects()) composedArea_.add(intersect(r, port));
+    } else {
+        composedArea_.addAll();
+    }
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const std::int32_t primitives = stats.primitives();
