@@ -27,16 +27,11 @@ void BackBuffer::Resize(int w, int h) {
 void BackBuffer::Present(const DirtyRegion* changed) {
     Image& from = colour_.image();
     Image& to = shown_.image();
-    if (presentedChanges_.width() != from.width() || presentedChanges_.height() != from.height()) {
-        presentedChanges_.reset(from.width(), from.height());
-        presentedChanges_.addAll();
-    }
     const auto stride = static_cast<size_t>(from.stride());
     if (to.width() != from.width() || to.height() != from.height() || changed == nullptr || changed->width() != from.width() ||
         changed->height() != from.height()) {
         if (to.width() != from.width() || to.height() != from.height()) to = Image(from.width(), from.height(), from.format());
         std::memcpy(to.bits(), from.bits(), stride * static_cast<size_t>(from.height()));
-        presentedChanges_.addAll();
     } else {
         for (const RECT& r : changed->rects()) {
             const size_t offset = sizeof(uint32_t) * static_cast<size_t>(r.left);
@@ -45,16 +40,9 @@ void BackBuffer::Present(const DirtyRegion* changed) {
                 std::memcpy(to.bits() + stride * static_cast<size_t>(y) + offset, from.bits() + stride * static_cast<size_t>(y) + offset,
                             bytes);
         }
-        presentedChanges_.unite(*changed);
     }
     ++presents_;
     if (hook_) hook_();
-}
-
-DirtyRegion BackBuffer::takePresentedChanges() {
-    DirtyRegion out = presentedChanges_;
-    presentedChanges_.clear();
-    return out;
 }
 
 bool BackBuffer::PresentInto(void* nativePainter, int x, int y) const {
@@ -71,18 +59,6 @@ bool BackBuffer::PresentInto(DC& dc, int x, int y) const {
     dc.GpDrawImage(shown_.image(), static_cast<float>(x), static_cast<float>(y), static_cast<float>(shown_.image().width()),
                    static_cast<float>(shown_.image().height()), 1.0f, Interpolation::NearestNeighbor);
     return true;
-}
-
-void BackBuffer::PresentInto(DeviceContext& ctx, const DirtyRegion& only, float x, float y) const {
-    if (only.width() != shown_.image().width() || only.height() != shown_.image().height()) {
-        PresentInto(ctx, x, y);
-        return;
-    }
-    for (const RECT& r : only.rects()) {
-        const RectF from{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right), static_cast<float>(r.bottom)};
-        ctx.DrawBitmap(shown_, RectF{from.left + x, from.top + y, from.right + x, from.bottom + y}, 1.0f,
-                       BitmapInterpolationMode::NearestNeighbor, &from);
-    }
 }
 
 void BackBuffer::PresentInto(DeviceContext& ctx, float x, float y) const {

@@ -29,17 +29,12 @@ public:
     // Copies the frame to what PresentInto shows; with `changed`, only those pixels (the rest is as the
     // last frame presented left it).
     void Present(const DirtyRegion* changed = nullptr);
-    // What the presents since the last call changed (the whole buffer after a resize), emptied by the
-    // call: a window that keeps the last frame shown copies only these pixels again.
-    DirtyRegion takePresentedChanges();
     uint64_t presentCount() const { return presents_; }
 
     // Copies the last presented frame onto a window painter (a QPainter*), a DC or a render target.
     bool PresentInto(void* nativePainter, int x = 0, int y = 0) const;
     bool PresentInto(DC& dc, int x = 0, int y = 0) const;
     void PresentInto(DeviceContext& ctx, float x = 0, float y = 0) const;
-    // Only the pixels of `only` (over the buffer), at the same offset.
-    void PresentInto(DeviceContext& ctx, const DirtyRegion& only, float x = 0, float y = 0) const;
 
 private:
     Bitmap colour_;
@@ -47,7 +42,6 @@ private:
     DepthBuffer depth_;
     std::function<void()> hook_;
     uint64_t presents_ = 0;
-    DirtyRegion presentedChanges_;
 };
 
 }  // namespace platform::gfx

@@ -546,6 +546,37 @@ void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float op
     q->setOpacity(1.0);
 }
 
+void DeviceContext::DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || bitmap.image().isNull()) return;
+    impl_->prepare(*q);
+    const QImage& src = qimage(bitmap.image());
+    const QRect area = QRect(QPoint(pixels.left, pixels.top), QPoint(pixels.right - 1, pixels.bottom - 1)).intersected(src.rect());
+    if (area.isEmpty()) return;
+    impl_->touch(QRectF(area), 0);
+    QImage* dst = impl_->layers.empty() ? impl_->targetImage() : nullptr;
+    const bool direct = dst != nullptr && q->worldTransform().isIdentity() && !q->hasClipping() &&
+                        src.format() == QImage::Format_ARGB32_Premultiplied &&
+                        (dst->format() == QImage::Format_ARGB32_Premultiplied || dst->format() == QImage::Format_RGB32);
+    if (direct) {
+        // Premultiplied over opaque black keeps the colour and makes the alpha opaque.
+        const QRect to = area.intersected(dst->rect());
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y)) + to.left();
+            auto* d = reinterpret_cast<uint32_t*>(dst->scanLine(y)) + to.left();
+            for (int x = 0; x < to.width(); ++x) d[x] = s[x] | 0xFF000000u;
+        }
+        return;
+    }
+    q->save();
+    q->setCompositionMode(QPainter::CompositionMode_Source);
+    q->fillRect(area, QColor(0, 0, 0));
+    q->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q->drawImage(area.topLeft(), src, area);
+    q->restore();
+    impl_->forget();
+}
+
 // ---- clips and layers ----------------------------------------------------------------------------
 
 void DeviceContext::PushAxisAlignedClip(const RectF& r, AntialiasMode) {

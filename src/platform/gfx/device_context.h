@@ -88,6 +88,9 @@ public:
                     BitmapInterpolationMode mode = BitmapInterpolationMode::Linear, const RectF* source = nullptr);
     void DrawImage(const Image& image, const RectF& dest, float opacity = 1.0f,
                    BitmapInterpolationMode mode = BitmapInterpolationMode::Linear);
+    // The premultiplied bitmap's pixels of `pixels` (bitmap and target alike) over opaque black, in
+    // place of the target's: the pixels a clear to black and a DrawBitmap there give, in one pass.
+    void DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels);
 
     void PushAxisAlignedClip(const RectF& r, AntialiasMode mode);
     void PopAxisAlignedClip();

@@ -351,3 +351,33 @@ TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
     EXPECT_EQ(t.at(32, 32), 0xFFFF0000u);
     EXPECT_EQ(t.at(37, 37), 0xFFFFFFFFu);
 }
+
+TEST_F(D2dTarget, BitmapOverBlackGivesTheClearAndDrawPixels) {
+    // Premultiplied pixels from transparent to opaque, put in place of a white target's.
+    std::vector<uint32_t> pixels(40 * 40);
+    for (int i = 0; i < 40 * 40; ++i) {
+        const uint32_t a = static_cast<uint32_t>(i * 7 % 256);
+        pixels[static_cast<size_t>(i)] = (a << 24) | ((a * 3 / 4) << 16) | ((a / 2) << 8) | (a / 5);
+    }
+    for (const bool translated : {false, true}) {
+        Target direct, reference;
+        auto bitmap = direct.ctx->CreateBitmap(SizeU{40, 40}, pixels.data(), 160);
+        const RECT part{3, 5, 31, 37};
+        const RectF partF{3, 5, 31, 37};
+        if (translated) direct.ctx->SetTransform(Matrix3x2F::Translation(0.5f, 0));  // not pixel for pixel: the general path
+        direct.ctx->DrawBitmapOverBlack(*bitmap, part);
+        direct.ctx->SetTransform(Matrix3x2F::Identity());
+        reference.ctx->PushAxisAlignedClip(partF, AntialiasMode::Aliased);
+        reference.ctx->Clear(ColorF{0, 0, 0, 1});
+        reference.ctx->PopAxisAlignedClip();
+        reference.ctx->DrawBitmap(*bitmap, partF, 1.0f, BitmapInterpolationMode::NearestNeighbor, &partF);
+        ASSERT_EQ(direct.ctx->EndDraw(), S_OK);
+        ASSERT_EQ(reference.ctx->EndDraw(), S_OK);
+        if (translated) continue;  // the general path only has to draw
+        int differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) differ += direct.at(x, y) != reference.at(x, y);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(direct.at(0, 0), 0xFFFFFFFFu) << "outside the rectangle";
+    }
+}

@@ -30,7 +30,7 @@ bool disjoint(const std::vector<RECT>& rects) {
 }  // namespace
 
 TEST(DirtyRegion, ACrosshairIsTwoThinStripsNotTheScreen) {
-    DirtyRegion region(1920, 1080);  // tiles of 30 x 17 pixels
+    DirtyRegion region(1920, 1080);  // tiles of 15 x 9 pixels
     EXPECT_TRUE(region.empty());
     EXPECT_TRUE(region.rects().empty());
     region.add(RECT{0, 500, 1920, 503});   // the horizontal line
@@ -42,7 +42,7 @@ TEST(DirtyRegion, ACrosshairIsTwoThinStripsNotTheScreen) {
         for (int y : {500, 502}) EXPECT_TRUE(covered(rects, x, y)) << x << "," << y;
     for (int y : {0, 1079}) EXPECT_TRUE(covered(rects, 901, y)) << y;
     EXPECT_FALSE(covered(rects, 100, 100));
-    EXPECT_LT(region.area(), 1920 * 1080 / 10);
+    EXPECT_LT(region.area(), 1920 * 1080 / 20);
     EXPECT_EQ(region.bounds(), (RECT{0, 0, 1920, 1080}));
     EXPECT_FALSE(region.isAll());
 }
@@ -50,29 +50,31 @@ TEST(DirtyRegion, ACrosshairIsTwoThinStripsNotTheScreen) {
 TEST(DirtyRegion, RectanglesAreCutToTheTargetAndEveryPixelAddedIsCovered) {
     struct Case {
         RECT added;
-        RECT bounds;  // of the region, on tile edges, cut to 100 x 70 (tiles of 2 x 2)
+        RECT bounds;  // of the region, on tile edges, cut to 1000 x 700 (tiles of 8 x 6)
     };
     const Case cases[] = {
-        {{-20, -20, 3, 3}, {0, 0, 4, 4}},
-        {{99, 69, 300, 300}, {98, 68, 100, 70}},
-        {{10, 10, 10, 50}, {}},  // no width
-        {{30, 40, 20, 60}, {}},  // reversed
-        {{200, 10, 300, 20}, {}},  // outside
-        {{0, 0, 100, 70}, {0, 0, 100, 70}},
+        {{-20, -20, 3, 3}, {0, 0, 8, 6}},
+        {{999, 699, 3000, 3000}, {992, 696, 1000, 700}},
+        {{500, 10, 520, 12}, {496, 6, 520, 12}},  // across the two words of a row's tiles
+        {{10, 10, 10, 50}, {}},                   // no width
+        {{30, 40, 20, 60}, {}},                   // reversed
+        {{2000, 10, 3000, 20}, {}},               // outside
+        {{0, 0, 1000, 700}, {0, 0, 1000, 700}},
     };
     for (const Case& k : cases) {
-        DirtyRegion region(100, 70);
+        DirtyRegion region(1000, 700);
         region.add(k.added);
         EXPECT_EQ(region.bounds(), k.bounds) << k.added.left << "," << k.added.top;
         const std::vector<RECT> rects = region.rects();
-        for (int y = std::max(0, k.added.top); y < std::min(70, k.added.bottom); ++y)
-            for (int x = std::max(0, k.added.left); x < std::min(100, k.added.right); ++x)
+        EXPECT_TRUE(disjoint(rects));
+        for (int y = std::max(0, k.added.top); y < std::min(700, k.added.bottom); ++y)
+            for (int x = std::max(0, k.added.left); x < std::min(1000, k.added.right); ++x)
                 ASSERT_TRUE(covered(rects, x, y)) << x << "," << y;
     }
-    DirtyRegion whole(100, 70);
-    whole.add(RECT{0, 0, 100, 70});
+    DirtyRegion whole(1000, 700);
+    whole.add(RECT{0, 0, 1000, 700});
     EXPECT_TRUE(whole.isAll());
-    EXPECT_EQ(whole.rects(), (std::vector<RECT>{{0, 0, 100, 70}}));
+    EXPECT_EQ(whole.rects(), (std::vector<RECT>{{0, 0, 1000, 700}}));
     DirtyRegion small(40, 40);  // one pixel a tile: exact
     small.add(RECT{3, 4, 9, 12});
     EXPECT_EQ(small.rects(), (std::vector<RECT>{{3, 4, 9, 12}}));

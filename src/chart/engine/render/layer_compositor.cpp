@@ -213,7 +213,12 @@ void D3DLayerCompositor::forgetLastFrame() {
     holdsLastFrame_ = false;
 }
 
-std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferKept) {
+bool D3DLayerCompositor::hasSize() const {
+    Guard guard(lock_);
+    return width_ > 0 && height_ > 0;
+}
+
+std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferKept, bool overBlack) {
     if (width_ == 0 || height_ == 0 || ctx == nullptr || ctx->immediateContext == nullptr || !ctx->d2dContext) {
         return gfx::S_OK;
     }
@@ -254,15 +259,46 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     // used part is the viewport's size).
     dc.BeginDraw();
     gfx::DirtyRegion area(textureWidth_, textureHeight_);
+    const Layer* first = nullptr;  // the lowest layer composited
+    for (const std::string& name : order_) {
+        auto it = layers_.find(name);
+        if (it != layers_.end() && it->second.visible && it->second.texture) {
+            first = &it->second;
+            break;
+        }
+    }
+    // A kept back buffer holds only layers: what is composed again is replaced like a whole picture.
+    const bool replace = overBlack || partial;
     if (partial) {
         area = changed;
-        clearInside(dc, area, port, gfx::ColorF{0, 0, 0, 1});
     } else {
         area.addAll();
+    }
+    if (replace) {
+        // Black where the lowest layer drew nothing, the lowest layer over black where it did (and, for
+        // a whole frame, the buffer beyond the viewport black): every pixel replaced, none blended.
+        gfx::DirtyRegion blank = area;
+        if (first != nullptr) blank = blank.subtracted(first->painted);
+        clearInside(dc, blank, port, gfx::ColorF{0, 0, 0, 1});
+        if (!partial) {
+            const gfx::SizeU size = dc.GetPixelSize();
+            const std::int32_t bw = static_cast<std::int32_t>(size.width), bh = static_cast<std::int32_t>(size.height);
+            gfx::DirtyRegion beyond(bw, bh);
+            beyond.add(gfx::RECT{port.right, 0, bw, bh});
+            beyond.add(gfx::RECT{0, port.bottom, bw, bh});
+            clearInside(dc, beyond, gfx::RECT{0, 0, bw, bh}, gfx::ColorF{0, 0, 0, 1});
+        }
+        if (first != nullptr) {
+            for (const gfx::RECT& r : first->painted.intersected(area).rects()) {
+                const gfx::RECT part = intersect(r, port);
+                if (!gfx::IsRectEmpty(part)) dc.DrawBitmapOverBlack(*first->texture, part);
+            }
+        }
     }
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
+        if (replace && &it->second == first) continue;
         for (const gfx::RECT& r : it->second.painted.intersected(area).rects()) {
             const gfx::RECT part = intersect(r, port);
             if (gfx::IsRectEmpty(part)) continue;

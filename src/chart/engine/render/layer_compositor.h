@@ -75,8 +75,12 @@ public:
     // result of the composite's EndDraw (S_OK when there was nothing to do). With `backBufferKept` the
     // back buffer still holds this compositor's last frame (see holdsLastFrame), and only the pixels
     // the redrawn layers held or hold now (a few rectangles, not their bounding box) are cleared to
-    // black and composited again.
-    std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false);
+    // black and composited again. With `overBlack` (and no kept back buffer) the layers are the whole
+    // picture over black: the back buffer needs no clearing before, the first layer is put over black
+    // in place of its pixels and everything else of the buffer is cleared to black.
+    std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false, bool overBlack = false);
+    // The compositor has a size, so a compose draws the back buffer.
+    bool hasSize() const;
     // True while the back buffer holds the last frame composed, whole: since then no size, context,
     // layer or visibility change and no failed composite.
     bool holdsLastFrame() const;
