@@ -338,6 +338,41 @@ void DeviceContext::Clear(ColorF c) {
     impl_->forget();
 }
 
+void DeviceContext::ClearRects(const RECT* rects, int n, ColorF c) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || rects == nullptr || n <= 0) return;
+    QImage* img = impl_->layers.empty() ? impl_->targetImage() : nullptr;
+    const QColor colour = qcolour(c);
+    // Straight into the pixels where the stored value is plain: a premultiplied target, or an opaque colour.
+    const bool direct = img != nullptr && !q->hasClipping() &&
+                        (img->format() == QImage::Format_ARGB32_Premultiplied ||
+                         (img->format() == QImage::Format_RGB32 && colour.alpha() == 255));
+    if (!direct) {
+        for (int i = 0; i < n; ++i) {
+            const RECT& r = rects[i];
+            if (r.right <= r.left || r.bottom <= r.top) continue;
+            PushAxisAlignedClip(RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                                      static_cast<float>(r.bottom)},
+                                AntialiasMode::Aliased);
+            Clear(c);
+            PopAxisAlignedClip();
+        }
+        return;
+    }
+    const uint32_t pixel = qPremultiply(colour.rgba());
+    uchar* bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (int i = 0; i < n; ++i) {
+        const QRect to = QRect(QPoint(rects[i].left, rects[i].top), QPoint(rects[i].right - 1, rects[i].bottom - 1)).intersected(img->rect());
+        if (to.isEmpty()) continue;
+        impl_->region().add(RECT{to.left(), to.top(), to.right() + 1, to.bottom() + 1});
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + stride * y) + to.left();
+            std::fill(row, row + to.width(), pixel);
+        }
+    }
+}
+
 void DeviceContext::ResetDrawnBounds() { impl_->region().clear(); }
 
 const DirtyRegion& DeviceContext::DrawnRegion() const { return impl_->region(); }
@@ -637,16 +672,24 @@ void DeviceContext::PopLayer() {
 
 namespace {
 
+// Rows of an image read or written straight, taken once for a whole batch.
+struct Rows {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect area;  // what may be touched, in the image's pixels
+    bool opaque = false;
+};
+
 // Writes the tinted sprite straight into the pixels: source alpha × colour over the destination.
-void blendTinted(QImage& dst, int dx, int dy, const QImage& src, const QRect& from, const QColor& colour, const QRect& clip) {
-    const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(clip).intersected(dst.rect());
+void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetype srcStride, const QRect& from, const QColor& colour) {
+    const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(dst.area);
     if (to.isEmpty()) return;
     const uint32_t ca = static_cast<uint32_t>(colour.alpha()), cr = static_cast<uint32_t>(colour.red()),
                    cg = static_cast<uint32_t>(colour.green()), cb = static_cast<uint32_t>(colour.blue());
-    const bool opaqueDst = dst.format() == QImage::Format_RGB32;
+    const bool opaqueDst = dst.opaque;
     for (int y = to.top(); y <= to.bottom(); ++y) {
-        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
-        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(from.top() + (y - dy)));
+        auto* d = reinterpret_cast<uint32_t*>(dst.bits + dst.stride * y);
+        const auto* s = reinterpret_cast<const uint32_t*>(srcBits + srcStride * (from.top() + (y - dy)));
         for (int x = to.left(); x <= to.right(); ++x) {
             const uint32_t a = (s[from.left() + (x - dx)] >> 24) * ca / 255;  // coverage × colour alpha
             if (a == 0) continue;
@@ -725,6 +768,9 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     DirectPixels pixels;
     if (directFills) pixels = DirectPixels{device->bits(), device->bytesPerLine(), clip.intersected(device->rect())};
     BatchMarks marks(*impl_);
+    Rows tinted;  // the target's rows for tinted sprites, taken at the first
+    ColorF tintOf{-1, -1, -1, -1};
+    QColor tint;
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
         if (s.transform.IsIdentity()) marks.add(s.dest);
@@ -763,26 +809,34 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
                           static_cast<int>(std::min<uint32_t>(s.source.bottom, static_cast<uint32_t>(src.height()))) - 1));
         if (from.isEmpty()) continue;
         const QRectF dest = qrect(s.dest);
-        const QColor colour = qcolour(s.color);
+        // Glyphs of one run share their colour.
+        if (s.color.r != tintOf.r || s.color.g != tintOf.g || s.color.b != tintOf.b || s.color.a != tintOf.a) {
+            tintOf = s.color;
+            tint = qcolour(s.color);
+        }
+        const QColor& colour = tint;
         if (direct && s.transform.IsIdentity() && dest.width() == from.width() && dest.height() == from.height() &&
             dest.left() == std::floor(dest.left()) && dest.top() == std::floor(dest.top())) {
-            blendTinted(*device, static_cast<int>(dest.left() + world.dx()), static_cast<int>(dest.top() + world.dy()), src, from,
-                        colour, clip);
+            if (tinted.bits == nullptr)
+                tinted = Rows{device->bits(), device->bytesPerLine(), clip.intersected(device->rect()),
+                              device->format() == QImage::Format_RGB32};
+            blendTinted(tinted, static_cast<int>(dest.left() + world.dx()), static_cast<int>(dest.top() + world.dy()),
+                        src.constBits(), src.bytesPerLine(), from, colour);
             continue;
         }
-        QImage tinted = src.copy(from);
+        QImage coloured = src.copy(from);
         {
-            QPainter t(&tinted);
+            QPainter t(&coloured);
             t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(tinted.rect(), colour);
+            t.fillRect(coloured.rect(), colour);
         }
         if (!s.transform.IsIdentity()) {
             q->save();
             q->setWorldTransform(qtransform(s.transform) * world);
-            q->drawImage(dest, tinted);
+            q->drawImage(dest, coloured);
             q->restore();
         } else {
-            q->drawImage(dest, tinted);
+            q->drawImage(dest, coloured);
         }
     }
     impl_->forget();

@@ -49,6 +49,8 @@ public:
     static void InjectEndDrawFailure(HRESULT hr);
 
     void Clear(ColorF c);
+    // Clear inside each rectangle of device pixels: their pixels replaced by the colour.
+    void ClearRects(const RECT* rects, int n, ColorF c);
     // The device pixels drawn on since the last ResetDrawnBounds: a region holding every pixel a
     // drawing call may have changed, over the current target; the whole target after a call it does not
     // bound (a clear, a layer). Empty when nothing was drawn. DrawnBounds is its bounding rectangle.

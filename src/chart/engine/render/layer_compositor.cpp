@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -20,6 +21,11 @@ namespace {
 using Guard = std::lock_guard<std::mutex>;
 
 int roundUpTo256(int v) { return (v + 255) / 256 * 256; }
+
+// Each texture's rows are this many pixels longer than its width: rows a power of two of bytes apart
+// fall into the same few cache sets, and a candle's one-pixel wick, written row under row, would
+// evict itself at every row. The extra columns are never drawn.
+constexpr int kRowPadding = 16;
 
 std::array<QuadVertex, 4> quadWith(float u, float v) {
     return {QuadVertex{{-1, -1, 0}, {0, 0, 1, 0}, {0, v}, 1.0f, {0, 0, 0, 0}},
@@ -76,13 +82,12 @@ gfx::RectF rectOf(const gfx::RECT& r) {
 
 // Clears the rectangles of `region` cut to `within` to the colour (the target's pixels, replaced).
 void clearInside(gfx::DeviceContext& dc, const gfx::DirtyRegion& region, const gfx::RECT& within, const gfx::ColorF& colour) {
+    std::vector<gfx::RECT> parts;
     for (const gfx::RECT& r : region.rects()) {
         const gfx::RECT part = intersect(r, within);
-        if (gfx::IsRectEmpty(part)) continue;
-        dc.PushAxisAlignedClip(rectOf(part), gfx::AntialiasMode::Aliased);
-        dc.Clear(colour);
-        dc.PopAxisAlignedClip();
+        if (!gfx::IsRectEmpty(part)) parts.push_back(part);
     }
+    dc.ClearRects(parts.data(), static_cast<int>(parts.size()), colour);
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ void D3DLayerCompositor::createLayerTargets(Layer& layer) {
     gfx::BitmapProperties props;
     props.target = true;
     layer.texture = std::make_shared<gfx::Bitmap>(
-        gfx::SizeU{static_cast<std::uint32_t>(textureWidth_), static_cast<std::uint32_t>(textureHeight_)}, props);
+        gfx::SizeU{static_cast<std::uint32_t>(textureWidth_ + kRowPadding), static_cast<std::uint32_t>(textureHeight_)}, props);
     if (windowContext_ != nullptr && windowContext_->d2dContext) layer.bitmap = layer.texture.get();
 }
 
@@ -235,7 +240,8 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(static_cast<float>(width_) * scale_)),
                          static_cast<std::int32_t>(std::ceil(static_cast<float>(height_) * scale_))};
     // With a kept back buffer: the texture pixels to compose again.
-    gfx::DirtyRegion changed(textureWidth_, textureHeight_);
+    const int paddedWidth = textureWidth_ + kRowPadding;  // the textures' pixel width
+    gfx::DirtyRegion changed(paddedWidth, textureHeight_);
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end()) continue;
@@ -244,7 +250,7 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
         dc.SetTarget(layer.bitmap);
         dc.BeginDraw();
         // Only what the layer drew last time is cleared: the rest of the texture is transparent.
-        clearInside(dc, layer.painted, gfx::RECT{0, 0, textureWidth_, textureHeight_}, layer.clearColour);
+        clearInside(dc, layer.painted, gfx::RECT{0, 0, paddedWidth, textureHeight_}, layer.clearColour);
         dc.ResetDrawnBounds();
         if (layer.draw) layer.draw(ctx, logical, false);
         changed.unite(layer.painted);
@@ -258,28 +264,39 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     // Composite: the painted parts of each texture, premultiplied over, pixel for pixel (the texture's
     // used part is the viewport's size).
     dc.BeginDraw();
-    gfx::DirtyRegion area(textureWidth_, textureHeight_);
-    const Layer* first = nullptr;  // the lowest layer composited
-    for (const std::string& name : order_) {
-        auto it = layers_.find(name);
-        if (it != layers_.end() && it->second.visible && it->second.texture) {
-            first = &it->second;
-            break;
-        }
-    }
-    // A kept back buffer holds only layers: what is composed again is replaced like a whole picture.
-    const bool replace = overBlack || partial;
+    gfx::DirtyRegion area(paddedWidth, textureHeight_);
     if (partial) {
         area = changed;
     } else {
         area.addAll();
     }
+    // A kept back buffer holds only layers: what is composed again is replaced like a whole picture.
+    // Where no lower layer drew, a layer is put over black in place of the buffer's pixels; where one
+    // did, it is blended over it; where none drew, the buffer is cleared to black (and, for a whole
+    // frame, beyond the viewport too). Every pixel is replaced, and only overlaps are blended.
+    const bool replace = overBlack || partial;
+    gfx::DirtyRegion covered(paddedWidth, textureHeight_);  // what the layers so far drew in the area
+    for (const std::string& name : order_) {
+        auto it = layers_.find(name);
+        if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
+        const Layer& layer = it->second;
+        const gfx::DirtyRegion mine = layer.painted.intersected(area);
+        if (replace) {
+            for (const gfx::RECT& r : mine.subtracted(covered).rects()) {
+                const gfx::RECT part = intersect(r, port);
+                if (!gfx::IsRectEmpty(part)) dc.DrawBitmapOverBlack(*layer.texture, part);
+            }
+        }
+        for (const gfx::RECT& r : (replace ? mine.intersected(covered) : mine).rects()) {
+            const gfx::RECT part = intersect(r, port);
+            if (gfx::IsRectEmpty(part)) continue;
+            const gfx::RectF pixels = rectOf(part);
+            dc.DrawBitmap(*layer.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::NearestNeighbor, &pixels);
+        }
+        covered.unite(mine);
+    }
     if (replace) {
-        // Black where the lowest layer drew nothing, the lowest layer over black where it did (and, for
-        // a whole frame, the buffer beyond the viewport black): every pixel replaced, none blended.
-        gfx::DirtyRegion blank = area;
-        if (first != nullptr) blank = blank.subtracted(first->painted);
-        clearInside(dc, blank, port, gfx::ColorF{0, 0, 0, 1});
+        clearInside(dc, area.subtracted(covered), port, gfx::ColorF{0, 0, 0, 1});
         if (!partial) {
             const gfx::SizeU size = dc.GetPixelSize();
             const std::int32_t bw = static_cast<std::int32_t>(size.width), bh = static_cast<std::int32_t>(size.height);
@@ -287,23 +304,6 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
             beyond.add(gfx::RECT{port.right, 0, bw, bh});
             beyond.add(gfx::RECT{0, port.bottom, bw, bh});
             clearInside(dc, beyond, gfx::RECT{0, 0, bw, bh}, gfx::ColorF{0, 0, 0, 1});
-        }
-        if (first != nullptr) {
-            for (const gfx::RECT& r : first->painted.intersected(area).rects()) {
-                const gfx::RECT part = intersect(r, port);
-                if (!gfx::IsRectEmpty(part)) dc.DrawBitmapOverBlack(*first->texture, part);
-            }
-        }
-    }
-    for (const std::string& name : order_) {
-        auto it = layers_.find(name);
-        if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
-        if (replace && &it->second == first) continue;
-        for (const gfx::RECT& r : it->second.painted.intersected(area).rects()) {
-            const gfx::RECT part = intersect(r, port);
-            if (gfx::IsRectEmpty(part)) continue;
-            const gfx::RectF pixels = rectOf(part);
-            dc.DrawBitmap(*it->second.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::NearestNeighbor, &pixels);
         }
     }
     const std::int32_t result = dc.EndDraw();
