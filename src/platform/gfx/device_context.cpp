@@ -5,6 +5,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -680,6 +684,45 @@ struct Rows {
     bool opaque = false;
 };
 
+// x / 255 rounded down, exact for 0 <= x <= 255 × 255.
+inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// One destination pixel under a source pixel's coverage: colour × coverage × colour alpha over it.
+inline uint32_t tintOver(uint32_t d, uint32_t coverage, uint32_t ca, uint32_t cr, uint32_t cg, uint32_t cb, bool opaqueDst) {
+    const uint32_t a = div255(coverage * ca);
+    const uint32_t inv = 255 - a;
+    const uint32_t r = div255(cr * a) + div255(((d >> 16) & 0xFF) * inv), g = div255(cg * a) + div255(((d >> 8) & 0xFF) * inv),
+                   b = div255(cb * a) + div255((d & 0xFF) * inv);
+    const uint32_t al = opaqueDst ? 255 : a + div255((d >> 24) * inv);
+    return (al << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+}
+
+#if defined(__SSE2__)
+// tintOver for four pixels at once, to the same values: 16-bit lanes, the same divisions.
+inline __m128i div255x8(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+inline void tintOver4(uint32_t* d, const uint32_t* s, uint32_t ca, __m128i colour, bool opaqueDst) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24);  // coverage
+    if (ca != 255) {
+        const __m128i products = _mm_madd_epi16(a, _mm_set1_epi32(static_cast<int>(ca)));  // coverage × alpha, low halves
+        a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(products, _mm_set1_epi32(1)), _mm_srli_epi32(products, 8)), 8);
+    }
+    // a in every byte of its pixel, then in 16-bit lanes.
+    const __m128i a8 = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)), _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+    const __m128i aLo = _mm_unpacklo_epi8(a8, zero), aHi = _mm_unpackhi_epi8(a8, zero);
+    const __m128i ones = _mm_set1_epi16(255);
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i dLo = _mm_unpacklo_epi8(dst, zero), dHi = _mm_unpackhi_epi8(dst, zero);
+    const __m128i lo = _mm_add_epi16(div255x8(_mm_mullo_epi16(colour, aLo)), div255x8(_mm_mullo_epi16(dLo, _mm_sub_epi16(ones, aLo))));
+    const __m128i hi = _mm_add_epi16(div255x8(_mm_mullo_epi16(colour, aHi)), div255x8(_mm_mullo_epi16(dHi, _mm_sub_epi16(ones, aHi))));
+    __m128i out = _mm_packus_epi16(lo, hi);
+    if (opaqueDst) out = _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+#endif
+
 // Writes the tinted sprite straight into the pixels: source alpha × colour over the destination.
 void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetype srcStride, const QRect& from, const QColor& colour) {
     const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(dst.area);
@@ -687,18 +730,22 @@ void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetyp
     const uint32_t ca = static_cast<uint32_t>(colour.alpha()), cr = static_cast<uint32_t>(colour.red()),
                    cg = static_cast<uint32_t>(colour.green()), cb = static_cast<uint32_t>(colour.blue());
     const bool opaqueDst = dst.opaque;
+#if defined(__SSE2__)
+    // Blue, green, red and 255 (the alpha lane gives the coverage itself), for two pixels.
+    const __m128i lanes = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255,
+                                         static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255);
+#endif
+    const int width = to.width();
     for (int y = to.top(); y <= to.bottom(); ++y) {
-        auto* d = reinterpret_cast<uint32_t*>(dst.bits + dst.stride * y);
-        const auto* s = reinterpret_cast<const uint32_t*>(srcBits + srcStride * (from.top() + (y - dy)));
-        for (int x = to.left(); x <= to.right(); ++x) {
-            const uint32_t a = (s[from.left() + (x - dx)] >> 24) * ca / 255;  // coverage × colour alpha
-            if (a == 0) continue;
-            const uint32_t sr = cr * a / 255, sg = cg * a / 255, sb = cb * a / 255;
-            const uint32_t v = d[x], inv = 255 - a;
-            const uint32_t r = sr + ((v >> 16) & 0xFF) * inv / 255, g = sg + ((v >> 8) & 0xFF) * inv / 255,
-                           b = sb + (v & 0xFF) * inv / 255;
-            const uint32_t al = opaqueDst ? 255 : a + (v >> 24) * inv / 255;
-            d[x] = (al << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+        auto* d = reinterpret_cast<uint32_t*>(dst.bits + dst.stride * y) + to.left();
+        const auto* s = reinterpret_cast<const uint32_t*>(srcBits + srcStride * (from.top() + (y - dy))) + from.left() + (to.left() - dx);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4) tintOver4(d + x, s + x, ca, lanes, opaqueDst);
+#endif
+        for (; x < width; ++x) {
+            const uint32_t coverage = s[x] >> 24;
+            if (coverage != 0) d[x] = tintOver(d[x], coverage, ca, cr, cg, cb, opaqueDst);
         }
     }
 }

@@ -381,3 +381,49 @@ TEST_F(D2dTarget, BitmapOverBlackGivesTheClearAndDrawPixels) {
         EXPECT_EQ(direct.at(0, 0), 0xFFFFFFFFu) << "outside the rectangle";
     }
 }
+
+TEST_F(D2dTarget, TintedSpritesBlendEveryCoverageOverEveryPixelExactly) {
+    // Coverage 0..255 across a 16 x 16 sprite, over premultiplied pixels of all kinds: each result is
+    // colour × coverage × alpha over the pixel with every division by 255 rounded down.
+    std::vector<uint32_t> sprite(256);
+    for (uint32_t i = 0; i < 256; ++i) sprite[i] = (i << 24) | (i << 16) | (i << 8) | i;
+    const uint32_t colours[][4] = {{255, 51, 153, 255}, {26, 230, 102, 128}, {0, 0, 0, 255}, {255, 255, 255, 77}};  // r, g, b, a
+    for (const auto& bytes : colours) {
+        const ColorF colour{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+        Image img(19, 16, PixelFormat::Argb32Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 19; ++x) {
+                const uint32_t a = static_cast<uint32_t>((x * 37 + y * 11) % 256);
+                img.setPixel(x, y, (a << 24) | ((a * 3 / 4) << 16) | ((a / 3) << 8) | (a * 9 / 10));
+            }
+        const Image before = img;
+        auto ctx = DeviceContext::ForImage(img);
+        ctx->BeginDraw();
+        auto bitmap = ctx->CreateBitmap(SizeU{16, 16}, sprite.data(), 64);
+        SpriteBatch batch;
+        const RectF dest{3, 0, 19, 16};  // a width the four-pixel steps do not divide from the left
+        const RectU source{0, 0, 16, 16};
+        batch.AddSprites(1, &dest, &source, &colour);
+        ctx->DrawSpriteBatch(batch, 0, 0, *bitmap);
+        ASSERT_EQ(ctx->EndDraw(), S_OK);
+        const uint32_t cr = bytes[0], cg = bytes[1], cb = bytes[2], ca = bytes[3];
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 19; ++x) {
+                const uint32_t d = before.pixel(x, y);
+                uint32_t want = d;
+                if (x >= 3) {
+                    const uint32_t a = (static_cast<uint32_t>(y * 16 + x - 3)) * ca / 255;
+                    if (a != 0) {
+                        const uint32_t inv = 255 - a;
+                        const uint32_t r = std::min(255u, cr * a / 255 + ((d >> 16) & 0xFF) * inv / 255);
+                        const uint32_t g = std::min(255u, cg * a / 255 + ((d >> 8) & 0xFF) * inv / 255);
+                        const uint32_t b = std::min(255u, cb * a / 255 + (d & 0xFF) * inv / 255);
+                        want = ((a + (d >> 24) * inv / 255) << 24) | (r << 16) | (g << 8) | b;
+                    }
+                }
+                wrong += img.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << cr << "," << cg << "," << cb << "," << ca;
+    }
+}
