@@ -24,20 +24,23 @@ void BackBuffer::Resize(int w, int h) {
     depth_.Resize(w, h);
 }
 
-void BackBuffer::Present(const RECT* changed) {
+void BackBuffer::Present(const DirtyRegion* changed) {
     Image& from = colour_.image();
     Image& to = shown_.image();
-    int first = 0, end = from.height();
-    if (to.width() != from.width() || to.height() != from.height()) {
-        to = Image(from.width(), from.height(), from.format());
-    } else if (changed != nullptr) {
-        first = std::clamp(changed->top, 0, from.height());
-        end = std::clamp(changed->bottom, first, from.height());
-    }
     const auto stride = static_cast<size_t>(from.stride());
-    if (end > first)
-        std::memcpy(to.bits() + stride * static_cast<size_t>(first), from.bits() + stride * static_cast<size_t>(first),
-                    stride * static_cast<size_t>(end - first));
+    if (to.width() != from.width() || to.height() != from.height() || changed == nullptr || changed->width() != from.width() ||
+        changed->height() != from.height()) {
+        if (to.width() != from.width() || to.height() != from.height()) to = Image(from.width(), from.height(), from.format());
+        std::memcpy(to.bits(), from.bits(), stride * static_cast<size_t>(from.height()));
+    } else {
+        for (const RECT& r : changed->rects()) {
+            const size_t offset = sizeof(uint32_t) * static_cast<size_t>(r.left);
+            const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(r.right - r.left);
+            for (int y = r.top; y < r.bottom; ++y)
+                std::memcpy(to.bits() + stride * static_cast<size_t>(y) + offset, from.bits() + stride * static_cast<size_t>(y) + offset,
+                            bytes);
+        }
+    }
     ++presents_;
     if (hook_) hook_();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/gfx/d2d_resources.h"
+#include "platform/gfx/dirty_region.h"
 #include "platform/gfx/soft3d.h"
 
 namespace platform::gfx {
@@ -25,9 +26,9 @@ public:
     DepthBuffer& Depth() { return depth_; }
 
     void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
-    // Copies the frame to what PresentInto shows; with `changed`, only its rows (the rest is as the last
-    // frame presented left it).
-    void Present(const RECT* changed = nullptr);
+    // Copies the frame to what PresentInto shows; with `changed`, only those pixels (the rest is as the
+    // last frame presented left it).
+    void Present(const DirtyRegion* changed = nullptr);
     uint64_t presentCount() const { return presents_; }
 
     // Copies the last presented frame onto a window painter (a QPainter*), a DC or a render target.

@@ -5,6 +5,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -144,26 +148,32 @@ struct DeviceContext::Impl {
         penKnown = false;
     }
 
-    // Pixels drawn on since the last reset (device space), or everything.
-    QRect drawn;
-    bool drawnAll = false;
-    void touchAll() { drawnAll = true; }
+    // Pixels drawn on since the last reset (device space), over the current target.
+    DirtyRegion drawn;
+    DirtyRegion& region() {
+        const QSize s = size();
+        if (drawn.width() != s.width() || drawn.height() != s.height()) drawn.reset(s.width(), s.height());
+        return drawn;
+    }
+    void touchAll() { region().addAll(); }
+    // Device pixels, widened by one.
+    void touchDevice(int left, int top, int right, int bottom) { drawn.add(RECT{left - 1, top - 1, right + 1, bottom + 1}); }
     // A local rectangle, widened by `pad` local units and two pixels, under the current transform and
     // `extra` before it.
     void touch(const QRectF& local, float pad, const QTransform& extra = QTransform()) {
-        if (drawnAll) return;
         if (!layers.empty()) {
-            drawnAll = true;
+            touchAll();
             return;
         }
         const QRectF d = (extra * world()).mapRect(local.normalized().adjusted(-pad, -pad, pad, pad));
         constexpr double kLimit = 1 << 28;
         for (double v : {d.left(), d.top(), d.right(), d.bottom()})
             if (!(std::abs(v) < kLimit)) {
-                drawnAll = true;
+                touchAll();
                 return;
             }
-        drawn |= d.toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect a = d.toAlignedRect().adjusted(-2, -2, 2, 2);
+        region().add(RECT{a.left(), a.top(), a.right() + 1, a.bottom() + 1});
     }
     void prepare(QPainter& q) {
         if (!stateKnown) {
@@ -217,28 +227,34 @@ struct DeviceContext::Impl {
 
 namespace {
 
-// The union of many untransformed rectangles, handed to the drawn bounds once.
-struct SpriteBounds {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false, unbounded = false;
+// Marks the untransformed rectangles of a batch one by one: straight in device pixels under a
+// translation, else through the general bounds.
+class BatchMarks {
+public:
+    explicit BatchMarks(DeviceContext::Impl& impl) : impl_(impl) {
+        const QTransform w = impl.world();
+        fast_ = impl.layers.empty() && w.type() <= QTransform::TxTranslate;
+        dx_ = w.dx();
+        dy_ = w.dy();
+        impl.region();  // sized to the target once
+    }
     void add(const RectF& r) {
         const float l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
         const float t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
-        if (!std::isfinite(l + rr + t + b)) {
-            unbounded = true;
+        constexpr double kLimit = 1 << 28;
+        if (!fast_ || !(std::abs(l + dx_) < kLimit && std::abs(rr + dx_) < kLimit && std::abs(t + dy_) < kLimit &&
+                        std::abs(b + dy_) < kLimit)) {
+            impl_.touch(QRectF(QPointF(l, t), QPointF(rr, b)), 1);
             return;
         }
-        if (!any) {
-            left = l, top = t, right = rr, bottom = b, any = true;
-            return;
-        }
-        left = std::min(left, l), top = std::min(top, t), right = std::max(right, rr), bottom = std::max(bottom, b);
+        impl_.touchDevice(static_cast<int>(std::floor(l + dx_)) - 1, static_cast<int>(std::floor(t + dy_)) - 1,
+                          static_cast<int>(std::ceil(rr + dx_)) + 1, static_cast<int>(std::ceil(b + dy_)) + 1);
     }
-    template <class Impl>
-    void touch(Impl& impl) const {
-        if (unbounded) impl.touchAll();
-        else if (any) impl.touch(QRectF(QPointF(left, top), QPointF(right, bottom)), 1);
-    }
+
+private:
+    DeviceContext::Impl& impl_;
+    bool fast_ = false;
+    double dx_ = 0, dy_ = 0;
 };
 
 }  // namespace
@@ -326,17 +342,46 @@ void DeviceContext::Clear(ColorF c) {
     impl_->forget();
 }
 
-void DeviceContext::ResetDrawnBounds() {
-    impl_->drawn = QRect();
-    impl_->drawnAll = false;
+void DeviceContext::ClearRects(const RECT* rects, int n, ColorF c) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || rects == nullptr || n <= 0) return;
+    QImage* img = impl_->layers.empty() ? impl_->targetImage() : nullptr;
+    const QColor colour = qcolour(c);
+    // Straight into the pixels where the stored value is plain: a premultiplied target, or an opaque colour.
+    const bool direct = img != nullptr && !q->hasClipping() &&
+                        (img->format() == QImage::Format_ARGB32_Premultiplied ||
+                         (img->format() == QImage::Format_RGB32 && colour.alpha() == 255));
+    if (!direct) {
+        for (int i = 0; i < n; ++i) {
+            const RECT& r = rects[i];
+            if (r.right <= r.left || r.bottom <= r.top) continue;
+            PushAxisAlignedClip(RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                                      static_cast<float>(r.bottom)},
+                                AntialiasMode::Aliased);
+            Clear(c);
+            PopAxisAlignedClip();
+        }
+        return;
+    }
+    const uint32_t pixel = qPremultiply(colour.rgba());
+    uchar* bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (int i = 0; i < n; ++i) {
+        const QRect to = QRect(QPoint(rects[i].left, rects[i].top), QPoint(rects[i].right - 1, rects[i].bottom - 1)).intersected(img->rect());
+        if (to.isEmpty()) continue;
+        impl_->region().add(RECT{to.left(), to.top(), to.right() + 1, to.bottom() + 1});
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + stride * y) + to.left();
+            std::fill(row, row + to.width(), pixel);
+        }
+    }
 }
 
-RECT DeviceContext::DrawnBounds() const {
-    const QRect whole(QPoint(0, 0), impl_->size());
-    const QRect r = impl_->drawnAll ? whole : impl_->drawn.intersected(whole);
-    if (r.isEmpty()) return RECT{};
-    return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-}
+void DeviceContext::ResetDrawnBounds() { impl_->region().clear(); }
+
+const DirtyRegion& DeviceContext::DrawnRegion() const { return impl_->region(); }
+
+RECT DeviceContext::DrawnBounds() const { return impl_->region().bounds(); }
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {
     impl_->transform = m;
@@ -420,12 +465,11 @@ void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, i
     if (q == nullptr || rects == nullptr || colours == nullptr) return;
     impl_->prepare(*q);
     q->setRenderHint(QPainter::Antialiasing, false);
-    SpriteBounds bounds;
+    BatchMarks marks(*impl_);
     for (int i = 0; i < n; ++i) {
-        bounds.add(rects[i]);
+        marks.add(rects[i]);
         q->fillRect(qrect(rects[i]), qcolour(colours[i]));
     }
-    bounds.touch(*impl_);
     q->setRenderHint(QPainter::Antialiasing, impl_->aaApplied);
 }
 
@@ -498,7 +542,8 @@ void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, cons
         q->save();
         q->setClipRect(QRectF(origin.x, origin.y, layout.GetMaxWidth(), layout.GetMaxHeight()), Qt::IntersectClip);
     }
-    else impl_->touchAll();  // a line may run past the layout's box
+    else if (const RectF ink = layout.InkBounds(); ink.right > ink.left && ink.bottom > ink.top)
+        impl_->touch(QRectF(QPointF(origin.x + ink.left, origin.y + ink.top), QPointF(origin.x + ink.right, origin.y + ink.bottom)), 1);
     ColorF c = brush.GetColor();
     c.a *= brush.GetOpacity();
     layout.drawOn(q, origin, c);
@@ -538,6 +583,37 @@ void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float op
     impl_->touch(qrect(dest), 1);
     q->drawImage(qrect(dest), img, source != nullptr ? qrect(*source) : QRectF(img.rect()));
     q->setOpacity(1.0);
+}
+
+void DeviceContext::DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels) {
+    QPainter* q = impl_->p();
+    if (q == nullptr || bitmap.image().isNull()) return;
+    impl_->prepare(*q);
+    const QImage& src = qimage(bitmap.image());
+    const QRect area = QRect(QPoint(pixels.left, pixels.top), QPoint(pixels.right - 1, pixels.bottom - 1)).intersected(src.rect());
+    if (area.isEmpty()) return;
+    impl_->touch(QRectF(area), 0);
+    QImage* dst = impl_->layers.empty() ? impl_->targetImage() : nullptr;
+    const bool direct = dst != nullptr && q->worldTransform().isIdentity() && !q->hasClipping() &&
+                        src.format() == QImage::Format_ARGB32_Premultiplied &&
+                        (dst->format() == QImage::Format_ARGB32_Premultiplied || dst->format() == QImage::Format_RGB32);
+    if (direct) {
+        // Premultiplied over opaque black keeps the colour and makes the alpha opaque.
+        const QRect to = area.intersected(dst->rect());
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y)) + to.left();
+            auto* d = reinterpret_cast<uint32_t*>(dst->scanLine(y)) + to.left();
+            for (int x = 0; x < to.width(); ++x) d[x] = s[x] | 0xFF000000u;
+        }
+        return;
+    }
+    q->save();
+    q->setCompositionMode(QPainter::CompositionMode_Source);
+    q->fillRect(area, QColor(0, 0, 0));
+    q->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q->drawImage(area.topLeft(), src, area);
+    q->restore();
+    impl_->forget();
 }
 
 // ---- clips and layers ----------------------------------------------------------------------------
@@ -600,25 +676,76 @@ void DeviceContext::PopLayer() {
 
 namespace {
 
+// Rows of an image read or written straight, taken once for a whole batch.
+struct Rows {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect area;  // what may be touched, in the image's pixels
+    bool opaque = false;
+};
+
+// x / 255 rounded down, exact for 0 <= x <= 255 × 255.
+inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// One destination pixel under a source pixel's coverage: colour × coverage × colour alpha over it.
+inline uint32_t tintOver(uint32_t d, uint32_t coverage, uint32_t ca, uint32_t cr, uint32_t cg, uint32_t cb, bool opaqueDst) {
+    const uint32_t a = div255(coverage * ca);
+    const uint32_t inv = 255 - a;
+    const uint32_t r = div255(cr * a) + div255(((d >> 16) & 0xFF) * inv), g = div255(cg * a) + div255(((d >> 8) & 0xFF) * inv),
+                   b = div255(cb * a) + div255((d & 0xFF) * inv);
+    const uint32_t al = opaqueDst ? 255 : a + div255((d >> 24) * inv);
+    return (al << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+}
+
+#if defined(__SSE2__)
+// tintOver for four pixels at once, to the same values: 16-bit lanes, the same divisions.
+inline __m128i div255x8(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+inline void tintOver4(uint32_t* d, const uint32_t* s, uint32_t ca, __m128i colour, bool opaqueDst) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24);  // coverage
+    if (ca != 255) {
+        const __m128i products = _mm_madd_epi16(a, _mm_set1_epi32(static_cast<int>(ca)));  // coverage × alpha, low halves
+        a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(products, _mm_set1_epi32(1)), _mm_srli_epi32(products, 8)), 8);
+    }
+    // a in every byte of its pixel, then in 16-bit lanes.
+    const __m128i a8 = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)), _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+    const __m128i aLo = _mm_unpacklo_epi8(a8, zero), aHi = _mm_unpackhi_epi8(a8, zero);
+    const __m128i ones = _mm_set1_epi16(255);
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i dLo = _mm_unpacklo_epi8(dst, zero), dHi = _mm_unpackhi_epi8(dst, zero);
+    const __m128i lo = _mm_add_epi16(div255x8(_mm_mullo_epi16(colour, aLo)), div255x8(_mm_mullo_epi16(dLo, _mm_sub_epi16(ones, aLo))));
+    const __m128i hi = _mm_add_epi16(div255x8(_mm_mullo_epi16(colour, aHi)), div255x8(_mm_mullo_epi16(dHi, _mm_sub_epi16(ones, aHi))));
+    __m128i out = _mm_packus_epi16(lo, hi);
+    if (opaqueDst) out = _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+#endif
+
 // Writes the tinted sprite straight into the pixels: source alpha × colour over the destination.
-void blendTinted(QImage& dst, int dx, int dy, const QImage& src, const QRect& from, const QColor& colour, const QRect& clip) {
-    const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(clip).intersected(dst.rect());
+void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetype srcStride, const QRect& from, const QColor& colour) {
+    const QRect to = QRect(dx, dy, from.width(), from.height()).intersected(dst.area);
     if (to.isEmpty()) return;
     const uint32_t ca = static_cast<uint32_t>(colour.alpha()), cr = static_cast<uint32_t>(colour.red()),
                    cg = static_cast<uint32_t>(colour.green()), cb = static_cast<uint32_t>(colour.blue());
-    const bool opaqueDst = dst.format() == QImage::Format_RGB32;
+    const bool opaqueDst = dst.opaque;
+#if defined(__SSE2__)
+    // Blue, green, red and 255 (the alpha lane gives the coverage itself), for two pixels.
+    const __m128i lanes = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255,
+                                         static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255);
+#endif
+    const int width = to.width();
     for (int y = to.top(); y <= to.bottom(); ++y) {
-        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
-        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(from.top() + (y - dy)));
-        for (int x = to.left(); x <= to.right(); ++x) {
-            const uint32_t a = (s[from.left() + (x - dx)] >> 24) * ca / 255;  // coverage × colour alpha
-            if (a == 0) continue;
-            const uint32_t sr = cr * a / 255, sg = cg * a / 255, sb = cb * a / 255;
-            const uint32_t v = d[x], inv = 255 - a;
-            const uint32_t r = sr + ((v >> 16) & 0xFF) * inv / 255, g = sg + ((v >> 8) & 0xFF) * inv / 255,
-                           b = sb + (v & 0xFF) * inv / 255;
-            const uint32_t al = opaqueDst ? 255 : a + (v >> 24) * inv / 255;
-            d[x] = (al << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+        auto* d = reinterpret_cast<uint32_t*>(dst.bits + dst.stride * y) + to.left();
+        const auto* s = reinterpret_cast<const uint32_t*>(srcBits + srcStride * (from.top() + (y - dy))) + from.left() + (to.left() - dx);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4) tintOver4(d + x, s + x, ca, lanes, opaqueDst);
+#endif
+        for (; x < width; ++x) {
+            const uint32_t coverage = s[x] >> 24;
+            if (coverage != 0) d[x] = tintOver(d[x], coverage, ca, cr, cg, cb, opaqueDst);
         }
     }
 }
@@ -687,10 +814,13 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
     QRgb lastPixel = 0;
     DirectPixels pixels;
     if (directFills) pixels = DirectPixels{device->bits(), device->bytesPerLine(), clip.intersected(device->rect())};
-    SpriteBounds bounds;
+    BatchMarks marks(*impl_);
+    Rows tinted;  // the target's rows for tinted sprites, taken at the first
+    ColorF tintOf{-1, -1, -1, -1};
+    QColor tint;
     for (uint32_t i = start; i < end; ++i) {
         const SpriteBatch::Sprite& s = sprites[i];
-        if (s.transform.IsIdentity()) bounds.add(s.dest);
+        if (s.transform.IsIdentity()) marks.add(s.dest);
         else impl_->touch(qrect(s.dest), 1, qtransform(s.transform));
         if (onePixel) {
             // A one-pixel bitmap tints to a flat colour: every sprite is a fill of its destination.
@@ -726,29 +856,36 @@ void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, ui
                           static_cast<int>(std::min<uint32_t>(s.source.bottom, static_cast<uint32_t>(src.height()))) - 1));
         if (from.isEmpty()) continue;
         const QRectF dest = qrect(s.dest);
-        const QColor colour = qcolour(s.color);
+        // Glyphs of one run share their colour.
+        if (s.color.r != tintOf.r || s.color.g != tintOf.g || s.color.b != tintOf.b || s.color.a != tintOf.a) {
+            tintOf = s.color;
+            tint = qcolour(s.color);
+        }
+        const QColor& colour = tint;
         if (direct && s.transform.IsIdentity() && dest.width() == from.width() && dest.height() == from.height() &&
             dest.left() == std::floor(dest.left()) && dest.top() == std::floor(dest.top())) {
-            blendTinted(*device, static_cast<int>(dest.left() + world.dx()), static_cast<int>(dest.top() + world.dy()), src, from,
-                        colour, clip);
+            if (tinted.bits == nullptr)
+                tinted = Rows{device->bits(), device->bytesPerLine(), clip.intersected(device->rect()),
+                              device->format() == QImage::Format_RGB32};
+            blendTinted(tinted, static_cast<int>(dest.left() + world.dx()), static_cast<int>(dest.top() + world.dy()),
+                        src.constBits(), src.bytesPerLine(), from, colour);
             continue;
         }
-        QImage tinted = src.copy(from);
+        QImage coloured = src.copy(from);
         {
-            QPainter t(&tinted);
+            QPainter t(&coloured);
             t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(tinted.rect(), colour);
+            t.fillRect(coloured.rect(), colour);
         }
         if (!s.transform.IsIdentity()) {
             q->save();
             q->setWorldTransform(qtransform(s.transform) * world);
-            q->drawImage(dest, tinted);
+            q->drawImage(dest, coloured);
             q->restore();
         } else {
-            q->drawImage(dest, tinted);
+            q->drawImage(dest, coloured);
         }
     }
-    bounds.touch(*impl_);
     impl_->forget();
 }
 

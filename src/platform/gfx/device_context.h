@@ -14,6 +14,7 @@
 
 #include "platform/gfx/d2d_resources.h"
 #include "platform/gfx/d2d_types.h"
+#include "platform/gfx/dirty_region.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/text_format.h"
 #include "platform/gfx/text_layout.h"
@@ -48,10 +49,13 @@ public:
     static void InjectEndDrawFailure(HRESULT hr);
 
     void Clear(ColorF c);
-    // The device pixels drawn on since the last ResetDrawnBounds: a rectangle holding every pixel a
-    // drawing call may have changed, cut to the target; the whole target after a call it does not bound
-    // (a clear, text that is not clipped, a layer). Empty when nothing was drawn.
+    // Clear inside each rectangle of device pixels: their pixels replaced by the colour.
+    void ClearRects(const RECT* rects, int n, ColorF c);
+    // The device pixels drawn on since the last ResetDrawnBounds: a region holding every pixel a
+    // drawing call may have changed, over the current target; the whole target after a call it does not
+    // bound (a clear, a layer). Empty when nothing was drawn. DrawnBounds is its bounding rectangle.
     void ResetDrawnBounds();
+    const DirtyRegion& DrawnRegion() const;
     RECT DrawnBounds() const;
     void SetTransform(const Matrix3x2F& m);
     Matrix3x2F GetTransform() const;
@@ -86,6 +90,9 @@ public:
                     BitmapInterpolationMode mode = BitmapInterpolationMode::Linear, const RectF* source = nullptr);
     void DrawImage(const Image& image, const RectF& dest, float opacity = 1.0f,
                    BitmapInterpolationMode mode = BitmapInterpolationMode::Linear);
+    // The premultiplied bitmap's pixels of `pixels` (bitmap and target alike) over opaque black, in
+    // place of the target's: the pixels a clear to black and a DrawBitmap there give, in one pass.
+    void DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels);
 
     void PushAxisAlignedClip(const RectF& r, AntialiasMode mode);
     void PopAxisAlignedClip();

@@ -395,6 +395,23 @@ OverhangMetrics TextLayout::GetOverhangMetrics() const {
     return o;
 }
 
+RectF TextLayout::InkBounds() const {
+    impl_->build();
+    QRectF ink;
+    for (const Line& l : impl_->lines) {
+        const QPointF at(l.x, impl_->top + l.y);
+        if (!l.ink.isEmpty()) ink = ink.united(l.ink.translated(at));
+        for (const Run& r : l.runs) {
+            if (!r.underline) continue;
+            const double uy = at.y() + impl_->ascent + std::max(1.0, std::round(impl_->lineHeight * 0.06));
+            ink = ink.united(QRectF(at.x() + r.x0, uy, r.x1 - r.x0, 1));
+        }
+    }
+    if (ink.isEmpty()) return RectF{};
+    return RectF{static_cast<float>(ink.left()), static_cast<float>(ink.top()), static_cast<float>(ink.right()),
+                 static_cast<float>(ink.bottom())};
+}
+
 HRESULT TextLayout::GetLineMetrics(LineMetrics* out, uint32_t maxCount, uint32_t* actualCount) const {
     impl_->build();
     const uint32_t n = static_cast<uint32_t>(impl_->lines.size());

@@ -64,6 +64,9 @@ public:
 
     TextMetrics GetMetrics() const;
     OverhangMetrics GetOverhangMetrics() const;
+    // The box holding every pixel the layout draws (ink and underlines), relative to its origin;
+    // empty when it draws nothing.
+    RectF InkBounds() const;
     HRESULT GetLineMetrics(LineMetrics* out, uint32_t maxCount, uint32_t* actualCount) const;
     std::vector<std::u16string> shownLines() const;  // the text of each line as drawn (after trimming)
 

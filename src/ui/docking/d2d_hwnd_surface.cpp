@@ -107,10 +107,9 @@ void D2DHwndSurface::present(pui::PaintScope& paint) const {
     const int w = std::min(s.width, image_.width());
     const int h = std::min(s.height, image_.height());
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = image_.bits() + static_cast<size_t>(y) * image_.stride();
-        auto* dst = reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes;
-        std::memcpy(dst, src, static_cast<size_t>(w) * 4);
-        for (int x = 0; x < w; ++x) dst[x * 4 + 3] = 0xFF;  // opaque on the window
+        const auto* src = reinterpret_cast<const uint32_t*>(image_.bits() + static_cast<size_t>(y) * image_.stride());
+        auto* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes);
+        for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;  // opaque on the window, in one pass
     }
 }
 

@@ -156,6 +156,33 @@ TEST_F(KlineDiskCacheTest, MemoryHitsGiveIndependentCopiesUntilTheFileIsRewritte
     EXPECT_FALSE(cache.loadSeriesOf(future, 6));
 }
 
+TEST_F(KlineDiskCacheTest, ReusesOfAColdLoadGiveItsBarsFromMemoryFieldForField) {
+    // The memory keeps what the cold load read and makes the series from it at the first reuse: the
+    // reuses equal the cold load even after the caller changed its copy and the file went away.
+    ASSERT_EQ(cache.writeSeriesOf(future, 6, *minuteBars(40)), 0);
+    for (int period : {6, 7}) {
+        SCOPED_TRACE(period);
+        auto cold = cache.loadSeriesOf(future, period);
+        ASSERT_TRUE(cold);
+        const std::unique_ptr<ZROHLCDataSerial> kept(cold->clone());
+        cold->setBar(0, 1, 0, 0, 0, -5, 0);
+        std::filesystem::remove(fileOf(future, 2));
+        for (int reuse = 0; reuse < 2; ++reuse) {
+            auto warm = cache.loadSeriesOf(future, period);
+            ASSERT_TRUE(warm);
+            ASSERT_EQ(warm->count(), kept->count());
+            EXPECT_EQ(warm->period, period);
+            EXPECT_EQ(warm->timeZoneOffset, kept->timeZoneOffset);
+            for (std::int32_t i = 0; i < kept->count(); ++i) {
+                ASSERT_EQ(warm->times[i], kept->times[i]) << i;
+                ASSERT_EQ(warm->closes[i], kept->closes[i]) << i;
+                ASSERT_EQ(warm->volumes[i], kept->volumes[i]) << i;
+            }
+        }
+        ASSERT_EQ(cache.writeSeriesOf(future, 6, *minuteBars(40)), 0);
+    }
+}
+
 TEST_F(KlineDiskCacheTest, TheLeastRecentlyUsedEntryLeavesAFullMap) {
     std::vector<KlineContractRef> contracts;
     for (int i = 0; i < 33; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/factory.h"
@@ -275,6 +276,16 @@ TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
         {"bitmap", [](DeviceContext& c, const SolidColorBrush&, const Bitmap& white) {
              c.DrawBitmap(white, RectF{12, 30, 18, 34}, 1, BitmapInterpolationMode::NearestNeighbor);
          }, false},
+        {"text", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             auto format = Factory::instance().CreateTextFormat(u"Microsoft YaHei", 400, FontStyle::Normal, 13);
+             c.DrawText(u"3856", *format, RectF{4, 6, 10, 10}, b);  // runs past its small box
+         }, false},
+        {"underlined text", [](DeviceContext& c, const SolidColorBrush& b, const Bitmap&) {
+             auto format = Factory::instance().CreateTextFormat(u"Microsoft YaHei", 400, FontStyle::Normal, 12);
+             TextLayout layout(u"g_y", *format, 30, 20);
+             layout.SetUnderline(true, TextRange{0, 3});
+             c.DrawTextLayout(PointF{12, 14}, layout, b);
+         }, false},
         {"clear", [](DeviceContext& c, const SolidColorBrush&, const Bitmap&) { c.Clear(kBlue); }, true},
     };
     for (const Case& k : cases) {
@@ -296,7 +307,31 @@ TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
         EXPECT_GT(inside, 0) << k.what;
         EXPECT_EQ(outside, 0) << k.what;
         EXPECT_EQ(b == (RECT{0, 0, 40, 40}), k.whole) << k.what << " " << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+        const std::vector<RECT> rects = t.ctx->DrawnRegion().rects();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (t.at(x, y) == before.pixel(x, y)) continue;
+                bool in = false;
+                for (const RECT& r : rects) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                EXPECT_TRUE(in) << k.what << " " << x << "," << y;
+            }
     }
+}
+
+TEST_F(D2dTarget, DrawnRegionOfACrosshairIsTwoStrips) {
+    Target t(400, 300);
+    const uint32_t whitePx = 0xFFFFFFFFu;
+    auto pixel = t.ctx->CreateBitmap(SizeU{1, 1}, &whitePx, 4);
+    t.ctx->ResetDrawnBounds();
+    SpriteBatch batch;
+    const RectF rects[] = {{0, 150, 400, 151}, {200, 0, 201, 300}};
+    const ColorF colours[] = {kRed, kRed};
+    batch.AddSprites(2, rects, nullptr, colours);
+    t.ctx->DrawSpriteBatch(batch, 0, 0, *pixel);
+    const DirtyRegion& drawn = t.ctx->DrawnRegion();
+    EXPECT_LT(drawn.area(), 400 * 300 / 8) << "not the bounding box of the two lines";
+    EXPECT_EQ(drawn.bounds(), (RECT{0, 0, 400, 300}));
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
 }
 
 TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
@@ -315,4 +350,80 @@ TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
     EXPECT_EQ(off.image().pixel(7, 7), 0u);
     EXPECT_EQ(t.at(32, 32), 0xFFFF0000u);
     EXPECT_EQ(t.at(37, 37), 0xFFFFFFFFu);
+}
+
+TEST_F(D2dTarget, BitmapOverBlackGivesTheClearAndDrawPixels) {
+    // Premultiplied pixels from transparent to opaque, put in place of a white target's.
+    std::vector<uint32_t> pixels(40 * 40);
+    for (int i = 0; i < 40 * 40; ++i) {
+        const uint32_t a = static_cast<uint32_t>(i * 7 % 256);
+        pixels[static_cast<size_t>(i)] = (a << 24) | ((a * 3 / 4) << 16) | ((a / 2) << 8) | (a / 5);
+    }
+    for (const bool translated : {false, true}) {
+        Target direct, reference;
+        auto bitmap = direct.ctx->CreateBitmap(SizeU{40, 40}, pixels.data(), 160);
+        const RECT part{3, 5, 31, 37};
+        const RectF partF{3, 5, 31, 37};
+        if (translated) direct.ctx->SetTransform(Matrix3x2F::Translation(0.5f, 0));  // not pixel for pixel: the general path
+        direct.ctx->DrawBitmapOverBlack(*bitmap, part);
+        direct.ctx->SetTransform(Matrix3x2F::Identity());
+        reference.ctx->PushAxisAlignedClip(partF, AntialiasMode::Aliased);
+        reference.ctx->Clear(ColorF{0, 0, 0, 1});
+        reference.ctx->PopAxisAlignedClip();
+        reference.ctx->DrawBitmap(*bitmap, partF, 1.0f, BitmapInterpolationMode::NearestNeighbor, &partF);
+        ASSERT_EQ(direct.ctx->EndDraw(), S_OK);
+        ASSERT_EQ(reference.ctx->EndDraw(), S_OK);
+        if (translated) continue;  // the general path only has to draw
+        int differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) differ += direct.at(x, y) != reference.at(x, y);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(direct.at(0, 0), 0xFFFFFFFFu) << "outside the rectangle";
+    }
+}
+
+TEST_F(D2dTarget, TintedSpritesBlendEveryCoverageOverEveryPixelExactly) {
+    // Coverage 0..255 across a 16 x 16 sprite, over premultiplied pixels of all kinds: each result is
+    // colour × coverage × alpha over the pixel with every division by 255 rounded down.
+    std::vector<uint32_t> sprite(256);
+    for (uint32_t i = 0; i < 256; ++i) sprite[i] = (i << 24) | (i << 16) | (i << 8) | i;
+    const uint32_t colours[][4] = {{255, 51, 153, 255}, {26, 230, 102, 128}, {0, 0, 0, 255}, {255, 255, 255, 77}};  // r, g, b, a
+    for (const auto& bytes : colours) {
+        const ColorF colour{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+        Image img(19, 16, PixelFormat::Argb32Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 19; ++x) {
+                const uint32_t a = static_cast<uint32_t>((x * 37 + y * 11) % 256);
+                img.setPixel(x, y, (a << 24) | ((a * 3 / 4) << 16) | ((a / 3) << 8) | (a * 9 / 10));
+            }
+        const Image before = img;
+        auto ctx = DeviceContext::ForImage(img);
+        ctx->BeginDraw();
+        auto bitmap = ctx->CreateBitmap(SizeU{16, 16}, sprite.data(), 64);
+        SpriteBatch batch;
+        const RectF dest{3, 0, 19, 16};  // a width the four-pixel steps do not divide from the left
+        const RectU source{0, 0, 16, 16};
+        batch.AddSprites(1, &dest, &source, &colour);
+        ctx->DrawSpriteBatch(batch, 0, 0, *bitmap);
+        ASSERT_EQ(ctx->EndDraw(), S_OK);
+        const uint32_t cr = bytes[0], cg = bytes[1], cb = bytes[2], ca = bytes[3];
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 19; ++x) {
+                const uint32_t d = before.pixel(x, y);
+                uint32_t want = d;
+                if (x >= 3) {
+                    const uint32_t a = (static_cast<uint32_t>(y * 16 + x - 3)) * ca / 255;
+                    if (a != 0) {
+                        const uint32_t inv = 255 - a;
+                        const uint32_t r = std::min(255u, cr * a / 255 + ((d >> 16) & 0xFF) * inv / 255);
+                        const uint32_t g = std::min(255u, cg * a / 255 + ((d >> 8) & 0xFF) * inv / 255);
+                        const uint32_t b = std::min(255u, cb * a / 255 + (d & 0xFF) * inv / 255);
+                        want = ((a + (d >> 24) * inv / 255) << 24) | (r << 16) | (g << 8) | b;
+                    }
+                }
+                wrong += img.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << cr << "," << cg << "," << cb << "," << ca;
+    }
 }

@@ -333,6 +333,8 @@ void BM_Frame_Ratio(benchmark::State& state) {
     report(state, full, plain);
     state.counters["realtime_ms"] = median(realtime);
     state.counters["realtime_ratio"] = median(full) > 0 ? median(realtime) / median(full) : 0;
+    // The pixels the last real-time-only frame composed and presented again.
+    state.counters["realtime_px"] = static_cast<double>(pane.compositor().composedArea().area());
 }
 BENCHMARK(BM_Frame_Ratio)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -63,13 +63,16 @@ bool D3DPaneSurface::renderFrame(const std::function<void(D3DWindowContext&)>& d
     const gfx::RECT client{0, 0, width_, height_};
     // Without 3-D drawing the back buffer keeps the last frame, and only what changed is composed again.
     // A frame with 3-D drawing is cleared and composed whole, and the next one too (its 3-D pixels go).
+    // Without 3-D drawing the layers are the whole picture: the compose replaces every pixel of the
+    // back buffer, which is therefore not cleared first.
     const bool keep = !draw3D && compositor_.holdsLastFrame();
-    context_->beginFrame(client, static_cast<bool>(draw3D), keep);
+    const bool layersOnly = !draw3D && compositor_.hasSize();
+    context_->beginFrame(client, static_cast<bool>(draw3D), keep || layersOnly);
     if (draw3D) draw3D(*context_);
     context_->beginDirect2DPass();
-    const gfx::HRESULT hr = compositor_.compose(context_.get(), keep);
+    const gfx::HRESULT hr = compositor_.compose(context_.get(), keep, layersOnly);
     if (draw3D) compositor_.forgetLastFrame();
-    const gfx::RECT composed = compositor_.composedArea();
+    const gfx::DirtyRegion composed = compositor_.composedArea();
     context_->endFrame(hr, keep ? &composed : nullptr);
     if (hr == gfx::D2DERR_RECREATE_TARGET) recreate_ = true;
     if (hr < 0) return false;

@@ -104,7 +104,7 @@ void D3DWindowContext::beginDirect2DPass() {
     flushPending(&glyphAtlas, this);
 }
 
-void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::RECT* changed) {
+void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::DirtyRegion* changed) {
     d2dPassActive = false;
     if (immediateContext) immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
     if (endDrawResult >= 0 && swapChain) swapChain->Present(changed);

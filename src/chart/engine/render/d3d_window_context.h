@@ -88,8 +88,8 @@ public:
     // keepColour leaves the back buffer's pixels as the last frame left them.
     void beginFrame(const platform::gfx::RECT& client, bool with3D = true, bool keepColour = false);
     void beginDirect2DPass();
-    // With `changed`, only those rows of the back buffer differ from the frame presented last.
-    void endFrame(platform::gfx::HRESULT endDrawResult, const platform::gfx::RECT* changed = nullptr);
+    // With `changed`, only those pixels of the back buffer differ from the frame presented last.
+    void endFrame(platform::gfx::HRESULT endDrawResult, const platform::gfx::DirtyRegion* changed = nullptr);
 
     std::int32_t pixelWidth() const noexcept { return static_cast<std::int32_t>(width * dpiScale); }
     std::int32_t pixelHeight() const noexcept { return static_cast<std::int32_t>(height * dpiScale); }

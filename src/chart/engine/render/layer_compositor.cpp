@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "chart/engine/render/d3d_global_context.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -20,6 +21,11 @@ namespace {
 using Guard = std::lock_guard<std::mutex>;
 
 int roundUpTo256(int v) { return (v + 255) / 256 * 256; }
+
+// Each texture's rows are this many pixels longer than its width: rows a power of two of bytes apart
+// fall into the same few cache sets, and a candle's one-pixel wick, written row under row, would
+// evict itself at every row. The extra columns are never drawn.
+constexpr int kRowPadding = 16;
 
 std::array<QuadVertex, 4> quadWith(float u, float v) {
     return {QuadVertex{{-1, -1, 0}, {0, 0, 1, 0}, {0, v}, 1.0f, {0, 0, 0, 0}},
@@ -58,28 +64,30 @@ std::int32_t D3DLayerCompositor::createPipeline(D3DWindowContext* ctx) {
 void D3DLayerCompositor::releaseTargets(Layer& layer) {
     layer.bitmap = nullptr;
     layer.texture.reset();
-    layer.painted = gfx::RECT{};
+    layer.painted = gfx::DirtyRegion{};
 }
 
 namespace {
 
-bool isEmpty(const gfx::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 gfx::RECT intersect(const gfx::RECT& a, const gfx::RECT& b) {
-    const gfx::RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return isEmpty(r) ? gfx::RECT{} : r;
-}
-
-// The smallest rectangle holding both (an empty one adds nothing).
-gfx::RECT unite(const gfx::RECT& a, const gfx::RECT& b) {
-    if (isEmpty(a)) return b;
-    if (isEmpty(b)) return a;
-    return gfx::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    gfx::RECT r{};
+    gfx::IntersectRect(&r, a, b);
+    return r;
 }
 
 gfx::RectF rectOf(const gfx::RECT& r) {
     return gfx::RectF{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
                       static_cast<float>(r.bottom)};
+}
+
+// Clears the rectangles of `region` cut to `within` to the colour (the target's pixels, replaced).
+void clearInside(gfx::DeviceContext& dc, const gfx::DirtyRegion& region, const gfx::RECT& within, const gfx::ColorF& colour) {
+    std::vector<gfx::RECT> parts;
+    for (const gfx::RECT& r : region.rects()) {
+        const gfx::RECT part = intersect(r, within);
+        if (!gfx::IsRectEmpty(part)) parts.push_back(part);
+    }
+    dc.ClearRects(parts.data(), static_cast<int>(parts.size()), colour);
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ void D3DLayerCompositor::createLayerTargets(Layer& layer) {
     gfx::BitmapProperties props;
     props.target = true;
     layer.texture = std::make_shared<gfx::Bitmap>(
-        gfx::SizeU{static_cast<std::uint32_t>(textureWidth_), static_cast<std::uint32_t>(textureHeight_)}, props);
+        gfx::SizeU{static_cast<std::uint32_t>(textureWidth_ + kRowPadding), static_cast<std::uint32_t>(textureHeight_)}, props);
     if (windowContext_ != nullptr && windowContext_->d2dContext) layer.bitmap = layer.texture.get();
 }
 
@@ -200,7 +208,7 @@ bool D3DLayerCompositor::holdsLastFrame() const {
     return holdsLastFrame_;
 }
 
-gfx::RECT D3DLayerCompositor::composedArea() const {
+gfx::DirtyRegion D3DLayerCompositor::composedArea() const {
     Guard guard(lock_);
     return composedArea_;
 }
@@ -210,7 +218,12 @@ void D3DLayerCompositor::forgetLastFrame() {
     holdsLastFrame_ = false;
 }
 
-std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferKept) {
+bool D3DLayerCompositor::hasSize() const {
+    Guard guard(lock_);
+    return width_ > 0 && height_ > 0;
+}
+
+std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferKept, bool overBlack) {
     if (width_ == 0 || height_ == 0 || ctx == nullptr || ctx->immediateContext == nullptr || !ctx->d2dContext) {
         return gfx::S_OK;
     }
@@ -219,15 +232,16 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
     flushPending(&ctx->glyphAtlas, ctx);
     const bool partial = backBufferKept && holdsLastFrame_;
     holdsLastFrame_ = false;
-    gfx::RECT changed{};  // with a kept back buffer: the pixels to compose again
     const auto start = std::chrono::steady_clock::now();
     FrameStats& stats = frameStats();
     stats.zeroFrameCounters();
     gfx::DeviceContext& dc = *ctx->d2dContext;
     const gfx::RectF logical{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
-    const gfx::RectF viewport{0, 0, static_cast<float>(width_) * scale_, static_cast<float>(height_) * scale_};
-    const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(viewport.right)),
-                         static_cast<std::int32_t>(std::ceil(viewport.bottom))};
+    const gfx::RECT port{0, 0, static_cast<std::int32_t>(std::ceil(static_cast<float>(width_) * scale_)),
+                         static_cast<std::int32_t>(std::ceil(static_cast<float>(height_) * scale_))};
+    // With a kept back buffer: the texture pixels to compose again.
+    const int paddedWidth = textureWidth_ + kRowPadding;  // the textures' pixel width
+    gfx::DirtyRegion changed(paddedWidth, textureHeight_);
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end()) continue;
@@ -236,40 +250,71 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
         dc.SetTarget(layer.bitmap);
         dc.BeginDraw();
         // Only what the layer drew last time is cleared: the rest of the texture is transparent.
-        if (!isEmpty(layer.painted)) {
-            dc.PushAxisAlignedClip(rectOf(layer.painted), gfx::AntialiasMode::Aliased);
-            dc.Clear(layer.clearColour);
-            dc.PopAxisAlignedClip();
-        }
+        clearInside(dc, layer.painted, gfx::RECT{0, 0, paddedWidth, textureHeight_}, layer.clearColour);
         dc.ResetDrawnBounds();
         if (layer.draw) layer.draw(ctx, logical, false);
-        changed = unite(unite(changed, layer.painted), intersect(dc.DrawnBounds(), port));
-        layer.painted = intersect(dc.DrawnBounds(), port);
+        changed.unite(layer.painted);
+        layer.painted = dc.DrawnRegion();
+        changed.unite(layer.painted);
         ++layer.redraws;
         if (dc.EndDraw() >= 0) layer.dirty = false;
     }
     dc.SetTarget(nullptr);  // the back buffer again
 
-    // Composite: the painted part of each texture, premultiplied over, pixel for pixel (the texture's
+    // Composite: the painted parts of each texture, premultiplied over, pixel for pixel (the texture's
     // used part is the viewport's size).
     dc.BeginDraw();
-    const gfx::RECT area = partial ? changed : port;
-    composedArea_ = area;
-    if (partial && !isEmpty(area)) {
-        dc.PushAxisAlignedClip(rectOf(area), gfx::AntialiasMode::Aliased);
-        dc.Clear(gfx::ColorF{0, 0, 0, 1});
-        dc.PopAxisAlignedClip();
+    gfx::DirtyRegion area(paddedWidth, textureHeight_);
+    if (partial) {
+        area = changed;
+    } else {
+        area.addAll();
     }
+    // A kept back buffer holds only layers: what is composed again is replaced like a whole picture.
+    // Where no lower layer drew, a layer is put over black in place of the buffer's pixels; where one
+    // did, it is blended over it; where none drew, the buffer is cleared to black (and, for a whole
+    // frame, beyond the viewport too). Every pixel is replaced, and only overlaps are blended.
+    const bool replace = overBlack || partial;
+    gfx::DirtyRegion covered(paddedWidth, textureHeight_);  // what the layers so far drew in the area
     for (const std::string& name : order_) {
         auto it = layers_.find(name);
         if (it == layers_.end() || !it->second.visible || !it->second.texture) continue;
-        const gfx::RECT part = intersect(it->second.painted, area);
-        if (isEmpty(part)) continue;
-        const gfx::RectF pixels = rectOf(part);
-        dc.DrawBitmap(*it->second.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::Linear, &pixels);
+        const Layer& layer = it->second;
+        const gfx::DirtyRegion mine = layer.painted.intersected(area);
+        if (replace) {
+            for (const gfx::RECT& r : mine.subtracted(covered).rects()) {
+                const gfx::RECT part = intersect(r, port);
+                if (!gfx::IsRectEmpty(part)) dc.DrawBitmapOverBlack(*layer.texture, part);
+            }
+        }
+        for (const gfx::RECT& r : (replace ? mine.intersected(covered) : mine).rects()) {
+            const gfx::RECT part = intersect(r, port);
+            if (gfx::IsRectEmpty(part)) continue;
+            const gfx::RectF pixels = rectOf(part);
+            dc.DrawBitmap(*layer.texture, pixels, 1.0f, gfx::BitmapInterpolationMode::NearestNeighbor, &pixels);
+        }
+        covered.unite(mine);
+    }
+    if (replace) {
+        clearInside(dc, area.subtracted(covered), port, gfx::ColorF{0, 0, 0, 1});
+        if (!partial) {
+            const gfx::SizeU size = dc.GetPixelSize();
+            const std::int32_t bw = static_cast<std::int32_t>(size.width), bh = static_cast<std::int32_t>(size.height);
+            gfx::DirtyRegion beyond(bw, bh);
+            beyond.add(gfx::RECT{port.right, 0, bw, bh});
+            beyond.add(gfx::RECT{0, port.bottom, bw, bh});
+            clearInside(dc, beyond, gfx::RECT{0, 0, bw, bh}, gfx::ColorF{0, 0, 0, 1});
+        }
     }
     const std::int32_t result = dc.EndDraw();
     holdsLastFrame_ = result >= 0;
+    const gfx::SizeU buffer = dc.GetPixelSize();
+    composedArea_.reset(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+    if (partial) {
+        for (const gfx::RECT& r : area.rects()) composedArea_.add(intersect(r, port));
+    } else {
+        composedArea_.addAll();
+    }
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const std::int32_t primitives = stats.primitives();

@@ -24,6 +24,7 @@
 #include "chart/engine/render/render_shaders.h"
 #include "platform/gfx/d2d_resources.h"
 #include "platform/gfx/d2d_types.h"
+#include "platform/gfx/dirty_region.h"
 
 namespace tillerbay {
 
@@ -44,7 +45,7 @@ struct Layer {
     std::uint64_t redraws = 0;  // times the layer was redrawn, for diagnostics
     // The texture's pixels holding what the layer last drew; it is transparent everywhere else, so only
     // these are cleared before a redraw and composited.
-    platform::gfx::RECT painted{};
+    platform::gfx::DirtyRegion painted;
 };
 
 // 64-bit FNV-1a over the name's bytes.
@@ -73,15 +74,20 @@ public:
     // Redraws the dirty visible layers and composites every visible layer onto ctx's back buffer; the
     // result of the composite's EndDraw (S_OK when there was nothing to do). With `backBufferKept` the
     // back buffer still holds this compositor's last frame (see holdsLastFrame), and only the pixels
-    // the redrawn layers held or hold now are cleared to black and composited again.
-    std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false);
+    // the redrawn layers held or hold now (a few rectangles, not their bounding box) are cleared to
+    // black and composited again. With `overBlack` (and no kept back buffer) the layers are the whole
+    // picture over black: the back buffer needs no clearing before, the first layer is put over black
+    // in place of its pixels and everything else of the buffer is cleared to black.
+    std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false, bool overBlack = false);
+    // The compositor has a size, so a compose draws the back buffer.
+    bool hasSize() const;
     // True while the back buffer holds the last frame composed, whole: since then no size, context,
     // layer or visibility change and no failed composite.
     bool holdsLastFrame() const;
     // The back buffer was drawn on by something else: the next frame is composed whole.
     void forgetLastFrame();
-    // The pixels the last compose drew (the whole viewport unless the back buffer was kept).
-    platform::gfx::RECT composedArea() const;
+    // The pixels of the back buffer the last compose drew (the whole buffer unless it was kept).
+    platform::gfx::DirtyRegion composedArea() const;
     void clearLayers();
 
     // Diagnostics and tests.
@@ -116,7 +122,7 @@ private:
     float scale_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool holdsLastFrame_ = false;  // guarded by lock_
-    platform::gfx::RECT composedArea_{};  // guarded by lock_
+    platform::gfx::DirtyRegion composedArea_;  // guarded by lock_
 };
 
 }  // namespace tillerbay

@@ -161,25 +161,24 @@ std::int32_t KlineDiskCache::readLastRecordTimeOf(const KlineContractRef& contra
     return readInt32(header + 4);
 }
 
-std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContractRef& contract, int period) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!isSafeKlineCode(contract.code)) {
-        refuseCode("loadSeries", contract.code);
-        return nullptr;
-    }
-    const int fileKind = klineFileKindOf(period);
-    const std::string key = keyPrefixOf(contract, fileKind) + std::to_string(period);
-    if (KlineSeriesLru::Value cached = memory_.get(key)) {
-        std::unique_ptr<ZROHLCDataSerial> copy(cached->clone());
-        copy->timeZoneOffset = zoneOffsetOf(contract);
-        return copy;
-    }
-    const std::string path = pathOf(contract, fileKind, true);
-    const std::optional<std::vector<unsigned char>> bytes = readWholeFile(path);
-    if (!bytes || bytes->size() < kHeaderBytes) return nullptr;
+namespace {
+
+// The memory entry of a cold load until it is asked for again: the file's bytes, widened into a
+// series at that first reuse, so a load that is never reused costs no copy of its series.
+class UnwidenedKlines final : public ZROHLCDataSerial {
+public:
+    explicit UnwidenedKlines(std::vector<unsigned char> fileBytes) : ZROHLCDataSerial("", 0, 0), bytes(std::move(fileBytes)) {}
+    const std::vector<unsigned char> bytes;
+};
+
+}  // namespace
+
+std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::seriesOfFile(const std::vector<unsigned char>& bytes,
+                                                               const KlineContractRef& contract, int period) {
+    if (bytes.size() < kHeaderBytes) return nullptr;
     // The header's count is a claim: the records present bound it.
-    std::int64_t count = readInt32(bytes->data());
-    const std::int64_t present = static_cast<std::int64_t>((bytes->size() - kHeaderBytes) / kRecordBytes);
+    std::int64_t count = readInt32(bytes.data());
+    const std::int64_t present = static_cast<std::int64_t>((bytes.size() - kHeaderBytes) / kRecordBytes);
     if (count < 0) count = 0;
     if (count > present) count = present;
     auto series = std::make_unique<ZROHLCDataSerial>(contract.code.c_str(), period, 0);
@@ -187,7 +186,7 @@ std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContra
     series->timeZoneOffset = zoneOffsetOf(contract);
     // The series is not shared yet: its columns are filled directly.
     for (std::int32_t j = 0; j < series->count(); ++j) {
-        const unsigned char* r = bytes->data() + kHeaderBytes + kRecordBytes * static_cast<std::size_t>(j);
+        const unsigned char* r = bytes.data() + kHeaderBytes + kRecordBytes * static_cast<std::size_t>(j);
         series->times[j] = readInt32(r);
         series->opens[j] = readFloat(r + 4);
         series->highs[j] = readFloat(r + 8);
@@ -203,12 +202,38 @@ std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContra
     series->derivativeMarket = contract.contractKind >= 1 && contract.contractKind <= 3;
     if (isResampledKlinePeriod(period)) series.reset(series->resampleToPeriod(period));
     series->period = period;
+    return series;
+}
+
+std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::loadSeriesOf(const KlineContractRef& contract, int period) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!isSafeKlineCode(contract.code)) {
+        refuseCode("loadSeries", contract.code);
+        return nullptr;
+    }
+    const int fileKind = klineFileKindOf(period);
+    const std::string key = keyPrefixOf(contract, fileKind) + std::to_string(period);
+    if (KlineSeriesLru::Value cached = memory_.get(key)) {
+        if (const auto* unwidened = dynamic_cast<const UnwidenedKlines*>(cached.get())) {
+            std::unique_ptr<ZROHLCDataSerial> series = seriesOfFile(unwidened->bytes, contract, period);
+            if (series) memory_.put(key, KlineSeriesLru::Value(series->clone()));
+            return series;
+        }
+        std::unique_ptr<ZROHLCDataSerial> copy(cached->clone());
+        copy->timeZoneOffset = zoneOffsetOf(contract);
+        return copy;
+    }
+    const std::string path = pathOf(contract, fileKind, true);
+    std::optional<std::vector<unsigned char>> bytes = readWholeFile(path);
+    if (!bytes) return nullptr;
+    std::unique_ptr<ZROHLCDataSerial> series = seriesOfFile(*bytes, contract, period);
+    if (!series) return nullptr;
     if (series->count() > 0 && series->times[0] < 0) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         return nullptr;
     }
-    memory_.put(key, KlineSeriesLru::Value(series->clone()));
+    memory_.put(key, std::make_shared<UnwidenedKlines>(std::move(*bytes)));
     return series;
 }
 

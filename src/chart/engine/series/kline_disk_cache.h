@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,10 @@ public:
 
 private:
     std::string pathOf(const KlineContractRef& contract, int fileKind, bool makeFolder);
+    // The series of a cache file's bytes for the period (resampled when the period is made so); null
+    // when the bytes hold no header or the series cannot be made.
+    static std::unique_ptr<ZROHLCDataSerial> seriesOfFile(const std::vector<unsigned char>& bytes,
+                                                          const KlineContractRef& contract, int period);
 
     mutable std::mutex mutex_;
     KlineSeriesLru memory_{kMemoryEntries};

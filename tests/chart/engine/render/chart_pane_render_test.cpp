@@ -114,3 +114,31 @@ TEST_F(RenderBackendPane, ARedrawnLayerLeavesNothingOfWhatItDrewBefore) {
     ASSERT_TRUE(kept.renderFrame());
     EXPECT_TRUE(kept.compositor().holdsLastFrame());
 }
+
+TEST_F(RenderBackendPane, PixelsALayerDrewBeyondTheViewportAreGoneWhenThePaneWidens) {
+    // At 200 pixels wide the layer draws a box at x 210 to 230, on its texture (256 wide) but past the
+    // viewport; widened to 240 within the same textures it draws only a dot inside where the box was,
+    // so only the dot shows there.
+    int width = 200;
+    D3DPaneSurface pane(nullptr, &global);
+    ASSERT_TRUE(pane.init(1.0f));
+    pane.onSize(0, width, 100, 1.0f);
+    pane.compositor().registerLayer("realtime_k", 2, [&width](D3DWindowContext* ctx, const gfx::RectF&, bool) {
+        if (width == 200) ctx->lineBatch.addRect(210, 20, 230, 60, 0x00FFFF);
+        else ctx->lineBatch.addRect(220, 40, 221, 41, 0xFFFFFF);
+        ctx->lineBatch.addRect(10, 10, 30, 30, 0x3232FF);
+        ctx->lineBatch.flush(ctx);
+    });
+    ASSERT_TRUE(pane.renderFrame());
+    width = 240;
+    pane.onSize(0, width, 100, 1.0f);
+    EXPECT_EQ(pane.compositor().textureWidth(), 256);
+    ASSERT_TRUE(pane.renderFrame());
+    const gfx::Image shown = screenshot(pane, 240, 100);
+    int box = 0;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 210; x < 230; ++x) box += (x != 220 || y != 40) && shown.pixel(x, y) != 0xFF000000u;
+    EXPECT_EQ(box, 0);
+    EXPECT_EQ(shown.pixel(220, 40), 0xFFFFFFFFu);
+    EXPECT_NE(shown.pixel(20, 20), 0xFF000000u);
+}

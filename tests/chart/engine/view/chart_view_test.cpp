@@ -180,3 +180,49 @@ TEST_F(ChartViewTest, ChartViewPaneGoneTakesItsTextLayoutsAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartViewTest, ChartViewCrosshairMovesComposeOnlyWhatTheyChangeAndGiveTheFullRedrawsPixels) {
+  // The crosshair follows the mouse over the chart, leaves it and comes back: each move redraws the
+  // realtime layer alone, composes and presents a few strips of the pane, and shows exactly what a
+  // pane drawing everything afresh at that mouse position shows.
+  constexpr int kW = 640, kH = 360;
+  model.crosshairVisible = true;
+  model.hasMousePosition = true;
+  TestPane pane(&global, kW, kH, 1.0f);
+  auto view = open(pane, &model);
+  ASSERT_TRUE(view->plot);
+  const gfx::RectF d = view->plot->subplots.front()->dataRect;
+  auto moveTo = [](D2DXYChartView& v, int x, int y) {
+    v.mouseX = x;
+    v.mouseY = y;
+    v.plot->setMousePosition(x, y);
+    v.plot->setMouse(x >= 0, x, y);
+  };
+  moveTo(*view, static_cast<int>(d.left) + 40, static_cast<int>(d.top) + 30);
+  pane.frame();
+  const std::uint64_t background = pane.layerCompositor().redraws("backgound_k");
+  const struct {
+    int x, y;
+  } moves[] = {{static_cast<int>(d.right) - 30, static_cast<int>(d.bottom) - 20},
+               {static_cast<int>((d.left + d.right) / 2), static_cast<int>((d.top + d.bottom) / 2)},
+               {-1, -1},  // off the chart: no crosshair
+               {static_cast<int>(d.left) + 5, static_cast<int>(d.bottom) - 2}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
+    moveTo(*view, m.x, m.y);
+    pane.layerCompositor().markLayerDirty(2);
+    const gfx::Image kept = pane.frame();
+    EXPECT_TRUE(pane.layerCompositor().holdsLastFrame());
+    EXPECT_LT(pane.layerCompositor().composedArea().area(), kW * kH / 2) << "a partial frame, not the whole pane";
+
+    TestPane fresh(&global, kW, kH, 1.0f);
+    auto other = open(fresh, &model);
+    moveTo(*other, m.x, m.y);
+    EXPECT_EQ(comparePixels(kept, fresh.frame(), 0).differing, 0);
+  }
+  EXPECT_EQ(pane.layerCompositor().redraws("backgound_k"), background);
+}
+
+}  // namespace
