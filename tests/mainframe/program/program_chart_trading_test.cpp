@@ -438,6 +438,14 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
     const auto live = clientAutotradeStatusMap().get(id);
     return live && live->is_enabled != 0;
   }, 60000)) << "running again for the picture";
+  // The tier lines take the running state when a record is shown; a pushed record may come before
+  // the status it follows, so the shown one is set again once the status is in.
+  {
+    const tillerbay::ZRAutoTradeData* shown = panes::chart::shownAutoTrade(*chart);
+    ASSERT_NE(shown, nullptr);
+    const tillerbay::ZRAutoTradeData again = *shown;
+    panes::chart::setAutoTradeRecord(*chart, again);
+  }
 
   // The running maker's panel and its twelve tiers over the spread's bars (the lowest buy, at 3.2, lies
   // below the plot), the editor and its toasts closed (they open over the chart).
