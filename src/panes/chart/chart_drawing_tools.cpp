@@ -1,7 +1,6 @@
 #include "panes/chart/chart_drawing_tools.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "app/app_settings.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/overlays/line_tools.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
@@ -278,15 +278,15 @@ void extendShapeInProgress(CDockingContractChartWnd& pane, ZROverlayShape& shape
   int32_t subplot = -1, time = 0;
   double value = 0;
   if (!pointOnPlot(*view, at, subplot, time, value) || time < kFirstTime) return;
-  tillerbay::OverlayPoint& newest = shape.pointsList.back();
   const tillerbay::OverlayPoint point{static_cast<double>(time), value};
-  if (shape.shapeType == kBrushKind) {
-    if (newest.x == point.x && std::fabs(newest.y - value) < 2 * contractTick(*model))
-      newest.y = value;
-    else
-      shape.pointsList.push_back(point);
-  } else if (shape.isSequentialPlacement()) {
-    newest = point;
+  if (auto* brush = dynamic_cast<tillerbay::ZROverlayShapeBrush*>(&shape)) {
+    // Only the moved or added anchor is mapped again; the rest of the stroke keeps its pixels.
+    brush->extendStroke(point, contractTick(*model));
+    if (brush->plot != nullptr) brush->projectStroke(view->plot->subplots.front()->dataRect);
+    return;
+  }
+  if (shape.isSequentialPlacement()) {
+    shape.pointsList.back() = point;
   } else {
     shape.pointsList[1] = point;
     shape.completePoints();

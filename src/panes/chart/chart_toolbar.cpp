@@ -140,10 +140,12 @@ const std::string* secondaryName(const ZRContractStatistics* model, int32_t subp
   return &model->secondaryIndicatorNames[static_cast<size_t>(subplot - 1)];
 }
 
-gfx::RectF innerTitleRect(const ZRXYPlot& sub) {
+// The title strip of a sub-plot, `textHeight` (the chart's text height, asked once per press) plus 4
+// pixels high.
+gfx::RectF innerTitleRect(const ZRXYPlot& sub, float textHeight) {
   const gfx::RectF& a = sub.innerRect;
   if (sub.titleBox[0] <= a.left) return {};
-  return {a.left, a.top, sub.titleBox[0], a.top + static_cast<float>(::chart::engine::chartTextHeight() + 4)};
+  return {a.left, a.top, sub.titleBox[0], a.top + textHeight + 4};
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ ChartPress hitTestChartPress(const D2DXYChartView& view, const ZRContractStatist
     press.target = target;
     press.index = index;
     press.rect = rect;
-    return press;
+    return std::move(press);  // every caller returns at once
   };
   for (size_t i = 0; i < view.extraToolRects.size(); ++i)
     if (inside(view.extraToolRects[i], p)) return hit(ChartPressTarget::FavouriteTool, static_cast<int32_t>(i), view.extraToolRects[i]);
@@ -193,9 +195,10 @@ ChartPress hitTestChartPress(const D2DXYChartView& view, const ZRContractStatist
     }
   }
   const auto& subs = view.plot->subplots;
+  const float textHeight = subs.size() > 1 ? static_cast<float>(::chart::engine::chartTextHeight()) : 0.0f;
   for (size_t k = 1; k < subs.size(); ++k) {
     if (!subs[k]) continue;
-    const gfx::RectF title = innerTitleRect(*subs[k]);
+    const gfx::RectF title = innerTitleRect(*subs[k], textHeight);
     if (!inside(title, p)) continue;
     if (const std::string* name = secondaryName(model, static_cast<int32_t>(k))) press.name = *name;
     return hit(ChartPressTarget::SubplotTitle, static_cast<int32_t>(k), title);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -33,8 +34,10 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
 #include "paper_chart_support.h"
+#include "platform/os/code_page.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -43,6 +46,7 @@
 #include "transport/proxy/strategy_overlay_state.h"
 #include "ui/controls/popup_menu_clicks.h"
 #include "ui/controls/popups/property_grid_wnd.h"
+#include "ui/controls/popups/toast_notify_wnd.h"
 
 namespace program_wiring_test {
 namespace {
@@ -90,6 +94,43 @@ class ChartTradingPaperRun : public ProgramWiringTest {
   static std::string lastNoticeText() {
     const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
     return n != nullptr ? std::string(acpToUtf8(n->text)) : std::string();
+  }
+  // The auto-trade as the back end's own list (710) gives it, asked until `holds` is true of it (the
+  // back end writes through its database writer); nullopt when it never was.
+  template <class Holds>
+  static std::optional<tillerbay::ZRAutoTradeData> storedAutoTradeWhen(int64_t id, const char* user, Holds holds) {
+    QKClientProxy* proxy = clientProxy();
+    struct Answers {  // filled on the stream thread
+      std::mutex lock;
+      std::optional<tillerbay::ZRAutoTradeData> found;
+      int count = 0;
+    };
+    for (int attempt = 0; proxy != nullptr && attempt < 100; ++attempt) {
+      auto answers = std::make_shared<Answers>();
+      for (const int32_t status : {0, 1})
+        proxy->queryAutotrades(user, kPaperAccountId, status, [answers, id](const RecordRows& rows, int32_t) {
+          std::lock_guard guard(answers->lock);
+          if (rows.rowSize >= static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)))
+            for (std::size_t k = 0; k < rows.count(); ++k) {
+              tillerbay::ZRAutoTradeData r;
+              std::memcpy(static_cast<void*>(&r), rows.row(k), sizeof r);
+              if (r.id == id) answers->found = r;
+            }
+          ++answers->count;
+        });
+      const bool answered = uit::PumpUntil([&] {
+        std::lock_guard guard(answers->lock);
+        return answers->count == 2;
+      }, 30000);
+      if (!answered) return std::nullopt;
+      std::lock_guard guard(answers->lock);
+      if (answers->found && holds(*answers->found)) return answers->found;
+    }
+    return std::nullopt;
+  }
+  static std::u16string lastToast() {
+    return ui::controls::CToastNotifyWnd::openToasts().empty() ? u"(none)"
+                                                              : ui::controls::CToastNotifyWnd::openToasts().back()->text;
   }
   static void pressOverlayPart(CDockingContractChartWnd& chart, int64_t id, int32_t part) {
     ASSERT_TRUE(panes::chart::applyStrategyOverlayPress(
@@ -284,6 +325,96 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
     answer = *got;
   }
   ASSERT_EQ(answer, 0) << "the back end holds the maker";
+
+  // Each click loads the shown maker into the editor and adds a tier, sent from the editor (738); the
+  // back end's push brings the stored tiers back to the chart. Sells rise from the first tier and buys
+  // fall below the last value until twelve are held; the thirteenth is refused and the editor keeps
+  // twelve. The back end stores all twelve.
+  const std::string user = draft.record.userId;
+  const double s0 = draft.tiers[0].baseSpread;
+  const auto applyAndSee = [&](int32_t count) {
+    if (ui::controls::CPopupPropertyGridWnd::instance == nullptr) return false;
+    panes::settings::applySpreadTierEdits(platform::ui::POINT{200, 150}, 1, ui::controls::CPopupPropertyGridWnd::instance);
+    std::u16string toast;
+    const bool seen = uit::PumpUntil([&] {
+      if (!ui::controls::CToastNotifyWnd::openToasts().empty()) toast = lastToast();
+      const tillerbay::ZRAutoTradeData* shown = panes::chart::shownAutoTrade(*chart);
+      return shown != nullptr && static_cast<int32_t>(panes::chart::spreadTierRows(*shown).size()) == count;
+    }, 60000);
+    if (!seen) {
+      std::string sent;
+      for (int32_t i = 0; i < draft.tierCount; ++i)
+        sent += std::to_string(draft.tiers[i].direction) + "@" + std::to_string(draft.tiers[i].baseSpread) + " ";
+      ADD_FAILURE() << "sent " << sent << "; the last toast: " << platform::os::utf16ToUtf8(toast);
+    }
+    return seen;
+  };
+  const auto clickAt = [&](double price) {
+    // The value axis settles at the next frame after the pushed tiers were drawn.
+    const uint64_t frames = chart->composedFrames();
+    chart->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+    uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000);
+    float y = 0;
+    {
+      const ::chart::engine::ZRXYPlot& first = *chart->chartView()->plot->subplots.front();
+      std::lock_guard lock(chart->chartModel()->seriesMutex);
+      y = first.valueAxis->valueToPixel(price, first.dataRect, first.valueEdge);
+    }
+    panes::chart::addSpreadTierAtPrice(*chart, platform::ui::POINT{200, static_cast<int>(std::lround(y))});
+  };
+  ASSERT_TRUE(applyAndSee(1)) << "the first tier comes back; last toast: " << platform::os::utf16ToUtf8(lastToast());
+  for (int k = 1; k <= 5; ++k) {
+    clickAt(s0 + k);
+    ASSERT_TRUE(applyAndSee(1 + k)) << k << ": " << platform::os::utf16ToUtf8(lastToast());
+  }
+  for (int k = 2; k <= 7; ++k) {
+    clickAt(s0 - k);
+    ASSERT_TRUE(applyAndSee(5 + k)) << k << ": " << platform::os::utf16ToUtf8(lastToast());
+  }
+  ASSERT_EQ(draft.tierCount, 12);
+  clickAt(s0 + 6);
+  EXPECT_EQ(draft.tierCount, 12) << "the thirteenth tier is refused";
+  EXPECT_EQ(lastToast(), u"挡位数量已达上限");
+  EXPECT_NE(ui::controls::CPopupPropertyGridWnd::instance, nullptr) << "the editor still opens";
+  const auto twelveStored = [&](const tillerbay::ZRAutoTradeData& r) {
+    return panes::chart::spreadTierRows(r).size() == 12u;
+  };
+  const auto twelve = storedAutoTradeWhen(id, user.c_str(), twelveStored);
+  ASSERT_TRUE(twelve.has_value()) << "the back end stores twelve tiers; last toast: "
+                                  << platform::os::utf16ToUtf8(lastToast());
+  {
+    const std::vector<panes::chart::SpreadTierRow> rows = panes::chart::spreadTierRows(*twelve);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(rows[static_cast<size_t>(k)].side, -1) << k;
+      EXPECT_EQ(rows[static_cast<size_t>(k)].baseSpread, draft.tiers[k].baseSpread) << k;
+      EXPECT_NEAR(rows[static_cast<size_t>(k)].baseSpread, s0 + k, 0.5) << k;
+      EXPECT_EQ(rows[static_cast<size_t>(6 + k)].side, 1) << 6 + k;
+      EXPECT_EQ(rows[static_cast<size_t>(6 + k)].baseSpread, draft.tiers[6 + k].baseSpread) << 6 + k;
+      EXPECT_NEAR(rows[static_cast<size_t>(6 + k)].baseSpread, s0 - 2 - k, 0.5) << 6 + k;
+    }
+  }
+
+  // The lowest buy tier dragged to 3.1234 on a combination priced in ticks of 0.2 is submitted at
+  // the release as 3.2, and the back end stores 3.2.
+  const double tick = chart->contract()->minTick;
+  chart->contract()->minTick = 0.2;
+  {
+    std::lock_guard lock(chart->chartModel()->seriesMutex);
+    ASSERT_EQ(chart->chartModel()->tiers.size(), 12u);
+    chart->chartModel()->tiers[11].price = 3.1234;
+  }
+  chart->pointer.levelDragged = true;
+  ASSERT_TRUE(panes::chart::submitDraggedSpreadTiers(*chart));
+  chart->contract()->minTick = tick;
+  const auto dragged = storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) {
+    const auto rows = panes::chart::spreadTierRows(r);
+    return rows.size() == 12u && std::fabs(rows[11].baseSpread - 3.2) < 1e-9;
+  });
+  EXPECT_TRUE(dragged.has_value()) << "the back end stores the dragged tier at 3.2";
+
+  // The status button of the suspended maker posts 4011, which runs it; of the running one 4010,
+  // which suspends it: each checked in the back end's own record.
   auto& model = *chart->chartModel();
   model.panelHitCode = chart::engine::kPanelRun;
   panes::chart::onAutoTradePanelClick(*chart);
@@ -291,10 +422,37 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
     const auto live = clientAutotradeStatusMap().get(id);
     return live && live->is_enabled != 0;
   }, 60000)) << "733 ran the maker in the back end";
+  EXPECT_TRUE(storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled != 0; }))
+      << "the back end stores the maker as running";
+  model.panelHitCode = chart::engine::kPanelRun;
+  panes::chart::onAutoTradePanelClick(*chart);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto live = clientAutotradeStatusMap().get(id);
+    return live && live->is_enabled == 0;
+  }, 60000)) << "733 suspended the maker in the back end";
+  EXPECT_TRUE(storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled == 0; }))
+      << "the back end stores the maker as suspended";
+  model.panelHitCode = chart::engine::kPanelRun;
+  panes::chart::onAutoTradePanelClick(*chart);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto live = clientAutotradeStatusMap().get(id);
+    return live && live->is_enabled != 0;
+  }, 60000)) << "running again for the picture";
+  // The tier lines take the running state when a record is shown; a pushed record may come before
+  // the status it follows, so the shown one is set again once the status is in.
+  {
+    const tillerbay::ZRAutoTradeData* shown = panes::chart::shownAutoTrade(*chart);
+    ASSERT_NE(shown, nullptr);
+    const tillerbay::ZRAutoTradeData again = *shown;
+    panes::chart::setAutoTradeRecord(*chart, again);
+  }
 
-  // The running maker's panel over the spread's bars, the editor closed (it opens over the chart).
+  // The running maker's panel and its twelve tiers over the spread's bars (the lowest buy, at 3.2, lies
+  // below the plot), the editor and its toasts closed (they open over the chart).
   if (ui::controls::CPopupPropertyGridWnd* editor = ui::controls::CPopupPropertyGridWnd::instance)
     platform::ui::DestroyWindow(editor->hwnd());
+  const std::vector<ui::controls::CToastNotifyWnd*> toasts = ui::controls::CToastNotifyWnd::openToasts();
+  for (ui::controls::CToastNotifyWnd* toast : toasts) platform::ui::DestroyWindow(toast->hwnd());
   ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_spread_maker_panel"));
 }
 

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/engine/axes/zr_date_axis.h"
+#include "chart/engine/axes/zr_value_axis.h"
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/series/zr_base_data_serial.h"
 #include "chart/model/overlays/overlay_geometry.h"
 
 namespace tillerbay {
@@ -191,17 +194,58 @@ void ZROverlayShapeBrush::extendStroke(OverlayPoint at, double contractTick) {
     OverlayPoint& last = pointsList.back();
     if (last.x == at.x && std::fabs(last.y - at.y) < 2 * contractTick) {
       last.y = at.y;
+      staleFrom_ = std::min(staleFrom_, pointsList.size() - 1);
       return;
     }
   }
+  staleFrom_ = std::min(staleFrom_, pointsList.size());
   pointsList.push_back(at);
+}
+
+void ZROverlayShapeBrush::refreshData(D3DWindowContext*, const RectF&, ZRXYPlot*, const ZRBaseDataSerial*) {
+  staleFrom_ = 0;  // moved as a whole or loaded: every anchor maps anew
+}
+
+ZROverlayShapeBrush::Mapping ZROverlayShapeBrush::mappingNow(const RectF& area) const {
+  Mapping m;
+  m.plot = plot;
+  m.area = area;
+  m.periodType = periodType;
+  if (plot == nullptr || !plot->dateAxis || !plot->valueAxis) return m;
+  const chart::engine::ZRDateAxis& d = *plot->dateAxis;
+  m.series = d.series;
+  m.seriesCount = d.series != nullptr ? d.series->count() : -1;
+  m.alignSeries = d.alignSeries;
+  m.alignCount = d.alignSeries != nullptr ? d.alignSeries->count() : -1;
+  m.first = d.first;
+  m.last = d.last;
+  // Both mappings are linear in the bar index and the price: two samples of each stand for them.
+  m.x0 = d.indexToPixelDirect(d.first, area);
+  m.x1 = d.indexToPixelDirect(d.first + 1, area);
+  m.y0 = plot->valueAxis->valueToPixel(0, area, plot->valueEdge);
+  m.y1 = plot->valueAxis->valueToPixel(1, area, plot->valueEdge);
+  return m;
+}
+
+void ZROverlayShapeBrush::projectStroke(const RectF& area) {
+  if (needsRefresh) {
+    staleFrom_ = 0;
+    needsRefresh = false;
+  }
+  const Mapping now = mappingNow(area);
+  // NaN samples (no axes yet) never compare equal, so such a mapping is never taken as unchanged.
+  if (!(now == projected_)) staleFrom_ = 0;
+  projected_ = now;
+  strokePixels.resize(pointsList.size());
+  for (size_t i = std::min(staleFrom_, pointsList.size()); i < pointsList.size(); ++i)
+    strokePixels[i] = anchorToPixel(i, area);
+  staleFrom_ = pointsList.size();
 }
 
 void ZROverlayShapeBrush::render(D3DWindowContext* ctx, const RectF& area, ZRXYPlot* onPlot) {
   if (onPlot != nullptr) plot = onPlot;
   if (isHidden || pointsList.size() < 2) return;
-  strokePixels.clear();
-  for (size_t i = 0; i < pointsList.size(); ++i) strokePixels.push_back(anchorToPixel(i, area));
+  projectStroke(area);
   for (size_t i = 1; i < strokePixels.size(); ++i) drawShapeLine(*this, ctx, strokePixels[i - 1], strokePixels[i]);
   if (editState != 0) {
     drawMark(ctx, strokePixels.front(), lineColor);

@@ -42,12 +42,35 @@ class ZROverlayShapeBrush : public ZROverlayShape {
   bool hitTest(PointF pixel) override;
   void render(D3DWindowContext* ctx, const RectF& area, ZRXYPlot* onPlot) override;
 
+  void refreshData(D3DWindowContext* ctx, const RectF& area, ZRXYPlot* onPlot,
+                   const ZRBaseDataSerial* firstSeries) override;
+
   // The stroke following the mouse at (bar time, price) while it is drawn: the last anchor's price is
   // replaced when it lies on the same bar and the price moved by less than two ticks, else an anchor
-  // is appended.
+  // is appended. Only that anchor needs projecting again.
   void extendStroke(OverlayPoint at, double contractTick);
+  // The anchors' pixels on `plot` over `area` into `strokePixels`: while the mapping stays as it was
+  // at the last projection, only the anchors changed through extendStroke since then are mapped;
+  // any other change of the mapping or of the anchors (a drag marks needsRefresh) maps them all.
+  void projectStroke(const RectF& area);
 
-  std::vector<PointF> strokePixels;  // the anchors' pixels at the last render
+  std::vector<PointF> strokePixels;  // the anchors' pixels at the last projection
+
+ private:
+  // What the anchor-to-pixel mapping depends on, sampled at the last projection.
+  struct Mapping {
+    const ZRXYPlot* plot = nullptr;
+    const void* series = nullptr;
+    const void* alignSeries = nullptr;
+    int32_t seriesCount = -1, alignCount = -1, first = 0, last = 0, periodType = 0;
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    RectF area{};
+    bool operator==(const Mapping&) const = default;
+  };
+  Mapping mappingNow(const RectF& area) const;
+
+  Mapping projected_{};
+  size_t staleFrom_ = 0;  // anchors from here on are not projected yet
 };
 
 // The angle of the line from p0 to p1 on the screen, "%.1f°", positive for a line rising to the right.

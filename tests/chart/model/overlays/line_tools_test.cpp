@@ -115,6 +115,46 @@ TEST(LineToolsBrush, StepsWithinABarSmallerThanTwoTicksReplaceTheLastPrice) {
   EXPECT_FALSE(stroke->hitTest({60, 230}));
 }
 
+// A stroke being drawn maps only the anchors a move changed; a changed mapping (the value axis
+// rescaled, the window panned) or anchors moved as a whole (a drag marks needsRefresh) map them all.
+TEST(LineToolsBrush, AStrokeMapsOnlyWhatAMoveChangedUntilTheMappingOrTheWholeStrokeChanges) {
+  PlotFixture f;
+  auto shape = f.make(42, {{2, 100}, {2, 100}});
+  auto* stroke = dynamic_cast<ZROverlayShapeBrush*>(shape.get());
+  ASSERT_NE(stroke, nullptr);
+  const auto expectMappedAfresh = [&](const char* when) {
+    auto fresh = f.make(42, {});
+    fresh->pointsList = stroke->pointsList;
+    auto* b = dynamic_cast<ZROverlayShapeBrush*>(fresh.get());
+    b->projectStroke(kArea);
+    ASSERT_EQ(stroke->strokePixels.size(), b->strokePixels.size()) << when;
+    for (size_t i = 0; i < b->strokePixels.size(); ++i) {
+      EXPECT_FLOAT_EQ(stroke->strokePixels[i].x, b->strokePixels[i].x) << when << ", anchor " << i;
+      EXPECT_FLOAT_EQ(stroke->strokePixels[i].y, b->strokePixels[i].y) << when << ", anchor " << i;
+    }
+  };
+  stroke->projectStroke(kArea);
+  const struct {
+    int bar;
+    double price;
+  } moves[] = {{3, 120}, {3, 120.5}, {5, 90}, {5, 60}, {9, 150}};
+  for (const auto& m : moves) {
+    stroke->extendStroke({barTime(m.bar), m.price}, 1.0);
+    stroke->projectStroke(kArea);
+  }
+  expectMappedAfresh("after the moves");
+  f.plot->valueAxis->upper = 600;
+  stroke->projectStroke(kArea);
+  expectMappedAfresh("after the value axis changed");
+  f.plot->dateAxis->first = 1;
+  stroke->projectStroke(kArea);
+  expectMappedAfresh("after the window moved");
+  for (OverlayPoint& p : stroke->pointsList) p.y += 30;  // dragged as a whole
+  stroke->needsRefresh = true;
+  stroke->projectStroke(kArea);
+  expectMappedAfresh("after a drag");
+}
+
 class LineToolsDrawing : public DrawingTest {};
 
 TEST_F(LineToolsDrawing, AnchorsOnOneBarDrawNothingOnEitherChart) {
