@@ -10,6 +10,7 @@
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/cache_line.h"
 #include "shared/runtime/inbound_event.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "broker/tick_map.h"
 #include "broker/md_diag.h"
 #include "platform/os/clock.h"
@@ -246,6 +247,7 @@ void MdDispatcher::threadMain() {
     }
     if (head != tail) {
       idleSinceNs = 0;
+      if (placedGeneration_ != processTickRoads().generation()) followPlacement();
       const QKTick* tick = cells_[tail & (kMdQueueCells - 1)].tick;
       if (tick && tick->instrumentId[0]) {
         if (probe) probe->picked(*tick);
@@ -283,7 +285,26 @@ void MdDispatcher::threadMain() {
   }
   settleWakes(probe_.load(std::memory_order_acquire));
   applyControlCommands();
+  if (road_ >= 0) processTickRoads().releaseRoad(road_);
+  road_ = -1;
+  processor_ = -1;  // a thread started later begins where its starter runs
+  placedGeneration_ = 0;
   threadActive_.store(0, std::memory_order_release);
+}
+
+// The thread carries ticks: it takes a road of the placement (at its first tick) and runs on the
+// road's own processor where the placement gives one, else wherever the process runs.
+void MdDispatcher::followPlacement() noexcept {
+  TickRoadProcessors& roads = processTickRoads();
+  if (road_ < 0) road_ = roads.claimRoad();
+  placedGeneration_ = roads.generation();
+  const int processor = roads.dispatcherProcessor(road_);
+  if (processor == processor_) return;
+  if (processor >= 0)
+    bindCurrentThread(processor);
+  else
+    confineCurrentThread({});
+  processor_ = processor;
 }
 
 // ---- wake-ups owed to subscribers ------------------------------------------------------------

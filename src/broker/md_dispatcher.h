@@ -192,6 +192,7 @@ class MdDispatcher {
   void apply(MdControlCommand& cmd);
   void applySetPrimary(MdLinkFunctions* pair);
   void dispatchTick(const QKTick& tick);
+  void followPlacement() noexcept;
   void publishOwed() noexcept;
   int claimOwed() noexcept;
   bool owesWakes() const noexcept;
@@ -247,6 +248,11 @@ class MdDispatcher {
   bool roundOpen_ = false;
   uint8_t subscriberTableCount_ = 0;
   uint8_t kind_ = 0;
+  // The thread's road of the tick-road placement (-1 until its first tick), the processor it is bound
+  // to (-1: none) and the placement's generation it follows (dispatcher thread only).
+  int road_ = -1;
+  int processor_ = -1;
+  uint32_t placedGeneration_ = 0;
   TickMap* tickMap_ = nullptr;
   std::function<uint32_t()> clock_;
 };

@@ -9,10 +9,15 @@
 // the loops that have work and to the sleeping loops being woken; each kRegrowNs without such a
 // finding the limit rises by one again, up to the cap.
 //
+// Places are numbered from 0 (the lowest free one is given), so that place k can have a processor of
+// its own (TickRoadPlacement). At most 64 places.
+//
 // Any thread; every count is a relaxed atomic (a place more or less for a moment is harmless).
 
 #include <atomic>
 #include <cstdint>
+
+inline constexpr int kSpinAdmissionPlaces = 64;
 
 class SpinAdmission {
  public:
@@ -21,24 +26,25 @@ class SpinAdmission {
   // A lowered limit rises by one after this long without a spinning loop taken off its processor.
   static constexpr int64_t kRegrowNs = 10'000'000;
 
-  // One more spinning loop, when fewer than the limit spin. `adaptive` false: the cap holds as it
-  // stands (a set budget) and no finding lowers it.
-  bool take(int cap, bool adaptive, int64_t nowNs) noexcept;
-  void release() noexcept;
+  // One more spinning loop, when fewer than the limit spin: the number of its place, the lowest free
+  // one; -1 when refused. `adaptive` false: the cap holds as it stands (a set budget) and no finding
+  // lowers it.
+  int take(int cap, bool adaptive, int64_t nowNs) noexcept;
+  void release(int place) noexcept;
   // A loop that held a place was off its processor: it has left (release() was called for it) and
   // the limit falls to the loops that still spin.
   void preempted(int64_t nowNs) noexcept;
   // Back to the cap (a new budget was set).
   void reset() noexcept;
 
-  int spinning() const noexcept { return spinning_.load(std::memory_order_relaxed); }
+  int spinning() const noexcept;
   // The limit under `cap` now (the cap itself while nothing lowered it).
   int limit(int cap) const noexcept;
   // Times the limit was lowered since the process started.
   uint64_t cuts() const noexcept { return cuts_.load(std::memory_order_relaxed); }
 
  private:
-  std::atomic<int> spinning_{0};
+  std::atomic<uint64_t> places_{0};  // bit k: place k is held
   std::atomic<int> lowered_{-1};  // -1: not lowered
   std::atomic<int64_t> changedNs_{0};
   std::atomic<uint64_t> cuts_{0};

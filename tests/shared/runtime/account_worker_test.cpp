@@ -12,7 +12,9 @@
 
 #include "shared/records/qk_tick.h"
 #include "shared/runtime/spin_admission.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/thread.h"
 #include "support/poll_for.h"
 
 namespace {
@@ -449,6 +451,7 @@ TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinnin
   auto other = std::make_unique<ProbeWorker>();
   other->startRunLoop();
   EXPECT_TRUE(pollFor([&] { return other->wake().signal.sleeping(); })) << "a loop past the budget spins";
+  EXPECT_EQ(other->wake().idleSpins.load(), 0u) << "a loop without a place makes no idle passes before it sleeps";
   for (uint64_t i = 1; i <= 100; ++i) {
     ASSERT_TRUE(spinner->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
     while (spinner->ticksHandled() < i) std::this_thread::yield();
@@ -508,6 +511,36 @@ TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
     w->stopRunLoop();
     setIdleWakeHelp(nullptr);
   }
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  AccountWorker::setSpinBudget(0);
+}
+
+// Where the process has the processors, a loop that holds a spinning place runs on the place's own
+// processor and the others on the shared ones; a loop that gives its place up goes back to them.
+TEST_F(AccountWorkerTest, ASpinningLoopRunsOnItsPlacesProcessorAndTheOthersOnTheSharedOnes) {
+  if (!processTickRoads().placement().binds()) GTEST_SKIP() << "too few processors to bind anything";
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  AccountWorker::setSpinBudget(1);
+  auto spinner = std::make_unique<ProbeWorker>();
+  spinner->startRunLoop();
+  while (spinner->wake().idleSpins.load() < 1000) std::this_thread::yield();  // holding place 0
+  auto other = std::make_unique<ProbeWorker>();
+  other->startRunLoop();
+  auto processorOf = [](AccountWorker& w) {
+    int processor = -1;
+    EXPECT_TRUE(w.callOnRunLoopForTest([&] { processor = platform::os::currentProcessor(); }));
+    return processor;
+  };
+  EXPECT_EQ(processorOf(*spinner), processTickRoads().spinnerProcessor(0));
+  const std::vector<int> shared = processTickRoads().sharedProcessors();
+  const int otherProcessor = processorOf(*other);
+  EXPECT_NE(std::find(shared.begin(), shared.end(), otherProcessor), shared.end()) << otherProcessor;
+  AccountWorker::setSpinBeforeSleepNs(0);  // the spinner's spin is over: it sleeps, off its place
+  ASSERT_TRUE(pollFor([&] { return spinner->wake().signal.sleeping(); }));
+  const int spinnerProcessor = processorOf(*spinner);
+  EXPECT_NE(std::find(shared.begin(), shared.end(), spinnerProcessor), shared.end()) << spinnerProcessor;
+  spinner->stopRunLoop();
+  other->stopRunLoop();
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
 }
