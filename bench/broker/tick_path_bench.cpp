@@ -561,8 +561,9 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
 // workers' and the dispatcher's), the spin budget (0: the default, the placement's spinning places),
 // whether the loops time their pauses (a processor-clock read on each idle pass), whether nothing is
-// bound (1: the former rule, no placement), and the workers' own spin (-1: the same); only the rows
-// with neither timing nor the placement off nor a spin of their own for the workers are the goal's.
+// bound (1: the former rule, no placement), the workers' own spin (-1: the same), and the sleeping
+// loops one shared processor serves (0: the default); only the rows with neither timing nor the
+// placement off nor a spin or placement of their own are the goal's.
 // Half a second per iteration; the bare ring runs first, in the same process, on the processors of
 // the road's producer and first hop. The pacing producer stands for the broker's callback thread and
 // runs on the processor the placement leaves to it.
@@ -575,6 +576,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
   const bool timePauses = state.range(4) != 0, unbound = state.range(5) != 0;
   processTickRoads().setBinding(!unbound);
+  processTickRoads().setSleepersPerSharedProcessor(static_cast<int>(state.range(7)));
   const int ticks = rate / 2;
   const BareResult bare = bareRingAtRate(rate, ticks);
   StageProbe probe(static_cast<std::size_t>(ticks) * 2);
@@ -625,13 +627,18 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   road.countWakes(state, sent, relayed0);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning places%s%s: p50 %.1fus "
+  char sharedNote[64] = "";
+  if (state.range(7) != 0)
+    std::snprintf(sharedNote, sizeof sharedNote, ", a shared processor per %lld sleepers",
+                  static_cast<long long>(state.range(7)));
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning places%s%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
               rate, subscribers, static_cast<long long>(state.range(2)),
               ownWorkerSpin ? (state.range(6) == 0 ? " (the dispatcher's; the workers' none)" : " (the dispatcher's)") : "",
               places, state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
-              unbound ? ", nothing bound" : "", p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us,
+              unbound ? ", nothing bound" : "", sharedNote,
+              p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us,
               bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
@@ -641,7 +648,8 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("awake run loops between idle passes", loops);
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
-  const int variant = unbound ? GoalSummary::kUnbound
+  const int variant = state.range(7) != 0 ? -1
+                    : unbound ? GoalSummary::kUnbound
                     : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
                                     : GoalSummary::kDefault;
   if (const int row = GoalSummary::row(subscribers); row >= 0 && variant >= 0 && !timePauses &&
@@ -651,26 +659,27 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   }
   AccountWorker::setSpinBudget(0);
   processTickRoads().setBinding(true);
+  processTickRoads().setSleepersPerSharedProcessor(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0, 0, 0, -1})
-    ->Args({20000, 8, 200, 0, 0, 0, -1})
-    ->Args({20000, 32, 200, 0, 0, 0, -1})
-    ->Args({20000, 1, 200, 0, 0, 1, -1})  // nothing bound: the former rule
-    ->Args({20000, 8, 200, 0, 0, 1, -1})
-    ->Args({20000, 32, 200, 0, 0, 1, -1})
-    ->Args({20000, 8, 200, 2, 0, 0, -1})  // fewer, and more, spinning loops than the placement's
-    ->Args({20000, 8, 200, 6, 0, 0, -1})
-    ->Args({20000, 32, 200, 1, 0, 0, -1})
-    ->Args({20000, 32, 200, 3, 0, 0, -1})
-    ->Args({20000, 1, 200, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
-    ->Args({20000, 8, 200, 0, 0, 0, 0})
-    ->Args({20000, 32, 200, 0, 0, 0, 0})
-    ->Args({20000, 1, 0, 0, 0, 0, -1})
-    ->Args({20000, 32, 0, 0, 0, 0, -1})
-    ->Args({20000, 1, 200, 0, 1, 0, -1})
-    ->Args({20000, 8, 200, 0, 1, 0, -1})
-    ->Args({20000, 32, 200, 0, 1, 0, -1})
+    ->Args({20000, 1, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 1, 200, 0, 0, 1, -1, 0})  // nothing bound: the former rule
+    ->Args({20000, 8, 200, 0, 0, 1, -1, 0})
+    ->Args({20000, 32, 200, 0, 0, 1, -1, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 2})  // more shared processors, fewer spinning places
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 3})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 8})  // fewer shared processors, more spinning places
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})
+    ->Args({20000, 1, 200, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
+    ->Args({20000, 8, 200, 0, 0, 0, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, 0, 0})
+    ->Args({20000, 1, 0, 0, 0, 0, -1, 0})
+    ->Args({20000, 32, 0, 0, 0, 0, -1, 0})
+    ->Args({20000, 1, 200, 0, 1, 0, -1, 0})
+    ->Args({20000, 8, 200, 0, 1, 0, -1, 0})
+    ->Args({20000, 32, 200, 0, 1, 0, -1, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -56,15 +56,28 @@ class SpinPlace {
   void release() noexcept {
     if (place_ < 0) return;
     processSpinAdmission().release(place_);
+    lastPlace_ = place_;
     place_ = -1;
-    follow();
   }
   // The spin was interrupted for longer than a pause takes: under the default the loop leaves the
-  // spinners (a set budget holds, and the loop keeps its place and processor).
+  // spinners and its processor (a set budget holds, and the loop keeps its place and processor).
   void leaveAfterPreemption(int64_t nowNs) noexcept {
     if (g_spinBudget.load(std::memory_order_relaxed) != 0) return;
     release();
+    lastPlace_ = -1;
+    follow();
     processSpinAdmission().preempted(nowNs);
+  }
+  // Before a sleep without a place: the loop stays on its last place's processor while no other
+  // loop holds that place, so that its next spin starts without a move; else it goes back to the
+  // shared processors, where its wake-ups take nothing from a spinner.
+  void settle() noexcept {
+    if (place_ >= 0) return;
+    TickRoadProcessors& roads = processTickRoads();
+    const bool current = roads.generation() == generation_;
+    if (current && lastPlace_ >= 0 && processor_ >= 0 && !processSpinAdmission().held(lastPlace_)) return;
+    lastPlace_ = -1;
+    if (!current || processor_ != -1) follow();
   }
   // Moves the thread where the placement now puts it (its place's processor, or the shared ones)
   // unless it is there already; true when it moved.
@@ -85,13 +98,9 @@ class SpinPlace {
     shared_ = std::move(shared);
     return true;
   }
-  // Follows a placement that changed while the loop had no place.
-  void followIfChanged() noexcept {
-    if (place_ < 0 && processTickRoads().generation() != generation_) follow();
-  }
-
  private:
   int place_ = -1;
+  int lastPlace_ = -1;  // the place given up last, whose processor the thread may still be on
   int processor_ = -2;  // the one the thread is bound to; -1 the shared ones, -2 not placed yet
   std::vector<int> shared_;
   uint32_t generation_ = 0;
@@ -664,7 +673,7 @@ void AccountWorker::runLoop() {
     while (help && inboundEmpty() && help(m_exchangeType)) {
     }
     spinPlace.release();
-    spinPlace.followIfChanged();
+    spinPlace.settle();
     int64_t w = (deadline - now) / 1000;
     if (pauseReq) w = kMaxSleepUs;
     if (w > 0) {

@@ -15,6 +15,10 @@ int SpinAdmission::limit(int cap) const noexcept {
 
 int SpinAdmission::spinning() const noexcept { return std::popcount(places_.load(std::memory_order_relaxed)); }
 
+bool SpinAdmission::held(int place) const noexcept {
+  return place >= 0 && place < kSpinAdmissionPlaces && ((places_.load(std::memory_order_relaxed) >> place) & 1) != 0;
+}
+
 int SpinAdmission::take(int cap, bool adaptive, int64_t nowNs) noexcept {
   int bound = std::min(cap, kSpinAdmissionPlaces);
   if (adaptive) {

@@ -38,6 +38,7 @@ class SpinAdmission {
   void reset() noexcept;
 
   int spinning() const noexcept;
+  bool held(int place) const noexcept;
   // The limit under `cap` now (the cap itself while nothing lowered it).
   int limit(int cap) const noexcept;
   // Times the limit was lowered since the process started.

@@ -16,17 +16,18 @@ TickRoadPlacement unbound(const std::vector<int>& processors) {
 
 }  // namespace
 
-TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops) {
+TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops, int sleepersPerShared) {
   const int n = static_cast<int>(processors.size());
+  sleepersPerShared = std::max(sleepersPerShared, 1);
   roads = std::clamp(roads, 1, kMaxTickRoads);
   loops = std::max(loops, 0);
   const int left = n - 2 * roads;
   if (left < 2) return unbound(processors);
-  // The most spinners that still leave a shared processor for every kSleepersPerSharedProcessor
-  // sleeping loops (at least one); spinners and shared processors together grow with the spinners.
+  // The most spinners that still leave a shared processor for every `sleepersPerShared` sleeping
+  // loops (at least one); spinners and shared processors together grow with the spinners.
   int spinners = std::min({loops, left - 1, kMaxSpinPlaces});
   auto sharedNeeded = [&](int s) {
-    return std::max(1, (loops - s + kSleepersPerSharedProcessor - 1) / kSleepersPerSharedProcessor);
+    return std::max(1, (loops - s + sleepersPerShared - 1) / sleepersPerShared);
   };
   while (spinners > 0 && spinners + sharedNeeded(spinners) > left) --spinners;
   TickRoadPlacement p;
@@ -50,7 +51,8 @@ void TickRoadProcessors::replan() {
   // Road r keeps its processors while roads below it come and go: the placement is made for every
   // road up to the highest claimed.
   const int roads = std::max(1, static_cast<int>(std::bit_width(roads_)));
-  TickRoadPlacement next = binding_ ? placeTickRoads(processors_, roads, loops_) : unbound(processors_);
+  TickRoadPlacement next =
+      binding_ ? placeTickRoads(processors_, roads, loops_, sleepersPerShared_) : unbound(processors_);
   if (next == placement_ && generation_.load(std::memory_order_relaxed) != 0) return;
   placement_ = std::move(next);
   spinCap_.store(placement_.spinCap, std::memory_order_relaxed);
@@ -89,6 +91,12 @@ void TickRoadProcessors::loopStopped() noexcept {
 void TickRoadProcessors::setBinding(bool on) noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
   binding_ = on;
+  replan();
+}
+
+void TickRoadProcessors::setSleepersPerSharedProcessor(int loops) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sleepersPerShared_ = loops > 0 ? loops : kSleepersPerSharedProcessor;
   replan();
 }
 

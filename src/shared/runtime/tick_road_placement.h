@@ -42,7 +42,9 @@ struct TickRoadPlacement {
 // loops on `processors` (the ones the process may run on, ascending). The own processors are taken
 // from the top: for each road its dispatcher's, then its broker's; then the spinners', downwards;
 // the shared ones are the lowest (processor 0 takes most interrupts).
-TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops);
+// `sleepersPerShared` is the number of sleeping loops one shared processor serves.
+TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops,
+                                 int sleepersPerShared = kSleepersPerSharedProcessor);
 
 // The process's placement as roads and run loops come and go. Any thread.
 class TickRoadProcessors {
@@ -57,6 +59,9 @@ class TickRoadProcessors {
   // Off: nothing is bound (threads already bound go back to every processor when they next look)
   // and the former cap holds. On by default; benchmarks compare the two.
   void setBinding(bool on) noexcept;
+  // The sleeping loops one shared processor serves (0: kSleepersPerSharedProcessor); benchmarks
+  // sweep it.
+  void setSleepersPerSharedProcessor(int loops) noexcept;
 
   // Moves on whenever the placement changes.
   uint32_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
@@ -78,6 +83,7 @@ class TickRoadProcessors {
   uint32_t roads_ = 0;           // claimed road bits, under mutex_
   int loops_ = 0;                // under mutex_
   bool binding_ = true;          // under mutex_
+  int sleepersPerShared_ = kSleepersPerSharedProcessor;  // under mutex_
   std::atomic<uint32_t> generation_{0};
   std::atomic<int> spinCap_{1};
 };

@@ -516,31 +516,42 @@ TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
 }
 
 // Where the process has the processors, a loop that holds a spinning place runs on the place's own
-// processor and the others on the shared ones; a loop that gives its place up goes back to them.
+// processor and the others on the shared ones. A loop that gives its place up stays on the place's
+// processor while nobody else takes the place, and goes back to the shared ones once another has.
 TEST_F(AccountWorkerTest, ASpinningLoopRunsOnItsPlacesProcessorAndTheOthersOnTheSharedOnes) {
   if (!processTickRoads().placement().binds()) GTEST_SKIP() << "too few processors to bind anything";
   AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
   AccountWorker::setSpinBudget(1);
-  auto spinner = std::make_unique<ProbeWorker>();
-  spinner->startRunLoop();
-  while (spinner->wake().idleSpins.load() < 1000) std::this_thread::yield();  // holding place 0
-  auto other = std::make_unique<ProbeWorker>();
-  other->startRunLoop();
+  auto first = std::make_unique<ProbeWorker>();
+  first->startRunLoop();
+  while (first->wake().idleSpins.load() < 1000) std::this_thread::yield();  // holding place 0
+  auto second = std::make_unique<ProbeWorker>();
+  second->startRunLoop();
   auto processorOf = [](AccountWorker& w) {
     int processor = -1;
     EXPECT_TRUE(w.callOnRunLoopForTest([&] { processor = platform::os::currentProcessor(); }));
     return processor;
   };
-  EXPECT_EQ(processorOf(*spinner), processTickRoads().spinnerProcessor(0));
   const std::vector<int> shared = processTickRoads().sharedProcessors();
-  const int otherProcessor = processorOf(*other);
-  EXPECT_NE(std::find(shared.begin(), shared.end(), otherProcessor), shared.end()) << otherProcessor;
-  AccountWorker::setSpinBeforeSleepNs(0);  // the spinner's spin is over: it sleeps, off its place
-  ASSERT_TRUE(pollFor([&] { return spinner->wake().signal.sleeping(); }));
-  const int spinnerProcessor = processorOf(*spinner);
-  EXPECT_NE(std::find(shared.begin(), shared.end(), spinnerProcessor), shared.end()) << spinnerProcessor;
-  spinner->stopRunLoop();
-  other->stopRunLoop();
+  auto onShared = [&](int processor) { return std::find(shared.begin(), shared.end(), processor) != shared.end(); };
+  const int place0 = processTickRoads().spinnerProcessor(0);
+  EXPECT_EQ(processorOf(*first), place0);
+  EXPECT_TRUE(onShared(processorOf(*second)));
+
+  AccountWorker::setSpinBeforeSleepNs(0);  // the first loop's spin is over: it sleeps, off its place
+  ASSERT_TRUE(pollFor([&] { return first->wake().signal.sleeping(); }));
+  EXPECT_EQ(processorOf(*first), place0) << "nobody took the place: the loop stays";
+
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  const uint64_t spins = second->wake().idleSpins.load();
+  ASSERT_TRUE(second->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+  ASSERT_TRUE(pollFor([&] { return second->wake().idleSpins.load() > spins + 1000; }));  // it took place 0
+  EXPECT_EQ(processorOf(*second), place0);
+  ASSERT_TRUE(first->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+  ASSERT_TRUE(pollFor([&] { return first->ticksHandled() == 1 && first->wake().signal.sleeping(); }));
+  EXPECT_TRUE(onShared(processorOf(*first))) << "another loop holds its place: back on the shared processors";
+  first->stopRunLoop();
+  second->stopRunLoop();
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
 }
