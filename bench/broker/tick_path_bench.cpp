@@ -45,25 +45,37 @@
 //   findings).
 // - On an idle machine (load 0.35) the tail stayed in milliseconds (1 subscriber p99 3.9 ms against
 //   the bare ring's 1.7 us), in loops that had not slept, while the queue and the posting stayed
-//   under 30 us. The rows that time pauses ask each awake loop and the producer, at every turn of
-//   their loops, how long the turn took, how much of it their thread ran (its processor clock) and
-//   whether another thread of the road was seen on their processor meanwhile. In three runs on the
-//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick (the loop's
-//   own code, an interrupt, or the host holding the virtual processor, all charged to the thread
-//   here) took at most 0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most
-//   0.06-2 ms; every long
-//   pause was spent off the processor, nearly always ending on the same one, with 8 and 32
-//   subscribers mostly beside the road's own threads (1.3-8.4 s in all over the loops, against
-//   0.04-0.3 s beside other work; the producer lost 0.4-0.8 s beside them). So nothing on the
-//   tick's path holds it for milliseconds: the threads wait for processors, and with many
-//   subscribers for each other, as the loops woken for every tick land on the spinners' and the
-//   producer's processors. On the idle machine the dispatcher kept its processor (queued at most
-//   0.6 ms) while the 1-subscriber loop and the producer each lost theirs for milliseconds (the
-//   loop's feed stalled past its spin 48 times a second), as two spinning threads sharing one
-//   processor do. The rows with the road's threads bound to processors of their own (producer,
-//   dispatcher, then the first loops to spin) run beside the same rows unbound, to tell on an idle
-//   machine whether the tail goes with that sharing; on the busy one binding changed nothing above
-//   the noise.
+//   under 30 us. Timing every turn of each awake loop and of the producer (how long it took, how much
+//   of it the thread ran, whether another thread of the road was seen on its processor: the rows with
+//   a fifth argument of 1, bench/broker/loop_pauses) showed that nothing on the tick's path holds it
+//   for milliseconds: the threads wait for processors. On the idle machine the dispatcher kept its
+//   processor while the 1-subscriber loop and the producer each lost theirs for milliseconds at a
+//   time, as two spinning threads sharing one processor do (this guest's kernel packs threads onto
+//   few processors); with 8 and 32 subscribers the loops woken for every tick landed on the spinners'
+//   and the producer's processors.
+// - Binding the producer, the dispatcher and the first loops to spin to processors of their own, in
+//   the bench, took the idle machine's 1-subscriber p99 from 4.4 ms to 9.3 us (bare ring 0.24 us),
+//   and 2.9 us in the same run's paused-timing row; with 8 and 32 subscribers it stayed in
+//   milliseconds (loops past the processors, and their wake-ups, still shared). Letting only the
+//   dispatcher spin gave 8 subscribers p99 97 us.
+// - So the product binds now (TickRoadPlacement): where the process has the processors, each
+//   dispatcher carrying ticks runs on a processor of its own, one more is left beside it for the
+//   broker's callback thread (here the pacing producer, which the bench puts there), each spinning
+//   place has a processor of its own, and every other run loop runs on the shared processors left.
+//   The places are as many as leave a shared processor for every 6 sleeping loops: on 8 processors
+//   1 subscriber spins, 8 subscribers 5, 32 none (only the dispatcher).
+// - A sleeping loop cost as much as a spinning one at this rate: its 128 idle passes after each tick
+//   took 21-25 us here (two clock reads and a pause each), 25-28 us of processor per tick with the
+//   wake-up, 0.5 of a processor per loop at 20,000 ticks per second, so 27 sleeping loops wanted
+//   more processors than the machine has. A loop that finds no spinning place free now sleeps at
+//   once, after making the wake-up calls still owed (15 us of processor per tick on the busy
+//   machine, against 25-28 us).
+// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default, and
+//   those with an eighth argument place the loops for another number of sleepers per shared
+//   processor (more or fewer spinning places).
+//
+// Figures (20,000 ticks per second, p99; see README.md, "Speed"):
+//   FIGURES
 
 #include <benchmark/benchmark.h>
 
@@ -452,9 +464,11 @@ struct GoalSummary {
       if (!l.seen) continue;
       const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
       const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
+      // A bare ring slower than this had no processors of its own: the run judges nothing.
+      const char* verdict = l.bareP99Us > 50 ? "not judged, busy" : met ? "met" : "NOT met";
       std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  "
                   "%d spinning places, spinning %.2f cores  %s (%s)\n",
-                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.places, l.spinCores, met ? "met" : "NOT met",
+                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.places, l.spinCores, verdict,
                   i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
     }
   }
@@ -670,8 +684,8 @@ BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 32, 200, 0, 0, 1, -1, 0})
     ->Args({20000, 8, 200, 0, 0, 0, -1, 2})  // more shared processors, fewer spinning places
     ->Args({20000, 8, 200, 0, 0, 0, -1, 3})
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 8})  // fewer shared processors, more spinning places
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 6})  // more shared processors and no spinning place
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})  // fewer shared processors, more spinning places
     ->Args({20000, 1, 200, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
     ->Args({20000, 8, 200, 0, 0, 0, 0, 0})
     ->Args({20000, 32, 200, 0, 0, 0, 0, 0})

@@ -60,9 +60,10 @@ class SpinPlace {
     place_ = -1;
   }
   // The spin was interrupted for longer than a pause takes: under the default the loop leaves the
-  // spinners and its processor (a set budget holds, and the loop keeps its place and processor).
+  // spinners. A set budget holds, and so does a place with a processor of its own: no loop of the
+  // process is woken there, so leaving would only crowd the shared processors with one loop more.
   void leaveAfterPreemption(int64_t nowNs) noexcept {
-    if (g_spinBudget.load(std::memory_order_relaxed) != 0) return;
+    if (g_spinBudget.load(std::memory_order_relaxed) != 0 || processor_ >= 0) return;
     release();
     lastPlace_ = -1;
     follow();

@@ -476,15 +476,21 @@ bool stallingIdlePass(uint8_t) {
 }
 
 // A spinning loop that keeps losing its processor gives way and sleeps under the default budget, and
-// the spinners' limit falls; a budget set by hand keeps it spinning.
-TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
+// the spinners' limit falls; a budget set by hand keeps it spinning, and so does a place with a
+// processor of its own (no loop of the process is woken there; leaving would crowd the shared ones).
+TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSetOrItsPlaceIsBound) {
   struct Case {
     const char* name;
     int budget;
+    bool bound;
     bool givesWay;
   };
-  for (const Case& c : {Case{"default budget", 0, true}, Case{"budget set", 1, false}}) {
+  const bool canBind = processTickRoads().placement().binds();
+  for (const Case& c : {Case{"default budget, nothing bound", 0, false, true}, Case{"budget set", 1, false, false},
+                        Case{"default budget, the place on a processor of its own", 0, true, false}}) {
     SCOPED_TRACE(c.name);
+    if (c.bound && !canBind) continue;  // too few processors to bind anything
+    processTickRoads().setBinding(c.bound);
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     AccountWorker::setSpinBudget(c.budget);
     g_stallIdlePasses = false;
@@ -510,6 +516,7 @@ TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
     g_stallIdlePasses = false;
     w->stopRunLoop();
     setIdleWakeHelp(nullptr);
+    processTickRoads().setBinding(true);
   }
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
