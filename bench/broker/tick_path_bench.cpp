@@ -62,8 +62,11 @@
 //   dispatcher carrying ticks runs on a processor of its own, one more is left beside it for the
 //   broker's callback thread (here the pacing producer, which the bench puts there), each spinning
 //   place has a processor of its own, and every other run loop runs on the shared processors left.
-//   The places are as many as leave a shared processor for every 6 sleeping loops: on 8 processors
-//   1 subscriber spins, 8 subscribers 5, 32 none (only the dispatcher).
+//   The places are as many as leave a shared processor for every 8 sleeping loops: on 8 processors
+//   1 subscriber spins, 8 subscribers 5, 32 subscribers 2 (they relay most wake-up calls from
+//   processors of their own), 64 none. A place bound to its own processor holds when its loop is
+//   preempted: the preemptions cut 31-130 times a second with 8 subscribers on the first idle run,
+//   and the loops that left crowded the one shared processor (awake loops' p99 21-39 ms).
 // - A sleeping loop cost as much as a spinning one at this rate: its 128 idle passes after each tick
 //   took 21-25 us here (two clock reads and a pause each), 25-28 us of processor per tick with the
 //   wake-up, 0.5 of a processor per loop at 20,000 ticks per second, so 27 sleeping loops wanted
@@ -75,7 +78,15 @@
 //   processor (more or fewer spinning places).
 //
 // Figures (20,000 ticks per second, p99; see README.md, "Speed"):
-//   FIGURES
+//   four runs started on a machine 80-90 % idle (load 5.9-9.0, the other sessions' builds still
+//   running): 1 subscriber 1.1-9.7 us in the two runs that stayed quiet (3.3 and 1.3 times the bare
+//   ring's; 52 us and 3.0 ms in two that turned busy), against 2.2-6.8 ms unbound (11.7 us once);
+//   8 subscribers 57 us in one row (2.4 times the bare ring's 23 us) but 3.4-36 ms in the others;
+//   32 subscribers 140-194 us in two rows, 3.6-13 ms in the others. The slow rows' tails were in
+//   awake loops on their own processors and in the dispatcher's queue on its own: other processes'
+//   threads on the bound processors. Loops that slept got their ticks at p99 50-90 us (8
+//   subscribers) and 115-240 us (32). Capacity with 32 subscribers 375,000-525,000 per worker.
+//   On the busy machine (load 22-36) every row was in milliseconds, bound or not.
 
 #include <benchmark/benchmark.h>
 
