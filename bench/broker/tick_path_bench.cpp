@@ -65,8 +65,9 @@
 //   The places are as many as leave a shared processor for every 8 sleeping loops: on 8 processors
 //   1 subscriber spins, 8 subscribers 5, 32 subscribers 2 (they relay most wake-up calls from
 //   processors of their own), 64 none. A place bound to its own processor holds when its loop is
-//   preempted: the preemptions cut 31-130 times a second with 8 subscribers on the first idle run,
-//   and the loops that left crowded the one shared processor (awake loops' p99 21-39 ms).
+//   preempted for less than 1 ms: the preemptions cut 31-130 times a second with 8 subscribers on
+//   the first quiet run, and the loops that left crowded the one shared processor (awake loops' p99
+//   21-39 ms); a longer loss (another busy thread on that processor) still makes it give way.
 // - A sleeping loop cost as much as a spinning one at this rate: its 128 idle passes after each tick
 //   took 21-25 us here (two clock reads and a pause each), 25-28 us of processor per tick with the
 //   wake-up, 0.5 of a processor per loop at 20,000 ticks per second, so 27 sleeping loops wanted

@@ -59,11 +59,12 @@ class SpinPlace {
     lastPlace_ = place_;
     place_ = -1;
   }
-  // The spin was interrupted for longer than a pause takes: under the default the loop leaves the
-  // spinners. A set budget holds, and so does a place with a processor of its own: no loop of the
-  // process is woken there, so leaving would only crowd the shared processors with one loop more.
-  void leaveAfterPreemption(int64_t nowNs) noexcept {
-    if (g_spinBudget.load(std::memory_order_relaxed) != 0 || processor_ >= 0) return;
+  // The spin was interrupted for `pauseNs`, longer than a pause takes: under the default the loop
+  // leaves the spinners. A set budget holds, and so does a place with a processor of its own unless
+  // the interruption was as long as another busy thread's turn on it: no loop of the process is
+  // woken there, and leaving for a short one would only crowd the shared processors.
+  void leaveAfterPreemption(int64_t nowNs, int64_t pauseNs) noexcept {
+    if (!SpinAdmission::leaves(g_spinBudget.load(std::memory_order_relaxed) == 0, processor_ >= 0, pauseNs)) return;
     release();
     lastPlace_ = -1;
     follow();
@@ -665,7 +666,7 @@ void AccountWorker::runLoop() {
       // A pause that lasted this long was spent off the processor: spinning costs the processors
       // the process lacks, so this loop sleeps once its spell is over and fewer loops spin.
       const int64_t after = workerSteadyNowNs();
-      if (!moved && after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after);
+      if (!moved && after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after, after - now);
       continue;
     }
     // No spinning place (or its spin is over): the loop sleeps at once, since every idle pass it

@@ -23,9 +23,18 @@ class SpinAdmission {
  public:
   // A pause inside a spin that took longer than this was spent off the processor.
   static constexpr int64_t kPreemptedNs = 50'000;
+  // A loop spinning on a processor of its own gives way only after an interruption this long (the
+  // processor is another busy thread's too); shorter ones are the system's own work.
+  static constexpr int64_t kBoundPreemptedNs = 1'000'000;
   // A lowered limit rises by one after this long without a spinning loop taken off its processor.
   static constexpr int64_t kRegrowNs = 10'000'000;
 
+  // Whether a spinning loop whose one pause took `pauseNs` leaves its place: under the cap that
+  // adapts (`adaptive`), after a pause over kPreemptedNs, or over kBoundPreemptedNs when the place has
+  // a processor of its own.
+  static bool leaves(bool adaptive, bool ownProcessor, int64_t pauseNs) noexcept {
+    return adaptive && pauseNs > kPreemptedNs && (!ownProcessor || pauseNs >= kBoundPreemptedNs);
+  }
   // One more spinning loop, when fewer than the limit spin: the number of its place, the lowest free
   // one; -1 when refused. `adaptive` false: the cap holds as it stands (a set budget) and no finding
   // lowers it.

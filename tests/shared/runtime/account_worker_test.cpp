@@ -465,32 +465,36 @@ TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinnin
 }
 
 // Stands for a processor taken from a spinning loop: once switched on, each idle pass of the loop
-// loses a millisecond inside its spin.
+// loses g_stallUs microseconds inside its spin.
 std::atomic<bool> g_stallIdlePasses{false};
 std::atomic<int> g_stalledPasses{0};
+std::atomic<int> g_stallUs{1000};
 bool stallingIdlePass(uint8_t) {
   if (!g_stallIdlePasses.load()) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::microseconds(g_stallUs.load()));
   g_stalledPasses.fetch_add(1);
   return false;
 }
 
 // A spinning loop that keeps losing its processor gives way and sleeps under the default budget, and
-// the spinners' limit falls; a budget set by hand keeps it spinning, and so does a place with a
-// processor of its own (no loop of the process is woken there; leaving would crowd the shared ones).
-TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSetOrItsPlaceIsBound) {
+// the spinners' limit falls, on a processor of its own too when it loses it for a busy thread's turn;
+// a budget set by hand keeps it spinning (the shorter losses a bound place ignores: SpinAdmission).
+TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
   struct Case {
     const char* name;
     int budget;
     bool bound;
+    int stallUs;
     bool givesWay;
   };
   const bool canBind = processTickRoads().placement().binds();
-  for (const Case& c : {Case{"default budget, nothing bound", 0, false, true}, Case{"budget set", 1, false, false},
-                        Case{"default budget, the place on a processor of its own", 0, true, false}}) {
+  for (const Case& c : {Case{"default budget, nothing bound", 0, false, 200, true},
+                        Case{"budget set", 1, false, 1000, false},
+                        Case{"default budget, own processor taken for a turn", 0, true, 3000, true}}) {
     SCOPED_TRACE(c.name);
     if (c.bound && !canBind) continue;  // too few processors to bind anything
     processTickRoads().setBinding(c.bound);
+    g_stallUs = c.stallUs;
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     AccountWorker::setSpinBudget(c.budget);
     g_stallIdlePasses = false;

@@ -95,4 +95,27 @@ TEST(SpinAdmission, TheLowestFreePlaceIsGiven) {
   EXPECT_EQ(admission.take(kSpinAdmissionPlaces + 10, false, 0), 2);
 }
 
+// Which pauses make a spinning loop leave its place: none under a set budget; on a processor of its
+// own only those as long as another busy thread's turn, since no loop of the process is woken there.
+TEST(SpinAdmission, ALoopLeavesAfterAPauseThatTookItsProcessor) {
+  struct Case {
+    bool adaptive, ownProcessor;
+    int64_t pauseNs;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {true, false, SpinAdmission::kPreemptedNs, false},
+      {true, false, SpinAdmission::kPreemptedNs + 1, true},
+      {true, true, SpinAdmission::kPreemptedNs + 1, false},
+      {true, true, SpinAdmission::kBoundPreemptedNs - 1, false},
+      {true, true, SpinAdmission::kBoundPreemptedNs, true},
+      {false, false, 100 * SpinAdmission::kBoundPreemptedNs, false},
+      {false, true, 100 * SpinAdmission::kBoundPreemptedNs, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.adaptive << c.ownProcessor << " " << c.pauseNs);
+    EXPECT_EQ(SpinAdmission::leaves(c.adaptive, c.ownProcessor, c.pauseNs), c.leaves);
+  }
+}
+
 }  // namespace
