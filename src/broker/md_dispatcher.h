@@ -11,6 +11,10 @@
 //   still queued or being dispatched: when 8192 ticks are outstanding the producer's next tick goes to
 //   the tick map only and is counted as a queue-full drop.
 //
+// Placement: from its first tick the dispatcher thread runs where the tick-road placement puts its
+// road (TickRoadPlacement: a processor of its own where the process has enough), and gives the road
+// back when it ends.
+//
 // Control path: every change of contract slots, subscribers, link functions is posted as an
 // MdControlCommand from any thread (postMdControlCommand) and applied on the dispatcher thread, so
 // the slot tables have a single writer and no lock.
