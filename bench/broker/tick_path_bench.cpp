@@ -62,9 +62,10 @@
 //   dispatcher carrying ticks runs on a processor of its own, one more is left beside it for the
 //   broker's callback thread (here the pacing producer, which the bench puts there), each spinning
 //   place has a processor of its own, and every other run loop runs on the shared processors left.
-//   The places are as many as leave a shared processor for every 8 sleeping loops: on 8 processors
-//   1 subscriber spins, 8 subscribers 5, 32 subscribers 2 (they relay most wake-up calls from
-//   processors of their own), 64 none. A place bound to its own processor holds when its loop is
+//   The places are as many as leave a shared processor for every 6 sleeping loops: on 8 processors
+//   1 subscriber spins, 8 subscribers 5, 32 none (only the dispatcher): in three quiet runs 32
+//   subscribers placed so gave p99 3.6 ms, 140 and 113 us, placed for 8 sleepers a processor (2
+//   spinning) 194 us, 13 and 1.7 ms. A place bound to its own processor holds when its loop is
 //   preempted for less than 1 ms: the preemptions cut 31-130 times a second with 8 subscribers on
 //   the first quiet run, and the loops that left crowded the one shared processor (awake loops' p99
 //   21-39 ms); a longer loss (another busy thread on that processor) still makes it give way.
@@ -696,8 +697,8 @@ BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 32, 200, 0, 0, 1, -1, 0})
     ->Args({20000, 8, 200, 0, 0, 0, -1, 2})  // more shared processors, fewer spinning places
     ->Args({20000, 8, 200, 0, 0, 0, -1, 3})
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 6})  // more shared processors and no spinning place
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})  // fewer shared processors, more spinning places
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 8})  // fewer shared processors, more spinning places
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})
     ->Args({20000, 1, 200, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
     ->Args({20000, 8, 200, 0, 0, 0, 0, 0})
     ->Args({20000, 32, 200, 0, 0, 0, 0, 0})

@@ -11,9 +11,7 @@
 // loop is confined to the shared processors that are left. Loops that sleep
 // between ticks are woken for every tick and need processor time for each wake-up, so the spinning
 // places are as many as leave one shared processor for every kSleepersPerSharedProcessor loops that
-// sleep, and at least one: with many subscribers fewer loops spin, or none. The few that spin beside
-// many sleepers earn their processors: on their idle passes they make the wake-up calls the
-// dispatcher owes the sleepers, from processors no woken loop waits for.
+// sleep, and at least one: with many subscribers fewer loops spin, or none but the dispatcher.
 //
 // Without the processors for that (fewer than two beyond the dispatchers' and the brokers'), nothing
 // is bound and the former cap holds: the processors less three, at least one.
@@ -24,7 +22,7 @@
 #include <vector>
 
 // The woken loops one shared processor serves beside the rest of the process.
-inline constexpr int kSleepersPerSharedProcessor = 8;
+inline constexpr int kSleepersPerSharedProcessor = 6;
 // At most this many spinning places and roads are placed.
 inline constexpr int kMaxSpinPlaces = 64;
 inline constexpr int kMaxTickRoads = 8;

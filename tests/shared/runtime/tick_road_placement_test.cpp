@@ -28,12 +28,12 @@ TEST(TickRoadPlacement, WhatBindsAndSpinsFollowsTheProcessorsTheRoadsAndTheLoops
        {7}, {6}, {5}, {0, 1, 2, 3, 4}, 1},
       {"8 processors, 8 subscribers: 5 spin, 3 sleep on the one shared processor", firstProcessors(8), 1, 8,
        {7}, {6}, {5, 4, 3, 2, 1}, {0}, 5},
-      {"8 processors, 12 subscribers: 5 spin, 7 sleepers on one shared processor", firstProcessors(8), 1, 12,
-       {7}, {6}, {5, 4, 3, 2, 1}, {0}, 5},
-      {"8 processors, 20 subscribers: 4 spin, 16 sleepers need two shared processors", firstProcessors(8), 1, 20,
+      {"8 processors, 12 subscribers: 4 spin, 8 sleepers need two shared processors", firstProcessors(8), 1, 12,
        {7}, {6}, {5, 4, 3, 2}, {0, 1}, 4},
-      {"8 processors, 32 subscribers: 2 spin, 30 sleepers need four shared processors", firstProcessors(8), 1, 32,
-       {7}, {6}, {5, 4}, {0, 1, 2, 3}, 2},
+      {"8 processors, 20 subscribers: 3 spin, 17 sleepers need three shared processors", firstProcessors(8), 1, 20,
+       {7}, {6}, {5, 4, 3}, {0, 1, 2}, 3},
+      {"8 processors, 32 subscribers: only the dispatcher spins", firstProcessors(8), 1, 32,
+       {7}, {6}, {}, {0, 1, 2, 3, 4, 5}, 0},
       {"8 processors, 64 subscribers: only the dispatcher spins", firstProcessors(8), 1, 64,
        {7}, {6}, {}, {0, 1, 2, 3, 4, 5}, 0},
       {"8 processors, no loop yet: nothing spins, the dispatcher is placed", firstProcessors(8), 0, 0,
@@ -44,8 +44,10 @@ TEST(TickRoadPlacement, WhatBindsAndSpinsFollowsTheProcessorsTheRoadsAndTheLoops
        {15}, {14}, {13, 12, 11, 10, 9, 8, 7, 6}, {0, 1, 2, 3, 4, 5}, 8},
       {"4 processors, 1 subscriber: it spins, one shared processor is left", firstProcessors(4), 1, 1,
        {3}, {2}, {1}, {0}, 1},
-      {"4 processors, 8 subscribers: one spins, 7 sleep on the other", firstProcessors(4), 1, 8,
+      {"4 processors, 6 subscribers: one spins, 5 sleep on the other", firstProcessors(4), 1, 6,
        {3}, {2}, {1}, {0}, 1},
+      {"4 processors, 8 subscribers: the sleepers take both that are left", firstProcessors(4), 1, 8,
+       {3}, {2}, {}, {0, 1}, 0},
       {"4 processors, 16 subscribers: the sleepers take both that are left", firstProcessors(4), 1, 16,
        {3}, {2}, {}, {0, 1}, 0},
       {"the processors the process may run on, not the first ones", {2, 3, 5, 8, 9, 11}, 1, 1,
@@ -97,9 +99,9 @@ TEST(TickRoadPlacement, TheProcessPlacementFollowsRoadsLoopsAndTheSwitch) {
 
   for (int i = 0; i < 63; ++i) roads.loopStarted();
   EXPECT_EQ(roads.spinCap(), 0) << "64 loops: only the dispatcher spins";
-  for (int i = 0; i < 32; ++i) roads.loopStopped();
-  EXPECT_EQ(roads.spinCap(), 2);
-  for (int i = 0; i < 24; ++i) roads.loopStopped();
+  for (int i = 0; i < 44; ++i) roads.loopStopped();
+  EXPECT_EQ(roads.spinCap(), 3) << "20 loops";
+  for (int i = 0; i < 12; ++i) roads.loopStopped();
   EXPECT_EQ(roads.spinCap(), 5);
 
   generation = roads.generation();
