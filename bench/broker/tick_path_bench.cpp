@@ -80,11 +80,11 @@
 //   processor (more or fewer spinning places).
 //
 // Figures (20,000 ticks per second, p99; see README.md, "Speed"):
-//   four runs started on a machine 80-90 % idle (load 5.9-9.0, the other sessions' builds still
-//   running): 1 subscriber 1.1-9.7 us in the two runs that stayed quiet (3.3 and 1.3 times the bare
+//   five runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
+//   running): 1 subscriber 1.1-9.7 us in the three runs that stayed quiet (1.3-3.3 times the bare
 //   ring's; 52 us and 3.0 ms in two that turned busy), against 2.2-6.8 ms unbound (11.7 us once);
-//   8 subscribers 57 us in one row (2.4 times the bare ring's 23 us) but 3.4-36 ms in the others;
-//   32 subscribers 140-194 us in two rows, 3.6-13 ms in the others. The slow rows' tails were in
+//   8 subscribers 57 us in one row (2.4 times the bare ring's 23 us) and 520 us in the quietest
+//   run, 3.4-36 ms in the others; 32 subscribers 113-194 us in three rows, 1.7-13 ms in others. The slow rows' tails were in
 //   awake loops on their own processors and in the dispatcher's queue on its own: other processes'
 //   threads on the bound processors. Loops that slept got their ticks at p99 50-90 us (8
 //   subscribers) and 115-240 us (32). Capacity with 32 subscribers 375,000-525,000 per worker.
