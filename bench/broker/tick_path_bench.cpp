@@ -88,7 +88,10 @@
 //   awake loops on their own processors and in the dispatcher's queue on its own: other processes'
 //   threads on the bound processors. Loops that slept got their ticks at p99 50-90 us (8
 //   subscribers) and 115-240 us (32). Capacity with 32 subscribers 375,000-525,000 per worker.
-//   On the busy machine (load 22-36) every row was in milliseconds, bound or not.
+//   On the busy machine (load 16-36) every row was in milliseconds, bound or not; 1 subscriber did
+//   worse bound (35 and 78 ms against 3.9 and 4.4 ms at load 16-20: the producer, which the bench
+//   binds, and the spinner wait for their turns on processors other work holds). The dispatcher
+//   now leaves its own processor for a second when it loses it for 1 ms inside its spin.
 
 #include <benchmark/benchmark.h>
 

@@ -50,6 +50,10 @@ inline constexpr std::size_t kMdMaxSubscribers = 128;
 inline constexpr int32_t kMdGraceMs = 30000;
 // The dispatcher spins this long on an empty queue before it sleeps (at most 50 ms at a time).
 inline constexpr int64_t kMdSpinBeforeSleepNs = 200'000;
+// A dispatcher bound to a processor of its own that loses it for this long inside its spin leaves it
+// for kMdUnboundNs (the processor is another busy thread's too), then binds again.
+inline constexpr int64_t kMdGiveWayNs = 1'000'000;
+inline constexpr int64_t kMdUnboundNs = 1'000'000'000;
 // The workers a batch of ticks was posted to are owed a wake-up once the queue is empty, or after
 // this many ticks at the latest. The dispatcher makes the calls owed between ticks, at most one
 // system call while a tick waits, and every idle run loop of the kind makes one on each idle pass,
@@ -257,6 +261,10 @@ class MdDispatcher {
   int road_ = -1;
   int processor_ = -1;
   uint32_t placedGeneration_ = 0;
+  // The previous turn of the spin on an empty queue (0: not spinning), and until when the thread
+  // stays off its own processor after losing it (0: not off it).
+  int64_t lastSpinNs_ = 0;
+  int64_t unboundUntilNs_ = 0;
   TickMap* tickMap_ = nullptr;
   std::function<uint32_t()> clock_;
 };
