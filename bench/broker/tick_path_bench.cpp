@@ -80,8 +80,8 @@
 //   processor (more or fewer spinning places).
 //
 // Figures (20,000 ticks per second, p99; see README.md, "Speed"):
-//   five runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
-//   running): 1 subscriber 1.1-9.7 us in the three runs that stayed quiet (1.3-3.3 times the bare
+//   six runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
+//   running): 1 subscriber 1.1-9.7 us in the four runs that stayed quiet (1.3-7.9 times the bare
 //   ring's; 52 us and 3.0 ms in two that turned busy), against 2.2-6.8 ms unbound (11.7 us once);
 //   8 subscribers 57 us in one row (2.4 times the bare ring's 23 us) and 520 us in the quietest
 //   run, 3.4-36 ms in the others; 32 subscribers 113-194 us in three rows, 1.7-13 ms in others. The slow rows' tails were in
