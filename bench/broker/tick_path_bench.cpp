@@ -45,25 +45,53 @@
 //   findings).
 // - On an idle machine (load 0.35) the tail stayed in milliseconds (1 subscriber p99 3.9 ms against
 //   the bare ring's 1.7 us), in loops that had not slept, while the queue and the posting stayed
-//   under 30 us. The rows that time pauses ask each awake loop and the producer, at every turn of
-//   their loops, how long the turn took, how much of it their thread ran (its processor clock) and
-//   whether another thread of the road was seen on their processor meanwhile. In three runs on the
-//   busy machine (load 12-16), per second-long row: a turn that ran and handled no tick (the loop's
-//   own code, an interrupt, or the host holding the virtual processor, all charged to the thread
-//   here) took at most 0.08-2.6 ms (0.3-26 ms in all), one that worked off a backlog at most
-//   0.06-2 ms; every long
-//   pause was spent off the processor, nearly always ending on the same one, with 8 and 32
-//   subscribers mostly beside the road's own threads (1.3-8.4 s in all over the loops, against
-//   0.04-0.3 s beside other work; the producer lost 0.4-0.8 s beside them). So nothing on the
-//   tick's path holds it for milliseconds: the threads wait for processors, and with many
-//   subscribers for each other, as the loops woken for every tick land on the spinners' and the
-//   producer's processors. On the idle machine the dispatcher kept its processor (queued at most
-//   0.6 ms) while the 1-subscriber loop and the producer each lost theirs for milliseconds (the
-//   loop's feed stalled past its spin 48 times a second), as two spinning threads sharing one
-//   processor do. The rows with the road's threads bound to processors of their own (producer,
-//   dispatcher, then the first loops to spin) run beside the same rows unbound, to tell on an idle
-//   machine whether the tail goes with that sharing; on the busy one binding changed nothing above
-//   the noise.
+//   under 30 us. Timing every turn of each awake loop and of the producer (how long it took, how much
+//   of it the thread ran, whether another thread of the road was seen on its processor: the rows with
+//   a fifth argument of 1, bench/broker/loop_pauses) showed that nothing on the tick's path holds it
+//   for milliseconds: the threads wait for processors. On the idle machine the dispatcher kept its
+//   processor while the 1-subscriber loop and the producer each lost theirs for milliseconds at a
+//   time, as two spinning threads sharing one processor do (this guest's kernel packs threads onto
+//   few processors); with 8 and 32 subscribers the loops woken for every tick landed on the spinners'
+//   and the producer's processors.
+// - Binding the producer, the dispatcher and the first loops to spin to processors of their own, in
+//   the bench, took the idle machine's 1-subscriber p99 from 4.4 ms to 9.3 us (bare ring 0.24 us),
+//   and 2.9 us in the same run's paused-timing row; with 8 and 32 subscribers it stayed in
+//   milliseconds (loops past the processors, and their wake-ups, still shared). Letting only the
+//   dispatcher spin gave 8 subscribers p99 97 us.
+// - So the product binds now (TickRoadPlacement): where the process has the processors, each
+//   dispatcher carrying ticks runs on a processor of its own, one more is left beside it for the
+//   broker's callback thread (here the pacing producer, which the bench puts there), each spinning
+//   place has a processor of its own, and every other run loop runs on the shared processors left.
+//   The places are as many as leave a shared processor for every 6 sleeping loops: on 8 processors
+//   1 subscriber spins, 8 subscribers 5, 32 none (only the dispatcher): in three quiet runs 32
+//   subscribers placed so gave p99 3.6 ms, 140 and 113 us, placed for 8 sleepers a processor (2
+//   spinning) 194 us, 13 and 1.7 ms. A place bound to its own processor holds when its loop is
+//   preempted for less than 1 ms: the preemptions cut 31-130 times a second with 8 subscribers on
+//   the first quiet run, and the loops that left crowded the one shared processor (awake loops' p99
+//   21-39 ms); a longer loss (another busy thread on that processor) still makes it give way.
+// - A sleeping loop cost as much as a spinning one at this rate: its 128 idle passes after each tick
+//   took 21-25 us here (two clock reads and a pause each), 25-28 us of processor per tick with the
+//   wake-up, 0.5 of a processor per loop at 20,000 ticks per second, so 27 sleeping loops wanted
+//   more processors than the machine has. A loop that finds no spinning place free now sleeps at
+//   once, after making the wake-up calls still owed (15 us of processor per tick on the busy
+//   machine, against 25-28 us).
+// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default, and
+//   those with an eighth argument place the loops for another number of sleepers per shared
+//   processor (more or fewer spinning places).
+//
+// Figures (20,000 ticks per second, p99; see README.md, "Speed"):
+//   six runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
+//   running): 1 subscriber 1.1-9.7 us in the four runs that stayed quiet (1.3-7.9 times the bare
+//   ring's; 52 us and 3.0 ms in two that turned busy), against 2.2-6.8 ms unbound (11.7 us once);
+//   8 subscribers 57 us in one row (2.4 times the bare ring's 23 us) and 520 us in the quietest
+//   run, 3.4-36 ms in the others; 32 subscribers 113-194 us in three rows, 1.7-13 ms in others. The slow rows' tails were in
+//   awake loops on their own processors and in the dispatcher's queue on its own: other processes'
+//   threads on the bound processors. Loops that slept got their ticks at p99 50-90 us (8
+//   subscribers) and 115-240 us (32). Capacity with 32 subscribers 375,000-525,000 per worker.
+//   On the busy machine (load 16-36) every row was in milliseconds, bound or not; 1 subscriber did
+//   worse bound (35 and 78 ms against 3.9 and 4.4 ms at load 16-20: the producer, which the bench
+//   binds, and the spinner wait for their turns on processors other work holds). The dispatcher
+//   now leaves its own processor for a second when it loses it for 1 ms inside its spin.
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +107,7 @@
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/cpu_pause.h"
 #include "shared/runtime/spin_admission.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "broker/md_dispatcher.h"
 #include "broker/qk_ctp_md_api.h"
 #include "broker/tick_map.h"
@@ -132,7 +161,24 @@ struct BareResult {
   double consumerCores = 0;  // the consumer's processor time per second of the run
 };
 
-// The reference: one producer, one spinning consumer, 320-byte records copied in and out.
+// Runs `f` on a thread of its own on `processor` (-1: wherever the process runs), so that the
+// bench's own thread, and every thread it starts later, stays free to run anywhere.
+template <typename F>
+void onProcessor(int processor, F f) {
+  std::thread t([&] {
+    if (processor >= 0) platform::os::setCurrentThreadAffinity(processor);
+    f();
+  });
+  t.join();
+}
+
+// The processors the placement leaves to the broker's callback thread (the pacing producer stands
+// for it) and gives the first hop of the road (the dispatcher); -1 where it binds nothing.
+int brokerProcessor() { return processTickRoads().brokerProcessor(0); }
+int firstHopProcessor() { return processTickRoads().dispatcherProcessor(0); }
+
+// The reference: one producer, one spinning consumer, 320-byte records copied in and out, on the
+// processors of the road's producer and its first hop.
 BareResult bareRingAtRate(int rate, int ticks) {
   constexpr uint64_t kCells = 1024;
   struct alignas(64) Ring {
@@ -146,7 +192,9 @@ BareResult bareRingAtRate(int rate, int ticks) {
   std::atomic<bool> done{false};
   BareResult result;
   const auto t0 = std::chrono::steady_clock::now();
+  const int consumerProcessor = firstHopProcessor();
   std::thread consumer([&] {
+    if (consumerProcessor >= 0) platform::os::setCurrentThreadAffinity(consumerProcessor);
     const int64_t cpu0 = platform::os::threadCpuNs();
     uint64_t r = 0;
     QKTick copy;
@@ -164,11 +212,13 @@ BareResult bareRingAtRate(int rate, int ticks) {
   });
   QKTick tick{};
   uint64_t w = 0;
-  paced(rate, ticks, [&](int) {
-    tick.receiveTimeNs = wallNs();
-    while (w - ring->read.load(std::memory_order_acquire) >= kCells) cpuPause();
-    std::memcpy(&ring->cells[w & (kCells - 1)], &tick, sizeof tick);
-    ring->write.store(++w, std::memory_order_release);
+  onProcessor(brokerProcessor(), [&] {
+    paced(rate, ticks, [&](int) {
+      tick.receiveTimeNs = wallNs();
+      while (w - ring->read.load(std::memory_order_acquire) >= kCells) cpuPause();
+      std::memcpy(&ring->cells[w & (kCells - 1)], &tick, sizeof tick);
+      ring->write.store(++w, std::memory_order_release);
+    });
   });
   done.store(true, std::memory_order_release);
   consumer.join();
@@ -191,20 +241,12 @@ constexpr int kSeenProducer = 0, kSeenDispatcher = 1, kSeenFirstWorker = 2;
 
 class LatencyWorker : public AccountWorker {
  public:
-  // `freeProcessors` not null: the first time the loop spins past its idle passes (it holds a
-  // spinning place then), it binds its thread to the next of the processors counted there, while
-  // any is left below the processor count.
-  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses, std::atomic<int>* freeProcessors)
-      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses), freeProcessors_(freeProcessors) {
+  LatencyWorker(std::size_t capacity, int seenAs, bool timePauses)
+      : AccountWorker(kKind), seenAs_(seenAs), timePauses_(timePauses) {
     samples.reserve(capacity);
   }
   ~LatencyWorker() override { stopRunLoop(); }
-  void onIdle(int idlePasses) override {
-    if (freeProcessors_ != nullptr && idlePasses > kIdleSpinPasses + 1) {
-      const int processor = freeProcessors_->fetch_add(1);
-      if (processor < platform::os::processorCount()) platform::os::setCurrentThreadAffinity(processor);
-      freeProcessors_ = nullptr;
-    }
+  void onIdle(int) override {
     if (timePauses_)
       pauses.pass(seenAs_,
                   wake().wokenByNotify.load(std::memory_order_relaxed) +
@@ -227,7 +269,6 @@ class LatencyWorker : public AccountWorker {
  private:
   const int seenAs_;
   const bool timePauses_;
-  std::atomic<int>* freeProcessors_;
   uint64_t sleepsSeen_ = 0;
 };
 
@@ -235,14 +276,8 @@ class LatencyWorker : public AccountWorker {
 // subscriber, the end of the wake-up round that followed.
 class StageProbe : public MdDispatchProbe {
  public:
-  // `processor` >= 0: the dispatcher's thread is bound to it at its first tick.
-  explicit StageProbe(std::size_t ticks, int processor = -1)
-      : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2), processor_(processor) {}
+  explicit StageProbe(std::size_t ticks) : picked_(ticks + 2), posted_(ticks + 2), woken_(ticks + 2) {}
   void picked(const QKTick& tick) noexcept override {
-    if (processor_ >= 0) {
-      platform::os::setCurrentThreadAffinity(processor_);
-      processor_ = -1;
-    }
     seenOn(kSeenDispatcher);
     last_ = index(tick);
     if (last_ >= 0) picked_[static_cast<std::size_t>(last_)] = wallNs();
@@ -272,7 +307,6 @@ class StageProbe : public MdDispatchProbe {
     return tick.volume >= 0 && static_cast<std::size_t>(tick.volume) < picked_.size() ? tick.volume : -1;
   }
   std::vector<int64_t> picked_, posted_, woken_;
-  int processor_;
   int32_t last_ = -1, next_ = 0;
   std::atomic<int32_t> covered_{-1};
 };
@@ -316,17 +350,13 @@ void setSpin(int64_t microseconds) {
 struct Road {
   MdDispatcher& hub = mdDispatcher(kKind);
   std::unique_ptr<QKCtpMdApi> adapter = std::make_unique<QKCtpMdApi>();
-  std::atomic<int> freeProcessors{2};  // the next processor for a spinning worker of a bound road
   std::vector<std::unique_ptr<LatencyWorker>> workers;
   CThostFtdcDepthMarketDataField depth{};
   uint64_t queuedAtStart = hub.ticksQueued();  // the hub is process-wide and counts across roads
   uint64_t queueDropsAtStart = hub.queueFullDrops();
   uint64_t sleepsAtStart = hub.sleeps();
 
-  // bound: the first workers to spin, one to a processor, on the processors from the third on (the
-  // producer and the dispatcher take the first two); the workers past the processors stay unbound.
-  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false,
-       bool bound = false) {
+  Road(int subscribers, std::size_t samplesPerWorker, MdDispatchProbe* probe = nullptr, bool timePauses = false) {
     forgetSeen();
     setTickEventComposer(&composeForBench);
     hub.setProbe(probe);
@@ -335,8 +365,7 @@ struct Road {
     hub.try_bind_primary(adapter.get(), nullptr, nullptr);
     for (int i = 0; i < subscribers; ++i) {
       workers.push_back(std::make_unique<LatencyWorker>(
-          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses,
-          bound ? &freeProcessors : nullptr));
+          samplesPerWorker, kSeenFirstWorker + std::min(i, kSeenThreads - kSeenFirstWorker - 1), timePauses));
       workers.back()->startRunLoop();
       hub.post(MdControlCommand::addSubscriber(workers.back().get()));
       hub.post(MdControlCommand::subscribe("rb2410", workers.back().get()));
@@ -401,16 +430,17 @@ struct Road {
   }
 };
 
-// The figures the goals are judged by (default spin and spin budget), printed once at the end of
-// the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
+// The figures the goals are judged by (default spin, budget and placement), printed once at the end
+// of the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
 // with 32, at least 200,000 ticks per second with 32 subscribers.
 struct GoalSummary {
-  // The goal's rows, then the same roads with their threads bound to processors of their own, and
-  // with only the dispatcher spinning (judged alike, to compare in the same run).
-  enum Variant { kDefault, kBound, kWorkersSleep, kVariants };
+  // The goal's rows, then the same roads with nothing bound (the former rule), and with only the
+  // dispatcher spinning (judged alike, to compare in the same run).
+  enum Variant { kDefault, kUnbound, kWorkersSleep, kVariants };
   struct Latency {
     bool seen = false;
     double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
+    int places = 0;
   } latency[kVariants][3];  // 1, 8, 32 subscribers
   bool capacitySeen = false;
   double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
@@ -419,8 +449,8 @@ struct GoalSummary {
   ~GoalSummary() {
     static const char* kNames[3] = {"1 subscriber  ", "8 subscribers ", "32 subscribers"};
     static const char* kHeadings[kVariants] = {
-        "goals at 20,000 ticks/s, default spin and budget (%d spinning loops at most):\n",
-        "the same, the road's threads bound to processors of their own (not the goal's rows):\n",
+        "goals at 20,000 ticks/s, default spin, budget and placement:\n",
+        "the same, nothing bound (the former rule; not the goal's rows):\n",
         "the same, only the dispatcher spinning (not the goal's rows):\n"};
     bool any = capacitySeen;
     for (const auto& variant : latency)
@@ -444,41 +474,44 @@ struct GoalSummary {
   static void printVariant(const char* const* kNames, const char* before, const char* heading,
                            const Latency (&rows)[3]) {
     std::printf("%s", before);
-    std::printf(heading, AccountWorker::spinBudget());
+    std::printf("%s", heading);
     for (int i = 0; i < 3; ++i) {
       const Latency& l = rows[i];
       if (!l.seen) continue;
       const double ratio = l.bareP99Us > 0 ? l.p99Us / l.bareP99Us : 0;
       const bool met = i == 0 ? ratio <= 10 : i == 1 ? ratio <= 20 : l.p99Us < 200;
+      // A bare ring slower than this had no processors of its own: the run judges nothing.
+      const char* verdict = l.bareP99Us > 50 ? "not judged, busy" : met ? "met" : "NOT met";
       std::printf("  %s p50 %9.1f us  p99 %9.1f us  bare ring p99 %7.2f us  ratio %7.1fx  "
-                  "spinning %.2f cores  %s (%s)\n",
-                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.spinCores, met ? "met" : "NOT met",
+                  "%d spinning places, spinning %.2f cores  %s (%s)\n",
+                  kNames[i], l.p50Us, l.p99Us, l.bareP99Us, ratio, l.places, l.spinCores, verdict,
                   i == 0 ? "p99 <= 10x bare" : i == 1 ? "p99 <= 20x bare" : "p99 < 200 us");
     }
   }
 };
 GoalSummary g_goals;
 
-// The free processors as a fixed budget: as many loops spin as the default allows, preempted or not.
-const int64_t kFixedFreeBudget = std::max(1, platform::os::processorCount() - 3);
-
 // Args: subscribers, spin before sleep in microseconds, spin budget (0: the default, which gives way
-// while spinning loops are preempted). Capacity: the adapter calls as fast as it
-// can; ticks it finds the queue full for go to the tick map only. dispatched_per_s counts the ticks
-// the dispatcher handed to every subscriber, delivered_per_s the ticks a subscriber's handler got,
-// both over the whole run up to the last delivery. The goal with 32 subscribers is 200,000 per second.
+// while spinning loops are preempted), nothing bound (1: the former rule). Capacity: the adapter
+// calls as fast as it can, on the processor the placement leaves to the broker's thread; ticks it
+// finds the queue full for go to the tick map only. dispatched_per_s counts the ticks the dispatcher
+// handed to every subscriber, delivered_per_s the ticks a subscriber's handler got, both over the
+// whole run up to the last delivery. The goal with 32 subscribers is 200,000 per second.
 void BM_TickPathCapacity(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
   setSpin(state.range(1));
   AccountWorker::setSpinBudget(static_cast<int>(state.range(2)));
+  processTickRoads().setBinding(state.range(3) == 0);
   Road road(subscribers, 0);
   const uint64_t dispatched0 = road.hub.ticksDispatched();
   int sent = 0;
   const int64_t cpu0 = platform::os::processCpuNs();
   const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) road.send(++sent);
-  }
+  onProcessor(brokerProcessor(), [&] {
+    for (auto _ : state) {
+      for (int i = 0; i < 1000; ++i) road.send(++sent);
+    }
+  });
   road.waitAllReceived();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   state.SetItemsProcessed(sent);
@@ -487,19 +520,21 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
-  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(2) == 0) {
+  if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(2) == 0 &&
+      state.range(3) == 0) {
     g_goals.capacitySeen = true;
     g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
     g_goals.deliveredPerS = state.counters["delivered_per_s"];
     g_goals.capacityCores = state.counters["cpu_cores"];
   }
   AccountWorker::setSpinBudget(0);
+  processTickRoads().setBinding(true);
 }
 BENCHMARK(BM_TickPathCapacity)
-    ->Args({1, 200, 0})
-    ->Args({32, 200, 0})
-    ->Args({32, 200, kFixedFreeBudget})
-    ->Args({32, 20, 0})
+    ->Args({1, 200, 0, 0})
+    ->Args({32, 200, 0, 0})
+    ->Args({32, 200, 0, 1})
+    ->Args({32, 20, 0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -554,11 +589,14 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 }
 
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
-// workers' and the dispatcher's), the spin budget (0: the default, the free processors), whether
-// the loops time their pauses (a processor-clock read on each idle pass), whether the road's threads
-// are bound to processors of their own, and the workers' own spin (-1: the same); only the rows with
-// neither timing nor binding nor a spin of their own for the workers are the goal's. Half a second
-// per iteration; the bare ring runs first, in the same process and on the same processors.
+// workers' and the dispatcher's), the spin budget (0: the default, the placement's spinning places),
+// whether the loops time their pauses (a processor-clock read on each idle pass), whether nothing is
+// bound (1: the former rule, no placement), the workers' own spin (-1: the same), and the sleeping
+// loops one shared processor serves (0: the default); only the rows with neither timing nor the
+// placement off nor a spin or placement of their own are the goal's.
+// Half a second per iteration; the bare ring runs first, in the same process, on the processors of
+// the road's producer and first hop. The pacing producer stands for the broker's callback thread and
+// runs on the processor the placement leaves to it.
 void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const int subscribers = static_cast<int>(state.range(1));
@@ -566,11 +604,14 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const bool ownWorkerSpin = state.range(6) >= 0;
   if (ownWorkerSpin) AccountWorker::setSpinBeforeSleepNs(state.range(6) * 1000);
   AccountWorker::setSpinBudget(static_cast<int>(state.range(3)));
+  const bool timePauses = state.range(4) != 0, unbound = state.range(5) != 0;
+  processTickRoads().setBinding(!unbound);
+  processTickRoads().setSleepersPerSharedProcessor(static_cast<int>(state.range(7)));
   const int ticks = rate / 2;
-  const bool timePauses = state.range(4) != 0, bound = state.range(5) != 0;
   const BareResult bare = bareRingAtRate(rate, ticks);
-  StageProbe probe(static_cast<std::size_t>(ticks) * 2, bound ? 1 : -1);
-  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses, bound);
+  StageProbe probe(static_cast<std::size_t>(ticks) * 2);
+  Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses);
+  const int places = AccountWorker::spinBudget();
   int sent = 0;
   LoopPauses producerPauses;  // the pacing loop's, timed with the run loops'
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
@@ -578,7 +619,8 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const uint64_t cuts0 = processSpinAdmission().cuts();
   for (auto _ : state) {
     const int64_t cpu0 = platform::os::processCpuNs();
-    auto produce = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    onProcessor(brokerProcessor(), [&] {
       const int64_t producer0 = platform::os::threadCpuNs();
       producerPauses.lastSleeps = ~uint64_t{0};  // the wait between two iterations is no pause
       if (timePauses)
@@ -587,19 +629,7 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
       else
         paced(rate, ticks, [&](int) { road.send(++sent); });
       producerCpuNs += static_cast<double>(platform::os::threadCpuNs() - producer0);
-    };
-    const auto t0 = std::chrono::steady_clock::now();
-    if (bound) {
-      // The producer on the first processor, on a thread of its own so that the bench's own thread
-      // (and every thread it starts later) stays free to run anywhere.
-      std::thread producer([&] {
-        platform::os::setCurrentThreadAffinity(0);
-        produce();
-      });
-      producer.join();
-    } else {
-      produce();
-    }
+    });
     cpuNs += static_cast<double>(platform::os::processCpuNs() - cpu0);
     wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     road.waitAllReceived();
@@ -622,19 +652,24 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   state.counters["cpu_cores"] = wallS > 0 ? cpuNs / 1e9 / wallS : 0;
   state.counters["spin_cores"] = wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0;
   state.counters["bare_spin_cores"] = bare.consumerCores;
+  state.counters["spin_places"] = places;
   road.countDrops(state);
   road.countWakes(state, sent, relayed0);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning loops at most%s%s: p50 %.1fus "
+  char sharedNote[64] = "";
+  if (state.range(7) != 0)
+    std::snprintf(sharedNote, sizeof sharedNote, ", a shared processor per %lld sleepers",
+                  static_cast<long long>(state.range(7)));
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning places%s%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
               rate, subscribers, static_cast<long long>(state.range(2)),
               ownWorkerSpin ? (state.range(6) == 0 ? " (the dispatcher's; the workers' none)" : " (the dispatcher's)") : "",
-              AccountWorker::spinBudget(),
-              state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
-              bound ? ", threads bound to processors of their own" : "", p.p50Us, p.p99Us, bare.p.p50Us,
-              bare.p.p99Us, bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
+              places, state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
+              unbound ? ", nothing bound" : "", sharedNote,
+              p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us,
+              bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
   printStages(road, probe, sent, p.p99Us * 1000, state.range(2) * 1000);
   if (timePauses) {
@@ -643,38 +678,38 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("awake run loops between idle passes", loops);
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
-  const int variant = bound ? GoalSummary::kBound
+  const int variant = state.range(7) != 0 ? -1
+                    : unbound ? GoalSummary::kUnbound
                     : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
                                     : GoalSummary::kDefault;
   if (const int row = GoalSummary::row(subscribers); row >= 0 && variant >= 0 && !timePauses &&
                                                      state.range(2) == AccountWorker::kSpinBeforeSleepNs / 1000 &&
                                                      state.range(3) == 0) {
-    g_goals.latency[variant][row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"]};
+    g_goals.latency[variant][row] = {true, p.p50Us, p.p99Us, bare.p.p99Us, state.counters["spin_cores"], places};
   }
   AccountWorker::setSpinBudget(0);
+  processTickRoads().setBinding(true);
+  processTickRoads().setSleepersPerSharedProcessor(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0, 0, 0, -1})
-    ->Args({20000, 1, 200, kFixedFreeBudget, 0, 0, -1})
-    ->Args({20000, 8, 200, 0, 0, 0, -1})
-    ->Args({20000, 8, 200, kFixedFreeBudget, 0, 0, -1})
-    ->Args({20000, 32, 200, 0, 0, 0, -1})
-    ->Args({20000, 32, 200, kFixedFreeBudget, 0, 0, -1})
-    ->Args({20000, 8, 200, 8, 0, 0, -1})  // every subscriber spins, past the free processors
-    ->Args({20000, 1, 0, 0, 0, 0, -1})
-    ->Args({20000, 32, 0, 0, 0, 0, -1})
-    ->Args({20000, 1, 200, 0, 1, 0, -1})
-    ->Args({20000, 8, 200, 0, 1, 0, -1})
-    ->Args({20000, 32, 200, 0, 1, 0, -1})
-    ->Args({20000, 1, 200, 0, 1, 1, -1})
-    ->Args({20000, 8, 200, 0, 1, 1, -1})
-    ->Args({20000, 32, 200, 0, 1, 1, -1})
-    ->Args({20000, 1, 200, 0, 0, 1, -1})
-    ->Args({20000, 8, 200, 0, 0, 1, -1})
-    ->Args({20000, 32, 200, 0, 0, 1, -1})
-    ->Args({20000, 1, 200, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
-    ->Args({20000, 8, 200, 0, 0, 0, 0})
-    ->Args({20000, 32, 200, 0, 0, 0, 0})
+    ->Args({20000, 1, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0})
+    ->Args({20000, 1, 200, 0, 0, 1, -1, 0})  // nothing bound: the former rule
+    ->Args({20000, 8, 200, 0, 0, 1, -1, 0})
+    ->Args({20000, 32, 200, 0, 0, 1, -1, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 2})  // more shared processors, fewer spinning places
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 3})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 8})  // fewer shared processors, more spinning places
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})
+    ->Args({20000, 1, 200, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
+    ->Args({20000, 8, 200, 0, 0, 0, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, 0, 0})
+    ->Args({20000, 1, 0, 0, 0, 0, -1, 0})
+    ->Args({20000, 32, 0, 0, 0, 0, -1, 0})
+    ->Args({20000, 1, 200, 0, 1, 0, -1, 0})
+    ->Args({20000, 8, 200, 0, 1, 0, -1, 0})
+    ->Args({20000, 32, 200, 0, 1, 0, -1, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

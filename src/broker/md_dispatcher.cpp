@@ -10,6 +10,7 @@
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/cache_line.h"
 #include "shared/runtime/inbound_event.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "broker/tick_map.h"
 #include "broker/md_diag.h"
 #include "platform/os/clock.h"
@@ -243,9 +244,12 @@ void MdDispatcher::threadMain() {
     if (pending_.load(std::memory_order_acquire)) {
       settleWakes(probe);  // before a command can take a subscriber away
       applyControlCommands();
+      lastSpinNs_ = 0;  // the link functions may take their time: not a lost processor
     }
     if (head != tail) {
       idleSinceNs = 0;
+      lastSpinNs_ = 0;
+      if (placedGeneration_ != processTickRoads().generation()) followPlacement();
       const QKTick* tick = cells_[tail & (kMdQueueCells - 1)].tick;
       if (tick && tick->instrumentId[0]) {
         if (probe) probe->picked(*tick);
@@ -268,11 +272,24 @@ void MdDispatcher::threadMain() {
       if (owesWakes()) continue;
     }
     if (!running_.load(std::memory_order_acquire)) continue;
-    if (idleSinceNs == 0) idleSinceNs = platform::os::steadyNs();
-    if (platform::os::steadyNs() - idleSinceNs < spinNs_.load(std::memory_order_relaxed)) {
+    const int64_t now = platform::os::steadyNs();
+    if (idleSinceNs == 0) idleSinceNs = now;
+    if (now - idleSinceNs < spinNs_.load(std::memory_order_relaxed)) {
+      // Its own processor was taken for a busy thread's turn in the middle of the spin: another
+      // thread is bound or busy there, so the dispatcher runs wherever the process runs for a while.
+      if (processor_ >= 0 && lastSpinNs_ != 0 && now - lastSpinNs_ >= kMdGiveWayNs) {
+        confineCurrentThread({});
+        processor_ = -1;
+        unboundUntilNs_ = now + kMdUnboundNs;
+      } else if (unboundUntilNs_ != 0 && now >= unboundUntilNs_) {
+        unboundUntilNs_ = 0;
+        followPlacement();
+      }
+      lastSpinNs_ = now;
       for (int i = 0; i < 64 && head_.value.load(std::memory_order_acquire) == tail; ++i) cpuPause();
       continue;
     }
+    lastSpinNs_ = 0;
     const uint32_t key = wake_.prepareWait();
     if (head_.value.load(std::memory_order_acquire) == tail && running_.load(std::memory_order_acquire) &&
         !pending_.load(std::memory_order_acquire)) {
@@ -283,7 +300,28 @@ void MdDispatcher::threadMain() {
   }
   settleWakes(probe_.load(std::memory_order_acquire));
   applyControlCommands();
+  if (road_ >= 0) processTickRoads().releaseRoad(road_);
+  road_ = -1;
+  processor_ = -1;  // a thread started later begins where its starter runs
+  placedGeneration_ = 0;
+  lastSpinNs_ = 0;
+  unboundUntilNs_ = 0;
   threadActive_.store(0, std::memory_order_release);
+}
+
+// The thread carries ticks: it takes a road of the placement (at its first tick) and runs on the
+// road's own processor where the placement gives one, else wherever the process runs.
+void MdDispatcher::followPlacement() noexcept {
+  TickRoadProcessors& roads = processTickRoads();
+  if (road_ < 0) road_ = roads.claimRoad();
+  placedGeneration_ = roads.generation();
+  const int processor = unboundUntilNs_ != 0 ? -1 : roads.dispatcherProcessor(road_);
+  if (processor == processor_) return;
+  if (processor >= 0)
+    bindCurrentThread(processor);
+  else
+    confineCurrentThread({});
+  processor_ = processor;
 }
 
 // ---- wake-ups owed to subscribers ------------------------------------------------------------

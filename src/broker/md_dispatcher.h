@@ -11,6 +11,10 @@
 //   still queued or being dispatched: when 8192 ticks are outstanding the producer's next tick goes to
 //   the tick map only and is counted as a queue-full drop.
 //
+// Placement: from its first tick the dispatcher thread runs where the tick-road placement puts its
+// road (TickRoadPlacement: a processor of its own where the process has enough), and gives the road
+// back when it ends.
+//
 // Control path: every change of contract slots, subscribers, link functions is posted as an
 // MdControlCommand from any thread (postMdControlCommand) and applied on the dispatcher thread, so
 // the slot tables have a single writer and no lock.
@@ -46,6 +50,10 @@ inline constexpr std::size_t kMdMaxSubscribers = 128;
 inline constexpr int32_t kMdGraceMs = 30000;
 // The dispatcher spins this long on an empty queue before it sleeps (at most 50 ms at a time).
 inline constexpr int64_t kMdSpinBeforeSleepNs = 200'000;
+// A dispatcher bound to a processor of its own that loses it for this long inside its spin leaves it
+// for kMdUnboundNs (the processor is another busy thread's too), then binds again.
+inline constexpr int64_t kMdGiveWayNs = 1'000'000;
+inline constexpr int64_t kMdUnboundNs = 1'000'000'000;
 // The workers a batch of ticks was posted to are owed a wake-up once the queue is empty, or after
 // this many ticks at the latest. The dispatcher makes the calls owed between ticks, at most one
 // system call while a tick waits, and every idle run loop of the kind makes one on each idle pass,
@@ -192,6 +200,7 @@ class MdDispatcher {
   void apply(MdControlCommand& cmd);
   void applySetPrimary(MdLinkFunctions* pair);
   void dispatchTick(const QKTick& tick);
+  void followPlacement() noexcept;
   void publishOwed() noexcept;
   int claimOwed() noexcept;
   bool owesWakes() const noexcept;
@@ -247,6 +256,15 @@ class MdDispatcher {
   bool roundOpen_ = false;
   uint8_t subscriberTableCount_ = 0;
   uint8_t kind_ = 0;
+  // The thread's road of the tick-road placement (-1 until its first tick), the processor it is bound
+  // to (-1: none) and the placement's generation it follows (dispatcher thread only).
+  int road_ = -1;
+  int processor_ = -1;
+  uint32_t placedGeneration_ = 0;
+  // The previous turn of the spin on an empty queue (0: not spinning), and until when the thread
+  // stays off its own processor after losing it (0: not off it).
+  int64_t lastSpinNs_ = 0;
+  int64_t unboundUntilNs_ = 0;
   TickMap* tickMap_ = nullptr;
   std::function<uint32_t()> clock_;
 };

@@ -68,6 +68,42 @@ bool setCurrentThreadPriority(ThreadPriority priority, std::string* error) noexc
     return true;
 }
 
+bool setCurrentThreadProcessors(const std::vector<int>& cpus, std::string* error) noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    // None given: the process's own mask, its main thread's (the threads that narrow theirs are others).
+    if (cpus.empty() && ::sched_getaffinity(::getpid(), sizeof set, &set) != 0) CPU_ZERO(&set);
+    for (int cpu : cpus) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE) {
+            if (error) *error = "processor " + std::to_string(cpu) + " out of range";
+            return false;
+        }
+        CPU_SET(cpu, &set);
+    }
+    if (CPU_COUNT(&set) == 0) {
+        if (error) *error = "no processor to run on";
+        return false;
+    }
+    const int rc = pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+    if (rc != 0) {
+        if (error) *error = std::string("cannot set the thread's processors: ") + std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> allowedProcessors() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(::getpid(), sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    if (cpus.empty())
+        for (int cpu = 0; cpu < processorCount(); ++cpu) cpus.push_back(cpu);
+    return cpus;
+}
+
 int processorCount() noexcept {
     cpu_set_t set;
     CPU_ZERO(&set);

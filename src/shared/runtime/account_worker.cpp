@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "shared/runtime/spin_admission.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "shared/runtime/worker_trace.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
@@ -24,31 +25,87 @@ std::atomic<int> g_spinBudget{0};  // 0: the free processors, lowered while spin
 
 int spinBudget() noexcept {
   const int b = g_spinBudget.load(std::memory_order_relaxed);
-  return b > 0 ? b : std::max(1, platform::os::processorCount() - 3);
+  return b > 0 ? b : processTickRoads().spinCap();
 }
 
-// A run loop's place among the loops that spin past their 128 idle passes (see SpinAdmission).
+// A run loop's place among the loops that spin past their idle passes (see SpinAdmission), and the
+// processor it runs on meanwhile (TickRoadPlacement): a loop with a place runs on the place's own
+// processor where the placement gives one, a loop without one on the shared processors.
 class SpinPlace {
  public:
   ~SpinPlace() { release(); }
-  bool held() const noexcept { return held_; }
-  bool take(int64_t nowNs) noexcept {
-    if (held_) return true;
+  bool held() const noexcept { return place_ >= 0; }
+  // True while the loop may spin. `moved` is set when the thread was just moved to its place's
+  // processor (that pause was the move, not a preemption).
+  bool take(int64_t nowNs, bool& moved) noexcept {
     const bool adaptive = g_spinBudget.load(std::memory_order_relaxed) == 0;
-    return held_ = processSpinAdmission().take(spinBudget(), adaptive, nowNs);
+    TickRoadProcessors& roads = processTickRoads();
+    if (place_ >= 0) {
+      if (adaptive && place_ >= roads.spinCap()) {
+        release();  // the placement has fewer places now
+        return false;
+      }
+      if (roads.generation() != generation_) moved = follow();
+      return true;
+    }
+    place_ = processSpinAdmission().take(spinBudget(), adaptive, nowNs);
+    if (place_ < 0) return false;
+    moved = follow();
+    return true;
   }
   void release() noexcept {
-    if (held_) processSpinAdmission().release();
-    held_ = false;
+    if (place_ < 0) return;
+    processSpinAdmission().release(place_);
+    lastPlace_ = place_;
+    place_ = -1;
   }
-  // The spin was interrupted for longer than a pause takes: the loop leaves the spinners.
-  void leaveAfterPreemption(int64_t nowNs) noexcept {
+  // The spin was interrupted for `pauseNs`, longer than a pause takes: under the default the loop
+  // leaves the spinners. A set budget holds, and so does a place with a processor of its own unless
+  // the interruption was as long as another busy thread's turn on it: no loop of the process is
+  // woken there, and leaving for a short one would only crowd the shared processors.
+  void leaveAfterPreemption(int64_t nowNs, int64_t pauseNs) noexcept {
+    if (!SpinAdmission::leaves(g_spinBudget.load(std::memory_order_relaxed) == 0, processor_ >= 0, pauseNs)) return;
     release();
-    if (g_spinBudget.load(std::memory_order_relaxed) == 0) processSpinAdmission().preempted(nowNs);
+    lastPlace_ = -1;
+    follow();
+    processSpinAdmission().preempted(nowNs);
   }
-
+  // Before a sleep without a place: the loop stays on its last place's processor while no other
+  // loop holds that place, so that its next spin starts without a move; else it goes back to the
+  // shared processors, where its wake-ups take nothing from a spinner.
+  void settle() noexcept {
+    if (place_ >= 0) return;
+    TickRoadProcessors& roads = processTickRoads();
+    const bool current = roads.generation() == generation_;
+    if (current && lastPlace_ >= 0 && processor_ >= 0 && !processSpinAdmission().held(lastPlace_)) return;
+    lastPlace_ = -1;
+    if (!current || processor_ != -1) follow();
+  }
+  // Moves the thread where the placement now puts it (its place's processor, or the shared ones)
+  // unless it is there already; true when it moved.
+  bool follow() noexcept {
+    TickRoadProcessors& roads = processTickRoads();
+    generation_ = roads.generation();
+    const int processor = place_ >= 0 ? roads.spinnerProcessor(place_) : -1;
+    if (processor >= 0) {
+      if (processor == processor_) return false;
+      bindCurrentThread(processor);
+      processor_ = processor;
+      return true;
+    }
+    std::vector<int> shared = roads.sharedProcessors();
+    if (processor_ == -1 && shared == shared_) return false;
+    confineCurrentThread(shared);
+    processor_ = -1;
+    shared_ = std::move(shared);
+    return true;
+  }
  private:
-  bool held_ = false;
+  int place_ = -1;
+  int lastPlace_ = -1;  // the place given up last, whose processor the thread may still be on
+  int processor_ = -2;  // the one the thread is bound to; -1 the shared ones, -2 not placed yet
+  std::vector<int> shared_;
+  uint32_t generation_ = 0;
 };
 
 void raiseMax(std::atomic<uint64_t>& maximum, uint64_t value) noexcept {
@@ -551,6 +608,7 @@ void AccountWorker::runLoop() {
   int idle = 0;
   int64_t idleSinceNs = 0;  // when the loop last found nothing to do
   SpinPlace spinPlace;
+  spinPlace.follow();  // onto the shared processors
   bool pauseEntered = false;
   while (m_running.load(std::memory_order_acquire)) {
     const bool pauseReq = m_pauseRequested.load(std::memory_order_acquire) != 0;
@@ -599,19 +657,25 @@ void AccountWorker::runLoop() {
     const int64_t now = workerSteadyNowNs();
     if (idle == 1) idleSinceNs = now;
     const int64_t spinNs = spinBeforeSleepNs();
-    if (idle <= kIdleSpinPasses || (now - idleSinceNs < spinNs && spinPlace.take(now))) {
-      if (IdleWakeHelp help = g_idleWakeHelp.load(std::memory_order_acquire); help && help(m_exchangeType)) continue;
+    IdleWakeHelp help = g_idleWakeHelp.load(std::memory_order_acquire);
+    bool moved = false;
+    if ((idle <= kIdleSpinPasses || now - idleSinceNs < spinNs) && spinPlace.take(now, moved)) {
+      if (help && help(m_exchangeType)) continue;
       cpuPause();
       m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
-      if (spinPlace.held()) {
-        // A pause that lasted this long was spent off the processor: spinning costs the processors
-        // the process lacks, so this loop sleeps once its spell is over and fewer loops spin.
-        const int64_t after = workerSteadyNowNs();
-        if (after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after);
-      }
+      // A pause that lasted this long was spent off the processor: spinning costs the processors
+      // the process lacks, so this loop sleeps once its spell is over and fewer loops spin.
+      const int64_t after = workerSteadyNowNs();
+      if (!moved && after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after, after - now);
       continue;
     }
+    // No spinning place (or its spin is over): the loop sleeps at once, since every idle pass it
+    // made would cost the processor time the woken loops need, after making the wake-up calls
+    // still owed to the kind's other loops.
+    while (help && inboundEmpty() && help(m_exchangeType)) {
+    }
     spinPlace.release();
+    spinPlace.settle();
     int64_t w = (deadline - now) / 1000;
     if (pauseReq) w = kMaxSleepUs;
     if (w > 0) {
@@ -692,7 +756,9 @@ void AccountWorker::startRunLoop() {
       std::string why;
       if (!platform::os::setCurrentThreadPriority(platform::os::ThreadPriority::AboveNormal, &why))
         workerTrace("[AccountWorker] slot=%d run loop priority not raised: %s", slotForLog(), why.c_str());
+      processTickRoads().loopStarted();
       runLoop();
+      processTickRoads().loopStopped();
       m_loopExited.store(true, std::memory_order_release);  // the thread touches nothing of the object after this
     });
   } catch (...) {

@@ -135,13 +135,13 @@ class alignas(64) AccountWorker {
   static void setSpinBeforeSleepNs(int64_t ns) noexcept;
   static int64_t spinBeforeSleepNs() noexcept;
   // How many run loops of the process may spin past their 128 idle passes at once (0, the default:
-  // the free processors, those the process may run on less three, one for the market-data
-  // dispatcher, one for the broker's callback thread and one on which the sleeping loops wake and
-  // the rest of the process runs, at least one); the others sleep as soon as those passes are over.
-  // A loop keeps its place while it has work and gives it up when it sleeps, so the loops that
-  // spin stay the same ones while ticks flow. Under the default the limit also falls while spinning
-  // loops are taken off their processors and rises again once they are not (SpinAdmission); a
-  // budget set here holds as it stands.
+  // the spinning places of the tick-road placement, TickRoadPlacement, which binds each place to a
+  // processor of its own where the process has them and gives fewer places the more loops sleep);
+  // a loop that finds no place free sleeps as soon as it is idle. A loop keeps its place while it
+  // has work and gives it up when it sleeps, so the loops that spin stay the same ones while ticks
+  // flow. Under the default the limit also falls while spinning loops are taken off their
+  // processors and rises again once they are not (SpinAdmission); a budget set here holds as it
+  // stands.
   static void setSpinBudget(int loops) noexcept;
   static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;

@@ -12,7 +12,9 @@
 
 #include "shared/records/qk_tick.h"
 #include "shared/runtime/spin_admission.h"
+#include "shared/runtime/tick_road_placement.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/thread.h"
 #include "support/poll_for.h"
 
 namespace {
@@ -449,6 +451,7 @@ TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinnin
   auto other = std::make_unique<ProbeWorker>();
   other->startRunLoop();
   EXPECT_TRUE(pollFor([&] { return other->wake().signal.sleeping(); })) << "a loop past the budget spins";
+  EXPECT_EQ(other->wake().idleSpins.load(), 0u) << "a loop without a place makes no idle passes before it sleeps";
   for (uint64_t i = 1; i <= 100; ++i) {
     ASSERT_TRUE(spinner->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
     while (spinner->ticksHandled() < i) std::this_thread::yield();
@@ -462,26 +465,36 @@ TEST_F(AccountWorkerTest, LoopsPastTheSpinBudgetSleepWhileTheSpinnerKeepsSpinnin
 }
 
 // Stands for a processor taken from a spinning loop: once switched on, each idle pass of the loop
-// loses a millisecond inside its spin.
+// loses g_stallUs microseconds inside its spin.
 std::atomic<bool> g_stallIdlePasses{false};
 std::atomic<int> g_stalledPasses{0};
+std::atomic<int> g_stallUs{1000};
 bool stallingIdlePass(uint8_t) {
   if (!g_stallIdlePasses.load()) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::microseconds(g_stallUs.load()));
   g_stalledPasses.fetch_add(1);
   return false;
 }
 
 // A spinning loop that keeps losing its processor gives way and sleeps under the default budget, and
-// the spinners' limit falls; a budget set by hand keeps it spinning.
+// the spinners' limit falls, on a processor of its own too when it loses it for a busy thread's turn;
+// a budget set by hand keeps it spinning (the shorter losses a bound place ignores: SpinAdmission).
 TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
   struct Case {
     const char* name;
     int budget;
+    bool bound;
+    int stallUs;
     bool givesWay;
   };
-  for (const Case& c : {Case{"default budget", 0, true}, Case{"budget set", 1, false}}) {
+  const bool canBind = processTickRoads().placement().binds();
+  for (const Case& c : {Case{"default budget, nothing bound", 0, false, 200, true},
+                        Case{"budget set", 1, false, 1000, false},
+                        Case{"default budget, own processor taken for a turn", 0, true, 3000, true}}) {
     SCOPED_TRACE(c.name);
+    if (c.bound && !canBind) continue;  // too few processors to bind anything
+    processTickRoads().setBinding(c.bound);
+    g_stallUs = c.stallUs;
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     AccountWorker::setSpinBudget(c.budget);
     g_stallIdlePasses = false;
@@ -507,7 +520,49 @@ TEST_F(AccountWorkerTest, ASpinnerOffItsProcessorGivesWayUnlessTheBudgetIsSet) {
     g_stallIdlePasses = false;
     w->stopRunLoop();
     setIdleWakeHelp(nullptr);
+    processTickRoads().setBinding(true);
   }
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+  AccountWorker::setSpinBudget(0);
+}
+
+// Where the process has the processors, a loop that holds a spinning place runs on the place's own
+// processor and the others on the shared ones. A loop that gives its place up stays on the place's
+// processor while nobody else takes the place, and goes back to the shared ones once another has.
+TEST_F(AccountWorkerTest, ASpinningLoopRunsOnItsPlacesProcessorAndTheOthersOnTheSharedOnes) {
+  if (!processTickRoads().placement().binds()) GTEST_SKIP() << "too few processors to bind anything";
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  AccountWorker::setSpinBudget(1);
+  auto first = std::make_unique<ProbeWorker>();
+  first->startRunLoop();
+  while (first->wake().idleSpins.load() < 1000) std::this_thread::yield();  // holding place 0
+  auto second = std::make_unique<ProbeWorker>();
+  second->startRunLoop();
+  auto processorOf = [](AccountWorker& w) {
+    int processor = -1;
+    EXPECT_TRUE(w.callOnRunLoopForTest([&] { processor = platform::os::currentProcessor(); }));
+    return processor;
+  };
+  const std::vector<int> shared = processTickRoads().sharedProcessors();
+  auto onShared = [&](int processor) { return std::find(shared.begin(), shared.end(), processor) != shared.end(); };
+  const int place0 = processTickRoads().spinnerProcessor(0);
+  EXPECT_EQ(processorOf(*first), place0);
+  EXPECT_TRUE(onShared(processorOf(*second)));
+
+  AccountWorker::setSpinBeforeSleepNs(0);  // the first loop's spin is over: it sleeps, off its place
+  ASSERT_TRUE(pollFor([&] { return first->wake().signal.sleeping(); }));
+  EXPECT_EQ(processorOf(*first), place0) << "nobody took the place: the loop stays";
+
+  AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+  const uint64_t spins = second->wake().idleSpins.load();
+  ASSERT_TRUE(second->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+  ASSERT_TRUE(pollFor([&] { return second->wake().idleSpins.load() > spins + 1000; }));  // it took place 0
+  EXPECT_EQ(processorOf(*second), place0);
+  ASSERT_TRUE(first->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+  ASSERT_TRUE(pollFor([&] { return first->ticksHandled() == 1 && first->wake().signal.sleeping(); }));
+  EXPECT_TRUE(onShared(processorOf(*first))) << "another loop holds its place: back on the shared processors";
+  first->stopRunLoop();
+  second->stopRunLoop();
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   AccountWorker::setSpinBudget(0);
 }

@@ -53,12 +53,21 @@ TEST(SpinAdmission, PlacesFollowTheCapAndTheLimitThePreemptedLoopsLeave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SpinAdmission admission;
+    std::vector<int> held;  // the places given, the latest last (given back first)
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const Step& s = c.steps[i];
       switch (s.kind) {
-        case Step::Take: EXPECT_EQ(admission.take(c.cap, c.adaptive, s.atNs), s.granted); break;
-        case Step::Release: admission.release(); break;
+        case Step::Take: {
+          const int place = admission.take(c.cap, c.adaptive, s.atNs);
+          EXPECT_EQ(place >= 0, s.granted);
+          if (place >= 0) held.push_back(place);
+          break;
+        }
+        case Step::Release:
+          admission.release(held.back());
+          held.pop_back();
+          break;
         case Step::Preempted: admission.preempted(s.atNs); break;
         case Step::Reset: admission.reset(); break;
       }
@@ -66,6 +75,46 @@ TEST(SpinAdmission, PlacesFollowTheCapAndTheLimitThePreemptedLoopsLeave) {
         EXPECT_EQ(admission.limit(c.cap), s.limitAfter);
       }
     }
+  }
+}
+
+// Places are numbered: the lowest free one is given, so that each can have a processor of its own.
+TEST(SpinAdmission, TheLowestFreePlaceIsGiven) {
+  SpinAdmission admission;
+  EXPECT_EQ(admission.take(3, false, 0), 0);
+  EXPECT_EQ(admission.take(3, false, 0), 1);
+  EXPECT_EQ(admission.take(3, false, 0), 2);
+  EXPECT_EQ(admission.take(3, false, 0), -1);
+  admission.release(1);
+  EXPECT_EQ(admission.spinning(), 2);
+  EXPECT_EQ(admission.take(3, false, 0), 1);
+  admission.release(0);
+  admission.release(2);
+  EXPECT_EQ(admission.take(1, false, 0), -1) << "place 1 is held: a cap of one is full";
+  EXPECT_EQ(admission.take(2, false, 0), 0);
+  EXPECT_EQ(admission.take(kSpinAdmissionPlaces + 10, false, 0), 2);
+}
+
+// Which pauses make a spinning loop leave its place: none under a set budget; on a processor of its
+// own only those as long as another busy thread's turn, since no loop of the process is woken there.
+TEST(SpinAdmission, ALoopLeavesAfterAPauseThatTookItsProcessor) {
+  struct Case {
+    bool adaptive, ownProcessor;
+    int64_t pauseNs;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {true, false, SpinAdmission::kPreemptedNs, false},
+      {true, false, SpinAdmission::kPreemptedNs + 1, true},
+      {true, true, SpinAdmission::kPreemptedNs + 1, false},
+      {true, true, SpinAdmission::kBoundPreemptedNs - 1, false},
+      {true, true, SpinAdmission::kBoundPreemptedNs, true},
+      {false, false, 100 * SpinAdmission::kBoundPreemptedNs, false},
+      {false, true, 100 * SpinAdmission::kBoundPreemptedNs, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.adaptive << c.ownProcessor << " " << c.pauseNs);
+    EXPECT_EQ(SpinAdmission::leaves(c.adaptive, c.ownProcessor, c.pauseNs), c.leaves);
   }
 }
 
