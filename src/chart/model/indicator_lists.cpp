@@ -72,8 +72,11 @@ void copySeries(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& fro
 // Room for n points, with an eighth more when the arrays must grow, so that a line taking a bar at a
 // time moves its arrays seldom (the slots beyond the count stay key 0 and NaN).
 bool growTo(ZRXYDataSeries& series, int32_t n) {
-  if (series.capacity < n && !series.reserve(n + n / 8)) return false;
-  return series.reserve(n);
+  if (series.capacity >= n) {
+    series.dataCount = n;  // what reserve does when the arrays hold n already
+    return true;
+  }
+  return series.reserve(n + n / 8) && series.reserve(n);
 }
 
 // The same when only the points from `first` on changed since `into` was copied: the tail alone.
@@ -83,8 +86,10 @@ void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries&
     copySeries(into, from);
     return;
   }
-  std::copy(from.times + first, from.times + n, into->times + first);
-  std::copy(from.values + first, from.values + n, into->values + first);
+  for (int32_t i = first; i < n; ++i) {
+    into->times[i] = from.times[i];
+    into->values[i] = from.values[i];
+  }
 }
 
 ZRFormulaOutput& lineNamed(IndicatorResult& result, const std::string& name) {
@@ -160,12 +165,12 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
   IndicatorResults& results = isPrimary ? primaryResults : secondaryResults;
   // One indicator at one period: its result found or made, its formula reused or rebuilt, run, and
   // its lines brought up to date.
-  const auto calculate = [&](const ZRFormula& f, std::uint64_t key, int32_t p) {
-    IndicatorResult* result = nullptr;
-    for (const auto& r : results) {
-      if (namedBy(*r, f.name, key) && (!isPrimary || r->period == p)) {
-        result = r.get();
-        break;
+  // `searched`: the caller has looked for the result already and found `result` (null: none).
+  const auto calculate = [&](const ZRFormula& f, std::uint64_t key, int32_t p, IndicatorResult* result, bool searched) {
+    for (std::size_t i = 0; !searched && i < results.size(); ++i) {
+      if (namedBy(*results[i], f.name, key) && (!isPrimary || results[i]->period == p)) {
+        result = results[i].get();
+        searched = true;
       }
     }
     if (result == nullptr) {
@@ -226,18 +231,28 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
         dropResults(results, f->name, key, [](const IndicatorResult&) { return true; });
         continue;
       }
-      dropResults(results, f->name, key, [&](const IndicatorResult& r) {
-        return listed ? periods.count(r.period) == 0 : r.period != 0;
-      });
       if (listed) {
-        for (const int32_t p : periods) calculate(*f, key, p);
+        dropResults(results, f->name, key, [&](const IndicatorResult& r) { return periods.count(r.period) == 0; });
+        for (const int32_t p : periods) calculate(*f, key, p, nullptr, false);
       } else {
-        calculate(*f, key, 0);
+        // One pass drops the name's results at other periods and finds the one at the chart's (the
+        // first, as a forward search would).
+        IndicatorResult* own = nullptr;
+        for (auto i = results.size(); i-- > 0;) {
+          IndicatorResult& r = *results[i];
+          if (!namedBy(r, f->name, key)) continue;
+          if (r.period != 0) {
+            results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+          } else {
+            own = &r;
+          }
+        }
+        calculate(*f, key, 0, own, true);
       }
     } else if (!listed) {
-      calculate(*f, key, 0);
+      calculate(*f, key, 0, nullptr, false);
     } else if (!periods.empty()) {
-      calculate(*f, key, *periods.begin());
+      calculate(*f, key, *periods.begin(), nullptr, false);
     }
   }
   if (isPrimary && !incremental) sortIndicatorResults();
