@@ -81,8 +81,8 @@ bool growTo(ZRXYDataSeries& series, int32_t n) {
 
 // The same when only the points from `first` on changed since `into` was copied: the tail alone.
 void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& from, int32_t first) {
-  const int32_t n = from.count();
-  if (!into || first <= 0 || first > into->count() || into->count() > n || !growTo(*into, n)) {
+  const int32_t n = from.dataCount;
+  if (!into || first <= 0 || first > into->dataCount || into->dataCount > n || !growTo(*into, n)) {
     copySeries(into, from);
     return;
   }
@@ -183,7 +183,7 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
 
     std::vector<double>& values = paramValues_;
     values.clear();
-    const auto stored = indicatorParams.find(f.name);
+    const auto stored = f.parameters.empty() ? indicatorParams.end() : indicatorParams.find(f.name);
     for (const ZRFormulaParam& row : f.parameters) {
       double value = row.value;
       if (stored != indicatorParams.end()) {
