@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
@@ -27,11 +28,36 @@ bool validName(const char* name) { return name != nullptr && name[0] != '\0'; }
 
 std::string paramName(const ZRFormulaParam& row) { return std::string(row.name, ::strnlen(row.name, sizeof row.name)); }
 
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// The key a result keeps of its name, so that a list's lookups compare names only on a match: the
+// length in the top byte (never 0) and the first seven bytes below it, the whole name when it is no
+// longer than that.
+constexpr std::size_t kWholeNameInKey = 7;
+std::uint64_t nameKeyOf(const std::string& name) {
+  std::uint64_t key = (std::min<std::uint64_t>(name.size(), 254) + 1) << 56;
+  const std::size_t head = std::min(name.size(), kWholeNameInKey);
+  for (std::size_t i = 0; i < head; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return key;
+}
+
+bool namedBy(IndicatorResult& result, const std::string& name, std::uint64_t key) {
+  if (result.nameKey == 0) result.nameKey = nameKeyOf(result.name);
+  return result.nameKey == key && (name.size() <= kWholeNameInKey || sameText(result.name, name));
+}
+
 // Deletes every result of the name for which `drop` holds (scanning from the back).
 template <typename Drop>
-void dropResults(IndicatorResults& results, const std::string& name, Drop drop) {
+void dropResults(IndicatorResults& results, const std::string& name, std::uint64_t key, Drop drop) {
   for (auto i = results.size(); i-- > 0;)
-    if (results[i]->name == name && drop(*results[i])) results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+    if (namedBy(*results[i], name, key) && drop(*results[i])) results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+template <typename Drop>
+void dropResults(IndicatorResults& results, const std::string& name, Drop drop) {
+  dropResults(results, name, nameKeyOf(name), drop);
 }
 
 // Replaces `into` by a copy of `from` (cloned when there is none yet).
@@ -43,15 +69,27 @@ void copySeries(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& fro
   }
 }
 
+// Room for n points, with an eighth more when the arrays must grow, so that a line taking a bar at a
+// time moves its arrays seldom (the slots beyond the count stay key 0 and NaN).
+bool growTo(ZRXYDataSeries& series, int32_t n) {
+  if (series.capacity >= n) {
+    series.dataCount = n;  // what reserve does when the arrays hold n already
+    return true;
+  }
+  return series.reserve(n + n / 8) && series.reserve(n);
+}
+
 // The same when only the points from `first` on changed since `into` was copied: the tail alone.
 void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries& from, int32_t first) {
-  const int32_t n = from.count();
-  if (!into || first <= 0 || first > into->count() || into->count() > n || !into->reserve(n)) {
+  const int32_t n = from.dataCount;
+  if (!into || first <= 0 || first > into->dataCount || into->dataCount > n || !growTo(*into, n)) {
     copySeries(into, from);
     return;
   }
-  std::copy(from.times + first, from.times + n, into->times + first);
-  std::copy(from.values + first, from.values + n, into->values + first);
+  for (int32_t i = first; i < n; ++i) {
+    into->times[i] = from.times[i];
+    into->values[i] = from.values[i];
+  }
 }
 
 ZRFormulaOutput& lineNamed(IndicatorResult& result, const std::string& name) {
@@ -61,6 +99,28 @@ ZRFormulaOutput& lineNamed(IndicatorResult& result, const std::string& name) {
   line.name = name;
   line.borrowed = false;
   return line;
+}
+
+// The slots of a result against the formula's symbols now: a symbol kept keeps its line and the
+// style words copied into it; the symbols of a new program start without.
+void resolveSlots(IndicatorResult& result, const ZRFormulaParser& parser) {
+  const auto& symbols = parser.symbols();
+  const bool sameProgram = result.slotsProgram != nullptr && result.slotsProgram == result.formula->program;
+  std::size_t kept = 0;
+  if (sameProgram) {
+    while (kept < result.slots.size() && kept < symbols.size() && result.slots[kept].symbol == symbols[kept].get()) ++kept;
+  }
+  result.slots.resize(kept);
+  for (std::size_t i = kept; i < symbols.size(); ++i) result.slots.push_back({symbols[i].get(), nullptr, nullptr, nullptr});
+  result.slotsProgram = result.formula->program;
+  result.slotsSymbols = symbols.size();
+}
+
+// The chart's line a slot feeds, found or made by the output's name the first time. A symbol's
+// output is always filed under the symbol's own name, so the line stays the slot's.
+ZRFormulaOutput& slotLine(IndicatorResult& result, IndicatorResult::OutputSlot& slot, const ZRFormulaOutput& output) {
+  if (slot.line == nullptr) slot.line = &lineNamed(result, output.name);
+  return *slot.line;
 }
 
 template <typename List>
@@ -103,52 +163,28 @@ ZROHLCDataSerial* ZRContractStatistics::periodBarsFor(int32_t period) const {
 void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const std::vector<ZRFormula*>& formulas,
                                                   bool isPrimary, bool incremental) {
   IndicatorResults& results = isPrimary ? primaryResults : secondaryResults;
-  std::vector<std::pair<ZRFormula*, int32_t>> work;
-  work.reserve(formulas.size());
-  for (ZRFormula* f : formulas) {
-    if (f == nullptr) continue;
-    // A name without a period list of its own is computed at the chart's period (0) alone; only a
-    // listed one builds its set.
-    const bool listed = indicatorPeriods.count(f->name) != 0;
-    const std::set<int32_t> periods = listed ? computedPeriods(f->name) : std::set<int32_t>{};
-    const auto computed = [&](int32_t p) { return listed ? periods.count(p) != 0 : p == 0; };
-    if (isPrimary) {
-      if (hiddenIndicators.count(f->name) != 0) {
-        dropResults(results, f->name, [](const IndicatorResult&) { return true; });
-        continue;
-      }
-      if (listed) {
-        for (const int32_t p : periods) work.emplace_back(f, p);
-      } else {
-        work.emplace_back(f, 0);
-      }
-      dropResults(results, f->name, [&](const IndicatorResult& r) { return !computed(r.period); });
-    } else if (!listed) {
-      work.emplace_back(f, 0);
-    } else if (!periods.empty()) {
-      work.emplace_back(f, *periods.begin());
-    }
-  }
-
-  for (const auto& [f, p] : work) {
-    IndicatorResult* result = nullptr;
-    for (const auto& r : results) {
-      if (r->name == f->name && (!isPrimary || r->period == p)) {
-        result = r.get();
-        break;
+  // One indicator at one period: its result found or made, its formula reused or rebuilt, run, and
+  // its lines brought up to date.
+  // `searched`: the caller has looked for the result already and found `result` (null: none).
+  const auto calculate = [&](const ZRFormula& f, std::uint64_t key, int32_t p, IndicatorResult* result, bool searched) {
+    for (std::size_t i = 0; !searched && i < results.size(); ++i) {
+      if (namedBy(*results[i], f.name, key) && (!isPrimary || results[i]->period == p)) {
+        result = results[i].get();
+        searched = true;
       }
     }
     if (result == nullptr) {
       results.push_back(std::make_unique<IndicatorResult>());
       result = results.back().get();
-      result->name = f->name;
+      result->name = f.name;
+      result->nameKey = key;
       if (isPrimary) result->period = p;
     }
 
     std::vector<double>& values = paramValues_;
     values.clear();
-    const auto stored = indicatorParams.find(f->name);
-    for (const ZRFormulaParam& row : f->parameters) {
+    const auto stored = f.parameters.empty() ? indicatorParams.end() : indicatorParams.find(f.name);
+    for (const ZRFormulaParam& row : f.parameters) {
       double value = row.value;
       if (stored != indicatorParams.end()) {
         const auto v = stored->second.find(paramName(row));
@@ -158,25 +194,66 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
     }
 
     const ZRFormula* held = result->formula.get();
-    bool reuse = held != nullptr && held->content == f->content && held->param_content == f->param_content &&
-                 result->period == p && held->parameters.size() == values.size();
+    bool reuse = held != nullptr && result->period == p && held->parameters.size() == values.size() &&
+                 sameText(held->content, f.content) && sameText(held->param_content, f.param_content);
     for (std::size_t k = 0; reuse && k < values.size(); ++k) reuse = held->parameters[k].value == values[k];
     if (!reuse) {
-      auto fresh = std::make_unique<ZRFormula>(f->name.c_str(), f->content.c_str(), f->param_content.c_str());
-      if (f->indicator_type == 1 || f->indicator_type == 2) fresh->setType(f->indicator_type);
-      fresh->is_primary = f->is_primary;
-      fresh->is_system = f->is_system;
+      auto fresh = std::make_unique<ZRFormula>(f.name.c_str(), f.content.c_str(), f.param_content.c_str());
+      if (f.indicator_type == 1 || f.indicator_type == 2) fresh->setType(f.indicator_type);
+      fresh->is_primary = f.is_primary;
+      fresh->is_system = f.is_system;
       for (std::size_t k = 0; k < values.size() && k < fresh->parameters.size(); ++k) fresh->parameters[k].value = values[k];
       result->formula = std::move(fresh);
       result->outputs.clear();
+      result->slots.clear();
+      result->slotsProgram = nullptr;
     }
     result->period = p;
     ZROHLCDataSerial* periodBars = periodBarsFor(p);
     ZRFormula& formula = *result->formula;
+    // A run that compiles makes new symbols: the slots of the old ones go.
+    if (formula.program == nullptr) result->slotsProgram = nullptr;
     if (!incremental) formula.lastCount = -1;
     formula.bars = periodBars != nullptr ? periodBars : bars;
     formula.run();
     copyOutputs(*result, bars, periodBars != nullptr);
+  };
+
+  for (ZRFormula* f : formulas) {
+    if (f == nullptr) continue;
+    const std::uint64_t key = nameKeyOf(f->name);
+    // A name without a period list of its own is computed at the chart's period (0) alone; only a
+    // listed one builds its set.
+    const bool listed = indicatorPeriods.count(f->name) != 0;
+    const std::set<int32_t> periods = listed ? computedPeriods(f->name) : std::set<int32_t>{};
+    if (isPrimary) {
+      if (hiddenIndicators.count(f->name) != 0) {
+        dropResults(results, f->name, key, [](const IndicatorResult&) { return true; });
+        continue;
+      }
+      if (listed) {
+        dropResults(results, f->name, key, [&](const IndicatorResult& r) { return periods.count(r.period) == 0; });
+        for (const int32_t p : periods) calculate(*f, key, p, nullptr, false);
+      } else {
+        // One pass drops the name's results at other periods and finds the one at the chart's (the
+        // first, as a forward search would).
+        IndicatorResult* own = nullptr;
+        for (auto i = results.size(); i-- > 0;) {
+          IndicatorResult& r = *results[i];
+          if (!namedBy(r, f->name, key)) continue;
+          if (r.period != 0) {
+            results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+          } else {
+            own = &r;
+          }
+        }
+        calculate(*f, key, 0, own, true);
+      }
+    } else if (!listed) {
+      calculate(*f, key, 0, nullptr, false);
+    } else if (!periods.empty()) {
+      calculate(*f, key, *periods.begin(), nullptr, false);
+    }
   }
   if (isPrimary && !incremental) sortIndicatorResults();
 }
@@ -184,22 +261,27 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
 void ZRContractStatistics::copyOutputs(IndicatorResult& result, const ZROHLCDataSerial* bars, bool resample) {
   const ZRFormulaParser* parser = result.formula->parser();
   if (parser == nullptr) return;
-  for (const auto& symbol : parser->symbols()) {
-    const ZRFormulaOutput* output = symbol->output.get();
+  const ZRFormulaNode* program = result.formula->program;
+  if (program == nullptr || result.slotsProgram != program || result.slotsSymbols != parser->symbols().size())
+    resolveSlots(result, *parser);
+  if (program == nullptr) result.slotsProgram = nullptr;
+  for (IndicatorResult::OutputSlot& slot : result.slots) {
+    const ZRFormulaSymbol& symbol = *slot.symbol;
+    const ZRFormulaOutput* output = symbol.output.get();
     if (output == nullptr) continue;
     ZRFormulaOutput* line = nullptr;
-    if (symbol->kind == kSymOutput && output->mainSeries) {
-      line = &lineNamed(result, output->name);
-      line->text = output->text;
+    if (symbol.kind == kSymOutput && output->mainSeries) {
+      line = &slotLine(result, slot, *output);
+      if (!sameText(line->text, output->text)) line->text = output->text;
       const ZRXYDataSeries* source = output->mainSeries.get();
       if (resample) {
         copySeries(line->mainSeries, *resampleToDisplayBars(source, bars, true));
       } else {
-        copySeriesTail(line->mainSeries, *source, symbol->changedFrom);
+        copySeriesTail(line->mainSeries, *source, symbol.changedFrom);
       }
       line->drawCode = 0;
-    } else if (symbol->kind == kSymDrawing && output->arguments[0]) {
-      line = &lineNamed(result, output->name);
+    } else if (symbol.kind == kSymDrawing && output->arguments[0]) {
+      line = &slotLine(result, slot, *output);
       line->text = output->text;
       auto copyPart = [&](std::shared_ptr<ZRXYDataSeries>& into, const std::shared_ptr<ZRXYDataSeries>& from) {
         if (!from) return;
@@ -215,7 +297,13 @@ void ZRContractStatistics::copyOutputs(IndicatorResult& result, const ZROHLCData
       line->styleValues[1] = output->styleValues[1];
       line->drawCode = output->drawCode != 0 ? output->drawCode : 12;
     }
-    if (line != nullptr && symbol->styles) line->styles = symbol->styles->copy();
+    // The style words are copied again only when the symbol holds other ones than were copied last.
+    if (line != nullptr && symbol.styles &&
+        (slot.stylesCopied != symbol.styles.get() || slot.stylesStatement != symbol.stylesOf || !line->styles)) {
+      line->styles = symbol.styles->copy();
+      slot.stylesCopied = symbol.styles.get();
+      slot.stylesStatement = symbol.stylesOf;
+    }
   }
 }
 

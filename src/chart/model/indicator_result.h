@@ -2,7 +2,12 @@
 // One computed indicator of a chart at one period: its own formula instance (compiled once and run
 // incrementally while its texts, period and parameter values stay), and the chart's copies of the
 // formula's output lines, put onto the chart's bars. The chart model owns its results.
+//
+// Besides, what a new bar needs so that its cost follows what changed: the name's key for the list's
+// lookups and, per symbol of the formula, the chart's line it feeds (resolved once per compiled
+// program and whenever the formula declares further symbols; dropped with the formula).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +15,8 @@
 
 #include "db/zr_formula.h"
 #include "formula/formula_output.h"
+
+struct ZRFormulaSymbol;
 
 namespace chart::model {
 
@@ -21,6 +28,19 @@ struct IndicatorResult {
 
   // The output line of that name, or null.
   ZRFormulaOutput* outputNamed(const std::string& lineName) const;
+
+  // One symbol of the formula and the line of `outputs` it feeds (null until it first feeds one);
+  // the style words last copied into that line and the statement they came from.
+  struct OutputSlot {
+    const ZRFormulaSymbol* symbol = nullptr;
+    ZRFormulaOutput* line = nullptr;
+    const void* stylesCopied = nullptr;
+    const void* stylesStatement = nullptr;
+  };
+  std::uint64_t nameKey = 0;           // a key of `name` for the lists' lookups; 0 until first needed
+  std::vector<OutputSlot> slots;       // in the order of the formula's symbols
+  const void* slotsProgram = nullptr;  // the compiled program the slots belong to; null: none
+  std::size_t slotsSymbols = 0;        // how many symbols the formula had when they were resolved
 };
 
 using IndicatorResults = std::vector<std::unique_ptr<IndicatorResult>>;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart_model_fixture.h"
@@ -285,6 +289,105 @@ TEST_F(IndicatorListsTest, IncrementalRunAfterNewBarsEqualsAFullOne) {
     EXPECT_EQ(s.count(), model->displaySeries->count());
     for (int32_t i = 0; i < s.count(); ++i) EXPECT_DOUBLE_EQ(incremental[k][static_cast<std::size_t>(i)], s.values[i]) << k << " " << i;
   }
+}
+
+// What a chart line shows, in a form two runs can be compared by: texts, draw code, style words and
+// every point of its series.
+std::string describeLine(const ZRFormulaOutput& line) {
+  std::string out = line.name + "|" + line.text + "|" + line.text2 + "|" + line.text3 + "|" +
+                    std::to_string(line.drawCode) + "|" + std::to_string(line.number1) + "|" +
+                    std::to_string(line.number2) + "|" + std::to_string(line.styleValues[0]) + "," +
+                    std::to_string(line.styleValues[1]) + "|styles";
+  for (const ZRFormulaNode* word = line.styles.get(); word != nullptr; word = word->style.get()) out += " " + word->text;
+  const auto series = [&](const char* label, const std::shared_ptr<tillerbay::ZRXYDataSeries>& s) {
+    if (!s) return;
+    out += std::string("|") + label + ":" + std::to_string(s->count());
+    for (int32_t i = 0; i < s->count(); ++i) {
+      out += " " + std::to_string(s->times[i]) + "=";
+      out += std::isnan(s->values[i]) ? std::string("nan") : std::to_string(s->values[i]);
+    }
+  };
+  series("main", line.mainSeries);
+  for (int k = 0; k < 4; ++k) series("arg", line.arguments[k]);
+  return out;
+}
+
+std::vector<std::string> describeResults(const chart::model::IndicatorResults& results) {
+  std::vector<std::string> out;
+  for (const auto& r : results) {
+    out.push_back(r->name + "@" + std::to_string(r->period) + " lines " + std::to_string(r->outputs.size()));
+    for (const auto& line : r->outputs) out.push_back(describeLine(*line));
+  }
+  return out;
+}
+
+TEST_F(IndicatorListsTest, ResultsAfterNewBarsAndTicksEqualAFullRecalculation) {
+  formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;", "", 1};
+  formulaLibrary()["SUBA"] = {"S:H-L;", "", 0};
+  formulaLibrary()["SUB2"] = {"D:C-O;\nM:MA(C,3),COLORSTICK;", "", 0};
+  struct Case {
+    const char* label;
+    std::vector<const char*> indicators;
+    std::map<std::string, std::set<int32_t>> periods;
+    const char* edited;     // the indicator whose formula is edited halfway, or null
+    const char* editedText;
+  } cases[] = {
+      {"plain lines", {"MAC", "MB", "MC", "SUBA"}, {}, nullptr, nullptr},
+      {"style words and a drawing", {"STY", "MAC", "SUB2"}, {}, nullptr, nullptr},
+      {"a coarser period beside the chart's", {"MAC", "MB", "SUBA"}, {{"MAC", {0, 10}}, {"SUBA", {0, 8}}}, nullptr, nullptr},
+      {"outputs renamed and more of them", {"MAC", "MB", "SUBA"}, {}, "MB", "B2:C+2;\nB3:C-1,COLORRED;"},
+      {"fewer outputs, the drawing gone", {"STY", "MB", "SUBA"}, {}, "STY", "A:C*2;"},
+      {"a secondary formula's outputs change", {"MAC", "SUB2"}, {}, "SUB2", "W:(C-O)*2,COLORSTICK;"},
+  };
+  // Ticks into the last bar and new bars, an incremental run after each.
+  const double prices[] = {3050, 3060, 3070, 3080, 3040, 3090, 3020, 3100};
+  const int32_t times[] = {cst(9, 44) + 30, cst(9, 44) + 40, cst(9, 45) + 30, cst(9, 46) + 30,
+                           cst(9, 46) + 45, cst(9, 47) + 30, cst(9, 47) + 50, cst(9, 48) + 10};
+  const auto originals = formulaLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    formulaLibrary() = originals;
+    model = modelShowing(*rb, 6);
+    for (const char* name : c.indicators) add(name);
+    for (const auto& [name, set] : c.periods) model->indicatorPeriods[name] = set;
+    calculate();
+    for (int k = 0; k < 8; ++k) {
+      if (k == 4 && c.edited != nullptr) {
+        formulaLibrary()[c.edited].text = c.editedText;
+        std::lock_guard lock(model->seriesMutex);
+        ASSERT_GT(model->reloadIndicatorFormula(c.edited), 0);
+      }
+      model->baseSeries->mergeBar(times[k], prices[k], prices[k], prices[k], prices[k], 1);
+      calculate(true);
+    }
+    const std::vector<std::string> primary = describeResults(model->primaryResults);
+    const std::vector<std::string> secondary = describeResults(model->secondaryResults);
+    ASSERT_FALSE(primary.empty());
+    ASSERT_FALSE(secondary.empty());
+    // A full recalculation from nothing: new results, new formula instances, new lines.
+    {
+      std::lock_guard lock(model->seriesMutex);
+      model->primaryResults.clear();
+      model->secondaryResults.clear();
+    }
+    calculate();
+    EXPECT_EQ(describeResults(model->primaryResults), primary);
+    EXPECT_EQ(describeResults(model->secondaryResults), secondary);
+    for (const auto* list : {&model->primaryResults, &model->secondaryResults})
+      for (const auto& r : *list) EXPECT_FALSE(r->outputs.empty()) << r->name;
+    if (c.edited != nullptr) {
+      // The edit shows: the lines are those of the new text.
+      bool found = false;
+      for (const auto* list : {&model->primaryResults, &model->secondaryResults})
+        for (const auto& r : *list)
+          if (r->name == c.edited) {
+            found = true;
+            EXPECT_EQ(r->formula->content, c.editedText);
+          }
+      EXPECT_TRUE(found);
+    }
+  }
+  formulaLibrary() = originals;
 }
 
 TEST_F(IndicatorListsTest, DrawnLinesCarryTheirStyleWordsAndDrawingRecords) {
