@@ -23,6 +23,18 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr COLORREF kRise = 0x3232FF, kFall = 0x35AC35;
+
+// The measured size of a text drawn through its kept layout (made from the whole text with the same
+// 1000 x 100 box the measurement uses): the layout's own metrics, rounded up, saving the cache's
+// lookup. A text the layout cut short, or one that measures empty, goes to the measurement cache.
+gfx::SIZE keptLayoutExtent(D3DWindowContext* ctx, const TextFormat* format, const char* utf8,
+                           const gfx::TextLayout& layout) {
+  if (std::strlen(utf8) < kMeasureKeyTextBytes) {
+    const gfx::TextMetrics m = layout.GetMetrics();
+    if (m.width > 0) return gfx::SIZE{static_cast<int32_t>(std::ceil(m.width)), static_cast<int32_t>(std::ceil(m.height))};
+  }
+  return measureTextCached(ctx, format, utf8);
+}
 constexpr float kPi = 3.14159265358979323846f;
 
 gfx::DeviceContext* targetOf(D3DWindowContext* ctx) {
@@ -322,7 +334,7 @@ void d2dDrawTextAt(D3DWindowContext* ctx, const char* utf8, PointF anchor, COLOR
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const PointF at{alignX(anchor.x, static_cast<float>(size.cx), hAlign), alignY(anchor.y, static_cast<float>(size.cy), vAlign)};
   const gfx::Matrix3x2F saved = target->GetTransform();
   if (angleDegrees != 0) target->SetTransform(gfx::Matrix3x2F::Rotation(angleDegrees, anchor) * saved);
@@ -345,7 +357,7 @@ void d2dDrawTextWithBackground(D3DWindowContext* ctx, const char* utf8, PointF a
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
   const float x = alignX(anchor.x, w, hAlign);
   const float y = anchorIsTop ? anchor.y : anchor.y - h / 2;
@@ -369,7 +381,7 @@ void d2dDrawTextBox(D3DWindowContext* ctx, const char* utf8, const RectF& rect, 
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const PointF at{(rect.left + rect.right) / 2 - size.cx / 2.0f, (rect.top + rect.bottom) / 2 - size.cy / 2.0f};
   BrushAt text(ctx, textColour, 1.0f);
   if (text) target->DrawTextLayout(at, *layout, *text);

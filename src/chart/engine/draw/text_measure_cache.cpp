@@ -37,11 +37,11 @@ struct MeasureKey {
 
 uint64_t hashOf(const MeasureKey& k) {
   uint64_t h = 0;
-  hashCombine(h, fnv1a64(k.family, k.familyLength * sizeof(char16_t)));
+  hashCombine(h, hashBytes(k.family, k.familyLength * sizeof(char16_t)));
   hashCombine(h, fnv1a64OfFloat(k.size));
   hashCombine(h, fnv1a64Of(k.weight));
   hashCombine(h, fnv1a64Of(k.style));
-  hashCombine(h, fnv1a64(k.text, k.length));
+  hashCombine(h, hashBytes(k.text, k.length));
   return h;
 }
 
@@ -78,7 +78,7 @@ struct LayoutKey {
 };
 struct LayoutKeyHash {
   size_t operator()(const LayoutKey& k) const {
-    uint64_t h = fnv1a64(k.text.data(), k.text.size());
+    uint64_t h = hashBytes(k.text.data(), k.text.size());
     hashCombine(h, fnv1a64Of(k.format));
     hashCombine(h, fnv1a64OfFloat(k.maxWidth));
     hashCombine(h, fnv1a64OfFloat(k.maxHeight));
