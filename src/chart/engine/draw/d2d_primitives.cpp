@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/engine/draw/icons.h"
+#include "chart/engine/draw/key_hash.h"
 #include "chart/engine/draw/named_images.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -34,6 +36,47 @@ gfx::SIZE keptLayoutExtent(D3DWindowContext* ctx, const TextFormat* format, cons
     if (m.width > 0) return gfx::SIZE{static_cast<int32_t>(std::ceil(m.width)), static_cast<int32_t>(std::ceil(m.height))};
   }
   return measureTextCached(ctx, format, utf8);
+}
+
+// A filled figure through the points, closed; null when it cannot be made.
+std::shared_ptr<gfx::PathGeometry> closedPolygon(const PointF* points, int count) {
+  auto geometry = gfx::Factory::instance().CreatePathGeometry();
+  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
+  if (sink == nullptr) return nullptr;
+  sink->BeginFigure(points[0], gfx::FigureBegin::Filled);
+  sink->AddLines(points + 1, count - 1);
+  sink->EndFigure(gfx::FigureEnd::Closed);
+  if (!gfx::SUCCEEDED(sink->Close())) return nullptr;
+  return geometry;
+}
+
+// Filled polygons of up to eight corners keep their geometry between frames (a price tag or a marker
+// drawn at the same place again): up to 256 of them, all dropped when the table is full. Corners are
+// compared bit for bit. UI thread only.
+constexpr int kKeptPolygonCorners = 8;
+constexpr size_t kKeptPolygons = 256;
+
+struct PolygonKey {
+  int32_t count = 0;
+  PointF points[kKeptPolygonCorners]{};
+  bool operator==(const PolygonKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(sizeof(PolygonKey) == sizeof(int32_t) + kKeptPolygonCorners * sizeof(PointF));
+struct PolygonKeyHash {
+  size_t operator()(const PolygonKey& k) const { return static_cast<size_t>(hashBytes(&k, sizeof k)); }
+};
+
+const gfx::PathGeometry* keptPolygon(const PointF* points, int count) {
+  if (count > kKeptPolygonCorners) return nullptr;
+  static auto* kept = new std::unordered_map<PolygonKey, std::shared_ptr<gfx::PathGeometry>, PolygonKeyHash>;
+  PolygonKey key;
+  key.count = count;
+  std::memcpy(key.points, points, static_cast<size_t>(count) * sizeof(PointF));
+  if (auto it = kept->find(key); it != kept->end()) return it->second.get();
+  auto geometry = closedPolygon(points, count);
+  if (!geometry) return nullptr;
+  if (kept->size() >= kKeptPolygons) kept->clear();
+  return kept->emplace(key, std::move(geometry)).first->second.get();
 }
 constexpr float kPi = 3.14159265358979323846f;
 
@@ -300,14 +343,15 @@ void d2dDrawPieSlice(D3DWindowContext* ctx, PointF c, float radius, float stroke
 void d2dFillPolygon(D3DWindowContext* ctx, const PointF* points, int count, COLORREF colour, float opacity) {
   gfx::DeviceContext* target = targetOf(ctx);
   if (target == nullptr || points == nullptr || count <= 2) return;
-  auto geometry = gfx::Factory::instance().CreatePathGeometry();
-  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
-  if (sink == nullptr) return;
-  sink->BeginFigure(points[0], gfx::FigureBegin::Filled);
-  sink->AddLines(points + 1, count - 1);
-  sink->EndFigure(gfx::FigureEnd::Closed);
+  const gfx::PathGeometry* geometry = keptPolygon(points, count);
+  std::shared_ptr<gfx::PathGeometry> fresh;
+  if (geometry == nullptr) {
+    fresh = closedPolygon(points, count);
+    geometry = fresh.get();
+  }
+  if (geometry == nullptr) return;
   BrushAt brush(ctx, colour, opacity);
-  if (gfx::SUCCEEDED(sink->Close()) && brush) target->FillGeometry(*geometry, *brush);
+  if (brush) target->FillGeometry(*geometry, *brush);
 }
 
 void d2dFillPointedTag(D3DWindowContext* ctx, PointF p0, PointF p1, float tipLength, COLORREF colour) {
