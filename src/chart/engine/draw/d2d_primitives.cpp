@@ -38,16 +38,15 @@ gfx::SIZE keptLayoutExtent(D3DWindowContext* ctx, const TextFormat* format, cons
   return measureTextCached(ctx, format, utf8);
 }
 
-// A filled figure through the points, closed; null when it cannot be made.
-std::shared_ptr<gfx::PathGeometry> closedPolygon(const PointF* points, int count) {
+// One figure through the points, filled and closed or hollow and open; null when it cannot be made.
+std::shared_ptr<gfx::PathGeometry> figureGeometry(const PointF* points, int count, bool filled) {
   auto geometry = gfx::Factory::instance().CreatePathGeometry();
   gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
   if (sink == nullptr) return nullptr;
-  sink->BeginFigure(points[0], gfx::FigureBegin::Filled);
+  sink->BeginFigure(points[0], filled ? gfx::FigureBegin::Filled : gfx::FigureBegin::Hollow);
   sink->AddLines(points + 1, count - 1);
-  sink->EndFigure(gfx::FigureEnd::Closed);
-  if (!gfx::SUCCEEDED(sink->Close())) return nullptr;
-  return geometry;
+  sink->EndFigure(filled ? gfx::FigureEnd::Closed : gfx::FigureEnd::Open);
+  return gfx::SUCCEEDED(sink->Close()) ? geometry : nullptr;
 }
 
 // Filled polygons of up to eight corners keep their geometry between frames (a price tag or a marker
@@ -73,7 +72,7 @@ const gfx::PathGeometry* keptPolygon(const PointF* points, int count) {
   key.count = count;
   std::memcpy(key.points, points, static_cast<size_t>(count) * sizeof(PointF));
   if (auto it = kept->find(key); it != kept->end()) return it->second.get();
-  auto geometry = closedPolygon(points, count);
+  auto geometry = figureGeometry(points, count, true);
   if (!geometry) return nullptr;
   if (kept->size() >= kKeptPolygons) kept->clear();
   return kept->emplace(key, std::move(geometry)).first->second.get();
@@ -104,13 +103,7 @@ class BrushAt {
 };
 
 std::shared_ptr<gfx::PathGeometry> polylineGeometry(const PointF* points, int count) {
-  auto geometry = gfx::Factory::instance().CreatePathGeometry();
-  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
-  if (sink == nullptr) return nullptr;
-  sink->BeginFigure(points[0], gfx::FigureBegin::Hollow);
-  sink->AddLines(points + 1, count - 1);
-  sink->EndFigure(gfx::FigureEnd::Open);
-  return gfx::SUCCEEDED(sink->Close()) ? geometry : nullptr;
+  return figureGeometry(points, count, false);
 }
 
 // The atlas style of a format: 0 small, 1 body (normal), 2 decorative (emphasis); -1 for other formats.
@@ -346,7 +339,7 @@ void d2dFillPolygon(D3DWindowContext* ctx, const PointF* points, int count, COLO
   const gfx::PathGeometry* geometry = keptPolygon(points, count);
   std::shared_ptr<gfx::PathGeometry> fresh;
   if (geometry == nullptr) {
-    fresh = closedPolygon(points, count);
+    fresh = figureGeometry(points, count, true);
     geometry = fresh.get();
   }
   if (geometry == nullptr) return;
