@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/engine/draw/icons.h"
+#include "chart/engine/draw/key_hash.h"
 #include "chart/engine/draw/named_images.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_window_context.h"
@@ -23,6 +25,58 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr COLORREF kRise = 0x3232FF, kFall = 0x35AC35;
+
+// The measured size of a text drawn through its kept layout (made from the whole text with the same
+// 1000 x 100 box the measurement uses): the layout's own metrics, rounded up, saving the cache's
+// lookup. A text the layout cut short, or one that measures empty, goes to the measurement cache.
+gfx::SIZE keptLayoutExtent(D3DWindowContext* ctx, const TextFormat* format, const char* utf8,
+                           const gfx::TextLayout& layout) {
+  if (std::strlen(utf8) < kMeasureKeyTextBytes) {
+    const gfx::TextMetrics m = layout.GetMetrics();
+    if (m.width > 0) return gfx::SIZE{static_cast<int32_t>(std::ceil(m.width)), static_cast<int32_t>(std::ceil(m.height))};
+  }
+  return measureTextCached(ctx, format, utf8);
+}
+
+// One figure through the points, filled and closed or hollow and open; null when it cannot be made.
+std::shared_ptr<gfx::PathGeometry> figureGeometry(const PointF* points, int count, bool filled) {
+  auto geometry = gfx::Factory::instance().CreatePathGeometry();
+  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
+  if (sink == nullptr) return nullptr;
+  sink->BeginFigure(points[0], filled ? gfx::FigureBegin::Filled : gfx::FigureBegin::Hollow);
+  sink->AddLines(points + 1, count - 1);
+  sink->EndFigure(filled ? gfx::FigureEnd::Closed : gfx::FigureEnd::Open);
+  return gfx::SUCCEEDED(sink->Close()) ? geometry : nullptr;
+}
+
+// Filled polygons of up to eight corners keep their geometry between frames (a price tag or a marker
+// drawn at the same place again): up to 256 of them, all dropped when the table is full. Corners are
+// compared bit for bit. UI thread only.
+constexpr int kKeptPolygonCorners = 8;
+constexpr size_t kKeptPolygons = 256;
+
+struct PolygonKey {
+  int32_t count = 0;
+  PointF points[kKeptPolygonCorners]{};
+  bool operator==(const PolygonKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(sizeof(PolygonKey) == sizeof(int32_t) + kKeptPolygonCorners * sizeof(PointF));
+struct PolygonKeyHash {
+  size_t operator()(const PolygonKey& k) const { return static_cast<size_t>(hashBytes(&k, sizeof k)); }
+};
+
+const gfx::PathGeometry* keptPolygon(const PointF* points, int count) {
+  if (count > kKeptPolygonCorners) return nullptr;
+  static auto* kept = new std::unordered_map<PolygonKey, std::shared_ptr<gfx::PathGeometry>, PolygonKeyHash>;
+  PolygonKey key;
+  key.count = count;
+  std::memcpy(key.points, points, static_cast<size_t>(count) * sizeof(PointF));
+  if (auto it = kept->find(key); it != kept->end()) return it->second.get();
+  auto geometry = figureGeometry(points, count, true);
+  if (!geometry) return nullptr;
+  if (kept->size() >= kKeptPolygons) kept->clear();
+  return kept->emplace(key, std::move(geometry)).first->second.get();
+}
 constexpr float kPi = 3.14159265358979323846f;
 
 gfx::DeviceContext* targetOf(D3DWindowContext* ctx) {
@@ -49,13 +103,7 @@ class BrushAt {
 };
 
 std::shared_ptr<gfx::PathGeometry> polylineGeometry(const PointF* points, int count) {
-  auto geometry = gfx::Factory::instance().CreatePathGeometry();
-  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
-  if (sink == nullptr) return nullptr;
-  sink->BeginFigure(points[0], gfx::FigureBegin::Hollow);
-  sink->AddLines(points + 1, count - 1);
-  sink->EndFigure(gfx::FigureEnd::Open);
-  return gfx::SUCCEEDED(sink->Close()) ? geometry : nullptr;
+  return figureGeometry(points, count, false);
 }
 
 // The atlas style of a format: 0 small, 1 body (normal), 2 decorative (emphasis); -1 for other formats.
@@ -288,14 +336,15 @@ void d2dDrawPieSlice(D3DWindowContext* ctx, PointF c, float radius, float stroke
 void d2dFillPolygon(D3DWindowContext* ctx, const PointF* points, int count, COLORREF colour, float opacity) {
   gfx::DeviceContext* target = targetOf(ctx);
   if (target == nullptr || points == nullptr || count <= 2) return;
-  auto geometry = gfx::Factory::instance().CreatePathGeometry();
-  gfx::GeometrySink* sink = geometry ? geometry->Open() : nullptr;
-  if (sink == nullptr) return;
-  sink->BeginFigure(points[0], gfx::FigureBegin::Filled);
-  sink->AddLines(points + 1, count - 1);
-  sink->EndFigure(gfx::FigureEnd::Closed);
+  const gfx::PathGeometry* geometry = keptPolygon(points, count);
+  std::shared_ptr<gfx::PathGeometry> fresh;
+  if (geometry == nullptr) {
+    fresh = figureGeometry(points, count, true);
+    geometry = fresh.get();
+  }
+  if (geometry == nullptr) return;
   BrushAt brush(ctx, colour, opacity);
-  if (gfx::SUCCEEDED(sink->Close()) && brush) target->FillGeometry(*geometry, *brush);
+  if (brush) target->FillGeometry(*geometry, *brush);
 }
 
 void d2dFillPointedTag(D3DWindowContext* ctx, PointF p0, PointF p1, float tipLength, COLORREF colour) {
@@ -322,7 +371,7 @@ void d2dDrawTextAt(D3DWindowContext* ctx, const char* utf8, PointF anchor, COLOR
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const PointF at{alignX(anchor.x, static_cast<float>(size.cx), hAlign), alignY(anchor.y, static_cast<float>(size.cy), vAlign)};
   const gfx::Matrix3x2F saved = target->GetTransform();
   if (angleDegrees != 0) target->SetTransform(gfx::Matrix3x2F::Rotation(angleDegrees, anchor) * saved);
@@ -345,7 +394,7 @@ void d2dDrawTextWithBackground(D3DWindowContext* ctx, const char* utf8, PointF a
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
   const float x = alignX(anchor.x, w, hAlign);
   const float y = anchorIsTop ? anchor.y : anchor.y - h / 2;
@@ -369,7 +418,7 @@ void d2dDrawTextBox(D3DWindowContext* ctx, const char* utf8, const RectF& rect, 
   }
   const gfx::TextLayout* layout = getCachedTextLayout(ctx, utf8, format, 1000, 100);
   if (layout == nullptr) return;
-  const gfx::SIZE size = measureTextCached(ctx, format, utf8);
+  const gfx::SIZE size = keptLayoutExtent(ctx, format, utf8, *layout);
   const PointF at{(rect.left + rect.right) / 2 - size.cx / 2.0f, (rect.top + rect.bottom) / 2 - size.cy / 2.0f};
   BrushAt text(ctx, textColour, 1.0f);
   if (text) target->DrawTextLayout(at, *layout, *text);

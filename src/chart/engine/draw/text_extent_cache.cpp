@@ -31,7 +31,7 @@ uint64_t hashOf(const ExtentKey& k) {
   uint64_t h = 0;
   hashCombine(h, fnv1a64Of(k.font));
   hashCombine(h, fnv1a64Of(k.length));
-  for (size_t i = 0; i < k.length; ++i) hashCombine(h, fnv1a64(&k.text[i], 1));
+  hashCombine(h, hashBytes(k.text, k.length));
   return h;
 }
 

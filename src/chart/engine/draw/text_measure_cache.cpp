@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "chart/engine/draw/key_hash.h"
@@ -37,11 +38,11 @@ struct MeasureKey {
 
 uint64_t hashOf(const MeasureKey& k) {
   uint64_t h = 0;
-  hashCombine(h, fnv1a64(k.family, k.familyLength * sizeof(char16_t)));
+  hashCombine(h, hashBytes(k.family, k.familyLength * sizeof(char16_t)));
   hashCombine(h, fnv1a64OfFloat(k.size));
   hashCombine(h, fnv1a64Of(k.weight));
   hashCombine(h, fnv1a64Of(k.style));
-  hashCombine(h, fnv1a64(k.text, k.length));
+  hashCombine(h, hashBytes(k.text, k.length));
   return h;
 }
 
@@ -76,17 +77,39 @@ struct LayoutKey {
   float maxWidth, maxHeight;
   bool operator==(const LayoutKey&) const = default;
 };
+// What a lookup is made with: the text is not copied unless a layout is made for it.
+struct LayoutKeyView {
+  std::string_view text;
+  const gfx::TextFormat* format;
+  float maxWidth, maxHeight;
+};
+uint64_t layoutHash(std::string_view text, const gfx::TextFormat* format, float maxWidth, float maxHeight) {
+  uint64_t h = hashBytes(text.data(), text.size());
+  hashCombine(h, fnv1a64Of(format));
+  hashCombine(h, fnv1a64OfFloat(maxWidth));
+  hashCombine(h, fnv1a64OfFloat(maxHeight));
+  return h;
+}
 struct LayoutKeyHash {
+  using is_transparent = void;
   size_t operator()(const LayoutKey& k) const {
-    uint64_t h = fnv1a64(k.text.data(), k.text.size());
-    hashCombine(h, fnv1a64Of(k.format));
-    hashCombine(h, fnv1a64OfFloat(k.maxWidth));
-    hashCombine(h, fnv1a64OfFloat(k.maxHeight));
-    return static_cast<size_t>(h);
+    return static_cast<size_t>(layoutHash(k.text, k.format, k.maxWidth, k.maxHeight));
+  }
+  size_t operator()(const LayoutKeyView& k) const {
+    return static_cast<size_t>(layoutHash(k.text, k.format, k.maxWidth, k.maxHeight));
   }
 };
-std::unordered_map<LayoutKey, std::shared_ptr<gfx::TextLayout>, LayoutKeyHash>& layouts() {
-  static auto* map = new std::unordered_map<LayoutKey, std::shared_ptr<gfx::TextLayout>, LayoutKeyHash>;
+struct LayoutKeyEqual {
+  using is_transparent = void;
+  bool operator()(const LayoutKey& a, const LayoutKey& b) const { return a == b; }
+  bool operator()(const LayoutKeyView& a, const LayoutKey& b) const {
+    return a.text == b.text && a.format == b.format && a.maxWidth == b.maxWidth && a.maxHeight == b.maxHeight;
+  }
+  bool operator()(const LayoutKey& a, const LayoutKeyView& b) const { return (*this)(b, a); }
+};
+using LayoutMap = std::unordered_map<LayoutKey, std::shared_ptr<gfx::TextLayout>, LayoutKeyHash, LayoutKeyEqual>;
+LayoutMap& layouts() {
+  static auto* map = new LayoutMap;
   return *map;
 }
 
@@ -128,8 +151,8 @@ const gfx::TextLayout* getCachedTextLayout(D3DWindowContext* ctx, const char* ut
                                            float maxWidth, float maxHeight) {
   if (ctx == nullptr || utf8 == nullptr || format == nullptr) return nullptr;
   auto& map = layouts();
+  if (auto it = map.find(LayoutKeyView{utf8, format, maxWidth, maxHeight}); it != map.end()) return it->second.get();
   LayoutKey key{utf8, format, maxWidth, maxHeight};
-  if (auto it = map.find(key); it != map.end()) return it->second.get();
   if (map.size() >= kTextLayoutCacheEntries) map.erase(map.begin());
   std::u16string wide;
   platform::os::utf8ToUtf16(utf8, wide);

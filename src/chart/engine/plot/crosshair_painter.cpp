@@ -73,8 +73,9 @@ int64_t chartNow() {
 void drawPriceTag(D3DWindowContext* ctx, const gfx::RectF& area, float y, const char* utf8, COLORREF tag, COLORREF text,
                   float m, float extra) {
   const TextFormat* normal = contextTextFormat(ctx, 1);
-  const float w = std::max(textWidth(ctx, normal, utf8), textWidth(ctx, normal, "88888.88"));
-  const float h = textHeightOf(ctx, normal, utf8);
+  const gfx::SIZE size = measureTextCached(ctx, normal, utf8);
+  const float w = std::max(static_cast<float>(size.cx), textWidth(ctx, normal, "88888.88"));
+  const float h = static_cast<float>(size.cy);
   d2dFillPointedTag(ctx, {area.right, y - h / 2}, {area.right + w + m, y + h / 2 + extra}, 10, tag);
   d2dDrawTextAt(ctx, utf8, {area.right + 10, y}, text, contextTextFormat(ctx, 0), 1, 0, 0);
 }

@@ -17,11 +17,6 @@ size_t otherItems(const tillerbay::LineBatch& batch) {
   return n;
 }
 
-uint32_t refOf(const tillerbay::RectSprite& s) {
-  const auto byte = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f) & 0xFFu; };
-  return byte(s.r) | (byte(s.g) << 8) | (byte(s.b) << 16);
-}
-
 }  // namespace
 
 BarPassCache::Key BarPassCache::keyOf(const void* series, int32_t count, int32_t from, int32_t to,
@@ -72,7 +67,7 @@ bool BarPassCache::sameColumns(std::initializer_list<Column> columns) const {
 bool BarPassCache::replay(tillerbay::D3DWindowContext* ctx, const Key& key, std::initializer_list<Column> columns) {
   tillerbay::LineBatch* batch = ctx ? ctx->activeLineBatch : nullptr;
   if (!valid_ || batch == nullptr || !(key == key_) || !sameColumns(columns)) return false;
-  for (const Rect& r : rects_) batch->addRect(r.left, r.top, r.right, r.bottom, r.colour);
+  batch->appendRects(rects_.data(), rects_.size());
   ++replays;
   return true;
 }
@@ -101,11 +96,7 @@ void BarPassCache::end(tillerbay::D3DWindowContext* ctx, const Key& key, std::in
     const auto* at = static_cast<const unsigned char*>(column.data) + static_cast<size_t>(key.from) * column.size;
     columns_[c++].assign(at, at + n * column.size);
   }
-  rects_.resize(batch->rectCount - startCount_);
-  for (size_t i = 0; i < rects_.size(); ++i) {
-    const tillerbay::RectSprite& s = batch->rects[startCount_ + i];
-    rects_[i] = Rect{s.left, s.top, s.right, s.bottom, refOf(s)};
-  }
+  rects_.assign(batch->rects.get() + startCount_, batch->rects.get() + batch->rectCount);
   valid_ = true;
   ++records;
 }

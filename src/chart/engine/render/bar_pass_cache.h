@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "chart/engine/render/line_batch.h"
 #include "platform/gfx/d2d_types.h"
 
 namespace tillerbay {
@@ -62,17 +63,13 @@ class BarPassCache {
   uint64_t replays = 0, records = 0;
 
  private:
-  struct Rect {
-    float left, top, right, bottom;
-    uint32_t colour;
-  };
   bool sameColumns(std::initializer_list<Column> columns) const;
   bool valid_ = false;
   bool recording_ = false;
   size_t startCount_ = 0, startOthers_ = 0;
   Key key_{};
   std::vector<std::vector<unsigned char>> columns_;
-  std::vector<Rect> rects_;
+  std::vector<tillerbay::RectSprite> rects_;  // as queued, colours included
 };
 
 }  // namespace chart::engine

@@ -14,16 +14,28 @@ namespace gfx = platform::gfx;
 
 LineBatch::~LineBatch() { release(); }
 
+// Room for count more rectangles: the capacity starts at 1024 and doubles until they fit.
+void LineBatch::reserveRects(std::size_t count) {
+    if (rectCount + count <= rectCapacity) return;
+    std::size_t grown = rectCapacity == 0 ? 1024 : rectCapacity * 2;
+    while (grown < rectCount + count) grown *= 2;
+    auto bigger = std::make_unique<RectSprite[]>(grown);
+    if (rectCount > 0) std::memcpy(bigger.get(), rects.get(), rectCount * sizeof(RectSprite));
+    rects = std::move(bigger);
+    rectCapacity = grown;
+}
+
 void LineBatch::pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef) {
-    if (rectCount == rectCapacity) {
-        const std::size_t grown = rectCapacity == 0 ? 1024 : rectCapacity * 2;
-        auto bigger = std::make_unique<RectSprite[]>(grown);
-        if (rectCount > 0) std::memcpy(bigger.get(), rects.get(), rectCount * sizeof(RectSprite));
-        rects = std::move(bigger);
-        rectCapacity = grown;
-    }
+    reserveRects(1);
     const gfx::ColorF c = gfx::ColorFromRef(colorRef & 0xFFFFFFu);
     rects[rectCount++] = RectSprite{left, top, right, bottom, c.r, c.g, c.b, 1.0f};
+}
+
+void LineBatch::appendRects(const RectSprite* sprites, std::size_t count) {
+    if (count == 0) return;
+    reserveRects(count);
+    std::memcpy(rects.get() + rectCount, sprites, count * sizeof(RectSprite));
+    rectCount += count;
 }
 
 void LineBatch::addLine(float x1, float y1, float x2, float y2, std::uint32_t colorRef, float strokeWidth) {

@@ -54,6 +54,8 @@ public:
     void addLine(float x1, float y1, float x2, float y2, std::uint32_t colorRef, float strokeWidth);
     void addRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
     void addRectFrame(float left, float top, float right, float bottom, std::uint32_t colorRef);  // 1-pixel outline
+    // Queues rectangle sprites made before (kept from an earlier frame's queue) as they stand, in order.
+    void appendRects(const RectSprite* sprites, std::size_t count);
     void addPolyline(PolylineEntry entry) { polylines.push_back(std::move(entry)); }
 
     // The sprite objects, tried once per batch life; false means one fill per rectangle.
@@ -76,6 +78,7 @@ public:
 private:
     std::vector<platform::gfx::PointF> segmentScratch;
     void pushRect(float left, float top, float right, float bottom, std::uint32_t colorRef);
+    void reserveRects(std::size_t count);
 };
 
 }  // namespace tillerbay

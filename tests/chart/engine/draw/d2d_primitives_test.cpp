@@ -257,6 +257,49 @@ TEST_F(DrawResD2d, DrawResMeasurementAndLayoutCaches) {
   EXPECT_EQ(textLayoutCacheSize(), 0u);
 }
 
+// Polygons are kept between draws by their corners: one differing only in its last corner is its own,
+// and a polygon of more corners than are kept is still drawn.
+TEST_F(DrawResD2d, DrawResKeptPolygonsAreTheirCornersOnly) {
+  batching(false);
+  const gfx::PointF lower[3] = {{0, 0}, {40, 0}, {0, 40}}, upper[3] = {{0, 0}, {40, 0}, {40, 40}};
+  for (int round = 0; round < 2; ++round) {
+    clear();
+    d2dFillPolygon(ctx_.get(), lower, 3, 0x0000FF, 1);
+    EXPECT_EQ(img_->pixel(5, 5) & 0xFFFFFF, 0xFF0000u) << round;
+    EXPECT_EQ(img_->pixel(35, 30) & 0xFFFFFF, 0u) << round;
+    clear();
+    d2dFillPolygon(ctx_.get(), upper, 3, 0x00FF00, 1);
+    EXPECT_EQ(img_->pixel(35, 30) & 0xFFFFFF, 0x00FF00u) << round;
+    EXPECT_EQ(img_->pixel(5, 30) & 0xFFFFFF, 0u) << round;
+  }
+  gfx::PointF ring[12];
+  for (int i = 0; i < 12; ++i) {
+    const float a = static_cast<float>(i) * 3.14159265f / 6;
+    ring[i] = {120 + 30 * std::cos(a), 80 + 30 * std::sin(a)};
+  }
+  clear();
+  d2dFillPolygon(ctx_.get(), ring, 12, 0xFFFFFF, 1);
+  EXPECT_EQ(img_->pixel(120, 80) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A label's background is the size the measurement gives its text, also when the size comes from the
+// kept layout it is drawn with.
+TEST_F(DrawResD2d, DrawResLabelBackgroundsAreTheMeasuredSize) {
+  batching(false);
+  const gfx::TextFormat* format = ctx_->bodyFormat.get();
+  for (const char* text : {"卖出平仓 12", "持仓 2 340.00", "88"}) {
+    clear();
+    d2dDrawTextWithBackground(ctx_.get(), text, {20, 30}, 0xFFFFFF, 0x0000FF, format, 1, true);
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    for (int y = 0; y < img_->height(); ++y)
+      for (int x = 0; x < img_->width(); ++x)
+        if ((img_->pixel(x, y) & 0xFFFFFF) != 0) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    const gfx::SIZE size = measureText(ctx_.get(), format, text);
+    EXPECT_EQ(right - left + 1, size.cx) << text;
+    EXPECT_EQ(bottom - top + 1, size.cy) << text;
+  }
+}
+
 TEST_F(DrawResD2d, DrawResPiesDashesSignedNumbersAndIconsMatchTheirReference) {
   batching(false);
   d2dDrawPieSlice(ctx_.get(), {30, 30}, 24, 1, 0xFFFFFF, 0x3232FF, true, 1, 350, 10);   // 20 degrees through 0

@@ -251,6 +251,31 @@ TEST_F(RenderTest, RenderBackendLineBatchTurnsAxisLinesIntoSprites) {
     EXPECT_EQ(image.pixel(20, 10) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(RenderTest, RenderBackendLineBatchAppendsKeptSpritesAfterWhatIsQueued) {
+    LineBatch batch;
+    batch.addRect(1, 2, 3, 4, 0x0000FF);
+    // More than the first capacity of 1,024 at once, so the array grows while keeping the queued one.
+    std::vector<RectSprite> kept(2500);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const float f = static_cast<float>(i);
+        kept[i] = RectSprite{f, f + 1, f + 2, f + 3, 0.25f, 0.5f, 0.75f, 1};
+    }
+    batch.appendRects(kept.data(), kept.size());
+    batch.appendRects(kept.data(), 0);
+    ASSERT_EQ(batch.rectCount, 2501u);
+    EXPECT_GE(batch.rectCapacity, 2501u);
+    EXPECT_FLOAT_EQ(batch.rects[0].left, 1);
+    EXPECT_FLOAT_EQ(batch.rects[0].r, 1);
+    for (size_t i : {size_t{0}, size_t{1023}, size_t{1024}, size_t{2499}}) {
+        EXPECT_FLOAT_EQ(batch.rects[i + 1].left, static_cast<float>(i));
+        EXPECT_FLOAT_EQ(batch.rects[i + 1].bottom, static_cast<float>(i) + 3);
+        EXPECT_FLOAT_EQ(batch.rects[i + 1].b, 0.75f);
+    }
+    batch.addRect(5, 6, 7, 8, 0x00FF00);
+    EXPECT_EQ(batch.rectCount, 2502u);
+    EXPECT_FLOAT_EQ(batch.rects[2501].g, 1);
+}
+
 TEST_F(RenderTest, RenderBackendGlyphAtlasRunsAndPendingGlyphs) {
     auto ctx = makeWindow(200, 60);
     GlyphAtlas& atlas = ctx->glyphAtlas;
