@@ -53,15 +53,25 @@ struct TickAverageAutoTradePaper : ::testing::Test {
         setAutoTradeManagerFactory(nullptr);
         tillerbay::installAutoTradeFactory(nullptr);
     }
-    // Plays the prices as rb2410 ticks (bid one under, ask one over), one a second.
+    // The rb2410 prices the worker has taken (every tick it handles is counted once its
+    // auto-trades have had it).
+    uint64_t ticksTaken() {
+        return onWorkerThread(*session.worker, [&] {
+            const AutoTradeTickPrices* cached = session.worker->autoTrades().tickPrices("rb2410");
+            return cached != nullptr ? cached->count : uint64_t{0};
+        });
+    }
+    // Plays the prices as rb2410 ticks (bid one under, ask one over), one a second, each once the
+    // worker has taken the one before: a feed that runs ahead of the worker passes on only a
+    // contract's latest tick, and the crossings below need every one of them.
     void play(const std::vector<double>& prices) {
-        std::string rows;
         for (double p : prices) {
             char time[32];
             std::snprintf(time, sizeof time, "09:%02d:%02d", 10 + row / 60, row % 60);
-            rows += tickRow(row++, "rb2410", time, p, p - 1, p + 1);
+            const uint64_t before = ticksTaken();
+            ASSERT_TRUE(session.replayRows(tickRow(row++, "rb2410", time, p, p - 1, p + 1)));
+            ASSERT_TRUE(pollFor([&] { return ticksTaken() > before; })) << "the worker never took the tick at " << time;
         }
-        ASSERT_TRUE(session.replayRows(rows));
     }
     std::vector<Held> held() {
         return onWorkerThread(*session.worker, [&] {
