@@ -121,7 +121,9 @@ void FutureStrategyTools::adoptStrategyIntoPool(FutureStrategy*& strategy) {
   }
   delete heap;
   strategy = slot;
-  if (slot != nullptr) attachStoredMultilegContract(*slot);
+  if (slot == nullptr) return;
+  continueStrategyRevision(worker_, *slot);
+  attachStoredMultilegContract(*slot);
 }
 
 FutureStrategy* FutureStrategyTools::loadStrategyFromDb(const char* userId, const char* accountId, int64_t strategyId) {
@@ -159,7 +161,7 @@ int FutureStrategyTools::removeStrategy(int64_t strategyId, bool deleteFromDb) {
   forgetHousekeepingWarning(*s);
   stampStrategyRemoval(*s, static_cast<int32_t>(now()));
   pool.forget(strategyId);
-  forgetStrategyRevision(worker_, strategyId);
+  if (deleteFromDb) forgetStrategyRevision(worker_, strategyId);
   return 0;
 }
 
@@ -178,10 +180,7 @@ int FutureStrategyTools::removeStrategiesOfAutoTrade(int64_t autotradeId) {
     stampStrategyRemoval(s, static_cast<int32_t>(now()));
     ids.push_back(s.id);
   });
-  for (int64_t id : ids) {
-    pool.forget(id);
-    forgetStrategyRevision(worker_, id);
-  }
+  for (int64_t id : ids) pool.forget(id);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/order_state_machines.h"
 #include "core/strategy_trigger_line.h"
 #include "db/node_option.h"
@@ -35,6 +36,33 @@ TEST_F(Engine, StrategiesAreRoutedOnTheirLegsAndAClosedOneNowhere) {
   tools().removeStrategy(s->id, false);
   EXPECT_EQ(tools().findStrategy(s->id), nullptr);
   EXPECT_EQ(tools().removeStrategy(s->id, false), 0) << "a second removal finds nothing";
+}
+
+// The front end never takes a strategy's revision back, so the worker's count must not go back either:
+// a strategy that left the pool and is taken in again (read back from its row, which keeps no count)
+// continues from the count it left with; a deleted strategy's count is gone.
+TEST_F(Engine, AStrategyTakenIntoThePoolAgainContinuesItsRevision) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  ASSERT_NE(s, nullptr);
+  raiseStrategyRevision(*worker, *s);
+  raiseStrategyRevision(*worker, *s);
+  FutureStrategy row = *s;
+  row.revision = 0;
+  row.multilegContract = nullptr;
+  row.actionLink = nullptr;
+  const auto readBack = [&] {
+    FutureStrategy* back = new FutureStrategy(row);
+    tools().adoptStrategyIntoPool(back);
+    return back;
+  };
+  tools().removeStrategy(row.id, false);
+  FutureStrategy* back = readBack();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->revision, 2);
+  tools().removeStrategy(row.id, true);
+  back = readBack();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->revision, 0) << "a deleted strategy's count is gone";
 }
 
 TEST_F(Engine, ReadinessFollowsTicksSealsAndTheLimitUpAsk) {

@@ -23,6 +23,12 @@ void raiseStrategyRevision(const CTPAccountWorker& worker, FutureStrategy& strat
   g_revisions[Key{&worker, strategy.id}] = revision;
 }
 
+void continueStrategyRevision(const CTPAccountWorker& worker, FutureStrategy& strategy) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_revisions.find(Key{&worker, strategy.id});
+  if (it != g_revisions.end() && it->second > strategy.revision) strategy.revision = it->second;
+}
+
 void forgetStrategyRevision(const CTPAccountWorker& worker, int64_t strategyId) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_revisions.erase(Key{&worker, strategyId});

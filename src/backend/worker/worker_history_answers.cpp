@@ -46,11 +46,17 @@ void appendStrategy(std::vector<unsigned char>& out, const FutureStrategy& strat
   out.insert(out.end(), bytes, bytes + sizeof(FutureStrategy));
 }
 
-bool pushStrategyList(AccountWorker& worker, int64_t key, const std::vector<std::shared_ptr<FutureStrategy>>& list) {
+// Stored strategies as one list. The stored rows do not keep the revision counter: each strategy takes
+// the worker's live one, as the single stored strategy's answer does (a front end takes the list's
+// copies into its map).
+bool pushStrategyList(CTPAccountWorker& worker, int64_t key, const std::vector<std::shared_ptr<FutureStrategy>>& list) {
   std::vector<unsigned char> bytes;
   bytes.reserve(list.size() * sizeof(FutureStrategy));
-  for (const auto& s : list)
-    if (s) appendStrategy(bytes, *s);
+  for (const auto& s : list) {
+    if (!s) continue;
+    if (const std::optional<int32_t> live = liveStrategyRevision(worker, s->id)) s->revision = *live;
+    appendStrategy(bytes, *s);
+  }
   return pushChunkedAnswer(worker, 410, key, static_cast<int32_t>(sizeof(FutureStrategy)), bytes.data(), bytes.size());
 }
 
@@ -150,13 +156,13 @@ void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
       case 413: {
         std::vector<std::shared_ptr<FutureStrategy>> list;
         if (!foreign) loadStrategiesByStatus(db, user, account, q.group, list);
-        pushStrategyList(target, q.token, list);
+        pushStrategyList(*worker, q.token, list);
         break;
       }
       case 415: {
         std::vector<std::shared_ptr<FutureStrategy>> list;
         if (!foreign) loadClosedStrategiesInRange(db, user, account, static_cast<int32_t>(q.from), static_cast<int32_t>(q.to), list);
-        pushStrategyList(target, q.token, list);
+        pushStrategyList(*worker, q.token, list);
         break;
       }
       case 414:
@@ -183,7 +189,7 @@ void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
       case 711: {
         std::vector<std::shared_ptr<FutureStrategy>> list;
         if (!foreign) loadClosedStrategiesOfAutotrade(db, user, account, q.id, list);
-        pushStrategyList(target, q.token, list);
+        pushStrategyList(*worker, q.token, list);
         break;
       }
       default:

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
-#include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/order_state_machines.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
@@ -162,10 +161,7 @@ int CTPAccountWorker::runRecyclePass(int64_t now) {
   });
   for (FutureStrategy* s : strategies) {
     hooks_->unrouteStrategy(*this, *s);
-    if (strategyPool_->find(s->id) == s) {
-      strategyPool_->forget(s->id);
-      forgetStrategyRevision(*this, s->id);
-    }
+    if (strategyPool_->find(s->id) == s) strategyPool_->forget(s->id);
     if (strategyPool_->release(s)) ++freed;
   }
 

@@ -12,6 +12,7 @@
 #include "core/trace_print.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/proxy_messages.h"
 
@@ -97,7 +98,9 @@ void QKClientProxy::reconcileAfterStreamReconnect() {
     queryStrategies(user.c_str(), a.c_str(), 0, [](const std::vector<FutureStrategy>& list, int32_t) {
       QKClientProxy* proxy = clientProxy();
       if (!proxy) return;
-      for (const auto& s : list) proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));
+      // As a broadcast: a strategy the map holds keeps a revision newer than the list's.
+      for (const auto& s : list)
+        if (!replaceClientStrategy(s.id, s)) proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));
     });
   }
 }

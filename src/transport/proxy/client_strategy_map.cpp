@@ -78,6 +78,10 @@ bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record) {
     const FutureStrategy& old = *e.strategy;
     auto next = std::make_shared<FutureStrategy>();
     std::memcpy(static_cast<void*>(next.get()), &record, sizeof(FutureStrategy));
+    // A broadcast sent before a command's revision check reaches the stream after the command's
+    // answer raised the local counter: it never takes the counter back, else the next command would
+    // carry a revision the back end has moved past and be refused as stale until something refreshed.
+    next->revision = std::max(next->revision, old.revision);
     if (e.annex.trailStopEditing != 0) {
       next->trail_stop_tick = old.trail_stop_tick;
       next->actual_init_stop_price = old.actual_init_stop_price;

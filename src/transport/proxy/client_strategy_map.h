@@ -39,7 +39,8 @@ struct ClientStrategyAnnex {
 void storeClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId);
 // Guarded: overwrites the mirrored strategy with the record, keeping the three trailing-stop values
-// while the annex says they are being edited; false when the map has no strategy under the id.
+// while the annex says they are being edited and a revision newer than the record's; false when the
+// map has no strategy under the id.
 bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record);
 // Guarded: the revision becomes expected + 1 when it equals expected; true whenever the strategy exists.
 bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision);

@@ -40,6 +40,7 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
+#include "backend/worker/live_strategy_revisions.h"
 #include "backend/node_command_support.h"
 #include "db/autotrade_data.h"
 #include "db/strategy_data.h"
@@ -540,6 +541,53 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
       return false;
     })) << "the stored strategy's answer";
     EXPECT_EQ(answered, live) << "the worker's counter, not the stored row's";
+
+    // So does a status list that carries the strategy, once the stopped status is stored (list of
+    // statuses 2 to 4): a front end takes the list's copies into its map.
+    EXPECT_TRUE(pollFor([&] {
+      const auto row = loadStrategy(nodeCommandDatabase(), worker->account()->user_id, kPaperAccountId, 880001);
+      return row && row->status == kStrategyStopTriggered;
+    })) << "the status written";
+    const std::size_t listBefore = drain.copy().size();
+    EXPECT_EQ(historyQuery(413, "", "78", "", 1).result, 0);
+    int32_t listed = -1;
+    EXPECT_TRUE(pollFor([&] {
+      const std::vector<EventDrain::Seen> seen = drain.copy();
+      std::vector<unsigned char> bytes;
+      bool last = false;
+      for (std::size_t i = listBefore; i < seen.size(); ++i) {
+        const ChunkRecord& c = seen[i].chunk;
+        if (seen[i].type != 4 || seen[i].code != 410 || c.key != 78 || c.totalBytes <= 0) continue;
+        bytes.resize(static_cast<std::size_t>(c.totalBytes));
+        const std::size_t at = static_cast<std::size_t>(c.chunkIndex) * sizeof c.data;
+        std::memcpy(bytes.data() + at, c.data, std::min(sizeof c.data, bytes.size() - at));
+        last = last || c.last != 0;
+      }
+      if (!last) return false;
+      for (std::size_t at = 0; at + sizeof(FutureStrategy) <= bytes.size(); at += sizeof(FutureStrategy)) {
+        int64_t id = 0;
+        std::memcpy(&id, bytes.data() + at + offsetof(FutureStrategy, id), sizeof id);
+        if (id == 880001) std::memcpy(&listed, bytes.data() + at + offsetof(FutureStrategy, revision), sizeof listed);
+      }
+      return true;
+    })) << "the status list";
+    EXPECT_EQ(listed, live) << "the list carries the worker's counter too";
+
+    // A strategy taken into the pool again (loaded from its row, counter 0) continues its count; a
+    // deleted one's count is gone.
+    const int32_t continued = onWorkerThread(*worker, [&] {
+      FutureStrategy reloaded = *stored;
+      continueStrategyRevision(*worker, reloaded);
+      return reloaded.revision;
+    });
+    EXPECT_EQ(continued, live);
+    const int32_t afterDelete = onWorkerThread(*worker, [&] {
+      forgetStrategyRevision(*worker, 880001);
+      FutureStrategy reloaded = *stored;
+      continueStrategyRevision(*worker, reloaded);
+      return reloaded.revision;
+    });
+    EXPECT_EQ(afterDelete, stored->revision);
   }
   // The contract list as bulk frames through the transport's publisher, and the auto-trade answers.
   {

@@ -158,6 +158,30 @@ TEST(ChunkedSets, BroadcastOverwritesTheMirrorButNotATrailingStopBeingEdited) {
   EXPECT_FALSE(getClientFutureStrategy(9201));
 }
 
+// The broadcast of a strategy and a command's answer travel apart: a broadcast the back end sent before
+// it checked and raised the revision can arrive after the answer raised the local copy. It brings its
+// fields but never takes the revision back, or the next command would be refused as stale for good.
+TEST(ChunkedSets, ALateBroadcastNeverTakesTheRevisionBack) {
+  purgeClientStrategiesOfAccount("acct-1");
+  Fixture f;
+  f.feed410(chunksOf(9301, strategyBytes(9301, "acct-1", 0), true));
+  ASSERT_TRUE(bumpClientStrategyRevision(9301, 0));  // a command sent with 0 was answered
+  ASSERT_EQ(getClientFutureStrategy(9301)->revision, 1);
+  auto late = strategyBytes(9301, "acct-1", 0);
+  FutureStrategy sent;
+  std::memcpy(&sent, late.data(), sizeof sent);
+  sent.accumulate_quantity = 2;
+  std::memcpy(late.data(), &sent, sizeof sent);
+  f.feed410(chunksOf(9301, late, true));
+  auto s = getClientFutureStrategy(9301);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->accumulate_quantity, 2) << "the broadcast's fields are taken";
+  EXPECT_EQ(s->revision, 1) << "the raised revision stays";
+  f.feed410(chunksOf(9301, strategyBytes(9301, "acct-1", 4), true));
+  EXPECT_EQ(getClientFutureStrategy(9301)->revision, 4) << "a newer one is taken";
+  EXPECT_EQ(purgeClientStrategiesOfAccount("acct-1"), std::vector<int64_t>{9301});
+}
+
 TEST(ChunkedSets, ListAnswersCallTheirWaiterOnce) {
   Fixture f;
   std::vector<std::vector<int64_t>> got;

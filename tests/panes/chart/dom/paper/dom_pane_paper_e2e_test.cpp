@@ -317,6 +317,17 @@ class DomPanePaperTest : public SettingsUiTest {
       return out;
     });
   }
+  // Whether the back end's engine holds a usable tick of every leg of the strategy (a position command
+  // is refused until it does): a leg's tick counts once it replaced one with usable prices.
+  static bool marketDataReady(int64_t id) {
+    CTPAccountWorker* worker = transport_test::runningPaperWorker();
+    if (worker == nullptr) return false;
+    return onWorkerThread(*worker, [&] {
+      auto* engine = dynamic_cast<StrategyEngineHooks*>(worker->engineHooks());
+      const FutureStrategy* s = engine != nullptr ? engine->tools().findStrategy(id) : nullptr;
+      return s != nullptr && engine->tools().isStrategyMarketDataReady(*s);
+    });
+  }
   // Whether one of the strategy's leg orders rests at the paper exchange, waiting for a tick to trade.
   static bool legOrderResting(int64_t id) {
     CTPAccountWorker* worker = transport_test::runningPaperWorker();
@@ -352,6 +363,10 @@ class DomPanePaperTest : public SettingsUiTest {
   int32_t clientPosition(int64_t id) const {
     const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
     return s ? s->accumulate_quantity : INT32_MIN;
+  }
+  int32_t clientRevision(int64_t id) const {
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
+    return s ? s->revision : INT32_MIN;
   }
   int restingBuyAt(double tickIndex) const {
     const int row = pane_->ladder().rowOfTick(tickIndex);
@@ -691,7 +706,11 @@ TEST_F(DomPanePaperTest, TheWholeCombinationAndOneLegTradeThroughTheBackEnd) {
   // The paper CTP passes on the ticks of subscribed instruments only: the legs the strategy brought
   // in see the last book once they are subscribed.
   ASSERT_TRUE(until(front, [&] { return replay_.load()->subscribed("m2409") && replay_.load()->subscribed("sc2407"); }));
+  // Twice: a leg is ready once its second tick replaced a usable one (the day's replay may have ended
+  // before the legs were subscribed); the ticks reach the worker after the replay ends.
   ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
+  ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
+  ASSERT_TRUE(until(front, [&] { return marketDataReady(id); })) << "every leg has a usable tick in the back end";
   pane_->setContract(&rb_, id, -1);
   ASSERT_EQ(pane_->strategyId(), id);
   pane_->settings().autoCenter = false;
@@ -709,6 +728,11 @@ TEST_F(DomPanePaperTest, TheWholeCombinationAndOneLegTradeThroughTheBackEnd) {
     ASSERT_TRUE(until(front, [&] { return heldStrategy(id).accumulate_quantity == st.position; }))
         << "the back end holds " << heldStrategy(id).accumulate_quantity << "; " << described(id);
     ASSERT_TRUE(until(front, [&] { return clientPosition(id) == st.position; }));
+    // The next click carries the client's revision of the strategy: the client holds the one the
+    // click's check raised, also when the strategy's broadcast from before the click arrives after
+    // the click's answer, as a trader's next click would find it after the ladder showed the fill.
+    ASSERT_TRUE(until(front, [&] { return clientRevision(id) >= heldStrategy(id).revision; }))
+        << "client revision " << clientRevision(id) << ", back end " << heldStrategy(id).revision;
   }
   const int32_t legBefore = heldStrategy(id).legs[1].accumulate_quantity;
   // The strategy was added with the test's own copy, whose legs have no ids: the leg order names its
