@@ -142,6 +142,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   tillerbay::ZRContract* contract() { return contract_.get(); }
   bool settingContract() const { return settingContract_; }
   uint64_t composedFrames() const { return composedFrames_; }
+  tillerbay::D3DPaneSurface* chartSurface() const { return surface_.get(); }
 
   // What the pointer's buttons, the toolbar and the drawing tools share.
   ChartPointerState pointer;
