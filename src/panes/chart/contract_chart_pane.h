@@ -224,8 +224,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void ensureSurface();
   // One frame of the dirty layers, the model locked; true when it was composed and presented.
   bool renderFrameNow(const platform::ui::RECT& client);
-  // True when a paint of these rectangles only shows what repaintChangedLayers already drew (no
-  // layer dirty since); the rectangles are then no longer owed.
+  // True when a paint of these rectangles only shows what frames drawn ahead of it changed; the
+  // rectangles are then no longer owed.
   bool paintDrawnAhead(const std::vector<platform::ui::RECT>& rects);
   void noteDrawnAhead(const platform::gfx::DirtyRegion& composed);
 

@@ -1,7 +1,8 @@
-// The chart pane's frames and paints. A frame is drawn either inside the paint (the whole client was
-// asked for, a layer was dirtied since, or the pane could not draw ahead) or before it by
-// repaintChangedLayers, which then asks only for the rectangles the frame changed; the paint of those
-// rectangles puts them from the presented frame on the window and draws nothing. Pixels outside a
+// The chart pane's frames and paints. A frame is drawn either inside the paint (more than what was
+// drawn ahead was asked for, or the pane could not draw ahead) or before it by repaintChangedLayers,
+// which then asks only for the rectangles the frame changed; the paint of those rectangles puts them
+// from the presented frame on the window and draws nothing (layers dirtied meanwhile wait for the
+// refresh timer). Pixels outside a
 // paint's update region never reach the window, so neither the pane base's surface nor the window is
 // touched beyond the rectangles a hover or a tick changed. UI thread.
 
@@ -69,11 +70,14 @@ void CDockingContractChartWnd::noteDrawnAhead(const gfx::DirtyRegion& composed) 
 }
 
 bool CDockingContractChartWnd::paintDrawnAhead(const std::vector<pui::RECT>& rects) {
-  if (drawnAhead_.empty() || rects.empty() || anyLayerDirty() || surface_->recreatePending()) return false;
+  if (drawnAhead_.empty() || rects.empty() || surface_->recreatePending()) return false;
   gfx::DirtyRegion asked(drawnAhead_.width(), drawnAhead_.height());
   for (const pui::RECT& r : rects) asked.add(r);
   if (!asked.subtracted(drawnAhead_).empty()) return false;
   drawnAhead_ = drawnAhead_.subtracted(asked);
+  // Layers dirtied since (a tick between the frame and its paint) are drawn by the refresh timer, not
+  // by this paint: otherwise each paint would draw a frame and ask for another paint, as fast as ticks come.
+  if (anyLayerDirty()) setDirty();
   return true;
 }
 
