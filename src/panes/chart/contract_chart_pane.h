@@ -226,7 +226,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   bool renderFrameNow(const platform::ui::RECT& client);
   // True when a paint of these rectangles only shows what frames drawn ahead of it changed; the
   // rectangles are then no longer owed.
-  bool paintDrawnAhead(const std::vector<platform::ui::RECT>& rects);
+  bool paintDrawnAhead(const std::vector<platform::ui::RECT>& rects, const platform::ui::RECT& client);
   void noteDrawnAhead(const platform::gfx::DirtyRegion& composed);
 
   Json::Value rememberedBinding_{Json::objectValue};

@@ -69,8 +69,10 @@ void CDockingContractChartWnd::noteDrawnAhead(const gfx::DirtyRegion& composed) 
     drawnAhead_.unite(composed);
 }
 
-bool CDockingContractChartWnd::paintDrawnAhead(const std::vector<pui::RECT>& rects) {
+bool CDockingContractChartWnd::paintDrawnAhead(const std::vector<pui::RECT>& rects, const pui::RECT& client) {
   if (drawnAhead_.empty() || rects.empty() || surface_->recreatePending()) return false;
+  // A window of another size than the frames drawn ahead needs a frame of its own.
+  if (drawnAhead_.width() != pui::Width(client) || drawnAhead_.height() != pui::Height(client)) return false;
   gfx::DirtyRegion asked(drawnAhead_.width(), drawnAhead_.height());
   for (const pui::RECT& r : rects) asked.add(r);
   if (!asked.subtracted(drawnAhead_).empty()) return false;
@@ -89,8 +91,10 @@ void CDockingContractChartWnd::repaintChangedLayers(bool now) {
   pui::GetClientRect(hwnd(), &client);
   if (!ahead || !renderFrameNow(client)) {
     pui::InvalidateRect(hwnd(), nullptr, false);
+  } else if (const gfx::DirtyRegion composed = surface_->compositor().composedArea();
+             composed.width() != pui::Width(client) || composed.height() != pui::Height(client)) {
+    pui::InvalidateRect(hwnd(), nullptr, false);  // a back buffer not of the client's pixels
   } else {
-    const gfx::DirtyRegion composed = surface_->compositor().composedArea();
     noteDrawnAhead(composed);
     for (const pui::RECT& r : composed.rects()) pui::InvalidateRect(hwnd(), &r, false);
   }
@@ -125,12 +129,17 @@ void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const p
     return;
   }
   const std::vector<pui::RECT>& rects = target.paintRects();
-  if (paintDrawnAhead(rects)) return;
+  if (paintDrawnAhead(rects, client)) return;
   if (!renderFrameNow(client)) return;
   // What this frame changed outside a partial paint reaches the window with the next paint.
   const gfx::DirtyRegion composed = surface_->compositor().composedArea();
   if (coversClient(rects, pui::Width(client), pui::Height(client)) || rects.empty()) {
     drawnAhead_.clear();
+    return;
+  }
+  if (composed.width() != pui::Width(client) || composed.height() != pui::Height(client)) {
+    drawnAhead_.clear();
+    pui::InvalidateRect(hwnd(), nullptr, false);  // a back buffer not of the client's pixels: all of it
     return;
   }
   noteDrawnAhead(composed);
