@@ -102,13 +102,13 @@ struct Host {
         [&] { return pane->chartView()->plot != nullptr && pane->composedFrames() > 0; }, 60000);
     return drawn ? pane : nullptr;
   }
-  // One frame with the layers marked as asked (all, or only the crosshair's).
+  // One frame with the layers marked as asked (all, or only the crosshair's), drawn and painted the
+  // way a pointer move draws and paints it.
   static double frame(CDockingContractChartWnd* p, bool full) {
     return microseconds([&] {
       if (full) p->markAllLayersDirty();
       else p->markLayerDirty(2);
-      pui::InvalidateRect(p->hwnd(), nullptr, false);
-      pui::UpdateWindow(p->hwnd());
+      p->repaintChangedLayers(true);
     });
   }
 

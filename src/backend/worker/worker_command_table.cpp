@@ -15,6 +15,7 @@
 #include "backend/node_command_support.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_account_queries.h"
+#include "backend/worker/worker_command_counts.h"
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_text.h"
 #include "broker/qk_trader_api.h"
@@ -108,6 +109,7 @@ bool CTPAccountWorker::handleAccountCommand(QKCommand& c, QKResponse& r) {
       setResponse(r, c.requestId, kResultOk, "");
       return true;
     case 340: {
+      noteCommissionRefreshRequest();
       const std::size_t n = commandPayloadBytes(c);
       if (commissionThread_ && n > 0) {
         std::vector<std::string> codes;

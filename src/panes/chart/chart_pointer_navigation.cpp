@@ -343,8 +343,7 @@ void onChartPointerMove(CDockingContractChartWnd& pane, pui::POINT at, pui::WPAR
   p.lastMouse = at;
   const uint64_t now = static_cast<uint64_t>(platform::os::steadyMs());
   if (now - p.lastPaintTick >= kSynchronousRepaintMs && pane.hwnd() != nullptr) {
-    pui::InvalidateRect(pane.hwnd(), nullptr, false);
-    pui::UpdateWindow(pane.hwnd());
+    pane.repaintChangedLayers(true);
   } else {
     pane.setDirty();
   }

@@ -450,10 +450,7 @@ void CDockingContractChartWnd::redraw() {
     surface_->compositor().markLayerDirty(1);
     surface_->compositor().markLayerDirty(2);
   }
-  const tillerbay::D3DLayerCompositor& layers = surface_->compositor();
-  bool dirtyVisible = false;
-  for (const std::string& name : layers.layerOrder()) dirtyVisible = dirtyVisible || layers.isDirty(name.c_str());
-  if (dirtyVisible) pui::InvalidateRect(hwnd(), nullptr, false);
+  if (anyLayerDirty()) repaintChangedLayers(false);
 }
 
 void CDockingContractChartWnd::onUiScaleChanged(float, float) {
@@ -509,38 +506,6 @@ void CDockingContractChartWnd::onSize(int width, int height) {
   }
   markAllLayersDirty();
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
-}
-
-void CDockingContractChartWnd::paintDirect2D(ud::D2DHwndSurface& target, const pui::RECT& client, bool d3dPass) {
-  if (guardsBusy()) {
-    setDirty();
-    return;
-  }
-  if (!surface_ || !chartModel_) {
-    presentSuppressed = true;
-    return;
-  }
-  if (!d3dPass) {
-    if (surface_->presented() == 0 || target.target() == nullptr) {
-      presentSuppressed = true;
-      return;
-    }
-    surface_->presentOnto(*target.target());
-    return;
-  }
-  if (pui::Width(client) != surfaceWidth_ || pui::Height(client) != surfaceHeight_)
-    onSize(pui::Width(client), pui::Height(client));
-  pointer.lastPaintTick = static_cast<uint64_t>(platform::os::steadyMs());
-  try {
-    std::lock_guard lock(chartModel_->seriesMutex);
-    painting_ = true;
-    prepareStrategyOverlays();
-    if (surface_->renderFrame()) ++composedFrames_;
-    painting_ = false;
-  } catch (const std::exception& e) {
-    painting_ = false;
-    TracePrintUtf8("[图表] 绘制异常 pane=%d %s\n", paneId(), e.what());
-  }
 }
 
 void CDockingContractChartWnd::onRebuild(pui::WPARAM w) {

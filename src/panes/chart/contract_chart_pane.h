@@ -22,6 +22,7 @@
 #include "formula/chart_link/chart_pane_link.h"
 #include "panes/chart/chart_formula_edits.h"
 #include "panes/chart/chart_pointer_state.h"
+#include "platform/gfx/dirty_region.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "ui/controls/widgets/self_draw_tooltip.h"
 #include "ui/docking/docking_pane_base.h"
@@ -141,6 +142,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   tillerbay::ZRContract* contract() { return contract_.get(); }
   bool settingContract() const { return settingContract_; }
   uint64_t composedFrames() const { return composedFrames_; }
+  tillerbay::D3DPaneSurface* chartSurface() const { return surface_.get(); }
 
   // What the pointer's buttons, the toolbar and the drawing tools share.
   ChartPointerState pointer;
@@ -153,6 +155,12 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   std::shared_ptr<ChartMessageVolumes> messageVolumes;
   void markAllLayersDirty();
   void markLayerDirty(int key);
+  bool anyLayerDirty() const;
+  // The dirty layers drawn into a frame now and only the rectangles the frame changed asked to be
+  // painted (with `now`, painted before the call returns): a hover frame costs what the crosshair
+  // moved over. While the pane cannot draw ahead (hidden, busy, no first frame) the whole client is
+  // asked for and the paint draws the frame.
+  void repaintChangedLayers(bool now);
   // Held while the period changes or an indicator's renderers go: paints and ticks wait.
   void setChangingPeriod(bool on) { changingPeriod_ = on; }
   void setRemovingIndicator(bool on) { removingIndicator_ = on; }
@@ -214,6 +222,12 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   bool guardsBusy() const;
   bool postDownloadJob(bool firstStage);
   void ensureSurface();
+  // One frame of the dirty layers, the model locked; true when it was composed and presented.
+  bool renderFrameNow(const platform::ui::RECT& client);
+  // True when a paint of these rectangles only shows what frames drawn ahead of it changed; the
+  // rectangles are then no longer owed.
+  bool paintDrawnAhead(const std::vector<platform::ui::RECT>& rects, const platform::ui::RECT& client);
+  void noteDrawnAhead(const platform::gfx::DirtyRegion& composed);
 
   Json::Value rememberedBinding_{Json::objectValue};
   bool restoringBinding_ = false;
@@ -227,6 +241,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   std::string caption_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
   uint64_t composedFrames_ = 0;
+  // What frames drawn ahead of their paint changed and no paint has shown yet (back-buffer pixels).
+  platform::gfx::DirtyRegion drawnAhead_;
   int64_t lastRedrawSecond_ = -1;
 };
 

@@ -93,7 +93,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* e) override { paint(e->rect()); }
+    void paintEvent(QPaintEvent* e) override {
+        beginUpdateRegion(e->region());
+        paint(e->rect());
+    }
 
 private:
     bool dispatch(QEvent* e) {
@@ -185,7 +188,7 @@ private:
         if (!rec) return;
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(area, image_, area);
+        drawUpdateRegion(p, area);
         // The caret goes on the screen only, never into the kept surface.
         const CaretState& c = caret();
         if (c.hwnd == hwnd_ && caretVisible()) {
@@ -286,6 +289,7 @@ private:
         f.dpi = dpi;
         f.image = &image_;
         f.origin = POINT{in.left, in.top};
+        f.rects = updateRectsInClient(QPoint(in.left, in.top), client);
         rec.eraseNext = false;
         if (f.erase) {
             SurfaceDc erase(image_, QRect(in.left, in.top, cw, ch), client, dpi);
@@ -327,8 +331,42 @@ private:
         return in;
     }
 
+public:
+    // --- the update region: what was asked to be painted and not painted yet, and what this paint covers ---
+    void notePendingUpdate(const QRect& r) { pending_ += r.intersected(rect()); }
+    // Paints what is pending now (everything when nothing was asked for).
+    void repaintPending() {
+        if (pending_.isEmpty()) repaint();
+        else repaint(pending_);
+    }
+
+private:
+    void beginUpdateRegion(const QRegion& region) {
+        painting_ = region;
+        pending_ -= region;
+    }
+    // The painted region's rectangles that meet the client area, in client coordinates.
+    std::vector<RECT> updateRectsInClient(QPoint origin, const QRect& client) const {
+        std::vector<RECT> out;
+        for (const QRect& r : painting_) {
+            const QRect c = r.translated(-origin).intersected(client);
+            if (!c.isEmpty()) out.push_back(RECT{c.left(), c.top(), c.right() + 1, c.bottom() + 1});
+        }
+        return out;
+    }
+    // The kept surface onto the screen inside the painted region only.
+    void drawUpdateRegion(QPainter& p, const QRect& area) const {
+        if (painting_.rectCount() <= 1) {
+            p.drawImage(area, image_, area);
+            return;
+        }
+        for (const QRect& r : painting_) p.drawImage(r, image_, r);
+    }
+
     HWND hwnd_;
     QImage image_;
+    QRegion pending_;   // asked for through updateHost, not painted yet
+    QRegion painting_;  // the region of the paint being handled
 };
 
 Host* hostOf(WindowRecord& rec) { return static_cast<Host*>(rec.widget); }
@@ -558,17 +596,20 @@ void updateHost(WindowRecord& rec, const RECT* client, bool erase) {
     if (!host) return;
     if (erase) rec.eraseNext = true;
     if (!client) {
+        host->notePendingUpdate(host->rect());
         host->update();
         return;
     }
-    host->update(toQ(*client).translated(rec.inset.left, rec.inset.top));
+    const QRect r = toQ(*client).translated(rec.inset.left, rec.inset.top);
+    host->notePendingUpdate(r);
+    host->update(r);
 }
 
 void repaintHost(WindowRecord& rec, const RECT* client) {
     Host* host = hostOf(rec);
     if (!host || !host->isVisible()) return;
     if (!client) {
-        host->repaint();
+        host->repaintPending();
         return;
     }
     host->repaint(toQ(*client).translated(rec.inset.left, rec.inset.top));

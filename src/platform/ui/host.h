@@ -4,6 +4,7 @@
 // state over to the host; the record stays the truth. UI thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/window_table.h"
 
@@ -44,6 +45,7 @@ struct PaintFrame {
     int dpi = 96;
     void* image = nullptr;  // the kept surface (toolkit image) of the whole window
     POINT origin;           // the client origin in it
+    std::vector<RECT> rects;  // the update region's rectangles in client coordinates (dirty: their bounds)
 };
 const PaintFrame* currentPaint(HWND h);
 

@@ -2,6 +2,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 #include <algorithm>
 #include <map>
@@ -20,6 +21,16 @@ namespace platform::ui {
 
 using namespace detail;
 
+namespace {
+// The clip of a paint's painter: its update region (the dirty rectangle when it is one rectangle).
+QRegion updateClip(const RECT& dirty, const std::vector<RECT>& rects) {
+    if (rects.size() <= 1) return QRegion(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top);
+    QRegion clip;
+    for (const RECT& r : rects) clip += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return clip;
+}
+}  // namespace
+
 PaintScope::PaintScope(HWND h) : hwnd_(h) {
     if (const PaintFrame* f = currentPaint(h)) {
         surface_.bits = f->bits;
@@ -31,6 +42,7 @@ PaintScope::PaintScope(HWND h) : hwnd_(h) {
         erase_ = f->erase;
         image_ = f->image;
         origin_ = f->origin;
+        rects_ = f->rects;
     }
 }
 
@@ -45,8 +57,7 @@ gfx::DC& PaintScope::dc() {
     auto* p = new QPainter(static_cast<QImage*>(image_));
     painter_ = p;
     p->translate(origin_.x, origin_.y);
-    const RECT d = surface_.dirty;
-    p->setClipRect(QRect(d.left, d.top, d.right - d.left, d.bottom - d.top));
+    p->setClipRegion(updateClip(surface_.dirty, rects_));
     dc_ = gfx::DC::ForNativePainter(p, surface_.width, surface_.height, surface_.dpi);
     return *dc_;
 }

@@ -6,11 +6,12 @@
 // not redrawn stays as it was.
 //
 // During WM_PAINT, `PaintScope` is BeginPaint/EndPaint: it gives a device context on the client
-// area (origin at the client's top-left, clipped to the dirty rectangle), the raw surface pixels for
-// drawing code that fills them itself, and the dirty rectangle. WM_ERASEBKGND carries a device
+// area (origin at the client's top-left, clipped to the update region), the raw surface pixels for
+// drawing code that fills them itself, the dirty rectangle and the update region's rectangles. WM_ERASEBKGND carries a device
 // context on the client area in wParam (HDC); WM_NCPAINT one on the whole window.
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/types.h"
 
@@ -37,12 +38,16 @@ public:
     gfx::DC& dc();
     const PaintSurface& surface() const { return surface_; }
     RECT rcPaint() const { return surface_.dirty; }
+    // The update region as disjoint rectangles (client coordinates; rcPaint is their bounds). Only
+    // these pixels reach the screen from this paint. Empty outside WM_PAINT.
+    const std::vector<RECT>& updateRects() const { return rects_; }
     bool erase() const { return erase_; }  // the background still needs erasing
     HWND hwnd() const { return hwnd_; }
 
 private:
     HWND hwnd_;
     PaintSurface surface_;
+    std::vector<RECT> rects_;
     bool erase_ = false;
     void* image_ = nullptr;    // the kept surface image (toolkit type), while painting
     POINT origin_;             // the client origin in it

@@ -6,12 +6,14 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +33,10 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
                                       Qt::KeyboardModifiers mods, int timestamp);
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text, bool autorep, ushort count);
+
+namespace platform::ui::detail {
+void* hostSurfaceImage(WindowRecord& rec);  // host.cpp
+}
 
 namespace platform::ui::testing {
 namespace {
@@ -299,6 +305,26 @@ std::string OutputPath(const std::string& fileName) {
     const char* t = std::getenv("KESTRUNE_TEST_TMP");
     fs::path dir = t && *t ? fs::path(t).parent_path() : fs::current_path();
     return (dir / fileName).string();
+}
+
+std::vector<uint32_t> KeptClientPixels(HWND h, int* width, int* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    detail::WindowRecord* rec = detail::lookup(h);
+    if (!rec || rec->paintCount == 0) return {};
+    const auto* kept = static_cast<const QImage*>(detail::hostSurfaceImage(*rec));
+    if (!kept || kept->isNull()) return {};
+    const RECT in = rec->inset;
+    const int w = std::max(0, kept->width() - in.left - in.right);
+    const int hgt = std::max(0, kept->height() - in.top - in.bottom);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(hgt));
+    for (int y = 0; y < hgt; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(kept->constScanLine(y + in.top)) + in.left;
+        std::copy(row, row + w, out.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    if (width) *width = w;
+    if (height) *height = hgt;
+    return out;
 }
 
 }  // namespace platform::ui::testing

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/types.h"
 
@@ -46,6 +47,11 @@ void TypeText(std::u16string_view text);
 // An input-method composition for the window's editor: a pre-edit text, then (when not empty) the
 // committed result.
 void ImeCompose(HWND h, std::u16string_view preedit, std::u16string_view commit);
+
+// What the window's paints left on its kept surface (nothing is painted for it, unlike a screenshot,
+// which paints every window whole): its client area as 0xAARRGGBB pixels, row by row. Empty for an
+// unknown or never painted window.
+std::vector<uint32_t> KeptClientPixels(HWND h, int* width = nullptr, int* height = nullptr);
 
 // The screenshot helpers write next to the build: the folder of KESTRUNE_TEST_TMP, else the current one.
 std::string OutputPath(const std::string& fileName);

@@ -97,8 +97,40 @@ bool D2DHwndSurface::endDraw() {
     return false;
 }
 
+namespace {
+// The rectangles of a paint cut to a w × h image; the whole image when the paint names none.
+std::vector<pui::RECT> rectsWithin(const std::vector<pui::RECT>& rects, int w, int h) {
+    std::vector<pui::RECT> out;
+    if (rects.empty()) {
+        if (w > 0 && h > 0) out.push_back(pui::RECT{0, 0, w, h});
+        return out;
+    }
+    for (const pui::RECT& r : rects) {
+        const pui::RECT c{std::max(0, r.left), std::max(0, r.top), std::min(w, r.right), std::min(h, r.bottom)};
+        if (c.left < c.right && c.top < c.bottom) out.push_back(c);
+    }
+    return out;
+}
+}  // namespace
+
+void D2DHwndSurface::beginPaint(const pui::PaintScope& paint) {
+    paintRects_ = rectsWithin(paint.updateRects(), image_.width(), image_.height());
+}
+
 void D2DHwndSurface::clear(uint32_t rgb) {
-    if (target_) image_.fill(0xFF000000u | (rgb & 0xFFFFFFu));
+    if (!target_) return;
+    const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFFu);
+    if (paintRects_.empty() || (paintRects_.size() == 1 && paintRects_[0].left == 0 && paintRects_[0].top == 0 &&
+                                paintRects_[0].right >= image_.width() && paintRects_[0].bottom >= image_.height())) {
+        image_.fill(colour);
+        return;
+    }
+    for (const pui::RECT& r : rectsWithin(paintRects_, image_.width(), image_.height())) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image_.bits() + static_cast<size_t>(y) * image_.stride());
+            std::fill(row + r.left, row + r.right, colour);
+        }
+    }
 }
 
 void D2DHwndSurface::present(pui::PaintScope& paint) const {
@@ -106,10 +138,12 @@ void D2DHwndSurface::present(pui::PaintScope& paint) const {
     const pui::PaintSurface& s = paint.surface();
     const int w = std::min(s.width, image_.width());
     const int h = std::min(s.height, image_.height());
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(image_.bits() + static_cast<size_t>(y) * image_.stride());
-        auto* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes);
-        for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;  // opaque on the window, in one pass
+    for (const pui::RECT& r : rectsWithin(paint.updateRects(), w, h)) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const auto* src = reinterpret_cast<const uint32_t*>(image_.bits() + static_cast<size_t>(y) * image_.stride());
+            auto* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes);
+            for (int x = r.left; x < r.right; ++x) dst[x] = src[x] | 0xFF000000u;  // opaque on the window, in one pass
+        }
     }
 }
 

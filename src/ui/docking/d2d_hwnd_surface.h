@@ -2,7 +2,8 @@
 // The window surface of the docking windows: a render target kept across paints for one window, sized
 // to its client area (each side at least 1 pixel), with caches of solid brushes (emptied with the
 // target) and text formats (kept for the surface's life). The target draws into the surface's own
-// image; `present` puts it on the window inside WM_PAINT. One unit is one pixel. UI thread only.
+// image; `present` puts the paint's update region of it on the window inside WM_PAINT, so a paint of
+// a few small rectangles costs what they cover. One unit is one pixel. UI thread only.
 //
 // Painting pattern: ensureTarget, BeginDraw, fill and draw, EndDraw; on D2DERR_RECREATE_TARGET
 // releaseTarget and invalidate; any other failure, or no target, invalidates so the next paint retries.
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/image.h"
@@ -41,9 +43,15 @@ public:
     platform::gfx::TextFormat* textFormat(const char16_t* family, float size, bool bold, bool ellipsis);
     void drawLine(float x1, float y1, float x2, float y2, platform::ui::COLORREF colour, float width);
 
-    // Fills the whole target with an opaque colour (0xRRGGBB), outside any drawing.
+    // The paint being drawn: its update region's rectangles (the whole target when it gives none),
+    // until the next beginPaint. What lies outside them need not be drawn: it does not reach the window.
+    void beginPaint(const platform::ui::PaintScope& paint);
+    const std::vector<platform::ui::RECT>& paintRects() const { return paintRects_; }
+
+    // Fills the paint's rectangles of the target with an opaque colour (0xRRGGBB), outside any drawing.
     void clear(uint32_t rgb);
-    // Ends a paint: the drawn image onto the window's paint surface (inside WM_PAINT).
+    // Ends a paint: the drawn image onto the window's paint surface inside the paint's update region
+    // (inside WM_PAINT).
     void present(platform::ui::PaintScope& paint) const;
     // EndDraw with the failure rules above; true when the frame was drawn.
     bool endDraw();
@@ -54,6 +62,7 @@ public:
 private:
     platform::ui::HWND window_ = nullptr;
     platform::gfx::Image image_;
+    std::vector<platform::ui::RECT> paintRects_;
     std::unique_ptr<platform::gfx::DeviceContext> target_;
     std::map<platform::ui::COLORREF, std::shared_ptr<platform::gfx::SolidColorBrush>> brushes_;
     std::map<std::u16string, std::shared_ptr<platform::gfx::TextFormat>> formats_;

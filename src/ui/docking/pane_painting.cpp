@@ -128,7 +128,8 @@ void CDockingWndZRBase::paintDirect2DPath(pui::PaintScope& paint, const pui::REC
     gfx::DeviceContext* ctx = render_->target();
     if (ctx == nullptr) return;
     presentSuppressed = false;
-    render_->clear(0x000000);  // a frame shows only what it drew
+    render_->beginPaint(paint);
+    render_->clear(0x000000);  // a frame shows only what it drew (inside the update region)
     paintDirect2D(*render_, client, true);
     const char* failedPath = nullptr;
     int32_t failure = 0;

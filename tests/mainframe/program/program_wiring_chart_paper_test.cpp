@@ -19,6 +19,7 @@
 #include "app/https_test_server.h"
 #include "app/md_http_client.h"
 #include "backend/backend_bootstrap.h"
+#include "backend/worker/worker_command_counts.h"
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
@@ -98,6 +99,7 @@ TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfte
   test_http::HttpsTestServer& server = run.server();
   ASSERT_TRUE(start());
   platform::os::DebugCapture traces;
+  const uint64_t commissionAsks = commissionRefreshRequests();
   panes::chart::CDockingContractChartWnd* chart = run.openChart();
   ASSERT_NE(chart, nullptr);
   // Both stages asked the service: the chart's own period first, then the kind's three periods.
@@ -119,6 +121,9 @@ TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfte
   ASSERT_NE(chart->messageVolumes, nullptr);
   EXPECT_EQ(chart->messageVolumes->accountId(), kPaperAccountId) << "the counters asked are the paper account's";
   EXPECT_EQ(chart->messageVolumes->queries(), 1u) << "902 once for the one binding";
+  // The binding's commission rates asked of the back end (340), once.
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return commissionRefreshRequests() > commissionAsks; }, 30000));
+  EXPECT_EQ(commissionRefreshRequests(), commissionAsks + 1) << "340 once for the one binding";
   // The chart as drawn (the pointer far away, the clock still, the other panes' floating windows hidden).
   platform::ui::SetCursorPos(3000, 3000);
   chart::engine::setChartClock([] { return int64_t{1717729218}; });  // 2024-06-07 10:00:18 China time

@@ -1,0 +1,97 @@
+// A hover move repaints only the rectangles its frame changed (the crosshair's old and new strips),
+// drawn once before the paint and not again inside it, and the window then shows exactly what a
+// full repaint of the chart shows.
+
+#include "chart_pane_fixture.h"
+
+#include "app/ui_scale.h"
+#include "chart/engine/plot/crosshair_painter.h"
+#include "chart/engine/render/d3d_pane_surface.h"
+#include "chart/engine/render/layer_compositor.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "panes/chart/chart_pointer_navigation.h"
+#include "platform/ui/testing.h"
+#include "ui/docking/d2d_hwnd_surface.h"
+
+namespace chart_pane_test {
+namespace {
+
+void fullFrame(CDockingContractChartWnd* p) {
+  const uint64_t frames = p->composedFrames();
+  p->markAllLayersDirty();
+  InvalidateRect(p->hwnd(), nullptr, false);
+  ASSERT_TRUE(PumpUntil([&] { return p->composedFrames() > frames; }, 30000));
+  UpdateWindow(p->hwnd());  // nothing left owed to the window
+}
+
+TEST_F(ChartPaneTest, AHoverMoveRepaintsOnlyWhatItChangedAndLeavesTheFullRepaintsPixels) {
+  chart::engine::setChartClock([] { return int64_t{1719801042}; });
+  const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
+  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, *walkBars(120)), 0);
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4951);
+  ASSERT_NE(p, nullptr);
+  p->setContract(rb2410().get(), 0, -1);
+  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
+  const chart::engine::ZRXYPlot& first = *p->chartView()->plot->subplots.front();
+  const auto at = [&](float fx, float fy) {
+    return POINT{static_cast<int32_t>(first.dataRect.left + (first.dataRect.right - first.dataRect.left) * fx),
+                 static_cast<int32_t>(first.dataRect.top + (first.dataRect.bottom - first.dataRect.top) * fy)};
+  };
+  const auto moveTo = [&](POINT to) {
+    const UiScaleScope scale(p->hwnd());
+    panes::chart::onChartPointerMove(*p, to, 0);
+  };
+  const POINT from = at(0.3f, 0.4f), to = at(0.6f, 0.55f);
+  {
+    const UiScaleScope scale(p->hwnd());
+    panes::chart::onChartDoubleClick(*p, at(0.3f, 0.9f));  // the crosshair on
+  }
+  ASSERT_TRUE(p->chartModel()->crosshairVisible);
+  // Both places drawn whole twice (their labels' glyphs queued, then drawn), ending at the first.
+  for (POINT place : {to, from}) {
+    moveTo(place);
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(fullFrame(p));
+  }
+
+  // A move far enough from the last paint is painted at once, from one frame drawn before the paint.
+  const uint64_t frames = p->composedFrames();
+  p->pointer.lastPaintTick = 0;
+  moveTo(to);
+  EXPECT_EQ(p->composedFrames(), frames + 1);
+  ASSERT_NE(p->renderContext(), nullptr);
+  RECT client;
+  GetClientRect(p->hwnd(), &client);
+  const std::vector<RECT> painted = p->renderContext()->paintRects();
+  ASSERT_FALSE(painted.empty());
+  // Exactly the rectangles the frame composed (what the crosshair's layer drew before and after),
+  // not their bounds and not the client.
+  const auto areaOf = [](const std::vector<RECT>& rects) {
+    long long a = 0;
+    for (const RECT& r : rects) a += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+    return a;
+  };
+  const platform::gfx::DirtyRegion composed = p->chartSurface()->compositor().composedArea();
+  EXPECT_FALSE(composed.isAll());
+  platform::gfx::DirtyRegion asked(composed.width(), composed.height());
+  for (const RECT& r : painted) asked.add(r);
+  EXPECT_EQ(asked, composed);
+  EXPECT_EQ(areaOf(painted), composed.area());  // the window's rectangles are disjoint: no more than that
+  EXPECT_LT(areaOf(painted) * 2, static_cast<long long>(client.right) * client.bottom);
+  EXPECT_GE(painted.size(), 2u);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> hovered = platform::ui::testing::KeptClientPixels(p->hwnd(), &width, &height);
+  ASSERT_EQ(width, client.right);
+  ASSERT_EQ(height, client.bottom);
+
+  ASSERT_NO_FATAL_FAILURE(fullFrame(p));
+  const std::vector<uint32_t> full = platform::ui::testing::KeptClientPixels(p->hwnd());
+  ASSERT_EQ(hovered.size(), full.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < full.size(); ++i) differing += hovered[i] != full[i];
+  EXPECT_EQ(differing, 0u);
+  chart::engine::setChartClock(nullptr);
+}
+
+}  // namespace
+}  // namespace chart_pane_test
