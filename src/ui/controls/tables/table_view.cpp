@@ -100,6 +100,7 @@ void ZRTableScrollViewWnd::setColumns(ColumnLayoutBinding b, std::vector<TableCo
 }
 
 void ZRTableScrollViewWnd::setColumnsWithLayout(ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
+  const UiScaleScope own(ownerWindow());
   for (TableColumn* c : columns)
     if (std::find(newColumns.begin(), newColumns.end(), c) == newColumns.end()) delete c;
   columns = std::move(newColumns);
@@ -136,6 +137,7 @@ void ZRTableScrollViewWnd::saveColumnWidths() {
 }
 
 bool ZRTableScrollViewWnd::applyScaleChange() {
+  const UiScaleScope own(ownerWindow());
   const float now = currentUiScale();
   if (!(storedScale > 0) || now == storedScale) return false;
   const float k = now / storedScale;
@@ -153,7 +155,12 @@ bool ZRTableScrollViewWnd::applyScaleChange() {
 
 // --- layout --------------------------------------------------------------------------------------
 
+// The widths are the owner window's pixels: whoever asks, and during whatever message, they are
+// measured at that window's scale (kept widths taken to it first), so that a layout made outside the
+// window's paints is the one they draw.
 void ZRTableScrollViewWnd::recalcLayout() {
+  const UiScaleScope own(ownerWindow());
+  if (applyScaleChange()) return;  // it laid the columns out at the new scale
   const int R = rowHeight();
   const RECT c = contentRect();
   const int W = c.right - c.left, H = c.bottom - c.top;
