@@ -68,12 +68,21 @@ ZRTableScrollViewWnd::RECT ZRTableScrollViewWnd::contentRect() const {
   return c;
 }
 
-int32_t ZRTableScrollViewWnd::rowHeight() const { return computeScaledExtent(rowHeightSpec); }
-int32_t ZRTableScrollViewWnd::padding() const { return scaled(currentUiScale(), cellPadding); }
+// The table's measures are its owner window's: taken at that window's scale whoever asks (a cell's
+// place asked from another window's message, say), as its paints take them.
+int32_t ZRTableScrollViewWnd::rowHeight() const {
+  const UiScaleScope own(ownerWindow());
+  return computeScaledExtent(rowHeightSpec);
+}
+int32_t ZRTableScrollViewWnd::padding() const {
+  const UiScaleScope own(ownerWindow());
+  return scaled(currentUiScale(), cellPadding);
+}
 int32_t ZRTableScrollViewWnd::titleFloor(const TableColumn* c) const { return measureText(c->title) + 2 * padding(); }
 
 int32_t ZRTableScrollViewWnd::measureText(const char* text) const {
   if (text == nullptr || *text == 0) return 0;
+  const UiScaleScope own(ownerWindow());
   const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(headerFontSlot);
   gfx::SIZE s{};
   gfx::DC& dc = gfx::ScreenMeasuringDC();

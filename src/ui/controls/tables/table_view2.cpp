@@ -57,6 +57,11 @@ CTableScrollView2::~CTableScrollView2() {
   }
 }
 
+int32_t CTableScrollView2::rowHeight() const {
+  const UiScaleScope own(host);
+  return computeScaledExtent(rowHeightSpec);
+}
+
 CTableScrollView2::RECT CTableScrollView2::viewRect() const {
   RECT c{};
   if (host != nullptr) pui::GetClientRect(host, &c);
