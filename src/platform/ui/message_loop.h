@@ -37,7 +37,8 @@ int RunMessageLoop();
 int RunModalLoop(const bool& done);
 int ModalLoopDepth();
 
-// The innermost queued message being dispatched (null outside a dispatch).
+// The innermost message a window procedure of this thread is handling, queued or sent, paints and
+// sizes included (null outside every window procedure).
 const MSG* CurrentMessage();
 
 // CWinApp::PreTranslateMessage: sees every queued message after the window chain; true consumes it.

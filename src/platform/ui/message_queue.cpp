@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -69,7 +70,9 @@ std::atomic<bool> g_quit{false};
 std::atomic<int> g_quitCode{0};
 std::atomic<long long> g_uiThread{0};
 int g_modalDepth = 0;
-std::vector<MSG> g_current;
+// The messages being handled, innermost last: a deque, so that a nested message never moves the record
+// a caller of CurrentMessage holds. Per thread: the UI thread's is the one that counts.
+thread_local std::deque<MSG> t_current;
 std::function<bool(MSG&)> g_appHook;
 
 void wake() {
@@ -99,7 +102,7 @@ long long uiThreadId() { return g_uiThread.load(); }
 bool dispatchQueued(MSG& msg) {
     msg.time = static_cast<DWORD>(platform::os::steadyMs());
     GetCursorPos(&msg.pt);
-    g_current.push_back(msg);
+    t_current.push_back(msg);
     bool consumed = false;
     for (WindowRecord* r = lookup(msg.hwnd); r && !consumed;) {
         HWND self = r->handle;
@@ -113,9 +116,27 @@ bool dispatchQueued(MSG& msg) {
     if (!consumed) {
         if (WindowRecord* rec = lookup(msg.hwnd)) callWindowProc(*rec, msg.message, msg.wParam, msg.lParam);
     }
-    g_current.pop_back();
+    t_current.pop_back();
     return consumed;
 }
+
+CurrentMessageScope::CurrentMessageScope(HWND h, UINT m, WPARAM w, LPARAM l) {
+    MSG msg;
+    msg.hwnd = h;
+    msg.message = m;
+    msg.wParam = w;
+    msg.lParam = l;
+    if (!t_current.empty()) {
+        msg.time = t_current.back().time;
+        msg.pt = t_current.back().pt;
+    } else {
+        msg.time = static_cast<DWORD>(platform::os::steadyMs());
+        GetCursorPos(&msg.pt);
+    }
+    t_current.push_back(msg);
+}
+
+CurrentMessageScope::~CurrentMessageScope() { t_current.pop_back(); }
 
 bool dispatchQueued(HWND h, UINT m, WPARAM w, LPARAM l) {
     MSG msg;
@@ -211,7 +232,7 @@ int RunModalLoop(const bool& done) {
 
 int ModalLoopDepth() { return g_modalDepth; }
 
-const MSG* CurrentMessage() { return g_current.empty() ? nullptr : &g_current.back(); }
+const MSG* CurrentMessage() { return t_current.empty() ? nullptr : &t_current.back(); }
 
 void SetAppPreTranslateHook(std::function<bool(MSG&)> hook) { g_appHook = std::move(hook); }
 

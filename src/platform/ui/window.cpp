@@ -58,6 +58,7 @@ const ClassInfo* findClass(const char* name) {
 }
 
 LRESULT callWindowProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
+    const CurrentMessageScope current(rec.handle, m, w, l);
     if (rec.object) return rec.object->windowProc(m, w, l);
     return classProc(rec, m, w, l);
 }

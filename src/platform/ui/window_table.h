@@ -100,10 +100,25 @@ void killAllTimers(HWND h);
 // The UI thread's id (platform::os::currentThreadId of the thread that started the layer).
 long long uiThreadId();
 
-// Calls the window object's procedure (or the default procedure once the object is gone).
+// Calls the window object's procedure (or the default procedure once the object is gone), with the
+// message as the current message while it runs.
 LRESULT callWindowProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
+// While it lives, (h, m, w, l) is the current message of the calling thread. Every message a window
+// procedure handles is current while it does, queued or sent or asked for by the window system (a
+// paint, a size, a creation), as a window procedure of the class library records it: what the handler
+// reads of the current message (its window's UI scale above all) is its own, never that of a message
+// some other window was handling when this one came. Time and pointer position are those of the
+// enclosing message (GetMessageTime / GetMessagePos answer for the last queued one), now and the
+// cursor when there is none.
+class CurrentMessageScope {
+public:
+    CurrentMessageScope(HWND h, UINT m, WPARAM w, LPARAM l);
+    ~CurrentMessageScope();
+    CurrentMessageScope(const CurrentMessageScope&) = delete;
+    CurrentMessageScope& operator=(const CurrentMessageScope&) = delete;
+};
 // Dispatches a queued message: pre-translation on the window chain and the application hook, then
-// the window procedure. Sets the current message for GetKeyState / CurrentMessage.
+// the window procedure. Sets the current message for GetMessageTime / CurrentMessage.
 bool dispatchQueued(MSG& msg);  // true: consumed by pre-translation
 bool dispatchQueued(HWND h, UINT m, WPARAM w, LPARAM l);
 // The window and every ancestor up to its top-level are enabled (input reaches it).

@@ -4,6 +4,7 @@
 // area with its kept reference picture.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/ui_scale.h"
@@ -27,12 +28,22 @@ class SettingsUiTest : public DockingTest {
     installWindowSystemBindings([] { return HWND{}; });
     initSystemUiScale();
   }
+  // Compares the area with the kept picture once what it shows has settled: two shots a refresh period
+  // and more apart agree within the tolerance (a paint still pending, a pane's refresh tick, a layout
+  // redone after a posted message all land first; text redrawn over itself only brightens its edges a
+  // little). Bounded: a picture that never settles is compared as it last was.
   static void expectPicture(RECT area, const std::string& name, int tolerance, int allowedPixels) {
-    PumpFor(20);
     const std::string shotPath = uit::OutputPath(name + "_actual.png");
-    ASSERT_TRUE(SaveDesktopPng(shotPath.c_str(), area));
-    auto shot = platform::gfx::Image::loadPng(shotPath);
-    ASSERT_TRUE(shot.has_value());
+    std::optional<platform::gfx::Image> shot;
+    for (int round = 0; round < 50; ++round) {
+      PumpFor(20);
+      ASSERT_TRUE(SaveDesktopPng(shotPath.c_str(), area));
+      auto next = platform::gfx::Image::loadPng(shotPath);
+      ASSERT_TRUE(next.has_value());
+      const bool settled = shot && comparePixels(*next, *shot, tolerance).differing == 0;
+      shot = std::move(next);
+      if (settled) break;
+    }
     expectMatchesReference(*shot, name, tolerance, allowedPixels);
     std::filesystem::remove(shotPath);
   }

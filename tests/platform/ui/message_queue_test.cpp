@@ -5,6 +5,7 @@
 
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/timers.h"
 #include "ui_fixture.h"
 
@@ -119,6 +120,56 @@ TEST_F(QueueTest, PreTranslationWalksFromTheTargetToTheRootThenTheApplicationHoo
     order.clear();
     SendMessage(pane.hwnd(), WM_USER + 3, 1, 0);
     EXPECT_TRUE(order.empty());
+}
+
+TEST_F(QueueTest, EveryMessageAProcedureHandlesIsCurrentWhileItDoesSentAndPaintsIncluded) {
+    Recorder& a = top(RECT{0, 0, 100, 100});
+    Recorder& b = top(RECT{200, 0, 300, 100});
+    struct Current {
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+        DWORD time;
+    };
+    std::vector<Current> inB;
+    auto note = [](std::vector<Current>& into) {
+        const MSG* m = CurrentMessage();
+        into.push_back(m ? Current{m->hwnd, m->message, m->wParam, m->time} : Current{nullptr, 0, 0, 0});
+    };
+    b.handler = [&](UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_USER + 5 || m == WM_PAINT) note(inB);
+        return false;
+    };
+    std::vector<Current> inA;
+    a.handler = [&](UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_USER + 4) return false;
+        note(inA);
+        SendMessage(b.hwnd(), WM_USER + 5, 7, 0);
+        InvalidateRect(b.hwnd(), nullptr, false);
+        UpdateWindow(b.hwnd());
+        note(inA);
+        return true;
+    };
+    PostMessage(a.hwnd(), WM_USER + 4, 0, 0);
+    ASSERT_TRUE(uit::PumpUntil([&] { return inA.size() == 2; }));
+    ASSERT_GE(inB.size(), 2u);
+    EXPECT_EQ(inB[0].hwnd, b.hwnd());
+    EXPECT_EQ(inB[0].message, WM_USER + 5u);
+    EXPECT_EQ(inB[0].wParam, 7u);
+    EXPECT_EQ(inB[0].time, inA[0].time) << "a sent message keeps the time of the queued one";
+    EXPECT_EQ(inB[1].hwnd, b.hwnd()) << "a paint asked for inside another window's message is its own";
+    EXPECT_EQ(inB[1].message, static_cast<UINT>(WM_PAINT));
+    EXPECT_EQ(inA[1].hwnd, a.hwnd()) << "the sender's message again after the send and the paint";
+    EXPECT_EQ(inA[1].message, WM_USER + 4u);
+    EXPECT_EQ(CurrentMessage(), nullptr);
+    inB.clear();
+    SendMessage(b.hwnd(), WM_USER + 5, 8, 0);
+    InvalidateRect(b.hwnd(), nullptr, false);
+    UpdateWindow(b.hwnd());
+    ASSERT_GE(inB.size(), 2u);
+    EXPECT_EQ(inB[0].hwnd, b.hwnd()) << "sent with no message handled";
+    EXPECT_EQ(inB[1].message, static_cast<UINT>(WM_PAINT)) << "painted with no message handled";
+    EXPECT_EQ(CurrentMessage(), nullptr);
 }
 
 TEST_F(QueueTest, TimersTickAtTheirRateAreReplacedByIdAndEndWithTheWindow) {

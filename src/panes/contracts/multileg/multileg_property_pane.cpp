@@ -258,6 +258,7 @@ void CDockingMultiLegPropertyWnd::unsubscribe() {
 
 void CDockingMultiLegPropertyWnd::measureFixedTexts() {
   if (hwnd() == nullptr) return;
+  const UiScaleScope own(hwnd());  // measured in this window's pixels, whoever asks
   pui::HDC dc = pui::GetDC(hwnd());
   if (dc == nullptr) return;
   const chart::engine::UiScaleFontSet* fonts = chart::engine::getUIScaleFontSet();
@@ -280,6 +281,7 @@ void CDockingMultiLegPropertyWnd::measureFixedTexts() {
 
 void CDockingMultiLegPropertyWnd::measureLegCodes() {
   if (!contract_ || hwnd() == nullptr) return;
+  const UiScaleScope own(hwnd());  // measured in this window's pixels, whoever asks
   pui::HDC dc = pui::GetDC(hwnd());
   if (dc == nullptr) return;
   const gfx::HFONT& font = chart::engine::getUIScaleFontSet()->fonts[chart::engine::Normal];

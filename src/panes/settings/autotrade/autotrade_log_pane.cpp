@@ -16,6 +16,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/monitors.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "shared/records/display_names.h"
@@ -86,7 +87,9 @@ int CDockingCTPAutotradeLogWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   const std::u16string_view face(known && font.lfFaceName[0] != 0 ? font.lfFaceName : kDefaultFace);
   std::copy_n(face.begin(), std::min<std::size_t>(face.size(), 31), cf.szFaceName);
   const int height = known && font.lfHeight != 0 ? std::abs(static_cast<int>(font.lfHeight)) : 12;
-  cf.yHeight = height * 1440 / 96;
+  // The font's pixels are at this window's scale already; the view draws points at its window's DPI.
+  const int dpi = std::max(96, static_cast<int>(pui::GetDpiForWindow(view_)));
+  cf.yHeight = height * 1440 / dpi;
   if (known && font.lfWeight >= 700) cf.dwEffects |= pui::CFE_BOLD;
   pui::SendMessage(view_, pui::EM_SETCHARFORMAT, pui::SCF_DEFAULT, reinterpret_cast<pui::LPARAM>(&cf));
   pui::ShowWindow(view_, pui::SW_SHOW);

@@ -260,6 +260,7 @@ void CDockingCTPAutotradePropertyWnd::saveOptions() {
 
 void CDockingCTPAutotradePropertyWnd::layoutChildren() {
   if (hwnd() == nullptr) return;
+  const UiScaleScope scale(hwnd());  // the children sit in this window's pixels, whoever lays them out
   pui::RECT client;
   pui::GetClientRect(hwnd(), &client);
   const int buttonHeight = px(28), margin = px(8);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/hotkey_code.h"
+#include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "chart/engine/draw/text_extent_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
@@ -299,6 +300,7 @@ void CPopupPropertyGridWnd::layoutCustomWindows() {
 
 void CPopupPropertyGridWnd::layoutButtons() {
   if (hwnd() == nullptr) return;
+  const UiScaleScope scale(hwnd());  // the buttons sit in this window's pixels, whoever lays them out
   const int bar = barHeight();
   if (bar == 0) {
     for (ZRRoundButton& b : buttons)

@@ -68,12 +68,21 @@ ZRTableScrollViewWnd::RECT ZRTableScrollViewWnd::contentRect() const {
   return c;
 }
 
-int32_t ZRTableScrollViewWnd::rowHeight() const { return computeScaledExtent(rowHeightSpec); }
-int32_t ZRTableScrollViewWnd::padding() const { return scaled(currentUiScale(), cellPadding); }
+// The table's measures are its owner window's: taken at that window's scale whoever asks (a cell's
+// place asked from another window's message, say), as its paints take them.
+int32_t ZRTableScrollViewWnd::rowHeight() const {
+  const UiScaleScope own(ownerWindow());
+  return computeScaledExtent(rowHeightSpec);
+}
+int32_t ZRTableScrollViewWnd::padding() const {
+  const UiScaleScope own(ownerWindow());
+  return scaled(currentUiScale(), cellPadding);
+}
 int32_t ZRTableScrollViewWnd::titleFloor(const TableColumn* c) const { return measureText(c->title) + 2 * padding(); }
 
 int32_t ZRTableScrollViewWnd::measureText(const char* text) const {
   if (text == nullptr || *text == 0) return 0;
+  const UiScaleScope own(ownerWindow());
   const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(headerFontSlot);
   gfx::SIZE s{};
   gfx::DC& dc = gfx::ScreenMeasuringDC();
@@ -100,6 +109,7 @@ void ZRTableScrollViewWnd::setColumns(ColumnLayoutBinding b, std::vector<TableCo
 }
 
 void ZRTableScrollViewWnd::setColumnsWithLayout(ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
+  const UiScaleScope own(ownerWindow());
   for (TableColumn* c : columns)
     if (std::find(newColumns.begin(), newColumns.end(), c) == newColumns.end()) delete c;
   columns = std::move(newColumns);
@@ -136,6 +146,7 @@ void ZRTableScrollViewWnd::saveColumnWidths() {
 }
 
 bool ZRTableScrollViewWnd::applyScaleChange() {
+  const UiScaleScope own(ownerWindow());
   const float now = currentUiScale();
   if (!(storedScale > 0) || now == storedScale) return false;
   const float k = now / storedScale;
@@ -153,7 +164,12 @@ bool ZRTableScrollViewWnd::applyScaleChange() {
 
 // --- layout --------------------------------------------------------------------------------------
 
+// The widths are the owner window's pixels: whoever asks, and during whatever message, they are
+// measured at that window's scale (kept widths taken to it first), so that a layout made outside the
+// window's paints is the one they draw.
 void ZRTableScrollViewWnd::recalcLayout() {
+  const UiScaleScope own(ownerWindow());
+  if (applyScaleChange()) return;  // it laid the columns out at the new scale
   const int R = rowHeight();
   const RECT c = contentRect();
   const int W = c.right - c.left, H = c.bottom - c.top;

@@ -57,6 +57,11 @@ CTableScrollView2::~CTableScrollView2() {
   }
 }
 
+int32_t CTableScrollView2::rowHeight() const {
+  const UiScaleScope own(host);
+  return computeScaledExtent(rowHeightSpec);
+}
+
 CTableScrollView2::RECT CTableScrollView2::viewRect() const {
   RECT c{};
   if (host != nullptr) pui::GetClientRect(host, &c);
@@ -64,6 +69,7 @@ CTableScrollView2::RECT CTableScrollView2::viewRect() const {
 }
 
 void CTableScrollView2::initColumns(ui::docking::ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
+  const UiScaleScope own(host);
   for (TableColumn* c : columns)
     if (std::find(newColumns.begin(), newColumns.end(), c) == newColumns.end()) delete c;
   columns = std::move(newColumns);
@@ -98,7 +104,14 @@ void CTableScrollView2::layoutColumns(bool fitted) {
   }
 }
 
+// The widths are the host's pixels: measured at the host's scale whoever asks, kept widths taken to
+// it first (see the table view).
 void CTableScrollView2::recalcLayout() {
+  const UiScaleScope own(host);
+  if (storedScale > 0 && currentUiScale() != storedScale) {
+    applyScaleChange();  // lays the columns out at the new scale
+    return;
+  }
   const RECT v = viewRect();
   const int W = std::max(0, v.right - v.left), H = std::max(0, v.bottom - v.top);
   const int R = rowHeight();
@@ -146,6 +159,7 @@ void CTableScrollView2::recalcLayout() {
 }
 
 void CTableScrollView2::applyScaleChange() {
+  const UiScaleScope own(host);
   const float now = currentUiScale();
   if (!(storedScale > 0) || now == storedScale) return;
   const float k = now / storedScale;

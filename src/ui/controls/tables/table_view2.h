@@ -70,7 +70,7 @@ class CTableScrollView2 {
   void onRButtonUp();
   void saveColumnLayout();
   int32_t scrollBarHitTest(POINT point);
-  int32_t rowHeight() const { return computeScaledExtent(rowHeightSpec); }
+  int32_t rowHeight() const;  // at the host's scale, whoever asks
   RECT viewRect() const;
   // The thumbs as painting computes them, in view coordinates (empty: none).
   RECT horizontalThumb() const;
