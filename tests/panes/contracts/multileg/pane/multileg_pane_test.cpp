@@ -687,6 +687,8 @@ class MultiLegPaneLegEditTest : public MultiLegPaneTest {
 TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredWithTheCombination) {
   CDockingMultiLegPropertyWnd* p = boundPane(171);
   ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+  ASSERT_EQ(p->legPrices[1], 60.2) << "the sold leg closes at its ask";
   answerLikeTheBackEnd();
   const std::size_t from = command_->codes().size();
   p->toggleLegDirection(1);
@@ -698,6 +700,7 @@ TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredW
   EXPECT_NE(std::find(sent.begin(), sent.end(), 602), sent.end()) << "then the combination is stored";
   EXPECT_FALSE(p->legEditPending[1]);
   EXPECT_EQ(p->boundContractOriginal()->legList[1]->direction, 1) << "the confirmed copy follows";
+  EXPECT_EQ(p->legPrices[1], 59.8) << "bought now, the leg closes at its bid";
   const std::vector<uint16_t> after = codesSince(from);
   EXPECT_NE(std::find(after.begin(), after.end(), 412), after.end()) << "the stored edit asks for the strategy again";
 }
