@@ -3,8 +3,10 @@
 // 3600 call. A test chart pane of the same link group binds the pane to it; the pane subscribes the
 // strategy's snapshots once, values the legs from the replayed ticks, and every leg edit comes back
 // from the back end: the direction, the lots, the price basis, the contract, a removal and the name.
-// After a log-out and a log-in the pane is bound to the strategy again. Pictures of the bound pane are
-// compared with kept references.
+// Contracts of another exchange or account are refused, by the pane or by the back end; of two lots
+// picks back to back the second wins; a leg another client adds rebinds the pane. After a log-out and
+// a log-in the pane is bound to the strategy again. Pictures of the leg table are compared with kept
+// references.
 
 #include <gtest/gtest.h>
 
