@@ -149,6 +149,7 @@ void CDockingMultiLegPropertyWnd::applyStoredCombination(int64_t code, const std
       legEditPending[leg] = false;
     }
     recalculateCurves(contract_.get(), liveStrategy());
+    refreshLegPrices();
   }
   ++storesApplied_;
   refreshStrategy();
@@ -172,10 +173,10 @@ void CDockingMultiLegPropertyWnd::showLegLotsPicker(int leg, pui::POINT screen) 
 
 void CDockingMultiLegPropertyWnd::pickLegLots(int leg, int lots) {
   if (!contract_ || leg < 0 || leg >= static_cast<int>(contract_->legList.size()) || leg >= kLegSlots) return;
-  int reference = contract_->legList[leg]->num;
-  bool present = false;
-  strategyLegPosition(leg, &present);
-  if (present) reference = liveStrategy()->legs[leg].num;
+  // The count sent is the working copy's lots plus the pending change, so the pick counts from the
+  // working copy: the strategy's copy lags behind an answered edit until the refresh brings it back,
+  // and counting from it sent another count than the one picked.
+  const int reference = contract_->legList[leg]->num;
   simConfigIncrements[leg] = 0;
   const int d = lots - reference;
   if (d < 0) {
@@ -221,16 +222,39 @@ void CDockingMultiLegPropertyWnd::sendLegLots(int leg) {
   QKClientProxy* proxy = clientProxy();
   const int lots = contract_->legList[leg]->num + simConfigIncrements[leg];
   if (proxy == nullptr || lots < 0) return;
+  if (lotsRequests_->inFlight) {
+    lotsRequests_->queuedLeg = leg;  // the newest pick goes out once the answer in flight is in
+    return;
+  }
+  lotsRequests_->inFlight = true;
   bumpStateRevision();
   const ui::docking::PaneRef ref = getPaneRef();
+  const std::weak_ptr<LotsRequests> requests = lotsRequests_;
   const std::shared_ptr<FutureStrategy> s = liveStrategy();
-  proxy->setMultilegLegNum(contract_.get(), s.get(), leg, lots,
-                           [ref, leg](int32_t code, const char* message, const QKClientProxy::QKMultilegSetLegResult& result) {
-                             auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
-                             if (pane == nullptr) return;
-                             notifyCommandResult(code, message);
-                             if (code == 0) pane->applySetLegResult(result, leg);
-                           });
+  proxy->setMultilegLegNum(
+      contract_.get(), s.get(), leg, lots,
+      [ref, requests, leg](int32_t code, const char* message, const QKClientProxy::QKMultilegSetLegResult& result) {
+        const std::shared_ptr<LotsRequests> r = requests.lock();
+        if (!r || r->pane == nullptr) return;
+        r->pane->onLegLotsAnswer(code, message, result, leg, ref.resolve() == r->pane);
+      });
+}
+
+void CDockingMultiLegPropertyWnd::onLegLotsAnswer(int32_t code, const char* message,
+                                                  const QKClientProxy::QKMultilegSetLegResult& result, int leg,
+                                                  bool current) {
+  lotsRequests_->inFlight = false;
+  const int queued = lotsRequests_->queuedLeg;
+  lotsRequests_->queuedLeg = -1;
+  if (queued >= 0 && contract_ && queued < static_cast<int>(contract_->legList.size())) {
+    // A newer pick waited for this answer: it is what the user asked for last, so this answer is not applied.
+    ++lotsAnswersSuperseded_;
+    sendLegLots(queued);
+    return;
+  }
+  if (!current) return;  // a later request, a rebinding or closing made it meaningless
+  notifyCommandResult(code, message);
+  if (code == 0) applySetLegResult(result, leg);
 }
 
 void CDockingMultiLegPropertyWnd::restoreLegLots() {
@@ -290,6 +314,7 @@ void CDockingMultiLegPropertyWnd::applySetLegResult(const QKClientProxy::QKMulti
   }
   ++legResultsApplied_;
   if (hwnd() != nullptr) pui::PostMessage(hwnd(), kRecomputeMessage, 0, 0);
+  refreshLegPrices();  // a reading of the tick table: no job needed
   refreshStrategy();
   repaint();
 }

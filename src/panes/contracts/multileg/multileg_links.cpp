@@ -126,7 +126,9 @@ void CDockingMultiLegPropertyWnd::refreshStrategy() {
       if (pane == nullptr || clientProxy() == nullptr || !pane->strategy_ || pane->strategy_->id != id ||
           !pane->contract_ || !pane->contract_->sameAs(clone.get()))
         return;
-      storeClientStrategy(id, fresh);
+      // A broadcast that came in while the answer was on its way may hold a newer copy: it stays.
+      const std::shared_ptr<FutureStrategy> held = getClientFutureStrategy(id);
+      if (!held || held->revision <= fresh->revision) storeClientStrategy(id, fresh);
       {
         const std::lock_guard<std::recursive_mutex> lock(pane->dataMutex);
         pane->strategy_ = getClientFutureStrategy(id);

@@ -84,7 +84,9 @@ std::string multiLegCaption(const std::string& accountPart, const FutureStrategy
   return caption;
 }
 
-CDockingMultiLegPropertyWnd::CDockingMultiLegPropertyWnd() : snapshotCache_(std::make_unique<SnapshotTickCache>()) {
+CDockingMultiLegPropertyWnd::CDockingMultiLegPropertyWnd()
+    : snapshotCache_(std::make_unique<SnapshotTickCache>()), lotsRequests_(std::make_shared<LotsRequests>()) {
+  lotsRequests_->pane = this;
   setPaneType(kMultiLegPaneType);
   rememberFloatingGeometry = true;
   qk_frontend_tasks::resumeOwner(this);
@@ -187,9 +189,14 @@ pui::LRESULT CDockingMultiLegPropertyWnd::handleMessage(pui::UINT m, pui::WPARAM
       std::free(text);
       return 0;
     }
-    case kSliderMovedMessage:
-      onSliderMoved(reinterpret_cast<pui::HWND>(w));
+    case kSliderMovedMessage: {
+      // A slider names itself by its object; a window handle is taken too.
+      pui::HWND slider = reinterpret_cast<pui::HWND>(w);
+      for (const ui::controls::CRangeSlider* s : {&dateSlider_, &priceSlider_, &volSlider_})
+        if (w == reinterpret_cast<pui::WPARAM>(s)) slider = s->hwnd();
+      onSliderMoved(slider);
       return 0;
+    }
     case kSliderReleasedMessage:
       pui::PostMessage(hwnd(), kRecomputeMessage, 0, 0);
       return 0;
@@ -353,6 +360,7 @@ void CDockingMultiLegPropertyWnd::rebind(CDockingWndZRBase* chartPane, const ZRC
                                          std::shared_ptr<FutureStrategy> strategy) {
   ++bindingGeneration_;
   bumpStateRevision();  // answers of jobs for the former binding no longer resolve
+  lotsRequests_->queuedLeg = -1;
   greekCache_ = multileg::GreekValuationCache{};
   snapshotRequestCodes_.clear();
   snapshotCache_ = std::make_unique<SnapshotTickCache>(snapshotServices);

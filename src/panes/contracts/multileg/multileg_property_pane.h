@@ -106,6 +106,10 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   // The quote's last price of a code (tick table, then the snapshot cache); false when there is none.
   bool quotePrice(const char* code, double& price);
   void refreshCurrentPricePoint();
+  // After an applied edit: the legs' closing-side prices from the tick table (the bid of a bought
+  // leg, the ask of a sold one, the last price when that side is empty), evaluated at the current
+  // underlying price; without a price for the first leg, the quotes' evaluation point.
+  void refreshLegPrices();
   void recalculateCurves(const ZRContract* contract, const std::shared_ptr<FutureStrategy>& strategy);
   void setAxisMode(int kind, int mode);
 
@@ -198,6 +202,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   const Json::Value& rememberedBinding() const { return rememberedBinding_; }
   const multileg::GreekValuationCache& greekCache() const { return greekCache_; }
   const options::OptionPayoffModel& payoffModel() const { return payoffModel_; }
+  const options::OptionPayoffChart& payoffChart() const { return payoffChart_; }
   SnapshotTickCache& snapshotCache() { return *snapshotCache_; }
   void replaceSnapshotCache(std::unique_ptr<SnapshotTickCache> cache);
   ui::controls::CRangeSlider& dateSlider() { return dateSlider_; }
@@ -258,6 +263,11 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   SnapshotTickCache::Services snapshotServices;
   multileg::DailyCloseLoader dailyCloseLoader;
   multileg::SimulationLabelWidths labelWidths;
+  // Epoch seconds of "now" for the valuation, the date slider and the evaluated price point; empty:
+  // the wall clock (pictures fix it so that dates and days left hold still).
+  std::function<std::int64_t()> clock;
+  // Lots edits answered whose answer a newer pick of the same pane superseded (a counter tests wait on).
+  uint64_t lotsAnswersSuperseded() const { return lotsAnswersSuperseded_; }
 
  private:
   platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
@@ -290,7 +300,10 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void convertToMultileg(const std::string& gbkName);
   std::shared_ptr<FutureStrategy> liveStrategy() const;
   multileg::LegEditState legEditState() const;
+  std::int64_t clockNow() const;
   void sendLegLots(int leg);
+  void onLegLotsAnswer(int32_t code, const char* message, const QKClientProxy::QKMultilegSetLegResult& result, int leg,
+                       bool current);
   void sendRemoveLeg(int leg);
 
   std::unique_ptr<ZRContract> contract_;
@@ -318,6 +331,17 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   uint64_t storesApplied_ = 0, legResultsApplied_ = 0;
   int storesPending_ = 0;
   int pickerLeg_ = -1;
+  // One lots edit (617) in flight at a time: sent back to back, both would carry the same strategy
+  // revision and the back end would refuse the second as stale. A newer pick waits here for the answer
+  // in flight and then goes out with the revision that answer raised. Reached by the answer through a
+  // weak reference, so that an answer whose PaneRef no longer resolves still frees the way.
+  struct LotsRequests {
+    CDockingMultiLegPropertyWnd* pane = nullptr;
+    bool inFlight = false;
+    int queuedLeg = -1;
+  };
+  std::shared_ptr<LotsRequests> lotsRequests_;
+  uint64_t lotsAnswersSuperseded_ = 0;
   uint64_t linksSent_ = 0;
   uint64_t renamesSent_ = 0;
   platform::ui::HWND combinationRecordsWindow_ = nullptr;

@@ -3,6 +3,7 @@
 // underlying, the evaluated price point and the recalculation of the payoff curves.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/frontend_contract_tables.h"
+#include "contract/strategy_contract.h"
 #include "core/china_time.h"
 #include "core/trace_print_utf8.h"
 #include "panes/contracts/multileg/historical_volatility.h"
@@ -61,6 +63,8 @@ std::optional<std::vector<double>> loadDailyCloses(const std::string& code, uint
 
 // --- valuation inputs ---
 
+std::int64_t CDockingMultiLegPropertyWnd::clockNow() const { return clock ? clock() : nowSeconds(); }
+
 void CDockingMultiLegPropertyWnd::refreshValuationInputs() {
   std::shared_ptr<FutureStrategy> record;
   if (strategy_) record = getClientFutureStrategy(strategy_->id);
@@ -71,7 +75,7 @@ void CDockingMultiLegPropertyWnd::refreshValuationInputs() {
     positionBasis = usePosition;
     if (!contract_) return;
     subscribeLegUnderlyings();
-    const std::int64_t now = nowSeconds();
+    const std::int64_t now = clockNow();
     valuationTime = simulatedDate != 0 ? simulatedDate : now;
     std::vector<multileg::StrategyLegPosition> positions;
     if (record) {
@@ -116,10 +120,12 @@ void CDockingMultiLegPropertyWnd::onStrategyChanged(const char* text) {
     strategy_ = fresh;
     subscribeStrategySnapshot(id);
   } else {
-    std::unique_ptr<ZRContract> copy;
+    // The strategy gained or lost legs: the combination is built again from its legs (a copy of the
+    // bound one would keep the legs it no longer has), else the bound one is copied.
+    std::unique_ptr<ZRContract> copy(tillerbay::strategyContract(fresh.get()));
     {
       const std::lock_guard<std::recursive_mutex> lock(dataMutex);
-      if (contract_) copy.reset(contract_->clone());
+      if (!copy && contract_) copy.reset(contract_->clone());
     }
     bindCombination(sourceChartPane_, copy.get(), fresh);
   }
@@ -129,7 +135,7 @@ void CDockingMultiLegPropertyWnd::onStrategyChanged(const char* text) {
 void CDockingMultiLegPropertyWnd::onSliderMoved(pui::HWND slider) {
   const std::lock_guard<std::recursive_mutex> lock(dataMutex);
   if (slider == dateSlider_.hwnd()) {
-    if (contract_) simulatedDate = multileg::simulatedDateAt(nowSeconds(), contract_->expireDay(), dateSlider_.value);
+    if (contract_) simulatedDate = multileg::simulatedDateAt(clockNow(), contract_->expireDay(), dateSlider_.value);
   } else if (slider == priceSlider_.hwnd()) {
     simulatedUnderlyingPrice = multileg::simulatedPriceAt(priceSlider_.value, underlyingPrice);
   } else if (slider == volSlider_.hwnd()) {
@@ -195,7 +201,28 @@ void CDockingMultiLegPropertyWnd::refreshCurrentPricePoint() {
     const tillerbay::ZRContractLeg* leg = contract_->legList[i].get();
     if (leg == nullptr || !quotePrice(leg->contract, prices[i])) prices[i] = 0;
   }
-  _set_fly_price(static_cast<std::int32_t>(nowSeconds()), u, prices[0], prices[1], prices[2], prices[3]);
+  _set_fly_price(static_cast<std::int32_t>(clockNow()), u, prices[0], prices[1], prices[2], prices[3]);
+}
+
+void CDockingMultiLegPropertyWnd::refreshLegPrices() {
+  const std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  if (!contract_ || closing()) return;
+  double prices[kLegSlots] = {};
+  QKClientProxy* proxy = clientProxy();
+  for (std::size_t i = 0; i < contract_->legList.size() && i < kLegSlots; ++i) {
+    const tillerbay::ZRContractLeg* leg = contract_->legList[i].get();
+    QKTick tick{};
+    if (leg == nullptr || proxy == nullptr ||
+        !proxy->ticks().getLatestTick(static_cast<int>(contract_->exchange_type), leg->contract, tick))
+      continue;
+    const double side = leg->direction == 1 ? tick.bidPrice1 : tick.askPrice1;
+    prices[i] = side == DBL_MAX ? tick.lastPrice : side;
+  }
+  if (prices[0] != 0) {
+    _set_fly_price(static_cast<std::int32_t>(clockNow()), underlyingPrice, prices[0], prices[1], prices[2], prices[3]);
+  } else if (contract_->contractType >= 1 && contract_->contractType <= 3) {
+    refreshCurrentPricePoint();
+  }
 }
 
 void CDockingMultiLegPropertyWnd::_set_fly_price(std::int32_t time, double u, double l1, double l2, double l3,
@@ -259,7 +286,7 @@ void CDockingMultiLegPropertyWnd::recalculateCurves(const ZRContract* contract,
   }
   if (payoffModel_.needsCentring) payoffModel_.zoom = 3;
   payoffModel_.underlyingPrice = simulatedUnderlyingPrice != kUnset ? simulatedUnderlyingPrice : underlyingPrice;
-  const std::int64_t when = simulatedDate != 0 ? simulatedDate : (priceTime != 0 ? priceTime : nowSeconds());
+  const std::int64_t when = simulatedDate != 0 ? simulatedDate : (priceTime != 0 ? priceTime : clockNow());
   payoffModel_.valuationTime =
       static_cast<std::int32_t>(floorToHour(when, copy->exchange_type == 7 ? 0 : kChinaOffset));
   payoffModel_.useCommonIV = simulatedVolatility != kUnset;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "strategy/multi_leg_contracts.h"
 #include "transport/proxy/strategy_command_record.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/popups/strategy_comb_list_wnd.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_refs.h"
@@ -70,9 +72,56 @@ class MultiLegPaneTest : public ContractSelectTest {
     multileg::clearHistoricalVolatilityCache();
   }
   void TearDown() override {
+    for (QKWorkspace* ws : workspaces_) {
+      const std::string key = ws->key;
+      QKWorkspaceList::instance().removeWorkspace(ws);
+      std::filesystem::remove_all(std::filesystem::path(appRootDir()) / "data" / "window" / key);
+    }
     for (const char* a : {"A1", "A2"}) purgeClientStrategiesOfAccount(a);
     ContractSelectTest::TearDown();
   }
+
+  // A pane in a workspace of its own whose manager fills a top window at `where` (one on the
+  // right-hand monitor is drawn at 1.5), docked in a frame with its caption when `docked`. Its clock
+  // stands at `now`; the underlying's day closes are `volatilityCloses`.
+  CDockingMultiLegPropertyWnd* inWorkspaceAt(RECT where, int id, bool docked, std::int64_t now) {
+    const std::string key = "multileg-" + std::to_string(id);
+    std::filesystem::remove_all(std::filesystem::path(appRootDir()) / "data" / "window" / key);  // no state of an earlier run
+    QKWorkspace* ws = QKWorkspaceList::instance().createWorkspace(key, u"T", topAt(where),
+                                                                  4720 + static_cast<int>(workspaces_.size()));
+    if (ws == nullptr) return nullptr;
+    workspaces_.push_back(ws);
+    MoveWindow(ws->manager.hwnd(), 0, 0, where.right - where.left, where.bottom - where.top, false);
+    ws->setVisible(true);
+    auto* p = static_cast<CDockingMultiLegPropertyWnd*>(createPaneByType(ml::kMultiLegPaneType, u"组合", id, ws->manager.hwnd()));
+    if (p == nullptr) return nullptr;
+    made_.push_back(p->hwnd());
+    p->snapshotServices.fetch = [](const std::vector<std::string>&, std::vector<tillerbay::MarketSnapshotRecord>&) {
+      return false;
+    };
+    p->dailyCloseLoader = [](const std::string&) -> std::optional<std::vector<double>> { return volatilityCloses(); };
+    p->replaceSnapshotCache(std::make_unique<panes::contracts::SnapshotTickCache>(p->snapshotServices));
+    p->clock = [now] { return now; };
+    if (docked) {
+      ws->manager.dockPane(p, nullptr, 1.0f);
+    } else {
+      MoveWindow(p->hwnd(), 0, 0, where.right - where.left, where.bottom - where.top, false);
+      ShowWindow(p->hwnd(), SW_SHOW);
+    }
+    return p;
+  }
+  static std::vector<double> volatilityCloses() {
+    std::vector<double> closes;
+    for (int i = 0; i < 30; ++i) closes.push_back(i % 3 == 0 ? 3600.0 : 3630.0);
+    return closes;
+  }
+  // Until the volatility job's answer is in (the recalculation it posts runs before any picture is taken).
+  void awaitVolatility(CDockingMultiLegPropertyWnd* p) {
+    const double expected = multileg::historicalVolatility(volatilityCloses());
+    ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p) && p->historicalVolatility == expected; }, 30000))
+        << p->historicalVolatility << " " << expected;
+  }
+  std::vector<QKWorkspace*> workspaces_;
 
   CDockingMultiLegPropertyWnd* makePane(int id = 2101) {
     auto* p = static_cast<CDockingMultiLegPropertyWnd*>(
@@ -144,16 +193,15 @@ class MultiLegPaneTest : public ContractSelectTest {
     return t;
   }
   // IF2406 and both calls of a bound pane ticked; once valued from them, the curve is fixed at 2024-06-10
-  // 18:00 China time with the underlying at 3600 and the calls at 119.8 and 60.2.
-  void tickAndFixPrices(CDockingMultiLegPropertyWnd* p) {
-    for (const QKTick& t : {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2),
-                            tickOf("IO2406-C-3600", 60.0, 59.8, 60.2)}) {
-      QKTick copy = t;
-      proxy_->ticks().onTickPush(copy);
-    }
-    ASSERT_TRUE(PumpUntil([&] { return p->legPrices[1] != 0; }, 30000)) << p->recalculations();
+  // 18:00 China time with the underlying at 3600 and the calls at 119.8 and 60.2. Without the second
+  // call's tick that leg has no price at all.
+  void tickAndFixPrices(CDockingMultiLegPropertyWnd* p, bool secondCall = true) {
+    std::vector<QKTick> ticks = {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2)};
+    if (secondCall) ticks.push_back(tickOf("IO2406-C-3600", 60.0, 59.8, 60.2));
+    for (QKTick& t : ticks) proxy_->ticks().onTickPush(t);
+    ASSERT_TRUE(PumpUntil([&] { return p->legPrices[secondCall ? 1 : 0] != 0; }, 30000)) << p->recalculations();
     const std::lock_guard<std::recursive_mutex> lock(p->hoverMutex());
-    p->_set_fly_price(1717999200, 3600.0, 119.8, 60.2, 0, 0);
+    p->_set_fly_price(1717999200, 3600.0, 119.8, secondCall ? 60.2 : 0.0, 0, 0);
   }
   std::vector<double> closes;  // the underlying's day closes, oldest first
   std::shared_ptr<FutureStrategy> strategy_;
@@ -320,6 +368,8 @@ TEST_F(MultiLegPaneTest, AChangedStrategyKeepsTheSimulationUnlessItsLegCountChan
   notice("61");
   EXPECT_GT(p->bindingGeneration(), generation) << "a third leg rebinds the pane";
   EXPECT_EQ(p->strategyLegCount(), 3);
+  ASSERT_NE(p->contract(), nullptr);
+  EXPECT_EQ(p->contract()->legList.size(), 3u) << "the combination is the strategy's, its new leg included";
   EXPECT_EQ(p->simConfigIncrements[0], 0);
 }
 
@@ -637,6 +687,8 @@ class MultiLegPaneLegEditTest : public MultiLegPaneTest {
 TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredWithTheCombination) {
   CDockingMultiLegPropertyWnd* p = boundPane(171);
   ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+  ASSERT_EQ(p->legPrices[1], 60.2) << "the sold leg closes at its ask";
   answerLikeTheBackEnd();
   const std::size_t from = command_->codes().size();
   p->toggleLegDirection(1);
@@ -648,6 +700,7 @@ TEST_F(MultiLegPaneLegEditTest, AFlippedDirectionIsSentWithTheStrategyAndStoredW
   EXPECT_NE(std::find(sent.begin(), sent.end(), 602), sent.end()) << "then the combination is stored";
   EXPECT_FALSE(p->legEditPending[1]);
   EXPECT_EQ(p->boundContractOriginal()->legList[1]->direction, 1) << "the confirmed copy follows";
+  EXPECT_EQ(p->legPrices[1], 59.8) << "bought now, the leg closes at its bid";
   const std::vector<uint16_t> after = codesSince(from);
   EXPECT_NE(std::find(after.begin(), after.end(), 412), after.end()) << "the stored edit asks for the strategy again";
 }
@@ -661,9 +714,11 @@ TEST_F(MultiLegPaneLegEditTest, OfTwoQuickLotsEditsOnlyTheSecondAnswerRebuildsTh
   EXPECT_TRUE(p->legEditPending[0]);
   EXPECT_EQ(p->simConfigIncrements[0], 2) << "pending until the back end answers";
   p->pickLegLots(0, 5);
+  EXPECT_EQ(codesSince(from), std::vector<uint16_t>{617}) << "the second waits for the first's answer";
   ASSERT_TRUE(PumpUntil([&] { return p->legResultsApplied() >= 1; }, 30000));
   PumpFor(5);
-  EXPECT_EQ(p->legResultsApplied(), 1u) << "the first answer's PaneRef no longer resolves";
+  EXPECT_EQ(p->legResultsApplied(), 1u) << "the first answer is not applied";
+  EXPECT_EQ(p->lotsAnswersSuperseded(), 1u);
   EXPECT_EQ(p->contract()->legList[0]->num, 5);
   EXPECT_EQ(p->simConfigIncrements[0], 0);
   EXPECT_FALSE(p->legEditPending[0]);
@@ -684,6 +739,7 @@ TEST_F(MultiLegPaneLegEditTest, OneLegIsEditedAtATimeAndLotsKeepTheirFloor) {
   answerLikeTheBackEnd();
   command_->responder = [](const QKCommand&) { return proxy_test::AnsweringCommandTransport::response(5, "busy"); };
   p->pickLegLots(1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return hasNotice("busy"); }, 30000)) << "the refusal is told";
   ASSERT_TRUE(p->legEditPending[1]) << "refused by the back end: the change stays pending";
   const std::size_t from = command_->codes().size();
   p->toggleLegDirection(0);
@@ -1116,6 +1172,235 @@ TEST_F(MultiLegPaneTest, TheCombinationTypeListsTheStrategysDeclaredMarginCombin
     ASSERT_EQ(list->records.size(), 2u);
     EXPECT_EQ(list->records[1].comb_volume, 2);
     DestroyWindow(shown);
+  }
+}
+
+
+// 2024-06-10 14:00 China time, four days and some hours before the calls' expiry: a pane whose clock
+// stands there values, dates and counts the days left the same on every run.
+constexpr std::int64_t kFixedNow = 1717999200;
+
+POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+POINT screenOf(HWND h, POINT p) {
+  ClientToScreen(h, &p);
+  return p;
+}
+RECT unionOf(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+const RECT kAtOne{0, 0, 760, 250}, kAtOneAndAHalf{1400, 100, 2540, 475};
+
+// The tool-tips of the cash Greek cells, shown by the pane's own tip window once the pointer rests on
+// a cell: a leg without any price says which value it lacks, the combination's total names the leg
+// missing from it.
+TEST_F(MultiLegPaneTest, PicturesOfTheGreekCellToolTipsWithTheirGapsAtBothScales) {
+  logIn("A1", 0);
+  auto s = storeStrategy(251);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    RECT where;
+    int legRow;  // -1: the combination
+    int greek;   // 0 Delta … 4 IV
+    const char* says;
+    const char* picture;
+  } cases[] = {
+      {kAtOne, 1, 2, "\n选定取价口径的期权价格不可用\n", "multileg_tip_leg_gap"},
+      {kAtOne, -1, 0, "\n合计不完整，缺失腿：2 ", "multileg_tip_total_gap"},
+      {kAtOneAndAHalf, 1, 2, "\n选定取价口径的期权价格不可用\n", "multileg_tip_leg_gap_150"},
+      {kAtOneAndAHalf, -1, 0, "\n合计不完整，缺失腿：2 ", "multileg_tip_total_gap_150"},
+  };
+  int id = 2601;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    SetCursorPos(3000, 3000);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, k.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->clock = [] { return kFixedNow; };
+    p->greeksExpanded = true;
+    p->greekDisplay.greekDisplayMode = 1;
+    p->bindCombination(nullptr, c.get(), s);
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p, false));
+    paintNow(p);
+    const RECT row = k.legRow < 0 ? p->totalRowRect : p->legRowRects[k.legRow];
+    const RECT cell = multileg::legColumnRect(p->widths, row, multileg::kFirstGreekColumn + k.greek);
+    ASSERT_GT(cell.right, cell.left);
+    const std::string text = p->toolTipUtf8(middle(cell));
+    EXPECT_NE(text.find(k.says), std::string::npos) << text;
+    EXPECT_NE(text.find("估值日期：2024-06-10"), std::string::npos) << text;
+    ui::controls::ZRSelfDrawToolTipManager* tips = ui::controls::currentToolTipManager();
+    ASSERT_NE(tips, nullptr);
+    ASSERT_EQ(tips->owner, p->hwnd()) << "the pane made the last manager";
+    tips->showDelaySeconds = 0;
+    const POINT at = screenOf(p->hwnd(), middle(cell));
+    SetCursorPos(at.x, at.y);
+    uit::MouseMove(at);
+    const HWND tip = tips->tipWindow.hwnd();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip); }, 30000)) << "the tip shows where the pointer rests";
+    RECT shown{};
+    GetWindowRect(tip, &shown);
+    expectPicture(unionOf(k.where, shown), k.picture, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// The curve's axis menus opened by clicks on their titles, with the current mode checked; a pick in
+// the menu sets the mode.
+TEST_F(MultiLegPaneTest, PicturesOfTheAxisMenusOpenAtBothScales) {
+  logIn("A1", 0);
+  auto s = storeStrategy(261);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    RECT where;
+    int kind;  // 1 the x axis, 2 the y axis
+    const char* picture;
+  } cases[] = {{kAtOne, 1, "multileg_x_axis_menu"},
+               {kAtOne, 2, "multileg_y_axis_menu"},
+               {kAtOneAndAHalf, 1, "multileg_x_axis_menu_150"},
+               {kAtOneAndAHalf, 2, "multileg_y_axis_menu_150"}};
+  int id = 2701;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    SetCursorPos(3000, 3000);
+    // In a workspace: the menu's answer finds the pane through its PaneRef.
+    CDockingMultiLegPropertyWnd* p = inWorkspaceAt(k.where, id++, false, kFixedNow);
+    ASSERT_NE(p, nullptr);
+    p->bindCombination(nullptr, c.get(), s);
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+    ASSERT_NO_FATAL_FAILURE(awaitVolatility(p));
+    p->setAxisMode(2, 3);  // Gamma: the y menu checks another item than its first
+    paintNow(p);
+    const RECT title = k.kind == 1 ? p->payoffChart().xModeRect : p->payoffChart().yModeRect;
+    ASSERT_GT(title.right, title.left);
+    uit::Click(1, screenOf(p->hwnd(), middle(title)));
+    ui::controls::CPopupMenuWnd* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      menu = ui::controls::CPopupMenuWnd::currentMenu;
+      return menu != nullptr && IsWindowVisible(menu->hwnd());
+    }, 30000));
+    ASSERT_EQ(menu->items.size(), k.kind == 1 ? 5u : 7u);
+    const int current = k.kind == 1 ? 0 : 3;
+    for (std::size_t i = 0; i < menu->items.size(); ++i)
+      EXPECT_EQ(menu->items[i].ticked, static_cast<int>(i) == current) << i;
+    RECT shown{};
+    GetWindowRect(menu->hwnd(), &shown);
+    expectPicture(unionOf(k.where, shown), k.picture, 40, 800);
+    uit::Click(1, screenOf(menu->hwnd(), middle(menu->itemRect(1))));
+    EXPECT_TRUE(PumpUntil([&] { return (k.kind == 1 ? p->payoffModel().xAxis : p->payoffModel().yAxis) == 1; }, 30000))
+        << "the second item sets mode 1";
+    EXPECT_EQ(p->readStateSection("state")["combination"][k.kind == 1 ? "xAxis" : "yAxis"].asInt(), 1);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// The simulation sliders dragged past both ends of their tracks: the date to today and to the last
+// whole day before expiry, the price to half and one and a half times the underlying, the volatility
+// to 0 and 100 %.
+TEST_F(MultiLegPaneTest, PicturesOfTheSimulationSlidersDraggedToBothEndsAtBothScales) {
+  logIn("A1", 0);
+  auto s = storeStrategy(271);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const RECT one{0, 0, 640, 420}, oneAndAHalf{1400, 100, 2360, 730};
+  const struct {
+    RECT where;
+    bool high;
+    const char* picture;
+  } cases[] = {{one, false, "multileg_sliders_low"},
+               {one, true, "multileg_sliders_high"},
+               {oneAndAHalf, false, "multileg_sliders_low_150"},
+               {oneAndAHalf, true, "multileg_sliders_high_150"}};
+  int id = 2801;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    SetCursorPos(3000, 3000);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, k.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->clock = [] { return kFixedNow; };
+    p->bindCombination(nullptr, c.get(), s);
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+    paintNow(p);
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+    ASSERT_TRUE(p->simulationVisible);
+    paintNow(p);
+    for (ui::controls::CRangeSlider* slider : {&p->dateSlider(), &p->priceSlider(), &p->volSlider()}) {
+      ASSERT_TRUE(PumpUntil([&] { return slider->thumbRect.right > slider->thumbRect.left; }, 30000)) << "painted";
+      RECT track{};
+      GetWindowRect(slider->hwnd(), &track);
+      const POINT from = screenOf(slider->hwnd(), middle(slider->thumbRect));
+      const POINT to{k.high ? track.right + 40 : track.left - 40, from.y};
+      const uint64_t before = p->recalculations();
+      uit::MouseDown(1, from);
+      uit::MouseMove(to);
+      uit::MouseUp(1, to);
+      ASSERT_TRUE(PumpUntil([&] { return p->recalculations() > before; }, 30000)) << "the release revalues the curves";
+      EXPECT_EQ(slider->value, k.high ? slider->maxValue : slider->minValue);
+    }
+    EXPECT_EQ(p->simulatedDate, k.high ? kFixedNow + 4 * 86400 : kFixedNow);
+    EXPECT_DOUBLE_EQ(p->simulatedUnderlyingPrice, k.high ? 5400.0 : 1800.0);
+    EXPECT_DOUBLE_EQ(p->simulatedVolatility, k.high ? 1.0 : 0.0);
+    expectPicture(k.where, k.picture, 40, 800);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// Legs of different multipliers show the "倍数" column between the P&L and the contract-pick cells.
+TEST_F(MultiLegPaneTest, PicturesOfTheMultiplierColumnWhenTheLegsMultipliersDifferAtBothScales) {
+  logIn("A1", 0);
+  auto s = storeStrategy(281);
+  s->legs[1].multiplier = 10;
+  storeClientStrategy(281, s);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->legList.size(), 2u);
+  c->legList[1]->multiplier = 10;
+  const struct {
+    RECT where;
+    const char* picture;
+  } cases[] = {{kAtOne, "multileg_multiplier_column"}, {kAtOneAndAHalf, "multileg_multiplier_column_150"}};
+  int id = 2901;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    SetCursorPos(3000, 3000);
+    CDockingMultiLegPropertyWnd* p = openAt(*this, k.where, id++, made_);
+    ASSERT_NE(p, nullptr);
+    p->clock = [] { return kFixedNow; };
+    p->bindCombination(nullptr, c.get(), s);
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+    paintNow(p);
+    const RECT multiplier = multileg::legColumnRect(p->widths, p->legRowRects[1], 9);
+    ASSERT_GT(multiplier.right, multiplier.left) << "the column is shown";
+    expectPicture(RECT{k.where.left, k.where.top + p->headerRowRect.top, k.where.right, k.where.top + p->totalRowRect.bottom + 2},
+                  k.picture, 40, 400);
+    DestroyWindow(p->hwnd());
+  }
+}
+
+// The caption of a docked pane names the account, by its display name, between the combination and
+// the strategy's number when several accounts are logged in.
+TEST_F(MultiLegPaneTest, PicturesOfTheCaptionNamingTheAccountAtBothScales) {
+  logIn("A1", 0, gbk("主账户").c_str());
+  logIn("A2", 0);
+  auto s = storeStrategy(291);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    RECT where;
+    const char* picture;
+  } cases[] = {{{0, 0, 600, 130}, "multileg_caption"}, {{1400, 100, 2300, 295}, "multileg_caption_150"}};
+  int id = 3001;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.picture);
+    SetCursorPos(3000, 3000);
+    CDockingMultiLegPropertyWnd* p = inWorkspaceAt(k.where, id++, true, kFixedNow);
+    ASSERT_NE(p, nullptr);
+    p->bindCombination(nullptr, c.get(), s);
+    EXPECT_EQ(title(p), "组合-主账户-策略7");
+    ASSERT_NO_FATAL_FAILURE(tickAndFixPrices(p));
+    ASSERT_NO_FATAL_FAILURE(awaitVolatility(p));
+    paintNow(p);
+    expectPicture(k.where, k.picture, 40, 400);
   }
 }
 

@@ -3,14 +3,17 @@
 // 3600 call. A test chart pane of the same link group binds the pane to it; the pane subscribes the
 // strategy's snapshots once, values the legs from the replayed ticks, and every leg edit comes back
 // from the back end: the direction, the lots, the price basis, the contract, a removal and the name.
-// After a log-out and a log-in the pane is bound to the strategy again. Pictures of the bound pane are
-// compared with kept references.
+// Contracts of another exchange or account are refused, by the pane or by the back end; of two lots
+// picks back to back the second wins; a leg another client adds rebinds the pane. After a log-out and
+// a log-in the pane is bound to the strategy again. Pictures of the leg table are compared with kept
+// references.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "app/command_result_notice.h"
+#include "app/frontend_tasks.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "contract/frontend_account_list.h"
 #include "contract/frontend_contract_tables.h"
@@ -39,7 +43,9 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "strategy/strategy_engine.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/proxy_messages.h"
 #include "transport/proxy/ui_thread_poster.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/pane_link.h"
 #include "ui/docking/pane_type_registry.h"
 #include "ui/docking/workspace.h"
@@ -165,6 +171,14 @@ class MultiLegPanePaperTest : public SettingsUiTest {
       } else if (m.message == kTickWakeMessage) {
         if (m.wParam != 0) front.proxy->ticks().deliverToSubscriber(static_cast<int64_t>(m.wParam));
         else front.proxy->ticks().deliverToAllSubscribers();
+      } else if (m.message == kMsgStrategyNotice && strategyNoticesTo != nullptr) {
+        // The main frame hands a strategy's change on to the multi-leg panes (2816).
+        const char* text = static_cast<const char*>(m.lParam);
+        char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+        std::strcpy(copy, text);
+        if (!PostMessage(strategyNoticesTo->hwnd(), ml::kStrategyChangedMessage, 0, reinterpret_cast<LPARAM>(copy)))
+          std::free(copy);
+        std::free(m.lParam);
       } else {
         proxy_test::QueuePoster::discard({m});
       }
@@ -180,6 +194,8 @@ class MultiLegPanePaperTest : public SettingsUiTest {
     return std::any_of(notices_.begin(), notices_.end(), [&](const std::string& n) { return n.find(part) != std::string::npos; });
   }
   std::vector<std::string> notices_;
+  // The pane the strategy-changed notices are handed to; null: they are dropped.
+  CDockingMultiLegPropertyWnd* strategyNoticesTo = nullptr;
 };
 
 TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePaneAgain) {
@@ -354,7 +370,7 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
   }
   for (const std::string& n : notices_) EXPECT_EQ(n.find("数据已被其他客户端修改"), std::string::npos) << n;
   const int answeredLots = pane->contract()->legList[0]->num;
-  EXPECT_GT(answeredLots, 4) << "the second edit as the back end answered it";
+  EXPECT_EQ(answeredLots, 5) << "the second edit as picked, though the strategy's copy still had 4";
   ASSERT_TRUE(untilTheStrategyShows([&](const FutureStrategy& s) { return s.legs[0].num == answeredLots; }));
 
   // The price basis (611 with the strategy).
@@ -388,6 +404,102 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > beforePick; })) << ::testing::PrintToString(notices_);
   ASSERT_EQ(pane->contract()->legList.size(), 2u);
   EXPECT_STREQ(pane->contract()->legList[1]->contract, kCall3600);
+  ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.leg_count == 2; }));
+
+  // Contracts refused for the second leg: another exchange or another account is refused by the pane
+  // itself, a contract the account's exchange does not list by the back end; each refusal is told and
+  // the combination and the strategy stay as they were.
+  auto legsOf = [](const tillerbay::ZRContract& c) {
+    std::string codes;
+    for (const auto& l : c.legList) codes += std::string(l->contract) + "x" + std::to_string(l->num) + " ";
+    return codes;
+  };
+  const std::string legsBefore = legsOf(*pane->contract());
+  const struct {
+    const char* code;
+    uint32_t exchangeKind;
+    const char* account;        // of the picked contract
+    const char* pickerAccount;  // the picker's own
+    const char* told;
+  } refusals[] = {
+      {"rb2604C3700", 2, kPaperAccountId, kPaperAccountId, "不能跨交易所选择合约: 组合各腿必须属于同一账户的交易所"},
+      {"rb2604C3700", 4, "8800001", "", "不能跨账户选择合约: 组合各腿必须属于同一账户"},
+      {"rb2604C3700", 4, "", "8800001", "不能跨账户选择合约: 组合各腿必须属于同一账户"},
+      {"IF2406", 0, "", "", "合约信息不存在: IF2406"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.told);
+    notices_.clear();
+    const uint64_t results = pane->legResultsApplied();
+    pane->showLegContractMenu(1);
+    ASSERT_EQ(pane->pickerLeg(), 1);
+    if (ui::controls::CPopupMenuWnd* menu = ui::controls::CPopupMenuWnd::currentMenu) menu->dismiss();
+    tillerbay::ZRContract picked(r.code, 3);
+    picked.exchange_type = r.exchangeKind;
+    std::snprintf(picked.accountId, sizeof picked.accountId, "%s", r.account);
+    pane->onLegContractPicked(picked, r.pickerAccount);
+    ASSERT_TRUE(pumpUntil(front, [&] { return noticed(r.told); })) << ::testing::PrintToString(notices_);
+    EXPECT_EQ(pane->legResultsApplied(), results);
+    EXPECT_EQ(legsOf(*pane->contract()), legsBefore) << "the combination stays";
+    EXPECT_FALSE(pane->legEditPending[1]);
+    EXPECT_STREQ(getClientFutureStrategy(sid)->legs[1].contract, kCall3600) << "so does the strategy";
+  }
+
+  // Two lots picks back to back: the second waits for the first's answer, goes out with the revision
+  // that answer raised and is the one applied; one leg is pending meanwhile.
+  {
+    notices_.clear();
+    const uint64_t results = pane->legResultsApplied(), superseded = pane->lotsAnswersSuperseded();
+    pane->pickLegLots(0, 6);
+    pane->pickLegLots(0, 7);
+    EXPECT_EQ(std::count(std::begin(pane->legEditPending), std::end(pane->legEditPending), true), 1);
+    ASSERT_TRUE(pumpUntil(front, [&] { return pane->legResultsApplied() > results && !pane->legEditPending[0]; }))
+        << ::testing::PrintToString(notices_);
+    EXPECT_EQ(pane->lotsAnswersSuperseded(), superseded + 1) << "the first answer is not applied";
+    EXPECT_EQ(pane->legResultsApplied(), results + 1);
+    EXPECT_EQ(pane->contract()->legList[0]->num, 7) << "the second pick wins";
+    EXPECT_EQ(pane->simConfigIncrements[0], 0);
+    for (const std::string& n : notices_) EXPECT_EQ(n.find("数据已被其他客户端修改"), std::string::npos) << n;
+    ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.legs[0].num == 7; }))
+        << "the back end holds 7 lots";
+    // The answer's leg-price refresh closes both bought legs at their bids.
+    ASSERT_TRUE(pumpUntil(front, [&] {
+      return !qk_frontend_tasks::hasUnfinishedJob(pane) && pane->legPrices[0] == 149 && pane->legPrices[1] == 99;
+    })) << pane->legPrices[0] << " " << pane->legPrices[1];
+    ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_second_pick_won"));
+  }
+
+  // Another client adds a third leg to the strategy (616 with its id, not through the pane); the
+  // strategy-changed notice rebinds the pane to the strategy's three legs, its one snapshot
+  // subscription kept.
+  strategyNoticesTo = pane;
+  const uint64_t generation = pane->bindingGeneration();
+  {
+    const std::shared_ptr<FutureStrategy> now = getClientFutureStrategy(sid);
+    std::unique_ptr<tillerbay::ZRContract> theirs(tillerbay::strategyContract(now.get()));
+    ASSERT_NE(theirs, nullptr);
+    std::atomic<int> answered{-100};
+    proxy->setMultilegLeg(theirs.get(), now.get(), 2, "rb2604C3700", 3,
+                          [&](int32_t code, const char*, const QKClientProxy::QKMultilegSetLegResult&) { answered = code; });
+    ASSERT_TRUE(pumpUntil(front, [&] { return answered.load() != -100; }));
+    ASSERT_EQ(answered.load(), 0) << ::testing::PrintToString(notices_);
+  }
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->strategyLegCount() == 3 && pane->contract()->legList.size() == 3; }))
+      << pane->strategyLegCount();
+  EXPECT_GT(pane->bindingGeneration(), generation) << "rebound";
+  EXPECT_STREQ(pane->contract()->legList[2]->contract, "rb2604C3700");
+  EXPECT_EQ(pane->subscribedStrategyId(), sid);
+  // The binding's volatility job evaluates the curves at the quotes' last prices, which the table shows.
+  ASSERT_TRUE(pumpUntil(front, [&] {
+    return !qk_frontend_tasks::hasUnfinishedJob(pane) && pane->legPrices[0] == 150 && pane->legPrices[1] == 100;
+  })) << pane->legPrices[0] << " " << pane->legPrices[1];
+  ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_rebound_three_legs"));
+  strategyNoticesTo = nullptr;
+
+  // The pane removes the third leg again (612, then 602), so that the log-in below finds two legs.
+  const uint64_t beforeThirdRemoval = pane->storesApplied();
+  pane->removeLeg(2);
+  ASSERT_TRUE(pumpUntil(front, [&] { return pane->storesApplied() > beforeThirdRemoval; })) << ::testing::PrintToString(notices_);
   ASSERT_TRUE(untilTheStrategyShows([](const FutureStrategy& s) { return s.leg_count == 2; }));
 
   // A log-out gives the binding up; the log-in binds the pane to the strategy again.
