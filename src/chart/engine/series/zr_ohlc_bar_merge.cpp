@@ -82,21 +82,21 @@ std::size_t ZROHLCDataSerial::mergeTickRun(std::span<AutoTradeBarSeries* const> 
         opened[0] = mergeTick(tick);
         return 1;
     }
+    if (run.empty()) return 0;
+    const double price = tick.price, volume = tick.volume;
     std::int32_t keyedPeriod = 0, key = 0;
     bool keyed = false;
     std::size_t n = 0;
-    for (; n < run.size(); ++n) {
-        AutoTradeBarSeries* next = run[n];
-        if (n > 0 && typeid(*next) != typeid(ZROHLCDataSerial)) break;
-        auto& bars = static_cast<ZROHLCDataSerial&>(*next);
+    do {
+        auto& bars = static_cast<ZROHLCDataSerial&>(*run[n]);
         Lock lock(bars.mutex);
         if (!keyed || bars.period != keyedPeriod) {
             key = barKeyOf(tick, bars.period);
             keyedPeriod = bars.period;
             keyed = true;
         }
-        opened[n] = bars.foldTick(key, tick.price, tick.price, tick.price, tick.price, tick.volume);
-    }
+        opened[n] = bars.foldTick(key, price, price, price, price, volume);
+    } while (++n < run.size() && run[n] != nullptr && typeid(*run[n]) == typeid(ZROHLCDataSerial));
     return n;
 }
 
