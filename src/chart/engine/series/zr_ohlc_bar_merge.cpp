@@ -77,12 +77,12 @@ bool ZROHLCDataSerial::mergeTick(const AutoTradeBarTick& tick) {
 
 std::size_t ZROHLCDataSerial::mergeTickRun(std::span<AutoTradeBarSeries* const> run, const AutoTradeBarTick& tick,
                                            bool* opened) {
+    if (run.empty()) return 0;
     // A kind derived from this one may merge in its own way: it goes alone, through its own call.
     if (typeid(*this) != typeid(ZROHLCDataSerial)) {
         opened[0] = mergeTick(tick);
         return 1;
     }
-    if (run.empty()) return 0;
     const double price = tick.price, volume = tick.volume;
     std::int32_t keyedPeriod = 0, key = 0;
     bool keyed = false;
