@@ -1,8 +1,9 @@
 // The auto-trades on a worker against plain loops of the same work, measured in one run:
 // - the tick step of 50 formula auto-trades on one contract (the hosting's tick path through the
 //   manager: the merge into each one's bar series and each one's step) against a bare merge of the
-//   same ticks into 50 series (goal at most 1.5 times); beside it, the same merges through the series
-//   interface alone, as the manager makes them, against the bare merge;
+//   same ticks into 50 series of the same kind (goal at most 1.5 times), on the program's bar series
+//   and again on series of plain arrays; beside each, the same merges through the series interface
+//   alone, as the manager makes them, against the bare merge;
 // - the formula kind's new bar over 100,000 bars (its signal evaluation: the formula's run and the
 //   reading of its four lines) against the formula's own incremental run on a series of its own
 //   (goal at most 1.2 times);
@@ -29,6 +30,7 @@
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "broker/tick_map.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "core/trace_print.h"
 #include "db/database_open.h"
@@ -48,35 +50,6 @@ namespace {
 
 // 2024-06-10 10:00 China time.
 constexpr std::int64_t kStart = 1717984800;
-
-// One-minute bars kept in plain arrays.
-struct MinuteBars : tillerbay::AutoTradeBarSeries {
-    std::vector<std::int64_t> times;
-    std::vector<double> opens, highs, lows, closes, volumes;
-    std::int32_t barCount() const override { return static_cast<std::int32_t>(times.size()); }
-    std::int32_t barTime(std::int32_t i) const override { return static_cast<std::int32_t>(times[static_cast<std::size_t>(i)]); }
-    double barClose(std::int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
-    void mergeBar(std::int64_t t, double o, double h, double l, double c, double v) override {
-        const std::int64_t minute = t / 60 * 60;
-        if (times.empty() || times.back() != minute) {
-            times.push_back(minute);
-            opens.push_back(o);
-            highs.push_back(h);
-            lows.push_back(l);
-            closes.push_back(c);
-            volumes.push_back(v);
-            return;
-        }
-        highs.back() = std::max(highs.back(), h);
-        lows.back() = std::min(lows.back(), l);
-        closes.back() = c;
-        volumes.back() += v;
-    }
-    void mergeBarWithSession(std::int64_t t, double o, double h, double l, double c, double v, bool, int, int,
-                             int) override {
-        mergeBar(t, o, h, l, c, v);
-    }
-};
 
 ContractTradeInfo* addContract(FIX_STRING_OBJECT_POOL_MAP* table, const char* code, const char* exchange) {
     ContractTradeInfo* c = table->findOrAcquire(code);
@@ -145,22 +118,8 @@ struct Host {
 constexpr int kAutoTrades = 50;
 constexpr int kTicks = 2000;
 
-void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
-    Host host("ATBENCH1");
-    tillerbay::AutoTradeManager& manager = static_cast<tillerbay::AutoTradeManager&>(host.worker->autoTrades().manager());
-    for (int i = 0; i < kAutoTrades; ++i) {
-        auto a = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(1));
-        a->id = 9000 + i;
-        a->sequence = 9000 + i;
-        copyFixedText(a->userId, "bench");
-        copyFixedText(a->accountId, "ATBENCH1");
-        copyFixedText(a->contract, "rb2410");
-        a->isEnabled = 1;
-        a->processType = 1;
-        a->worker = host.worker.get();
-        tillerbay::ZRAutoTrade* listed = host.worker->autoTrades().registerForContract("rb2410", std::move(a));
-        manager.initAutotradeSeries(*listed, std::make_unique<MinuteBars>());
-    }
+// The ticks of one contract, a second apart, their prices going round seven values.
+std::vector<QKTick> contractTicks() {
     std::vector<QKTick> ticks(kTicks);
     for (int i = 0; i < kTicks; ++i) {
         QKTick& t = ticks[static_cast<std::size_t>(i)];
@@ -171,15 +130,64 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
         t.askPrice1 = t.lastPrice + 1;
         t.volumeDelta = 1;
     }
-    // The same merges through the series interface as the manager makes them, into series of their
-    // own made one by one (as the auto-trades' are), without any auto-trade: the part of the step
-    // that is the merge itself.
-    std::vector<std::unique_ptr<MinuteBars>> viaInterface;
-    for (int i = 0; i < kAutoTrades; ++i) viaInterface.push_back(std::make_unique<MinuteBars>());
+    return ticks;
+}
+
+// 50 formula auto-trades listed on rb2410 of the host's worker, each given a series of its own.
+template <class MakeSeries>
+void listFormulaAutoTrades(Host& host, const char* accountId, MakeSeries makeSeries) {
+    auto& manager = static_cast<tillerbay::AutoTradeManager&>(host.worker->autoTrades().manager());
+    for (int i = 0; i < kAutoTrades; ++i) {
+        auto a = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(1));
+        a->id = 9000 + i;
+        a->sequence = 9000 + i;
+        copyFixedText(a->userId, "bench");
+        copyFixedText(a->accountId, accountId);
+        copyFixedText(a->contract, "rb2410");
+        a->isEnabled = 1;
+        a->processType = 1;
+        a->worker = host.worker.get();
+        tillerbay::ZRAutoTrade* listed = host.worker->autoTrades().registerForContract("rb2410", std::move(a));
+        manager.initAutotradeSeries(*listed, makeSeries());
+    }
+}
+
+// The merges through the series interface as the manager makes them (the contract's record and
+// session test once per tick, then one call for every series), into series of their own made one by
+// one as the auto-trades' are, without any auto-trade: the part of the step that is the merge itself.
+void mergeThroughInterface(Host& host, std::vector<QKTick>& ticks, std::int64_t& clock,
+                           const std::vector<tillerbay::AutoTradeBarSeries*>& series) {
+    WorkerAutoTrades& hosted = host.worker->autoTrades();
+    const auto opened = std::make_unique<bool[]>(series.size());
+    for (QKTick& t : ticks) {
+        t.receiveTimeSec = ++clock;
+        tillerbay::AutoTradeBarTick bar;
+        if (tillerbay::barTickOf(hosted.tickMerge("rb2410", t.receiveTimeSec), t.receiveTimeSec, t, bar))
+            tillerbay::mergeTickIntoEach(series, bar, opened.get());
+    }
+}
+
+// The three sides of a tick-step line, each run of the same ticks from 10:00 of a day of its own
+// (inside the session): the step of 50 formula auto-trades whose series `makeSeries` makes, the bare
+// merge `bareMerge(ticks, clock)` and the merges through the interface into series of the same kind.
+// The counters: the step and the bare merge (median µs of the runs), their ratio, and the ratio of the
+// merges through the interface alone to the bare merge. Returns the bar count of the first
+// auto-trade's series at the end (the caller checks it against its bare merge's).
+template <class MakeSeries, class BareMerge>
+std::int32_t measureTickStep(benchmark::State& state, const char* accountId, MakeSeries makeSeries,
+                             BareMerge bareMerge) {
+    Host host(accountId);
+    listFormulaAutoTrades(host, accountId, makeSeries);
+    std::vector<QKTick> ticks = contractTicks();
+    std::vector<std::unique_ptr<tillerbay::AutoTradeBarSeries>> viaInterface;
+    std::vector<tillerbay::AutoTradeBarSeries*> interfaceSeries;
+    for (int i = 0; i < kAutoTrades; ++i) {
+        viaInterface.push_back(makeSeries());
+        interfaceSeries.push_back(viaInterface.back().get());
+    }
     std::int64_t day = 0;
     std::vector<double> stepUs, bareUs, interfaceUs;
     for (auto _ : state) {
-        // Each run replays its ticks from 10:00 of a day of its own, inside the session.
         std::int64_t clock = kStart + 86400 * day++;
         stepUs.push_back(bench_timing::microseconds([&] {
             for (QKTick& t : ticks) {
@@ -188,24 +196,9 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
             }
         }));
         clock = kStart + 86400 * day++;
-        std::vector<MinuteBars> bare(kAutoTrades);
-        bareUs.push_back(bench_timing::microseconds([&] {
-            for (QKTick& t : ticks) {
-                t.receiveTimeSec = ++clock;
-                for (MinuteBars& b : bare) b.mergeBar(t.receiveTimeSec, t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice, 1);
-            }
-            benchmark::DoNotOptimize(bare.data());
-        }));
+        bareUs.push_back(bench_timing::microseconds([&] { bareMerge(ticks, clock); }));
         clock = kStart + 86400 * day++;
-        WorkerAutoTrades& hosted = host.worker->autoTrades();
-        interfaceUs.push_back(bench_timing::microseconds([&] {
-            for (QKTick& t : ticks) {
-                t.receiveTimeSec = ++clock;
-                const AutoTradeTickMerge merge = hosted.tickMerge("rb2410", t.receiveTimeSec);
-                for (auto& b : viaInterface)
-                    WorkerAutoTrades::appendTick(merge, b.get(), t.receiveTimeSec, t.lastPrice, t.volumeDelta);
-            }
-        }));
+        interfaceUs.push_back(bench_timing::microseconds([&] { mergeThroughInterface(host, ticks, clock, interfaceSeries); }));
     }
     const double step = bench_timing::median(stepUs), bare = bench_timing::median(bareUs);
     const double viaSeries = bench_timing::median(interfaceUs);
@@ -213,8 +206,86 @@ void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
     state.counters["bare_us"] = bare;
     state.counters["ratio"] = bare > 0 ? step / bare : 0;
     state.counters["interface_merge_ratio"] = bare > 0 ? viaSeries / bare : 0;
+    auto& manager = static_cast<tillerbay::AutoTradeManager&>(host.worker->autoTrades().manager());
+    const std::int32_t bars = manager.seriesOf(9000)->barCount();
+    if (viaInterface.front()->barCount() != bars) state.SkipWithError("the step and the interface merged apart");
+    return bars;
+}
+
+// The goal's line: the auto-trades on the program's own bar series. The bare merge takes the same
+// ticks into 50 series of the same kind by the same rule (the session rule of the contract, the bar
+// key worked out once per tick, as a hand-written loop would), with no session test and no
+// auto-trade. Every side's series are made before the runs and keep growing over them.
+void BM_TickStepOf50AutoTradesAgainstBareMerge(benchmark::State& state) {
+    auto minuteSeries = [] {
+        return std::unique_ptr<tillerbay::AutoTradeBarSeries>(
+            new tillerbay::ZROHLCDataSerial("rb2410", tillerbay::PERIOD_M1, 0));
+    };
+    std::vector<std::unique_ptr<tillerbay::ZROHLCDataSerial>> bare;
+    for (int i = 0; i < kAutoTrades; ++i) bare.push_back(std::make_unique<tillerbay::ZROHLCDataSerial>("rb2410", tillerbay::PERIOD_M1, 0));
+    auto bareMerge = [&](std::vector<QKTick>& ticks, std::int64_t& clock) {
+        for (QKTick& t : ticks) {
+            t.receiveTimeSec = ++clock;
+            // rb2410 as the host lists it: SHFE, closing at 15:00 with no night session.
+            const std::int32_t key = tillerbay::computeBarTime(t.receiveTimeSec, tillerbay::PERIOD_M1, true, true, false,
+                                                               1500, -1, 28800);
+            for (auto& b : bare) b->mergeBarAtKey(key, t.lastPrice, t.lastPrice, t.lastPrice, t.lastPrice, t.volumeDelta);
+        }
+        benchmark::DoNotOptimize(bare.data());
+    };
+    if (measureTickStep(state, "ATBENCH1", minuteSeries, bareMerge) != bare.front()->barCount())
+        state.SkipWithError("the step and the bare merge merged apart");
 }
 BENCHMARK(BM_TickStepOf50AutoTradesAgainstBareMerge)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One-minute bars kept in plain arrays, merging in a few instructions: what is left of the step
+// beside a merge that costs next to nothing.
+struct MinuteBars : tillerbay::AutoTradeBarSeries {
+    std::vector<std::int64_t> times;
+    std::vector<double> opens, highs, lows, closes, volumes;
+    std::int32_t barCount() const override { return static_cast<std::int32_t>(times.size()); }
+    std::int32_t barTime(std::int32_t i) const override { return static_cast<std::int32_t>(times[static_cast<std::size_t>(i)]); }
+    double barClose(std::int32_t i) const override { return closes[static_cast<std::size_t>(i)]; }
+    bool merge(std::int64_t t, double p, double v) {
+        const std::int64_t minute = t / 60 * 60;
+        if (times.empty() || times.back() != minute) {
+            times.push_back(minute);
+            opens.push_back(p);
+            highs.push_back(p);
+            lows.push_back(p);
+            closes.push_back(p);
+            volumes.push_back(v);
+            return true;
+        }
+        highs.back() = std::max(highs.back(), p);
+        lows.back() = std::min(lows.back(), p);
+        closes.back() = p;
+        volumes.back() += v;
+        return false;
+    }
+    void mergeBar(std::int64_t t, double, double, double, double c, double v) override { merge(t, c, v); }
+    void mergeBarWithSession(std::int64_t t, double, double, double, double c, double v, bool, int, int,
+                             int) override {
+        merge(t, c, v);
+    }
+    bool mergeTick(const tillerbay::AutoTradeBarTick& tick) override { return merge(tick.time, tick.price, tick.volume); }
+};
+
+// The same on series of plain arrays.
+void BM_TickStepOf50AutoTradesOnArraySeriesAgainstBareArrayMerge(benchmark::State& state) {
+    std::vector<MinuteBars> bare(kAutoTrades);
+    auto bareMerge = [&](std::vector<QKTick>& ticks, std::int64_t& clock) {
+        for (QKTick& t : ticks) {
+            t.receiveTimeSec = ++clock;
+            for (MinuteBars& b : bare) b.merge(t.receiveTimeSec, t.lastPrice, t.volumeDelta);
+        }
+        benchmark::DoNotOptimize(bare.data());
+    };
+    auto arraySeries = [] { return std::unique_ptr<tillerbay::AutoTradeBarSeries>(new MinuteBars()); };
+    if (measureTickStep(state, "ATBENCH3", arraySeries, bareMerge) != bare.front().barCount())
+        state.SkipWithError("the step and the bare merge merged apart");
+}
+BENCHMARK(BM_TickStepOf50AutoTradesOnArraySeriesAgainstBareArrayMerge)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Four signal lines that never hold beside two plain lines, as a formula auto-trade carries them.
 constexpr const char* kSignalFormula =

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <typeinfo>
 #include <utility>
 
@@ -58,7 +59,29 @@ ZRAutoTradeImmediateOrderBase* quietKindOf(ZRAutoTrade& a) {
     return nullptr;
 }
 
+// Whether the step of an auto-trade of a quiet kind, apart from the close before a session's end,
+// would change nothing at this tick: the readiness is reported, no new bar waits for the rule, no
+// effective time holds the step, nothing is current, waiting, followed or indexed. Told from the
+// object's two per-tick lines.
+inline bool restsAt(const ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick) {
+    return !a.newBarFlag && a.effectiveTime == 0 && a.lastReadyState == 1 && a.contractInfo != nullptr &&
+           kind.idleAtTick(&tick);
+}
+
 }  // namespace
+
+bool barTickOf(const AutoTradeTickMerge& merge, std::int64_t time, const QKTick& tick, AutoTradeBarTick& out) {
+    if (!merge.plain && !merge.inSession) return false;
+    out.time = time;
+    out.price = tick.lastPrice;
+    out.volume = tick.volumeDelta;
+    out.sessions = !merge.plain;
+    out.cffex = merge.cffex;
+    out.dayClose = merge.dayClose;
+    out.nightClose = merge.nightClose;
+    out.zoneOffset = merge.zoneOffset;
+    return true;
+}
 
 AutoTradeManager::AutoTradeManager(CTPAccountWorker& worker) : worker_(worker) {}
 
@@ -140,11 +163,16 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
     if (it == map.end()) return;
     // The contract's record and session test serve every series of the tick.
     AutoTradeTickMerge merge;
+    AutoTradeBarTick bar;
+    bool merging = false;
     for (const auto& a : it->second) {
         if (!a || a->isEnabled == 0) continue;
         if (AutoTradeBarSeries* series = a->barSeries) {
-            if (!merge.found) merge = hosted.tickMerge(contract, time);
-            if (WorkerAutoTrades::appendTick(merge, series, time, tick.lastPrice, tick.volumeDelta)) a->newBarFlag = true;
+            if (!merge.found) {
+                merge = hosted.tickMerge(contract, time);
+                merging = barTickOf(merge, time, tick, bar);
+            }
+            if (merging && series->mergeTick(bar)) a->newBarFlag = true;
         }
         a->keptTick = &tick;
         a->onTick(tick, time, 0.0);
@@ -169,21 +197,29 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
     found->slots.clear();
     for (const auto& a : it->second)
         if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
+    found->series.assign(found->slots.size(), nullptr);
+    found->seriesOwners.assign(found->slots.size(), nullptr);
+    found->opened = std::make_unique<bool[]>(found->slots.size());
     return found;
 }
 
-bool AutoTradeManager::quietAt(const ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick,
-                               std::int64_t time) {
-    // The readiness is reported, no new bar waits for the rule, no effective time holds the step.
-    if (a.newBarFlag || a.effectiveTime != 0 || a.lastReadyState != 1 || a.contractInfo == nullptr) return false;
-    if (a.isProcessIntraDayTrade) {
-        // Inside a close window the session-end close may run; after one its mark is reset.
-        if (a.closedBeforeSessionEnd) return false;
-        const int hhmm = clock_.hhmm(time, worker_.account()->exchange_type);
-        for (int close : sessionCloses(*a.contractInfo))
-            if (close >= 0 && inCloseWindow(hhmm, close)) return false;
-    }
-    return kind.idleAtTick(&tick);
+void AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
+                                       std::int64_t time, const QKTick& tick) {
+    AutoTradeBarTick bar;
+    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return;
+    bool* opened = listed.opened.get();
+    mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
+    for (std::size_t i = 0; i < count; ++i)
+        if (opened[i]) listed.seriesOwners[i]->newBarFlag = true;
+}
+
+bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t time) {
+    // Inside a close window the session-end close may run; after one its mark is reset.
+    if (a.closedBeforeSessionEnd) return false;
+    const int hhmm = clock_.hhmm(time, worker_.account()->exchange_type);
+    for (int close : sessionCloses(*a.contractInfo))
+        if (close >= 0 && inCloseWindow(hhmm, close)) return false;
+    return true;
 }
 
 bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
@@ -194,18 +230,22 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     // Without an account object every step traces it: no step is skipped then.
     const bool quietPossible = worker_.account() != nullptr;
     // The merges and ticks first, every one of the tick, then the steps (as the separate calls do).
-    // Whether an auto-trade has work at this tick is told while its lines are at hand: its own
-    // state after its merge and tick, which the other auto-trades' steps do not touch.
-    AutoTradeTickMerge merge;
+    // The series of the enabled auto-trades take the tick in one call; then whether an auto-trade
+    // has work at this tick is told while its lines are at hand: its own state after its merge and
+    // tick, which the other auto-trades' steps do not touch.
+    std::size_t merging = 0;
+    for (const TickSlot& slot : listed->slots) {
+        ZRAutoTrade& a = *slot.object;
+        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
+        listed->series[merging] = a.barSeries;
+        listed->seriesOwners[merging++] = &a;
+    }
+    if (merging > 0) mergeIntoSeries(*listed, merging, contract, time, tick);
     bool anyStep = false;
     for (TickSlot& slot : listed->slots) {
         ZRAutoTrade& a = *slot.object;
         slot.step = false;
         if (a.isEnabled == 0) continue;
-        if (AutoTradeBarSeries* series = a.barSeries) {
-            if (!merge.found) merge = hosted.tickMerge(contract, time);
-            if (WorkerAutoTrades::appendTick(merge, series, time, tick.lastPrice, tick.volumeDelta)) a.newBarFlag = true;
-        }
         const ZRAutoTradeImmediateOrderBase* quiet = slot.quietKind;
         // A quiet kind already reading this kept tick would only take it again.
         if (quiet == nullptr || a.keptTick != &tick || quiet->tickStore.kept != &tick || quiet->tickStore.capacity != 1) {
@@ -213,7 +253,8 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
             a.onTick(tick, time, 0.0);
         }
         if (a.processType != 1) continue;
-        slot.step = quiet == nullptr || !quietPossible || !quietAt(a, *quiet, tick, time);
+        slot.step = quiet == nullptr || !quietPossible || !restsAt(a, *quiet, tick) ||
+                    (a.isProcessIntraDayTrade && !outsideCloseWindows(a, time));
         anyStep = anyStep || slot.step;
     }
     if (!anyStep) return true;

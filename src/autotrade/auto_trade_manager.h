@@ -20,8 +20,11 @@
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 
 class CTPAccountWorker;
+struct AutoTradeTickMerge;
 
 namespace tillerbay {
+
+struct AutoTradeBarTick;
 
 class ZRAutoTradeImmediateOrderBase;
 class ZRAutoTradeRestingOrder_SpreadTier;
@@ -108,16 +111,24 @@ private:
         // The current tick has work for its step.
         bool step = false;
     };
-    // The slots of one contract's list, taken again whenever the hosting's lists changed.
+    // The slots of one contract's list, taken again whenever the hosting's lists changed, and room
+    // for the series a tick is merged into (one per slot at most) with their auto-trades.
     struct ContractTickSlots {
         std::string contract;
         std::uint64_t generation = 0;
         std::vector<TickSlot> slots;
+        std::vector<AutoTradeBarSeries*> series;
+        std::vector<ZRAutoTrade*> seriesOwners;
+        std::unique_ptr<bool[]> opened;
     };
     ContractTickSlots* tickSlotsOf(const char* contract);
-    // Whether the step of an auto-trade of a quiet kind would change nothing at this tick.
-    bool quietAt(const ZRAutoTrade& autoTrade, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick,
-                 std::int64_t time);
+    // The tick into the first `count` series of the slots in one call; their auto-trades whose series
+    // started a bar are marked.
+    void mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract, std::int64_t time,
+                         const QKTick& tick);
+    // Whether an auto-trade that closes before each session's end is outside the windows of its
+    // contract's closes at this tick (and has no mark of one to reset).
+    bool outsideCloseWindows(const ZRAutoTrade& autoTrade, std::int64_t time);
     void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
     int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
     bool hasPendingManualRestingLine(const char* contract);
@@ -130,6 +141,10 @@ private:
     AutoTradeClock clock_;
     std::vector<ContractTickSlots> tickSlots_;
 };
+
+// A contract's tick as its auto-trades' series take it, with the contract's record and session test
+// worked out for it; false when the session test drops it.
+bool barTickOf(const AutoTradeTickMerge& merge, std::int64_t time, const QKTick& tick, AutoTradeBarTick& out);
 
 // The manager of a new worker.
 std::unique_ptr<ZRAutoTradeTools> makeAutoTradeManager(CTPAccountWorker& worker);

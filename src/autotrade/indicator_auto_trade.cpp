@@ -61,9 +61,12 @@ void ZRAutoTradeImmediateOrderIndicator::onInit(CTPAccountWorker* host, Contract
 ZRAutoTradeImmediateOrderIndicator::Signals ZRAutoTradeImmediateOrderIndicator::evaluateFormulaSignals(
     AutoTradeBarSeries& bars, std::string* others) {
     Signals flags;
-    if (!formula || std::strcmp(compiledContent, indicatorContent) != 0 ||
-        std::strcmp(compiledParamContent, indicatorParamContent) != 0) {
-        formula = makeAutoTradeFormula(indicatorName, indicatorContent, indicatorParamContent);
+    const bool edited = std::strcmp(compiledContent, indicatorContent) != 0 ||
+                        std::strcmp(compiledParamContent, indicatorParamContent) != 0;
+    // Made anew for a new text, and tried again while none could be made (the formula language may
+    // be installed later); its error is reported once per text.
+    if (!formula || edited) formula = makeAutoTradeFormula(indicatorName, indicatorContent, indicatorParamContent);
+    if (edited) {
         std::snprintf(compiledContent, sizeof compiledContent, "%s", indicatorContent);
         std::snprintf(compiledParamContent, sizeof compiledParamContent, "%s", indicatorParamContent);
         formulaErrorLogged = false;

@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -294,6 +296,77 @@ TEST_F(AutoTradeManagerStep, TheContractsTickStepsAFormulaKindAtRestWheneverItsS
     EXPECT_FALSE(a->newBarFlag);
     EXPECT_TRUE(a->formulaErrorLogged) << "the new bar's first tick ran the rule";
     EXPECT_EQ(otherBars->barCount(), 2);
+}
+
+// Bars of a number of minutes of epoch time, of a kind that takes a tick into a run of series of its
+// own kind in one call.
+struct RunBars : AutoTradeBarSeries {
+    explicit RunBars(int barMinutes) : minutes(barMinutes) {}
+    int minutes;
+    std::vector<int64_t> keys;
+    double volume = 0;
+    int32_t barCount() const override { return static_cast<int32_t>(keys.size()); }
+    bool add(int64_t t, double v) {
+        volume += v;
+        if (!keys.empty() && keys.back() == t / (60 * minutes)) return false;
+        keys.push_back(t / (60 * minutes));
+        return true;
+    }
+    void mergeBar(int64_t t, double, double, double, double, double v) override { add(t, v); }
+    void mergeBarWithSession(int64_t t, double, double, double, double, double v, bool, int, int, int) override { add(t, v); }
+    bool mergeTick(const tillerbay::AutoTradeBarTick& tick) override { return add(tick.time, tick.volume); }
+    std::size_t mergeTickRun(std::span<AutoTradeBarSeries* const> run, const tillerbay::AutoTradeBarTick& tick,
+                             bool* opened) override {
+        std::size_t n = 0;
+        for (; n < run.size() && (n == 0 || typeid(*run[n]) == typeid(RunBars)); ++n)
+            opened[n] = static_cast<RunBars*>(run[n])->add(tick.time, tick.volume);
+        return n;
+    }
+};
+
+// A tick of the contract goes once into the series of each enabled auto-trade, whatever its period
+// or kind, and marks the new bar of exactly those whose series started one.
+TEST_F(AutoTradeManagerStep, ATickGoesOnceIntoEachEnabledSeriesAndMarksThoseThatStartedABar) {
+    Probe* minute = add(7020);
+    Probe* five = add(7021);
+    Probe* other = add(7022);
+    Probe* off = add(7023);
+    auto* minuteBars = new RunBars(1);
+    auto* fiveBars = new RunBars(5);
+    auto* otherBars = new MinuteBars();
+    auto* offBars = new RunBars(1);
+    manager->initAutotradeSeries(*minute, std::unique_ptr<AutoTradeBarSeries>(minuteBars));
+    manager->initAutotradeSeries(*five, std::unique_ptr<AutoTradeBarSeries>(fiveBars));
+    manager->initAutotradeSeries(*other, std::unique_ptr<AutoTradeBarSeries>(otherBars));
+    manager->initAutotradeSeries(*off, std::unique_ptr<AutoTradeBarSeries>(offBars));
+    for (Probe* p : {minute, five, other}) p->isEnabled = 1;
+    const struct {
+        int hhmm, second;
+        bool minuteBar, fiveBar, otherBar;
+    } ticks[] = {
+        {1000, 5, true, true, true},    {1000, 40, false, false, false}, {1001, 10, true, false, true},
+        {1004, 30, true, false, true},  {1005, 10, true, true, true},    {1600, 10, false, false, false},  // closed
+        {1005, 50, false, false, false},
+    };
+    for (const auto& k : ticks) {
+        for (Probe* p : {minute, five, other}) p->newBarFlag = false;
+        QKTick t{};
+        copyFixedText(t.instrumentId, "rb2410");
+        t.lastPrice = 3600;
+        t.volumeDelta = 1;
+        t.receiveTimeSec = at(k.hhmm) + k.second;
+        worker->autoTrades().onTick(t);
+        EXPECT_EQ(minute->newBarFlag, k.minuteBar) << k.hhmm << ":" << k.second;
+        EXPECT_EQ(five->newBarFlag, k.fiveBar) << k.hhmm << ":" << k.second;
+        EXPECT_EQ(other->newBarFlag, k.otherBar) << k.hhmm << ":" << k.second;
+    }
+    EXPECT_EQ(minuteBars->barCount(), 4);
+    EXPECT_EQ(fiveBars->barCount(), 2);
+    EXPECT_EQ(otherBars->barCount(), 4);
+    EXPECT_EQ(minuteBars->volume, 6) << "each tick of the session merged once";
+    EXPECT_EQ(fiveBars->volume, 6);
+    EXPECT_EQ(offBars->barCount(), 0) << "switched off: no merge";
+    EXPECT_EQ(minute->steps, 7) << "each tick stepped";
 }
 
 TEST_F(AutoTradeManagerCommands, StartRefusesSealedKindsManualRestingOrdersAndUnknownContracts) {

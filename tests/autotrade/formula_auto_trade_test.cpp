@@ -6,6 +6,7 @@
 #include "auto_trade_test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/indicator_auto_trade.h"
+#include "backend/worker/worker_events.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/auto_trade_formula.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
@@ -133,6 +135,36 @@ TEST_F(FormulaAutoTrade, AFormulaErrorIsReportedOncePerTextAndGivesNoSignals) {
     s.error.clear();
     newBar();
     EXPECT_EQ(queued().size(), 1u);
+}
+
+// Without a formula language no formula can be made: each new bar tries again, but the error is
+// reported once per text, not at every bar.
+TEST_F(FormulaAutoTrade, AFormulaThatCannotBeMadeIsTriedAgainAndReportedOncePerText) {
+    tillerbay::installAutoTradeFormulaMaker([](const std::string&, const std::string&, const std::string&) {
+        ++script->made;
+        return std::unique_ptr<tillerbay::AutoTradeFormula>();
+    });
+    worker->setEventSinkAttached(true);
+    auto errorLines = [&] {
+        int n = 0;
+        while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+            if (ev->code == 900) {
+                QKLogEventRecord r;
+                std::memcpy(&r, ev->payload, sizeof r);
+                n += std::strstr(r.text, "解析/求值异常") != nullptr ? 1 : 0;
+            }
+            worker->popOutboundEvent();
+        }
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) newBar();
+    EXPECT_EQ(s.made, 3) << "tried at each bar";
+    EXPECT_EQ(errorLines(), 1);
+    copyFixedText(a->indicatorContent, "ENTERLONG:C>O AND V>0;");
+    for (int i = 0; i < 2; ++i) newBar();
+    EXPECT_EQ(errorLines(), 1) << "a new text is reported once again";
+    EXPECT_TRUE(queued().empty());
+    worker->setEventSinkAttached(false);
 }
 
 TEST_F(FormulaAutoTrade, ANewBarBlockedByAWaitingSignalIsEvaluatedLater) {

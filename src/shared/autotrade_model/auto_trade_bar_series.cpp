@@ -18,4 +18,29 @@ std::int32_t AutoTradeBarSeries::indexOfBarTime(std::int32_t time) const {
     return i < barCount() && barTime(i) == time ? i : -1;
 }
 
+bool AutoTradeBarSeries::mergeTick(const AutoTradeBarTick& tick) {
+    const std::int32_t before = barCount();
+    if (tick.sessions)
+        mergeBarWithSession(tick.time, tick.price, tick.price, tick.price, tick.price, tick.volume, tick.cffex,
+                            tick.dayClose, tick.nightClose, tick.zoneOffset);
+    else
+        mergeBar(tick.time, tick.price, tick.price, tick.price, tick.price, tick.volume);
+    return barCount() > before;
+}
+
+std::size_t AutoTradeBarSeries::mergeTickRun(std::span<AutoTradeBarSeries* const> run, const AutoTradeBarTick& tick,
+                                             bool* opened) {
+    (void)run;
+    opened[0] = mergeTick(tick);
+    return 1;
+}
+
+void mergeTickIntoEach(std::span<AutoTradeBarSeries* const> series, const AutoTradeBarTick& tick, bool* opened) {
+    std::size_t i = 0;
+    while (i < series.size()) {
+        const std::size_t taken = series[i]->mergeTickRun(series.subspan(i), tick, opened + i);
+        i += taken > 0 ? taken : 1;
+    }
+}
+
 }  // namespace tillerbay

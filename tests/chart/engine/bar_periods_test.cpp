@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "core/trading_session.h"
 #include "series_fixture.h"
+#include "shared/autotrade_model/auto_trade_bar_series.h"
 
 using namespace tillerbay;
 using chart_test::barsOf;
@@ -141,6 +143,106 @@ TEST(BarPeriodsTickMerge, TicksFoldIntoBarsAndLateTicksUpdateTheLastBar) {
     EXPECT_EQ(many.count(), 2000);
     EXPECT_EQ(many.capacity, 2048);
     EXPECT_EQ(many.closes[1999], 1999);
+}
+
+namespace {
+
+// Another kind of auto-trade series: a bar for each minute of epoch time its ticks fall in, by
+// either rule.
+struct EpochMinutes : AutoTradeBarSeries {
+    std::vector<std::int64_t> minutes;
+    int sessionMerges = 0;
+    std::int32_t barCount() const override { return static_cast<std::int32_t>(minutes.size()); }
+    void add(std::int64_t t) {
+        if (minutes.empty() || minutes.back() != t / 60) minutes.push_back(t / 60);
+    }
+    void mergeBar(std::int64_t t, double, double, double, double, double) override { add(t); }
+    void mergeBarWithSession(std::int64_t t, double, double, double, double, double, bool, int, int, int) override {
+        add(t);
+        ++sessionMerges;
+    }
+};
+
+struct BarColumns {
+    std::vector<std::int32_t> times, volumes;
+    std::vector<double> opens, highs, lows, closes;
+    explicit BarColumns(const ZROHLCDataSerial& s) {
+        for (std::int32_t i = 0; i < s.count(); ++i) {
+            times.push_back(s.times[i]);
+            volumes.push_back(s.volumes[i]);
+            opens.push_back(s.opens[i]);
+            highs.push_back(s.highs[i]);
+            lows.push_back(s.lows[i]);
+            closes.push_back(s.closes[i]);
+        }
+    }
+    bool operator==(const BarColumns&) const = default;
+};
+
+}  // namespace
+
+// One call takes an auto-trade tick into a run of series of several periods and kinds: each ends as
+// it would merged alone through the single-series calls, and each start of a bar is told.
+TEST(AutoTradeSeriesMerge, OneCallMergesEverySeriesAsAloneAndTellsWhichStartedABar) {
+    ZROHLCDataSerial minuteA("rb2405", PERIOD_M1, 0), five("rb2405", PERIOD_M5, 0);
+    ZROHLCDataSerial minuteB("rb2405", PERIOD_M1, 0), minuteC("rb2405", PERIOD_M1, 0);
+    EpochMinutes other;
+    AutoTradeBarSeries* const run[] = {&minuteA, &five, &minuteB, &other, &minuteC};
+    ZROHLCDataSerial aloneMinute("rb2405", PERIOD_M1, 0), aloneFive("rb2405", PERIOD_M5, 0);
+    const struct {
+        int h, m, s;
+        double price;
+        bool sessions;
+    } ticks[] = {
+        {9, 0, 5, 100, true},    {9, 0, 40, 103, true},   {9, 1, 0, 99, true},    {9, 4, 59, 101, true},
+        {9, 5, 10, 102, true},   {10, 14, 30, 98, false}, {10, 14, 50, 97, true}, {14, 59, 30, 104, true},
+        {15, 0, 0, 105, true},   {21, 0, 10, 106, false}, {21, 0, 20, 107, false}, {21, 3, 0, 108, false},
+    };
+    int sessionTicks = 0;
+    for (const auto& k : ticks) {
+        AutoTradeBarTick tick;
+        tick.time = cst(k.h, k.m, k.s);
+        tick.price = k.price;
+        tick.volume = 2;
+        tick.sessions = k.sessions;
+        tick.dayClose = 1500;
+        tick.nightClose = 2300;
+        tick.zoneOffset = 28800;
+        sessionTicks += k.sessions ? 1 : 0;
+        bool alone[2] = {};
+        ZROHLCDataSerial* const singles[] = {&aloneMinute, &aloneFive};
+        for (int i = 0; i < 2; ++i) {
+            const std::int32_t before = singles[i]->count();
+            if (k.sessions)
+                singles[i]->mergeBarWithSession(tick.time, k.price, k.price, k.price, k.price, 2, false, 1500, 2300, 28800);
+            else
+                singles[i]->mergeBar(tick.time, k.price, k.price, k.price, k.price, 2);
+            alone[i] = singles[i]->count() > before;
+        }
+        const std::int32_t otherBefore = other.barCount();
+        bool opened[5] = {};
+        mergeTickIntoEach(run, tick, opened);
+        const bool expected[5] = {alone[0], alone[1], alone[0], other.barCount() > otherBefore, alone[0]};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(opened[i], expected[i]) << "series " << i << " at " << k.h << ":" << k.m;
+    }
+    EXPECT_GT(aloneMinute.count(), aloneFive.count());
+    for (const ZROHLCDataSerial* s : {&minuteA, &minuteB, &minuteC}) EXPECT_TRUE(BarColumns(*s) == BarColumns(aloneMinute));
+    EXPECT_TRUE(BarColumns(five) == BarColumns(aloneFive));
+    EXPECT_EQ(other.barCount(), 9);
+    EXPECT_EQ(other.sessionMerges, sessionTicks) << "the other kind takes each tick by the tick's rule";
+
+    // The chart's series takes a run of its own kind only; the single call tells its new bar too.
+    AutoTradeBarTick late;
+    late.time = cst(21, 10, 10);
+    late.price = 110;
+    bool opened[5] = {};
+    EXPECT_EQ(minuteA.mergeTickRun(run, late, opened), 3u);
+    EXPECT_EQ(other.barCount(), 9) << "left to its own call";
+    EXPECT_TRUE(opened[0] && opened[1] && opened[2]);
+    late.time += 20;
+    EXPECT_FALSE(minuteA.mergeTick(late));
+    late.time += 60;
+    EXPECT_TRUE(minuteA.mergeTick(late));
 }
 
 TEST(BarPeriodsResample, BucketsMatchAPlainAggregation) {

@@ -2,6 +2,7 @@
 // and bars aggregated into a longer period.
 
 #include <mutex>
+#include <typeinfo>
 
 #include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
@@ -9,13 +10,22 @@
 namespace tillerbay {
 namespace {
 using Lock = std::lock_guard<SeriesMutex>;
+
+// The bar key of a tick at a period under the tick's rule (the plain rule reads China time).
+std::int32_t barKeyOf(const AutoTradeBarTick& tick, std::int32_t period) {
+    if (tick.sessions)
+        return computeBarTime(tick.time, period, true, true, tick.cffex, tick.dayClose, tick.nightClose,
+                              tick.zoneOffset);
+    return computeBarTime(tick.time, period, true, false, false, -1, -1, 28800);
+}
 }  // namespace
 
-void ZROHLCDataSerial::mergeTick(std::int32_t key, double open, double high, double low,
-                                 double close, double volume) {
+bool ZROHLCDataSerial::foldTick(std::int32_t key, double open, double high, double low, double close,
+                                double volume) {
     const auto bars = static_cast<std::int32_t>(volume);
-    if (dataCount == 0 || times[dataCount - 1] < key) {
-        if (!growTo(dataCount + 1)) return;  // no room: the tick is dropped
+    const bool opened = dataCount == 0 || times[dataCount - 1] < key;
+    if (opened) {
+        if (!growTo(dataCount + 1)) return false;  // no room: the tick is dropped
         const std::int32_t i = dataCount - 1;
         times[i] = key;
         opens[i] = open;
@@ -37,26 +47,57 @@ void ZROHLCDataSerial::mergeTick(std::int32_t key, double open, double high, dou
         maxVolume = volumes[dataCount - 1];
         maxVolumeIndex = dataCount - 1;
     }
+    return opened;
 }
 
 void ZROHLCDataSerial::mergeBar(std::int64_t time, double open, double high, double low, double close,
                                 double volume) {
     Lock lock(mutex);
-    mergeTick(computeBarTime(time, period, true, false, false, -1, -1, 28800), open, high, low, close, volume);
+    foldTick(computeBarTime(time, period, true, false, false, -1, -1, 28800), open, high, low, close, volume);
 }
 
 void ZROHLCDataSerial::mergeBarWithSession(std::int64_t time, double open, double high, double low, double close,
                                            double volume, bool cffex, int dayClose, int nightClose,
                                            int zoneOffset) {
     Lock lock(mutex);
-    mergeTick(computeBarTime(time, period, true, true, cffex, dayClose, nightClose, zoneOffset), open, high,
-              low, close, volume);
+    foldTick(computeBarTime(time, period, true, true, cffex, dayClose, nightClose, zoneOffset), open, high, low,
+             close, volume);
 }
 
 void ZROHLCDataSerial::mergeBarAtKey(std::int32_t key, double open, double high, double low, double close,
                                      double volume) {
     Lock lock(mutex);
-    mergeTick(key, open, high, low, close, volume);
+    foldTick(key, open, high, low, close, volume);
+}
+
+bool ZROHLCDataSerial::mergeTick(const AutoTradeBarTick& tick) {
+    Lock lock(mutex);
+    return foldTick(barKeyOf(tick, period), tick.price, tick.price, tick.price, tick.price, tick.volume);
+}
+
+std::size_t ZROHLCDataSerial::mergeTickRun(std::span<AutoTradeBarSeries* const> run, const AutoTradeBarTick& tick,
+                                           bool* opened) {
+    if (run.empty()) return 0;
+    // A kind derived from this one may merge in its own way: it goes alone, through its own call.
+    if (typeid(*this) != typeid(ZROHLCDataSerial)) {
+        opened[0] = mergeTick(tick);
+        return 1;
+    }
+    const double price = tick.price, volume = tick.volume;
+    std::int32_t keyedPeriod = 0, key = 0;
+    bool keyed = false;
+    std::size_t n = 0;
+    do {
+        auto& bars = static_cast<ZROHLCDataSerial&>(*run[n]);
+        Lock lock(bars.mutex);
+        if (!keyed || bars.period != keyedPeriod) {
+            key = barKeyOf(tick, bars.period);
+            keyedPeriod = bars.period;
+            keyed = true;
+        }
+        opened[n] = bars.foldTick(key, price, price, price, price, volume);
+    } while (++n < run.size() && run[n] != nullptr && typeid(*run[n]) == typeid(ZROHLCDataSerial));
+    return n;
 }
 
 ZROHLCDataSerial* ZROHLCDataSerial::resampleToPeriod(std::int32_t target) const {

@@ -68,6 +68,11 @@ public:
     // The same with the bar key already worked out by the bar-time rule (tickMode on), for a caller
     // that merges one tick into several series and keys each period once.
     void mergeBarAtKey(std::int32_t key, double open, double high, double low, double close, double volume);
+    // The auto-trades' merges: locked, true when the tick started a bar. A run takes the series of
+    // exactly this type from its start, each locked in turn, the bar key worked out once per period.
+    bool mergeTick(const AutoTradeBarTick& tick) override;
+    std::size_t mergeTickRun(std::span<AutoTradeBarSeries* const> run, const AutoTradeBarTick& tick,
+                             bool* opened) override;
     // Locked. A new series of the longer period, bucketed on the wall clock of this series' zone offset.
     ZROHLCDataSerial* resampleToPeriod(std::int32_t period) const;
 
@@ -102,8 +107,9 @@ private:
     bool growTo(std::int32_t n);  // unlocked reserve
     void computeRange(std::int32_t first, std::int32_t last);
     void appendBarFrom(std::int32_t& at, const ZROHLCDataSerial& from, std::int32_t i) noexcept;
-    void mergeTick(std::int32_t key, double open, double high, double low, double close,
-                   double volume);
+    // Unlocked: the tick into the last bar or a new one; true when it started a bar (false also for a
+    // tick dropped because the series cannot grow).
+    bool foldTick(std::int32_t key, double open, double high, double low, double close, double volume);
 
     std::unique_ptr<double[]> storage_;
 };
