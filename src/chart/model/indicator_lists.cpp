@@ -86,9 +86,11 @@ void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries&
     copySeries(into, from);
     return;
   }
+  int32_t* times = into->times;
+  double* values = into->values;
   for (int32_t i = first; i < n; ++i) {
-    into->times[i] = from.times[i];
-    into->values[i] = from.values[i];
+    times[i] = from.times[i];
+    values[i] = from.values[i];
   }
 }
 
@@ -163,6 +165,16 @@ ZROHLCDataSerial* ZRContractStatistics::periodBarsFor(int32_t period) const {
 void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const std::vector<ZRFormula*>& formulas,
                                                   bool isPrimary, bool incremental) {
   IndicatorResults& results = isPrimary ? primaryResults : secondaryResults;
+  // Whether a main-list result stands at a period of its own: until one does, a name computed at the
+  // chart's period alone has nothing to drop, and its result is the first of its name.
+  bool otherPeriods = false;
+  if (isPrimary) {
+    for (const auto& r : results)
+      if (r->period != 0) {
+        otherPeriods = true;
+        break;
+      }
+  }
   // One indicator at one period: its result found or made, its formula reused or rebuilt, run, and
   // its lines brought up to date.
   // `searched`: the caller has looked for the result already and found `result` (null: none).
@@ -179,6 +191,7 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
       result->name = f.name;
       result->nameKey = key;
       if (isPrimary) result->period = p;
+      if (p != 0) otherPeriods = true;
     }
 
     std::vector<double>& values = paramValues_;
@@ -238,9 +251,19 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
         calculate(*f, key, 0, nullptr, false);
         continue;
       }
+      IndicatorResult* own = nullptr;
+      if (!otherPeriods) {
+        for (const auto& r : results) {
+          if ((r->nameKey == key || r->nameKey == 0) && namedBy(*r, f->name, key)) {
+            own = r.get();
+            break;
+          }
+        }
+        calculate(*f, key, 0, own, true);
+        continue;
+      }
       // One pass drops the name's results at other periods and finds the one at the chart's (the
       // first, as a forward search would).
-      IndicatorResult* own = nullptr;
       for (auto i = results.size(); i-- > 0;) {
         IndicatorResult& r = *results[i];
         if (r.nameKey != key && r.nameKey != 0) continue;

@@ -68,6 +68,7 @@ TEST_F(IndicatorListsTest, StoredPeriodsDecideTheResultsOfAMainIndicator) {
       {"own and fifteen minutes", true, {0, 10}, {0, 10}},
       {"empty set", true, {}, {}},
       {"finer period refused", true, {2, 10}, {10}},
+      {"no entry again: the coarser result goes", false, {}, {0}},
   };
   add("MAC");
   for (const Case& c : cases) {
