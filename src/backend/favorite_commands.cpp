@@ -65,8 +65,8 @@ QKIndicator indicatorToWire(const ZRFormula& f) {
   std::memset(w.get(), 0, sizeof *w);
   copyFixedText(w->userId, f.user_id.c_str());
   copyFixedText(w->name, acpToUtf8(f.name.c_str()));
-  copyFixedText(w->content, sizeof w->content, acpToUtf8(f.content.c_str()));
-  copyFixedText(w->paramContent, acpToUtf8(f.param_content.c_str()));
+  copyFixedText(w->content, sizeof w->content, acpToUtf8(f.content().c_str()));
+  copyFixedText(w->paramContent, acpToUtf8(f.paramContent().c_str()));
   w->indicatorType = f.indicator_type;
   w->isPrimary = f.is_primary;
   w->isSystem = f.is_system;
@@ -139,8 +139,8 @@ QKResponse indicatorCommand(const QKCommand& c, QKResponse r) {
       formula.user_id = fieldText(w->userId).substr(0, 32);
       if (formula.user_id.empty()) formula.user_id = userId;
       formula.name = utf8ToAcpString(fieldText(w->name));
-      formula.content = utf8ToAcpString(fieldText(w->content));
-      formula.param_content = utf8ToAcpString(fieldText(w->paramContent));
+      formula.setContent(utf8ToAcpString(fieldText(w->content)));
+      formula.setParamContent(utf8ToAcpString(fieldText(w->paramContent)));
       formula.indicator_type = w->indicatorType;
       formula.is_primary = w->isPrimary;
       formula.is_system = w->isSystem;

@@ -1,6 +1,8 @@
 #include "broker/tick_map.h"
 #include "core/trace_print_utf8.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "broker/md_diag.h"
@@ -38,6 +40,23 @@ void loadTick(const TickMapEntry* e, QKTick& t) noexcept {
   for (std::size_t i = 0; i < sizeof(QKTick) / 8; ++i)
     words[i] = std::atomic_ref<uint64_t>(src[i]).load(std::memory_order_relaxed);
   std::memcpy(&t, words, sizeof(QKTick));
+}
+
+// Runs `copy` inside the entry's sequence window until one run saw a single whole tick; false while
+// the entry has no tick. A write takes a few hundred nanoseconds, so a reader that met one tries again
+// at once; one that keeps meeting writes (a writer preempted inside its window) gives the processor
+// away now and then.
+template <typename Copy>
+bool readWhole(const TickMapEntry* e, Copy&& copy) noexcept {
+  for (unsigned attempt = 1;; ++attempt) {
+    if (attempt % kSpinsPerYield == 0) platform::os::yieldThread();
+    const uint32_t s1 = e->sequence.load(std::memory_order_acquire);
+    if (s1 & 1u) continue;
+    if (e->hasTick.load(std::memory_order_relaxed) == 0) return false;
+    copy();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (e->sequence.load(std::memory_order_relaxed) == s1) return true;
+  }
 }
 
 }  // namespace
@@ -156,23 +175,34 @@ void TickMap::publish(QKTick& tick) noexcept {
 }
 
 bool TickMap::readEntry(const TickMapEntry* e, QKTick& out, bool* pricesValid) noexcept {
-  // A write takes a few hundred nanoseconds, so a reader that met one tries again at once; one that
-  // keeps meeting writes (a writer preempted inside its window) gives the processor away now and then.
-  for (unsigned attempt = 1;; ++attempt) {
-    if (attempt % kSpinsPerYield == 0) platform::os::yieldThread();
-    uint32_t s1 = e->sequence.load(std::memory_order_acquire);
-    if (s1 & 1u) continue;
-    if (e->hasTick.load(std::memory_order_relaxed) == 0) return false;
-    QKTick copy;
-    loadTick(e, copy);
-    uint8_t valid = e->pricesValid.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (e->sequence.load(std::memory_order_relaxed) == s1) {
-      out = copy;
-      if (pricesValid) *pricesValid = valid != 0;
-      return true;
-    }
-  }
+  QKTick copy;
+  uint8_t valid = 0;
+  if (!readWhole(e, [&] {
+        loadTick(e, copy);
+        valid = e->pricesValid.load(std::memory_order_relaxed);
+      }))
+    return false;
+  out = copy;
+  if (pricesValid) *pricesValid = valid != 0;
+  return true;
+}
+
+bool TickMap::readPrices(const TickMapEntry& e, TickPrices& out) noexcept {
+  static_assert(offsetof(QKTick, lastPrice) % 8 == 0 && offsetof(QKTick, bidPrice1) % 8 == 0 &&
+                offsetof(QKTick, askPrice1) % 8 == 0);
+  auto* words = const_cast<uint64_t*>(e.tickWords);
+  const auto word = [&](std::size_t offset) {
+    return std::bit_cast<double>(std::atomic_ref<uint64_t>(words[offset / 8]).load(std::memory_order_relaxed));
+  };
+  TickPrices copy;
+  if (!readWhole(&e, [&] {
+        copy.last = word(offsetof(QKTick, lastPrice));
+        copy.bid1 = word(offsetof(QKTick, bidPrice1));
+        copy.ask1 = word(offsetof(QKTick, askPrice1));
+      }))
+    return false;
+  out = copy;
+  return true;
 }
 
 bool TickMap::readByIndex(int index, QKTick& out) const noexcept {

@@ -34,6 +34,13 @@ struct alignas(64) TickMapEntry {
 };
 static_assert(sizeof(QKTick) % 8 == 0);
 
+// The last price and the best bid and ask of an entry's tick, what a chart's quote reads per tick.
+struct TickPrices {
+  double last = 0.0;
+  double bid1 = 0.0;
+  double ask1 = 0.0;
+};
+
 class TickMap {
  public:
   TickMap() noexcept = default;
@@ -49,6 +56,9 @@ class TickMap {
   bool readByIndex(int index, QKTick& out) const noexcept;
   bool read(const char* code, QKTick& out) const noexcept;
   bool readWithValidity(const char* code, QKTick& out, bool& pricesValid) const noexcept;
+  // The three prices of an entry's tick read in place, under the same sequence check as the whole
+  // tick (never from two ticks); false while the entry has no tick. An entry found once stays valid.
+  static bool readPrices(const TickMapEntry& entry, TickPrices& out) noexcept;
 
   // Used by register_contract.
   TickMapEntry* registerCode(const char* code) noexcept;

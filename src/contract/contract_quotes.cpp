@@ -65,24 +65,27 @@ std::mutex syntheticPublishMutex; // serialises synthetic publishes among themse
 
 bool unusable(double price) { return std::isnan(price) || std::fabs(price) >= kHugePrice; }
 
-bool readTick(uint32_t exchangeType, const char* code, QKTick& tick) {
-    return exchangeType < kTickMapKinds && frontendTickMaps[exchangeType].read(code, tick);
+// The prices of a code's latest tick, read in place.
+bool readPrices(uint32_t exchangeType, const char* code, TickPrices& prices) {
+    if (exchangeType >= kTickMapKinds) return false;
+    const TickMapEntry* entry = frontendTickMaps[exchangeType].find(code);
+    return entry != nullptr && TickMap::readPrices(*entry, prices);
 }
 
-double priceBySide(const QKTick& tick, int side) {
+double priceBySide(const TickPrices& prices, int side) {
     switch (side) {
-    case 0: return tick.lastPrice;
-    case 1: return tick.askPrice1;
-    case -1: return tick.bidPrice1;
+    case 0: return prices.last;
+    case 1: return prices.ask1;
+    case -1: return prices.bid1;
     default: return 0.0;
     }
 }
 
-double priceByMode(const QKTick& tick, int32_t priceMode) {
+double priceByMode(const TickPrices& prices, int32_t priceMode) {
     switch (priceMode) {
-    case 1: return tick.bidPrice1;
-    case 2: return tick.askPrice1;
-    default: return tick.lastPrice;
+    case 1: return prices.bid1;
+    case 2: return prices.ask1;
+    default: return prices.last;
     }
 }
 
@@ -177,37 +180,43 @@ double ZRContract::maxLegMultiplier() const {
 
 namespace {
 
+// The quotes of `n` (side, price mode) pairs of a single contract from its tick's prices.
+void singleQuotes(const ZRContract& c, const TickPrices& prices, const int32_t* sides, const bool* modes, int n,
+                  double* out) {
+    for (int k = 0; k < n; ++k) {
+        const double value = (modes[k] && !c.legList.empty()) ? priceByMode(prices, c.legList.front()->priceMode)
+                                                              : priceBySide(prices, sides[k]);
+        out[k] = unusable(value) ? 0.0 : price_tick::roundToTick(value, c.minTick);
+    }
+}
+
 // The quotes of `n` (side, price mode) pairs, out[k] for sides[k] and modes[k], from one read of each
-// leg's tick and one look-up of each leg's record.
+// leg's prices and one look-up of each leg's record.
 void quotesOf(const ZRContract& c, const int32_t* sides, const bool* modes, int n, double* out) {
     for (int k = 0; k < n; ++k) out[k] = 0.0;
     if (c.exchange_type >= kTickMapKinds) return;
-    QKTick tick;
-    if (c.isMultiLeg) {
-        const double f = c.maxLegMultiplier();
-        for (const auto& leg : c.legList) {
-            const bool read = readTick(c.exchange_type, leg->contract, tick);
-            const ContractInfoRef info =
-                findContractTradeInfo(leg->contract, leg->contractType, static_cast<int>(c.exchange_type));
-            if (!info) continue;
-            for (int k = 0; k < n; ++k) {
-                double g = 0.0;
-                if (read) g = modes[k] ? priceByMode(tick, leg->priceMode) : priceBySide(tick, sides[k] * leg->direction);
-                if (unusable(g)) g = 0.0;
-                out[k] += leg->direction * g * leg->num * info->multiplier / f;
-            }
-        }
-    } else {
-        if (!readTick(c.exchange_type, c.contract, tick)) return;
-        for (int k = 0; k < n; ++k) {
-            const double value = (modes[k] && !c.legList.empty()) ? priceByMode(tick, c.legList.front()->priceMode)
-                                                                  : priceBySide(tick, sides[k]);
-            out[k] = unusable(value) ? 0.0 : price_tick::roundToTick(value, c.minTick);
-        }
+    TickPrices prices;
+    if (!c.isMultiLeg) {
+        if (readPrices(c.exchange_type, c.contract, prices)) singleQuotes(c, prices, sides, modes, n, out);
         return;
+    }
+    const double f = c.maxLegMultiplier();
+    for (const auto& leg : c.legList) {
+        const bool read = readPrices(c.exchange_type, leg->contract, prices);
+        const ContractInfoRef info =
+            findContractTradeInfo(leg->contract, leg->contractType, static_cast<int>(c.exchange_type));
+        if (!info) continue;
+        for (int k = 0; k < n; ++k) {
+            double g = 0.0;
+            if (read) g = modes[k] ? priceByMode(prices, leg->priceMode) : priceBySide(prices, sides[k] * leg->direction);
+            if (unusable(g)) g = 0.0;
+            out[k] += leg->direction * g * leg->num * info->multiplier / f;
+        }
     }
     for (int k = 0; k < n; ++k) out[k] = price_tick::roundToTick(out[k], c.minTick);
 }
+
+constexpr int32_t kQuoteSides[3] = {0, 1, -1};
 
 }  // namespace
 
@@ -218,10 +227,25 @@ double ZRContract::currentQuote(int32_t side, bool usePriceMode) const {
 }
 
 ContractQuoteSides currentQuotes(const ZRContract& contract, bool usePriceMode) {
-    const int32_t sides[3] = {0, 1, -1};
     const bool modes[3] = {usePriceMode, usePriceMode, false};
     double out[3];
-    quotesOf(contract, sides, modes, 3, out);
+    quotesOf(contract, kQuoteSides, modes, 3, out);
+    return {out[0], out[1], out[2]};
+}
+
+ContractQuoteSides ContractQuoteSlot::read(const ZRContract& contract, bool usePriceMode) {
+    if (contract.isMultiLeg || contract.exchange_type >= kTickMapKinds) return currentQuotes(contract, usePriceMode);
+    // An entry, once registered, stays for the process; its code tells whether it is still the
+    // descriptor's.
+    if (entry_ == nullptr || kind_ != contract.exchange_type || std::strcmp(entry_->code, contract.contract) != 0) {
+        entry_ = frontendTickMaps[contract.exchange_type].find(contract.contract);
+        kind_ = contract.exchange_type;
+    }
+    TickPrices prices;
+    if (entry_ == nullptr || !TickMap::readPrices(*entry_, prices)) return {};
+    const bool modes[3] = {usePriceMode, usePriceMode, false};
+    double out[3];
+    singleQuotes(contract, prices, kQuoteSides, modes, 3, out);
     return {out[0], out[1], out[2]};
 }
 

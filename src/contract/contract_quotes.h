@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contract/frontend_services.h"
+#include "contract/contract_quote_slot.h"
 #include "contract/zr_contract.h"
 
 namespace tillerbay {
@@ -36,12 +37,7 @@ struct LegQuoteContext {
 };
 
 // currentQuote(0, usePriceMode), currentQuote(1, usePriceMode) and currentQuote(-1, false) of a
-// descriptor, from one read of each leg's tick.
-struct ContractQuoteSides {
-    double last = 0.0;
-    double ask = 0.0;
-    double bid = 0.0;
-};
+// descriptor, from one read of each leg's prices (ContractQuoteSlot reads the same per tick).
 ContractQuoteSides currentQuotes(const ZRContract& contract, bool usePriceMode);
 
 // Fills underlyingPrice/underlyingPrePrice, every leg's price/prePrice and comboPrice.

@@ -276,7 +276,7 @@ std::unique_ptr<ZRFormula> loadIndicator(ProgramDatabase& pdb, const char* userI
 }
 
 int saveIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
-    std::string params = dbutil::toUtf8(f.param_content);
+    std::string params = dbutil::toUtf8(f.paramContent());
     if (params.size() > kParamContentMaxBytes) {
         std::size_t cut = kParamContentMaxBytes;
         while (cut > 0 && (static_cast<unsigned char>(params[cut]) & 0xC0) == 0x80) --cut;
@@ -287,7 +287,7 @@ int saveIndicator(ProgramDatabase& pdb, const ZRFormula& f) {
         auto st = CachedStatement::prepareOrThrow(
             pdb, "INSERT OR REPLACE INTO fnd_indicator (user_id, name, content, indicator_type, is_primary, is_system, "
                  "param_content) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        st.bind(1, f.user_id).bind(2, dbutil::toUtf8(f.name)).bind(3, dbutil::toUtf8(f.content));
+        st.bind(1, f.user_id).bind(2, dbutil::toUtf8(f.name)).bind(3, dbutil::toUtf8(f.content()));
         st.bind(4, f.indicator_type).bind(5, f.is_primary).bind(6, f.is_system != 0 ? 1 : 0).bind(7, params);
         return st.execOrThrow();
     });

@@ -2,9 +2,11 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,9 +15,26 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 }  // namespace
 
 ZRFormula::ZRFormula(const char* n, const char* c, const char* p)
-    : name(n ? n : ""), content(c ? c : ""), param_content(p ? p : "") {
-    loadParameters(param_content.c_str());
+    : name(n ? n : ""), content_(c ? c : ""), paramContent_(p ? p : ""), revision_(nextRevision()) {
+    loadParameters(paramContent_.c_str());
 }
+
+uint64_t ZRFormula::nextRevision() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ZRFormula::replaceSourceText(std::string& into, std::string text) {
+    if (text == into) return;
+    into = std::move(text);
+    revision_ = nextRevision();
+    program = nullptr;
+    lastCount = -1;
+}
+
+void ZRFormula::setContent(std::string text) { replaceSourceText(content_, std::move(text)); }
+
+void ZRFormula::setParamContent(std::string text) { replaceSourceText(paramContent_, std::move(text)); }
 
 ZRFormula::~ZRFormula() = default;
 

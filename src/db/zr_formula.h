@@ -53,12 +53,23 @@ public:
 
     std::string user_id;        // at most 32 characters
     std::string name;           // at most 64 bytes
-    std::string content;        // the formula text, at most 8,192 bytes
-    std::string param_content;  // the parameter list as JSON, at most 1,023 bytes
-    int32_t indicator_type = 0; // 1 indicator, 2 trading signal
+    int32_t indicator_type = 0; // 1 indicator, 2 trading signal; a formula that runs takes it by setType
     int32_t is_primary = 0;
     int32_t is_system = 0;
     bool saved = false;
+
+    // The formula text (at most 8,192 bytes) and the parameter list as JSON (at most 1,023 bytes).
+    // They change only through the setters, each of which takes a new revision when the text differs
+    // and drops the compiled program, so that the next run compiles the new text.
+    const std::string& content() const { return content_; }
+    const std::string& paramContent() const { return paramContent_; }
+    void setContent(std::string text);
+    void setParamContent(std::string text);
+
+    // A stamp of the source a copy of this formula is built from (its two texts and, through setType,
+    // its kind): taken by the constructor and again by every change of them, and never given twice in
+    // the process, so a copy that kept the revision of its original knows it is still the same.
+    uint64_t revision() const { return revision_; }
 
     // The parameter table. loadParameters replaces it from JSON (an array of objects with
     // "sequence", "name", "value", "defaultValue", "maxValue", "minValue"): "[]" empties it; an
@@ -70,8 +81,8 @@ public:
     std::string saveParameters() const;
 
     // --- formula language ---------------------------------------------------------------------
-    // Drops the parser and program and stores the kind; kinds 1 and 2 get a new parser on content
-    // (other kinds compile and run nothing). Call it after content or the kind changed.
+    // Drops the parser and program, stores the kind and takes a new revision; kinds 1 and 2 get a new
+    // parser on the text (other kinds compile and run nothing). Call it after the kind changed.
     void setType(int32_t type);
     // Declares the parameters and parses content; throws zrformula::ZRFormulaException.
     void compile();
@@ -102,6 +113,14 @@ public:
     std::unique_ptr<zrformula::FuncState, void (*)(zrformula::FuncState*)> state{nullptr, nullptr};
 
 private:
+    static uint64_t nextRevision();
+    // One of the texts set; a different text takes a new revision and drops the compiled program.
+    void replaceSourceText(std::string& into, std::string text);
+
+    std::string content_;
+    std::string paramContent_;
+    uint64_t revision_;
+
     template <class T>
     using Owned = std::unique_ptr<T, void (*)(T*)>;
     Owned<ZRFormulaParser> parser_{nullptr, nullptr};

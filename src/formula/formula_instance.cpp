@@ -23,19 +23,20 @@ void ZRFormula::setType(int32_t type) {
     program = nullptr;
     parser_.reset();
     indicator_type = type;
+    revision_ = nextRevision();
     languageKind_ = type == 1 || type == 2;
     lastCount = -1;
 }
 
 void ZRFormula::compile() {
     if (!languageKind_) return;
-    if (content.size() > kFormulaContentMax)
-        throw zrformula::ZRFormulaException(gbk("公式内容超过8192字节: ") + std::to_string(content.size()));
+    if (content_.size() > kFormulaContentMax)
+        throw zrformula::ZRFormulaException(gbk("公式内容超过8192字节: ") + std::to_string(content_.size()));
     if (name.size() > kFormulaNameBytesMax)
         throw zrformula::ZRFormulaException(gbk("公式名称超过64字节: ") + name);
-    if (param_content.size() > kFormulaParamsMax)
-        throw zrformula::ZRFormulaException(gbk("公式参数超过1023字节: ") + std::to_string(param_content.size()));
-    if (!parser_ || parser_->source() != content) parser_ = Owned<ZRFormulaParser>(new ZRFormulaParser(content.c_str()), deleteParser);
+    if (paramContent_.size() > kFormulaParamsMax)
+        throw zrformula::ZRFormulaException(gbk("公式参数超过1023字节: ") + std::to_string(paramContent_.size()));
+    if (!parser_ || parser_->source() != content_) parser_ = Owned<ZRFormulaParser>(new ZRFormulaParser(content_.c_str()), deleteParser);
     program = nullptr;
     parser_->clearProgram();
     parser_->clearSymbols();
@@ -81,11 +82,11 @@ bool ZRFormula::run() {
         return true;
     } catch (const zrformula::ZRFormulaException& e) {
         lastCount = -1;
-        const bool repeated = compiling && errorLogged_ && loggedContent_ == content && loggedType_ == indicator_type;
+        const bool repeated = compiling && errorLogged_ && loggedContent_ == content_ && loggedType_ == indicator_type;
         if (!repeated) TracePrint("%s\n", (std::string("executeFormula error: ") + e.what()).c_str());
         if (compiling) {
             errorLogged_ = true;
-            loggedContent_ = content;
+            loggedContent_ = content_;
             loggedType_ = indicator_type;
         }
         return false;

@@ -28,9 +28,12 @@ struct TickMapTest : ::testing::Test {
 };
 
 TEST_F(TickMapTest, FirstPublishHasZeroDeltasAndSecondCarriesDifferences) {
-  ASSERT_NE(register_contract(*map, "rb2410"), nullptr);
+  const TickMapEntry* entry = register_contract(*map, "rb2410");
+  ASSERT_NE(entry, nullptr);
   QKTick out{};
   EXPECT_FALSE(map->read("rb2410", out)) << "registered but never published";
+  TickPrices prices;
+  EXPECT_FALSE(TickMap::readPrices(*entry, prices));
 
   QKTick a = makeTick("rb2410", 3500, 100, 2000);
   map->publish(a);
@@ -48,6 +51,11 @@ TEST_F(TickMapTest, FirstPublishHasZeroDeltasAndSecondCarriesDifferences) {
   EXPECT_EQ(out.openInterestDelta, -10);
   EXPECT_EQ(out.lastPrice, 3501);
   EXPECT_TRUE(valid);
+  // The prices read in place are those of the whole tick.
+  ASSERT_TRUE(TickMap::readPrices(*entry, prices));
+  EXPECT_EQ(prices.last, out.lastPrice);
+  EXPECT_EQ(prices.bid1, out.bidPrice1);
+  EXPECT_EQ(prices.ask1, out.askPrice1);
 }
 
 TEST_F(TickMapTest, ValidityDescribesTheReplacedTick) {
@@ -137,9 +145,9 @@ TEST_F(TickMapTest, ConcurrentRegistrationOfOneCodeYieldsOneEntry) {
 }
 
 TEST_F(TickMapTest, ReadersNeverSeeATornTick) {
-  register_contract(*map, "cu2410");
+  const TickMapEntry* entry = register_contract(*map, "cu2410");
   std::atomic<bool> stop{false};
-  std::atomic<long> torn{0}, reads{0};
+  std::atomic<long> torn{0}, reads{0}, priceReads{0};
   auto reader = [&] {
     QKTick out{};
     while (!stop.load(std::memory_order_relaxed)) {
@@ -152,8 +160,19 @@ TEST_F(TickMapTest, ReadersNeverSeeATornTick) {
       }
     }
   };
+  // The same for the three prices read in place (at least once: a tick is there once the writer is done).
+  auto priceReader = [&] {
+    TickPrices out;
+    while (!stop.load(std::memory_order_acquire) || priceReads.load(std::memory_order_relaxed) == 0) {
+      if (TickMap::readPrices(*entry, out)) {
+        if (out.bid1 != out.last || out.ask1 != out.last) torn.fetch_add(1);
+        priceReads.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  };
   std::vector<std::thread> readers;
-  for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
+  for (int i = 0; i < 2; ++i) readers.emplace_back(reader);
+  readers.emplace_back(priceReader);
   std::thread writer([&] {
     for (int i = 1; i <= 200000; ++i) {
       QKTick t{};
@@ -169,6 +188,7 @@ TEST_F(TickMapTest, ReadersNeverSeeATornTick) {
   for (auto& r : readers) r.join();
   EXPECT_EQ(torn.load(), 0);
   EXPECT_GT(reads.load(), 0);
+  EXPECT_GT(priceReads.load(), 0);
 }
 
 // A reader that meets a write under way reads again: once a contract has a tick, no read of it fails,

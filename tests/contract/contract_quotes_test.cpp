@@ -38,6 +38,19 @@ void publishTick(int kind, const char* code, double last, double bid, double ask
     frontendTickMaps[kind].publish(tick);
 }
 
+// The descriptor's legs become one lot of `buy` against one lot of `sell`, both futures.
+void makeTwoLegFutures(ZRContract& combo, const char* buy, const char* sell) {
+    combo.clearLegs();
+    for (auto [code, direction] : {std::pair{buy, 1}, std::pair{sell, -1}}) {
+        auto leg = std::make_unique<ZRContractLeg>();
+        copyFixedText(leg->contract, code);
+        leg->contractType = 2;
+        leg->direction = direction;
+        leg->num = 1;
+        combo.addLeg(std::move(leg));
+    }
+}
+
 class FakeProxy : public ContractClientProxy {
 public:
     void loadMultilegCombination(ZRContract&, int) override {}
@@ -139,15 +152,7 @@ TEST_F(ContractQuotes, CombinationQuoteWeighsLegsByMultiplier) {
     publishTick(0, "QB1", 90, 89, 91);
     ZRContract combo("QA1", 2);
     combo.isMultiLeg = true;
-    combo.clearLegs();
-    for (auto [code, direction] : {std::pair{"QA1", 1}, std::pair{"QB1", -1}}) {
-        auto leg = std::make_unique<ZRContractLeg>();
-        copyFixedText(leg->contract, code);
-        leg->contractType = 2;
-        leg->direction = direction;
-        leg->num = 1;
-        combo.addLeg(std::move(leg));
-    }
+    makeTwoLegFutures(combo, "QA1", "QB1");
     EXPECT_EQ(combo.maxLegMultiplier(), 10);
     EXPECT_DOUBLE_EQ(combo.currentQuote(0, false), 100.0 * 10 / 10 - 90.0 * 5 / 10); // 55
     // Buying the combination buys A at the ask and sells B at the bid.
@@ -213,6 +218,57 @@ TEST_F(ContractQuotes, TheThreeQuotesOfOneReadEqualTheSingleQuotes) {
         }
     }
     EXPECT_EQ(currentQuotes(oneSideBad, false).ask, 5.0) << "an unusable last price leaves the ask";
+}
+
+// A chart's slot keeps the entry it found; whatever happens to the descriptor and the maps between two
+// reads, it reads what currentQuotes reads.
+TEST_F(ContractQuotes, AChartsQuoteSlotReadsWhatCurrentQuotesReads) {
+    add(0, "QL1", 2, 10, 1);
+    add(0, "QL2", 2, 5, 1);
+    publishTick(0, "QL1", 100, 99, 101);
+    publishTick(0, "QL2", 90, 89, 91);
+    ZRContract shown("QN1", 2);  // not in the map yet
+    shown.minTick = 0.5;
+    ContractQuoteSlot slot;
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a code the map does not know", [] {}},
+        {"the code registered, no tick yet", [] { register_contract(frontendTickMaps[0], "QN1"); }},
+        {"its first tick", [] { publishTick(0, "QN1", 10.2, 10.1, 10.3); }},
+        {"a later tick", [] { publishTick(0, "QN1", 11.7, 11.6, 12.25); }},
+        {"an unusable last price", [] { publishTick(0, "QN1", DBL_MAX, std::nan(""), 12); }},
+        {"another code in place", [&] { copyFixedText(shown.contract, "QL1"); }},
+        {"the same code in another kind", [&] {
+             publishTick(1, "QL1", 55, 54, 56);
+             shown.exchange_type = 1;
+         }},
+        {"a kind without a tick map", [&] { shown.exchange_type = 9; }},
+        {"back to the first kind, price mode", [&] {
+             shown.exchange_type = 0;
+             shown.legList[0]->priceMode = 1;
+         }},
+        {"a combination of two legs", [&] {
+             shown.isMultiLeg = true;
+             makeTwoLegFutures(shown, "QL1", "QL2");
+         }},
+    };
+    for (const auto& [label, step] : steps) {
+        step();
+        for (bool mode : {false, true}) {
+            const ContractQuoteSides want = currentQuotes(shown, mode);
+            const ContractQuoteSides got = slot.read(shown, mode);
+            EXPECT_EQ(std::tie(got.last, got.ask, got.bid), std::tie(want.last, want.ask, want.bid)) << label << " mode " << mode;
+        }
+    }
+    // The steps reached real quotes, not only zeros.
+    copyFixedText(shown.contract, "QN1");
+    shown.isMultiLeg = false;
+    shown.clearLegs();
+    shown.addLeg(std::make_unique<ZRContractLeg>());
+    publishTick(0, "QN1", 11.7, 11.6, 12.25);
+    const ContractQuoteSides last = slot.read(shown, false);
+    EXPECT_EQ(last.last, 11.5);
+    EXPECT_EQ(last.ask, 12.5);
+    EXPECT_EQ(last.bid, 11.5);
 }
 
 TEST_F(ContractQuotes, SingleContractQuoteBySideAndRoundedToTheTick) {

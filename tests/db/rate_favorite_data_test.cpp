@@ -127,7 +127,7 @@ TEST_F(FavoriteIndicatorDataTest, IndicatorsRoundTripQuotesAndCutTheParameters) 
     EXPECT_EQ(loadIndicators(pdb, "u1", 2).size(), 1u);
     auto kama = loadIndicator(pdb, "u1", "KAMA");
     ASSERT_NE(kama, nullptr);
-    EXPECT_NE(kama->param_content.find("\"maxValue\":5}]"), std::string::npos);
+    EXPECT_NE(kama->paramContent().find("\"maxValue\":5}]"), std::string::npos);
 
     ZRFormula f(platform::os::utf8ToGbk("我的'指标").c_str(), "A:='x''y';", std::string(2000, 'p').c_str());
     f.user_id = "u1";
@@ -135,8 +135,8 @@ TEST_F(FavoriteIndicatorDataTest, IndicatorsRoundTripQuotesAndCutTheParameters) 
     EXPECT_EQ(saveIndicator(pdb, f), 1);
     auto back = loadIndicator(pdb, "u1", f.name.c_str());
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->content, "A:='x''y';");
-    EXPECT_EQ(back->param_content.size(), 1399u);
+    EXPECT_EQ(back->content(), "A:='x''y';");
+    EXPECT_EQ(back->paramContent().size(), 1399u);
     EXPECT_EQ(deleteIndicator(pdb, f), 1);
     EXPECT_EQ(loadIndicator(pdb, "u1", f.name.c_str()), nullptr);
 }

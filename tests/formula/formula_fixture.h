@@ -112,7 +112,7 @@ private:
 // the same bars in one full run.
 inline void expectEqualsFreshRun(const ZRFormula& f, const ZROHLCDataSerial& bars, const std::string& context) {
     std::unique_ptr<ZROHLCDataSerial> copy(bars.clone());
-    auto fresh = makeFormula(f.content, f.param_content.c_str());
+    auto fresh = makeFormula(f.content(), f.paramContent().c_str());
     fresh->bars = copy.get();
     ASSERT_TRUE(fresh->run()) << context;
     for (const auto& symbol : fresh->parser()->symbols()) {

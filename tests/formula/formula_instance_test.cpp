@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <set>
+#include <string>
 
 using namespace formula_test;
 using zrformula::gbk;
@@ -81,9 +84,9 @@ TEST(FormulaInstanceCompile, BadTextKeepsTextAndParametersAndLogsOnce) {
     EXPECT_FALSE(f->run());
     EXPECT_EQ(f->lastCount, -1);
     EXPECT_EQ(f->program, nullptr);
-    EXPECT_EQ(f->content, text);
+    EXPECT_EQ(f->content(), text);
     ASSERT_EQ(f->parameters.size(), 1u);
-    EXPECT_EQ(f->param_content, "[{\"name\":\"N\",\"value\":5}]");
+    EXPECT_EQ(f->paramContent(), "[{\"name\":\"N\",\"value\":5}]");
     const std::string line = "executeFormula error: " + gbk("行:2 ) 语法错误") + "\n";
     int logged = 0;
     for (const std::string& t : capture.texts()) logged += t == line;
@@ -91,10 +94,10 @@ TEST(FormulaInstanceCompile, BadTextKeepsTextAndParametersAndLogsOnce) {
     EXPECT_EQ(symbolOf(*f, "A") ? static_cast<bool>(symbolOf(*f, "A")->output) : false, false);  // nothing half-run
 
     // A changed text (with its kind set again) is compiled afresh and may log again.
-    f->content = "A:C+);";
+    f->setContent("A:C+);");
     f->setType(1);
     EXPECT_FALSE(f->run());
-    f->content = "A:C+1;";
+    f->setContent("A:C+1;");
     f->setType(1);
     EXPECT_TRUE(f->run());
     logged = 0;
@@ -115,7 +118,7 @@ TEST(FormulaInstanceCompile, SizeLimitsAreRefusedNotCut) {
         ZRFormula f(c.name.c_str(), c.content.c_str(), c.params.c_str());
         f.setType(1);
         EXPECT_EQ(compileError(f), c.message);
-        EXPECT_EQ(f.content, c.content);
+        EXPECT_EQ(f.content(), c.content);
         EXPECT_EQ(f.name, c.name);
     }
     ZRFormula exact("T", ("A:1;" + std::string(8188, ' ')).c_str(), "");
@@ -154,6 +157,53 @@ TEST(FormulaInstanceKinds, TradingFormulaAndOtherKinds) {
     ASSERT_TRUE(stored.run());
     ASSERT_TRUE(again.run());
     EXPECT_EQ(valuesOf(stored, "B"), valuesOf(again, "B"));
+}
+
+}  // namespace
+
+namespace {
+
+// The texts are read through const accessors only: an edit that bypasses the setters (and the revision
+// they take) does not compile.
+template <typename F>
+concept TextsWritableInPlace = requires(F& f) { f.content() = std::string(); } ||
+                               requires(F& f) { f.paramContent() = std::string(); } ||
+                               requires(F& f) { f.content().append("x"); };
+static_assert(!TextsWritableInPlace<ZRFormula>);
+
+TEST(FormulaInstanceRevision, EveryChangeOfTheSourceTakesANewRevisionAndRunsTheNewText) {
+    auto bars = makeBars(10);
+    auto f = makeFormula("A:C+1;", "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    std::set<uint64_t> seen = {f->revision(), makeFormula("A:C+1;")->revision()};
+    EXPECT_EQ(seen.size(), 2u) << "two formulas of one text are two sources";
+
+    const struct {
+        const char* label;
+        std::function<void(ZRFormula&)> edit;
+        bool changes;
+        double lastA;  // A at the last bar after a run
+    } cases[] = {
+        {"a run", [](ZRFormula& g) { g.run(); }, false, 1},
+        {"a compile", [](ZRFormula& g) { g.compile(); }, false, 1},
+        {"the same text again", [](ZRFormula& g) { g.setContent("A:C+1;"); }, false, 1},
+        {"a new text, no kind set again", [](ZRFormula& g) { g.setContent("A:C+N;"); }, true, 5},
+        {"new parameter text (the table stays)", [](ZRFormula& g) { g.setParamContent("[{\"name\":\"N\",\"value\":7}]"); }, true, 5},
+        {"the same parameter text", [](ZRFormula& g) { g.setParamContent("[{\"name\":\"N\",\"value\":7}]"); }, false, 5},
+        {"the kind set", [](ZRFormula& g) { g.setType(1); }, true, 5},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = f->revision();
+        c.edit(*f);
+        if (c.changes) {
+            EXPECT_TRUE(seen.insert(f->revision()).second) << c.label << ": a revision never seen before";
+        } else {
+            EXPECT_EQ(f->revision(), before) << c.label;
+        }
+        ASSERT_TRUE(f->run()) << c.label;
+        EXPECT_EQ(valuesOf(*f, "A")[9], bars->closes[9] + c.lastA) << c.label;
+    }
 }
 
 }  // namespace

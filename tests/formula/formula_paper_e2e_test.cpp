@@ -46,7 +46,7 @@ void collectReplayedTicks(std::vector<QKTick>& out) {
 
 bool callsStatefulFunction(const ZRFormula& f) {
     for (const char* name : {"XTREND", "WTBOLL", "KAMA(", "CLUSTERAI", "CHANLUN"})
-        if (f.content.find(name) != std::string::npos) return true;
+        if (f.content().find(name) != std::string::npos) return true;
     return false;
 }
 
@@ -116,7 +116,7 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
     for (auto& f : systemIndicators()) {
         if (callsStatefulFunction(*f)) continue;
         f->setType(f->indicator_type);
-        perBar.push_back(makeFormula(f->content, f->param_content.c_str()));
+        perBar.push_back(makeFormula(f->content(), f->paramContent().c_str()));
         perBar.back()->setType(f->indicator_type);
         perTick.push_back(std::move(f));
     }
@@ -139,12 +139,12 @@ TEST(FormulaBuiltinsPaper, SystemIndicatorsFollowReplayedTicks) {
         }
         if (newBar) {
             for (auto& f : perBar) {
-                ASSERT_TRUE(f->run()) << f->content;
+                ASSERT_TRUE(f->run()) << f->content();
                 expectEqualsFreshRun(*f, bars, "per bar, tick " + std::to_string(k));
                 if (f->indicator_type != 2 || bars.count() < 2) continue;
                 // The signals of the last completed bar, as the indicator auto-trade reads them.
                 std::unique_ptr<ZROHLCDataSerial> copy(bars.clone());
-                auto fresh = makeFormula(f->content, f->param_content.c_str());
+                auto fresh = makeFormula(f->content(), f->paramContent().c_str());
                 fresh->setType(2);
                 fresh->bars = copy.get();
                 ASSERT_TRUE(fresh->run());
@@ -195,7 +195,7 @@ TEST(StatefulFunctions, SystemIndicatorsAndStudiesFollowReplayedTicks) {
         newBars += newBar;
         for (auto& f : formulas) {
             ASSERT_TRUE(f->run()) << f->name;
-            const bool structure = f->content.find("CHANLUN") != std::string::npos;
+            const bool structure = f->content().find("CHANLUN") != std::string::npos;
             if (newBar || (!structure && k % 41 == 0)) {
                 expectEqualsFreshRun(*f, bars, f->name + " tick " + std::to_string(k));
                 ++compared;

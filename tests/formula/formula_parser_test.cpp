@@ -187,9 +187,9 @@ TEST(FormulaParserFormat, SystemIndicatorsParseAndKeepTheirProgramWhenStored) {
         const auto formulas = loadIndicators(pdb, "u1", 0);
         ASSERT_EQ(formulas.size(), 10u);
         for (const auto& f : formulas) {
-            ZRFormulaParser parser(f->content.c_str());
+            ZRFormulaParser parser(f->content().c_str());
             Json::Value params;
-            if (!f->param_content.empty()) Json::Reader().parse(f->param_content, params);
+            if (!f->paramContent().empty()) Json::Reader().parse(f->paramContent(), params);
             for (const Json::Value& p : params) parser.declare(p["name"].asString(), kSymParameter, p["name"].asString());
             std::string original;
             try {

@@ -63,8 +63,8 @@ std::unique_ptr<ZRFormula> loadFormulaByName(const char* userId, const char* nam
   const std::string params = text(record.paramContent, sizeof record.paramContent);
   auto formula = std::make_unique<ZRFormula>(utf8ToAcp(recordName.c_str()), utf8ToAcp(content.c_str()), "");
   formula->user_id = text(record.userId, sizeof record.userId);
-  formula->param_content = utf8ToAcp(params.c_str());
-  formula->loadParameters(formula->param_content.c_str());
+  formula->setParamContent(utf8ToAcp(params.c_str()));
+  formula->loadParameters(formula->paramContent().c_str());
   formula->indicator_type = record.indicatorType;
   formula->is_primary = record.isPrimary;
   formula->is_system = record.isSystem;

@@ -86,9 +86,11 @@ void copySeriesTail(std::shared_ptr<ZRXYDataSeries>& into, const ZRXYDataSeries&
     copySeries(into, from);
     return;
   }
+  int32_t* times = into->times;
+  double* values = into->values;
   for (int32_t i = first; i < n; ++i) {
-    into->times[i] = from.times[i];
-    into->values[i] = from.values[i];
+    times[i] = from.times[i];
+    values[i] = from.values[i];
   }
 }
 
@@ -163,6 +165,16 @@ ZROHLCDataSerial* ZRContractStatistics::periodBarsFor(int32_t period) const {
 void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const std::vector<ZRFormula*>& formulas,
                                                   bool isPrimary, bool incremental) {
   IndicatorResults& results = isPrimary ? primaryResults : secondaryResults;
+  // Whether a main-list result stands at a period of its own: until one does, a name computed at the
+  // chart's period alone has nothing to drop, and its result is the first of its name.
+  bool otherPeriods = false;
+  if (isPrimary) {
+    for (const auto& r : results)
+      if (r->period != 0) {
+        otherPeriods = true;
+        break;
+      }
+  }
   // One indicator at one period: its result found or made, its formula reused or rebuilt, run, and
   // its lines brought up to date.
   // `searched`: the caller has looked for the result already and found `result` (null: none).
@@ -179,6 +191,7 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
       result->name = f.name;
       result->nameKey = key;
       if (isPrimary) result->period = p;
+      if (p != 0) otherPeriods = true;
     }
 
     std::vector<double>& values = paramValues_;
@@ -193,23 +206,27 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
       values.push_back(value);
     }
 
+    // The copy stays while its original keeps the revision and kind it was built from (every change
+    // of the texts takes a new revision) and the period and parameter values are the same.
     const ZRFormula* held = result->formula.get();
-    bool reuse = held != nullptr && result->period == p && held->parameters.size() == values.size() &&
-                 sameText(held->content, f.content) && sameText(held->param_content, f.param_content);
+    bool reuse = held != nullptr && result->sourceRevision == f.revision() && result->sourceKind == f.indicator_type &&
+                 result->period == p && held->parameters.size() == values.size();
     for (std::size_t k = 0; reuse && k < values.size(); ++k) reuse = held->parameters[k].value == values[k];
     if (!reuse) {
-      auto fresh = std::make_unique<ZRFormula>(f.name.c_str(), f.content.c_str(), f.param_content.c_str());
+      auto fresh = std::make_unique<ZRFormula>(f.name.c_str(), f.content().c_str(), f.paramContent().c_str());
       if (f.indicator_type == 1 || f.indicator_type == 2) fresh->setType(f.indicator_type);
       fresh->is_primary = f.is_primary;
       fresh->is_system = f.is_system;
       for (std::size_t k = 0; k < values.size() && k < fresh->parameters.size(); ++k) fresh->parameters[k].value = values[k];
       result->formula = std::move(fresh);
+      result->sourceRevision = f.revision();
+      result->sourceKind = f.indicator_type;
       result->outputs.clear();
       result->slots.clear();
       result->slotsProgram = nullptr;
     }
     result->period = p;
-    ZROHLCDataSerial* periodBars = periodBarsFor(p);
+    ZROHLCDataSerial* periodBars = p != 0 && p > periodType ? periodBarsFor(p) : nullptr;
     ZRFormula& formula = *result->formula;
     // A run that compiles makes new symbols: the slots of the old ones go.
     if (formula.program == nullptr) result->slotsProgram = nullptr;
@@ -224,33 +241,46 @@ void ZRContractStatistics::calculateIndicatorList(ZROHLCDataSerial* bars, const 
     const std::uint64_t key = nameKeyOf(f->name);
     // A name without a period list of its own is computed at the chart's period (0) alone; only a
     // listed one builds its set.
-    const bool listed = indicatorPeriods.count(f->name) != 0;
-    const std::set<int32_t> periods = listed ? computedPeriods(f->name) : std::set<int32_t>{};
-    if (isPrimary) {
-      if (hiddenIndicators.count(f->name) != 0) {
-        dropResults(results, f->name, key, [](const IndicatorResult&) { return true; });
+    const bool listed = !indicatorPeriods.empty() && indicatorPeriods.count(f->name) != 0;
+    if (isPrimary && !hiddenIndicators.empty() && hiddenIndicators.count(f->name) != 0) {
+      dropResults(results, f->name, key, [](const IndicatorResult&) { return true; });
+      continue;
+    }
+    if (!listed) {
+      if (!isPrimary) {
+        calculate(*f, key, 0, nullptr, false);
         continue;
       }
-      if (listed) {
-        dropResults(results, f->name, key, [&](const IndicatorResult& r) { return periods.count(r.period) == 0; });
-        for (const int32_t p : periods) calculate(*f, key, p, nullptr, false);
-      } else {
-        // One pass drops the name's results at other periods and finds the one at the chart's (the
-        // first, as a forward search would).
-        IndicatorResult* own = nullptr;
-        for (auto i = results.size(); i-- > 0;) {
-          IndicatorResult& r = *results[i];
-          if (!namedBy(r, f->name, key)) continue;
-          if (r.period != 0) {
-            results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
-          } else {
-            own = &r;
+      IndicatorResult* own = nullptr;
+      if (!otherPeriods) {
+        for (const auto& r : results) {
+          if ((r->nameKey == key || r->nameKey == 0) && namedBy(*r, f->name, key)) {
+            own = r.get();
+            break;
           }
         }
         calculate(*f, key, 0, own, true);
+        continue;
       }
-    } else if (!listed) {
-      calculate(*f, key, 0, nullptr, false);
+      // One pass drops the name's results at other periods and finds the one at the chart's (the
+      // first, as a forward search would).
+      for (auto i = results.size(); i-- > 0;) {
+        IndicatorResult& r = *results[i];
+        if (r.nameKey != key && r.nameKey != 0) continue;
+        if (!namedBy(r, f->name, key)) continue;
+        if (r.period != 0) {
+          results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          own = &r;
+        }
+      }
+      calculate(*f, key, 0, own, true);
+      continue;
+    }
+    const std::set<int32_t> periods = computedPeriods(f->name);
+    if (isPrimary) {
+      dropResults(results, f->name, key, [&](const IndicatorResult& r) { return periods.count(r.period) == 0; });
+      for (const int32_t p : periods) calculate(*f, key, p, nullptr, false);
     } else if (!periods.empty()) {
       calculate(*f, key, *periods.begin(), nullptr, false);
     }
@@ -559,8 +589,8 @@ int ZRContractStatistics::reloadIndicatorFormula(const char* name) {
     if (at == formulas.end()) return false;
     std::unique_ptr<ZRFormula> fresh = loadFormula(name);
     if (!fresh) return false;
-    (*at)->content = fresh->content;
-    (*at)->param_content = fresh->param_content;
+    (*at)->setContent(fresh->content());
+    (*at)->setParamContent(fresh->paramContent());
     return true;
   };
   if (reloadIn(primaryFormulaInstances)) found = 1;

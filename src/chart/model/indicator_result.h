@@ -38,6 +38,8 @@ struct IndicatorResult {
     const void* stylesStatement = nullptr;
   };
   std::uint64_t nameKey = 0;           // a key of `name` for the lists' lookups; 0 until first needed
+  std::uint64_t sourceRevision = 0;    // the revision and kind of the list's formula `formula` was
+  int32_t sourceKind = 0;              // built from
   std::vector<OutputSlot> slots;       // in the order of the formula's symbols
   const void* slotsProgram = nullptr;  // the compiled program the slots belong to; null: none
   std::size_t slotsSymbols = 0;        // how many symbols the formula had when they were resolved

@@ -17,7 +17,6 @@
 #include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/thinned_log.h"
 #include "chart/model/zr_contract_statistics.h"
-#include "contract/contract_quotes.h"
 #include "contract/frontend_services.h"
 #include "contract/zr_contract.h"
 #include "core/china_time.h"
@@ -132,7 +131,7 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
 
   const bool priceMode =
       std::any_of(shown->legList.begin(), shown->legList.end(), [](const auto& leg) { return leg->priceMode != 0; });
-  const tillerbay::ContractQuoteSides quotes = tillerbay::currentQuotes(*shown, priceMode);
+  const tillerbay::ContractQuoteSides quotes = quoteSlot_.read(*shown, priceMode);
   const double value = quotes.last;
   // A spread may be zero or negative; a single contract's price may not.
   if (!std::isfinite(value) || (!shown->isMultiLeg && value <= 0)) {

@@ -32,6 +32,7 @@
 #include "chart/model/indicator_result.h"
 #include "chart/model/overlays/overlay_chart_model.h"
 #include "chart/model/overlays/overlay_shape_list.h"
+#include "contract/contract_quote_slot.h"
 #include "formula/studies/renko_builder.h"
 
 struct FutureStrategy;
@@ -394,6 +395,7 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   };
   LastBaseKey lastBaseKey_;
   mutable PeriodTickBacklog periodBacklog_;
+  tillerbay::ContractQuoteSlot quoteSlot_;  // the shown contract's quotes per tick (under seriesMutex)
   // The depth column's averages (under the tick queue's lock, shared by the painter).
   mutable TickAverages tickAverages_;
   FormulaLoader formulaLoader_ = nullptr;

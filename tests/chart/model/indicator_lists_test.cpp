@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -67,6 +68,7 @@ TEST_F(IndicatorListsTest, StoredPeriodsDecideTheResultsOfAMainIndicator) {
       {"own and fifteen minutes", true, {0, 10}, {0, 10}},
       {"empty set", true, {}, {}},
       {"finer period refused", true, {2, 10}, {10}},
+      {"no entry again: the coarser result goes", false, {}, {0}},
   };
   add("MAC");
   for (const Case& c : cases) {
@@ -382,7 +384,7 @@ TEST_F(IndicatorListsTest, ResultsAfterNewBarsAndTicksEqualAFullRecalculation) {
         for (const auto& r : *list)
           if (r->name == c.edited) {
             found = true;
-            EXPECT_EQ(r->formula->content, c.editedText);
+            EXPECT_EQ(r->formula->content(), c.editedText);
           }
       EXPECT_TRUE(found);
     }
@@ -410,6 +412,45 @@ TEST_F(IndicatorListsTest, DrawnLinesCarryTheirStyleWordsAndDrawingRecords) {
   EXPECT_EQ(lines[1].output.attributes.size(), 1u);
   // The chart's copies: a recalculation does not leave the view reading the formula's own series.
   EXPECT_NE(lines[0].series.get(), model->primaryResults[0]->formula->parser()->find("A")->valueSeries.get());
+}
+
+// The copy a result runs is kept while its formula is unchanged and rebuilt after any change of it,
+// whichever way the change was made.
+TEST_F(IndicatorListsTest, TheCompiledCopyFollowsEveryEditOfItsFormula) {
+  add("MB");
+  calculate();
+  ZRFormula& listed = *model->primaryFormulaInstances[0];
+  const struct {
+    const char* label;
+    std::function<void()> edit;
+    bool rebuilt;
+    double last;  // the line's value at the last bar after the run
+  } cases[] = {
+      {"nothing", [] {}, false, 3045},
+      {"the same text set", [&] { listed.setContent("B:C+1;"); }, false, 3045},
+      {"the same text reloaded", [&] { model->reloadIndicatorFormula("MB"); }, false, 3045},
+      {"a text of the same length reloaded",
+       [&] {
+         formulaLibrary()["MB"].text = "B:C+2;";
+         model->reloadIndicatorFormula("MB");
+       },
+       true, 3046},
+      {"a new text set in place", [&] { listed.setContent("B:C*2;"); }, true, 6088},
+      {"the kind set again", [&] { listed.setType(1); }, true, 6088},
+      {"the kind written directly", [&] { listed.indicator_type = 0; }, true, 6088},
+      {"nothing after all that", [] {}, false, 6088},
+  };
+  for (const auto& c : cases) {
+    const ZRFormula* before = model->primaryResults[0]->formula.get();
+    {
+      std::lock_guard lock(model->seriesMutex);
+      c.edit();
+    }
+    calculate(true);
+    ASSERT_EQ(model->primaryResults.size(), 1u) << c.label;
+    EXPECT_EQ(model->primaryResults[0]->formula.get() != before, c.rebuilt) << c.label;
+    EXPECT_DOUBLE_EQ(model->primaryResults[0]->outputs[0]->mainSeries->values[44], c.last) << c.label;
+  }
 }
 
 TEST_F(IndicatorListsTest, AnEditedFormulaIsReloadedByNameAndRecompiled) {

@@ -9,8 +9,8 @@ Json::Value formulaRecordToJson(const ZRFormula& f) {
   using platform::os::gbkToUtf8;
   Json::Value v(Json::objectValue);
   v["name"] = gbkToUtf8(f.name);
-  v["content"] = gbkToUtf8(f.content);
-  v["params"] = gbkToUtf8(f.param_content);
+  v["content"] = gbkToUtf8(f.content());
+  v["params"] = gbkToUtf8(f.paramContent());
   v["type"] = f.indicator_type;
   v["primary"] = f.is_primary;
   v["system"] = f.is_system;

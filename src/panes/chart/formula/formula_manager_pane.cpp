@@ -272,7 +272,7 @@ void CDockingIndicatorManagerWnd::openFormulaTab(int formulaIndex) {
   t.type = f.indicator_type;
   t.primary = f.is_primary;
   pui::SetWindowTextW(t.nameEdit->hwnd(), t.title.c_str());
-  if (t.editor->hwnd() != nullptr) pui::SetWindowTextW(t.editor->hwnd(), gbkToUtf16(f.content).c_str());
+  if (t.editor->hwnd() != nullptr) pui::SetWindowTextW(t.editor->hwnd(), gbkToUtf16(f.content()).c_str());
   t.params = f.parameters;
   markTabSaved(t);
   currentTab = static_cast<int>(tabs.size()) - 1;

@@ -52,7 +52,7 @@ TEST(ChartStatePaperEndToEnd, IndicatorsReadBeforeTheBackEndJoinOnceItAnswers) {
   EXPECT_EQ(model.secondaryIndicatorNames, (std::vector<std::string>{"VOL", "MACD"}));
   EXPECT_EQ(model.indicatorPeriods["EMA"], (std::set<int32_t>{0, 10}));
   ASSERT_EQ(model.primaryFormulaInstances.size(), 1u);
-  EXPECT_FALSE(model.primaryFormulaInstances[0]->content.empty());
+  EXPECT_FALSE(model.primaryFormulaInstances[0]->content().empty());
   EXPECT_EQ(model.primaryFormulaInstances[0]->is_primary, 1);
   ASSERT_EQ(model.secondaryResults.size(), 2u);
   for (const auto& r : model.secondaryResults) {

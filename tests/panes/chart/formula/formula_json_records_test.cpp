@@ -29,8 +29,8 @@ QKIndicator wireOf(const ZRFormula& f) {
   QKIndicator w{};
   std::snprintf(w.userId, sizeof w.userId, "%s", kUser);
   std::snprintf(w.name, sizeof w.name, "%s", gbkToUtf8(f.name).c_str());
-  std::snprintf(w.content, sizeof w.content, "%s", gbkToUtf8(f.content).c_str());
-  std::snprintf(w.paramContent, sizeof w.paramContent, "%s", gbkToUtf8(f.param_content).c_str());
+  std::snprintf(w.content, sizeof w.content, "%s", gbkToUtf8(f.content()).c_str());
+  std::snprintf(w.paramContent, sizeof w.paramContent, "%s", gbkToUtf8(f.paramContent()).c_str());
   w.indicatorType = f.indicator_type;
   w.isPrimary = f.is_primary;
   w.isSystem = f.is_system;
