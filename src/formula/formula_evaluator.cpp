@@ -156,6 +156,8 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
         char name[32];
         std::snprintf(name, sizeof name, "ID_%d", index);
         SeriesPtr value = evaluate(statement);
+        // The values go by the output's name, not by the name of the function that made them.
+        if (value) value->setName(name);
         ZRFormulaSymbol& symbol = fileRecord(*parser_, name, std::string(), value, *statement, statement->changedFrom);
         symbol.outputNumber = index;
         symbol.kind = kSymOutput;

@@ -35,6 +35,7 @@ TEST(FormulaEvalStatements, OutputsAreNumberedAndNamed) {
     }
     EXPECT_STREQ(symbolOf(*f, "A")->valueSeries->name, "A");
     EXPECT_EQ(symbolOf(*f, "ID_4")->output->text, "");
+    EXPECT_STREQ(symbolOf(*f, "ID_4")->valueSeries->name, "ID_4") << "not the name of the operator that made it";
     for (int32_t i = 0; i < 50; ++i) {
         EXPECT_EQ(valuesOf(*f, "A")[i], bars->closes[i] - bars->opens[i]);
         EXPECT_EQ(valuesOf(*f, "B")[i], (bars->highs[i] + bars->lows[i]) / 2);

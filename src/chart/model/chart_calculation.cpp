@@ -83,16 +83,20 @@ void ZRContractStatistics::calculateAll(bool recalculate) {
   }
   if (renko && isShowRenkoOriginKLine) displaySeries->setName("originK");
 
-  const bool incremental = recalculate && !renko;
+  runIndicatorLists(recalculate && !renko);
+
+  updatePayoffModel();
+  clampVisibleWindow();
+}
+
+void ZRContractStatistics::runIndicatorLists(bool incremental) {
   std::vector<ZRFormula*> primary, secondary;
   for (const auto& f : primaryFormulaInstances) primary.push_back(f.get());
   for (const auto& f : secondaryFormulaInstances) secondary.push_back(f.get());
   calculateIndicatorList(displaySeries.get(), primary, true, incremental);
   calculateIndicatorList(displaySeries.get(), secondary, false, incremental);
   publishFormulas();
-
-  updatePayoffModel();
-  clampVisibleWindow();
+  indicatorsBehind_ = false;
 }
 
 void ZRContractStatistics::updatePayoffModel() {

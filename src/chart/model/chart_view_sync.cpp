@@ -33,7 +33,9 @@ chart::engine::ChartFormula drawnFormula(const IndicatorResult& result) {
     if (!output->mainSeries) continue;
     chart::engine::ChartFormulaLine line;
     line.kind = output->drawCode != 0 ? 3 : 1;
-    line.name = output->name;
+    // A line goes by the name its statement gave it: an unnamed output (filed as ID_n) has none, so the
+    // legend leaves it out and its style is kept by its place in the formula.
+    line.name = line.kind == 1 ? output->text : output->name;
     line.series = output->mainSeries;
     line.output.attributes = styleAttributes(output->styles.get());
     if (line.kind == 3) {

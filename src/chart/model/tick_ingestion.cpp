@@ -240,23 +240,33 @@ void ZRContractStatistics::logDroppedTick(const tillerbay::ZRContract& shown, do
 
 void ZRContractStatistics::runDeferredWork() {
   const uint32_t bits = pendingFlags.exchange(0, std::memory_order_acq_rel);
-  if (bits == 0) return;
+  // A redraw or a refresh follows a tick merged into the current bar: the indicators take it too, or
+  // what they show would depend on whether the last new bar's recalculation happened to run before
+  // or after it.
+  if ((bits & (kPendingRedraw | kPendingRefresh)) != 0) indicatorsBehind_ = true;
+  if (bits == 0 && !indicatorsBehind_) return;
   const bool ready = chartView != nullptr && !chartView->building && ownerPane != nullptr && ownerPane->busyCount() == 0;
-  // A busy chart keeps its recalculation and refresh for a run once it is ready, which its pane is
-  // asked for (no further tick may come to ask).
+  // A busy chart keeps its recalculation, refresh and the indicators' catching up for a run once it
+  // is ready, which its pane is asked for (no further tick may come to ask).
   if (!ready) {
     const uint32_t kept = bits & (kPendingRecalculate | kPendingRefresh);
-    if (kept != 0) {
-      pendingFlags.fetch_or(kept, std::memory_order_acq_rel);
-      if (ownerPane != nullptr) ownerPane->requestDeferredWork();
-    }
+    if (kept != 0) pendingFlags.fetch_or(kept, std::memory_order_acq_rel);
+    if ((kept != 0 || indicatorsBehind_) && ownerPane != nullptr) ownerPane->requestDeferredWork();
   }
+  bool caughtUp = false;
   if (ready && (bits & kPendingRecalculate) != 0) {
     std::lock_guard lock(seriesMutex);
     calculateAll(true);
+  } else if (ready && indicatorsBehind_) {
+    // One bar's work per formula: the lists continue from their last run over the same bars. The
+    // renko display recalculates in full with each brick instead.
+    std::lock_guard lock(seriesMutex);
+    caughtUp = displaySeries && displaySeries->count() > 0 && chartRenderType != 2;
+    if (caughtUp) runIndicatorLists(true);
+    indicatorsBehind_ = false;
   }
-  if (ready && (bits & kPendingRefresh) != 0) {
-    {
+  if (ready && ((bits & kPendingRefresh) != 0 || caughtUp)) {
+    if ((bits & kPendingRefresh) != 0) {
       std::lock_guard lock(seriesMutex);
       updateStudies();
     }

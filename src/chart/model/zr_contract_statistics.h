@@ -368,6 +368,11 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // The bars of a longer period an indicator runs on (null: the chart's own bars).
   tillerbay::ZROHLCDataSerial* periodBarsFor(int32_t period) const;
   void copyOutputs(IndicatorResult& result, const tillerbay::ZROHLCDataSerial* bars, bool resample);
+  // Both indicator lists over the display bars (continuing from their last run when incremental),
+  // then published to the view. Caller holds seriesMutex.
+  void runIndicatorLists(bool incremental);
+  // Ticks merged since the lists last ran (only the timer's deferred work sees them); UI thread.
+  bool indicatorsBehind_ = false;
   void recalculateAfterEdit();
   // The settings of one indicator entry of the chart state (params, periods, order, flags).
   void readIndicatorEntry(const Json::Value& entry, const std::string& name, bool primaryList);

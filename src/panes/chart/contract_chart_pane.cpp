@@ -739,7 +739,9 @@ int32_t CDockingContractChartWnd::postToDomPanes(uint32_t message) {
 }
 
 void CDockingContractChartWnd::refreshAfterNewData() {
-  markAllLayersDirty();
+  // The axes follow the new bars and values as after a scroll: every date axis onto the visible
+  // window, the value axes over it, the lines and drawings laid out again.
+  refreshAfterScroll();
   setDirty();
 }
 

@@ -1,5 +1,10 @@
 #include "chart_model_fixture.h"
 
+#include <cmath>
+
+#include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/formula_node.h"
+
 #include "app/md_http_client.h"
 #include "chart/model/spread_series_cache.h"
 
@@ -32,6 +37,34 @@ std::unique_ptr<ZROHLCDataSerial> minuteBars(const std::vector<double>& closes, 
   }
   series->updateRange();
   return series;
+}
+
+std::string describeLine(const ZRFormulaOutput& line) {
+  std::string out = line.name + "|" + line.text + "|" + line.text2 + "|" + line.text3 + "|" +
+                    std::to_string(line.drawCode) + "|" + std::to_string(line.number1) + "|" +
+                    std::to_string(line.number2) + "|" + std::to_string(line.styleValues[0]) + "," +
+                    std::to_string(line.styleValues[1]) + "|styles";
+  for (const ZRFormulaNode* word = line.styles.get(); word != nullptr; word = word->style.get()) out += " " + word->text;
+  const auto series = [&](const char* label, const std::shared_ptr<tillerbay::ZRXYDataSeries>& s) {
+    if (!s) return;
+    out += std::string("|") + label + ":" + std::to_string(s->count());
+    for (int32_t i = 0; i < s->count(); ++i) {
+      out += " " + std::to_string(s->times[i]) + "=";
+      out += std::isnan(s->values[i]) ? std::string("nan") : std::to_string(s->values[i]);
+    }
+  };
+  series("main", line.mainSeries);
+  for (int k = 0; k < 4; ++k) series("arg", line.arguments[k]);
+  return out;
+}
+
+std::vector<std::string> describeResults(const chart::model::IndicatorResults& results) {
+  std::vector<std::string> out;
+  for (const auto& r : results) {
+    out.push_back(r->name + "@" + std::to_string(r->period) + " lines " + std::to_string(r->outputs.size()));
+    for (const auto& line : r->outputs) out.push_back(describeLine(*line));
+  }
+  return out;
 }
 
 void ChartModelTest::SetUp() {

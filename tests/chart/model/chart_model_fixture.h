@@ -76,6 +76,11 @@ inline int32_t cst(int h, int m, int day = 0) {
 std::unique_ptr<ZROHLCDataSerial> minuteBars(const std::vector<double>& closes, int32_t period = 6, int32_t first = 0,
                                              int32_t step = 60);
 
+// What a chart line shows, in a form two runs can be compared by: texts, draw code, style words and
+// every point of its series; and the same for every line of a results list.
+std::string describeLine(const ZRFormulaOutput& line);
+std::vector<std::string> describeResults(const chart::model::IndicatorResults& results);
+
 class ChartModelTest : public tillerbay::testing::ContractTablesTest {
  protected:
   void SetUp() override;

@@ -293,36 +293,6 @@ TEST_F(IndicatorListsTest, IncrementalRunAfterNewBarsEqualsAFullOne) {
   }
 }
 
-// What a chart line shows, in a form two runs can be compared by: texts, draw code, style words and
-// every point of its series.
-std::string describeLine(const ZRFormulaOutput& line) {
-  std::string out = line.name + "|" + line.text + "|" + line.text2 + "|" + line.text3 + "|" +
-                    std::to_string(line.drawCode) + "|" + std::to_string(line.number1) + "|" +
-                    std::to_string(line.number2) + "|" + std::to_string(line.styleValues[0]) + "," +
-                    std::to_string(line.styleValues[1]) + "|styles";
-  for (const ZRFormulaNode* word = line.styles.get(); word != nullptr; word = word->style.get()) out += " " + word->text;
-  const auto series = [&](const char* label, const std::shared_ptr<tillerbay::ZRXYDataSeries>& s) {
-    if (!s) return;
-    out += std::string("|") + label + ":" + std::to_string(s->count());
-    for (int32_t i = 0; i < s->count(); ++i) {
-      out += " " + std::to_string(s->times[i]) + "=";
-      out += std::isnan(s->values[i]) ? std::string("nan") : std::to_string(s->values[i]);
-    }
-  };
-  series("main", line.mainSeries);
-  for (int k = 0; k < 4; ++k) series("arg", line.arguments[k]);
-  return out;
-}
-
-std::vector<std::string> describeResults(const chart::model::IndicatorResults& results) {
-  std::vector<std::string> out;
-  for (const auto& r : results) {
-    out.push_back(r->name + "@" + std::to_string(r->period) + " lines " + std::to_string(r->outputs.size()));
-    for (const auto& line : r->outputs) out.push_back(describeLine(*line));
-  }
-  return out;
-}
-
 TEST_F(IndicatorListsTest, ResultsAfterNewBarsAndTicksEqualAFullRecalculation) {
   formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;", "", 1};
   formulaLibrary()["SUBA"] = {"S:H-L;", "", 0};
@@ -393,12 +363,18 @@ TEST_F(IndicatorListsTest, ResultsAfterNewBarsAndTicksEqualAFullRecalculation) {
 }
 
 TEST_F(IndicatorListsTest, DrawnLinesCarryTheirStyleWordsAndDrawingRecords) {
-  formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;", "", 1};
+  formulaLibrary()["STY"] = {"A:C,COLOR0000FF,LINETHICK2;\nDRAWTEXT(C>O,H,'UP'),COLORRED;\nIF(C>O,C,DRAWNULL),COLORRED;",
+                             "", 1};
   add("STY");
   calculate();
   ASSERT_EQ(model->primaryFormulas.size(), 1u);
   const auto& lines = model->primaryFormulas[0].lines;
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
+  // The unnamed line: no name of its own (the legend leaves it out, its style goes by its place), and
+  // its values named as the formula files it, not after the function that made them.
+  EXPECT_EQ(lines[2].kind, 1);
+  EXPECT_EQ(lines[2].name, "");
+  EXPECT_STREQ(lines[2].series->name, "ID_2");
   EXPECT_EQ(lines[0].kind, 1);
   EXPECT_EQ(lines[0].name, "A");
   ASSERT_EQ(lines[0].output.attributes.size(), 2u);

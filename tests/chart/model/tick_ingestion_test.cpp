@@ -16,6 +16,7 @@
 #include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart/model/overlays/vwap_tool.h"
 #include "chart_model_fixture.h"
+#include "db/favorite_indicator_data.h"
 #include "platform/os/debug_output.h"
 #include "shared/records/qk_tick.h"
 
@@ -311,6 +312,68 @@ TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBu
   EXPECT_EQ(pane.deferredRequests, 1);
   model->runDeferredWork();  // nothing pending: nothing done
   EXPECT_EQ(pane.refreshes, 1);
+}
+
+// Whatever the order in which ticks merge and the pane's timer runs the deferred work, the indicators
+// the chart shows afterwards are those a full calculation over the same bars gives: the system's EMA
+// (nested averages, REF and unnamed IF lines), VOL and MACD over three bars of ticks.
+TEST_F(TickIngestionTest, IndicatorsEqualAFullRunWhenTheDeferredWorkRunsAfterAnyTick) {
+  for (const auto& f : systemIndicators())
+    if (f->name == "EMA" || f->name == "VOL" || f->name == "MACD")
+      formulaLibrary()[f->name] = {f->content, f->param_content, f->is_primary};
+  ASSERT_EQ(formulaLibrary().size(), 3u);
+  struct Tick {
+    int32_t time;
+    double price;
+    int32_t volume;
+  };
+  const Tick ticks[] = {{cst(9, 40) + 10, 3496, 3}, {cst(9, 40) + 30, 3501, 0}, {cst(9, 40) + 50, 3499, 5},
+                        {cst(9, 41) + 10, 3502, 2}, {cst(9, 41) + 30, 3495, 1}, {cst(9, 41) + 50, 3493, 0},
+                        {cst(9, 42) + 10, 3494, 4}, {cst(9, 42) + 30, 3498, 2}};
+  constexpr int kTicks = sizeof ticks / sizeof ticks[0];
+  show("ti2409");
+  const std::unique_ptr<ZROHLCDataSerial> loaded(model->baseSeries->clone());
+  // Each bit of the pattern: the timer runs after that tick (always after the last, as it comes
+  // round at last); the chart is busy at the ticks of the second mask, so the work it gets is kept.
+  for (uint32_t pattern = 0; pattern < (1u << kTicks); pattern += 3) {
+    const uint32_t busyAt = pattern * 37 % (1u << kTicks);
+    SCOPED_TRACE(testing::Message() << "timer after ticks " << pattern << ", busy at " << busyAt);
+    model = std::make_unique<ZRContractStatistics>(&pane);
+    model->setFormulaLoader(&libraryFormula);
+    model->periodType = 6;
+    model->setShownContract(contract.get());
+    model->addIndicator(makeFormula("EMA"));
+    model->addIndicator(makeFormula("VOL"));
+    model->addIndicator(makeFormula("MACD"));
+    {
+      std::lock_guard lock(model->seriesMutex);
+      model->reloadSeries();
+      model->calculateAll(false);
+    }
+    model->chartView = view.get();
+    for (int k = 0; k < kTicks; ++k) {
+      QKTick tick = tickOf("ti2409", ticks[k].price, ticks[k].time, ticks[k].volume);
+      publish(tick);
+      model->ingestTick(tick);
+      if ((pattern >> k & 1u) != 0 || k == kTicks - 1) {
+        pane.busy = (busyAt >> k & 1u) != 0 && k != kTicks - 1 ? 1 : 0;
+        model->runDeferredWork();
+        pane.busy = 0;
+      }
+    }
+    model->runDeferredWork();
+    ASSERT_EQ(model->displaySeries->count(), loaded->count() + 3);
+    const std::vector<std::string> primary = describeResults(model->primaryResults);
+    const std::vector<std::string> secondary = describeResults(model->secondaryResults);
+    {
+      std::lock_guard lock(model->seriesMutex);
+      model->primaryResults.clear();
+      model->secondaryResults.clear();
+      model->calculateAll(false);
+    }
+    ASSERT_EQ(describeResults(model->primaryResults), primary);
+    ASSERT_EQ(describeResults(model->secondaryResults), secondary);
+  }
 }
 
 TEST_F(TickIngestionTest, TicksOnASecondThreadMergeWhileTheUiThreadRecalculates) {

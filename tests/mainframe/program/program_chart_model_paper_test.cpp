@@ -101,15 +101,9 @@ int32_t queuedTicks(const chart::model::ZRContractStatistics& model) {
   return model.domQueue->count;
 }
 
-// The picture of the chart pane, the cursor far away, against its kept reference. The indicators are
-// calculated afresh first: after the replayed ticks their values depend on when the pane's deferred
-// work happened to run.
+// The picture of the chart pane as the session left it, the cursor far away, against its kept
+// reference.
 void expectChartPicture(panes::chart::CDockingContractChartWnd& chart, pui::HWND main, const char* name) {
-  chart::model::ZRContractStatistics& model = *chart.chartModel();
-  {
-    const std::lock_guard<std::mutex> lock(model.seriesMutex);
-    model.calculateAll(false);
-  }
   chart.markAllLayersDirty();
   pui::SetCursorPos(3000, 3000);
   const uint64_t frames = chart.composedFrames();

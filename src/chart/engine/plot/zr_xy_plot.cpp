@@ -84,6 +84,9 @@ void ZRXYPlot::setRenderersNeedPrepare(bool needs) {
 }
 
 void ZRXYPlot::setRightSpaces(int32_t outer, int32_t inner) {
+  // The data area's width changes with them: what the renderers laid out for the old one is stale.
+  if (rightSpaceOuter != static_cast<float>(outer) || rightSpaceInner != static_cast<float>(inner))
+    setRenderersNeedPrepare(true);
   rightSpaceOuter = static_cast<float>(outer);
   rightSpaceInner = static_cast<float>(inner);
   if (dateAxis) {

@@ -91,7 +91,8 @@ void D2DXYChartView::resize(const gfx::RectF& rect) {
   plotArea = {rect.left + g, rect.top + h + 1, rect.right, rect.bottom};
   if (plot && !plot->subplots.empty()) {
     plot->calculateSubplotAreas(pane ? pane->windowContext() : nullptr, plotArea);
-    plot->subplots.front()->setRenderersNeedPrepare(true);
+    // Every sub-plot's area moved, not only the price plot's.
+    plot->setRenderersNeedPrepare(true);
   }
 }
 

@@ -2,6 +2,7 @@
 // down), the formula sub-plots and weights, primary formula lines, long candle charts drawn as lines,
 // and the right spaces of the axis layout.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,6 +230,50 @@ TEST_F(ChartViewTest, ChartViewAxisLayoutRightSpaces) {
   const float outer = view->plot->subplots.front()->rightSpaceOuter;
   EXPECT_GT(outer, 20);
   EXPECT_LE(outer, 200);
+}
+
+// The lines of every plot follow its data area when the depth column opens or closes beside it or the
+// pane changes size: none is left drawn where the area was before.
+TEST_F(ChartViewTest, ChartViewLinesOfEveryPlotStayInsideTheirDataAreaAsItChanges) {
+  model.primaryFormulas.push_back(formula("MA", 0, {"MA5"}, *bars));
+  model.secondaryFormulas.push_back(formula("MACD", 0, {"DIF", "DEA"}, *bars));
+  model.secondaryFormulas.push_back(formula("VOL", 0, {"V", "MAVOL1"}, *bars));
+  TestPane pane(&global, 900, 480, 1.0f);
+  auto view = open(pane, &model);
+  ASSERT_TRUE(view->plot);
+  ASSERT_EQ(view->plot->subplots.size(), 3u);
+  pane.frame();
+  const float outer = view->plot->subplots.front()->rightSpaceOuter;
+  struct Step {
+    const char* label;
+    int32_t inner;  // the depth column's width, 0 closed
+    float width;
+  } steps[] = {{"column opened", 200, 900}, {"pane narrowed", 200, 700}, {"column closed", 0, 700},
+               {"pane widened", 0, 900}};
+  float width = 900;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    // As the column's button does: the spaces set, the layers drawn again.
+    view->plot->setRightSpaces(static_cast<int32_t>(outer), step.inner);
+    pane.layerCompositor().markAllDirty();
+    if (step.width != width) view->resize(gfx::RectF{0, 0, width = step.width, 480});
+    pane.frame();
+    int32_t lines = 0;
+    for (const auto& sub : view->plot->subplots) {
+      EXPECT_FLOAT_EQ(sub->rightSpaceInner, static_cast<float>(step.inner));
+      for (const auto& r : sub->renderers) {
+        const auto* line = dynamic_cast<const ZRXYLineRenderer*>(r.get());
+        if (line == nullptr || line->segmentCount == 0) continue;
+        ++lines;
+        const int32_t last = line->segmentEnd[static_cast<size_t>(line->segmentCount - 1)];
+        float right = 0;
+        for (int32_t k = 0; k <= last; ++k) right = std::max(right, line->points[static_cast<size_t>(k)].x);
+        EXPECT_LE(right, sub->dataRect.right + 1) << sub->name;
+        EXPECT_GT(right, sub->dataRect.right - 40) << sub->name << ": the last bar is near the area's right edge";
+      }
+    }
+    EXPECT_EQ(lines, 5);
+  }
 }
 
 TEST_F(ChartViewTest, ChartViewVisibleWindowMovesEveryDateAxis) {
