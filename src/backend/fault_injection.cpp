@@ -113,6 +113,10 @@ int loadFaultInjectionSwitches(EnvironmentReader getenv) {
   for (const Text& t : texts) *t.value = text(t.name);
   s.queryFail = parseInjectCount(getenv("QK_INJECT_QUERY_FAIL"));
   s.queryHang = parseInjectCount(getenv("QK_INJECT_QUERY_HANG"));
+  const std::string commandFail = text("QK_INJECT_COMMAND_FAIL");
+  std::string failedCode;
+  if (parseRefValue(commandFail, &failedCode, &s.commandFail)) s.commandFailCode = parseInjectCount(failedCode.c_str());
+  if (s.commandFailCode <= 0) s.commandFailCode = s.commandFail = 0;
 
   int active = 0;
   auto report = [&](const char* name, const std::string& value) {
@@ -129,6 +133,7 @@ int loadFaultInjectionSwitches(EnvironmentReader getenv) {
   }
   if (s.queryFail != 0) report("QK_INJECT_QUERY_FAIL", std::to_string(s.queryFail));
   if (s.queryHang != 0) report("QK_INJECT_QUERY_HANG", std::to_string(s.queryHang));
+  if (s.commandFail != 0) report("QK_INJECT_COMMAND_FAIL", commandFail);
   const std::string hhmm = text("QK_INJECT_HHMM");
   if (!hhmm.empty()) report("QK_INJECT_HHMM", hhmm);
   return active;
@@ -252,6 +257,16 @@ bool injectNoTick(const char* instrument) noexcept { return injectMatchesInstrum
 bool injectNoPosition(const char* instrument) noexcept {
   return injectMatchesInstrument(g_switches.noPosition, instrument);
 }
+
+bool injectCommandFails(int32_t code, AsyncLogFile* log) {
+  if (code <= 0 || std::atomic_ref<int32_t>(g_switches.commandFailCode).load() != code) return false;
+  int32_t left = 0;
+  if (!spend(g_switches.commandFail, &left)) return false;
+  injectLog(log, "[注入-拒绝] 拒绝策略命令 %d (剩余额度%d) —— 验前端的失败回滚", code, left);
+  return true;
+}
+
+std::string injectedCommandRefusal(int32_t code) { return "[注入-拒绝] 命令" + std::to_string(code) + "被拒绝"; }
 
 bool injectNakedProfit(double* profit, AsyncLogFile* log) {
   if (g_switches.nakedPl.empty() || profit == nullptr) return false;

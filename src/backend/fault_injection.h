@@ -28,6 +28,10 @@ struct FaultInjectionSwitches {
       cancelBlock, noTick, noPosition, nakedPl, sendFail;
   int32_t queryFail = 0;
   int32_t queryHang = 0;
+  // QK_INJECT_COMMAND_FAIL "code:count": the next `count` strategy commands of the code are refused
+  // (a count < 0: every one). Read and spent atomically, so a test may arm it while workers run.
+  int32_t commandFailCode = 0;
+  int32_t commandFail = 0;
 };
 
 // The process-wide switches (all off until loaded).
@@ -65,6 +69,10 @@ bool injectCancelBlocked(const char* instrument) noexcept;
 bool injectSendFails(const char* instrument) noexcept;
 bool injectNoTick(const char* instrument) noexcept;
 bool injectNoPosition(const char* instrument) noexcept;  // the caller writes its operation-log line
+// A strategy command of the armed code refused while the count lasts (logged, one use spent): the
+// worker answers it with injectedCommandRefusal(code) and changes nothing.
+bool injectCommandFails(int32_t code, AsyncLogFile* log);
+std::string injectedCommandRefusal(int32_t code);
 // Replaces the floating profit by the QK_INJECT_NAKED_PL number (logged); false when off.
 bool injectNakedProfit(double* profit, AsyncLogFile* log);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "backend/fault_injection.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
@@ -336,7 +337,12 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     result = "version_conflict";
     return true;
   }
+  // Every command taken moves its object's revision, a refused one too (the client counts it so).
   bump(tools, code, *record);
+  if (injectCommandFails(code, w.accountLog())) {
+    result = injectedCommandRefusal(code);
+    return true;
+  }
   int32_t blobLength = record->at<int32_t>(kBlobLength);
   if (blobLength < 0 || static_cast<std::size_t>(blobLength) > kBlobCapacity) blobLength = 0;
   result = dispatchStrategyCommand(tools, tokens, &body, record->bytes + kBlob, blobLength);

@@ -272,6 +272,29 @@ TEST(FaultInjection, BrokerTruthRewrites) {
   resetFaultInjectionSwitches();
 }
 
+TEST(FaultInjection, ACommandFailureRefusesOnlyItsCodeAsOftenAsItsCount) {
+  struct Case {
+    const char* value;
+    int32_t code;
+    int refusedOfFive;
+  };
+  const Case cases[] = {
+      {"451:2", 451, 2}, {"451:2", 452, 0}, {"451:-1", 451, 5}, {"451:0", 451, 0},
+      {"451", 451, 0},   {"abc:1", 451, 0}, {"-451:1", 451, 0},
+  };
+  for (const Case& c : cases) {
+    Env env;
+    env.values = {{"KESTRUNE_FAULT_INJECTION", "1"}, {"QK_INJECT_COMMAND_FAIL", c.value}};
+    loadFaultInjectionSwitches(env.reader());
+    int refused = 0;
+    for (int i = 0; i < 5; ++i) refused += injectCommandFails(c.code, nullptr) ? 1 : 0;
+    EXPECT_EQ(refused, c.refusedOfFive) << c.value << " against " << c.code;
+  }
+  EXPECT_EQ(injectedCommandRefusal(451), "[注入-拒绝] 命令451被拒绝");
+  resetFaultInjectionSwitches();
+  EXPECT_FALSE(injectCommandFails(451, nullptr));
+}
+
 TEST(FaultInjection, QueryOutcomesAndInstrumentSwitches) {
   Env env;
   env.values = {{"KESTRUNE_FAULT_INJECTION", "1"}, {"QK_INJECT_QUERY_HANG", "1"}, {"QK_INJECT_QUERY_FAIL", "1"},

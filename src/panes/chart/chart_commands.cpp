@@ -75,7 +75,22 @@ bool runStrategyCommand(CDockingContractChartWnd& pane, int32_t id) {
     if (!live || proxy == nullptr) return true;
     const FutureStrategy copy = *live;
     if (id == cm::kMenuForceClose) {
-      proxy->sendStrategyForceClose(pane.contract(), &copy, shownResult());
+      // The chart deletes its strategy: the model's answer tells the linked panes (3123) and unbinds
+      // it; the pane then shows its contract alone. The model is the pane's at the answer, none when
+      // the pane has gone (the answer is still shown).
+      const ui::docking::PaneRef ref = pane.getPaneRef();
+      const uintptr_t window = reinterpret_cast<uintptr_t>(pane.hwnd());
+      const int64_t strategyId = copy.id;
+      const int32_t sequence = copy.sequence;
+      proxy->sendStrategyForceClose(
+          pane.contract(), &copy, [ref, window, strategyId, sequence](int32_t code, const char* message, const char*) {
+            auto* chart = dynamic_cast<CDockingContractChartWnd*>(ref.resolve());
+            ZRContractStatistics* shown = chart != nullptr ? chart->chartModel() : nullptr;
+            const bool bound = shown != nullptr && shown->strategyId == strategyId;
+            ZRContractStatistics::onDeleteStrategyResult(shown, !commandResultIsSuccess(code), message, window,
+                                                         strategyId, sequence);
+            if (bound && shown->strategyId == 0) chart->setContract(chart->contract(), 0, -1);
+          });
       return true;
     }
     std::lock_guard lock(model->seriesMutex);

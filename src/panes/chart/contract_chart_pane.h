@@ -121,6 +121,10 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   platform::ui::HWND window() const override { return hwnd(); }
   bool postToPane(uint32_t message, uintptr_t wParam) override;
   int32_t postToDomPanes(uint32_t message) override;
+  // The pane broadcast (chart_strategy_announce): wParam 0 (a strategy gone) and a malloc'd copy of the
+  // text each receiver frees.
+  int32_t broadcastToLinkedPanes(uint32_t message, const std::string& text,
+                                 const std::vector<int32_t>& paneTypes) override;
   void requestDeferredWork() override { setDirty(); }
   void refreshAfterNewData() override;
   int32_t busyCount() const override;
