@@ -1,12 +1,15 @@
 // Self-drawn tooltips: the tip shows a second after the text under the mouse changes and hides after
 // 15 s, both on the layer's own timers; the same text neither restarts nor moves it; another text or
 // a press hides it at once; line heights and empty lines; placement inside the work area on both
-// axes; and service slot 10 across two managers.
+// axes; measured at the scale the tip draws at (1.0 and 1.5); and service slot 10 across two managers.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/ui_scale.h"
 #include "app/window_system_bindings.h"
 #include "platform/os/clock.h"
 #include "platform/ui/input.h"
@@ -113,6 +116,57 @@ TEST_F(SelfDrawToolTipTest, SelfDrawTooltipStaysInsideTheWorkArea) {
     EXPECT_EQ(r.top, c.expect.top) << c.cursor.x << "," << c.cursor.y;
     EXPECT_EQ(r.right, c.expect.right) << c.cursor.x << "," << c.cursor.y;
     EXPECT_EQ(r.bottom, c.expect.bottom) << c.cursor.x << "," << c.cursor.y;
+  }
+}
+
+// The tip is measured at the scale it is drawn at, its monitor's: on the 96- and the 144-DPI screen,
+// and from a pane mostly on the 96-DPI screen with the cursor on its part on the 144-DPI one. Its long
+// line's ink ends inside its right margin, and the width at 1.5 is more than 1.5 times that at 1.0.
+TEST_F(SelfDrawToolTipTest, SelfDrawTooltipIsMeasuredAtTheScaleItDrawsAt) {
+  const std::u16string longLine = u"认购内在价值=max(S−K,0)，认沽=max(K−S,0)。允许负时间价值";
+  const struct {
+    RECT pane;
+    POINT cursor;
+    bool wide;  // the tip on the 144-DPI screen
+  } cases[] = {
+      {{100, 100, 500, 400}, {150, 150}, false},
+      {{1400, 100, 1800, 400}, {1450, 150}, true},
+      {{900, 100, 1340, 400}, {1300, 150}, true},
+  };
+  initSystemUiScale();  // the UI thread, whose windows take their monitor's scale
+  long widthAtOne = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cursor.x);
+    Recorder& pane = top(c.pane);
+    auto m = std::make_unique<ZRSelfDrawToolTipManager>();
+    ASSERT_TRUE(m->createChild(pane.hwnd()));
+    m->create(pane.hwnd());
+    m->showDelaySeconds = 0;
+    m->setTipProvider([&](POINT) { return longLine + u"\n短"; });
+    ZRSelfDrawToolTipManager* raw = m.get();
+    pane.preTranslate = [raw](MSG& msg) { return raw->preTranslateMessage(msg); };
+    uit::MouseMove(c.cursor);
+    ASSERT_TRUE(uit::PumpUntil([&] { return tipVisible(*m); }, 5000));
+    ASSERT_TRUE(uit::PumpUntil([&] { return !uit::KeptClientPixels(m->tipWindow.hwnd()).empty(); }));
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = uit::KeptClientPixels(m->tipWindow.hwnd(), &w, &h);
+    RECT r;
+    GetWindowRect(m->tipWindow.hwnd(), &r);
+    EXPECT_EQ(w, Width(r));
+    EXPECT_EQ(w, m->tipWindow.textSize.cx + 16);
+    // The rightmost text pixel (dark ink; the frame is lighter) inside the frame.
+    int inkRight = -1;
+    for (int y = 1; y + 1 < h; ++y)
+      for (int x = 1; x + 1 < w; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        if (((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96) inkRight = std::max(inkRight, x);
+      }
+    ASSERT_GT(inkRight, w / 2) << "the long line is drawn";
+    EXPECT_LE(inkRight, w - 1 - 4) << "the text ends inside the right margin (width " << w << ")";
+    if (!c.wide) widthAtOne = m->tipWindow.textSize.cx;
+    else EXPECT_GE(m->tipWindow.textSize.cx, widthAtOne * 3 / 2);
+    pane.preTranslate = nullptr;
+    m->hideTip();
   }
 }
 

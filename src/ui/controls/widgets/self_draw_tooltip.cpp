@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/tracked_timers.h"
+#include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
@@ -76,6 +77,10 @@ pui::RECT ZRSelfDrawToolTipWnd::placeTip(pui::POINT c, pui::SIZE size, const pui
 void ZRSelfDrawToolTipWnd::showAt(pui::POINT screen, const std::u16string& t) {
   if (hwnd() == nullptr) return;
   text = t;
+  // The tip paints at the scale of the monitor it shows on, the cursor's, which need not be the
+  // owner pane's: it goes there first and is measured at that scale.
+  pui::MoveWindow(hwnd(), screen.x + 12, screen.y + 20, 1, 1, false);
+  const UiScaleScope scale(hwnd());
   gfx::DC& dc = gfx::ScreenMeasuringDC();
   const gfx::HGDIOBJ old = dc.SelectObject(uiFont(ce::Small));
   textSize = pui::SIZE{0, 0};

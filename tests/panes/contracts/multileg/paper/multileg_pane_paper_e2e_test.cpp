@@ -5,8 +5,8 @@
 // from the back end: the direction, the lots, the price basis, the contract, a removal and the name.
 // Contracts of another exchange or account are refused, by the pane or by the back end; of two lots
 // picks back to back the second wins; a leg another client adds rebinds the pane. After a log-out and
-// a log-in the pane is bound to the strategy again. Pictures of the leg table are compared with kept
-// references.
+// a log-in the pane is bound to the strategy again, with the lots last answered (read back from the
+// database by the new worker). Pictures of the leg table are compared with kept references.
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,13 @@
 
 #include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
+#include "backend/node_command_support.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "contract/frontend_account_list.h"
 #include "contract/frontend_contract_tables.h"
 #include "contract/strategy_contract.h"
 #include "core/code_page.h"
+#include "db/strategy_data.h"
 #include "paper_front_end.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "support/paper_backend_root.h"
@@ -511,6 +513,12 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
       << "bound again after the log-in";
   ASSERT_NO_FATAL_FAILURE(playTheDay());
   EXPECT_EQ(pane->contract()->legList.size(), 2u);
+  // The last answered lots edit outlives the log-out: the new worker read it from the database.
+  const auto storedLegs = loadStrategyLegs(nodeCommandDatabase(), kLocalUserId, kPaperAccountId, sid);
+  ASSERT_EQ(storedLegs.size(), 2u);
+  EXPECT_EQ(storedLegs[0]->num, 7);
+  EXPECT_EQ(getClientFutureStrategy(sid)->legs[0].num, 7);
+  EXPECT_EQ(pane->contract()->legList[0]->num, 7);
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->legPrices[0] == 149 && pane->legPrices[1] != 0; }));
   ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_logged_in_again"));
 }
