@@ -123,6 +123,17 @@ struct DeviceContext::Impl {
     QRgb penRgba = 0;
     float penWidth = 0;
     const StrokeStyle* penStyle = nullptr;
+    std::vector<QLineF> lineScratch;  // the segments of a line batch, kept for the next
+
+    // Drawing that goes before the next call (SetPendingDrawing); cleared before it runs.
+    void (*pendingDraw)(void*) = nullptr;
+    void* pendingArg = nullptr;
+    void runPending() {
+        if (pendingDraw == nullptr) return;
+        void (*draw)(void*) = pendingDraw;
+        pendingDraw = nullptr;
+        draw(pendingArg);
+    }
 
     QImage* targetImage() {
         if (target != nullptr) return &qimage(target->image());
@@ -290,6 +301,7 @@ std::unique_ptr<DeviceContext> DeviceContext::ForNativePainter(void* painter, in
 }
 
 void DeviceContext::SetTarget(Bitmap* target) {
+    impl_->runPending();
     if (target == impl_->target) return;
     const bool drawing = impl_->drawing;
     if (drawing) impl_->endPainter();
@@ -316,6 +328,7 @@ void DeviceContext::BeginDraw() {
 }
 
 HRESULT DeviceContext::EndDraw() {
+    impl_->runPending();
     if (!impl_->drawing) return kWrongState;
     const bool balanced = impl_->layers.empty() && impl_->clipDepth.size() == 1 && impl_->clipDepth[0] == 0;
     impl_->endPainter();
@@ -331,6 +344,7 @@ HRESULT DeviceContext::EndDraw() {
 void DeviceContext::InjectEndDrawFailure(HRESULT hr) { injectedFailure() = hr; }
 
 void DeviceContext::Clear(ColorF c) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->touchAll();
@@ -343,6 +357,7 @@ void DeviceContext::Clear(ColorF c) {
 }
 
 void DeviceContext::ClearRects(const RECT* rects, int n, ColorF c) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || rects == nullptr || n <= 0) return;
     QImage* img = impl_->layers.empty() ? impl_->targetImage() : nullptr;
@@ -377,21 +392,47 @@ void DeviceContext::ClearRects(const RECT* rects, int n, ColorF c) {
     }
 }
 
-void DeviceContext::ResetDrawnBounds() { impl_->region().clear(); }
+void DeviceContext::ResetDrawnBounds() {
+    impl_->runPending();
+    impl_->region().clear();
+}
 
-const DirtyRegion& DeviceContext::DrawnRegion() const { return impl_->region(); }
+const DirtyRegion& DeviceContext::DrawnRegion() const {
+    impl_->runPending();
+    return impl_->region();
+}
 
-RECT DeviceContext::DrawnBounds() const { return impl_->region().bounds(); }
+RECT DeviceContext::DrawnBounds() const {
+    impl_->runPending();
+    return impl_->region().bounds();
+}
+
+void DeviceContext::SetPendingDrawing(void (*draw)(void*), void* arg) {
+    impl_->pendingDraw = draw;
+    impl_->pendingArg = draw != nullptr ? arg : nullptr;
+}
+
+void DeviceContext::CancelPendingDrawing(const void* arg) {
+    if (impl_->pendingDraw != nullptr && impl_->pendingArg == arg) {
+        impl_->pendingDraw = nullptr;
+        impl_->pendingArg = nullptr;
+    }
+}
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {
+    impl_->runPending();
     impl_->transform = m;
     if (QPainter* q = impl_->p()) q->setWorldTransform(impl_->world());
 }
 
 Matrix3x2F DeviceContext::GetTransform() const { return impl_->transform; }
-void DeviceContext::SetAntialiasMode(AntialiasMode m) { impl_->aa = m; }
+void DeviceContext::SetAntialiasMode(AntialiasMode m) {
+    impl_->runPending();
+    impl_->aa = m;
+}
 AntialiasMode DeviceContext::GetAntialiasMode() const { return impl_->aa; }
 void DeviceContext::SetTextAntialiasMode(TextAntialiasMode m) {
+    impl_->runPending();
     impl_->textAa = m;
     impl_->stateKnown = false;
 }
@@ -417,6 +458,7 @@ std::shared_ptr<SpriteBatch> DeviceContext::CreateSpriteBatch() { return std::ma
 // ---- shapes --------------------------------------------------------------------------------------
 
 void DeviceContext::DrawLine(PointF a, PointF b, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -425,14 +467,21 @@ void DeviceContext::DrawLine(PointF a, PointF b, const SolidColorBrush& brush, f
     q->drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
 }
 
-void DeviceContext::DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width) {
+void DeviceContext::DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width, bool markEach) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || pairs == nullptr || n <= 0) return;
     impl_->prepare(*q);
     impl_->stroke(*q, brush, width, nullptr);
     static_assert(sizeof(PointF) == 2 * sizeof(float));
-    std::vector<QLineF> lines(static_cast<size_t>(n));
+    std::vector<QLineF>& lines = impl_->lineScratch;
+    lines.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) lines[static_cast<size_t>(i)] = QLineF(pairs[2 * i].x, pairs[2 * i].y, pairs[2 * i + 1].x, pairs[2 * i + 1].y);
+    if (markEach) {
+        for (const QLineF& l : lines) impl_->touch(QRectF(l.p1(), l.p2()), width + 1);
+        q->drawLines(lines.data(), n);
+        return;
+    }
     float left = pairs[0].x, right = pairs[0].x, top = pairs[0].y, bottom = pairs[0].y;
     for (int i = 1; i < 2 * n; ++i) {
         left = std::min(left, pairs[i].x), right = std::max(right, pairs[i].x);
@@ -444,6 +493,7 @@ void DeviceContext::DrawLinesBatch(const PointF* pairs, int n, const SolidColorB
 }
 
 void DeviceContext::DrawRectangle(const RectF& r, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -453,6 +503,7 @@ void DeviceContext::DrawRectangle(const RectF& r, const SolidColorBrush& brush, 
 }
 
 void DeviceContext::FillRectangle(const RectF& r, const SolidColorBrush& brush) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -461,6 +512,7 @@ void DeviceContext::FillRectangle(const RectF& r, const SolidColorBrush& brush) 
 }
 
 void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, int n) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || rects == nullptr || colours == nullptr) return;
     impl_->prepare(*q);
@@ -475,6 +527,7 @@ void DeviceContext::DrawRectSprites(const RectF* rects, const ColorF* colours, i
 
 void DeviceContext::DrawRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush, float width,
                                          const StrokeStyle* style) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -484,6 +537,7 @@ void DeviceContext::DrawRoundedRectangle(const RoundedRectF& r, const SolidColor
 }
 
 void DeviceContext::FillRoundedRectangle(const RoundedRectF& r, const SolidColorBrush& brush) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -493,6 +547,7 @@ void DeviceContext::FillRoundedRectangle(const RoundedRectF& r, const SolidColor
 }
 
 void DeviceContext::DrawEllipse(const EllipseF& e, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -502,6 +557,7 @@ void DeviceContext::DrawEllipse(const EllipseF& e, const SolidColorBrush& brush,
 }
 
 void DeviceContext::FillEllipse(const EllipseF& e, const SolidColorBrush& brush) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -511,6 +567,7 @@ void DeviceContext::FillEllipse(const EllipseF& e, const SolidColorBrush& brush)
 }
 
 void DeviceContext::DrawGeometry(const PathGeometry& g, const SolidColorBrush& brush, float width, const StrokeStyle* style) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || !g.IsClosed()) return;
     impl_->prepare(*q);
@@ -521,6 +578,7 @@ void DeviceContext::DrawGeometry(const PathGeometry& g, const SolidColorBrush& b
 }
 
 void DeviceContext::FillGeometry(const PathGeometry& g, const SolidColorBrush& brush) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || !g.IsClosed()) return;
     impl_->prepare(*q);
@@ -534,6 +592,7 @@ void DeviceContext::FillGeometry(const PathGeometry& g, const SolidColorBrush& b
 
 void DeviceContext::DrawTextLayout(PointF origin, const TextLayout& layout, const SolidColorBrush& brush,
                                    DrawTextOptions options) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -562,6 +621,7 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat& format,
 }
 
 void DeviceContext::DrawImage(const Image& image, const RectF& dest, float opacity, BitmapInterpolationMode mode) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || image.isNull()) return;
     impl_->prepare(*q);
@@ -574,6 +634,7 @@ void DeviceContext::DrawImage(const Image& image, const RectF& dest, float opaci
 
 void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float opacity, BitmapInterpolationMode mode,
                                const RectF* source) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || bitmap.image().isNull()) return;
     impl_->prepare(*q);
@@ -586,6 +647,7 @@ void DeviceContext::DrawBitmap(const Bitmap& bitmap, const RectF& dest, float op
 }
 
 void DeviceContext::DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || bitmap.image().isNull()) return;
     impl_->prepare(*q);
@@ -619,6 +681,7 @@ void DeviceContext::DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels
 // ---- clips and layers ----------------------------------------------------------------------------
 
 void DeviceContext::PushAxisAlignedClip(const RectF& r, AntialiasMode) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr) return;
     impl_->prepare(*q);
@@ -632,6 +695,7 @@ void DeviceContext::PushAxisAlignedClip(const RectF& r, AntialiasMode) {
 }
 
 void DeviceContext::PopAxisAlignedClip() {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || impl_->clipDepth.back() == 0) return;
     q->restore();
@@ -640,6 +704,7 @@ void DeviceContext::PopAxisAlignedClip() {
 }
 
 void DeviceContext::PushLayer(const LayerParameters& params) {
+    impl_->runPending();
     if (impl_->p() == nullptr) return;
     auto layer = std::make_unique<Impl::Layer>();
     layer->image = QImage(impl_->size(), QImage::Format_ARGB32_Premultiplied);
@@ -654,6 +719,7 @@ void DeviceContext::PushLayer(const LayerParameters& params) {
 }
 
 void DeviceContext::PopLayer() {
+    impl_->runPending();
     if (impl_->layers.empty()) return;
     std::unique_ptr<Impl::Layer> layer = std::move(impl_->layers.back());
     impl_->layers.pop_back();
@@ -789,6 +855,7 @@ bool fillOpaque(const DirectPixels& to, const RectF& r, int dx, int dy, QRgb pix
 
 void DeviceContext::DrawSpriteBatch(const SpriteBatch& batch, uint32_t start, uint32_t count, const Bitmap& bitmap,
                                     BitmapInterpolationMode mode) {
+    impl_->runPending();
     QPainter* q = impl_->p();
     if (q == nullptr || bitmap.image().isNull()) return;
     const auto& sprites = batch.sprites();

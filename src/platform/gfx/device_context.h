@@ -106,8 +106,17 @@ public:
                          BitmapInterpolationMode mode = BitmapInterpolationMode::NearestNeighbor);
     // Filled rectangles of their own colours (sprites of one white pixel), aliased.
     void DrawRectSprites(const RectF* rects, const ColorF* colours, int n);
-    // Segments (pairs of points) of one brush and width, in one call.
-    void DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width = 1.0f);
+    // Segments (pairs of points) of one brush and width, in one call: the pixels of drawing them one
+    // DrawLine each, in order. Marked drawn by their common bounds, or with `markEach` segment by
+    // segment (lines lying apart, whose bounds would take in much that they never touch).
+    void DrawLinesBatch(const PointF* pairs, int n, const SolidColorBrush& brush, float width = 1.0f, bool markEach = false);
+
+    // Drawing queued elsewhere that must land before anything this context does next: draw(arg) runs
+    // once, just before the next call that draws, clears, changes the target, transform, antialiasing,
+    // clip or layers, or reads or resets the drawn region, and at EndDraw. One at a time: setting
+    // another replaces it. CancelPendingDrawing(arg) drops it unrun when it is still arg's.
+    void SetPendingDrawing(void (*draw)(void*), void* arg);
+    void CancelPendingDrawing(const void* arg);
 
     struct Impl;  // opaque; defined with the drawing code
 

@@ -127,6 +127,10 @@ bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrat
   return guarded(strategyId, [&](Entry& e) { revise(e, [&](FutureStrategy& s) { work(s, e.annex); }); });
 }
 
+bool readClientStrategy(int64_t strategyId, const std::function<void(const FutureStrategy&, ClientStrategyAnnex&)>& work) {
+  return guarded(strategyId, [&](Entry& e) { work(*e.strategy, e.annex); });
+}
+
 const FutureStrategy* heldClientStrategy(int64_t strategyId) {
   if (insideGuardedCall == 0) return nullptr;
   const auto it = entries().find(strategyId);

@@ -52,6 +52,9 @@ std::vector<std::pair<int64_t, int64_t>> purgeClientStrategiesOfAccountWithCombo
 // Guarded: runs work on a copy of the mirrored strategy, which then replaces it, and on its annex;
 // false when the map has none under the id.
 bool withClientStrategy(int64_t strategyId, const std::function<void(FutureStrategy&, ClientStrategyAnnex&)>& work);
+// Guarded: runs work on the mirrored strategy itself, read in place (no copy is made, nothing replaces
+// it), and on its annex; false when the map has none under the id.
+bool readClientStrategy(int64_t strategyId, const std::function<void(const FutureStrategy&, ClientStrategyAnnex&)>& work);
 // Inside a guarded access on this thread: the map's strategy of another id, read without locking the
 // map again (null when the map holds none, and outside a guarded access). Valid until the access ends.
 const FutureStrategy* heldClientStrategy(int64_t strategyId);

@@ -318,6 +318,40 @@ TEST_F(D2dTarget, DrawnBoundsHoldEveryPixelDrawn) {
     }
 }
 
+TEST_F(D2dTarget, LinesOfABatchGiveThePixelsOfOneLineCallEach) {
+    // Crossing, touching, steep, shallow, sub-pixel and off-target segments, drawn over each other.
+    const PointF pairs[] = {{2.5f, 3}, {37, 30.5f}, {2, 30}, {36, 4},   {20, 2}, {21, 38},  {3, 20}, {38, 21.5f},
+                            {10, 10}, {10.4f, 10.3f}, {36, 4}, {30, 36}, {-5, 10}, {50, 18}, {8, 35}, {30.25f, 35.75f}};
+    constexpr int kLines = 8;
+    const ColorF halfGreen{0, 0.5f, 0.25f, 1};
+    struct Case {
+        const char* what;
+        float width;
+        AntialiasMode mode;
+        float opacity;
+    };
+    const Case cases[] = {{"hairline", 1, AntialiasMode::PerPrimitive, 1},  {"wide", 2.5f, AntialiasMode::PerPrimitive, 1},
+                          {"thin", 0.4f, AntialiasMode::PerPrimitive, 1},   {"aliased", 1, AntialiasMode::Aliased, 1},
+                          {"aliased wide", 3, AntialiasMode::Aliased, 1},   {"translucent", 1.5f, AntialiasMode::PerPrimitive, 0.6f}};
+    for (const Case& c : cases) {
+        SolidColorBrush brush(halfGreen, c.opacity);
+        Target each, batched;
+        for (Target* t : {&each, &batched}) {
+            t->ctx->SetAntialiasMode(c.mode);
+            t->ctx->ResetDrawnBounds();
+        }
+        for (int i = 0; i < kLines; ++i) each.ctx->DrawLine(pairs[2 * i], pairs[2 * i + 1], brush, c.width, nullptr);
+        batched.ctx->DrawLinesBatch(pairs, kLines, brush, c.width, true);
+        EXPECT_EQ(batched.ctx->DrawnRegion(), each.ctx->DrawnRegion()) << c.what << ": marked segment by segment";
+        for (Target* t : {&each, &batched}) ASSERT_EQ(t->ctx->EndDraw(), S_OK);
+        int differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) differ += each.at(x, y) != batched.at(x, y);
+        EXPECT_EQ(differ, 0) << c.what;
+        EXPECT_LT(countColour(batched.img, 0xFFFFFFFFu), 40 * 40 - 40) << c.what << ": the lines were drawn";
+    }
+}
+
 TEST_F(D2dTarget, DrawnRegionOfACrosshairIsTwoStrips) {
     Target t(400, 300);
     const uint32_t whitePx = 0xFFFFFFFFu;

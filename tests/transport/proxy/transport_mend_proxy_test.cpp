@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,39 @@ TEST(TransportMendProxy, TheStrategyMapNeverRewritesAStrategyItHandedOut) {
   EXPECT_EQ(now->revision, 5);
   EXPECT_EQ(now->is_trade_locked, 1);
   purgeClientStrategiesOfAccount("8001");
+}
+
+TEST(TransportMendProxy, AStrategyReadInPlaceIsTheMapsOwnUnderTheSameGuard) {
+  auto stored = std::make_shared<FutureStrategy>();
+  stored->id = 97002;
+  std::snprintf(stored->account_id, sizeof stored->account_id, "8002");
+  storeClientStrategy(stored->id, stored);
+  const std::shared_ptr<FutureStrategy> held = getClientFutureStrategy(97002);
+  ASSERT_TRUE(held);
+
+  int calls = 0;
+  EXPECT_TRUE(readClientStrategy(97002, [&](const FutureStrategy& s, ClientStrategyAnnex& a) {
+    ++calls;
+    EXPECT_EQ(&s, held.get()) << "no copy";
+    a.floatProfitShown = -12.5;
+    // Any access of the map from inside throws before it waits on the mutex this thread holds.
+    EXPECT_THROW(readClientStrategy(97002, [](const FutureStrategy&, ClientStrategyAnnex&) {}), std::logic_error);
+    EXPECT_THROW(withClientStrategy(97002, [](FutureStrategy&, ClientStrategyAnnex&) {}), std::logic_error);
+    EXPECT_THROW(getClientFutureStrategy(97002), std::logic_error);
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(getClientFutureStrategy(97002), held) << "nothing took its place";
+  ClientStrategyAnnex annex;
+  ASSERT_TRUE(clientStrategyAnnex(97002, &annex));
+  EXPECT_EQ(annex.floatProfitShown, -12.5) << "the annex is written in place";
+
+  EXPECT_FALSE(readClientStrategy(97003, [&](const FutureStrategy&, ClientStrategyAnnex&) { ++calls; }));
+  EXPECT_THROW(readClientStrategy(97002, [](const FutureStrategy&, ClientStrategyAnnex&) { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_TRUE(readClientStrategy(97002, [&](const FutureStrategy&, ClientStrategyAnnex&) { ++calls; }))
+      << "a failed work released the mutex and the thread's flag";
+  EXPECT_EQ(calls, 2);
+  purgeClientStrategiesOfAccount("8002");
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // IChartElement: one kind of content of an XY plot (axes, grid, border, title, legend, series passes,
 // price lines, markers, overlays). Elements keep no drawing state: they read the plot they belong to and
 // draw through it. The plot draws the elements of one compositor layer (1 "backgound_k", 2
-// "realtime_k") in ascending (layer, z-order), creation order breaking ties, and flushes the batches
-// after every element. UI thread only.
+// "realtime_k") in ascending (layer, z-order), creation order breaking ties; after every element the
+// line batch is held (drawn before anything else reaches the target, or with the next element's queue
+// where that gives the same pixels), and flushed after the last. UI thread only.
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@ namespace chart::engine {
 namespace {
 
 bool guardedDraw(int64_t id, const StrategyDrawArgs& args, const StrategyPainter& paint) {
-  return withClientStrategy(id, [&](FutureStrategy& s, ClientStrategyAnnex& annex) {
+  return readClientStrategy(id, [&](const FutureStrategy& s, ClientStrategyAnnex& annex) {
     if (paint) paint(s, annex, args);
   });
 }
@@ -27,7 +27,7 @@ bool drawStrategyPositionLabelById(int64_t id, const StrategyDrawArgs& args, con
 
 bool formatStrategyProfit(int64_t id, StrategyLegendText* out) {
   if (!out) return false;
-  return withClientStrategy(id, [&](FutureStrategy& s, ClientStrategyAnnex& annex) {
+  return readClientStrategy(id, [&](const FutureStrategy& s, ClientStrategyAnnex& annex) {
     const double profit = annex.floatProfitShown;
     std::snprintf(out->label, sizeof out->label, "%d-%s ", s.sequence, acpToUtf8(s.strategy_name));
     std::snprintf(out->profit, sizeof out->profit, "%.2f", profit);

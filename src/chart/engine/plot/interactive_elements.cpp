@@ -74,7 +74,7 @@ class TriggerLineElement : public PainterElement {
     if (m == nullptr || m->strategyId == 0) return false;
     int32_t found = -1;
     // The hover and grab states are written while the strategy map holds the strategy.
-    withClientStrategy(m->strategyId, [&](FutureStrategy&, ClientStrategyAnnex&) { found = walk(*m, {x, y}); });
+    readClientStrategy(m->strategyId, [&](const FutureStrategy&, ClientStrategyAnnex&) { found = walk(*m, {x, y}); });
     if (found < 0) return false;
     if (hit != nullptr) {
       hit->index = found;

@@ -231,10 +231,13 @@ void ZRXYPlot::draw(D3DWindowContext* ctx, const gfx::RectF& rect, int32_t layer
       if (elementFailures_++ < kMaxElementTraces) TracePrint("[CHART] element %s skipped\n", e->id());
     }
     if (ctx) {
-      ctx->lineBatch.flush(ctx);
+      // Held, not drawn: the batch draws it before the next thing the render target does, or with the
+      // next element's queue where one flush of both gives the same pixels.
+      ctx->lineBatch.hold(ctx);
       ctx->activeLineBatch = nullptr;
     }
   }
+  if (ctx) ctx->lineBatch.flush(ctx);
 }
 
 void ZRXYPlot::drawRendererPass(D3DWindowContext* ctx, gfx::RectF rect, size_t index) {

@@ -78,12 +78,15 @@ void BarPassCache::begin(tillerbay::D3DWindowContext* ctx) {
   recording_ = batch != nullptr;
   startCount_ = batch ? batch->rectCount : 0;
   startOthers_ = batch ? otherItems(*batch) : 0;
+  startDrawings_ = batch ? batch->drawings : 0;
 }
 
 void BarPassCache::end(tillerbay::D3DWindowContext* ctx, const Key& key, std::initializer_list<Column> columns) {
   tillerbay::LineBatch* batch = ctx ? ctx->activeLineBatch : nullptr;
-  // Only a pass that went wholly into the batch, rectangles only, is kept.
-  if (!recording_ || batch == nullptr || batch->rectCount < startCount_ || otherItems(*batch) != startOthers_) {
+  // Only a pass that went wholly into the batch, rectangles only, none of the queue drawn meanwhile,
+  // is kept.
+  if (!recording_ || batch == nullptr || batch->drawings != startDrawings_ || batch->rectCount < startCount_ ||
+      otherItems(*batch) != startOthers_) {
     recording_ = false;
     return;
   }

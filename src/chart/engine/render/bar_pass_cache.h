@@ -67,6 +67,7 @@ class BarPassCache {
   bool valid_ = false;
   bool recording_ = false;
   size_t startCount_ = 0, startOthers_ = 0;
+  uint64_t startDrawings_ = 0;
   Key key_{};
   std::vector<std::vector<unsigned char>> columns_;
   std::vector<tillerbay::RectSprite> rects_;  // as queued, colours included

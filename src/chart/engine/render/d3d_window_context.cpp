@@ -111,11 +111,11 @@ void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::DirtyRegi
 }
 
 void D3DWindowContext::releaseResources() {
+    lineBatch.release();  // first: nothing it holds is drawn while the target goes
     releaseDrawingResources();
     if (d2dContext) d2dContext->SetTarget(nullptr);
     targetBitmap = nullptr;
     release3D();
-    lineBatch.release();
     glyphAtlas.release();
     activeLineBatch = nullptr;
     activeGlyphAtlas = nullptr;

@@ -81,26 +81,99 @@ bool LineBatch::ensureSpriteBatch(WindowDrawingResources* ctx) {
 }
 
 void LineBatch::flush(WindowDrawingResources* ctx) {
+    if (holding_) drawHeld();
     if (ctx == nullptr || !ctx->d2dContext) return;
+    if (rectCount == 0 && polylines.empty() && slantedLines.empty()) return;
+    drawFront(ctx, rectCount, polylines.size(), [](std::uint32_t, std::size_t all) { return all; });
+}
+
+void LineBatch::hold(WindowDrawingResources* ctx) {
+    if (ctx == nullptr || !ctx->d2dContext || (holding_ && ctx != heldCtx_)) {
+        flush(ctx);
+        return;
+    }
+    if (holding_ && !joinsHeld()) drawHeld();
+    if (rectCount == 0 && polylines.empty() && slantedLines.empty()) return;
+    if (!holding_) {
+        holding_ = true;
+        heldCtx_ = ctx;
+        heldOn_ = ctx->d2dContext.get();
+        heldOn_->SetPendingDrawing(&LineBatch::drawHeldBeforeNextCall, this);
+    }
+    holdEverything();
+}
+
+// What was queued after the held front draws after all of it in one flush exactly as it would in a
+// flush of its own: nothing of it belongs to a step of the flush before the last step the held
+// front reaches.
+bool LineBatch::joinsHeld() const {
+    const bool heldSlanted = !heldSlanted_.empty();
+    if (rectCount > heldRects_ && (heldPolylines_ > 0 || heldSlanted)) return false;
+    if (polylines.size() > heldPolylines_ && heldSlanted) return false;
+    if (!heldSlanted) return true;
+    const std::uint32_t lastHeldColour = heldSlanted_.back().first;
+    for (const auto& [colour, segments] : slantedLines) {
+        if (colour >= lastHeldColour) break;
+        std::size_t held = 0;
+        for (const auto& [c, n] : heldSlanted_)
+            if (c == colour) held = n;
+        if (segments.size() > held) return false;
+    }
+    return true;
+}
+
+void LineBatch::holdEverything() {
+    heldRects_ = rectCount;
+    heldPolylines_ = polylines.size();
+    heldSlanted_.clear();
+    for (const auto& [colour, segments] : slantedLines) heldSlanted_.emplace_back(colour, segments.size());
+}
+
+void LineBatch::drawHeldBeforeNextCall(void* batch) { static_cast<LineBatch*>(batch)->drawHeld(); }
+
+void LineBatch::drawHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    WindowDrawingResources* ctx = heldCtx_;
+    if (heldOn_ != nullptr) heldOn_->CancelPendingDrawing(this);
+    heldCtx_ = nullptr;
+    heldOn_ = nullptr;
+    std::vector<std::pair<std::uint32_t, std::size_t>> slanted;
+    slanted.swap(heldSlanted_);
+    const std::size_t rects = heldRects_, lines = heldPolylines_;
+    heldRects_ = heldPolylines_ = 0;
+    if (ctx == nullptr || !ctx->d2dContext) return;
+    drawFront(ctx, rects, lines, [&slanted](std::uint32_t colour, std::size_t) {
+        for (const auto& [c, n] : slanted)
+            if (c == colour) return n;
+        return std::size_t{0};
+    });
+}
+
+template <class SlantedCount>
+void LineBatch::drawFront(WindowDrawingResources* ctx, std::size_t frontRects, std::size_t frontPolylines,
+                          SlantedCount slantedCount) {
     gfx::DeviceContext& dc = *ctx->d2dContext;
     FrameStats& stats = frameStats();
-    if (rectCount > 0) {
-        stats.batchedRects += static_cast<std::int32_t>(rectCount);
+    ++drawings;
+    frontRects = std::min(frontRects, rectCount);
+    if (frontRects > 0) {
+        stats.batchedRects += static_cast<std::int32_t>(frontRects);
         stats.rectSpriteDraws += 1;
         if (ensureSpriteBatch(ctx)) {
             spriteBatch->Clear();
             static_assert(offsetof(RectSprite, r) == 16);
             const gfx::RectU source{0, 0, 1, 1};
-            spriteBatch->AddSprites(static_cast<std::uint32_t>(rectCount), reinterpret_cast<const gfx::RectF*>(rects.get()),
+            spriteBatch->AddSprites(static_cast<std::uint32_t>(frontRects), reinterpret_cast<const gfx::RectF*>(rects.get()),
                                     &source, reinterpret_cast<const gfx::ColorF*>(&rects[0].r), nullptr,
                                     sizeof(RectSprite), 0, sizeof(RectSprite), 0);
             const gfx::AntialiasMode mode = dc.GetAntialiasMode();
             dc.SetAntialiasMode(gfx::AntialiasMode::Aliased);
-            dc.DrawSpriteBatch(*spriteBatch, 0, static_cast<std::uint32_t>(rectCount), *whitePixel,
+            dc.DrawSpriteBatch(*spriteBatch, 0, static_cast<std::uint32_t>(frontRects), *whitePixel,
                                gfx::BitmapInterpolationMode::NearestNeighbor);
             dc.SetAntialiasMode(mode);
         } else {
-            for (std::size_t i = 0; i < rectCount; ++i) {
+            for (std::size_t i = 0; i < frontRects; ++i) {
                 const RectSprite& r = rects[i];
                 const std::uint32_t ref = static_cast<std::uint32_t>(r.r * 255.0f + 0.5f) |
                                           (static_cast<std::uint32_t>(r.g * 255.0f + 0.5f) << 8) |
@@ -110,11 +183,15 @@ void LineBatch::flush(WindowDrawingResources* ctx) {
                 }
             }
         }
-        rectCount = 0;
+        if (frontRects < rectCount)
+            std::memmove(rects.get(), rects.get() + frontRects, (rectCount - frontRects) * sizeof(RectSprite));
+        rectCount -= frontRects;
     }
-    if (!polylines.empty()) {
+    frontPolylines = std::min(frontPolylines, polylines.size());
+    if (frontPolylines > 0) {
         gfx::Factory& factory = ctx->d2dFactory != nullptr ? *ctx->d2dFactory : gfx::Factory::instance();
-        for (PolylineEntry& entry : polylines) {
+        for (std::size_t k = 0; k < frontPolylines; ++k) {
+            PolylineEntry& entry = polylines[k];
             stats.polylines += 1;
             stats.polylinePoints += static_cast<std::int32_t>(entry.points.size());
             std::shared_ptr<gfx::PathGeometry> geometry;
@@ -152,24 +229,51 @@ void LineBatch::flush(WindowDrawingResources* ctx) {
                 }
             }
         }
-        polylines.clear();
+        polylines.erase(polylines.begin(), polylines.begin() + static_cast<std::ptrdiff_t>(frontPolylines));
     }
-    if (!slantedLines.empty()) {
-        stats.diagonalColourGroups += static_cast<std::int32_t>(slantedLines.size());
-        for (const auto& [colour, segments] : slantedLines) {
-            stats.diagonalLines += static_cast<std::int32_t>(segments.size());
-            gfx::SolidColorBrush* brush = ctx->getSolidBrush(colour, 1.0f);
-            if (brush == nullptr) continue;
+    for (auto group = slantedLines.begin(); group != slantedLines.end();) {
+        const std::uint32_t colour = group->first;
+        std::vector<Segment>& segments = group->second;
+        const std::size_t n = std::min(slantedCount(colour, segments.size()), segments.size());
+        if (n == 0) {
+            ++group;
+            continue;
+        }
+        stats.diagonalColourGroups += 1;
+        stats.diagonalLines += static_cast<std::int32_t>(n);
+        if (gfx::SolidColorBrush* brush = ctx->getSolidBrush(colour, 1.0f)) {
             brush->SetOpacity(1.0f);
-            for (const Segment& s : segments) {
-                dc.DrawLine(gfx::PointF{s.x1, s.y1}, gfx::PointF{s.x2, s.y2}, *brush, s.strokeWidth, nullptr);
+            // Each run of one stroke width in one call, in queue order: the pixels of a line call each.
+            for (std::size_t first = 0; first < n;) {
+                const float width = segments[first].strokeWidth;
+                std::vector<gfx::PointF>& pairs = segmentScratch;
+                pairs.clear();
+                std::size_t end = first;
+                do {
+                    pairs.push_back(gfx::PointF{segments[end].x1, segments[end].y1});
+                    pairs.push_back(gfx::PointF{segments[end].x2, segments[end].y2});
+                    ++end;
+                } while (end < n && segments[end].strokeWidth == width);
+                dc.DrawLinesBatch(pairs.data(), static_cast<int>(end - first), *brush, width, true);
+                first = end;
             }
         }
-        slantedLines.clear();
+        if (n == segments.size()) {
+            group = slantedLines.erase(group);
+        } else {
+            segments.erase(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(n));
+            ++group;
+        }
     }
 }
 
 void LineBatch::release() {
+    if (heldOn_ != nullptr) heldOn_->CancelPendingDrawing(this);
+    holding_ = false;
+    heldCtx_ = nullptr;
+    heldOn_ = nullptr;
+    heldRects_ = heldPolylines_ = 0;
+    heldSlanted_.clear();
     context3 = nullptr;
     whitePixel.reset();
     spriteBatch.reset();

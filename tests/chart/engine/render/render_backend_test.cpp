@@ -276,6 +276,109 @@ TEST_F(RenderTest, RenderBackendLineBatchAppendsKeptSpritesAfterWhatIsQueued) {
     EXPECT_FLOAT_EQ(batch.rects[2501].g, 1);
 }
 
+TEST_F(RenderTest, RenderBackendLineBatchHeldQueuesGiveThePixelsOfAFlushAfterEachElement) {
+    // Elements queue into the batch and draw straight on the target; each case runs once with a flush
+    // after every element and once with the queue held, and the pixels must be the same.
+    struct Elements {
+        D3DWindowContext& ctx;
+        bool holding;
+        LineBatch& batch() { return ctx.lineBatch; }
+        void end() { holding ? batch().hold(&ctx) : batch().flush(&ctx); }
+        void fill(float l, float t, float r, float b, float red) {
+            gfx::SolidColorBrush brush(gfx::ColorF{red, 0.5f, 0, 1});
+            ctx.d2dContext->FillRectangle(gfx::RectF{l, t, r, b}, brush);
+        }
+    };
+    struct Case {
+        const char* what;
+        void (*run)(Elements&);
+        int spriteDraws;  // with the queues held
+    };
+    const Case cases[] = {
+        {"rectangles after rectangles join", [](Elements& e) {
+             e.batch().addRect(2, 2, 30, 30, 0x0000FF);
+             e.end();
+             e.batch().addRect(10, 10, 40, 40, 0x00FF00);
+             e.batch().addLine(0, 5, 60, 5, 0xFFFFFF, 1);
+             e.end();
+         }, 1},
+        {"a rectangle over an earlier slanted line", [](Elements& e) {
+             e.batch().addLine(0, 0, 60, 60, 0x00FFFF, 2);
+             e.end();
+             e.batch().addRect(20, 20, 40, 40, 0x0000FF);
+             e.end();
+         }, 1},
+        {"a rectangle over an earlier polyline", [](Elements& e) {
+             const gfx::PointF points[] = {{0, 30}, {30, 10}, {60, 40}};
+             e.batch().addPolyline(PolylineEntry{{points, points + 3}, 0xFF00FF, 3, 0, 0, nullptr});
+             e.end();
+             e.batch().addRect(10, 10, 50, 30, 0x00FF00);
+             e.end();
+         }, 1},
+        {"a slanted line of a lower colour over an earlier one", [](Elements& e) {
+             e.batch().addLine(0, 0, 60, 60, 0xFFFF00, 3);
+             e.end();
+             e.batch().addLine(60, 0, 0, 60, 0x0000FF, 3);
+             e.end();
+         }, 0},
+        {"slanted lines of the same and higher colours join", [](Elements& e) {
+             e.batch().addLine(0, 0, 60, 60, 0x0000FF, 3);
+             e.end();
+             e.batch().addLine(60, 0, 0, 60, 0x0000FF, 1);
+             e.batch().addLine(30, 0, 30.5f, 60, 0xFF0000, 2);
+             e.end();
+         }, 0},
+        {"a fill drawn straight over held rectangles", [](Elements& e) {
+             e.batch().addRect(0, 0, 40, 40, 0x0000FF);
+             e.end();
+             e.fill(20.5f, 20.5f, 50, 50, 1);
+             e.batch().addRect(30, 30, 60, 60, 0xFFFFFF);
+             e.end();
+         }, 2},
+        {"held rectangles drawn at the transform they were queued under", [](Elements& e) {
+             e.batch().addRect(0, 0, 20, 20, 0x0000FF);
+             e.end();
+             e.ctx.d2dContext->SetTransform(gfx::Matrix3x2F::Translation(15, 10));
+             e.batch().addRect(0, 0, 20, 20, 0x00FF00);
+             e.end();
+             e.batch().flush(&e.ctx);
+             e.ctx.d2dContext->SetTransform(gfx::Matrix3x2F::Identity());
+         }, 2},
+        {"an element's own flush draws what is held first", [](Elements& e) {
+             e.batch().addLine(0, 60, 60, 0, 0x00FFFF, 2);
+             e.end();
+             e.batch().addRect(20, 20, 40, 40, 0x0000FF);
+             e.batch().flush(&e.ctx);
+             e.fill(30, 30, 50, 50, 0);
+             e.end();
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        gfx::Image pictures[2];
+        int spriteDraws[2] = {};
+        for (const bool holding : {false, true}) {
+            auto ctx = makeWindow(64, 64);
+            frameStats().zeroFrameCounters();
+            ctx->beginFrame(gfx::RECT{0, 0, 64, 64});
+            ctx->beginDirect2DPass();
+            ctx->d2dContext->BeginDraw();
+            Elements e{*ctx, holding};
+            c.run(e);
+            EXPECT_EQ(ctx->lineBatch.holding(), holding && ctx->lineBatch.rectCount + ctx->lineBatch.polylines.size() +
+                                                                 ctx->lineBatch.slantedLines.size() > 0)
+                << c.what;
+            ASSERT_GE(ctx->d2dContext->EndDraw(), 0) << c.what;  // draws what is still held
+            EXPECT_FALSE(ctx->lineBatch.holding()) << c.what;
+            EXPECT_EQ(ctx->lineBatch.rectCount, 0u) << c.what;
+            EXPECT_TRUE(ctx->lineBatch.slantedLines.empty()) << c.what;
+            pictures[holding ? 1 : 0] = ctx->swapChain->Color().image();
+            spriteDraws[holding ? 1 : 0] = frameStats().rectSpriteDraws;
+        }
+        EXPECT_EQ(comparePixels(pictures[1], pictures[0], 0).differing, 0) << c.what;
+        EXPECT_EQ(spriteDraws[1], c.spriteDraws) << c.what;
+    }
+}
+
 TEST_F(RenderTest, RenderBackendGlyphAtlasRunsAndPendingGlyphs) {
     auto ctx = makeWindow(200, 60);
     GlyphAtlas& atlas = ctx->glyphAtlas;

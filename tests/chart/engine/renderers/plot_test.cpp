@@ -32,6 +32,7 @@ using tillerbay::ZROHLCDataSerial;
 struct Log {
   std::vector<std::string> drawn;
   std::vector<size_t> rectsAtStart;
+  std::vector<bool> heldAtStart;
 };
 
 class Probe : public IChartElement {
@@ -44,6 +45,7 @@ class Probe : public IChartElement {
   void draw(ChartElementDrawContext& dc) override {
     log_->drawn.push_back(id_);
     log_->rectsAtStart.push_back(dc.context ? dc.context->lineBatch.rectCount : 0);
+    log_->heldAtStart.push_back(dc.context && dc.context->lineBatch.holding());
     if (dc.context && dc.context->activeLineBatch) dc.context->activeLineBatch->addRect(1, 1, 5, 5, 0xFF);
     if (fail_) throw std::runtime_error("series lock");
   }
@@ -88,7 +90,7 @@ class ChartPlot : public ContextTest {
   }
 };
 
-TEST_F(ChartPlot, ElementsDrawPerLayerInOrderWithAFlushAfterEach) {
+TEST_F(ChartPlot, ElementsDrawPerLayerInOrderWithTheBatchHeldAfterEach) {
   ZRXYPlot plot;
   const auto& list = plot.elementList();
   ASSERT_EQ(list.size(), 30u);
@@ -100,7 +102,11 @@ TEST_F(ChartPlot, ElementsDrawPerLayerInOrderWithAFlushAfterEach) {
   plot.addElement(std::make_unique<Probe>(&log, "rt", 2, 1));
   plot.draw(ctx_.get(), RectF{0, 0, 400, 300}, 1);
   EXPECT_EQ(log.drawn, (std::vector<std::string>{"a", "b", "c", "d"}));
-  for (size_t n : log.rectsAtStart) EXPECT_EQ(n, 0u) << "the element before was flushed";
+  ASSERT_EQ(log.rectsAtStart.size(), log.heldAtStart.size());
+  for (size_t i = 0; i < log.rectsAtStart.size(); ++i)
+    EXPECT_TRUE(log.rectsAtStart[i] == 0 || log.heldAtStart[i]) << "what the elements before queued is held";
+  EXPECT_EQ(ctx_->lineBatch.rectCount, 0u) << "flushed after the last element";
+  EXPECT_FALSE(ctx_->lineBatch.holding());
   EXPECT_EQ(plot.elementFailures(), 1) << "the throwing element is skipped and the pass goes on";
   EXPECT_EQ(ctx_->activeLineBatch, nullptr);
   std::vector<std::string> layer1, layer2;
