@@ -320,7 +320,7 @@ TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBu
 TEST_F(TickIngestionTest, IndicatorsEqualAFullRunWhenTheDeferredWorkRunsAfterAnyTick) {
   for (const auto& f : systemIndicators())
     if (f->name == "EMA" || f->name == "VOL" || f->name == "MACD")
-      formulaLibrary()[f->name] = {f->content, f->param_content, f->is_primary};
+      formulaLibrary()[f->name] = {f->content(), f->paramContent(), f->is_primary};
   ASSERT_EQ(formulaLibrary().size(), 3u);
   struct Tick {
     int32_t time;
