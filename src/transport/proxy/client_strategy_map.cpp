@@ -60,14 +60,14 @@ void revise(Entry& e, F&& change) {
 // The entry's strategy becomes a copy of the record. A record sent before a command's revision
 // check (a broadcast on the stream, a copy a pane fetched) can come after the command's answer raised
 // the local counter: it never takes the counter back, else the next command would carry a revision
-// the back end has moved past and be refused as stale until something refreshed. While the user edits
-// the trailing stop the entry keeps its three values.
-void takeRecord(Entry& e, const FutureStrategy& record) {
+// the back end has moved past and be refused as stale until something refreshed. A broadcast leaves
+// the three trailing-stop values alone while the user edits them.
+void takeRecord(Entry& e, const FutureStrategy& record, bool broadcast) {
   auto next = std::make_shared<FutureStrategy>();
   std::memcpy(static_cast<void*>(next.get()), &record, sizeof(FutureStrategy));
   if (const std::shared_ptr<FutureStrategy>& old = e.strategy) {
     next->revision = std::max(next->revision, old->revision);
-    if (e.annex.trailStopEditing != 0) {
+    if (broadcast && e.annex.trailStopEditing != 0) {
       next->trail_stop_tick = old->trail_stop_tick;
       next->actual_init_stop_price = old->actual_init_stop_price;
       next->actual_trail_stop_price = old->actual_trail_stop_price;
@@ -81,7 +81,7 @@ void takeRecord(Entry& e, const FutureStrategy& record) {
 void storeClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
   if (!strategy) return;
   std::lock_guard<std::mutex> lock(unguardedMutex());
-  takeRecord(entries()[strategy->id], *strategy);
+  takeRecord(entries()[strategy->id], *strategy, false);
 }
 
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
@@ -91,7 +91,7 @@ std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
 }
 
 bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record) {
-  return guarded(strategyId, [&](Entry& e) { takeRecord(e, record); });
+  return guarded(strategyId, [&](Entry& e) { takeRecord(e, record, true); });
 }
 
 bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision) {

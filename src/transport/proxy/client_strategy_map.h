@@ -35,9 +35,9 @@ struct ClientStrategyAnnex {
   StrategyOverlayState overlay;  // the strategy's overlay on price charts
 };
 
-// Inserts the strategy (a copy of it) under its own id, or replaces the one held there as
-// replaceClientStrategy does (an empty pointer does nothing). Every copy the front end stores goes
-// through here or through replaceClientStrategy.
+// Inserts the strategy (a copy of it) under its own id, or replaces the one held there keeping a
+// newer revision, as replaceClientStrategy does (an empty pointer does nothing). Every copy a pane
+// stores comes through here.
 void storeClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId);
 // Guarded: overwrites the mirrored strategy with the record, keeping the three trailing-stop values

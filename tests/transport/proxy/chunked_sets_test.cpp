@@ -185,36 +185,30 @@ TEST(ChunkedSets, ALateBroadcastNeverTakesTheRevisionBack) {
 
 // A pane stores a copy of a strategy it fetched or made (the strategy list, positions, reconciliation,
 // multi-leg and chart panes): like a broadcast, the copy brings its fields but never takes back a
-// revision a command's answer raised meanwhile, nor a trailing stop the user is editing.
+// revision a command's answer raised meanwhile.
 TEST(ChunkedSets, AStoredCopyNeverTakesTheRevisionBack) {
   purgeClientStrategiesOfAccount("acct-1");
   const struct {
     int32_t held;  // the revision the map holds, -1: none
-    bool editing;
-    int32_t stored, revision, trailTick;
-  } cases[] = {{1, false, 0, 1, 9}, {1, false, 4, 4, 9}, {3, true, 2, 3, 4}, {-1, false, 0, 0, 9}};
+    int32_t stored, revision;
+  } cases[] = {{1, 0, 1}, {1, 4, 4}, {3, 3, 3}, {-1, 0, 0}};
   int64_t id = 9401;
   for (const auto& k : cases) {
     SCOPED_TRACE(id);
-    auto make = [&](int32_t revision, int32_t trailTick, int32_t quantity) {
+    auto make = [&](int32_t revision, int32_t quantity) {
       auto s = std::make_shared<FutureStrategy>();
       s->id = id;
       std::strcpy(s->account_id, "acct-1");
       s->revision = revision;
-      s->trail_stop_tick = trailTick;
       s->accumulate_quantity = quantity;
       return s;
     };
-    if (k.held >= 0) storeClientStrategy(id, make(k.held, 4, 1));
-    if (k.editing) {
-      ASSERT_TRUE(setClientStrategyTrailStopEditing(id, true));
-    }
-    storeClientStrategy(id, make(k.stored, 9, 2));
+    if (k.held >= 0) storeClientStrategy(id, make(k.held, 1));
+    storeClientStrategy(id, make(k.stored, 2));
     const auto s = getClientFutureStrategy(id);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->accumulate_quantity, 2) << "the copy's fields are taken";
     EXPECT_EQ(s->revision, k.revision);
-    EXPECT_EQ(s->trail_stop_tick, k.trailTick);
     ++id;
   }
   EXPECT_EQ(purgeClientStrategiesOfAccount("acct-1").size(), 4u);
