@@ -1,4 +1,5 @@
 #include "broker/md_dispatcher.h"
+#include "core/murmur_mix.h"
 #include "core/trace_print_utf8.h"
 
 #include <bit>
@@ -45,11 +46,8 @@ bool idleWakeHelp(uint8_t kind) {
 uint64_t mdSlotKeyHash(const char key[32]) noexcept {
   uint64_t w[4];
   std::memcpy(w, key, 32);
-  uint64_t h = (w[2] * 0xc6a4a7935bd1e995ULL) ^ (w[3] * 0xbf58476d1ce4e5b9ULL) ^ (w[1] * 0x9e3779b97f4a7c15ULL) ^ w[0];
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
+  return murmurFirstRound((w[2] * 0xc6a4a7935bd1e995ULL) ^ (w[3] * 0xbf58476d1ce4e5b9ULL) ^
+                          (w[1] * 0x9e3779b97f4a7c15ULL) ^ w[0]);
 }
 
 MdControlCommand MdControlCommand::subscribe(const char* code, AccountWorker* worker) {

@@ -23,17 +23,12 @@
 #include <new>
 #include <type_traits>
 
+#include "core/murmur_mix.h"
 #include "db/db_write_record.h"
 
 // MurmurHash3's 64-bit finaliser over the id mixed with a constant: the home cell of an id.
 inline uint64_t workerPoolIdMix(int64_t id) noexcept {
-  uint64_t x = static_cast<uint64_t>(id) ^ 0x517cc1b727220a95ull;
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
+  return murmurFinalise64(static_cast<uint64_t>(id) ^ 0x517cc1b727220a95ull);
 }
 
 // Zero-filled memory from the system allocator (large blocks come as untouched zero pages).

@@ -78,6 +78,13 @@ void listenToAutoTrades(CDockingContractChartWnd& pane) {
     if (pui::IsWindow(window) && pui::PostMessage(window, kChartAutoTradePushed, 0, reinterpret_cast<pui::LPARAM>(copy.get())))
       copy.release();  // the pane's handler owns it now
   });
+  const auto key = reinterpret_cast<TypedSub::Key>(window);
+  proxy->listeners().setSlot(key, kSlotAutotradeStatus, [window](const void* record) {
+    int64_t id = 0;
+    std::memcpy(&id, record, sizeof id);
+    if (id != 0 && pui::IsWindow(window))
+      pui::PostMessage(window, kChartAutoTradeStatusPushed, static_cast<pui::WPARAM>(id), 0);
+  });
 }
 
 void listenToTrades(CDockingContractChartWnd& pane) {
@@ -96,6 +103,20 @@ void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<ZRA
     return;  // another auto-trade does not replace the shown one
   }
   if (adoptsSpreadMaker(pane, *pushed)) showRecord(pane, *pushed, true);
+}
+
+void onAutoTradeStatusPushed(CDockingContractChartWnd& pane, int64_t autoTradeId) {
+  const ZRAutoTradeData* shown = shownAutoTrade(pane);
+  if (shown == nullptr || shown->id != autoTradeId) return;
+  const AutoTradeLiveStatus live = autoTradeLiveStatus(*shown);
+  {
+    ZRContractStatistics* model = pane.chartModel();
+    std::lock_guard lock(model->seriesMutex);
+    model->autoTradeEnabled = live.running;
+    model->autoTradeRunning = live.running;
+  }
+  pane.markLayerDirty(kRealtimeLayer);
+  if (pane.hwnd() != nullptr) pui::InvalidateRect(pane.hwnd(), nullptr, false);
 }
 
 std::vector<int64_t> spreadMakersOverLeg(const RecordRows& rows, const std::string& legCode) {

@@ -50,6 +50,9 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
     case kChartAutoTradePushed:
       onAutoTradeRecordPushed(*this, std::unique_ptr<tillerbay::ZRAutoTradeData>(reinterpret_cast<tillerbay::ZRAutoTradeData*>(l)));
       return true;
+    case kChartAutoTradeStatusPushed:
+      onAutoTradeStatusPushed(*this, static_cast<int64_t>(w));
+      return true;
     case kChartCombinationChanged:
       onCombinationRecordChanged(*this, static_cast<int64_t>(l));
       return true;

@@ -1,7 +1,7 @@
 // The "SysDateTimePick32" system class on the toolkit's date edit: a short date with a drop-down
-// calendar filling the window's client area. It starts at today's date; DTM_GETSYSTEMTIME and
-// DTM_SETSYSTEMTIME read and set the date. No change notification is sent: its owners read the
-// date when they need it.
+// calendar filling the window's client area, in the font WM_SETFONT gives it. It starts at today's
+// date; DTM_GETSYSTEMTIME and DTM_SETSYSTEMTIME read and set the date. No change notification is
+// sent: its owners read the date when they need it.
 #include <QtCore/QDate>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QWidget>
@@ -57,6 +57,9 @@ LRESULT dateClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
         edit->setDate(d);
         return TRUE;
     }
+    case WM_SETFONT:
+        setControlFont(rec, edit, w);
+        return 0;
     case WM_SIZE:
         edit->setGeometry(rec.inset.left, rec.inset.top, LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l)));
         return 0;

@@ -1,10 +1,12 @@
 // The "Edit" and "RichEdit20W" system classes on the toolkit's edit widgets: a single-line edit
 // (QLineEdit), a multi-line one (QPlainTextEdit) and the rich edit (QTextEdit) fill the window's
-// client area; their messages and notifications are the window system's. Keys reach the window's
-// procedure first (pre-translation included); what it leaves to the class procedure goes on to the
-// widget, so input methods, undo, the clipboard and password fields come with the widget.
+// client area in the font WM_SETFONT gives them; their messages and notifications are the window
+// system's. Keys reach the window's procedure first (pre-translation included); what it leaves to the
+// class procedure goes on to the widget, so input methods, undo, the clipboard and password fields
+// come with the widget.
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
+#include <QtGui/QFont>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPalette>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/gfx/gdi_objects.h"
 #include "platform/ui/input.h"
 #include "platform/ui/input_router.h"
 #include "platform/ui/keys.h"
@@ -123,6 +126,17 @@ private:
 
 }  // namespace
 
+void setControlFont(WindowRecord& rec, QWidget* widget, WPARAM font) {
+    rec.font = reinterpret_cast<void*>(font);
+    if (widget == nullptr) return;
+    const auto* handle = reinterpret_cast<const gfx::HFONT*>(font);
+    const auto* given = handle != nullptr && *handle && (*handle)->kind() == gfx::GdiKind::Font
+                            ? static_cast<const gfx::Font*>(handle->get())
+                            : nullptr;
+    if (given != nullptr && given->resolved) widget->setFont(*static_cast<const QFont*>(given->resolved->native()));
+    else widget->setFont(QFont());
+}
+
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
     if (rec.cls->system == SystemClass::DatePicker) return createDateControl(rec, cs);
     if (rec.cls->system == SystemClass::Browser) return;  // the browser engine fills it when it starts
@@ -194,6 +208,9 @@ LRESULT editClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(textOf(e).size());
+    case WM_SETFONT:
+        setControlFont(rec, e, w);
+        return 0;
     case WM_SIZE:  // the editor covers the client area; a derived control may draw a frame around it
         e->setGeometry(rec.inset.left, rec.inset.top, LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l)));
         return 0;

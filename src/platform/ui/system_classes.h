@@ -3,6 +3,8 @@
 
 #include "platform/ui/window_table.h"
 
+class QWidget;
+
 namespace platform::ui::detail {
 
 // The default window behaviour (DefWindowProc).
@@ -14,6 +16,10 @@ LRESULT dateClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);
 void createDateControl(WindowRecord& rec, const CREATESTRUCTW& cs);
 // Builds the widget of a system-class window right after its host exists.
 void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs);
+// WM_SETFONT of a control on a toolkit widget: wParam is a `const gfx::HFONT*` (the window keeps it
+// for WM_GETFONT) and the widget draws its text in that font, whose pixels are already those of the
+// window's scale; a null wParam or one that holds no font gives the widget the toolkit's font again.
+void setControlFont(WindowRecord& rec, QWidget* widget, WPARAM font);
 // The tree view's part of the two ("SysTreeView32").
 void createTreeViewControl(WindowRecord& rec, const CREATESTRUCTW& cs);
 LRESULT treeViewClassProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/murmur_mix.h"
 #include "shared/runtime/cache_line.h"
 
 namespace utils {
@@ -52,11 +53,7 @@ size_t bucketCountFor(int64_t capacity) {
 }
 
 uint64_t indexHash(int64_t key) noexcept {
-  uint64_t h = (static_cast<uint64_t>(key) ^ 0x517cc1b727220a95ULL) * 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
+  return murmurFinaliseUnfolded(static_cast<uint64_t>(key) ^ 0x517cc1b727220a95ULL);
 }
 
 class BenchPool {

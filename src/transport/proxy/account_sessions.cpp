@@ -99,8 +99,7 @@ void QKClientProxy::reconcileAfterStreamReconnect() {
       QKClientProxy* proxy = clientProxy();
       if (!proxy) return;
       // As a broadcast: a strategy the map holds keeps a revision newer than the list's.
-      for (const auto& s : list)
-        if (!replaceClientStrategy(s.id, s)) proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));
+      for (const auto& s : list) proxy->upsertClientStrategy(s.id, std::make_shared<FutureStrategy>(s));
     });
   }
 }

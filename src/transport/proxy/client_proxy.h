@@ -284,6 +284,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   int32_t queryIndicators(const char* user, int32_t kind, std::vector<QKIndicator>& out);
 
   // ---- Local mirrors ----
+  // A copy of a strategy into the client map (storeClientStrategy): a newer revision held is kept.
   void upsertClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
   void registerLocalTriggerLine(std::shared_ptr<StrategyTriggerLine> line);
 

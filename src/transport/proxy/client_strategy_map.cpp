@@ -57,14 +57,31 @@ void revise(Entry& e, F&& change) {
   e.strategy = std::move(next);
 }
 
+// The entry's strategy becomes a copy of the record. A record sent before a command's revision
+// check (a broadcast on the stream, a copy a pane fetched) can come after the command's answer raised
+// the local counter: it never takes the counter back, else the next command would carry a revision
+// the back end has moved past and be refused as stale until something refreshed. A broadcast leaves
+// the three trailing-stop values alone while the user edits them.
+void takeRecord(Entry& e, const FutureStrategy& record, bool broadcast) {
+  auto next = std::make_shared<FutureStrategy>();
+  std::memcpy(static_cast<void*>(next.get()), &record, sizeof(FutureStrategy));
+  if (const std::shared_ptr<FutureStrategy>& old = e.strategy) {
+    next->revision = std::max(next->revision, old->revision);
+    if (broadcast && e.annex.trailStopEditing != 0) {
+      next->trail_stop_tick = old->trail_stop_tick;
+      next->actual_init_stop_price = old->actual_init_stop_price;
+      next->actual_trail_stop_price = old->actual_trail_stop_price;
+    }
+  }
+  e.strategy = std::move(next);
+}
+
 }  // namespace
 
 void storeClientStrategy(int64_t, std::shared_ptr<FutureStrategy> strategy) {
   if (!strategy) return;
-  // The map's own copy: the caller may go on changing the object it handed in.
-  auto snapshot = std::make_shared<FutureStrategy>(*strategy);
   std::lock_guard<std::mutex> lock(unguardedMutex());
-  entries()[snapshot->id].strategy = std::move(snapshot);
+  takeRecord(entries()[strategy->id], *strategy, false);
 }
 
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
@@ -74,21 +91,7 @@ std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId) {
 }
 
 bool replaceClientStrategy(int64_t strategyId, const FutureStrategy& record) {
-  return guarded(strategyId, [&](Entry& e) {
-    const FutureStrategy& old = *e.strategy;
-    auto next = std::make_shared<FutureStrategy>();
-    std::memcpy(static_cast<void*>(next.get()), &record, sizeof(FutureStrategy));
-    // A broadcast sent before a command's revision check reaches the stream after the command's
-    // answer raised the local counter: it never takes the counter back, else the next command would
-    // carry a revision the back end has moved past and be refused as stale until something refreshed.
-    next->revision = std::max(next->revision, old.revision);
-    if (e.annex.trailStopEditing != 0) {
-      next->trail_stop_tick = old.trail_stop_tick;
-      next->actual_init_stop_price = old.actual_init_stop_price;
-      next->actual_trail_stop_price = old.actual_trail_stop_price;
-    }
-    e.strategy = std::move(next);
-  });
+  return guarded(strategyId, [&](Entry& e) { takeRecord(e, record, true); });
 }
 
 bool bumpClientStrategyRevision(int64_t strategyId, int32_t expectedRevision) {

@@ -19,11 +19,11 @@
 struct ClientStrategyAnnex {
   double holdCostShown = 0.0;
   double averageCostShown = 0.0;
-  double floatProfitShown = 0.0;
-  double closeProfitShown = 0.0;
+  double floatProfitShown = 0.0;     // 持盈: the held position's result
+  double closeProfitShown = 0.0;     // 策略浮盈: the whole strategy's result (closed and held)
   double internalPriceShown = 0.0;
   double sideValueShown = 0.0;       // the summary's closing-side value
-  double legShown[4][2] = {};        // per leg: floating and closed figure, fees as configured
+  double legShown[4][2] = {};        // per leg: the held position's and the whole leg's result (fees as set)
   uint8_t trailStopEditing = 0;  // set by the chart overlays while the user edits the trailing stop
   uint8_t removed = 0;           // the back end removed the strategy (event 401)
   // The strategy label on a chart: its pixel anchor (0, 0 while not placed), the mark that the user
@@ -35,7 +35,9 @@ struct ClientStrategyAnnex {
   StrategyOverlayState overlay;  // the strategy's overlay on price charts
 };
 
-// Inserts or replaces the strategy (a copy of it) under its own id (an empty pointer does nothing).
+// Inserts the strategy (a copy of it) under its own id, or replaces the one held there keeping a
+// newer revision, as replaceClientStrategy does (an empty pointer does nothing). Every copy a pane
+// stores comes through here.
 void storeClientStrategy(int64_t strategyId, std::shared_ptr<FutureStrategy> strategy);
 std::shared_ptr<FutureStrategy> getClientFutureStrategy(int64_t strategyId);
 // Guarded: overwrites the mirrored strategy with the record, keeping the three trailing-stop values

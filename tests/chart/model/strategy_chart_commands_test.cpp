@@ -243,6 +243,8 @@ TEST_F(StrategyChartCommands, EachCommandSendsItsRecordFromAnEditedCopy) {
     SCOPED_TRACE(c.name);
     auto live = std::make_shared<FutureStrategy>(*strategy);
     c.prepare(*live);
+    // A store keeps the revision the cases before raised: each case starts from the strategy afresh.
+    purgeClientStrategiesOfAccount("S1");
     storeClientStrategy(kStrategy, live);
     const FutureStrategy before = *live;
     const std::size_t sent = fake->codes().size();

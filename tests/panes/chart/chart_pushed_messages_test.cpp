@@ -272,6 +272,64 @@ TEST_F(ChartPaneMessagesTest, DraggedTierFollowsThePointerAndTheWheelKeepsTheAut
   closeChart(p);
 }
 
+// A sell tier's line and price tag are green while the maker runs and red (with "[停开新轮]") once
+// its status says it is suspended: a record alone, stored as suspended, does not stop them, and each
+// status that comes is drawn at once, before or after the record.
+TEST_F(ChartPaneMessagesTest, TierLinesFollowTheMakersStatusAndARecordAloneDoesNotStopThem) {
+  clientAutotradeStatusMap().erase(9011);
+  CDockingContractChartWnd* p = openChartOver(4808, *walkBars(300));
+  ASSERT_NE(p, nullptr);
+  const auto plot = [p]() -> const chart::engine::ZRXYPlot& { return *p->chartView()->plot->subplots.front(); };
+  const chart::engine::ZRXYPlot& shown = plot();
+  const double price =
+      std::round(shown.valueAxis->pixelToValue(shown.dataRect.top + (shown.dataRect.bottom - shown.dataRect.top) * 0.4f,
+                                               shown.dataRect, shown.valueEdge));
+  ZRAutoTradeData record = autoTrade(9011, 37, "hc2410", {price});
+  panes::chart::SpreadMakerSection section = panes::chart::spreadMakerSection(record);
+  section.tiers[0].row.side = -1;
+  panes::chart::storeSpreadMakerSection(record, section);
+  record.isEnabled = 0;
+  // The colour of the tier's price tag on the value axis: 1 red, -1 green, 0 not drawn.
+  const auto tagColour = [&] {
+    const float y = p->chartModel()->tierHitY[0];
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = platform::ui::testing::KeptClientPixels(p->hwnd(), &width, &height);
+    if (y <= 0 || pixels.empty()) return 0;
+    int red = 0, green = 0;
+    for (int row = static_cast<int>(y) - 3; row <= static_cast<int>(y) + 3; ++row)
+      for (int x = static_cast<int>(plot().dataRect.right) + 1; x < width && row >= 0 && row < height; ++x) {
+        const uint32_t c = pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 200 && g < 60 && b < 60) ++red;
+        if (g > 200 && r < 60 && b < 60) ++green;
+      }
+    return red > green ? 1 : (green > red ? -1 : 0);
+  };
+  const auto status = [&](int32_t enabled) {
+    QKAutotradeStatus s{};
+    s.id = 9011;
+    s.is_enabled = enabled;
+    s.is_can_open = 1;
+    proxy_->onAutotradeStatus(s);
+  };
+  panes::chart::setAutoTradeRecord(*p, record);
+  p->markLayerDirty(2);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  EXPECT_TRUE(PumpUntil([&] { return tagColour() == -1; }, 30000)) << "the record alone: " << tagColour();
+  status(0);
+  EXPECT_TRUE(PumpUntil([&] { return tagColour() == 1; }, 30000)) << "suspended: " << tagColour();
+  status(1);
+  EXPECT_TRUE(PumpUntil([&] { return tagColour() == -1; }, 30000)) << "running again: " << tagColour();
+  const uint64_t frames = p->composedFrames();
+  panes::chart::setAutoTradeRecord(*p, record);
+  p->markLayerDirty(2);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  ASSERT_TRUE(PumpUntil([&] { return p->composedFrames() > frames; }, 30000));
+  EXPECT_EQ(tagColour(), -1) << "a later record stored as suspended leaves the status's state";
+  clientAutotradeStatusMap().erase(9011);
+  closeChart(p);
+}
+
 TEST_F(ChartPaneMessagesTest, SpreadChartAsksBothAutoTradeListsAndFetchesOnlyTheMakersOverItsFirstLeg) {
   RecordRows rows;
   rows.rowSize = static_cast<int32_t>(sizeof(ZRAutoTradeData));

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
@@ -167,6 +174,72 @@ TEST_F(ControlsTest, PasswordAndMultiLineEditsAndTheReadOnlyLog) {
     SetWindowTextA(log.hwnd(), "\xC6\xBD\xB2\xD6");  // narrow texts are GBK
     EXPECT_EQ(GetWindowText(log.hwnd()), u"平仓");
     EXPECT_EQ(GetWindowTextA(log.hwnd()), "\xC6\xBD\xB2\xD6");
+}
+
+// The height in pixels of what is drawn inside the screen area, its edges (a frame) left out: the
+// rows holding a pixel unlike the background above the text.
+int inkHeight(RECT area) {
+    const std::string path = uit::OutputPath("control_font_actual.png");
+    if (!SaveDesktopPng(path.c_str(), area)) return -1;
+    const auto shot = gfx::Image::loadPng(path);
+    if (!shot) return -1;
+    const int w = shot->width(), h = shot->height();
+    const uint32_t background = shot->pixel(w / 2, 5);
+    const auto far = [&](uint32_t c) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((c >> shift) & 0xFF), b = static_cast<int>((background >> shift) & 0xFF);
+            d = std::max(d, std::abs(a - b));
+        }
+        return d > 96;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 4; y < h - 4; ++y)
+        for (int x = 4; x < w * 2 / 3; ++x)
+            if (far(shot->pixel(x, y))) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The edit, rich-edit and date controls draw in the font WM_SETFONT gives them and answer it to
+// WM_GETFONT; a null font gives them the default one back.
+TEST_F(ControlsTest, EditRichEditAndDateControlsDrawInTheFontTheyAreGiven) {
+    Recorder& frame = top(RECT{0, 0, 420, 100});
+    gfx::LOGFONTW lf;
+    lf.lfHeight = -36;
+    const char16_t face[] = u"Microsoft YaHei";
+    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    const gfx::HFONT large = gfx::CreateFontIndirectW(lf);
+    const struct {
+        const char* cls;
+        DWORD style;
+    } cases[] = {{"Edit", ES_AUTOHSCROLL}, {"Edit", ES_MULTILINE}, {"RichEdit20W", ES_MULTILINE | ES_READONLY},
+                 {"SysDateTimePick32", 0}};
+    int id = 21;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.cls << " " << k.style);
+        Recorder& control = make(WS_CHILD | WS_VISIBLE | k.style, RECT{10, 10, 410, 90}, frame.hwnd(), 0, k.cls, id++);
+        SetWindowTextW(control.hwnd(), u"8888");
+        SYSTEMTIME day{};
+        day.wYear = 2024, day.wMonth = 8, day.wDay = 8;
+        SendMessage(control.hwnd(), DTM_SETSYSTEMTIME, static_cast<WPARAM>(GDT_VALID), reinterpret_cast<LPARAM>(&day));
+        const RECT area{10, 10, 410, 90};
+        int plain = 0;
+        ASSERT_TRUE(uit::PumpUntil([&] { return (plain = inkHeight(area)) > 0; }));
+        SendMessage(control.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(&large), 1);
+        EXPECT_EQ(SendMessage(control.hwnd(), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(&large));
+        int given = 0;
+        EXPECT_TRUE(uit::PumpUntil([&] { return (given = inkHeight(area)) >= plain * 2; }))
+            << "default " << plain << " px, given " << given << " px";
+        EXPECT_GE(given, 20) << "digits of a 36-pixel font";
+        SendMessage(control.hwnd(), WM_SETFONT, 0, 1);
+        int back = 0;
+        EXPECT_TRUE(uit::PumpUntil([&] { return (back = inkHeight(area)) == plain; })) << back << " px, not " << plain;
+        DestroyWindow(control.hwnd());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,37 @@ TEST(ChunkedSets, ALateBroadcastNeverTakesTheRevisionBack) {
   f.feed410(chunksOf(9301, strategyBytes(9301, "acct-1", 4), true));
   EXPECT_EQ(getClientFutureStrategy(9301)->revision, 4) << "a newer one is taken";
   EXPECT_EQ(purgeClientStrategiesOfAccount("acct-1"), std::vector<int64_t>{9301});
+}
+
+// A pane stores a copy of a strategy it fetched or made (the strategy list, positions, reconciliation,
+// multi-leg and chart panes): like a broadcast, the copy brings its fields but never takes back a
+// revision a command's answer raised meanwhile.
+TEST(ChunkedSets, AStoredCopyNeverTakesTheRevisionBack) {
+  purgeClientStrategiesOfAccount("acct-1");
+  const struct {
+    int32_t held;  // the revision the map holds, -1: none
+    int32_t stored, revision;
+  } cases[] = {{1, 0, 1}, {1, 4, 4}, {3, 3, 3}, {-1, 0, 0}};
+  int64_t id = 9401;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(id);
+    auto make = [&](int32_t revision, int32_t quantity) {
+      auto s = std::make_shared<FutureStrategy>();
+      s->id = id;
+      std::strcpy(s->account_id, "acct-1");
+      s->revision = revision;
+      s->accumulate_quantity = quantity;
+      return s;
+    };
+    if (k.held >= 0) storeClientStrategy(id, make(k.held, 1));
+    storeClientStrategy(id, make(k.stored, 2));
+    const auto s = getClientFutureStrategy(id);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->accumulate_quantity, 2) << "the copy's fields are taken";
+    EXPECT_EQ(s->revision, k.revision);
+    ++id;
+  }
+  EXPECT_EQ(purgeClientStrategiesOfAccount("acct-1").size(), 4u);
 }
 
 TEST(ChunkedSets, ListAnswersCallTheirWaiterOnce) {

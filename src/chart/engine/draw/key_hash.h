@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/murmur_mix.h"
+
 namespace chart::engine {
 
 inline uint64_t fnv1a64(const void* data, size_t n) {
@@ -47,12 +49,7 @@ inline uint64_t hashBytes(const void* data, size_t n) {
     std::memcpy(&w, p, n);
     mix(w);
   }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
+  return murmurFinalise64(h);
 }
 
 inline void hashCombine(uint64_t& h, uint64_t element) { h ^= element + 0x9e3779b9 + (h << 6) + (h >> 2); }

@@ -19,6 +19,7 @@
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "shared/records/qk_tick.h"
+#include "transport/proxy/client_record_maps.h"
 
 namespace chart::engine {
 
@@ -45,6 +46,18 @@ double contractTick(const PlotChartModel* m) {
 
 // The key of the resting-volume maps: the price in whole ticks.
 long long restingKey(double price, double tick) { return std::llround(price / tick); }
+
+// Whether the maker runs, from its latest status. A pushed record may come before the status it
+// follows and carries the flags stored with it, so until a status has come the tiers are taken as
+// running: a record alone never says that the maker stopped opening rounds.
+bool spreadMakerRunning(int64_t autoTradeId) {
+  bool running = true;
+  clientAutotradeStatusMap().withLocked([&](const auto& map) {
+    const auto it = map.find(autoTradeId);
+    if (it != map.end()) running = it->second.is_enabled != 0;
+  });
+  return running;
+}
 
 }  // namespace
 
@@ -113,6 +126,7 @@ void drawSpreadTierLines(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& a
   m->tierHitCount = count;
   const double tick = contractTick(m) > 0 ? contractTick(m) : 0.01;
   const TextFormat* normal = contextTextFormat(ctx, 1);
+  const bool running = spreadMakerRunning(m->autoTradeId);
   for (int32_t i = 0; i < count; ++i) {
     const SpreadTier& tier = m->tiers[static_cast<size_t>(i)];
     m->tierHitY[i] = 0;
@@ -123,7 +137,7 @@ void drawSpreadTierLines(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& a
     COLORREF colour = buy ? 0x0000FF : 0x00FF00;
     const StrokeStyle* style = nullptr;
     const char* suffix = "";
-    if (!m->autoTradeRunning) {
+    if (!running) {
       colour = 0x0000FF, style = stroke(ctx, kDashedStroke), suffix = " [停开新轮]";
     } else if (tier.state == 1) {
       colour = 0x00A5FF, suffix = " 挂A在途";

@@ -98,7 +98,8 @@ struct LegFigures {
   int units = 0;
   int position = 0;
   double guard = NAN;  // the leg's held offset P&L
-  double held = 0, floating = 0;
+  double held = 0;      // 持盈: the held position's result, as the chart's card shows it
+  double floating = 0;  // 浮盈: the whole leg's result
   bool legLocked = false, strategyLocked = false;
 };
 
@@ -124,8 +125,8 @@ LegFigures legFigures(const FutureStrategy* strategy, const ClientStrategyAnnex*
   f.guard = l.hold_offset_gain_loss;
   f.legLocked = l.is_trade_locked != 0;
   if (annex != nullptr) {
-    f.floating = annex->legShown[leg][0];
-    f.held = annex->legShown[leg][1];
+    f.held = annex->legShown[leg][0];
+    f.floating = annex->legShown[leg][1];
   }
   return f;
 }
@@ -345,7 +346,7 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
             kAlignRight);
     kit.box(column(row, 6), strategy_ ? decimal(record ? record->accumulate_quantity : 0) : "-", kBlack, kWhite, 5,
             kAlignCentre);
-    const double held = haveAnnex ? annex.closeProfitShown : 0, floating = haveAnnex ? annex.floatProfitShown : 0;
+    const double held = haveAnnex ? annex.floatProfitShown : 0, floating = haveAnnex ? annex.closeProfitShown : 0;
     kit.box(column(row, 7), strategy_ ? twoDecimals(held) : "-", kBlack, strategy_ ? pnlColour(held) : kWhite, 5,
             kAlignRight);
     kit.box(column(row, 8), strategy_ ? twoDecimals(floating) : "-", kBlack, strategy_ ? pnlColour(floating) : kWhite, 5,

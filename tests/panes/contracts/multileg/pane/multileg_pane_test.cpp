@@ -957,6 +957,54 @@ CDockingMultiLegPropertyWnd* openAt(MultiLegPaneTest& t, RECT where, int id, std
   return p;
 }
 
+// The sign a P&L cell was drawn with: +1 in the profit red, -1 in the loss green, 0 in neither or both.
+int drawnSign(const std::vector<uint32_t>& pixels, int width, const RECT& cell) {
+  int red = 0, green = 0;
+  for (int y = std::max(0, static_cast<int>(cell.top)); y < cell.bottom; ++y)
+    for (int x = std::max(0, static_cast<int>(cell.left)); x < std::min(static_cast<int>(cell.right), width); ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      if (i >= pixels.size()) continue;
+      const int r = static_cast<int>((pixels[i] >> 16) & 0xFF), g = static_cast<int>((pixels[i] >> 8) & 0xFF);
+      if (r > 160 && g < 110) ++red;
+      if (g > 120 && r < 110) ++green;
+    }
+  return red > 0 && green == 0 ? 1 : (green > 0 && red == 0 ? -1 : 0);
+}
+
+// 持盈 is the held position's result and 浮盈 the whole strategy's, as on the chart's card: per leg
+// and on the combination's row, each cell in the colour of its own figure's sign.
+TEST_F(MultiLegPaneTest, HeldAndFloatingColumnsShowTheHeldPositionsAndTheWholeStrategysResults) {
+  logIn("A1", 0);
+  strategy_ = storeStrategy(161);
+  contract_ = contractOf(strategy_);
+  CDockingMultiLegPropertyWnd* p = openAt(*this, RECT{0, 0, 1200, 300}, 2601, made_);
+  ASSERT_NE(p, nullptr);
+  p->bindCombination(nullptr, contract_.get(), strategy_);
+  ASSERT_TRUE(withClientStrategy(161, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = 120;  // the held position's
+    a.closeProfitShown = -30;  // the whole strategy's
+    a.legShown[0][0] = 80, a.legShown[0][1] = -20;
+    a.legShown[1][0] = -40, a.legShown[1][1] = 50;
+  }));
+  paintNow(p);
+  int width = 0;
+  const std::vector<uint32_t> pixels = platform::ui::testing::KeptClientPixels(p->hwnd(), &width);
+  ASSERT_FALSE(pixels.empty());
+  const struct {
+    RECT row;
+    int held, floating;
+    const char* what;
+  } cases[] = {{p->legRowRects[0], 1, -1, "leg 1"},
+               {p->legRowRects[1], -1, 1, "leg 2"},
+               {p->totalRowRect, 1, -1, "combination"}};
+  for (const auto& k : cases) {
+    const RECT held = multileg::legColumnRect(p->widths, k.row, 7);
+    const RECT floating = multileg::legColumnRect(p->widths, k.row, 8);
+    EXPECT_EQ(drawnSign(pixels, width, held), k.held) << k.what << " 持盈";
+    EXPECT_EQ(drawnSign(pixels, width, floating), k.floating) << k.what << " 浮盈";
+  }
+}
+
 TEST_F(MultiLegPaneTest, ANarrowViewScrollsTheTableAndAWideOneShowsItWhole) {
   CDockingMultiLegPropertyWnd* p = boundPane(121);
   ASSERT_NE(p, nullptr);
