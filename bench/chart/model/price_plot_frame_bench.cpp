@@ -182,6 +182,7 @@ struct RawText {
   std::u16string text;
   gfx::RectF box;
   bool background = false;  // a black fill of the text's measured size under it, as a label has
+  uint32_t colour = 0xFFFFFF;
 };
 
 struct RawEllipse {
@@ -224,6 +225,7 @@ struct RawFrame {
     sprites = std::make_unique<plot_bench::BareSprites>(dc, rects, colours);
     for (const auto& entry : slanted) brush(dc, entry.first.first);
     for (const RawEllipse& e : ellipses) brush(dc, e.colour);
+    for (const RawText& t : texts) brush(dc, t.colour);
     brush(dc, 0x000000);
     for (const RawLine& l : styled) brush(dc, l.colour);
     for (const RawTag& t : tags) brush(dc, t.colour);
@@ -240,11 +242,10 @@ struct RawFrame {
       dc.DrawLinesBatch(ends.data(), static_cast<int>(ends.size() / 2), *brushes.at(key.first), key.second);
     for (const RawLine& l : styled) dc.DrawLine(l.a, l.b, *brushes.at(l.colour), 1, l.style);
     for (const RawTag& t : tags) dc.FillGeometry(*t.shape, *brushes.at(t.colour));
-    const gfx::SolidColorBrush& white = *brushes.at(0xFFFFFF);
     const gfx::SolidColorBrush& black = *brushes.at(0x000000);
     for (const RawText& t : texts) {
       if (t.background) dc.FillRectangle(t.box, black);
-      dc.DrawText(t.text, format, t.box, white);
+      dc.DrawText(t.text, format, t.box, *brushes.at(t.colour));
     }
   }
 
@@ -264,14 +265,14 @@ void addText(RawFrame& raw, const std::string& utf8, float x, float y) {
 // A label: its text on a black fill of the text's measured size, centred on y, from x on (or ending at
 // x when `rightAligned`).
 void addLabel(RawFrame& raw, const gfx::TextFormat& format, const std::string& utf8, float x, float y,
-              bool rightAligned = false, bool yIsTop = false) {
+              bool rightAligned = false, bool yIsTop = false, uint32_t colour = 0xFFFFFF) {
   std::u16string text = platform::os::utf8ToUtf16(utf8);
   const auto layout = gfx::Factory::instance().CreateTextLayout(text, format, 1000, 100);
   const gfx::TextMetrics m = layout ? layout->GetMetrics() : gfx::TextMetrics{};
   const float w = std::ceil(m.width), h = std::ceil(m.height);
   const float left = rightAligned ? x - w : x;
   if (yIsTop) y += h / 2;
-  raw.texts.push_back({std::move(text), gfx::RectF{left, y - h / 2, left + w, y + h / 2}, true});
+  raw.texts.push_back({std::move(text), gfx::RectF{left, y - h / 2, left + w, y + h / 2}, true, colour});
 }
 
 // A price tag at the plot's right edge, its point at (x, y), with its text.
@@ -300,8 +301,10 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
   dc.dataRect = p.dataRect;
   dc.isPricePlot = true;
   dc.plot = &p;
-  dc.lineBatch = &ctx.lineBatch;
-  tillerbay::LineBatch& batch = ctx.lineBatch;
+  // A batch of its own, so that what an element flushes itself midway (the panel under its buttons,
+  // the markers under the card) is collected too.
+  tillerbay::LineBatch batch;
+  dc.lineBatch = &batch;
   const auto take = [&] {
     for (size_t i = 0; i < batch.rectCount; ++i) {
       const tillerbay::RectSprite& r = batch.rects[i];
@@ -354,7 +357,8 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
     char label[160];
     std::snprintf(label, sizeof label, "挡%d %s N=%d/%d 批%d 弃%d%s", i + 1, t.direction > 0 ? "买" : "卖", t.filledVolume,
                   t.totalVolume, t.batches, t.dropped, t.state == 1 ? " 挂A在途" : t.state == 3 ? " 打满" : "");
-    addLabel(raw, format, label, left + 10, m.tierHitY[i]);
+    const uint32_t colour = t.state == 1 ? 0x00A5FF : t.state == 3 ? 0xD3D3D3 : t.direction > 0 ? 0x0000FF : 0x00FF00;
+    addLabel(raw, format, label, left + 10, m.tierHitY[i], false, false, colour);
     std::snprintf(label, sizeof label, "%.0f", t.price);
     addTag(raw, right, m.tierHitY[i], t.direction > 0 ? 0x0000FF : 0x00FF00, label);
   }
@@ -366,8 +370,18 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
     const double price = remembered ? std::round(t.rememberedPrice) : p.valueAxis->pixelToValue(y, p.innerRect, p.valueEdge);
     raw.styled.push_back({{t.anchor.x, y}, {right, y}, 0x00FFFF, dashed});
     char label[64];
-    std::snprintf(label, sizeof label, "(0) 触卖%d手", t.line->trigged_position);
-    addLabel(raw, format, label, t.first.x - 10, t.first.y, true);
+    const int action = t.line->trigged_action;
+    const uint32_t colour = action == 0 ? 0xFFFFFF : action == 1 || action == 3 ? 0x0000FF : 0x00FF00;
+    const std::string text = platform::os::gbkToUtf8(t.line->labelWithStatus(0));
+    const float step = std::ceil(gfx::Factory::instance().CreateTextLayout(u"0", format, 1000, 100)->GetMetrics().height);
+    float lineY = t.first.y;
+    for (size_t start = 0; start <= text.size(); lineY += step) {
+      const size_t stop = text.find('\n', start);
+      addLabel(raw, format, text.substr(start, stop == std::string::npos ? std::string::npos : stop - start),
+               std::max(t.first.x - 10, 10.0f), lineY, true, false, colour);
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
     std::snprintf(label, sizeof label, "%.0f", price);
     addTag(raw, right, y, 0x00FFFF, label);
   }
@@ -421,7 +435,8 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
   for (int i = 0; i < kTrades; ++i) {
     const int32_t k = kBars - 190 + 17 * i;
     char label[64];
-    std::snprintf(label, sizeof label, "(%d)%s 1手@%.0f", i + 1, i % 2 == 0 ? "买开" : "卖平", scene.bars->closes[k]);
+    std::snprintf(label, sizeof label, "(%d)%s %d手@%.0f", i + 1, i % 2 == 0 ? "买开" : "卖平", 1 + i % 3,
+                  scene.bars->closes[k]);
     addLabel(raw, format, label, p.dateAxis->timeToPixel(scene.bars->times[k], p.dataRect) - 55,
              p.valueAxis->valueToPixel(scene.bars->closes[k], p.dataRect, p.valueEdge) - 10, true, true);
   }
