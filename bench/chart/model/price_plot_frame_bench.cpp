@@ -275,17 +275,22 @@ void addLabel(RawFrame& raw, const gfx::TextFormat& format, const std::string& u
   raw.texts.push_back({std::move(text), gfx::RectF{left, y - h / 2, left + w, y + h / 2}, true, colour});
 }
 
+// A filled polygon, its geometry made once.
+void addShape(RawFrame& raw, const gfx::PointF* corners, int n, uint32_t colour) {
+  auto geometry = gfx::Factory::instance().CreatePathGeometry();
+  gfx::GeometrySink* sink = geometry->Open();
+  sink->BeginFigure(corners[0], gfx::FigureBegin::Filled);
+  sink->AddLines(corners + 1, static_cast<uint32_t>(n - 1));
+  sink->EndFigure(gfx::FigureEnd::Closed);
+  sink->Close();
+  raw.tags.push_back({std::move(geometry), colour});
+}
+
 // A price tag at the plot's right edge, its point at (x, y), with its text.
 void addTag(RawFrame& raw, float x, float y, uint32_t colour, const std::string& text) {
   const float h = 16, w = 70;
   const gfx::PointF shape[5] = {{x, y}, {x + 10, y - h / 2}, {x + w, y - h / 2}, {x + w, y + h / 2}, {x + 10, y + h / 2}};
-  auto geometry = gfx::Factory::instance().CreatePathGeometry();
-  gfx::GeometrySink* sink = geometry->Open();
-  sink->BeginFigure(shape[0], gfx::FigureBegin::Filled);
-  sink->AddLines(shape + 1, 4);
-  sink->EndFigure(gfx::FigureEnd::Closed);
-  sink->Close();
-  raw.tags.push_back({std::move(geometry), colour});
+  addShape(raw, shape, 5, colour);
   addText(raw, text, x + 10, y);
 }
 
@@ -410,7 +415,8 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
     for (size_t i = 0; i < st.lines.size(); ++i)
       addText(raw, st.lines[i], st.cardX + 6, st.cardY + 8 + static_cast<float>(st.lineHeight) * static_cast<float>(i));
     char stop[64];
-    std::snprintf(stop, sizeof stop, "止损 %.0f", s.actual_trail_stop_price);
+    std::snprintf(stop, sizeof stop, "%.0f (%d元/%dtick)", std::floor(s.actual_trail_stop_price), s.trail_stop_tick,
+                  s.trail_stop_tick);
     const float stopY = p.valueAxis->valueToPixel(s.actual_trail_stop_price, p.dataRect, p.valueEdge);
     addLabel(raw, format, stop, static_cast<float>(st.tagX), stopY, true);
     // The card's link, round and run marks.
@@ -428,7 +434,16 @@ RawFrame collectRawFrame(PricePlotScene& scene, tillerbay::D3DWindowContext& ctx
       const float iy = static_cast<float>(static_cast<int32_t>(st.runButton.top) + (static_cast<int32_t>(button) - size) / 2);
       icon(ctx.getBitmapByResourceId(mapIconId(s.ruleSet.isQ1 ? 410 : 409, size)), {ix, iy, ix + size, iy + size});
     }
-    addTag(raw, static_cast<float>(st.tagX), stopY, 0x00FF00, "移动止损");
+    // The trailing stop's arrow (its white rim came with the batch) and its black word.
+    const float tw = static_cast<float>(st.tagWidth), th = static_cast<float>(st.tagHeight);
+    const float cx = static_cast<float>(st.tagX) + tw / 2 + 10;
+    const float l = cx - tw / 2, r = cx + tw / 2, top = stopY - th / 2, bottom = stopY + th / 2, tip = th / 2;
+    const gfx::PointF arrow[6] = {{l, top}, {r - tip, top}, {r, stopY}, {r - tip, bottom}, {l, bottom}, {l + tip / 2, stopY}};
+    addShape(raw, arrow, 6, 0x00FF00);
+    addLabel(raw, format, "移动止损", cx, stopY, false, false, 0x000000);
+    RawText& word = raw.texts.back();
+    const float half = (word.box.right - word.box.left) / 2;
+    word.box.left -= half, word.box.right -= half, word.background = false;
     addLabel(raw, format, "持仓 2 340.00", left + 10, p.valueAxis->valueToPixel(st.positionLabelPrice, p.dataRect, p.valueEdge));
     addLabel(raw, format, "浮动 -60.00", left + 10, p.valueAxis->valueToPixel(st.floatLabelPrice, p.dataRect, p.valueEdge));
   });
