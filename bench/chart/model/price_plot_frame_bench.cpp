@@ -4,10 +4,13 @@
 //   100 line drawings, 12 spread tiers, 20 trigger lines, the auto-trade panel and the bound
 //   strategy's card, trailing stop, position labels and 10 trade markers, drawn through the combined
 //   plot's two layers as a chart pane draws them (goal <= 1.2). The bare side is collected from one
-//   frame of the same plot: every rectangle and axis-aligned line the elements queued, handed to the
-//   target's sprite batch as the line batch hands them; the slanted lines, one batch call per colour;
-//   and the texts of the tiers, trigger lines, panel, card, markers and axes, one text call each at
-//   the place the elements put them.
+//   frame of the same plot: every rectangle and axis-aligned line the elements queued (those they
+//   flush themselves too), handed to the target's sprite batch as the line batch hands them; the
+//   slanted lines and polylines, one batch call per colour and width; the panel's and card's ellipses
+//   and icons, the filled tags and arrows, one call each; and the texts of the tiers, trigger lines,
+//   panel, card, stop and markers at the places the elements put them, the labels each on a black fill
+//   of its measured size, one call each. Both frames are drawn once and the pixels they differ in
+//   counted (raw_vs_plot_diff_pixels); KESTRUNE_BENCH_IMAGES=<dir> saves them as plot.png and raw.png.
 
 #include <benchmark/benchmark.h>
 
