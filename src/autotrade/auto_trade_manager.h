@@ -110,6 +110,11 @@ private:
         ZRAutoTradeImmediateOrderBase* quietKind = nullptr;
         // The current tick has work for its step.
         bool step = false;
+        // Told before the merge from the object's first line: found at rest since its kind last
+        // changed its per-tick state, and nothing in that line asks for the step (a new bar of the
+        // merge clears it). Its close before a session's end is still checked when it has one.
+        bool settled = false;
+        bool closesBeforeSessionEnd = false;
     };
     // The slots of one contract's list, taken again whenever the hosting's lists changed, and room
     // for the series a tick is merged into (one per slot at most) with their auto-trades.
@@ -118,7 +123,7 @@ private:
         std::uint64_t generation = 0;
         std::vector<TickSlot> slots;
         std::vector<AutoTradeBarSeries*> series;
-        std::vector<ZRAutoTrade*> seriesOwners;
+        std::vector<TickSlot*> seriesSlots;
         std::unique_ptr<bool[]> opened;
     };
     ContractTickSlots* tickSlotsOf(const char* contract);
