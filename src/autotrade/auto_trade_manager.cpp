@@ -215,18 +215,21 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
     return found;
 }
 
-void AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
-                                       std::int64_t time, const QKTick& tick) {
+std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
+                                              std::int64_t time, const QKTick& tick) {
     AutoTradeBarTick bar;
-    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return;
+    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return 0;
     bool* opened = listed.opened.get();
     mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
+    std::size_t unsettled = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!opened[i]) continue;
         TickSlot& slot = *listed.seriesSlots[i];
         slot.object->newBarFlag = true;
+        unsettled += slot.settled ? 1 : 0;
         slot.settled = false;
     }
+    return unsettled;
 }
 
 bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t time) {
@@ -251,22 +254,23 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     // tick, which the other auto-trades' steps do not touch. One settled at rest is told so while
     // its series is listed, from its first line, and is not read again unless its series starts a bar.
     std::size_t merging = 0;
+    // The slots the second pass has to look at: not settled, or settled with a close to check.
+    std::size_t pending = 0;
     for (TickSlot& slot : listed->slots) {
         ZRAutoTrade& a = *slot.object;
-        slot.settled = false;
-        if (a.isEnabled == 0) continue;
-        if (slot.quietKind != nullptr && quietPossible && settledAt(a, tick)) {
-            slot.settled = true;
-            slot.closesBeforeSessionEnd = a.isProcessIntraDayTrade;
-        }
-        if (a.barSeries == nullptr) continue;
+        slot.step = false;
+        slot.settled = a.isEnabled == 0 || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
+        slot.closesBeforeSessionEnd = a.isEnabled != 0 && a.isProcessIntraDayTrade;
+        pending += !slot.settled || slot.closesBeforeSessionEnd ? 1 : 0;
+        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
         listed->series[merging] = a.barSeries;
         listed->seriesSlots[merging++] = &slot;
     }
-    if (merging > 0) mergeIntoSeries(*listed, merging, contract, time, tick);
+    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick);
+    // Every auto-trade switched off or settled, and no close to check: nothing to step.
+    if (pending == 0) return true;
     bool anyStep = false;
     for (TickSlot& slot : listed->slots) {
-        slot.step = false;
         if (slot.settled) {
             // Its tick list already reads this kept tick; only a close window can ask for the step.
             slot.step = slot.closesBeforeSessionEnd && !outsideCloseWindows(*slot.object, time);
