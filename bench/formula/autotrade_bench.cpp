@@ -3,7 +3,9 @@
 //   manager: the merge into each one's bar series and each one's step) against a bare merge of the
 //   same ticks into 50 series of the same kind (goal at most 1.5 times), on the program's bar series
 //   and again on series of plain arrays; beside each, the same merges through the series interface
-//   alone, as the manager makes them, against the bare merge;
+//   alone, as the manager makes them, against the bare merge. Their auto-trades carry no formula
+//   text and no formula language is installed: the formula each could not make is not tried again
+//   before its text or the language changes, so their new bars cost their steps alone;
 // - the formula kind's new bar over 100,000 bars (its signal evaluation: the formula's run and the
 //   reading of its four lines) against the formula's own incremental run on a series of its own
 //   (goal at most 1.2 times);

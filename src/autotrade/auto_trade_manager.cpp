@@ -62,10 +62,22 @@ ZRAutoTradeImmediateOrderBase* quietKindOf(ZRAutoTrade& a) {
 // Whether the step of an auto-trade of a quiet kind, apart from the close before a session's end,
 // would change nothing at this tick: the readiness is reported, no new bar waits for the rule, no
 // effective time holds the step, nothing is current, waiting, followed or indexed. Told from the
-// object's two per-tick lines.
-inline bool restsAt(const ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick) {
+// object's first line while its kind changed nothing since it was last found at rest (`settled`);
+// else from its kind's per-tick line too, and found at rest the object is marked settled.
+inline bool firstLineRests(const ZRAutoTrade& a) {
     return !a.newBarFlag && a.effectiveTime == 0 && a.lastReadyState == 1 && a.contractInfo != nullptr &&
-           kind.idleAtTick(&tick);
+           a.strategyIdCount == 0;
+}
+inline bool restsAt(ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, const QKTick& tick) {
+    if (!firstLineRests(a) || !kind.idleAtTick(&tick) || kind.tickStore.capacity != 1) return false;
+    a.tickStateChanged = false;
+    return true;
+}
+
+// Whether an enabled auto-trade of a quiet kind is settled at this tick before the merge: unmarked
+// since it was last found at rest, reading this kept tick, and at rest by its first line.
+inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
+    return !a.tickStateChanged && a.keptTick == &tick && a.processType == 1 && firstLineRests(a);
 }
 
 }  // namespace
@@ -198,19 +210,26 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
     for (const auto& a : it->second)
         if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
     found->series.assign(found->slots.size(), nullptr);
-    found->seriesOwners.assign(found->slots.size(), nullptr);
+    found->seriesSlots.assign(found->slots.size(), nullptr);
     found->opened = std::make_unique<bool[]>(found->slots.size());
     return found;
 }
 
-void AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
-                                       std::int64_t time, const QKTick& tick) {
+std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
+                                              std::int64_t time, const QKTick& tick) {
     AutoTradeBarTick bar;
-    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return;
+    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return 0;
     bool* opened = listed.opened.get();
     mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
-    for (std::size_t i = 0; i < count; ++i)
-        if (opened[i]) listed.seriesOwners[i]->newBarFlag = true;
+    std::size_t unsettled = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!opened[i]) continue;
+        TickSlot& slot = *listed.seriesSlots[i];
+        slot.object->newBarFlag = true;
+        unsettled += slot.settled ? 1 : 0;
+        slot.settled = false;
+    }
+    return unsettled;
 }
 
 bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t time) {
@@ -232,19 +251,33 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     // The merges and ticks first, every one of the tick, then the steps (as the separate calls do).
     // The series of the enabled auto-trades take the tick in one call; then whether an auto-trade
     // has work at this tick is told while its lines are at hand: its own state after its merge and
-    // tick, which the other auto-trades' steps do not touch.
+    // tick, which the other auto-trades' steps do not touch. One settled at rest is told so while
+    // its series is listed, from its first line, and is not read again unless its series starts a bar.
     std::size_t merging = 0;
-    for (const TickSlot& slot : listed->slots) {
-        ZRAutoTrade& a = *slot.object;
-        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
-        listed->series[merging] = a.barSeries;
-        listed->seriesOwners[merging++] = &a;
-    }
-    if (merging > 0) mergeIntoSeries(*listed, merging, contract, time, tick);
-    bool anyStep = false;
+    // The slots the second pass has to look at: not settled, or settled with a close to check.
+    std::size_t pending = 0;
     for (TickSlot& slot : listed->slots) {
         ZRAutoTrade& a = *slot.object;
         slot.step = false;
+        slot.settled = a.isEnabled == 0 || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
+        slot.closesBeforeSessionEnd = a.isEnabled != 0 && a.isProcessIntraDayTrade;
+        pending += !slot.settled || slot.closesBeforeSessionEnd ? 1 : 0;
+        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
+        listed->series[merging] = a.barSeries;
+        listed->seriesSlots[merging++] = &slot;
+    }
+    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick);
+    // Every auto-trade switched off or settled, and no close to check: nothing to step.
+    if (pending == 0) return true;
+    bool anyStep = false;
+    for (TickSlot& slot : listed->slots) {
+        if (slot.settled) {
+            // Its tick list already reads this kept tick; only a close window can ask for the step.
+            slot.step = slot.closesBeforeSessionEnd && !outsideCloseWindows(*slot.object, time);
+            anyStep = anyStep || slot.step;
+            continue;
+        }
+        ZRAutoTrade& a = *slot.object;
         if (a.isEnabled == 0) continue;
         const ZRAutoTradeImmediateOrderBase* quiet = slot.quietKind;
         // A quiet kind already reading this kept tick would only take it again.
@@ -253,7 +286,7 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
             a.onTick(tick, time, 0.0);
         }
         if (a.processType != 1) continue;
-        slot.step = quiet == nullptr || !quietPossible || !restsAt(a, *quiet, tick) ||
+        slot.step = quiet == nullptr || !quietPossible || !restsAt(a, *slot.quietKind, tick) ||
                     (a.isProcessIntraDayTrade && !outsideCloseWindows(a, time));
         anyStep = anyStep || slot.step;
     }

@@ -110,6 +110,12 @@ private:
         ZRAutoTradeImmediateOrderBase* quietKind = nullptr;
         // The current tick has work for its step.
         bool step = false;
+        // Told before the merge from the object's first line: switched off, or found at rest since
+        // its kind last changed its per-tick state with nothing in that line asking for the step (a
+        // new bar of the merge clears it). Its close before a session's end is still checked when it
+        // has one.
+        bool settled = false;
+        bool closesBeforeSessionEnd = false;
     };
     // The slots of one contract's list, taken again whenever the hosting's lists changed, and room
     // for the series a tick is merged into (one per slot at most) with their auto-trades.
@@ -118,13 +124,13 @@ private:
         std::uint64_t generation = 0;
         std::vector<TickSlot> slots;
         std::vector<AutoTradeBarSeries*> series;
-        std::vector<ZRAutoTrade*> seriesOwners;
+        std::vector<TickSlot*> seriesSlots;
         std::unique_ptr<bool[]> opened;
     };
     ContractTickSlots* tickSlotsOf(const char* contract);
     // The tick into the first `count` series of the slots in one call; their auto-trades whose series
-    // started a bar are marked.
-    void mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract, std::int64_t time,
+    // started a bar are marked and no longer settled. Returns how many of them were settled.
+    std::size_t mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract, std::int64_t time,
                          const QKTick& tick);
     // Whether an auto-trade that closes before each session's end is outside the windows of its
     // contract's closes at this tick (and has no mark of one to reset).

@@ -75,6 +75,7 @@ void ZRAutoTradeImmediateOrderBase::onInit(CTPAccountWorker* host, ContractTrade
     tickStore = AutoTradeTickList{};
     tickStore.capacity = 1;
     tickList = &tickStore;
+    tickStateChanged = true;
     currentSignal.reset();
     openLongRequested = openShortRequested = closeShortRequested = closeLongRequested = 0;
     longOpenInFlight = shortOpenInFlight = closeShortInFlight = closeLongInFlight = 0;
@@ -94,6 +95,7 @@ void ZRAutoTradeImmediateOrderBase::onTick(const QKTick& tick, std::int64_t, dou
         ticks.clear();
         return;
     }
+    tickStateChanged = true;
     tickList->kept = nullptr;
     if (tickList->capacity > 0 && !ticks.empty() && ticks.size() >= tickList->capacity) {
         // Full: the oldest goes, the new tick takes the last place without a reallocation.
@@ -137,6 +139,7 @@ int ZRAutoTradeImmediateOrderBase::batchOutcome(std::int64_t batchId) const {
 }
 
 void ZRAutoTradeImmediateOrderBase::endOperation(Operation op) {
+    tickStateChanged = true;
     switch (op) {
     case Operation::LongOpen: openLongRequested = 0; longOpenInFlight = 0; break;
     case Operation::LongClose: closeLongRequested = 0; closeLongInFlight = 0; break;
@@ -153,6 +156,7 @@ void ZRAutoTradeImmediateOrderBase::queueOpenSignal(int direction, const char* r
     s->closeFlag = 0;
     s->volume = volume;
     std::snprintf(s->reason, sizeof s->reason, "%s", reason != nullptr ? reason : "");
+    tickStateChanged = true;
     signalQueue.push(std::move(s));
 }
 
@@ -226,6 +230,7 @@ void ZRAutoTradeImmediateOrderBase::closeStrategy(FutureStrategy& s, const char*
             std::snprintf(g->strategyKey, sizeof g->strategyKey, "%s", key);
             g->strategy = &s;
             std::snprintf(g->reason, sizeof g->reason, "%s", why);
+            tickStateChanged = true;
             signalQueue.push(std::move(g));
         }
     } else if (s.status == kStrategyNormal) {
@@ -382,6 +387,7 @@ void ZRAutoTradeImmediateOrderBase::followOperations() {
 
 void ZRAutoTradeImmediateOrderBase::takeSignal(AutoTradeContext& context) {
     if (currentSignal) return;
+    tickStateChanged = true;
     if (isEnabled == 0) {
         signalQueue.dropRing();
         return;
@@ -436,6 +442,7 @@ void ZRAutoTradeImmediateOrderBase::sendOperation(Operation op, const char* reas
         endOperation(op);
         return;
     }
+    tickStateChanged = true;
     switch (op) {
     case Operation::LongOpen: longOpenBatchId = batchId; longOpenInFlight = 1; break;
     case Operation::LongClose: closeLongBatchId = batchId; closeLongInFlight = 1; break;
@@ -607,6 +614,7 @@ void ZRAutoTradeImmediateOrderBase::onAutoTradeRspOrderInsert(std::int64_t strat
     const bool resend = insertResends < g_node_option.m_ctp_order_resend_retry_count;
     Operation op = buy ? (open ? Operation::LongOpen : Operation::ShortClose)
                        : (open ? Operation::ShortOpen : Operation::LongClose);
+    tickStateChanged = true;
     switch (op) {
     case Operation::LongOpen: longOpenInFlight = 0; break;
     case Operation::LongClose: closeLongInFlight = 0; break;

@@ -63,10 +63,12 @@ ZRAutoTradeImmediateOrderIndicator::Signals ZRAutoTradeImmediateOrderIndicator::
     Signals flags;
     const bool edited = std::strcmp(compiledContent, indicatorContent) != 0 ||
                         std::strcmp(compiledParamContent, indicatorParamContent) != 0;
-    // Made anew for a new text, and tried again while none could be made (the formula language may
-    // be installed later); its error is reported once per text.
-    if (!formula || edited) formula = makeAutoTradeFormula(indicatorName, indicatorContent, indicatorParamContent);
-    if (edited) {
+    // Made anew for a new text or a newly installed formula language, and only then: a formula that
+    // could not be made stays unmade until one of them changes. Its error is reported once for each.
+    const std::uint64_t language = autoTradeFormulaMakerGeneration();
+    if (edited || language != formulaLanguage) {
+        formula = makeAutoTradeFormula(indicatorName, indicatorContent, indicatorParamContent);
+        formulaLanguage = language;
         std::snprintf(compiledContent, sizeof compiledContent, "%s", indicatorContent);
         std::snprintf(compiledParamContent, sizeof compiledParamContent, "%s", indicatorParamContent);
         formulaErrorLogged = false;

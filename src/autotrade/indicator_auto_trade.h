@@ -6,6 +6,7 @@
 //
 // Run-loop thread of the owning worker.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     std::unique_ptr<AutoTradeFormula> formula;
     char compiledContent[8193] = {};
     char compiledParamContent[1025] = {};
+    // The installed formula language the formula was last made with (0: never made).
+    std::uint64_t formulaLanguage = 0;
     bool formulaErrorLogged = false;
 };
 

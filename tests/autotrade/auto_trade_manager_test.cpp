@@ -4,6 +4,7 @@
 
 #include "../strategy/strategy_engine_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -231,25 +232,34 @@ struct MinuteBars : AutoTradeBarSeries {
     }
 };
 
+// A formula kind switched on with three completed one-minute bars before 10:00.
+tillerbay::ZRAutoTradeImmediateOrderIndicator* addFormulaWithBars(ManagerFixture& f, int64_t autoTradeId) {
+    auto* a = f.add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(autoTradeId);
+    auto* bars = new MinuteBars();
+    for (int hhmm : {957, 958, 959}) bars->mergeBar(at(hhmm), 3600, 3600, 3600, 3600, 1);
+    f.manager->initAutotradeSeries(*a, std::unique_ptr<AutoTradeBarSeries>(bars));
+    a->isEnabled = 1;
+    return a;
+}
+
+// A tick of rb2410 at `t` through the hosting.
+void hostTick(ManagerFixture& f, int64_t t) {
+    QKTick k{};
+    copyFixedText(k.instrumentId, "rb2410");
+    k.lastPrice = 3600;
+    k.bidPrice1 = 3599;
+    k.askPrice1 = 3601;
+    k.receiveTimeSec = t;
+    f.worker->autoTrades().onTick(k);
+}
+
 // The hosting's tick through the manager's walk of the contract: a formula kind at rest is left out
 // of the step only while nothing in its state asks for it, so each of these is still acted on at the
 // next tick of the same bar.
 TEST_F(AutoTradeManagerStep, TheContractsTickStepsAFormulaKindAtRestWheneverItsStateHasWork) {
-    auto* a = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(7007);
-    auto* bars = new MinuteBars();
-    for (int hhmm : {957, 958, 959}) bars->mergeBar(at(hhmm), 3600, 3600, 3600, 3600, 1);
-    manager->initAutotradeSeries(*a, std::unique_ptr<AutoTradeBarSeries>(bars));
-    a->isEnabled = 1;
+    auto* a = addFormulaWithBars(*this, 7007);
     int64_t now = at(1000);
-    auto tickAt = [&](int64_t t) {
-        QKTick k{};
-        copyFixedText(k.instrumentId, "rb2410");
-        k.lastPrice = 3600;
-        k.bidPrice1 = 3599;
-        k.askPrice1 = 3601;
-        k.receiveTimeSec = t;
-        worker->autoTrades().onTick(k);
-    };
+    auto tickAt = [&](int64_t t) { hostTick(*this, t); };
     tickAt(now);
     EXPECT_EQ(a->lastReadyState, 1) << "the first tick steps it and reports its readiness";
     EXPECT_FALSE(a->newBarFlag) << "its bar reached the rule (here without a formula language: its error)";
@@ -296,6 +306,42 @@ TEST_F(AutoTradeManagerStep, TheContractsTickStepsAFormulaKindAtRestWheneverItsS
     EXPECT_FALSE(a->newBarFlag);
     EXPECT_TRUE(a->formulaErrorLogged) << "the new bar's first tick ran the rule";
     EXPECT_EQ(otherBars->barCount(), 2);
+}
+
+// A formula kind found at rest is told so from its first line alone until its kind changes what its
+// step reads beyond that line: each such change marks it, so the next tick looks at it again.
+TEST_F(AutoTradeManagerStep, EveryChangeOfAQuietKindsPerTickStateMarksItForTheNextTick) {
+    auto* a = addFormulaWithBars(*this, 7009);
+    int64_t now = at(1000);
+    auto tick = [&] { hostTick(*this, ++now); };
+    // Unmarked, what the step reads beyond the first line must be at rest.
+    auto markHolds = [&] { return a->tickStateChanged || (a->idleAtTick(a->keptTick) && a->tickStore.capacity == 1); };
+    auto held = std::make_unique<FutureStrategy>();
+    held->id = 88;
+    held->status = kStrategyNormal;
+    held->accumulate_quantity = 2;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"an open signal queued", [&] { a->queueOpenSignal(1, "test", 1); }},
+        {"the close of a held strategy queued", [&] { a->closeStrategy(*held, "test", 0); }},
+        {"a tick handed by another than the hosting", [&] {
+             QKTick own{};
+             own.lastPrice = 3599;
+             a->onTick(own, now, 0);
+         }},
+        {"started again", [&] { a->onInit(worker.get(), a->contractInfo); }},
+    };
+    for (const auto& c : changes) {
+        for (int i = 0; i < 2; ++i) tick();
+        ASSERT_FALSE(a->tickStateChanged) << c.change << ": found at rest before";
+        c.apply();
+        EXPECT_TRUE(markHolds()) << c.change;
+        a->signalQueue.dropRing();
+    }
+    for (int i = 0; i < 2; ++i) tick();
+    EXPECT_FALSE(a->tickStateChanged) << "at rest again";
 }
 
 // Bars of a number of minutes of epoch time, of a kind that takes a tick into a run of series of its

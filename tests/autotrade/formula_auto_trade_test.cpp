@@ -137,13 +137,16 @@ TEST_F(FormulaAutoTrade, AFormulaErrorIsReportedOncePerTextAndGivesNoSignals) {
     EXPECT_EQ(queued().size(), 1u);
 }
 
-// Without a formula language no formula can be made: each new bar tries again, but the error is
-// reported once per text, not at every bar.
-TEST_F(FormulaAutoTrade, AFormulaThatCannotBeMadeIsTriedAgainAndReportedOncePerText) {
-    tillerbay::installAutoTradeFormulaMaker([](const std::string&, const std::string&, const std::string&) {
-        ++script->made;
-        return std::unique_ptr<tillerbay::AutoTradeFormula>();
-    });
+// Without a formula language no formula can be made: it is tried again only for a new text or a
+// newly installed language, not at every bar, and the error is reported once for each.
+TEST_F(FormulaAutoTrade, AFormulaThatCannotBeMadeIsTriedAgainOnlyForANewTextOrLanguage) {
+    auto unmade = [] {
+        tillerbay::installAutoTradeFormulaMaker([](const std::string&, const std::string&, const std::string&) {
+            ++script->made;
+            return std::unique_ptr<tillerbay::AutoTradeFormula>();
+        });
+    };
+    unmade();
     worker->setEventSinkAttached(true);
     auto errorLines = [&] {
         int n = 0;
@@ -157,13 +160,36 @@ TEST_F(FormulaAutoTrade, AFormulaThatCannotBeMadeIsTriedAgainAndReportedOncePerT
         }
         return n;
     };
-    for (int i = 0; i < 3; ++i) newBar();
-    EXPECT_EQ(s.made, 3) << "tried at each bar";
-    EXPECT_EQ(errorLines(), 1);
-    copyFixedText(a->indicatorContent, "ENTERLONG:C>O AND V>0;");
-    for (int i = 0; i < 2; ++i) newBar();
-    EXPECT_EQ(errorLines(), 1) << "a new text is reported once again";
-    EXPECT_TRUE(queued().empty());
+    s.lines = {{"ENTERLONG", {0, 0, 1, 0}}};
+    const struct {
+        const char* step;
+        void (*change)(ZRAutoTradeImmediateOrderIndicator&);
+        int made, errors, queued;
+    } steps[] = {
+        {"no language: made once", [](ZRAutoTradeImmediateOrderIndicator&) {}, 1, 1, 0},
+        {"same text, same language: not made again", [](ZRAutoTradeImmediateOrderIndicator&) {}, 1, 0, 0},
+        {"a new text", [](ZRAutoTradeImmediateOrderIndicator& k) { copyFixedText(k.indicatorContent, "ENTERLONG:C>O AND V>0;"); }, 2, 1, 0},
+        {"a new parameter text", [](ZRAutoTradeImmediateOrderIndicator& k) { copyFixedText(k.indicatorParamContent, "N=5"); }, 3, 1, 0},
+        {"the same language installed again", [](ZRAutoTradeImmediateOrderIndicator&) {
+             tillerbay::installAutoTradeFormulaMaker([](const std::string&, const std::string&, const std::string&) {
+                 ++script->made;
+                 return std::unique_ptr<tillerbay::AutoTradeFormula>();
+             });
+         }, 4, 1, 0},
+        {"a language that makes it", [](ZRAutoTradeImmediateOrderIndicator&) {
+             tillerbay::installAutoTradeFormulaMaker([](const std::string&, const std::string&, const std::string&) {
+                 ++script->made;
+                 return std::unique_ptr<tillerbay::AutoTradeFormula>(new FakeFormula());
+             });
+         }, 5, 0, 1},
+    };
+    for (const auto& k : steps) {
+        k.change(*a);
+        for (int i = 0; i < 3; ++i) newBar();
+        EXPECT_EQ(s.made, k.made) << k.step;
+        EXPECT_EQ(errorLines(), k.errors) << k.step;
+        EXPECT_EQ(queued().size(), static_cast<std::size_t>(k.queued)) << k.step;
+    }
     worker->setEventSinkAttached(false);
 }
 

@@ -35,6 +35,9 @@ public:
 using AutoTradeFormulaMaker = std::function<std::unique_ptr<AutoTradeFormula>(
     const std::string& name, const std::string& text, const std::string& parameters)>;
 void installAutoTradeFormulaMaker(AutoTradeFormulaMaker maker);
+// Counts the installs (1 before the first): a formula that could not be made is made again only
+// once another language has been installed since.
+std::uint64_t autoTradeFormulaMakerGeneration() noexcept;
 // A new formula, or null when no maker is installed.
 std::unique_ptr<AutoTradeFormula> makeAutoTradeFormula(const std::string& name, const std::string& text,
                                                        const std::string& parameters);

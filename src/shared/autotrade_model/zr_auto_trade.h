@@ -118,6 +118,10 @@ public:
     bool isProcessIntraDayTrade = false;
     bool newBarFlag = false;
     bool closedBeforeSessionEnd = false;
+    // Set by a kind whenever it changes the per-tick state its step reads beyond this line (its tick
+    // list, current signal, operation flags, signal queue); the manager clears it once it has found
+    // that state at rest, so a quiet auto-trade is told at rest from this line alone.
+    bool tickStateChanged = true;
     ContractTradeInfo* contractInfo = nullptr;  // the worker's record of the contract; not owned
     AutoTradeBarSeries* barSeries = nullptr;    // the series its manager keeps for it; not owned
     // The hosting's copy of the contract's latest tick while it is handed to `onTick`: it stays until
