@@ -36,12 +36,21 @@ struct WebSocketStreamTransport::Impl {
   std::function<void()> reconnectHandler;  // guarded by handlerMutex
   std::atomic<bool> openedBefore{false};
   uint64_t lastWaiting = 0;                            // guarded by subMutex
+  // The opening (by the channel's count) whose resend of the set has gone out; until the open
+  // handler's resend, ops and pings wait for it, so an op is never sent twice and a ping never
+  // overtakes the resent set.
+  uint64_t resentOpen = 0;  // guarded by subMutex
   std::map<uint64_t, std::function<void()>> waiting;  // guarded by subMutex, by number
   std::unique_ptr<WsClientChannel> channel;  // last member
 
   // Caller holds subMutex.
+  bool setSentLocked() const {
+    return channel->isConnected() && channel->isOpen() && resentOpen == channel->openCount();
+  }
+
+  // Caller holds subMutex.
   void sendOpLocked(int32_t op, int32_t subType, const std::string& key) {
-    if (!channel->isConnected() || !channel->isOpen()) return;  // the set goes out on the next open
+    if (!setSentLocked()) return;  // the set goes out with the open's resend
     const StreamOpFrame frame = makeOpFrame(op, subType, key.c_str());
     std::string error;
     if (!channel->send(&frame, sizeof frame, &error))
@@ -51,7 +60,7 @@ struct WebSocketStreamTransport::Impl {
 
   // Caller holds subMutex. A ping that cannot go out leaves the functions to the next open's ping.
   void pingForWaitingLocked() {
-    if (waiting.empty() || !channel->isConnected() || !channel->isOpen()) return;
+    if (waiting.empty() || !setSentLocked()) return;
     std::string error;
     const std::string payload = std::string(kAppliedPingPrefix) + std::to_string(waiting.rbegin()->first);
     if (!channel->ping(payload, &error))
@@ -73,6 +82,7 @@ struct WebSocketStreamTransport::Impl {
 
   void resendAll() {
     std::lock_guard<std::mutex> lock(subMutex);
+    resentOpen = channel->openCount();
     std::size_t pairs = 0;
     for (const auto& [type, keys] : subscriptions)
       for (const std::string& key : keys) {

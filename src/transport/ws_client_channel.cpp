@@ -137,12 +137,12 @@ struct WsClientChannel::Impl {
       current = con;
       if (pending == con) pending.reset();
     }
+    opens.fetch_add(1);  // counted before the channel reads as open, for the open handler's users
     open.store(true);
     connected.store(true);
     lastPingMs.store(nowMs());
     lastPongMs.store(nowMs());
     attempts.store(0);
-    opens.fetch_add(1);
     if (hooks.onOpen) hooks.onOpen();
   }
 
