@@ -207,18 +207,13 @@ void QKCtpMdApi::tuneCallbackThread() {
                                                          : platform::os::ThreadPriority::Highest);
 }
 
-void QKCtpMdApi::resubscribeAll() {
-  std::vector<std::string> copy;
-  {
-    std::lock_guard<std::mutex> lock(subMutex_);
-    copy = subscribed_;
-  }
+void QKCtpMdApi::resubscribe(std::vector<std::string> codes) {
   const CallbackScope inside(*this);  // Release waits until the request has left the API
   CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
-  if (copy.empty() || !api) return;
+  if (codes.empty() || !api) return;
   std::vector<char*> ids;
-  ids.reserve(copy.size());
-  for (auto& s : copy) ids.push_back(s.data());
+  ids.reserve(codes.size());
+  for (auto& s : codes) ids.push_back(s.data());
   api->SubscribeMarketData(ids.data(), static_cast<int>(ids.size()));
 }
 
@@ -254,14 +249,21 @@ void QKCtpMdApi::OnRspUserLogin(CThostFtdcRspUserLoginField*, CThostFtdcRspInfoF
     notifyMessage(false, text);
     return;
   }
-  loggedIn_.store(1, std::memory_order_release);
+  // The codes asked before this login are asked again after it; a code asked once the login is
+  // known went out on its own and is not sent twice.
+  std::vector<std::string> before;
+  {
+    std::lock_guard<std::mutex> lock(subMutex_);
+    before = subscribed_;
+    loggedIn_.store(1, std::memory_order_release);
+  }
   if (kind_ >= 0 && kind_ < kMdExchangeKinds) mdLinkDown[kind_].store(0, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(loginMutex_);
     loginCv_.notify_all();
   }
   notifyMessage(true, "Md login success");
-  resubscribeAll();
+  resubscribe(std::move(before));
 }
 
 void QKCtpMdApi::OnRspUserLogout(CThostFtdcUserLogoutField*, CThostFtdcRspInfoField*, int, bool) {
