@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "shared/runtime/backend_flags.h"
+#include "broker/abandoned_objects.h"
 #include "broker/md_dispatcher.h"
 #include "broker/tick_map.h"
 #include "core/backend_total_log.h"
@@ -101,8 +102,10 @@ void QKCtpMdApi::Release() {
   api->RegisterSpi(nullptr);
   // Callbacks and requests (subscriptions of the dispatcher thread included) leave before the API goes.
   while ((guard_.load(std::memory_order_acquire) & ~kClosingBit) != 0) platform::os::yieldThread();
-  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use.
+  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use. It
+  // stays reachable, as the trader adapters' do, for the leak check of the ended process.
   if (!g_backend_shutting_down.load(std::memory_order_acquire)) api->Release();
+  else keepAbandoned(api);
   sdk_.store(nullptr, std::memory_order_release);
 }
 
