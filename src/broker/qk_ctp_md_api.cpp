@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "shared/runtime/backend_flags.h"
+#include "broker/abandoned_objects.h"
 #include "broker/md_dispatcher.h"
 #include "broker/tick_map.h"
 #include "core/backend_total_log.h"
@@ -101,8 +102,10 @@ void QKCtpMdApi::Release() {
   api->RegisterSpi(nullptr);
   // Callbacks and requests (subscriptions of the dispatcher thread included) leave before the API goes.
   while ((guard_.load(std::memory_order_acquire) & ~kClosingBit) != 0) platform::os::yieldThread();
-  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use.
+  // During back-end shut-down the SDK instance is abandoned: its own threads may still be in use. It
+  // stays reachable, as the trader adapters' do, for the leak check of the ended process.
   if (!g_backend_shutting_down.load(std::memory_order_acquire)) api->Release();
+  else keepAbandoned(api);
   sdk_.store(nullptr, std::memory_order_release);
 }
 
@@ -207,18 +210,13 @@ void QKCtpMdApi::tuneCallbackThread() {
                                                          : platform::os::ThreadPriority::Highest);
 }
 
-void QKCtpMdApi::resubscribeAll() {
-  std::vector<std::string> copy;
-  {
-    std::lock_guard<std::mutex> lock(subMutex_);
-    copy = subscribed_;
-  }
+void QKCtpMdApi::resubscribe(std::vector<std::string> codes) {
   const CallbackScope inside(*this);  // Release waits until the request has left the API
   CThostFtdcMdApi* api = inside ? sdk_.load(std::memory_order_acquire) : nullptr;
-  if (copy.empty() || !api) return;
+  if (codes.empty() || !api) return;
   std::vector<char*> ids;
-  ids.reserve(copy.size());
-  for (auto& s : copy) ids.push_back(s.data());
+  ids.reserve(codes.size());
+  for (auto& s : codes) ids.push_back(s.data());
   api->SubscribeMarketData(ids.data(), static_cast<int>(ids.size()));
 }
 
@@ -254,14 +252,21 @@ void QKCtpMdApi::OnRspUserLogin(CThostFtdcRspUserLoginField*, CThostFtdcRspInfoF
     notifyMessage(false, text);
     return;
   }
-  loggedIn_.store(1, std::memory_order_release);
+  // The codes asked before this login are asked again after it; a code asked once the login is
+  // known went out on its own and is not sent twice.
+  std::vector<std::string> before;
+  {
+    std::lock_guard<std::mutex> lock(subMutex_);
+    before = subscribed_;
+    loggedIn_.store(1, std::memory_order_release);
+  }
   if (kind_ >= 0 && kind_ < kMdExchangeKinds) mdLinkDown[kind_].store(0, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(loginMutex_);
     loginCv_.notify_all();
   }
   notifyMessage(true, "Md login success");
-  resubscribeAll();
+  resubscribe(std::move(before));
 }
 
 void QKCtpMdApi::OnRspUserLogout(CThostFtdcUserLogoutField*, CThostFtdcRspInfoField*, int, bool) {

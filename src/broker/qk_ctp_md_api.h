@@ -85,7 +85,7 @@ class QKCtpMdApi : public QKMdApi, public CThostFtdcMdSpi {
   bool enterCallback() noexcept;
   void leaveCallback() noexcept;
   int sendLogin();
-  void resubscribeAll();
+  void resubscribe(std::vector<std::string> codes);
   void tuneCallbackThread();
   void reportSubFailure(bool subscribe, CThostFtdcSpecificInstrumentField* instrument, CThostFtdcRspInfoField* info);
 

@@ -148,6 +148,24 @@ TEST_F(CtpMdTest, LoginBeforeConnectIsSentOnConnectAndAgainAfterReconnect) {
   EXPECT_EQ(fake->subscribeCalls[0], (std::vector<std::string>{"rb2410", "hc2410"}));
 }
 
+// A code asked before the login is asked again after it; one asked as soon as the login is known (the
+// waiter released while the login's callback still runs) went out on its own and is not sent twice.
+TEST_F(CtpMdTest, TheLoginAsksAgainOnlyTheCodesAskedBeforeIt) {
+  api->Login("9999", "inv01", "pw");
+  api->OnFrontConnected();
+  char early[] = "hc2410", late[] = "rb2410";
+  char* before[] = {early};
+  char* after[] = {late};
+  api->SubscribeMarketData(before, 1);
+  api->setMessageCallback([&](bool ok, const char*) {
+    if (ok) api->SubscribeMarketData(after, 1);
+  });
+  fake->subscribeCalls.clear();
+  loginOk();
+  EXPECT_EQ(fake->subscribeCalls, (std::vector<std::vector<std::string>>{{"rb2410"}, {"hc2410"}}));
+  EXPECT_EQ(api->subscribedList(), (std::vector<std::string>{"hc2410", "rb2410"}));
+}
+
 TEST_F(CtpMdTest, RefusedLoginAndErrorsReachTheMessageCallback) {
   api->Login("9999", "inv01", "pw");
   api->OnFrontConnected();

@@ -24,11 +24,57 @@ void put(char (&field)[N], const std::string& text) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-CallbackThread::CallbackThread() : thread_([this] { run(); }) {}
+namespace {
+
+// The callback threads of the live instances; those left at the process's exit are ended then.
+class CallbackThreads {
+ public:
+  ~CallbackThreads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (CallbackThread* t : threads_) t->endAtExit();
+    threads_.clear();
+  }
+  void add(CallbackThread* t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.push_back(t);
+  }
+  void remove(CallbackThread* t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase(threads_, t);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CallbackThread*> threads_;
+};
+
+CallbackThreads& callbackThreads() {
+  static CallbackThreads threads;
+  return threads;
+}
+// Made when the library loads, so it outlives every instance and ends before the exit's leak check.
+[[maybe_unused]] CallbackThreads& g_callbackThreadsAtLoad = callbackThreads();
+
+}  // namespace
+
+CallbackThread::CallbackThread() : thread_([this] { run(); }) { callbackThreads().add(this); }
 
 CallbackThread::~CallbackThread() {
+  callbackThreads().remove(this);
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void CallbackThread::endAtExit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (busy_ || !thread_.joinable()) return;  // a callback held inside keeps its thread
+    jobs_.clear();
     running_ = false;
   }
   cv_.notify_all();

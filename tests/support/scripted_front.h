@@ -116,7 +116,12 @@ struct Request {
   }
 };
 
-// A thread that delivers callbacks one at a time, in posting order.
+// A thread that delivers callbacks one at a time, in posting order. The threads of instances still
+// alive when the process exits (the back end abandons a logged-in account's instance at shut-down)
+// end then, before the leak check: the check finds a running thread by its kernel thread id, and when
+// an earlier thread of the process had that id it takes the earlier one's record and scans nothing of
+// the running thread, so what only its thread-local storage holds (the text converters of the
+// callbacks it ran) would be reported lost. An ended thread has freed that storage itself.
 class KS_SCRIPTED_EXPORT CallbackThread {
  public:
   CallbackThread();
@@ -124,6 +129,8 @@ class KS_SCRIPTED_EXPORT CallbackThread {
   void post(std::function<void()> job);
   // Waits until nothing is queued or running.
   void drain();
+  // At the process's exit: ends the thread unless a callback is running (what is queued is dropped).
+  void endAtExit();
 
  private:
   void run();

@@ -120,6 +120,7 @@ bool acceptClientTriggerLineEdit(const TriggerOrder& edited, TriggerOrder* unreg
   const auto accept = [&edited](TriggerOrder& l) {
     l.trigged_action = edited.trigged_action;
     l.trigged_position = edited.trigged_position;
+    l.revision = std::max(l.revision, edited.revision + 1);
   };
   if (withClientTriggerLine(edited.id, accept)) return true;
   if (unregistered == nullptr) return false;

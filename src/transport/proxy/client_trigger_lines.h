@@ -28,8 +28,11 @@ bool withClientTriggerLine(int64_t id, const std::function<void(TriggerOrder&)>&
 // registered line), else a copy of the line as given.
 TriggerOrder copyOfClientTriggerLine(const TriggerOrder& line);
 // Writes the action and units of an edit the back end accepted (511) into the registered line of its
-// id under the registry mutex (the back end's snapshot that follows carries no units); into unregistered
-// instead when the id is not registered and unregistered is given. False when neither was written.
+// id under the registry mutex (the back end's snapshot that follows carries no units), with the
+// revision the back end raised for it (the edit's own plus one, unless the line holds a newer one), so
+// that a record the back end sent before the edit and still on its way is known as older; into
+// unregistered instead when the id is not registered and unregistered is given. False when neither
+// was written.
 bool acceptClientTriggerLineEdit(const TriggerOrder& edited, TriggerOrder* unregistered);
 // Runs visit on every live line (deleted entries and ids without a line skipped) under the registry
 // mutex with the nesting counter raised, in the registry's order; visit copies what it needs.

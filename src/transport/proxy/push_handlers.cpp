@@ -289,19 +289,29 @@ void QKClientProxy::onStrategyNotice(int64_t strategyId) {
   if (!postProxyMessage(kMsgStrategyNotice, 0, text)) std::free(text);
 }
 
+// A line's records travel on the stream, a command's answer on the command link: a record the back
+// end sent before a command it has since applied (its revision below the mirrored line's, which the
+// answer raised) can arrive after the answer, and would take back what the command wrote (the units
+// of an accepted edit, which no later record brings again). Such a record is passed over.
 void QKClientProxy::onTriggerLineSnapshot(const TriggerLineSummary& s) {
   if (s.id != 0) {
     int32_t mirrored = -1;
-    const bool found = withClientTriggerLine(s.id, [&](TriggerOrder& l) { mirrored = l.status; });
-    if (found) {
+    bool older = false;
+    const bool found = withClientTriggerLine(s.id, [&](TriggerOrder& l) {
+      mirrored = l.status;
+      older = s.revision < l.revision;
+    });
+    if (found && !older) {
       if (mirrored != 1 && s.status == 1) {
         auto note = std::make_unique<TriggeredNote>();
         note->id = s.id;
         note->value = s.strategy_id;
         if (postProxyMessageIfWindow(kMsgTriggerLineTriggered, 0, note.get())) note.release();
       }
-      withClientTriggerLine(s.id, [&](TriggerOrder& l) { applySnapshot(l, s); });
-    } else {
+      withClientTriggerLine(s.id, [&](TriggerOrder& l) {
+        if (s.revision >= l.revision) applySnapshot(l, s);
+      });
+    } else if (!found) {
       std::shared_ptr<TriggerOrder> line(newStrategyTriggerLine());
       applySnapshot(*line, s);
       upsertClientTriggerLine(line);
@@ -323,7 +333,9 @@ void QKClientProxy::onTriggerLineRemoved(const TriggerLineSummary& s) {
 
 void QKClientProxy::onTriggerLineFull(const TriggerLineWire& wire) {
   if (wire.id == 0) return;
-  if (!withClientTriggerLine(wire.id, [&](TriggerOrder& l) { applyWire(l, wire); })) {
+  if (!withClientTriggerLine(wire.id, [&](TriggerOrder& l) {
+        if (wire.revision >= l.revision) applyWire(l, wire);
+      })) {
     std::shared_ptr<TriggerOrder> line(newStrategyTriggerLine());
     applyWire(*line, wire);
     upsertClientTriggerLine(line);

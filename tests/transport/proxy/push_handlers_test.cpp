@@ -196,6 +196,50 @@ TEST_F(Pushes, TriggerLinePushesKeepTheRegistryAndPostTheirMessages) {
   messages();
 }
 
+// A line's records and a command's answer travel apart: the full record and the snapshot the back end
+// sent when the line was added can arrive after an edit of its units was answered. They are older than
+// the edit (their revision below the one the answer raised) and take nothing back; the edit's own
+// snapshot and anything later are taken.
+TEST_F(Pushes, RecordsSentBeforeAnAcceptedEditNeverTakeItsUnitsBack) {
+  TriggerLineWire added{};
+  added.id = 79;
+  added.strategy_id = 5;
+  std::snprintf(added.account_id, sizeof added.account_id, "P1");
+  added.trigged_action = 2;
+  added.trigged_position = 1;
+  added.y1 = added.y2 = 3400;
+  proxy->onEventRecord(kEventCoded, 510, bytes(added), sizeof added);
+  TriggerOrder grown = copyOfClientTriggerLine(*getClientTriggerLine(79));
+  grown.trigged_position = 3;
+  ASSERT_TRUE(acceptClientTriggerLineEdit(grown, nullptr));
+  EXPECT_EQ(getClientTriggerLine(79)->revision, 1) << "the revision the back end gave the edit";
+
+  TriggerLineSummary snapshot{};
+  snapshot.id = 79;
+  snapshot.strategy_id = 5;
+  std::snprintf(snapshot.account_id, sizeof snapshot.account_id, "P1");
+  snapshot.trigged_action = 2;
+  snapshot.y1 = snapshot.y2 = 3400;
+  snapshot.status = 6;
+  proxy->onEventRecord(kEventCoded, 510, bytes(added), sizeof added);
+  proxy->onEventRecord(kEventCoded, 500, bytes(snapshot), sizeof snapshot);
+  auto line = getClientTriggerLine(79);
+  EXPECT_EQ(line->trigged_position, 3);
+  EXPECT_EQ(line->status, 0);
+  EXPECT_EQ(line->revision, 1);
+
+  snapshot.revision = 1;  // the edit's own
+  proxy->onEventRecord(kEventCoded, 500, bytes(snapshot), sizeof snapshot);
+  EXPECT_EQ(line->status, 6);
+  EXPECT_EQ(line->trigged_position, 3);
+  added.revision = 2;
+  added.trigged_position = 5;
+  proxy->onEventRecord(kEventCoded, 510, bytes(added), sizeof added);
+  EXPECT_EQ(line->trigged_position, 5);
+  EXPECT_EQ(line->revision, 2);
+  messages();
+}
+
 TEST_F(Pushes, AutotradeStatusesMultilegSummariesLogLinesAndNotices) {
   int statusSeen = 0;
   proxy->listeners().setSlot(1, kSlotAutotradeStatus, [&](const void*) { ++statusSeen; });

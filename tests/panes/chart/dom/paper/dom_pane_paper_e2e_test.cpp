@@ -43,6 +43,7 @@
 #include "support/on_worker_thread.h"
 #include "transport/paper_loopback_boot.h"
 #include "app/frontend_tasks.h"
+#include "broker/tick_map.h"
 #include "backend/account_worker_services.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/order_state_machines.h"
@@ -240,8 +241,12 @@ class DomPanePaperTest : public SettingsUiTest {
     ASSERT_TRUE(until(front, [&] { return proxy->isAccountLoggedIn(kPaperAccountId); }));
     ASSERT_TRUE(until(front, [&] { return pane_->lastTickTime() != 0 && pane_->book().bidTick[0] != 0; }))
         << "the replay's ticks reached the ladder";
-    // The day played to its end and the ladder shows its last book of rb2410 (ask 1 is the row's
-    // 14th field, bid 1 its 24th).
+    // The day plays to its end, then its last book once more: that tick, stamped with a second of its
+    // own, is the last the stream brings, so once the front end's quote carries it nothing of the day
+    // is still on its way. The ladder then shows that book, the five levels with their volumes (the
+    // row's fields 14-18 the asks, 19-23 their volumes, 24-28 the bids, 29-33 theirs). Best prices
+    // alone mark nothing: the day shows 3472/3474 six times.
+    ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
     std::ifstream day(std::filesystem::path(KS_SOURCE_DIR) / "data" / "paperctp" / "ticks_20240610.csv");
     std::string row, lastRow;
     while (std::getline(day, row))
@@ -249,11 +254,24 @@ class DomPanePaperTest : public SettingsUiTest {
     std::vector<std::string> fields;
     for (std::size_t from = 0, comma; (comma = lastRow.find(',', from)) != std::string::npos; from = comma + 1)
       fields.push_back(lastRow.substr(from, comma - from));
-    ASSERT_GT(fields.size(), 24u);
-    const int64_t ask = std::llround(std::stod(fields[13])), bid = std::llround(std::stod(fields[23]));
-    ASSERT_TRUE(until(front, [&] { return pane_->book().askTick[0] == ask && pane_->book().bidTick[0] == bid; }))
-        << "the ladder shows " << pane_->book().bidTick[0] << "/" << pane_->book().askTick[0] << ", the day ends at "
-        << bid << "/" << ask;
+    ASSERT_GT(fields.size(), 33u);
+    dom::DomBook last;
+    for (std::size_t i = 0; i < 5; ++i) {
+      last.askTick[i] = static_cast<int32_t>(std::llround(std::stod(fields[13 + i])));
+      last.askVolume[i] = std::stoi(fields[18 + i]);
+      last.bidTick[i] = static_cast<int32_t>(std::llround(std::stod(fields[23 + i])));
+      last.bidVolume[i] = std::stoi(fields[28 + i]);
+    }
+    QKTick quote{};
+    const auto showsLast = [&] {
+      dom::DomBook shown = pane_->book();
+      shown.positionTick = 0;
+      return frontendTickMaps[4].read("rb2410", quote) && quote.updateTime == lastReplayStamp() && shown == last;
+    };
+    ASSERT_TRUE(until(front, showsLast)) << "the quote stamped " << quote.updateTime << " of " << lastReplayStamp()
+                                         << ", the ladder shows " << pane_->book().bidTick[0] << "/"
+                                         << pane_->book().askTick[0] << ", the day ends at " << last.bidTick[0]
+                                         << "/" << last.askTick[0];
   }
   // The sample day's last book of rb2410, m2409 and sc2407 played again a second later (after the day's
   // replay ended): the strategy engine acts on ticks, and the paper CTP matches against this book.
@@ -280,6 +298,8 @@ class DomPanePaperTest : public SettingsUiTest {
     replay->startReplay();
     ASSERT_TRUE(until(front, [&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
   }
+  // The time (HHMMSS) of the book replayLastBookAgain played last.
+  static int32_t lastReplayStamp() { return 90500 + replayed_ % 60; }
   // A strategy of the paper account on the given legs (all buying one lot), added through the back end
   // and held by the client proxy; 0 when the back end refused it.
   int64_t addStrategy(QKClientProxy& proxy, std::initializer_list<std::pair<const char*, const char*>> legs) {
@@ -378,7 +398,8 @@ class DomPanePaperTest : public SettingsUiTest {
   std::vector<std::string> notices_;  // UTF-8
   bool ownGlobal_ = false;
   std::atomic<paperCTP::QKPaperMdApi*> replay_{nullptr};
-  int replayed_ = 0;
+  // Counted across the process's tests: the tick maps keep the stamp an earlier test played last.
+  static inline int replayed_ = 0;
   std::mutex postedMutex_;
   std::vector<std::string> posted_;
   int32_t savedLimit_ = appSettings().nodeOption.m_ctp_single_order_position_upepr_limit;
@@ -456,14 +477,19 @@ TEST_F(DomPanePaperTest, ClicksPlaceReplaceAndCancelTheStrategysLines) {
     return worker;
   };
   ASSERT_TRUE(until(front, [&] { return heldLines(s.id).size() == 4 && sellUnits() == 3; })) << sellUnits();
-  int shown = 0;
-  for (const auto& l : getClientTriggerLinesOfStrategy(s.id))
-    shown += l->trigged_action == kTriggerActionSell ? l->trigged_position : 0;
-  EXPECT_EQ(shown, 3) << "the front end's line";
-  ASSERT_TRUE(until(front, [&] {
+  const auto registrySells = [&] {
+    int units = 0;
+    for (const auto& l : getClientTriggerLinesOfStrategy(s.id))
+      units += l->trigged_action == kTriggerActionSell ? l->trigged_position : 0;
+    return units;
+  };
+  EXPECT_EQ(registrySells(), 3) << "the front end's line";
+  const auto rowSells = [&] {
     const int row = pane_->ladder().rowOfTick(at);
-    return row >= 0 && pane_->ladder().rowOrders[static_cast<std::size_t>(row)].triggerSell == 3;
-  })) << "the row";
+    return row < 0 ? -1 : pane_->ladder().rowOrders[static_cast<std::size_t>(row)].triggerSell;
+  };
+  ASSERT_TRUE(until(front, [&] { return rowSells() == 3; }))
+      << "the row shows " << rowSells() << ", the front end's line " << registrySells();
   pane_->setQuantity(1);
   ASSERT_NO_FATAL_FAILURE(click(front, DomColumn::Bid, at, WM_LBUTTONDOWN));
   ASSERT_TRUE(until(front, [&] {
