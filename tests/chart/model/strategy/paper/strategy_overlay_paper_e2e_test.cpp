@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/command_result_notice.h"
@@ -153,7 +154,6 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
       return s != nullptr ? s->actual_trail_stop_price : 0.0;
     });
   };
-  const FutureStrategy taken = *getClientFutureStrategy(made->id);
   const double heldStop = backEndStop();
   onWorkerThread(*worker, [&] {
     if (FutureStrategy* s = worker->strategyPool().find(made->id)) ++s->revision;
@@ -165,8 +165,12 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
   });
   shown.clear();
   dragTrailStop(made->id, 5);
-  EXPECT_NE(getClientFutureStrategy(made->id)->actual_trail_stop_price, taken.actual_trail_stop_price)
-      << "the drag moved the stop";
+  // What the drag started from (the back end's pushes may have moved the client's copy since the
+  // first stop was taken).
+  ASSERT_TRUE(clientStrategyAnnex(made->id, &annex));
+  const int32_t pressTick = annex.overlay.savedTrailStopTick;
+  const double pressInit = annex.overlay.savedInitStopPrice, pressTrail = annex.overlay.savedTrailStopPrice;
+  EXPECT_NE(getClientFutureStrategy(made->id)->actual_trail_stop_price, pressTrail) << "the drag moved the stop";
   ASSERT_TRUE(chart::model::releaseStrategyOverlayById(made->id, &model));
   ASSERT_TRUE(waitUntil([&] {
     pump();
@@ -175,18 +179,29 @@ TEST(StrategyOverlayPaperEndToEnd, AStrategyMadeFromTheChartTakesItsStopFromTheO
   EXPECT_EQ(stalePopups(), std::vector<std::string>{"操作被拒绝|数据已被其他客户端修改\n界面已同步最新状态, 请确认后重试"});
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front().first, 2) << said();
-  // The refusal's answer comes first; the client's copy is put back as the resync reaches it.
+  // The refusal's answer comes first; the client's copy is put back to what the drag started from,
+  // or, once the back end's pushes reach it, to the back end's own stop (the engine may move it).
+  const auto backEndTrail = [&] {
+    return onWorkerThread(*worker, [&] {
+      const FutureStrategy* s = worker->strategyPool().find(made->id);
+      return s != nullptr ? std::make_tuple(s->trail_stop_tick, s->actual_init_stop_price, s->actual_trail_stop_price)
+                          : std::make_tuple(-1, 0.0, 0.0);
+    });
+  };
+  const auto undoneOrBackEnds = [&](const FutureStrategy& s) {
+    const auto shown = std::make_tuple(s.trail_stop_tick, s.actual_init_stop_price, s.actual_trail_stop_price);
+    return shown == std::make_tuple(pressTick, pressInit, pressTrail) || shown == backEndTrail();
+  };
   EXPECT_TRUE(waitUntil([&] {
     pump();
     const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(made->id);
-    return s && s->trail_stop_tick == taken.trail_stop_tick &&
-           s->actual_init_stop_price == taken.actual_init_stop_price &&
-           s->actual_trail_stop_price == taken.actual_trail_stop_price;
+    return s && undoneOrBackEnds(*s);
   }, 10s));
   const std::shared_ptr<FutureStrategy> undone = getClientFutureStrategy(made->id);
-  EXPECT_EQ(undone->trail_stop_tick, taken.trail_stop_tick);
-  EXPECT_EQ(undone->actual_init_stop_price, taken.actual_init_stop_price);
-  EXPECT_EQ(undone->actual_trail_stop_price, taken.actual_trail_stop_price);
+  EXPECT_TRUE(undoneOrBackEnds(*undone)) << "shown " << undone->trail_stop_tick << " "
+                                         << undone->actual_init_stop_price << " " << undone->actual_trail_stop_price
+                                         << ", drag started from " << pressTick << " " << pressInit << " "
+                                         << pressTrail;
   ASSERT_TRUE(clientStrategyAnnex(made->id, &annex));
   EXPECT_EQ(annex.trailStopEditing, 0);
   EXPECT_EQ(backEndStop(), heldStop) << "the back end kept its stop";
