@@ -238,9 +238,10 @@ TEST_F(ContractSelectOptionTabsPaperTest, TheOptionTabsShowTicksAndServedSnapsho
     return std::string("?");
   };
   ASSERT_TRUE(PumpUntil([&] {
-    return lastOf("rb2604C3500") == "88" && lastOf("rb2604P3500") == "77" && lastOf("rb2604C3300") == "520";
-  }, 60000)) << "ticked " << lastOf("rb2604C3500") << " " << lastOf("rb2604P3500") << ", served " << lastOf("rb2604C3300");
-  EXPECT_EQ(lastOf("rb2604P3700"), "510");
+    return lastOf("rb2604C3500") == "88" && lastOf("rb2604P3500") == "77" && lastOf("rb2604C3300") == "520" &&
+           lastOf("rb2604P3700") == "510";
+  }, 60000)) << "ticked " << lastOf("rb2604C3500") << " " << lastOf("rb2604P3500") << ", served "
+             << lastOf("rb2604C3300") << " " << lastOf("rb2604P3700");
 
   // The generator: a call spread around the at-the-money strike, the next month's chains beside it.
   CMultilegStrategyGenerateView* view = pane->generatorView();
