@@ -164,7 +164,8 @@ void mergeThroughInterface(Host& host, std::vector<QKTick>& ticks, std::int64_t&
     for (QKTick& t : ticks) {
         t.receiveTimeSec = ++clock;
         tillerbay::AutoTradeBarTick bar;
-        if (tillerbay::barTickOf(hosted.tickMerge("rb2410", t.receiveTimeSec), t.receiveTimeSec, t, bar))
+        if (WorkerAutoTrades::barTickOf(hosted.tickMerge("rb2410", t.receiveTimeSec), t.receiveTimeSec, t.lastPrice,
+                                        t.volumeDelta, bar))
             tillerbay::mergeTickIntoEach(series, bar, opened.get());
     }
 }

@@ -82,19 +82,6 @@ inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
 
 }  // namespace
 
-bool barTickOf(const AutoTradeTickMerge& merge, std::int64_t time, const QKTick& tick, AutoTradeBarTick& out) {
-    if (!merge.plain && !merge.inSession) return false;
-    out.time = time;
-    out.price = tick.lastPrice;
-    out.volume = tick.volumeDelta;
-    out.sessions = !merge.plain;
-    out.cffex = merge.cffex;
-    out.dayClose = merge.dayClose;
-    out.nightClose = merge.nightClose;
-    out.zoneOffset = merge.zoneOffset;
-    return true;
-}
-
 AutoTradeManager::AutoTradeManager(CTPAccountWorker& worker) : worker_(worker) {}
 
 AutoTradeManager::~AutoTradeManager() {
@@ -182,7 +169,7 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
         if (AutoTradeBarSeries* series = a->barSeries) {
             if (!merge.found) {
                 merge = hosted.tickMerge(contract, time);
-                merging = barTickOf(merge, time, tick, bar);
+                merging = WorkerAutoTrades::barTickOf(merge, time, tick.lastPrice, tick.volumeDelta, bar);
             }
             if (merging && series->mergeTick(bar)) a->newBarFlag = true;
         }
@@ -218,7 +205,9 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
 std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
                                               std::int64_t time, const QKTick& tick) {
     AutoTradeBarTick bar;
-    if (!barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick, bar)) return 0;
+    if (!WorkerAutoTrades::barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick.lastPrice,
+                                     tick.volumeDelta, bar))
+        return 0;
     bool* opened = listed.opened.get();
     mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
     std::size_t unsettled = 0;

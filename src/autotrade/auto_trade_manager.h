@@ -20,11 +20,8 @@
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 
 class CTPAccountWorker;
-struct AutoTradeTickMerge;
 
 namespace tillerbay {
-
-struct AutoTradeBarTick;
 
 class ZRAutoTradeImmediateOrderBase;
 class ZRAutoTradeRestingOrder_SpreadTier;
@@ -147,10 +144,6 @@ private:
     AutoTradeClock clock_;
     std::vector<ContractTickSlots> tickSlots_;
 };
-
-// A contract's tick as its auto-trades' series take it, with the contract's record and session test
-// worked out for it; false when the session test drops it.
-bool barTickOf(const AutoTradeTickMerge& merge, std::int64_t time, const QKTick& tick, AutoTradeBarTick& out);
 
 // The manager of a new worker.
 std::unique_ptr<ZRAutoTradeTools> makeAutoTradeManager(CTPAccountWorker& worker);

@@ -266,14 +266,22 @@ bool WorkerAutoTrades::appendTick(const char* contract, AutoTradeBarSeries* seri
 
 bool WorkerAutoTrades::appendTick(const AutoTradeTickMerge& merge, AutoTradeBarSeries* series, int64_t time,
                                   double price, double volume) {
-  if (series == nullptr || (!merge.plain && !merge.inSession)) return false;
-  const int32_t before = series->barCount();
-  if (merge.plain)
-    series->mergeBar(time, price, price, price, price, volume);
-  else
-    series->mergeBarWithSession(time, price, price, price, price, volume, merge.cffex, merge.dayClose,
-                                merge.nightClose, merge.zoneOffset);
-  return series->barCount() > before;
+  tillerbay::AutoTradeBarTick bar;
+  return series != nullptr && barTickOf(merge, time, price, volume, bar) && series->mergeTick(bar);
+}
+
+bool WorkerAutoTrades::barTickOf(const AutoTradeTickMerge& merge, int64_t time, double price, double volume,
+                                 tillerbay::AutoTradeBarTick& out) {
+  if (!merge.plain && !merge.inSession) return false;
+  out.time = time;
+  out.price = price;
+  out.volume = volume;
+  out.sessions = !merge.plain;
+  out.cffex = merge.cffex;
+  out.dayClose = merge.dayClose;
+  out.nightClose = merge.nightClose;
+  out.zoneOffset = merge.zoneOffset;
+  return true;
 }
 
 AutoTradeTickMerge WorkerAutoTrades::tickMerge(const char* contract, int64_t time) {

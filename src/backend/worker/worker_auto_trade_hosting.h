@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/autotrade_model/auto_trade_bar_series.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "shared/records/qk_tick.h"
@@ -77,6 +78,9 @@ class WorkerAutoTrades {
   AutoTradeTickMerge tickMerge(const char* contract, int64_t time);
   static bool appendTick(const AutoTradeTickMerge& merge, tillerbay::AutoTradeBarSeries* series, int64_t time,
                          double price, double volume);
+  // The tick as a series merges it; false for a tick outside the contract's sessions (merged nowhere).
+  static bool barTickOf(const AutoTradeTickMerge& merge, int64_t time, double price, double volume,
+                        tillerbay::AutoTradeBarTick& out);
 
   // Appends an auto-trade to its contract's list (the worker owns it then) and sends its status.
   tillerbay::ZRAutoTrade* registerForContract(const char* contract, AutoTradePtr autoTrade);
