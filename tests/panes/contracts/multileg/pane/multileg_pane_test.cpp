@@ -194,8 +194,13 @@ class MultiLegPaneTest : public ContractSelectTest {
   }
   // IF2406 and both calls of a bound pane ticked; once valued from them, the curve is fixed at 2024-06-10
   // 18:00 China time with the underlying at 3600 and the calls at 119.8 and 60.2. Without the second
-  // call's tick that leg has no price at all.
+  // call's tick that leg has no price at all. The binding's volatility job ends first: its answer sets
+  // the price point again from the last prices, and must not land after the fixed one.
   void tickAndFixPrices(CDockingMultiLegPropertyWnd* p, bool secondCall = true) {
+    ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
+    bool answered = false;  // posted after the job's answer, so run after it
+    postUiFunction([&answered] { answered = true; });
+    ASSERT_TRUE(PumpUntil([&] { return answered; }, 30000));
     std::vector<QKTick> ticks = {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2)};
     if (secondCall) ticks.push_back(tickOf("IO2406-C-3600", 60.0, 59.8, 60.2));
     for (QKTick& t : ticks) proxy_->ticks().onTickPush(t);
