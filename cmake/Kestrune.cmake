@@ -62,11 +62,21 @@ function(kestrune_test target)
   endif()
 endfunction()
 
+# KESTRUNE_BENCH_LINK: the benchmark programs are linked. scripts/test turns it off: its sanitized
+# tree only keeps the benchmarks' sources compiling, and their 48 linked programs took a third of the
+# tree's disk (about 5 GB) for nothing that tree runs.
+option(KESTRUNE_BENCH_LINK "Link the benchmark programs (off: their sources are compiled only)" ON)
+
 # kestrune_bench(<target> SOURCES <files...> LIBS <targets...>)
-# A Google Benchmark program; built with the tree, never run by scripts/test.
+# A Google Benchmark program; built with the tree, never run by scripts/test. Without
+# KESTRUNE_BENCH_LINK, an object library of the same sources and compile options.
 function(kestrune_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  if(KESTRUNE_BENCH_LINK)
+    add_executable(${target} ${ARG_SOURCES})
+  else()
+    add_library(${target} OBJECT ${ARG_SOURCES})
+  endif()
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
