@@ -51,6 +51,9 @@ function(kestrune_test target)
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test program needs no address randomisation: linked at a fixed address, a sanitized one carries
+  # no table of load-time relocations (about a quarter of its size) and starts without applying it.
+  target_link_options(${target} PRIVATE -no-pie)
   if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
