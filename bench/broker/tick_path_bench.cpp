@@ -11,8 +11,9 @@
 // Each latency run also prints a histogram per stage of the hand-off (stamped by a probe on the
 // dispatcher and by the handler): queued in the dispatcher (callback to taken off the queue),
 // posting to the subscribers' rings, the dispatcher's wake-up round (posted to every wake-up owed
-// made), and posted to handler, apart for loops that were awake and loops that had slept since
-// their previous tick; then where the slowest 1 % of the ticks spent their time.
+// made), and posted to handler, apart for loops that were awake (spinning), loops that had yielded
+// their processor and loops that had slept since their previous tick; then where the slowest 1 % of
+// the ticks spent their time.
 //
 // What the stages showed, and what was done:
 // - The dispatcher made every wake-up call itself, one system call of 3-7 us per sleeping worker
@@ -75,9 +76,22 @@
 //   more processors than the machine has. A loop that finds no spinning place free now sleeps at
 //   once, after making the wake-up calls still owed (15 us of processor per tick on the busy
 //   machine, against 25-28 us).
-// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default, and
+// - With 8 subscribers the tail was then the three loops on the one shared processor, woken for
+//   every tick one after another on a processor that had halted (p50 14.5-25 us, p99 29-93 us in
+//   the runs at 90-100 % idle). Where no more than 3 loops without a spinning place share each
+//   shared processor, they now yield on each idle pass of their spin instead of sleeping
+//   (kYieldingLoopsPerSharedProcessor), so the processor never halts and a fed loop gets it within a
+//   context switch: those loops got their ticks at p50 4.3-5.8 us, p99 7.6-39 us (one busy row 122
+//   us), and where the spinners kept their processors the 8-subscriber p99 was 10.4-37.6 us (median
+//   25) against 30.6-233 us (median 61) asleep, for half a processor more (spin_cores 6.9-7.0
+//   against 6.2-6.5). They sleep past their spin, and at once while the spinners' limit is lowered
+//   (a spinner lost its processor: other work holds them). Every loop of 32 subscribers yielding
+//   (five or six to a shared processor) lowered the capacity in 24 of 30 runs (140,000-346,000
+//   ticks per worker and second against 214,000-536,000), so there they sleep.
+// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default,
 //   those with an eighth argument place the loops for another number of sleepers per shared
-//   processor (more or fewer spinning places).
+//   processor (more or fewer spinning places), and those with a ninth the other rule for the loops
+//   on the shared processors (-1: they sleep; 6: every loop of 32 subscribers yields).
 //
 // Figures (20,000 ticks per second, p99; see README.md, "Speed"):
 //   six runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
@@ -227,10 +241,12 @@ BareResult bareRingAtRate(int rate, int ticks) {
 }
 
 // One tick as a worker's handler got it: its number (the volume the producer sent), the wall time
-// of the handler and whether the run loop had slept since its previous tick.
+// of the handler and whether the run loop had slept, or yielded its processor, since its previous
+// tick.
 struct Handled {
   int32_t seq;
   bool slept;
+  bool yielded;
   int64_t receivedNs;
   int64_t handledNs;
 };
@@ -257,9 +273,11 @@ class LatencyWorker : public AccountWorker {
     const int64_t now = wallNs();
     const uint64_t sleeps = wake().wokenByNotify.load(std::memory_order_relaxed) +
                             wake().wokenByTimeout.load(std::memory_order_relaxed);
+    const uint64_t yields = wake().idleYields.load(std::memory_order_relaxed);
     if (samples.size() < samples.capacity())
-      samples.push_back({tick.volume, sleeps != sleepsSeen_, tick.receiveTimeNs, now});
+      samples.push_back({tick.volume, sleeps != sleepsSeen_, yields != yieldsSeen_, tick.receiveTimeNs, now});
     sleepsSeen_ = sleeps;
+    yieldsSeen_ = yields;
     received.fetch_add(1, std::memory_order_release);
   }
   std::vector<Handled> samples;
@@ -270,6 +288,7 @@ class LatencyWorker : public AccountWorker {
   const int seenAs_;
   const bool timePauses_;
   uint64_t sleepsSeen_ = 0;
+  uint64_t yieldsSeen_ = 0;
 };
 
 // The dispatcher's stamps of each tick by its number: taken off the queue, posted to every
@@ -436,6 +455,12 @@ struct Road {
   }
 };
 
+// The rows that compare the shared processors' loops yielding with sleeping give the other rule than
+// the default: yielding for up to kOtherYieldRule loops per shared processor, or sleeping; the rows
+// with kAllYield let every loop of 32 subscribers yield on the six shared processors of 8.
+constexpr int64_t kOtherYieldRule = kYieldingLoopsPerSharedProcessor == 0 ? 3 : -1;
+constexpr int64_t kAllYield = 6;
+
 // The figures the goals are judged by (default spin, budget and placement), printed once at the end
 // of the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
 // with 32, at least 200,000 ticks per second with 32 subscribers.
@@ -546,7 +571,7 @@ void BM_TickPathCapacity(benchmark::State& state) {
       g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
       g_goals.deliveredPerS = state.counters["delivered_per_s"];
       g_goals.capacityCores = state.counters["cpu_cores"];
-    } else {
+    } else if (state.range(4) == kOtherYieldRule) {
       g_goals.otherYieldCapacitySeen = true;
       g_goals.otherYieldDeliveredPerS = state.counters["delivered_per_s"];
       g_goals.otherYieldCapacityCores = state.counters["cpu_cores"];
@@ -556,13 +581,13 @@ void BM_TickPathCapacity(benchmark::State& state) {
   processTickRoads().setBinding(true);
   processTickRoads().setYieldingLoopsPerSharedProcessor(0);
 }
-// The rows that compare the shared processors' loops yielding with sleeping give the other rule than
-// the default: yielding for up to kOtherYieldRule loops per shared processor, or sleeping.
-constexpr int64_t kOtherYieldRule = kYieldingLoopsPerSharedProcessor == 0 ? 6 : -1;
 BENCHMARK(BM_TickPathCapacity)
     ->Args({1, 200, 0, 0, 0})
+    ->Args({8, 200, 0, 0, 0})
+    ->Args({8, 200, 0, 0, kOtherYieldRule})
     ->Args({32, 200, 0, 0, 0})
     ->Args({32, 200, 0, 0, kOtherYieldRule})
+    ->Args({32, 200, 0, 0, kAllYield})
     ->Args({32, 200, 0, 1, 0})
     ->Args({32, 20, 0, 0, 0})
     ->UseRealTime()
@@ -570,7 +595,7 @@ BENCHMARK(BM_TickPathCapacity)
 
 // Where the time of the ticks went, stage by stage, and for the slowest 1 % of them.
 void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns, int64_t spinNs) {
-  Histogram queued, fanOut, wakeRound, awake, asleep, idleBeforeSleep;
+  Histogram queued, fanOut, wakeRound, awake, yielded, asleep, idleBeforeSleep;
   struct Tail {
     double n = 0, queued = 0, fanOut = 0, toHandler = 0, slept = 0;
   } tail;
@@ -588,7 +613,7 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
       }
       queued.add(picked - h.receivedNs);
       fanOut.add(posted - picked);
-      (h.slept ? asleep : awake).add(h.handledNs - posted);
+      (h.slept ? asleep : h.yielded ? yielded : awake).add(h.handledNs - posted);
       if (static_cast<double>(h.handledNs - h.receivedNs) >= p99Ns) {
         tail.n += 1;
         tail.queued += static_cast<double>(picked - h.receivedNs);
@@ -604,6 +629,7 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
   fanOut.print("posting to subscribers");
   wakeRound.print("dispatcher's wake-up round");
   awake.print("to handler, loop awake");
+  if (!yielded.values.empty()) yielded.print("to handler, loop yielded");
   asleep.print("to handler, loop had slept");
   idleBeforeSleep.print("slept: previous tick to post");
   if (!idleBeforeSleep.values.empty())
@@ -718,7 +744,8 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
   const int variant = state.range(7) != 0 ? -1
-                    : state.range(8) != 0 ? (unbound || ownWorkerSpin ? -1 : GoalSummary::kOtherYield)
+                    : state.range(8) != 0
+                        ? (unbound || ownWorkerSpin || state.range(8) != kOtherYieldRule ? -1 : GoalSummary::kOtherYield)
                     : unbound ? GoalSummary::kUnbound
                     : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
                                     : GoalSummary::kDefault;
@@ -739,11 +766,13 @@ BENCHMARK(BM_TickPathLatencyAtSteadyRate)
     ->Args({20000, 1, 200, 0, 0, 0, -1, 0, kOtherYieldRule})  // the other rule for the shared processors' loops
     ->Args({20000, 8, 200, 0, 0, 0, -1, 0, kOtherYieldRule})
     ->Args({20000, 32, 200, 0, 0, 0, -1, 0, kOtherYieldRule})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0, kAllYield})
     ->Args({20000, 1, 200, 0, 0, 1, -1, 0, 0})  // nothing bound: the former rule
     ->Args({20000, 8, 200, 0, 0, 1, -1, 0, 0})
     ->Args({20000, 32, 200, 0, 0, 1, -1, 0, 0})
     ->Args({20000, 8, 200, 0, 0, 0, -1, 2, 0})  // more shared processors, fewer spinning places
     ->Args({20000, 8, 200, 0, 0, 0, -1, 3, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 2, kOtherYieldRule})
     ->Args({20000, 32, 200, 0, 0, 0, -1, 8, 0})  // fewer shared processors, more spinning places
     ->Args({20000, 32, 200, 0, 0, 0, -1, 16, 0})
     ->Args({20000, 1, 200, 0, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes

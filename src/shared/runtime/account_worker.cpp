@@ -28,9 +28,13 @@ int spinBudget() noexcept {
   return b > 0 ? b : processTickRoads().spinCap();
 }
 
-// Under the default budget, where the placement lets the loops on the shared processors yield.
+// Under the default budget, where the placement lets the loops on the shared processors yield and
+// while no spinning loop has lately found itself off its processor: on a machine whose processors
+// other work holds, a loop that yields keeps a thread ready on them and waits for their turns, so
+// the loops without a place sleep there as before.
 bool yieldsWithoutPlace() noexcept {
-  return g_spinBudget.load(std::memory_order_relaxed) == 0 && processTickRoads().sharedYield();
+  return g_spinBudget.load(std::memory_order_relaxed) == 0 && processTickRoads().sharedYield() &&
+         !processSpinAdmission().lowered();
 }
 
 // A run loop's place among the loops that spin past their idle passes (see SpinAdmission), and the

@@ -31,8 +31,12 @@
 // The woken loops one shared processor serves beside the rest of the process.
 inline constexpr int kSleepersPerSharedProcessor = 6;
 // The loops beyond the spinning places that may yield instead of sleeping, per shared processor (0:
-// none yield).
-inline constexpr int kYieldingLoopsPerSharedProcessor = 0;
+// none yield). Three, as 8 subscribers on 8 processors leave on the one shared processor: there the
+// three got their ticks at p50 4.3-5.8 us and p99 7.6-39 us yielding against 14.5-25 us and 29-93 us
+// asleep, for half a processor more. With 32 subscribers on the six shared processors (five or six
+// each) every loop yielding lowered the capacity in 24 of 30 runs (140,000-346,000 ticks a second
+// per worker against 214,000-536,000).
+inline constexpr int kYieldingLoopsPerSharedProcessor = 3;
 // At most this many spinning places and roads are placed.
 inline constexpr int kMaxSpinPlaces = 64;
 inline constexpr int kMaxTickRoads = 8;

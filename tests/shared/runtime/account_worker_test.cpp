@@ -569,25 +569,30 @@ TEST_F(AccountWorkerTest, ASpinningLoopRunsOnItsPlacesProcessorAndTheOthersOnThe
 
 // A loop that finds every spinning place taken yields on each idle pass of its spin where the
 // placement lets the shared processors' loops yield, never sleeping while the spin lasts, and sleeps
-// once the spin is over; where the placement does not, or under a budget set by hand, it sleeps at
-// once without yielding.
+// once the spin is over; where the placement does not, under a budget set by hand, or while the
+// spinners' limit is lowered (a spinner found itself off its processor), it sleeps at once without
+// yielding.
 TEST_F(AccountWorkerTest, ALoopWithoutAPlaceYieldsThroughItsSpinOnlyWhereThePlacementSays) {
   struct Case {
     const char* name;
     int yieldingPerShared;  // 0 would be the default, which the case must not depend on
     int budget;
+    bool lowered;
     bool yields;
   };
   if (!processTickRoads().placement().binds()) GTEST_SKIP() << "too few processors to bind anything";
   SpinAdmission& admission = processSpinAdmission();
   std::vector<int> held;  // every place, so that the loop finds none free
   for (int place; (place = admission.take(kSpinAdmissionPlaces, false, 0)) >= 0;) held.push_back(place);
-  for (const Case& c : {Case{"the shared processors' loops yield", 64, 0, true},
-                        Case{"none yield", -1, 0, false},
-                        Case{"a budget set", 64, 1, false}}) {
+  for (const Case& c : {Case{"the shared processors' loops yield", 64, 0, false, true},
+                        Case{"none yield", -1, 0, false, false},
+                        Case{"a budget set", 64, 1, false, false},
+                        Case{"the spinners' limit lowered", 64, 0, true, false}}) {
     SCOPED_TRACE(c.name);
     processTickRoads().setYieldingLoopsPerSharedProcessor(c.yieldingPerShared);
-    AccountWorker::setSpinBudget(c.budget);
+    AccountWorker::setSpinBudget(c.budget);  // sets the limit back to the cap
+    // Found long after now, so that the limit does not rise back while the case runs.
+    if (c.lowered) admission.preempted(workerSteadyNowNs() + 3'600'000'000'000);
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     auto w = std::make_unique<ProbeWorker>();
     w->startRunLoop();
@@ -614,6 +619,7 @@ TEST_F(AccountWorkerTest, ALoopWithoutAPlaceYieldsThroughItsSpinOnlyWhereThePlac
       EXPECT_EQ(w->wake().idleYields.load(), 0u);
     }
     w->stopRunLoop();
+    admission.reset();
   }
   for (int place : held) admission.release(place);
   processTickRoads().setYieldingLoopsPerSharedProcessor(0);
