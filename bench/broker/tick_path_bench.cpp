@@ -11,8 +11,9 @@
 // Each latency run also prints a histogram per stage of the hand-off (stamped by a probe on the
 // dispatcher and by the handler): queued in the dispatcher (callback to taken off the queue),
 // posting to the subscribers' rings, the dispatcher's wake-up round (posted to every wake-up owed
-// made), and posted to handler, apart for loops that were awake and loops that had slept since
-// their previous tick; then where the slowest 1 % of the ticks spent their time.
+// made), and posted to handler, apart for loops that were awake (spinning), loops that had yielded
+// their processor and loops that had slept since their previous tick; then where the slowest 1 % of
+// the ticks spent their time.
 //
 // What the stages showed, and what was done:
 // - The dispatcher made every wake-up call itself, one system call of 3-7 us per sleeping worker
@@ -75,9 +76,22 @@
 //   more processors than the machine has. A loop that finds no spinning place free now sleeps at
 //   once, after making the wake-up calls still owed (15 us of processor per tick on the busy
 //   machine, against 25-28 us).
-// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default, and
+// - With 8 subscribers the tail was then the three loops on the one shared processor, woken for
+//   every tick one after another on a processor that had halted (p50 14.5-25 us, p99 29-93 us in
+//   the runs at 90-100 % idle). Where no more than 3 loops without a spinning place share each
+//   shared processor, they now yield on each idle pass of their spin instead of sleeping
+//   (kYieldingLoopsPerSharedProcessor), so the processor never halts and a fed loop gets it within a
+//   context switch: those loops got their ticks at p50 4.3-5.8 us, p99 7.6-39 us (one busy row 122
+//   us), and where the spinners kept their processors the 8-subscriber p99 was 10.4-37.6 us (median
+//   25) against 30.6-233 us (median 61) asleep, for half a processor more (spin_cores 6.9-7.0
+//   against 6.2-6.5). They sleep past their spin, and at once while the spinners' limit is lowered
+//   (a spinner lost its processor: other work holds them). Every loop of 32 subscribers yielding
+//   (five or six to a shared processor) lowered the capacity in 24 of 30 runs (140,000-346,000
+//   ticks per worker and second against 214,000-536,000), so there they sleep.
+// - The rows with a sixth argument of 1 run the former rule (nothing bound) beside the default,
 //   those with an eighth argument place the loops for another number of sleepers per shared
-//   processor (more or fewer spinning places).
+//   processor (more or fewer spinning places), and those with a ninth the other rule for the loops
+//   on the shared processors (-1: they sleep; 6: every loop of 32 subscribers yields).
 //
 // Figures (20,000 ticks per second, p99; see README.md, "Speed"):
 //   six runs started on a machine 80-93 % idle (load 5.5-9.0, the other sessions' builds still
@@ -227,10 +241,12 @@ BareResult bareRingAtRate(int rate, int ticks) {
 }
 
 // One tick as a worker's handler got it: its number (the volume the producer sent), the wall time
-// of the handler and whether the run loop had slept since its previous tick.
+// of the handler and whether the run loop had slept, or yielded its processor, since its previous
+// tick.
 struct Handled {
   int32_t seq;
   bool slept;
+  bool yielded;
   int64_t receivedNs;
   int64_t handledNs;
 };
@@ -257,9 +273,11 @@ class LatencyWorker : public AccountWorker {
     const int64_t now = wallNs();
     const uint64_t sleeps = wake().wokenByNotify.load(std::memory_order_relaxed) +
                             wake().wokenByTimeout.load(std::memory_order_relaxed);
+    const uint64_t yields = wake().idleYields.load(std::memory_order_relaxed);
     if (samples.size() < samples.capacity())
-      samples.push_back({tick.volume, sleeps != sleepsSeen_, tick.receiveTimeNs, now});
+      samples.push_back({tick.volume, sleeps != sleepsSeen_, yields != yieldsSeen_, tick.receiveTimeNs, now});
     sleepsSeen_ = sleeps;
+    yieldsSeen_ = yields;
     received.fetch_add(1, std::memory_order_release);
   }
   std::vector<Handled> samples;
@@ -270,6 +288,7 @@ class LatencyWorker : public AccountWorker {
   const int seenAs_;
   const bool timePauses_;
   uint64_t sleepsSeen_ = 0;
+  uint64_t yieldsSeen_ = 0;
 };
 
 // The dispatcher's stamps of each tick by its number: taken off the queue, posted to every
@@ -414,6 +433,12 @@ struct Road {
     state.counters["worker_ring_drops"] = sum([](const LatencyWorker& w) { return w.inboundDropped(); });
     state.counters["worker_tick_misses"] = sum([](const LatencyWorker& w) { return w.tickMisses(); });
   }
+  // Idle passes that yielded the processor, per subscriber and second of the whole run.
+  void countYields(benchmark::State& state) const {
+    state.counters["idle_yields"] = benchmark::Counter(
+        sum([](const LatencyWorker& w) { return w.wake().idleYields.load(); }) / static_cast<double>(workers.size()),
+        benchmark::Counter::kIsRate);
+  }
   void countWakes(benchmark::State& state, double ticks, uint64_t relayed0) const {
     const double calls = sum([](const LatencyWorker& w) { return w.wake().notifySent.load(); });
     state.counters["relayed_wake_share"] =
@@ -430,20 +455,28 @@ struct Road {
   }
 };
 
+// The rows that compare the shared processors' loops yielding with sleeping give the other rule than
+// the default: yielding for up to kOtherYieldRule loops per shared processor, or sleeping; the rows
+// with kAllYield let every loop of 32 subscribers yield on the six shared processors of 8.
+constexpr int64_t kOtherYieldRule = kYieldingLoopsPerSharedProcessor == 0 ? 3 : -1;
+constexpr int64_t kAllYield = 6;
+
 // The figures the goals are judged by (default spin, budget and placement), printed once at the end
 // of the run: p99 within 10 times the bare ring's with 1 subscriber and 20 times with 8, under 200 us
 // with 32, at least 200,000 ticks per second with 32 subscribers.
 struct GoalSummary {
-  // The goal's rows, then the same roads with nothing bound (the former rule), and with only the
-  // dispatcher spinning (judged alike, to compare in the same run).
-  enum Variant { kDefault, kUnbound, kWorkersSleep, kVariants };
+  // The goal's rows, then the same roads with nothing bound (the former rule), with only the
+  // dispatcher spinning, and with the loops on the shared processors yielding or sleeping against
+  // the default (judged alike, to compare in the same run).
+  enum Variant { kDefault, kUnbound, kWorkersSleep, kOtherYield, kVariants };
   struct Latency {
     bool seen = false;
     double p50Us = 0, p99Us = 0, bareP99Us = 0, spinCores = 0;
     int places = 0;
   } latency[kVariants][3];  // 1, 8, 32 subscribers
-  bool capacitySeen = false;
+  bool capacitySeen = false, otherYieldCapacitySeen = false;
   double dispatchedPerS = 0, deliveredPerS = 0, capacityCores = 0;
+  double otherYieldDeliveredPerS = 0, otherYieldCapacityCores = 0;
 
   static int row(int subscribers) { return subscribers == 1 ? 0 : subscribers == 8 ? 1 : subscribers == 32 ? 2 : -1; }
   ~GoalSummary() {
@@ -451,8 +484,11 @@ struct GoalSummary {
     static const char* kHeadings[kVariants] = {
         "goals at 20,000 ticks/s, default spin, budget and placement:\n",
         "the same, nothing bound (the former rule; not the goal's rows):\n",
-        "the same, only the dispatcher spinning (not the goal's rows):\n"};
-    bool any = capacitySeen;
+        "the same, only the dispatcher spinning (not the goal's rows):\n",
+        kYieldingLoopsPerSharedProcessor == 0
+            ? "the same, the loops on the shared processors yielding while fed (not the goal's rows):\n"
+            : "the same, the loops on the shared processors sleeping (not the goal's rows):\n"};
+    bool any = capacitySeen || otherYieldCapacitySeen;
     for (const auto& variant : latency)
       for (const Latency& l : variant) any = any || l.seen;
     if (!any) return;
@@ -469,6 +505,10 @@ struct GoalSummary {
       std::printf("  capacity, 32 subscribers: %.0f ticks/s dispatched, %.0f handled per worker, %.2f cores  "
                   "%s (>= 200,000)\n",
                   dispatchedPerS, deliveredPerS, capacityCores, deliveredPerS >= 200000 ? "met" : "NOT met");
+    if (otherYieldCapacitySeen)
+      std::printf("  capacity, 32 subscribers, shared processors' loops %s: %.0f handled per worker, %.2f cores\n",
+                  kYieldingLoopsPerSharedProcessor == 0 ? "yielding" : "sleeping", otherYieldDeliveredPerS,
+                  otherYieldCapacityCores);
     std::fflush(stdout);
   }
   static void printVariant(const char* const* kNames, const char* before, const char* heading,
@@ -492,7 +532,9 @@ struct GoalSummary {
 GoalSummary g_goals;
 
 // Args: subscribers, spin before sleep in microseconds, spin budget (0: the default, which gives way
-// while spinning loops are preempted), nothing bound (1: the former rule). Capacity: the adapter
+// while spinning loops are preempted), nothing bound (1: the former rule), the loops without a
+// spinning place per shared processor for which they yield while fed (0: the default, -1: none yield,
+// they sleep). Capacity: the adapter
 // calls as fast as it can, on the processor the placement leaves to the broker's thread; ticks it
 // finds the queue full for go to the tick map only. dispatched_per_s counts the ticks the dispatcher
 // handed to every subscriber, delivered_per_s the ticks a subscriber's handler got, both over the
@@ -502,6 +544,7 @@ void BM_TickPathCapacity(benchmark::State& state) {
   setSpin(state.range(1));
   AccountWorker::setSpinBudget(static_cast<int>(state.range(2)));
   processTickRoads().setBinding(state.range(3) == 0);
+  processTickRoads().setYieldingLoopsPerSharedProcessor(static_cast<int>(state.range(4)));
   Road road(subscribers, 0);
   const uint64_t dispatched0 = road.hub.ticksDispatched();
   int sent = 0;
@@ -520,27 +563,39 @@ void BM_TickPathCapacity(benchmark::State& state) {
       road.sum([](const LatencyWorker& w) { return w.received.load(); }) / subscribers / wall;
   state.counters["cpu_cores"] = static_cast<double>(platform::os::processCpuNs() - cpu0) / 1e9 / wall;
   road.countDrops(state);
+  road.countYields(state);
   if (subscribers == 32 && state.range(1) == AccountWorker::kSpinBeforeSleepNs / 1000 && state.range(2) == 0 &&
       state.range(3) == 0) {
-    g_goals.capacitySeen = true;
-    g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
-    g_goals.deliveredPerS = state.counters["delivered_per_s"];
-    g_goals.capacityCores = state.counters["cpu_cores"];
+    if (state.range(4) == 0) {
+      g_goals.capacitySeen = true;
+      g_goals.dispatchedPerS = state.counters["dispatched_per_s"];
+      g_goals.deliveredPerS = state.counters["delivered_per_s"];
+      g_goals.capacityCores = state.counters["cpu_cores"];
+    } else if (state.range(4) == kOtherYieldRule) {
+      g_goals.otherYieldCapacitySeen = true;
+      g_goals.otherYieldDeliveredPerS = state.counters["delivered_per_s"];
+      g_goals.otherYieldCapacityCores = state.counters["cpu_cores"];
+    }
   }
   AccountWorker::setSpinBudget(0);
   processTickRoads().setBinding(true);
+  processTickRoads().setYieldingLoopsPerSharedProcessor(0);
 }
 BENCHMARK(BM_TickPathCapacity)
-    ->Args({1, 200, 0, 0})
-    ->Args({32, 200, 0, 0})
-    ->Args({32, 200, 0, 1})
-    ->Args({32, 20, 0, 0})
+    ->Args({1, 200, 0, 0, 0})
+    ->Args({8, 200, 0, 0, 0})
+    ->Args({8, 200, 0, 0, kOtherYieldRule})
+    ->Args({32, 200, 0, 0, 0})
+    ->Args({32, 200, 0, 0, kOtherYieldRule})
+    ->Args({32, 200, 0, 0, kAllYield})
+    ->Args({32, 200, 0, 1, 0})
+    ->Args({32, 20, 0, 0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 // Where the time of the ticks went, stage by stage, and for the slowest 1 % of them.
 void printStages(const Road& road, const StageProbe& probe, int32_t ticks, double p99Ns, int64_t spinNs) {
-  Histogram queued, fanOut, wakeRound, awake, asleep, idleBeforeSleep;
+  Histogram queued, fanOut, wakeRound, awake, yielded, asleep, idleBeforeSleep;
   struct Tail {
     double n = 0, queued = 0, fanOut = 0, toHandler = 0, slept = 0;
   } tail;
@@ -558,7 +613,7 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
       }
       queued.add(picked - h.receivedNs);
       fanOut.add(posted - picked);
-      (h.slept ? asleep : awake).add(h.handledNs - posted);
+      (h.slept ? asleep : h.yielded ? yielded : awake).add(h.handledNs - posted);
       if (static_cast<double>(h.handledNs - h.receivedNs) >= p99Ns) {
         tail.n += 1;
         tail.queued += static_cast<double>(picked - h.receivedNs);
@@ -574,6 +629,7 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
   fanOut.print("posting to subscribers");
   wakeRound.print("dispatcher's wake-up round");
   awake.print("to handler, loop awake");
+  if (!yielded.values.empty()) yielded.print("to handler, loop yielded");
   asleep.print("to handler, loop had slept");
   idleBeforeSleep.print("slept: previous tick to post");
   if (!idleBeforeSleep.values.empty())
@@ -591,9 +647,11 @@ void printStages(const Road& road, const StageProbe& probe, int32_t ticks, doubl
 // Args: ticks per second paced by the producer, subscribers, spin before sleep in microseconds (the
 // workers' and the dispatcher's), the spin budget (0: the default, the placement's spinning places),
 // whether the loops time their pauses (a processor-clock read on each idle pass), whether nothing is
-// bound (1: the former rule, no placement), the workers' own spin (-1: the same), and the sleeping
-// loops one shared processor serves (0: the default); only the rows with neither timing nor the
-// placement off nor a spin or placement of their own are the goal's.
+// bound (1: the former rule, no placement), the workers' own spin (-1: the same), the sleeping
+// loops one shared processor serves (0: the default), and the loops without a spinning place per
+// shared processor for which they yield while fed (0: the default, -1: none, they sleep); only the
+// rows with neither timing nor the placement off nor a spin or placement of their own are the
+// goal's.
 // Half a second per iteration; the bare ring runs first, in the same process, on the processors of
 // the road's producer and first hop. The pacing producer stands for the broker's callback thread and
 // runs on the processor the placement leaves to it.
@@ -607,11 +665,13 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   const bool timePauses = state.range(4) != 0, unbound = state.range(5) != 0;
   processTickRoads().setBinding(!unbound);
   processTickRoads().setSleepersPerSharedProcessor(static_cast<int>(state.range(7)));
+  processTickRoads().setYieldingLoopsPerSharedProcessor(static_cast<int>(state.range(8)));
   const int ticks = rate / 2;
   const BareResult bare = bareRingAtRate(rate, ticks);
   StageProbe probe(static_cast<std::size_t>(ticks) * 2);
   Road road(subscribers, static_cast<std::size_t>(ticks) * 2, &probe, timePauses);
   const int places = AccountWorker::spinBudget();
+  const bool sharedYield = processTickRoads().sharedYield();
   int sent = 0;
   LoopPauses producerPauses;  // the pacing loop's, timed with the run loops'
   double cpuNs = 0, producerCpuNs = 0, wallS = 0;
@@ -655,19 +715,24 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   state.counters["spin_places"] = places;
   road.countDrops(state);
   road.countWakes(state, sent, relayed0);
+  road.countYields(state);
   // Times a spinning loop found it had been off its processor and the spinning loops' limit fell.
   state.counters["spin_cuts"] = static_cast<double>(processSpinAdmission().cuts() - cuts0);
-  char sharedNote[64] = "";
+  char sharedNote[96] = "";
   if (state.range(7) != 0)
     std::snprintf(sharedNote, sizeof sharedNote, ", a shared processor per %lld sleepers",
                   static_cast<long long>(state.range(7)));
-  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning places%s%s%s: p50 %.1fus "
+  if (state.range(8) != 0)
+    std::snprintf(sharedNote + std::strlen(sharedNote), sizeof sharedNote - std::strlen(sharedNote),
+                  state.range(8) > 0 ? ", yielding up to %lld a shared processor" : ", none yielding",
+                  static_cast<long long>(state.range(8)));
+  std::printf("latency at %d ticks/s: %d subscribers, spin %lld us%s, %d spinning places%s%s%s%s: p50 %.1fus "
               "p99 %.1fus (bare ring p50 %.2fus p99 %.2fus, p99 %.1fx), %.2f cores beside the producer, "
               "spinning limit lowered %.0f times\n",
               rate, subscribers, static_cast<long long>(state.range(2)),
               ownWorkerSpin ? (state.range(6) == 0 ? " (the dispatcher's; the workers' none)" : " (the dispatcher's)") : "",
               places, state.range(3) == 0 ? " (fewer while preempted)" : ", fixed",
-              unbound ? ", nothing bound" : "", sharedNote,
+              unbound ? ", nothing bound" : "", sharedNote, sharedYield ? " (the others yield)" : "",
               p.p50Us, p.p99Us, bare.p.p50Us, bare.p.p99Us,
               bare.p.p99Us > 0 ? p.p99Us / bare.p.p99Us : 0,
               wallS > 0 ? (cpuNs - producerCpuNs) / 1e9 / wallS : 0, state.counters["spin_cuts"].value);
@@ -679,6 +744,8 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
     printPauses("the producer between two looks at the clock", {&producerPauses});
   }
   const int variant = state.range(7) != 0 ? -1
+                    : state.range(8) != 0
+                        ? (unbound || ownWorkerSpin || state.range(8) != kOtherYieldRule ? -1 : GoalSummary::kOtherYield)
                     : unbound ? GoalSummary::kUnbound
                     : ownWorkerSpin ? (state.range(6) == 0 ? GoalSummary::kWorkersSleep : -1)
                                     : GoalSummary::kDefault;
@@ -690,26 +757,32 @@ void BM_TickPathLatencyAtSteadyRate(benchmark::State& state) {
   AccountWorker::setSpinBudget(0);
   processTickRoads().setBinding(true);
   processTickRoads().setSleepersPerSharedProcessor(0);
+  processTickRoads().setYieldingLoopsPerSharedProcessor(0);
 }
 BENCHMARK(BM_TickPathLatencyAtSteadyRate)
-    ->Args({20000, 1, 200, 0, 0, 0, -1, 0})
-    ->Args({20000, 8, 200, 0, 0, 0, -1, 0})
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 0})
-    ->Args({20000, 1, 200, 0, 0, 1, -1, 0})  // nothing bound: the former rule
-    ->Args({20000, 8, 200, 0, 0, 1, -1, 0})
-    ->Args({20000, 32, 200, 0, 0, 1, -1, 0})
-    ->Args({20000, 8, 200, 0, 0, 0, -1, 2})  // more shared processors, fewer spinning places
-    ->Args({20000, 8, 200, 0, 0, 0, -1, 3})
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 8})  // fewer shared processors, more spinning places
-    ->Args({20000, 32, 200, 0, 0, 0, -1, 16})
-    ->Args({20000, 1, 200, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
-    ->Args({20000, 8, 200, 0, 0, 0, 0, 0})
-    ->Args({20000, 32, 200, 0, 0, 0, 0, 0})
-    ->Args({20000, 1, 0, 0, 0, 0, -1, 0})
-    ->Args({20000, 32, 0, 0, 0, 0, -1, 0})
-    ->Args({20000, 1, 200, 0, 1, 0, -1, 0})
-    ->Args({20000, 8, 200, 0, 1, 0, -1, 0})
-    ->Args({20000, 32, 200, 0, 1, 0, -1, 0})
+    ->Args({20000, 1, 200, 0, 0, 0, -1, 0, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0, 0})
+    ->Args({20000, 1, 200, 0, 0, 0, -1, 0, kOtherYieldRule})  // the other rule for the shared processors' loops
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 0, kOtherYieldRule})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0, kOtherYieldRule})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 0, kAllYield})
+    ->Args({20000, 1, 200, 0, 0, 1, -1, 0, 0})  // nothing bound: the former rule
+    ->Args({20000, 8, 200, 0, 0, 1, -1, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 1, -1, 0, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 2, 0})  // more shared processors, fewer spinning places
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 3, 0})
+    ->Args({20000, 8, 200, 0, 0, 0, -1, 2, kOtherYieldRule})
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 8, 0})  // fewer shared processors, more spinning places
+    ->Args({20000, 32, 200, 0, 0, 0, -1, 16, 0})
+    ->Args({20000, 1, 200, 0, 0, 0, 0, 0, 0})  // the dispatcher spins, the workers sleep after their idle passes
+    ->Args({20000, 8, 200, 0, 0, 0, 0, 0, 0})
+    ->Args({20000, 32, 200, 0, 0, 0, 0, 0, 0})
+    ->Args({20000, 1, 0, 0, 0, 0, -1, 0, 0})
+    ->Args({20000, 32, 0, 0, 0, 0, -1, 0, 0})
+    ->Args({20000, 1, 200, 0, 1, 0, -1, 0, 0})
+    ->Args({20000, 8, 200, 0, 1, 0, -1, 0, 0})
+    ->Args({20000, 32, 200, 0, 1, 0, -1, 0, 0})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

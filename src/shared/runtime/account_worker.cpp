@@ -28,6 +28,15 @@ int spinBudget() noexcept {
   return b > 0 ? b : processTickRoads().spinCap();
 }
 
+// Under the default budget, where the placement lets the loops on the shared processors yield and
+// while no spinning loop has lately found itself off its processor: on a machine whose processors
+// other work holds, a loop that yields keeps a thread ready on them and waits for their turns, so
+// the loops without a place sleep there as before.
+bool yieldsWithoutPlace() noexcept {
+  return g_spinBudget.load(std::memory_order_relaxed) == 0 && processTickRoads().sharedYield() &&
+         !processSpinAdmission().lowered();
+}
+
 // A run loop's place among the loops that spin past their idle passes (see SpinAdmission), and the
 // processor it runs on meanwhile (TickRoadPlacement): a loop with a place runs on the place's own
 // processor where the placement gives one, a loop without one on the shared processors.
@@ -659,7 +668,8 @@ void AccountWorker::runLoop() {
     const int64_t spinNs = spinBeforeSleepNs();
     IdleWakeHelp help = g_idleWakeHelp.load(std::memory_order_acquire);
     bool moved = false;
-    if ((idle <= kIdleSpinPasses || now - idleSinceNs < spinNs) && spinPlace.take(now, moved)) {
+    const bool spell = idle <= kIdleSpinPasses || now - idleSinceNs < spinNs;
+    if (spell && spinPlace.take(now, moved)) {
       if (help && help(m_exchangeType)) continue;
       cpuPause();
       m_wake->idleSpins.fetch_add(1, std::memory_order_relaxed);
@@ -667,6 +677,15 @@ void AccountWorker::runLoop() {
       // the process lacks, so this loop sleeps once its spell is over and fewer loops spin.
       const int64_t after = workerSteadyNowNs();
       if (!moved && after - now > SpinAdmission::kPreemptedNs) spinPlace.leaveAfterPreemption(after, after - now);
+      continue;
+    }
+    // No spinning place, but the loops on the shared processors take turns there while they are
+    // fed: the processor never halts, and a tick waits for a context switch instead of a wake-up.
+    if (spell && !pauseReq && yieldsWithoutPlace()) {
+      if (help && help(m_exchangeType)) continue;
+      spinPlace.settle();
+      platform::os::yieldThread();
+      m_wake->idleYields.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
     // No spinning place (or its spin is over): the loop sleeps at once, since every idle pass it

@@ -73,13 +73,14 @@ void packResponseRecords(QKResponse& response, const void* records, int recordSi
                          int32_t kind, int64_t value) noexcept;
 
 // Wake-up of a sleeping run loop: an event count (no lock on either side), the sleeping flag inside
-// it, and the six counters the watchdog prints.
+// it, and the seven counters the watchdog prints.
 struct RunLoopWake {
   EventCount signal;
   std::atomic<uint64_t> wokenByNotify{0};
   std::atomic<uint64_t> wokenByTimeout{0};
   std::atomic<uint64_t> waitSkipped{0};
   std::atomic<uint64_t> idleSpins{0};
+  std::atomic<uint64_t> idleYields{0};  // idle passes that gave the processor to another thread
   std::atomic<uint64_t> notifySent{0};
   std::atomic<uint64_t> notifySkipped{0};
 };
@@ -140,8 +141,9 @@ class alignas(64) AccountWorker {
   // a loop that finds no place free sleeps as soon as it is idle. A loop keeps its place while it
   // has work and gives it up when it sleeps, so the loops that spin stay the same ones while ticks
   // flow. Under the default the limit also falls while spinning loops are taken off their
-  // processors and rises again once they are not (SpinAdmission); a budget set here holds as it
-  // stands.
+  // processors and rises again once they are not (SpinAdmission), and where the placement says so
+  // (TickRoadPlacement::sharedYield) a loop without a place yields on each idle pass of its spin
+  // instead of sleeping; a budget set here holds as it stands, and its other loops sleep.
   static void setSpinBudget(int loops) noexcept;
   static int spinBudget() noexcept;
   static constexpr int64_t kMaxSleepUs = 50'000;

@@ -110,8 +110,9 @@ void watchdogMinuteReport(int64_t now) {
     AccountWorker* w = en.worker;
     const int slot = w->slotForLog();
     const RunLoopWake& k = w->wake();
-    workerTrace("[RUNLOOP-WAKE] slot=%d cv=%llu timeout=%llu dblchk=%llu spin=%llu notify(sent=%llu skip=%llu) enq=%llu drop=%llu",
+    workerTrace("[RUNLOOP-WAKE] slot=%d cv=%llu timeout=%llu dblchk=%llu spin=%llu yield=%llu notify(sent=%llu skip=%llu) enq=%llu drop=%llu",
                 slot, u(k.wokenByNotify.load()), u(k.wokenByTimeout.load()), u(k.waitSkipped.load()), u(k.idleSpins.load()),
+                u(k.idleYields.load()),
                 u(k.notifySent.load()), u(k.notifySkipped.load()), u(w->inboundEnqueued()), u(w->inboundDropped()));
     const uint64_t n = w->periodicCount();
     if (n != 0) {

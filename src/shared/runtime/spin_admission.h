@@ -50,6 +50,9 @@ class SpinAdmission {
   bool held(int place) const noexcept;
   // The limit under `cap` now (the cap itself while nothing lowered it).
   int limit(int cap) const noexcept;
+  // A finding lowered the limit and it has not risen back to the cap yet: the process has fewer
+  // processors than it has busy threads.
+  bool lowered() const noexcept { return lowered_.load(std::memory_order_relaxed) >= 0; }
   // Times the limit was lowered since the process started.
   uint64_t cuts() const noexcept { return cuts_.load(std::memory_order_relaxed); }
 

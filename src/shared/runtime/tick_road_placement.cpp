@@ -16,7 +16,8 @@ TickRoadPlacement unbound(const std::vector<int>& processors) {
 
 }  // namespace
 
-TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops, int sleepersPerShared) {
+TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, int loops, int sleepersPerShared,
+                                 int yieldingPerShared) {
   const int n = static_cast<int>(processors.size());
   sleepersPerShared = std::max(sleepersPerShared, 1);
   roads = std::clamp(roads, 1, kMaxTickRoads);
@@ -39,6 +40,7 @@ TickRoadPlacement placeTickRoads(const std::vector<int>& processors, int roads, 
   for (int k = 0; k < spinners; ++k) p.spinners.push_back(processors[static_cast<std::size_t>(top--)]);
   p.shared.assign(processors.begin(), processors.begin() + (top + 1));
   p.spinCap = spinners;
+  p.sharedYield = yieldingPerShared > 0 && loops - spinners <= yieldingPerShared * static_cast<int>(p.shared.size());
   return p;
 }
 
@@ -52,10 +54,12 @@ void TickRoadProcessors::replan() {
   // road up to the highest claimed.
   const int roads = std::max(1, static_cast<int>(std::bit_width(roads_)));
   TickRoadPlacement next =
-      binding_ ? placeTickRoads(processors_, roads, loops_, sleepersPerShared_) : unbound(processors_);
+      binding_ ? placeTickRoads(processors_, roads, loops_, sleepersPerShared_, yieldingPerShared_)
+               : unbound(processors_);
   if (next == placement_ && generation_.load(std::memory_order_relaxed) != 0) return;
   placement_ = std::move(next);
   spinCap_.store(placement_.spinCap, std::memory_order_relaxed);
+  sharedYield_.store(placement_.sharedYield, std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
 }
 
@@ -97,6 +101,12 @@ void TickRoadProcessors::setBinding(bool on) noexcept {
 void TickRoadProcessors::setSleepersPerSharedProcessor(int loops) noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
   sleepersPerShared_ = loops > 0 ? loops : kSleepersPerSharedProcessor;
+  replan();
+}
+
+void TickRoadProcessors::setYieldingLoopsPerSharedProcessor(int loops) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  yieldingPerShared_ = loops > 0 ? loops : loops == 0 ? kYieldingLoopsPerSharedProcessor : 0;
   replan();
 }
 

@@ -567,6 +567,66 @@ TEST_F(AccountWorkerTest, ASpinningLoopRunsOnItsPlacesProcessorAndTheOthersOnThe
   AccountWorker::setSpinBudget(0);
 }
 
+// A loop that finds every spinning place taken yields on each idle pass of its spin where the
+// placement lets the shared processors' loops yield, never sleeping while the spin lasts, and sleeps
+// once the spin is over; where the placement does not, under a budget set by hand, or while the
+// spinners' limit is lowered (a spinner found itself off its processor), it sleeps at once without
+// yielding.
+TEST_F(AccountWorkerTest, ALoopWithoutAPlaceYieldsThroughItsSpinOnlyWhereThePlacementSays) {
+  struct Case {
+    const char* name;
+    int yieldingPerShared;  // 0 would be the default, which the case must not depend on
+    int budget;
+    bool lowered;
+    bool yields;
+  };
+  if (!processTickRoads().placement().binds()) GTEST_SKIP() << "too few processors to bind anything";
+  SpinAdmission& admission = processSpinAdmission();
+  std::vector<int> held;  // every place, so that the loop finds none free
+  for (int place; (place = admission.take(kSpinAdmissionPlaces, false, 0)) >= 0;) held.push_back(place);
+  for (const Case& c : {Case{"the shared processors' loops yield", 64, 0, false, true},
+                        Case{"none yield", -1, 0, false, false},
+                        Case{"a budget set", 64, 1, false, false},
+                        Case{"the spinners' limit lowered", 64, 0, true, false}}) {
+    SCOPED_TRACE(c.name);
+    processTickRoads().setYieldingLoopsPerSharedProcessor(c.yieldingPerShared);
+    AccountWorker::setSpinBudget(c.budget);  // sets the limit back to the cap
+    // Found long after now, so that the limit does not rise back while the case runs.
+    if (c.lowered) admission.preempted(workerSteadyNowNs() + 3'600'000'000'000);
+    AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
+    auto w = std::make_unique<ProbeWorker>();
+    w->startRunLoop();
+    auto slept = [&] {
+      return w->wake().signal.sleeping() || w->wake().wokenByNotify.load() + w->wake().wokenByTimeout.load() > 0;
+    };
+    ASSERT_TRUE(pollFor([&] { return w->wake().idleYields.load() >= 1000 || slept(); }));
+    EXPECT_EQ(w->wake().idleSpins.load(), 0u) << "the loop held no place";
+    if (c.yields) {
+      EXPECT_FALSE(slept()) << "it slept within its spin";
+      AccountWorker::setSpinBeforeSleepNs(0);  // the spin is over: past its idle passes it sleeps
+      EXPECT_TRUE(pollFor([&] { return w->wake().signal.sleeping(); }));
+    } else {
+      EXPECT_EQ(w->wake().idleYields.load(), 0u);
+    }
+    // Woken by an event, it handles it and goes back to what the case says.
+    const uint64_t yields = w->wake().idleYields.load();
+    AccountWorker::setSpinBeforeSleepNs(c.yields ? 60'000'000'000 : AccountWorker::kSpinBeforeSleepNs);
+    ASSERT_TRUE(w->postInboundEvent(makeInboundEvent(kInboundTick, 0), false));
+    if (c.yields) {
+      EXPECT_TRUE(pollFor([&] { return w->ticksHandled() == 1 && w->wake().idleYields.load() > yields + 1000; }));
+    } else {
+      EXPECT_TRUE(pollFor([&] { return w->ticksHandled() == 1 && w->wake().signal.sleeping(); }));
+      EXPECT_EQ(w->wake().idleYields.load(), 0u);
+    }
+    w->stopRunLoop();
+    admission.reset();
+  }
+  for (int place : held) admission.release(place);
+  processTickRoads().setYieldingLoopsPerSharedProcessor(0);
+  AccountWorker::setSpinBudget(0);
+  AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
+}
+
 TEST_F(AccountWorkerTest, ConcurrentStopsJoinOnceAndRestartIsAllowed) {
   auto w = std::make_unique<ProbeWorker>();
   w->startRunLoop();

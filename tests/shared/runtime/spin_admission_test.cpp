@@ -73,6 +73,7 @@ TEST(SpinAdmission, PlacesFollowTheCapAndTheLimitThePreemptedLoopsLeave) {
       }
       if (s.limitAfter >= 0) {
         EXPECT_EQ(admission.limit(c.cap), s.limitAfter);
+        EXPECT_EQ(admission.lowered(), s.limitAfter < c.cap);
       }
     }
   }

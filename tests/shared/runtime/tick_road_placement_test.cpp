@@ -71,6 +71,31 @@ TEST(TickRoadPlacement, WhatBindsAndSpinsFollowsTheProcessorsTheRoadsAndTheLoops
   }
 }
 
+// The loops without a spinning place yield only while no more of them than the rule's share each
+// shared processor, and never where nothing is bound.
+TEST(TickRoadPlacement, TheLoopsWithoutAPlaceYieldWhileFewEnoughShareEachSharedProcessor) {
+  struct Case {
+    const char* name;
+    int processors, loops, yieldingPerShared;
+    bool sharedYield;
+  };
+  for (const Case& c : {Case{"8 subscribers: 3 on the one shared processor, 3 allowed", 8, 8, 3, true},
+                        Case{"8 subscribers: 3 on the one shared processor, 2 allowed", 8, 8, 2, false},
+                        Case{"12 subscribers: 8 on two shared processors, 4 allowed", 8, 12, 4, true},
+                        Case{"12 subscribers: 8 on two shared processors, 3 allowed", 8, 12, 3, false},
+                        Case{"32 subscribers: 32 on six shared processors, 6 allowed", 8, 32, 6, true},
+                        Case{"32 subscribers: 32 on six shared processors, 5 allowed", 8, 32, 5, false},
+                        Case{"1 subscriber: it spins, none is left on the shared ones", 8, 1, 1, true},
+                        Case{"none allowed", 8, 8, 0, false},
+                        Case{"3 processors: nothing binds", 3, 2, 64, false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(placeTickRoads(firstProcessors(c.processors), 1, c.loops, kSleepersPerSharedProcessor,
+                             c.yieldingPerShared)
+                  .sharedYield,
+              c.sharedYield);
+  }
+}
+
 // The process's placement follows the roads and loops as they come and go, and the switch.
 TEST(TickRoadPlacement, TheProcessPlacementFollowsRoadsLoopsAndTheSwitch) {
   TickRoadProcessors roads(firstProcessors(8));
@@ -116,6 +141,17 @@ TEST(TickRoadPlacement, TheProcessPlacementFollowsRoadsLoopsAndTheSwitch) {
   generation = roads.generation();
   roads.setBinding(true);
   EXPECT_EQ(roads.generation(), generation) << "nothing changed, nothing to follow";
+
+  roads.setYieldingLoopsPerSharedProcessor(3);  // 8 loops: 3 on the one shared processor
+  EXPECT_TRUE(roads.sharedYield());
+  roads.setYieldingLoopsPerSharedProcessor(-1);
+  EXPECT_FALSE(roads.sharedYield()) << "none yield";
+  roads.setYieldingLoopsPerSharedProcessor(3);
+  roads.setBinding(false);
+  EXPECT_FALSE(roads.sharedYield()) << "nothing bound: no processor is shared apart";
+  roads.setBinding(true);
+  roads.setYieldingLoopsPerSharedProcessor(0);
+  EXPECT_EQ(roads.sharedYield(), kYieldingLoopsPerSharedProcessor >= 3) << "the default rule";
 }
 
 }  // namespace
