@@ -3,6 +3,7 @@
 
 #include "autotrade/auto_trade_manager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,15 @@ inline bool restsAt(ZRAutoTrade& a, const ZRAutoTradeImmediateOrderBase& kind, c
 // since it was last found at rest, reading this kept tick, and at rest by its first line.
 inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
     return !a.tickStateChanged && a.keptTick == &tick && a.processType == 1 && firstLineRests(a);
+}
+
+// settledAt for a slot of a quiet kind that merges `merged`, with no close before a session's end
+// to check: the same tests in the order of the object's first line (switched on, then the fields
+// from the process type to the kept tick), so that neighbouring fields are compared together.
+inline bool settledAsMerged(const ZRAutoTrade& a, const QKTick& tick, const AutoTradeBarSeries* merged) {
+    return a.isEnabled != 0 && a.processType == 1 && a.effectiveTime == 0 && a.lastReadyState == 1 &&
+           a.strategyIdCount == 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
+           a.contractInfo != nullptr && a.barSeries == merged && a.keptTick == &tick;
 }
 
 }  // namespace
@@ -193,10 +203,11 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
         found->contract = code;
     }
     found->generation = hosted.listsGeneration();
+    found->everySlotMergedAndQuiet = false;
     found->slots.clear();
     for (const auto& a : it->second)
         if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
-    found->series.assign(found->slots.size(), nullptr);
+    found->series.assign(found->slots.size(), nullptr);  // every slot's merged series is null until a full walk
     found->seriesSlots.assign(found->slots.size(), nullptr);
     found->opened = std::make_unique<bool[]>(found->slots.size());
     return found;
@@ -210,15 +221,27 @@ std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::si
         return 0;
     bool* opened = listed.opened.get();
     mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
+    // Most ticks start no bar: the flags are searched rather than walked one by one.
     std::size_t unsettled = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!opened[i]) continue;
-        TickSlot& slot = *listed.seriesSlots[i];
+    const bool* const first = opened;
+    const bool* const end = first + count;
+    for (const bool* at = std::find(first, end, true); at != end; at = std::find(at + 1, end, true)) {
+        TickSlot& slot = *listed.seriesSlots[static_cast<std::size_t>(at - opened)];
         slot.object->newBarFlag = true;
         unsettled += slot.settled ? 1 : 0;
         slot.settled = false;
     }
     return unsettled;
+}
+
+bool AutoTradeManager::settledAsListed(ContractTickSlots& listed, const QKTick& tick) {
+    if (!listed.everySlotMergedAndQuiet) return false;
+    for (TickSlot& slot : listed.slots) {
+        if (!settledAsMerged(*slot.object, tick, slot.merged)) return false;
+        slot.settled = true;
+        slot.closesBeforeSessionEnd = false;
+    }
+    return true;
 }
 
 bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t time) {
@@ -245,21 +268,37 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     std::size_t merging = 0;
     // The slots the second pass has to look at: not settled, or settled with a close to check.
     std::size_t pending = 0;
-    for (TickSlot& slot : listed->slots) {
-        ZRAutoTrade& a = *slot.object;
-        slot.step = false;
-        slot.settled = a.isEnabled == 0 || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
-        slot.closesBeforeSessionEnd = a.isEnabled != 0 && a.isProcessIntraDayTrade;
-        pending += !slot.settled || slot.closesBeforeSessionEnd ? 1 : 0;
-        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
-        listed->series[merging] = a.barSeries;
-        listed->seriesSlots[merging++] = &slot;
+    if (quietPossible && settledAsListed(*listed, tick)) {
+        merging = listed->slots.size();
+    } else {
+        AutoTradeBarSeries** const series = listed->series.data();
+        TickSlot** const seriesSlots = listed->seriesSlots.data();
+        std::size_t quietSlots = 0;
+        for (TickSlot& slot : listed->slots) {
+            const ZRAutoTrade& a = *slot.object;
+            // Read once into locals: the slot's own fields are written below.
+            const bool enabled = a.isEnabled != 0;
+            const bool settled = !enabled || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
+            const bool closes = enabled && a.isProcessIntraDayTrade;
+            AutoTradeBarSeries* const merged = enabled ? a.barSeries : nullptr;
+            slot.settled = settled;
+            slot.closesBeforeSessionEnd = closes;
+            slot.merged = merged;
+            pending += !settled || closes ? 1 : 0;
+            // Every slot writes the next place; only one with a series to merge keeps it.
+            series[merging] = merged;
+            seriesSlots[merging] = &slot;
+            merging += merged != nullptr ? 1 : 0;
+            quietSlots += slot.quietKind != nullptr ? 1 : 0;
+        }
+        listed->everySlotMergedAndQuiet = merging == listed->slots.size() && quietSlots == merging;
     }
     if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick);
     // Every auto-trade switched off or settled, and no close to check: nothing to step.
     if (pending == 0) return true;
     bool anyStep = false;
     for (TickSlot& slot : listed->slots) {
+        slot.step = false;
         if (slot.settled) {
             // Its tick list already reads this kept tick; only a close window can ask for the step.
             slot.step = slot.closesBeforeSessionEnd && !outsideCloseWindows(*slot.object, time);
