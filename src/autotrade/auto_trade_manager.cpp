@@ -3,7 +3,6 @@
 
 #include "autotrade/auto_trade_manager.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -82,11 +81,11 @@ inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
 }
 
 // settledAt for a slot of a quiet kind that merges `merged`, with no close before a session's end
-// to check: the same tests in the order of the object's first line (switched on, then the fields
-// from the process type to the kept tick), so that neighbouring fields are compared together.
+// to check: the same tests in the order of the object's first line, so that neighbouring fields
+// are compared together.
 inline bool settledAsMerged(const ZRAutoTrade& a, const QKTick& tick, const AutoTradeBarSeries* merged) {
-    return a.isEnabled != 0 && a.processType == 1 && a.effectiveTime == 0 && a.lastReadyState == 1 &&
-           a.strategyIdCount == 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
+    return a.processType == 1 && a.lastReadyState == 1 && a.effectiveTime == 0 && a.strategyIdCount == 0 &&
+           a.isEnabled != 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
            a.contractInfo != nullptr && a.barSeries == merged && a.keptTick == &tick;
 }
 
@@ -205,16 +204,20 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
     found->generation = hosted.listsGeneration();
     found->everySlotMergedAndQuiet = false;
     found->slots.clear();
-    for (const auto& a : it->second)
-        if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
-    found->series.assign(found->slots.size(), nullptr);  // every slot's merged series is null until a full walk
+    found->objects.clear();
+    for (const auto& a : it->second) {
+        if (!a) continue;
+        found->slots.push_back({a.get(), quietKindOf(*a)});
+        found->objects.push_back(a.get());
+    }
+    found->series.assign(found->slots.size(), nullptr);
     found->seriesSlots.assign(found->slots.size(), nullptr);
     found->opened = std::make_unique<bool[]>(found->slots.size());
     return found;
 }
 
 std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
-                                              std::int64_t time, const QKTick& tick) {
+                                              std::int64_t time, const QKTick& tick, bool asListed) {
     AutoTradeBarTick bar;
     if (!WorkerAutoTrades::barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick.lastPrice,
                                      tick.volumeDelta, bar))
@@ -225,7 +228,19 @@ std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::si
     std::size_t unsettled = 0;
     const bool* const first = opened;
     const bool* const end = first + count;
-    for (const bool* at = std::find(first, end, true); at != end; at = std::find(at + 1, end, true)) {
+    // The next flag set at or after `from`, or end.
+    auto next = [end](const bool* from) {
+        const void* found = std::memchr(from, true, static_cast<std::size_t>(end - from));
+        return found != nullptr ? static_cast<const bool*>(found) : end;
+    };
+    const bool* at = next(first);
+    // Told settled as listed, the slots take what a walk of each would have written once they are read.
+    if (asListed && at != end)
+        for (TickSlot& slot : listed.slots) {
+            slot.settled = true;
+            slot.closesBeforeSessionEnd = false;
+        }
+    for (; at != end; at = next(at + 1)) {
         TickSlot& slot = *listed.seriesSlots[static_cast<std::size_t>(at - opened)];
         slot.object->newBarFlag = true;
         unsettled += slot.settled ? 1 : 0;
@@ -234,13 +249,13 @@ std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::si
     return unsettled;
 }
 
-bool AutoTradeManager::settledAsListed(ContractTickSlots& listed, const QKTick& tick) {
+bool AutoTradeManager::settledAsListed(const ContractTickSlots& listed, const QKTick& tick) {
     if (!listed.everySlotMergedAndQuiet) return false;
-    for (TickSlot& slot : listed.slots) {
-        if (!settledAsMerged(*slot.object, tick, slot.merged)) return false;
-        slot.settled = true;
-        slot.closesBeforeSessionEnd = false;
-    }
+    // Two dense arrays: the objects and, slot by slot, the series merged at the last walk.
+    const ZRAutoTrade* const* objects = listed.objects.data();
+    AutoTradeBarSeries* const* merged = listed.series.data();
+    for (std::size_t i = 0, n = listed.objects.size(); i < n; ++i)
+        if (!settledAsMerged(*objects[i], tick, merged[i])) return false;
     return true;
 }
 
@@ -268,7 +283,9 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     std::size_t merging = 0;
     // The slots the second pass has to look at: not settled, or settled with a close to check.
     std::size_t pending = 0;
-    if (quietPossible && settledAsListed(*listed, tick)) {
+    // Told settled as listed, the slots are left as they are: read only when a series starts a bar.
+    const bool asListed = quietPossible && settledAsListed(*listed, tick);
+    if (asListed) {
         merging = listed->slots.size();
     } else {
         AutoTradeBarSeries** const series = listed->series.data();
@@ -283,7 +300,6 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
             AutoTradeBarSeries* const merged = enabled ? a.barSeries : nullptr;
             slot.settled = settled;
             slot.closesBeforeSessionEnd = closes;
-            slot.merged = merged;
             pending += !settled || closes ? 1 : 0;
             // Every slot writes the next place; only one with a series to merge keeps it.
             series[merging] = merged;
@@ -293,7 +309,7 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
         }
         listed->everySlotMergedAndQuiet = merging == listed->slots.size() && quietSlots == merging;
     }
-    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick);
+    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick, asListed);
     // Every auto-trade switched off or settled, and no close to check: nothing to step.
     if (pending == 0) return true;
     bool anyStep = false;

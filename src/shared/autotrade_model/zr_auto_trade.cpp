@@ -14,11 +14,11 @@
 namespace tillerbay {
 
 ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
-    : isEnabled(other.isEnabled),
-      processType(other.processType),
-      effectiveTime(other.effectiveTime),
+    : processType(other.processType),
       lastReadyState(other.lastReadyState),
+      effectiveTime(other.effectiveTime),
       strategyIdCount(other.strategyIdCount),
+      isEnabled(other.isEnabled),
       isProcessIntraDayTrade(other.isProcessIntraDayTrade),
       newBarFlag(other.newBarFlag),
       closedBeforeSessionEnd(other.closedBeforeSessionEnd),
