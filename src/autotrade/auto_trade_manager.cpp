@@ -84,8 +84,8 @@ inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
 // to check: the same tests in the order of the object's first line, so that neighbouring fields
 // are compared together.
 inline bool settledAsMerged(const ZRAutoTrade& a, const QKTick& tick, const AutoTradeBarSeries* merged) {
-    return a.processType == 1 && a.lastReadyState == 1 && a.effectiveTime == 0 && a.strategyIdCount == 0 &&
-           a.isEnabled != 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
+    return a.isEnabled != 0 && a.processType == 1 && a.effectiveTime == 0 && a.lastReadyState == 1 &&
+           a.strategyIdCount == 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
            a.contractInfo != nullptr && a.barSeries == merged && a.keptTick == &tick;
 }
 

@@ -14,11 +14,11 @@
 namespace tillerbay {
 
 ZRAutoTrade::ZRAutoTrade(const ZRAutoTrade& other)
-    : processType(other.processType),
-      lastReadyState(other.lastReadyState),
+    : isEnabled(other.isEnabled),
+      processType(other.processType),
       effectiveTime(other.effectiveTime),
+      lastReadyState(other.lastReadyState),
       strategyIdCount(other.strategyIdCount),
-      isEnabled(other.isEnabled),
       isProcessIntraDayTrade(other.isProcessIntraDayTrade),
       newBarFlag(other.newBarFlag),
       closedBeforeSessionEnd(other.closedBeforeSessionEnd),

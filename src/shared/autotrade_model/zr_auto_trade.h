@@ -110,21 +110,18 @@ public:
 
     // What the manager's tick path reads of every auto-trade at every tick, together in the
     // object's first cache line (with the virtual table and the worker).
-    // In the order the tick path tests them at rest (process type 1, readiness reported, no effective
-    // time, no strategy, switched on, no close before a session's end, no new bar, no mark), so that
-    // neighbouring fields are compared together.
-    int32_t processType = 1;
-    int32_t lastReadyState = -1;
-    int32_t effectiveTime = 0;
-    int32_t strategyIdCount = 0;  // used entries of strategyIds
     int32_t isEnabled = 0;
+    int32_t processType = 1;
+    int32_t effectiveTime = 0;
+    int32_t lastReadyState = -1;
+    int32_t strategyIdCount = 0;  // used entries of strategyIds
     bool isProcessIntraDayTrade = false;
     bool newBarFlag = false;
+    bool closedBeforeSessionEnd = false;
     // Set by a kind whenever it changes the per-tick state its step reads beyond this line (its tick
     // list, current signal, operation flags, signal queue); the manager clears it once it has found
     // that state at rest, so a quiet auto-trade is told at rest from this line alone.
     bool tickStateChanged = true;
-    bool closedBeforeSessionEnd = false;
     ContractTradeInfo* contractInfo = nullptr;  // the worker's record of the contract; not owned
     AutoTradeBarSeries* barSeries = nullptr;    // the series its manager keeps for it; not owned
     // The hosting's copy of the contract's latest tick while it is handed to `onTick`: it stays until
