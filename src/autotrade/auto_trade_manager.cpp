@@ -80,6 +80,15 @@ inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
     return !a.tickStateChanged && a.keptTick == &tick && a.processType == 1 && firstLineRests(a);
 }
 
+// settledAt for a slot of a quiet kind that merges `merged`, with no close before a session's end
+// to check: the same tests in the order of the object's first line, so that neighbouring fields
+// are compared together.
+inline bool settledAsMerged(const ZRAutoTrade& a, const QKTick& tick, const AutoTradeBarSeries* merged) {
+    return a.isEnabled != 0 && a.processType == 1 && a.effectiveTime == 0 && a.lastReadyState == 1 &&
+           a.strategyIdCount == 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
+           a.contractInfo != nullptr && a.barSeries == merged && a.keptTick == &tick;
+}
+
 }  // namespace
 
 AutoTradeManager::AutoTradeManager(CTPAccountWorker& worker) : worker_(worker) {}
@@ -193,9 +202,14 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
         found->contract = code;
     }
     found->generation = hosted.listsGeneration();
+    found->everySlotMergedAndQuiet = false;
     found->slots.clear();
-    for (const auto& a : it->second)
-        if (a) found->slots.push_back({a.get(), quietKindOf(*a)});
+    found->objects.clear();
+    for (const auto& a : it->second) {
+        if (!a) continue;
+        found->slots.push_back({a.get(), quietKindOf(*a)});
+        found->objects.push_back(a.get());
+    }
     found->series.assign(found->slots.size(), nullptr);
     found->seriesSlots.assign(found->slots.size(), nullptr);
     found->opened = std::make_unique<bool[]>(found->slots.size());
@@ -203,22 +217,46 @@ AutoTradeManager::ContractTickSlots* AutoTradeManager::tickSlotsOf(const char* c
 }
 
 std::size_t AutoTradeManager::mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract,
-                                              std::int64_t time, const QKTick& tick) {
+                                              std::int64_t time, const QKTick& tick, bool asListed) {
     AutoTradeBarTick bar;
     if (!WorkerAutoTrades::barTickOf(worker_.autoTrades().tickMerge(contract, time), time, tick.lastPrice,
                                      tick.volumeDelta, bar))
         return 0;
     bool* opened = listed.opened.get();
     mergeTickIntoEach(std::span<AutoTradeBarSeries* const>(listed.series.data(), count), bar, opened);
+    // Most ticks start no bar: the flags are searched rather than walked one by one.
     std::size_t unsettled = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!opened[i]) continue;
-        TickSlot& slot = *listed.seriesSlots[i];
+    const bool* const first = opened;
+    const bool* const end = first + count;
+    // The next flag set at or after `from`, or end.
+    auto next = [end](const bool* from) {
+        const void* found = std::memchr(from, true, static_cast<std::size_t>(end - from));
+        return found != nullptr ? static_cast<const bool*>(found) : end;
+    };
+    const bool* at = next(first);
+    // Told settled as listed, the slots take what a walk of each would have written once they are read.
+    if (asListed && at != end)
+        for (TickSlot& slot : listed.slots) {
+            slot.settled = true;
+            slot.closesBeforeSessionEnd = false;
+        }
+    for (; at != end; at = next(at + 1)) {
+        TickSlot& slot = *listed.seriesSlots[static_cast<std::size_t>(at - opened)];
         slot.object->newBarFlag = true;
         unsettled += slot.settled ? 1 : 0;
         slot.settled = false;
     }
     return unsettled;
+}
+
+bool AutoTradeManager::settledAsListed(const ContractTickSlots& listed, const QKTick& tick) {
+    if (!listed.everySlotMergedAndQuiet) return false;
+    // Two dense arrays: the objects and, slot by slot, the series merged at the last walk.
+    const ZRAutoTrade* const* objects = listed.objects.data();
+    AutoTradeBarSeries* const* merged = listed.series.data();
+    for (std::size_t i = 0, n = listed.objects.size(); i < n; ++i)
+        if (!settledAsMerged(*objects[i], tick, merged[i])) return false;
+    return true;
 }
 
 bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t time) {
@@ -245,21 +283,38 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     std::size_t merging = 0;
     // The slots the second pass has to look at: not settled, or settled with a close to check.
     std::size_t pending = 0;
-    for (TickSlot& slot : listed->slots) {
-        ZRAutoTrade& a = *slot.object;
-        slot.step = false;
-        slot.settled = a.isEnabled == 0 || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
-        slot.closesBeforeSessionEnd = a.isEnabled != 0 && a.isProcessIntraDayTrade;
-        pending += !slot.settled || slot.closesBeforeSessionEnd ? 1 : 0;
-        if (a.isEnabled == 0 || a.barSeries == nullptr) continue;
-        listed->series[merging] = a.barSeries;
-        listed->seriesSlots[merging++] = &slot;
+    // Told settled as listed, the slots are left as they are: read only when a series starts a bar.
+    const bool asListed = quietPossible && settledAsListed(*listed, tick);
+    if (asListed) {
+        merging = listed->slots.size();
+    } else {
+        AutoTradeBarSeries** const series = listed->series.data();
+        TickSlot** const seriesSlots = listed->seriesSlots.data();
+        std::size_t quietSlots = 0;
+        for (TickSlot& slot : listed->slots) {
+            const ZRAutoTrade& a = *slot.object;
+            // Read once into locals: the slot's own fields are written below.
+            const bool enabled = a.isEnabled != 0;
+            const bool settled = !enabled || (slot.quietKind != nullptr && quietPossible && settledAt(a, tick));
+            const bool closes = enabled && a.isProcessIntraDayTrade;
+            AutoTradeBarSeries* const merged = enabled ? a.barSeries : nullptr;
+            slot.settled = settled;
+            slot.closesBeforeSessionEnd = closes;
+            pending += !settled || closes ? 1 : 0;
+            // Every slot writes the next place; only one with a series to merge keeps it.
+            series[merging] = merged;
+            seriesSlots[merging] = &slot;
+            merging += merged != nullptr ? 1 : 0;
+            quietSlots += slot.quietKind != nullptr ? 1 : 0;
+        }
+        listed->everySlotMergedAndQuiet = merging == listed->slots.size() && quietSlots == merging;
     }
-    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick);
+    if (merging > 0) pending += mergeIntoSeries(*listed, merging, contract, time, tick, asListed);
     // Every auto-trade switched off or settled, and no close to check: nothing to step.
     if (pending == 0) return true;
     bool anyStep = false;
     for (TickSlot& slot : listed->slots) {
+        slot.step = false;
         if (slot.settled) {
             // Its tick list already reads this kept tick; only a close window can ask for the step.
             slot.step = slot.closesBeforeSessionEnd && !outsideCloseWindows(*slot.object, time);

@@ -120,15 +120,27 @@ private:
         std::string contract;
         std::uint64_t generation = 0;
         std::vector<TickSlot> slots;
+        std::vector<ZRAutoTrade*> objects;  // the slots' objects, in the same order
+        // The last walk of every slot merged a series for each (`series` holds them slot by slot), and
+        // each is of a quiet kind.
+        bool everySlotMergedAndQuiet = false;
         std::vector<AutoTradeBarSeries*> series;
         std::vector<TickSlot*> seriesSlots;
         std::unique_ptr<bool[]> opened;
     };
     ContractTickSlots* tickSlotsOf(const char* contract);
+    // The common tick: the last walk of every slot merged a series for each and each is of a quiet
+    // kind, and every slot's auto-trade is switched on, settled at rest by its first line with no
+    // close before a session's end to check and merging into that same series, so the merge list of
+    // that walk stands (all the slots, in order). The slots are not written: false at the first
+    // object that differs (the caller walks every slot then).
+    bool settledAsListed(const ContractTickSlots& listed, const QKTick& tick);
     // The tick into the first `count` series of the slots in one call; their auto-trades whose series
-    // started a bar are marked and no longer settled. Returns how many of them were settled.
+    // started a bar are marked and no longer settled. Returns how many of them were settled. After
+    // settledAsListed (`asListed`) every slot is first marked settled with no close to check, as a
+    // walk of each would have left it, once one series started a bar.
     std::size_t mergeIntoSeries(ContractTickSlots& listed, std::size_t count, const char* contract, std::int64_t time,
-                         const QKTick& tick);
+                                const QKTick& tick, bool asListed);
     // Whether an auto-trade that closes before each session's end is outside the windows of its
     // contract's closes at this tick (and has no mark of one to reset).
     bool outsideCloseWindows(const ZRAutoTrade& autoTrade, std::int64_t time);

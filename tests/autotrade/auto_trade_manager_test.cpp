@@ -344,6 +344,107 @@ TEST_F(AutoTradeManagerStep, EveryChangeOfAQuietKindsPerTickStateMarksItForTheNe
     EXPECT_FALSE(a->tickStateChanged) << "at rest again";
 }
 
+// One-minute bars that count the ticks merged into them, made with three completed bars before 10:00.
+struct CountingBars : MinuteBars {
+    int merges = 0;
+    CountingBars() {
+        for (int hhmm : {957, 958, 959}) MinuteBars::mergeBar(at(hhmm), 3600, 3600, 3600, 3600, 1);
+    }
+    void mergeBar(int64_t t, double o, double h, double l, double c, double v) override {
+        ++merges;
+        MinuteBars::mergeBar(t, o, h, l, c, v);
+    }
+};
+
+// Formula kinds all at rest on a contract are told so from their first lines as they were at the
+// contract's last walk; whatever one of them changes between two ticks is acted on at the next tick
+// all the same, while the others keep taking every tick.
+TEST_F(AutoTradeManagerStep, AContractsFormulaKindsAtRestTakeEveryChangeOfOneOfThemAtTheNextTick) {
+    std::vector<tillerbay::ZRAutoTradeImmediateOrderIndicator*> kinds;
+    std::vector<CountingBars*> bars;
+    for (int64_t k : {7030, 7031, 7032}) {
+        auto* a = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(k);
+        bars.push_back(new CountingBars());
+        manager->initAutotradeSeries(*a, std::unique_ptr<AutoTradeBarSeries>(bars.back()));
+        a->isEnabled = 1;
+        kinds.push_back(a);
+    }
+    auto* b = kinds[1];
+    int64_t now = at(1000);
+    auto merges = [&] {
+        std::vector<int> out;
+        for (CountingBars* c : bars) out.push_back(c->merges);
+        return out;
+    };
+    // Two ticks of the same minute: every series takes both and every kind comes to rest.
+    auto settle = [&](const char* after) {
+        const std::vector<int> before = merges();
+        for (int i = 0; i < 2; ++i) hostTick(*this, ++now);
+        for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(bars[i]->merges, before[i] + 2) << after << " " << i;
+        for (auto* a : kinds) EXPECT_FALSE(a->tickStateChanged) << after;
+    };
+    settle("the start");
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::function<void(const std::vector<int>& before)> check;  // after the next tick
+        std::function<void()> undo;
+    } changes[] = {
+        {"switched off", [&] { b->isEnabled = 0; },
+         [&](const std::vector<int>& before) { EXPECT_EQ(bars[1]->merges, before[1]) << "no merge"; },
+         [&] { b->isEnabled = 1; }},
+        {"its series replaced",
+         [&] {
+             auto* fresh = new CountingBars();
+             manager->initAutotradeSeries(*b, std::unique_ptr<AutoTradeBarSeries>(fresh));
+             bars[1] = fresh;
+         },
+         [&](const std::vector<int>&) { EXPECT_EQ(bars[1]->merges, 1) << "the new series takes the tick"; }, [] {}},
+        {"driven by the clock, a signal waiting", [&] {
+             b->processType = 0;
+             b->queueOpenSignal(1, "test", 1);
+         },
+         [&](const std::vector<int>&) { EXPECT_EQ(b->signalQueue.ringCount(), 1u) << "not stepped at a tick"; },
+         [&] { b->processType = 1; }},
+        {"a new bar flagged", [&] {
+             b->newBarFlag = true;
+             b->formulaErrorLogged = false;
+         },
+         [&](const std::vector<int>&) {
+             EXPECT_FALSE(b->newBarFlag);
+             EXPECT_TRUE(b->formulaErrorLogged) << "the rule ran";
+         },
+         [] {}},
+        {"an effective time reached", [&] { b->effectiveTime = static_cast<int32_t>(now + 1); },
+         [&](const std::vector<int>&) { EXPECT_EQ(b->effectiveTime, 0); }, [] {}},
+        {"its readiness not reported", [&] { b->lastReadyState = -1; },
+         [&](const std::vector<int>&) { EXPECT_EQ(b->lastReadyState, 1); }, [] {}},
+    };
+    for (const auto& c : changes) {
+        const std::vector<int> before = merges();
+        c.apply();
+        hostTick(*this, ++now);
+        for (std::size_t i : {std::size_t{0}, std::size_t{2}}) EXPECT_EQ(bars[i]->merges, before[i] + 1) << c.change;
+        c.check(before);
+        c.undo();
+        settle(c.change);
+    }
+    EXPECT_EQ(b->signalQueue.ringCount(), 0u) << "stepped at a tick again, it took the waiting signal";
+
+    // One taken out of the list (its series goes with it) and one listed after it: the others and the
+    // new one take the next ticks.
+    manager->unloadAutotrade("rb2410", b->id);
+    EXPECT_EQ(manager->seriesOf(7031), nullptr);
+    kinds.erase(kinds.begin() + 1);
+    bars.erase(bars.begin() + 1);
+    auto* d = add<tillerbay::ZRAutoTradeImmediateOrderIndicator>(7033);
+    bars.push_back(new CountingBars());
+    manager->initAutotradeSeries(*d, std::unique_ptr<AutoTradeBarSeries>(bars.back()));
+    d->isEnabled = 1;
+    kinds.push_back(d);
+    settle("one taken out and one listed");
+}
+
 // Bars of a number of minutes of epoch time, of a kind that takes a tick into a run of series of its
 // own kind in one call.
 struct RunBars : AutoTradeBarSeries {

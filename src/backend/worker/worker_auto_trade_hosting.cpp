@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "backend/account_query_thread.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -63,7 +64,7 @@ void WorkerAutoTrades::setManager(std::unique_ptr<tillerbay::ZRAutoTradeTools> m
 void WorkerAutoTrades::clear() {
   ++listsGeneration_;
   map_.clear();
-  tickPrices_.clear();
+  for (auto& [contract, ticks] : contractTicks_) ticks.prices.reset();
   droppedMinute_.clear();
 }
 
@@ -81,6 +82,7 @@ void WorkerAutoTrades::start() {
   if (account == nullptr || db == nullptr) return;
   map_ = loadAutotrades(*db, account->user_id, account->id);
   ++listsGeneration_;
+  for (const auto& [contract, list] : map_) contractTicks(contract);
 
   // Every auto-trade comes up switched off; kinds that do not run are sealed.
   for (auto& [contract, list] : map_) {
@@ -189,7 +191,9 @@ ZRAutoTrade* WorkerAutoTrades::registerForContract(const char* contract, AutoTra
   if (!autoTrade) return nullptr;
   ZRAutoTrade* a = autoTrade.get();
   if (runsOnTicks(a->autotradeType)) keepTickPrices(a->contract);
-  map_[contract ? contract : ""].push_back(std::move(autoTrade));
+  const std::string code = contract ? contract : "";
+  map_[code].push_back(std::move(autoTrade));
+  contractTicks(code);
   ++listsGeneration_;
   emitAutoTradeStatus(worker_, *a);
   return a;
@@ -229,20 +233,27 @@ void WorkerAutoTrades::onSeriesReady(int64_t id, std::unique_ptr<AutoTradeBarSer
 
 void WorkerAutoTrades::onTick(const QKTick& tick) {
   if (map_.empty()) return;
-  const auto prices = tickPrices_.find(tick.instrumentId);
-  if (prices != tickPrices_.end()) {
+  // A contract with neither a list nor cached prices has no entry.
+  const auto entry = contractTicks_.find(std::string_view(tick.instrumentId));
+  if (entry == contractTicks_.end()) return;
+  ContractTicks& ticks = entry->second;
+  if (ticks.prices) {
     double price = tick.lastPrice;
     if (price == 0) price = (tick.bidPrice1 + tick.askPrice1) / 2;
-    if (!std::isnan(price) && price != 0) prices->second->append(price);
+    if (!std::isnan(price) && price != 0) ticks.prices->append(price);
   }
-  const auto it = map_.find(tick.instrumentId);
-  if (it == map_.end()) return;
+  if (ticks.listGeneration != listsGeneration_) {
+    const auto listed = map_.find(entry->first);
+    ticks.list = listed == map_.end() ? nullptr : &listed->second;
+    ticks.listGeneration = listsGeneration_;
+  }
+  if (ticks.list == nullptr) return;
   const int64_t time = tickSeconds(tick);
-  QKTick& kept = keptTicks_[it->first];
+  QKTick& kept = ticks.kept;
   kept = tick;
   if (manager_->onContractTick(tick.instrumentId, time, kept)) return;
   manager_->onAutoTradeContractTick(tick.instrumentId, time, kept);
-  for (AutoTradePtr& a : it->second)
+  for (AutoTradePtr& a : *ticks.list)
     if (a->isEnabled != 0 && a->processType == 1) manager_->onAutoTradeTick(*a, time);
 }
 
@@ -297,7 +308,7 @@ AutoTradeTickMerge WorkerAutoTrades::tickMerge(const char* contract, int64_t tim
   merge.nightClose = info->nightClose;
   merge.zoneOffset = worker_.exchangeType() == 7 ? 0 : 28800;
   const int offset = merge.zoneOffset;
-  merge.inSession = !isOutsideTradingSession(time, merge.cffex, info->dayClose, info->nightClose, offset);
+  merge.inSession = inTradingSession(time, merge.cffex, info->dayClose, info->nightClose, offset);
   if (merge.inSession) return merge;
   const int64_t minute = (time + offset) / 60;
   int64_t& reported = droppedMinute_[contract ? contract : ""];
@@ -315,14 +326,32 @@ AutoTradeTickMerge WorkerAutoTrades::tickMerge(const char* contract, int64_t tim
   return merge;
 }
 
+bool WorkerAutoTrades::inTradingSession(int64_t time, bool cffex, int dayClose, int nightClose, int zoneOffset) {
+  // The test reads the hour and minute of the exchange's wall clock alone; before the epoch of that
+  // clock it is made each time.
+  const int64_t local = time + zoneOffset;
+  if (local < 0) return !isOutsideTradingSession(time, cffex, dayClose, nightClose, zoneOffset);
+  SessionMinute& s = lastSession_;
+  const int64_t minute = local / 60;
+  if (s.minute != minute || s.cffex != cffex || s.dayClose != dayClose || s.nightClose != nightClose ||
+      s.zoneOffset != zoneOffset)
+    s = {minute, cffex, dayClose, nightClose, zoneOffset,
+         !isOutsideTradingSession(time, cffex, dayClose, nightClose, zoneOffset)};
+  return s.inSession;
+}
+
+WorkerAutoTrades::ContractTicks& WorkerAutoTrades::contractTicks(const std::string& contract) {
+  return contractTicks_.try_emplace(contract).first->second;
+}
+
 void WorkerAutoTrades::keepTickPrices(const char* contract) {
-  auto& prices = tickPrices_[contract ? contract : ""];
+  auto& prices = contractTicks(contract ? contract : "").prices;
   if (!prices) prices = std::make_unique<AutoTradeTickPrices>();
 }
 
 const AutoTradeTickPrices* WorkerAutoTrades::tickPrices(const char* contract) const {
-  const auto it = tickPrices_.find(contract ? contract : "");
-  return it == tickPrices_.end() ? nullptr : it->second.get();
+  const auto it = contractTicks_.find(std::string_view(contract ? contract : ""));
+  return it == contractTicks_.end() ? nullptr : it->second.prices.get();
 }
 
 void CTPAccountWorker::AutoTradesDeleter::operator()(WorkerAutoTrades* autoTrades) const noexcept { delete autoTrades; }

@@ -10,6 +10,7 @@
 // loop.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,8 +116,29 @@ class WorkerAutoTrades {
   std::unique_ptr<tillerbay::ZRAutoTradeTools> manager_;
   Map map_;
   uint64_t listsGeneration_ = 0;
-  std::unordered_map<std::string, std::unique_ptr<AutoTradeTickPrices>> tickPrices_;
-  std::map<std::string, QKTick> keptTicks_;                 // the latest tick of each contract with auto-trades
+  // What a tick of a contract with auto-trades (or with cached prices) needs of the hosting, found
+  // by one lookup: the contract's list as of a lists generation, its latest tick, kept in place for
+  // the auto-trades to read until the next, and its cached prices.
+  struct ContractTicks {
+    std::vector<AutoTradePtr>* list = nullptr;  // null: no list under the contract
+    uint64_t listGeneration = ~uint64_t{0};     // the generation `list` was taken at
+    QKTick kept{};
+    std::unique_ptr<AutoTradeTickPrices> prices;
+  };
+  // Every contract listed in map_ or whose prices are kept has its entry; an entry stays for the
+  // life of the hosting (its kept tick is referred to).
+  ContractTicks& contractTicks(const std::string& contract);
+  // The session test of the last tick merged (the same for every tick of that minute and rule).
+  struct SessionMinute {
+    int64_t minute = -1;  // minutes of the exchange's wall clock since the epoch; -1: none yet
+    bool cffex = false;
+    int dayClose = 0, nightClose = 0, zoneOffset = 0;
+    bool inSession = false;
+  };
+  bool inTradingSession(int64_t time, bool cffex, int dayClose, int nightClose, int zoneOffset);
+
+  std::map<std::string, ContractTicks, std::less<>> contractTicks_;
+  SessionMinute lastSession_;
   std::unordered_map<std::string, int64_t> droppedMinute_;  // last tick-time minute a dropped tick was reported
   bool (*inSession_)(int kind) = nullptr;
   int cancelPauseMs_ = 100;

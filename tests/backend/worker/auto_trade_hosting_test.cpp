@@ -276,6 +276,68 @@ TEST_F(AutoTradeHosting, TicksOutsideTheSessionAreDroppedAndReportedOncePerMinut
   EXPECT_EQ(reports, 2u) << log;
 }
 
+// The session test is made once per minute of the exchange's wall clock and product rule: a tick of
+// the same minute under another rule (CFFEX's later open here), or of the next minute, is tested again.
+TEST_F(AutoTradeHosting, TheSessionTestOfAMinuteServesOnlyTicksOfThatMinuteAndRule) {
+  startWorker();
+  constexpr int64_t kMidnight = 1'797'292'800 - 8 * 3600;  // 2026-12-15 00:00 China time
+  auto clock = [&](int hhmm, int second) { return kMidnight + hhmm / 100 * 3600 + hhmm % 100 * 60 + second; };
+  const struct {
+    const char* contract;
+    int hhmm, second;
+    bool merged;
+  } ticks[] = {
+      {"ah_rb", 900, 10, true},   {"ah_if", 900, 20, false}, {"ah_rb", 900, 30, true},  {"ah_rb", 857, 59, false},
+      {"ah_rb", 858, 0, true},    {"ah_if", 924, 59, false}, {"ah_if", 925, 0, true},   {"ah_rb", 1500, 59, true},
+      {"ah_rb", 1501, 0, false},  {"ah_if", 1501, 1, false}, {"ah_rb", 2300, 30, true}, {"ah_if", 2300, 40, false},
+      {"ah_rb", 2301, 0, false},
+  };
+  for (const auto& t : ticks) {
+    FakeSeries series;
+    worker->appendTickToAutoTradeSeries(t.contract, &series, clock(t.hhmm, t.second), 3500, 1);
+    EXPECT_EQ(series.merges.size(), t.merged ? 1u : 0u) << t.contract << " " << t.hhmm << ":" << t.second;
+  }
+}
+
+// The hosting keeps one entry per contract: a tick of a contract with neither auto-trades nor cached
+// prices reaches nobody, an auto-trade listed between two ticks takes the next one, the kept tick stays
+// where the auto-trades read it, and clearing the lists drops the cached prices until kept again.
+TEST_F(AutoTradeHosting, EachContractsTickFindsItsListKeptTickAndPricesAsTheyChange) {
+  store(41, 1, "ah_rb", 0, 0);
+  startWorker();
+  ZRAutoTrade* first = worker->autoTrades().find(41);
+  first->isEnabled = 1;
+  first->processType = 1;
+  worker->onTick(tick("ah_if", 1, 1, 1), 0);
+  EXPECT_TRUE(manager->contractTicks.empty()) << "no list and no prices on that contract";
+  worker->onTick(tick("ah_rb", 3500, 3499, 3501), 0);
+  EXPECT_EQ(manager->stepped, std::vector<int64_t>{41});
+
+  auto listed = std::make_unique<ZRAutoTrade>();
+  listed->id = 42;
+  listed->isEnabled = 1;
+  copyFixedText(listed->contract, "ah_if");
+  worker->autoTrades().registerForContract("ah_if", std::move(listed));
+  worker->onTick(tick("ah_if", 2, 2, 2), 0);
+  EXPECT_EQ(manager->contractTicks, (std::vector<std::string>{"ah_rb", "ah_if"}));
+  EXPECT_EQ(manager->stepped, (std::vector<int64_t>{41, 42}));
+  EXPECT_EQ(worker->autoTrades().tickPrices("ah_if"), nullptr) << "no tick-driven kind there";
+
+  worker->autoTrades().keepTickPrices("ah_if");
+  worker->onTick(tick("ah_if", 3, 3, 3), 0);
+  ASSERT_NE(worker->autoTrades().tickPrices("ah_if"), nullptr);
+  EXPECT_EQ(worker->autoTrades().tickPrices("ah_if")->count, 1u);
+  worker->autoTrades().release("ah_rb", 41);
+  worker->onTick(tick("ah_rb", 3501, 3500, 3502), 0);
+  EXPECT_EQ(manager->contractTicks.size(), 4u) << "an empty list still takes its contract's ticks";
+  EXPECT_EQ(manager->stepped, (std::vector<int64_t>{41, 42, 42})) << "the released one is no longer stepped";
+
+  worker->clearAutoTrades();
+  EXPECT_EQ(worker->autoTrades().tickPrices("ah_if"), nullptr);
+  worker->onTick(tick("ah_if", 4, 4, 4), 0);
+  EXPECT_EQ(manager->contractTicks.size(), 4u) << "no lists after the clear";
+}
+
 // Answers the per-contract order query with the listed orders and records the cancels it gets.
 struct OrdersTrader : QueryFakeTrader {
   std::vector<QKOrderData> orders;
