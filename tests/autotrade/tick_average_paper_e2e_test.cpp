@@ -120,7 +120,11 @@ TEST_F(TickAverageAutoTradePaper, ItStartsReadyFromTheCacheAndTradesItsCrosses) 
         worker.autoTrades().registerForContract("rb2410", std::move(made));
         return 0;
     });
-    // The worker caches the contract's prices from now on; the auto-trade starts with 36 of them.
+    // The paper CTP passes on the ticks of subscribed contracts only, and the subscription reaches it
+    // from the market-data hub's thread: a tick played before it is lost.
+    ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("rb2410"); }));
+    // The worker caches the contract's prices from now on (none of the sample replay's is left on its
+    // way); the auto-trade starts with 36 of them.
     play(std::vector<double>(36, 3500));
     // The replay has played them; the worker takes them from its queue in its own time.
     ASSERT_TRUE(pollFor([&] {

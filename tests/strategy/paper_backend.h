@@ -41,6 +41,7 @@
 #include "core/strategy_trigger_line.h"
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
+#include "broker/md_dispatcher.h"
 #include "broker/md_links.h"
 #include "broker/tick_map.h"
 #include "db/program_database.h"
@@ -309,7 +310,10 @@ struct Session {
   }
 
  private:
-  // Logs the paper account in and waits for its worker and the end of its sample replay.
+  // Logs the paper account in and waits for its worker and the end of its sample replay: the replay
+  // has played its last line and the market-data hub has handed on every tick it queued (a contract
+  // subscribed at the paper CTP before the login has its ticks queued there), so that none of them
+  // reaches a worker that subscribes to the contract after the boot.
   bool login() {
     if (lifecycle(120).result != 0) return false;
     if (!pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return false;
@@ -318,7 +322,10 @@ struct Session {
     if (worker == nullptr || dynamic_cast<StrategyEngineHooks*>(worker->engineHooks()) == nullptr) return false;
     link = marketDataLink(4);
     replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
-    return replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+    if (replay == nullptr || !pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }))
+      return false;
+    const MdDispatcher& hub = mdDispatcher(4);
+    return pollFor([&] { return hub.ticksDispatched() == hub.ticksQueued(); });
   }
 
   bool loginSecondPaperAccount(const char* id) {
