@@ -134,6 +134,9 @@ TEST_F(NoticePaneTest, ASavedAccountIsQueriedAtOnceOrShownAsNotLoggedIn) {
   logIn("A2");
   CDockingNoticeWnd* p = make(65);
   ASSERT_NE(p, nullptr);
+  // Made with no saved filter, the pane asked for the first account's notices; that query's job and
+  // its answer end first, so they cannot pass for the ones the cases ask.
+  ASSERT_TRUE(PumpUntil([&] { return p->answersTaken() > 0; }, 30000));
   struct Case {
     const char* filter;
     const char* selected;

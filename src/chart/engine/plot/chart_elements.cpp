@@ -143,6 +143,9 @@ void drawTitle(ZRXYPlot& p, ChartElementDrawContext& dc) {
 void drawGrid(ZRXYPlot& p, ChartElementDrawContext& dc) {
   if (!p.showGrid || !p.valueAxis) return;
   const RectF d = dc.dataRect;
+  // The ticks of this frame's data area, as the value axis builds them before its labels: the ticks
+  // kept from a layout are of the whole plot area and may have another step.
+  p.valueAxis->buildTickLabels(d, p.valueEdge);
   for (int32_t i = 0; i < p.valueAxis->tickCount; ++i) {
     const float y = p.valueAxis->valueToPixel(p.valueAxis->ticks[static_cast<size_t>(i)].value, d, p.valueEdge);
     if (y < d.top || y > d.bottom) continue;

@@ -1,8 +1,9 @@
 // Building the plot tree from the chart model: the refusals with their trace lines (the old plot taken
 // down), the formula sub-plots and weights, primary formula lines, long candle charts drawn as lines,
-// and the right spaces of the axis layout.
+// the right spaces of the axis layout, and the grid at the value labels after a layout.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -362,3 +363,35 @@ TEST_F(ChartViewTest, ChartViewBuildUnderlyingLineAndImpliedVolatilityPlot) {
 }
 
 }  // namespace
+
+// The grid lies at the value axis's labels in every frame, the first after a layout too: a layout
+// builds the ticks for the whole plot area, whose step can differ from the data area's the labels use.
+TEST_F(ChartViewTest, ChartViewGridLinesLieAtTheValueLabelsInTheFrameAfterEveryLayout) {
+  constexpr uint32_t kGrid = 0x313131;
+  for (int height = 160; height <= 720; height += 40) {
+    SCOPED_TRACE(height);
+    TestPane pane(&global, 900, height, 1.0f);
+    auto view = open(pane, &model);
+    ASSERT_TRUE(view->plot);
+    const gfx::Image shown = pane.frame();
+    const auto& price = *view->plot->subplots.front();
+    const gfx::RectF d = price.dataRect;
+    // Rows of the data area drawn in the grid's colour across most of its width (bars cross some).
+    std::vector<int> gridRows;
+    for (int y = static_cast<int>(d.top) + 1; y < static_cast<int>(d.bottom); ++y) {
+      int grid = 0, width = 0;
+      for (int x = static_cast<int>(d.left) + 1; x < static_cast<int>(d.right); x += 3, ++width)
+        grid += (shown.pixel(x, y) & 0xFFFFFF) == kGrid ? 1 : 0;
+      if (grid * 10 > width * 6) gridRows.push_back(y);
+    }
+    std::vector<int> labelRows;
+    for (int32_t i = 0; i < price.valueAxis->tickCount; ++i) {
+      const float y = price.valueAxis->valueToPixel(price.valueAxis->ticks[static_cast<size_t>(i)].value, d, price.valueEdge);
+      if (y >= d.top + 1 && y < d.bottom) labelRows.push_back(static_cast<int>(y));
+    }
+    ASSERT_FALSE(labelRows.empty());
+    EXPECT_EQ(gridRows.size(), labelRows.size());
+    for (int y : labelRows)
+      EXPECT_TRUE(std::any_of(gridRows.begin(), gridRows.end(), [y](int g) { return std::abs(g - y) <= 1; })) << y;
+  }
+}
