@@ -80,13 +80,10 @@ inline bool settledAt(const ZRAutoTrade& a, const QKTick& tick) {
     return !a.tickStateChanged && a.keptTick == &tick && a.processType == 1 && firstLineRests(a);
 }
 
-// settledAt for a slot of a quiet kind that merges `merged`, with no close before a session's end
-// to check: the same tests in the order of the object's first line, so that neighbouring fields
-// are compared together.
+// settledAt for a switched-on slot of a quiet kind that merges `merged`, with no close before a
+// session's end to check.
 inline bool settledAsMerged(const ZRAutoTrade& a, const QKTick& tick, const AutoTradeBarSeries* merged) {
-    return a.isEnabled != 0 && a.processType == 1 && a.effectiveTime == 0 && a.lastReadyState == 1 &&
-           a.strategyIdCount == 0 && !a.isProcessIntraDayTrade && !a.newBarFlag && !a.tickStateChanged &&
-           a.contractInfo != nullptr && a.barSeries == merged && a.keptTick == &tick;
+    return a.isEnabled != 0 && !a.isProcessIntraDayTrade && a.barSeries == merged && settledAt(a, tick);
 }
 
 }  // namespace
