@@ -69,13 +69,15 @@ class AutotradeHistoryPanePaper : public ProgramWiringTest {
       return a != nullptr && a->barSeries != nullptr && !a->seriesBuildPending;
     });
   }
-  // Plays further ticks of the minute at the price until the auto-trade's live strategies are `want`.
+  // Plays further ticks of the minute at the price until the auto-trade's live strategies are `want`;
+  // a played replay has only left the paper CTP, so after the last the worker may still be taking
+  // them and the fill: the state is then awaited.
   bool heldAfterTicks(int64_t id, int minute, double price, const std::vector<int>& want) {
     for (int i = 0; i < 20; ++i) {
       if (held(id) == want) return true;
       if (!replay_.playMinute(minute, {price})) return false;
     }
-    return held(id) == want;
+    return until([&] { return held(id) == want; });
   }
 
   PaperReplayRows replay_{root_.path()};
