@@ -43,12 +43,29 @@ void nameAutoTradeStrategy(const ZRAutoTrade& autoTrade, FutureStrategy& strateg
                   autoTrade.sequence);
 }
 
+namespace {
+
+void logIndexFull(ZRAutoTrade& a, std::int64_t strategyId) {
+    char line[256];
+    std::snprintf(line, sizeof line, "算法策略索引已满(%d), 策略[%lld]未登记 —— 平仓遍历可能漏, 请立即人工核查",
+                  kAutoTradeStrategyIndexSize, static_cast<long long>(strategyId));
+    autoTradeLog(a, line);
+}
+
+}  // namespace
+
 FutureStrategy* createAutoTradeStrategy(ZRAutoTrade& a, int direction, int volume, double price, const char* reason,
                                         std::int64_t contextTime, int orderSlot) {
     FutureStrategyTools* tools = autoTradeEngine(a);
     if (tools == nullptr) return nullptr;
     CTPAccountWorker& w = *a.worker;
     const char* why = reason != nullptr ? reason : "";
+    // A strategy the index cannot hold would never be seen by the closes: refuse the open before
+    // any strategy, row or order of it exists (the line names the id it would have had).
+    if (countActiveStrategies(a, 0) >= kAutoTradeStrategyIndexSize) {
+        logIndexFull(a, IDManager::instance().current(IdSequence::Strategy) + 1);
+        return nullptr;
+    }
     const int64_t id = IDManager::instance().nextStrategyId();
     FutureStrategy* s = tools->newStrategy(id);
     if (s == nullptr) {
@@ -133,10 +150,7 @@ void registerStrategy(ZRAutoTrade& a, std::int64_t strategyId) {
     for (int i = 0; i < a.strategyIdCount; ++i)
         if (a.strategyIds[i] == strategyId) return;
     if (a.strategyIdCount >= kAutoTradeStrategyIndexSize) {
-        char line[256];
-        std::snprintf(line, sizeof line, "算法策略索引已满(%d), 策略[%lld]未登记 —— 平仓遍历可能漏, 请立即人工核查",
-                      kAutoTradeStrategyIndexSize, static_cast<long long>(strategyId));
-        autoTradeLog(a, line);
+        logIndexFull(a, strategyId);
         return;
     }
     a.strategyIds[a.strategyIdCount++] = strategyId;

@@ -55,6 +55,11 @@ public:
     std::string handleAutotradeOpenPosition(std::int64_t id, int direction, const ContractTradeInfo* info) override;
     std::string handleAutotradeClosePosition(std::int64_t id, int direction, const ContractTradeInfo* info) override;
     std::string applySpreadTierOptions(const unsigned char* record) override;
+    std::string clearAutotradeStrategies(const char* contract, const char* userId, const char* accountId,
+                                         std::int64_t id) override;
+    std::string handleAutotradeUnload(const char* contract, std::int64_t id) override;
+    std::string updateDefaultStrategySetting(const char* userId, const char* accountId, std::int64_t id,
+                                             const std::string& text) override;
     std::unique_ptr<ZRAutoTrade> createSpreadTierAutoTrade(const SpreadTierSetup& setup) override;
     void saveSpreadAutotrade(ZRAutoTrade& autoTrade) override;
 

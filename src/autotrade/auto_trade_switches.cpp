@@ -13,7 +13,9 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/autotrade_rule_set.h"
 #include "core/strategy_trigger_line.h"
+#include "db/autotrade_data.h"
 #include "db/db_write_record.h"
 #include "db/db_write_request.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -192,6 +194,56 @@ std::string AutoTradeManager::handleAutotradeDelete(const char* contract, const 
     emitAutoTradeStatus(worker_, *a, true);
     const std::string listed = a->contract;
     unloadAutotrade(listed.c_str(), id);
+    return "ok";
+}
+
+std::string AutoTradeManager::clearAutotradeStrategies(const char* contract, const char*, const char*,
+                                                       std::int64_t id) {
+    ZRAutoTrade* a = worker_.autoTrades().findOrLoad(id, contract);
+    if (a == nullptr) return "无效的自动交易ID";
+    // Clearing a strategy that still trades or holds lots would leave them without an owner.
+    bool live = false;
+    worker_.strategyPool().forEachLive([&](FutureStrategy& s) {
+        if (s.autotrade_id == id && (s.status == kStrategyNormal || s.accumulate_quantity != 0)) live = true;
+    });
+    char text[256];
+    if (live) {
+        std::snprintf(text, sizeof text, "%s 算法交易[%d] 还有活动或持仓的策略，不能清空！", a->contract, a->sequence);
+        return text;
+    }
+    if (FutureStrategyTools* engine = autoTradeEngine(*a)) engine->removeStrategiesOfAutoTrade(id);
+    worker_.persist(makeAutoTradeKeyedWrite(kDbAutoTradeDeleteWithStrategies, a->userId, a->accountId, id));
+    a->isEnabled = 0;
+    a->isCanOpen = 0;
+    a->isArchived = 0;
+    a->strategyIndexBuilt = false;
+    worker_.persist(makeAutoTradeKeyedWrite(kDbAutoTradeSetStatus, a->userId, a->accountId, id, 0));
+    emitAutoTradeStatus(worker_, *a);
+    a->totalFinalGainLoss = 0;
+    worker_.persist(makeAutoTradeWrite(kDbAutoTradeResult, *a));
+    return "ok";
+}
+
+std::string AutoTradeManager::handleAutotradeUnload(const char* contract, std::int64_t id) {
+    const ZRAutoTrade* a = worker_.autoTrades().find(id);
+    const std::string listed = a != nullptr ? a->contract : (contract != nullptr ? contract : "");
+    unloadAutotrade(listed.c_str(), id);
+    return "ok";
+}
+
+std::string AutoTradeManager::updateDefaultStrategySetting(const char* userId, const char* accountId, std::int64_t id,
+                                                           const std::string& text) {
+    const std::string kept = text.substr(0, sizeof(ZRAutoTrade::defaultStrategySetting) - 1);
+    if (ZRAutoTrade* a = worker_.autoTrades().find(id)) {
+        parseAutotradeRuleSet(kept, a->ensureRuleSet());
+        std::memcpy(a->defaultStrategySetting, kept.c_str(), kept.size() + 1);
+    }
+    const DbWriteRequest r = makeAutoTradeKeyedWrite(kDbAutoTradeDefaultSetting, userId, accountId, id, 0, 0, 0,
+                                                     kept.c_str());
+    // A text too long for a request is written at once.
+    if (r.type != 0) worker_.persist(r);
+    else if (ProgramDatabase* db = worker_.database())
+        updateAutotradeDefaultStrategySetting(*db, userId, accountId, id, kept.c_str());
     return "ok";
 }
 

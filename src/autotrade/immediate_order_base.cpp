@@ -83,6 +83,7 @@ void ZRAutoTradeImmediateOrderBase::onInit(CTPAccountWorker* host, ContractTrade
     longOpenPrice = shortOpenPrice = closeShortPrice = closeLongPrice = 0.0;
     longOpenBatchId = closeLongBatchId = shortOpenBatchId = closeShortBatchId = 0;
     insertResends = 0;
+    closeAfterOpenStrategyId = 0;
     lastSignalTime = 0;
 }
 
@@ -204,7 +205,13 @@ void ZRAutoTradeImmediateOrderBase::closeStrategy(FutureStrategy& s, const char*
     const int position = std::abs(s.accumulate_quantity);
     int requested = volume != 0 && volume <= position ? volume : position;
     char line[512];
-    if (s.status == kStrategyNew) {
+    if (s.status == kStrategyNormal && openWorking(s)) {
+        // Marking it closed now would leave whatever the open still trades unowned by any close.
+        closeAfterOpenStrategyId = s.id;
+        closeAfterOpenVolume = volume;
+        std::snprintf(closeAfterOpenReason, sizeof closeAfterOpenReason, "%s", why);
+        cancelWorkingOpen();
+    } else if (s.status == kStrategyNew) {
         s.status = kStrategyClosed;
         if (worker) enqueueStrategyWrite(worker, &s, kDbStrategyActualPrice);
         std::snprintf(line, sizeof line, "策略[%d](id=%lld) 算法关闭[NEW态直接关]: 原因[%s] 关闭前status=%d 持仓=%d%s",
@@ -248,6 +255,39 @@ void ZRAutoTradeImmediateOrderBase::closeStrategy(FutureStrategy& s, const char*
                       s.sequence, static_cast<long long>(s.id), requested);
     }
     writeAutoTradeLog(*this, line);
+}
+
+bool ZRAutoTradeImmediateOrderBase::openWorking(const FutureStrategy& s) const {
+    if (currentStrategy != &s) return false;
+    return longOpenInFlight == 1 || shortOpenInFlight == 1 || openLongRequested != 0 || openShortRequested != 0;
+}
+
+void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
+    if (worker == nullptr) return;
+    const std::int64_t batchId = longOpenInFlight == 1 ? longOpenBatchId : shortOpenInFlight == 1 ? shortOpenBatchId : 0;
+    StrategyBatchOrder* b = findBatch(batchId);
+    if (b == nullptr) return;
+    for (int k = 0; k < b->legOrderCount && k < kBatchMaxLegOrders; ++k) {
+        StrategyBatchLegOrder* o = b->legOrders[k];
+        if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
+        if (o->state != kLegAccepted && o->state != kLegPart) continue;
+        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, o->leg->exchange) == 0)
+            worker->applyLegOrderEvent(o, kLegCancelSent);
+    }
+}
+
+void ZRAutoTradeImmediateOrderBase::closeAfterOpenEnded() {
+    if (closeAfterOpenStrategyId == 0) return;
+    FutureStrategyTools* tools = autoTradeEngine(*this);
+    FutureStrategy* s = tools != nullptr ? tools->findStrategy(closeAfterOpenStrategyId) : nullptr;
+    if (s != nullptr && openWorking(*s)) {
+        cancelWorkingOpen();  // legs accepted since the last step
+        return;
+    }
+    closeAfterOpenStrategyId = 0;
+    if (s == nullptr) return;
+    const std::string reason = closeAfterOpenReason;
+    closeStrategy(*s, reason.c_str(), closeAfterOpenVolume);
 }
 
 bool ZRAutoTradeImmediateOrderBase::inWorkingHours(const AutoTradeContext& context) const {
@@ -532,6 +572,7 @@ int ZRAutoTradeImmediateOrderBase::onMarketData(AutoTradeContext& context) {
     if (!tickList || tickList->size() < tickList->capacity || tickList->size() == 0) return 255;
     idleWork(context);
     followOperations();
+    closeAfterOpenEnded();
     takeSignal(context);
     sendOperations(context);
     return 0;

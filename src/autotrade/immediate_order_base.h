@@ -102,6 +102,12 @@ public:
     int32_t maxLongPosition = 0, maxShortPosition = 0;
     // Refused inserts sent again for the current signal.
     int32_t insertResends = 0;
+    // A close asked while the strategy's own open was still working: the open's working orders are
+    // cancelled and, once the open has ended, the strategy is closed with this reason and volume
+    // (whatever of the open traded). Id 0 while none waits.
+    int64_t closeAfterOpenStrategyId = 0;
+    int32_t closeAfterOpenVolume = 0;
+    char closeAfterOpenReason[64] = {};
 
 protected:
     const QKTick* latestTick() const;
@@ -121,6 +127,12 @@ private:
     void sendOperation(Operation op, const char* reason, int direction, int closeFlag, int volume, double price,
                        AutoTradeContext& context);
     void skipCloseWithoutPosition(Operation op, const char* line);
+    // True while the strategy's open is requested or at the counter.
+    bool openWorking(const FutureStrategy& strategy) const;
+    // Cancels the working orders of the followed open (those the exchange has accepted; the rest at
+    // a later step) and, once the open has ended, runs the close that waited for it.
+    void cancelWorkingOpen();
+    void closeAfterOpenEnded();
     void idleWork(AutoTradeContext& context);
     void takeProfitStep();
     bool inWorkingHours(const AutoTradeContext& context) const;

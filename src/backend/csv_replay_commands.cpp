@@ -16,6 +16,7 @@
 #include "paperctp/csv_profile.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -72,13 +73,14 @@ static_assert(sizeof(ReplayProgress) == 40);
 
 std::mutex g_folderMutex;
 std::filesystem::path g_folderForTest;  // guarded by g_folderMutex
+std::filesystem::path g_homeForTest;    // guarded by g_folderMutex
 
 QKResponse refuse(QKResponse r, int32_t code, const char* text) {
   setResponse(r, r.requestId, code, text);
   return r;
 }
 
-constexpr const char* kOutsideDataFolder = "只能打开程序 data 目录下的行情文件";
+constexpr const char* kOutsideAllowedFolders = "只能打开程序目录或用户主目录下的行情文件(须为普通文件)";
 
 std::string missingList(const paperCTP::CsvMapping& mapping) { return paperCTP::missingRequiredFields(mapping); }
 
@@ -89,7 +91,7 @@ QKResponse preview(const QKCommand& c, QKResponse r) {
   const std::string path = req->path;
   if (!hasTickFileExtension(path)) return refuse(r, kResultInvalidArgument, "只支持 .csv/.txt/.hqtxt/.tsv 文件");
   const std::filesystem::path file = confineTickFile(path);
-  if (file.empty()) return refuse(r, kResultInvalidArgument, kOutsideDataFolder);
+  if (file.empty()) return refuse(r, kResultInvalidArgument, kOutsideAllowedFolders);
   const int maxLines = req->maxLines >= 1 && req->maxLines <= 8 ? req->maxLines : 8;
   std::ifstream in(file, std::ios::binary);
   if (!in.is_open()) {
@@ -183,7 +185,7 @@ QKResponse replay(const QKCommand& c, QKResponse r) {
       const std::string path = control->path;
       if (!hasTickFileExtension(path)) return refuse(r, kResultInvalidArgument, "请选择 csv、txt、hqtxt 或 tsv 行情文件。");
       const std::filesystem::path file = confineTickFile(path);
-      if (file.empty()) return refuse(r, kResultInvalidArgument, kOutsideDataFolder);
+      if (file.empty()) return refuse(r, kResultInvalidArgument, kOutsideAllowedFolders);
       const std::string profile = control->profile;
       if (!profile.empty()) {
         const paperCTP::CsvProfile* found = paperCTP::csvProfileStore().find(profile.c_str());
@@ -235,21 +237,53 @@ bool hasTickFileExtension(const std::string& path) {
   return ext == ".csv" || ext == ".txt" || ext == ".hqtxt" || ext == ".tsv";
 }
 
+namespace {
+
+// True when `path` is `root` or lies below it (both canonical).
+bool liesUnder(const std::filesystem::path& path, const std::filesystem::path& root) {
+  if (root.empty()) return false;
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (p == path.end() || *r != *p) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path tickFileHomeFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    if (!g_homeForTest.empty()) return g_homeForTest;
+  }
+  return platform::os::userHomeFolder();
+}
+
+void setTickFileHomeFolderForTest(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  g_homeForTest = folder;
+}
+
 std::filesystem::path confineTickFile(const std::string& path) {
   if (path.empty() || !hasTickFileExtension(path)) return {};
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::weakly_canonical(csvDataFolder(), ec);
   if (ec) return {};
+  const std::filesystem::path root = folder.parent_path();
   std::filesystem::path requested(path);
-  if (requested.is_relative()) requested = folder.parent_path() / requested;
+  if (requested.is_relative()) requested = root / requested;
+  // Every link and ".." resolved: what is opened is what was checked.
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(requested, ec);
   if (ec || !hasTickFileExtension(resolved.filename().string())) return {};
-  auto f = folder.begin();
-  auto p = resolved.begin();
-  for (; f != folder.end(); ++f, ++p) {
-    if (p == resolved.end() || *f != *p) return {};
+  // A folder or a device named like a tick file is no tick file; a missing one fails when opened.
+  if (std::filesystem::exists(resolved, ec) && !std::filesystem::is_regular_file(resolved, ec)) return {};
+  std::filesystem::path home;
+  if (const std::filesystem::path named = tickFileHomeFolder(); !named.empty()) {
+    home = std::filesystem::weakly_canonical(named, ec);
+    if (ec) home.clear();
   }
-  if (p == resolved.end()) return {};  // the folder itself
+  if (!liesUnder(resolved, root) && !liesUnder(resolved, home)) return {};
   return resolved;
 }
 

@@ -46,23 +46,38 @@ bool ZRFormula::loadParameters(const char* text) {
         parameters.clear();
         return true;
     }
+    // From here a text that is no table of the right shape leaves the table empty, and never throws:
+    // the indicator auto-trade loads tables on its worker thread.
+    parameters.clear();
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
     if (!reader->parse(text, text + length, &root, &errors) || !root.isArray()) return false;
+    const auto number = [](const Json::Value& item, const char* key, double fallback, double& out) {
+        if (!item.isMember(key)) {
+            out = fallback;
+            return true;
+        }
+        const Json::Value& v = item[key];
+        if (!v.isNumeric() || v.isBool()) return false;
+        out = v.asDouble();
+        return true;
+    };
     std::vector<ZRFormulaParam> rows;
     for (const Json::Value& item : root) {
         if (!item.isObject()) return false;
         ZRFormulaParam row;
-        row.sequence = item.get("sequence", 0).asInt();
-        const std::string rowName = item.get("name", "").asString();
-        if (rowName.size() > sizeof row.name - 1) return false;
-        std::memcpy(row.name, rowName.data(), rowName.size());
-        row.value = item.get("value", 0.0).asDouble();
-        row.defaultValue = item.isMember("defaultValue") ? item["defaultValue"].asDouble() : row.value;
-        row.maxValue = item.isMember("maxValue") ? item["maxValue"].asDouble() : kLargest;
-        row.minValue = item.isMember("minValue") ? item["minValue"].asDouble() : -kLargest;
+        const Json::Value& sequence = item.get("sequence", 0);
+        const Json::Value& rowName = item.get("name", "");
+        if (!sequence.isInt() || sequence.isBool() || !rowName.isString()) return false;
+        row.sequence = sequence.asInt();
+        const std::string nameText = rowName.asString();
+        if (nameText.size() > sizeof row.name - 1) return false;
+        std::memcpy(row.name, nameText.data(), nameText.size());
+        if (!number(item, "value", 0.0, row.value) || !number(item, "defaultValue", row.value, row.defaultValue) ||
+            !number(item, "maxValue", kLargest, row.maxValue) || !number(item, "minValue", -kLargest, row.minValue))
+            return false;
         rows.push_back(row);
     }
     parameters = std::move(rows);

@@ -73,8 +73,9 @@ public:
 
     // The parameter table. loadParameters replaces it from JSON (an array of objects with
     // "sequence", "name", "value", "defaultValue", "maxValue", "minValue"): "[]" empties it; an
-    // empty text leaves it; text that is not such JSON, or longer than 1,023 bytes, is refused
-    // (false) and the table stays as it was. saveParameters writes compact JSON ("[]" when empty;
+    // empty text leaves it; text that is not such JSON (a value of the wrong type too) empties it
+    // (false, and nothing thrown); text longer than 1,023 bytes is refused (false) and the table
+    // stays as it was. saveParameters writes compact JSON ("[]" when empty;
     // "maxValue"/"minValue" only when not the largest double and its negative).
     std::vector<ZRFormulaParam> parameters;
     bool loadParameters(const char* text);

@@ -67,8 +67,8 @@ bool runAutoTradeCommand(StrategyCommandContext& c, std::string& result) {
   CTPAccountWorker& w = c.tools.worker();
   tillerbay::ZRAutoTradeTools& manager = w.autoTrades().manager();
   const bool hand = name == "autotrade_open_position" || name == "autotrade_close_position";
-  if ((hand && c.tokens.size() < 9) || (name == "autotrade_delete" && c.tokens.size() < 8) ||
-      (!hand && name != "autotrade_delete" && c.tokens.size() < 9)) {
+  const bool idOnly = name == "autotrade_delete" || name == "autotrade_clear_all" || name == "autotrade_unload";
+  if ((hand && c.tokens.size() < 9) || (idOnly && c.tokens.size() < 8) || (!hand && !idOnly && c.tokens.size() < 9)) {
     result = "error command size";
     return true;
   }
@@ -89,6 +89,10 @@ bool runAutoTradeCommand(StrategyCommandContext& c, std::string& result) {
   else if (name == "autotrade_delete") result = manager.handleAutotradeDelete(contract, user, account, id);
   else if (name == "autotrade_open_position") result = manager.handleAutotradeOpenPosition(id, value, c.info);
   else if (name == "autotrade_close_position") result = manager.handleAutotradeClosePosition(id, value, c.info);
+  else if (name == "autotrade_clear_all") result = manager.clearAutotradeStrategies(contract, user, account, id);
+  else if (name == "autotrade_unload") result = manager.handleAutotradeUnload(contract, id);
+  else if (name == "autotrade_update_default_strategy_setting")
+    result = manager.updateDefaultStrategySetting(user, account, id, c.tokens[8]);
   else return false;
   return true;
 }

@@ -222,7 +222,9 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     c.lineId = std::atoll(tokens[5].c_str());
     c.contract = tokens[6] == "0" ? std::string() : tokens[6];
     const bool needsContract = name != "strategy_normal_close" && name != "strategy_force_close" &&
-                               name != "autotrade_delete" && name != "autotrade_update_status";
+                               name != "autotrade_delete" && name != "autotrade_update_status" &&
+                               name != "autotrade_clear_all" && name != "autotrade_unload" &&
+                               name != "autotrade_update_default_strategy_setting";
     c.info = w.contractInfo(c.contract.c_str());
     if (needsContract && c.info == nullptr) {
       char text[160];

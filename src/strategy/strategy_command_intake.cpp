@@ -81,6 +81,9 @@ const char* commandName(int code) {
     case 733: return "autotrade_update_status";
     case 734: return "autotrade_set_can_open";
     case 735: return "autotrade_update_is_debug";
+    case 740: return "autotrade_clear_all";
+    case 741: return "autotrade_unload";
+    case 742: return "autotrade_update_default_strategy_setting";
     case 903: return "mock_send_order1";
     default: return nullptr;
   }
@@ -97,6 +100,12 @@ void appendArguments(int code, const Record& r, std::vector<std::string>& t) {
   auto i = [&](int n) { t.push_back(num(r.integer(n))); };
   auto d = [&](int n) { t.push_back(real(r.real(n))); };
   auto s = [&](std::size_t off) { t.push_back(r.text(off, 128)); };
+  auto blob = [&] {
+    const int32_t n = r.at<int32_t>(kBlobLength);
+    t.push_back(n >= 1 && static_cast<std::size_t>(n) <= kBlobCapacity
+                    ? std::string(reinterpret_cast<const char*>(r.bytes + kBlob), static_cast<std::size_t>(n))
+                    : std::string());
+  };
   switch (code) {
     case 430: d(1); d(2); break;
     case 433: i(1); i(2); break;
@@ -105,13 +114,7 @@ void appendArguments(int code, const Record& r, std::vector<std::string>& t) {
     case 438: t.push_back(num(r.id(kArgId1))); i(1); i(2); d(1); break;
     case 450: case 614: case 615: s(kText1); s(kText2); break;
     case 451: i(1); d(1); d(2); d(3); d(4); i(2); i(3); i(4); break;
-    case 452: {
-      const int32_t n = r.at<int32_t>(kBlobLength);
-      t.push_back(n >= 1 && static_cast<std::size_t>(n) <= kBlobCapacity
-                      ? std::string(reinterpret_cast<const char*>(r.bytes + kBlob), static_cast<std::size_t>(n))
-                      : std::string());
-      break;
-    }
+    case 452: blob(); break;
     case 458: s(kText1); i(1); break;
     case 511:
       i(1); i(2); i(3); i(4); i(5); s(kText1); t.push_back(num(r.id(kArgId1))); s(kText2);
@@ -119,7 +122,8 @@ void appendArguments(int code, const Record& r, std::vector<std::string>& t) {
       break;
     case 512: d(1); d(2); d(3); d(4); break;
     case 613: i(1); i(2); break;
-    case 730: t.push_back(num(r.id(kArgId1))); break;
+    case 730: case 740: case 741: t.push_back(num(r.id(kArgId1))); break;
+    case 742: t.push_back(num(r.id(kArgId1))); blob(); break;
     case 731: case 732: case 733: case 734: case 735: t.push_back(num(r.id(kArgId1))); i(1); break;
     case 903: i(1); i(2); break;
     default: break;

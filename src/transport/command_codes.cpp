@@ -23,5 +23,5 @@ bool requiresNamedAccount(uint16_t code) noexcept {
   if (isNodeCommandCode(code)) return false;
   return code == 122 || code == 123 || inRange(code, 300, 302) || code == 310 || code == 311 ||
          inRange(code, 403, 405) || inRange(code, 430, 438) || inRange(code, 450, 460) || inRange(code, 510, 513) ||
-         inRange(code, 610, 617) || code == 619 || inRange(code, 700, 739);
+         inRange(code, 610, 617) || code == 619 || inRange(code, 700, 742);
 }

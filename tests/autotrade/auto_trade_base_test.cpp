@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "autotrade/auto_trade_base.h"
+#include "auto_trade_test_support.h"
+#include "db/id_manager.h"
 #include "core/code_page.h"
 #include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -156,25 +158,70 @@ TEST_F(AutoTradeBase, WithoutAWorkerNothingIsCreated) {
 TEST_F(AutoTradeBase, TheIndexHoldsSixtyFourAndDropsEndedStrategies) {
     auto a = autoTrade("A", 3);
     std::vector<FutureStrategy*> made;
-    for (int i = 0; i < 65; ++i) {
+    for (int i = 0; i < 64; ++i) {
         FutureStrategy* s = tillerbay::createAutoTradeStrategy(*a, i % 2 == 0 ? 1 : -1, 1, 3600, "r", 0, 1);
         ASSERT_NE(s, nullptr) << i;
         made.push_back(s);
     }
     EXPECT_EQ(a->strategyIdCount, 64);
-    EXPECT_EQ(tillerbay::countActiveStrategies(*a, 0), 64) << "the 65th is not indexed";
-    for (int i = 0; i < 64; ++i) EXPECT_NE(a->strategyIds[i], made[64]->id);
+    EXPECT_EQ(tillerbay::countActiveStrategies(*a, 0), 64);
     made[0]->status = kStrategyClosed;
     made[1]->status = kStrategyOrderError;
     EXPECT_EQ(tillerbay::collectActiveStrategies(*a, 1), 31);
     EXPECT_EQ(a->strategyIdCount, 62) << "ended entries leave the index at the next query";
     EXPECT_EQ(tillerbay::countActiveStrategies(*a, -1), 31);
 
-    // A rebuilt index walks the worker's table: at most 64 of the 65 strategies of the auto-trade.
+    // A rebuilt index walks the worker's table: at most 64 of the 66 strategies of the auto-trade
+    // (one came in from elsewhere, as a loaded row would).
+    ASSERT_NE(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1), nullptr);
+    FutureStrategy* loaded = tools().newStrategy(IDManager::instance().nextStrategyId());
+    ASSERT_NE(loaded, nullptr);
+    loaded->autotrade_id = a->id;
+    loaded->status = kStrategyNormal;
+    made[0]->status = kStrategyNormal;
+    made[1]->status = kStrategyNormal;
     auto again = autoTrade("A", 3);
     tillerbay::buildStrategyIndex(*again);
     EXPECT_EQ(again->strategyIdCount, 64);
     EXPECT_TRUE(again->strategyIndexBuilt);
+}
+
+// Counts the auto-trade's strategies in the worker's table.
+int strategiesOf(CTPAccountWorker& worker, int64_t autoTradeId) {
+    int n = 0;
+    worker.strategyPool().forEachLive([&](FutureStrategy& s) { n += s.autotrade_id == autoTradeId ? 1 : 0; });
+    return n;
+}
+
+TEST_F(AutoTradeBase, AnOpenTheFullIndexCannotHoldIsRefusedBeforeItsStrategyExists) {
+    auto a = autoTrade("A", 3);
+    std::vector<FutureStrategy*> made;
+    for (int i = 0; i < 64; ++i) made.push_back(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1));
+    ASSERT_NE(made.back(), nullptr);
+    drainLogLines(*worker);
+
+    EXPECT_EQ(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1), nullptr);
+    EXPECT_EQ(strategiesOf(*worker, a->id), 64) << "no strategy of the refused open";
+    bool published = false;
+    bool logged = false;
+    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+        published = published || ev->code == 410;
+        if (ev->code == 900) {
+            QKLogEventRecord r;
+            std::memcpy(&r, ev->payload, sizeof r);
+            logged = logged || std::string(r.text).find("算法策略索引已满(64)") != std::string::npos;
+        }
+        worker->popOutboundEvent();
+    }
+    EXPECT_FALSE(published);
+    EXPECT_TRUE(logged);
+
+    // Once one of them has ended the next open is made and indexed.
+    made[5]->status = kStrategyClosed;
+    FutureStrategy* next = tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(tillerbay::countActiveStrategies(*a, 0), 64);
+    EXPECT_EQ(a->strategyIds[a->strategyIdCount - 1], next->id);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
+#include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "db/autotrade_data.h"
 #include "shared/records/display_names.h"
@@ -649,6 +650,86 @@ TEST_F(AutoTradeManagerCommands, ASpreadQuickCreateMakesAStoredSpreadMarketMaker
     EXPECT_EQ(made->contractInfoB, info("m2409")) << "started at once, with leg B's information";
     std::lock_guard<std::mutex> lock(jobsMutex);
     EXPECT_TRUE(jobs.empty()) << "no bar series for the spread kind";
+}
+
+TEST_F(AutoTradeManagerCommands, AnAddedAutoTradeKeepsTheContractNameOfItsRecord) {
+    const std::string name = utf8ToAcpString("螺纹钢2410");
+    unsigned char record[144] = {};
+    const int32_t indicator = 1, period = 6;
+    std::memcpy(record, &indicator, sizeof indicator);
+    std::memcpy(record + 4, "u1", 2);
+    std::memcpy(record + 37, id.data(), id.size());
+    std::memcpy(record + 70, "rb2410", 6);
+    std::memcpy(record + 103, name.data(), name.size());
+    std::memcpy(record + 140, &period, sizeof period);
+    auto c = std::make_unique<QKCommand>();
+    std::memset(c.get(), 0, sizeof(QKCommand));
+    c->code = 700;
+    c->requestId = 9;
+    std::memcpy(c->payload, record, sizeof record);
+    c->payloadLength = sizeof record;
+    FixedObjectPool none(1, 8);
+    worker->onCommand(*c, none);
+    QKResponse r;
+    std::memset(&r, 0, sizeof r);
+    ASSERT_TRUE(worker->readResponse(r));
+    ASSERT_EQ(r.result, kResultOk) << r.message;
+    const int64_t made = std::stoll(std::string(reinterpret_cast<const char*>(r.body), r.bodyLength));
+
+    auto stored = loadAutotrade(programDatabase(), "u1", id.c_str(), made);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::string(stored->contractName), name);
+    EXPECT_EQ(stored->displayName().rfind(name + "-", 0), 0u) << "strategy names start with it";
+    EXPECT_STREQ(stored->contract, "rb2410");
+}
+
+TEST_F(AutoTradeManagerCommands, ClearAllEndsTheStrategiesOnlyWhenNoneTradesOrHoldsLots) {
+    Probe* a = add(7501, 1, true);
+    a->isEnabled = a->isCanOpen = 1;
+    a->totalFinalGainLoss = 120;
+    EXPECT_EQ(manager->clearAutotradeStrategies("rb2410", "u1", id.c_str(), 7599), "无效的自动交易ID");
+    FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+    s->autotrade_id = 7501;
+    const std::string refused = "rb2410 算法交易[7501] 还有活动或持仓的策略，不能清空！";
+    EXPECT_EQ(manager->clearAutotradeStrategies("rb2410", "u1", id.c_str(), 7501), refused) << "active";
+    s->status = kStrategyClosed;
+    s->accumulate_quantity = 2;
+    EXPECT_EQ(manager->clearAutotradeStrategies("rb2410", "u1", id.c_str(), 7501), refused) << "holds lots";
+    EXPECT_EQ(a->isEnabled, 1) << "a refusal changes nothing";
+    EXPECT_NE(tools().findStrategy(s->id), nullptr);
+
+    s->accumulate_quantity = 0;
+    statuses();
+    EXPECT_EQ(manager->clearAutotradeStrategies("rb2410", "u1", id.c_str(), 7501), "ok");
+    EXPECT_EQ(tools().findStrategy(s->id), nullptr);
+    EXPECT_EQ(a->isEnabled + a->isCanOpen + a->isArchived, 0);
+    EXPECT_EQ(a->totalFinalGainLoss, 0);
+    const auto seen = statuses();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].is_enabled, 0);
+    auto stored = loadAutotrade(programDatabase(), "u1", id.c_str(), 7501);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->isEnabled + stored->isCanOpen + stored->isArchived, 0);
+    EXPECT_EQ(stored->totalFinalGainLoss, 0);
+}
+
+TEST_F(AutoTradeManagerCommands, UnloadAndTheDefaultStrategySettingAnswerOk) {
+    Probe* a = add(7601, 1, true);
+    EXPECT_EQ(manager->updateDefaultStrategySetting("u1", id.c_str(), 7601, "isA0=1,a1=7"), "ok");
+    ASSERT_NE(a->ruleSet, nullptr);
+    EXPECT_TRUE(a->ruleSet->isA0);
+    EXPECT_EQ(a->ruleSet->a1, 7);
+    EXPECT_STREQ(a->defaultStrategySetting, "isA0=1,a1=7");
+    // Stored even for an auto-trade the worker has not loaded, and whole when long.
+    const std::string longText = "a1=9," + std::string(600, ' ');
+    EXPECT_EQ(manager->updateDefaultStrategySetting("u1", id.c_str(), 7601, longText), "ok");
+    EXPECT_EQ(std::string(loadAutotrade(programDatabase(), "u1", id.c_str(), 7601)->defaultStrategySetting), longText);
+    EXPECT_EQ(manager->handleAutotradeUnload("rb2410", 7601), "ok");
+    EXPECT_EQ(worker->autoTrades().find(7601), nullptr);
+    EXPECT_EQ(manager->updateDefaultStrategySetting("u1", id.c_str(), 7601, "a1=3"), "ok");
+    auto stored = loadAutotrade(programDatabase(), "u1", id.c_str(), 7601);
+    ASSERT_NE(stored, nullptr) << "unloading keeps the row";
+    EXPECT_STREQ(stored->defaultStrategySetting, "a1=3");
 }
 
 }  // namespace

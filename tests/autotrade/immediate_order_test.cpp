@@ -10,6 +10,7 @@
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/immediate_order_base.h"
+#include "backend/worker/order_state_machines.h"
 #include "core/code_page.h"
 #include "db/node_option.h"
 #include "shared/records/qk_trade_records.h"
@@ -117,6 +118,60 @@ TEST_F(ImmediateOrder, ACancelledOpenWithPartOfItTradedEndsTheOperation) {
     autoTrade->onMarketData(c);
     EXPECT_EQ(autoTrade->longOpenInFlight, 1) << "the next open is followed now";
     EXPECT_NE(autoTrade->longOpenBatchId, b->id);
+}
+
+TEST_F(ImmediateOrder, TheSessionEndCloseCancelsAWorkingOpenAndClosesWhatOfItTraded) {
+    book(3600, 3601);
+    AutoTradeContext c = context(1458);
+    autoTrade->openLong(c, "r", 3);
+    autoTrade->onMarketData(c);
+    ASSERT_EQ(trader->inserts.size(), 1u) << worker->lastErrorText();
+    FutureStrategy* s = autoTrade->currentStrategy;
+    StrategyBatchOrder* b = batch(autoTrade->longOpenBatchId);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->legOrderCount, 1);
+    StrategyBatchLegOrder* leg = b->legOrders[0];
+    leg->state = kLegAccepted;
+    copyFixedText(leg->order_sys_id, "SYS9");
+
+    autoTrade->closeAllAtSessionEnd();
+    EXPECT_EQ(s->status, kStrategyNormal) << "not closed while its open works";
+    worker->dispatchSendQueues();
+    ASSERT_EQ(trader->cancels.size(), 1u);
+    EXPECT_EQ(trader->cancels[0], "SYS9");
+
+    // One of the three lots traded before the cancel took: that lot is closed inside the window.
+    b->trade_volume = 1;
+    b->order_status[0] = '5';
+    s->accumulate_quantity = 1;
+    info("rb2410")->tdLongLots = 1;
+    c = context(1459);
+    autoTrade->onMarketData(c);
+    ASSERT_EQ(trader->inserts.size(), 2u) << worker->lastErrorText();
+    EXPECT_EQ(trader->inserts[1].offsetFlag, 1);
+    EXPECT_EQ(trader->inserts[1].direction, 1);
+    EXPECT_EQ(trader->inserts[1].volume, 1);
+    EXPECT_EQ(autoTrade->closeAfterOpenStrategyId, 0);
+}
+
+TEST_F(ImmediateOrder, AnOpenThatEndsUntradedAfterTheSessionEndCloseClosesItsStrategy) {
+    book(3600, 3601);
+    AutoTradeContext c = context(1458);
+    autoTrade->openLong(c, "r", 2);
+    autoTrade->onMarketData(c);
+    FutureStrategy* s = autoTrade->currentStrategy;
+    StrategyBatchOrder* b = batch(autoTrade->longOpenBatchId);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(b, nullptr);
+    autoTrade->closeAllAtSessionEnd();
+    EXPECT_EQ(s->status, kStrategyNormal);
+    autoTrade->onMarketData(c);
+    EXPECT_EQ(s->status, kStrategyNormal) << "still working";
+    b->order_status[0] = '5';
+    autoTrade->onMarketData(c);
+    EXPECT_EQ(s->status, kStrategyClosed);
+    EXPECT_EQ(trader->inserts.size(), 1u);
 }
 
 TEST_F(ImmediateOrder, OpensAreRefusedByTheOpeningRules) {

@@ -25,10 +25,18 @@ class CsvReplayTest : public ::testing::Test {
     std::string lines;
     for (int i = 0; i < 20; ++i) lines += "line" + std::to_string(i) + "\r\n";
     dir.write("data/ticks.csv", std::string(600, 'x') + "\r\n" + lines);
-    dir.write("secret.csv", "outside\n");
-    std::filesystem::create_symlink(dir.path() / "secret.csv", dir.path() / "data" / "link.csv");
+    dir.write("top.csv", "in the root\n");
+    dir.write("home/mine.csv", "in the home\n");
+    setTickFileHomeFolderForTest(dir.path() / "home");
+    other.write("secret.csv", "outside\n");
+    std::filesystem::create_symlink(other.path() / "secret.csv", dir.path() / "data" / "link.csv");
+    std::filesystem::create_symlink(dir.path() / "top.csv", dir.path() / "home" / "back.csv");
+    std::filesystem::create_directories(dir.path() / "data" / "folder.csv");
   }
-  void TearDown() override { setCsvDataFolderForTest({}); }
+  void TearDown() override {
+    setCsvDataFolderForTest({});
+    setTickFileHomeFolderForTest({});
+  }
   std::unique_ptr<QKResponse> previewOf(const std::string& path, int maxLines) {
     auto c = command(154);
     std::snprintf(reinterpret_cast<char*>(c->payload), 512, "%s", path.c_str());
@@ -37,11 +45,12 @@ class CsvReplayTest : public ::testing::Test {
     return std::make_unique<QKResponse>(handleCsvReplayCommand(*c));
   }
   TestDir dir;
+  TestDir other;  // neither the program's root nor the home
 };
 
 }  // namespace
 
-TEST_F(CsvReplayTest, PreviewReadsLinesInsideTheDataFolderOnly) {
+TEST_F(CsvReplayTest, PreviewReadsRegularFilesUnderTheRootOrTheHomeOnly) {
   auto r = previewOf((dir.path() / "data" / "ticks.csv").string(), 0);
   ASSERT_EQ(r->result, 0) << r->message;
   ASSERT_EQ(r->bodyLength, 4112);
@@ -55,10 +64,19 @@ TEST_F(CsvReplayTest, PreviewReadsLinesInsideTheDataFolderOnly) {
   std::memcpy(&count, previewOf((dir.path() / "data" / "ticks.csv").string(), 5)->body, 4);
   EXPECT_EQ(count, 5);
 
-  for (const std::string& bad : {(dir.path() / "secret.csv").string(), (dir.path() / "data/../secret.csv").string(),
-                                 (dir.path() / "data/link.csv").string()}) {
+  // Under the program's root or the home, links resolved: the file is read.
+  for (const std::string& good : {(dir.path() / "top.csv").string(), std::string("top.csv"),
+                                  (dir.path() / "data/../top.csv").string(), (dir.path() / "home/mine.csv").string(),
+                                  (dir.path() / "home/back.csv").string()}) {
+    auto taken = previewOf(good, 5);
+    EXPECT_EQ(taken->result, 0) << good << ": " << taken->message;
+  }
+  const std::string escape = (dir.path() / "data/../..").string() + "/" + other.path().filename().string() + "/secret.csv";
+  for (const std::string& bad : {(other.path() / "secret.csv").string(), escape, (dir.path() / "data/link.csv").string(),
+                                 (dir.path() / "data/folder.csv").string()}) {
     auto refused = previewOf(bad, 5);
     EXPECT_EQ(refused->result, kResultInvalidArgument) << bad;
+    EXPECT_STREQ(refused->message, "只能打开程序目录或用户主目录下的行情文件(须为普通文件)") << bad;
     EXPECT_EQ(refused->bodyLength, 0);
   }
   EXPECT_STREQ(previewOf((dir.path() / "data/ticks.csv.bak").string(), 5)->message, "只支持 .csv/.txt/.hqtxt/.tsv 文件");

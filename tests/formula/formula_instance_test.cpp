@@ -48,11 +48,21 @@ TEST(FormulaInstanceParameters, LoadAndSave) {
     ASSERT_EQ(back.parameters.size(), 2u);
     EXPECT_EQ(back.saveParameters(), f.saveParameters());
 
-    // Bad input is refused and loses nothing; "[]" empties, an empty text leaves the table.
-    for (const char* bad : {"not json", "{\"name\":\"N\"}", "[1,2]", "[{\"name\":\"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE\"}]"}) {
-        EXPECT_FALSE(f.loadParameters(bad)) << bad;
-        EXPECT_EQ(f.parameters.size(), 2u) << bad;
+    // Text that is no parameter table, values of the wrong JSON type among them, leaves the table
+    // empty and throws nothing; a text too long to be stored is refused and loses nothing; "[]"
+    // empties, an empty text leaves the table.
+    for (const char* bad : {"not json", "{\"name\":\"N\"}", "[1,2]",
+                            "[{\"name\":\"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE\"}]",
+                            "[{\"name\":\"N\",\"value\":\"5\"}]", "[{\"sequence\":\"first\",\"name\":\"N\",\"value\":5}]",
+                            "[{\"name\":{\"N\":1},\"value\":5}]", "[{\"name\":\"N\",\"value\":5,\"maxValue\":[9]}]",
+                            "[{\"name\":\"N\",\"value\":true}]", "[{\"name\":\"N\",\"value\":5},{\"name\":\"M\",\"value\":null}]"}) {
+        ASSERT_TRUE(f.loadParameters(two.c_str()));
+        bool refused = false;
+        EXPECT_NO_THROW(refused = !f.loadParameters(bad)) << bad;
+        EXPECT_TRUE(refused) << bad;
+        EXPECT_TRUE(f.parameters.empty()) << bad;
     }
+    ASSERT_TRUE(f.loadParameters(two.c_str()));
     EXPECT_FALSE(f.loadParameters(("[" + std::string(1100, ' ') + "]").c_str()));
     EXPECT_EQ(f.parameters.size(), 2u);
     EXPECT_TRUE(f.loadParameters(""));
@@ -72,6 +82,10 @@ TEST(FormulaInstanceCompile, ParametersAreConstantsAndNamesAreExact) {
 
     auto lower = makeFormula("A:n+1;", "[{\"name\":\"n\",\"value\":5}]");
     EXPECT_EQ(compileError(*lower), gbk("行:1 N 未定义标识符"));
+    // A table with a value of the wrong type is empty: its names are unknown.
+    auto typed = makeFormula("A:C+N;", "[{\"name\":\"N\",\"value\":\"5\"}]");
+    EXPECT_TRUE(typed->parameters.empty());
+    EXPECT_EQ(compileError(*typed), gbk("行:1 N 未定义标识符"));
 }
 
 TEST(FormulaInstanceCompile, BadTextKeepsTextAndParametersAndLogsOnce) {

@@ -44,6 +44,21 @@ TEST(StatefulFunctions, BarByBarAndTickByTickEqualAFullRun) {
     }
 }
 
+TEST(StatefulFunctions, TicksNotRunAndAnAppendedBarEqualAFullRun) {
+    // The indicator auto-trade reads the old last bar after the append: it must be what a full run
+    // over the ticked bar gives.
+    const char* const text = "A:CLUSTERAI(0,1);\nB:CLUSTERAI(0,2);\nC1:CLUSTERAI(0,3);\nD:CLUSTERAI(0,4);\nE:CLUSTERAI(0,5);";
+    auto bars = makeBars(120);
+    auto f = runOn(text, *bars);
+    for (int32_t k = 0; k < 10; ++k) {
+        retouchLast(*bars, bars->closes[bars->count() - 1] + 6.5 * (k % 2 == 0 ? 1 : -1));
+        retouchLast(*bars, bars->closes[bars->count() - 1] + 3.0);
+        appendBar(*bars);
+        ASSERT_TRUE(f->run());
+        expectEqualsFreshRun(*f, *bars, "append " + std::to_string(k));
+    }
+}
+
 TEST(StatefulFunctions, SelectorsAndArgumentsOutsideTheirRanges) {
     auto bars = makeBars(150);
     // Rows: two formulas whose outputs must agree value for value.

@@ -77,6 +77,17 @@ TEST_F(IvSmileView, IvSmileViewDropsOrHalvesDaysOfOneSide) {
     EXPECT_EQ(checked, 1);
 }
 
+TEST_F(IvSmileView, IvSmileViewSkipsTheExpiryDay) {
+    // The newest bar falls on the options' expiry day: no time is left, so that day has no points.
+    const std::int32_t newest = static_cast<std::int32_t>(consecutiveDays(3).back());
+    for (auto* lists : {&fixture.chain.callsByKey, &fixture.chain.putsByKey})
+        for (auto& [key, list] : *lists)
+            for (auto& o : list) o->expireDate = newest;
+    view.setDayCount(5);
+    EXPECT_EQ(points().size(), 9u * 2);
+    for (const SurfacePoint& p : points()) EXPECT_NE(p.x, 2) << p.xText;
+}
+
 TEST_F(IvSmileView, IvSmileViewSharesPositionsAndNeedsAnExpiry) {
     // Another expiry with a lower strike and an earlier day widens both lists.
     tillerbay::ZRContract other("rb2505", tillerbay::kContractFuture);

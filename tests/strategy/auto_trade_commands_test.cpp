@@ -82,6 +82,18 @@ struct FakeManager : tillerbay::ZRAutoTradeTools {
     return a;
   }
   void saveSpreadAutotrade(ZRAutoTrade&) override { ++spreadSaves; }
+  std::string clearAutotradeStrategies(const char* c, const char*, const char*, int64_t id) override {
+    note("clear " + args(c, id, 0));
+    return answer;
+  }
+  std::string handleAutotradeUnload(const char* c, int64_t id) override {
+    note("unload " + args(c, id, 0));
+    return answer;
+  }
+  std::string updateDefaultStrategySetting(const char*, const char*, int64_t id, const std::string& text) override {
+    note("setting " + args("", id, 0) + " " + text);
+    return answer;
+  }
 };
 
 struct AutoTradeCommands : EngineFixture {
@@ -164,6 +176,25 @@ TEST_F(AutoTradeCommands, SwitchesAndHandOrdersReachTheManagerWithTheirArguments
       EXPECT_EQ(worker->lastErrorText(), r.text) << "the refusal is the worker's last error";
     }
   }
+}
+
+TEST_F(AutoTradeCommands, ClearUnloadAndTheDefaultSettingReachTheManager) {
+  for (const auto& [code, call] : {std::pair{740, "clear zz0000,71,0"}, std::pair{741, "unload zz0000,71,0"}}) {
+    auto c = record(code, 71, 0, "zz0000");
+    EXPECT_EQ(run(*c), "ok") << code << " needs no contract information";
+    ASSERT_FALSE(manager->calls.empty());
+    EXPECT_EQ(manager->calls.back(), call);
+  }
+  auto c = record(742, 71, 0, "rb2410");
+  const std::string text = "isA0=1,a1=5";
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::memcpy(c->payload + 708, &length, sizeof length);
+  std::memcpy(c->payload + 712, text.data(), text.size());
+  EXPECT_EQ(run(*c), "ok");
+  EXPECT_EQ(manager->calls.back(), "setting ,71,0 isA0=1,a1=5");
+  manager->answer = "无效的自动交易ID";
+  auto refused = record(740, 72, 0);
+  EXPECT_EQ(run(*refused), "无效的自动交易ID");
 }
 
 TEST_F(AutoTradeCommands, WithoutAnAutoTradeLayerTheCommandsAreRefusedPlainly) {

@@ -22,6 +22,7 @@ constexpr std::size_t kTypeAt = 0;
 // The front end's record: user id at 4, account id at 37, contract at 70, contract name at 103 (33
 // bytes each), then a zero int32 and the period type at 140.
 constexpr std::size_t kContractAt = 70;
+constexpr std::size_t kContractNameAt = 103;
 constexpr std::size_t kPeriodTypeAt = 140;
 
 }  // namespace
@@ -51,6 +52,10 @@ void CTPAccountWorker::handleAddAutoTrade(const QKCommand& c, QKResponse& r) {
   char contract[33] = {};
   std::memcpy(contract, c.payload + kContractAt, sizeof contract - 1);
   copyFixedText(autoTrade->contract, contract);
+  // The name is the front end's GBK text, as the object keeps it.
+  char name[33] = {};
+  std::memcpy(name, c.payload + kContractNameAt, sizeof name - 1);
+  copyFixedText(autoTrade->contractName, name);
   std::memcpy(&autoTrade->periodType, c.payload + kPeriodTypeAt, sizeof autoTrade->periodType);
   persist(makeAutoTradeAdd(autoTrade));  // the request owns the object now
   setResponse(r, c.requestId, kResultOk, "autotrade queued for async DB insert");

@@ -45,7 +45,7 @@ bool sameText(const char* a, std::size_t aCap, const char* b) {
 bool isStrategyCommand(uint16_t code) noexcept {
   return (code >= 403 && code <= 405) || (code >= 430 && code <= 438) || (code >= 450 && code <= 460) ||
          (code >= 510 && code <= 513) || (code >= 610 && code <= 619) ||
-         (code >= 730 && code <= 739) || code == 903;
+         (code >= 730 && code <= 742) || code == 903;
 }
 
 // A worker keeps at most 16 shadow relations.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <mutex>
 #include <shared_mutex>
 
 #include "app/app_settings.h"
@@ -36,6 +38,7 @@ using tillerbay::ZRXYDataSeries;
 namespace {
 
 std::atomic<uint64_t> missingUnderlyingReports{0};
+constexpr double kIvNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -223,7 +226,14 @@ const ZRXYDataSeries* ZRContractStatistics::buildImpliedVolSeries() {
   const double rate = appSettings().optionInterestRate;
   const double dividend = shown->contractType == 3 ? rate : 0.0;
   const int32_t n = baseSeries->count();
-  impliedVolSeries = std::make_unique<ZRXYDataSeries>("隐波", baseSeries->period, n);
+  if (!impliedVolSeries) {
+    impliedVolSeries = std::make_unique<ZRXYDataSeries>("隐波", baseSeries->period, n);
+  } else {
+    // Refilled in place: the chart's plot holds this series.
+    std::lock_guard<tillerbay::SeriesMutex> lock(impliedVolSeries->mutex);
+    if (!impliedVolSeries->reserve(n)) return impliedVolSeries.get();
+    std::fill(impliedVolSeries->values, impliedVolSeries->values + n, kIvNaN);
+  }
   ZRXYDataSeries& iv = *impliedVolSeries;
   int32_t missing = 0, firstMissing = 0, lastMissing = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -246,7 +256,9 @@ const ZRXYDataSeries* ZRContractStatistics::buildImpliedVolSeries() {
     model.T = options::yearFractionToExpiry(t, shown->expireDate);
     model.d1 = model.computeD1();
     model.d2 = model.d1 - 0.1 * std::sqrt(model.T);
-    iv.values[i] = model.impliedVolatility(leg.cp, baseSeries->closes[i], 1e-6);
+    // The solver's failure value is no volatility: the line leaves a gap there.
+    const double solved = model.impliedVolatility(leg.cp, baseSeries->closes[i], 1e-6);
+    iv.values[i] = solved > options::kImpliedVolFailed ? solved : kIvNaN;
   }
   if (missing > 0) {
     const uint64_t count = missingUnderlyingReports.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -9,6 +9,7 @@
 
 #include "app/kestrune_app.h"
 #include "backend/favorite_commands.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
@@ -108,7 +109,9 @@ void ZRContractStatistics::readChartState() {
   if (const Json::Value& v = chart["kamaPower"]; v.isNumeric() && !v.isBool() && v.asDouble() >= 1 && v.asDouble() <= 10)
     kamaPower = v.asDouble();
   readBool(chart, "isHandleStrategy", isHandleStrategy);
-  readInt(chart, "periodType", periodType, INT32_MIN, INT32_MAX);
+  // A saved period that is no period code keeps the chart's.
+  if (const Json::Value& v = chart["periodType"]; v.isInt() && tillerbay::isPeriodCode(v.asInt64()))
+    periodType = v.asInt();
   if (chart["strategyName"].isString()) strategyName = chart["strategyName"].asString();
   readInt(chart, "dataSerialBegin", dataSerialBegin, INT32_MIN, INT32_MAX);
   readInt(chart, "dataSerialEnd", dataSerialEnd, INT32_MIN, INT32_MAX);

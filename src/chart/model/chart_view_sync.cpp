@@ -87,6 +87,8 @@ void ZRContractStatistics::recomputeVisibleRange() {
     underlyingSeries->updateRange(std::min(first, m - 1), std::min(last, m - 1));
   }
   if (showImpliedVol && impliedVolSeries) {
+    // New bars get their volatility here; the series is refilled in place for the plot that shows it.
+    if (baseSeries && impliedVolSeries->count() < baseSeries->count()) buildImpliedVolSeries();
     const int32_t n = impliedVolSeries->count();
     const int32_t lo = std::clamp(first, 0, std::max(n - 1, 0));
     const int32_t hi = std::min(n - 1, last);

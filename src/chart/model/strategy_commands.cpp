@@ -15,6 +15,7 @@
 #include "app/command_result_notice.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/chart_notices.h"
+#include "chart/model/strategy/strategy_card_menus.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
@@ -39,6 +40,13 @@ const std::vector<int32_t> kStrategyPaneTypes = {17, 13, 20};
 // Every command's answer is shown like any command result: a failure as a notice, a success by sound.
 QKClientProxy::ResultCallback shownResult() {
   return [](int32_t result, const char* message, const char*) { notifyCommandResult(result, message); };
+}
+
+// A strategy locked for trading takes no change of its orders or stops from the chart: said, not sent.
+bool lockedForTrading(const FutureStrategy& live) {
+  if (live.is_trade_locked == 0) return false;
+  noticeTradeLocked();
+  return true;
 }
 
 // The trailing stop is armed along with a stop update when it is off and trading is not locked.
@@ -81,7 +89,7 @@ void ZRContractStatistics::sendTrailStopAt(FutureStrategy& copy, int32_t ticks, 
 
 void ZRContractStatistics::setTrailingStopTicks(int32_t n) {
   const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
-  if (!live || clientProxy() == nullptr) return;
+  if (!live || clientProxy() == nullptr || lockedForTrading(*live)) return;
   FutureStrategy copy = *live;
   copy.trail_stop_tick = n;
   sendTrailStopAt(copy, n, armingFor(*live));
@@ -89,7 +97,7 @@ void ZRContractStatistics::setTrailingStopTicks(int32_t n) {
 
 void ZRContractStatistics::setTrailingStopMode(int32_t mode) {
   const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
-  if (!live || clientProxy() == nullptr) return;
+  if (!live || clientProxy() == nullptr || lockedForTrading(*live)) return;
   FutureStrategy copy = *live;
   const bool arming = armingFor(*live);
   copy.trail_stop_type = mode;
@@ -110,7 +118,7 @@ void ZRContractStatistics::setTrailingStopMode(int32_t mode) {
 void ZRContractStatistics::setTrailingProfitDivisor(int32_t n) {
   const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
   QKClientProxy* proxy = clientProxy();
-  if (!live || proxy == nullptr) return;
+  if (!live || proxy == nullptr || lockedForTrading(*live)) return;
   FutureStrategy copy = *live;
   copy.trail_stop_type = 1;
   copy.trail_stop_divisor = std::max(n, 2);
@@ -136,18 +144,14 @@ void sendToggledRules(QKClientProxy& proxy, const tillerbay::ZRContract* shown, 
 void ZRContractStatistics::toggleTrailingStop() {
   const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
   QKClientProxy* proxy = clientProxy();
-  if (!live || proxy == nullptr) return;
-  if (live->is_trade_locked != 0) {
-    noticeTradeLocked();
-    return;
-  }
+  if (!live || proxy == nullptr || lockedForTrading(*live)) return;
   sendToggledRules(*proxy, contract_.get(), *live, &AutotradeRuleSet::isA0);
 }
 
 void ZRContractStatistics::toggleStrategyFlag() {
   const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
   QKClientProxy* proxy = clientProxy();
-  if (!live || proxy == nullptr) return;
+  if (!live || proxy == nullptr || lockedForTrading(*live)) return;
   sendToggledRules(*proxy, contract_.get(), *live, &AutotradeRuleSet::isQ1);
 }
 
@@ -177,6 +181,15 @@ void ZRContractStatistics::uncomboStrategyPosition(int32_t volume) {
   if (volume == 0) volume = std::abs(copy.accumulate_quantity);
   if (volume == 0) return;
   sendRecordCommand(*proxy, copy, contract_.get(), 454, volume);
+}
+
+bool ZRContractStatistics::runSplitMenuItem(int32_t id) {
+  if (id != kMenuSplitAll && (id <= kMenuSplitBase || id > kMenuSplitBase + 20)) return false;
+  const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(strategyId);
+  if (!live) return true;
+  const int32_t lots = splitMenuLots(id, *live);
+  if (lots > 0) uncomboStrategyPosition(lots);
+  return true;
 }
 
 void ZRContractStatistics::clearStrategyComboInfo() {
@@ -213,8 +226,8 @@ void ZRContractStatistics::onDeleteStrategyResult(ZRContractStatistics* model, b
   }
   char done[64];
   std::snprintf(done, sizeof done, "删除策略%d成功.", sequence);
+  // The success sound was played above: one deletion, one sound.
   postMainNotice(utf8ToAcpString(done));
-  playTradeAlert(1);
   model->switchContract(model->shownContract(), 0, -1);
 }
 

@@ -229,6 +229,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void setStrategyStatus(int32_t status);
   void comboStrategyPosition();
   void uncomboStrategyPosition(int32_t volume);
+  // A split entry of the strategy's context menu: 454 with its lots; false for another id.
+  bool runSplitMenuItem(int32_t id);
   void clearStrategyComboInfo();
   // The result callback of the pane's request to delete strategy `id` (its sequence number given),
   // capturing the pane's window at the time of the request.

@@ -41,22 +41,24 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
             out[i] = x != x ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * x) / (w + 1);
         }
         break;
-    case 1:  // SMA
+    case 1:  // SMA; a NaN bar carries the previous value over, as EMA does
         if (!run.incremental) out[from++] = in[f];
         for (int32_t i = from; i < n; ++i) {
             const double nn = i < b->count() ? b->values[i] : kNaN;
             const double mm = i < c->count() ? c->values[i] : kNaN;
-            out[i] = ((nn - mm) * out[i - 1] + mm * in[i]) / nn;
+            const double x = in[i];
+            out[i] = x != x ? out[i - 1] : ((nn - mm) * out[i - 1] + mm * x) / nn;
         }
         break;
-    case 2:  // DMA
+    case 2:  // DMA; likewise
         for (int32_t i = from; i < n; ++i) {
             const double a = i < b->count() ? b->values[i] : kNaN;
             const double p = i > f ? out[i - 1] : in[f];
-            out[i] = (1 - a) * p + a * in[i];
+            const double x = in[i];
+            out[i] = x != x ? p : (1 - a) * p + a * x;
         }
         break;
-    case 3:  // SUM; a window that holds a NaN is NaN, and only that window
+    case 3:  // SUM over each bar's own period; a window that holds a NaN is NaN, and only that window
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*b, i);
             if (w < 0) {
@@ -69,8 +71,9 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
                 }();
             } else if (static_cast<int64_t>(i) < static_cast<int64_t>(f) + w - 1) {
                 out[i] = kNaN;
-            } else if (static_cast<int64_t>(i) > static_cast<int64_t>(f) + w - 1 && !std::isnan(out[i - 1]) &&
-                       !std::isnan(in[i - w])) {
+            } else if (static_cast<int64_t>(i) > static_cast<int64_t>(f) + w - 1 && truncatedAt(*b, i - 1) == w &&
+                       !std::isnan(out[i - 1]) && !std::isnan(in[i - w])) {
+                // The window slides by one only when the bar before had the same period.
                 out[i] = out[i - 1] - in[i - w] + in[i];
             } else {
                 double sum = 0.0;

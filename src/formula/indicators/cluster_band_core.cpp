@@ -93,10 +93,12 @@ void ClusterAiCore::calculate(const ZROHLCDataSerial* bars) {
     if (zonesEnabled) buildZones();
 }
 
-void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
+void ClusterAiCore::update(const ZROHLCDataSerial* bars, int32_t fromBar) {
     if (!bars || !os || bars->count() < 1) return;
     const int32_t n = bars->count();
-    const int32_t w = n - 1;
+    // Every bar from the first one that may have changed: a bar ticked after the last run and the
+    // bars added since are all taken again, as a full run would compute them.
+    const int32_t from = fromBar < 0 ? n - 1 : std::clamp(fromBar, 0, n - 1);
     ZRXYDataSeries* const all[] = {os.get(),  upper.get(), lower.get(),     perfIndex.get(), close.get(), high.get(),
                                    low.get(), hl2.get(),   truerange.get(), atr.get(),       sub.get(),   subEma.get()};
     for (ZRXYDataSeries* s : all) {
@@ -106,33 +108,36 @@ void ClusterAiCore::update(const ZROHLCDataSerial* bars) {
             s->reserve(n);
             for (int32_t i = before; i < n; ++i) s->values[i] = kNaN;
         }
-        s->times[w] = bars->times[w];
+        for (int32_t w = from; w < n; ++w) s->times[w] = bars->times[w];
     }
     // The factors' rows follow the series: a bar left out gets no value at all, and a series cut
     // back before the first row gets default rows in front.
-    if (w < firstFactorBar) {
-        const auto added = static_cast<std::size_t>(firstFactorBar - w) * factors.size();
+    if (from < firstFactorBar) {
+        const auto added = static_cast<std::size_t>(firstFactorBar - from) * factors.size();
         factorRows.insert(factorRows.begin(), added, FactorPoint{});
-        firstFactorBar = w;
+        firstFactorBar = from;
     }
     constexpr FactorPoint kNoValue{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     factorRows.resize(static_cast<std::size_t>(n - firstFactorBar) * factors.size(), kNoValue);
-    close->values[w] = bars->closes[w];
-    high->values[w] = bars->highs[w];
-    low->values[w] = bars->lows[w];
-    hl2->values[w] = (bars->highs[w] + bars->lows[w]) * 0.5;
-    truerange->values[w] = zrformula::trueRangeAt(*high, *low, *close, w);
-    atr->values[w] = zrformula::rmaStep(*atr, *truerange, atrLength, w);
-    sub->values[w] = w > 0 ? std::fabs(close->values[w] - close->values[w - 1]) : kNaN;
-    // The recurrence straight from a valid previous average, without looking for the first change.
-    const double previousAverage = w > 0 ? subEma->values[w - 1] : kNaN;
-    subEma->values[w] = std::isnan(previousAverage) || perfMemory < 1
-                            ? zrformula::emaStep(*subEma, *sub, perfMemory, w)
-                            : 2.0 / (perfMemory + 1) * sub->values[w] + (1 - 2.0 / (perfMemory + 1)) * previousAverage;
-    computeFactors(w);
-    double factor = kNaN, performance = 0;
-    selectFactor(w, factor, performance);
-    computeBands(w, factor, performance);
+    for (int32_t w = from; w < n; ++w) {
+        close->values[w] = bars->closes[w];
+        high->values[w] = bars->highs[w];
+        low->values[w] = bars->lows[w];
+        hl2->values[w] = (bars->highs[w] + bars->lows[w]) * 0.5;
+        truerange->values[w] = zrformula::trueRangeAt(*high, *low, *close, w);
+        atr->values[w] = zrformula::rmaStep(*atr, *truerange, atrLength, w);
+        sub->values[w] = w > 0 ? std::fabs(close->values[w] - close->values[w - 1]) : kNaN;
+        // The recurrence straight from a valid previous average, without looking for the first change.
+        const double previousAverage = w > 0 ? subEma->values[w - 1] : kNaN;
+        subEma->values[w] = std::isnan(previousAverage) || perfMemory < 1
+                                ? zrformula::emaStep(*subEma, *sub, perfMemory, w)
+                                : 2.0 / (perfMemory + 1) * sub->values[w] +
+                                      (1 - 2.0 / (perfMemory + 1)) * previousAverage;
+        computeFactors(w);
+        double factor = kNaN, performance = 0;
+        selectFactor(w, factor, performance);
+        computeBands(w, factor, performance);
+    }
     // The zone lists of the whole series, as a calculation builds them.
     if (zonesEnabled) buildZones();
 }

@@ -3,7 +3,7 @@
 // candidate factor, each factor's recent performance, three clusters of the factors by performance
 // (one-dimensional k-means) and the mean factor of the chosen cluster for the final bands; with the
 // trend switches, legs and consolidation zones of the result when asked for. Only the last 1000 bars
-// are computed. The bar-by-bar update recomputes the last bar alone (after a tick, or one new bar).
+// are computed. The update recomputes the bars from a given one on (ticks and new bars since the last run).
 //
 // The core takes no lock of its own; series are grown under each series' own mutex.
 
@@ -67,8 +67,9 @@ public:
 
     // Full computation; nothing for a null bar series.
     void calculate(const ZROHLCDataSerial* bars);
-    // The last bar alone, on series a calculation sized; nothing before one.
-    void update(const ZROHLCDataSerial* bars);
+    // The bars from `fromBar` on (the last bar alone when it is negative), on series a calculation
+    // sized; nothing before one.
+    void update(const ZROHLCDataSerial* bars, int32_t fromBar = -1);
     void reset();
 
     int32_t atrLength = 50;

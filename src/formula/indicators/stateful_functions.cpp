@@ -136,7 +136,7 @@ SeriesPtr clusterAi(const FormulaRunContext& context, ZRFormulaNode& node, const
     const int32_t selector = std::clamp(argumentOf(*a2), 1, 5);
     const bool existed = dynamic_cast<ClusterAiState*>(node.state.get()) != nullptr;
     tillerbay::ClusterAiCore& core = stateOf<ClusterAiState>(node)->core;
-    if (existed && context.start >= 0 && core.os) core.update(context.bars);
+    if (existed && context.start >= 0 && core.os) core.update(context.bars, context.start);
     else core.calculate(context.bars);
     if (!core.os || !core.upper || !core.lower) return resultOf(node, *context.bars, nullptr);
     switch (selector) {

@@ -137,6 +137,8 @@ void COptionSubView_IVSmile::rebuild() {
             const std::int32_t t = times[i];
             const double S = shown->bars->valueAt(shown->bars->count() - 1 - static_cast<int>(i));
             const double T = std::floor(std::max(0.0, (static_cast<double>(C.expireDate) - t) / 86400)) / 365;
+            // On the expiry day (or past it) no volatility is left to solve for.
+            if (!(T > 0)) continue;
             const int ci = callBars->indexOf(static_cast<double>(t));
             const int pi = putBars->indexOf(static_cast<double>(t));
             if (ci < 0 || pi < 0) continue;

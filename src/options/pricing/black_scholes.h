@@ -19,6 +19,8 @@ inline double normalPdf(double x) { return 0.3989422804014327 * std::exp(-0.5 * 
 // What impliedVolatility answers for a quote it refuses to solve (and for a solve that does not
 // converge); users treat results at or below this value as failed solves.
 inline constexpr double kRefusedVolatility = 0.0001;
+// A result at or below this is a failed solve and is never shown as a volatility.
+inline constexpr double kImpliedVolFailed = 0.0002;
 
 struct BlackScholesModel {
     double d1;

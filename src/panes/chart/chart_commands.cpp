@@ -108,8 +108,8 @@ bool runStrategyCommand(CDockingContractChartWnd& pane, int32_t id) {
     model->comboStrategyPosition();
   } else if (id == cm::kMenuClearCombination) {
     model->clearStrategyComboInfo();
-  } else if (id >= cm::kMenuSplitBase && id <= cm::kMenuSplitBase + 9) {
-    model->uncomboStrategyPosition(id - cm::kMenuSplitBase);
+  } else if (model->runSplitMenuItem(id)) {
+    return true;
   } else if (id == kStrategyHistory) {
     const std::shared_ptr<FutureStrategy> live = getClientFutureStrategy(model->strategyId);
     if (!live) return true;

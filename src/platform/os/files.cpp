@@ -128,6 +128,11 @@ std::string makePrivateDirectory(const std::string& prefix, std::string* error) 
     return pattern;  // mkdtemp makes it 0700
 }
 
+std::string userHomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home == '/' ? std::string(home) : std::string();
+}
+
 std::string runtimeDirectory() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg != '\0') {
         struct stat st {};

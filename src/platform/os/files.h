@@ -36,6 +36,9 @@ bool replaceFileContents(const std::string& path, std::string_view data, FileAcc
 // folder ("/tmp/upd_" makes "/tmp/upd_a1B2c3").
 std::string makePrivateDirectory(const std::string& prefix, std::string* error = nullptr);
 
+// The user's home folder ($HOME when it is an absolute path), or the empty text when unknown.
+std::string userHomeFolder();
+
 // The per-user runtime folder: $XDG_RUNTIME_DIR when set and usable, else the temporary folder.
 std::string runtimeDirectory();
 

@@ -158,7 +158,10 @@ void createSystemControl(WindowRecord& rec, const CREATESTRUCTW& cs) {
         auto* p = new QPlainTextEdit(host);
         p->setReadOnly(cs.style & ES_READONLY);
         p->setLineWrapMode((cs.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-        QObject::connect(p, &QPlainTextEdit::textChanged, p, [h] { notifyParent(h, EN_CHANGE); });
+        QObject::connect(p, &QPlainTextEdit::textChanged, p, [h] {
+            reflectToSelf(h, EN_CHANGE);
+            notifyParent(h, EN_CHANGE);
+        });
         editor = p;
     } else {
         auto* l = new QLineEdit(host);

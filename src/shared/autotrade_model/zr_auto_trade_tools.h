@@ -86,6 +86,24 @@ public:
                                                      const ContractTradeInfo* info) = 0;
     // A 472-byte spread-tier options record of version 1.
     virtual std::string applySpreadTierOptions(const unsigned char* record) = 0;
+    // Ends the auto-trade's strategies and resets its switches and result; refused while one of its
+    // strategies is active or holds a position.
+    virtual std::string clearAutotradeStrategies(const char* contract, const char* userId, const char* accountId,
+                                                 std::int64_t id) {
+        (void)contract, (void)userId, (void)accountId, (void)id;
+        return kAutoTradeManagerMissing;
+    }
+    // Takes the auto-trade out of the worker (the row stays).
+    virtual std::string handleAutotradeUnload(const char* contract, std::int64_t id) {
+        (void)contract, (void)id;
+        return kAutoTradeManagerMissing;
+    }
+    // The rule set every new strategy of the auto-trade starts from, as text.
+    virtual std::string updateDefaultStrategySetting(const char* userId, const char* accountId, std::int64_t id,
+                                                     const std::string& text) {
+        (void)userId, (void)accountId, (void)id, (void)text;
+        return kAutoTradeManagerMissing;
+    }
 
     // --- Spread market makers.
     // A new spread-tier auto-trade with its constructor's defaults and the set-up's fields; null when

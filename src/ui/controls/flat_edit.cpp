@@ -5,6 +5,7 @@
 
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "platform/gfx/dc.h"
+#include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -156,6 +157,35 @@ void QKFlatEdit::recalcFrame() {
                           pui::SWP_NOACTIVATE);
 }
 
+void QKFlatEdit::setGbkByteLimit(std::size_t maxBytes, std::size_t maxBytesWithoutCr) {
+    gbkLimit_ = maxBytes;
+    gbkLimitWithoutCr_ = maxBytesWithoutCr;
+    acceptedText_ = hwnd() != nullptr ? pui::GetWindowText(hwnd()) : std::u16string();
+    acceptedStart_ = acceptedEnd_ = 0;
+}
+
+bool QKFlatEdit::keepWithinGbkLimit() {
+    if (gbkLimit_ == 0 || hwnd() == nullptr) return true;
+    const std::u16string text = pui::GetWindowText(hwnd());
+    std::string gbk;
+    platform::os::utf16ToGbk(text, gbk);
+    const std::size_t withoutCr = gbk.size() - static_cast<std::size_t>(std::count(gbk.begin(), gbk.end(), '\r'));
+    if (gbk.size() <= gbkLimit_ && (gbkLimitWithoutCr_ == 0 || withoutCr <= gbkLimitWithoutCr_)) {
+        acceptedText_ = text;
+        pui::SendMessage(hwnd(), pui::EM_GETSEL, reinterpret_cast<WPARAM>(&acceptedStart_),
+                         reinterpret_cast<LPARAM>(&acceptedEnd_));
+        return true;
+    }
+    // Putting the accepted text back is itself a change, which this check takes.
+    const std::u16string before = acceptedText_;
+    const pui::DWORD start = acceptedStart_, end = acceptedEnd_;
+    pui::SetWindowTextW(hwnd(), before.c_str());
+    pui::SendMessage(hwnd(), pui::EM_SETSEL, start, end);
+    acceptedStart_ = start;
+    acceptedEnd_ = end;
+    return false;
+}
+
 LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case pui::WM_CREATE: {
@@ -232,6 +262,7 @@ LRESULT QKFlatEdit::windowProc(UINT m, WPARAM w, LPARAM l) {
     }
     case pui::OCM_COMMAND:
         if (pui::HIWORD(w) == pui::EN_CHANGE) {
+            if (!keepWithinGbkLimit()) return 0;  // the undo notified on its own
             const bool visible = clearButtonEnabled && pui::GetWindowTextLengthW(hwnd()) > 0;
             if (visible != clearButtonVisible) {
                 clearButtonVisible = visible;

@@ -5,6 +5,7 @@
 // holds text, and a grey cue text shown while the box is empty. Its colours are
 // copied from the current palette at construction; it does not follow later theme changes. UI thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,11 @@ public:
     platform::ui::RECT clearButtonRect() const;
     // Turns the clear button on or off; it shows while the box holds text.
     void enableClearButton(bool on);
+    // Refuses a change that would make the text's GBK form longer than maxBytes, or, with its
+    // carriage returns left out, longer than maxBytesWithoutCr (0: no such limit): the text and the
+    // selection before the change come back, so the box never shows more than its field keeps.
+    // maxBytes 0 turns the limit off.
+    void setGbkByteLimit(std::size_t maxBytes, std::size_t maxBytesWithoutCr = 0);
 
     std::function<void(const std::u16string&)> onChange;
     std::u16string cueText;
@@ -58,8 +64,13 @@ private:
     void setHot(bool hot);
     bool inClearButton(platform::ui::LPARAM screenPoint) const;
     void paintFrame(platform::gfx::DC& dc);
+    // At the box's EN_CHANGE: false when the change was refused (and undone).
+    bool keepWithinGbkLimit();
 
     platform::gfx::HFONT font_;
+    std::size_t gbkLimit_ = 0, gbkLimitWithoutCr_ = 0;
+    std::u16string acceptedText_;
+    platform::ui::DWORD acceptedStart_ = 0, acceptedEnd_ = 0;
 };
 
 // The look of a dialog's text field: dark background, light text, the given border, the accent as the

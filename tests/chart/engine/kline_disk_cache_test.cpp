@@ -12,6 +12,7 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/zr_contract.h"
 #include "os_test_dir.h"
+#include "platform/os/debug_output.h"
 #include "series_fixture.h"
 
 using namespace tillerbay;
@@ -244,6 +245,56 @@ TEST_F(KlineDiskCacheTest, UntrustedFilesLoadTheRecordsPresent) {
     writeRaw(path, 1, {{-60, 1, 1, 1, 1, 1}});
     EXPECT_FALSE(cache.loadSeriesOf(future, 6));
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(KlineDiskCacheTest, TheContinueTimeIsThatOfTheLastBarALoadGives) {
+    const std::string path = fileOf(future, 2);
+    const std::vector<Record> bars = {{cst(9, 1), 1, 1, 1, 1, 1}, {cst(9, 2), 1, 1, 1, 1, 1}, {cst(9, 3), 1, 1, 1, 1, 1}};
+    struct Case {
+        const char* what;
+        std::int32_t count;
+        std::size_t cut;
+        std::int32_t headerTime;  // 0: the last record's
+        std::int32_t expected;
+        const char* logged;
+    } cases[] = {
+        {"whole", 3, 0, 0, cst(9, 3), nullptr},
+        {"cut mid-record", 3, 10, 0, cst(9, 2), "cut mid-record"},
+        {"count beyond the records", 5, 0, 0, cst(9, 3), "claims 5 records, 3 present"},
+        {"header time from the future", 3, 0, cst(23, 59), cst(9, 3), "is not its last record's"},
+        {"no records claimed", 0, 0, cst(23, 59), 0, "is not its last record's"},
+    };
+    for (const Case& k : cases) {
+        writeRaw(path, k.count, bars, k.cut);
+        if (k.headerTime != 0) {
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(4);
+            f.write(reinterpret_cast<const char*>(&k.headerTime), 4);
+        }
+        platform::os::DebugCapture trace;
+        EXPECT_EQ(cache.readLastRecordTimeOf(future, 6), k.expected) << k.what;
+        if (k.logged != nullptr) {
+            EXPECT_TRUE(trace.contains(k.logged)) << k.what << ": " << trace.joined();
+        } else {
+            EXPECT_TRUE(trace.texts().empty()) << k.what << ": " << trace.joined();
+        }
+        auto loaded = cache.loadSeriesOf(future, 6);
+        const std::int32_t loadedLast = loaded && loaded->count() > 0 ? loaded->times[loaded->count() - 1] : 0;
+        EXPECT_EQ(loadedLast, k.expected) << k.what << ": the load agrees";
+        cache.memory().dropPrefix("");
+    }
+}
+
+TEST_F(KlineDiskCacheTest, ALongRootIsKeptWhole) {
+    const std::string root = dir.str() + "/" + std::string(200, 'r') + "/" + std::string(200, 'o') + "/" +
+                             std::string(200, 't');
+    KlineDiskCache deep;
+    deep.setRoot(root);
+    EXPECT_EQ(deep.basePath(), root + "/data/kline");
+    const std::string path = deep.klineCachePath(future, 2);
+    EXPECT_EQ(path, root + "/data/kline/china_future/rb2405/ds_rb2405_m1.data");
+    ASSERT_EQ(deep.writeSeriesOf(future, 6, *minuteBars(2)), 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(KlineDiskCacheTest, RewritesReplaceTheWholeFile) {

@@ -10,6 +10,7 @@
 #include "chart/model/dom/ctp_dom_core.h"
 #include "chart_model_fixture.h"
 #include "core/strategy_trigger_line.h"
+#include "options/pricing/black_scholes.h"
 #include "transport/proxy/client_trigger_lines.h"
 
 namespace chart_model_test {
@@ -115,13 +116,19 @@ TEST_F(ChartModelOperations, TogglingRenkoSourceBarsTwiceReturnsToTheStartingWin
   EXPECT_TRUE(pane.state["chart"]["isShowRenkoOriginKLine"].isBool());
 }
 
-TEST_F(ChartModelOperations, ImpliedVolatilityCarriesTheLastValueOverMissingUnderlyingBars) {
-  auto option = std::make_unique<ZRContract>("op2406C3500", 3);
+// A call on a futures contract, expiring 45 days after the fixture's day.
+std::unique_ptr<ZRContract> callOption(const char* code, double strike) {
+  auto option = std::make_unique<ZRContract>(code, 3);
   option->exchange_type = 1;
   option->callOrPut = 1;
   option->expireDate = cst(15, 0, 45);
-  option->legList.front()->strike = 3500;
+  option->legList.front()->strike = strike;
   option->legList.front()->cp = 1;
+  return option;
+}
+
+TEST_F(ChartModelOperations, ImpliedVolatilityCarriesTheLastValueOverMissingUnderlyingBars) {
+  auto option = callOption("op2406C3500", 3500);
   ZRContractStatistics model(nullptr);
   model.setShownContract(option.get());
   model.baseSeries = minuteBars({88, 89, 90, 91, 92, 93});
@@ -140,6 +147,35 @@ TEST_F(ChartModelOperations, ImpliedVolatilityCarriesTheLastValueOverMissingUnde
   EXPECT_EQ(iv->values[3], iv->values[2]);
   EXPECT_LT(iv->values[1], iv->values[5]);  // a dearer option, the same underlying: a higher volatility
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(iv->times[i], model.baseSeries->times[i]);
+}
+
+TEST_F(ChartModelOperations, ImpliedVolatilityLeavesAGapWhereTheSolveFailsAndGrowsWithTheBars) {
+  auto option = callOption("op2406C3400", 3400);
+  ZRContractStatistics model(nullptr);
+  model.setShownContract(option.get());
+  // The second quote is below the call's intrinsic value of 100: no volatility solves it.
+  model.baseSeries = minuteBars({130, 20, 135});
+  auto underlying = std::make_unique<ZROHLCDataSerial>("ul", 6, 3);
+  for (int32_t k = 0; k < 3; ++k) underlying->setBar(k, model.baseSeries->times[k], 3500, 3500, 3500, 3500, 1);
+  model.underlyingSeries = std::move(underlying);
+  const tillerbay::ZRXYDataSeries* iv = model.buildImpliedVolSeries();
+  ASSERT_NE(iv, nullptr);
+  EXPECT_GT(iv->values[0], options::kImpliedVolFailed);
+  EXPECT_TRUE(std::isnan(iv->values[1])) << iv->values[1];
+  EXPECT_GT(iv->values[2], options::kImpliedVolFailed);
+
+  // A new bar: the visible range's recomputation extends the same series to it.
+  model.showImpliedVol = true;
+  model.baseSeries->reserve(4);
+  model.baseSeries->setBar(3, model.baseSeries->times[2] + 60, 140, 140, 140, 140, 1);
+  model.underlyingSeries->reserve(4);
+  model.underlyingSeries->setBar(3, model.baseSeries->times[3], 3500, 3500, 3500, 3500, 1);
+  model.displaySeries.reset(static_cast<ZROHLCDataSerial*>(model.baseSeries->clone()));
+  model.recomputeVisibleRange();
+  ASSERT_EQ(model.impliedVolSeries.get(), iv) << "refilled in place";
+  ASSERT_EQ(iv->count(), 4);
+  EXPECT_EQ(iv->times[3], model.baseSeries->times[3]);
+  EXPECT_GT(iv->values[3], iv->values[2]);
 }
 
 TEST(ChartModelTriggerLines, FarAnchorIsTheSecondPointOrTheLastBar) {

@@ -60,6 +60,10 @@ TEST_F(ChartStateTest, ScalarsAreReadOnlyWithTheirTypeAndRange) {
       {R"({"kamaPower": 3})", "power", [](auto& m) { return m.kamaPower == 3.0; }},
       {R"({"periodType": 10, "dataSerialBegin": 50, "dataSerialEnd": 2})", "window",
        [](auto& m) { return m.periodType == 10 && m.dataSerialBegin == 50 && m.dataSerialEnd == 2; }},
+      {R"({"periodType": 19})", "19 is no period", [](auto& m) { return m.periodType == 6; }},
+      {R"({"periodType": -3})", "below the codes", [](auto& m) { return m.periodType == 6; }},
+      {R"({"periodType": 21})", "past the codes", [](auto& m) { return m.periodType == 6; }},
+      {R"({"periodType": 20})", "a year", [](auto& m) { return m.periodType == 20; }},
       {R"({"isHandleStrategy": 0, "showLeftToolBar": true})", "flags", [](auto& m) { return m.isHandleStrategy && m.showLeftToolBar; }},
       {R"({"strategyName": 7})", "name not text", [](auto& m) { return m.strategyName.empty(); }},
   };

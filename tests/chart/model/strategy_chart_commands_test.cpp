@@ -237,6 +237,12 @@ TEST_F(StrategyChartCommands, EachCommandSendsItsRecordFromAnEditedCopy) {
        [](const StrategyCommandRecord& r) { EXPECT_EQ(r.intArg1, 2); }},
       {"split 0 of a flat strategy sends nothing", [](FutureStrategy& s) { s.accumulate_quantity = 0; },
        [](ZRContractStatistics& m) { m.uncomboStrategyPosition(0); }, 0, {}},
+      {"the menu's 15 lots", none, [](ZRContractStatistics& m) { EXPECT_TRUE(m.runSplitMenuItem(4321 + 15)); }, 454,
+       [](const StrategyCommandRecord& r) { EXPECT_EQ(r.intArg1, 15); }},
+      {"the menu's all splits the combined lots", [](FutureStrategy& s) { s.comb_volume = 12; },
+       [](ZRContractStatistics& m) { EXPECT_TRUE(m.runSplitMenuItem(4342)); }, 454,
+       [](const StrategyCommandRecord& r) { EXPECT_EQ(r.intArg1, 12); }},
+      {"another id is no split", none, [](ZRContractStatistics& m) { EXPECT_FALSE(m.runSplitMenuItem(4309)); }, 0, {}},
       {"clear the combination info", none, [](ZRContractStatistics& m) { m.clearStrategyComboInfo(); }, 455, {}},
   };
   for (const Case& c : cases) {
@@ -271,15 +277,24 @@ TEST_F(StrategyChartCommands, EachCommandSendsItsRecordFromAnEditedCopy) {
 }
 
 TEST_F(StrategyChartCommands, RefusedOrUnboundCommandsSendNothingAndSayWhy) {
-  // A trade-locked strategy keeps its trailing stop as it is.
+  // A trade-locked strategy keeps its orders and stops as they are: every change is stopped and said.
   strategy->is_trade_locked = 1;
   storeClientStrategy(kStrategy, std::make_shared<FutureStrategy>(*strategy));
-  model->toggleTrailingStop();
+  const std::function<void(ZRContractStatistics&)> changes[] = {
+      [](ZRContractStatistics& m) { m.toggleTrailingStop(); },
+      [](ZRContractStatistics& m) { m.toggleStrategyFlag(); },
+      [](ZRContractStatistics& m) { m.setTrailingStopTicks(8); },
+      [](ZRContractStatistics& m) { m.setTrailingStopMode(0); },
+      [](ZRContractStatistics& m) { m.setTrailingStopMode(1); },
+      [](ZRContractStatistics& m) { m.setTrailingProfitDivisor(3); },
+  };
+  for (const auto& change : changes) change(*model);
   ui.drain();
   EXPECT_TRUE(sentCodes().empty());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], utf8ToAcpString("策略已锁定交易, 已拦下本笔"));
-  EXPECT_EQ(sounds, std::vector<int32_t>{2});
+  ASSERT_EQ(notices.size(), std::size(changes));
+  for (const std::string& n : notices) EXPECT_EQ(n, utf8ToAcpString("策略已锁定交易, 已拦下本笔"));
+  EXPECT_EQ(sounds, std::vector<int32_t>(std::size(changes), 2));
+  notices.resize(1);
 
   // An account the front end does not know: the command is not sent and the result says so.
   strategy->is_trade_locked = 0;
@@ -319,7 +334,7 @@ TEST_F(StrategyChartCommands, DeletionResultUnbindsOnlyTheBoundStrategyOfALiveCh
       {"a refusal shows the back end's text", 1009, "策略不存在", kStrategy, false, {"策略不存在"}, {2}, false},
       {"another strategy deleted: no notice, binding kept", 0, "", 77, false, {}, {1}, false},
       {"the chart closed meanwhile", 0, "", kStrategy, true, {}, {1}, false},
-      {"the bound strategy deleted", 0, "", kStrategy, false, {"删除策略5成功."}, {1, 1}, true},
+      {"the bound strategy deleted", 0, "", kStrategy, false, {"删除策略5成功."}, {1}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -286,6 +286,25 @@ TEST_F(PopupDialogTest, PopupDialogTimePromptKeepsWithinItsField) {
   EXPECT_EQ(got, std::string(got.size(), '7'));
 }
 
+TEST_F(PopupDialogTest, PopupDialogTimePromptTakesNoCharacterPastItsField) {
+  auto& owner = top(RECT{0, 0, 800, 600});
+  SetActiveWindow(owner.hwnd());
+  std::string got;
+  CPopupTextInputWnd* p = CPopupTextInputWnd::show(owner.hwnd(), [&](bool, const char* t) { got = t; });
+  ASSERT_NE(p, nullptr);
+  const HWND h = p->hwnd();
+  opened_.push_back(h);
+  SendMessage(p->edit.hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+  // 300 two-byte characters typed: 255 of them fill 510 bytes, one more would pass 511.
+  for (int i = 0; i < 300; ++i) SendMessage(p->edit.hwnd(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"中"));
+  const std::string shown = platform::os::utf16ToGbk(GetWindowText(p->edit.hwnd()));
+  EXPECT_EQ(shown.size(), 510u);
+  p->closeWithResult(1);
+  ASSERT_TRUE(uit::PumpUntil([&] { return !IsWindow(h); }));
+  uit::PumpFor(2);
+  EXPECT_EQ(got, shown) << "what was shown is what is handed on";
+}
+
 TEST_F(PopupDialogTest, PopupDialogSignInWindowHasNoCaptionNoOwnerAndItsName) {
   class SignIn : public CPopupWndBase {
     void paintBody(platform::gfx::DC&, const RECT&) override {}

@@ -238,6 +238,39 @@ TEST_F(PropertyGridTest, PropertyGridNumericRowKeepsItsValueOnABadPaste) {
   DestroyWindow(g->hwnd());
 }
 
+TEST_F(PropertyGridTest, PropertyGridEditorsShowNoMoreThanACommitKeeps) {
+  std::vector<PropertyGridItem> rows = {item(1, Text, "名称"), item(2, Text, "备注")};
+  rows[1].multiLine = true;
+  CPopupPropertyGridWnd* g = embedded(rows);
+  const auto shown = [](HWND e) { return platform::os::utf16ToGbk(GetWindowText(e)); };
+  const auto type = [](HWND e, const char16_t* text) { SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); };
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    g->beginEdit(row);
+    const HWND e = row == 1 ? g->multiLineEdit.hwnd() : g->singleLineEdit.hwnd();
+    setEditText(e, u"");
+    // 200 two-byte characters typed: the 128th would pass 255 bytes, and from there nothing is taken.
+    for (int i = 0; i < 200; ++i) type(e, u"中");
+    EXPECT_EQ(shown(e).size(), 254u);
+    type(e, u"a");
+    EXPECT_EQ(shown(e).size(), 255u) << "a one-byte character still fits";
+    type(e, u"b");
+    type(e, u"中");
+    EXPECT_EQ(shown(e).size(), 255u);
+    // A refused paste in the middle leaves the text and the caret where they were.
+    SendMessage(e, EM_SETSEL, 3, 3);
+    type(e, u"xyz");
+    DWORD start = 0, end = 0;
+    SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 3u);
+    const std::string before = shown(e);
+    g->commitEdit();
+    EXPECT_EQ(std::string(g->rows[static_cast<size_t>(row)].value), before) << "committed as shown";
+  }
+  DestroyWindow(g->hwnd());
+}
+
 TEST_F(PropertyGridTest, PropertyGridHotKeyCaptureTakesTheKeyWithItsModifiers) {
   CPopupPropertyGridWnd* g = embedded(everyKind());
   click(g, centre(g->rows[7].valueRect));

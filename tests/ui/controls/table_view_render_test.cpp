@@ -11,6 +11,7 @@
 #include "d2d_frame.h"
 #include "gfx_test_support.h"
 #include "platform/gfx/image.h"
+#include "platform/ui/paint.h"
 #include "ui/controls/tables/table_view.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/pane_type_registry.h"
@@ -151,13 +152,19 @@ class HostPane : public ui::docking::CDockingWndZRBase {
   const char* className() const override { return "TableRenderHostPane"; }
 };
 
-TEST_F(TableViewRenderTest, TableViewRenderWithoutColumnsKeepsThePaneFromPresenting) {
+// The pane type of the stand-in, registered once.
+int hostPaneType() {
   constexpr int kType = 9161;
   static const bool registered = [] {
     ui::docking::registerPaneType(kType, [] { return new HostPane; }, true, false);
     return true;
   }();
   (void)registered;
+  return kType;
+}
+
+TEST_F(TableViewRenderTest, TableViewRenderWithoutColumnsKeepsThePaneFromPresenting) {
+  const int kType = hostPaneType();
   auto& main = top(RECT{0, 0, 500, 400});
   ui::docking::QKWorkspace* ws =
       ui::docking::QKWorkspaceList::instance().createWorkspace("table_render", u"T", main.hwnd(), 31251);
@@ -176,6 +183,28 @@ TEST_F(TableViewRenderTest, TableViewRenderWithoutColumnsKeepsThePaneFromPresent
   table.view.host = pane->hwnd();
   frame(table.view);
   EXPECT_FALSE(pane->presentSuppressed) << "a table it can draw lets the frame be shown";
+  ui::docking::QKWorkspaceList::instance().removeWorkspace(ws);
+}
+
+TEST_F(TableViewRenderTest, TableViewRenderRequestsSoonAfterARenderWaitForThePanesFrame) {
+  auto& main = top(RECT{0, 0, 500, 400});
+  ui::docking::QKWorkspace* ws =
+      ui::docking::QKWorkspaceList::instance().createWorkspace("table_soon", u"T", main.hwnd(), 31252);
+  ASSERT_NE(ws, nullptr);
+  auto* pane = static_cast<HostPane*>(ui::docking::createPaneByType(hostPaneType(), u"host", 3102, ws->manager.hwnd()));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return !pane->dirty(); })) << "the pane's frame takes its first dirty flag";
+  Table table;
+  table.view.host = pane->hwnd();
+  frame(table.view);
+  ValidateRect(pane->hwnd(), nullptr);
+  // The hover moving to another row right after the render: the pane is marked, nothing drawn now.
+  const int R = table.view.rowHeight();
+  table.view.handleMouseMove(POINT{60, R + R / 2});
+  table.view.handleMouseMove(POINT{60, 3 * R + R / 2});
+  EXPECT_TRUE(pane->dirty());
+  RECT pending{};
+  EXPECT_FALSE(GetUpdateRect(pane->hwnd(), &pending, false));
   ui::docking::QKWorkspaceList::instance().removeWorkspace(ws);
 }
 

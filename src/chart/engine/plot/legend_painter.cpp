@@ -40,14 +40,15 @@ std::string priceText(const ZRXYPlot& p, double v) {
   return out;
 }
 
-void traceDangling(size_t i, size_t n, const ZRBaseDataSerial* s, const ZRRender* r) {
+// Only the released series' number is known: its memory is not read.
+void traceDangling(size_t i, size_t n, std::uint64_t serial, const ZRRender* r) {
   const int64_t count = ++g_danglingSeries;
   if ((count & (count - 1)) != 0) return;  // at 1, 2, 4, 8, ... meetings
   char render[128];
   std::snprintf(render, sizeof render, "%s", r ? r->name : "(render=null)");
   char line[512];
-  std::snprintf(line, sizeof line, "[LEGEND-AV] 悬垂序列 槽%d/%d ds=%s render=%s —— 拿到本行请交分析\n",
-                static_cast<int>(i), static_cast<int>(n), s->name, render);
+  std::snprintf(line, sizeof line, "[LEGEND-AV] 悬垂序列 槽%d/%d ds=#%llu render=%s —— 拿到本行请交分析\n",
+                static_cast<int>(i), static_cast<int>(n), static_cast<unsigned long long>(serial), render);
   TracePrint("%s", utf8ToAcp(line));
 }
 
@@ -171,8 +172,8 @@ double drawLegend(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& area, co
   for (size_t i = 0; i < n; ++i) {
     const ZRBaseDataSerial* s = p.series[i];
     ZRRender* r = p.renderers[i].get();
-    if (s && s->count() == -1) {
-      traceDangling(i, n, s, r);
+    if (s == nullptr && p.series[i].released()) {
+      traceDangling(i, n, p.series[i].serial(), r);
       continue;
     }
     if (!s || s->count() <= 0 || !r || !r->showInLegend || (p.isPricePlot && !r->title.empty())) continue;

@@ -48,8 +48,12 @@ ZRXYPlot::~ZRXYPlot() {
   series.clear();
   while (!renderers.empty()) renderers.pop_back();
   alternateRenderer.reset();
-  mainBars = nullptr;
+  mainBars = {};
   elements_.clear();
+}
+
+const ZROHLCDataSerial* ZRXYPlot::mainSeries() const {
+  return static_cast<const ZROHLCDataSerial*>(mainBars.get());
 }
 
 void ZRXYPlot::setName(const char* text) {

@@ -18,6 +18,7 @@
 #include "chart/engine/plot/chart_element.h"
 #include "chart/engine/plot/plot_chart_model.h"
 #include "chart/engine/render/zr_render.h"
+#include "chart/engine/series/zr_base_data_serial.h"
 #include "shared/records/qk_tick.h"
 
 namespace chart::engine {
@@ -77,7 +78,7 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   // RendererPlot and AxisOwner.
   bool drawingLeftPass() const override { return drawingLeftPassFlag; }
   int32_t valueAxisEdge() const override { return valueEdge; }
-  const ZROHLCDataSerial* mainSeries() const override { return mainBars; }
+  const ZROHLCDataSerial* mainSeries() const override;
   const ZRValueAxis* plotValueAxis() const override { return valueAxis.get(); }
   const ZRDateAxis* plotDateAxis() const override { return dateAxis.get(); }
   bool visibleValueRange(double* min, double* max) const override;
@@ -116,8 +117,9 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   bool showIndicatorNotes = true;
   bool lastCloseLineShown = true;
   bool drawingLeftPassFlag = true;
-  std::vector<const ZRBaseDataSerial*> series;
-  const ZROHLCDataSerial* mainBars = nullptr;
+  // Not owned: a series released while plotted reads as null here.
+  std::vector<tillerbay::SeriesRef> series;
+  tillerbay::SeriesRef mainBars;  // a ZROHLCDataSerial
   std::vector<std::unique_ptr<ZRRender>> renderers;
   std::unique_ptr<ZRRender> alternateRenderer;
   std::unique_ptr<ZRValueAxis> valueAxis;

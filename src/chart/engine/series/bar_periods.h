@@ -38,6 +38,9 @@ enum PERIOD_TYPE : std::int32_t {
     PERIOD_YEAR = 20,  // 19 is not used
 };
 
+// Whether a number read from outside is one of the codes above.
+inline bool isPeriodCode(std::int64_t code) noexcept { return code >= PERIOD_TICK && code <= PERIOD_YEAR && code != 19; }
+
 // The key of the bar holding `time`. tickMode: a live tick is bucketed (false: an existing bar is
 // re-bucketed). sessionMode: the session parameters apply (cffex: CFFEX hours; dayClose and
 // nightClose HHMM, 0 or below when none). Every caller but the session tick merge passes sessionMode

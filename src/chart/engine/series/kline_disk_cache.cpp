@@ -1,5 +1,6 @@
 #include "chart/engine/series/kline_disk_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -124,7 +125,7 @@ KlineDiskCache::~KlineDiskCache() = default;
 
 void KlineDiskCache::setRoot(const std::string& root) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::snprintf(basePath_, sizeof(basePath_), "%s/data/kline", root.c_str());
+    basePath_ = root + "/data/kline";
     makeDirectories(basePath_);
 }
 
@@ -137,7 +138,7 @@ std::string KlineDiskCache::pathOf(const KlineContractRef& contract, int fileKin
     const char* folder = klineMarketFolder(contract.contractKind);
     if (folder == nullptr || !isSafeKlineCode(contract.code)) return {};
     const std::string code = lowerCased(contract.code);
-    const std::string dir = std::string(basePath_) + folder + "/" + code;
+    const std::string dir = basePath_ + folder + "/" + code;
     std::string path = dir + "/ds_" + code + "_" + klineFileKindText(fileKind) + ".data";
     if (path.size() > 1023) return {};
     if (makeFolder && !std::filesystem::is_directory(dir)) makeDirectories(dir);
@@ -155,10 +156,38 @@ std::int32_t KlineDiskCache::readLastRecordTimeOf(const KlineContractRef& contra
         refuseCode("readLastRecordTime", contract.code);
         return 0;
     }
-    std::ifstream in(pathOf(contract, klineFileKindOf(period), true), std::ios::binary);
+    // The refresh continues after the time returned here, so it is the time of the last bar a load
+    // gives: never a header's claim the records do not bear out, or bars would be skipped for good.
+    const std::string path = pathOf(contract, klineFileKindOf(period), true);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return 0;
+    const std::streamoff size = in.tellg();
     unsigned char header[kHeaderBytes] = {};
-    if (!in || !in.read(reinterpret_cast<char*>(header), sizeof(header))) return 0;
-    return readInt32(header + 4);
+    if (size < static_cast<std::streamoff>(kHeaderBytes) || !in.seekg(0) ||
+        !in.read(reinterpret_cast<char*>(header), sizeof(header)))
+        return 0;
+    const std::int32_t claimed = readInt32(header);
+    const std::int32_t headerTime = readInt32(header + 4);
+    const std::uint64_t body = static_cast<std::uint64_t>(size) - kHeaderBytes;
+    const std::int64_t present = static_cast<std::int64_t>(body / kRecordBytes);
+    const std::int64_t count = claimed < 0 ? 0 : std::min<std::int64_t>(claimed, present);
+    std::int32_t last = 0;
+    if (count > 0) {
+        unsigned char record[kRecordBytes] = {};
+        in.seekg(static_cast<std::streamoff>(kHeaderBytes + kRecordBytes * static_cast<std::uint64_t>(count - 1)));
+        if (!in || !in.read(reinterpret_cast<char*>(record), sizeof(record))) return 0;
+        last = readInt32(record);
+    }
+    if (body % kRecordBytes != 0)
+        TracePrint("[KlineDiskCache] readLastRecordTime: %s is cut mid-record (%llu bytes after %lld records)\n",
+                   path.c_str(), static_cast<unsigned long long>(body % kRecordBytes), static_cast<long long>(present));
+    if (claimed > present)
+        TracePrint("[KlineDiskCache] readLastRecordTime: %s claims %d records, %lld present\n", path.c_str(), claimed,
+                   static_cast<long long>(present));
+    if (headerTime != last)
+        TracePrint("[KlineDiskCache] readLastRecordTime: %s header time %d is not its last record's %d\n",
+                   path.c_str(), headerTime, last);
+    return last;
 }
 
 namespace {

@@ -47,7 +47,6 @@ bool isResampledKlinePeriod(int period) noexcept;
 class KlineDiskCache : public KlineCacheStore {
 public:
     static constexpr std::uint64_t kMemoryEntries = 32;
-    static constexpr std::size_t kBasePathBytes = 512;
 
     // The process-wide cache, built on first use and destroyed at exit.
     static KlineDiskCache& instance();
@@ -62,7 +61,9 @@ public:
     // The file of a contract and file kind, its folder created; empty for kinds without a cache or a
     // refused code (no folder is made then).
     std::string klineCachePath(const KlineContractRef& contract, int fileKind);
-    // lastTime of the header of the file serving the period; 0 when it cannot be read.
+    // The time of the last record a load of the file serving the period gives (the header's count
+    // bounded by the whole records present), 0 when there is none; a cut file, a count beyond the
+    // records or a header time that is not that record's is logged.
     std::int32_t readLastRecordTime(const ZRContract& contract, int period);
     // A new series of the period (owned by the caller), or null for a missing or unusable file.
     std::unique_ptr<ZROHLCDataSerial> loadSeries(const ZRContract& contract, int period);
@@ -95,7 +96,7 @@ private:
 
     mutable std::mutex mutex_;
     KlineSeriesLru memory_{kMemoryEntries};
-    char basePath_[kBasePathBytes] = {};  // guarded by mutex_
+    std::string basePath_;  // guarded by mutex_
 };
 
 // The reference of a contract descriptor (code, kind, exchange kind).

@@ -1,8 +1,46 @@
 #include "chart/engine/series/zr_base_data_serial.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace tillerbay {
+
+namespace {
+
+// The series alive now, each with its serial number.
+struct LiveSeries {
+    std::mutex mutex;
+    std::unordered_map<const ZRBaseDataSerial*, std::uint64_t> serials;  // guarded by mutex
+};
+
+LiveSeries& liveSeries() {
+    static LiveSeries* live = new LiveSeries();  // never destroyed: series may outlive static teardown
+    return *live;
+}
+
+std::uint64_t enterLiveSeries(const ZRBaseDataSerial* series) {
+    static std::atomic<std::uint64_t> next{0};
+    const std::uint64_t serial = ++next;
+    LiveSeries& live = liveSeries();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.serials[series] = serial;
+    return serial;
+}
+
+}  // namespace
+
+SeriesRef::SeriesRef(const ZRBaseDataSerial* series) noexcept
+    : pointer_(series), serial_(series != nullptr ? series->serialNumber : 0) {}
+
+const ZRBaseDataSerial* SeriesRef::get() const noexcept {
+    if (pointer_ == nullptr) return nullptr;
+    LiveSeries& live = liveSeries();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    const auto it = live.serials.find(pointer_);
+    return it != live.serials.end() && it->second == serial_ ? pointer_ : nullptr;
+}
 
 void copySeriesText(char (&field)[kSeriesTextMax + 1], const char* text) noexcept {
     std::memset(field, 0, sizeof(field));
@@ -12,11 +50,16 @@ void copySeriesText(char (&field)[kSeriesTextMax + 1], const char* text) noexcep
     std::memcpy(field, text, n);
 }
 
-ZRBaseDataSerial::ZRBaseDataSerial(const char* text, std::int32_t periodCode) : period(periodCode) {
+ZRBaseDataSerial::ZRBaseDataSerial(const char* text, std::int32_t periodCode)
+    : serialNumber(enterLiveSeries(this)), period(periodCode) {
     copySeriesText(name, text);
 }
 
-ZRBaseDataSerial::~ZRBaseDataSerial() = default;
+ZRBaseDataSerial::~ZRBaseDataSerial() {
+    LiveSeries& live = liveSeries();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.serials.erase(this);
+}
 
 void ZRBaseDataSerial::setName(const char* text) noexcept { copySeriesText(name, text); }
 void ZRBaseDataSerial::setLabel(const char* text) noexcept { copySeriesText(label, text); }

@@ -45,6 +45,8 @@ public:
     void setName(const char* text) noexcept;
     void setLabel(const char* text) noexcept;
 
+    // Unique in the process for this series' life; the number a SeriesRef checks.
+    const std::uint64_t serialNumber;
     mutable SeriesMutex mutex;
     std::int32_t capacity = 0;  // slots of each array; a multiple of 1024
     char name[kSeriesTextMax + 1] = {};
@@ -65,6 +67,28 @@ public:
 protected:
     // Copies label and firstKey .. maxRatio from another series.
     void copyStatisticsFrom(const ZRBaseDataSerial& other) noexcept;
+};
+
+// A series as a holder that does not own it keeps it (a plot and its parallel renderers): the pointer
+// and the serial number the series had when taken. get() answers null once that series has been
+// destroyed, even when a new series took its address, so a holder never reads a released one. Every
+// series is entered in a process-wide live set when built and leaves it when destroyed; a check takes
+// that set's lock, so hold the pointer get() gave for one step, not longer.
+class SeriesRef {
+public:
+    SeriesRef() = default;
+    SeriesRef(const ZRBaseDataSerial* series) noexcept;  // NOLINT: a pointer stands for its ref
+    const ZRBaseDataSerial* get() const noexcept;
+    operator const ZRBaseDataSerial*() const noexcept { return get(); }  // NOLINT
+    const ZRBaseDataSerial* operator->() const noexcept { return get(); }
+    // The serial number taken (0 for none).
+    std::uint64_t serial() const noexcept { return serial_; }
+    // True when a series was taken and has been destroyed since.
+    bool released() const noexcept { return pointer_ != nullptr && get() == nullptr; }
+
+private:
+    const ZRBaseDataSerial* pointer_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 // Copies at most 64 characters of `text` (null reads as empty) into a 65-byte field.

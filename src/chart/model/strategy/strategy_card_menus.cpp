@@ -28,6 +28,12 @@ std::string formatted(const char* format, int32_t n) {
 
 }  // namespace
 
+int32_t splitMenuLots(int32_t id, const FutureStrategy& s) {
+  if (id == kMenuSplitAll) return s.comb_volume;
+  if (id > kMenuSplitBase && id <= kMenuSplitBase + kMostSplitEntries) return id - kMenuSplitBase;
+  return 0;
+}
+
 std::vector<CardMenuItem> strategyStatusMenuItems(const FutureStrategy& s) {
   if (s.status == 0) {
     std::vector<CardMenuItem> items{{kMenuClose, "关闭", false}};
@@ -71,7 +77,7 @@ std::vector<ContextMenuEntry> strategyContextMenuEntries(const FutureStrategy& s
       out.push_back({{0, "组合拆分", false}, 0, true});
       for (int32_t n = 1; n <= most; ++n) out.push_back({{kMenuSplitBase + n, formatted("%d手", n), false}, 1, false});
       out.push_back({separator(), 1, false});
-      out.push_back({{kMenuSplitBase + most, "全部", false}, 1, false});
+      out.push_back({{kMenuSplitAll, "全部", false}, 1, false});
     }
     out.push_back({{kMenuClearCombination, "清除组合信息", false}, 0, false});
   } else if (hitCode == 3 && (triggerLineStatus == 0 || triggerLineStatus == 6)) {

@@ -20,11 +20,12 @@ struct CardMenuItem {
   bool operator==(const CardMenuItem&) const = default;
 };
 
-// Ids the pane runs (besides 10510 + s: status s, and 4321 + n: split n lots).
+// Ids the pane runs (besides 10510 + s: status s, and 4321 + n: split n lots, n 1 to 20).
 enum CardMenuId : int32_t {
   kMenuClearCombination = 4309,
   kMenuCombine = 4310,
   kMenuSplitBase = 4321,
+  kMenuSplitAll = 4342,  // split every combined lot
   kMenuTrailTicksBase = 10400,  // + k: the k-th of 3, 5, 7, 10, 15, 20, 30, 40, 50, 75, 100 ticks
   kMenuFixedTicks = 10450,
   kMenuProfitShare = 10451,
@@ -37,6 +38,10 @@ enum CardMenuId : int32_t {
   kMenuDeleteTriggerLine = 10601,
 };
 inline constexpr int32_t kTrailTickChoices[11] = {3, 5, 7, 10, 15, 20, 30, 40, 50, 75, 100};
+
+// The lots a split entry of the context menu asks for: n for "n手", the combined lots for "全部";
+// 0 for any other id.
+int32_t splitMenuLots(int32_t id, const FutureStrategy& strategy);
 
 std::vector<CardMenuItem> strategyStatusMenuItems(const FutureStrategy& strategy);
 std::vector<CardMenuItem> stopMenuItems(const FutureStrategy& strategy);

@@ -61,7 +61,9 @@ void dragTriggerLine(const FutureStrategy& s, StrategyOverlayState& st, const ch
   });
 }
 
-void dragTrailStop(FutureStrategy& s, ClientStrategyAnnex& annex, const StrategyOverlayDragStep& step) {
+// `chartTick` is the chart contract's tick, taken when the first leg has none of its own.
+void dragTrailStop(FutureStrategy& s, ClientStrategyAnnex& annex, const StrategyOverlayDragStep& step,
+                   double chartTick) {
   if (s.status != 1 || s.is_trade_locked != 0) return;
   StrategyOverlayState& st = annex.overlay;
   if (!st.dragging) {
@@ -72,7 +74,7 @@ void dragTrailStop(FutureStrategy& s, ClientStrategyAnnex& annex, const Strategy
     annex.trailStopEditing = 1;
   }
   const double stop = s.actual_trail_stop_price + step.priceDelta;
-  const double tick = s.legs[0].mintick;
+  const double tick = s.legs[0].mintick > 0 ? s.legs[0].mintick : chartTick;
   if (!(tick > 0) || !std::isfinite(stop)) return;
   const bool isLong = s.direction == 1;
   const double distance = std::clamp((isLong ? s.hhv_price - stop : stop - s.llv_price) / tick, -1.0e9, 1.0e9);
@@ -132,7 +134,11 @@ void dragStrategyOverlay(FutureStrategy& s, ClientStrategyAnnex& annex, const ch
       break;
     }
     case kOverlayTriggerLine: dragTriggerLine(s, st, plot, step); break;
-    case kOverlayTrailTag: dragTrailStop(s, annex, step); break;
+    case kOverlayTrailTag: {
+      const tillerbay::ZRContract* shown = plot.chartModel != nullptr ? plot.chartModel->contract : nullptr;
+      dragTrailStop(s, annex, step, shown != nullptr ? shown->minTick : 0);
+      break;
+    }
     default: break;
   }
 }

@@ -173,7 +173,7 @@ void drawTradeMarkers(const FutureStrategy& s, ZRContractStatistics* model, till
   const int64_t n = static_cast<int64_t>(trades.size());
   const int64_t limit = std::max<int64_t>(1, appSettings().displayTradeNumberLimit);
   const double tick = chartTick(model);
-  for (int64_t i = std::max<int64_t>(0, n - 1 - limit); i < n; ++i) {
+  for (int64_t i = std::max<int64_t>(0, n - limit); i < n; ++i) {  // the last `limit` trades
     const ContractStrategyTrade& t = trades[static_cast<size_t>(i)];
     const int32_t barTime = tillerbay::barTimeOf(t.created_date, model->periodType);
     if (!barShown(*plot.dateAxis, barTime)) continue;

@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kGridClass = "CPopupPropertyGridWnd";
 constexpr pui::UINT kSingleEditId = 1001, kMultiEditId = 1002;
 constexpr int kFieldBytes = 255;
+constexpr int kMultiLineBytes = 511;
 constexpr pui::WPARAM kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5;
 constexpr int kButtonIds[4] = {0, 3, 2, 1};
 constexpr const char* kButtonCaptions[4] = {"取消", "应用", "删除", "确定"};
@@ -168,6 +169,10 @@ void CPopupPropertyGridWnd::createEditors() {
   };
   make(singleLineEdit, pui::ES_AUTOHSCROLL, kSingleEditId);
   make(multiLineEdit, pui::ES_MULTILINE | pui::ES_AUTOVSCROLL | pui::ES_WANTRETURN, kMultiEditId);
+  // What an editor shows is what a commit keeps: the value's 255 bytes (the multi-line editor's 511
+  // with its carriage returns).
+  singleLineEdit.setGbkByteLimit(kFieldBytes);
+  multiLineEdit.setGbkByteLimit(kMultiLineBytes, kFieldBytes);
 }
 
 void CPopupPropertyGridWnd::setRows(const std::vector<PropertyGridItem>& newRows, ChangeCallback change, bool keepScroll) {

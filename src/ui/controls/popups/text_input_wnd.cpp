@@ -61,6 +61,7 @@ void CPopupTextInputWnd::layoutBody(const pui::RECT& r) {
     applyDialogEditLook(edit, 0x4A4646);
     // The field takes no more than a commit can hand on.
     pui::SendMessage(edit.hwnd(), pui::EM_LIMITTEXT, kTextInputMaxBytes, 0);
+    edit.setGbkByteLimit(kTextInputMaxBytes);
     std::u16string initial;
     platform::os::gbkToUtf16(initialText, initial);
     pui::SetWindowTextW(edit.hwnd(), initial.c_str());

@@ -102,6 +102,13 @@ void keepFrameFromPresenting(platform::ui::HWND host) {
     pane->presentSuppressed = true;
 }
 
+bool markPaneDirty(platform::ui::HWND host) {
+  auto* pane = dynamic_cast<ui::docking::CDockingWndZRBase*>(platform::ui::Window::fromHandle(host));
+  if (pane == nullptr) return false;
+  pane->setDirty();
+  return true;
+}
+
 PushedClip::PushedClip(gfx::DeviceContext& target, const gfx::RECT& r) : target_(rectEmpty(r) ? nullptr : &target) {
   if (target_ != nullptr) target_->PushAxisAlignedClip(rectF(r), gfx::AntialiasMode::Aliased);
 }

@@ -41,6 +41,9 @@ platform::gfx::RECT drawScrollBar(tillerbay::D3DWindowContext* ctx, const platfo
 
 // Sets the present-suppressed flag of the pane behind `host`, when it is one.
 void keepFrameFromPresenting(platform::ui::HWND host);
+// Sets the dirty flag of the pane behind `host`, so that its frame timer repaints it; false when
+// `host` is no pane.
+bool markPaneDirty(platform::ui::HWND host);
 
 // Pushes an aliased clip for its scope (nothing for an empty rectangle).
 class PushedClip {

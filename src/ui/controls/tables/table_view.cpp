@@ -1,6 +1,7 @@
 #include "ui/controls/tables/table_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/tables/column_layout.h"
 #include "ui/controls/tables/self_scroll_bar.h"
+#include "ui/controls/tables/table_d2d.h"
 
 namespace ui::controls {
 
@@ -32,6 +34,8 @@ constexpr const char* kTableClass = "ZRTableScrollViewWnd";
 constexpr int kBoundarySlop = 10;
 constexpr int kDragThreshold = 5;
 constexpr int kThumbDragSlop = 150;
+// An embedded table's repaint request this soon after its last render waits for the host's frame.
+constexpr uint64_t kEmbeddedRepaintGapMs = 30;
 
 int scaled(float scale, int px) { return static_cast<int>(std::lround(static_cast<double>(scale) * px)); }
 bool inRect(const pui::RECT& r, pui::POINT p) { return rectHolds(r, p); }
@@ -362,8 +366,17 @@ void ZRTableScrollViewWnd::requestRedraw() {
     return;
   }
   if (host == nullptr || !pui::IsWindow(host)) return;
+  const auto now = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  if (now - lastRenderTick > kEmbeddedRepaintGapMs) {
+    pui::InvalidateRect(host, &rectInHost, false);
+    pui::UpdateWindow(host);
+    return;
+  }
+  // Soon after a render a pane's frame timer repaints it: the requests of a mouse sweep do not each
+  // draw a frame.
+  if (markPaneDirty(host)) return;
   pui::InvalidateRect(host, &rectInHost, false);
-  pui::UpdateWindow(host);
 }
 
 void ZRTableScrollViewWnd::redrawNow() {

@@ -120,26 +120,33 @@ TEST_F(ChartPainterTest, ChartPainterLegendTracesADanglingSeriesAtPowersOfTwo) {
   TestPane pane(&global, 640, 360, 1.0f);
   auto view = build(pane);
   auto dangling = std::make_unique<tillerbay::ZRXYDataSeries>("gone", 6, 0);
+  const uint64_t serial = dangling->serialNumber;
   ZRXYPlot& p = price(*view);
   auto r = std::make_unique<chart::engine::ZRXYLineRenderer>();
   r->setName("ma_gone");
   p.addRenderer(dangling.get(), std::move(r));
-  dangling->dataCount = -1;
+  // Released while plotted: the legend and the renderer pass must not read it (the sanitiser sees
+  // any read of the freed series).
+  dangling.reset();
   platform::os::DebugCapture capture;
   const int64_t start = chart::engine::legendDanglingSeriesCount();
   for (int i = 0; i < 5; ++i) redraw(pane);
   EXPECT_EQ(chart::engine::legendDanglingSeriesCount(), start + 5);
   int traced = 0;
+  const std::string named = "ds=#" + std::to_string(serial) + " render=ma_gone";
   for (const std::string& t : capture.texts())
     if (t.find("[LEGEND-AV]") != std::string::npos) {
       ++traced;
-      EXPECT_NE(t.find("ds=gone render=ma_gone"), std::string::npos) << t;
+      EXPECT_NE(t.find(named), std::string::npos) << t;
       EXPECT_EQ(t.find("0x"), std::string::npos) << "no addresses";
     }
   int expected = 0;
   for (int64_t k = start + 1; k <= start + 5; ++k) expected += (k & (k - 1)) == 0;
   EXPECT_EQ(traced, expected);
-  dangling->dataCount = 0;
+  // A series built later at the same address is not taken for the released one.
+  auto again = std::make_unique<tillerbay::ZRXYDataSeries>("new", 6, 0);
+  EXPECT_EQ(p.series.back().get(), nullptr);
+  EXPECT_TRUE(p.series.back().released());
 }
 
 TEST_F(ChartPainterTest, ChartPainterCrosshairDateLabelFlipsAtTheRightEnd) {

@@ -149,12 +149,18 @@ TEST_F(StrategyOverlayMenus, AStockOptionCombinationOffersItsSplitsUpToTwentyLot
   EXPECT_TRUE(entries[0].submenu);
   EXPECT_EQ(entries[0].item.text, "组合拆分");
   EXPECT_EQ(entries[20].item, (CardMenuItem{4341, "20手", false}));
-  EXPECT_EQ(entries[22].item, (CardMenuItem{4341, "全部", false}));
+  EXPECT_EQ(entries[22].item, (CardMenuItem{4342, "全部", false})) << "an id of its own, whatever the lots";
   EXPECT_EQ(entries[23].item.id, 4309);
   s.comb_volume = 2;
   entries = strategyContextMenuEntries(s, 7, -1);
   EXPECT_EQ(entries.front().item, (CardMenuItem{4310, "组合申请", false}));
-  EXPECT_EQ(entries[5].item, (CardMenuItem{4323, "全部", false}));
+  EXPECT_EQ(entries[5].item, (CardMenuItem{4342, "全部", false}));
+  EXPECT_EQ(splitMenuLots(4342, s), 2) << "all the combined lots";
+  s.comb_volume = 30;
+  for (const auto& [id, lots] : {std::pair{4322, 1}, std::pair{4331, 10}, std::pair{4341, 20}, std::pair{4342, 30},
+                                 std::pair{4321, 0}, std::pair{4343, 0}})
+    EXPECT_EQ(splitMenuLots(id, s), lots) << id;
+  s.comb_volume = 2;
   s.contract_type = 0;
   EXPECT_TRUE(strategyContextMenuEntries(s, 1, -1).empty());
   EXPECT_EQ(strategyContextMenuEntries(s, 3, 6).size(), 3u);

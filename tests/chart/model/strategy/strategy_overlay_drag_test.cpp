@@ -73,6 +73,24 @@ TEST_F(StrategyOverlayDrag, TheLeftButtonOnlyWidensTheTrailingStopAndTheMiddleBu
   }
 }
 
+TEST_F(StrategyOverlayDrag, AFirstLegWithoutATickCountsTheStopInTheChartContractsTicks) {
+  tillerbay::ZRContract shown("rb2410", 2);
+  shown.minTick = 2;
+  model.setShownContract(&shown);
+  FutureStrategy& s = strategy(kId);
+  s.legs[0].mintick = 0;
+  s.hhv_price = 200;
+  s.trail_stop_tick = 20;
+  s.actual_init_stop_price = 170;
+  s.actual_trail_stop_price = 180;
+  restore();
+  // From 180, 5 higher: 185 lies 15 points, 7.5 ticks of 2, under the high of 200.
+  step(kOverlayTrailTag, 5, 0x10);
+  EXPECT_EQ(live(kId).trail_stop_tick, 8);
+  EXPECT_DOUBLE_EQ(live(kId).actual_trail_stop_price, 185);
+  model.setShownContract(nullptr);
+}
+
 TEST_F(StrategyOverlayDrag, AStopDragKeepsTheValuesOfItsStartAndARefusalRestoresThem) {
   dragStop(1, -15, 0x1);
   step(kOverlayTrailTag, -5);  // a second step: the saved values stay those of the start
