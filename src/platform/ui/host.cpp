@@ -41,6 +41,7 @@ int g_depth = 0;
 std::vector<QPointer<QWidget>> g_retired;
 std::vector<PaintFrame> g_paintStack;
 bool g_reapPosted = false;
+std::vector<HWND> g_lastRaise;  // the windows the last raise asked the window system for, in order
 
 QRect toQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -423,6 +424,7 @@ void createHost(WindowRecord& rec) {
     }
     rec.widget = host;
     applyGeometry(rec);
+    applyTitle(rec);
 }
 
 void retireHost(WindowRecord& rec) {
@@ -541,12 +543,29 @@ void applyMask(WindowRecord& rec, const RECT* rects, int n) {
     host->setMask(region);
 }
 
+void applyTitle(WindowRecord& rec) {
+    Host* host = hostOf(rec);
+    if (!host || !isTopLevel(rec)) return;
+    // A window without text would be named after the program by the window system; a single space
+    // keeps the title bar and the task list from showing "kestrune" for every window.
+    const QString title = rec.text.empty() ? QStringLiteral(" ")
+                                           : QString::fromUtf16(rec.text.data(), static_cast<qsizetype>(rec.text.size()));
+    if (host->windowTitle() != title) host->setWindowTitle(title);
+}
+
 void raiseNative(WindowRecord& rec) {
+    // Without a window manager nothing keeps owned and top-most windows in front of a raised one
+    // (floating panes would sink behind the main frame): what stands in front of it is raised after it.
+    g_lastRaise = nativeRaiseOrder(rec.handle);
     // The offscreen platform has no stacking of its own (the layer's z-order is the truth there).
     static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (offscreen) return;
-    if (Host* host = hostOf(rec)) host->raise();
+    for (HWND h : g_lastRaise)
+        if (WindowRecord* r = lookup(h))
+            if (Host* host = hostOf(*r)) host->raise();
 }
+
+const std::vector<HWND>& lastNativeRaise() { return g_lastRaise; }
 
 void activateNative(WindowRecord& rec) {
     if (Host* host = hostOf(rec)) host->activateWindow();

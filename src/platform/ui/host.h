@@ -21,7 +21,9 @@ void applyVisibility(WindowRecord& rec, bool activate);
 void applyFlags(WindowRecord& rec);        // top-level kind and input/opacity flags from the styles
 void applyParent(WindowRecord& rec);       // after SetParent
 void applyMask(WindowRecord& rec, const RECT* rects, int n);
+void applyTitle(WindowRecord& rec);        // a top-level's window text as the window system's title
 void raiseNative(WindowRecord& rec);       // asks the window system to raise a top-level
+const std::vector<HWND>& lastNativeRaise();  // what the last raiseNative asked for, in order
 void activateNative(WindowRecord& rec);
 void focusNative(WindowRecord& rec);       // keyboard input of the top-level goes to this host
 void setNativeCursor(WindowRecord& top, int idc);
