@@ -95,8 +95,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        beginUpdateRegion(e->region());
-        paint(e->rect());
+        // What was only to be shown again (a whole frame a paint presented) is copied from the kept
+        // surface; the window paints the rest, unless it was asked for again since.
+        const QRegion copyOnly = (showOnly_ & e->region()) - pending_;
+        showOnly_ -= e->region();
+        const QRegion asked = e->region() - copyOnly;
+        beginUpdateRegion(asked);
+        paint(asked.boundingRect(), copyOnly);
     }
 
 private:
@@ -169,7 +174,7 @@ private:
         return root ? root->handle : hwnd_;
     }
 
-    void paint(const QRect& area) {
+    void paint(const QRect& area, const QRegion& copyOnly) {
         WindowRecord* rec = lookup(hwnd_);
         if (!rec || rec->destroying) return;
         if (image_.size() != size()) {
@@ -184,12 +189,13 @@ private:
             rec->eraseNext = true;
         }
         if (image_.isNull()) return;
-        if (!rec->perPixelAlpha) paintMessages(*rec, area);
+        if (!rec->perPixelAlpha && !area.isEmpty()) paintMessages(*rec, area);
         rec = lookup(hwnd_);  // the procedures may have destroyed the window
         if (!rec) return;
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        drawUpdateRegion(p, area);
+        if (!area.isEmpty()) drawUpdateRegion(p, area);
+        for (const QRect& r : copyOnly) p.drawImage(r, image_, r);
         // The caret goes on the screen only, never into the kept surface.
         const CaretState& c = caret();
         if (c.hwnd == hwnd_ && caretVisible()) {
@@ -300,10 +306,20 @@ private:
         g_paintStack.push_back(f);
         WindowRecord* live = lookup(h);
         if (live) callWindowProc(*live, WM_PAINT, 0, 0);
+        const bool shownWhole = g_paintStack.back().showWhole;
         g_paintStack.pop_back();
         live = lookup(h);
         if (!live) return;
         ++live->paintCount;
+        if (shownWhole) {
+            // The paint put a whole frame on the kept surface: the rest of the client area reaches
+            // the screen too, copied without another WM_PAINT.
+            const QRegion rest = QRegion(QRect(in.left, in.top, cw, ch)) - painting_;
+            if (!rest.isEmpty()) {
+                showOnly_ += rest;
+                update(rest);
+            }
+        }
         if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) applyColorKey(*live);
     }
 
@@ -368,6 +384,7 @@ private:
     QImage image_;
     QRegion pending_;   // asked for through updateHost, not painted yet
     QRegion painting_;  // the region of the paint being handled
+    QRegion showOnly_;  // to be copied from the kept surface to the screen, no WM_PAINT needed
 };
 
 Host* hostOf(WindowRecord& rec) { return static_cast<Host*>(rec.widget); }
@@ -399,6 +416,14 @@ QWidget* widgetOf(HWND h) {
 }  // namespace
 
 int hostDepth() { return g_depth; }
+
+void showWholeFrame(HWND h) {
+    for (auto it = g_paintStack.rbegin(); it != g_paintStack.rend(); ++it)
+        if (it->hwnd == h) {
+            it->showWhole = true;
+            return;
+        }
+}
 
 const PaintFrame* currentPaint(HWND h) {
     for (auto it = g_paintStack.rbegin(); it != g_paintStack.rend(); ++it)

@@ -48,8 +48,10 @@ struct PaintFrame {
     void* image = nullptr;  // the kept surface (toolkit image) of the whole window
     POINT origin;           // the client origin in it
     std::vector<RECT> rects;  // the update region's rectangles in client coordinates (dirty: their bounds)
+    bool showWhole = false;   // the paint drew the whole client area: all of it goes on the screen
 };
 const PaintFrame* currentPaint(HWND h);
+void showWholeFrame(HWND h);  // marks the WM_PAINT being handled for `h` as a whole frame
 
 // Host handler depth (a retired widget is freed only at depth 0).
 int hostDepth();
