@@ -85,6 +85,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onRenderDeviceRebuilt() override;
   bool paintsWithDirect2D() override { return true; }
   bool usesPersistentLayer() override { return false; }
+  // A hover frame draws and shows only the rectangles it changed.
+  bool drawsOnlyItsUpdateRegion() override { return true; }
   void paintDirect2D(ui::docking::D2DHwndSurface& surface, const platform::ui::RECT& client, bool d3dPass) override;
   platform::ui::COLORREF accentColor() override;
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/caret_ime.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/host.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
@@ -167,6 +168,7 @@ LRESULT defaultProc(WindowRecord& rec, UINT m, WPARAM w, LPARAM l) {
     case WM_SETTEXT: {
         auto* t = reinterpret_cast<const char16_t*>(l);
         rec.text = t ? std::u16string(t) : std::u16string();
+        applyTitle(rec);
         return TRUE;
     }
     case WM_SETFONT: rec.font = reinterpret_cast<void*>(w); return 0;

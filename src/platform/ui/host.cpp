@@ -41,6 +41,7 @@ int g_depth = 0;
 std::vector<QPointer<QWidget>> g_retired;
 std::vector<PaintFrame> g_paintStack;
 bool g_reapPosted = false;
+std::vector<HWND> g_lastRaise;  // the windows the last raise asked the window system for, in order
 
 QRect toQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -94,8 +95,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        beginUpdateRegion(e->region());
-        paint(e->rect());
+        // What was only to be shown again (a whole frame a paint presented) is copied from the kept
+        // surface; the window paints the rest, unless it was asked for again since.
+        const QRegion copyOnly = (showOnly_ & e->region()) - pending_;
+        showOnly_ -= e->region();
+        const QRegion asked = e->region() - copyOnly;
+        beginUpdateRegion(asked);
+        paint(asked.boundingRect(), copyOnly);
     }
 
 private:
@@ -168,7 +174,7 @@ private:
         return root ? root->handle : hwnd_;
     }
 
-    void paint(const QRect& area) {
+    void paint(const QRect& area, const QRegion& copyOnly) {
         WindowRecord* rec = lookup(hwnd_);
         if (!rec || rec->destroying) return;
         if (image_.size() != size()) {
@@ -183,12 +189,13 @@ private:
             rec->eraseNext = true;
         }
         if (image_.isNull()) return;
-        if (!rec->perPixelAlpha) paintMessages(*rec, area);
+        if (!rec->perPixelAlpha && !area.isEmpty()) paintMessages(*rec, area);
         rec = lookup(hwnd_);  // the procedures may have destroyed the window
         if (!rec) return;
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        drawUpdateRegion(p, area);
+        if (!area.isEmpty()) drawUpdateRegion(p, area);
+        for (const QRect& r : copyOnly) p.drawImage(r, image_, r);
         // The caret goes on the screen only, never into the kept surface.
         const CaretState& c = caret();
         if (c.hwnd == hwnd_ && caretVisible()) {
@@ -299,10 +306,20 @@ private:
         g_paintStack.push_back(f);
         WindowRecord* live = lookup(h);
         if (live) callWindowProc(*live, WM_PAINT, 0, 0);
+        const bool shownWhole = g_paintStack.back().showWhole;
         g_paintStack.pop_back();
         live = lookup(h);
         if (!live) return;
         ++live->paintCount;
+        if (shownWhole) {
+            // The paint put a whole frame on the kept surface: the rest of the client area reaches
+            // the screen too, copied without another WM_PAINT.
+            const QRegion rest = QRegion(QRect(in.left, in.top, cw, ch)) - painting_;
+            if (!rest.isEmpty()) {
+                showOnly_ += rest;
+                update(rest);
+            }
+        }
         if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) applyColorKey(*live);
     }
 
@@ -367,6 +384,7 @@ private:
     QImage image_;
     QRegion pending_;   // asked for through updateHost, not painted yet
     QRegion painting_;  // the region of the paint being handled
+    QRegion showOnly_;  // to be copied from the kept surface to the screen, no WM_PAINT needed
 };
 
 Host* hostOf(WindowRecord& rec) { return static_cast<Host*>(rec.widget); }
@@ -399,6 +417,14 @@ QWidget* widgetOf(HWND h) {
 
 int hostDepth() { return g_depth; }
 
+void showWholeFrame(HWND h) {
+    for (auto it = g_paintStack.rbegin(); it != g_paintStack.rend(); ++it)
+        if (it->hwnd == h) {
+            it->showWhole = true;
+            return;
+        }
+}
+
 const PaintFrame* currentPaint(HWND h) {
     for (auto it = g_paintStack.rbegin(); it != g_paintStack.rend(); ++it)
         if (it->hwnd == h) return &*it;
@@ -423,6 +449,7 @@ void createHost(WindowRecord& rec) {
     }
     rec.widget = host;
     applyGeometry(rec);
+    applyTitle(rec);
 }
 
 void retireHost(WindowRecord& rec) {
@@ -541,12 +568,29 @@ void applyMask(WindowRecord& rec, const RECT* rects, int n) {
     host->setMask(region);
 }
 
+void applyTitle(WindowRecord& rec) {
+    Host* host = hostOf(rec);
+    if (!host || !isTopLevel(rec)) return;
+    // A window without text would be named after the program by the window system; a single space
+    // keeps the title bar and the task list from showing "kestrune" for every window.
+    const QString title = rec.text.empty() ? QStringLiteral(" ")
+                                           : QString::fromUtf16(rec.text.data(), static_cast<qsizetype>(rec.text.size()));
+    if (host->windowTitle() != title) host->setWindowTitle(title);
+}
+
 void raiseNative(WindowRecord& rec) {
+    // Without a window manager nothing keeps owned and top-most windows in front of a raised one
+    // (floating panes would sink behind the main frame): what stands in front of it is raised after it.
+    g_lastRaise = nativeRaiseOrder(rec.handle);
     // The offscreen platform has no stacking of its own (the layer's z-order is the truth there).
     static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (offscreen) return;
-    if (Host* host = hostOf(rec)) host->raise();
+    for (HWND h : g_lastRaise)
+        if (WindowRecord* r = lookup(h))
+            if (Host* host = hostOf(*r)) host->raise();
 }
+
+const std::vector<HWND>& lastNativeRaise() { return g_lastRaise; }
 
 void activateNative(WindowRecord& rec) {
     if (Host* host = hostOf(rec)) host->activateWindow();

@@ -21,7 +21,9 @@ void applyVisibility(WindowRecord& rec, bool activate);
 void applyFlags(WindowRecord& rec);        // top-level kind and input/opacity flags from the styles
 void applyParent(WindowRecord& rec);       // after SetParent
 void applyMask(WindowRecord& rec, const RECT* rects, int n);
+void applyTitle(WindowRecord& rec);        // a top-level's window text as the window system's title
 void raiseNative(WindowRecord& rec);       // asks the window system to raise a top-level
+const std::vector<HWND>& lastNativeRaise();  // what the last raiseNative asked for, in order
 void activateNative(WindowRecord& rec);
 void focusNative(WindowRecord& rec);       // keyboard input of the top-level goes to this host
 void setNativeCursor(WindowRecord& top, int idc);
@@ -46,8 +48,10 @@ struct PaintFrame {
     void* image = nullptr;  // the kept surface (toolkit image) of the whole window
     POINT origin;           // the client origin in it
     std::vector<RECT> rects;  // the update region's rectangles in client coordinates (dirty: their bounds)
+    bool showWhole = false;   // the paint drew the whole client area: all of it goes on the screen
 };
 const PaintFrame* currentPaint(HWND h);
+void showWholeFrame(HWND h);  // marks the WM_PAINT being handled for `h` as a whole frame
 
 // Host handler depth (a retired widget is freed only at depth 0).
 int hostDepth();

@@ -51,6 +51,10 @@ PaintScope::~PaintScope() {
     delete static_cast<QPainter*>(painter_);
 }
 
+void PaintScope::showWhole() {
+    if (valid()) showWholeFrame(hwnd_);
+}
+
 gfx::DC& PaintScope::dc() {
     if (dc_) return *dc_;
     if (!image_) return gfx::ScreenMeasuringDC();

@@ -42,6 +42,9 @@ public:
     // these pixels reach the screen from this paint. Empty outside WM_PAINT.
     const std::vector<RECT>& updateRects() const { return rects_; }
     bool erase() const { return erase_; }  // the background still needs erasing
+    // The paint wrote the whole client area of the surface (a swap chain's present): all of it goes
+    // on the screen, not only the update region, without asking the window to paint again.
+    void showWhole();
     HWND hwnd() const { return hwnd_; }
 
 private:

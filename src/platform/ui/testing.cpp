@@ -21,6 +21,7 @@
 #include "platform/os/process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/host.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
@@ -305,6 +306,15 @@ std::string OutputPath(const std::string& fileName) {
     const char* t = std::getenv("KESTRUNE_TEST_TMP");
     fs::path dir = t && *t ? fs::path(t).parent_path() : fs::current_path();
     return (dir / fileName).string();
+}
+
+std::vector<HWND> LastNativeRaise() { return detail::lastNativeRaise(); }
+
+std::u16string NativeTitle(HWND h) {
+    QWindow* w = nativeOf(h);
+    if (!w) return {};
+    const QString t = w->title();
+    return std::u16string(reinterpret_cast<const char16_t*>(t.utf16()), static_cast<size_t>(t.size()));
 }
 
 std::vector<uint32_t> KeptClientPixels(HWND h, int* width, int* height) {

@@ -53,6 +53,13 @@ void ImeCompose(HWND h, std::u16string_view preedit, std::u16string_view commit)
 // unknown or never painted window.
 std::vector<uint32_t> KeptClientPixels(HWND h, int* width = nullptr, int* height = nullptr);
 
+// The title the window system shows for a top-level (its title bar, its task-list entry).
+std::u16string NativeTitle(HWND h);
+
+// The top-levels the layer last asked the window system to raise, in the order it asked (the last
+// one raised ends in front). Asked on every platform; the offscreen one has no stacking to apply it.
+std::vector<HWND> LastNativeRaise();
+
 // The screenshot helpers write next to the build: the folder of KESTRUNE_TEST_TMP, else the current one.
 std::string OutputPath(const std::string& fileName);
 

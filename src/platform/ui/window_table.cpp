@@ -155,6 +155,18 @@ void zInsert(WindowRecord& rec, HWND after) {
     }
 }
 
+std::vector<HWND> nativeRaiseOrder(HWND h) {
+    const auto& z = table().zorder;
+    auto at = std::find(z.begin(), z.end(), h);
+    if (at == z.end()) return {};
+    std::vector<HWND> order{h};
+    for (auto it = std::make_reverse_iterator(at); it != z.rend(); ++it) {
+        WindowRecord* r = lookup(*it);
+        if (r && (r->style & WS_VISIBLE)) order.push_back(*it);
+    }
+    return order;
+}
+
 bool isTopLevel(const WindowRecord& rec) { return !(rec.style & WS_CHILD) || !rec.parent; }
 
 WindowRecord* rootOf(WindowRecord* rec) {

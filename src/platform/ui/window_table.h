@@ -76,6 +76,9 @@ int liveCount();
 std::vector<HWND>& topLevels();
 void zInsert(WindowRecord& rec, HWND after);       // places a top-level (HWND_TOP etc. honoured)
 void zRemove(HWND h);
+// The top-levels a window system without stacking rules of its own must raise, in order, so that its
+// stacking matches ours once `h` came forward: `h`, then every window in front of it, back to front.
+std::vector<HWND> nativeRaiseOrder(HWND h);
 
 // The record's ancestors: the root of a child chain (the top-level holding it).
 WindowRecord* rootOf(WindowRecord* rec);

@@ -113,8 +113,9 @@ std::vector<pui::RECT> rectsWithin(const std::vector<pui::RECT>& rects, int w, i
 }
 }  // namespace
 
-void D2DHwndSurface::beginPaint(const pui::PaintScope& paint) {
-    paintRects_ = rectsWithin(paint.updateRects(), image_.width(), image_.height());
+void D2DHwndSurface::beginPaint(const pui::PaintScope& paint, bool wholeFrame) {
+    wholeFrame_ = wholeFrame;
+    paintRects_ = rectsWithin(wholeFrame ? std::vector<pui::RECT>{} : paint.updateRects(), image_.width(), image_.height());
 }
 
 void D2DHwndSurface::clear(uint32_t rgb) {
@@ -138,13 +139,15 @@ void D2DHwndSurface::present(pui::PaintScope& paint) const {
     const pui::PaintSurface& s = paint.surface();
     const int w = std::min(s.width, image_.width());
     const int h = std::min(s.height, image_.height());
-    for (const pui::RECT& r : rectsWithin(paint.updateRects(), w, h)) {
+    const std::vector<pui::RECT> rects = wholeFrame_ ? std::vector<pui::RECT>{} : paint.updateRects();
+    for (const pui::RECT& r : rectsWithin(rects, w, h)) {
         for (int y = r.top; y < r.bottom; ++y) {
             const auto* src = reinterpret_cast<const uint32_t*>(image_.bits() + static_cast<size_t>(y) * image_.stride());
             auto* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + static_cast<size_t>(y) * s.strideBytes);
             for (int x = r.left; x < r.right; ++x) dst[x] = src[x] | 0xFF000000u;  // opaque on the window, in one pass
         }
     }
+    if (wholeFrame_) paint.showWhole();
 }
 
 }  // namespace ui::docking

@@ -43,15 +43,16 @@ public:
     platform::gfx::TextFormat* textFormat(const char16_t* family, float size, bool bold, bool ellipsis);
     void drawLine(float x1, float y1, float x2, float y2, platform::ui::COLORREF colour, float width);
 
-    // The paint being drawn: its update region's rectangles (the whole target when it gives none),
-    // until the next beginPaint. What lies outside them need not be drawn: it does not reach the window.
-    void beginPaint(const platform::ui::PaintScope& paint);
+    // The paint being drawn, until the next beginPaint. A whole frame covers the target: it is cleared
+    // and presented whole. Otherwise its rectangles are the paint's update region (the whole target
+    // when it gives none); what lies outside them need not be drawn: it does not reach the window.
+    void beginPaint(const platform::ui::PaintScope& paint, bool wholeFrame = true);
     const std::vector<platform::ui::RECT>& paintRects() const { return paintRects_; }
 
     // Fills the paint's rectangles of the target with an opaque colour (0xRRGGBB), outside any drawing.
     void clear(uint32_t rgb);
-    // Ends a paint: the drawn image onto the window's paint surface inside the paint's update region
-    // (inside WM_PAINT).
+    // Ends a paint (inside WM_PAINT): the drawn image onto the window's paint surface, all of it for a
+    // whole frame, else inside the paint's update region.
     void present(platform::ui::PaintScope& paint) const;
     // EndDraw with the failure rules above; true when the frame was drawn.
     bool endDraw();
@@ -63,6 +64,7 @@ private:
     platform::ui::HWND window_ = nullptr;
     platform::gfx::Image image_;
     std::vector<platform::ui::RECT> paintRects_;
+    bool wholeFrame_ = true;
     std::unique_ptr<platform::gfx::DeviceContext> target_;
     std::map<platform::ui::COLORREF, std::shared_ptr<platform::gfx::SolidColorBrush>> brushes_;
     std::map<std::u16string, std::shared_ptr<platform::gfx::TextFormat>> formats_;

@@ -173,8 +173,8 @@ void updateFrameDrag(POINT pt) {
         if (t.frame != nullptr) set->showFrameMarkers(windowRect(t.frame->hwnd()));
         else set->hideFrameMarkers();
     }
-    // An empty layout shows them too: a float dropped there becomes the whole layout.
-    if (t.manager == nullptr) set->hideEdgeMarkers();
+    // An empty layout offers no edge marker (and has no frame to offer the cross on).
+    if (t.manager == nullptr || t.manager->root() == nullptr) set->hideEdgeMarkers();
     else if (t.manager != g_drag.targetManager || !set->edgeShown) set->showEdgeMarkers(clientOnScreen(t.manager->hwnd()));
     g_drag.targetFrame = t.frame;
     g_drag.targetManager = t.manager;

@@ -145,6 +145,10 @@ public:
     virtual void onRenderDeviceRebuilt() {}
     virtual bool paintsWithDirect2D() { return false; }
     virtual bool usesLayeredToolbar() { return false; }
+    // A Direct2D frame is whole: the target is cleared and all of it reaches the window, as a swap
+    // chain presents it. A pane that draws only the paint's rectangles (and keeps what lies outside
+    // them on the window) answers true.
+    virtual bool drawsOnlyItsUpdateRegion() { return false; }
     virtual void paintGdi(platform::gfx::DC& /*dc*/, const platform::ui::RECT& /*client*/) {}
     virtual void paintDirect2D(D2DHwndSurface& /*context*/, const platform::ui::RECT& /*client*/, bool /*d3dPass*/) {}
     virtual bool saveInLayout() { return true; }

@@ -128,8 +128,8 @@ void CDockingWndZRBase::paintDirect2DPath(pui::PaintScope& paint, const pui::REC
     gfx::DeviceContext* ctx = render_->target();
     if (ctx == nullptr) return;
     presentSuppressed = false;
-    render_->beginPaint(paint);
-    render_->clear(0x000000);  // a frame shows only what it drew (inside the update region)
+    render_->beginPaint(paint, !drawsOnlyItsUpdateRegion());
+    render_->clear(0x000000);  // a frame shows only what it drew
     paintDirect2D(*render_, client, true);
     const char* failedPath = nullptr;
     int32_t failure = 0;

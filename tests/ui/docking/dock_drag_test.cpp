@@ -279,7 +279,7 @@ TEST_F(DockDrag, OverAnotherFloatTheMarkersReferToItsLayout) {
     expectRoundTrip();
 }
 
-TEST_F(DockDrag, AnEmptyLayoutStillOffersItsEdgeMarkersSoAFloatDocksBack) {
+TEST_F(DockDrag, OverAWorkspaceWhoseLayoutIsEmptyNoMarkerIsShown) {
     QKDockingPane* a = pane(u"A", 1006);
     mgr().dockPane(a, nullptr, 0.5f);
     QKDockingMiniFrame* mini = floatPane(a, RECT{40, 250, 240, 370}, true);
@@ -288,16 +288,20 @@ TEST_F(DockDrag, AnEmptyLayoutStillOffersItsEdgeMarkersSoAFloatDocksBack) {
     grabAndMove(mini, POINT{300, 100});
     EXPECT_EQ(dockDrag().targetManager, &mgr());
     EXPECT_FALSE(dockDrag().markers->frameShown);
-    ASSERT_TRUE(dockDrag().markers->edgeShown) << "an emptied workspace can take a float back";
-    const RECT left = dockDrag().markers->edgeRects[0];
-    const POINT on{(left.left + left.right) / 2, (left.top + left.bottom) / 2};
+    EXPECT_FALSE(dockDrag().markers->edgeShown) << "an empty layout offers no marker";
+    // Where the left edge marker of a laid-out workspace would be: nothing is hit, nothing docks.
+    RECT area;
+    GetClientRect(mgr().hwnd(), &area);
+    POINT on{20, (area.top + area.bottom) / 2};
+    ClientToScreen(mgr().hwnd(), &on);
     uit::MouseMove(on);
-    EXPECT_TRUE(dockDrag().edgeMarkerHit);
+    EXPECT_FALSE(dockDrag().edgeMarkerHit);
+    EXPECT_FALSE(dockDrag().frameMarkerHit);
     uit::MouseUp(1, on);
     ASSERT_TRUE(uit::PumpUntil([] { return !dockDragActive(); }));
-    ASSERT_NE(mgr().root(), nullptr);
-    EXPECT_TRUE(mgr().floats().empty());
-    EXPECT_EQ(mgr().collectPanes(), std::vector<QKDockingPane*>{a});
+    EXPECT_EQ(mgr().root(), nullptr);
+    ASSERT_EQ(mgr().floats().size(), 1u) << "the frame stays floating where it was released";
+    EXPECT_TRUE(IsWindowVisible(mini->hwnd()));
 }
 
 }  // namespace kestrune_docking_test

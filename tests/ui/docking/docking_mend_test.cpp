@@ -221,6 +221,20 @@ TEST_F(PaneBaseTest, DockingMendADirect2DFrameShowsOnlyWhatItDrew) {
         UpdateWindow(p->hwnd());
         EXPECT_EQ(p->renderContext()->image().pixel(20, 20), 0xFF000000u);  // the last frame's square is gone
         EXPECT_EQ(p->renderContext()->image().pixel(50, 20), 0xFFFF0000u);
+        // What the window shows is that frame, whole: also after a paint of only part of the window.
+        auto shown = [&](int x, int y) {
+            int w = 0;
+            const std::vector<uint32_t> px = uit::KeptClientPixels(p->hwnd(), &w);
+            return px.empty() ? 0u : px[static_cast<size_t>(y * w + x)];
+        };
+        EXPECT_EQ(shown(20, 20), 0xFF000000u);
+        EXPECT_EQ(shown(50, 20), 0xFFFF0000u);
+        p->fill = RECT{70, 10, 90, 30};
+        const RECT part{65, 5, 95, 35};
+        InvalidateRect(p->hwnd(), &part, false);
+        UpdateWindow(p->hwnd());
+        EXPECT_EQ(shown(80, 20), 0xFFFF0000u) << "the new square";
+        EXPECT_EQ(shown(50, 20), 0xFF000000u) << "the frame before it is gone, though outside the painted part";
         DestroyWindow(p->hwnd());
         PumpFor(1);
     }
