@@ -16,7 +16,7 @@ using namespace papertest;
 
 namespace {
 
-const std::string kSampleDay = std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv";
+const std::string kSampleDay = std::string(KS_QUICK_SAMPLE_DIR) + "/paperctp/ticks_20240610.csv";
 
 bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -194,7 +194,7 @@ TEST_F(PaperReplay, SourceChangesAreRefusedWithoutTouchingTheReplay) {
 TEST_F(PaperReplay, ReplayedTicksFillRestingOrdersOfLoggedInTraders) {
   // The contracts come from the generated contract list, as for a cold start without a real account.
   std::filesystem::create_directories("data");
-  std::filesystem::copy_file(std::string(KESTRUNE_SOURCE_DIR) + "/data/instrument_list_0.csv",
+  std::filesystem::copy_file(std::string(KS_QUICK_SAMPLE_DIR) + "/instrument_list_0.csv",
                              "data/instrument_list_0.csv");
   setInjectionTimings({0, 0, 1});
   EXPECT_EQ(QKPaperMdApi::injectInstruments(), 5);

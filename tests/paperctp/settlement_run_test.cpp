@@ -406,7 +406,7 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   order("m2409", "DCE", '1', '0', 2980, 1);    // sell 1, fills at the bid
 
   QKPaperMdApi md;
-  ASSERT_TRUE(md.setSource((std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv").c_str(), nullptr));
+  ASSERT_TRUE(md.setSource((std::string(KS_QUICK_SAMPLE_DIR) + "/paperctp/ticks_20240610.csv").c_str(), nullptr));
   md.startReplay();
   for (int i = 0; i < 1000 && md.state.load() != QKPaperMdApi::Finished; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
