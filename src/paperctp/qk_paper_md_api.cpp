@@ -285,8 +285,10 @@ void QKPaperMdApi::waitWhilePaused() {
 
 int QKPaperMdApi::replayDayFor(std::size_t k, int sampleDay, int previousReplayDay) {
   if (anchorReplayDay_ == 0) {
-    // The first file this adapter plays is dated today (China time).
-    anchorReplayDay_ = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
+    // The first file this adapter plays is dated today (China time); a list of days starts on a
+    // trading day, today or the next one.
+    const int today = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
+    anchorReplayDay_ = tickDays_.empty() || isTradingDay(today) ? today : nextTradingDay(today);
     anchorSampleDay_ = sampleDay;
     return anchorReplayDay_;
   }
@@ -326,6 +328,11 @@ void QKPaperMdApi::replayMain() {
 
 bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previousReplayDay) {
   const bool single = tickDays_.empty();
+  // A paused replay does not go on into the next day (nor settle the one it played).
+  if (k > 0 && pauseRequested_.load()) {
+    waitWhilePaused();
+    if (stopRequested_.load()) return false;
+  }
   int64_t lines = single ? totalLines.load() : dayLines_[k];
   if (lines == 0) {
     if (!countLines(path, lines)) {
@@ -351,13 +358,13 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
     if (readLine(probe, line)) sampleDay = hqtxtDateOf(line);
   }
   const int replayDate = replayDayFor(k, sampleDay, previousReplayDay);
-  if (k > 0) {
+  if (k > 0)
     TracePrintUtf8("[PAPERCTP-MD] 日切: 交易日 %d 放完, 结算后进入交易日 %d(第 %d/%d 天)\n", previousReplayDay, replayDate,
                    static_cast<int>(k) + 1, dayCount.load());
-    // The day just played is settled and the paper CTP opens the next one before its first tick.
-    if (localRunningMode.load() == BACKTEST_MODE && replayDate > previousReplayDay)
-      enterTradingDayOfTick(std::to_string(replayDate));
-  }
+  // Each day of a list opens its own trading day before its first tick (its night lies on the evening
+  // of the trading day before): the day played before is settled first.
+  if (!single && localRunningMode.load() == BACKTEST_MODE && (k == 0 || replayDate > previousReplayDay))
+    enterTradingDayOfTick(std::to_string(replayDate));
   previousReplayDay = replayDate;
   linesPlayed.store(0);
   replayDay.store(replayDate);
