@@ -38,9 +38,15 @@ TEST_F(SampleCalendar, TradingDaysSkipWeekendsAndClosures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.count));
     EXPECT_EQ(shiftTradingDays(c.from, c.count), c.expected);
-    if (c.count == 1) EXPECT_EQ(nextTradingDay(c.from), c.expected);
-    if (c.count == -1) EXPECT_EQ(previousTradingDay(c.from), c.expected);
-    if (isTradingDay(c.from)) EXPECT_EQ(tradingDaysBetween(c.from, c.expected), c.count);
+    if (c.count == 1) {
+      EXPECT_EQ(nextTradingDay(c.from), c.expected);
+    }
+    if (c.count == -1) {
+      EXPECT_EQ(previousTradingDay(c.from), c.expected);
+    }
+    if (isTradingDay(c.from)) {
+      EXPECT_EQ(tradingDaysBetween(c.from, c.expected), c.count);
+    }
   }
   EXPECT_FALSE(isTradingDay(20250602));
   EXPECT_FALSE(isTradingDay(20250607));
@@ -102,7 +108,9 @@ TEST_F(SampleCalendar, TheManifestMapsSampleDaysOntoReplayedTradingDays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
     EXPECT_EQ(replayDayOf(m, c.sample, first), c.replayed);
-    if (c.replayed != 0) EXPECT_EQ(sampleDayOf(m, c.replayed, first), c.sample);
+    if (c.replayed != 0) {
+      EXPECT_EQ(sampleDayOf(m, c.replayed, first), c.sample);
+    }
   }
   EXPECT_EQ(sampleDayOf(m, 20250529, first), 0);
 }

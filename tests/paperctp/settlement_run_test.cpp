@@ -470,7 +470,9 @@ TEST_F(SettlementDay, ADayListIsReplayedInOrderWithTheSettlementBetweenDays) {
     if (hms >= 200000) action = previousTradingDay(day);
     if (hms < 40000) action = dayNumberToYmd(ymdToDayNumber(previousTradingDay(day)) + 1);
     EXPECT_EQ(seen[i].actionDay, std::to_string(action));
-    if (i > 0) EXPECT_GT(seen[i].seconds, seen[i - 1].seconds) << "the time axis runs in play order";
+    if (i > 0) {
+      EXPECT_GT(seen[i].seconds, seen[i - 1].seconds) << "the time axis runs in play order";
+    }
   }
   // The first two days were settled as the next began; the third is the day the books are on.
   const auto statements = rowsOf("SettlementData", " ORDER BY TradingDay");
