@@ -289,6 +289,9 @@ QKResponse handleCsvReplayCommand(const QKCommand& c) {
   }
 }
 
+namespace {
+
+// Tells every front end that the local replay has played its last day.
 void publishReplayEnded(const paperCTP::ReplayPosition& position) {
   if (!hasStreamPublisher()) return;
   auto event = std::make_unique<StreamEvent>();
@@ -302,6 +305,8 @@ void publishReplayEnded(const paperCTP::ReplayPosition& position) {
   std::memcpy(event->payload, record, sizeof record);
   publishEvent(*event);
 }
+
+}  // namespace
 
 void installCsvReplayCommands() {
   setNodeCommandGroupHandler(NodeCommandGroup::CsvReplay, &handleCsvReplayCommand);
