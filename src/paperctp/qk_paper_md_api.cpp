@@ -312,12 +312,14 @@ void QKPaperMdApi::replayMain() {
     played = playDay(k, days[k], previousReplayDay);
   if (stopRequested_.load() || !played) return;
   state.store(Finished);
-  ReplayPosition p = replayPosition();
+  ReplayPosition p = position_;
   p.finished = true;
   publishReplayPosition(this, p);
-  if (days.size() > 1)
-    TracePrintUtf8("[PAPERCTP-MD] 回放全部完成: %d 个交易日已放完(最后交易日 %d), 行情停止\n", static_cast<int>(days.size()),
-                   previousReplayDay);
+  // A configured list of days is the sample market: its end is told. A single file (a source chosen
+  // in the replay pane) ends as its state says.
+  if (tickDays_.empty()) return;
+  TracePrintUtf8("[PAPERCTP-MD] 回放全部完成: %d 个交易日已放完(最后交易日 %d), 行情停止\n", static_cast<int>(days.size()),
+                 previousReplayDay);
   EndListener listener;
   {
     std::lock_guard<std::mutex> g(endListenerMutex);
@@ -369,13 +371,13 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   linesPlayed.store(0);
   replayDay.store(replayDate);
   dayIndex.store(static_cast<int>(k));
-  ReplayPosition position;
-  position.sampleDayIndex = static_cast<int>(k);
-  position.sampleDayCount = dayCount.load();
-  position.replayDay = replayDate;
-  position.sampleDay = sampleDay;
-  position.firstReplayDay = shiftTradingDays(replayDate, -static_cast<int>(k));
-  publishReplayPosition(this, position);
+  position_ = ReplayPosition{};
+  position_.sampleDayIndex = static_cast<int>(k);
+  position_.sampleDayCount = dayCount.load();
+  position_.replayDay = replayDate;
+  position_.sampleDay = sampleDay;
+  position_.firstReplayDay = shiftTradingDays(replayDate, -static_cast<int>(k));
+  publishReplayPosition(this, position_);
   TracePrintUtf8("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", path.c_str(),
                  static_cast<long long>(lines), speed_x100.load(), replayDate, profileLabel());
   if (mapping_.has_header) std::getline(in, line);
@@ -427,6 +429,8 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
     currentHms.store(t);
     linesPlayed.fetch_add(1);
     const int64_t seconds = chinaToUtcSeconds(action, t);
+    position_.lastTickSecondsUtc = seconds;
+    position_.lastTickMs = tick.UpdateMillisec;
     publishReplayTick(this, seconds, tick.UpdateMillisec);
     const int generation = filterGeneration_.load();
     if (generation != seenGeneration) {

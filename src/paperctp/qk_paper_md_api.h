@@ -81,7 +81,8 @@ class QKPaperMdApi final : public QKMdApi {
   std::atomic<int> dayCount{0};
   uint64_t badLines() const { return badLines_.load(); }
 
-  // Told (on the replay thread) when the last day of a replay has been played out; not on a stop.
+  // Told (on the replay thread) when the last day of a configured list of days has been played out;
+  // not on a stop, nor at the end of a single file.
   using EndListener = std::function<void(const ReplayPosition&)>;
   static void setEndListener(EndListener listener);
 
@@ -106,6 +107,7 @@ class QKPaperMdApi final : public QKMdApi {
   // The first file this adapter played: its sample day and the trading day it was replayed on.
   int anchorSampleDay_ = 0;
   int anchorReplayDay_ = 0;
+  ReplayPosition position_;  // the replay thread's own copy of what it publishes
   CsvMapping mapping_{};
   std::string profileName_;
   mutable std::mutex subscriptionsMutex_;
