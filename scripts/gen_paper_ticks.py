@@ -29,6 +29,7 @@ import json
 import math
 import os
 import random
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOLIDAYS = os.path.join(HERE, "..", "data", "market_holidays.txt")
@@ -41,11 +42,11 @@ OPTION_EXPIRIES = (20361219, 20371218)
 
 FIRST_TICK_DAY = 20250610
 
-# Sessions as (start, end) seconds of the day, end excluded.
 def hms(h, m, s=0):
     return h * 3600 + m * 60 + s
 
 
+# Sessions as (start, end) seconds of the day, end excluded; a night past midnight counts on past 24:00.
 DAY_SESSIONS = [(hms(9, 0), hms(10, 15)), (hms(10, 30), hms(11, 30)), (hms(13, 30), hms(15, 0))]
 INDEX_SESSIONS = [(hms(9, 30), hms(11, 30)), (hms(13, 0), hms(15, 0))]
 NIGHT_END = {"23:00": hms(23, 0), "01:00": hms(25, 0), "02:30": hms(26, 30)}
@@ -104,7 +105,6 @@ def day_number(ymd):
 
 
 def ymd_of(number):
-    import time
     t = time.gmtime(number * 86400)
     return t.tm_year * 10000 + t.tm_mon * 100 + t.tm_mday
 
