@@ -28,7 +28,7 @@ class Session {
     std::filesystem::current_path(folder_);
     resetPaperProcessState();
     std::filesystem::create_directories("data");
-    std::filesystem::copy_file(std::string(KESTRUNE_SOURCE_DIR) + "/data/instrument_list_0.csv",
+    std::filesystem::copy_file(std::string(KS_QUICK_SAMPLE_DIR) + "/instrument_list_0.csv",
                                "data/instrument_list_0.csv");
     setInjectionTimings({0, 0, 1});
     QKPaperMdApi::injectInstruments();
@@ -171,7 +171,7 @@ BENCHMARK(BM_TicksIntoEveryTrader)->Unit(benchmark::kMicrosecond);
 void BM_ReplayFullSpeed(benchmark::State& state) {
   Session s;
   QKPaperMdApi md;
-  const std::string day = std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv";
+  const std::string day = std::string(KS_QUICK_SAMPLE_DIR) + "/paperctp/ticks_20240610.csv";
   md.setSource(day.c_str(), nullptr);
   int64_t lines = 0;
   for (auto _ : state) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "backend/node_command_router.h"
 #include "backend_test_dirs.h"
+#include "backend/transport_hooks.h"
 #include "paperctp/csv_profile.h"
+#include "paperctp/paper_config.h"
+#include "paperctp/qk_paper_md_api.h"
 
 namespace {
 
@@ -131,4 +138,54 @@ TEST_F(CsvReplayTest, ProfileSaveNeedsTheRequiredFieldsAndBuiltInIsNotDeleted) {
   ASSERT_GT(count, 0);
   for (int i = 0; i < count; ++i)
     EXPECT_STREQ(reinterpret_cast<const char*>(list.body + 8 + i * sizeof(paperCTP::CsvProfile)), store.at(i)->name);
+}
+
+// A list of days played to its end reaches every front end as one event naming the days and the
+// last trading day.
+TEST_F(CsvReplayTest, TheEndOfADayListIsPublishedOnce) {
+  const std::string line = ",rb2410,0,%d,09:00:0%d,0,3500,1,0,0,0,-1,0,3501,0,0,0,0,5,0,0,0,0,3499,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,3500";
+  std::vector<std::string> days;
+  for (int day : {20250610, 20250611}) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+      char buf[256];
+      std::snprintf(buf, sizeof buf, ("0" + line).c_str(), day, i);
+      text += std::string(buf) + "\n";
+    }
+    dir.write("data/ticks_" + std::to_string(day) + ".csv", text);
+    days.push_back((dir.path() / "data" / ("ticks_" + std::to_string(day) + ".csv")).string());
+  }
+  paperCTP::setPaperBackendSettingsProvider([days] {
+    paperCTP::PaperBackendSettings s;
+    s.tick_days = days;
+    return s;
+  });
+  std::mutex m;
+  std::vector<std::vector<int32_t>> ended;
+  installStreamPublisher([&](const StreamEvent& e) {
+    if (e.type != 4 || e.code != kReplayEndedEvent) return;
+    std::vector<int32_t> record(3);
+    std::memcpy(record.data(), e.payload, 12);
+    std::lock_guard<std::mutex> g(m);
+    ended.push_back(record);
+  });
+  installCsvReplayCommands();
+  {
+    paperCTP::QKPaperMdApi md;
+    md.Init("");
+    md.startReplay();
+    for (int i = 0; i < 2000 && md.state.load() != paperCTP::QKPaperMdApi::Finished; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(md.state.load(), paperCTP::QKPaperMdApi::Finished);
+    EXPECT_EQ(md.dayIndex.load(), 1);
+    EXPECT_EQ(md.dayCount.load(), 2);
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0][0], 2);
+    EXPECT_EQ(ended[0][1], md.replayDay.load());
+    EXPECT_EQ(ended[0][2], 20250611);
+  }
+  paperCTP::QKPaperMdApi::setEndListener(nullptr);
+  installStreamPublisher(nullptr);
+  paperCTP::setPaperBackendSettingsProvider(nullptr);
 }

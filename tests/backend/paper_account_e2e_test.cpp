@@ -291,12 +291,12 @@ TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
 }
 
 // A line of the built-in tick layout for rb2410 at a time and price (also its pre-settlement price).
-std::string rbLine(const char* time, double last, int volume) {
+std::string rbLine(const char* time, double last, int volume, int date = 20240610) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
-                "0,rb2410,0,20240610,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
+                "0,rb2410,0,%d,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
                 "%.1f",
-                time, last, volume, last + 1, last - 1, last);
+                date, time, last, volume, last + 1, last - 1, last);
   return buf;
 }
 
@@ -324,8 +324,10 @@ TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYeste
   TestDir root;
   paper_backend::layOutRoot(root.path(), "e2e", false);
   const std::string nightCsv = (root.path() / "data" / "paperctp" / "night.csv").string();
-  root.write("data/paperctp/night.csv", rbLine("21:00:00", 3480, 500000) + "\n" + rbLine("23:00:00", 3485, 500010) +
-                                            "\n" + rbLine("00:30:00", 3490, 500020) + "\n");
+  // The next sample day's night session: replayed on the trading day after the first file's.
+  root.write("data/paperctp/night.csv", rbLine("21:00:00", 3480, 500000, 20240611) + "\n" +
+                                            rbLine("23:00:00", 3485, 500010, 20240611) + "\n" +
+                                            rbLine("00:30:00", 3490, 500020, 20240611) + "\n");
   WorkingDirectory cwd(root.path());
   paper_backend::useFastSettings("paper-e2e-passphrase");
 
