@@ -173,6 +173,9 @@ void KestruneApp::resetProcessStateForTest() {
   setShutdownStageText("idle");
   qk_frontend_tasks::resetForTest();
   resetAppSettingsForTest();
+  // As at start: no service address (none is built in) and no market-data source chosen.
+  setWebServiceHosts({});
+  installMarketDataSource(nullptr);
 }
 
 std::vector<std::string> KestruneApp::startupSteps() const {
