@@ -9,7 +9,9 @@
 #include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/frontend_contract_tables.h"
+#include "core/trace_print_utf8.h"
 #include "core/trading_session.h"
+#include "transport/proxy/client_proxy.h"
 
 namespace tillerbay {
 
@@ -145,8 +147,14 @@ SessionRules contractTableSessionRules(const std::string& code) {
     return rules;
 }
 
-LocalMarketData::LocalMarketData(std::string sampleFolder, SessionRulesLookup sessions)
-    : store_(std::move(sampleFolder)), sessions_(std::move(sessions)) {}
+std::int64_t proxyReplayClock() {
+    QKClientProxy* proxy = clientProxy();
+    return proxy != nullptr ? proxy->getReplayClockTime() : 0;
+}
+
+LocalMarketData::LocalMarketData(std::string sampleFolder, SessionRulesLookup sessions,
+                                 SampleTickStore::ReplayClock replayClock)
+    : store_(std::move(sampleFolder), std::move(replayClock)), sessions_(std::move(sessions)) {}
 
 std::string LocalMarketData::describe() const { return "本地行情服务(样本 " + store_.folder() + ")"; }
 
@@ -156,12 +164,13 @@ std::optional<KlineBarSeries> LocalMarketData::fetchKlineBars(const std::string&
     if (base == 0 || contract.empty()) return std::nullopt;
     const SessionRules rules = sessions_ ? sessions_(contract) : SessionRules{};
     ZROHLCDataSerial series(contract.c_str(), base, 0);
-    if (base != PERIOD_S5) {
-        // A minute bar goes in as a tick in the middle of its minute, which keys it as that minute's ticks.
-        for (const SampleMinuteBar& b : store_.historyBars(contract))
-            series.mergeBarAtKey(barKey(b.utcStart + 30, b.tradingDay, base, rules), b.open, b.high, b.low, b.close, b.volume);
-    }
-    for (const SampleTick& t : store_.playedTicks(contract)) {
+    const std::vector<SampleMinuteBar> history =
+        base != PERIOD_S5 ? store_.historyBars(contract) : std::vector<SampleMinuteBar>{};
+    // A minute bar goes in as a tick in the middle of its minute, which keys it as that minute's ticks.
+    for (const SampleMinuteBar& b : history)
+        series.mergeBarAtKey(barKey(b.utcStart + 30, b.tradingDay, base, rules), b.open, b.high, b.low, b.close, b.volume);
+    const std::vector<SampleTick> ticks = store_.playedTicks(contract);
+    for (const SampleTick& t : ticks) {
         const std::int64_t seconds = t.utcMs / 1000;
         if (t.last <= 0 ||
             isOutsideTradingSession(seconds, rules.cffex, rules.dayClose, rules.nightClose, kChinaOffset))
@@ -169,7 +178,11 @@ std::optional<KlineBarSeries> LocalMarketData::fetchKlineBars(const std::string&
         series.mergeBarAtKey(barKey(seconds, t.tradingDay, base, rules), t.last, t.last, t.last, t.last, t.volume);
     }
     KlineBarSeries bars = toBarSeries(series, begin, exchangeKind == 7 ? 0 : kChinaOffset);
-    if (bars.bars.empty()) return std::nullopt;
+    if (bars.bars.empty()) {
+        TracePrintUtf8("[本地行情] %s 周期 %d 自 %lld 起无 K 线(历史分钟 %zu 根, 已播 tick %zu 笔)\n", contract.c_str(),
+                       periodCode, static_cast<long long>(begin), history.size(), ticks.size());
+        return std::nullopt;
+    }
     if (periodCode == base) return bars;
     ZROHLCDataSerial served(contract.c_str(), base, static_cast<std::int32_t>(bars.size()));
     for (std::int32_t i = 0; i < served.count(); ++i) {

@@ -33,11 +33,15 @@ using SessionRulesLookup = std::function<SessionRules(const std::string& code)>;
 
 // The rules of a contract in the front end's contract tables (unknown while no table lists it).
 SessionRules contractTableSessionRules(const std::string& code);
+// The client proxy's replay clock (0 without a proxy or a replay).
+std::int64_t proxyReplayClock();
 
 class LocalMarketData final : public MarketDataSource {
 public:
-    // `sampleFolder`: the paper CTP's sample folder (holding sample.json).
-    explicit LocalMarketData(std::string sampleFolder, SessionRulesLookup sessions = contractTableSessionRules);
+    // `sampleFolder`: the paper CTP's sample folder (holding sample.json); `replayClock` where a replay
+    // that publishes no position stands (the client proxy's replay clock by default).
+    explicit LocalMarketData(std::string sampleFolder, SessionRulesLookup sessions = contractTableSessionRules,
+                             SampleTickStore::ReplayClock replayClock = proxyReplayClock);
 
     std::string describe() const override;
     std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,

@@ -55,14 +55,16 @@ struct SampleTickStore::State {
     std::map<std::string, std::vector<SampleMinuteBar>, std::less<>> history;  // dated for firstReplayDay
 };
 
-SampleTickStore::SampleTickStore(std::string folder) : folder_(std::move(folder)) {}
+SampleTickStore::SampleTickStore(std::string folder, ReplayClock replayClock)
+    : folder_(std::move(folder)), replayClock_(std::move(replayClock)) {}
 SampleTickStore::~SampleTickStore() = default;
 
-int sampleFirstReplayDay(const paperCTP::ReplayPosition& position) {
+int sampleFirstReplayDay(const paperCTP::ReplayPosition& position, std::int64_t replayClock) {
     if (position.firstReplayDay > 0) return position.firstReplayDay;
-    ZoneTime today{};
-    if (!breakDownAtZone(nowSeconds(), 28800, &today)) return 0;
-    const int ymd = today.year * 10000 + today.month * 100 + today.day;
+    ZoneTime at{};
+    if (!breakDownAtZone(replayClock > 0 ? replayClock : nowSeconds(), 28800, &at)) return 0;
+    const int ymd = at.year * 10000 + at.month * 100 + at.day;
+    if (replayClock > 0 && at.hour >= 20) return paperCTP::nextTradingDay(ymd);
     return paperCTP::isTradingDay(ymd) ? ymd : paperCTP::nextTradingDay(ymd);
 }
 
@@ -82,7 +84,7 @@ bool parseHistoryMinuteLine(const std::string& line, int& tradingDay, int& hhmm,
 
 bool SampleTickStore::catchUp() {
     const paperCTP::ReplayPosition position = paperCTP::replayPosition();
-    const int first = sampleFirstReplayDay(position);
+    const int first = sampleFirstReplayDay(position, position.firstReplayDay > 0 || !replayClock_ ? 0 : replayClock_());
     const std::int64_t limitMs = position.lastTickSecondsUtc * 1000 + position.lastTickMs;
     // Another replay (another first day, or a position behind what was read): start over.
     if (state_ && (state_->firstReplayDay != first || position.sampleDayIndex < state_->readDayIndex ||
@@ -100,6 +102,8 @@ bool SampleTickStore::catchUp() {
         }
         state->firstReplayDay = first;
         state->days.resize(state->manifest.tickDays.size());
+        TracePrintUtf8("[本地行情] 样本 %s: 首个回放日 %d, 历史 %zu 天, tick %zu 天\n", folder_.c_str(), first,
+                       state->manifest.historyDays.size(), state->manifest.tickDays.size());
         state_ = std::move(state);
     }
     State& s = *state_;

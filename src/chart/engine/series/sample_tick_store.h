@@ -15,6 +15,7 @@
 // Threads: every operation takes the store's mutex; the results are copies.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +56,10 @@ struct SampleQuote {
 
 class SampleTickStore {
 public:
+    // Where a replay that publishes no position stands: seconds since 1970, 0 when unknown.
+    using ReplayClock = std::function<std::int64_t()>;
     // `folder`: the sample's folder, holding sample.json (the program's data/paperctp).
-    explicit SampleTickStore(std::string folder);
+    explicit SampleTickStore(std::string folder, ReplayClock replayClock = nullptr);
     ~SampleTickStore();
     SampleTickStore(const SampleTickStore&) = delete;
     SampleTickStore& operator=(const SampleTickStore&) = delete;
@@ -78,13 +81,15 @@ private:
     bool catchUp();
 
     std::string folder_;
+    ReplayClock replayClock_;
     std::mutex mutex_;
     std::unique_ptr<State> state_;  // guarded by mutex_
 };
 
-// The trading day the replay is dated from: the position's first replay day, else (no replay runs) the
-// trading day of today's China date.
-int sampleFirstReplayDay(const paperCTP::ReplayPosition& position);
+// The trading day the replay is dated from: the position's first replay day; else the trading day of
+// `replayClock` (a replay that publishes no position; from 20:00 on the next trading day); else (no
+// replay runs) the trading day of today's China date.
+int sampleFirstReplayDay(const paperCTP::ReplayPosition& position, std::int64_t replayClock = 0);
 
 // A history line "YYYYMMDD,HH:MM,open,high,low,close,volume,open_interest"; false for another line.
 bool parseHistoryMinuteLine(const std::string& line, int& tradingDay, int& hhmm, SampleMinuteBar& bar);
