@@ -55,9 +55,11 @@ bool tradingDayNumber(int64_t dayNumber, const HolidayTable& table) {
   return weekday(dayNumber) && !std::binary_search(table.begin(), table.end(), dayNumberToYmd(dayNumber));
 }
 
-std::atomic<bool> g_positionSet{false};
 std::mutex g_positionMutex;
-ReplayPosition g_position;  // guarded by g_positionMutex
+const void* g_positionOwner = nullptr;  // guarded by g_positionMutex
+ReplayPosition g_position;              // guarded by g_positionMutex; its tick time is g_lastTickMs
+std::atomic<const void*> g_tickOwner{nullptr};
+std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
 
 }  // namespace
 
@@ -102,6 +104,17 @@ int shiftTradingDays(int ymd, int count) {
     if (tradingDayNumber(day, table)) --left;
   }
   return dayNumberToYmd(day);
+}
+
+int tradingDaysBetween(int fromYmd, int toYmd) {
+  if (toYmd == fromYmd) return 0;
+  const HolidayTable& table = currentTable();
+  const bool forward = toYmd > fromYmd;
+  const int64_t first = ymdToDayNumber(forward ? fromYmd : toYmd), last = ymdToDayNumber(forward ? toYmd : fromYmd);
+  int count = 0;
+  for (int64_t day = first + 1; day <= last; ++day)
+    if (tradingDayNumber(day, table)) ++count;
+  return forward ? count : -count;
 }
 
 int nextTradingDay(int ymd) { return shiftTradingDays(ymd, 1); }
@@ -206,15 +219,38 @@ std::int64_t chinaToUtcSeconds(int ymd, int hhmmss) {
 }
 
 ReplayPosition replayPosition() {
-  if (!g_positionSet.load(std::memory_order_acquire)) return {};
   std::lock_guard<std::mutex> lock(g_positionMutex);
-  return g_position;
+  if (g_positionOwner == nullptr) return {};
+  ReplayPosition p = g_position;
+  const std::int64_t ms = g_lastTickMs.load(std::memory_order_acquire);
+  p.lastTickSecondsUtc = ms / 1000;
+  p.lastTickMs = static_cast<int>(ms % 1000);
+  return p;
 }
 
-void publishReplayPosition(const ReplayPosition& position) {
+void publishReplayPosition(const void* owner, const ReplayPosition& position) {
   std::lock_guard<std::mutex> lock(g_positionMutex);
+  if (g_positionOwner != owner) {
+    g_positionOwner = owner;
+    g_tickOwner.store(owner, std::memory_order_release);
+    g_lastTickMs.store(0, std::memory_order_release);
+  }
   g_position = position;
-  g_positionSet.store(true, std::memory_order_release);
+  if (position.lastTickSecondsUtc != 0)
+    g_lastTickMs.store(position.lastTickSecondsUtc * 1000 + position.lastTickMs, std::memory_order_release);
+}
+
+void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms) {
+  if (g_tickOwner.load(std::memory_order_acquire) == owner) g_lastTickMs.store(secondsUtc * 1000 + ms, std::memory_order_release);
+}
+
+void clearReplayPosition(const void* owner) {
+  std::lock_guard<std::mutex> lock(g_positionMutex);
+  if (g_positionOwner != owner) return;
+  g_positionOwner = nullptr;
+  g_tickOwner.store(nullptr, std::memory_order_release);
+  g_position = ReplayPosition{};
+  g_lastTickMs.store(0, std::memory_order_release);
 }
 
 }  // namespace paperCTP

@@ -31,6 +31,9 @@ int nextTradingDay(int ymd);
 int previousTradingDay(int ymd);
 // `ymd` moved by `count` trading days (negative: back); `ymd` itself for 0.
 int shiftTradingDays(int ymd, int count);
+// How many trading days `toYmd` lies after `fromYmd`: the trading days in (from, to], negative when
+// `toYmd` is earlier (the trading days in (to, from]).
+int tradingDaysBetween(int fromYmd, int toYmd);
 
 struct SampleManifest {
   std::int64_t seed = 0;
@@ -75,7 +78,10 @@ struct ReplayPosition {
 };
 // Of the paper market-data adapter; {} when none runs.
 ReplayPosition replayPosition();
-// Set by the adapter as it plays; cleared ({}) when it stops.
-void publishReplayPosition(const ReplayPosition& position);
+// Set by the adapter that plays (`owner`): the day fields as a day starts or the replay ends, each
+// played tick's time (no lock). The position goes ({}) when its owner is destroyed.
+void publishReplayPosition(const void* owner, const ReplayPosition& position);
+void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms);
+void clearReplayPosition(const void* owner);
 
 }  // namespace paperCTP

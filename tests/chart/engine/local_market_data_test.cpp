@@ -22,6 +22,8 @@ using tillerbay::LocalMarketData;
 using tillerbay::SessionRules;
 
 constexpr int kFirstReplayDay = 20261214;  // a Monday
+// Two replays, as two adapters that played the sample one after the other.
+const char kReplay = 'a', kReplayAgain = 'b';
 
 // China wall clock of December 2026.
 std::int64_t dec(int day, int h, int m, int s = 0) { return makeTimeAtZone(2026, 12, day, h, m, s, 28800); }
@@ -96,15 +98,20 @@ protected:
             return r;
         });
     }
-    void TearDown() override { paperCTP::publishReplayPosition({}); }
+    void TearDown() override {
+        paperCTP::clearReplayPosition(&kReplay);
+        paperCTP::clearReplayPosition(&kReplayAgain);
+    }
 
     void write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
     void writeTicks(int day, std::vector<Tick> ticks) {
         std::ofstream out(folder / ("ticks_" + std::to_string(day) + ".csv"));
         for (const Tick& t : ticks) out << tickLine(day, t) << "\n";
     }
-    // The replay on tick day `index`, its last played tick at `lastTick` (+ ms).
-    static void playedUpTo(int index, std::int64_t lastTick, int ms = 0, bool finished = false) {
+    // The replay (`replay`, as the adapter that plays it) on tick day `index`, its last played tick at
+    // `lastTick` (+ ms).
+    static void playedUpTo(int index, std::int64_t lastTick, int ms = 0, bool finished = false,
+                           const void* replay = &kReplay) {
         paperCTP::ReplayPosition p;
         p.sampleDayIndex = index;
         p.sampleDayCount = 2;
@@ -113,7 +120,8 @@ protected:
         p.lastTickSecondsUtc = lastTick;
         p.lastTickMs = ms;
         p.finished = finished;
-        paperCTP::publishReplayPosition(p);
+        paperCTP::publishReplayPosition(replay, p);
+        paperCTP::publishReplayTick(replay, lastTick, ms);
     }
     static std::vector<std::int64_t> timesOf(const KlineBarSeries& s) {
         std::vector<std::int64_t> t;
@@ -166,7 +174,8 @@ TEST_F(LocalMarketDataTest, TicksTheReplayHasNotPlayedAreNeverServed) {
     EXPECT_DOUBLE_EQ(bars->bars[bars->size() - 2].close, 3512);
 
     // A replay started again from its first tick serves its history alone.
-    playedUpTo(0, 0);
+    paperCTP::clearReplayPosition(&kReplay);
+    playedUpTo(0, 0, 0, false, &kReplayAgain);
     bars = service->fetchKlineBars("rb2410", 6, 0, 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_EQ(bars->bars.back().time, dec(11, 9, 1));
@@ -302,6 +311,23 @@ TEST(LocalMarketDataWithoutSample, AnswersNothing) {
     EXPECT_FALSE(service.fetchKlineBars("rb2410", 6, 0, 4).has_value());
     EXPECT_FALSE(service.fetchMarketSnapshots({"rb2410"}, out));
     EXPECT_FALSE(service.fetchBacktestTicks("rb2410", 0, 0, set));
+}
+
+TEST(SampleFirstReplayDay, ThePositionElseTheReplaysClockElseToday) {
+    paperCTP::setTradingHolidays({});
+    paperCTP::ReplayPosition published;
+    published.firstReplayDay = 20261215;
+    EXPECT_EQ(tillerbay::sampleFirstReplayDay(published, dec(14, 10, 0)), 20261215) << "the published position wins";
+    const struct {
+        std::int64_t clock;
+        int day;
+    } cases[] = {
+        {dec(14, 10, 0), 20261214},   // Monday's day session
+        {dec(11, 21, 30), 20261214},  // Friday evening: Monday's night session
+        {dec(12, 11, 0), 20261214},   // Saturday: the next trading day
+    };
+    for (const auto& c : cases) EXPECT_EQ(tillerbay::sampleFirstReplayDay({}, c.clock), c.day) << c.clock;
+    EXPECT_TRUE(paperCTP::isTradingDay(tillerbay::sampleFirstReplayDay({}, 0))) << "no replay: today's trading day";
 }
 
 TEST(HistoryMinuteLine, ReadsTheSampleFormatAndRefusesOthers) {

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "app/http_client.h"
+#include "app/https_test_server.h"
+#include "backend/backend_bootstrap.h"
 #include "contract/zr_contract.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
@@ -15,8 +18,8 @@
 #include "panes/chart/dom/dom_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
+#include "minute_bar_frame.h"
 #include "program_fixture.h"
-#include "sample_market_files.h"
 
 namespace program_wiring_test {
 namespace {
@@ -27,15 +30,33 @@ using panes::chart::CDockingContractChartWnd;
 using panes::chart::domHoverMarkerPrice;
 using panes::chart::dom::CDockingContractDOMWnd;
 
-// The charts draw the bars the program's local market-data service serves from the sample market in
-// the working folder.
+// The charts draw bars the local data service serves.
 class DomHoverMarkerRun : public ProgramWiringTest {
  protected:
   void SetUp() override {
     ProgramWiringTest::SetUp();
-    writeSampleHistory(root_.path(), {"rb2410", "m2409"});
+    fs::create_directories(root_.path() / "https");
+    server_ = std::make_unique<test_http::HttpsTestServer>((root_.path() / "https").string());
+    server_->route("/api/v1/kline", [](const test_http::Request&) {
+      return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
+    });
+    setHttpCaFile(server_->caFile());
+    host_ = std::make_unique<TestDataHost>(server_->base());
   }
-  bool startServed() { return start(); }
+  void TearDown() override {
+    ProgramWiringTest::TearDown();
+    setHttpCaFile({});
+    host_.reset();
+    server_.reset();
+  }
+  bool startServed() {
+    if (!start()) return false;
+    setWebServiceHosts({"https://api.invalid", "", server_->base()});
+    return true;
+  }
+
+  std::unique_ptr<test_http::HttpsTestServer> server_;
+  std::unique_ptr<TestDataHost> host_;  // the program's configured data host while the server stands
 
   static CDockingContractChartWnd* chartOf(const char* code, int linkGroup) {
     auto* chart = dynamic_cast<CDockingContractChartWnd*>(

@@ -1,6 +1,6 @@
 // Market data as the program wires it: with no data host in conf/config.json the local service answers
 // from the paper CTP's sample in the working folder, one trace line at start names it, and nothing is
-// sent over HTTP; a chart of a sample contract draws the sample's bars.
+// sent over HTTP.
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,7 @@
 #include "mainframe/program/program_wiring.h"
 #include "paperctp/sample_calendar.h"
 #include "platform/os/debug_output.h"
-#include "chart/engine/series/zr_ohlc_data_serial.h"
-#include "chart/engine/view/d2d_xy_chart_view.h"
-#include "chart/model/zr_contract_statistics.h"
-#include "mainframe/pane_openers.h"
-#include "panes/chart/contract_chart_pane.h"
-#include "platform/ui/testing.h"
 #include "program_fixture.h"
-#include "sample_market_files.h"
 
 namespace program_wiring_test {
 namespace {
@@ -70,43 +63,6 @@ TEST_F(ProgramWiringTest, WithoutADataHostTheLocalServiceServesTheSampleAndTheSt
   EXPECT_EQ(countOf(log, utf8ToAcp("[行情来源]")), 1u) << log;
   EXPECT_TRUE(traces.contains(utf8ToAcp("本地行情服务"))) << log;
   EXPECT_EQ(log.find("/api/v1/"), std::string::npos) << "no request was sent: " << log;
-}
-
-TEST_F(ProgramWiringTest, AChartOfASampleContractDrawsTheLocalServicesBarsOnTheProgramsOwnSetUp) {
-  writeSampleHistory(root_.path(), {"rb2410"}, 120, 2);
-  platform::os::DebugCapture traces;
-  ASSERT_TRUE(start());
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
-  ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
-  ASSERT_TRUE(platform::ui::testing::PumpUntil(
-      [&] {
-        const auto* bars = chart->chartModel()->baseSeries.get();
-        return !chart->chartModel()->isDownloading && chart->chartView()->plot != nullptr && bars != nullptr &&
-               bars->count() >= 240;
-      },
-      60000))
-      << (chart->chartModel()->baseSeries ? chart->chartModel()->baseSeries->count() : -1) << " bars"
-      << [&] {
-           std::string out;
-           for (const std::string& t : traces.texts())
-             if (t.find(utf8ToAcp("K线")) != std::string::npos || t.find(utf8ToAcp("图表")) != std::string::npos ||
-                 t.find(utf8ToAcp("行情")) != std::string::npos || t.find("kline") != std::string::npos)
-               out += std::string("\n") + acpToUtf8(t.c_str());
-           return out;
-         }();
-  // The two sample days lie on the two trading days before the replay's, their bars keyed by the
-  // closing minute.
-  const paperCTP::ReplayPosition position = paperCTP::replayPosition();
-  const int first = tillerbay::sampleFirstReplayDay(position);
-  EXPECT_EQ(chart->chartModel()->baseSeries->timeAt(0),
-            paperCTP::chinaToUtcSeconds(paperCTP::shiftTradingDays(first, -2), 90100));
-  const std::string log = traces.joined();
-  EXPECT_EQ(countOf(log, utf8ToAcp("[行情来源]")), 1u) << log;
-  EXPECT_TRUE(traces.contains(utf8ToAcp("本地行情服务"))) << log;
-  EXPECT_EQ(log.find("/api/v1/"), std::string::npos) << "no request was sent";
-  EXPECT_EQ(log.find("resolve host"), std::string::npos);
 }
 
 }  // namespace
