@@ -1,8 +1,8 @@
 // The start-up a trader waits through: from the confirmation of the login list ("连接", which logs the
-// paper account in) to a main frame whose chart of rb2410 draws bars. The workstation runs offscreen
-// exactly as the program wires it, on the paper CTP, in a scratch working folder holding a small sample
-// market (earlier minute bars and the repository's replay day); its market data comes from the local
-// service. The goal is 2 s; the figure is the counter "startup_ms" (manual time, one start a run).
+// paper account in) to a main frame whose chart of a sample contract draws bars. The workstation runs
+// offscreen exactly as the program wires it, on the paper CTP, in a scratch working folder laid out as
+// scripts/run lays it out over the sample market the set-up generated; its market data comes from the
+// local service. The goal is 2 s; the figure is the counter "startup_ms" (manual time, one start a run).
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +30,7 @@
 #include "core/trace_print.h"
 #include "mainframe/pane_openers.h"
 #include "mainframe/program/program_wiring.h"
+#include "paperctp/sample_calendar.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
@@ -48,45 +49,48 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The working folder as the set-up lays it out: the back end on the paper CTP replaying the
-// repository's day of ticks, the contract list, and a sample with 20 earlier days of rb2410 minutes.
-fs::path makeWorkingFolder() {
-    const fs::path root = fs::temp_directory_path() /
-                          ("startup_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
-    const fs::path source = KS_SOURCE_DIR;
-    fs::create_directories(root / "data" / "paperctp");
-    fs::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv", root / "data" / "paperctp" / "ticks_20240610.csv");
-    fs::copy_file(source / "data" / "instrument_list_0.csv", root / "data" / "instrument_list_0.csv");
-    writeFile(root / "conf" / "backend.json",
-              R"({"node_id": "startup-bench", "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv", )"
-              R"("speed_x100": 100, "reset_on_login": true, "initial_balance": 1000000}})");
-    writeFile(root / "conf" / "config.json", R"({"m_global_window_font_size": 13})");
-    std::string days, bars;
-    int day = 20240510;
-    for (int d = 0; d < 20; ++d, ++day) {
-        days += (d ? "," : "") + std::to_string(day);
-        double price = 3400 + d * 3;
-        for (int minute = 0; minute < 225; ++minute) {
-            const int hhmm = minute < 75 ? 900 + minute / 60 * 100 + minute % 60 : 1330 + (minute - 75) / 60 * 100 + (minute - 75) % 60;
-            char line[128];
-            const double close = price + ((minute * 7 + d) % 5) - 2;
-            std::snprintf(line, sizeof line, "%d,%02d:%02d,%.0f,%.0f,%.0f,%.0f,%d,100000\n", day, hhmm / 100, hhmm % 100,
-                          price, std::max(price, close) + 1, std::min(price, close) - 1, close, 10 + minute);
-            bars += line;
-            price = close;
-        }
-    }
-    writeFile(root / "data" / "paperctp" / "sample.json",
-              R"({"seed":1,"history_days":[)" + days +
-                  R"(],"tick_days":[{"day":20240610,"file":"ticks_20240610.csv"}],"night_products":[]})");
-    writeFile(root / "data" / "paperctp" / "history_m1" / "rb2410.csv", bars);
-    return root;
+// The working folder as the set-up lays it out (scripts/run): the contract list, the market closures
+// and the sample market the set-up generated into the tree's data/ (linked, not copied), the back end
+// on the paper CTP replaying the sample's days in play order. Empty when the tree holds no sample.
+struct WorkingFolder {
+    fs::path root;
+    std::string chartCode;  // a contract with earlier bars
+};
+
+WorkingFolder makeWorkingFolder() {
+    const fs::path data = fs::path(KS_SOURCE_DIR) / "data";
+    paperCTP::SampleManifest manifest;
+    std::string error;
+    if (!paperCTP::loadSampleManifest((data / "paperctp" / "sample.json").string(), manifest, error) ||
+        manifest.tickDays.empty())
+        return {};
+    WorkingFolder folder;
+    for (const auto& entry : fs::directory_iterator(data / "paperctp" / "history_m1"))
+        if (folder.chartCode.empty() || entry.path().stem().string() < folder.chartCode)
+            folder.chartCode = entry.path().stem().string();
+    if (folder.chartCode.empty()) return {};
+    folder.root = fs::temp_directory_path() / ("startup_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(folder.root / "data");
+    fs::copy_file(data / "instrument_list_0.csv", folder.root / "data" / "instrument_list_0.csv");
+    if (fs::exists(data / "market_holidays.txt"))
+        fs::copy_file(data / "market_holidays.txt", folder.root / "data" / "market_holidays.txt");
+    fs::create_directory_symlink(data / "paperctp", folder.root / "data" / "paperctp");
+    std::string days;
+    for (const auto& [day, file] : manifest.tickDays) days += (days.empty() ? "\"" : ", \"") + ("data/paperctp/" + file) + "\"";
+    writeFile(folder.root / "conf" / "backend.json",
+              std::string(R"({"node_id": "startup-bench", "paperctp": {"enable": true, "tick_csv": "data/paperctp/)") +
+                  manifest.tickDays.front().second + R"(", "tick_days": [)" + days +
+                  R"(], "speed_x100": 100, "reset_on_login": true, "initial_balance": 1000000}})");
+    writeFile(folder.root / "conf" / "config.json", R"({"m_global_window_font_size": 13})");
+    return folder;
 }
 
-// The time from the login list's confirmation to the first drawn bars of a chart of rb2410; 0 when the
-// start-up did not get there.
+// The time from the login list's confirmation to the first drawn bars of the chart; 0 when the
+// start-up did not get there, -1 without a sample market.
 double oneStartup() {
-    const fs::path root = makeWorkingFolder();
+    const WorkingFolder folder = makeWorkingFolder();
+    if (folder.root.empty()) return -1;
+    const fs::path& root = folder.root;
     const fs::path previous = fs::current_path();
     fs::current_path(root);
     KestruneApp::resetProcessStateForTest();
@@ -112,11 +116,11 @@ double oneStartup() {
                 openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
             const CTPAccount* paper = tillerbay::findAccountById(kPaperAccountId);
             if (chart != nullptr && paper != nullptr) {
-                tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
-                std::strcpy(rb.accountId, kPaperAccountId);
-                std::snprintf(rb.userId, sizeof rb.userId, "%s", paper->user_id);
-                rb.exchange_type = 4;
-                chart->setContract(&rb, 0, -1);
+                tillerbay::ZRContract shown(folder.chartCode.c_str(), tillerbay::kContractFuture);
+                std::strcpy(shown.accountId, kPaperAccountId);
+                std::snprintf(shown.userId, sizeof shown.userId, "%s", paper->user_id);
+                shown.exchange_type = 4;
+                chart->setContract(&shown, 0, -1);
                 const bool drawn = platform::ui::testing::PumpUntil(
                     [&] {
                         const auto* bars = chart->chartModel()->baseSeries.get();
@@ -145,7 +149,11 @@ void BM_ConnectToChartBars(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const double ms = oneStartup();
-        if (ms <= 0) {
+        if (ms < 0) {
+            state.SkipWithError("no sample market in the tree's data/ (scripts/setup generates it)");
+            break;
+        }
+        if (ms == 0) {
             state.SkipWithError("the start-up did not reach a chart with bars");
             break;
         }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "broker/tick_map.h"
+#include "app/md_http_client.h"
+#include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/local_market_data.h"
 #include "core/china_time.h"
 #include "os_test_dir.h"
@@ -76,21 +78,21 @@ protected:
               R"({"seed":1,"history_days":[20240606,20240607],"tick_days":[{"day":20240610,"file":"ticks_20240610.csv"},)"
               R"({"day":20240611,"file":"ticks_20240611.csv"}],"night_products":["rb","au"]})");
         // Thursday's day session, then Friday's trading day: its night (Thursday evening) before its day.
-        write("history_m1/rb2410.csv",
+        write("history_m1/rb2905.csv",
               "20240606,09:00,3400,3405,3398,3402,100,1000\n"
               "20240606,14:59,3410,3412,3409,3411,50,1000\n"
               "20240607,21:00,3420,3425,3419,3424,30,1000\n"
               "20240607,09:00,3430,3431,3429,3430,40,1000\n");
-        writeTicks(20240610, {{"rb2410", "21:00:05", 0, 3500, 10},
-                              {"rb2410", "21:00:30", 500, 3502, 15},
-                              {"rb2410", "09:00:05", 0, 3510, 20},
+        writeTicks(20240610, {{"rb2905", "21:00:05", 0, 3500, 10},
+                              {"rb2905", "21:00:30", 500, 3502, 15},
+                              {"rb2905", "09:00:05", 0, 3510, 20},
                               {"m2409", "09:00:06", 0, 3000, 7},
-                              {"i2409", "09:00:08", 0, 800, 12},
-                              {"rb2410", "09:00:10", 0, 3512, 26},
-                              {"rb2410", "09:01:05", 0, 3508, 30}});
-        writeTicks(20240611, {{"rb2410", "21:00:05", 0, 3520, 5},
+                              {"i2905", "09:00:08", 0, 800, 12},
+                              {"rb2905", "09:00:10", 0, 3512, 26},
+                              {"rb2905", "09:01:05", 0, 3508, 30}});
+        writeTicks(20240611, {{"rb2905", "21:00:05", 0, 3520, 5},
                               {"au2412", "00:30:00", 0, 560, 2},
-                              {"rb2410", "09:00:05", 0, 3525, 9}});
+                              {"rb2905", "09:00:05", 0, 3525, 9}});
         service = std::make_unique<LocalMarketData>(folder.string(), [](const std::string& code) {
             SessionRules r;
             r.dayClose = 1500;
@@ -136,7 +138,7 @@ protected:
 
 TEST_F(LocalMarketDataTest, MinuteBarsJoinTheHistoryAndThePlayedTicksOnTheReplayCalendar) {
     playedUpTo(0, dec(14, 9, 0, 10));
-    const auto bars = service->fetchKlineBars("rb2410", 6, 0, 4);
+    const auto bars = service->fetchKlineBars("rb2905", 6, 0, 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_EQ(bars->periodCode, 6);
     EXPECT_EQ(bars->zoneOffset, 28800);
@@ -162,13 +164,13 @@ TEST_F(LocalMarketDataTest, MinuteBarsJoinTheHistoryAndThePlayedTicksOnTheReplay
 
 TEST_F(LocalMarketDataTest, TicksTheReplayHasNotPlayedAreNeverServed) {
     playedUpTo(0, dec(14, 9, 0, 9), 999);
-    auto bars = service->fetchKlineBars("rb2410", 6, 0, 4);
+    auto bars = service->fetchKlineBars("rb2905", 6, 0, 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_DOUBLE_EQ(bars->bars.back().close, 3510) << "09:00:10 is not played yet";
     EXPECT_FALSE(service->fetchKlineBars("au2412", 6, 0, 4).has_value()) << "au2412 trades only on the next day";
 
     playedUpTo(0, dec(14, 9, 1, 5));
-    bars = service->fetchKlineBars("rb2410", 6, 0, 4);
+    bars = service->fetchKlineBars("rb2905", 6, 0, 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_EQ(bars->bars.back().time, dec(14, 9, 2)) << "the read goes on as the replay plays";
     EXPECT_DOUBLE_EQ(bars->bars[bars->size() - 2].close, 3512);
@@ -176,14 +178,14 @@ TEST_F(LocalMarketDataTest, TicksTheReplayHasNotPlayedAreNeverServed) {
     // A replay started again from its first tick serves its history alone.
     paperCTP::clearReplayPosition(&kReplay);
     playedUpTo(0, 0, 0, false, &kReplayAgain);
-    bars = service->fetchKlineBars("rb2410", 6, 0, 4);
+    bars = service->fetchKlineBars("rb2905", 6, 0, 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_EQ(bars->bars.back().time, dec(11, 9, 1));
 }
 
 TEST_F(LocalMarketDataTest, TheNightSessionComesBeforeTheDaySessionOfItsTradingDay) {
     playedUpTo(1, 0, 0, true);
-    const auto bars = service->fetchKlineBars("rb2410", 6, dec(14, 0, 0), 4);
+    const auto bars = service->fetchKlineBars("rb2905", 6, dec(14, 0, 0), 4);
     ASSERT_TRUE(bars.has_value());
     EXPECT_EQ(timesOf(*bars), (std::vector<std::int64_t>{dec(14, 9, 1), dec(14, 9, 2), dec(14, 21, 1), dec(15, 9, 1)}));
     EXPECT_EQ(bars->bars[2].volume, 5) << "the new trading day's volume starts again";
@@ -192,7 +194,7 @@ TEST_F(LocalMarketDataTest, TheNightSessionComesBeforeTheDaySessionOfItsTradingD
     ASSERT_TRUE(au.has_value());
     EXPECT_EQ(timesOf(*au), std::vector<std::int64_t>{dec(15, 0, 31)}) << "after midnight: the next calendar day";
 
-    const auto days = service->fetchKlineBars("rb2410", 16, 0, 4);
+    const auto days = service->fetchKlineBars("rb2905", 16, 0, 4);
     ASSERT_TRUE(days.has_value());
     EXPECT_EQ(timesOf(*days), (std::vector<std::int64_t>{dec(10, 0, 0), dec(11, 0, 0), dec(14, 0, 0), dec(15, 0, 0)}))
         << "a day bar is a trading day";
@@ -203,18 +205,18 @@ TEST_F(LocalMarketDataTest, TheNightSessionComesBeforeTheDaySessionOfItsTradingD
 
 TEST_F(LocalMarketDataTest, EachBaseSeriesAndTheLongerPeriodsMadeFromThem) {
     playedUpTo(1, 0, 0, true);
-    const auto sec5 = service->fetchKlineBars("rb2410", 2, 0, 4);
+    const auto sec5 = service->fetchKlineBars("rb2905", 2, 0, 4);
     ASSERT_TRUE(sec5.has_value());
     EXPECT_EQ(sec5->periodCode, 2);
     EXPECT_EQ(sec5->bars.front().time, dec(11, 21, 0, 10)) << "5-second bars come from ticks alone";
     EXPECT_EQ(sec5->size(), 7u);
 
-    const auto sec10 = service->fetchKlineBars("rb2410", 3, 0, 4);
+    const auto sec10 = service->fetchKlineBars("rb2905", 3, 0, 4);
     ASSERT_TRUE(sec10.has_value());
     EXPECT_EQ(sec10->periodCode, 3);
     EXPECT_LE(sec10->size(), sec5->size());
 
-    const auto min5 = service->fetchKlineBars("rb2410", 8, 0, 4);
+    const auto min5 = service->fetchKlineBars("rb2905", 8, 0, 4);
     ASSERT_TRUE(min5.has_value());
     EXPECT_EQ(min5->periodCode, 8);
     for (const KlineBar& b : min5->bars) EXPECT_EQ(b.time % 300, 0) << b.time;
@@ -222,23 +224,23 @@ TEST_F(LocalMarketDataTest, EachBaseSeriesAndTheLongerPeriodsMadeFromThem) {
     for (const KlineBar& b : min5->bars) volume += b.volume;
     EXPECT_EQ(volume, 100 + 50 + 30 + 40 + 30 + 9) << "resampling keeps every traded lot";
 
-    const auto weeks = service->fetchKlineBars("rb2410", 17, 0, 4);
+    const auto weeks = service->fetchKlineBars("rb2905", 17, 0, 4);
     ASSERT_TRUE(weeks.has_value());
     EXPECT_EQ(weeks->size(), 2u);
 
     for (int code : {0, 1, 5, 19, 21, -1})
-        EXPECT_FALSE(service->fetchKlineBars("rb2410", code, 0, 4).has_value()) << "code " << code << " is not served";
+        EXPECT_FALSE(service->fetchKlineBars("rb2905", code, 0, 4).has_value()) << "code " << code << " is not served";
     EXPECT_FALSE(service->fetchKlineBars("zz9999", 6, 0, 4).has_value());
-    EXPECT_FALSE(service->fetchKlineBars("rb2410", 6, dec(16, 0, 0), 4).has_value()) << "nothing from the begin on";
+    EXPECT_FALSE(service->fetchKlineBars("rb2905", 6, dec(16, 0, 0), 4).has_value()) << "nothing from the begin on";
 }
 
 TEST_F(LocalMarketDataTest, SnapshotsCarryTheDaysOpenHighLowAndLimits) {
     playedUpTo(0, dec(14, 9, 0, 10));
     std::vector<tillerbay::MarketSnapshotRecord> out;
-    ASSERT_TRUE(service->fetchMarketSnapshots({"rb2410", "", "zz9999", "m2409"}, out));
+    ASSERT_TRUE(service->fetchMarketSnapshots({"rb2905", "", "zz9999", "m2409"}, out));
     ASSERT_EQ(out.size(), 2u) << "contracts without a played tick are left out";
     const auto& rb = out[0];
-    EXPECT_STREQ(rb.code, "rb2410");
+    EXPECT_STREQ(rb.code, "rb2905");
     EXPECT_DOUBLE_EQ(rb.lastPrice, 3512) << "the latest played tick, not the 09:01 one";
     EXPECT_DOUBLE_EQ(rb.open, 3490);
     EXPECT_DOUBLE_EQ(rb.high, 3532);
@@ -260,11 +262,17 @@ TEST_F(LocalMarketDataTest, SnapshotsCarryTheDaysOpenHighLowAndLimits) {
 
 TEST_F(LocalMarketDataTest, ANewerTickInTheTickMapGivesTheSnapshotItsPrices) {
     playedUpTo(0, dec(14, 9, 0, 10));
-    // i2409 is this test's own: the tick maps are the process's.
+    // i2905 is this test's own: the tick maps are the process's (and an earlier back end's shut-down may
+    // have stopped their publishing).
+    const std::uint8_t stopped = tickPublishStopped.exchange(0);
+    struct Restore {
+        std::uint8_t value;
+        ~Restore() { tickPublishStopped.store(value); }
+    } restore{stopped};
     TickMap& map = frontendTickMaps[4];
-    ASSERT_NE(register_contract(map, "i2409"), nullptr);
+    ASSERT_NE(register_contract(map, "i2905"), nullptr);
     QKTick tick{};
-    std::snprintf(tick.instrumentId, sizeof tick.instrumentId, "i2409");
+    std::snprintf(tick.instrumentId, sizeof tick.instrumentId, "i2905");
     tick.lastPrice = 830;
     tick.bidPrice1 = 829;
     tick.askPrice1 = 831;
@@ -273,7 +281,7 @@ TEST_F(LocalMarketDataTest, ANewerTickInTheTickMapGivesTheSnapshotItsPrices) {
     map.publish(tick);
 
     std::vector<tillerbay::MarketSnapshotRecord> out;
-    ASSERT_TRUE(service->fetchMarketSnapshots({"i2409"}, out));
+    ASSERT_TRUE(service->fetchMarketSnapshots({"i2905"}, out));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_DOUBLE_EQ(out[0].lastPrice, 830);
     EXPECT_DOUBLE_EQ(out[0].askPrice, 831);
@@ -286,7 +294,7 @@ TEST_F(LocalMarketDataTest, ANewerTickInTheTickMapGivesTheSnapshotItsPrices) {
 TEST_F(LocalMarketDataTest, BacktestTicksAreThePlayedBidsAndAsksByReplayTradingDay) {
     playedUpTo(1, dec(14, 21, 0, 5));
     BacktestTickSet set;
-    ASSERT_TRUE(service->fetchBacktestTicks("rb2410", 0, 0, set));
+    ASSERT_TRUE(service->fetchBacktestTicks("rb2905", 0, 0, set));
     EXPECT_TRUE(set.ok);
     ASSERT_EQ(set.ticks.size(), 6u);
     EXPECT_EQ(set.ticks[0].tradingDay, 20261214);
@@ -298,9 +306,36 @@ TEST_F(LocalMarketDataTest, BacktestTicksAreThePlayedBidsAndAsksByReplayTradingD
     EXPECT_EQ(set.ticks[0].askVolume, 4);
     EXPECT_EQ(set.ticks[5].tradingDay, 20261215) << "the next day's night tick, just played";
 
-    ASSERT_TRUE(service->fetchBacktestTicks("rb2410", 20261215, 20261215, set));
+    ASSERT_TRUE(service->fetchBacktestTicks("rb2905", 20261215, 20261215, set));
     EXPECT_EQ(set.ticks.size(), 1u);
     EXPECT_FALSE(service->fetchBacktestTicks("", 0, 0, set));
+}
+
+TEST_F(LocalMarketDataTest, TheInstalledServiceFillsTheDiskCacheThroughTheChartsRefresh) {
+    playedUpTo(0, dec(14, 9, 1, 5));
+    tillerbay::KlineDiskCache cache;
+    cache.setRoot(dir.str());
+    const auto previous = installMarketDataSource(std::shared_ptr<MarketDataSource>(service.release()));
+    const KlineContractRef rb{"rb2905", 2, 4};
+    // The cache holds a bar of each series already, so the refresh asks from it on (five minutes back).
+    for (const auto& [period, time] : {std::pair{6, dec(10, 9, 1)}, std::pair{2, dec(11, 21, 0, 10)}}) {
+        KlineBarSeries seed;
+        seed.periodCode = period;
+        seed.bars.push_back(KlineBar{time, 1, 1, 1, 1, 1});
+        cache.appendLastRecordToDisk(rb, period, seed);
+    }
+    refreshKlineCache(cache, rb, 6, false);
+    const auto minutes = cache.loadSeries(rb, 6);
+    ASSERT_TRUE(minutes.has_value());
+    EXPECT_EQ(minutes->size(), 7u);
+    EXPECT_EQ(minutes->bars.back().time, dec(14, 9, 2));
+    EXPECT_DOUBLE_EQ(minutes->bars.front().open, 3400) << "the served bar replaced the cached one";
+    // A 5-second chart of a future takes 5-second bars, stored as its own series.
+    refreshKlineCache(cache, rb, 2, false);
+    const auto seconds = cache.loadSeries(rb, 2);
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_EQ(seconds->size(), 5u);
+    installMarketDataSource(previous);
 }
 
 TEST(LocalMarketDataWithoutSample, AnswersNothing) {
@@ -308,9 +343,9 @@ TEST(LocalMarketDataWithoutSample, AnswersNothing) {
     LocalMarketData service((dir.path() / "paperctp").string(), nullptr);
     std::vector<tillerbay::MarketSnapshotRecord> out;
     BacktestTickSet set;
-    EXPECT_FALSE(service.fetchKlineBars("rb2410", 6, 0, 4).has_value());
-    EXPECT_FALSE(service.fetchMarketSnapshots({"rb2410"}, out));
-    EXPECT_FALSE(service.fetchBacktestTicks("rb2410", 0, 0, set));
+    EXPECT_FALSE(service.fetchKlineBars("zz2905", 6, 0, 4).has_value());
+    EXPECT_FALSE(service.fetchMarketSnapshots({"zz2905"}, out));
+    EXPECT_FALSE(service.fetchBacktestTicks("zz2905", 0, 0, set));
 }
 
 TEST(SampleFirstReplayDay, ThePositionElseTheReplaysClockElseToday) {
