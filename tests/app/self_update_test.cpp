@@ -122,7 +122,7 @@ protected:
         manifest["note"] = "fixes";
     }
     void TearDown() override {
-        setUpdateEndpoint(kBuiltInUpdateEndpoint);
+        setUpdateEndpoint({});
         setSelfUpdateLogProgram({});
         HttpTest::TearDown();
     }
@@ -414,6 +414,18 @@ TEST_F(UpdateCheckTest, OnlyANewerManifestPromptsAndAForcedOneHasNoLater) {
     EXPECT_NE(text.find("main: manifest curl=0 version=1.800"), std::string::npos);
     EXPECT_NE(text.find("main: user choice=later forced=1"), std::string::npos);
     EXPECT_NE(text.find("main: WARNING self exe md5 == manifest md5"), std::string::npos);
+}
+
+TEST_F(UpdateCheckTest, WithoutAnUpdateEndpointNothingIsAskedAndNothingPrompts) {
+    setSelfUpdateLogProgram(target);
+    manifest["version"] = 2.0;
+    setUpdateEndpoint({});
+    EXPECT_FALSE(check());
+    EXPECT_TRUE(ui.prompts.empty());
+    EXPECT_TRUE(server->requests().empty()) << "no request goes out without an endpoint";
+    EXPECT_NE(log().find("main: no update endpoint configured (UPDATE_HOST_URL), no check"), std::string::npos);
+    Json::Value document;
+    EXPECT_EQ(fetchUpdateManifestJson(document), kHttpNoHost);
 }
 
 TEST_F(UpdateCheckTest, AnAcceptedUpgradeStartsThePrivateAgentCopy) {

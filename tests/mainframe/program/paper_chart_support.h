@@ -20,6 +20,7 @@
 #include "chart/engine/plot/crosshair_painter.h"
 #include "gfx_test_support.h"
 #include "minute_bar_frame.h"
+#include "test_data_host.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/application.h"
@@ -56,7 +57,7 @@ struct FixedChartClock {
 class PaperBarServer {
  public:
   PaperBarServer(const std::filesystem::path& folder, float base, int64_t start = 1717722000)
-      : server_((createFolder(folder), folder.string())) {
+      : server_((createFolder(folder), folder.string())), host_(server_.base()) {
     server_.route("/api/v1/kline", [base, start](const test_http::Request&) {
       return test_http::Reply::text(200, minuteBarFrame(120, base, start), "application/octet-stream");
     });
@@ -71,6 +72,7 @@ class PaperBarServer {
  private:
   static void createFolder(const std::filesystem::path& folder) { std::filesystem::create_directories(folder); }
   test_http::HttpsTestServer server_;
+  TestDataHost host_;  // the program's configured data host while the server stands
 };
 
 // The chart's picture as it stands, against the kept reference of the name: the default layout's

@@ -16,13 +16,14 @@
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "minute_bar_frame.h"
+#include "test_data_host.h"
 #include "shared/records/ctp_account.h"
 
 namespace program_wiring_test {
 
 class MinuteBarService {
  public:
-  explicit MinuteBarService(const std::filesystem::path& folder) : server(makeFolder(folder)) {
+  explicit MinuteBarService(const std::filesystem::path& folder) : server(makeFolder(folder)), host_(server.base()) {
     server.route("/api/v1/kline", [](const test_http::Request&) {
       return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
     });
@@ -33,6 +34,8 @@ class MinuteBarService {
   test_http::HttpsTestServer server;
 
  private:
+  TestDataHost host_;  // the program's configured data host while the server stands
+
   static std::string makeFolder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     return folder.string();

@@ -41,10 +41,12 @@ class DomHoverMarkerRun : public ProgramWiringTest {
       return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
     });
     setHttpCaFile(server_->caFile());
+    host_ = std::make_unique<TestDataHost>(server_->base());
   }
   void TearDown() override {
     ProgramWiringTest::TearDown();
     setHttpCaFile({});
+    host_.reset();
     server_.reset();
   }
   bool startServed() {
@@ -54,6 +56,7 @@ class DomHoverMarkerRun : public ProgramWiringTest {
   }
 
   std::unique_ptr<test_http::HttpsTestServer> server_;
+  std::unique_ptr<TestDataHost> host_;  // the program's configured data host while the server stands
 
   static CDockingContractChartWnd* chartOf(const char* code, int linkGroup) {
     auto* chart = dynamic_cast<CDockingContractChartWnd*>(

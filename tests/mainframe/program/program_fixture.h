@@ -5,11 +5,13 @@
 // message loop as the program does.
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/kestrune_app.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
+#include "test_data_host.h"
 #include "ui/docking/workspace.h"
 
 #ifndef KS_SOURCE_DIR
@@ -85,6 +88,7 @@ class ProgramWiringTest : public ::testing::Test {
   bool start(ProgramOptions wiring = {}) {
     cwd_ = std::make_unique<WorkingDirectory>(root_.path());
     resetProcess();
+    if (!testDataHost().empty()) nameDataHost(testDataHost());
     KestruneApp::Options options;
     options.endpointPath = (root_.path() / "endpoint.json").string();
     app_ = std::make_unique<KestruneApp>(options);
@@ -102,6 +106,17 @@ class ProgramWiringTest : public ::testing::Test {
     app_->exitInstance();
     app_.reset();
     cwd_.reset();
+  }
+
+  // DATA_HOST_URL in conf/config.json, the file's other settings kept.
+  void nameDataHost(const std::string& base) {
+    Json::Value doc;
+    Json::CharReaderBuilder reader;
+    std::istringstream in(root_.read("conf/config.json"));
+    std::string errors;
+    if (!Json::parseFromStream(reader, in, &doc, &errors) || !doc.isObject()) doc = Json::Value(Json::objectValue);
+    doc["DATA_HOST_URL"] = base;
+    root_.write("conf/config.json", Json::writeString(Json::StreamWriterBuilder(), doc));
   }
 
   platform::ui::HWND mainWindow() const { return app_->mainWindow(); }

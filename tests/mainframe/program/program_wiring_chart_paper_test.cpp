@@ -53,7 +53,7 @@ namespace {
 // The bar service of the application tests' local HTTPS server, serving 120 one-minute bars.
 class ChartPaperRun {
  public:
-  explicit ChartPaperRun(const fs::path& root) : server_((root / "https").string()) {
+  explicit ChartPaperRun(const fs::path& root) : server_((root / "https").string()), host_(server_.base()) {
     server_.route("/api/v1/kline", [](const test_http::Request&) {
       return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
     });
@@ -91,6 +91,7 @@ class ChartPaperRun {
 
  private:
   test_http::HttpsTestServer server_;
+  TestDataHost host_;  // the program's configured data host while the server stands
 };
 
 TEST_F(ProgramWiringTest, ChartPaneOnThePaperCtpDownloadsItsBarsAndComesBackAfterALogIn) {

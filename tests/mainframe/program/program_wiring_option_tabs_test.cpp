@@ -146,6 +146,7 @@ class ContractSelectOptionTabsPaperTest : public ProgramWiringTest {
     server_ = std::make_unique<test_http::HttpsTestServer>((root_.path() / "https").string());
     setHttpCaFile(server_->caFile());
     setWebServiceHosts({"https://api.invalid", "", server_->base()});
+    host_ = std::make_unique<TestDataHost>(server_->base());
     server_->route("/api/v1/hqmarket", [this](const test_http::Request& r) {
       const std::string query = r.target.substr(r.target.find('?') + 1);
       const std::size_t at = query.find("contract=");
@@ -199,14 +200,15 @@ class ContractSelectOptionTabsPaperTest : public ProgramWiringTest {
 
   const std::map<std::string, double> prices_ = servedPrices();
   std::unique_ptr<test_http::HttpsTestServer> server_;
+  std::unique_ptr<TestDataHost> host_;  // the program's configured data host while the server stands
   std::mutex servedMutex_;
   std::vector<std::string> servedCodes_;
 };
 
 TEST_F(ContractSelectOptionTabsPaperTest, TheOptionTabsShowTicksAndServedSnapshotsAndTheGeneratorHandsWhatItShowsToTheLinkedPanes) {
   writeReplayDay();
-  ASSERT_TRUE(start());
   serveSnapshots();
+  ASSERT_TRUE(start());
   auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   auto* dom = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
