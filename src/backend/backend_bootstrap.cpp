@@ -65,6 +65,7 @@ paperCTP::PaperBackendSettings paperSettingsFromConfig() {
   p.tick_csv = c.tickCsv;
   p.speed_x100 = c.speedX100;
   p.tick_start = c.tickStart;
+  for (int i = 0; i < c.tickDayCount; ++i) p.tick_days.emplace_back(c.tickDays[i]);
   p.reset_on_login = c.resetOnLogin != 0;
   if (c.initialBalance > 0) p.initial_balance = c.initialBalance;
   return p;
@@ -76,8 +77,9 @@ void logSummary() {
               "bootstrap", backendConfigLoadStatusText(c.loadStatus), c.path, c.nodeId, c.workerThreadCount,
               c.mdSwitchAllow ? "allow" : "forbid", c.accountCount);
   if (isPaperCtpEnabled())
-    workerTrace("[BACKEND-CFG]   paperctp: enable csv=%s speed_x100=%d(0=全速) reset_on_login=%d balance=%.0f",
-                c.tickCsv[0] ? c.tickCsv : "(未配!)", c.speedX100, c.resetOnLogin ? 1 : 0, c.initialBalance);
+    workerTrace("[BACKEND-CFG]   paperctp: enable csv=%s days=%d speed_x100=%d(0=全速) reset_on_login=%d balance=%.0f",
+                c.tickCsv[0] ? c.tickCsv : "(未配!)", c.tickDayCount, c.speedX100, c.resetOnLogin ? 1 : 0,
+                c.initialBalance);
   for (int k = 0; k < 8; ++k) {
     MdAccountEntry e{};
     if (!readMdAccount(k, e)) continue;

@@ -59,6 +59,8 @@ void resetToDefaults(BackendConfig& c) {
   c.resetOnLogin = 1;
   c.initialBalance = kDefaultInitialBalance;
   c.tickStart = -1;
+  std::memset(c.tickDays, 0, sizeof c.tickDays);
+  c.tickDayCount = 0;
   std::memcpy(c.nodeId, node, sizeof node);
 }
 
@@ -138,6 +140,21 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
   }
   c.paperEnable = p.isMember("enable") && p["enable"].isBool() && p["enable"].asBool() ? 1 : 0;
   if (p.isMember("tick_csv") && p["tick_csv"].isString()) copyFixedText(c.tickCsv, p["tick_csv"].asCString());
+  if (p.isMember("tick_days")) {
+    const Json::Value& days = p["tick_days"];
+    bool ok = days.isArray() && days.size() <= BackendConfig::kMaxTickDays;
+    for (Json::ArrayIndex i = 0; ok && i < days.size(); ++i)
+      ok = days[i].isString() && !days[i].asString().empty() && days[i].asString().size() < sizeof c.tickDays[0];
+    if (ok) {
+      for (Json::ArrayIndex i = 0; i < days.size(); ++i) copyFixedText(c.tickDays[i], days[i].asCString());
+      c.tickDayCount = static_cast<int32_t>(days.size());
+      // The first day is the source of everything that reads one file.
+      if (c.tickDayCount > 0 && c.tickCsv[0] == '\0') copyFixedText(c.tickCsv, c.tickDays[0]);
+    } else {
+      workerTrace("[BACKEND-CFG] [!] paperctp.tick_days 须为至多 %d 个非空路径文本的数组, 已忽略(只放 tick_csv)",
+                  BackendConfig::kMaxTickDays);
+    }
+  }
   if (c.paperEnable && c.tickCsv[0] == '\0')
     workerTrace("[BACKEND-CFG] [!] paperctp.enable=true 但未配 tick_csv —— 登录后无行情可回放");
   if (p.isMember("speed_x100")) {

@@ -20,6 +20,7 @@ struct BackendConfig {
   enum LoadStatus : uint8_t { kNotLoaded = 0, kFileMissing = 1, kParseFailed = 2, kLoaded = 3, kReadFailed = 4 };
   static constexpr int kMaxWorkerThreads = 32;
   static constexpr int kMaxAccounts = 32;
+  static constexpr int kMaxTickDays = 32;
 
   char path[512];
   uint8_t loadStatus;
@@ -41,6 +42,8 @@ struct BackendConfig {
   uint8_t resetOnLogin;
   double initialBalance;
   int32_t tickStart;  // HHMMSS, -1 automatic
+  char tickDays[kMaxTickDays][512];  // the days replayed one after another; none: tickCsv alone
+  int32_t tickDayCount;
 };
 
 BackendConfig& backendConfig();

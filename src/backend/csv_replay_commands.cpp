@@ -67,8 +67,11 @@ struct ReplayProgress {
   int32_t startHms;
   int32_t startYmd;
   int32_t zero;
+  int32_t replayDay;  // the trading day under way as replayed; 0 before the first
+  int32_t dayIndex;   // its index among the replayed days, -1 before the first
+  int32_t dayCount;   // the number of days replayed one after another
 };
-static_assert(sizeof(ReplayProgress) == 40);
+static_assert(sizeof(ReplayProgress) == 48);
 
 std::mutex g_folderMutex;
 std::filesystem::path g_folderForTest;  // guarded by g_folderMutex
@@ -161,6 +164,9 @@ QKResponse replay(const QKCommand& c, QKResponse r) {
     p.speedX100 = md->speed_x100.load();
     p.startHms = md->start_hms.load();
     p.startYmd = md->start_ymd.load();
+    p.replayDay = md->replayDay.load();
+    p.dayIndex = md->dayIndex.load();
+    p.dayCount = md->dayCount.load();
     std::memcpy(r.body, &p, sizeof p);
     r.bodyLength = sizeof p;
     return r;
@@ -284,4 +290,21 @@ QKResponse handleCsvReplayCommand(const QKCommand& c) {
   }
 }
 
-void installCsvReplayCommands() { setNodeCommandGroupHandler(NodeCommandGroup::CsvReplay, &handleCsvReplayCommand); }
+void publishReplayEnded(const paperCTP::ReplayPosition& position) {
+  if (!hasStreamPublisher()) return;
+  auto event = std::make_unique<StreamEvent>();
+  std::memset(event.get(), 0, sizeof *event);
+  event->header = 24;
+  event->type = 4;
+  event->code = kReplayEndedEvent;
+  event->recordCount = 1;
+  event->payloadLength = 64;
+  const int32_t record[3] = {position.sampleDayCount, position.replayDay, position.sampleDay};
+  std::memcpy(event->payload, record, sizeof record);
+  publishEvent(*event);
+}
+
+void installCsvReplayCommands() {
+  setNodeCommandGroupHandler(NodeCommandGroup::CsvReplay, &handleCsvReplayCommand);
+  paperCTP::QKPaperMdApi::setEndListener(&publishReplayEnded);
+}

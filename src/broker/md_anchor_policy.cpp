@@ -177,6 +177,12 @@ std::string mdAnchorOf(int kind) {
   return mdAnchorAccount[kind];
 }
 
+bool loginBatchLacksKind(int kind) {
+  if (kind < 0 || kind > 7) return false;
+  std::lock_guard<std::mutex> lock(mdPolicyMutex);
+  return mdPolicyApplied && mdAnchorAccount[kind][0] == '\0';
+}
+
 void publishMdAnchorOutcome(int kind, bool ready) {
   if (kind < 0 || kind > 7) return;
   {

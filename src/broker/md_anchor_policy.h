@@ -69,6 +69,8 @@ void setMdAnchorWaitForTest(int milliseconds);  // 0 restores 150 s
 
 // The account id of the kind's anchor when an election has run and named one, else empty.
 std::string mdAnchorOf(int kind);
+// True when a login batch's election has run and the batch holds no account of the kind.
+bool loginBatchLacksKind(int kind);
 // Writes the anchor's outcome (ready or failed) and wakes every waiter.
 void publishMdAnchorOutcome(int kind, bool ready);
 // Clears every election (as before the first login batch); for tests and a new session.

@@ -130,6 +130,11 @@ PaperBackendSettings readPaperBackendSettingsFile(const std::string& path) {
   const Json::Value& p = root["paperctp"];
   if (!p.isObject()) return s;
   if (p["tick_csv"].isString()) s.tick_csv = p["tick_csv"].asString().substr(0, 511);
+  if (p["tick_days"].isArray()) {
+    for (const Json::Value& day : p["tick_days"])
+      if (day.isString() && !day.asString().empty() && day.asString().size() < 512) s.tick_days.push_back(day.asString());
+    if (s.tick_csv.empty() && !s.tick_days.empty()) s.tick_csv = s.tick_days.front();
+  }
   if (p["speed_x100"].isInt()) {
     const int v = p["speed_x100"].asInt();
     if (v >= 0 && v <= 100000) s.speed_x100 = v;

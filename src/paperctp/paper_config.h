@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace paperCTP {
 
@@ -39,6 +40,8 @@ class Properties {
 // The paper CTP keys of conf/backend.json that reach the local core.
 struct PaperBackendSettings {
   std::string tick_csv;          // at most 511 characters; empty = no replay source
+  // The trading days replayed one after another (tick_csv stays the first); empty = tick_csv alone.
+  std::vector<std::string> tick_days;
   int speed_x100 = 0;            // 0..100000, 0 = no pacing
   int tick_start = -1;           // HHMMSS, -1 = the first line's time
   bool reset_on_login = true;    // wipe the stored accounts when back-testing starts

@@ -1,5 +1,6 @@
 // Fills the matcher's instrument table from the real CTP contract table (kind 0), or from the
-// contract snapshot data/instrument_list_0.csv when no real account has loaded one.
+// contract snapshot data/instrument_list_0.csv when no real account has loaded one. The wait for the
+// real table is skipped when the login batch holds no real CTP account.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "broker/instrument_tables.h"
+#include "broker/md_anchor_policy.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_keys.h"
 #include "core/trace_print_utf8.h"
@@ -85,7 +87,9 @@ int QKPaperMdApi::injectInstruments() {
   }
   int elapsed = 0;
   auto pool = instrumentTable(0);
-  while (!contractTableReady[0].load() && elapsed < t.maxWaitMs && (pool || elapsed < t.noTableWaitMs)) {
+  // A login batch of paper accounts alone brings no real contract table: nothing to wait for.
+  const bool realInBatch = !loginBatchLacksKind(0);
+  while (realInBatch && !contractTableReady[0].load() && elapsed < t.maxWaitMs && (pool || elapsed < t.noTableWaitMs)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(t.stepMs));
     elapsed += t.stepMs;
     pool = instrumentTable(0);

@@ -11,6 +11,8 @@
 #include "broker/tick_map.h"
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
+#include "paperctp/paper_process_state.h"
 #include "core/trace_print_utf8.h"
 #include "paperctp/paper_trader_api.h"
 #include "platform/os/clock.h"
@@ -37,18 +39,57 @@ bool readLine(std::ifstream& in, std::string& line) {
   return true;
 }
 
+// The date column of an hqtxt line (its fourth field), 0 when there is none in 20000102..21000100.
+int hqtxtDateOf(const std::string& line) {
+  int ymd = 0;
+  if (std::sscanf(line.c_str(), "%*[^,],%*[^,],%*[^,],%d", &ymd) == 1 && ymd >= 20000102 && ymd <= 21000100) return ymd;
+  return 0;
+}
+
+// Counts the lines of a file as a stream: every line break ends one, and a last line without one counts.
+bool countLines(const std::string& path, int64_t& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buffer[1 << 16];
+  int64_t n = 0;
+  char last = '\n';
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const std::streamsize got = in.gcount();
+    for (std::streamsize i = 0; i < got; ++i)
+      if (buffer[i] == '\n') ++n;
+    if (got > 0) last = buffer[got - 1];
+  }
+  lines = n + (last != '\n' ? 1 : 0);
+  return true;
+}
+
+std::mutex endListenerMutex;
+QKPaperMdApi::EndListener endListener;  // guarded by endListenerMutex
+
 }  // namespace
+
+void QKPaperMdApi::setEndListener(EndListener listener) {
+  std::lock_guard<std::mutex> g(endListenerMutex);
+  endListener = std::move(listener);
+}
 
 QKPaperMdApi::QKPaperMdApi() {
   mapping_ = builtInCsvProfile().mapping;
 }
 
-QKPaperMdApi::~QKPaperMdApi() { stopReplay(); }
+QKPaperMdApi::~QKPaperMdApi() {
+  stopReplay();
+  clearReplayPosition(this);
+}
 
 bool QKPaperMdApi::Init(const char*) {
   const PaperBackendSettings s = paperBackendSettings();
   std::lock_guard<std::mutex> g(controlMutex_);
   tickCsv_ = s.tick_csv.substr(0, 511);
+  tickDays_ = s.tick_days;
+  if (!tickDays_.empty() && tickCsv_.empty()) tickCsv_ = tickDays_.front();
+  dayLines_.assign(tickDays_.size(), 0);
   mapping_ = builtInCsvProfile().mapping;
   profileName_.clear();
   speed_x100.store(s.speed_x100);
@@ -85,11 +126,7 @@ void QKPaperMdApi::probeSource() {
   std::string line;
   if (!readLine(in, line)) return;
   if (mapping_.has_header && !readLine(in, line)) return;
-  if (mapping_.hqtxt) {
-    int ymd = 0;
-    if (std::sscanf(line.c_str(), "%*[^,],%*[^,],%*[^,],%d", &ymd) == 1 && ymd >= 20000102 && ymd <= 21000100)
-      start_ymd.store(ymd);
-  }
+  if (mapping_.hqtxt && hqtxtDateOf(line) != 0) start_ymd.store(hqtxtDateOf(line));
   CThostFtdcDepthMarketDataField tick;
   if (parseCsvTickLine(line.c_str(), tick, 20000101, mapping_) && tick.UpdateTime[0] && start_hms.load() < 0)
     start_hms.store(hmsOf(tick.UpdateTime));
@@ -199,6 +236,8 @@ bool QKPaperMdApi::setSource(const char* path, const char* profileName) {
   stopReplay();
   std::lock_guard<std::mutex> g(controlMutex_);
   tickCsv_ = path;
+  tickDays_.clear();
+  dayLines_.clear();
   mapping_ = mapping;
   profileName_ = name;
   state.store(Idle);
@@ -244,34 +283,106 @@ void QKPaperMdApi::waitWhilePaused() {
   waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
 }
 
+int QKPaperMdApi::replayDayFor(std::size_t k, int sampleDay, int previousReplayDay) {
+  if (anchorReplayDay_ == 0) {
+    // The first file this adapter plays is dated today (China time); a list of days starts on a
+    // trading day, today or the next one.
+    const int today = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
+    anchorReplayDay_ = tickDays_.empty() || isTradingDay(today) ? today : nextTradingDay(today);
+    anchorSampleDay_ = sampleDay;
+    return anchorReplayDay_;
+  }
+  if (sampleDay != 0 && anchorSampleDay_ != 0)
+    return shiftTradingDays(anchorReplayDay_, tradingDaysBetween(anchorSampleDay_, sampleDay));
+  const int day = k == 0 ? anchorReplayDay_ : nextTradingDay(previousReplayDay);
+  if (sampleDay != 0) {
+    anchorSampleDay_ = sampleDay;
+    anchorReplayDay_ = day;
+  }
+  return day;
+}
+
 void QKPaperMdApi::replayMain() {
-  if (totalLines.load() == 0) {
-    std::ifstream count(tickCsv_, std::ios::binary);
-    if (!count) {
-      TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", tickCsv_.c_str());
+  const std::vector<std::string> days = tickDays_.empty() ? std::vector<std::string>{tickCsv_} : tickDays_;
+  if (dayLines_.size() != days.size()) dayLines_.assign(days.size(), 0);
+  dayCount.store(static_cast<int>(days.size()));
+  int previousReplayDay = 0;
+  bool played = true;
+  for (std::size_t k = 0; k < days.size() && played && !stopRequested_.load(); ++k)
+    played = playDay(k, days[k], previousReplayDay);
+  if (stopRequested_.load() || !played) return;
+  state.store(Finished);
+  ReplayPosition p = replayPosition();
+  p.finished = true;
+  publishReplayPosition(this, p);
+  if (days.size() > 1)
+    TracePrintUtf8("[PAPERCTP-MD] 回放全部完成: %d 个交易日已放完(最后交易日 %d), 行情停止\n", static_cast<int>(days.size()),
+                   previousReplayDay);
+  EndListener listener;
+  {
+    std::lock_guard<std::mutex> g(endListenerMutex);
+    listener = endListener;
+  }
+  if (listener) listener(p);
+}
+
+bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previousReplayDay) {
+  const bool single = tickDays_.empty();
+  // A paused replay does not go on into the next day (nor settle the one it played).
+  if (k > 0 && pauseRequested_.load()) {
+    waitWhilePaused();
+    if (stopRequested_.load()) return false;
+  }
+  int64_t lines = single ? totalLines.load() : dayLines_[k];
+  if (lines == 0) {
+    if (!countLines(path, lines)) {
+      TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", path.c_str());
       state.store(Finished);
-      return;
+      return false;
     }
-    int64_t n = 0;
-    std::string line;
-    while (std::getline(count, line)) ++n;
-    totalLines.store(n);
+    if (!single) dayLines_[k] = lines;
   }
-  std::ifstream in(tickCsv_, std::ios::binary);
+  totalLines.store(lines);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", tickCsv_.c_str());
+    TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", path.c_str());
     state.store(Finished);
-    return;
+    return false;
   }
-  const int replayDate = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
-  TracePrintUtf8("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", tickCsv_.c_str(),
-             static_cast<long long>(totalLines.load()), speed_x100.load(), replayDate, profileLabel());
   std::string line;
+  // The file's sample day: the date column of its first data line.
+  int sampleDay = 0;
+  if (mapping_.hqtxt) {
+    std::ifstream probe(path, std::ios::binary);
+    if (mapping_.has_header) readLine(probe, line);
+    if (readLine(probe, line)) sampleDay = hqtxtDateOf(line);
+  }
+  const int replayDate = replayDayFor(k, sampleDay, previousReplayDay);
+  if (k > 0)
+    TracePrintUtf8("[PAPERCTP-MD] 日切: 交易日 %d 放完, 结算后进入交易日 %d(第 %d/%d 天)\n", previousReplayDay, replayDate,
+                   static_cast<int>(k) + 1, dayCount.load());
+  // Each day of a list opens its own trading day before its first tick (its night lies on the evening
+  // of the trading day before): the day played before is settled first.
+  if (!single && localRunningMode.load() == BACKTEST_MODE && (k == 0 || replayDate > previousReplayDay))
+    enterTradingDayOfTick(std::to_string(replayDate));
+  previousReplayDay = replayDate;
+  linesPlayed.store(0);
+  replayDay.store(replayDate);
+  dayIndex.store(static_cast<int>(k));
+  ReplayPosition position;
+  position.sampleDayIndex = static_cast<int>(k);
+  position.sampleDayCount = dayCount.load();
+  position.replayDay = replayDate;
+  position.sampleDay = sampleDay;
+  position.firstReplayDay = shiftTradingDays(replayDate, -static_cast<int>(k));
+  publishReplayPosition(this, position);
+  TracePrintUtf8("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", path.c_str(),
+                 static_cast<long long>(lines), speed_x100.load(), replayDate, profileLabel());
   if (mapping_.has_header) std::getline(in, line);
   int64_t bad = 0;
-  badLines_.store(0);  // each replay counts its own bad lines
+  badLines_.store(0);  // each day counts its own bad lines
   int previousHms = -1, previousMs = 0;
-  int64_t dayOffset = 0;
+  int previousAction = 0;
   int seenGeneration = -1;
   std::vector<std::string> prefixes;
   std::set<std::string, std::less<>> contracts;
@@ -292,16 +403,13 @@ void QKPaperMdApi::replayMain() {
       continue;
     }
     const int t = tick.UpdateTime[0] ? hmsOf(tick.UpdateTime) : 0;
-    if (previousHms >= 200000 && t < 40000) {
-      dayOffset += 86400;
-      std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
-                    dayNumberToYmd(ymdToDayNumber(replayDate) + dayOffset / 86400));
+    // A night tick lies on the evening before its trading day, past midnight on the day after that.
+    const int action = actionDayOf(replayDate, t);
+    if (action != replayDate) std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d", action);
+    if (previousHms >= 200000 && t < 40000)
       TracePrintUtf8("[PAPERCTP-MD] csv 时间跨 0 点(%06d→%06d), 回放日期进位 +%lld 天\n", previousHms, t,
-                 static_cast<long long>(dayOffset / 86400));
-    } else if (dayOffset > 0) {
-      std::snprintf(tick.ActionDay, sizeof tick.ActionDay, "%d",
-                    dayNumberToYmd(ymdToDayNumber(replayDate) + dayOffset / 86400));
-    }
+                     static_cast<long long>(ymdToDayNumber(action) - ymdToDayNumber(previousAction)));
+    previousAction = action;
     const int speed = speed_x100.load();
     if (speed > 0 && previousHms >= 0) {
       const int64_t delta = static_cast<int64_t>(secondsOfDay(t) - secondsOfDay(previousHms)) * 1000 +
@@ -318,6 +426,8 @@ void QKPaperMdApi::replayMain() {
     previousMs = tick.UpdateMillisec;
     currentHms.store(t);
     linesPlayed.fetch_add(1);
+    const int64_t seconds = chinaToUtcSeconds(action, t);
+    publishReplayTick(this, seconds, tick.UpdateMillisec);
     const int generation = filterGeneration_.load();
     if (generation != seenGeneration) {
       std::lock_guard<std::mutex> g(filterMutex_);
@@ -334,7 +444,7 @@ void QKPaperMdApi::replayMain() {
       }
       if (!pass) continue;
     }
-    deliver(tick, dayOffset);
+    deliver(tick, seconds);
     if (stepMode_.load()) {
       // Paused by the replay itself: the control mutex is not taken here (stop and start hold it while
       // they join this thread), so a start that reads Running in between is a no-op and the caller's
@@ -350,10 +460,10 @@ void QKPaperMdApi::replayMain() {
   TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
              static_cast<long long>(bad));
-  if (!stopRequested_.load()) state.store(Finished);
+  return !stopRequested_.load();
 }
 
-void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffset) {
+void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t seconds) {
   deliverTickToTraders(tick);
   {
     std::lock_guard<std::mutex> g(subscriptionsMutex_);
@@ -369,7 +479,6 @@ void QKPaperMdApi::deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffs
     return;
   }
   const int hms = hmsOf(tick.UpdateTime);
-  const int64_t seconds = ymdToDayNumber(std::atoi(tick.TradingDay)) * 86400 + secondsOfDay(hms) + dayOffset - 28800;
   QKTick* q = hub.producerSlot();
   q->receiveTimeNs = (seconds * 1000 + tick.UpdateMillisec) * 1000000;
   q->lastPrice = tick.LastPrice;

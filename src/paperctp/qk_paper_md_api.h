@@ -4,6 +4,13 @@
 // tick to every live paper CTP trader object (matching and marking) and, for subscribed instruments
 // with a full top of book, to the market-data hub of kind 4.
 //
+// A list of trading days (the settings' tick_days) is played one file after another, with the paper
+// CTP's settlement and change of trading day between two days. Each file is dated as the sample's
+// calendar says: the first one played by the adapter on today, a later one as many trading days after
+// as its sample day (the file's date column) lies after the first's, an undated one on the day after
+// the one before it in the list. Ticks carry that trading day, the calendar day of their clock time
+// (a night session on the evening before) and the UTC time of that moment.
+//
 // Threads: the control operations (start, pause, stop, speed, filter, source) come from the login
 // thread and the back end's command threads and are serialised among themselves; the replay thread
 // reads the filter through a copy refreshed when its generation changes. Every wait of the replay
@@ -13,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,6 +29,7 @@
 
 #include "broker/qk_md_api.h"
 #include "paperctp/csv_profile.h"
+#include "paperctp/sample_calendar.h"
 
 namespace paperCTP {
 
@@ -65,12 +74,25 @@ class QKPaperMdApi final : public QKMdApi {
   std::atomic<int> currentHms{0};
   std::atomic<int> start_hms{-1};
   std::atomic<int> start_ymd{0};
+  // The day under way: its trading day as replayed, its index in the list (-1 before the first) and
+  // the number of days.
+  std::atomic<int> replayDay{0};
+  std::atomic<int> dayIndex{-1};
+  std::atomic<int> dayCount{0};
   uint64_t badLines() const { return badLines_.load(); }
+
+  // Told (on the replay thread) when the last day of a replay has been played out; not on a stop.
+  using EndListener = std::function<void(const ReplayPosition&)>;
+  static void setEndListener(EndListener listener);
 
  private:
   void probeSource();
   void replayMain();
-  void deliver(CThostFtdcDepthMarketDataField& tick, int64_t dayOffset);
+  // Plays day k of the list; false when the replay ends there (a stop, or a file that does not open).
+  bool playDay(std::size_t k, const std::string& path, int& previousReplayDay);
+  // The trading day file k (of sample day `sampleDay`, 0 when undated) is replayed on.
+  int replayDayFor(std::size_t k, int sampleDay, int previousReplayDay);
+  void deliver(CThostFtdcDepthMarketDataField& tick, int64_t secondsUtc);
   // Waits the gap of delta ms of file time at the current speed (re-read when it changes), or until
   // a stop or pause request; false on stop.
   bool pacedWait(int64_t startMs, int64_t deltaMs);
@@ -79,6 +101,11 @@ class QKPaperMdApi final : public QKMdApi {
 
   std::mutex controlMutex_;  // serialises start/stop/pause/source
   std::string tickCsv_;
+  std::vector<std::string> tickDays_;  // the list played; empty: tickCsv_ alone
+  std::vector<int64_t> dayLines_;      // lines counted per day of the list (0: not yet)
+  // The first file this adapter played: its sample day and the trading day it was replayed on.
+  int anchorSampleDay_ = 0;
+  int anchorReplayDay_ = 0;
   CsvMapping mapping_{};
   std::string profileName_;
   mutable std::mutex subscriptionsMutex_;

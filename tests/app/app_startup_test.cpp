@@ -48,10 +48,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 void prepareRoot(const TestDir& root) {
-  const fs::path source = KS_SOURCE_DIR;
   fs::create_directories(root.path() / "data" / "paperctp");
-  fs::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv", root.path() / "data" / "paperctp" / "ticks_20240610.csv");
-  fs::copy_file(source / "data" / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
+  const fs::path sample = KS_QUICK_SAMPLE_DIR;
+  fs::copy_file(sample / "paperctp" / "ticks_20240610.csv", root.path() / "data" / "paperctp" / "ticks_20240610.csv");
+  fs::copy_file(sample / "instrument_list_0.csv", root.path() / "data" / "instrument_list_0.csv");
   root.write("conf/backend.json", R"({"node_id": "app-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
   // The front end switches the simulated CTP on or off at start (its back-test switch).
   root.write("conf/config.json",

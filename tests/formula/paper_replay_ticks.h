@@ -33,7 +33,7 @@ inline std::vector<QKTick> replayPaperTicks(paper_backend::Session& session, con
     paper_backend::BootOptions options;
     options.beforeLogin = [collected, minutes] {
         // Hours of ticks in place of the short sample day; the current directory is the root.
-        const std::string command = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --out data --minutes " +
+        const std::string command = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --quick-day 20240610 --out data --minutes " +
                                     std::to_string(minutes) + " > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // The replay delivers only subscribed contracts: rb2410 is subscribed before it starts.

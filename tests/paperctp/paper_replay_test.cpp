@@ -4,19 +4,22 @@
 #include <fstream>
 #include <thread>
 
+#include "broker/md_anchor_policy.h"
+#include "core/code_page.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "paper_test_support.h"
 #include "platform/os/clock.h"
+#include "platform/os/debug_output.h"
 
 using namespace paperCTP;
 using namespace papertest;
 
 namespace {
 
-const std::string kSampleDay = std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv";
+const std::string kSampleDay = std::string(KS_QUICK_SAMPLE_DIR) + "/paperctp/ticks_20240610.csv";
 
 bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -157,7 +160,8 @@ TEST_F(PaperReplay, BadLinesAreSkippedAndCounted) {
 }
 
 // A night session and then the day session of one trading day, as the replay dates them: the night
-// on its own calendar day, the day after midnight on the next. The clock moves on all the way.
+// on the evening of the weekday before, past midnight on the calendar day after that, the day session
+// on the trading day itself. The clock moves on all the way, to the day session's last tick.
 TEST_F(PaperReplay, ANightSessionThenTheDaySessionKeepsTheClockMoving) {
   writeInstrumentCsv();
   localRunningMode.store(BACKTEST_MODE);
@@ -174,9 +178,7 @@ TEST_F(PaperReplay, ANightSessionThenTheDaySessionKeepsTheClockMoving) {
   ASSERT_TRUE(md.setSource("night.csv", nullptr));
   md.startReplay();
   ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
-  const int stamp = std::atoi(replayStampDay().c_str());
-  const int next = dayNumberToYmd(ymdToDayNumber(stamp) + 1);
-  EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), std::to_string(next) + " 09:00:00");
+  EXPECT_EQ(formatOleDate(localNow(), "%Y%m%d %H:%M:%S"), replayStampDay() + " 09:00:00");
 }
 
 TEST_F(PaperReplay, SourceChangesAreRefusedWithoutTouchingTheReplay) {
@@ -191,10 +193,42 @@ TEST_F(PaperReplay, SourceChangesAreRefusedWithoutTouchingTheReplay) {
   EXPECT_EQ(md.state.load(), QKPaperMdApi::Finished);
 }
 
+// The contract list is injected at once when the login batch holds paper accounts alone; with a real
+// CTP account in the batch the injection waits for that account's contract table as long as it may.
+TEST_F(PaperReplay, InjectionWaitsForARealContractTableOnlyWhenTheBatchHasARealAccount) {
+  std::filesystem::create_directories("data");
+  std::filesystem::copy_file(std::string(KS_QUICK_SAMPLE_DIR) + "/instrument_list_0.csv",
+                             "data/instrument_list_0.csv");
+  setInjectionTimings({4000, 1000, 500});
+  const std::string waited = utf8ToAcp("合约注入等待真 CTP 池就绪");
+  struct Case {
+    const char* name;
+    std::vector<int> kinds;
+    bool waits;
+  };
+  const Case cases[] = {{"PaperAlone", {4}, false}, {"PaperAndRealCtp", {4, 0}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MdLoginSetEntry> batch;
+    for (int kind : c.kinds) {
+      MdLoginSetEntry e;
+      e.accountId = e.label = "acct" + std::to_string(kind);
+      e.exchangeType = kind;
+      batch.push_back(e);
+    }
+    applyMdPolicy(batch.data(), static_cast<int>(batch.size()), nullptr);
+    platform::os::DebugCapture capture;
+    EXPECT_EQ(QKPaperMdApi::injectInstruments(), 5);
+    EXPECT_EQ(capture.contains(waited), c.waits) << capture.joined();
+  }
+  resetMdPolicyForTest();
+  setInjectionTimings({0, 0, 1});
+}
+
 TEST_F(PaperReplay, ReplayedTicksFillRestingOrdersOfLoggedInTraders) {
   // The contracts come from the generated contract list, as for a cold start without a real account.
   std::filesystem::create_directories("data");
-  std::filesystem::copy_file(std::string(KESTRUNE_SOURCE_DIR) + "/data/instrument_list_0.csv",
+  std::filesystem::copy_file(std::string(KS_QUICK_SAMPLE_DIR) + "/instrument_list_0.csv",
                              "data/instrument_list_0.csv");
   setInjectionTimings({0, 0, 1});
   EXPECT_EQ(QKPaperMdApi::injectInstruments(), 5);

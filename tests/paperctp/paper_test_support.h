@@ -212,12 +212,12 @@ class RecordingSpi : public CThostFtdcTraderSpi {
 
 // A tick-file line of the built-in layout: instrument, time and last price (also the pre-settlement
 // price), the rest filled plausibly.
-inline std::string hqtxtLine(const char* id, const char* time, double last, int volume) {
+inline std::string hqtxtLine(const char* id, const char* time, double last, int volume, int date = 20240610) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
-                "0,%s,0,20240610,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
+                "0,%s,0,%d,%s,0,%.1f,%d,0,0,0,-1,0,%.1f,0,0,0,0,5,0,0,0,0,%.1f,0,0,0,0,5,0,0,0,0,0,0,0,0,0,0,"
                 "%.1f",
-                id, time, last, volume, last + 1, last - 1, last);
+                id, date, time, last, volume, last + 1, last - 1, last);
   return buf;
 }
 

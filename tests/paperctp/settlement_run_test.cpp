@@ -3,6 +3,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "paperctp/paper_texts.h"
 #include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "paperctp/sample_calendar.h"
 #include "paperctp/settlement_run.h"
 #include "paperctp/settlement_statement.h"
 #include "settlement_test_support.h"
@@ -391,6 +393,106 @@ class SettlementDay : public ::testing::Test {
   int requestId = 10;
 };
 
+// Three days of the sample replayed one after another at full speed, one line at a time: every line
+// in the order of the days, each day on the trading day after the one before, a night on the evening
+// before its trading day (past midnight on the calendar day after), the days settled in between, and
+// the end told once.
+TEST_F(SettlementDay, ADayListIsReplayedInOrderWithTheSettlementBetweenDays) {
+  setTradingHolidays({});  // weekdays alone, as the paper CTP's own day rule counts them
+  struct Line {
+    int file;
+    const char* time;
+  };
+  const Line lines[] = {{0, "21:00:00"}, {0, "23:59:59"}, {0, "00:30:00"}, {0, "09:00:00"}, {0, "14:59:00"},
+                        {1, "21:00:00"}, {1, "09:00:00"}, {2, "09:30:00"}, {2, "14:59:59"}};
+  const int sampleDays[] = {20250610, 20250611, 20250612};
+  std::vector<std::string> files;
+  for (int k = 0; k < 3; ++k) {
+    files.push_back((std::filesystem::current_path() / ("ticks_" + std::to_string(sampleDays[k]) + ".csv")).string());
+    std::ofstream f(files.back());
+    double price = 3500 + 10 * k;
+    for (const Line& l : lines)
+      if (l.file == k) f << hqtxtLine("rb2410", l.time, price++, 10, sampleDays[k]) << "\n";
+  }
+  setPaperBackendSettingsProvider([files] {
+    PaperBackendSettings s;
+    s.reset_on_login = false;
+    s.tick_days = files;
+    return s;
+  });
+  std::mutex endMutex;
+  std::vector<ReplayPosition> ends;
+  QKPaperMdApi::setEndListener([&](const ReplayPosition& p) {
+    std::lock_guard<std::mutex> g(endMutex);
+    ends.push_back(p);
+  });
+  login();
+
+  QKPaperMdApi md;
+  md.Init("");
+  md.setStepMode(true);
+  struct Seen {
+    std::string tradingDay, actionDay, time;
+    int64_t seconds;
+    int dayIndex;
+  };
+  std::vector<Seen> seen;
+  md.startReplay();
+  for (;;) {
+    for (int i = 0; i < 2000 && md.state.load() == QKPaperMdApi::Running; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(md.state.load(), QKPaperMdApi::Running);
+    CThostFtdcDepthMarketDataField t{};
+    ASSERT_TRUE(findLastTick("rb2410", t));
+    const ReplayPosition p = replayPosition();
+    if (seen.empty() || seen.back().seconds != p.lastTickSecondsUtc)
+      seen.push_back({t.TradingDay, t.ActionDay, t.UpdateTime, p.lastTickSecondsUtc, p.sampleDayIndex});
+    // One lot bought on the first day, so that each settlement has a position to carry.
+    if (seen.size() == 4 && spi->count("RtnTrade") == 0) order("rb2410", "SHFE", '0', '0', t.AskPrice1 + 5, 1);
+    if (md.state.load() == QKPaperMdApi::Finished) break;
+    md.startReplay();
+  }
+  QKPaperMdApi::setEndListener(nullptr);
+
+  ASSERT_EQ(seen.size(), std::size(lines));
+  const int first = std::atoi(seen[0].tradingDay.c_str());
+  EXPECT_TRUE(isTradingDay(first));
+  const int days[] = {first, nextTradingDay(first), nextTradingDay(nextTradingDay(first))};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Line& l = lines[i];
+    const int day = days[l.file];
+    EXPECT_EQ(seen[i].dayIndex, l.file);
+    EXPECT_EQ(seen[i].time, l.time);
+    EXPECT_EQ(seen[i].tradingDay, std::to_string(day));
+    const int hms = std::atoi(l.time) * 10000 + std::atoi(l.time + 3) * 100 + std::atoi(l.time + 6);
+    int action = day;
+    if (hms >= 200000) action = previousTradingDay(day);
+    if (hms < 40000) action = dayNumberToYmd(ymdToDayNumber(previousTradingDay(day)) + 1);
+    EXPECT_EQ(seen[i].actionDay, std::to_string(action));
+    if (i > 0) EXPECT_GT(seen[i].seconds, seen[i - 1].seconds) << "the time axis runs in play order";
+  }
+  // The first two days were settled as the next began; the third is the day the books are on.
+  const auto statements = rowsOf("SettlementData", " ORDER BY TradingDay");
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[0].at("TradingDay"), std::to_string(days[0]));
+  EXPECT_EQ(statements[1].at("TradingDay"), std::to_string(days[1]));
+  EXPECT_EQ(currentTradingDay(), std::to_string(days[2]));
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].YdPosition, 1);
+  // The end: once, with the last day.
+  std::lock_guard<std::mutex> g(endMutex);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_TRUE(ends[0].finished);
+  EXPECT_EQ(ends[0].sampleDayCount, 3);
+  EXPECT_EQ(ends[0].sampleDayIndex, 2);
+  EXPECT_EQ(ends[0].replayDay, days[2]);
+  EXPECT_EQ(ends[0].sampleDay, 20250612);
+  EXPECT_EQ(md.dayIndex.load(), 2);
+  EXPECT_EQ(md.dayCount.load(), 3);
+}
+
 TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   // The replay stamps its lines with today's date: the day is the trading day of its morning.
   const std::string stamp = replayStampDay();
@@ -406,7 +508,7 @@ TEST_F(SettlementDay, ReplayedDaySettlesRollsAndSurvivesARestart) {
   order("m2409", "DCE", '1', '0', 2980, 1);    // sell 1, fills at the bid
 
   QKPaperMdApi md;
-  ASSERT_TRUE(md.setSource((std::string(KESTRUNE_SOURCE_DIR) + "/data/paperctp/ticks_20240610.csv").c_str(), nullptr));
+  ASSERT_TRUE(md.setSource((std::string(KS_QUICK_SAMPLE_DIR) + "/paperctp/ticks_20240610.csv").c_str(), nullptr));
   md.startReplay();
   for (int i = 0; i < 1000 && md.state.load() != QKPaperMdApi::Finished; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -5,7 +5,7 @@ endpoint file is its own) it gets SIGTERM and must run the staged shut-down: exi
 endpoint file removed, and no database or paper store left needing recovery (no hot rollback
 journal, no unmerged write-ahead log).
 
-Usage: stop_signal_test.py <kestrune binary> <source tree>
+Usage: stop_signal_test.py <kestrune binary> <folder of the tests' replay day and contract list>
 """
 
 import json
@@ -24,8 +24,8 @@ STOP_BOUND_S = 120
 def prepare(work, source):
     for sub in ("conf", "data/paperctp", "db"):
         os.makedirs(os.path.join(work, sub), exist_ok=True)
-    shutil.copy(os.path.join(source, "data", "instrument_list_0.csv"), os.path.join(work, "data"))
-    shutil.copy(os.path.join(source, "data", "paperctp", "ticks_20240610.csv"), os.path.join(work, "data", "paperctp"))
+    shutil.copy(os.path.join(source, "instrument_list_0.csv"), os.path.join(work, "data"))
+    shutil.copy(os.path.join(source, "paperctp", "ticks_20240610.csv"), os.path.join(work, "data", "paperctp"))
     with open(os.path.join(work, "conf", "backend.json"), "w") as f:
         json.dump({"node_id": "local", "paperctp": {"enable": True, "tick_csv": "data/paperctp/ticks_20240610.csv",
                                                     "speed_x100": 100, "reset_on_login": True,

@@ -1,6 +1,6 @@
 #pragma once
 // What every test (and benchmark) that boots the back end on the paper CTP does before the boot: the
-// program root laid out (the sample replay day and contract list copied in from the source tree,
+// program root laid out (the tests' short replay day and contract list copied in from the build tree,
 // conf/backend.json enabling the paper CTP on that day at full speed), the process-wide settings that
 // make the paper account's login fast, the worker service that starts the replay after a kind-4
 // login, and the account lifecycle command as the transport hands it.
@@ -34,13 +34,12 @@ namespace paper_backend {
 // Lays out `root` for the paper account of node `nodeId` and returns the path of the replay day in it.
 inline std::string layOutRoot(const std::filesystem::path& root, const std::string& nodeId, bool resetOnLogin = true,
                               const std::string& initialBalance = "1000000") {
-  const std::filesystem::path source = KS_SOURCE_DIR;
+  const std::filesystem::path sample = KS_QUICK_SAMPLE_DIR;
   std::filesystem::create_directories(root / "data" / "paperctp");
   std::filesystem::create_directories(root / "db");
   std::filesystem::create_directories(root / "conf");
-  std::filesystem::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
-                             root / "data" / "paperctp" / "ticks_20240610.csv");
-  std::filesystem::copy_file(source / "data" / "instrument_list_0.csv", root / "data" / "instrument_list_0.csv");
+  std::filesystem::copy_file(sample / "paperctp" / "ticks_20240610.csv", root / "data" / "paperctp" / "ticks_20240610.csv");
+  std::filesystem::copy_file(sample / "instrument_list_0.csv", root / "data" / "instrument_list_0.csv");
   const std::string tickCsv = (root / "data" / "paperctp" / "ticks_20240610.csv").string();
   std::ofstream(root / "conf" / "backend.json", std::ios::binary)
       << R"({"node_id": ")" << nodeId << R"(", "paperctp": {"enable": true, "tick_csv": ")" << tickCsv

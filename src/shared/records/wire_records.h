@@ -90,6 +90,9 @@ static_assert(offsetof(StreamEvent, key) == 12 && offsetof(StreamEvent, payload)
 
 inline constexpr int kStreamEventHeaderSize = 84;
 inline constexpr int kStreamEventPayloadCapacity = 8192;
+// Coded event: the local replay has played its last day out. Record (64 bytes): the number of days
+// (int32), the last replayed trading day and its sample day (int32 yyyymmdd each), zeros.
+inline constexpr int32_t kReplayEndedEvent = 160;
 
 // Result codes of QKResponse.
 enum CommandResultCode : int32_t {

@@ -339,6 +339,9 @@ void QKClientProxy::onCodedEvent(int32_t code, const unsigned char* record, int 
     case 901:
       if (size == 64) onEvent901(record);
       return;
+    case kReplayEndedEvent:
+      if (size == 64) onReplayEnded(record);
+      return;
     default:
       return;
   }

@@ -303,6 +303,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   bool controlReplay(int32_t action, int32_t value, const char* text1, const char* text2, std::string* error);
   bool switchReplayDataSource(const char* path, const char* format, std::string* error);
   bool queryReplayProgress(ReplayProgress& out, std::string* error);
+  // True once the local replay has played its last day, until it plays again.
+  bool paperReplayEnded() const { return paperReplayEnded_.load(); }
   bool listCsvProfiles(CsvProfileList& out, std::string* error);
   bool saveCsvProfile(const CsvProfile& profile, std::string* error);
   bool deleteCsvProfile(const char* name, std::string* error);
@@ -390,6 +392,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   void onAutotradeStatus(const QKAutotradeStatus& record);
   void onLogLine(const unsigned char* record);
   void onEvent901(const unsigned char* record);
+  // The local replay played its last day: a notice, and the market-data lamp goes out.
+  void onReplayEnded(const unsigned char* record);
   void onLegOrderHistoryRecord(const unsigned char* record);
   // Applies a worker's summary to a mirrored strategy and its display annex.
   void applyStrategySummary(const StrategySummary& summary, FutureStrategy& strategy, ClientStrategyAnnex& annex) const;
@@ -457,6 +461,8 @@ class QKClientProxy final : public StreamDecodeTarget {
   int32_t liteSubs_ = 0;
   std::atomic<int32_t> replayTimeOfDay_{-2};
   std::atomic<int32_t> replayDate_{0};
+  // Set when the local replay has played its last day, cleared when it plays again.
+  std::atomic<bool> paperReplayEnded_{false};
 
   TypedSub listeners_;
   ChunkedSets chunks_;

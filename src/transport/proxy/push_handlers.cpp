@@ -11,6 +11,7 @@
 
 #include "backend/account_ledger.h"
 #include "contract/frontend_services.h"
+#include "core/code_page.h"
 #include "backend/worker/worker_events.h"
 #include "core/trace_print.h"
 #include "core/trace_print_utf8.h"
@@ -121,6 +122,7 @@ void QKClientProxy::onAccountConnection(int32_t code, const unsigned char* recor
   TracePrintUtf8("[proxy.recv] %s acct=%s msg=%s\n", word, e.accountId, e.message);
   if (code == 101) {
     if (e.exchangeType == 4) {
+      paperReplayEnded_.store(false);
       if (!postProxyMessage(kMsgReplayKlineReload, 0, nullptr))
         TracePrintUtf8("[回放K线] [!] CONNECTED 图表重载广播丢失(主框架未创建) —— 依赖 MainFrm 恢复完成后的补偿重载\n");
       replayTimeOfDay_.store(-2);
@@ -165,6 +167,8 @@ void QKClientProxy::getLinkSummary(LinkSummary* out) const {
     }
     if (it->second.mdFrontDown) mdDown.insert(it->second.exchangeType);
   }
+  // A replay played out is market data that stopped: the paper kind counts as down.
+  if (paperReplayEnded_.load() && !accounts.empty()) mdDown.insert(4);
   out->mdDownKindCount = static_cast<int32_t>(mdDown.size());
   if (!mdDown.empty()) out->smallestMdDownKind = *mdDown.begin();
 }
@@ -382,6 +386,23 @@ void QKClientProxy::onLogLine(const unsigned char* record) {
   std::memcpy(&m->level, record + 8, 4);
   std::memcpy(m->text, text, n);
   postOwned(kMsgAutotradeLog, std::move(m));
+}
+
+void QKClientProxy::onReplayEnded(const unsigned char* record) {
+  int32_t days = 0, lastDay = 0;
+  std::memcpy(&days, record, 4);
+  std::memcpy(&lastDay, record + 4, 4);
+  paperReplayEnded_.store(true);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "模拟行情回放结束：%d 个交易日已全部放完（最后交易日 %d），行情已停止。可在“模拟回测”窗口重新开始或更换数据源。",
+                days, lastDay);
+  TracePrintUtf8("[proxy.recv] %s\n", text);
+  auto notice = std::make_unique<tillerbay::UiNotice>();
+  notice->time = static_cast<int64_t>(std::time(nullptr));
+  notice->level = 2;
+  copyFixedText(notice->text, utf8ToAcpString(text).c_str());
+  if (postProxyMessage(tillerbay::kUiNoticeMessage, 0, notice.get())) notice.release();
 }
 
 void QKClientProxy::onEvent901(const unsigned char* record) {

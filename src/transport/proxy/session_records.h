@@ -74,7 +74,7 @@ static_assert(sizeof(LoginSessionAnswer) == 328);
 #pragma pack(pop)
 
 using NodeTradeOptions = std::array<int32_t, 11>;  // 44 bytes, the reply of 113 and the payload of 114
-using ReplayProgress = std::array<unsigned char, 40>;
+using ReplayProgress = std::array<unsigned char, 48>;  // the answer of 151
 using CsvProfileList = std::array<unsigned char, 3656>;
 using CsvPreview = std::array<unsigned char, 4112>;
 using CsvProfile = std::array<unsigned char, 228>;

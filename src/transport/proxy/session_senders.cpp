@@ -174,7 +174,9 @@ bool QKClientProxy::controlReplay(int32_t action, int32_t value, const char* tex
   copyFixedText(p.text1, text1 ? text1 : "");
   copyFixedText(p.text2, text2 ? text2 : "");
   setBinaryPayload(c, p);
-  return booleanSend(c, error, "回放控制失败", kTransportNotReady, nullptr);
+  if (!booleanSend(c, error, "回放控制失败", kTransportNotReady, nullptr)) return false;
+  if (action == 1) paperReplayEnded_.store(false);
+  return true;
 }
 
 bool QKClientProxy::switchReplayDataSource(const char* path, const char* format, std::string* error) {

@@ -39,6 +39,13 @@ using panes::settings::ReplayProgressFields;
 ReplayProgressFields progress(int state, int time, int64_t rows, int64_t total, int speed = 100) {
   return ReplayProgressFields{state, time, rows, total, speed};
 }
+// The same on day `index` of `count` days replayed one after another, replayed as `day`.
+ReplayProgressFields onDay(ReplayProgressFields p, int day, int index, int count) {
+  p.replayDay = day;
+  p.dayIndex = index;
+  p.dayCount = count;
+  return p;
+}
 
 TEST(LocalReplayPaneTexts, TheStatusAndSourceLinesFollowTheProgressAndThePath) {
   struct Case {
@@ -53,6 +60,9 @@ TEST(LocalReplayPaneTexts, TheStatusAndSourceLinesFollowTheProgressAndThePath) {
       {progress(2, 5, 1, 2), true, "状态: 已暂停   00:00:05   1 / 2 行"},
       {progress(0, 0, 0, 0), true, "状态: 未开播   00:00:00   0 / 0 行"},
       {progress(7, 210000, 5, 9), true, "状态: 未开播   21:00:00   5 / 9 行"},
+      {onDay(progress(1, 210000, 5, 9), 20261218, 1, 3), true, "状态: 播放中   21:00:00   5 / 9 行   交易日 20261218  第 2/3 天"},
+      {onDay(progress(3, 150000, 9, 9), 20261221, 2, 3), true, "状态: 已播完   15:00:00   9 / 9 行   交易日 20261221  第 3/3 天"},
+      {onDay(progress(1, 93005, 12, 3000), 20261217, 0, 1), true, "状态: 播放中   09:30:05   12 / 3000 行"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

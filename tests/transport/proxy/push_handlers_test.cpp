@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "backend/account_ledger.h"
 #include "backend/worker/account_query_records.h"
@@ -14,6 +15,7 @@
 #include "backend/worker/message_volume.h"
 #include "backend/worker/worker_events.h"
 #include "contract/frontend_services.h"
+#include "core/code_page.h"
 #include "proxy_test_support.h"
 #include "transport/event_catalogue.h"
 #include "transport/proxy/client_proxy.h"
@@ -145,6 +147,42 @@ TEST_F(Pushes, FundsAndLinkStatesAreCachedPerAccount) {
   account("A1", 2);  // going away drops the account's link state
   EXPECT_FALSE(proxy->getAccountLinkState("A1", nullptr));
   EXPECT_TRUE(proxy->getAccountLinkState("A2", nullptr));
+}
+
+// The local replay's last day played out: a warning notice naming the days, and the paper kind's
+// market data counts as down (the frame's lamp goes out) until the paper account connects again.
+TEST_F(Pushes, TheEndOfTheReplayIsANoticeAndTheMarketDataLampGoesOut) {
+  account("P1", 1);
+  LinkSummary sum;
+  proxy->getLinkSummary(&sum);
+  EXPECT_EQ(sum.smallestMdDownKind, -1);
+  unsigned char record[64] = {};
+  const int32_t days = 3, lastDay = 20261221;
+  std::memcpy(record, &days, 4);
+  std::memcpy(record + 4, &lastDay, 4);
+  proxy->onEventRecord(kEventCoded, kReplayEndedEvent, record, 64);
+  EXPECT_TRUE(proxy->paperReplayEnded());
+  auto posted = ui.drain();
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].message, kUiNoticeMessageCode);
+  const auto* n = static_cast<const tillerbay::UiNotice*>(posted[0].lParam);
+  EXPECT_EQ(n->level, 2);
+  const std::string text = acpToUtf8(n->text);
+  EXPECT_NE(text.find("模拟行情回放结束：3 个交易日已全部放完（最后交易日 20261221）"), std::string::npos) << text;
+  freeMessage(posted[0]);
+  proxy->getLinkSummary(&sum);
+  EXPECT_EQ(sum.smallestMdDownKind, 4);
+  EXPECT_EQ(sum.mdDownKindCount, 1);
+  EXPECT_EQ(eventRecordSize(kEventCoded, kReplayEndedEvent), 64);
+
+  QKAccountConnectionEvent connected{};
+  std::snprintf(connected.accountId, sizeof connected.accountId, "P1");
+  connected.exchangeType = 4;
+  proxy->onEventRecord(kEventCoded, 101, bytes(connected), sizeof connected);
+  EXPECT_FALSE(proxy->paperReplayEnded());
+  proxy->getLinkSummary(&sum);
+  EXPECT_EQ(sum.smallestMdDownKind, -1);
+  for (auto& m : ui.drain()) freeMessage(m);
 }
 
 TEST_F(Pushes, TriggerLinePushesKeepTheRegistryAndPostTheirMessages) {

@@ -37,15 +37,22 @@ ReplayProgressFields replayProgressFields(const ReplayProgress& record) {
   p.rows = readAt<int64_t>(record, 8);
   p.total = readAt<int64_t>(record, 16);
   p.speed = readAt<int32_t>(record, 24);
+  p.replayDay = readAt<int32_t>(record, 36);
+  p.dayIndex = readAt<int32_t>(record, 40);
+  p.dayCount = readAt<int32_t>(record, 44);
   return p;
 }
 
 std::string replayStatusLine(const ReplayProgressFields& p, bool available) {
   if (!available) return "状态: 请在系统参数启用模拟回测，并单独登录模拟回测账户。";
   if (p.state == 3 && p.total == 0) return "状态: 未读取到可回放数据，请重新选择 CSV 文件并核对列映射。";
-  char text[160];
-  std::snprintf(text, sizeof text, "状态: %s   %02d:%02d:%02d   %" PRId64 " / %" PRId64 " 行", stateText(p.state),
-                p.time / 10000, p.time / 100 % 100, p.time % 100, p.rows, p.total);
+  char text[224];
+  const int n = std::snprintf(text, sizeof text, "状态: %s   %02d:%02d:%02d   %" PRId64 " / %" PRId64 " 行",
+                              stateText(p.state), p.time / 10000, p.time / 100 % 100, p.time % 100, p.rows, p.total);
+  // Several days replayed one after another: the day under way.
+  if (p.dayCount > 1 && p.dayIndex >= 0 && p.replayDay > 0 && n > 0 && n < static_cast<int>(sizeof text))
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "   交易日 %d  第 %d/%d 天", p.replayDay,
+                  p.dayIndex + 1, p.dayCount);
   return text;
 }
 

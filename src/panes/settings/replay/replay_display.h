@@ -19,6 +19,9 @@ struct ReplayProgressFields {
   int64_t rows = 0;
   int64_t total = 0;
   int32_t speed = 0;  // hundredths of real time; 0 no waiting
+  int32_t replayDay = 0;  // the trading day under way as replayed
+  int32_t dayIndex = -1;  // its index among the days replayed one after another
+  int32_t dayCount = 0;
 };
 ReplayProgressFields replayProgressFields(const ReplayProgress& record);
 

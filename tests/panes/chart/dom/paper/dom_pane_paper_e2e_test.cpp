@@ -247,7 +247,7 @@ class DomPanePaperTest : public SettingsUiTest {
     // row's fields 14-18 the asks, 19-23 their volumes, 24-28 the bids, 29-33 theirs). Best prices
     // alone mark nothing: the day shows 3472/3474 six times.
     ASSERT_NO_FATAL_FAILURE(replayLastBookAgain(front));
-    std::ifstream day(std::filesystem::path(KS_SOURCE_DIR) / "data" / "paperctp" / "ticks_20240610.csv");
+    std::ifstream day(std::filesystem::path(KS_QUICK_SAMPLE_DIR) / "paperctp" / "ticks_20240610.csv");
     std::string row, lastRow;
     while (std::getline(day, row))
       if (row.find(",rb2410,") != std::string::npos) lastRow = row;
@@ -279,7 +279,7 @@ class DomPanePaperTest : public SettingsUiTest {
     paperCTP::QKPaperMdApi* replay = replay_.load();
     ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(until(front, [&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
-    std::ifstream day(std::filesystem::path(KS_SOURCE_DIR) / "data" / "paperctp" / "ticks_20240610.csv");
+    std::ifstream day(std::filesystem::path(KS_QUICK_SAMPLE_DIR) / "paperctp" / "ticks_20240610.csv");
     char second[16];
     std::snprintf(second, sizeof second, "09:05:%02d", ++replayed_ % 60);
     const std::filesystem::path again = std::filesystem::current_path() / "data" / "paperctp" / "again.csv";
