@@ -66,7 +66,6 @@ struct ReplayProgress {
   int32_t speedX100;
   int32_t startHms;
   int32_t startYmd;
-  int32_t zero;
   int32_t replayDay;  // the trading day under way as replayed; 0 before the first
   int32_t dayIndex;   // its index among the replayed days, -1 before the first
   int32_t dayCount;   // the number of days replayed one after another

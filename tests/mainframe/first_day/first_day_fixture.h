@@ -95,9 +95,9 @@ class FirstDayRun : public ::testing::Test {
     resetProcess();
   }
 
-  // The generator's size for the test: a shorter market than the program's own sample.
-  virtual std::string sampleOptions() const { return "--minutes 30"; }
-  virtual int replaySpeedX100() const { return 1000; }
+  // The generator's size for the test: one replayed day of short sessions after a few days of bars.
+  static std::string sampleOptions() { return "--days 1 --history-days 3 --session-minutes 20"; }
+  static int replaySpeedX100() { return 1000; }
 
   static void resetProcess() {
     KestruneApp::resetProcessStateForTest();
