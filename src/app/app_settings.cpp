@@ -13,7 +13,6 @@
 
 #include <json/reader.h>
 
-#include "app/service_endpoints.h"
 #include "app/update_manifest.h"
 #include "app/ui_scale.h"
 #include "backend/backend_bootstrap.h"
@@ -205,7 +204,7 @@ void setMessageFontHeightProvider(std::function<int32_t()> provider) {
 
 void FontInit() {
   AppSettings& s = g_settings;
-  s.apiHost = kMakerServiceEndpoint;
+  s.apiHost.clear();
   bool fontConfigured = false;
   int32_t fontSize = kDefaultFontSize;
   Json::Value doc;

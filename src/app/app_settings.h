@@ -66,8 +66,8 @@ struct AppSettings {
   // the built-in update endpoint; an address that is not https is refused by the check.
   std::string updateHost;
   // The base of the interface-library downloads ("INTERFACE_DOWNLOAD_URL", read only); only an https
-  // address is fetched from.
-  std::string interfaceDownloadHost = "https://api.kestrune.com";
+  // address is fetched from. Empty (none configured): nothing is downloaded.
+  std::string interfaceDownloadHost;
   // The investor-service site of the futures margin monitoring centre; opened only as an https address.
   std::string investorServiceUrl = "https://investorservice.cfmmc.com/";
   // The embedded browser's start address ("browser_start_url", read only); only an https address is

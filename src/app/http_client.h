@@ -29,6 +29,7 @@ class Value;
 inline constexpr int kHttpInitFailed = 2;     // no easy or multi handle
 inline constexpr int kHttpRefusedScheme = 1;  // a token or secret asked for over a non-https URL
 inline constexpr int kHttpAborted = 42;       // stopping or cancelled
+inline constexpr int kHttpNoHost = 3;        // no service address is configured: nothing was sent
 inline constexpr int kHttpLoopFailed = 56;    // the multi interface failed
 
 // The process-wide stop probe: true when the calling thread's work should stop (the front end is

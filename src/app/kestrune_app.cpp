@@ -16,9 +16,9 @@
 #include "app/headless_update_ui.h"
 #include "app/plain_main_frame.h"
 #include "app/self_update_agent.h"
-#include "app/service_endpoints.h"
 #include "app/shell_services.h"
 #include "app/main_frame_poster.h"
+#include "app/market_data_source.h"
 #include "app/md_http_client.h"
 #include "app/startup_commands.h"
 #include "app/tracked_timers.h"
@@ -160,7 +160,7 @@ struct KestruneApp::Watchdog {
 
 KestruneApp::KestruneApp() : KestruneApp(Options{}) {}
 
-KestruneApp::KestruneApp(Options options) : options_(std::move(options)) { ensureDefaultServiceEndpoints(); }
+KestruneApp::KestruneApp(Options options) : options_(std::move(options)) {}
 
 KestruneApp::~KestruneApp() {
   if (!exited_) exitInstance();
@@ -292,6 +292,8 @@ bool KestruneApp::runStartup() {
 
   step("settings");
   FontInit();
+  // The market-data source follows the data host the settings name (or their lack of one).
+  decideMarketDataSource();
 
   if (QKClientProxy* proxy = clientProxy()) {
     StartupCommands client(*proxy);

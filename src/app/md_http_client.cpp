@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 #include "app/http_client.h"
 #include "app/web_service_context.h"
@@ -13,6 +14,24 @@
 static_assert(std::endian::native == std::endian::little, "the service's frames are read in place");
 
 namespace {
+
+class HttpMarketDataSource final : public MarketDataSource {
+public:
+    std::string describe() const override { return "HTTP 行情服务 " + dataServiceBase(); }
+    std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
+                                                 int exchangeKind) override {
+        return httpFetchKlineBars(contract, periodCode, begin, exchangeKind);
+    }
+    bool fetchMarketSnapshots(const std::vector<std::string>& codes,
+                              std::vector<tillerbay::MarketSnapshotRecord>& out) override {
+        return httpFetchMarketSnapshots(codes, out);
+    }
+    bool fetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set) override {
+        return httpFetchBacktestTicks(contract, beginDay, endDay, set);
+    }
+};
+
+
 
 template <typename T>
 T readAt(const char* bytes, std::size_t offset) {
@@ -37,9 +56,10 @@ bool requestDataService(const std::string& url, HttpBuffer& reply, const char* t
     const std::string token = currentWebToken();
     const HttpClient client(token);
     if (body != nullptr) {
-        client.post(url, *body, reply);
+        setLastDataServiceTransportCode(client.post(url, *body, reply).code);
     } else {
         const HttpResult r = client.get(url, reply);
+        setLastDataServiceTransportCode(r.code);
         if (!r.ok() || reply.size() < 8 || httpStopRequested()) {
             reply.release();
             return false;
@@ -77,16 +97,22 @@ std::optional<KlineBarSeries> parseBarFrame(const char* bytes, std::size_t size,
     return series;
 }
 
-std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
-                                             int exchangeKind) {
+std::optional<KlineBarSeries> httpFetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
+                                                 int exchangeKind) {
     const char* period = servicePeriodName(periodCode);
     if (period == nullptr) return std::nullopt;
-    const std::string url = dataServiceBase() + "/api/v1/kline?contract=" + urlEncode(contract) + "&period=" + period +
+    const std::string host = dataServiceBase();
+    if (serviceAddressMissing(host, "行情数据")) {
+        setLastDataServiceTransportCode(kHttpNoHost);
+        return std::nullopt;
+    }
+    const std::string url = host + "/api/v1/kline?contract=" + urlEncode(contract) + "&period=" + period +
                             "&begin=" + std::to_string(begin) + "&format=bin";
     TracePrint("%s\n", url.c_str());
     const std::string token = currentWebToken();
     HttpBuffer reply;
     const HttpResult r = HttpClient(token).get(url, reply);
+    setLastDataServiceTransportCode(r.code);
     if (!r.ok() || reply.size() < 8 || httpStopRequested()) return std::nullopt;
     const std::uint32_t tag = readAt<std::uint32_t>(reply.data(), 0);
     if (tag != kMarketFrameTag) {
@@ -202,11 +228,16 @@ bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketS
     return true;
 }
 
-bool fetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
+bool httpFetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
     out.clear();
     if (codes.empty()) return false;
+    const std::string host = dataServiceBase();
+    if (serviceAddressMissing(host, "行情数据")) {
+        setLastDataServiceTransportCode(kHttpNoHost);
+        return false;
+    }
     const bool byGet = codes.size() <= kSnapshotGetLimit;
-    const std::string base = dataServiceBase() + "/api/v1/hqmarket?format=bin";
+    const std::string base = host + "/api/v1/hqmarket?format=bin";
     bool parsedSome = false;
     for (std::size_t from = 0; from < codes.size(); from += kSnapshotBatch) {
         if (httpStopRequested()) break;
@@ -256,13 +287,23 @@ bool parseBacktestTickFrame(const char* bytes, std::size_t size, BacktestTickSet
     return true;
 }
 
-bool fetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set) {
+bool httpFetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set) {
     set = BacktestTickSet();
     if (contract.empty()) return false;
-    const std::string url = dataServiceBase() + "/api/v1/btk/tick?contract=" + urlEncode(contract) +
+    const std::string host = dataServiceBase();
+    if (serviceAddressMissing(host, "行情数据")) {
+        setLastDataServiceTransportCode(kHttpNoHost);
+        return false;
+    }
+    const std::string url = host + "/api/v1/btk/tick?contract=" + urlEncode(contract) +
                             "&beginDate=" + std::to_string(beginDay > 0 ? beginDay : 0) +
                             "&endDate=" + std::to_string(endDay > 0 ? endDay : 99'999'999) + "&format=bin";
     HttpBuffer reply;
     if (!requestDataService(url, reply, "btk下载")) return false;
     return parseBacktestTickFrame(reply.data(), reply.size(), set);
+}
+
+std::shared_ptr<MarketDataSource> httpMarketDataSource() {
+    static const std::shared_ptr<MarketDataSource> http = std::make_shared<HttpMarketDataSource>();
+    return http;
 }

@@ -6,7 +6,11 @@
 // Every function blocks and runs on the calling worker thread (a front-end job); it stops at the HTTP
 // layer's stop probe (before and during a transfer), every 1024 bar records, before every snapshot
 // batch and before the cache is written. The base is dataServiceBase(), the bearer token
-// currentWebToken() (empty before the sign-in). Every value put into a URL is URL-encoded.
+// currentWebToken() (empty before the sign-in). Every value put into a URL is URL-encoded. With no
+// base configured the http* requests send nothing and give no answer.
+//
+// fetchKlineBars, fetchMarketSnapshots and fetchBacktestTicks ask the installed market-data source
+// (market_data_source.h), which is this client or the local service; the http* forms are this client.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +20,7 @@
 
 #include "app/backtest_tick.h"
 #include "app/kline_bar_series.h"
+#include "app/market_data_source.h"
 #include "contract/frontend_services.h"
 
 class HttpBuffer;
@@ -40,8 +45,8 @@ bool requestDataService(const std::string& url, HttpBuffer& reply, const char* t
 // period code when the service's base series is shorter. None for a code the service does not serve, a
 // failed or stopped request, a frame that is not a whole bar frame, or a bar time out of range.
 // `exchangeKind` 7 gives bars in UTC (zone offset 0), every other kind China time.
-std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
-                                             int exchangeKind = 0);
+std::optional<KlineBarSeries> httpFetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
+                                                 int exchangeKind = 0);
 
 // Decodes a whole bar frame (tag, count >= 1, every record present, every time in 0..INT32_MAX).
 std::optional<KlineBarSeries> parseBarFrame(const char* bytes, std::size_t size, const std::string& contract,
@@ -84,10 +89,10 @@ bool hasStockExchangeSuffix(const std::string& code) noexcept;
 
 // Snapshots of the contracts (batches of 500; a list under 21 codes goes as a GET, longer ones as POST
 // bodies). True when some batch parsed and the output is not empty.
-bool fetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out);
+bool httpFetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out);
 bool parseSnapshotFrame(const char* bytes, std::size_t size, std::vector<MarketSnapshotRecord>& out,
                         std::string& error);
 
 // Back-test ticks of a contract between two trading days (0 or less: the whole history).
-bool fetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set);
+bool httpFetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set);
 bool parseBacktestTickFrame(const char* bytes, std::size_t size, BacktestTickSet& set);

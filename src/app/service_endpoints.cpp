@@ -2,19 +2,10 @@
 
 #include <mutex>
 
-#include "backend/backend_bootstrap.h"
-
 namespace {
 std::mutex g_tokenMutex;
 std::string g_webToken;  // guarded by g_tokenMutex
 }  // namespace
-
-void ensureDefaultServiceEndpoints() {
-  WebServiceHosts hosts = webServiceHosts();
-  if (!hosts.api.empty()) return;
-  hosts.api = kMakerServiceEndpoint;
-  setWebServiceHosts(hosts);
-}
 
 std::string webToken() {
   std::lock_guard<std::mutex> lock(g_tokenMutex);

@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include "app/http_client.h"
 #include "app/self_update_log.h"
 #include "app/update_ui.h"
 #include "app/web_service_client.h"
@@ -65,6 +66,10 @@ bool checkAutoUpdate(UpdateUi& ui, const std::vector<std::string>& commandLine, 
     Json::Value document;
     int code = 0;
     ui.runResponsive([&] { code = fetchUpdateManifestJson(document); });
+    if (code == kHttpNoHost) {
+        selfUpdateLog("main: no update endpoint configured (UPDATE_HOST_URL), no check");
+        return false;
+    }
     const UpdateManifest manifest = code == 0 ? parseUpdateManifest(document) : UpdateManifest{};
     selfUpdateLog("main: manifest curl=%d version=%.3f", code, manifest.version);
     if (!(manifest.version > 0 && manifest.version - DOVRICK_SYSTEM_VERSION > 0)) return false;

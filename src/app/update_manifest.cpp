@@ -13,7 +13,7 @@
 namespace {
 
 std::mutex g_endpointMutex;
-std::string g_endpoint = kBuiltInUpdateEndpoint;  // guarded by g_endpointMutex
+std::string g_endpoint;  // guarded by g_endpointMutex; empty: no update endpoint
 
 std::string textOf(const Json::Value& v) { return v.isString() ? v.asString() : std::string(); }
 
@@ -52,6 +52,7 @@ UpdateManifest parseUpdateManifest(const Json::Value& document) {
 }
 
 int fetchUpdateManifestJson(Json::Value& document) {
+    if (updateEndpoint().empty()) return kHttpNoHost;
     const std::string url = updateManifestUrl();
     // The manifest decides which code is installed: it comes only from a verified https endpoint.
     if (!isHttpsUrl(url)) return kHttpRefusedScheme;

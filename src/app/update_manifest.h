@@ -23,9 +23,9 @@ struct UpdateManifest {
     std::vector<UpdateManifestEntry> entries;
 };
 
-// The built-in update endpoint (https), separate from the web-service settings. Tests point it at
-// their own server.
-inline constexpr const char* kBuiltInUpdateEndpoint = "https://update.kestrune.com";
+// The update endpoint (https), separate from the web-service settings: "UPDATE_HOST_URL" of
+// conf/config.json, else none (empty), and then no manifest is asked for. Tests point it at their own
+// server.
 std::string updateEndpoint();
 void setUpdateEndpoint(std::string endpoint);
 // updateEndpoint() + "/autoupdate/autoupdate.json".

@@ -69,7 +69,9 @@ WebJobPoster setWebJobPoster(WebJobPoster poster) noexcept { return g_poster.exc
 std::string passwordDigest(const std::string& password) { return md5Hex(password); }
 
 Json::Value webSignIn(const std::string& email, const std::string& passwordDigestHex) {
-    const std::string url = authServiceBase() + "/api/v1/auth/signin";
+    const std::string base = authServiceBase();
+    if (serviceAddressMissing(base, "登录")) return Json::Value();
+    const std::string url = base + "/api/v1/auth/signin";
     const std::string body = "email=" + urlEncode(email) + "&password=" + urlEncode(passwordDigestHex) + "&appType=1";
     HttpRequestOptions options;
     options.carriesSecret = true;
@@ -180,7 +182,9 @@ bool uploadStrategySnapshot(const std::string& body) {
     if (token.empty()) return false;
     char version[16];
     std::snprintf(version, sizeof version, "%.2f", DOVRICK_SYSTEM_VERSION);
-    const std::string url = authServiceBase() + "/api/v1/strategy/sync?clientVer=" + version;
+    const std::string base = authServiceBase();
+    if (serviceAddressMissing(base, "策略同步")) return false;
+    const std::string url = base + "/api/v1/strategy/sync?clientVer=" + version;
     HttpBuffer reply;
     const HttpResult r = HttpClient(token).post(url, body, reply);
     Json::Value parsed;

@@ -11,6 +11,10 @@ std::string authServiceBase();
 // DATA_HOST_URL, else API_HOST_URL.
 std::string dataServiceBase();
 
+// True when `base` is empty: no address of that service is configured, so the caller sends nothing.
+// The first refusal of each `service` (a constant text) writes one trace line.
+bool serviceAddressMissing(const std::string& base, const char* service);
+
 using WebTokenSource = std::string (*)();
 // Installs the reader of the signed-in user's token (null: always empty); returns the previous one.
 WebTokenSource setWebTokenSource(WebTokenSource source) noexcept;

@@ -1,5 +1,5 @@
 // What the program finds in place before the application starts: the settings at their defaults, the
-// back end's configuration with the simulated CTP off, the built-in service endpoint and no web token.
+// back end's configuration with the simulated CTP off, no service address (none is built in) and no web token.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ TEST(ProcessRegistries, ProgramStartState) {
 
   const WebServiceHosts saved = webServiceHosts();
   setWebServiceHosts({});
-  ensureDefaultServiceEndpoints();
-  EXPECT_EQ(webServiceHosts().api, kMakerServiceEndpoint);
+  EXPECT_TRUE(webServiceHosts().api.empty()) << "no host of the maker's service is built in";
   EXPECT_TRUE(webServiceHosts().auth.empty());
   EXPECT_TRUE(webServiceHosts().data.empty());
   setWebServiceHosts(saved);

@@ -122,7 +122,7 @@ protected:
         manifest["note"] = "fixes";
     }
     void TearDown() override {
-        setUpdateEndpoint(kBuiltInUpdateEndpoint);
+        setUpdateEndpoint({});
         setSelfUpdateLogProgram({});
         HttpTest::TearDown();
     }

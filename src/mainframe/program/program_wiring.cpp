@@ -14,7 +14,10 @@
 
 #include "app/app_settings.h"
 #include "contract/frontend_services.h"
+#include "app/market_data_source.h"
 #include "app/md_http_client.h"
+#include "chart/engine/series/local_market_data.h"
+#include "core/code_page.h"
 #include "app/signed_in_user.h"
 #include "app/contract_pickers.h"
 #include "app/frontend_tasks.h"
@@ -292,6 +295,19 @@ void installProgramProductList() {
   });
 }
 
+// Market data: the maker's data service when conf/config.json names a data host, else (and when that
+// host cannot be reached, after one notice) the local service over the paper CTP's sample under
+// <root>/data/paperctp.
+void installProgramMarketData() {
+  installProgramMarketDataSource(
+      [] { return std::make_shared<tillerbay::LocalMarketData>((workspaceRoot() / "data" / "paperctp").string()); },
+      [](const std::string& text) {
+        std::unique_ptr<UiNotice> notice = makeUiNotice(2, utf8ToAcpString(text).c_str());
+        const NoticeServices services = noticeServices();
+        if (services.postToMainWindow) services.postToMainWindow(notice);  // a failed post frees it here
+      });
+}
+
 // The chart pane opens the contract selection pane and the panes it reaches by type.
 // The contract helpers' services of the application: snapshots from the data service, jobs on the
 // front-end task pool, the charts' downloads (a contract's bars of a period from the data service into
@@ -485,6 +501,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
   installChartAutoTradeHost();
+  installProgramMarketData();
   installContractServices();
   panes::chart::dom::registerDomPaneType();
   // The order ladder's name box: its right click opens the floating contract picker (no account,

@@ -28,5 +28,8 @@ void installDrawingResources();
 void installProgramSounds();
 // The pickers' product list of an exchange kind: the client proxy's product records. Part of wireProgram.
 void installProgramProductList();
+// The market-data source: the data host's HTTP client when one is configured, else the local service
+// over <root>/data/paperctp (and after one notice when the host cannot be reached). Part of wireProgram.
+void installProgramMarketData();
 // The periodic strategy upload's snapshot source: the client strategy map and the listed accounts.
 void installProgramStrategyUpload();

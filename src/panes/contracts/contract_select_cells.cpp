@@ -95,7 +95,16 @@ void CDockingContractSelectWnd::onTick(const QKTick& tick) {
         break;
       }
     if (!matches || c->isMultiLeg || !hasLiveTick(*c)) continue;
-    const TickDayPrices day = tickDayPrices(tick);
+    // A live tick carries no open, high and low: the contract's snapshot's (else what the row had),
+    // stretched to the live price.
+    TickDayPrices day = tickDayPrices(tick);
+    if (day.open <= 0) {
+      QKTick snapshot{};
+      day = m_snapshotCache->lookup(c->contract, &snapshot)
+                ? tickDayPrices(snapshot)
+                : TickDayPrices{row->openPrice, row->highPrice, row->lowPrice, row->previousSettlement};
+      day = withLivePrice(day, tick.lastPrice);
+    }
     row->receivedSeconds = static_cast<int32_t>(tick.receiveTimeSec);
     row->lastPrice = tick.lastPrice;
     row->previousClose = tick.preClosePrice;
@@ -262,12 +271,15 @@ std::string CDockingContractSelectWnd::futuresCellText(int32_t row, int32_t colu
   if (column == 0) return c->contract;
   if (column == 1) return std::string(nameOf(*c)).substr(0, 127);
   QKTick t{};
-  bool found = latestTick(*c, t);
-  if (!found) found = m_snapshotCache->lookup(c->contract, &t);
-  if (!found) return {};
+  QKTick snapshot{};
+  const bool live = latestTick(*c, t);
+  const bool snapped = m_snapshotCache->lookup(c->contract, &snapshot);
+  if (!live && !snapped) return {};
+  if (!live) t = snapshot;
   const double tick = displayTick(*c);
   const double change = t.lastPrice - t.preClosePrice;
-  const TickDayPrices day = tickDayPrices(t);
+  // A live tick carries no open, high and low: the snapshot's, stretched to the live price.
+  const TickDayPrices day = live && snapped ? withLivePrice(tickDayPrices(snapshot), t.lastPrice) : tickDayPrices(t);
   char buf[64];
   switch (column) {
     case 2: return byTick(t.lastPrice, tick);

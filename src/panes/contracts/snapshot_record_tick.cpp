@@ -1,5 +1,6 @@
 #include "panes/contracts/snapshot_record_tick.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "contract/frontend_services.h"
@@ -33,6 +34,14 @@ T get(const QKTick& tick, std::size_t offset) {
 TickDayPrices tickDayPrices(const QKTick& tick) {
   return TickDayPrices{get<double>(tick, kOpenOffset), get<double>(tick, kHighOffset), get<double>(tick, kLowOffset),
                        get<double>(tick, kPreSettlementOffset)};
+}
+
+TickDayPrices withLivePrice(TickDayPrices day, double last) {
+  if (!(last > 0) || last == DBL_MAX) return day;
+  if (day.open <= 0) day.open = last;
+  if (day.high <= 0 || last > day.high) day.high = last;
+  if (day.low <= 0 || last < day.low) day.low = last;
+  return day;
 }
 
 QKTick snapshotRecordTick(const tillerbay::MarketSnapshotRecord& r) {

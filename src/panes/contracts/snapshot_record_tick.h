@@ -17,5 +17,8 @@ struct TickDayPrices {
   double open = 0, high = 0, low = 0, preSettlement = 0;
 };
 TickDayPrices tickDayPrices(const QKTick& tick);
+// A snapshot's day prices with a later live price taken in: the high and low stretched to it, the open
+// the snapshot's (the live price when the snapshot has none).
+TickDayPrices withLivePrice(TickDayPrices day, double last);
 
 }  // namespace panes::contracts

@@ -269,4 +269,28 @@ TEST(SnapshotTickCacheTest, SnapshotBecomesTheTickTheTablesRead) {
   EXPECT_EQ(panes::contracts::snapshotRecordTick(r).updateTime, 1459);
 }
 
+// A live tick has no day prices: the picker shows the snapshot's, stretched to the live price.
+TEST(SnapshotTickCacheTest, LivePriceStretchesTheSnapshotsDayPrices) {
+  using panes::contracts::TickDayPrices;
+  using panes::contracts::withLivePrice;
+  const struct {
+    TickDayPrices day;
+    double last;
+    TickDayPrices expected;
+  } cases[] = {
+      {{3490, 3532, 3480, 3500}, 3510, {3490, 3532, 3480, 3500}},  // inside the range
+      {{3490, 3532, 3480, 3500}, 3540, {3490, 3540, 3480, 3500}},  // a new high
+      {{3490, 3532, 3480, 3500}, 3470, {3490, 3532, 3470, 3500}},  // a new low
+      {{0, 0, 0, 0}, 3510, {3510, 3510, 3510, 0}},                 // no snapshot prices yet
+      {{3490, 3532, 3480, 3500}, 0, {3490, 3532, 3480, 3500}},     // no live price
+  };
+  for (const auto& c : cases) {
+    const TickDayPrices got = withLivePrice(c.day, c.last);
+    EXPECT_EQ(got.open, c.expected.open) << c.last;
+    EXPECT_EQ(got.high, c.expected.high) << c.last;
+    EXPECT_EQ(got.low, c.expected.low) << c.last;
+    EXPECT_EQ(got.preSettlement, c.expected.preSettlement) << c.last;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/file_downloader.h"
 #include "app/json_files.h"
 #include "app/kestrune_app.h"
+#include "app/web_service_context.h"
 #include "broker/interface_libraries.h"
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
@@ -45,6 +46,7 @@ bool fetchLibrary(const InterfaceLibraryCheck& check, const LibraryRow& row,
   const fs::path target = check.root / row.relativePath;
   const fs::path fetched = target.string() + ".fetched";
   const std::string fileName = target.filename().string();
+  if (serviceAddressMissing(check.baseUrl, "接口库下载")) return false;
   const std::string url = check.baseUrl + "/download/" + row.relativePath + "?t=" + std::to_string(check.t);
   const int code = downloadToFile(fetched.string(), url, [&](int percent) {
     if (!status) return;
