@@ -1,0 +1,166 @@
+#pragma once
+// The workstation as a new user starts it: its working folder laid out by the same script scripts/run
+// uses, over a sample market generated into the test's folder, the program's own wiring with the
+// login list's window, offscreen. The user's hand is synthesized input through the UI layer: clicks
+// at the screen points where the panes last painted what they are aimed at.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/kestrune_app.h"
+#include "backend/account_lifecycle.h"
+#include "backend/backend_boot_support.h"
+#include "backend/backend_bootstrap.h"
+#include "backend/backend_config.h"
+#include "backend/backend_test_dirs.h"
+#include "broker/md_anchor_policy.h"
+#include "core/trace_print.h"
+#include "mainframe/program/program_wiring.h"
+#include "modal_driver.h"
+#include "panes/settings/login/login_list_wnd.h"
+#include "paperctp/paper_process_state.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/window.h"
+#include "shared/records/ctp_account.h"
+
+#ifndef KS_SOURCE_DIR
+#error "KS_SOURCE_DIR names the source tree"
+#endif
+
+namespace first_day_test {
+
+namespace fs = std::filesystem;
+namespace uit = platform::ui::testing;
+
+// A shell command's exit code.
+inline int runCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The screen centre of a window's client rectangle, or of a part of it given in client coordinates.
+inline platform::ui::POINT screenCentre(platform::ui::HWND h, const platform::ui::RECT& client) {
+  platform::ui::POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  platform::ui::ClientToScreen(h, &p);
+  return p;
+}
+
+// The login list open now (the start-up's modal one), or null.
+inline panes::settings::CUserLoginAccountList* openLoginList() {
+  for (platform::ui::HWND h = platform::ui::GetTopWindow(nullptr); h != nullptr;
+       h = platform::ui::GetWindow(h, platform::ui::GW_HWNDNEXT))
+    if (auto* list = dynamic_cast<panes::settings::CUserLoginAccountList*>(platform::ui::Window::fromHandle(h)))
+      if (platform::ui::IsWindowVisible(h)) return list;
+  return nullptr;
+}
+
+class FirstDayRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { uit::StartOffscreen(); }
+
+  void SetUp() override {
+    setenv("KESTRUNE_DB_PASSPHRASE", "first-day-passphrase", 1);
+    traceFileEnabled = false;
+    const fs::path source = KS_SOURCE_DIR;
+    const fs::path sample = root_.path() / "sample";
+    ASSERT_EQ(runCommand("python3 " + quoted(source / "scripts" / "gen_paper_ticks.py") + " --out " + quoted(sample) +
+                         " " + sampleOptions()),
+              0);
+    ASSERT_EQ(runCommand(quoted(source / "scripts" / "work_folder") + " " + quoted(root_.path()) + " " + quoted(sample)), 0);
+    ASSERT_TRUE(fs::exists(root_.path() / "conf" / "backend.json"));
+    // The replay paced faster than the clock, so that the day moves while the test looks at it.
+    std::string backend = root_.read("conf/backend.json");
+    const std::string pace = "\"speed_x100\": 100";
+    const std::size_t at = backend.find(pace);
+    ASSERT_NE(at, std::string::npos) << backend;
+    backend.replace(at, pace.size(), "\"speed_x100\": " + std::to_string(replaySpeedX100()));
+    root_.write("conf/backend.json", backend);
+  }
+
+  void TearDown() override {
+    if (app_) stop();
+    resetProcess();
+  }
+
+  // The generator's size for the test: one replayed day of short sessions after a few days of bars.
+  static std::string sampleOptions() { return "--days 1 --history-days 3 --session-minutes 20"; }
+  static int replaySpeedX100() { return 1000; }
+
+  static void resetProcess() {
+    KestruneApp::resetProcessStateForTest();
+    resetBackendConfigForTest();
+    resetMdPolicyForTest();
+    resetAccountLifecycleForTest();
+    paperCTP::resetPaperProcessState();
+  }
+
+  // The start-up as the program runs it, the login list's window included: the user ticks the paper
+  // account when nothing is ticked and presses "连接". True once the main frame stands and the paper
+  // account has logged in.
+  bool start() {
+    cwd_ = std::make_unique<WorkingDirectory>(root_.path());
+    resetProcess();
+    app_ = std::make_unique<KestruneApp>();
+    wireProgram(*app_, ProgramOptions{true, true});
+    loginListSeen_ = false;
+    ModalDriver connect([this] { return pressConnect(); });
+    if (!app_->initInstance({"kestrune"})) return false;
+    if (!connect.acted()) ADD_FAILURE() << "the login list never opened";
+    return uit::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 30000);
+  }
+
+  // The close of the main frame as from its caption, the end of the message loop and the exit.
+  void stop() {
+    if (platform::ui::IsWindow(app_->mainWindow()))
+      platform::ui::SendMessage(app_->mainWindow(), platform::ui::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(platform::ui::IsWindow(app_->mainWindow()));
+    platform::ui::RunMessageLoop();
+    app_->exitInstance();
+    app_.reset();
+    cwd_.reset();
+  }
+
+  platform::ui::HWND mainWindow() const { return app_->mainWindow(); }
+
+  // One step of the user at the login list: tick the paper account's row when nothing is ticked,
+  // then press "连接". False while the list is not there or not ready for it.
+  bool pressConnect() {
+    panes::settings::CUserLoginAccountList* list = openLoginList();
+    if (list == nullptr || list->loginRunning()) return false;
+    loginListSeen_ = true;
+    LoginSelection& selection = list->selection();
+    if (selection.tickedCount() == 0) {
+      for (std::size_t row = 0; row < selection.size(); ++row)
+        if (std::strcmp(selection.account(row)->id, kPaperAccountId) == 0) {
+          ui::controls::ZRTableScrollViewWnd& table = list->table();
+          uit::Click(1, screenCentre(table.hwnd(), table.cellRect(static_cast<int32_t>(row + 1),
+                                                                  panes::settings::CUserLoginAccountList::kLogin)));
+        }
+      return false;  // pressed once the tick shows
+    }
+    platform::ui::RECT button{};
+    platform::ui::GetClientRect(list->connectButton().hwnd(), &button);
+    uit::Click(1, screenCentre(list->connectButton().hwnd(), button));
+    return true;
+  }
+
+  TestDir root_;
+  std::unique_ptr<WorkingDirectory> cwd_;
+  std::unique_ptr<KestruneApp> app_;
+  bool loginListSeen_ = false;
+};
+
+}  // namespace first_day_test
