@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include "core/trace_print_utf8.h"
+#include "core/trace_print.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ HttpResult getJson(const std::string& url, Json::Value& value, const std::string
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     if (!reader->parse(buffer.data(), buffer.data() + buffer.size(), &value, &errors)) value = Json::Value();
-    std::printf("%lu bytes retrieved\n", static_cast<unsigned long>(buffer.size()));
+    TracePrint("[http] %lu bytes retrieved\n", static_cast<unsigned long>(buffer.size()));
     return r;
 }
 

@@ -255,6 +255,9 @@ void CDockingAccountGroupSettingWnd::onAnswer(Answer* raw) {
       candidates_ = a->accountsTaken ? groupCandidates(a->accounts) : std::vector<GroupCandidate>{};
       applyAccountSearch();
       takeGroups(a->groupsTaken ? std::move(a->groups) : std::vector<AccountGroupRecord>{}, 0);
+      // An empty account column says why.
+      if (!a->accountsTaken) setStatus("交易账户列表未能取得, 请重新打开本窗口", true);
+      else if (candidates_.empty()) setStatus("没有可加入账号组的交易账户(模拟账户 PAPERCTP 不参与多账户下单)", false);
       return;
     case Request::Create:
       if (a->result != 0) return setStatus("创建失败: ", true, a->message);
