@@ -82,7 +82,8 @@ HttpResult finish(CURL* h, int code) {
 }
 
 void reportFailure(int code) {
-    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
+    // The caller reports the failure to the user; the terminal gets no line of it.
+    TracePrint("[http] curl_easy_perform() failed: %s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
 }
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "platform/ui/window.h"
 #include "program_fixture.h"
 #include "ui/controls/popup_menu_clicks.h"
+#include "ui/docking/docking_manager.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_refs.h"
+#include "ui/docking/workspace.h"
 
 namespace program_wiring_test {
 namespace {
@@ -101,19 +103,22 @@ CDockingWndZRBase* frontFloatingPane() {
   return nullptr;
 }
 
+ui::docking::QKDockingManager& currentManager() { return ui::docking::QKWorkspaceList::instance().current->manager; }
+
 // Whether the pane is the one in front: its floating frame above the other panes', or, docked, the
-// chosen tab of its frame; visible either way.
+// chosen tab of its frame and the workspace's active pane; visible either way.
 bool inFront(CDockingWndZRBase* pane) {
   if (pane == nullptr || !IsWindowVisible(pane->hwnd())) return false;
   if (ui::docking::soleFloatingFrameOf(pane) != nullptr) return frontFloatingPane() == pane;
   auto* frame = dynamic_cast<ui::docking::QKDockingPaneFrame*>(pane->frame());
-  return frame != nullptr && frame->activePane() == pane;
+  return frame != nullptr && frame->activePane() == pane && currentManager().activePane() == pane;
 }
 
 // What one command did, seen from outside.
 struct Outcome {
   CDockingWndZRBase* newPane = nullptr;  // a pane that was not there before
-  CDockingWndZRBase* front = nullptr;    // else the pane now in front, when that changed or was asked for
+  CDockingWndZRBase* front = nullptr;    // the pane whose floating frame is in front
+  CDockingWndZRBase* activated = nullptr;  // a docked pane the command made the workspace's active one
   bool popup = false;
   std::string notice;  // UTF-8, when a new notice was posted
 };
@@ -121,7 +126,9 @@ struct Outcome {
 class Observer {
  public:
   explicit Observer(CMainFrame& frame) : frame_(frame) {}
+  // No pane is active before the command, so one that is after it was activated by it.
   void before() {
+    currentManager().setActivePane(nullptr);
     panes_ = allPanes();
     notice_ = frame_.lastNotice();
     about_ = CAboutPopup::openOne();
@@ -131,6 +138,8 @@ class Observer {
     for (CDockingWndZRBase* p : allPanes())
       if (std::find(panes_.begin(), panes_.end(), p) == panes_.end()) o.newPane = p;
     o.front = frontFloatingPane();
+    if (auto* active = dynamic_cast<CDockingWndZRBase*>(currentManager().activePane()); active != nullptr && inFront(active))
+      o.activated = active;
     o.popup = CAboutPopup::openOne() != nullptr && CAboutPopup::openOne() != about_;
     if (frame_.lastNotice() != nullptr && frame_.lastNotice() != notice_)
       o.notice = platform::os::gbkToUtf8(frame_.lastNotice()->text);
@@ -170,14 +179,16 @@ TEST_F(TraderSeesMenus, EveryMenuCommandOpensAPaneShowsAPopupOrSaysWhyNot) {
     observer.before();
     ASSERT_TRUE(chooseInMenu(*frame, c.captionItem, c.id));
     const Outcome o = observer.after();
-    EXPECT_TRUE(o.newPane != nullptr || o.popup || !o.notice.empty()) << "the command did nothing";
+    EXPECT_TRUE(o.newPane != nullptr || o.activated != nullptr || o.popup || !o.notice.empty()) << "the command did nothing";
     if (o.newPane != nullptr) {
       EXPECT_TRUE(IsWindowVisible(o.newPane->hwnd()));
       EXPECT_TRUE(inFront(o.newPane)) << "a new pane comes up in front";
       paneOf.emplace_back(c.id, o.newPane);
+    } else if (o.activated != nullptr) {
+      paneOf.emplace_back(c.id, o.activated);  // the layout's docked pane of the command
     }
-    closeBrowserPanes();
     if (o.newPane != nullptr && o.newPane->paneType() == panes::settings::kBrowserPaneType) paneOf.pop_back();
+    closeBrowserPanes();
   }
   EXPECT_FALSE(opened.empty()) << "保证金监控中心 tried the user's browser first";
   EXPECT_NE(CAboutPopup::openOne(), nullptr);
@@ -222,7 +233,7 @@ TEST_F(TraderSeesMenus, EveryQuickToolbarButtonDoesWhatItsMenuCommandDoes) {
     observer.before();
     uit::Click(1, at);
     const Outcome o = observer.after();
-    EXPECT_TRUE(o.newPane != nullptr || o.popup || !o.notice.empty() || (o.front != nullptr && o.front->paneType() > 0))
+    EXPECT_TRUE(o.newPane != nullptr || o.activated != nullptr || o.popup || !o.notice.empty())
         << "the button did nothing";
     closeBrowserPanes();
   }

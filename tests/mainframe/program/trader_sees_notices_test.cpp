@@ -69,7 +69,7 @@ TEST_F(TraderSeesNotices, TheOptionOverviewsProductChoiceSaysWhyItOffersNothing)
     if (auto* o = dynamic_cast<CDockingOptionUnderlyingOverviewWnd*>(p)) overview = o;
   ASSERT_NE(overview, nullptr);
   overview->openProductPicker();  // the "选择产品" tab
-  EXPECT_NE(lastNoticeText(*frame).find("没有期权产品"), std::string::npos)
+  EXPECT_TRUE(uit::PumpUntil([&] { return lastNoticeText(*frame).find("没有期权产品") != std::string::npos; }, 10000))
       << "the paper exchange lists no option: " << lastNoticeText(*frame);
 }
 

@@ -143,7 +143,9 @@ int CDockingAccountGroupSettingWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
     });
   }
   layout();
-  post(Request::Load, AccountGroupRecord{}, 0);
+  // The first load is asked once the pane stands in its workspace (after its creation and float):
+  // an answer keyed to the pane while it is still being made would never find it.
+  pui::PostMessage(hwnd(), kGroupLoadMessage, 0, 0);
   return 0;
 }
 
@@ -619,6 +621,9 @@ pui::LRESULT CDockingAccountGroupSettingWnd::windowProc(pui::UINT m, pui::WPARAM
     case pui::WM_MOUSEWHEEL:
       if (onWheel(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)}, pui::GET_WHEEL_DELTA_WPARAM(w))) return 0;
       break;
+    case kGroupLoadMessage:
+      post(Request::Load, AccountGroupRecord{}, 0);
+      return 0;
     case kGroupAnswerMessage:
       onAnswer(reinterpret_cast<Answer*>(l));
       return 0;
