@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include "core/trace_print_utf8.h"
+#include "core/trace_print.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ HttpResult finish(CURL* h, int code) {
 }
 
 void reportFailure(int code) {
-    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
+    // The caller reports the failure to the user; the terminal gets no line of it.
+    TracePrint("[http] curl_easy_perform() failed: %s\n", curl_easy_strerror(static_cast<CURLcode>(code)));
 }
 
 }  // namespace
@@ -280,7 +282,7 @@ HttpResult getJson(const std::string& url, Json::Value& value, const std::string
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     if (!reader->parse(buffer.data(), buffer.data() + buffer.size(), &value, &errors)) value = Json::Value();
-    std::printf("%lu bytes retrieved\n", static_cast<unsigned long>(buffer.size()));
+    TracePrint("[http] %lu bytes retrieved\n", static_cast<unsigned long>(buffer.size()));
     return r;
 }
 

@@ -33,7 +33,7 @@ std::unique_ptr<AsyncLogFile> openAccountLog(const std::string& root, const char
   }
   makeDirectories((root.empty() ? std::string(".") : root) + "/logs");
   std::unique_ptr<AsyncLogFile> log = AsyncLogFile::create();
-  if (!log->open(path)) {
+  if (!log->openGbkAsUtf8(path)) {
     if (error) *error = "cannot open " + path;
     return nullptr;
   }

@@ -14,7 +14,7 @@ bool isSafeAccountLogId(const char* accountId) noexcept;
 // "<root>/logs/account_<id>.log" ("." for an empty root); empty for an unsafe id.
 std::string accountLogPath(const std::string& root, const char* accountId);
 // Creates <root>/logs and opens the account's log; null (with the reason) for an unsafe id or a file
-// that cannot be opened.
+// that cannot be opened. Its lines are given in the system code page and written as UTF-8.
 std::unique_ptr<AsyncLogFile> openAccountLog(const std::string& root, const char* accountId, std::string* error);
 // One operation-log line: China time, level (0..3) and text separated by tabs, cut to 767 bytes, handed
 // to the log; a refused line is counted as dropped. Nothing for a null or closed log.

@@ -19,6 +19,7 @@
 #include "broker/fix_string_object_pool_map.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
+#include "core/code_page.h"
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/rate_and_maker_data.h"
@@ -157,8 +158,11 @@ void CommissionRefreshThread::run() {
         debugLine("[CommissionRefreshThread] query failed contract=%s fail#%d, %llds后重试\n", code.c_str(), failures,
                   static_cast<long long>(delay));
         if (log_ != nullptr) {
-          log_->printf("%s [COMMISSION] query failed contract=%s fail#%d, %lld秒后重试", nowBeijingText(), code.c_str(),
-                       failures, static_cast<long long>(delay));
+          // The account log takes lines in the system code page.
+          char line[256];
+          std::snprintf(line, sizeof line, "%s [COMMISSION] query failed contract=%s fail#%d, %lld秒后重试", nowBeijingText(),
+                        code.c_str(), failures, static_cast<long long>(delay));
+          log_->appendLine(utf8ToAcp(line));
         }
         continue;
       }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/os/clock.h"
+#include "platform/os/code_page.h"
 #include "platform/os/thread.h"
 
 namespace {
@@ -32,7 +33,11 @@ AsyncLogFile::~AsyncLogFile() {
 
 std::unique_ptr<AsyncLogFile> AsyncLogFile::create() { return std::make_unique<AsyncLogFile>(); }
 
-bool AsyncLogFile::open(const char* path) {
+bool AsyncLogFile::open(const char* path) { return openFile(path, false); }
+
+bool AsyncLogFile::openGbkAsUtf8(const std::string& path) { return openFile(path.c_str(), true); }
+
+bool AsyncLogFile::openFile(const char* path, bool gbkToUtf8) {
     std::lock_guard lock(ownerMutex_);
     if (path == nullptr || running_.load(std::memory_order_acquire) || writer_.joinable()) return false;
     std::FILE* file = std::fopen(path, "ab");
@@ -40,6 +45,7 @@ bool AsyncLogFile::open(const char* path) {
     if (!fileBuffer_) fileBuffer_ = std::unique_ptr<char[]>(new (std::nothrow) char[kFileBufferBytes]);
     if (fileBuffer_) std::setvbuf(file, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
     file_ = file;
+    gbkToUtf8_ = gbkToUtf8;
     writerStop_.store(false, std::memory_order_release);
     running_.store(true, std::memory_order_release);
     try {
@@ -154,7 +160,17 @@ bool AsyncLogFile::takeOne() noexcept {
     cell.sequence.store(q + kRingCells, std::memory_order_release);  // hands the cell back
     dequeuePos_.store(q + 1, std::memory_order_release);
     if (file_ != nullptr) {
-        const bool textOk = std::fwrite(line.text, 1, line.length, file_) == line.length;
+        const char* text = line.text;
+        std::size_t length = line.length;
+        // A GBK character takes at most three bytes in UTF-8.
+        char utf8[sizeof line.text * 3 / 2 + 4];
+        if (gbkToUtf8_) {
+            const auto r = platform::os::convertInto(platform::os::Encoding::Gbk, platform::os::Encoding::Utf8, line.text,
+                                                     line.length, utf8, sizeof utf8);
+            text = utf8;
+            length = r.bytesWritten;
+        }
+        const bool textOk = std::fwrite(text, 1, length, file_) == length;
         const bool newlineOk = std::fputc('\n', file_) != EOF;
         if (!textOk || !newlineOk) writeFailures_.fetch_add(1, std::memory_order_relaxed);
     }

@@ -48,6 +48,9 @@ public:
     // be opened.
     bool open(const char* path);
     bool open(const std::string& path) { return open(path.c_str()); }
+    // The same for a log whose producers give lines in the system code page (GBK): the writer turns
+    // each into UTF-8, so the file holds UTF-8 only.
+    bool openGbkAsUtf8(const std::string& path);
     // Stops the writer after it has written every queued line, flushes and closes. Safe when closed.
     void close();
     bool isOpen() const noexcept { return running_.load(std::memory_order_acquire); }
@@ -80,6 +83,7 @@ private:
     };
     static_assert(sizeof(Cell) == 832);
 
+    bool openFile(const char* path, bool gbkToUtf8);
     void writerLoop() noexcept;
     bool takeOne() noexcept;  // writes the next queued line, false when the ring is empty
     bool enqueue(const AsyncLogLine& line) noexcept;
@@ -96,6 +100,7 @@ private:
     alignas(kCacheLineSize) std::mutex ownerMutex_;  // serialises open and close
     std::thread writer_;
     std::FILE* file_ = nullptr;
+    bool gbkToUtf8_ = false;  // set at the open, before the writer starts
     std::unique_ptr<char[]> fileBuffer_;
     Cell cells_[kRingCells];
 };

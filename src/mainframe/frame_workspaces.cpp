@@ -22,6 +22,12 @@ int workspaceIndexOf(const QKWorkspace* ws) {
   return -1;
 }
 
-bool workspaceMovesBlocked() { return ui::docking::dockDragActive() || ui::controls::openPopupCount() > 0; }
+const char* workspaceMoveRefusal() {
+  if (ui::docking::dockDragActive()) return "停靠拖动尚未结束, 工作区暂不能切换、浮出或停回";
+  if (ui::controls::inputHoldingPopupOpen()) return "请先关闭打开的对话框, 再切换、浮出或停回工作区";
+  return nullptr;
+}
+
+bool workspaceMovesBlocked() { return workspaceMoveRefusal() != nullptr; }
 
 bool workspaceCloseBlocked() { return ui::docking::dockDragActive(); }

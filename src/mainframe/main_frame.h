@@ -109,6 +109,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   WorkspaceTabBar& tabBar() { return tabBar_; }
   CaptionBar& captionBar() { return caption_; }
   const tillerbay::UiNotice* lastNotice() const { return lastNotice_.get(); }
+  // A notice of the frame itself (UTF-8 text): the status row and the operation log show it.
+  void showNotice(int level, const char* utf8);
   int enableSuppressDepth = 0;
 
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;

@@ -250,6 +250,8 @@ void CMainFrame::onNotice(UiNotice* raw) {
                       reinterpret_cast<LPARAM>(notice.release()), false, nullptr);
 }
 
+void CMainFrame::showNotice(int level, const char* utf8) { onNotice(makeUiNotice(level, utf8ToAcpString(utf8).c_str()).release()); }
+
 void CMainFrame::onTradingConnected(WPARAM w, LPARAM l) {
   for (int type : {12, 13, 14, 15, 16, 17})
     for (QKDockingPane* p : panesOfType(type)) pui::PostMessage(p->hwnd(), kTradingConnectedMessage, w, l);

@@ -65,7 +65,11 @@ QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title,
 
 QKDockingPane* openOrActivatePane(int paneType, const char16_t* title, const RECT& screen) {
   if (QKDockingPane* existing = ui::docking::findPaneByType(paneType)) {
+    auto* base = dynamic_cast<ui::docking::CDockingWndZRBase*>(existing);
+    if (base != nullptr) base->moveFloatToCursorMonitor();
     pui::ShowWindow(existing->hwnd(), pui::SW_SHOWNORMAL);
+    // Its floating frame comes above the others and its tab is chosen.
+    if (base != nullptr) base->activatePane();
     if (auto* frame = static_cast<ui::docking::QKDockingPaneFrame*>(existing->frame())) {
       const auto& panes = frame->panes();
       const auto it = std::find(panes.begin(), panes.end(), existing);

@@ -50,6 +50,13 @@ QKWorkspace* firstOtherDockedWorkspace(const QKWorkspace* ws) {
   return nullptr;
 }
 
+// Whether switching, floating or docking must wait; the frame tells the user why.
+bool movesRefused(CMainFrame& frame) {
+  const char* why = workspaceMoveRefusal();
+  if (why != nullptr) frame.showNotice(2, why);
+  return why != nullptr;
+}
+
 }  // namespace
 
 void CMainFrame::selectWorkspace(int index) {
@@ -63,7 +70,7 @@ void CMainFrame::selectWorkspace(int index) {
     }
     return;
   }
-  if (list.current == ws || workspaceMovesBlocked()) return;
+  if (list.current == ws || movesRefused(*this)) return;
   if (!ws->layoutLoaded) {
     ui::docking::loadWorkspaceLayout(root_, *ws);
     if (!workspaceFloats(*ws)) {
@@ -289,7 +296,7 @@ void CMainFrame::installWorkspaceCallbacks(QKWorkspace& ws) {
 void CMainFrame::floatWorkspace(int index, const POINT* screen) {
   auto& list = QKWorkspaceList::instance();
   QKWorkspace* ws = workspaceAt(index);
-  if (ws == nullptr || workspaceFloats(*ws) || workspaceMovesBlocked()) return;
+  if (ws == nullptr || workspaceFloats(*ws) || movesRefused(*this)) return;
   if (ws->layoutLoaded && !ui::docking::saveWorkspaceLayout(root_, *ws)) {
     showError(u"保存失败，未执行浮出。请检查目录和磁盘权限。");
     return;
@@ -340,7 +347,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
 }
 
 void CMainFrame::dockWorkspace(QKWorkspace* ws, int insertIndex) {
-  if (ws == nullptr || workspaceIndexOf(ws) < 0 || !workspaceFloats(*ws) || workspaceMovesBlocked()) return;
+  if (ws == nullptr || workspaceIndexOf(ws) < 0 || !workspaceFloats(*ws) || movesRefused(*this)) return;
   if (ws->layoutLoaded && !ui::docking::saveWorkspaceLayout(root_, *ws)) {
     showError(u"保存失败，未执行停回。请检查目录和磁盘权限。");
     return;

@@ -10,6 +10,7 @@
 #include "paperctp/paper_day_change.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_trader_api.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -85,8 +86,7 @@ void LocalSettlement::runTimer() {
   settleStaleBooks();
   const std::string T = CPaperTraderApi::ensureTradingDay();
   nextSettlementTime_.store(settlementTimeOn(T));
-  std::cout << "[PaperCTP] next Settlement Time is " << formatOleDate(nextSettlementTime_.load(), "%Y-%m-%d %H:%M:%S")
-            << std::endl;
+  TracePrintUtf8("[PaperCTP] 下次结算时间 %s\n", formatOleDate(nextSettlementTime_.load(), "%Y-%m-%d %H:%M:%S").c_str());
   // A settlement made at start never ends the process.
   if (isSettlementDue()) doSettlement();
   while (running_.load()) {
@@ -97,7 +97,7 @@ void LocalSettlement::runTimer() {
     if (!isSettlementDue()) continue;
     const SettlementOutcome outcome = doSettlement();
     if (outcome.ok && localExitAfterSettlement()) {
-      std::cout << "It should exit the program after settlement!" << std::endl;
+      TracePrintUtf8("[PaperCTP] 结算完成, 按设置退出程序\n");
       std::exit(1);
     }
   }

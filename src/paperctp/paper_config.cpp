@@ -11,6 +11,7 @@
 
 #include "paperctp/local_settlement.h"
 #include "paperctp/paper_dates.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -63,16 +64,12 @@ void loadPaperCtpConfig(PaperCtpConfig& config) {
     config.settlement_time = settlement;
   }
 
-  std::cout << "[PaperCTP] Load local config file, running_mode:" << modeNumber << "("
-            << (config.running_mode == BACKTEST_MODE ? "BACKTEST_MODE" : "REALTIME_MODE") << ")"
-            << ", backtest_startdate:" << startText << ", exit_after_settlement:" << exitNumber
-            << ", settlement_time:" << config.settlement_time << std::endl;
-  if (config.running_mode == BACKTEST_MODE) {
-    std::cout << "[PaperCTP] Note: You are in BACKTEST_MODE, it will delete all account data in database at "
-                 "the beginning! If you want to use REALTIME_MODE, set running_mode=0 in config file "
-                 "(paperctp.config)"
-              << std::endl;
-  }
+  TracePrintUtf8("[PaperCTP] 本地配置: running_mode=%d(%s) backtest_startdate=%s exit_after_settlement=%d "
+                 "settlement_time=%s\n",
+                 static_cast<int>(modeNumber), config.running_mode == BACKTEST_MODE ? "BACKTEST_MODE" : "REALTIME_MODE",
+                 startText.c_str(), static_cast<int>(exitNumber), config.settlement_time.c_str());
+  if (config.running_mode == BACKTEST_MODE)
+    TracePrintUtf8("[PaperCTP] 回测模式: 开始时清空数据库中的全部账户数据(running_mode=0 为实时模式)\n");
 }
 
 std::mutex& providerMutex() {

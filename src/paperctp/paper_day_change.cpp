@@ -1,9 +1,8 @@
 #include "paperctp/paper_day_change.h"
 
-#include <iostream>
-
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -41,13 +40,12 @@ void enterTradingDayOfTick(const std::string& day) {
   if (isTradingDayProvisional()) {
     // A back-test without stored books takes the day of its first tick; nothing was traded before.
     // Nothing is stored under the provisional day, so no trader object has anything to reload.
-    if (day != current) std::cout << "[PaperCTP] back-test trading day taken from the replayed ticks: " << day << std::endl;
+    if (day != current) TracePrintUtf8("[PaperCTP] 回测交易日取自回放行情: %s\n", day.c_str());
     setCurrentTradingDay(day);
     return;
   }
   if (day <= current) return;
-  std::cout << "[PaperCTP] replayed ticks entered trading day " << day << ", settling " << current << " first"
-            << std::endl;
+  TracePrintUtf8("[PaperCTP] 回放行情进入交易日 %s, 先结算 %s\n", day.c_str(), current.c_str());
   settleInto(current, day);
 }
 
@@ -57,8 +55,7 @@ SettlementOutcome settleStaleBooks() {
   const std::string current = ensureTradingDay();
   const std::string books = storedBooksTradingDay();
   if (books.empty() || current.empty() || books >= current) return SettlementOutcome{};
-  std::cout << "[PaperCTP] stored books are of trading day " << books << ", settling them before " << current
-            << std::endl;
+  TracePrintUtf8("[PaperCTP] 已存账簿属于交易日 %s, 在 %s 之前先结算\n", books.c_str(), current.c_str());
   return settleInto(books, current);
 }
 

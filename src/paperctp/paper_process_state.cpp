@@ -13,6 +13,7 @@
 #include "paperctp/paper_tables.h"
 #include "paperctp/paper_texts.h"
 #include "platform/os/clock.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -266,7 +267,7 @@ std::string storedBooksTradingDay() {
 std::string ensureTradingDay() {
   std::lock_guard<std::mutex> g(tradingDayMutex);
   if (!tradingDay.empty()) return tradingDay;
-  std::cout << "[PaperCTP] tradingDay is empty, let's init it!" << std::endl;
+  TracePrintUtf8("[PaperCTP] 尚无交易日, 按当前时间确定\n");
   double t = localNow() + 0.16666666666666666;
   while (!isWeekday(t)) t += 1;
   std::string day = formatOleDate(t, "%Y%m%d");

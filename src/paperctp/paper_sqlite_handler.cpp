@@ -5,6 +5,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "core/trace_print_utf8.h"
+
 namespace paperCTP {
 
 namespace {
@@ -37,7 +39,7 @@ CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::st
       if (memoryDb_) sqlite3_close(memoryDb_);
       memoryDb_ = nullptr;
     } else {
-      std::cout << "OpenSqlDB done!~" << std::endl;
+      TracePrintUtf8("[PaperCTP] 数据库已打开: %s\n", dbPath_.c_str());
     }
   }
   syncThread_ = std::thread([this] { syncLoop(); });
@@ -50,7 +52,7 @@ CPaperSqliteHandler::~CPaperSqliteHandler() {
   }
   wake_.notify_all();
   if (syncThread_.joinable()) syncThread_.join();
-  std::cout << "Quit the CPaperSqliteHandler in Windows, let's sync for the last time...!" << std::endl;
+  TracePrintUtf8("[PaperCTP] 数据库关闭前最后一次同步: %s\n", dbPath_.c_str());
   syncToFile();
   std::lock_guard<std::recursive_mutex> g(lock_);
   clearStatementCache();
@@ -317,7 +319,7 @@ void CPaperSqliteHandler::syncLoop() {
     wake_.wait_until(g, std::chrono::steady_clock::now() + std::chrono::seconds(1),
                      [this] { return !running_.load(); });
   }
-  std::cout << "Quit the CPaperSqliteHandler, let's sync for the last time...!" << std::endl;
+  TracePrintUtf8("[PaperCTP] 同步线程结束前最后一次同步: %s\n", dbPath_.c_str());
   syncToFile();
 }
 

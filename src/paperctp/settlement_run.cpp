@@ -15,6 +15,7 @@
 #include "paperctp/paper_texts.h"
 #include "paperctp/paper_trader_api.h"
 #include "paperctp/settlement_statement.h"
+#include "core/trace_print_utf8.h"
 
 namespace paperCTP {
 
@@ -329,7 +330,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   loadStatementTemplate();
   CPaperTraderApi::loadInstrumentTables();
   out.tradingDay = T;
-  std::cout << "[PaperCTP] doSettlement for TradingDay " << T << std::endl;
+  TracePrintUtf8("[PaperCTP] 结算交易日 %s\n", T.c_str());
   // Orders are good for the day, as at the exchange: the live ones end first and give back what they
   // froze; the stored ones of investors not logged in end inside the settlement below.
   {

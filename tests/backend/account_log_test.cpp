@@ -6,6 +6,7 @@
 
 #include "backend_test_dirs.h"
 #include "core/async_log_file.h"
+#include "core/code_page.h"
 
 namespace {
 
@@ -38,6 +39,19 @@ TEST(AccountLog, WritesTabSeparatedLinesCutAt767Bytes) {
   const auto second = text.find('\n', first + 1);
   EXPECT_EQ(second - first - 1, 767u);
   EXPECT_EQ(text.find("after close"), std::string::npos);
+}
+
+TEST(AccountLog, LinesGivenInTheSystemCodePageAreWrittenAsUtf8) {
+  TestDir dir;
+  std::string error;
+  auto log = openAccountLog(dir.str(), "A2", &error);
+  ASSERT_NE(log, nullptr) << error;
+  writeAccountLogLine(log.get(), 1, utf8ToAcp("报单被拒: 资金不足"));
+  log->appendLine(utf8ToAcp("=====查询投资者资金账户成功====="));
+  log->close();
+  const std::string text = dir.read("logs/account_A2.log");
+  EXPECT_NE(text.find("\t1\t报单被拒: 资金不足\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("=====查询投资者资金账户成功=====\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ TEST_F(AfterLogin, AnOpenPopupBlocksSwitchingButNotClosing) {
   ASSERT_EQ(list.current, list.workspaces()[2].get());
   auto* popup = new BlockingPopup;
   ASSERT_TRUE(popup->createWithTitle("popup", f.hwnd()));
+  popup->presentOwned(f.hwnd());  // it holds the input, as a question does
   f.selectWorkspace(0);
   EXPECT_EQ(list.current, list.workspaces()[2].get());
   f.floatWorkspace(0, nullptr);

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_result_notice.h"
 #include "contract/frontend_services.h"
 #include "mainframe/main_frame.h"
 #include "platform/os/debug_output.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/paint.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/docking_pane_base.h"
@@ -98,6 +100,9 @@ class FrameTest : public UiTest {
       toasts.push_back(title + u"|" + text);
     };
     installMainFrameServices(s);
+    // As the program has it: a notice posted to a pane that went before reading it is freed.
+    SetPostedPayloadReleaser(tillerbay::kUiNoticeMessage,
+                             [](WPARAM, LPARAM l) { delete reinterpret_cast<tillerbay::UiNotice*>(l); });
   }
   void TearDown() override {
     if (frame_ && frame_->hwnd()) DestroyWindow(frame_->hwnd());

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_sqlite_handler.h"
@@ -92,6 +93,21 @@ TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItAtOnce) {
     EXPECT_TRUE(rows.empty());
     EXPECT_FALSE(store.Insert(""));
   }
+}
+
+TEST(PaperStore, OpeningAndClosingTheStorePrintNothingOnTheTerminal) {
+  WorkingFolder folder;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  {
+    CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
+    ASSERT_TRUE(store.isOpen());
+    createAll(store);
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
 }
 
 TEST(PaperStore, ATransactionHoldsTheStoreAndAlwaysCommits) {

@@ -113,13 +113,13 @@ WorkingOrder workingOrder(CTPAccountWorker& worker, const std::string& sysId, co
 }
 
 // The ledger-against-counter line of the account's second set-up (empty until it is written; the
-// account log is in the active code page).
+// account log is UTF-8).
 std::string lastLedgerComparison(Session& session) {
   std::ifstream in(session.root.path() / "logs" / ("account_" + std::string(kPaperAccountId) + ".log"));
   std::string line, last;
   int seen = 0;
   while (std::getline(in, line))
-    if (const std::string text = acpToUtf8(line.c_str()); text.find("[登录对账] 分量(我方/柜台)") != std::string::npos) {
+    if (const std::string& text = line; text.find("[登录对账] 分量(我方/柜台)") != std::string::npos) {
       last = text;
       ++seen;
     }

@@ -58,12 +58,15 @@ static_assert(offsetof(QKCombPositionUpdate, direction) == 196 && offsetof(QKCom
 inline constexpr int kTextChunkBytes = 8064;
 
 // Event 340: one piece of a settlement statement (GBK, as the broker sent it).
+// The piece count of the one empty last piece that says the broker's query failed.
+inline constexpr int32_t kFailedQueryChunkCount = -1;
+
 struct QKSettlementChunk {
   char accountId[33];
   char tradingDay[9];     // 33
   char pad42[2];
   int32_t chunkIndex;     // 44
-  int32_t chunkCount;     // 48: 0 = no statement
+  int32_t chunkCount;     // 48: 0 = no statement, below 0 = the query failed
   int32_t totalBytes;     // 52
   uint8_t last;           // 56
   char pad57[3];
@@ -79,7 +82,7 @@ struct QKNoticeChunk {
   uint8_t kind;           // 33: 0 broker notices, 1 trading notices
   char pad34[2];
   int32_t chunkIndex;     // 36
-  int32_t chunkCount;     // 40: 0 = no notices
+  int32_t chunkCount;     // 40: 0 = no notices, below 0 = the query failed
   int32_t totalBytes;     // 44
   uint8_t last;           // 48
   char pad49[3];

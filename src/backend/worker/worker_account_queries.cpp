@@ -22,6 +22,7 @@
 #include "core/async_log_file.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
+#include "core/trace_print_utf8.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/runtime/backend_flags.h"
@@ -148,35 +149,31 @@ bool CTPAccountWorker::handleAccountQueryCommand(QKCommand& c, QKResponse& r) {
 }
 
 void CTPAccountWorker::publishSettlementText(const std::string& day, std::string&& text, bool ok) {
-  char line[512];
-  std::snprintf(line, sizeof line, "%s\t%s\t[结算单] 查询回调(query thread): ok=%d 全文=%d 字节", nowBeijingText(),
-                ok && !text.empty() ? "信息" : "错误", ok ? 1 : 0, static_cast<int>(text.size()));
-  writeAccountLogLine(line);
+  // The callback's and the pieces' lines are traces of the program, not lines of the account's log.
+  TracePrintUtf8("[结算单] 查询回调(query thread): ok=%d 全文=%d 字节\n", ok ? 1 : 0, static_cast<int>(text.size()));
   if (!ok) text.clear();
   const int count = pushTextChunks<QKSettlementChunk>(*this, 340, text, [&](QKSettlementChunk& chunk) {
     std::memset(&chunk, 0, sizeof chunk);
     if (account_ != nullptr) copyFixedText(chunk.accountId, account_->id);
     std::memcpy(chunk.tradingDay, day.data(), std::min<std::size_t>(day.size(), 8));
+    if (!ok) chunk.chunkCount = kFailedQueryChunkCount;
   });
-  if (count == 0) {
-    std::snprintf(line, sizeof line, "%s\t错误\t[结算单] 无内容 → 推 sentinel(total_chunks=0)", nowBeijingText());
-  } else {
-    std::snprintf(line, sizeof line, "%s\t信息\t[结算单] 已推 %d 块(每块≤%d 字节, 共 %d 字节) → 事件通道", nowBeijingText(),
-                  count, kTextChunkBytes, static_cast<int>(text.size()));
-  }
-  writeAccountLogLine(line);
+  if (count == 0)
+    TracePrintUtf8("[结算单] 无内容 → 推 sentinel(total_chunks=%d)\n", ok ? 0 : kFailedQueryChunkCount);
+  else
+    TracePrintUtf8("[结算单] 已推 %d 块(每块≤%d 字节, 共 %d 字节) → 事件通道\n", count, kTextChunkBytes,
+                   static_cast<int>(text.size()));
 }
 
 void CTPAccountWorker::publishNotices(int kind, std::vector<QKNoticeData>&& rows, bool ok) {
   const std::string text = ok ? joinNoticeRows(rows) : std::string();
-  char line[256];
-  std::snprintf(line, sizeof line, "%s\t信息\t[通知] 查询回调: kind=%d ok=%d 条目=%d 全文=%d 字节", nowBeijingText(), kind,
-                ok ? 1 : 0, static_cast<int>(rows.size()), static_cast<int>(text.size()));
-  writeAccountLogLine(line);
+  TracePrintUtf8("[通知] 查询回调: kind=%d ok=%d 条目=%d 全文=%d 字节\n", kind, ok ? 1 : 0, static_cast<int>(rows.size()),
+                 static_cast<int>(text.size()));
   pushTextChunks<QKNoticeChunk>(*this, 341, text, [&](QKNoticeChunk& chunk) {
     std::memset(&chunk, 0, sizeof chunk);
     if (account_ != nullptr) copyFixedText(chunk.accountId, account_->id);
     chunk.kind = kind == kQueryNotice ? 0 : 1;
+    if (!ok) chunk.chunkCount = kFailedQueryChunkCount;
   });
 }
 

@@ -77,7 +77,7 @@ void CTPAccountWorker::openAutoTradeLog(int64_t autotradeId, int32_t sequence) {
   std::string folder = backendRootDir() + "/logs/autotrade";
   makeDirectories(folder);
   auto log = AsyncLogFile::create();
-  if (!log->open(path)) {
+  if (!log->openGbkAsUtf8(path)) {
     char line[1200];
     std::snprintf(line, sizeof line, "%s [LOG] autotrade 实例日志打开失败, 该实例日志将丢失: %s", nowBeijingText(), path);
     if (accountLog_) accountLog_->appendLine(utf8ToAcp(line));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_result_notice.h"
 #include "app/ui_scale.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/d3d_pane_surface.h"
@@ -202,9 +203,18 @@ void CDockingOptionUnderlyingOverviewWnd::linkOptionContract(const char* code, s
 }
 
 void CDockingOptionUnderlyingOverviewWnd::openProductPicker() {
-    if (clientProxy() == nullptr || hwnd() == nullptr) return;
-    std::vector<ui::controls::ProductSelectItem> items = ui::controls::buildExchangeSelectItems(true, nullptr);
-    if (items.empty()) return;
+    if (hwnd() == nullptr) return;
+    std::vector<ui::controls::ProductSelectItem> items;
+    if (clientProxy() != nullptr) items = ui::controls::buildExchangeSelectItems(true, nullptr);
+    if (items.empty()) {
+        // Nothing to choose from: the user hears why instead of a click that does nothing.
+        std::unique_ptr<UiNotice> notice = makeUiNotice(
+            2, platform::os::utf8ToGbk(clientProxy() == nullptr ? "选择产品: 后台尚未连接, 没有可选的期权产品"
+                                                                : "选择产品: 已登录账户的合约表中没有期权产品")
+                   .c_str());
+        if (noticeServices().postToMainWindow) noticeServices().postToMainWindow(notice);
+        return;
+    }
     const ZRContract* p = data_.product();
     pui::POINT anchor{static_cast<int>(tabRects_[0].left), static_cast<int>(tabRects_[0].bottom)};
     pui::ClientToScreen(hwnd(), &anchor);

@@ -213,9 +213,10 @@ void CDockingOutputWnd::loadAccountLog(const std::string& path) {
     // The file's lines come first; notices that reached the pane before they were read follow them.
     std::deque<std::unique_ptr<UiNotice>> later = std::move(entries_);
     entries_.clear();
+    // The log file is UTF-8; the entries hold the system code page.
     for (const std::string& line : lines) {
         auto e = std::make_unique<UiNotice>();
-        if (parseOperationLogLine(line, *e)) entries_.push_back(std::move(e));
+        if (parseOperationLogLine(platform::os::utf8ToGbk(line), *e)) entries_.push_back(std::move(e));
     }
     for (auto& e : later) entries_.push_back(std::move(e));
     while (entries_.size() > kMaxEntries) entries_.pop_front();

@@ -30,7 +30,9 @@ bool readStderrSwitch() noexcept {
 void writeDefault(std::string_view gbkText) noexcept {
     if (!debugOutputToStderr() || gbkText.empty()) return;
     try {
-        const std::string utf8 = gbkToUtf8(gbkText);
+        // Each text is a line of its own on the terminal, also one whose format left out the line feed.
+        std::string utf8 = gbkToUtf8(gbkText);
+        if (!utf8.empty() && utf8.back() != '\n') utf8.push_back('\n');
         std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     } catch (...) {
         // Out of memory while printing a diagnostic: the text is dropped.

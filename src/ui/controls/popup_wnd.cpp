@@ -1,6 +1,7 @@
 #include "ui/controls/popup_wnd.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "chart/engine/draw/gdi_primitives.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
@@ -33,9 +34,32 @@ int& openPopupCount() {
     return count;
 }
 
-QKPopupWnd::QKPopupWnd() { ++openPopupCount(); }
+namespace {
+std::vector<const QKPopupWnd*>& livePopups() {
+    static std::vector<const QKPopupWnd*> popups;
+    return popups;
+}
+}  // namespace
 
-QKPopupWnd::~QKPopupWnd() { openPopupCount() = std::max(0, openPopupCount() - 1); }
+bool inputHoldingPopupOpen() {
+    const auto& popups = livePopups();
+    return std::any_of(popups.begin(), popups.end(), [](const QKPopupWnd* p) { return p->holdsInput(); });
+}
+
+QKPopupWnd::QKPopupWnd() {
+    ++openPopupCount();
+    livePopups().push_back(this);
+}
+
+QKPopupWnd::~QKPopupWnd() {
+    openPopupCount() = std::max(0, openPopupCount() - 1);
+    auto& popups = livePopups();
+    popups.erase(std::remove(popups.begin(), popups.end(), this), popups.end());
+}
+
+bool QKPopupWnd::holdsInput() const {
+    return hwnd() != nullptr && pui::IsWindow(hwnd()) && (disabledOwner != nullptr || loopDoneSlot != nullptr);
+}
 
 int QKPopupWnd::s(int length96) const { return ui::docking::scaleForWindow(length96, hwnd()); }
 

@@ -47,6 +47,8 @@ public:
     // Buttons and keys: once per popup and only when mayClose agrees, stores the code for a running
     // modal loop and posts 0x8105 with it.
     void closeWithResult(int32_t code);
+    // Whether the popup holds the input: its owner is disabled for it, or a modal loop runs for it.
+    bool holdsInput() const;
 
     std::u16string title;
     bool childMode = false;
@@ -99,5 +101,7 @@ protected:
 
 // Popup objects in existence (never below 0).
 int& openPopupCount();
+// Whether a popup that holds the input (see QKPopupWnd::holdsInput) is open.
+bool inputHoldingPopupOpen();
 
 }  // namespace ui::controls

@@ -136,7 +136,7 @@ struct AutoTradeHosting : ::testing::Test {
     std::ifstream in(dir.path() / "logs" / "account_PAPERCTP.log");
     std::stringstream s;
     s << in.rdbuf();
-    return acpToUtf8(s.str().c_str());
+    return s.str();  // the account log is UTF-8
   }
   QKTick tick(const char* code, double last, double bid, double ask) {
     QKTick t;

@@ -205,7 +205,7 @@ TEST_F(ProgramWiringTest, AFiredTriggerLineAndTheCloseReminderShowToastsAndAbout
 
 TEST_F(ProgramWiringTest, TheLogOutputPaneShowsTheLinesTheLogHadBeforeItOpened) {
   const std::string earlier = utf8ToAcpString("上次运行留下的一行");
-  root_.write("logs/account_PAPERCTP.log", "2024-06-10 09:00:00\t" + utf8ToAcpString("警告") + "\t" + earlier + "\n");
+  root_.write("logs/account_PAPERCTP.log", "2024-06-10 09:00:00\t警告\t上次运行留下的一行\n");  // UTF-8, as written
   ASSERT_TRUE(start());
   auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
   ASSERT_NE(log, nullptr) << "the default layout docks the log output pane";

@@ -106,9 +106,10 @@ TEST_F(OutputPaneTest, ShowsTheFileTailAndNoticesByLevel) {
     ASSERT_NE(p->logView(), nullptr);
     const std::string path = uit::OutputPath("account_TEST.log");
     {
+        // The log file is UTF-8, as the account logs are written.
         std::ofstream out(path, std::ios::trunc);
-        out << "2026-12-15 09:30:05\t" << kWarn << "\tmargin low\n";
-        out << "2026-12-15 09:30:06\t" << kWarn << "\tslow [SLOW-EVENT] 12ms\n";
+        out << "2026-12-15 09:30:05\t警告\tmargin low\n";
+        out << "2026-12-15 09:30:06\t警告\tslow [SLOW-EVENT] 12ms\n";
         out << "broken line\n";
     }
     p->loadAccountLog(path);

@@ -158,7 +158,12 @@ TEST_F(LoginListWindowTest, LoginListEnterWithNothingTickedShowsLoginFailedAndAD
   ASSERT_TRUE(front_->proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
   EXPECT_TRUE(uit::PumpUntil([&] { return front_->proxy->isAccountLoggedIn(kPaperAccountId); }, 60000));
 
+  // Closing the list ends the program: it asks, a "否" keeps the list, a "是" ends it.
   EXPECT_TRUE(key(VK_ESCAPE));
+  EXPECT_EQ(takeBox(3), "关闭|关闭登录列表将退出程序, 是否退出?");
+  EXPECT_FALSE(list.ended());
+  EXPECT_TRUE(key(VK_ESCAPE));
+  EXPECT_EQ(takeBox(2), "关闭|关闭登录列表将退出程序, 是否退出?");
   EXPECT_EQ(list.result(), panes::settings::kLoginListCancel);
 }
 

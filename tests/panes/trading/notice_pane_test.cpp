@@ -81,6 +81,10 @@ TEST_F(NoticePaneTest, JoinedTextsBecomePagesOnlyForTheAccountAndKindAskedFor) {
        {{"A1", 1, 0, 1, true, "trade"}, {"A2", 0, 0, 1, true, "other"}, {"A1", 0, 0, 1, true, "mine"}}, {"mine"}, nullptr},
       {"no broker notices", 64, {{"A1", 0, 0, 0, true, ""}}, {}, "无经纪商通知"},
       {"no trading notices", 65, {{"A1", 1, 0, 0, true, ""}}, {}, "无交易通知"},
+      {"the broker's query failed", 64, {{"A1", 0, 0, kFailedQueryChunkCount, true, ""}}, {},
+       "经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试"},
+      {"the trading notices' query failed", 65, {{"A1", 1, 0, kFailedQueryChunkCount, true, ""}}, {},
+       "交易通知查询失败: 柜台未应答或拒绝了查询, 请重试"},
       {"a second piece first", 64, {{"A1", 0, 1, 2, true, "y"}, {"A1", 0, 0, 2, false, "x"}}, {}, "通知分块乱序, 请重试"},
   };
   for (const Case& c : cases) {

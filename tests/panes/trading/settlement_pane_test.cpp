@@ -113,6 +113,8 @@ TEST_F(SettlementPaneTest, PiecesJoinInOrderForTheAccountAskedForOnly) {
       {"a second piece first", {{"A1", 1, 2, true, "y"}, {"A1", 0, 2, false, "x"}},
        utf8ToAcpString("结算单分块乱序(期望 0, 收到 1), 请重试"), ""},
       {"no statement", {{"A1", 0, 0, true, ""}}, utf8ToAcpString("未取到结算单(该交易日无数据)"), ""},
+      {"the broker's query failed", {{"A1", 0, kFailedQueryChunkCount, true, ""}},
+       utf8ToAcpString("结算单查询失败: 柜台未应答或拒绝了查询, 请重试"), ""},
   };
   CDockingCTPSettlementWnd* p = make();
   ASSERT_NE(p, nullptr);

@@ -401,7 +401,16 @@ void CUserLoginAccountList::onLoginFinished() {
 
 void CUserLoginAccountList::requestClose() {
   if (loginRunning_) return;  // the run's thread still uses the rows
-  end(kLoginListCancel);
+  if (closeAsked_) return;
+  // Without the list the program does not start: the user confirms that first.
+  closeAsked_ = true;
+  const pui::HWND self = hwnd();
+  ui::controls::CPopupConfirmWnd::show(gbk("关闭").c_str(), gbk("关闭登录列表将退出程序, 是否退出?").c_str(), 2,
+                                       [this, self](int32_t result) {
+                                         if (!pui::IsWindow(self)) return;
+                                         closeAsked_ = false;
+                                         if (result == 2) end(kLoginListCancel);
+                                       });
 }
 
 void CUserLoginAccountList::end(int result) {

@@ -49,6 +49,7 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
 
   // The user's actions (the buttons, keys and clicks come here too).
   void startLogin(bool fromOkCommand);
+  // 关闭, Esc and the close glyph: asks first, since without the list the program ends.
   void requestClose();
   void refreshAccounts();
 
@@ -93,6 +94,7 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
   std::unique_ptr<LoginSelection> selection_;
   LoginRun run_;
   bool loginRunning_ = false;
+  bool closeAsked_ = false;  // the close question is on screen
   bool stopRequested_ = false;
   int result_ = 0;
   bool modalDone_ = false;

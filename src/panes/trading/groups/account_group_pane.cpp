@@ -143,7 +143,9 @@ int CDockingAccountGroupSettingWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
     });
   }
   layout();
-  post(Request::Load, AccountGroupRecord{}, 0);
+  // The first load is asked once the pane stands in its workspace (after its creation and float):
+  // an answer keyed to the pane while it is still being made would never find it.
+  pui::PostMessage(hwnd(), kGroupLoadMessage, 0, 0);
   return 0;
 }
 
@@ -255,6 +257,9 @@ void CDockingAccountGroupSettingWnd::onAnswer(Answer* raw) {
       candidates_ = a->accountsTaken ? groupCandidates(a->accounts) : std::vector<GroupCandidate>{};
       applyAccountSearch();
       takeGroups(a->groupsTaken ? std::move(a->groups) : std::vector<AccountGroupRecord>{}, 0);
+      // An empty account column says why.
+      if (!a->accountsTaken) setStatus("交易账户列表未能取得, 请重新打开本窗口", true);
+      else if (candidates_.empty()) setStatus("没有可加入账号组的交易账户(模拟账户 PAPERCTP 不参与多账户下单)", false);
       return;
     case Request::Create:
       if (a->result != 0) return setStatus("创建失败: ", true, a->message);
@@ -616,6 +621,9 @@ pui::LRESULT CDockingAccountGroupSettingWnd::windowProc(pui::UINT m, pui::WPARAM
     case pui::WM_MOUSEWHEEL:
       if (onWheel(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)}, pui::GET_WHEEL_DELTA_WPARAM(w))) return 0;
       break;
+    case kGroupLoadMessage:
+      post(Request::Load, AccountGroupRecord{}, 0);
+      return 0;
     case kGroupAnswerMessage:
       onAnswer(reinterpret_cast<Answer*>(l));
       return 0;

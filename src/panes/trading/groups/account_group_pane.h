@@ -29,6 +29,7 @@ namespace panes::trading {
 
 constexpr int kAccountGroupPaneType = 68;
 inline constexpr platform::ui::UINT kGroupAnswerMessage = 0xA5C;
+inline constexpr platform::ui::UINT kGroupLoadMessage = 0xA5D;  // the first load, posted by the creation
 
 class CDockingAccountGroupSettingWnd : public ui::docking::CDockingWndZRBase {
  public:

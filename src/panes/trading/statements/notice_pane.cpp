@@ -139,6 +139,12 @@ void CDockingNoticeWnd::takeChunk(const QKNoticeChunk& chunk) {
       page_ = 0;
       repaint();
       break;
+    case TextChunkAssembly::Outcome::Failed:
+      showText(mode_ == 0 ? "经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试" : "交易通知查询失败: 柜台未应答或拒绝了查询, 请重试");
+      pages_.clear();
+      page_ = 0;
+      repaint();
+      break;
     case TextChunkAssembly::Outcome::Completed:
       pages_ = splitNoticePages(assembly_.text());
       page_ = 0;

@@ -182,6 +182,9 @@ void CDockingCTPSettlementWnd::takeChunk(const QKSettlementChunk& chunk) {
     case TextChunkAssembly::Outcome::NoText:
       showText(gbk("未取到结算单(该交易日无数据)"));
       break;
+    case TextChunkAssembly::Outcome::Failed:
+      showText(gbk("结算单查询失败: 柜台未应答或拒绝了查询, 请重试"));
+      break;
     case TextChunkAssembly::Outcome::Completed:
       showText(assembly_.text());
       break;

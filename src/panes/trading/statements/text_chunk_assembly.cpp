@@ -20,7 +20,7 @@ TextChunkAssembly::Outcome TextChunkAssembly::take(const char* accountField, std
   if (pending_.empty() || account != pending_) return Outcome::Ignored;
   if (count <= 0) {
     clear();
-    return Outcome::NoText;
+    return count < 0 ? Outcome::Failed : Outcome::NoText;
   }
   if (index != expected_) {
     clear();

@@ -11,7 +11,8 @@ namespace panes::trading {
 
 class TextChunkAssembly {
  public:
-  enum class Outcome { Ignored, NoText, Appended, Completed, OutOfOrder };
+  // Failed: the back end's query itself failed (a piece count below 0), which is not "nothing there".
+  enum class Outcome { Ignored, NoText, Failed, Appended, Completed, OutOfOrder };
 
   // A new query for the account: the text and the expected index start again.
   void begin(std::string account);
