@@ -131,7 +131,13 @@ struct WebSocketCommandTransport::Impl {
       pending[id] = Pending{std::move(completion), deadline};
     }
     std::string error;
-    if (channel->send(copy.get(), commandWireLength(*copy), &error)) return;
+    if (channel->send(copy.get(), commandWireLength(*copy), &error, [this, id](const std::string& e) { sendFailed(id, e); }))
+      return;
+    sendFailed(id, error);
+  }
+
+  // The command did not go out: its completion, if still waiting, gets 1010 with the error's text.
+  void sendFailed(int32_t id, const std::string& error) {
     Completion done;
     {
       std::lock_guard<std::mutex> lock(pendingMutex);

@@ -52,10 +52,12 @@ struct WebSocketStreamTransport::Impl {
   void sendOpLocked(int32_t op, int32_t subType, const std::string& key) {
     if (!setSentLocked()) return;  // the set goes out with the open's resend
     const StreamOpFrame frame = makeOpFrame(op, subType, key.c_str());
-    std::string error;
-    if (!channel->send(&frame, sizeof frame, &error))
+    const auto failed = [op, subType, key](const std::string& error) {
       TracePrintUtf8("[WebSocketStreamTransport::sendOp] send failed op=%d sub=%d key=%s msg=%s\n", op, subType,
                      key.c_str(), error.c_str());
+    };
+    std::string error;
+    if (!channel->send(&frame, sizeof frame, &error, failed)) failed(error);
   }
 
   // Caller holds subMutex. A ping that cannot go out leaves the functions to the next open's ping.

@@ -82,12 +82,30 @@ struct WsClientChannel::Impl {
     }
   }
 
+  // Every call into a connection runs on the I/O thread, which also runs the connection's own
+  // handlers and reads; a connection is never entered from two threads at once.
+  template <class Call>
+  void onIoThread(Call call) {
+    websocketpp::lib::asio::post(client.get_io_service(), std::move(call));
+  }
+
   // Ends a connection at once, without a closing handshake, on the I/O thread.
   void dropOnIoThread(WsClient::connection_ptr con) {
     if (!con) return;
-    websocketpp::lib::asio::post(client.get_io_service(), [con] {
+    onIoThread([con] {
       websocketpp::lib::error_code ec;
       con->terminate(ec);
+    });
+  }
+
+  // Starts the closing handshake on the I/O thread; an error is logged there when `logged`.
+  void closeOnIoThread(WsClient::connection_ptr con, websocketpp::close::status::value code, const char* reason,
+                       bool logged) {
+    if (!con) return;
+    onIoThread([this, con, code, reason, logged] {
+      websocketpp::lib::error_code ec;
+      con->close(code, reason, ec);
+      if (ec && logged) TracePrintUtf8("[%s::disconnect] close error: %s\n", logName, ec.message().c_str());
     });
   }
 
@@ -127,7 +145,7 @@ struct WsClientChannel::Impl {
       std::lock_guard<std::mutex> lock(conMutex);
       pending = con;
     }
-    client.connect(con);
+    onIoThread([this, con] { client.connect(con); });
     return true;
   }
 
@@ -192,9 +210,12 @@ struct WsClientChannel::Impl {
       if (connected.load() && open.load() && now - lastPingMs.load() >= pingIntervalMs) {
         WsClient::connection_ptr con = currentConnection();
         if (now - lastPongMs.load() <= pongTimeoutMs) {
-          websocketpp::lib::error_code ec;
-          if (con) con->ping("ping", ec);
-          if (ec) TracePrintUtf8("[%s] heartbeat: ping send failed: %s\n", logName, ec.message().c_str());
+          if (con)
+            onIoThread([this, con] {
+              websocketpp::lib::error_code ec;
+              con->ping("ping", ec);
+              if (ec) TracePrintUtf8("[%s] heartbeat: ping send failed: %s\n", logName, ec.message().c_str());
+            });
           lastPingMs.store(now);
         } else {
           TracePrintUtf8("[%s] heartbeat: 3+ missed pongs (>%lldms), forcing close to trigger reconnect\n", logName,
@@ -233,11 +254,10 @@ WsClientChannel::~WsClientChannel() {
   if (s.housekeeper.joinable()) s.housekeeper.join();
   s.stopping.store(true);
   s.client.stop_perpetual();
-  if (WsClient::connection_ptr con = s.currentConnection()) {
-    websocketpp::lib::error_code ec;
-    con->close(websocketpp::close::status::going_away, "shutdown", ec);
-  }
-  s.client.stop();
+  if (WsClient::connection_ptr con = s.currentConnection())
+    s.closeOnIoThread(con, websocketpp::close::status::going_away, "shutdown", false);
+  // Behind the close, so that it is started before the I/O context stops.
+  s.onIoThread([&s] { s.client.stop(); });
   if (s.ioThread.joinable()) s.ioThread.join();
 }
 
@@ -269,11 +289,7 @@ void WsClientChannel::disconnect() {
     s.pending.reset();
   }
   s.dropOnIoThread(attempt);
-  if (con && s.open.load()) {
-    websocketpp::lib::error_code ec;
-    con->close(websocketpp::close::status::normal, "client disconnect", ec);
-    if (ec) TracePrintUtf8("[%s::disconnect] close error: %s\n", s.logName, ec.message().c_str());
-  }
+  if (con && s.open.load()) s.closeOnIoThread(con, websocketpp::close::status::normal, "client disconnect", true);
   s.open.store(false);
 }
 
@@ -291,31 +307,35 @@ std::string WsClientChannel::token() const {
   return impl_->tokenText;
 }
 
-bool WsClientChannel::send(const void* data, std::size_t length, std::string* error) {
-  WsClient::connection_ptr con = impl_->currentConnection();
-  if (!con || !impl_->open.load()) {
+bool WsClientChannel::send(const void* data, std::size_t length, std::string* error, Failed onFailed) {
+  Impl& s = *impl_;
+  WsClient::connection_ptr con = s.currentConnection();
+  if (!con || !s.open.load()) {
     if (error) *error = "not connected";
     return false;
   }
-  websocketpp::lib::error_code ec = con->send(data, length, websocketpp::frame::opcode::binary);
-  if (ec) {
-    if (error) *error = ec.message();
-    return false;
-  }
+  auto bytes = std::make_shared<std::string>(static_cast<const char*>(data), length);
+  s.onIoThread([con, bytes, onFailed = std::move(onFailed)] {
+    const websocketpp::lib::error_code ec = con->send(bytes->data(), bytes->size(), websocketpp::frame::opcode::binary);
+    // The connection keeps its own copy; this one goes, as a command may carry a password.
+    volatile char* p = bytes->data();
+    for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
+    if (ec && onFailed) onFailed(ec.message());
+  });
   return true;
 }
 
 bool WsClientChannel::ping(const std::string& payload, std::string* error) {
-  WsClient::connection_ptr con = impl_->currentConnection();
-  if (!con || !impl_->open.load()) {
+  Impl& s = *impl_;
+  WsClient::connection_ptr con = s.currentConnection();
+  if (!con || !s.open.load()) {
     if (error) *error = "not connected";
     return false;
   }
-  websocketpp::lib::error_code ec;
-  con->ping(payload, ec);
-  if (ec) {
-    if (error) *error = ec.message();
-    return false;
-  }
+  s.onIoThread([&s, con, payload] {
+    websocketpp::lib::error_code ec;
+    con->ping(payload, ec);
+    if (ec) TracePrintUtf8("[%s] ping failed: %s\n", s.logName, ec.message().c_str());
+  });
   return true;
 }

@@ -4,7 +4,9 @@
 // its open flag, the Bearer token presented in every handshake, and a housekeeping thread that on each
 // tick runs the owner's own step, reconciles a lost handshake, pings, drops a peer that stopped
 // answering pings, and reconnects with a growing back-off. A new attempt first ends an attempt that is
-// still in its handshake. Included only by the C++17 units of the transports.
+// still in its handshake. Every call into a websocketpp connection (connect, send, ping, close,
+// terminate) is posted to the client's I/O context and runs on its I/O thread. Included only by the
+// C++17 units of the transports.
 
 #include <atomic>
 #include <condition_variable>
@@ -39,10 +41,15 @@ class WsClientChannel {
   bool isOpen() const noexcept;
   void setToken(const std::string& token);
   std::string token() const;
-  // Sends one binary message on the current connection; false with the error's text.
-  bool send(const void* data, std::size_t length, std::string* error);
-  // Queues a ping carrying the payload behind every message sent before it; false with the error's
-  // text. The peer reads its frames in order, so the pong comes after it has taken those messages.
+  // A send the connection refused, with the error's text (I/O thread).
+  using Failed = std::function<void(const std::string&)>;
+  // Queues one binary message (a copy) for the current connection, in the order of the calls; false
+  // with "not connected" when there is no open connection. The connection takes it on the I/O
+  // thread, where a refusal calls onFailed.
+  bool send(const void* data, std::size_t length, std::string* error, Failed onFailed = {});
+  // Queues a ping carrying the payload behind every message sent before it; false with "not
+  // connected" when there is no open connection (a failure on the I/O thread is logged). The peer
+  // reads its frames in order, so the pong comes after it has taken those messages.
   bool ping(const std::string& payload, std::string* error);
   // Times the channel opened since it was built.
   uint64_t openCount() const noexcept;

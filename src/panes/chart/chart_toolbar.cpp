@@ -625,6 +625,8 @@ void setDomColumn(CDockingContractChartWnd& pane, bool on) {
   if (view == nullptr || model == nullptr || !view->plot || view->plot->subplots.empty()) return;
   std::lock_guard lock(model->seriesMutex);
   model->domColumnOn = on;
+  // The chart's rebuilds lay the second space out from this flag: without it a rebuild closed the column.
+  model->rightSpace2Enabled = on;
   if (on && model->m_right_space2 == 0) model->m_right_space2 = 200;
   const int32_t second = on ? static_cast<int32_t>(std::lround(model->m_right_space2 * currentUiScale())) : 0;
   view->plot->setRightSpaces(static_cast<int32_t>(view->plot->subplots.front()->rightSpaceOuter), second);

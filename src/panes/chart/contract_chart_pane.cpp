@@ -12,6 +12,7 @@
 #include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
+#include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -527,11 +528,29 @@ int32_t wheelZoomStep(int32_t visibleBars) {
   return std::max(10, step);
 }
 
+float wheelDomTickWidth(float width, int delta) {
+  const float next = delta <= 0 ? width - (width > 1 ? 1.0f : 0.1f) : width + (width >= 1 ? 1.0f : 0.1f);
+  // Steps of 0.1 gather float error; the width keeps one decimal.
+  return std::clamp(std::round(next * 10.0f) / 10.0f, 0.1f, 20.0f);
+}
+
 void CDockingContractChartWnd::onMouseWheel(int delta, pui::POINT at) {
   if (!chartView_ || !chartView_->plot || !chartModel_ || chartView_->building || settingContract_ || changingPeriod_ ||
       removingIndicator_)
     return;
   const platform::gfx::PointF point{static_cast<float>(at.x), static_cast<float>(at.y)};
+  // Over the depth column the wheel sets its tick width; the bars' window stays.
+  const auto& subplots = chartView_->plot->subplots;
+  if (chartModel_->domColumnOn && !subplots.empty() && subplots.front() && subplots.front()->rightSpaceInner > 0 &&
+      insideArea(::chart::engine::domColumnRect(*subplots.front(), subplots.front()->innerRect), point)) {
+    {
+      std::lock_guard lock(chartModel_->seriesMutex);
+      chartModel_->domSpacing = wheelDomTickWidth(chartModel_->domSpacing, delta);
+    }
+    markLayerDirty(2);  // the layer the depth column is drawn on
+    pui::InvalidateRect(hwnd(), nullptr, false);
+    return;
+  }
   bool overPlot = false;
   for (const auto& sub : chartView_->plot->subplots) overPlot = overPlot || (sub && insideArea(sub->plotRect, point));
   if (overPlot) {

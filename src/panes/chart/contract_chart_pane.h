@@ -268,5 +268,8 @@ int32_t firstStagePeriod(int32_t period);
 
 // The bars one wheel step adds or takes away at that many visible bars.
 int32_t wheelZoomStep(int32_t visibleBars);
+// The depth column's tick width after one wheel message: towards the user (delta <= 0) 1 narrower,
+// 0.1 at or below 1; away 1 wider, 0.1 below 1; kept within 0.1 .. 20.
+float wheelDomTickWidth(float width, int delta);
 
 }  // namespace panes::chart

@@ -433,7 +433,9 @@ class QKClientProxy final : public StreamDecodeTarget {
   // Sends a query answered by a chunked set; onFailure hears the code of a refusal, a send failure
   // or a time-out (on the command transport's or the caller's thread).
   void sendSetQuery(QKCommand& command, std::function<void(int32_t code)> onFailure);
-  int32_t pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out);
+  // Every page from the volume as the offset up to the answer's total. `cut` (when given) tells that
+  // fewer rows than the total came: a later page was malformed (1009, the earlier pages kept) or empty.
+  int32_t pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out, bool* cut = nullptr);
 
   std::atomic<int64_t> autotradeSetCounter_{0};
   std::atomic<int64_t> tradeSetCounter_{0};

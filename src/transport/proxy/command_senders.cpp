@@ -211,14 +211,16 @@ int32_t QKClientProxy::queryContractLimitSettings(const char* accountId, std::ve
   QKCommand c = blankCommand(820);
   copyFixedText(c.accountId, accountId);
   RowBytes rows;
-  const RowTable t = readRowTable(sendAndWait(c), sizeof(ContractLimitSetting), &rows);
-  if (t.code != kResultOk) return t.code;
+  // Every page up to the worker's total; a malformed later page keeps the rows before it, cut short.
+  bool cut = false;
+  const int32_t code = pagedQuery(c, sizeof(ContractLimitSetting), rows, &cut);
+  if (code != kResultOk && !cut) return code;
   for (const auto& row : rows) {
     ContractLimitSetting s;
     std::memcpy(&s, row.data(), sizeof s);
     out.push_back(s);
   }
-  if (truncated) *truncated = t.truncated;
+  if (truncated) *truncated = cut;
   return kResultOk;
 }
 
@@ -242,7 +244,7 @@ int32_t QKClientProxy::queryMessageVolumes(const char* accountId, RowBytes& out)
   if (!command_ || !accountId || !accountId[0]) return kResultInvalidArgument;
   QKCommand c = blankCommand(902);
   copyFixedText(c.accountId, accountId);
-  return readRowTable(sendAndWait(c), 56, &out).code;
+  return pagedQuery(c, 56, out);
 }
 
 void QKClientProxy::sendRowQuery(QKCommand& c, int32_t recordSize, RowsCallback callback) {
@@ -290,7 +292,7 @@ void QKClientProxy::sendPagedRowQuery(QKCommand c, int32_t recordSize, RowsCallb
 void QKClientProxy::queryMessageVolumesAsync(const char* accountId, RowsCallback callback) {
   QKCommand c = blankCommand(902);
   copyFixedText(c.accountId, accountId ? accountId : "");
-  sendRowQuery(c, 56, std::move(callback));
+  sendPagedRowQuery(c, 56, std::move(callback));
 }
 
 void QKClientProxy::queryFollowDeviations(const char* accountId, std::function<void(int32_t, const RowBytes&)> callback) {

@@ -127,8 +127,9 @@ void QKClientProxy::queryClosedStrategies(const char* user, const char* account,
   sendStrategyListQuery(c, std::move(cb));
 }
 
-int32_t QKClientProxy::pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out) {
+int32_t QKClientProxy::pagedQuery(const QKCommand& base, int32_t recordSize, RowBytes& out, bool* cut) {
   out.clear();
+  if (cut) *cut = false;
   if (!command_) return kResultNotConnected;
   int32_t received = 0;
   for (;;) {
@@ -141,10 +142,16 @@ int32_t QKClientProxy::pagedQuery(const QKCommand& base, int32_t recordSize, Row
     }
     const std::size_t before = out.size();
     const RowTable t = readRowTable(r, recordSize, &out);
-    if (t.code != kResultOk) return kResultInvalidArgument;  // earlier pages stay
+    if (t.code != kResultOk) {
+      if (cut) *cut = received > 0;
+      return kResultInvalidArgument;  // earlier pages stay
+    }
     if (before == 0 && received == 0 && t.total > 0)
       out.reserve(static_cast<std::size_t>(std::min<int32_t>(t.total, 65536)));
-    if (t.count <= 0) return kResultOk;
+    if (t.count <= 0) {
+      if (cut) *cut = received < t.total;  // an empty page before the total came
+      return kResultOk;
+    }
     received += t.count;
     if (received >= t.total) return kResultOk;
   }

@@ -1,6 +1,8 @@
 #include "ui/docking/pane_binding_json.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -55,12 +57,41 @@ bool presentAs(const Json::Value& object, const char* name, bool (*ok)(const Jso
     return v.isNull() || ok(v);
 }
 
+// A number the contract does not know yet (not finite) is left out: written as null or NaN it would
+// be refused, or read as 0, when the binding comes back.
+void dropUnknownNumbers(Json::Value& object) {
+    for (const std::string& name : object.getMemberNames()) {
+        const Json::Value& v = object[name];
+        if (v.isDouble() && !std::isfinite(v.asDouble())) object.removeMember(name);
+    }
+}
+
+// The numbers of the descriptor that the binding left out are unknown again (NaN), as they were.
+void restoreUnknownNumbers(ZRContract& contract, const Json::Value& object, bool defaultLeg) {
+    const auto missing = [&](const char* name) { return !object.isMember(name) || object[name].isNull(); };
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    if (missing("multiplier")) contract.multiplier = unknown;
+    if (missing("minTick") && missing("mintick")) contract.minTick = unknown;
+    if (!defaultLeg || contract.legList.size() != 1) return;
+    // The default leg carries the contract's own numbers, known or not.
+    contract.legList.front()->multiplier = contract.multiplier;
+    contract.legList.front()->minTick = contract.minTick;
+}
+
 }  // namespace
 
 Json::Value writeBindingJson(const ZRContract* contract, int64_t strategyId, int32_t legIndex) {
     if (contract == nullptr || contract->accountId[0] == '\0') return Json::Value(Json::objectValue);
     Json::Value out(Json::objectValue);
-    out["contract"] = contract->toJson();
+    Json::Value described = contract->toJson();
+    dropUnknownNumbers(described);
+    if (!contract->isMultiLeg) {
+        // A plain contract's one leg is its default leg, made again from the contract when read.
+        described["legList"] = Json::Value(Json::nullValue);
+    } else if (described["legList"].isArray()) {
+        for (Json::Value& leg : described["legList"]) dropUnknownNumbers(leg);
+    }
+    out["contract"] = described;
     out["strategyId"] = Json::Int64(strategyId);
     out["legIndex"] = strategyId != 0 ? legIndex : -1;
     return out;
@@ -103,6 +134,7 @@ std::unique_ptr<ZRContract> readBindingJson(const Json::Value& binding, int64_t&
         auto contract = std::make_unique<ZRContract>(c["contract"].asString().c_str(),
                                                      static_cast<uint32_t>(c["contractType"].asInt()));
         tillerbay::parseContractJson(*contract, c);
+        restoreUnknownNumbers(*contract, c, !c["legList"].isArray() || c["legList"].empty());
         if (contract->accountId[0] == '\0' || !isTradingAccountLoggedIn(contract->accountId)) return nullptr;
         const CTPAccount* account = tillerbay::findAccountById(contract->accountId);
         if (account == nullptr || std::strcmp(account->user_id, contract->userId) != 0 ||

@@ -16,7 +16,10 @@ class ZRContract;
 
 namespace ui::docking {
 
-// {} unless the contract is given and has an account id; "legIndex" is -1 for a plain contract.
+// {} unless the contract is given and has an account id; "legIndex" is -1 for a plain contract. A
+// number the contract does not know yet (a tick or multiplier before its table entry exists) is left
+// out and reads back as unknown; a plain contract's default leg is not written but made again from
+// the contract when read.
 Json::Value writeBindingJson(const tillerbay::ZRContract* contract, int64_t strategyId, int32_t legIndex);
 
 // Strict: legs (an integer multiplier, no legs of their own).

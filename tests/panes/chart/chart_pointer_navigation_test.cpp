@@ -1,13 +1,16 @@
 // The chart pane under the pointer: panning only by a drag that started on the chart, the right blank
 // spaces widened by their edge and never below their minimum, candles turning into a line past the
 // configured bar count, the double click's crosshair and value-axis reset, the leave, the hovered
-// bar handed to the following multi-leg pane, the eraser's cursor and the tool-tip window's texts.
+// bar handed to the following multi-leg pane, the eraser's cursor and the tool-tip window's texts,
+// and the depth column's width through rebuilds and its tick width under the wheel.
 
 #include "chart_pane_fixture.h"
 
+#include <functional>
 #include <optional>
 
 #include "app/app_settings.h"
+#include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/render/zr_line_renderer.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -74,6 +77,75 @@ class ChartPointerTest : public ChartPaneTest {
     return dynamic_cast<const chart::engine::ZRXYLineRenderer*>(first(p).renderers.front().get()) != nullptr;
   }
 };
+
+TEST(ChartPaneDomColumn, TheWheelStepsTheTickWidthByOneOrATenthWithinItsRange) {
+  const struct {
+    float width;
+    int delta;
+    float after;
+  } cases[] = {{5, -120, 4}, {1.5f, -120, 0.5f}, {1, -120, 0.9f}, {0.5f, -120, 0.4f}, {0.1f, -120, 0.1f},
+               {5, 120, 6},  {1, 120, 2},         {0.9f, 120, 1},  {19.5f, 120, 20},  {20, 120, 20}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(panes::chart::wheelDomTickWidth(c.width, c.delta), c.after) << c.width << " " << c.delta;
+}
+
+TEST_F(ChartPointerTest, AShownDomColumnKeepsItsWidthThroughRebuildsAndTheWheelOverItSetsItsTickWidth) {
+  CDockingContractChartWnd* p = openDrawnChart(4310, 300);
+  ASSERT_NE(p, nullptr);
+  const auto drawn = [&] {
+    const uint64_t frames = p->composedFrames();
+    InvalidateRect(p->hwnd(), nullptr, false);
+    return PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > frames; }, 30000);
+  };
+  panes::chart::showDomColumn(*p);
+  ASSERT_TRUE(drawn());
+  ASSERT_EQ(first(p).rightSpaceInner, 200);
+  const struct {
+    const char* what;
+    std::function<void()> rebuild;
+  } rebuilds[] = {
+      {"a rebuild after a trade", [&] { SendMessage(p->hwnd(), panes::chart::kChartRebuild, 1, 0); }},
+      {"a plain rebuild", [&] { SendMessage(p->hwnd(), panes::chart::kChartRebuild, 0, 0); }},
+      {"a period change", [&] {
+         const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
+         ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 16, *walkBars(300, 16)), 0);
+         panes::chart::setChartPeriod(*p, 16);
+         ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->chartModel()->periodType == 16; }, 30000));
+       }},
+  };
+  for (const auto& r : rebuilds) {
+    SCOPED_TRACE(r.what);
+    r.rebuild();
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(first(p).rightSpaceInner, 200);
+    EXPECT_TRUE(p->chartModel()->domColumnOn);
+  }
+
+  // The wheel over the column: its tick width, not the bars' window.
+  const platform::gfx::RectF column = chart::engine::domColumnRect(first(p), first(p).innerRect);
+  POINT at{static_cast<int32_t>((column.left + column.right) / 2), static_cast<int32_t>((column.top + column.bottom) / 2)};
+  ClientToScreen(p->hwnd(), &at);
+  const int32_t begin = p->chartModel()->dataSerialBegin, end = p->chartModel()->dataSerialEnd;
+  ASSERT_FLOAT_EQ(p->chartModel()->domSpacing, 5);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), MAKELPARAM(at.x, at.y));
+  EXPECT_FLOAT_EQ(p->chartModel()->domSpacing, 4);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(at.x, at.y));
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(at.x, at.y));
+  EXPECT_FLOAT_EQ(p->chartModel()->domSpacing, 6);
+  EXPECT_EQ(p->chartModel()->dataSerialBegin, begin) << "the bars' window stays";
+  EXPECT_EQ(p->chartModel()->dataSerialEnd, end);
+
+  // A width dragged wider is the one the column opens with after a restart.
+  p->chartModel()->m_right_space2 = 260;
+  p->chartModel()->saveChartState();
+  closeChart(p);
+  p = openDrawnChart(4310, 300);
+  ASSERT_NE(p, nullptr);
+  panes::chart::showDomColumn(*p);
+  ASSERT_TRUE(drawn());
+  EXPECT_EQ(first(p).rightSpaceInner, 260);
+  closeChart(p);
+}
 
 TEST_F(ChartPointerTest, OnlyADragThatStartedOnTheChartPansIt) {
   CDockingContractChartWnd* p = openDrawnChart(4301, 300);

@@ -1,6 +1,6 @@
 // The direct order pane offscreen, on a proxy with scripted answers: the account preselected from the
 // contract's stamp and the logged-in accounts, clicks on the form and on the depth levels, the order
-// a submit sends (302) or the notice that refuses it, a re-bind that keeps the form but not the price
+// a submit sends (302) or the notice that refuses it, the back end's refusal shown as a notice, a re-bind that keeps the form but not the price
 // or the depth, its tick subscriptions, and the pictures at 1.0 and 1.5.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_result_notice.h"
+#include "app/frontend_tasks.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
@@ -244,6 +245,43 @@ TEST_F(DirectOrderPaneTest, ASubmitSendsOneLimitOrderOrANoticeAndNothing) {
   EXPECT_EQ(p->accountId(), "8001");
   EXPECT_EQ(notices_, (std::vector<std::pair<int32_t, std::string>>{
                           {3, "请先选择下单账户!"}, {3, "请先选择下单价格!"}, {3, "下单账户未登录或已关闭, 请重新选择!"}}));
+}
+
+TEST_F(DirectOrderPaneTest, ARefusedOrderIsANoticeWithTheAnswersTextAndAnAcceptedOneShowsNothing) {
+  logIn("8001");
+  CDockingCTPTradeDirectlyWnd* p = open(*contractOf("rb2410", "螺纹钢2410"));
+  ASSERT_NE(p, nullptr);
+  p->onTick(depthTick("rb2410"));
+  repaint(p);
+  click(p, centreOf(p->hits().priceCells[4]));
+  const POINT submit = centreOf(p->hits().submit);
+
+  // Accepted: its job ends without a word.
+  click(p, submit);
+  ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
+
+  const struct {
+    int32_t code;
+    const char* message;
+    const char* shown;
+  } cases[] = {{2001, "contract=rb2410", "找不到该合约"},
+               {1009, "price=0", "参数不正确, 请检查后重试"},
+               {1010, "ReqOrderInsert rt=-3 ref=12", "报单发送失败"},
+               {-1, "风控: 超过单笔上限", "风控: 超过单笔上限"},
+               {-1, "", "操作未成功(错误码 -1)"}};
+  std::vector<std::pair<int32_t, std::string>> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    {
+      std::lock_guard<std::mutex> guard(command_->mutex);
+      command_->responder = [c](const QKCommand&) { return proxy_test::AnsweringCommandTransport::response(c.code, c.message); };
+    }
+    click(p, submit);
+    expected.emplace_back(3, c.shown);
+    EXPECT_TRUE(PumpUntil([&] { return notices_.size() >= expected.size(); }, 30000));
+  }
+  EXPECT_EQ(notices_, expected);
+  EXPECT_EQ(orders().size(), std::size(cases) + 1);
 }
 
 TEST_F(DirectOrderPaneTest, ARebindKeepsTheFormButNotThePriceOrDepthAndMovesTheTicks) {

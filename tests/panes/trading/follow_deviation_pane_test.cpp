@@ -1,6 +1,6 @@
 // The follow deviation pane offscreen, on a proxy whose command transport answers 904 with rows the
 // test scripts and whose answers run when the test empties the UI queue: the cells and their
-// colours, rows ordered by account then master strategy, one query in flight per account, a failed
+// colours (a deviation is the target less the lots the shadow holds), rows ordered by account then master strategy, one query in flight per account, a failed
 // answer keeping the rows, a logged-out account's rows going at the next poll, and the pictures.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/code_page.h"
@@ -23,7 +24,8 @@ using panes::trading::CDockingFollowDeviationWnd;
 using panes::trading::QKFollowDeviationRow;
 namespace pt = panes::trading;
 
-QKFollowDeviationRow pair(int64_t master, const char* shadow, int target, int filled, int pending) {
+// A pair as the worker reports it: the shadow's buy target, its filled lots and the lots it holds.
+QKFollowDeviationRow pair(int64_t master, const char* shadow, int target, int filled, int held) {
   QKFollowDeviationRow r{};
   r.masterStrategyId = master;
   r.followerStrategyId = master + 1000;
@@ -32,25 +34,40 @@ QKFollowDeviationRow pair(int64_t master, const char* shadow, int target, int fi
   r.ratio = 0.5;
   r.expectedLongLots = target;
   r.filledLongLots = filled;
-  r.longPosition = pending;
+  r.longPosition = held;
   r.followerStatus = 1;
   return r;
 }
 
-TEST(FollowDeviationPaneCells, AnOpenDeviationIsRedAZeroGreyAndADeletedShadowSaysSo) {
+TEST(FollowDeviationPaneCells, TheDeviationIsTheTargetLessTheHeldLotsRedWhenOpen) {
   const struct {
-    int target, filled, pending;
+    int target, filled, held;
     const char* deviation;
     platform::ui::COLORREF colour;
-  } cases[] = {{5, 3, 1, "1", pt::kDeviationOpen}, {5, 4, 1, "0", pt::kDeviationZero}, {5, 6, 0, "-1", pt::kDeviationOpen}};
+  } cases[] = {{5, 5, 5, "0", pt::kDeviationZero},   // caught up
+               {5, 3, 3, "2", pt::kDeviationOpen},   // 2 lots behind
+               {5, 5, 3, "2", pt::kDeviationOpen},   // filled, but 2 of them closed again
+               {5, 6, 6, "-1", pt::kDeviationOpen},  // beyond the target
+               {0, 0, 0, "0", pt::kDeviationZero}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.deviation);
-    const pt::FollowDeviationEntry e{"8001", pair(42, "影子", c.target, c.filled, c.pending)};
-    const pt::DeviationCell d = pt::deviationCell(e, pt::kDevBuyDeviation, "");
-    EXPECT_EQ(d.text, c.deviation);
-    EXPECT_EQ(d.colour, c.colour);
+    SCOPED_TRACE(::testing::Message() << c.target << "/" << c.filled << "/" << c.held);
+    pt::FollowDeviationEntry e{"8001", pair(42, "影子", c.target, c.filled, c.held)};
+    const pt::DeviationCell buy = pt::deviationCell(e, pt::kDevBuyDeviation, "");
+    EXPECT_EQ(buy.text, c.deviation);
+    EXPECT_EQ(buy.colour, c.colour);
+    std::swap(e.row.expectedLongLots, e.row.expectedShortLots);
+    std::swap(e.row.longPosition, e.row.shortPosition);
+    EXPECT_EQ(pt::deviationCell(e, pt::kDevSellDeviation, "").text, c.deviation) << "the sell side alike";
   }
-  pt::FollowDeviationEntry e{"8001", pair(42, "影子", 5, 3, 1)};
+  // The row carries no lots in flight: those columns stay empty, the filled ones show what was sent.
+  const pt::FollowDeviationEntry held{"8001", pair(42, "影子", 5, 4, 3)};
+  EXPECT_EQ(pt::deviationCell(held, pt::kDevPendingBuy, "").text, "");
+  EXPECT_EQ(pt::deviationCell(held, pt::kDevPendingSell, "").text, "");
+  EXPECT_EQ(pt::deviationCell(held, pt::kDevFilledBuy, "").text, "4");
+}
+
+TEST(FollowDeviationPaneCells, AZeroIsGreyAndADeletedShadowSaysSo) {
+  pt::FollowDeviationEntry e{"8001", pair(42, "影子", 5, 3, 3)};
   EXPECT_EQ(pt::deviationCell(e, pt::kDevAccount, "").text, "8001");
   EXPECT_EQ(acpToUtf8(pt::deviationCell(e, pt::kDevAccount, utf8ToAcpString("主账户")).text.c_str()), std::string("主账户"));
   EXPECT_EQ(pt::deviationCell(e, pt::kDevMaster, "").text, "42");
@@ -157,8 +174,8 @@ TEST_F(FollowDeviationPaneTest, PicturesAtBothScales) {
   logIn("8002");
   QKFollowDeviationRow deleted = pair(11, "gone", 2, 0, 0);
   deleted.followerStatus = -1;
-  script("8001", {pair(10, "影子一", 5, 3, 1), deleted});
-  script("8002", {pair(20, "影子二", 4, 4, 0)});
+  script("8001", {pair(10, "影子一", 5, 3, 3), deleted});
+  script("8002", {pair(20, "影子二", 4, 4, 4)});
   struct Case {
     RECT where;
     const char* picture;

@@ -1,7 +1,7 @@
 // The order pane offscreen, on a proxy with scripted answers and order pushes fed as the stream
 // would: one row per order in the order of its time, newest first; snapshots replacing an account's
 // rows; the tabs and the account filter; the cells' texts and colours; a double click cancelling only
-// working orders; an account's log-out; the pictures with one and two accounts at 1.0 and 1.5.
+// working orders and a refused cancel shown as a notice; an account's log-out; the pictures with one and two accounts at 1.0 and 1.5.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_result_notice.h"
+#include "app/frontend_tasks.h"
 #include "contract/frontend_account_list.h"
 #include "contract/frontend_contract_tables.h"
 #include "core/code_page.h"
@@ -303,6 +305,44 @@ TEST_F(OrderPaneTest, DoubleClickCancelsOnlyWorkingOrders) {
   doubleClickRow(p, 3);  // again: sent again
   EXPECT_EQ(cancels(), (std::vector<std::string>{"8001/11/rb2410/SHFE", "8001/12/rb2410/SHFE", "8001/13/rb2410/SHFE",
                                                  "8001/12/rb2410/SHFE"}));
+}
+
+TEST_F(OrderPaneTest, ARefusedCancelIsANoticeWithTheAnswersText) {
+  std::vector<std::pair<int32_t, std::string>> notices;
+  NoticeServices capture;
+  capture.postToMainWindow = [&notices](std::unique_ptr<UiNotice>& n) {
+    notices.emplace_back(n->level, acpToUtf8(n->text));
+    return true;
+  };
+  installNoticeServices(capture);
+  struct Restore {
+    ~Restore() { installNoticeServices({}); }
+  } restore;
+  logIn("8001");
+  CDockingCTPOrderWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  feed(p, {pushOf({.ref = "11", .status = 2}, kReset | kEnd)});
+
+  doubleClickRow(p, 1);  // accepted: nothing shown
+  ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
+  const struct {
+    int32_t code;
+    const char* message;
+    const char* shown;
+  } cases[] = {{1009, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11", "参数不正确, 请检查后重试"},
+               {-1, "撤单队列满", "撤单队列满"}};
+  std::vector<std::pair<int32_t, std::string>> expected;
+  for (const auto& c : cases) {
+    {
+      std::lock_guard<std::mutex> guard(command_->mutex);
+      command_->responder = [c](const QKCommand&) { return proxy_test::AnsweringCommandTransport::response(c.code, c.message); };
+    }
+    doubleClickRow(p, 1);
+    expected.emplace_back(3, c.shown);
+    EXPECT_TRUE(PumpUntil([&] { return notices.size() >= expected.size(); }, 30000)) << c.code;
+  }
+  EXPECT_EQ(notices, expected);
+  EXPECT_EQ(cancels().size(), 3u);
 }
 
 TEST_F(OrderPaneTest, PicturesWithOneAndTwoAccountsAtBothScales) {

@@ -1,9 +1,11 @@
 // The risk limit pane on the real back end with the paper CTP, in this process: the paper account's
 // limits are listed, the default row edited and stored, a contract added through the picker and then
-// deleted after 是, each change read back from the account's worker.
+// deleted after 是, each change read back from the account's worker; more rows than one answer
+// holds are all listed.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -77,6 +79,7 @@ TEST_F(RiskLimitPanePaperTest, ThePaperAccountsLimitsAreEditedAddedAndDeleted) {
   p->pressButton(CDockingRiskLimitWnd::kRefresh);
   ASSERT_TRUE(awaitList(lists));
   EXPECT_EQ(p->rows().rows[0].info_limit, 4321);
+  EXPECT_EQ(p->rows().rows[0].cancel_fak_limit, 380) << "the worker's own FAK-cancel limit is stored, not 0 (no limit)";
   EXPECT_TRUE(p->rows().stored[0]) << "the back end holds the default row now";
 
   // A contract through the picker copies the default row.
@@ -100,6 +103,37 @@ TEST_F(RiskLimitPanePaperTest, ThePaperAccountsLimitsAreEditedAddedAndDeleted) {
   DestroyWindow(confirm->hwnd());
   ASSERT_TRUE(awaitList(lists));
   EXPECT_EQ(contracts(p), "default ");
+  DestroyWindow(p->hwnd());
+}
+
+TEST_F(RiskLimitPanePaperTest, MoreRowsThanOnePageHoldsAreAllListed) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29867, 29868));
+  ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
+  // 250 contracts' limits stored with the worker: more than one answer of 820 carries.
+  for (int i = 0; i < 250; ++i) {
+    ContractLimitSetting row{};
+    std::snprintf(row.contract, sizeof row.contract, "zz%04d", i);
+    row.order_limit = i;
+    ASSERT_EQ(front.proxy->saveContractLimitSetting(kPaperAccountId, row), 0) << i;
+  }
+
+  panes::trading::registerRiskLimitPaneType();
+  auto& host = top(RECT{0, 0, 560, 240});
+  auto* p = static_cast<CDockingRiskLimitWnd*>(
+      createPaneByType(panes::trading::kRiskLimitPaneType, u"limits", 1056, host.hwnd()));
+  ASSERT_NE(p, nullptr);
+  ShowWindow(p->hwnd(), SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] {
+    front.drainUi();
+    return p->listsTaken() > 0;
+  }, 60000));
+  const panes::trading::RiskLimitRows& rows = p->rows();
+  ASSERT_EQ(rows.rows.size(), 251u) << "the default row and every stored one";
+  EXPECT_EQ(panes::trading::limitContract(rows.rows[0]), "default");
+  int orderLimits = 0;
+  for (std::size_t i = 1; i < rows.rows.size(); ++i) orderLimits += rows.rows[i].order_limit;
+  EXPECT_EQ(orderLimits, 249 * 250 / 2) << "each stored row once";
   DestroyWindow(p->hwnd());
 }
 

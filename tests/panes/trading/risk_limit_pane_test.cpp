@@ -52,7 +52,7 @@ std::string shown(const RiskLimitRows& rows) {
 }
 
 TEST(RiskLimitRowsTest, TheDefaultRowLeadsAndTypedLimitsNeverGoBelowZero) {
-  EXPECT_EQ(shown(panes::trading::arrangeLimitRows({})), "default:0,0,0,0,3800(unstored) ");
+  EXPECT_EQ(shown(panes::trading::arrangeLimitRows({})), "default:0,0,0,380,3800(unstored) ");
   EXPECT_EQ(shown(panes::trading::arrangeLimitRows({limits("rb2410", 5, 4, 3, 2, 100), limits("default", 9, 9, 9, 9, 900),
                                                      limits("au2412", 1, 1, 1, 1, 10)})),
             "default:9,9,9,9,900 rb2410:5,4,3,2,100 au2412:1,1,1,1,10 ");
@@ -72,6 +72,7 @@ TEST(RiskLimitRowsTest, TheDefaultRowLeadsAndTypedLimitsNeverGoBelowZero) {
   const ContractLimitSetting added = panes::trading::limitRowFor(std::string(40, 'x'), rows);
   EXPECT_EQ(panes::trading::limitContract(added), std::string(31, 'x'));
   EXPECT_EQ(added.info_limit, 3800) << "a new row copies the default row's limits";
+  EXPECT_EQ(added.cancel_fak_limit, 380);
 }
 
 class RiskLimitPaneTest : public TradingPaneTest {
@@ -94,7 +95,7 @@ class RiskLimitPaneTest : public TradingPaneTest {
         });
     command_->responder = [this](const QKCommand& c) {
       std::lock_guard<std::mutex> guard(lock_);
-      if (c.code == 820) return listAnswer_;
+      if (c.code == 820) return c.volume == 0 ? listAnswer_ : laterPage_;
       if (c.code == 821) {
         ContractLimitSetting s;
         std::memcpy(&s, c.payload, sizeof s);
@@ -118,6 +119,9 @@ class RiskLimitPaneTest : public TradingPaneTest {
     if (!rows.empty()) std::memcpy(body.data() + 24, rows.data(), sizeof(ContractLimitSetting) * rows.size());
     std::lock_guard<std::mutex> guard(lock_);
     listAnswer_ = proxy_test::AnsweringCommandTransport::response(0, "", body.data(), static_cast<int32_t>(body.size()));
+    // A page past the scripted rows is empty: a total above them is a list cut short.
+    laterPage_ = proxy_test::AnsweringCommandTransport::rowsResponse(static_cast<int32_t>(sizeof(ContractLimitSetting)), 0,
+                                                                     total < 0 ? n : total, n);
   }
   std::size_t count(uint16_t code) {
     std::size_t n = 0;
@@ -146,6 +150,7 @@ class RiskLimitPaneTest : public TradingPaneTest {
 
   std::mutex lock_;
   QKResponse listAnswer_ = proxy_test::AnsweringCommandTransport::response(1);
+  QKResponse laterPage_ = proxy_test::AnsweringCommandTransport::response(1);
   int32_t storeResult_ = 0;
   std::vector<ContractLimitSetting> stores_;
   std::vector<std::string> deletes_;
@@ -159,7 +164,7 @@ TEST_F(RiskLimitPaneTest, WithoutAnAccountOnlyTheBuiltInDefaultShowsAndNothingIs
   CDockingRiskLimitWnd* p = open(false);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(acpToUtf8(p->accounts().selector.placeholder.c_str()), std::string("(无已登录账户)"));
-  EXPECT_EQ(shown(p->rows()), "default:0,0,0,0,3800(unstored) ");
+  EXPECT_EQ(shown(p->rows()), "default:0,0,0,380,3800(unstored) ");
   EXPECT_EQ(command_->codes().size(), 0u);
   p->pressButton(CDockingRiskLimitWnd::kAdd);
   EXPECT_EQ(p->refusals(), 1u) << "no account: add refused";
@@ -207,7 +212,7 @@ TEST_F(RiskLimitPaneTest, EditsStoreTheWholeRowAndARefusedStoreIsPutBack) {
   CDockingRiskLimitWnd* p = open(true);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->currentAccount(), "A1");
-  EXPECT_EQ(shown(p->rows()), "default:0,0,0,0,3800(unstored) rb2410:7,4,3,2,100 ");
+  EXPECT_EQ(shown(p->rows()), "default:0,0,0,380,3800(unstored) rb2410:7,4,3,2,100 ");
 
   ASSERT_NO_FATAL_FAILURE(type(p, 2, 1, "-5", true));
   ASSERT_EQ(stores().size(), 1u);
@@ -220,7 +225,7 @@ TEST_F(RiskLimitPaneTest, EditsStoreTheWholeRowAndARefusedStoreIsPutBack) {
   // The built-in default row, once saved, is stored under "default".
   ASSERT_NO_FATAL_FAILURE(type(p, 1, 5, "4000", true));
   EXPECT_EQ(panes::trading::limitContract(stores().back()), "default");
-  EXPECT_EQ(shown(p->rows()), "default:0,0,0,0,4000 rb2410:0,4,3,2,100 ");
+  EXPECT_EQ(shown(p->rows()), "default:0,0,0,380,4000 rb2410:0,4,3,2,100 ");
 
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -1,6 +1,7 @@
 // The settlement statement pane on the real back end with the paper CTP, in this process: the paper
 // account's statement of a day comes back in pieces through the worker and the stream, joins in the
-// pane, and "保存" writes it byte for byte; the broker's notices, of which it has none, say so.
+// pane, and "保存" writes it byte for byte; a second pane's queries of the account leave the first
+// pane's finished statement as it was; the broker's notices, of which it has none, say so.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,34 @@ TEST_F(SettlementPanePaperTest, ThePaperAccountsStatementComesInPiecesAndSavesBy
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), statement);
   in.close();
   std::filesystem::remove(file);
+
+  // A second pane asks for the same day, then for a day without a statement: the worker's pieces
+  // reach both panes, and the first keeps its finished statement as it was.
+  auto* second = static_cast<CDockingCTPSettlementWnd*>(
+      createPaneByType(panes::trading::kSettlementPaneType, u"settlement2", 1042, host.hwnd()));
+  ASSERT_NE(second, nullptr);
+  MoveWindow(second->hwnd(), 0, 0, 640, 300, false);
+  ShowWindow(second->hwnd(), SW_SHOW);
+  SendMessage(second->dateControl(), DTM_SETSYSTEMTIME, static_cast<WPARAM>(GDT_VALID), reinterpret_cast<LPARAM>(&day));
+  const auto queryOn = [&](CDockingCTPSettlementWnd* pane, uint64_t firstPaneChunks) {
+    SendMessage(pane->queryButton().hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(5, 5));
+    SendMessage(pane->queryButton().hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    return PumpUntil([&] {
+      front.drainUi();
+      return p->chunksTaken() >= firstPaneChunks;
+    }, 60000);
+  };
+  ASSERT_TRUE(queryOn(second, p->chunksTaken() + 2));
+  EXPECT_TRUE(second->assembly().complete());
+  EXPECT_EQ(second->assembly().text(), statement);
+  EXPECT_EQ(p->assembly().text(), statement) << "the second pane's series is not appended to the first's statement";
+  day.wDay = 28;
+  SendMessage(second->dateControl(), DTM_SETSYSTEMTIME, static_cast<WPARAM>(GDT_VALID), reinterpret_cast<LPARAM>(&day));
+  ASSERT_TRUE(queryOn(second, p->chunksTaken() + 1));
+  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(second->textView())), utf8ToAcpString("未取到结算单(该交易日无数据)"));
+  EXPECT_EQ(p->assembly().text(), statement);
+  EXPECT_TRUE(p->saveButton().enabled);
+  DestroyWindow(second->hwnd());
   DestroyWindow(p->hwnd());
 
   // The paper broker publishes no notices: the back end's answer of none ends the query.

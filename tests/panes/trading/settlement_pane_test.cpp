@@ -1,10 +1,12 @@
 // The settlement statement pane, offscreen, on a proxy whose command transport answers at once and
 // whose pieces the test feeds as the stream would: pieces join only in order and only for the account
-// asked for, a refused query shows its code, "保存" writes the bytes as received, the saved day and
-// account come back; the pictures at scales 1.0 and 1.5.
+// and day asked for, a finished statement takes no further series, a refused query shows its code,
+// "保存" writes the bytes of a whole statement as received, the saved day and account come back; the
+// pictures at scales 1.0 and 1.5.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@ struct Piece {
   int32_t index, count;
   bool last;
   std::string bytes;
+  const char* day = "20240229";
 };
 
 std::string filler(std::size_t n) {
@@ -81,7 +84,7 @@ class SettlementPaneTest : public trading_pane_test::TradingPaneTest {
     for (const Piece& piece : pieces) {
       QKSettlementChunk c{};
       std::strcpy(c.accountId, piece.account);
-      std::memcpy(c.tradingDay, "20240229", 8);
+      std::snprintf(c.tradingDay, sizeof c.tradingDay, "%s", piece.day);
       c.chunkIndex = piece.index;
       c.chunkCount = piece.count;
       c.last = piece.last ? 1 : 0;
@@ -132,6 +135,27 @@ TEST_F(SettlementPaneTest, PiecesJoinInOrderForTheAccountAskedForOnly) {
     EXPECT_EQ(shown(p), asShown(c.shownText));
     EXPECT_EQ(p->assembly().text(), c.kept);
   }
+}
+
+TEST_F(SettlementPaneTest, AFinishedStatementTakesNoSeriesNobodyAskedForAndAnotherDaysPiecesAreIgnored) {
+  logIn("A1");
+  CDockingCTPSettlementWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  setDay(p, 2024, 2, 29);
+  ASSERT_NO_FATAL_FAILURE(query(p));
+  ASSERT_NO_FATAL_FAILURE(feed(p, {{"A1", 0, 1, true, "statement", "20240228"}}));
+  EXPECT_EQ(shown(p), utf8ToAcpString("查询中…")) << "a piece of another day's statement";
+  EXPECT_EQ(p->assembly().text(), "");
+  ASSERT_NO_FATAL_FAILURE(feed(p, {{"A1", 0, 2, false, "first "}, {"A1", 1, 2, true, "second"}}));
+  EXPECT_EQ(p->assembly().text(), "first second");
+  EXPECT_TRUE(p->saveButton().enabled);
+
+  // A series that another query of the account started, and one saying there is no statement.
+  ASSERT_NO_FATAL_FAILURE(feed(p, {{"A1", 0, 2, false, "first "}, {"A1", 1, 2, true, "second"}}));
+  ASSERT_NO_FATAL_FAILURE(feed(p, {{"A1", 0, 0, true, ""}}));
+  EXPECT_EQ(p->assembly().text(), "first second");
+  EXPECT_EQ(shown(p), "first second");
+  EXPECT_TRUE(p->saveButton().enabled);
 }
 
 TEST_F(SettlementPaneTest, ARefusedQueryShowsItsCodeAndNoAccountSaysSo) {
@@ -191,13 +215,17 @@ TEST_F(SettlementPaneTest, SaveWritesTheBytesAsReceived) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   EXPECT_EQ(p->assembly().text(), statement);
 
-  // An answer still waiting for its last piece saves what came so far.
+  // An answer still waiting for its last piece is not offered: nothing asked, nothing written.
+  EXPECT_TRUE(p->saveButton().enabled);
   ASSERT_NO_FATAL_FAILURE(query(p));
+  EXPECT_FALSE(p->saveButton().enabled);
   ASSERT_NO_FATAL_FAILURE(feed(p, {{"A1", 0, 3, false, "part"}}));
+  EXPECT_FALSE(p->saveButton().enabled);
   answer = (dir / "partial.txt").u16string();
   p->save();
-  std::ifstream partial(dir / "partial.txt", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(partial)), std::istreambuf_iterator<char>()), "part");
+  EXPECT_EQ(takeBox(), "提示|没有可保存的结算单内容");
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "partial.txt"));
   std::filesystem::remove_all(dir);
 }
 

@@ -208,6 +208,32 @@ TEST_F(StrategyListPaneTest, TheClosedClassAsksEachAccountAndKeepsOnlyTheCurrent
   EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{204, 205})) << "only that account's rows are replaced";
 }
 
+TEST_F(StrategyListPaneTest, TheClosedClassIsStatusesTwoToFourForLoadsAndChangeNoticesAlike) {
+  logIn("8001");
+  CDockingCTPStrategyWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  p->onHeaderButton(1);
+  ASSERT_TRUE(PumpUntil([&] { return sent(413).size() == 1; }, 30000));
+  auto* block = new CDockingCTPStrategyWnd::LoadResult{p->generation(), "8001", {}};
+  for (const Made& m : {Made{301, "8001", 1, "stopped", 2}, Made{302, "8001", 2, "closed", 3}, Made{303, "8001", 3, "forced", 4}})
+    block->strategies.push_back(record(m));
+  deliver(p, pt::kStrategyLoadResultMessage, 1, reinterpret_cast<LPARAM>(block));
+  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{301, 302, 303}));
+
+  // Their change notices keep them; a strategy that stopped or was force-closed joins; one active
+  // again leaves.
+  for (const Made& m : {Made{301, "8001", 1, "stopped", 2}, Made{302, "8001", 2, "closed", 3}, Made{303, "8001", 3, "forced", 4},
+                        Made{304, "8001", 4, "now stopped", 2}, Made{305, "8001", 5, "now forced", 4},
+                        Made{306, "8001", 6, "active", 1}})
+    cache(m);
+  for (const char* id : {"301", "302", "303", "304", "305", "306"})
+    deliver(p, pt::kStrategyChangedMessage, 0, noticeCopy(id));
+  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{301, 302, 303, 304, 305}));
+  withClientStrategy(301, [](FutureStrategy& s, ClientStrategyAnnex&) { s.status = 1; });
+  deliver(p, pt::kStrategyChangedMessage, 0, noticeCopy("301"));
+  EXPECT_EQ(p->visibleIds(), (std::vector<int64_t>{302, 303, 304, 305}));
+}
+
 TEST_F(StrategyListPaneTest, ForceCloseAsksYesOrNoNamingTheStrategyBeforeSending) {
   listAccount("8001", "主账户");
   logIn("8001");

@@ -136,11 +136,18 @@ TEST_F(Senders, RowTablesAreCheckedBeforeTheirRowsAreTaken) {
   fake->responder = [&](const QKCommand&) { return torn; };
   EXPECT_EQ(proxy->queryContractLimitSettings("8001", limits, &truncated), kResultInvalidArgument);
   EXPECT_TRUE(limits.empty());
-  for (auto [count, total, cut] : {std::tuple{5, 7, true}, std::tuple{7, 7, false}}) {
-    fake->responder = [&](const QKCommand&) { return Answering::rowsResponse(52, count, total); };
+  // Pages of at most `perPage` rows from the offset in the volume; a second page that is torn keeps
+  // the first and says the rows were cut short.
+  for (auto [perPage, tornSecond, rows, cut] :
+       {std::tuple{5, false, 7, false}, std::tuple{7, false, 7, false}, std::tuple{5, true, 5, true}}) {
+    fake->responder = [&](const QKCommand& c) {
+      QKResponse page = Answering::rowsResponse(52, std::min(perPage, 7 - c.volume), 7, c.volume);
+      if (tornSecond && c.volume > 0) page.bodyLength -= 1;
+      return page;
+    };
     limits.clear();
     EXPECT_EQ(proxy->queryContractLimitSettings("8001", limits, &truncated), 0);
-    EXPECT_EQ(limits.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(limits.size(), static_cast<std::size_t>(rows));
     EXPECT_EQ(truncated, cut);
   }
   EXPECT_EQ(proxy->queryContractLimitSettings("", limits, &truncated), kResultInvalidArgument);

@@ -1,12 +1,15 @@
 // Strategy snapshot subscriptions and the query senders: reference counts that tell the back end only
-// at 0->1 and 1->0, set ids numbered per family, paged queries fetched page by page.
+// at 0->1 and 1->0, set ids numbered per family, paged queries (account lists, limits, message
+// volumes) fetched page by page.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "backend/account_commands.h"
+#include "db/message_volume_data.h"
 #include "proxy_test_support.h"
 #include "transport/proxy/client_proxy.h"
 
@@ -119,6 +122,61 @@ TEST_F(Queries, PagedQueriesFetchEveryPage) {
   EXPECT_EQ(proxy->queryUserAccountStates("user", states), kResultNotLoggedIn);
   QKClientProxy bare(nullptr, nullptr);
   EXPECT_EQ(bare.queryUserAccountStates("user", states), kResultNotConnected);
+}
+
+TEST_F(Queries, LimitAndMessageVolumeRowsPageUpToTheWorkersTotal) {
+  // 250 rows stored: the worker sends them a page at a time from the offset in the volume.
+  const auto pages = [](int32_t recordSize, int32_t perPage) {
+    return [recordSize, perPage](const QKCommand& c) {
+      return Answering::rowsResponse(recordSize, std::min(perPage, 250 - c.volume), 250, c.volume);
+    };
+  };
+  const struct {
+    uint16_t code;
+    int32_t recordSize, perPage;
+  } tables[] = {{820, static_cast<int32_t>(sizeof(ContractLimitSetting)), 152}, {902, 56, 141}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.code);
+    fake->sent.clear();
+    fake->responder = pages(t.recordSize, t.perPage);
+    std::size_t rows = 0;
+    bool cut = true;
+    if (t.code == 820) {
+      std::vector<ContractLimitSetting> limits;
+      EXPECT_EQ(proxy->queryContractLimitSettings("8001", limits, &cut), 0);
+      rows = limits.size();
+    } else {
+      RowBytes volumes;
+      EXPECT_EQ(proxy->queryMessageVolumes("8001", volumes), 0);
+      rows = volumes.size();
+      cut = false;
+    }
+    EXPECT_EQ(rows, 250u);
+    EXPECT_FALSE(cut);
+    ASSERT_EQ(fake->sent.size(), 2u);
+    EXPECT_EQ(fake->sent[1].volume, t.perPage) << "the second page starts after the rows received";
+  }
+  std::size_t asyncRows = 0;
+  bool asyncCut = true;
+  fake->responder = pages(56, 141);
+  proxy->queryMessageVolumesAsync("8001", [&](int32_t, const RowBytes& rows, bool cut) {
+    asyncRows = rows.size();
+    asyncCut = cut;
+  });
+  ui.drain();
+  EXPECT_EQ(asyncRows, 250u);
+  EXPECT_FALSE(asyncCut);
+
+  // A malformed second page of limits keeps the first page and says it is cut short.
+  fake->responder = [](const QKCommand& c) {
+    return Answering::rowsResponse(c.volume == 0 ? static_cast<int32_t>(sizeof(ContractLimitSetting)) : 48, 152, 250,
+                                   c.volume);
+  };
+  std::vector<ContractLimitSetting> limits;
+  bool cut = false;
+  EXPECT_EQ(proxy->queryContractLimitSettings("8001", limits, &cut), 0);
+  EXPECT_EQ(limits.size(), 152u);
+  EXPECT_TRUE(cut);
 }
 
 }  // namespace

@@ -228,7 +228,8 @@ void CDockingContractDOMWnd::onLeftButtonDown(int x, int y) {
       showOffsetMenu();
     }
   } else if (zone == kZoneNone && !ladder_.rowTicks.empty()) {
-    if (!isTradeLocked() || columns_.roleOf(hover_.column) == DomColumn::Cancel)
+    // The lock covers every column: a locked ladder neither cancels nor moves resting lines.
+    if (!isTradeLocked())
       onLadderLeftClick();
     else
       playRefusalSound();
@@ -238,6 +239,11 @@ void CDockingContractDOMWnd::onLeftButtonDown(int x, int y) {
 }
 
 void CDockingContractDOMWnd::onLeftButtonUp() {
+  if (!std::isnan(cancelPressPrice_) && isTradeLocked()) {
+    // Locked while the button was down: the press is dropped, nothing is cancelled or moved.
+    cancelPressPrice_ = std::nan("");
+    playRefusalSound();
+  }
   if (columns_.roleOf(hover_.column) == DomColumn::Cancel && contract_ && !std::isnan(cancelPressPrice_) &&
       hover_.row >= 0) {
     const double tick = tickSize();

@@ -67,7 +67,15 @@ void CDockingMultiLegPropertyWnd::layoutSimulationArea() {
       pui::MoveWindow(p.slider->hwnd(), -1000, -1000, 1000, 1000, false);
     }
   }
+}
+
+void CDockingMultiLegPropertyWnd::toggleSimulationArea() {
+  simulationVisible = !simulationVisible;
+  resizeForSimulation(simulationVisible);
+  layoutSimulationArea();
+  // Only the toggle (and the reset) clear the simulated values; a resize keeps them.
   if (simulationVisible) {
+    const std::lock_guard<std::recursive_mutex> lock(dataMutex);
     simulatedUnderlyingPrice = kUnset;
     simulatedVolatility = kUnset;
   } else {
@@ -238,9 +246,7 @@ void CDockingMultiLegPropertyWnd::onLButtonDown(int x, int y) {
       greekSummaryRect = RECT{};
     }
   } else if (inside(simulationToggleRect, x, y)) {
-    simulationVisible = !simulationVisible;
-    resizeForSimulation(simulationVisible);
-    layoutSimulationArea();
+    toggleSimulationArea();
   } else if (inside(chartRect, x, y)) {
     dragLastX = static_cast<float>(x);
     dragLastY = static_cast<float>(y);

@@ -120,7 +120,11 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void onLButtonDown(int x, int y);
   void pickGreekSelector(int selector, int item);
   void setFollowChartHover(bool on);
+  // Places the three simulation sliders (off the pane while the area is hidden); the simulated values stay.
   void layoutSimulationArea();
+  // The "Σ" toggle: shows or hides the area; showing it unsets the simulated price and volatility,
+  // hiding it resets the simulation.
+  void toggleSimulationArea();
   // A floating frame takes the Greek panel's room or gives it back; docked or maximised: no change.
   void resizeForGreeks(bool shown);
   void resizeForSimulation(bool shown);

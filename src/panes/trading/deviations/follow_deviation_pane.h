@@ -1,7 +1,8 @@
 #pragma once
 // The follow deviation pane (pane type 70): every logged-in account's copy-trading pairs, a master
-// strategy beside its shadow with the shadow's target, filled and in-flight lots per side and the
-// deviation still open, red when not zero. It asks each logged-in account (904) every 2 s, at most
+// strategy beside its shadow with the shadow's target and filled lots per side and the deviation
+// still open (target less the lots the shadow holds), red when not zero; the in-flight columns stay
+// empty, as the worker's rows carry no such count. It asks each logged-in account (904) every 2 s, at most
 // one query in flight per account, so an older answer never replaces a newer one. UI thread.
 
 #include <cstdint>

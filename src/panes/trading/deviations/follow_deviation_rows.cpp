@@ -35,9 +35,10 @@ DeviationCell deviationCell(const FollowDeviationEntry& e, int32_t column, const
     if (c.text == "0") c.colour = kDeviationZero;
     return c;
   };
-  const auto deviation = [](int32_t target, int32_t pending, int32_t filled) {
-    // In 32 bits as the worker counts, wrapping rather than overflowing.
-    const auto open = static_cast<int32_t>(static_cast<int64_t>(target) - pending - filled);
+  // What the shadow still lacks: its target less the lots it holds (the row's position counts), in
+  // 32 bits as the worker counts, wrapping rather than overflowing.
+  const auto deviation = [](int32_t target, int32_t held) {
+    const auto open = static_cast<int32_t>(static_cast<uint32_t>(target) - static_cast<uint32_t>(held));
     return DeviationCell{std::to_string(open), open != 0 ? kDeviationOpen : kDeviationZero};
   };
   switch (column) {
@@ -57,10 +58,11 @@ DeviationCell deviationCell(const FollowDeviationEntry& e, int32_t column, const
     case kDevTargetSell: return number(r.expectedShortLots);
     case kDevFilledBuy: return number(r.filledLongLots);
     case kDevFilledSell: return number(r.filledShortLots);
-    case kDevPendingBuy: return number(r.longPosition);
-    case kDevPendingSell: return number(r.shortPosition);
-    case kDevBuyDeviation: return deviation(r.expectedLongLots, r.longPosition, r.filledLongLots);
-    case kDevSellDeviation: return deviation(r.expectedShortLots, r.shortPosition, r.filledShortLots);
+    // The worker's row carries no lots in flight: those cells stay empty.
+    case kDevPendingBuy:
+    case kDevPendingSell: return DeviationCell{std::string(), kDeviationText};
+    case kDevBuyDeviation: return deviation(r.expectedLongLots, r.longPosition);
+    case kDevSellDeviation: return deviation(r.expectedShortLots, r.shortPosition);
     default: return {};
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The follow deviation table's rows: each account's copy-trading pairs as its worker reports them
 // (904), kept sorted by account id and then master strategy id, and what each cell shows (GBK text
-// and colour). A reply replaces its account's rows; a logged-out account's rows go at the next poll.
+// and colour): a side's deviation is its target less the shadow's position on that side. A reply replaces its account's rows; a logged-out account's rows go at the next poll.
 
 #include <cstdint>
 #include <string>

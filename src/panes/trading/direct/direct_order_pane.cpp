@@ -15,6 +15,7 @@
 #include "contract/value_helpers.h"
 #include "core/code_page.h"
 #include "core/byte_fields.h"
+#include "panes/trading/common/command_answer_job.h"
 #include "panes/trading/risklimits/contract_picker_hook.h"
 #include "platform/gfx/dc.h"
 #include "platform/os/code_page.h"
@@ -183,7 +184,7 @@ void CDockingCTPTradeDirectlyWnd::submitOrder() {
     if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, true);
     return;
   }
-  // An order at price 0 would only be refused by the back end, and this pane shows no answers.
+  // An order at price 0 would only be refused by the back end.
   if (price_ == 0) {
     showOrderNotice("请先选择下单价格!");
     return;
@@ -197,7 +198,8 @@ void CDockingCTPTradeDirectlyWnd::submitOrder() {
   order.price = price_;
   order.volume = quantity_;
   copyFixedText(order.accountId, accountId_.c_str());
-  (void)proxy->insertOrder(order);  // the answer is not followed here
+  // A refusal comes back as a notice; the UI thread does not wait for it.
+  awaitCommandAnswer(this, proxy->insertOrder(order), 302);
 }
 
 void CDockingCTPTradeDirectlyWnd::openPicker() {
@@ -371,6 +373,9 @@ pui::LRESULT CDockingCTPTradeDirectlyWnd::windowProc(pui::UINT m, pui::WPARAM w,
       break;
     case pui::WM_LBUTTONDOWN:
       onClick(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
+      return 0;
+    case kCommandRefusedMessage:
+      showCommandRefusal(l);
       return 0;
     default:
       break;

@@ -8,6 +8,7 @@
 #include "core/byte_fields.h"
 #include "core/code_page.h"
 #include "panes/trading/common/account_contract.h"
+#include "panes/trading/common/command_answer_job.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/orders/order_cells.h"
@@ -204,7 +205,7 @@ void CDockingCTPOrderWnd::onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*,
   const std::string ref = fieldText(copy.order.OrderRef, sizeof copy.order.OrderRef);
   const std::string code = fieldText(copy.order.InstrumentID, sizeof copy.order.InstrumentID);
   const std::string exchange = fieldText(copy.order.ExchangeID, sizeof copy.order.ExchangeID);
-  proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str());
+  awaitCommandAnswer(this, proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str()), 301);
 }
 
 int32_t CDockingCTPOrderWnd::preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) {
@@ -243,6 +244,9 @@ pui::LRESULT CDockingCTPOrderWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LP
       return 0;
     case kAccountWorkerReadyMessage:
       requestSnapshots();
+      return 0;
+    case kCommandRefusedMessage:
+      showCommandRefusal(l);
       return 0;
     default:
       break;

@@ -2,7 +2,7 @@
 // The order pane (pane type 16): the orders of every logged-in account in one table, newest first,
 // with the tabs "全部", "已成交" and "未成交" and, while two or more accounts are logged in, the
 // account filter in front of them. Rows come from the order pushes and from the order snapshot (331)
-// asked for every logged-in account; a double click on a working order cancels it (301). Pushes merge
+// asked for every logged-in account; a double click on a working order cancels it (301), a refusal shown as a notice. Pushes merge
 // on the stream thread under the pane mutex; a batch's end posts 2563, whose handler sorts, filters and
 // shows the rows. UI thread unless said.
 

@@ -4,12 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/worker/message_volume.h"
+
 namespace panes::trading {
 
 ContractLimitSetting builtInDefaultLimits() {
   ContractLimitSetting row{};
   std::snprintf(row.contract, sizeof row.contract, "%s", kDefaultLimitContract);
-  row.info_limit = 3800;
+  // The worker's own values while no default row is stored; a stored FAK-cancel limit of 0 would
+  // lift that limit for every contract.
+  row.info_limit = kDefaultInfoLimit;
+  row.cancel_fak_limit = kDefaultFakCancelLimit;
   return row;
 }
 

@@ -18,7 +18,7 @@ struct RiskLimitRows {
   std::vector<bool> stored;
 };
 
-// {"default", 0, 0, 0, 0, 3800}: what the worker applies while no default row is stored.
+// {"default", 0, 0, 0, 380, 3800}: what the worker applies while no default row is stored.
 ContractLimitSetting builtInDefaultLimits();
 RiskLimitRows arrangeLimitRows(const std::vector<ContractLimitSetting>& received);
 std::string limitContract(const ContractLimitSetting& row);

@@ -100,8 +100,11 @@ bool CDockingCTPSettlementWnd::createControls() {
   saveButton_.setClickHandler([this](int32_t button) {
     if (button == 0) save();
   });
+  offerSave();
   return true;
 }
+
+void CDockingCTPSettlementWnd::offerSave() { saveButton_.setEnabled(assembly_.complete()); }
 
 void CDockingCTPSettlementWnd::layout() {
   if (hwnd() == nullptr) return;
@@ -149,14 +152,16 @@ void CDockingCTPSettlementWnd::query() {
     showText(gbk("没有已登录账户"));
     return;
   }
-  assembly_.begin(account);
-  showText(gbk("查询中…"));
   const std::string day = tradingDay();
+  assembly_.begin(account, day);
+  offerSave();
+  showText(gbk("查询中…"));
   const bool posted = postAccountQuery(this, kSettlementAnsweredMessage, account, [proxy, account, day] {
     return proxy->querySettlementStatement(account.c_str(), day.c_str());
   });
   if (!posted) {
     assembly_.clear();
+    offerSave();
     showText(gbk("结算单查询未能发出, 请重试"));
   }
 }
@@ -167,6 +172,7 @@ void CDockingCTPSettlementWnd::onAnswered(pui::LPARAM l) {
   // A refused query sends no pieces: say so while the pane still waits for this account's answer.
   if (assembly_.pending() != answer->account) return;
   assembly_.clear();
+  offerSave();
   char text[96];
   std::snprintf(text, sizeof text, "结算单查询失败(错误码 %d)", answer->result);
   showText(gbk(text));
@@ -177,8 +183,9 @@ void CDockingCTPSettlementWnd::takeChunk(const QKSettlementChunk& chunk) {
   TracePrint("[结算单][UI] 收块: seq=%d/%d size=%d isLast=%d acct=%s(本窗 %s)\n", chunk.chunkIndex, chunk.chunkCount,
              chunk.bytes, chunk.last ? 1 : 0, account.c_str(), assembly_.pending().c_str());
   const int32_t expected = assembly_.expected();
+  const std::string day(chunk.tradingDay, strnlen(chunk.tradingDay, sizeof chunk.tradingDay));
   switch (assembly_.take(chunk.accountId, sizeof chunk.accountId, chunk.chunkIndex, chunk.chunkCount, chunk.last != 0,
-                         chunk.data, chunk.bytes, kTextChunkBytes)) {
+                         chunk.data, chunk.bytes, kTextChunkBytes, day)) {
     case TextChunkAssembly::Outcome::NoText:
       showText(gbk("未取到结算单(该交易日无数据)"));
       break;
@@ -198,6 +205,7 @@ void CDockingCTPSettlementWnd::takeChunk(const QKSettlementChunk& chunk) {
     case TextChunkAssembly::Outcome::Appended:
       break;
   }
+  offerSave();
 }
 
 std::string CDockingCTPSettlementWnd::defaultFileName() const {
@@ -209,7 +217,8 @@ std::string CDockingCTPSettlementWnd::defaultFileName() const {
 }
 
 void CDockingCTPSettlementWnd::save() {
-  if (assembly_.text().empty()) {
+  // Only a whole statement is offered: pieces of one still coming would be saved as if complete.
+  if (!assembly_.complete() || assembly_.text().empty()) {
     showPopup("提示", "没有可保存的结算单内容");
     return;
   }
@@ -270,6 +279,7 @@ void CDockingCTPSettlementWnd::onDataChanged() {
 
 void CDockingCTPSettlementWnd::onAccountFilterChanged() {
   assembly_.clear();
+  offerSave();
   onDataChanged();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The settlement statement pane (pane type 41): the statement of one logged-in trading account for
 // one trading day. The user picks the account and the day and presses "查结单"; the query runs as a
-// front-end job, the statement arrives in pieces (event 340) that are joined in order and shown as
-// plain text, and "保存" writes the joined bytes, as received, to a file the user chooses.
+// front-end job, the statement arrives in pieces (event 340) of that account and day that are joined
+// in order and shown as plain text, and "保存", offered once the last piece came, writes the joined
+// bytes, as received, to a file the user chooses.
 //
 // Threads: the piece listener runs on the client proxy's stream thread and only posts a heap copy
 // to the window (message 2580); the query's answer comes back as message 2590; everything else runs
@@ -41,6 +42,7 @@ class CDockingCTPSettlementWnd : public ui::docking::CDockingWndZRBase {
 
   void rebuildAccounts();
   void query();
+  // Only a whole statement (its last piece came) is saved; "保存" is enabled only then.
   void save();
   // One piece, as message 2580 hands it on.
   void takeChunk(const QKSettlementChunk& chunk);
@@ -60,6 +62,7 @@ class CDockingCTPSettlementWnd : public ui::docking::CDockingWndZRBase {
   uint64_t answersTaken() const { return answersTaken_; }
 
  private:
+  void offerSave();
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   bool createControls();
   void layout();

@@ -5,19 +5,21 @@
 
 namespace panes::trading {
 
-void TextChunkAssembly::begin(std::string account) {
+void TextChunkAssembly::begin(std::string account, std::string day) {
   text_.clear();
   expected_ = 0;
+  complete_ = false;
   pending_ = std::move(account);
+  day_ = std::move(day);
 }
 
 void TextChunkAssembly::clear() { begin(std::string()); }
 
 TextChunkAssembly::Outcome TextChunkAssembly::take(const char* accountField, std::size_t fieldSize, int32_t index,
                                                    int32_t count, bool last, const char* bytes, int32_t length,
-                                                   int32_t capacity) {
+                                                   int32_t capacity, const std::string& day) {
   const std::string account(accountField, strnlen(accountField, fieldSize));
-  if (pending_.empty() || account != pending_) return Outcome::Ignored;
+  if (pending_.empty() || account != pending_ || day != day_ || complete_) return Outcome::Ignored;
   if (count <= 0) {
     clear();
     return count < 0 ? Outcome::Failed : Outcome::NoText;
@@ -31,6 +33,7 @@ TextChunkAssembly::Outcome TextChunkAssembly::take(const char* accountField, std
   ++expected_;
   if (!last) return Outcome::Appended;
   expected_ = 0;
+  complete_ = true;
   return Outcome::Completed;
 }
 

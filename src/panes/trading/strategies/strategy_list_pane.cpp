@@ -89,8 +89,9 @@ std::string accountName(const std::string& accountId) {
   return name.empty() ? accountId : name;
 }
 
-// Active: status 1 or 5 to 10; closed: 3.
+// Active: status 1 or 5 to 10; closed (the class the back end answers for "关闭"): 2, 3 and 4.
 bool activeStatus(int32_t status) { return status == 1 || (status >= 5 && status <= 10); }
+bool closedStatus(int32_t status) { return status >= 2 && status <= 4; }
 
 std::vector<StrategyRef> activeCachedStrategies() {
   std::vector<int64_t> ids;
@@ -376,7 +377,7 @@ void CDockingCTPStrategyWnd::onStrategyAnnounced(bool added, const std::string& 
 }
 
 bool CDockingCTPStrategyWnd::belongsToClass(const FutureStrategy& s) const {
-  return strategyClass_ == 0 ? activeStatus(s.status) : s.status == 3;
+  return strategyClass_ == 0 ? activeStatus(s.status) : closedStatus(s.status);
 }
 
 void CDockingCTPStrategyWnd::onStrategyChanged(const std::string& text) {

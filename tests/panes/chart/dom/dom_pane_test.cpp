@@ -1,7 +1,15 @@
-// The order ladder offscreen: binding and its persistence, the title, the settings and the window
+// The order ladder offscreen: binding and its persistence (a contract without its table entry yet
+// included), the title, the settings and the window
 // defaults, ticks and centring, the header buttons and the tool-tips.
 
 #include "dom_pane_fixture.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
 
 #include "app/hotkey_code.h"
 #include "panes/chart/dom/dom_hotkeys.h"
@@ -81,6 +89,74 @@ TEST_F(DomPaneTest, ABindingWhoseAccountLogsOutStaysRememberedAndComesBackWithIt
   ASSERT_TRUE(PumpUntil([&] { return p->contract() != nullptr; }, 30000));
   EXPECT_EQ(p->strategyId(), 7);
   EXPECT_TRUE(p->rememberedBinding().empty());
+}
+
+// The binding as the window-state file keeps it, read back as after a restart.
+Json::Value throughTheFile(const Json::Value& binding) {
+  Json::Value reread;
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  std::istringstream text(Json::writeString(Json::StreamWriterBuilder(), binding));
+  EXPECT_TRUE(Json::parseFromStream(reader, text, &reread, &errors)) << errors;
+  return reread;
+}
+
+TEST_F(DomPaneTest, ABindingOfAContractWithoutItsTableEntryComesBackAfterALogInAndAfterARestart) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  // rb2501 has no table entry yet: the pane's descriptor knows neither its tick nor its multiplier.
+  auto bound = contract("rb2501");
+  bound->minTick = bound->multiplier = std::numeric_limits<double>::quiet_NaN();
+  p->setContract(bound.get(), 0, -1);
+  ASSERT_NE(p->contract(), nullptr);
+
+  int64_t strategyId = -1;
+  int32_t legIndex = 0;
+  const std::unique_ptr<ZRContract> restored = ui::docking::readBindingJson(
+      throughTheFile(p->ui::docking::CDockingWndZRBase::readStateSection("binding")), strategyId, legIndex);
+  ASSERT_NE(restored, nullptr) << "after a restart";
+  EXPECT_STREQ(restored->contract, "rb2501");
+  EXPECT_TRUE(std::isnan(restored->minTick)) << "unknown, not 0";
+
+  QKAccountListUpdate out{};
+  std::strcpy(out.accountId, "A1");
+  out.kind = 2;
+  proxy_->onAccountListUpdate(out);
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() == nullptr; }, 30000));
+  QKAccountListUpdate in{};
+  std::strcpy(in.accountId, "A1");
+  in.kind = 1;
+  proxy_->onAccountListUpdate(in);
+  ASSERT_TRUE(PumpUntil([&] { return p->contract() != nullptr; }, 30000)) << "bound again after the log-in";
+  EXPECT_STREQ(p->contract()->contract, "rb2501");
+}
+
+TEST_F(DomPaneTest, ABindingIsReadBackWhateverTheDefaultLegsTickAndMultiplierWere) {
+  const double unknown = std::numeric_limits<double>::quiet_NaN();
+  const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  // The descriptor's default leg keeps what it was made with (unknown numbers) whatever the
+  // contract learns later.
+  const struct {
+    double minTick, multiplier;
+  } cases[] = {{unknown, unknown}, {1, 10}, {0.5, unknown}, {0.2, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.minTick << " / " << c.multiplier);
+    auto bound = contract("rb2501");
+    bound->minTick = c.minTick;
+    bound->multiplier = c.multiplier;
+    const Json::Value written = ui::docking::writeBindingJson(bound.get(), 0, -1);
+    for (const Json::Value& binding : {written, throughTheFile(written)}) {
+      int64_t strategyId = -1;
+      int32_t legIndex = 0;
+      const std::unique_ptr<ZRContract> restored = ui::docking::readBindingJson(binding, strategyId, legIndex);
+      ASSERT_NE(restored, nullptr);
+      EXPECT_TRUE(same(restored->minTick, c.minTick)) << restored->minTick;
+      EXPECT_TRUE(same(restored->multiplier, c.multiplier)) << restored->multiplier;
+      ASSERT_EQ(restored->legList.size(), 1u);
+      EXPECT_TRUE(same(restored->legList.front()->minTick, c.minTick)) << "the default leg takes the contract's numbers";
+      EXPECT_TRUE(same(restored->legList.front()->multiplier, c.multiplier));
+    }
+  }
 }
 
 TEST_F(DomPaneTest, StrategyLinksBindOnlyAStrategyOfTheContractsAccountAndContract) {

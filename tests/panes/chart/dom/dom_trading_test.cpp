@@ -334,6 +334,37 @@ TEST_F(DomTradingTest, TheLockRefusesClicksFooterCellsAndHotKeys) {
   EXPECT_GE(sounds_.load(), 2);
 }
 
+TEST_F(DomTradingTest, TheClickLockCoversTheCancelColumn) {
+  addStrategy(7);
+  standing(60, 7, kTriggerActionRestBuy, 3496, 2);
+  CDockingContractDOMWnd* p = ladderOn(7);
+  ASSERT_NE(p, nullptr);
+  p->onHeaderButton(2);
+  ASSERT_TRUE(p->settings().noClick);
+
+  // A click at the line's price (a cancel) and a drag to another row (a move).
+  click(p, DomColumn::Cancel, 3496);
+  mouse(p, WM_LBUTTONDOWN, cellPoint(p, DomColumn::Cancel, 3496));
+  mouse(p, WM_LBUTTONUP, cellPoint(p, DomColumn::Cancel, 3498));
+  awaitJobs(p);
+  EXPECT_TRUE(std::isnan(p->cancelPressPrice()));
+  EXPECT_EQ(sounds_.load(), 2) << "each press plays the refusal";
+
+  // Pressed while unlocked, locked before the release: the release sends nothing either.
+  p->onHeaderButton(2);
+  ASSERT_FALSE(p->settings().noClick);
+  mouse(p, WM_LBUTTONDOWN, cellPoint(p, DomColumn::Cancel, 3496));
+  ASSERT_EQ(p->cancelPressPrice(), 3496);
+  p->onHeaderButton(2);
+  mouse(p, WM_LBUTTONUP, cellPoint(p, DomColumn::Cancel, 3498));
+  awaitJobs(p);
+  EXPECT_TRUE(std::isnan(p->cancelPressPrice()));
+  EXPECT_EQ(sounds_.load(), 3);
+  EXPECT_EQ(sent(510) + sent(511) + sent(513), 0);
+  ASSERT_EQ(lines(7).size(), 1u);
+  EXPECT_EQ(lines(7).front()->y1, 3496) << "the line stays where it rests";
+}
+
 TEST_F(DomTradingTest, HotKeysTradeTheTargetPaneAndSwapInTheReversedView) {
   addStrategy(7);
   CDockingContractDOMWnd* p = ladderOn(7);

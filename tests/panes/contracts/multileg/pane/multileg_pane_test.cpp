@@ -623,6 +623,39 @@ TEST_F(MultiLegPaneTest, ClicksSwitchTheBasisTheGreekPanelTheSimulationAndTheFol
   EXPECT_EQ(multileg::hoverPriceFollower(), nullptr) << "closing gives the registration up";
 }
 
+TEST_F(MultiLegPaneTest, AResizeKeepsTheSimulatedPriceAndVolatilityAndOnlyTheResetClearsThem) {
+  CDockingMultiLegPropertyWnd* p = boundPane(161);
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 1200, 420, false);
+  paintNow(p);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationToggleRect));
+  ASSERT_TRUE(p->simulationVisible);
+  p->underlyingPrice = 3600.0;
+  p->priceSlider().value = 0.25;
+  SendMessage(p->hwnd(), ml::kSliderMovedMessage, reinterpret_cast<WPARAM>(p->priceSlider().hwnd()), 0);
+  p->volSlider().value = 0.35;
+  SendMessage(p->hwnd(), ml::kSliderMovedMessage, reinterpret_cast<WPARAM>(p->volSlider().hwnd()), 0);
+  ASSERT_DOUBLE_EQ(p->simulatedUnderlyingPrice, 4500.0);
+  ASSERT_DOUBLE_EQ(p->simulatedVolatility, 0.35);
+
+  RECT before{};
+  GetWindowRect(p->priceSlider().hwnd(), &before);
+  for (const RECT size : {RECT{0, 0, 900, 480}, RECT{0, 0, 1300, 400}}) {
+    MoveWindow(p->hwnd(), size.left, size.top, size.right, size.bottom, true);
+    EXPECT_DOUBLE_EQ(p->simulatedUnderlyingPrice, 4500.0) << size.right;
+    EXPECT_DOUBLE_EQ(p->simulatedVolatility, 0.35) << size.right;
+  }
+  RECT after{};
+  GetWindowRect(p->priceSlider().hwnd(), &after);
+  EXPECT_NE(after.right, before.right) << "the sliders followed the new size";
+
+  paintNow(p);
+  ASSERT_GT(p->simulationResetRect.right, p->simulationResetRect.left);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, centre(p->simulationResetRect));
+  EXPECT_EQ(p->simulatedUnderlyingPrice, kUnset);
+  EXPECT_EQ(p->simulatedVolatility, kUnset);
+}
+
 TEST_F(MultiLegPaneTest, AnAxisModeIsKeptAndTheWheelZoomsTheCurve) {
   CDockingMultiLegPropertyWnd* p = boundPane(161);
   ASSERT_NE(p, nullptr);
