@@ -289,7 +289,7 @@ void valueRangeLabel(D3DWindowContext* ctx, const char* text, float x, float y, 
 
 void ZRXYPlot::drawValueRangeLabels(D3DWindowContext* ctx, gfx::RectF rect) {
   if (series.empty() || !series.front() || series.front()->count() <= 0 || !dateAxis || !valueAxis) return;
-  const auto* bars = dynamic_cast<const ZROHLCDataSerial*>(series.front());
+  const auto* bars = dynamic_cast<const ZROHLCDataSerial*>(series.front().get());
   if (!bars || dateAxis->visibleCount <= 0) return;
   int32_t hi = -1, lo = -1;
   for (int32_t i = std::max(dateAxis->first, 0); i <= dateAxis->last && i < bars->count(); ++i) {
