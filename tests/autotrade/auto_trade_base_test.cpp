@@ -194,11 +194,14 @@ int strategiesOf(CTPAccountWorker& worker, int64_t autoTradeId) {
 }
 
 TEST_F(AutoTradeBase, AnOpenTheFullIndexCannotHoldIsRefusedBeforeItsStrategyExists) {
+    worker->setEventSinkAttached(true);  // the test reads the events itself
     auto a = autoTrade("A", 3);
     std::vector<FutureStrategy*> made;
-    for (int i = 0; i < 64; ++i) made.push_back(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1));
+    for (int i = 0; i < 64; ++i) {
+        made.push_back(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1));
+        drainLogLines(*worker);  // a full ring would hold the next push
+    }
     ASSERT_NE(made.back(), nullptr);
-    drainLogLines(*worker);
 
     EXPECT_EQ(tillerbay::createAutoTradeStrategy(*a, 1, 1, 3600, "r", 0, 1), nullptr);
     EXPECT_EQ(strategiesOf(*worker, a->id), 64) << "no strategy of the refused open";
@@ -222,6 +225,7 @@ TEST_F(AutoTradeBase, AnOpenTheFullIndexCannotHoldIsRefusedBeforeItsStrategyExis
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(tillerbay::countActiveStrategies(*a, 0), 64);
     EXPECT_EQ(a->strategyIds[a->strategyIdCount - 1], next->id);
+    worker->setEventSinkAttached(false);
 }
 
 }  // namespace

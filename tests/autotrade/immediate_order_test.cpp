@@ -10,6 +10,7 @@
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/immediate_order_base.h"
+#include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "core/code_page.h"
 #include "db/node_option.h"
@@ -122,7 +123,7 @@ TEST_F(ImmediateOrder, ACancelledOpenWithPartOfItTradedEndsTheOperation) {
 
 TEST_F(ImmediateOrder, TheSessionEndCloseCancelsAWorkingOpenAndClosesWhatOfItTraded) {
     book(3600, 3601);
-    AutoTradeContext c = context(1458);
+    AutoTradeContext c = context(1450);
     autoTrade->openLong(c, "r", 3);
     autoTrade->onMarketData(c);
     ASSERT_EQ(trader->inserts.size(), 1u) << worker->lastErrorText();
@@ -142,14 +143,22 @@ TEST_F(ImmediateOrder, TheSessionEndCloseCancelsAWorkingOpenAndClosesWhatOfItTra
     EXPECT_EQ(trader->cancels[0], "SYS9");
 
     // One of the three lots traded before the cancel took: that lot is closed inside the window.
+    leg->state = kLegCancelled;
+    leg->trade_volume = 1;
+    setBatchLegInFlight(*b, leg->slot, false);
+    for (uint32_t k = 0; k < kOrderSlotCount; ++k)  // its final report ended the order at the counter
+        if (OrderSlot* slot = worker->orderSlots().slotAt(k); slot != nullptr && slot->state == 1)
+            worker->orderSlots().finishOrderSlot(*slot);
+    b->state = kBatchCompleted;
     b->trade_volume = 1;
     b->order_status[0] = '5';
     s->accumulate_quantity = 1;
+    s->legs[0].accumulate_quantity = 1;
     info("rb2410")->tdLongLots = 1;
     c = context(1459);
     autoTrade->onMarketData(c);
     ASSERT_EQ(trader->inserts.size(), 2u) << worker->lastErrorText();
-    EXPECT_EQ(trader->inserts[1].offsetFlag, 1);
+    EXPECT_EQ(trader->inserts[1].offsetFlag, 2) << "a close of today's lot on SHFE";
     EXPECT_EQ(trader->inserts[1].direction, 1);
     EXPECT_EQ(trader->inserts[1].volume, 1);
     EXPECT_EQ(autoTrade->closeAfterOpenStrategyId, 0);
@@ -157,7 +166,7 @@ TEST_F(ImmediateOrder, TheSessionEndCloseCancelsAWorkingOpenAndClosesWhatOfItTra
 
 TEST_F(ImmediateOrder, AnOpenThatEndsUntradedAfterTheSessionEndCloseClosesItsStrategy) {
     book(3600, 3601);
-    AutoTradeContext c = context(1458);
+    AutoTradeContext c = context(1450);
     autoTrade->openLong(c, "r", 2);
     autoTrade->onMarketData(c);
     FutureStrategy* s = autoTrade->currentStrategy;
@@ -166,6 +175,7 @@ TEST_F(ImmediateOrder, AnOpenThatEndsUntradedAfterTheSessionEndCloseClosesItsStr
     ASSERT_NE(b, nullptr);
     autoTrade->closeAllAtSessionEnd();
     EXPECT_EQ(s->status, kStrategyNormal);
+    c = context(1458);
     autoTrade->onMarketData(c);
     EXPECT_EQ(s->status, kStrategyNormal) << "still working";
     b->order_status[0] = '5';

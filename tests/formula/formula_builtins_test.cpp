@@ -120,7 +120,7 @@ TEST(FormulaBuiltinsRecursive, EdgeCases) {
         {"A:EMA(C,3);", {10, 13}, {}, {10, 11.5}},
         {"A:EMA(C,3);", {10, 13, kNaN, 13}, {}, {10, 11.5, 11.5, 12.25}},
         {"A:SMA(C,3,1);", {3, 6, 9}, {}, {3, 4, 17.0 / 3}},
-        {"A:SMA(C,3,1);", {3, kNaN, 9}, {}, {3, kNaN, kNaN}},
+        {"A:SMA(C,3,1);", {3, kNaN, 9}, {}, {3, 3, 5}},  // a NaN bar carries the last value over, as EMA
         {"A:DMA(C,0.5);", {2, 4, 8}, {}, {2, 3, 5.5}},
         {"A:DMA(REF(C,1),0.5);", {2, 4, 8}, {}, {kNaN, 2, 3}},
         {"A:SUM(C,3);", kRise, {}, {kNaN, kNaN, 6, 9, 12, 15}},

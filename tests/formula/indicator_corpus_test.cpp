@@ -178,7 +178,8 @@ TEST(IndicatorCorpus, CommonIndicatorsMatchTheirDefinitions) {
     Values up(n), move(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double change = c[i] - lc[i];
-        up[i] = std::isnan(change) || !(change > 0) ? 0 : change;  // MAX takes its second side over a NaN
+        // MAX starts at its first argument's first valid bar; before it nothing is computed.
+        up[i] = std::isnan(change) ? kNaN : change > 0 ? change : 0;
         move[i] = std::fabs(change);
     }
     const Values rsi = map2(sma(up, 6, 1), sma(move, 6, 1), [](double a, double b) { return divide(a, b) * 100; });
@@ -211,7 +212,7 @@ TEST(IndicatorCorpus, CommonIndicatorsMatchTheirDefinitions) {
         {"MID:MA(C,20);\nUP:MID+2*STD(C,20);\nDN:MID-2*STD(C,20);", {{"MID", mid}, {"UP", upper}, {"DN", lower}}},
         {"A:ATR(14);", {{"A", wilderAtr(h, l, c, 14)}}},
         {"WR:100*(HHV(H,10)-C)/(HHV(H,10)-LLV(L,10));", {{"WR", wr}}},
-        {"OBV:SUM(IF(C>REF(C,1),V,IF(C<REF(C,1),-V,0)),0);", {{"OBV", obv}}},
+        {"OBV:SUM(IF(C>REF(C,1),V,IF(C<REF(C,1),0-V,0)),0);", {{"OBV", obv}}},
     };
     for (const auto& one : cases) {
         auto f = makeFormula(one.text);

@@ -161,7 +161,6 @@ void QKFlatEdit::setGbkByteLimit(std::size_t maxBytes, std::size_t maxBytesWitho
     gbkLimit_ = maxBytes;
     gbkLimitWithoutCr_ = maxBytesWithoutCr;
     acceptedText_ = hwnd() != nullptr ? pui::GetWindowText(hwnd()) : std::u16string();
-    acceptedStart_ = acceptedEnd_ = 0;
 }
 
 bool QKFlatEdit::keepWithinGbkLimit() {
@@ -172,17 +171,15 @@ bool QKFlatEdit::keepWithinGbkLimit() {
     const std::size_t withoutCr = gbk.size() - static_cast<std::size_t>(std::count(gbk.begin(), gbk.end(), '\r'));
     if (gbk.size() <= gbkLimit_ && (gbkLimitWithoutCr_ == 0 || withoutCr <= gbkLimitWithoutCr_)) {
         acceptedText_ = text;
-        pui::SendMessage(hwnd(), pui::EM_GETSEL, reinterpret_cast<WPARAM>(&acceptedStart_),
-                         reinterpret_cast<LPARAM>(&acceptedEnd_));
         return true;
     }
-    // Putting the accepted text back is itself a change, which this check takes.
+    // The refused input went in where the texts start to differ: the caret goes back there. Putting
+    // the accepted text back is itself a change, which this check takes.
     const std::u16string before = acceptedText_;
-    const pui::DWORD start = acceptedStart_, end = acceptedEnd_;
+    const auto differ = std::mismatch(before.begin(), before.end(), text.begin(), text.end()).first;
+    const auto caret = static_cast<pui::WPARAM>(differ - before.begin());
     pui::SetWindowTextW(hwnd(), before.c_str());
-    pui::SendMessage(hwnd(), pui::EM_SETSEL, start, end);
-    acceptedStart_ = start;
-    acceptedEnd_ = end;
+    pui::SendMessage(hwnd(), pui::EM_SETSEL, caret, static_cast<pui::LPARAM>(caret));
     return false;
 }
 

@@ -41,7 +41,7 @@ public:
     void enableClearButton(bool on);
     // Refuses a change that would make the text's GBK form longer than maxBytes, or, with its
     // carriage returns left out, longer than maxBytesWithoutCr (0: no such limit): the text and the
-    // selection before the change come back, so the box never shows more than its field keeps.
+    // caret at the refused input come back, so the box never shows more than its field keeps.
     // maxBytes 0 turns the limit off.
     void setGbkByteLimit(std::size_t maxBytes, std::size_t maxBytesWithoutCr = 0);
 
@@ -70,7 +70,6 @@ private:
     platform::gfx::HFONT font_;
     std::size_t gbkLimit_ = 0, gbkLimitWithoutCr_ = 0;
     std::u16string acceptedText_;
-    platform::ui::DWORD acceptedStart_ = 0, acceptedEnd_ = 0;
 };
 
 // The look of a dialog's text field: dark background, light text, the given border, the accent as the

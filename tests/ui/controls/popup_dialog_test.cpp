@@ -34,6 +34,14 @@ class PopupDialogTest : public UiTest {
     ui::docking::installPaneBaseServices(ui::docking::PaneBaseServices{});
     UiTest::TearDown();
   }
+  // The time prompt over an active owner; what it hands on goes into `got`.
+  CPopupTextInputWnd* openTimePrompt(std::string& got) {
+    auto& owner = top(RECT{0, 0, 800, 600});
+    SetActiveWindow(owner.hwnd());
+    CPopupTextInputWnd* p = CPopupTextInputWnd::show(owner.hwnd(), [&got](bool, const char* t) { got = t; });
+    if (p != nullptr) opened_.push_back(p->hwnd());
+    return p;
+  }
   POINT centre(HWND h) {
     RECT r;
     GetWindowRect(h, &r);
@@ -270,13 +278,10 @@ TEST_F(PopupDialogTest, PopupDialogTimePromptKeepsWithinItsField) {
   const std::string two = utf8ToGbk("中");
   EXPECT_EQ(cutGbk(std::string(510, 'a') + two, 511).size(), 510u) << "never half a character";
 
-  auto& owner = top(RECT{0, 0, 800, 600});
-  SetActiveWindow(owner.hwnd());
   std::string got;
-  CPopupTextInputWnd* p = CPopupTextInputWnd::show(owner.hwnd(), [&](bool, const char* t) { got = t; });
+  CPopupTextInputWnd* p = openTimePrompt(got);
   ASSERT_NE(p, nullptr);
   const HWND h = p->hwnd();
-  opened_.push_back(h);
   const std::u16string longer(600, u'7');
   SendMessage(p->edit.hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longer.c_str()));
   p->closeWithResult(1);
@@ -287,13 +292,10 @@ TEST_F(PopupDialogTest, PopupDialogTimePromptKeepsWithinItsField) {
 }
 
 TEST_F(PopupDialogTest, PopupDialogTimePromptTakesNoCharacterPastItsField) {
-  auto& owner = top(RECT{0, 0, 800, 600});
-  SetActiveWindow(owner.hwnd());
   std::string got;
-  CPopupTextInputWnd* p = CPopupTextInputWnd::show(owner.hwnd(), [&](bool, const char* t) { got = t; });
+  CPopupTextInputWnd* p = openTimePrompt(got);
   ASSERT_NE(p, nullptr);
   const HWND h = p->hwnd();
-  opened_.push_back(h);
   SendMessage(p->edit.hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
   // 300 two-byte characters typed: 255 of them fill 510 bytes, one more would pass 511.
   for (int i = 0; i < 300; ++i) SendMessage(p->edit.hwnd(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"中"));

@@ -81,6 +81,7 @@ public:
     const ZRBaseDataSerial* get() const noexcept;
     operator const ZRBaseDataSerial*() const noexcept { return get(); }  // NOLINT
     const ZRBaseDataSerial* operator->() const noexcept { return get(); }
+    const ZRBaseDataSerial& operator*() const noexcept { return *get(); }  // only after a check for null
     // The serial number taken (0 for none).
     std::uint64_t serial() const noexcept { return serial_; }
     // True when a series was taken and has been destroyed since.

@@ -375,7 +375,7 @@ void ZRTableScrollViewWnd::requestRedraw() {
   }
   // Soon after a render a pane's frame timer repaints it: the requests of a mouse sweep do not each
   // draw a frame.
-  if (markPaneDirty(host)) return;
+  if (table_d2d::markPaneDirty(host)) return;
   pui::InvalidateRect(host, &rectInHost, false);
 }
 

@@ -3,6 +3,7 @@
 // trade lock, and the undo of a refused stop change.
 
 #include "chart/model/strategy/strategy_overlay_drag.h"
+#include "contract/zr_contract.h"
 #include "strategy_overlay_fixture.h"
 
 namespace strategy_overlay_test {

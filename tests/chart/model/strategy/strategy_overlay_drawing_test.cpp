@@ -187,16 +187,16 @@ TEST_F(StrategyOverlayDrawing, OnlyTheLastTradesGetMarkersAndALabelNearTheLeftEd
   running().status = 3;  // no labels nor stop; the card above the markers' rows
   stored.y = 290;
   restore();
-  appSettings().displayTradeNumberLimit = 5;
+  appSettings().displayTradeNumberLimit = 6;
   trades(10);
   const auto image = frame();
-  // Trade i in bar 1 + 3 i, price 20 + 5 i: markers for the last five, trades 5 .. 9 (numbered 6 ..
-  // 10); the square reaches 4 pixels below the connector.
+  // Trade i in bar 1 + 3 i, price 20 + 5 i: markers for exactly the last six, trades 4 .. 9 (numbered
+  // 5 .. 10); the square reaches 4 pixels below the connector.
   const auto marked = [&](int i) {
     const float x = plot->dateAxis->timeToPixel(barTime(1 + 3 * i), kArea);
     return rgbAt(image, static_cast<int>(x), static_cast<int>(priceY(20 + 5 * i)) + 3) == 0xFF0000;
   };
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(marked(i), i >= 5) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(marked(i), i >= 4) << i;
   // The first marker's label would cross the left edge: its connector runs right.
   const float x4 = plot->dateAxis->timeToPixel(barTime(13), kArea);
   EXPECT_NE(rgbAt(image, static_cast<int>(x4) + 30, static_cast<int>(priceY(40))), 0u);
