@@ -160,6 +160,14 @@ CAboutPopup::~CAboutPopup() {
   if (aboutPopup() == this) aboutPopup() = nullptr;
 }
 
+pui::LRESULT CAboutPopup::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
+  if (m == pui::WM_LBUTTONDOWN) {
+    userClose();
+    return 0;
+  }
+  return CPopupWndBase::windowProc(m, w, l);
+}
+
 std::u16string CAboutPopup::versionText() {
   char version[32];
   std::snprintf(version, sizeof version, " v%.4f", DOVRICK_SYSTEM_VERSION);

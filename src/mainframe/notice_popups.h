@@ -49,6 +49,8 @@ class CAboutPopup : public ui::controls::CPopupWndBase {
   ~CAboutPopup() override;
   // "tamsilk 单机 正式版 v1.8000".
   static std::u16string versionText();
+  // A click anywhere on the popup closes it.
+  platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 
  protected:
   void paintBody(platform::gfx::DC& dc, const platform::ui::RECT& body) override;

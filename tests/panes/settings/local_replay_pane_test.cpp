@@ -368,7 +368,7 @@ TEST_F(LocalReplayPaneTest, RestartAsksFirstThenReappliesTheSourcePlaysAndReload
 
   click(p, panes::settings::kReplayRestart);
   EXPECT_EQ(takeBox(ui::controls::ConfirmCancel),
-            "模拟回测|Restart 将重新登录模拟回测账户，并把它的资金、持仓和委托重置为初始状态。\n继续吗？");
+            "模拟回测|重新开始将重新登录模拟回测账户，并把它的资金、持仓和委托重置为初始状态。\n继续吗？");
   EXPECT_FALSE(p->restarting()) << "cancelled: nothing restarts";
   click(p, panes::settings::kReplayRestart);
   takeBox(ui::controls::ConfirmOk);

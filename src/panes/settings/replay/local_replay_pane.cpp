@@ -215,7 +215,7 @@ void CDockingPaperCtpReplayWnd::onButtonClicked(int id) {
       const ui::docking::PaneRef ref = getPaneRef();
       ui::controls::CPopupConfirmWnd::show(
           utf8ToAcpString("模拟回测").c_str(),
-          utf8ToAcpString("Restart 将重新登录模拟回测账户，并把它的资金、持仓和委托重置为初始状态。\n继续吗？").c_str(), 1,
+          utf8ToAcpString("重新开始将重新登录模拟回测账户，并把它的资金、持仓和委托重置为初始状态。\n继续吗？").c_str(), 1,
           [ref](int32_t result) {
             auto* pane = dynamic_cast<CDockingPaperCtpReplayWnd*>(ref.resolve());
             if (result == ui::controls::ConfirmOk && pane != nullptr) pane->restart();
@@ -343,8 +343,8 @@ void CDockingPaperCtpReplayWnd::paintDirect2D(ui::docking::D2DHwndSurface& surfa
   // Pressed, hovered, then the state's highlight for play and pause.
   const auto stateFill = [&](int shownAs) { return state == shownAs ? kActive : kNormal; };
   button(kReplayPlay, "▶ 播放", stateFill(1), false);
-  button(kReplayPause, "⏸ 暂停", stateFill(2), false);
-  button(kReplayRestart, "⟲ Restart", kRestartFill, false);
+  button(kReplayPause, "‖ 暂停", stateFill(2), false);
+  button(kReplayRestart, "⟲ 重新开始", kRestartFill, false);
   button(kReplayFilter, "品种: " + (filterShown_.empty() ? std::string("全部") : filterShown_), kNormal, false);
   button(kReplayChooseFile, "选择 CSV 文件", kNormal, false);
   button(kReplayServerPath, "服务端路径", kNormal, false);
@@ -359,7 +359,7 @@ void CDockingPaperCtpReplayWnd::paintDirect2D(ui::docking::D2DHwndSurface& surfa
   text(replaySourceLine(sourcePath_, sourceProfile_), pui::RECT{x0, t0 + px(136), right, t0 + px(162)}, kMuted, false);
   const pui::RECT noticeBand{x0, t0 + px(162), right, t0 + px(188)};
   if (restarting_)
-    text("Restart 中: 重登录回测账户并重置资金, 完成后图表自动重载…", noticeBand, kMuted, false);
+    text("重新开始中: 重登录回测账户并重置资金, 完成后图表自动重载…", noticeBand, kMuted, false);
   else if (!notice_.empty())
     text("控制失败: " + notice_, noticeBand, kFailure, false);
 }
