@@ -173,7 +173,11 @@ void KestruneApp::resetProcessStateForTest() {
   setShutdownStageText("idle");
   qk_frontend_tasks::resetForTest();
   resetAppSettingsForTest();
-  // As at start: no service address (none is built in) and no market-data source chosen.
+  // As at start: no root yet, no service address (none is built in) and no market-data source chosen.
+  {
+    std::lock_guard<std::mutex> lock(g_stateMutex);
+    g_rootDir.clear();
+  }
   setWebServiceHosts({});
   installMarketDataSource(nullptr);
 }

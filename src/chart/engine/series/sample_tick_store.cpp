@@ -1,11 +1,13 @@
 #include "chart/engine/series/sample_tick_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "core/china_time.h"
@@ -86,18 +88,18 @@ bool SampleTickStore::catchUp() {
     const paperCTP::ReplayPosition position = paperCTP::replayPosition();
     const int first = sampleFirstReplayDay(position, position.firstReplayDay > 0 || !replayClock_ ? 0 : replayClock_());
     const std::int64_t limitMs = position.lastTickSecondsUtc * 1000 + position.lastTickMs;
+    const int dayIndex = position.finished ? std::numeric_limits<int>::max() : position.sampleDayIndex;
     // Another replay (another first day, or a position behind what was read): start over.
-    if (state_ && (state_->firstReplayDay != first || position.sampleDayIndex < state_->readDayIndex ||
-                   (position.sampleDayIndex == state_->readDayIndex && limitMs < state_->readUpToMs))) {
+    if (state_ && (state_->firstReplayDay != first || dayIndex < state_->readDayIndex ||
+                   (dayIndex == state_->readDayIndex && limitMs < state_->readUpToMs))) {
         state_.reset();
     }
     if (!state_) {
         auto state = std::make_unique<State>();
         std::string error;
         if (!paperCTP::loadSampleManifest(folder_ + "/sample.json", state->manifest, error)) {
-            static bool reported = false;
-            if (!reported) TracePrintUtf8("[本地行情] 样本清单读不出: %s\n", error.c_str());
-            reported = true;
+            static std::atomic<bool> reported{false};
+            if (!reported.exchange(true)) TracePrintUtf8("[本地行情] 样本清单读不出: %s\n", error.c_str());
             return false;
         }
         state->firstReplayDay = first;
@@ -160,7 +162,7 @@ bool SampleTickStore::catchUp() {
             c.hasLatest = true;
         }
     }
-    s.readDayIndex = position.finished ? dayCount : position.sampleDayIndex;
+    s.readDayIndex = dayIndex;
     s.readUpToMs = limitMs;
     return true;
 }
