@@ -311,6 +311,10 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   EXPECT_GE(average, ask - 10 * tick);
   EXPECT_LE(average, ask + 5 * tick);
   EXPECT_GT(held.margin, 0);
+  // The profit is marked on the book: whole ticks of the lot's value from the average price.
+  const double tickValue = tick * dom->contract()->multiplier;
+  EXPECT_NEAR(held.markProfit / tickValue, std::round(held.markProfit / tickValue), 1e-6) << held.markProfit;
+  EXPECT_LT(std::fabs(held.markProfit), 50 * tickValue) << held.markProfit;
 
   // The balance's margin is the position's.
   ASSERT_TRUE(uit::PumpUntil([&] {
@@ -331,14 +335,25 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
         row = static_cast<int32_t>(i + 1);
     ASSERT_GT(row, 0);
     ui::controls::ZRTableScrollViewWnd& table = orders->table();
-    platform::ui::UpdateWindow(table.hwnd());
-    doubleClick(table.hwnd(), centreOf(table.hwnd(), table.cellRect(row, panes::trading::kOrderContractName)));
+    // The table lies in the pane, or in a window of its own.
+    const platform::ui::HWND host = table.embedded ? orders->hwnd() : table.hwnd();
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    // The pane's floating window is activated by a first click, which it takes for itself.
+    click(host, centreOf(host, cell));
+    doubleClick(host, centreOf(host, cell));
   }
   EXPECT_TRUE(uit::PumpUntil([&] {
     for (const auto& row : ordersOf(*orders, code))
       if (panes::trading::orderCancellable(row.order.status)) return false;
     return true;
-  }, 30000)) << "the resting order is cancelled";
+  }, 30000)) << "the resting order is cancelled; " << [&] {
+    std::string out;
+    for (const auto& row : ordersOf(*orders, code))
+      out += std::to_string(row.order.status) + "@" + std::to_string(row.order.LimitPrice) + " ";
+    return out;
+  }();
 
   // The option overview of the sample's underlying: "期权" > "波动率分析", the product tab picks the
   // exchange's options, and "曲面" shows the implied volatilities by strike: a smile, the wings over
