@@ -130,6 +130,10 @@ void QKPaperMdApi::probeSource() {
   CThostFtdcDepthMarketDataField tick;
   if (parseCsvTickLine(line.c_str(), tick, 20000101, mapping_) && tick.UpdateTime[0] && start_hms.load() < 0)
     start_hms.store(hmsOf(tick.UpdateTime));
+  // The replay clock starts at the first tick as the replay stamps it: on its trading day as the
+  // replay dates it, a night tick on the evening before. The charts cut their history there.
+  if (start_ymd.load() > 0 && start_hms.load() >= 0)
+    start_ymd.store(actionDayOf(replayDayFor(0, start_ymd.load(), 0), start_hms.load()));
 }
 
 void QKPaperMdApi::startReplay() {

@@ -42,7 +42,9 @@ TEST_F(PaperReplay, SampleDayPlaysAtFullSpeedIntoTheMatcher) {
   ASSERT_TRUE(md.setSource(kSampleDay.c_str(), nullptr));
   EXPECT_EQ(md.state.load(), QKPaperMdApi::Idle);
   EXPECT_EQ(md.start_hms.load(), 90000);
-  EXPECT_EQ(md.start_ymd.load(), 20240610);
+  // The replay clock starts on the day the single file is replayed on (today, China time), not on
+  // the day the file was recorded.
+  EXPECT_EQ(md.start_ymd.load(), dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400));
   md.startReplay();
   ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
   EXPECT_EQ(md.linesPlayed.load(), 3000);

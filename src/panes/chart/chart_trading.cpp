@@ -217,6 +217,8 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
   }
   pane.setChangingStrategy(false);
   pane.saveBindingState(pane.paneId());
+  // The ladders of the link group trade the new strategy, as the lists and combination panes show it.
+  pane.broadcastOwnBinding(strategy->id, false);
   broadcastStrategyToPanes(pane, strategy->id, 1, kAnnounceStrategyLists | kAnnounceMultiLegs, strategy->account_id);
   pane.updateCaption();
   invalidate(pane);

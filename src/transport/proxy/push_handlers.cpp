@@ -371,11 +371,12 @@ void QKClientProxy::onLogLine(const unsigned char* record) {
   const char* text = reinterpret_cast<const char*>(record + 24);
   const std::size_t n = strnlen(text, 1000);
   if (flag == 0) {
-    // The output panes take it as a notice: the line's own time and level.
+    // The output panes take it as a notice: the line's own time and level, its UTF-8 text in the
+    // code page the notices hold.
     auto notice = std::make_unique<tillerbay::UiNotice>();
     std::memcpy(&notice->time, record, 8);
     std::memcpy(&notice->level, record + 8, 4);
-    std::memcpy(notice->text, text, std::min(n, sizeof notice->text - 1));
+    copyFixedText(notice->text, utf8ToAcpString(std::string(text, n)).c_str());
     postOwned(kUiNoticeMessageCode, std::move(notice));
     return;
   }

@@ -185,6 +185,26 @@ TEST_F(Pushes, TheEndOfTheReplayIsANoticeAndTheMarketDataLampGoesOut) {
   for (auto& m : ui.drain()) freeMessage(m);
 }
 
+// An account's operation-log line (900) comes in UTF-8, as the back end writes it; the output panes'
+// notice holds it in the interface's code page, so a fill's line reads as it was written.
+TEST_F(Pushes, AnOperationLogLineBecomesANoticeInTheInterfacesCodePage) {
+  unsigned char record[1024] = {};
+  const int64_t time = 151005;
+  const int32_t level = 1;
+  std::memcpy(record, &time, 8);
+  std::memcpy(record + 8, &level, 4);
+  const std::string line = "策略[1] 批[2] rb2510 买开1手@3247";
+  std::memcpy(record + 24, line.data(), line.size());
+  proxy->onEventRecord(kEventCoded, 900, record, sizeof record);
+  auto posted = ui.drain();
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].message, kUiNoticeMessageCode);
+  const auto* n = static_cast<const tillerbay::UiNotice*>(posted[0].lParam);
+  EXPECT_EQ(n->level, 1);
+  EXPECT_EQ(std::string(acpToUtf8(n->text)), line);
+  freeMessage(posted[0]);
+}
+
 TEST_F(Pushes, TriggerLinePushesKeepTheRegistryAndPostTheirMessages) {
   TriggerLineSummary s{};
   s.id = 77;
