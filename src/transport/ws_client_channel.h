@@ -4,7 +4,8 @@
 // its open flag, the Bearer token presented in every handshake, and a housekeeping thread that on each
 // tick runs the owner's own step, reconciles a lost handshake, pings, drops a peer that stopped
 // answering pings, and reconnects with a growing back-off. A new attempt first ends an attempt that is
-// still in its handshake. Included only by the C++17 units of the transports.
+// still in its handshake. Plain WebSocket or WebSocket over TLS, chosen when it is built. Included
+// only by the C++17 units of the transports.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "transport/tls_settings.h"
 
 class WsClientChannel {
  public:
@@ -27,11 +30,15 @@ class WsClientChannel {
 
   // logName: "WebSocketCommandTransport" or "WebSocketStreamTransport"; path: "/cmd" or "/stream".
   WsClientChannel(const char* logName, const char* path, Hooks hooks);
+  // A channel over TLS (wss): the server's certificate is verified as the settings say before the
+  // handshake, and so before the token, goes out.
+  WsClientChannel(const char* logName, const char* path, Hooks hooks, const TlsClientSettings& tls);
   ~WsClientChannel();
   WsClientChannel(const WsClientChannel&) = delete;
   WsClientChannel& operator=(const WsClientChannel&) = delete;
 
-  // Stores the target, arms reconnection and makes the first attempt at once.
+  // Stores the target, arms reconnection and makes the first attempt at once. A plain channel
+  // refuses any host but a literal loopback address (the token would travel in the clear).
   void connect(const std::string& host, int port);
   // Ends reconnection and closes the current connection (1000 "client disconnect").
   void disconnect();
@@ -39,6 +46,10 @@ class WsClientChannel {
   bool isOpen() const noexcept;
   void setToken(const std::string& token);
   std::string token() const;
+  // Why the channel refused to connect or its last attempt was refused (a plain channel to another
+  // host, a trust store that does not load, a certificate that failed verification); empty after
+  // an opening.
+  std::string refusal() const;
   // Sends one binary message on the current connection; false with the error's text.
   bool send(const void* data, std::size_t length, std::string* error);
   // Queues a ping carrying the payload behind every message sent before it; false with the error's

@@ -179,6 +179,38 @@ TEST_F(TransportFactoryTest, NoModeNoRemoteAndTheWholeLoopbackInOneCall) {
   EXPECT_FALSE(hasStreamPublisher());
 }
 
+TEST_F(TransportFactoryTest, RemoteModeIsPlainOnlyToALoopbackHostAndNothingListensRemotelyUnconfigured) {
+  // Plain WebSocket carries the token in the clear: only to a loopback address (a tunnel's end).
+  struct Case {
+    const char* host;
+    bool built;
+  };
+  for (const Case& c : {Case{"10.0.0.1", false}, Case{"example.com", false}, Case{"127.0.0.1", true},
+                        Case{"127.8.9.10", true}, Case{"::1", true}}) {
+    TransportOptions remote;
+    remote.mode = kTransportModeRemote;
+    remote.host = c.host;
+    remote.commandPort = 1;
+    remote.streamPort = 2;
+    remote.token = "t";
+    EXPECT_EQ(static_cast<bool>(TransportFactory::create(remote)), c.built) << c.host;
+  }
+  EXPECT_EQ(TransportFactory::commandServer(), nullptr) << "the remote mode builds no server";
+
+  // Without a remote_listen block only the loopback pair listens.
+  CommandPoolScope pool;
+  TransportOptions options;
+  options.mode = kTransportModeLoopback;
+  options.commandPort = 27500;
+  options.streamPort = 27520;
+  options.endpointPath = (folder / kEndpointFileName).string();
+  TransportClients clients = TransportFactory::create(options);
+  ASSERT_TRUE(clients);
+  EXPECT_NE(TransportFactory::commandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+}
+
 TEST_F(TransportFactoryTest, AStreamServerWithoutAPortUndoesTheCommandServer) {
   // Eleven stream ports held by other servers.
   std::vector<std::unique_ptr<WebSocketStreamServer>> holders;
