@@ -316,13 +316,12 @@ struct ChannelOf final : WsClientChannel::Impl {
       port = p;
       tlsContext = std::move(ctx);
     }
-    shouldReconnect.store(true);
-    attempts.store(0);
-    nextAttemptMs.store(nowMs());
-    attemptConnect();
-    // The first attempt counts: the housekeeper's next try waits for the first back-off.
+    // The first attempt counts: the housekeeper's next try waits for the first back-off. Both are set
+    // before reconnection is armed, so the housekeeper never makes a second attempt beside the first.
     attempts.store(1);
     nextAttemptMs.store(nowMs() + backoffBaseMs);
+    shouldReconnect.store(true);
+    attemptConnect();
   }
 
   void disconnect() override {

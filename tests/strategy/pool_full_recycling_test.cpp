@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/worker/worker_events.h"
 #include "strategy_engine_fixture.h"
 
 namespace {
@@ -18,21 +17,6 @@ namespace {
 struct PoolFullRecycling : EngineFixture {
   int64_t now() const { return worker->nowWallSeconds(); }
 
-  // The operation-log lines so far, joined.
-  std::string logLines() {
-    std::string out;
-    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
-      if (ev->type == 4 && ev->code == 900) {
-        QKLogEventRecord r;
-        std::memcpy(&r, ev->payload, sizeof r);
-        r.text[sizeof r.text - 1] = '\0';
-        out += r.text;
-        out += "\n";
-      }
-      worker->popOutboundEvent();
-    }
-    return out;
-  }
   FutureStrategy* liveStrategy(int64_t id) {
     FutureStrategy* s = worker->strategyPool().acquire(id);
     s->id = id;
@@ -98,9 +82,9 @@ TEST_F(PoolFullRecycling, AFullPoolIsRecycledOnceBeforeItRefuses) {
       worker->setEngineHooks(engine.get());
       worker->setEventSinkAttached(true);
       c.fill(reclaimable);
-      (void)logLines();
+      (void)operationLog();
       EXPECT_EQ(c.take(), reclaimable);
-      const std::string lines = logLines();
+      const std::string lines = operationLog();
       EXPECT_NE(lines.find(reclaimable ? "[池回收] 触发回收: 回收 1 槽" : "[池回收] 触发回收: 回收 0 槽"),
                 std::string::npos)
           << lines;

@@ -12,6 +12,7 @@
 
 #include "backend/backend_test_dirs.h"
 #include "backend/transport_hooks.h"
+#include "bad_command_frames.h"
 #include "raw_ws_peer.h"
 #include "test_certificates.h"
 #include "transport/command_server.h"
@@ -187,26 +188,10 @@ TEST_F(RemoteModeTls, OutsideClientsOnTheTlsPortsAreRefusedAndBadFramesDropped) 
   // Truncated and over-long messages from an admitted client, as on the loopback port.
   RawWsPeer peer(authority.caFile());
   ASSERT_TRUE(peer.open(commandPort, "/cmd", {{"Authorization", bearer}}));
-  auto c = command(150, 5);
-  EXPECT_TRUE(peer.send(std::string(reinterpret_cast<const char*>(c.get()), 523)));
-  EXPECT_TRUE(peer.send(std::string(reinterpret_cast<const char*>(c.get()), 524)));
-  c->requestId = 6;
-  c->payloadLength = 100000;  // declares more than it sends
-  std::string longMessage(reinterpret_cast<const char*>(c.get()), sizeof(QKCommand));
-  longMessage.append(5000, 'x');
-  EXPECT_TRUE(peer.send(longMessage));
-  const std::vector<std::string> answers = peer.waitMessages(2);
-  ASSERT_EQ(answers.size(), 2u);  // the 523-byte message got no answer
-  QKResponse r;
-  ASSERT_EQ(rebuildResponse(answers[0].data(), answers[0].size(), r), ResponseRebuild::Ok);
-  EXPECT_EQ(r.requestId, 5);
-  ASSERT_EQ(rebuildResponse(answers[1].data(), answers[1].size(), r), ResponseRebuild::Ok);
-  EXPECT_EQ(r.requestId, 6);
-  {
+  ASSERT_NO_FATAL_FAILURE(expectShortFramesDroppedAndLongOnesCut(peer, [this] {
     std::lock_guard<std::mutex> lock(seenMutex);
-    ASSERT_EQ(seenPayloadLengths.size(), 2u);
-    EXPECT_EQ(seenPayloadLengths[1], 8192);  // clamped to what arrived
-  }
+    return seenPayloadLengths;
+  }));
 
   RawWsPeer subscriber(authority.caFile());
   ASSERT_TRUE(subscriber.open(streamPort, "/stream", {{"Authorization", bearer}}));
