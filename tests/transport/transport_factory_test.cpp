@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "backend/account_slot_table.h"
+#include "backend/backend_config.h"
 #include "shared/runtime/backend_flags.h"
 #include "backend/transport_hooks.h"
 #include "platform/os/process.h"
@@ -209,6 +210,29 @@ TEST_F(TransportFactoryTest, RemoteModeIsPlainOnlyToALoopbackHostAndNothingListe
   EXPECT_NE(TransportFactory::commandServer(), nullptr);
   EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
   EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+}
+
+TEST_F(TransportFactoryTest, RemoteModeListenerWhoseCertificateDoesNotLoadLeavesTheLoopbackServing) {
+  fs::create_directories(folder / "conf");
+  std::ofstream(folder / "conf" / "backend.json")
+      << R"({"remote_listen": {"address": "127.0.0.1", "command_port": 27541, "stream_port": 27542,
+             "cert_file": "absent.pem", "key_file": "absent_key.pem", "token_sha256": ")"
+      << std::string(64, 'a') << R"("}})";
+  loadBackendConfig(folder.c_str());
+  ASSERT_EQ(backendConfig().remoteListen, 1);
+
+  CommandPoolScope pool;
+  TransportOptions options;
+  options.mode = kTransportModeLoopback;
+  options.commandPort = 27560;
+  options.streamPort = 27580;
+  options.endpointPath = (folder / kEndpointFileName).string();
+  TransportClients clients = TransportFactory::create(options);
+  resetBackendConfigForTest();
+  ASSERT_TRUE(clients) << "the loopback pair serves the program's own front end";
+  EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return clients.command->isConnected() && clients.stream->isConnected(); }));
 }
 
 TEST_F(TransportFactoryTest, AStreamServerWithoutAPortUndoesTheCommandServer) {
