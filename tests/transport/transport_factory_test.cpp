@@ -119,6 +119,15 @@ class TransportFactoryTest : public ::testing::Test {
     resetTransportSlots();
     setTransportTimings(TransportTimings{});
   }
+  // The loopback mode on the given base ports, with the endpoint file in the test's folder.
+  TransportOptions loopbackOptions(int commandPort, int streamPort) const {
+    TransportOptions options;
+    options.mode = kTransportModeLoopback;
+    options.commandPort = commandPort;
+    options.streamPort = streamPort;
+    options.endpointPath = (folder / kEndpointFileName).string();
+    return options;
+  }
   fs::path folder;
 };
 
@@ -200,12 +209,7 @@ TEST_F(TransportFactoryTest, RemoteModeIsPlainOnlyToALoopbackHostAndNothingListe
 
   // Without a remote_listen block only the loopback pair listens.
   CommandPoolScope pool;
-  TransportOptions options;
-  options.mode = kTransportModeLoopback;
-  options.commandPort = 27500;
-  options.streamPort = 27520;
-  options.endpointPath = (folder / kEndpointFileName).string();
-  TransportClients clients = TransportFactory::create(options);
+  TransportClients clients = TransportFactory::create(loopbackOptions(27500, 27520));
   ASSERT_TRUE(clients);
   EXPECT_NE(TransportFactory::commandServer(), nullptr);
   EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
@@ -222,12 +226,7 @@ TEST_F(TransportFactoryTest, RemoteModeListenerWhoseCertificateDoesNotLoadLeaves
   ASSERT_EQ(backendConfig().remoteListen, 1);
 
   CommandPoolScope pool;
-  TransportOptions options;
-  options.mode = kTransportModeLoopback;
-  options.commandPort = 27560;
-  options.streamPort = 27580;
-  options.endpointPath = (folder / kEndpointFileName).string();
-  TransportClients clients = TransportFactory::create(options);
+  TransportClients clients = TransportFactory::create(loopbackOptions(27560, 27580));
   resetBackendConfigForTest();
   ASSERT_TRUE(clients) << "the loopback pair serves the program's own front end";
   EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
