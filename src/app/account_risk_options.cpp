@@ -1,7 +1,9 @@
 #include "app/account_risk_options.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/account_commands.h"
@@ -22,4 +24,17 @@ int32_t fetchAccountRiskOptions(QKClientProxy& proxy, CTPAccount& account) {
       account.m_n_max_loss_per_day_to_open_position = optionValueToInt(parseOptionValue(value.c_str()));
   }
   return code;
+}
+
+void saveAccountRiskOptions(QKClientProxy& proxy, const CTPAccount& account, int32_t positionCap, int32_t dailyLossLimit) {
+  const std::pair<const char*, int32_t> options[] = {{kOptionSingleStrategyHoldPositionUpperLimit, positionCap},
+                                                      {kOptionMaxLossPerDayToOpenPosition, dailyLossLimit}};
+  for (const auto& [key, value] : options) {
+    QKAccountOption option{};
+    std::snprintf(option.userId, sizeof option.userId, "%s", account.user_id);
+    std::snprintf(option.accountId, sizeof option.accountId, "%s", account.id);
+    std::snprintf(option.optionKey, sizeof option.optionKey, "%s", key);
+    std::snprintf(option.optionValue, sizeof option.optionValue, "%d", value);
+    (void)proxy.saveAccountOptions(option);
+  }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The two risk limits of a trading account as the back end keeps them (command 110): a stored value
-// replaces the account's field, a missing one leaves it. UI thread or a front-end job; waits for the
-// answer.
+// The two risk limits of a trading account as the back end keeps them: read (command 110, a stored
+// value replaces the account's field, a missing one leaves it) and stored (command 111). UI thread or
+// a front-end job; waits for the answers.
 
 #include <cstdint>
 
@@ -10,3 +10,6 @@ struct CTPAccount;
 
 // The command's result (0 on success; the fields are untouched otherwise).
 int32_t fetchAccountRiskOptions(QKClientProxy& proxy, CTPAccount& account);
+// Stores the two limits of the account (command 111 once per option, the position cap first) as
+// decimal text; the answers are not examined.
+void saveAccountRiskOptions(QKClientProxy& proxy, const CTPAccount& account, int32_t positionCap, int32_t dailyLossLimit);

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <sqlite3.h>
 
 #include "autotrade/auto_trade_base.h"
@@ -19,6 +21,7 @@
 #include "broker/tick_map.h"
 #include "core/byte_fields.h"
 #include "core/trace_print.h"
+#include "db/async_db_writer.h"
 #include "db/cached_statement.h"
 #include "db/data_access_util.h"
 #include "db/id_manager.h"
@@ -144,44 +147,81 @@ void ZRAutoTradeRestingOrder_SpreadTier::saveParams(const unsigned char*, std::s
     log("价差做市: 收到 737 通用参数命令(不适用, 已忽略) —— 本类型参数走专用命令");
 }
 
+namespace {
+
+// The object's row operations as copies of what they write: the writer's thread never reads the
+// live object, which may be gone by the time the task runs.
+struct SpreadRowKey {
+    std::string userId, accountId;
+    std::int64_t id = 0;
+};
+
+// Hands the write to the asynchronous database writer; runs it at once on this (the worker's)
+// thread when there is no writer or it refuses. Either way the write takes the database's lock.
+void writeSpreadRow(ProgramDatabase& db, std::function<void(ProgramDatabase&)> write) {
+    AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
+    ProgramDatabase* target = &db;
+    if (writer != nullptr && writer->tryPostTask([target, write] { write(*target); })) return;
+    write(db);
+}
+
+}  // namespace
+
 void ZRAutoTradeRestingOrder_SpreadTier::deleteParams(ProgramDatabase* database) {
-    ProgramDatabase& db = database != nullptr ? *database : programDatabase();
-    std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
-    CachedStatement st(db, "delete from future_autotrade_spread where user_id = ? and account_id = ? and autotrade_id = ?");
-    if (!st.okOrReport("deleteSpreadParams", accountId)) return;
-    st.bind(1, userId).bind(2, accountId).bind(3, static_cast<std::int64_t>(id));
-    st.execOrReport("deleteSpreadParams", accountId);
+    const SpreadRowKey key{userId, accountId, static_cast<std::int64_t>(id)};
+    writeSpreadRow(database != nullptr ? *database : programDatabase(), [key](ProgramDatabase& db) {
+        std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+        CachedStatement st(db, "delete from future_autotrade_spread where user_id = ? and account_id = ? and autotrade_id = ?");
+        if (!st.okOrReport("deleteSpreadParams", key.accountId.c_str())) return;
+        st.bind(1, key.userId.c_str()).bind(2, key.accountId.c_str()).bind(3, key.id);
+        st.execOrReport("deleteSpreadParams", key.accountId.c_str());
+    });
 }
 
 void ZRAutoTradeRestingOrder_SpreadTier::saveSpreadAutotrade() {
-    ProgramDatabase& db = worker != nullptr && worker->database() != nullptr ? *worker->database() : programDatabase();
-    std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
-    CachedStatement st(db,
-                       "replace into future_autotrade_spread (autotrade_id, user_id, account_id, contract, contract_b, "
-                       "contract_name_b, source_strategy_id, leg_price_mode_a, leg_price_mode_b, leg_num_a, leg_num_b, "
-                       "ov_tick_a, ov_tick_b, cancel_wait_tick, send_insert_volume, max_insert_volume, "
-                       "updown_limit_tick, cancel_limit_a, cancel_limit_b, info_limit_a, info_limit_b, tiers_content, "
-                       "last_updated_date, stats_content) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?)");
-    if (!st.okOrReport("saveSpreadAutotrade", accountId)) return;
-    st.bind(1, static_cast<std::int64_t>(id))
-        .bind(2, userId)
-        .bind(3, accountId)
-        .bind(4, contract)
-        .bind(5, contractB)
-        .bind(6, dbutil::toUtf8(contractNameB))
-        .bind(7, static_cast<std::int64_t>(sourceStrategyId))
-        .bind(8, legPriceModeA)
-        .bind(9, legPriceModeB)
-        .bind(10, std::max(1, legNumA))
-        .bind(11, std::max(1, legNumB));
-    const std::int32_t settings[] = {ovTickA,         ovTickB,      cancelWaitTick, sendInsertVolume, maxInsertVolume,
-                                     updownLimitTick, cancelLimitA, cancelLimitB,   infoLimitA,       infoLimitB};
-    for (int i = 0; i < 10; ++i) st.bind(12 + i, settings[i]);
-    st.bind(22, formatSpreadTiers(table))
-        .bind(23, static_cast<std::int64_t>(std::time(nullptr)))
-        .bind(24, formatSpreadStatistics(statistics));
-    st.execOrReport("saveSpreadAutotrade", accountId);
+    struct Row {
+        SpreadRowKey key;
+        std::string contract, contractB, contractNameB;
+        std::int64_t sourceStrategyId;
+        std::int32_t modes[4];
+        std::int32_t settings[10];
+        std::string tiers, statistics;
+        std::int64_t updated;
+    };
+    const Row row{{userId, accountId, static_cast<std::int64_t>(id)},
+                  contract,
+                  contractB,
+                  dbutil::toUtf8(contractNameB),
+                  sourceStrategyId,
+                  {legPriceModeA, legPriceModeB, std::max(1, legNumA), std::max(1, legNumB)},
+                  {ovTickA, ovTickB, cancelWaitTick, sendInsertVolume, maxInsertVolume, updownLimitTick, cancelLimitA,
+                   cancelLimitB, infoLimitA, infoLimitB},
+                  formatSpreadTiers(table),
+                  formatSpreadStatistics(statistics),
+                  static_cast<std::int64_t>(std::time(nullptr))};
+    ProgramDatabase& target = worker != nullptr && worker->database() != nullptr ? *worker->database() : programDatabase();
+    writeSpreadRow(target, [row](ProgramDatabase& db) {
+        std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+        CachedStatement st(db,
+                           "replace into future_autotrade_spread (autotrade_id, user_id, account_id, contract, contract_b, "
+                           "contract_name_b, source_strategy_id, leg_price_mode_a, leg_price_mode_b, leg_num_a, leg_num_b, "
+                           "ov_tick_a, ov_tick_b, cancel_wait_tick, send_insert_volume, max_insert_volume, "
+                           "updown_limit_tick, cancel_limit_a, cancel_limit_b, info_limit_a, info_limit_b, tiers_content, "
+                           "last_updated_date, stats_content) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?)");
+        if (!st.okOrReport("saveSpreadAutotrade", row.key.accountId.c_str())) return;
+        st.bind(1, row.key.id)
+            .bind(2, row.key.userId.c_str())
+            .bind(3, row.key.accountId.c_str())
+            .bind(4, row.contract.c_str())
+            .bind(5, row.contractB.c_str())
+            .bind(6, row.contractNameB)
+            .bind(7, row.sourceStrategyId);
+        for (int i = 0; i < 4; ++i) st.bind(8 + i, row.modes[i]);
+        for (int i = 0; i < 10; ++i) st.bind(12 + i, row.settings[i]);
+        st.bind(22, row.tiers).bind(23, row.updated).bind(24, row.statistics);
+        st.execOrReport("saveSpreadAutotrade", row.key.accountId.c_str());
+    });
 }
 
 void ZRAutoTradeRestingOrder_SpreadTier::fillKindDetail(ZRAutoTradeData& out) const {
@@ -335,14 +375,17 @@ void ZRAutoTradeRestingOrder_SpreadTier::saveStatisticsWhenDue() {
     if (now - lastStatisticsSaveMs <= 4999) return;
     lastStatisticsSaveMs = now;
     statisticsDirty = false;
-    ProgramDatabase& db = worker->database() != nullptr ? *worker->database() : programDatabase();
-    std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
-    CachedStatement st(db,
-                       "update future_autotrade_spread set stats_content = ? where user_id = ? and account_id = ? and "
-                       "autotrade_id = ?");
-    if (!st.okOrReport("saveSpreadStatistics", accountId)) return;
-    st.bind(1, formatSpreadStatistics(statistics)).bind(2, userId).bind(3, accountId).bind(4, static_cast<std::int64_t>(id));
-    st.execOrReport("saveSpreadStatistics", accountId);
+    const SpreadRowKey key{userId, accountId, static_cast<std::int64_t>(id)};
+    writeSpreadRow(worker->database() != nullptr ? *worker->database() : programDatabase(),
+                   [key, text = formatSpreadStatistics(statistics)](ProgramDatabase& db) {
+                       std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+                       CachedStatement st(db,
+                                          "update future_autotrade_spread set stats_content = ? where user_id = ? and "
+                                          "account_id = ? and autotrade_id = ?");
+                       if (!st.okOrReport("saveSpreadStatistics", key.accountId.c_str())) return;
+                       st.bind(1, text).bind(2, key.userId.c_str()).bind(3, key.accountId.c_str()).bind(4, key.id);
+                       st.execOrReport("saveSpreadStatistics", key.accountId.c_str());
+                   });
 }
 
 void ZRAutoTradeRestingOrder_SpreadTier::publishDetailWhenDirty() {

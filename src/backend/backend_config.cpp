@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +62,13 @@ void resetToDefaults(BackendConfig& c) {
   c.tickStart = -1;
   std::memset(c.tickDays, 0, sizeof c.tickDays);
   c.tickDayCount = 0;
+  c.remoteListen = 0;
+  std::memset(c.remoteAddress, 0, sizeof c.remoteAddress);
+  c.remoteCommandPort = 0;
+  c.remoteStreamPort = 0;
+  std::memset(c.remoteCertFile, 0, sizeof c.remoteCertFile);
+  std::memset(c.remoteKeyFile, 0, sizeof c.remoteKeyFile);
+  std::memset(c.remoteTokenSha256, 0, sizeof c.remoteTokenSha256);
   std::memcpy(c.nodeId, node, sizeof node);
 }
 
@@ -133,12 +141,23 @@ void publishMdAccount(BackendConfig& c, int kind, const MdAccountEntry* entry) {
 // A non-empty string that does not start with a NUL (such a text would be stored as an empty name).
 bool isNameText(const Json::Value& v) { return v.isString() && !v.asString().empty() && v.asString()[0] != '\0'; }
 
+// A switch of the paperctp block: a boolean, a number (not 0 is true) or null (false) has a truth
+// value; a text, an array or an object has none and is reported, the default staying.
+bool truthValue(const Json::Value& block, const char* key, bool fallback) {
+  if (!block.isMember(key)) return fallback;
+  const Json::Value& v = block[key];
+  if (v.isBool() || v.isNumeric() || v.isNull()) return v.asBool();
+  workerTrace("[BACKEND-CFG] [!] paperctp.%s=%s 不是布尔值(须 true/false), 用默认值 %s", key, jsonText(v).c_str(),
+              fallback ? "true" : "false");
+  return fallback;
+}
+
 void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
   if (!p.isObject()) {
     workerTrace("[BACKEND-CFG] [!] paperctp 不是对象, 整节忽略(回测功能关闭)");
     return;
   }
-  c.paperEnable = p.isMember("enable") && p["enable"].isBool() && p["enable"].asBool() ? 1 : 0;
+  c.paperEnable = truthValue(p, "enable", false) ? 1 : 0;
   if (p.isMember("tick_csv") && p["tick_csv"].isString()) copyFixedText(c.tickCsv, p["tick_csv"].asCString());
   if (p.isMember("tick_days")) {
     const Json::Value& days = p["tick_days"];
@@ -165,7 +184,7 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
       workerTrace("[BACKEND-CFG] [!] paperctp.speed_x100=%d 越界(允许 0..100000, 0=全速), 用默认全速",
                   v.isInt() ? v.asInt() : -1);
   }
-  if (p.isMember("reset_on_login") && p["reset_on_login"].isBool()) c.resetOnLogin = p["reset_on_login"].asBool() ? 1 : 0;
+  if (p.isMember("reset_on_login")) c.resetOnLogin = truthValue(p, "reset_on_login", c.resetOnLogin != 0) ? 1 : 0;
   if (p.isMember("initial_balance")) {
     const Json::Value& v = p["initial_balance"];
     if (v.isNumeric() && v.asDouble() > 0)
@@ -193,7 +212,6 @@ void applyMdAccount(BackendConfig& c, const Json::Value& md) {
     return;
   }
   for (const std::string& name : md.getMemberNames()) {
-    if (name.empty()) continue;
     const int kind = kindOfMdKey(name);
     if (kind < 0) {
       workerTrace("[BACKEND-CFG] [!] md_account 里有无法识别的交易所键 \"%s\", 已忽略(有效键: CTP/OPENCTP/SIMNOW/SOPT/BINANCE)",
@@ -217,6 +235,54 @@ void applyMdAccount(BackendConfig& c, const Json::Value& md) {
     }
     publishMdAccount(c, kind, &e);
   }
+}
+
+bool isHexDigest(const std::string& text) {
+  if (text.size() != 64) return false;
+  for (char ch : text)
+    if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
+  return true;
+}
+
+// Every field is required: a half-configured listener stays off rather than guessing.
+void applyRemoteListen(BackendConfig& c, const Json::Value& v, const std::string& root) {
+  if (!v.isObject()) {
+    workerTrace("[BACKEND-CFG] [!] remote_listen 不是对象, 整节忽略(远程前端监听关闭, 只听 127.0.0.1)");
+    return;
+  }
+  auto text = [&v](const char* key) { return v.isMember(key) && v[key].isString() ? v[key].asString() : std::string(); };
+  auto port = [&v](const char* key) {
+    return v.isMember(key) && v[key].isInt() && v[key].asInt() >= 1 && v[key].asInt() <= 65535 ? v[key].asInt() : 0;
+  };
+  auto inRoot = [&root](const std::string& path) {
+    return path.empty() || std::filesystem::path(path).is_absolute() ? path : root + "/" + path;
+  };
+  const std::string address = text("address");
+  const std::string cert = inRoot(text("cert_file"));
+  const std::string key = inRoot(text("key_file"));
+  const std::string digest = text("token_sha256");
+  const int commandPort = port("command_port");
+  const int streamPort = port("stream_port");
+  const char* bad = nullptr;
+  if (address.empty() || address.size() >= sizeof c.remoteAddress)
+    bad = "address 须为监听地址(IP 字符串)";
+  else if (commandPort == 0 || streamPort == 0 || commandPort == streamPort)
+    bad = "command_port / stream_port 须为 1..65535 且互不相同";
+  else if (cert.empty() || cert.size() >= sizeof c.remoteCertFile || key.empty() || key.size() >= sizeof c.remoteKeyFile)
+    bad = "cert_file / key_file 须为证书与私钥的 PEM 文件路径";
+  else if (!isHexDigest(digest))
+    bad = "token_sha256 须为访问令牌的 SHA-256 摘要(64 位十六进制)";
+  if (bad != nullptr) {
+    workerTrace("[BACKEND-CFG] [!] remote_listen 配置不全或非法(%s), 远程前端监听关闭, 只听 127.0.0.1", bad);
+    return;
+  }
+  copyFixedText(c.remoteAddress, address.c_str());
+  c.remoteCommandPort = commandPort;
+  c.remoteStreamPort = streamPort;
+  copyFixedText(c.remoteCertFile, cert.c_str());
+  copyFixedText(c.remoteKeyFile, key.c_str());
+  copyFixedText(c.remoteTokenSha256, digest.c_str());
+  c.remoteListen = 1;
 }
 
 }  // namespace
@@ -353,7 +419,8 @@ void loadBackendConfig(const char* root) {
   }
   if (doc.isMember("md_account")) applyMdAccount(c, doc["md_account"]);
   static const char* const kKnown[] = {"worker_thread_count", "node_id", "accounts", "sdk_dir", "trade_interface",
-                                       "md_interface", "md_switch_policy", "md_account", "paperctp"};
+                                       "md_interface", "md_switch_policy", "md_account", "paperctp",
+                                       "remote_listen"};
   for (const std::string& name : doc.getMemberNames()) {
     if (!name.empty() && name[0] == '_') continue;
     bool known = false;
@@ -363,6 +430,7 @@ void loadBackendConfig(const char* root) {
                   c.path);
   }
   if (doc.isMember("paperctp")) applyPaperCtp(c, doc["paperctp"]);
+  if (doc.isMember("remote_listen")) applyRemoteListen(c, doc["remote_listen"], r);
 }
 
 bool save_md_account(int exchangeType, const MdAccountEntry* entry) {
@@ -372,7 +440,10 @@ bool save_md_account(int exchangeType, const MdAccountEntry* entry) {
     return false;
   }
   BackendConfig& c = storage();
-  if (c.path[0] == '\0') return false;
+  if (c.path[0] == '\0') {
+    workerTrace("[BACKEND-CFG] [!] save_md_account: 尚未 load(), 不知道该写哪个文件");
+    return false;
+  }
   Json::Value doc;
   std::string errors;
   const ReadOutcome read = readJsonFile(c.path, doc, errors);

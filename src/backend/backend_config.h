@@ -1,6 +1,6 @@
 #pragma once
 // conf/backend.json: the back-end node's name, the market-data switch policy, the market-data account
-// of each exchange kind, and the local simulated CTP's replay. Loaded once at start-up with reading
+// of each exchange kind, the local simulated CTP's replay and the TLS listener for remote front ends. Loaded once at start-up with reading
 // rules that report every bad value and fall back to its default, so the back end always starts.
 // Read without a lock after start-up, except the md_account entries: save_md_account changes one
 // (file first, memory only after a successful write) and readers take them through readMdAccount.
@@ -44,6 +44,15 @@ struct BackendConfig {
   int32_t tickStart;  // HHMMSS, -1 automatic
   char tickDays[kMaxTickDays][512];  // the days replayed one after another; none: tickCsv alone
   int32_t tickDayCount;
+  // remote_listen block: the TLS command and stream servers for remote front ends, beside the
+  // loopback ones; only a complete, valid block turns them on
+  uint8_t remoteListen;
+  char remoteAddress[64];
+  int32_t remoteCommandPort;
+  int32_t remoteStreamPort;
+  char remoteCertFile[512];
+  char remoteKeyFile[512];
+  char remoteTokenSha256[65];  // the digest of the token remote clients present, never the token
 };
 
 BackendConfig& backendConfig();

@@ -151,23 +151,28 @@ bool AsyncDBWriter::enterGate() noexcept {
     }
 }
 
-void AsyncDBWriter::postTask(std::function<void()> task) {
+void AsyncDBWriter::postTask(std::function<void()> task) { (void)tryPostTask(std::move(task)); }
+
+bool AsyncDBWriter::tryPostTask(std::function<void()> task) {
     if (!task) {
-        return;
+        return false;
     }
     if (!enterGate()) {
-        return;
+        return false;
     }
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (tasks_.size() < kDbTaskQueueCapacity) {
             tasks_.push_back(std::move(task));
             wake_.notify_one();
+            queued = true;
         } else {
             dropped.fetch_add(1, std::memory_order_relaxed);
         }
     }
     leaveGate();
+    return queued;
 }
 
 bool AsyncDBWriter::postRequest(const DbWriteRequest& request) noexcept {

@@ -99,6 +99,9 @@ public:
     void start();
     // Queues a task; an empty task is ignored, a closed writer or a full queue discards it.
     void postTask(std::function<void()> task);
+    // The same; true when the task was queued, false when it was discarded (the caller may then do
+    // the work itself).
+    bool tryPostTask(std::function<void()> task);
     // Copies the request into the ring; false when refused (closed, no ring, no handler, full).
     bool postRequest(const DbWriteRequest& request) noexcept;
     // Installs the ring handler (executeDbWriteRequest in the back end). Posts are refused before.

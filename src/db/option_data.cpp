@@ -63,6 +63,12 @@ void loadAccountRiskOptions(ProgramDatabase& pdb, CTPAccount& account) {
     if (!std::isnan(loss)) account.m_n_max_loss_per_day_to_open_position = optionValueToInt(loss);
 }
 
+bool loadTakeOverExternalOrders(ProgramDatabase& pdb, const CTPAccount& account, bool fallback) {
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    const double value = readAccountOption(pdb, account.user_id, account.id, kOptionTakeOverExternalOrders);
+    return std::isnan(value) ? fallback : optionValueToInt(value) != 0;
+}
+
 double readGlobalOption(ProgramDatabase& pdb, const char* key) {
     CachedStatement st =
         CachedStatement::prepareOrThrow(pdb, "SELECT option_value FROM global_option WHERE option_key = ?");

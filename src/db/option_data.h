@@ -16,6 +16,8 @@ struct CTPAccount;
 
 inline constexpr const char* kOptionSingleStrategyHoldPositionUpperLimit = "m_single_strategy_hold_position_upper_limit";
 inline constexpr const char* kOptionMaxLossPerDayToOpenPosition = "m_n_max_loss_per_day_to_open_position";
+// Whether the login reconciliation also cancels the orders of other terminals (1) or leaves them (0).
+inline constexpr const char* kOptionTakeOverExternalOrders = "m_is_take_over_external_orders";
 
 // The first stored value of the user, account and key; NaN when there is no row.
 double readAccountOption(ProgramDatabase& pdb, const char* userId, const char* accountId, const char* key);
@@ -23,6 +25,9 @@ void saveAccountOption(ProgramDatabase& pdb, const char* userId, const char* acc
                        const char* value);
 // Reads the two risk limits of the account; a stored number replaces its field.
 void loadAccountRiskOptions(ProgramDatabase& pdb, CTPAccount& account);
+// The account's take-over setting: a stored number other than 0 is on, 0 off; without a row the
+// fallback. Takes the lock.
+bool loadTakeOverExternalOrders(ProgramDatabase& pdb, const CTPAccount& account, bool fallback);
 
 double readGlobalOption(ProgramDatabase& pdb, const char* key);
 void writeGlobalOption(ProgramDatabase& pdb, const char* key, const char* value);

@@ -256,8 +256,11 @@ MultilegContract* FutureStrategyTools::findMultilegContract(int64_t id) {
 MultilegContract* FutureStrategyTools::findOrCreateMultilegContract(int64_t id) {
   auto& pool = worker_.multilegPool();
   if (MultilegContract* c = pool.find(id)) return c;
-  // The pool recycling of finished objects is the worker's periodic work; a full pool stays full here.
   MultilegContract* slot = pool.acquire(id);
+  if (slot == nullptr) {
+    worker_.recyclePoolSlots(now(), true);
+    slot = pool.acquire(id);
+  }
   if (slot == nullptr) {
     char text[192];
     std::snprintf(text, sizeof text, "多腿合约池已满(%zu/%zu), 无法新建组合(multilegContractId=%lld)", pool.liveCount(),
@@ -278,6 +281,10 @@ void FutureStrategyTools::acquireMultilegContract(MultilegContract*& loaded, int
   MultilegContract* slot = pool.find(id);
   if (slot == nullptr) {
     slot = pool.acquire(id);
+    if (slot == nullptr) {
+      worker_.recyclePoolSlots(now(), true);
+      slot = pool.acquire(id);
+    }
     if (slot != nullptr) {
       *slot = *heap;
       slot->id = id;

@@ -78,7 +78,7 @@ FutureStrategy* FutureStrategyTools::newStrategy(int64_t id) {
   auto& pool = worker_.strategyPool();
   FutureStrategy* slot = pool.acquire(id);
   if (slot == nullptr) {
-    // The pool recycling is the worker's; with nothing reclaimable the pool stays full.
+    worker_.recyclePoolSlots(now(), true);
     slot = pool.acquire(id);
   }
   if (slot == nullptr) {
@@ -96,6 +96,10 @@ FutureStrategy* FutureStrategyTools::newStrategy(int64_t id) {
 StrategyTriggerLine* FutureStrategyTools::newTriggerLine(int64_t id) {
   auto& pool = worker_.triggerLinePool();
   StrategyTriggerLine* slot = pool.acquire(id);
+  if (slot == nullptr) {
+    worker_.recyclePoolSlots(now(), true);
+    slot = pool.acquire(id);
+  }
   if (slot == nullptr) {
     char text[256];
     std::snprintf(text, sizeof text, "当前 %zu 条已达上限 %zu, 新触发线无法建立。请关闭不再使用的触发线。", pool.liveCount(),

@@ -225,7 +225,11 @@ void FutureStrategyTools::adoptLoadedStrategy(FutureStrategy* strategy, Multileg
     acquireMultilegContract(contract, strategy->multileg_contract_id, "策略");
   }
   if (contract == nullptr) logMissingContract(w, *strategy);
-  adoptStrategyIntoPool(strategy);
+  {
+    // Until the strategy has its slot nothing the recycling looks at refers to the pooled contract.
+    const CTPAccountWorker::RecycleSpare spare(w, contract);
+    adoptStrategyIntoPool(strategy);
+  }
   char text[160];
   if (strategy == nullptr) {
     std::snprintf(text, sizeof text, "策略[%lld] 装载失败(策略池已满), 本轮不会运行", static_cast<long long>(id));

@@ -1,5 +1,7 @@
 #include "transport/command_server.h"
 
+#include <websocketpp/close.hpp>
+
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -22,22 +24,31 @@ struct CommandSession {
   uint64_t sessionId;
   int64_t lastActivityMs;
 };
+
+// Shared by every command server of the process (the loopback one and the TLS one), so a session
+// number names one connection whichever server took it.
+std::atomic<uint64_t> g_nextSessionId{100};
 }  // namespace
 
 struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketCommandServer::Impl> {
-  explicit Impl(std::string t) : token(std::move(t)) {
-    configureWsServer(server);
+  Impl(ExpectedToken t, const TlsServerSettings* settings) : expected(std::move(t)), tls(settings != nullptr) {
+    if (settings) {
+      endpoint = makeTlsServerEndpoint(*settings, &endpointError);
+    } else {
+      endpoint = makePlainServerEndpoint();
+    }
     const TransportTimings timings = transportTimings();
     idleCloseMs = timings.idleCloseMs;
     watchdogWakeMs = timings.idleWatchdogWakeMs;
   }
 
-  WsServer server;
-  const std::string token;
+  std::unique_ptr<ServerEndpoint> endpoint;  // null when the TLS files did not load
+  std::string endpointError;
+  const ExpectedToken expected;
+  const bool tls;
   std::atomic<bool> started{false};
   std::atomic<int> port{-1};
   std::atomic<uint64_t> refused{0};
-  std::atomic<uint64_t> nextSessionId{100};
   int64_t idleCloseMs;
   int64_t watchdogWakeMs;
 
@@ -46,7 +57,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
   AsyncHandler asyncHandler;  // guarded by handlerMutex
 
   mutable std::mutex sessionMutex;
-  std::map<websocketpp::connection_hdl, CommandSession, std::owner_less<websocketpp::connection_hdl>>
+  std::map<WsHdl, CommandSession, std::owner_less<WsHdl>>
       sessions;  // guarded by sessionMutex
 
   std::thread ioThread;
@@ -56,19 +67,16 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
   bool watchdogStop = false;  // guarded by watchdogMutex
 
   void installHandlers() {
-    installHandshakeCheck(server, token, kLogName, refused);
-    server.set_open_handler([this](websocketpp::connection_hdl hdl) { onOpen(hdl); });
-    server.set_close_handler([this](websocketpp::connection_hdl hdl) { onClose(hdl); });
-    server.set_ping_handler([this](websocketpp::connection_hdl hdl, std::string) {
-      touch(hdl);
-      return true;
-    });
-    server.set_message_handler(
-        [this](websocketpp::connection_hdl hdl, WsServer::message_ptr msg) { onMessage(hdl, msg); });
+    ServerEndpoint::Handlers h;
+    h.onOpen = [this](WsHdl hdl) { onOpen(hdl); };
+    h.onClose = [this](WsHdl hdl) { onClose(hdl); };
+    h.onPing = [this](WsHdl hdl) { touch(hdl); };
+    h.onMessage = [this](WsHdl hdl, const std::string& bytes) { onMessage(hdl, bytes); };
+    endpoint->install(expected, kLogName, refused, std::move(h));
   }
 
-  void onOpen(websocketpp::connection_hdl hdl) {
-    const uint64_t id = nextSessionId.fetch_add(1);
+  void onOpen(WsHdl hdl) {
+    const uint64_t id = g_nextSessionId.fetch_add(1);
     std::size_t total;
     {
       std::lock_guard<std::mutex> lock(sessionMutex);
@@ -79,7 +87,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
                    total);
   }
 
-  void onClose(websocketpp::connection_hdl hdl) {
+  void onClose(WsHdl hdl) {
     uint64_t id = 0;
     std::size_t total;
     {
@@ -97,7 +105,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
       if (SessionCloseHook hook = sessionCloseHook()) hook(id);
   }
 
-  uint64_t touch(websocketpp::connection_hdl hdl) {
+  uint64_t touch(WsHdl hdl) {
     std::lock_guard<std::mutex> lock(sessionMutex);
     auto it = sessions.find(hdl);
     if (it == sessions.end()) return 0;
@@ -105,8 +113,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
     return it->second.sessionId;
   }
 
-  void onMessage(websocketpp::connection_hdl hdl, WsServer::message_ptr msg) {
-    const std::string& bytes = msg->get_payload();
+  void onMessage(WsHdl hdl, const std::string& bytes) {
     auto command = std::make_unique<QKCommand>();
     if (!rebuildCommand(bytes.data(), bytes.size(), *command)) {
       TracePrintUtf8("[WebSocketCommandServer] on_message decode failed (len=%zu)\n", bytes.size());
@@ -132,11 +139,10 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
     }
   }
 
-  void sendResponse(websocketpp::connection_hdl hdl, int32_t requestId, const QKResponse& response) {
+  void sendResponse(WsHdl hdl, int32_t requestId, const QKResponse& response) {
     auto copy = std::make_unique<QKResponse>(response);
     if (copy->requestId == 0) copy->requestId = requestId;
-    websocketpp::lib::error_code ec;
-    server.send(hdl, copy.get(), responseWireLength(*copy), websocketpp::frame::opcode::binary, ec);
+    const websocketpp::lib::error_code ec = endpoint->send(hdl, copy.get(), responseWireLength(*copy));
     if (ec)
       TracePrintUtf8("[WebSocketCommandServer] response send failed rid=%d msg=%s\n", requestId, ec.message().c_str());
   }
@@ -148,7 +154,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
         watchdogWake.wait_for(lock, std::chrono::milliseconds(watchdogWakeMs), [this] { return watchdogStop; });
         if (watchdogStop) return;
       }
-      std::vector<websocketpp::connection_hdl> idle;
+      std::vector<WsHdl> idle;
       const int64_t now = platform::os::steadyMs();
       {
         std::lock_guard<std::mutex> lock(sessionMutex);
@@ -157,9 +163,7 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
       }
       for (const auto& hdl : idle) {
         TracePrintUtf8("[WebSocketCommandServer] idle timeout (>%dms) — closing半开连接\n", static_cast<int>(idleCloseMs));
-        websocketpp::lib::error_code ec;
-        WsServer::connection_ptr con = server.get_con_from_hdl(hdl, ec);
-        if (!ec && con) con->close(websocketpp::close::status::going_away, "idle timeout", ec);
+        endpoint->close(hdl, websocketpp::close::status::going_away, "idle timeout");
       }
     }
   }
@@ -175,14 +179,18 @@ struct WebSocketCommandServer::Impl : std::enable_shared_from_this<WebSocketComm
 
   void stop() {
     if (!started.exchange(false)) return;
-    stopListeningOnIoThread(server, ioThread, kLogName);
-    server.stop();
+    endpoint->stopListening(ioThread, kLogName);
+    endpoint->stop();
     if (ioThread.joinable() && ioThread.get_id() != std::this_thread::get_id()) ioThread.join();
     TracePrintUtf8("[WebSocketCommandServer::stop] stopped (was on port %d)\n", port.load());
   }
 };
 
-WebSocketCommandServer::WebSocketCommandServer(std::string token) : impl_(std::make_shared<Impl>(std::move(token))) {}
+WebSocketCommandServer::WebSocketCommandServer(std::string token)
+    : impl_(std::make_shared<Impl>(ExpectedToken{std::move(token), {}}, nullptr)) {}
+
+WebSocketCommandServer::WebSocketCommandServer(const TlsServerSettings& tls)
+    : impl_(std::make_shared<Impl>(ExpectedToken{{}, tls.tokenSha256}, &tls)) {}
 
 WebSocketCommandServer::~WebSocketCommandServer() {
   impl_->stopWatchdog();
@@ -201,8 +209,16 @@ void WebSocketCommandServer::setAsyncHandler(AsyncHandler handler) {
   impl_->asyncHandler = std::move(handler);
 }
 
-int WebSocketCommandServer::start(int basePort) {
+int WebSocketCommandServer::start(int basePort) { return listenOn(kLoopbackAddress, basePort, 11); }
+
+int WebSocketCommandServer::startOn(const std::string& address, int port) { return listenOn(address, port, 1); }
+
+int WebSocketCommandServer::listenOn(const std::string& address, int basePort, int tries) {
   Impl& s = *impl_;
+  if (!s.endpoint) {
+    TracePrintUtf8("[WebSocketCommandServer::start] TLS refused: %s\n", s.endpointError.c_str());
+    return -1;
+  }
   if (s.started.load()) return s.port.load();
   {
     std::lock_guard<std::mutex> lock(s.handlerMutex);
@@ -212,19 +228,22 @@ int WebSocketCommandServer::start(int basePort) {
     }
   }
   s.installHandlers();
-  const int bound = listenOnLoopback(s.server, basePort, kLogName);
+  const int bound = s.endpoint->listen(address, basePort, tries, kLogName);
   if (bound < 0) return -1;
   s.watchdog = std::thread([&s] { s.runWatchdog(); });
-  s.ioThread = std::thread([&s] { runWsServerLoop(s.server, kLogName); });
+  s.ioThread = std::thread([&s] { s.endpoint->runLoop(kLogName); });
   s.port.store(bound);
   s.started.store(true);
-  TracePrintUtf8("[WebSocketCommandServer::start] listening on %s:%d\n", "127.0.0.1", bound);
+  TracePrintUtf8("[WebSocketCommandServer::start] listening on %s:%d%s\n", address.c_str(), bound,
+                 s.tls ? " (TLS)" : "");
   return bound;
 }
 
 void WebSocketCommandServer::stop() { impl_->stop(); }
 
-void WebSocketCommandServer::stopListening() { stopListeningOnIoThread(impl_->server, impl_->ioThread, kLogName); }
+void WebSocketCommandServer::stopListening() {
+  if (impl_->endpoint) impl_->endpoint->stopListening(impl_->ioThread, kLogName);
+}
 int WebSocketCommandServer::port() const noexcept { return impl_->port.load(); }
 bool WebSocketCommandServer::started() const noexcept { return impl_->started.load(); }
 uint64_t WebSocketCommandServer::refusedHandshakes() const noexcept { return impl_->refused.load(); }

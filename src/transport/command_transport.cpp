@@ -161,13 +161,18 @@ struct WebSocketCommandTransport::Impl {
   }
 };
 
-WebSocketCommandTransport::WebSocketCommandTransport() : impl_(std::make_unique<Impl>()) {
+WebSocketCommandTransport::WebSocketCommandTransport() : WebSocketCommandTransport(static_cast<const TlsClientSettings*>(nullptr)) {}
+
+WebSocketCommandTransport::WebSocketCommandTransport(const TlsClientSettings& tls) : WebSocketCommandTransport(&tls) {}
+
+WebSocketCommandTransport::WebSocketCommandTransport(const TlsClientSettings* tls) : impl_(std::make_unique<Impl>()) {
   Impl* s = impl_.get();
   WsClientChannel::Hooks hooks;
   hooks.onOpen = [s] { s->onOpen(); };
   hooks.onMessage = [s](const std::string& bytes) { s->onMessage(bytes); };
   hooks.onTick = [s] { s->sweep(); };
-  s->channel = std::make_unique<WsClientChannel>(kLogName, "/cmd", std::move(hooks));
+  s->channel = tls ? std::make_unique<WsClientChannel>(kLogName, "/cmd", std::move(hooks), *tls)
+                   : std::make_unique<WsClientChannel>(kLogName, "/cmd", std::move(hooks));
   TracePrintUtf8("[WebSocketCommandTransport] ctor: io_context + run_loop + timeout_sweep threads spawned\n");
 }
 
@@ -227,3 +232,5 @@ std::size_t WebSocketCommandTransport::pendingCount() const {
 }
 
 void WebSocketCommandTransport::setNextRequestIdForTest(int32_t id) { impl_->nextRequestId.store(id); }
+
+std::string WebSocketCommandTransport::refusal() const { return impl_->channel->refusal(); }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "transport/tls_settings.h"
+
 #include "shared/records/wire_records.h"
 
 class ICommandTransport {
@@ -33,6 +35,8 @@ class ICommandTransport {
 class WebSocketCommandTransport final : public ICommandTransport {
  public:
   WebSocketCommandTransport();
+  // Over TLS (wss), the server's certificate verified as the settings say.
+  explicit WebSocketCommandTransport(const TlsClientSettings& tls);
   ~WebSocketCommandTransport() override;
 
   std::future<QKResponse> sendCommand(const QKCommand& command) override;
@@ -43,6 +47,8 @@ class WebSocketCommandTransport final : public ICommandTransport {
   bool isConnected() const override;
   // Stores the token presented in every later handshake; always false (not verified here).
   bool authenticate(const char* token) override;
+  // Why the transport refused to connect, or its last attempt was refused; empty once open.
+  std::string refusal() const;
   const char* token() const override;
 
   // Called after every opening handshake, the first included.
@@ -55,5 +61,6 @@ class WebSocketCommandTransport final : public ICommandTransport {
   struct Impl;
 
  private:
+  explicit WebSocketCommandTransport(const TlsClientSettings* tls);
   std::unique_ptr<Impl> impl_;
 };

@@ -37,7 +37,7 @@ struct SendState {
   std::atomic<bool> closing{false};        // closed for stalling; sends nothing more
 };
 
-using Hdl = websocketpp::connection_hdl;
+using Hdl = WsHdl;
 
 struct Connection {
   StreamSubscriptions subs;
@@ -59,15 +59,20 @@ std::atomic<uint64_t> g_routeGenerations{0};
 }  // namespace
 
 struct WebSocketStreamServer::Impl {
-  explicit Impl(std::string t) : token(std::move(t)) {
-    configureWsServer(server);
+  Impl(ExpectedToken t, const TlsServerSettings* settings) : expected(std::move(t)), tls(settings != nullptr) {
+    if (settings)
+      endpoint = makeTlsServerEndpoint(*settings, &endpointError);
+    else
+      endpoint = makePlainServerEndpoint();
     const TransportTimings timings = transportTimings();
     capBytes = timings.streamQueueCapBytes;
     overCapCloseMs = timings.streamOverCapCloseMs;
   }
 
-  WsServer server;
-  const std::string token;
+  std::unique_ptr<ServerEndpoint> endpoint;  // null when the TLS files did not load
+  std::string endpointError;
+  const ExpectedToken expected;
+  const bool tls;
   std::size_t capBytes;
   int64_t overCapCloseMs;
   std::atomic<bool> started{false};
@@ -109,8 +114,8 @@ struct WebSocketStreamServer::Impl {
   }
 
   void installHandlers() {
-    installHandshakeCheck(server, token, kLogName, refused);
-    server.set_open_handler([this](Hdl hdl) {
+    ServerEndpoint::Handlers h;
+    h.onOpen = [this](Hdl hdl) {
       std::size_t total;
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -119,8 +124,8 @@ struct WebSocketStreamServer::Impl {
         total = connections.size();
       }
       TracePrintUtf8("[WebSocketStreamServer] open: client connected (total=%zu)\n", total);
-    });
-    server.set_close_handler([this](Hdl hdl) {
+    };
+    h.onClose = [this](Hdl hdl) {
       std::size_t total;
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -129,8 +134,9 @@ struct WebSocketStreamServer::Impl {
         total = connections.size();
       }
       TracePrintUtf8("[WebSocketStreamServer] close: client disconnected (total=%zu)\n", total);
-    });
-    server.set_message_handler([this](Hdl hdl, WsServer::message_ptr msg) { onOp(hdl, msg->get_payload()); });
+    };
+    h.onMessage = [this](Hdl hdl, const std::string& bytes) { onOp(hdl, bytes); };
+    endpoint->install(expected, kLogName, refused, std::move(h));
   }
 
   void onOp(Hdl hdl, const std::string& bytes) {
@@ -185,19 +191,17 @@ struct WebSocketStreamServer::Impl {
       ++opsApplied;
     }
     for (const std::string& frame : replay) {
-      websocketpp::lib::error_code ec;
-      server.send(hdl, frame.data(), frame.size(), websocketpp::frame::opcode::binary, ec);
+      const websocketpp::lib::error_code ec = endpoint->send(hdl, frame.data(), frame.size());
       if (ec)
         TracePrintUtf8("[WebSocketStreamServer] retain-replay send failed sub=%d msg=%s\n", op.subType,
                        ec.message().c_str());
     }
   }
 
-  void closeStalled(const WsServer::connection_ptr& con, std::size_t queued) {
+  void closeStalled(Hdl hdl, std::size_t queued) {
     stalled.fetch_add(1);
     TracePrintUtf8("[WebSocketStreamServer] stalled client closed (queued=%zu bytes)\n", queued);
-    websocketpp::lib::error_code ec;
-    con->terminate(ec);
+    endpoint->terminate(hdl);
   }
 
   // Sends one frame to one connection, honouring its queue cap. On the I/O thread only: the socket
@@ -207,17 +211,15 @@ struct WebSocketStreamServer::Impl {
               int32_t a, int32_t b, const char* key) {
     SendState& state = *route.state;
     if (state.closing.load(std::memory_order_relaxed)) return;
-    websocketpp::lib::error_code ec;
-    WsServer::connection_ptr con = server.get_con_from_hdl(route.hdl, ec);
-    if (ec || !con) return;
-    const std::size_t queued = con->get_buffered_amount();
+    std::size_t queued = 0;
+    if (!endpoint->bufferedAmount(route.hdl, &queued)) return;
     if (queued > capBytes) {
       bool close = queued > 4 * capBytes;
       int64_t since = 0;
       if (state.overCapSinceMs.compare_exchange_strong(since, now)) since = now;
       if (now - since >= overCapCloseMs) close = true;
       if (close) {
-        if (!state.closing.exchange(true)) closeStalled(con, queued);
+        if (!state.closing.exchange(true)) closeStalled(route.hdl, queued);
         return;
       }
       if (droppable) {
@@ -227,7 +229,7 @@ struct WebSocketStreamServer::Impl {
     } else if (state.overCapSinceMs.load(std::memory_order_relaxed) != 0) {
       state.overCapSinceMs.store(0, std::memory_order_relaxed);
     }
-    ec = con->send(data, length, websocketpp::frame::opcode::binary);
+    const websocketpp::lib::error_code ec = endpoint->send(route.hdl, data, length);
     if (ec)
       TracePrintUtf8("[WebSocketStreamServer::%s] send failed type_id=%d cmd=%d key=%s msg=%s\n", what, a, b, key,
                      ec.message().c_str());
@@ -256,7 +258,7 @@ struct WebSocketStreamServer::Impl {
     }
     postedFrames.fetch_add(1, std::memory_order_relaxed);
     std::shared_ptr<PostedFrame> shared(std::move(frame));
-    websocketpp::lib::asio::post(server.get_io_service(), [this, shared] {
+    endpoint->post([this, shared] {
       postedFrames.fetch_sub(1, std::memory_order_relaxed);
       const PostedFrame& f = *shared;
       for (const Route& route : *f.routes) {
@@ -307,8 +309,8 @@ struct WebSocketStreamServer::Impl {
 
   void stop() {
     if (!started.exchange(false)) return;
-    stopListeningOnIoThread(server, ioThread, kLogName);
-    server.stop();
+    endpoint->stopListening(ioThread, kLogName);
+    endpoint->stop();
     if (ioThread.joinable() && ioThread.get_id() != std::this_thread::get_id()) ioThread.join();
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -319,19 +321,32 @@ struct WebSocketStreamServer::Impl {
   }
 };
 
-WebSocketStreamServer::WebSocketStreamServer(std::string token) : impl_(std::make_shared<Impl>(std::move(token))) {}
+WebSocketStreamServer::WebSocketStreamServer(std::string token)
+    : impl_(std::make_shared<Impl>(ExpectedToken{std::move(token), {}}, nullptr)) {}
+
+WebSocketStreamServer::WebSocketStreamServer(const TlsServerSettings& tls)
+    : impl_(std::make_shared<Impl>(ExpectedToken{{}, tls.tokenSha256}, &tls)) {}
 WebSocketStreamServer::~WebSocketStreamServer() { impl_->stop(); }
 
-int WebSocketStreamServer::start(int basePort) {
+int WebSocketStreamServer::start(int basePort) { return listenOn(kLoopbackAddress, basePort, 11); }
+
+int WebSocketStreamServer::startOn(const std::string& address, int port) { return listenOn(address, port, 1); }
+
+int WebSocketStreamServer::listenOn(const std::string& address, int basePort, int tries) {
   Impl& s = *impl_;
   if (s.started.load()) return s.port.load();
+  if (!s.endpoint) {
+    TracePrintUtf8("[WebSocketStreamServer::start] TLS refused: %s\n", s.endpointError.c_str());
+    return -1;
+  }
   s.installHandlers();
-  const int bound = listenOnLoopback(s.server, basePort, kLogName);
+  const int bound = s.endpoint->listen(address, basePort, tries, kLogName);
   if (bound < 0) return -1;
-  s.ioThread = std::thread([&s] { runWsServerLoop(s.server, kLogName); });
+  s.ioThread = std::thread([&s] { s.endpoint->runLoop(kLogName); });
   s.port.store(bound);
   s.started.store(true);
-  TracePrintUtf8("[WebSocketStreamServer::start] listening on %s:%d\n", "127.0.0.1", bound);
+  TracePrintUtf8("[WebSocketStreamServer::start] listening on %s:%d%s\n", address.c_str(), bound,
+                 s.tls ? " (TLS)" : "");
   return bound;
 }
 

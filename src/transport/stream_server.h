@@ -1,6 +1,7 @@
 #pragma once
-// The back end's end of the event stream: a WebSocket server on 127.0.0.1 that admits clients
-// presenting this run's token (and no Origin header), takes their subscription op frames, files each
+// The back end's end of the event stream: a WebSocket server on 127.0.0.1 (or, built with TLS
+// settings, a WebSocket-over-TLS server on a configured address, for remote front ends) that admits
+// clients presenting the token (and no Origin header), takes their subscription op frames, files each
 // published event under its subscription type and sends it to every connection whose subscriptions
 // match (an empty key takes every key of the type). The last funds event of every account is kept and
 // replayed to each new subscriber of the funds type. Contract tables go out as bulk frames.
@@ -21,15 +22,22 @@
 #include <string>
 
 #include "shared/records/wire_records.h"
+#include "transport/tls_settings.h"
 
 class WebSocketStreamServer {
  public:
   explicit WebSocketStreamServer(std::string token);
+  // A server that speaks TLS with the certificate and key of the settings and admits the token
+  // whose digest they hold.
+  explicit WebSocketStreamServer(const TlsServerSettings& tls);
   ~WebSocketStreamServer();
   WebSocketStreamServer(const WebSocketStreamServer&) = delete;
   WebSocketStreamServer& operator=(const WebSocketStreamServer&) = delete;
 
+  // Listens on 127.0.0.1 from basePort upward (11 ports); the port, or -1.
   int start(int basePort);
+  // Listens on address:port only; the port, or -1 (also when the TLS files did not load).
+  int startOn(const std::string& address, int port);
   void stop();
   int port() const noexcept;
   bool started() const noexcept;
@@ -49,5 +57,6 @@ class WebSocketStreamServer {
   struct Impl;
 
  private:
+  int listenOn(const std::string& address, int basePort, int tries);
   std::shared_ptr<Impl> impl_;
 };

@@ -136,13 +136,18 @@ struct WebSocketStreamTransport::Impl {
   }
 };
 
-WebSocketStreamTransport::WebSocketStreamTransport() : impl_(std::make_unique<Impl>()) {
+WebSocketStreamTransport::WebSocketStreamTransport() : WebSocketStreamTransport(static_cast<const TlsClientSettings*>(nullptr)) {}
+
+WebSocketStreamTransport::WebSocketStreamTransport(const TlsClientSettings& tls) : WebSocketStreamTransport(&tls) {}
+
+WebSocketStreamTransport::WebSocketStreamTransport(const TlsClientSettings* tls) : impl_(std::make_unique<Impl>()) {
   Impl* s = impl_.get();
   WsClientChannel::Hooks hooks;
   hooks.onOpen = [s] { s->onOpen(); };
   hooks.onMessage = [s](const std::string& bytes) { s->onMessage(bytes); };
   hooks.onPong = [s](const std::string& payload) { s->onPong(payload); };
-  s->channel = std::make_unique<WsClientChannel>(kLogName, "/stream", std::move(hooks));
+  s->channel = tls ? std::make_unique<WsClientChannel>(kLogName, "/stream", std::move(hooks), *tls)
+                   : std::make_unique<WsClientChannel>(kLogName, "/stream", std::move(hooks));
   {
     const std::lock_guard<std::mutex> lock(g_liveMutex);
     g_live[this] = s;
@@ -227,3 +232,5 @@ void afterStreamSubscriptionsApplied(IStreamTransport* stream, std::function<voi
   }
   then();
 }
+
+std::string WebSocketStreamTransport::refusal() const { return impl_->channel->refusal(); }

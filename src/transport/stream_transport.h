@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "transport/tls_settings.h"
+
 class IStreamTransport {
  public:
   using Handler = std::function<void(int32_t type, const char* key, const unsigned char* payload)>;
@@ -31,6 +33,8 @@ class IStreamTransport {
 class WebSocketStreamTransport final : public IStreamTransport {
  public:
   WebSocketStreamTransport();
+  // Over TLS (wss), the server's certificate verified as the settings say.
+  explicit WebSocketStreamTransport(const TlsClientSettings& tls);
   ~WebSocketStreamTransport() override;
 
   void subscribe(int32_t subType, const char* key) override;
@@ -42,6 +46,8 @@ class WebSocketStreamTransport final : public IStreamTransport {
   void disconnect() override;
   bool isConnected() const override;
   bool authenticate(const char* token) override;
+  // Why the transport refused to connect, or its last attempt was refused; empty once open.
+  std::string refusal() const;
 
   // Pairs held for resending.
   std::size_t subscriptionCount() const;
@@ -49,5 +55,6 @@ class WebSocketStreamTransport final : public IStreamTransport {
   struct Impl;
 
  private:
+  explicit WebSocketStreamTransport(const TlsClientSettings* tls);
   std::unique_ptr<Impl> impl_;
 };

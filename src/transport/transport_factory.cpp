@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "backend/account_slot_table.h"
+#include "backend/backend_config.h"
 #include "shared/runtime/account_worker.h"
 #include "backend/transport_hooks.h"
 #include "core/backend_total_log.h"
@@ -13,6 +14,7 @@
 #include "transport/event_bridge.h"
 #include "transport/random_token.h"
 #include "transport/stream_server.h"
+#include "transport/tls_settings.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ struct Loopback {
   std::unique_ptr<CommandLanes> lanes;
   std::unique_ptr<WebSocketCommandServer> commandServer;
   std::unique_ptr<WebSocketStreamServer> streamServer;
+  std::unique_ptr<WebSocketCommandServer> remoteCommandServer;  // TLS, for remote front ends
+  std::unique_ptr<WebSocketStreamServer> remoteStreamServer;
   std::unique_ptr<LoopbackEventBridge> bridge;
   std::string token;
   std::string endpointPath;
@@ -45,15 +49,62 @@ void detachWorker(AccountWorker* worker) {
   worker->setIdentity(0);
 }
 
+// Starts the TLS pair of remote_listen beside the loopback servers; both or neither. Called with the
+// loopback's lock held.
+void startRemoteListeners(Loopback& l, CommandLanes* lanes, const SyncCommandHandler& handler) {
+  const BackendConfig& config = backendConfig();
+  if (!config.remoteListen || l.remoteCommandServer) return;
+  TlsServerSettings tls;
+  tls.certFile = config.remoteCertFile;
+  tls.keyFile = config.remoteKeyFile;
+  tls.tokenSha256 = config.remoteTokenSha256;
+  auto commands = std::make_unique<WebSocketCommandServer>(tls);
+  commands->setAsyncHandler([lanes, handler](const QKCommand& c, WebSocketCommandServer::Reply reply) {
+    dispatchCommand(c, std::move(reply), lanes, handler);
+  });
+  auto stream = std::make_unique<WebSocketStreamServer>(tls);
+  if (commands->startOn(config.remoteAddress, config.remoteCommandPort) < 0 ||
+      stream->startOn(config.remoteAddress, config.remoteStreamPort) < 0) {
+    TracePrintUtf8("[TransportFactory] remote listen %s cmd=%d stream=%d (TLS) failed — only 127.0.0.1 serves\n",
+                   config.remoteAddress, config.remoteCommandPort, config.remoteStreamPort);
+    return;
+  }
+  TracePrintUtf8("[TransportFactory] remote listen up: %s cmd=%d stream=%d (TLS)\n", config.remoteAddress,
+                 commands->port(), stream->port());
+  l.remoteCommandServer = std::move(commands);
+  l.remoteStreamServer = std::move(stream);
+}
+
+TransportClients remoteClients(const TransportOptions& options) {
+  if (!options.tls && !isLoopbackHost(options.host)) {
+    TracePrintUtf8("[TransportFactory] remote mode refused: plain WebSocket only to a loopback address, %s needs TLS\n",
+                   options.host.c_str());
+    return {};
+  }
+  TransportClients clients;
+  if (options.tls) {
+    TlsClientSettings tls;
+    tls.caFile = options.caFile;
+    clients.command = std::make_unique<WebSocketCommandTransport>(tls);
+    clients.stream = std::make_unique<WebSocketStreamTransport>(tls);
+  } else {
+    clients.command = std::make_unique<WebSocketCommandTransport>();
+    clients.stream = std::make_unique<WebSocketStreamTransport>();
+  }
+  clients.command->authenticate(options.token.c_str());
+  clients.stream->authenticate(clients.command->token());
+  clients.command->connect(options.host.c_str(), options.commandPort);
+  clients.stream->connect(options.host.c_str(), options.streamPort);
+  TracePrintUtf8("[TransportFactory] remote mode: %s://%s cmd=%d stream=%d\n", options.tls ? "wss" : "ws",
+                 options.host.c_str(), options.commandPort, options.streamPort);
+  return clients;
+}
+
 }  // namespace
 
 TransportClients TransportFactory::create(const TransportOptions& options) {
   if (options.mode == kTransportModeNone) return {};
-  if (options.mode != kTransportModeLoopback) {
-    TracePrintUtf8("[TransportFactory] remote mode refused: this build has no TLS channel (host=%s)\n",
-                   options.host.c_str());
-    return {};
-  }
+  if (options.mode != kTransportModeLoopback) return remoteClients(options);
   Loopback& l = loopback();
   std::unique_lock<std::mutex> lock(l.mutex);
   const SyncCommandHandler handler = options.commandHandler ? options.commandHandler : SyncCommandHandler(&executeCommand);
@@ -97,15 +148,28 @@ TransportClients TransportFactory::create(const TransportOptions& options) {
   TracePrintUtf8("[TransportFactory] WebSocketLoopback: servers up cmd=%d stream=%d (endpoint file written)\n",
                  commandPort, streamPort);
 
+  startRemoteListeners(l, l.lanes.get(), handler);
+
   WebSocketStreamServer* stream = l.streamServer.get();
-  installStreamPublisher([stream](const StreamEvent& e) { stream->publishEvent(e); });
-  installContractTablePublisher([stream](int32_t kind, const char* accountId, const void* records, int count) {
+  WebSocketStreamServer* remoteStream = l.remoteStreamServer.get();
+  auto publish = [stream, remoteStream](const StreamEvent& e) {
+    stream->publishEvent(e);
+    if (remoteStream) remoteStream->publishEvent(e);
+  };
+  installStreamPublisher(publish);
+  installContractTablePublisher([stream, remoteStream](int32_t kind, const char* accountId, const void* records,
+                                                       int count) {
     stream->publishContractTable(kind, accountId, records, count);
+    if (remoteStream) remoteStream->publishContractTable(kind, accountId, records, count);
   });
   WebSocketCommandServer* commands = l.commandServer.get();
-  installListenerStopper([commands] { commands->stopListening(); });
+  WebSocketCommandServer* remoteCommands = l.remoteCommandServer.get();
+  installListenerStopper([commands, remoteCommands] {
+    commands->stopListening();
+    if (remoteCommands) remoteCommands->stopListening();
+  });
   if (!l.bridge) l.bridge = std::make_unique<LoopbackEventBridge>();
-  l.bridge->start([stream](const StreamEvent& e) { stream->publishEvent(e); });
+  l.bridge->start(publish);
   lock.unlock();
   accountSlotTable().setEventBridge(&attachWorker, &detachWorker);
   if (options.worker) attachWorker(options.worker);
@@ -126,6 +190,8 @@ void TransportFactory::shutdownLoopback() {
   std::unique_ptr<CommandLanes> lanes;
   std::unique_ptr<WebSocketCommandServer> commands;
   std::unique_ptr<WebSocketStreamServer> stream;
+  std::unique_ptr<WebSocketCommandServer> remoteCommands;
+  std::unique_ptr<WebSocketStreamServer> remoteStream;
   std::string endpoint;
   bool written;
   {
@@ -134,6 +200,8 @@ void TransportFactory::shutdownLoopback() {
     lanes = std::move(l.lanes);
     commands = std::move(l.commandServer);
     stream = std::move(l.streamServer);
+    remoteCommands = std::move(l.remoteCommandServer);
+    remoteStream = std::move(l.remoteStreamServer);
     endpoint = l.endpointPath;
     written = l.endpointWritten;
     l.endpointWritten = false;
@@ -155,6 +223,10 @@ void TransportFactory::shutdownLoopback() {
     commands->stop();
     commands.reset();
   }
+  if (remoteCommands) {
+    remoteCommands->stop();
+    remoteCommands.reset();
+  }
   lanes.reset();
   if (stream) {
     logShutStage(nullptr, "shutdownLoopback: stream_server.stop");
@@ -162,6 +234,10 @@ void TransportFactory::shutdownLoopback() {
     installContractTablePublisher(nullptr);
     stream->stop();
     stream.reset();
+  }
+  if (remoteStream) {
+    remoteStream->stop();
+    remoteStream.reset();
   }
   if (written) {
     logShutStage(nullptr, "shutdownLoopback: endpoint.remove");
@@ -179,6 +255,16 @@ WebSocketCommandServer* TransportFactory::commandServer() {
 WebSocketStreamServer* TransportFactory::streamServer() {
   std::lock_guard<std::mutex> lock(loopback().mutex);
   return loopback().streamServer.get();
+}
+
+WebSocketCommandServer* TransportFactory::remoteCommandServer() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().remoteCommandServer.get();
+}
+
+WebSocketStreamServer* TransportFactory::remoteStreamServer() {
+  std::lock_guard<std::mutex> lock(loopback().mutex);
+  return loopback().remoteStreamServer.get();
 }
 
 LoopbackEventBridge* TransportFactory::eventBridge() {

@@ -1,26 +1,53 @@
 #include "transport/ws_client_channel.h"
 
 #include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
+#include <websocketpp/config/asio_client.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <type_traits>
 
 #include "core/trace_print_utf8.h"
 #include "transport/handshake_policy.h"
+#include "transport/tls_context.h"
 #include "transport/transport_timings.h"
 
 namespace {
-using WsClient = websocketpp::client<websocketpp::config::asio_client>;
+constexpr const char* kDefaultHost = "127.0.0.1";
+
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 }  // namespace
 
+// The channel's calls, the same over plain WebSocket and over TLS.
 struct WsClientChannel::Impl {
-  Impl(const char* name, const char* p, Hooks h) : logName(name), path(p), hooks(std::move(h)) {
+  virtual ~Impl() = default;
+  virtual void connect(const std::string& host, int port) = 0;
+  virtual void disconnect() = 0;
+  virtual bool isConnected() const noexcept = 0;
+  virtual bool isOpen() const noexcept = 0;
+  virtual uint64_t openCount() const noexcept = 0;
+  virtual void setToken(const std::string& token) = 0;
+  virtual std::string token() const = 0;
+  virtual std::string refusal() const = 0;
+  virtual bool send(const void* data, std::size_t length, std::string* error, WsClientChannel::Failed onFailed) = 0;
+  virtual bool ping(const std::string& payload, std::string* error) = 0;
+};
+
+namespace {
+
+template <class Config>
+struct ChannelOf final : WsClientChannel::Impl {
+  using WsClient = websocketpp::client<Config>;
+  using ConnectionPtr = typename WsClient::connection_ptr;
+  static constexpr bool kTls = std::is_same_v<Config, websocketpp::config::asio_tls_client>;
+  using Hooks = WsClientChannel::Hooks;
+
+  ChannelOf(const char* name, const char* p, Hooks h, TlsClientSettings tls)
+      : logName(name), path(p), hooks(std::move(h)), tlsSettings(std::move(tls)) {
     const TransportTimings t = transportTimings();
     tickMs = t.housekeepingTickMs;
     pingIntervalMs = t.pingIntervalMs;
@@ -31,6 +58,11 @@ struct WsClientChannel::Impl {
     client.clear_access_channels(websocketpp::log::alevel::all);
     client.clear_error_channels(websocketpp::log::elevel::all);
     client.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+    if constexpr (kTls)
+      client.set_tls_init_handler([this](websocketpp::connection_hdl) {
+        std::lock_guard<std::mutex> lock(conMutex);
+        return tlsContext;
+      });
     client.start_perpetual();
     ioThread = std::thread([this] { runIo(); });
     housekeeper = std::thread([this] { runHousekeeping(); });
@@ -39,6 +71,8 @@ struct WsClientChannel::Impl {
   const char* logName;
   const char* path;
   Hooks hooks;
+  const TlsClientSettings tlsSettings;
+  const std::shared_ptr<TlsVerifyFailure> verifyFailure = std::make_shared<TlsVerifyFailure>();
   int64_t tickMs, pingIntervalMs, pongTimeoutMs, backoffBaseMs, backoffCapMs;
 
   WsClient client;
@@ -46,11 +80,13 @@ struct WsClientChannel::Impl {
   std::thread housekeeper;
 
   mutable std::mutex conMutex;
-  WsClient::connection_ptr current;  // guarded by conMutex
-  WsClient::connection_ptr pending;  // guarded by conMutex: an attempt still in its handshake
-  std::string host;                  // guarded by conMutex
-  int port = 0;                      // guarded by conMutex
-  std::string tokenText;             // guarded by conMutex
+  ConnectionPtr current;     // guarded by conMutex
+  ConnectionPtr pending;     // guarded by conMutex: an attempt still in its handshake
+  std::string host;          // guarded by conMutex
+  int port = 0;              // guarded by conMutex
+  std::string tokenText;     // guarded by conMutex
+  TlsContextPtr tlsContext;  // guarded by conMutex: for the host of the last connect (TLS only)
+  std::string refusalText;   // guarded by conMutex
 
   std::atomic<bool> open{false};
   std::atomic<bool> connected{false};
@@ -90,7 +126,7 @@ struct WsClientChannel::Impl {
   }
 
   // Ends a connection at once, without a closing handshake, on the I/O thread.
-  void dropOnIoThread(WsClient::connection_ptr con) {
+  void dropOnIoThread(ConnectionPtr con) {
     if (!con) return;
     onIoThread([con] {
       websocketpp::lib::error_code ec;
@@ -99,8 +135,7 @@ struct WsClientChannel::Impl {
   }
 
   // Starts the closing handshake on the I/O thread; an error is logged there when `logged`.
-  void closeOnIoThread(WsClient::connection_ptr con, websocketpp::close::status::value code, const char* reason,
-                       bool logged) {
+  void closeOnIoThread(ConnectionPtr con, websocketpp::close::status::value code, const char* reason, bool logged) {
     if (!con) return;
     onIoThread([this, con, code, reason, logged] {
       websocketpp::lib::error_code ec;
@@ -111,11 +146,13 @@ struct WsClientChannel::Impl {
 
   bool attemptConnect() {
     std::string uri, token;
-    WsClient::connection_ptr stale;
+    ConnectionPtr stale;
     {
       std::lock_guard<std::mutex> lock(conMutex);
       char text[300];
-      std::snprintf(text, sizeof text, "ws://%.255s:%d%s", host.empty() ? "127.0.0.1" : host.c_str(), port, path);
+      const bool bareIpv6 = host.find(':') != std::string::npos && host[0] != '[';
+      std::snprintf(text, sizeof text, "%s://%s%.255s%s:%d%s", kTls ? "wss" : "ws", bareIpv6 ? "[" : "", host.c_str(),
+                    bareIpv6 ? "]" : "", port, path);
       uri = text;
       token = tokenText;
       stale = std::move(pending);
@@ -123,18 +160,18 @@ struct WsClientChannel::Impl {
     }
     dropOnIoThread(stale);
     websocketpp::lib::error_code ec;
-    WsClient::connection_ptr con = client.get_connection(uri, ec);
+    ConnectionPtr con = client.get_connection(uri, ec);
     if (ec || !con) {
       TracePrintUtf8("[%s::attemptConnect] get_connection failed uri=%s msg=%s\n", logName, uri.c_str(),
                      ec.message().c_str());
       return false;
     }
     if (!token.empty()) con->append_header("Authorization", bearerHeaderValue(token));
-    std::weak_ptr<WsClient::connection_type> weak = con;
+    std::weak_ptr<typename WsClient::connection_type> weak = con;
     con->set_open_handler([this, weak](websocketpp::connection_hdl) { onOpen(weak.lock()); });
     con->set_fail_handler([this, weak](websocketpp::connection_hdl) { onFail(weak.lock()); });
     con->set_close_handler([this, weak](websocketpp::connection_hdl) { onClose(weak.lock()); });
-    con->set_message_handler([this](websocketpp::connection_hdl, WsClient::message_ptr msg) {
+    con->set_message_handler([this](websocketpp::connection_hdl, typename WsClient::message_ptr msg) {
       if (hooks.onMessage) hooks.onMessage(msg->get_payload());
     });
     con->set_pong_handler([this](websocketpp::connection_hdl, std::string payload) {
@@ -149,11 +186,12 @@ struct WsClientChannel::Impl {
     return true;
   }
 
-  void onOpen(WsClient::connection_ptr con) {
+  void onOpen(ConnectionPtr con) {
     {
       std::lock_guard<std::mutex> lock(conMutex);
       current = con;
       if (pending == con) pending.reset();
+      refusalText.clear();
     }
     opens.fetch_add(1);  // counted before the channel reads as open, for the open handler's users
     open.store(true);
@@ -164,7 +202,7 @@ struct WsClientChannel::Impl {
     if (hooks.onOpen) hooks.onOpen();
   }
 
-  void onFail(WsClient::connection_ptr con) {
+  void onFail(ConnectionPtr con) {
     {
       std::lock_guard<std::mutex> lock(conMutex);
       if (pending == con) pending.reset();
@@ -172,10 +210,27 @@ struct WsClientChannel::Impl {
     }
     open.store(false);
     connected.store(false);
+    if constexpr (kTls) {
+      const std::string reason = verifyFailure->take();
+      if (!reason.empty()) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "the server's certificate failed verification (%.300s): connection refused, token not sent",
+                      reason.c_str());
+        setRefusal(text);
+        TracePrintUtf8("[%s] fail: TLS: %s\n", logName, text);
+        return;
+      }
+    }
     TracePrintUtf8("[%s] fail: handshake failed (sweeper will retry if should_reconnect=true)\n", logName);
   }
 
-  void onClose(WsClient::connection_ptr con) {
+  void setRefusal(const std::string& text) {
+    std::lock_guard<std::mutex> lock(conMutex);
+    refusalText = text;
+  }
+
+  void onClose(ConnectionPtr con) {
     {
       std::lock_guard<std::mutex> lock(conMutex);
       if (current != con) {
@@ -189,7 +244,7 @@ struct WsClientChannel::Impl {
     TracePrintUtf8("[%s] close: connection closed (sweeper will retry if should_reconnect=true)\n", logName);
   }
 
-  WsClient::connection_ptr currentConnection() const {
+  ConnectionPtr currentConnection() const {
     std::lock_guard<std::mutex> lock(conMutex);
     return current;
   }
@@ -208,7 +263,7 @@ struct WsClientChannel::Impl {
         connected.store(false);
       }
       if (connected.load() && open.load() && now - lastPingMs.load() >= pingIntervalMs) {
-        WsClient::connection_ptr con = currentConnection();
+        ConnectionPtr con = currentConnection();
         if (now - lastPongMs.load() <= pongTimeoutMs) {
           if (con)
             onIoThread([this, con] {
@@ -238,104 +293,146 @@ struct WsClientChannel::Impl {
       }
     }
   }
+
+  ~ChannelOf() override {
+    disconnect();
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex);
+      stopFlag = true;
+    }
+    wake.notify_all();
+    if (housekeeper.joinable()) housekeeper.join();
+    stopping.store(true);
+    client.stop_perpetual();
+    if (ConnectionPtr con = currentConnection())
+      closeOnIoThread(con, websocketpp::close::status::going_away, "shutdown", false);
+    // Behind the close, so that it is started before the I/O context stops.
+    onIoThread([this] { client.stop(); });
+    if (ioThread.joinable()) ioThread.join();
+  }
+
+  void connect(const std::string& h, int p) override {
+    const std::string target = h.empty() ? std::string(kDefaultHost) : h;
+    if (!kTls && !isLoopbackHost(target)) {
+      setRefusal("plain WebSocket only to a loopback address: " + target + " needs TLS (wss)");
+      TracePrintUtf8("[%s::connect] refused: plain WebSocket only to a loopback address, %s needs TLS (wss)\n",
+                     logName, target.c_str());
+      return;
+    }
+    TlsContextPtr ctx;
+    if constexpr (kTls) {
+      std::string error;
+      ctx = makeClientTlsContext(tlsSettings, target, verifyFailure, &error);
+      if (!ctx) {
+        setRefusal(error);
+        TracePrintUtf8("[%s::connect] refused: %s\n", logName, error.c_str());
+        return;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(conMutex);
+      host = target;
+      port = p;
+      tlsContext = std::move(ctx);
+    }
+    // The first attempt counts: the housekeeper's next try waits for the first back-off. Both are set
+    // before reconnection is armed, so the housekeeper never makes a second attempt beside the first.
+    attempts.store(1);
+    nextAttemptMs.store(nowMs() + backoffBaseMs);
+    shouldReconnect.store(true);
+    attemptConnect();
+  }
+
+  void disconnect() override {
+    shouldReconnect.store(false);
+    connected.store(false);
+    ConnectionPtr con, attempt;
+    {
+      std::lock_guard<std::mutex> lock(conMutex);
+      con = current;
+      attempt = std::move(pending);
+      pending.reset();
+    }
+    dropOnIoThread(attempt);
+    if (con && open.load()) closeOnIoThread(con, websocketpp::close::status::normal, "client disconnect", true);
+    open.store(false);
+  }
+
+  bool isConnected() const noexcept override { return connected.load(); }
+  bool isOpen() const noexcept override { return open.load(); }
+  uint64_t openCount() const noexcept override { return opens.load(); }
+
+  void setToken(const std::string& token) override {
+    std::lock_guard<std::mutex> lock(conMutex);
+    tokenText = token;
+  }
+
+  std::string token() const override {
+    std::lock_guard<std::mutex> lock(conMutex);
+    return tokenText;
+  }
+
+  std::string refusal() const override {
+    std::lock_guard<std::mutex> lock(conMutex);
+    return refusalText;
+  }
+
+  bool send(const void* data, std::size_t length, std::string* error, WsClientChannel::Failed onFailed) override {
+    ConnectionPtr con = currentConnection();
+    if (!con || !open.load()) {
+      if (error) *error = "not connected";
+      return false;
+    }
+    auto bytes = std::make_shared<std::string>(static_cast<const char*>(data), length);
+    onIoThread([con, bytes, onFailed = std::move(onFailed)] {
+      const websocketpp::lib::error_code ec = con->send(bytes->data(), bytes->size(), websocketpp::frame::opcode::binary);
+      // The connection keeps its own copy; this one goes, as a command may carry a password.
+      volatile char* p = bytes->data();
+      for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
+      if (ec && onFailed) onFailed(ec.message());
+    });
+    return true;
+  }
+
+  bool ping(const std::string& payload, std::string* error) override {
+    ConnectionPtr con = currentConnection();
+    if (!con || !open.load()) {
+      if (error) *error = "not connected";
+      return false;
+    }
+    onIoThread([this, con, payload] {
+      websocketpp::lib::error_code ec;
+      con->ping(payload, ec);
+      if (ec) TracePrintUtf8("[%s] ping failed: %s\n", logName, ec.message().c_str());
+    });
+    return true;
+  }
 };
 
-WsClientChannel::WsClientChannel(const char* logName, const char* path, Hooks hooks)
-    : impl_(std::make_unique<Impl>(logName, path, std::move(hooks))) {}
+}  // namespace
 
-WsClientChannel::~WsClientChannel() {
-  Impl& s = *impl_;
-  disconnect();
-  {
-    std::lock_guard<std::mutex> lock(s.wakeMutex);
-    s.stopFlag = true;
-  }
-  s.wake.notify_all();
-  if (s.housekeeper.joinable()) s.housekeeper.join();
-  s.stopping.store(true);
-  s.client.stop_perpetual();
-  if (WsClient::connection_ptr con = s.currentConnection())
-    s.closeOnIoThread(con, websocketpp::close::status::going_away, "shutdown", false);
-  // Behind the close, so that it is started before the I/O context stops.
-  s.onIoThread([&s] { s.client.stop(); });
-  if (s.ioThread.joinable()) s.ioThread.join();
+WsClientChannel::WsClientChannel(const char* logName, const char* path, Hooks hooks) {
+  impl_ = std::make_unique<ChannelOf<websocketpp::config::asio_client>>(logName, path, std::move(hooks),
+                                                                         TlsClientSettings{});
 }
 
-void WsClientChannel::connect(const std::string& host, int port) {
-  Impl& s = *impl_;
-  {
-    std::lock_guard<std::mutex> lock(s.conMutex);
-    s.host = host;
-    s.port = port;
-  }
-  s.shouldReconnect.store(true);
-  s.attempts.store(0);
-  s.nextAttemptMs.store(nowMs());
-  s.attemptConnect();
-  // The first attempt counts: the housekeeper's next try waits for the first back-off.
-  s.attempts.store(1);
-  s.nextAttemptMs.store(nowMs() + s.backoffBaseMs);
+WsClientChannel::WsClientChannel(const char* logName, const char* path, Hooks hooks, const TlsClientSettings& tls) {
+  impl_ = std::make_unique<ChannelOf<websocketpp::config::asio_tls_client>>(logName, path, std::move(hooks), tls);
 }
 
-void WsClientChannel::disconnect() {
-  Impl& s = *impl_;
-  s.shouldReconnect.store(false);
-  s.connected.store(false);
-  WsClient::connection_ptr con, attempt;
-  {
-    std::lock_guard<std::mutex> lock(s.conMutex);
-    con = s.current;
-    attempt = std::move(s.pending);
-    s.pending.reset();
-  }
-  s.dropOnIoThread(attempt);
-  if (con && s.open.load()) s.closeOnIoThread(con, websocketpp::close::status::normal, "client disconnect", true);
-  s.open.store(false);
-}
+WsClientChannel::~WsClientChannel() = default;
 
-bool WsClientChannel::isConnected() const noexcept { return impl_->connected.load(); }
-bool WsClientChannel::isOpen() const noexcept { return impl_->open.load(); }
-uint64_t WsClientChannel::openCount() const noexcept { return impl_->opens.load(); }
-
-void WsClientChannel::setToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(impl_->conMutex);
-  impl_->tokenText = token;
-}
-
-std::string WsClientChannel::token() const {
-  std::lock_guard<std::mutex> lock(impl_->conMutex);
-  return impl_->tokenText;
-}
+void WsClientChannel::connect(const std::string& host, int port) { impl_->connect(host, port); }
+void WsClientChannel::disconnect() { impl_->disconnect(); }
+bool WsClientChannel::isConnected() const noexcept { return impl_->isConnected(); }
+bool WsClientChannel::isOpen() const noexcept { return impl_->isOpen(); }
+uint64_t WsClientChannel::openCount() const noexcept { return impl_->openCount(); }
+void WsClientChannel::setToken(const std::string& token) { impl_->setToken(token); }
+std::string WsClientChannel::token() const { return impl_->token(); }
+std::string WsClientChannel::refusal() const { return impl_->refusal(); }
 
 bool WsClientChannel::send(const void* data, std::size_t length, std::string* error, Failed onFailed) {
-  Impl& s = *impl_;
-  WsClient::connection_ptr con = s.currentConnection();
-  if (!con || !s.open.load()) {
-    if (error) *error = "not connected";
-    return false;
-  }
-  auto bytes = std::make_shared<std::string>(static_cast<const char*>(data), length);
-  s.onIoThread([con, bytes, onFailed = std::move(onFailed)] {
-    const websocketpp::lib::error_code ec = con->send(bytes->data(), bytes->size(), websocketpp::frame::opcode::binary);
-    // The connection keeps its own copy; this one goes, as a command may carry a password.
-    volatile char* p = bytes->data();
-    for (std::size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
-    if (ec && onFailed) onFailed(ec.message());
-  });
-  return true;
+  return impl_->send(data, length, error, std::move(onFailed));
 }
 
-bool WsClientChannel::ping(const std::string& payload, std::string* error) {
-  Impl& s = *impl_;
-  WsClient::connection_ptr con = s.currentConnection();
-  if (!con || !s.open.load()) {
-    if (error) *error = "not connected";
-    return false;
-  }
-  s.onIoThread([&s, con, payload] {
-    websocketpp::lib::error_code ec;
-    con->ping(payload, ec);
-    if (ec) TracePrintUtf8("[%s] ping failed: %s\n", s.logName, ec.message().c_str());
-  });
-  return true;
-}
+bool WsClientChannel::ping(const std::string& payload, std::string* error) { return impl_->ping(payload, error); }

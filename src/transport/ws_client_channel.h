@@ -5,8 +5,8 @@
 // tick runs the owner's own step, reconciles a lost handshake, pings, drops a peer that stopped
 // answering pings, and reconnects with a growing back-off. A new attempt first ends an attempt that is
 // still in its handshake. Every call into a websocketpp connection (connect, send, ping, close,
-// terminate) is posted to the client's I/O context and runs on its I/O thread. Included only by the
-// C++17 units of the transports.
+// terminate) is posted to the client's I/O context and runs on its I/O thread. Plain WebSocket or
+// WebSocket over TLS, chosen when it is built. Included only by the C++17 units of the transports.
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "transport/tls_settings.h"
 
 class WsClientChannel {
  public:
@@ -29,11 +31,15 @@ class WsClientChannel {
 
   // logName: "WebSocketCommandTransport" or "WebSocketStreamTransport"; path: "/cmd" or "/stream".
   WsClientChannel(const char* logName, const char* path, Hooks hooks);
+  // A channel over TLS (wss): the server's certificate is verified as the settings say before the
+  // handshake, and so before the token, goes out.
+  WsClientChannel(const char* logName, const char* path, Hooks hooks, const TlsClientSettings& tls);
   ~WsClientChannel();
   WsClientChannel(const WsClientChannel&) = delete;
   WsClientChannel& operator=(const WsClientChannel&) = delete;
 
-  // Stores the target, arms reconnection and makes the first attempt at once.
+  // Stores the target, arms reconnection and makes the first attempt at once. A plain channel
+  // refuses any host but a literal loopback address (the token would travel in the clear).
   void connect(const std::string& host, int port);
   // Ends reconnection and closes the current connection (1000 "client disconnect").
   void disconnect();
@@ -41,6 +47,10 @@ class WsClientChannel {
   bool isOpen() const noexcept;
   void setToken(const std::string& token);
   std::string token() const;
+  // Why the channel refused to connect or its last attempt was refused (a plain channel to another
+  // host, a trust store that does not load, a certificate that failed verification); empty after
+  // an opening.
+  std::string refusal() const;
   // A send the connection refused, with the error's text (I/O thread).
   using Failed = std::function<void(const std::string&)>;
   // Queues one binary message (a copy) for the current connection, in the order of the calls; false

@@ -5,12 +5,14 @@
 #include "../strategy/strategy_engine_fixture.h"
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "autotrade/auto_trade_factory.h"
 #include "core/byte_fields.h"
+#include "db/async_db_writer.h"
 #include "autotrade/spread_tier_auto_trade.h"
 #include "autotrade/spread_tier_texts.h"
 #include "backend/worker/order_state_machines.h"
@@ -127,6 +129,17 @@ struct SpreadTierFixture : EngineFixture {
         c.time = worker->nowWallSeconds();
         a->onMarketData(c);
     }
+    // A new object of the same id, user and account with what its stored row holds.
+    std::unique_ptr<ZRAutoTradeRestingOrder_SpreadTier> loadStored() {
+        auto stored = std::unique_ptr<ZRAutoTradeRestingOrder_SpreadTier>(
+            static_cast<ZRAutoTradeRestingOrder_SpreadTier*>(tillerbay::makeAutoTradeKind(37)));
+        stored->id = 3701;
+        copyFixedText(stored->contract, "rb2410");  // from the auto-trade's own row
+        copyFixedText(stored->userId, "u1");
+        copyFixedText(stored->accountId, id.c_str());
+        stored->loadParams(&programDatabase());
+        return stored;
+    }
     StrategyBatchOrder* batch() { return worker->batchPool().find(a->runs[0].batchId); }
     // The batch in flight ends as given; the poll follows it. The volumes of the batches sent.
     std::vector<int> completeBatches(int count) {
@@ -217,13 +230,7 @@ TEST_F(SpreadTierAutoTrade, KeepsItsSettingsAndShowsThemInTheDetail) {
     a->ovTickB = 2;
     a->statistics.tradedVolume = 6;
     a->saveSpreadAutotrade();
-    auto loaded = std::unique_ptr<ZRAutoTradeRestingOrder_SpreadTier>(
-        static_cast<ZRAutoTradeRestingOrder_SpreadTier*>(tillerbay::makeAutoTradeKind(37)));
-    loaded->id = 3701;
-    copyFixedText(loaded->contract, "rb2410");  // from the auto-trade's own row
-    copyFixedText(loaded->userId, "u1");
-    copyFixedText(loaded->accountId, id.c_str());
-    loaded->loadParams(&programDatabase());
+    auto loaded = loadStored();
     EXPECT_STREQ(loaded->contractB, "m2409");
     EXPECT_EQ(loaded->ovTickB, 2);
     EXPECT_EQ(loaded->table.count, 1);
@@ -241,13 +248,43 @@ TEST_F(SpreadTierAutoTrade, KeepsItsSettingsAndShowsThemInTheDetail) {
     EXPECT_EQ(numberAt<int32_t>(bytes, 15904 + 64), 6);
 
     loaded->deleteParams(&programDatabase());
-    auto gone = std::unique_ptr<ZRAutoTradeRestingOrder_SpreadTier>(
-        static_cast<ZRAutoTradeRestingOrder_SpreadTier*>(tillerbay::makeAutoTradeKind(37)));
-    gone->id = 3701;
-    copyFixedText(gone->userId, "u1");
-    copyFixedText(gone->accountId, id.c_str());
-    gone->loadParams(&programDatabase());
+    auto gone = loadStored();
     EXPECT_EQ(gone->table.count, 0) << "no row leaves the defaults";
+}
+
+TEST_F(SpreadTierAutoTrade, ItsRowAndStatisticsAreWrittenByTheDatabaseWriter) {
+    startAsyncDbWriters();
+    AsyncDBWriter* writer = g_async_db_writer.load();
+    ASSERT_NE(writer, nullptr);
+    // The writer's thread is held by a first task: what the object hands over waits behind it.
+    std::promise<void> holding, release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(writer->tryPostTask([&holding, released] {
+        holding.set_value();
+        released.wait();
+    }));
+    holding.get_future().wait();
+    auto stored = [&] {
+        auto row = loadStored();
+        return std::pair{row->ovTickB, row->statistics.tradedVolume};
+    };
+
+    a->ovTickB = 4;
+    a->saveSpreadAutotrade();
+    a->statistics.tradedVolume = 9;
+    a->statisticsDirty = true;
+    a->lastStatisticsSaveMs = 0;
+    step();  // the statistics are saved when due
+    EXPECT_FALSE(a->statisticsDirty);
+    EXPECT_EQ(stored(), (std::pair{0, 0})) << "nothing written on the worker's thread";
+
+    release.set_value();
+    std::promise<void> drained;
+    writer->postTask([&drained] { drained.set_value(); });
+    drained.get_future().wait();
+    EXPECT_EQ(stored(), (std::pair{4, 9})) << "the row, then its statistics, in order";
+    stopBackendDbWriter();
+    stopUiDbWriter();
 }
 
 TEST_F(SpreadTierAutoTrade, JudgesAnEndedBatchByEachLegsVolumeOverItsRatio) {

@@ -116,8 +116,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"Hour24", R"({"paperctp": {"tick_start": "24:00:00"}})", "paperctp.tick_start=\"24:00:00\" 非法"},
         BadValueCase{"SpeedRange", R"({"paperctp": {"speed_x100": 100001}})", "paperctp.speed_x100=100001 越界"},
         BadValueCase{"Balance", R"({"paperctp": {"initial_balance": 0}})", "paperctp.initial_balance 非法"},
-        BadValueCase{"PaperNotObject", R"({"paperctp": 3})", "paperctp 不是对象"}),
+        BadValueCase{"PaperNotObject", R"({"paperctp": 3})", "paperctp 不是对象"},
+        BadValueCase{"EnableText", R"({"paperctp": {"enable": "yes"}})", "paperctp.enable=yes 不是布尔值"},
+        BadValueCase{"ResetArray", R"({"paperctp": {"reset_on_login": [0]}})", "paperctp.reset_on_login=[0] 不是布尔值"},
+        BadValueCase{"MdEmptyKey", R"({"md_account": {"": {"account_id": "a"}}})", "无法识别的交易所键 \"\""}),
     [](const ::testing::TestParamInfo<BadValueCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BackendConfigTest, RemoteModeListenerOnlyFromACompleteBlock) {
+  const std::string digest(64, 'a');
+  load(R"({"remote_listen": {"address": "0.0.0.0", "command_port": 18543, "stream_port": 18544,
+           "cert_file": "conf/tls/cert.pem", "key_file": "/keys/key.pem", "token_sha256": ")" + digest + R"("}})");
+  const BackendConfig& c = backendConfig();
+  EXPECT_EQ(c.remoteListen, 1);
+  EXPECT_STREQ(c.remoteAddress, "0.0.0.0");
+  EXPECT_EQ(c.remoteCommandPort, 18543);
+  EXPECT_EQ(c.remoteStreamPort, 18544);
+  EXPECT_EQ(std::string(c.remoteCertFile), dir_.str() + "/conf/tls/cert.pem") << "relative to the root";
+  EXPECT_STREQ(c.remoteKeyFile, "/keys/key.pem");
+  EXPECT_EQ(std::string(c.remoteTokenSha256), digest);
+  EXPECT_FALSE(logged("未知配置项"));
+
+  const std::string good = R"("address": "127.0.0.1", "cert_file": "c.pem", "key_file": "k.pem")";
+  const std::string ports = R"("command_port": 1, "stream_port": 2)";
+  const std::string token = R"("token_sha256": ")" + digest + R"(")";
+  struct Case {
+    const char* what;
+    std::string block;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"not an object", "3", "remote_listen 不是对象"},
+      {"no address", ports + ", " + token + R"(, "cert_file": "c.pem", "key_file": "k.pem")", "address"},
+      {"same ports", good + R"(, "command_port": 5, "stream_port": 5, )" + token, "command_port / stream_port"},
+      {"port out of range", good + R"(, "command_port": 70000, "stream_port": 2, )" + token, "command_port"},
+      {"no key file", R"("address": "127.0.0.1", "cert_file": "c.pem", )" + ports + ", " + token, "cert_file / key_file"},
+      {"no digest", good + ", " + ports, "token_sha256"},
+      {"the token itself", good + ", " + ports + R"(, "token_sha256": "secret")", "token_sha256"},
+  };
+  for (const Case& k : cases) {
+    capture_.clear();
+    load(std::string(R"({"remote_listen": )") + (k.block == "3" ? k.block : "{" + k.block + "}") + "}");
+    EXPECT_EQ(backendConfig().remoteListen, 0) << k.what;
+    EXPECT_TRUE(logged(k.report)) << k.what;
+    EXPECT_TRUE(logged("只听 127.0.0.1")) << k.what;
+  }
+}
 
 TEST_F(BackendConfigTest, AccountsAreCappedAt32AndReportedOnce) {
   std::string json = "{\"accounts\": [";
@@ -167,10 +210,30 @@ TEST_F(BackendConfigTest, SaveRefusesKindsWithoutKeyAndNeverOverwritesAnUnreadab
   EXPECT_EQ(backendConfig().mdAccountConfigured[0], 0);
 }
 
+TEST_F(BackendConfigTest, PaperSwitchesTakeTheirTruthValueAndOnlyThatIsReported) {
+  const struct {
+    const char* json;
+    int enable, reset;
+    bool reported;
+  } cases[] = {
+      {R"({"paperctp": {"enable": 1, "reset_on_login": 0}})", 1, 0, false},
+      {R"({"paperctp": {"enable": true, "reset_on_login": null}})", 1, 0, false},
+      {R"({"paperctp": {"enable": "true", "reset_on_login": {}}})", 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    capture_.clear();
+    load(c.json);
+    EXPECT_EQ(backendConfig().paperEnable, c.enable) << c.json;
+    EXPECT_EQ(backendConfig().resetOnLogin, c.reset) << c.json;
+    EXPECT_EQ(logged("不是布尔值"), c.reported) << c.json;
+  }
+}
+
 TEST_F(BackendConfigTest, SaveBeforeAnyLoadIsRefused) {
   MdAccountEntry e{};
   std::strcpy(e.account_id, "P1");
   EXPECT_FALSE(save_md_account(0, &e));
+  EXPECT_TRUE(logged("save_md_account: 尚未 load(), 不知道该写哪个文件")) << "refused with its reason";
 }
 
 TEST_F(BackendConfigTest, PaperOverrideWinsOverTheFile) {

@@ -59,20 +59,6 @@ struct OfflineClaim : EngineFixture {
     FixedObjectPool none(1, 8);
     worker->onTrade(t, none);
   }
-  std::string operationLog() {
-    std::string text;
-    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
-      if (ev->type == 4 && ev->code == 900) {
-        QKLogEventRecord r;
-        std::memcpy(&r, ev->payload, sizeof r);
-        r.text[sizeof r.text - 1] = '\0';
-        text += r.text;
-        text += '\n';
-      }
-      worker->popOutboundEvent();
-    }
-    return text;
-  }
 };
 
 }  // namespace

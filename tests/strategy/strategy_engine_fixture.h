@@ -17,6 +17,7 @@
 #include "db/multileg_contract_data.h"
 #include "db/program_database.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_events.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
 #include "broker/tick_map.h"
@@ -109,6 +110,22 @@ struct EngineFixture : ::testing::Test {
     worker->setQueryThreadForTest(std::make_unique<AccountQueryThread>(fastQueryTiming()));
   }
   FutureStrategyTools& tools() { return engine->tools(); }
+  // The operation-log lines the worker has sent since the last call, one per line (every other
+  // outbound event is taken away with them).
+  std::string operationLog() {
+    std::string text;
+    while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+      if (ev->type == 4 && ev->code == 900) {
+        QKLogEventRecord r;
+        std::memcpy(&r, ev->payload, sizeof r);
+        r.text[sizeof r.text - 1] = '\0';
+        text += r.text;
+        text += '\n';
+      }
+      worker->popOutboundEvent();
+    }
+    return text;
+  }
 
   // The tick map outlives a test: whatever an earlier test of this process published is overwritten
   // with an unpriced tick, so that each test starts without usable ticks.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend/transport_hooks.h"
+#include "bad_command_frames.h"
 #include "raw_ws_peer.h"
 #include "transport/command_server.h"
 #include "transport/command_timeouts.h"
@@ -126,24 +127,10 @@ TEST_F(CommandChannelTest, ShortMessagesAreDroppedAndLongOnesCut) {
   ASSERT_GT(port, 0);
   RawWsPeer peer;
   ASSERT_TRUE(peer.open(port, "/cmd", {{"Authorization", std::string("Bearer ") + kToken}}));
-  auto c = command(150, 5);
-  EXPECT_TRUE(peer.send(std::string(reinterpret_cast<const char*>(c.get()), 523)));
-  EXPECT_TRUE(peer.send(std::string(reinterpret_cast<const char*>(c.get()), 524)));
-  c->requestId = 6;
-  c->payloadLength = 100000;  // declares more than it sends
-  std::string longMessage(reinterpret_cast<const char*>(c.get()), sizeof(QKCommand));
-  longMessage.append(5000, 'x');
-  EXPECT_TRUE(peer.send(longMessage));
-  const std::vector<std::string> answers = peer.waitMessages(2);
-  ASSERT_EQ(answers.size(), 2u);  // the 523-byte message got no answer
-  QKResponse r;
-  ASSERT_EQ(rebuildResponse(answers[0].data(), answers[0].size(), r), ResponseRebuild::Ok);
-  EXPECT_EQ(r.requestId, 5);
-  ASSERT_EQ(rebuildResponse(answers[1].data(), answers[1].size(), r), ResponseRebuild::Ok);
-  EXPECT_EQ(r.requestId, 6);
-  std::lock_guard<std::mutex> lock(seenMutex);
-  ASSERT_EQ(seenPayloadLengths.size(), 2u);
-  EXPECT_EQ(seenPayloadLengths[1], 8192);  // clamped to what arrived
+  expectShortFramesDroppedAndLongOnesCut(peer, [this] {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    return seenPayloadLengths;
+  });
 }
 
 TEST_F(CommandChannelTest, HandshakeWithoutTheTokenOrWithAnOriginIsRefused) {

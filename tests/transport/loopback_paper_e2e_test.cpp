@@ -38,6 +38,7 @@
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "paper_client_view.h"
 #include "paper_loopback_boot.h"
 #include "raw_ws_peer.h"
 #include "transport/endpoint_file.h"
@@ -57,40 +58,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using transport_test::waitUntil;
-
-// What the local client's stream decoder hands over.
-struct ClientView : StreamDecodeTarget {
-  std::mutex mutex;
-  std::vector<int> accountCodes;
-  std::vector<QKOrderUpdate> orders;
-  std::vector<QKTradeData> trades;
-  int funds = 0;
-
-  void onEventRecord(int32_t type, int32_t code, const unsigned char* record, int size) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (type == 2 && size == static_cast<int>(sizeof(QKOrderUpdate))) {
-      QKOrderUpdate o;
-      std::memcpy(&o, record, sizeof o);
-      orders.push_back(o);
-    } else if (type == 3 && size == static_cast<int>(sizeof(QKTradeData))) {
-      QKTradeData t;
-      std::memcpy(&t, record, sizeof t);
-      trades.push_back(t);
-    } else if (type == 4 && code == 320) {
-      ++funds;
-    } else if (type == 4) {
-      accountCodes.push_back(code);
-    }
-  }
-  void onSignal300() override {}
-  void onAccountListChanged() override {}
-  void onContractListRecord(const ContractListRecord&) override {}
-  template <class F>
-  auto read(F f) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return f();
-  }
-};
 
 std::unique_ptr<QKCommand> accountCommand(uint16_t code, const char* key = "") {
   return transport_test::command(code, 0, kPaperAccountId, key);
@@ -123,7 +90,7 @@ TEST(LoopbackPaperEndToEnd, ALocalClientDrivesThePaperAccountThroughTheEndpointF
                               {{"Authorization", "Bearer " + endpoint.token}, {"Origin", "http://localhost:8080"}}));
   }
 
-  ClientView view;
+  transport_test::PaperClientView view;
   installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
   installStreamDecodeTarget(&view);
   {

@@ -2,15 +2,17 @@
 // Boots the real back end with the PAPERCTP account in a scratch root, as the loopback end-to-end
 // tests need it: replay day and contract list copied in, conf/backend.json written, the endpoint file
 // kept in the root, fast session and housekeeping timings, the object pools, the bootstrap, the worker
-// services that start the replay. The destructor undoes the process-wide settings (the test shuts
+// services that start the replay. Members of extraBackendConfig are added to the file first. The destructor undoes the process-wide settings (the test shuts
 // the back end and the loopback down itself, in the order it checks).
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -63,6 +65,9 @@ class PaperLoopbackBoot {
     std::filesystem::create_directories(root.path() / "run");
     std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
     paper_backend::layOutRoot(root.path(), "loopback-e2e");
+    if (extraBackendConfig.isObject()) {
+      ASSERT_NO_FATAL_FAILURE(mergeIntoBackendConfig());
+    }
     cwd_ = std::make_unique<WorkingDirectory>(root.path());
     const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
     hadRuntime_ = savedRuntime != nullptr;
@@ -96,8 +101,22 @@ class PaperLoopbackBoot {
   }
 
   TestDir root;
+  // Members added to conf/backend.json before the boot reads it.
+  Json::Value extraBackendConfig;
 
  private:
+  void mergeIntoBackendConfig() {
+    const std::filesystem::path file = root.path() / "conf" / "backend.json";
+    Json::Value doc;
+    std::string errors;
+    {
+      std::ifstream in(file, std::ios::binary);
+      ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &doc, &errors)) << errors;
+    }
+    for (const std::string& name : extraBackendConfig.getMemberNames()) doc[name] = extraBackendConfig[name];
+    std::ofstream(file, std::ios::binary) << Json::writeString(Json::StreamWriterBuilder(), doc);
+  }
+
   std::unique_ptr<WorkingDirectory> cwd_;
   bool hadRuntime_ = false;
   std::string keepRuntime_;

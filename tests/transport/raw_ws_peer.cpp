@@ -1,9 +1,9 @@
 #include "raw_ws_peer.h"
 
 #include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_client.hpp>
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -11,84 +11,126 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+
+#include "transport/tls_context.h"
 
 namespace transport_test {
 
-using WsClient = websocketpp::client<websocketpp::config::asio_client>;
-
+// What the peer saw, the same over plain WebSocket and over TLS.
 struct RawWsPeer::Impl {
-  WsClient client;
-  std::thread io;
+  virtual ~Impl() = default;
+  virtual bool open(int port, const std::string& path, const Headers& headers) = 0;
+  virtual bool send(const std::string& bytes) = 0;
+
   mutable std::mutex mutex;
   std::condition_variable changed;
-  WsClient::connection_ptr con;
   bool opened = false, failed = false, closed = false;
   int status = 0, closeCode = 0;
   std::string closeReason;
   std::vector<std::string> messages;
+};
 
-  Impl() {
+namespace {
+
+template <class Config>
+struct PeerOf final : RawWsPeer::Impl {
+  using WsClient = websocketpp::client<Config>;
+  using ConnectionPtr = typename WsClient::connection_ptr;
+  using Headers = RawWsPeer::Headers;
+  static constexpr bool kTls = std::is_same_v<Config, websocketpp::config::asio_tls_client>;
+
+  WsClient client;
+  std::thread io;
+  ConnectionPtr con;  // guarded by mutex
+  TlsContextPtr tls;
+
+  explicit PeerOf(const std::string& caFile = {}) {
     client.init_asio();
     client.clear_access_channels(websocketpp::log::alevel::all);
     client.clear_error_channels(websocketpp::log::elevel::all);
+    if constexpr (kTls) {
+      TlsClientSettings settings;
+      settings.caFile = caFile;
+      std::string error;
+      tls = makeClientTlsContext(settings, "127.0.0.1", std::make_shared<TlsVerifyFailure>(), &error);
+      client.set_tls_init_handler([this](websocketpp::connection_hdl) { return tls; });
+    }
     client.start_perpetual();
     io = std::thread([this] { client.run(); });
   }
-  ~Impl() {
+  ~PeerOf() override {
     client.stop_perpetual();
     client.stop();
     io.join();
   }
+
+  bool open(int port, const std::string& path, const Headers& headers) override {
+    websocketpp::lib::error_code ec;
+    ConnectionPtr c = client.get_connection(std::string(kTls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port) + path, ec);
+    if (ec) return false;
+    for (const auto& [name, value] : headers) c->append_header(name, value);
+    c->set_open_handler([this](websocketpp::connection_hdl) {
+      std::lock_guard<std::mutex> lock(mutex);
+      opened = true;
+      changed.notify_all();
+    });
+    // The handlers find their connection through its handle: a connection that held itself in its own
+    // handlers would never be freed.
+    c->set_fail_handler([this](websocketpp::connection_hdl hdl) {
+      websocketpp::lib::error_code e;
+      ConnectionPtr failedCon = client.get_con_from_hdl(hdl, e);
+      std::lock_guard<std::mutex> lock(mutex);
+      failed = true;
+      status = failedCon ? static_cast<int>(failedCon->get_response_code()) : 0;
+      changed.notify_all();
+    });
+    c->set_close_handler([this](websocketpp::connection_hdl hdl) {
+      websocketpp::lib::error_code e;
+      ConnectionPtr closedCon = client.get_con_from_hdl(hdl, e);
+      std::lock_guard<std::mutex> lock(mutex);
+      closed = true;
+      if (closedCon) {
+        closeCode = closedCon->get_remote_close_code();
+        closeReason = closedCon->get_remote_close_reason();
+      }
+      changed.notify_all();
+    });
+    c->set_message_handler([this](websocketpp::connection_hdl, typename WsClient::message_ptr m) {
+      std::lock_guard<std::mutex> lock(mutex);
+      messages.push_back(m->get_payload());
+      changed.notify_all();
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      con = c;
+    }
+    client.connect(c);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(30), [this] { return opened || failed; });
+    return opened;
+  }
+
+  bool send(const std::string& bytes) override {
+    ConnectionPtr c;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      c = con;
+    }
+    if (!c) return false;
+    return !c->send(bytes.data(), bytes.size(), websocketpp::frame::opcode::binary);
+  }
 };
 
-RawWsPeer::RawWsPeer() : impl_(std::make_unique<Impl>()) {}
+}  // namespace
+
+RawWsPeer::RawWsPeer() : impl_(std::make_unique<PeerOf<websocketpp::config::asio_client>>()) {}
+RawWsPeer::RawWsPeer(const std::string& caFile)
+    : impl_(std::make_unique<PeerOf<websocketpp::config::asio_tls_client>>(caFile)) {}
 RawWsPeer::~RawWsPeer() = default;
 
 bool RawWsPeer::open(int port, const std::string& path, const Headers& headers) {
-  Impl& s = *impl_;
-  websocketpp::lib::error_code ec;
-  WsClient::connection_ptr con = s.client.get_connection("ws://127.0.0.1:" + std::to_string(port) + path, ec);
-  if (ec) return false;
-  for (const auto& [name, value] : headers) con->append_header(name, value);
-  con->set_open_handler([&s](websocketpp::connection_hdl) {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.opened = true;
-    s.changed.notify_all();
-  });
-  // The handlers find their connection through its handle: a connection that held itself in its own
-  // handlers would never be freed.
-  con->set_fail_handler([&s](websocketpp::connection_hdl hdl) {
-    websocketpp::lib::error_code e;
-    WsClient::connection_ptr c = s.client.get_con_from_hdl(hdl, e);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.failed = true;
-    s.status = c ? static_cast<int>(c->get_response_code()) : 0;
-    s.changed.notify_all();
-  });
-  con->set_close_handler([&s](websocketpp::connection_hdl hdl) {
-    websocketpp::lib::error_code e;
-    WsClient::connection_ptr c = s.client.get_con_from_hdl(hdl, e);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.closed = true;
-    if (c) {
-      s.closeCode = c->get_remote_close_code();
-      s.closeReason = c->get_remote_close_reason();
-    }
-    s.changed.notify_all();
-  });
-  con->set_message_handler([&s](websocketpp::connection_hdl, WsClient::message_ptr m) {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.messages.push_back(m->get_payload());
-    s.changed.notify_all();
-  });
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.con = con;
-  }
-  s.client.connect(con);
-  std::unique_lock<std::mutex> lock(s.mutex);
-  s.changed.wait_for(lock, std::chrono::seconds(30), [&s] { return s.opened || s.failed; });
-  return s.opened;
+  return impl_->open(port, path, headers);
 }
 
 int RawWsPeer::refusedStatus() const {
@@ -96,15 +138,7 @@ int RawWsPeer::refusedStatus() const {
   return impl_->status;
 }
 
-bool RawWsPeer::send(const std::string& bytes) {
-  WsClient::connection_ptr con;
-  {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    con = impl_->con;
-  }
-  if (!con) return false;
-  return !con->send(bytes.data(), bytes.size(), websocketpp::frame::opcode::binary);
-}
+bool RawWsPeer::send(const std::string& bytes) { return impl_->send(bytes); }
 
 std::vector<std::string> RawWsPeer::waitMessages(std::size_t n, int timeoutMs) {
   std::unique_lock<std::mutex> lock(impl_->mutex);

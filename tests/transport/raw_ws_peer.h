@@ -15,8 +15,10 @@ class RawWsPeer {
  public:
   using Headers = std::vector<std::pair<std::string, std::string>>;
   RawWsPeer();
+  // A peer over TLS (wss) that trusts the certificates of caFile.
+  explicit RawWsPeer(const std::string& caFile);
   ~RawWsPeer();
-  // Opens ws://127.0.0.1:port<path> with the headers; waits up to 30 s for the server's answer; true
+  // Opens ws://127.0.0.1:port<path> (wss:// over TLS) with the headers; waits up to 30 s for the server's answer; true
   // when the channel opened.
   bool open(int port, const std::string& path, const Headers& headers);
   // HTTP status of a refused handshake (0 when none was received).

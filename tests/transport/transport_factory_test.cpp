@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "backend/account_slot_table.h"
+#include "backend/backend_config.h"
 #include "shared/runtime/backend_flags.h"
 #include "backend/transport_hooks.h"
 #include "platform/os/process.h"
@@ -118,6 +119,15 @@ class TransportFactoryTest : public ::testing::Test {
     resetTransportSlots();
     setTransportTimings(TransportTimings{});
   }
+  // The loopback mode on the given base ports, with the endpoint file in the test's folder.
+  TransportOptions loopbackOptions(int commandPort, int streamPort) const {
+    TransportOptions options;
+    options.mode = kTransportModeLoopback;
+    options.commandPort = commandPort;
+    options.streamPort = streamPort;
+    options.endpointPath = (folder / kEndpointFileName).string();
+    return options;
+  }
   fs::path folder;
 };
 
@@ -177,6 +187,51 @@ TEST_F(TransportFactoryTest, NoModeNoRemoteAndTheWholeLoopbackInOneCall) {
   EXPECT_EQ(TransportFactory::streamServer(), nullptr);
   EXPECT_FALSE(fs::exists(options.endpointPath));
   EXPECT_FALSE(hasStreamPublisher());
+}
+
+TEST_F(TransportFactoryTest, RemoteModeIsPlainOnlyToALoopbackHostAndNothingListensRemotelyUnconfigured) {
+  // Plain WebSocket carries the token in the clear: only to a loopback address (a tunnel's end).
+  struct Case {
+    const char* host;
+    bool built;
+  };
+  for (const Case& c : {Case{"10.0.0.1", false}, Case{"example.com", false}, Case{"127.0.0.1", true},
+                        Case{"127.8.9.10", true}, Case{"::1", true}}) {
+    TransportOptions remote;
+    remote.mode = kTransportModeRemote;
+    remote.host = c.host;
+    remote.commandPort = 1;
+    remote.streamPort = 2;
+    remote.token = "t";
+    EXPECT_EQ(static_cast<bool>(TransportFactory::create(remote)), c.built) << c.host;
+  }
+  EXPECT_EQ(TransportFactory::commandServer(), nullptr) << "the remote mode builds no server";
+
+  // Without a remote_listen block only the loopback pair listens.
+  CommandPoolScope pool;
+  TransportClients clients = TransportFactory::create(loopbackOptions(27500, 27520));
+  ASSERT_TRUE(clients);
+  EXPECT_NE(TransportFactory::commandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+}
+
+TEST_F(TransportFactoryTest, RemoteModeListenerWhoseCertificateDoesNotLoadLeavesTheLoopbackServing) {
+  fs::create_directories(folder / "conf");
+  std::ofstream(folder / "conf" / "backend.json")
+      << R"({"remote_listen": {"address": "127.0.0.1", "command_port": 27541, "stream_port": 27542,
+             "cert_file": "absent.pem", "key_file": "absent_key.pem", "token_sha256": ")"
+      << std::string(64, 'a') << R"("}})";
+  loadBackendConfig(folder.c_str());
+  ASSERT_EQ(backendConfig().remoteListen, 1);
+
+  CommandPoolScope pool;
+  TransportClients clients = TransportFactory::create(loopbackOptions(27560, 27580));
+  resetBackendConfigForTest();
+  ASSERT_TRUE(clients) << "the loopback pair serves the program's own front end";
+  EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
+  EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return clients.command->isConnected() && clients.stream->isConnected(); }));
 }
 
 TEST_F(TransportFactoryTest, AStreamServerWithoutAPortUndoesTheCommandServer) {

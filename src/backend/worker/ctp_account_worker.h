@@ -432,6 +432,20 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int runRecyclePass(int64_t nowSeconds);
   bool anyPoolAbove80() const;
   int64_t recycleBackoffSeconds() const noexcept { return recycleBackoff_; }
+  // While one lives, every recycling pass spares the object: one a command has taken from its pool
+  // and not yet linked where the pass looks for references (a multi-leg contract before the strategy
+  // that will hold it has its slot). Scoped; run-loop (or set-up) thread only.
+  class RecycleSpare {
+   public:
+    RecycleSpare(CTPAccountWorker& worker, const void* object);
+    ~RecycleSpare();
+    RecycleSpare(const RecycleSpare&) = delete;
+    RecycleSpare& operator=(const RecycleSpare&) = delete;
+
+   private:
+    CTPAccountWorker& worker_;
+    const void* object_;
+  };
 
   // Login reconciliation (login thread, before the run loop): the queried orders enter the order book;
   // working ones are matched to their trigger-line or leg-order owner, the program's own leftovers
@@ -731,6 +745,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
                                                int64_t nowSeconds);
   int64_t lastRecyclePass_ = 0;
   int64_t recycleBackoff_ = 60;
+  std::vector<const void*> recycleSpared_;  // see RecycleSpare
   void clearLegOrderQueue();
   int sendPricedLegOrder(StrategyBatchLegOrder* leg, ContractTradeInfo* info, const QKTick& tick, int action, int lots,
                          double price);

@@ -5,9 +5,10 @@
 // that its fills reach the line's strategy as before the restart; a strategy's other leg order is
 // rebuilt from its stored row by reference); a working order of no owner is cancelled when it is the
 // program's own leftover (a reference of this program's form from the last seven days), while an
-// order of another terminal is cancelled only when the account takes over foreign orders (off by
-// default) and is otherwise left alone; each case is logged per order. A closing order that is cancelled keeps its remaining volume
-// frozen until the cancel is confirmed. Cancels that do not take are retried by the periodic work on
+// order of another terminal is cancelled only when the account takes over foreign orders (its stored
+// option m_is_take_over_external_orders; off without one) and is otherwise left alone; each case is
+// logged per order. A closing order that is cancelled keeps its remaining volume frozen until the
+// cancel is confirmed. Cancels that do not take are retried by the periodic work on
 // the steady clock, at most 100 times. Resting trigger lines whose order ended while the program was
 // down get their final state.
 
@@ -23,6 +24,8 @@
 #include "backend/worker/worker_login_reconciliation.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/china_time.h"
+#include "db/cppsqlite3.h"
+#include "db/option_data.h"
 #include "db/order_history_rows.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
@@ -166,6 +169,17 @@ StrategyBatchLegOrder* CTPAccountWorker::rebuildStoredLegOrder(const QKOrderData
 }
 
 void CTPAccountWorker::reconcileLoginOrders(std::vector<QKOrderData> orders, int64_t nowSeconds) {
+  // The account's stored setting decides whether other terminals' orders are taken over.
+  if (database_ != nullptr && account_ != nullptr) {
+    try {
+      takeOverForeignOrders_ = loadTakeOverExternalOrders(*database_, *account_, takeOverForeignOrders_);
+    } catch (const CppSQLite3Exception& e) {
+      char text[320];
+      std::snprintf(text, sizeof text, "登录对账: 读取外部挂单接管设置失败(%.200s), 沿用%s", e.errorMessage(),
+                    takeOverForeignOrders_ ? "接管" : "不接管");
+      writeOperationLog(nullptr, nullptr, 3, text);
+    }
+  }
   for (QKOrderData& order : orders) {
     if (account_ != nullptr) copyFixedText(order.reserved0, account_->id);
     orderBook_[orderBookKey(order.FrontID, order.SessionID, order.OrderRef)] = order;

@@ -3,10 +3,11 @@
 // pool full. Leg orders first (so that their batches lose their last references), then batches,
 // trigger lines, strategies and multi-leg contracts. An object with a finish time is freed only more
 // than 60 s after it finished. A pass that frees nothing doubles the wait before the next automatic
-// one, up to 600 s. Run-loop thread only.
+// one, up to 600 s. What a command is still building (RecycleSpare) is spared. Run-loop thread only.
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -64,10 +65,22 @@ int CTPAccountWorker::recyclePoolSlots(int64_t now, bool force) {
   return freed;
 }
 
+CTPAccountWorker::RecycleSpare::RecycleSpare(CTPAccountWorker& worker, const void* object)
+    : worker_(worker), object_(object) {
+  if (object_ != nullptr) worker_.recycleSpared_.push_back(object_);
+}
+
+CTPAccountWorker::RecycleSpare::~RecycleSpare() {
+  if (object_ == nullptr) return;
+  auto& spared = worker_.recycleSpared_;
+  const auto at = std::find(spared.rbegin(), spared.rend(), object_);
+  if (at != spared.rend()) spared.erase(std::next(at).base());
+}
+
 int CTPAccountWorker::runRecyclePass(int64_t now) {
   int freed = 0;
   const auto [frontId, sessionId] = ownSession();
-  std::unordered_set<const void*> marked;
+  std::unordered_set<const void*> marked(recycleSpared_.begin(), recycleSpared_.end());
 
   // 1, 2. Leg orders named by order slots or waiting in the leg-order queue. A finished leg order is
   // not held by its slot: the slot goes with it (also one registered under an earlier session).

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "backend/worker/worker_login_reconciliation.h"
 #include "core/china_time.h"
 #include "db/database_open.h"
+#include "db/option_data.h"
 #include "db/program_database.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
@@ -141,6 +143,31 @@ TEST_F(LoginOrders, OwnedOrdersKeepWorkingLeftoversAreCancelledAndForeignOnesOnl
   again->reconcileLoginOrders({order("FOREIGN1", "SYS-EXT", order_status::PartTraded)}, kNow);
   EXPECT_EQ(again->gate().cancelCount(), 1u) << "taken over on the account's setting";
   again->clearAll();
+}
+
+TEST_F(LoginOrders, TheAccountsStoredSettingDecidesTheTakeOverOfForeignOrders) {
+  TestDir dir;
+  openBackendDatabase(programDatabase(), (dir.path() / "tamsilk.db").string(), "login-reconciliation");
+  copyFixedText(account->user_id, "u1");
+  struct Case {
+    const char* stored;  // null: no row
+    bool workerDefault;
+    std::size_t cancels;
+  };
+  const Case cases[] = {{nullptr, false, 0}, {nullptr, true, 1}, {"1", false, 1}, {"0", true, 0}, {"2.5", false, 1}};
+  for (const Case& c : cases) {
+    if (c.stored != nullptr) {
+      std::lock_guard<DataAccessLock> lock(programDatabase().dataAccessLock);
+      saveAccountOption(programDatabase(), "u1", id.c_str(), kOptionTakeOverExternalOrders, c.stored);
+    }
+    auto w = std::make_unique<CTPAccountWorker>(account.get(), &programDatabase());
+    w->attachTrader(new CancelTrader());
+    w->setTakeOverForeignOrders(c.workerDefault);
+    w->reconcileLoginOrders({order("FOREIGN1", "SYS-EXT", order_status::Accepted)}, kNow);
+    EXPECT_EQ(w->gate().cancelCount(), c.cancels) << (c.stored ? c.stored : "no row") << " " << c.workerDefault;
+    w->clearAll();
+  }
+  programDatabase().close();
 }
 
 TEST_F(LoginOrders, RestingTriggerLinesTakeTheFinalStateOfTheirOrder) {

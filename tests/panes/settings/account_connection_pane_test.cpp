@@ -90,8 +90,16 @@ TEST_F(AccountConnectionPaneTest, AccountConnectionPaneLogsThePaperAccountInAndO
   CDockingAccountConnectionWnd* p = make(RECT{0, 0, 820, 240});
   ASSERT_NE(p, nullptr);
   const std::size_t paper = rowOf(p, kPaperAccountId), far = rowOf(p, "ctp-far");
+  EXPECT_EQ(settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId), "");
   clickCell(p, paper, CDockingAccountConnectionWnd::kConnect);
   ASSERT_TRUE(uit::PumpUntil([&] { return p->accountState(p->accounts()[paper]) == 2; }, 120000));
+  // Before the start the account's two limits were read and stored back.
+  EXPECT_TRUE(uit::PumpUntil(
+      [&] {
+        return settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId) == "100/0";
+      },
+      20000))
+      << settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId);
   EXPECT_TRUE(uit::PumpUntil([&] { return !p->book().pending(kPaperAccountId); }, 20000));
 
   clickCell(p, far, CDockingAccountConnectionWnd::kConnect);

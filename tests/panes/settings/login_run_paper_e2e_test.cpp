@@ -76,9 +76,14 @@ TEST_F(LoginRunPaper, ThePaperAccountLogsInWithItsContractsAndASecondRunStartsNo
   s.toggle(paperRow);
   EXPECT_TRUE(s.anchor(paperRow));
 
+  EXPECT_EQ(settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId), "");
   LoginRun run(proxy_, {}, {});
   ASSERT_TRUE(runToEnd(run, s));
   EXPECT_EQ(run.loggedIn(), 1) << run.errorList();
+  // The account's two limits, read before its start, were stored back (the write lands after the answer).
+  EXPECT_TRUE(pollFor([&] {
+    return settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId) == "100/0";
+  })) << settings_paper_test::storedRiskOptions(kLocalUserId, kPaperAccountId);
   EXPECT_TRUE(run.contractsReady());
   EXPECT_TRUE(run.errorList().empty());
   EXPECT_EQ(s.account(paperRow)->login_attempt_state, 1);

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "app/shell_services.h"
 #include "backend/account_commands.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_bootstrap.h"
+#include "backend/node_command_support.h"
+#include "db/option_data.h"
+#include "db/program_database.h"
 #include "loopback_proxy.h"
 #include "proxy_test_support.h"
 #include "transport/paper_loopback_boot.h"
@@ -32,6 +38,18 @@ inline QKAccountConfig unreachableCtpAccount() {
   std::snprintf(config.tradeAddress, sizeof config.tradeAddress, "tcp://127.0.0.1:9");
   std::snprintf(config.mdAddress, sizeof config.mdAddress, "tcp://127.0.0.1:9");
   return config;
+}
+
+// The two risk limits the back end has stored for the account ("cap/loss"); empty while either has
+// no row. Read from the back end's own database (the option query answers the account's defaults
+// when nothing is stored).
+inline std::string storedRiskOptions(const char* userId, const char* accountId) {
+  ProgramDatabase& db = nodeCommandDatabase();
+  std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+  const double cap = readAccountOption(db, userId, accountId, kOptionSingleStrategyHoldPositionUpperLimit);
+  const double loss = readAccountOption(db, userId, accountId, kOptionMaxLossPerDayToOpenPosition);
+  if (std::isnan(cap) || std::isnan(loss)) return {};
+  return std::to_string(optionValueToInt(cap)) + "/" + std::to_string(optionValueToInt(loss));
 }
 
 class PaperFrontEnd {

@@ -478,7 +478,10 @@ void CDockingAccountConnectionWnd::onConnectClicked(std::size_t index) {
   CTPAccount options;
   std::snprintf(options.user_id, sizeof options.user_id, "%s", fixed(account.userId, sizeof account.userId).c_str());
   std::snprintf(options.id, sizeof options.id, "%s", id.c_str());
-  (void)fetchAccountRiskOptions(*proxy, options);  // read before a start, never written back
+  // The two limits as the back end keeps them (a new record's 100 and 0 when none are stored), stored back.
+  (void)fetchAccountRiskOptions(*proxy, options);
+  saveAccountRiskOptions(*proxy, options, options.m_single_strategy_hold_position_upper_limit,
+                         options.m_n_max_loss_per_day_to_open_position);
   book_.beginStart(id);
   pendingSince_[id] = platform::os::steadyMs();
   // The start waits for the back end (up to 120 s): a job of the pane; the outcome comes as events.

@@ -153,7 +153,12 @@ int LoginRun::body(std::vector<Row> rows) {
     const bool noLibraries = std::find(kindsWithoutLibraries_.begin(), kindsWithoutLibraries_.end(), a.exchange_type) !=
                              kindsWithoutLibraries_.end();
     if (!noLibraries) {
-      if (proxy_ != nullptr) (void)fetchAccountRiskOptions(*proxy_, a);
+      // The account's two limits as the back end keeps them, stored back.
+      if (proxy_ != nullptr) {
+        (void)fetchAccountRiskOptions(*proxy_, a);
+        saveAccountRiskOptions(*proxy_, a, a.m_single_strategy_hold_position_upper_limit,
+                               a.m_n_max_loss_per_day_to_open_position);
+      }
       if (startAccountAndWait(a)) {
         ++count;
         a.login_attempt_state = 1;

@@ -121,15 +121,6 @@ void refillLogOutputPanes() {
     if (auto* output = dynamic_cast<::panes::diag::CDockingOutputWnd*>(p)) output->refill();
 }
 
-void saveRiskOption(QKClientProxy& proxy, const CTPAccount& account, const char* key, int32_t value) {
-  QKAccountOption option{};
-  std::snprintf(option.userId, sizeof option.userId, "%s", account.user_id);
-  std::snprintf(option.accountId, sizeof option.accountId, "%s", account.id);
-  std::snprintf(option.optionKey, sizeof option.optionKey, "%s", key);
-  std::snprintf(option.optionValue, sizeof option.optionValue, "%d", value);
-  proxy.saveAccountOptions(option);
-}
-
 }  // namespace
 
 int64_t settingsRevision() noexcept { return g_settingsRevision; }
@@ -308,8 +299,7 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
     const int32_t loss = integerOf(grid, 106, account->m_n_max_loss_per_day_to_open_position);
     if (proxy != nullptr) {
       proxy->applyAccountOption(account->id, cap, loss);
-      saveRiskOption(*proxy, *account, "m_single_strategy_hold_position_upper_limit", cap);
-      saveRiskOption(*proxy, *account, "m_n_max_loss_per_day_to_open_position", loss);
+      saveAccountRiskOptions(*proxy, *account, cap, loss);
     }
     account->m_single_strategy_hold_position_upper_limit = cap;
     account->m_n_max_loss_per_day_to_open_position = loss;

@@ -19,6 +19,7 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/stream_subscriptions_applied.h"
 #include "ui/controls/popups/account_select_wnd.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/pane_accounts.h"
@@ -109,12 +110,15 @@ void CDockingCTPOrderWnd::subscribe() {
   });
 }
 
+// As the position pane's: the asks wait until the back end has applied the order subscription.
 void CDockingCTPOrderWnd::requestSnapshots() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
   std::vector<std::string> accounts = proxy->loggedInAccounts();
   std::sort(accounts.begin(), accounts.end());
-  for (const std::string& id : accounts) proxy->requestOrderSnapshot(id.c_str());
+  afterStreamSubscriptionsApplied(proxy->streamTransport(), [proxy, accounts] {
+    for (const std::string& id : accounts) proxy->requestOrderSnapshot(id.c_str());
+  });
 }
 
 void CDockingCTPOrderWnd::onOrderPush(const QKOrderUpdate& update) {

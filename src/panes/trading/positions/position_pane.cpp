@@ -31,6 +31,7 @@
 #include "platform/ui/window.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/stream_subscriptions_applied.h"
 #include "ui/controls/popups/account_select_wnd.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/pane_accounts.h"
@@ -139,11 +140,15 @@ void CDockingCTPPositionWnd::unsubscribe() {
   listening_ = false;
 }
 
-// Sent without waiting: the pushes the answer brings fill the rows when they come.
+// Sent without waiting: the pushes the answer brings fill the rows when they come. When this pane is
+// the first to take position pushes, they reach the front end only once the back end has applied the
+// subscription its listener asked for, so the asks wait for that.
 void CDockingCTPPositionWnd::requestSnapshots() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
-  for (const std::string& id : proxy->loggedInAccounts()) proxy->requestPositionSnapshot(id.c_str());
+  afterStreamSubscriptionsApplied(proxy->streamTransport(), [proxy, accounts = proxy->loggedInAccounts()] {
+    for (const std::string& id : accounts) proxy->requestPositionSnapshot(id.c_str());
+  });
 }
 
 void CDockingCTPPositionWnd::onPositionPush(const QKPositionSnapshotRecord& push) {
