@@ -52,7 +52,6 @@ CPaperSqliteHandler::~CPaperSqliteHandler() {
   }
   wake_.notify_all();
   if (syncThread_.joinable()) syncThread_.join();
-  TracePrintUtf8("[PaperCTP] 数据库关闭前最后一次同步: %s\n", dbPath_.c_str());
   syncToFile();
   std::lock_guard<std::recursive_mutex> g(lock_);
   clearStatementCache();
@@ -319,7 +318,6 @@ void CPaperSqliteHandler::syncLoop() {
     wake_.wait_until(g, std::chrono::steady_clock::now() + std::chrono::seconds(1),
                      [this] { return !running_.load(); });
   }
-  TracePrintUtf8("[PaperCTP] 同步线程结束前最后一次同步: %s\n", dbPath_.c_str());
   syncToFile();
 }
 

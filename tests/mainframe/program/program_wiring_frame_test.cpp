@@ -13,6 +13,7 @@
 #include "core/code_page.h"
 #include "platform/os/code_page.h"
 #include "shared/records/ctp_account.h"
+#include "frame_notices.h"
 #include "mainframe/frame_messages.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
@@ -175,14 +176,7 @@ TEST_F(ProgramWiringTest, TheStrategyUploadBuildsItsSnapshotFromTheClientStrateg
 TEST_F(ProgramWiringTest, AFiredTriggerLineAndTheCloseReminderShowToastsAndAboutOpensItsPopup) {
   ASSERT_TRUE(start());
   const platform::ui::HWND active = platform::ui::GetActiveWindow();
-  auto* fired = new TriggeredNote{};
-  fired->id = 424242;  // no longer in the registry: the toast names its id
-  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kTriggerLineFiredMessage, 0, reinterpret_cast<platform::ui::LPARAM>(fired)));
-  auto* reminder = new CloseReminderRecord{};
-  reminder->minutesBeforeClose = 5;
-  reminder->closeHhmm = 1500;
-  std::strcpy(reminder->accountId, kPaperAccountId);
-  ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kCloseReminderMessage, 0, reinterpret_cast<platform::ui::LPARAM>(reminder)));
+  ASSERT_TRUE(postTriggerLineAndCloseReminder(mainWindow(), 424242, kPaperAccountId));  // the toast names the id
   ASSERT_TRUE(uit::PumpUntil([] { return CNoticeToastPopup::openToasts().size() == 2; }, 10000));
   const auto toasts = CNoticeToastPopup::openToasts();
   EXPECT_EQ(toasts[0]->title, u"触发线提示");

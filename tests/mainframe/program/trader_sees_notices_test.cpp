@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "frame_notices.h"
 #include "mainframe/main_frame.h"
 #include "options/overview/overview_pane.h"
 #include "panes/trading/groups/account_group_pane.h"
@@ -30,10 +31,6 @@ class TraderSeesNotices : public ProgramWiringTest {
     ProgramWiringTest::TearDown();
   }
 };
-
-std::string lastNoticeText(CMainFrame& frame) {
-  return frame.lastNotice() != nullptr ? platform::os::gbkToUtf8(frame.lastNotice()->text) : std::string();
-}
 
 TEST_F(TraderSeesNotices, TheMarginMonitorCentreOpensInTheBrowserOrSaysThereIsNone) {
   ASSERT_TRUE(start());

@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/code_page.h"
-#include "mainframe/frame_messages.h"
+#include "frame_notices.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
-#include "platform/os/code_page.h"
 #include "platform/ui/window.h"
 #include "program_fixture.h"
-#include "transport/proxy/proxy_messages.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/workspace.h"
 
@@ -34,23 +31,12 @@ class TraderSeesToasts : public ProgramWiringTest {
   }
 
   void showToastsAndAbout() {
-    auto* fired = new TriggeredNote{};
-    fired->id = 5150;
-    ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kTriggerLineFiredMessage, 0, reinterpret_cast<platform::ui::LPARAM>(fired)));
-    auto* reminder = new CloseReminderRecord{};
-    reminder->minutesBeforeClose = 5;
-    reminder->closeHhmm = 1500;
-    std::strcpy(reminder->accountId, kPaperAccountId);
-    ASSERT_TRUE(platform::ui::PostMessage(mainWindow(), kCloseReminderMessage, 0, reinterpret_cast<platform::ui::LPARAM>(reminder)));
+    ASSERT_TRUE(postTriggerLineAndCloseReminder(mainWindow(), 5150, kPaperAccountId));
     ASSERT_TRUE(uit::PumpUntil([] { return CNoticeToastPopup::openToasts().size() == 2; }, 10000));
     CMainFrame::instance()->executeCommand(57664);  // 帮助 > 关于
     ASSERT_NE(CAboutPopup::openOne(), nullptr);
   }
 };
-
-std::string lastNoticeText(CMainFrame& frame) {
-  return frame.lastNotice() != nullptr ? platform::os::gbkToUtf8(frame.lastNotice()->text) : std::string();
-}
 
 TEST_F(TraderSeesToasts, ToastsAndTheAboutPopupLeaveTheWorkspacesFree) {
   ASSERT_TRUE(start());

@@ -1,7 +1,8 @@
 // The settlement statement pane on the real back end with the paper CTP, in this process: the paper
 // account's statement of a day comes back in pieces through the worker and the stream, joins in the
 // pane, and "保存" writes it byte for byte; a second pane's queries of the account leave the first
-// pane's finished statement as it was; the broker's notices, of which it has none, say so.
+// pane's finished statement as it was; the broker notices, a query the paper broker does not take,
+// say that the query failed.
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,9 @@ TEST_F(SettlementPanePaperTest, ThePaperAccountsStatementComesInPiecesAndSavesBy
     front.drainUi();
     return notices->chunksTaken() > 0 && notices->answersTaken() > 0;
   }, 60000));
-  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(notices->textView())), utf8ToAcpString("无经纪商通知"));
+  // The paper broker takes no notice query: the pane says the query failed, not that there is none.
+  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(notices->textView())),
+            utf8ToAcpString("经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试"));
   EXPECT_EQ(notices->counterText(), "0/0");
   DestroyWindow(notices->hwnd());
 }

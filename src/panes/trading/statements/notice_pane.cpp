@@ -131,16 +131,15 @@ void CDockingNoticeWnd::onAnswered(pui::LPARAM l) {
 
 void CDockingNoticeWnd::takeChunk(const QKNoticeChunk& chunk) {
   if (textView_ == nullptr) return;
-  switch (assembly_.take(chunk.accountId, sizeof chunk.accountId, chunk.chunkIndex, chunk.chunkCount, chunk.last != 0,
-                         chunk.data, chunk.bytes, kTextChunkBytes)) {
+  const TextChunkAssembly::Outcome outcome = assembly_.take(chunk.accountId, sizeof chunk.accountId, chunk.chunkIndex,
+                                                            chunk.chunkCount, chunk.last != 0, chunk.data, chunk.bytes,
+                                                            kTextChunkBytes);
+  switch (outcome) {
     case TextChunkAssembly::Outcome::NoText:
-      showText(mode_ == 0 ? "无经纪商通知" : "无交易通知");
-      pages_.clear();
-      page_ = 0;
-      repaint();
-      break;
     case TextChunkAssembly::Outcome::Failed:
-      showText(mode_ == 0 ? "经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试" : "交易通知查询失败: 柜台未应答或拒绝了查询, 请重试");
+      // A failed query is no "nothing there".
+      if (outcome == TextChunkAssembly::Outcome::NoText) showText(mode_ == 0 ? "无经纪商通知" : "无交易通知");
+      else showText(mode_ == 0 ? "经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试" : "交易通知查询失败: 柜台未应答或拒绝了查询, 请重试");
       pages_.clear();
       page_ = 0;
       repaint();
