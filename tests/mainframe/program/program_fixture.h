@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "app/kestrune_app.h"
@@ -32,6 +33,8 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
 #include "test_data_host.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "ui/docking/workspace.h"
 
 #ifndef KS_SOURCE_DIR
@@ -77,6 +80,13 @@ class ProgramWiringTest : public ::testing::Test {
   }
 
   static void resetProcess() {
+    // The front end's strategy records outlive a session in the process (the program has one session
+    // per process): a test starts without those an earlier one left.
+    std::set<std::string> accounts;
+    forEachClientFutureStrategy([&](const FutureStrategy* s) {
+      if (s != nullptr) accounts.insert(s->account_id);
+    });
+    for (const std::string& a : accounts) purgeClientStrategiesOfAccount(a.c_str());
     KestruneApp::resetProcessStateForTest();
     resetBackendConfigForTest();
     resetMdPolicyForTest();
