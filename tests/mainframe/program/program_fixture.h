@@ -64,11 +64,10 @@ class ProgramWiringTest : public ::testing::Test {
     fast.pauseMs = 0;
     setTraderSessionTimings(fast);
     paperCTP::setInjectionTimings({0, 0, 1});
-    const fs::path source = KS_SOURCE_DIR;
     fs::create_directories(root_.path() / "data" / "paperctp");
-    fs::copy_file(source / "data" / "paperctp" / "ticks_20240610.csv",
+    fs::copy_file(fs::path(KS_QUICK_SAMPLE_DIR) / "paperctp" / "ticks_20240610.csv",
                   root_.path() / "data" / "paperctp" / "ticks_20240610.csv");
-    fs::copy_file(source / "data" / "instrument_list_0.csv", root_.path() / "data" / "instrument_list_0.csv");
+    fs::copy_file(fs::path(KS_QUICK_SAMPLE_DIR) / "instrument_list_0.csv", root_.path() / "data" / "instrument_list_0.csv");
     root_.write("conf/backend.json",
                 R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv", "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000}})");
     root_.write("conf/config.json", R"({"enable_simulated_backtest": true, "m_global_window_font_size": 13, "UPDATE_HOST_URL": "https://127.0.0.1:9"})");
