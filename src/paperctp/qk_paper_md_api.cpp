@@ -296,6 +296,8 @@ int QKPaperMdApi::replayDayFor(std::size_t k, int sampleDay, int previousReplayD
     anchorSampleDay_ = sampleDay;
     return anchorReplayDay_;
   }
+  // A file already dated in the replay's own calendar (today or later) is played on its own date.
+  if (sampleDay != 0 && sampleDay >= anchorReplayDay_) return sampleDay;
   if (sampleDay != 0 && anchorSampleDay_ != 0)
     return shiftTradingDays(anchorReplayDay_, tradingDaysBetween(anchorSampleDay_, sampleDay));
   const int day = k == 0 ? anchorReplayDay_ : nextTradingDay(previousReplayDay);

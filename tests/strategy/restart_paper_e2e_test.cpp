@@ -330,8 +330,10 @@ TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsA
   Books books;
   ASSERT_NO_FATAL_FAILURE(openBooks(session, &books));
   const std::string day = paperCTP::currentTradingDay();
-  ASSERT_TRUE(replayRows(session, tickRow(20, "rb2410", "21:00:00", 3500, 3499, 3500) +
-                                      tickRow(20, "m2409", "21:00:00", 3000, 3000, 3001)));
+  // The night of the next sample day: a night tick belongs to the trading day after the one played.
+  const auto nextDay = [](std::string row) { return row.replace(row.find("20240610"), 8, "20240611"); };
+  ASSERT_TRUE(replayRows(session, nextDay(tickRow(20, "rb2410", "21:00:00", 3500, 3499, 3500)) +
+                                      nextDay(tickRow(20, "m2409", "21:00:00", 3000, 3000, 3001))));
   ASSERT_TRUE(pollFor([&] { return paperCTP::currentTradingDay() > day; })) << "the night began the next trading day";
 
   ASSERT_TRUE(session.restart(true));

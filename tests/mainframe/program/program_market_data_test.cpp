@@ -31,6 +31,8 @@ TEST_F(ProgramWiringTest, WithoutADataHostTheLocalServiceServesTheSampleAndTheSt
   root_.write("data/paperctp/sample.json",
               R"({"seed":7,"history_days":[20240606,20240607],"tick_days":[{"day":20240610,"file":"ticks_20240610.csv"}],)"
               R"("night_products":[]})");
+  // The tick day holds no tick: what a replay of an earlier case in this process played stays out.
+  root_.write("data/paperctp/ticks_20240610.csv", "");
   root_.write("data/paperctp/history_m1/rb2410.csv",
               "20240606,09:00,3400,3405,3398,3402,100,1000\n"
               "20240606,09:01,3402,3406,3401,3404,80,1000\n"

@@ -300,7 +300,7 @@ TEST_F(CsvMappingPaneTest, RefusalsShowTheirTextAndSaveNothing) {
   } cases[] = {
       {"header only", headerOnly, "h", true, "文件没有数据行，不能用于回放。"},
       {"64-byte name", good, std::string(64, 'x'), false, "请填写映射名称（UTF-8 小于64字节）。"},
-      {"outside the data folder", "/nonexistent/ticks.csv", "n", false, "只能打开程序 data 目录下的行情文件"},
+      {"outside the root and the home", "/nonexistent/ticks.csv", "n", false, "只能打开程序目录或用户主目录下的行情文件(须为普通文件)"},
       {"another extension", good + ".bin", "n", false, "只支持 .csv/.txt/.hqtxt/.tsv 文件"},
   };
   const int before = storedCount();

@@ -427,7 +427,7 @@ TEST_F(LocalReplayPaneTest, AFileGoesIntoUseThroughTheMappingPaneAndRefusalsChan
     const char* error;
   } cases[] = {
       {"another extension", day + ".bin", "", "请选择 csv、txt、hqtxt 或 tsv 行情文件。"},
-      {"outside the data folder", "/etc/hosts.csv", "", "只能打开程序 data 目录下的行情文件"},
+      {"outside the root and the home", "/etc/hosts.csv", "", "只能打开程序目录或用户主目录下的行情文件(须为普通文件)"},
       {"an unknown profile", day, "gone", "找不到格式 \"gone\""},
       {"a 64-byte profile name", day, std::string(64, 'p'), "文件路径或格式名称为空或过长"},
       {"an empty path", "", "", "文件路径或格式名称为空或过长"},

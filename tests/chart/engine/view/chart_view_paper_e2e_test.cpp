@@ -96,7 +96,7 @@ TEST_F(ChartViewPaperEndToEnd, ChartViewShowsTheReplayedDay) {
   transport_test::PaperLoopbackBoot paper;
   ASSERT_NO_FATAL_FAILURE(paper.boot());
   const std::string data = (paper.root.path() / "data").string();
-  const std::string generate = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --out " + data +
+  const std::string generate = std::string("python3 ") + KS_SOURCE_DIR + "/scripts/gen_paper_ticks.py --quick-day 20240610 --out " + data +
                                " --minutes " + std::to_string(kMinutes) + " --step-ms 5000 > /dev/null";
   ASSERT_EQ(std::system(generate.c_str()), 0);
   {
