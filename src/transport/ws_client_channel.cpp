@@ -91,6 +91,8 @@ struct ChannelOf final : WsClientChannel::Impl {
   std::atomic<bool> open{false};
   std::atomic<bool> connected{false};
   std::atomic<bool> stopping{false};
+  // Set as the channel's destruction begins: a handshake that completes meanwhile reaches no owner.
+  std::atomic<bool> closing{false};
   std::atomic<bool> shouldReconnect{false};
   std::atomic<int> attempts{0};
   std::atomic<int64_t> nextAttemptMs{0};
@@ -199,7 +201,7 @@ struct ChannelOf final : WsClientChannel::Impl {
     lastPingMs.store(nowMs());
     lastPongMs.store(nowMs());
     attempts.store(0);
-    if (hooks.onOpen) hooks.onOpen();
+    if (hooks.onOpen && !closing.load()) hooks.onOpen();
   }
 
   void onFail(ConnectionPtr con) {
@@ -295,6 +297,7 @@ struct ChannelOf final : WsClientChannel::Impl {
   }
 
   ~ChannelOf() override {
+    closing.store(true);
     disconnect();
     {
       std::lock_guard<std::mutex> lock(wakeMutex);
