@@ -151,6 +151,19 @@ TEST(RemoteModeFrontEnd, DISABLED_DrivesThePaperAccountOverTls) {
         60s))
         << "the logged-in event reached the front end";
 
+    // The paper CTP refuses an order for a contract it has no quote of yet: wait for the replay, as the
+    // replay pane shows it (the first word of the progress answer is its state, 3 when played).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QKResponse progress = clients.command->sendCommand(*accountCommand(151)).get();
+          int32_t state = 0;
+          if (progress.result == 0 && progress.bodyLength >= static_cast<int32_t>(sizeof state))
+            std::memcpy(&state, progress.body, sizeof state);
+          return state == 3;
+        },
+        60s))
+        << "the replayed day reached the paper CTP";
+
     // A buy far below the day's prices rests on the book until it is cancelled.
     std::unique_ptr<QKCommand> buy = accountCommand(302);
     std::snprintf(buy->contract, sizeof buy->contract, "rb2410");
@@ -170,7 +183,17 @@ TEST(RemoteModeFrontEnd, DISABLED_DrivesThePaperAccountOverTls) {
         });
       });
     };
-    ASSERT_TRUE(waitUntil([&] { return seen(order_status::Accepted); }, 60s)) << "the resting order's push";
+    auto seenOrders = [&] {
+      return view.read([&] {
+        std::string all;
+        for (const QKOrderUpdate& o : view.orders)
+          all += std::string(" [ref=") + o.order.OrderRef + " status=" + std::to_string(o.order.status) +
+                 " sys=" + o.order.OrderSysID + "]";
+        return all;
+      });
+    };
+    ASSERT_TRUE(waitUntil([&] { return seen(order_status::Accepted); }, 60s))
+        << "the resting order's push; order " << orderRef << ", seen:" << seenOrders();
 
     std::unique_ptr<QKCommand> cancel = accountCommand(301);
     std::snprintf(cancel->orderRef, sizeof cancel->orderRef, "%s", orderRef.c_str());
