@@ -20,6 +20,9 @@ public:
         : http_(std::move(http)), local_(std::move(local)), notice_(std::move(notice)) {}
 
     std::string describe() const override { return http_->describe() + " (连不上时改用" + local_->describe() + ")"; }
+    bool servesThePlayedReplayOnly() const override {
+        return fellBack_.load() ? local_->servesThePlayedReplayOnly() : http_->servesThePlayedReplayOnly();
+    }
 
     std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
                                                  int exchangeKind) override {
@@ -85,6 +88,7 @@ public:
     std::string describe() const override {
         return chosen().describe();
     }
+    bool servesThePlayedReplayOnly() const override { return chosen().servesThePlayedReplayOnly(); }
     std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
                                                  int exchangeKind) override {
         return chosen().fetchKlineBars(contract, periodCode, begin, exchangeKind);
@@ -128,6 +132,8 @@ std::shared_ptr<MarketDataSource> makeFallbackMarketDataSource(std::shared_ptr<M
                                                                std::function<void(const std::string&)> notice) {
     return std::make_shared<FallbackMarketDataSource>(std::move(http), std::move(local), std::move(notice));
 }
+
+bool marketDataServesThePlayedReplayOnly() { return marketDataSource()->servesThePlayedReplayOnly(); }
 
 void installProgramMarketDataSource(std::function<std::shared_ptr<MarketDataSource>()> makeLocal,
                                     std::function<void(const std::string&)> notice) {

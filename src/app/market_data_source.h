@@ -35,6 +35,9 @@ public:
     virtual bool fetchMarketSnapshots(const std::vector<std::string>& codes,
                                       std::vector<tillerbay::MarketSnapshotRecord>& out) = 0;
     virtual bool fetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set) = 0;
+    // Whether its bars of the paper exchange end where the replay stands (the local service): a chart
+    // then keeps them whole instead of cutting them at the replay's start.
+    virtual bool servesThePlayedReplayOnly() const { return false; }
 };
 
 // The requests of every caller, answered by the installed source.
@@ -42,6 +45,9 @@ std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int pe
                                              int exchangeKind = 0);
 bool fetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<tillerbay::MarketSnapshotRecord>& out);
 bool fetchBacktestTicks(const std::string& contract, int beginDay, int endDay, BacktestTickSet& set);
+
+// Whether the installed source's next answer is the local service's (servesThePlayedReplayOnly).
+bool marketDataServesThePlayedReplayOnly();
 
 // Installs the source every request goes to (null: the HTTP client again); returns the previous one.
 std::shared_ptr<MarketDataSource> installMarketDataSource(std::shared_ptr<MarketDataSource> source);

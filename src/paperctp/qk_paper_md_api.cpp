@@ -312,6 +312,7 @@ void QKPaperMdApi::replayMain() {
   const std::vector<std::string> days = tickDays_.empty() ? std::vector<std::string>{tickCsv_} : tickDays_;
   if (dayLines_.size() != days.size()) dayLines_.assign(days.size(), 0);
   dayCount.store(static_cast<int>(days.size()));
+  publishReplayFiles(this, days);
   int previousReplayDay = 0;
   bool played = true;
   for (std::size_t k = 0; k < days.size() && played && !stopRequested_.load(); ++k)

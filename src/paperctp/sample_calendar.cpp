@@ -58,6 +58,7 @@ bool tradingDayNumber(int64_t dayNumber, const HolidayTable& table) {
 std::mutex g_positionMutex;
 const void* g_positionOwner = nullptr;  // guarded by g_positionMutex
 ReplayPosition g_position;              // guarded by g_positionMutex; its tick time is g_lastTickMs
+std::vector<std::string> g_files;       // guarded by g_positionMutex
 std::atomic<const void*> g_tickOwner{nullptr};
 std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
 
@@ -228,13 +229,23 @@ ReplayPosition replayPosition() {
   return p;
 }
 
+namespace {
+
+// With g_positionMutex held: `owner` publishes from now on, what another owner published goes.
+void takePositionOwnership(const void* owner) {
+  if (g_positionOwner == owner) return;
+  g_positionOwner = owner;
+  g_tickOwner.store(owner, std::memory_order_release);
+  g_lastTickMs.store(0, std::memory_order_release);
+  g_position = ReplayPosition{};
+  g_files.clear();
+}
+
+}  // namespace
+
 void publishReplayPosition(const void* owner, const ReplayPosition& position) {
   std::lock_guard<std::mutex> lock(g_positionMutex);
-  if (g_positionOwner != owner) {
-    g_positionOwner = owner;
-    g_tickOwner.store(owner, std::memory_order_release);
-    g_lastTickMs.store(0, std::memory_order_release);
-  }
+  takePositionOwnership(owner);
   g_position = position;
   if (position.lastTickSecondsUtc != 0)
     g_lastTickMs.store(position.lastTickSecondsUtc * 1000 + position.lastTickMs, std::memory_order_release);
@@ -251,6 +262,18 @@ void clearReplayPosition(const void* owner) {
   g_tickOwner.store(nullptr, std::memory_order_release);
   g_position = ReplayPosition{};
   g_lastTickMs.store(0, std::memory_order_release);
+  g_files.clear();
+}
+
+void publishReplayFiles(const void* owner, std::vector<std::string> paths) {
+  std::lock_guard<std::mutex> lock(g_positionMutex);
+  takePositionOwnership(owner);
+  g_files = std::move(paths);
+}
+
+std::vector<std::string> replayFiles() {
+  std::lock_guard<std::mutex> lock(g_positionMutex);
+  return g_files;
 }
 
 }  // namespace paperCTP

@@ -83,5 +83,9 @@ ReplayPosition replayPosition();
 void publishReplayPosition(const void* owner, const ReplayPosition& position);
 void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms);
 void clearReplayPosition(const void* owner);
+// The tick files the adapter that plays (`owner`) replays, in play order; empty when none runs. They
+// go with the position.
+void publishReplayFiles(const void* owner, std::vector<std::string> paths);
+std::vector<std::string> replayFiles();
 
 }  // namespace paperCTP

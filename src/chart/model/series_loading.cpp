@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/market_data_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/model/chart_model_owner.h"
@@ -131,7 +132,9 @@ void ZRContractStatistics::reloadSeries() {
   underlyingSeries = loadUnderlyingSeriesFromDiskCache(*shown, periodType);
   underlyingBars = underlyingSeries.get();
 
-  if (shown->exchange_type == 4) {
+  // Bars that may reach past the replay (the maker's service) are cut at its start; the local service's
+  // end where the replay stands and are kept whole.
+  if (shown->exchange_type == 4 && !marketDataServesThePlayedReplayOnly()) {
     if (QKClientProxy* proxy = clientProxy()) cutAtReplayClock(*shown, proxy->getReplayClockTime());
   }
   if (baseSeries) baseSeries->updateRange();

@@ -348,6 +348,25 @@ TEST(LocalMarketDataWithoutSample, AnswersNothing) {
     EXPECT_FALSE(service.fetchBacktestTicks("zz2905", 0, 0, set));
 }
 
+TEST_F(LocalMarketDataTest, WithoutTheManifestTheFilesTheReplayPlaysAreTheDays) {
+    std::filesystem::remove(folder / "sample.json");
+    playedUpTo(0, dec(14, 9, 0, 10));
+    EXPECT_FALSE(service->fetchKlineBars("rb2905", 6, 0, 4).has_value()) << "no manifest and no replayed file";
+
+    // A file chosen in the replay pane, outside the sample's folder: its played ticks are the bars.
+    const std::filesystem::path chosen = dir.path() / "chosen.csv";
+    std::filesystem::copy_file(folder / "ticks_20240610.csv", chosen);
+    paperCTP::publishReplayFiles(&kReplay, {chosen.string()});
+    playedUpTo(0, dec(14, 9, 0, 10));
+    const auto bars = service->fetchKlineBars("rb2905", 6, 0, 4);
+    ASSERT_TRUE(bars.has_value());
+    EXPECT_EQ(timesOf(*bars), (std::vector<std::int64_t>{dec(11, 21, 1), dec(14, 9, 1)})) << "no earlier bars";
+    EXPECT_DOUBLE_EQ(bars->bars.back().close, 3512);
+
+    paperCTP::clearReplayPosition(&kReplay);
+    EXPECT_TRUE(paperCTP::replayFiles().empty()) << "the files go with the replay";
+}
+
 TEST(SampleFirstReplayDay, ThePositionElseTheReplaysClockElseToday) {
     paperCTP::setTradingHolidays({});
     paperCTP::ReplayPosition published;

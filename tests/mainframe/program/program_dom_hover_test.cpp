@@ -7,8 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/http_client.h"
-#include "app/https_test_server.h"
 #include "backend/backend_bootstrap.h"
 #include "contract/zr_contract.h"
 #include "mainframe/main_frame.h"
@@ -18,7 +16,6 @@
 #include "panes/chart/dom/dom_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
-#include "minute_bar_frame.h"
 #include "program_fixture.h"
 
 namespace program_wiring_test {
@@ -30,34 +27,9 @@ using panes::chart::CDockingContractChartWnd;
 using panes::chart::domHoverMarkerPrice;
 using panes::chart::dom::CDockingContractDOMWnd;
 
-// The charts draw bars the local data service serves.
+// The charts draw the bars the program's own market-data service makes from the replayed day.
 class DomHoverMarkerRun : public ProgramWiringTest {
  protected:
-  void SetUp() override {
-    ProgramWiringTest::SetUp();
-    fs::create_directories(root_.path() / "https");
-    server_ = std::make_unique<test_http::HttpsTestServer>((root_.path() / "https").string());
-    server_->route("/api/v1/kline", [](const test_http::Request&) {
-      return test_http::Reply::text(200, minuteBarFrame(120), "application/octet-stream");
-    });
-    setHttpCaFile(server_->caFile());
-    host_ = std::make_unique<TestDataHost>(server_->base());
-  }
-  void TearDown() override {
-    ProgramWiringTest::TearDown();
-    setHttpCaFile({});
-    host_.reset();
-    server_.reset();
-  }
-  bool startServed() {
-    if (!start()) return false;
-    setWebServiceHosts({"https://api.invalid", "", server_->base()});
-    return true;
-  }
-
-  std::unique_ptr<test_http::HttpsTestServer> server_;
-  std::unique_ptr<TestDataHost> host_;  // the program's configured data host while the server stands
-
   static CDockingContractChartWnd* chartOf(const char* code, int linkGroup) {
     auto* chart = dynamic_cast<CDockingContractChartWnd*>(
         createPaneInCurrentWorkspace(ui::docking::kChartPaneType, u"行情", pui::RECT{100, 100, 700, 500}));
@@ -84,7 +56,7 @@ class DomHoverMarkerRun : public ProgramWiringTest {
 };
 
 TEST_F(DomHoverMarkerRun, TheHoveredRowMarksTheChartsOfItsContractInItsWorkspaceUntilItGoes) {
-  ASSERT_TRUE(startServed());
+  ASSERT_TRUE(start());
   CMainFrame* frame = CMainFrame::instance();
   ASSERT_NE(frame, nullptr);
   auto* dom = dynamic_cast<CDockingContractDOMWnd*>(

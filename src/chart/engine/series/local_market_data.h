@@ -44,6 +44,7 @@ public:
                              SampleTickStore::ReplayClock replayClock = proxyReplayClock);
 
     std::string describe() const override;
+    bool servesThePlayedReplayOnly() const override { return true; }
     std::optional<KlineBarSeries> fetchKlineBars(const std::string& contract, int periodCode, std::int64_t begin,
                                                  int exchangeKind) override;
     bool fetchMarketSnapshots(const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) override;

@@ -98,9 +98,16 @@ bool SampleTickStore::catchUp() {
         auto state = std::make_unique<State>();
         std::string error;
         if (!paperCTP::loadSampleManifest(folder_ + "/sample.json", state->manifest, error)) {
-            static std::atomic<bool> reported{false};
-            if (!reported.exchange(true)) TracePrintUtf8("[本地行情] 样本清单读不出: %s\n", error.c_str());
-            return false;
+            // Without the sample's manifest the files the replay plays are the days (no earlier bars):
+            // a file chosen in the replay pane charts as it plays.
+            const std::vector<std::string> played = paperCTP::replayFiles();
+            if (played.empty()) {
+                static std::atomic<bool> reported{false};
+                if (!reported.exchange(true)) TracePrintUtf8("[本地行情] 样本清单读不出: %s\n", error.c_str());
+                return false;
+            }
+            state->manifest = paperCTP::SampleManifest{};
+            for (const std::string& path : played) state->manifest.tickDays.emplace_back(0, path);
         }
         state->firstReplayDay = first;
         state->days.resize(state->manifest.tickDays.size());

@@ -1,7 +1,8 @@
 #pragma once
 // What the paper CTP's sample market holds for the local market-data service: the earlier one-minute
 // bars of each contract (paperctp/history_m1/<code>.csv) and the ticks of the recorded tick days
-// (paperctp/ticks_YYYYMMDD.csv, listed by paperctp/sample.json), dated as the replay dates them.
+// (paperctp/ticks_YYYYMMDD.csv, listed by paperctp/sample.json; without it, the files the replay plays),
+// dated as the replay dates them.
 //
 // Only what the replay has played is ever handed out: the tick files are read as a stream, in play
 // order, up to the replay's position (paperCTP::replayPosition()), never beyond it; each line is read
