@@ -300,14 +300,14 @@ TEST_F(CopyTradingTest, AMembersRefusalTakesOnlyThatMemberOffTheMastersList) {
   ASSERT_EQ(relation->followerCount, 2);
 
   auto refused = [&](int64_t masterId, const char* account, int32_t length) {
-    CopyShadowRefusedRecord r;
+    CopyShadowAnswerRecord r;
     std::memset(&r, 0, sizeof r);
     r.masterId = masterId;
     copyFixedText(r.followerAccountId, account);
     copyFixedText(r.reason, "该合约已存在其他跟单影子(裁决13b)");
     copy().onShadowRefused(reinterpret_cast<const unsigned char*>(&r), length);
   };
-  const int32_t full = sizeof(CopyShadowRefusedRecord);
+  const int32_t full = sizeof(CopyShadowAnswerRecord);
   const struct {
     int64_t masterId;
     const char* account;
