@@ -1,8 +1,8 @@
 #pragma once
 // AcctRegistry: the back end's cache of trading-account records. A cached record is returned at once;
 // otherwise the record is loaded from the program database and cached. While the local simulated CTP
-// is enabled, the simulated accounts ("PAPERCTP" and those conf/backend.json adds) are made up in memory. Records stay cached (owned by the registry) until
-// shut-down destroys them all.
+// is enabled, the simulated accounts ("PAPERCTP" and those conf/backend.json adds) are made up in
+// memory. Records stay cached (owned by the registry) until shut-down destroys them all.
 //
 // One mutex guards the map; loads and record construction run outside it, so a slow database never
 // blocks cache hits. Two threads acquiring the same id may both load; the first insertion stays.

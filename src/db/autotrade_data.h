@@ -34,9 +34,9 @@ enum class AutoTradeOwnership { AccountRow, UserRows };
 // The account's auto-trades that are not archived, by contract code in row order. "PAPERCTP" (the
 // local simulated account), and any account named with UserRows, selects the user's own rows of it;
 // any other account must be one of the user's trading accounts, else the map is empty.
-std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase& pdb, const char* userId,
-                                                                const char* accountId,
-                                                                AutoTradeOwnership ownership = AutoTradeOwnership::AccountRow);
+std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(
+    ProgramDatabase& pdb, const char* userId, const char* accountId,
+    AutoTradeOwnership ownership = AutoTradeOwnership::AccountRow);
 // The auto-trade with that id of that user and account, or null.
 AutoTradePtr loadAutotrade(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id);
 

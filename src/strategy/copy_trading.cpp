@@ -190,7 +190,8 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
     char part[160];
     std::snprintf(part, sizeof part, " [%s 策略%lld 比例1:%g]", name.c_str(), static_cast<long long>(record.shadowId),
                   record.ratio);
-    if (pending.members.size() < static_cast<std::size_t>(kCopyMaxFollowers)) pending.members.push_back({id, part, PendingEnable::Answer::Waiting});
+    if (pending.members.size() < static_cast<std::size_t>(kCopyMaxFollowers))
+      pending.members.push_back({id, part, PendingEnable::Answer::Waiting});
   }
   if (pending.members.empty()) return "无可用跟随成员, 未启用(未登录/不可达已剔除: " + pending.skipped + ")";
 
@@ -207,7 +208,7 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
 
 std::string CopyTrading::applyEnable(FutureStrategy& master, int64_t groupId, const std::vector<std::string>& followers,
                                      const std::string& enabled, const std::string& skipped, const std::string& refused) {
-  FutureStrategy* s = &master;
+  FutureStrategy* const s = &master;  // the master, as the enable's steps name it
   s->follow_group_id = groupId;
   s->followFills[0] = s->followFills[1] = 0;
   enqueueStrategyWrite(&worker_, s, kDbStrategyFollowGroup);

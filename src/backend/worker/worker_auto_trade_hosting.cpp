@@ -81,8 +81,9 @@ void WorkerAutoTrades::start() {
   const CTPAccount* account = worker_.account();
   ProgramDatabase* db = worker_.database();
   if (account == nullptr || db == nullptr) return;
-  map_ = loadAutotrades(*db, account->user_id, account->id,
-                        isConfiguredPaperAccount(account->id) ? AutoTradeOwnership::UserRows : AutoTradeOwnership::AccountRow);
+  const AutoTradeOwnership ownership =
+      isConfiguredPaperAccount(account->id) ? AutoTradeOwnership::UserRows : AutoTradeOwnership::AccountRow;
+  map_ = loadAutotrades(*db, account->user_id, account->id, ownership);
   ++listsGeneration_;
   for (const auto& [contract, list] : map_) contractTicks(contract);
 
