@@ -51,25 +51,29 @@ QKResponse refuse(QKResponse r, int32_t code, const char* text) {
   return r;
 }
 
-// The simulated account lives in no account row: its remembered login tick is a node option.
-constexpr const char* kPaperLoginFlagOption = "paperctp_is_login";
-
-int paperLoginFlag(ProgramDatabase& pdb) {
-  std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
-  return optionValueToInt(readGlobalOption(pdb, kPaperLoginFlagOption)) != 0 ? 1 : 0;
+// The simulated accounts live in no account row: the remembered login tick of each is a node option
+// ("paperctp_is_login" for PAPERCTP, with the account id added for the further ones).
+std::string paperLoginFlagOption(const std::string& accountId) {
+  return accountId == kPaperAccountId ? std::string("paperctp_is_login") : "paperctp_is_login_" + accountId;
 }
 
-QKAccountConfig paperPseudoAccount(const char* userId) {
+int paperLoginFlag(ProgramDatabase& pdb, const std::string& accountId) {
+  std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+  return optionValueToInt(readGlobalOption(pdb, paperLoginFlagOption(accountId).c_str())) != 0 ? 1 : 0;
+}
+
+QKAccountConfig paperPseudoAccount(const char* userId, const std::string& accountId) {
   QKAccountConfig c{};
-  c.isLogin = paperLoginFlag(nodeCommandDatabase());
-  copyFixedText(c.accountId, kPaperAccountId);
+  c.isLogin = paperLoginFlag(nodeCommandDatabase(), accountId);
+  copyFixedText(c.accountId, accountId.c_str());
   copyFixedText(c.userId, userId);
   c.exchangeType = 4;
-  copyFixedText(c.accountName, "模拟回测");
+  const std::string name = paperAccountDisplayName(accountId.c_str());
+  copyFixedText(c.accountName, name.c_str());
   copyFixedText(c.brokerName, "模拟回测");
   copyFixedText(c.brokerId, "9999");
-  copyFixedText(c.investorId, kPaperAccountId);
-  copyFixedText(c.tradeInterface, "paperctp");  // no password: the simulated account has none built in
+  copyFixedText(c.investorId, accountId.c_str());
+  copyFixedText(c.tradeInterface, "paperctp");  // no password: the simulated accounts have none built in
   return c;
 }
 
@@ -93,7 +97,8 @@ QKResponse listAccounts(const QKCommand& c, QKResponse r) {
   for (const auto& account : loadTradeAccounts(nodeCommandDatabase(), userId.c_str())) {
     records.push_back(accountConfigFromAccount(*account));
   }
-  if (isPaperCtpEnabled()) records.push_back(paperPseudoAccount(userId.c_str()));
+  if (isPaperCtpEnabled())
+    for (const std::string& id : configuredPaperAccounts()) records.push_back(paperPseudoAccount(userId.c_str(), id));
   replyRecordPage(r, records.data(), sizeof(QKAccountConfig), static_cast<int>(records.size()), c.volume);
   return r;
 }
@@ -104,7 +109,7 @@ QKResponse saveAccount(const QKCommand& c, QKResponse r) {
     return refuse(r, kResultInvalidArgument, "QKAccountConfig payload missing");
   }
   config.accountId[sizeof config.accountId - 1] = '\0';
-  if (std::strcmp(config.accountId, kPaperAccountId) == 0) {
+  if (isConfiguredPaperAccount(config.accountId)) {
     return refuse(r, kResultInvalidArgument, "模拟回测账户由 conf/backend.json 配置, 不可编辑");
   }
   ProgramDatabase& pdb = nodeCommandDatabase();
@@ -135,10 +140,10 @@ QKResponse setLoginFlag(const QKCommand& c, QKResponse r) {
   if (id.empty()) return refuse(r, kResultInvalidArgument, "未指定账户");
   ProgramDatabase& pdb = nodeCommandDatabase();
   const int flag = c.direction != 0 ? 1 : 0;
-  if (id == kPaperAccountId) {
-    runDatabaseWrite([&pdb, flag] {
+  if (isConfiguredPaperAccount(id.c_str())) {
+    runDatabaseWrite([&pdb, key = paperLoginFlagOption(id), flag] {
       std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
-      writeGlobalOption(pdb, kPaperLoginFlagOption, flag != 0 ? "1" : "0");
+      writeGlobalOption(pdb, key.c_str(), flag != 0 ? "1" : "0");
     });
     return r;
   }
@@ -158,7 +163,8 @@ QKResponse listRunStates(const QKCommand& c, QKResponse r) {
   for (const auto& account : loadTradeAccounts(nodeCommandDatabase(), commandText(c.accountId).c_str())) {
     add(account->id, account->exchange_type);
   }
-  if (isPaperCtpEnabled()) add(kPaperAccountId, 4);
+  if (isPaperCtpEnabled())
+    for (const std::string& id : configuredPaperAccounts()) add(id.c_str(), 4);
   replyRecordPage(r, records.data(), sizeof(AccountRunStateRecord), static_cast<int>(records.size()), c.volume);
   return r;
 }

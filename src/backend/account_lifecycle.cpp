@@ -37,30 +37,46 @@ std::map<std::string, std::thread> g_threads;    // guarded by g_loginThreadsMut
 std::set<std::string> g_cancelRequests;          // guarded by g_loginThreadsMutex
 std::atomic<int64_t> g_lifecycleGuard{0};
 
-bool isPaper(const std::string& id) { return id == kPaperAccountId; }
+// A simulated account trades on the local simulated CTP (exchange kind 4): PAPERCTP, the further ones
+// conf/backend.json names, or an account row of kind 4.
+bool isSimulated(const std::string& id) {
+  if (isConfiguredPaperAccount(id.c_str())) return true;
+  const CTPAccount* account = lookupAccount(id.c_str(), true);
+  return account != nullptr && account->exchange_type == 4;
+}
 
 bool backtestEnabled() { return isPaperCtpEnabled(); }
 
-// True when the PAPERCTP-alone rule refuses the start (login-threads lock held).
-bool paperRuleRefuses(const std::string& id) {
-  if (isPaper(id) && !backtestEnabled()) return true;
+// The accounts logging in or holding a slot in use, the requested one left out (login-threads lock held).
+std::vector<std::string> accountsInUse(const std::string& except) {
+  std::vector<std::string> ids;
   for (const auto& other : g_loggingIn)
-    if (isPaper(other) != isPaper(id)) return true;
+    if (other != except) ids.push_back(other);
   AccountSlotTable& table = accountSlotTable();
   for (int i = 0; i < kAccountSlotCount; ++i) {
     uint32_t s = table.state(i) & kSlotStateMask;
     if (s != kSlotActive && s != kSlotTearingDown) continue;
     std::string held = table.accountId(i);
-    if (held.empty()) continue;
-    if (isPaper(held) != isPaper(id)) return true;
+    if (!held.empty() && held != except) ids.push_back(held);
   }
+  return ids;
+}
+
+// True when the simulated-accounts rule refuses the start (login-threads lock held): simulated
+// accounts log in and run beside each other, never beside a real account, and only while the
+// back-test is enabled.
+bool paperRuleRefuses(const std::string& id) {
+  const bool simulated = isSimulated(id);
+  if (simulated && !backtestEnabled()) return true;
+  for (const std::string& other : accountsInUse(id))
+    if (isSimulated(other) != simulated) return true;
   return false;
 }
 
 bool paperInUse() {
-  if (g_loggingIn.count(kPaperAccountId)) return true;
-  int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
-  return slot >= 0;
+  for (const std::string& id : accountsInUse(std::string()))
+    if (isSimulated(id)) return true;
+  return false;
 }
 
 QKResponse answer(const QKCommand& cmd, int32_t result, const char* message = "") {

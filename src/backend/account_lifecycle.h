@@ -1,7 +1,8 @@
 #pragma once
 // The account-lifecycle commands (120 start, 121 stop), the bookkeeping of the login threads, the
 // run state of an account, the simulated back-test switch, and the teardown of every worker at
-// back-end shut-down.
+// back-end shut-down. The simulated accounts (PAPERCTP and the further ones of conf/backend.json, all
+// on the local simulated CTP) log in and run beside each other but never beside a real account.
 //
 // The login-threads lock guards the accounts that are logging in, their login threads and their
 // cancel requests; it is held only for short bookkeeping, never across a login. Finished login threads
@@ -24,8 +25,8 @@ void destroyAllAccountWorkers();
 // 0 not running, 1 logging in, 2 running.
 int getAccountRunState(const char* accountId);
 
-// Enables (always accepted) or disables the simulated back-test account; disabling is refused with
-// the reason while PAPERCTP logs in or runs.
+// Enables (always accepted) or disables the simulated back-test accounts; disabling is refused with
+// the reason while a simulated account logs in or runs.
 bool setLocalBacktestEnabled(bool enable, std::string& reason);
 
 // Handed to the login thread (LoginThreadControl in backend/account_login.h).

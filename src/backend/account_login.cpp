@@ -137,6 +137,21 @@ std::string rootPath(const char* relative) {
   return backendRootDir() + "/" + relative;
 }
 
+// Another account on the local simulated CTP (kind 4) holds a slot in use.
+bool otherSimulatedAccountRunning(const std::string& accountId) {
+  AccountSlotTable& table = accountSlotTable();
+  for (int i = 0; i < kAccountSlotCount; ++i) {
+    const uint32_t s = table.state(i) & kSlotStateMask;
+    if (s != kSlotActive && s != kSlotTearingDown) continue;
+    const std::string held = table.accountId(i);
+    if (held.empty() || held == accountId) continue;
+    // The registry's records live to shut-down, unlike a worker being torn down meanwhile.
+    const CTPAccount* other = lookupAccount(held.c_str(), true);
+    if (other != nullptr && other->exchange_type == 4) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void setAccountLookup(AccountLookup lookup) {
@@ -367,7 +382,8 @@ void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl 
   }
   emitAccountConnEvent(account->id, exchangeType, 101, 4, 0, "登录成功");
   publishAccountStateEvent(account->id, exchangeType, 1);
-  if (exchangeType == 4) {
+  // The first simulated account to run starts the replay; the others trade on the ticks it plays.
+  if (exchangeType == 4 && !otherSimulatedAccountRunning(accountId)) {
     auto link = marketDataLink(4);
     AccountWorkerServices services = accountWorkerServices();
     if (!link || !services.startPaperReplay || !services.startPaperReplay(*link))

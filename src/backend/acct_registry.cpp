@@ -9,6 +9,7 @@
 #include "backend/backend_config.h"
 #include "shared/records/wire_records.h"
 #include "shared/runtime/worker_trace.h"
+#include "core/code_page.h"
 #include "db/cppsqlite3.h"
 #include "db/option_data.h"
 #include "db/program_database.h"
@@ -60,12 +61,19 @@ std::unique_ptr<CTPAccount> loadFromProgramDatabase(const char* accountId) {
 
 }  // namespace
 
-std::unique_ptr<CTPAccount> makePaperCtpAccount() {
+std::string paperAccountDisplayName(const char* accountId) {
+  const BackendConfig& c = backendConfig();
+  for (int i = 0; accountId != nullptr && i < c.morePaperAccountCount && i < BackendConfig::kMaxMorePaperAccounts; ++i)
+    if (std::strcmp(accountId, c.morePaperAccounts[i]) == 0) return "模拟回测" + std::to_string(i + 2);
+  return "模拟回测";
+}
+
+std::unique_ptr<CTPAccount> makePaperCtpAccount(const char* accountId) {
   auto a = std::make_unique<CTPAccount>();
-  copyFixedText(a->id, "PAPERCTP");
-  copyFixedText(a->account_name, "\xC4\xA3\xC4\xE2\xBB\xD8\xB2\xE2");  // 模拟回测
+  copyFixedText(a->id, accountId);
+  copyFixedText(a->account_name, utf8ToAcpString(paperAccountDisplayName(accountId)).c_str());
   copyFixedText(a->broker_id, "9999");
-  copyFixedText(a->investor_id, "PAPERCTP");
+  copyFixedText(a->investor_id, accountId);
   a->exchange_type = 4;
   return a;
 }
@@ -85,9 +93,9 @@ CTPAccount* AcctRegistry::acquire(const char* accountId) {
     return hit;
   }
   bool inserted = false;
-  if (id == "PAPERCTP" && isPaperCtpEnabled()) {
-    CTPAccount* rec = insertOrExisting(id, makePaperCtpAccount(), &inserted);
-    if (inserted) workerTrace("[AcctRegistry] acquire PAPERCTP: 合成回测账户(conf/backend.json paperctp 节)");
+  if (isConfiguredPaperAccount(accountId) && isPaperCtpEnabled()) {
+    CTPAccount* rec = insertOrExisting(id, makePaperCtpAccount(accountId), &inserted);
+    if (inserted) workerTrace("[AcctRegistry] acquire %s: 合成回测账户(conf/backend.json paperctp 节)", accountId);
     return rec;
   }
   AccountRecordLoader loader;

@@ -1,8 +1,8 @@
 #pragma once
 // AcctRegistry: the back end's cache of trading-account records. A cached record is returned at once;
 // otherwise the record is loaded from the program database and cached. While the local simulated CTP
-// is enabled, the id "PAPERCTP" is made up in memory. Records stay cached (owned by the registry) until
-// shut-down destroys them all.
+// is enabled, the simulated accounts ("PAPERCTP" and those conf/backend.json adds) are made up in
+// memory. Records stay cached (owned by the registry) until shut-down destroys them all.
 //
 // One mutex guards the map; loads and record construction run outside it, so a slow database never
 // blocks cache hits. Two threads acquiring the same id may both load; the first insertion stays.
@@ -20,7 +20,7 @@ class AcctRegistry {
  public:
   // Cache only; null for a null or empty id or an id never acquired.
   static CTPAccount* find(const char* accountId);
-  // Cache, then PAPERCTP, then database. The record stays owned by the registry.
+  // Cache, then the simulated accounts, then database. The record stays owned by the registry.
   static CTPAccount* acquire(const char* accountId);
   // Empties the cache (under the mutex) and destroys every record afterwards; returns the count.
   static std::size_t destroyAll();
@@ -31,9 +31,13 @@ class AcctRegistry {
   static void setLoader(AccountRecordLoader loader);
 };
 
-// The PAPERCTP record: id and investor "PAPERCTP", name 模拟回测 (GBK), broker "9999", kind 4, no
-// password or other credential.
-std::unique_ptr<CTPAccount> makePaperCtpAccount();
+// The record of a simulated account (PAPERCTP, or one of the further ones conf/backend.json names):
+// id and investor the account id, its display name (GBK), broker "9999", kind 4, no password or other
+// credential.
+std::unique_ptr<CTPAccount> makePaperCtpAccount(const char* accountId = "PAPERCTP");
+// The display name (UTF-8) of a simulated account: 模拟回测 for PAPERCTP, 模拟回测2, 模拟回测3 ... for
+// the further ones in their configured order.
+std::string paperAccountDisplayName(const char* accountId);
 
 // The account exchange-kind lookup installed by bootstrap: asks the cache only.
 bool accountExchangeTypeLookup(const char* accountId, int* exchangeType);

@@ -62,6 +62,8 @@ void resetToDefaults(BackendConfig& c) {
   c.tickStart = -1;
   std::memset(c.tickDays, 0, sizeof c.tickDays);
   c.tickDayCount = 0;
+  std::memset(c.morePaperAccounts, 0, sizeof c.morePaperAccounts);
+  c.morePaperAccountCount = 0;
   c.remoteListen = 0;
   std::memset(c.remoteAddress, 0, sizeof c.remoteAddress);
   c.remoteCommandPort = 0;
@@ -152,6 +154,36 @@ bool truthValue(const Json::Value& block, const char* key, bool fallback) {
   return fallback;
 }
 
+// An account id of letters, digits, '_' and '-', at most 32 characters: it names folders and log files.
+bool isPlainAccountId(const std::string& id) {
+  if (id.empty() || id.size() > 32) return false;
+  for (char ch : id)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') return false;
+  return true;
+}
+
+void applyMorePaperAccounts(BackendConfig& c, const Json::Value& list) {
+  if (!list.isArray()) {
+    workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts 不是数组, 整项忽略(只有 PAPERCTP)");
+    return;
+  }
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    if (c.morePaperAccountCount == BackendConfig::kMaxMorePaperAccounts) {
+      workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts 超过上限 %d 个, 其余已忽略", BackendConfig::kMaxMorePaperAccounts);
+      return;
+    }
+    const std::string id = list[i].isString() ? list[i].asString() : std::string();
+    bool repeated = id == "PAPERCTP";
+    for (int k = 0; k < c.morePaperAccountCount; ++k) repeated = repeated || id == c.morePaperAccounts[k];
+    if (!isPlainAccountId(id) || repeated) {
+      workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts[%u]=%s 须为不重复的账户号(字母、数字、_ 或 -, 至多 32 个), 已跳过",
+                  static_cast<unsigned>(i), jsonText(list[i]).c_str());
+      continue;
+    }
+    copyFixedText(c.morePaperAccounts[c.morePaperAccountCount++], id.c_str());
+  }
+}
+
 void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
   if (!p.isObject()) {
     workerTrace("[BACKEND-CFG] [!] paperctp 不是对象, 整节忽略(回测功能关闭)");
@@ -174,6 +206,7 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
                   BackendConfig::kMaxTickDays);
     }
   }
+  if (p.isMember("more_accounts")) applyMorePaperAccounts(c, p["more_accounts"]);
   if (c.paperEnable && c.tickCsv[0] == '\0')
     workerTrace("[BACKEND-CFG] [!] paperctp.enable=true 但未配 tick_csv —— 登录后无行情可回放");
   if (p.isMember("speed_x100")) {
@@ -319,6 +352,23 @@ bool isPaperCtpEnabled() noexcept {
   const BackendConfig& c = storage();
   const int32_t o = c.paperCtpOverride.load(std::memory_order_acquire);
   return o >= 0 ? o != 0 : c.paperEnable != 0;
+}
+
+bool isConfiguredPaperAccount(const char* accountId) noexcept {
+  if (accountId == nullptr || *accountId == '\0') return false;
+  if (std::strcmp(accountId, "PAPERCTP") == 0) return true;
+  const BackendConfig& c = storage();
+  for (int i = 0; i < c.morePaperAccountCount && i < BackendConfig::kMaxMorePaperAccounts; ++i)
+    if (std::strcmp(accountId, c.morePaperAccounts[i]) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> configuredPaperAccounts() {
+  std::vector<std::string> ids{"PAPERCTP"};
+  const BackendConfig& c = storage();
+  for (int i = 0; i < c.morePaperAccountCount && i < BackendConfig::kMaxMorePaperAccounts; ++i)
+    ids.emplace_back(c.morePaperAccounts[i]);
+  return ids;
 }
 
 void setPaperCtpOverride(int32_t value) noexcept { storage().paperCtpOverride.store(value, std::memory_order_release); }

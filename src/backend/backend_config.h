@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MdAccountEntry {
   char account_id[33];
@@ -21,6 +22,7 @@ struct BackendConfig {
   static constexpr int kMaxWorkerThreads = 32;
   static constexpr int kMaxAccounts = 32;
   static constexpr int kMaxTickDays = 32;
+  static constexpr int kMaxMorePaperAccounts = 7;
 
   char path[512];
   uint8_t loadStatus;
@@ -44,6 +46,9 @@ struct BackendConfig {
   int32_t tickStart;  // HHMMSS, -1 automatic
   char tickDays[kMaxTickDays][512];  // the days replayed one after another; none: tickCsv alone
   int32_t tickDayCount;
+  // further simulated accounts beside PAPERCTP, trading on the same local simulated CTP
+  char morePaperAccounts[kMaxMorePaperAccounts][33];
+  int32_t morePaperAccountCount;
   // remote_listen block: the TLS command and stream servers for remote front ends, beside the
   // loopback ones; only a complete, valid block turns them on
   uint8_t remoteListen;
@@ -73,6 +78,10 @@ const char* mdAccountKeyOf(int exchangeType) noexcept;
 const char* backendConfigLoadStatusText(int status) noexcept;
 
 bool isPaperCtpEnabled() noexcept;
+// PAPERCTP, or one of the further simulated accounts the paperctp block names (paperctp.more_accounts).
+bool isConfiguredPaperAccount(const char* accountId) noexcept;
+// PAPERCTP first, then the further simulated accounts in their configured order.
+std::vector<std::string> configuredPaperAccounts();
 // The back-test switch: -1 follow the file, 0 off, 1 on.
 void setPaperCtpOverride(int32_t value) noexcept;
 // Program-start defaults (node id "local"); tests use it between cases.

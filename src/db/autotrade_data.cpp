@@ -116,10 +116,11 @@ void loadAutotradesByStatus(ProgramDatabase& pdb, const char* userId, const char
 }
 
 std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase& pdb, const char* userId,
-                                                                const char* accountId) {
+                                                                const char* accountId, AutoTradeOwnership ownership) {
     std::map<std::string, std::vector<AutoTradePtr>> byContract;
-    const bool paper = accountId != nullptr && std::strcmp(accountId, kPaperAccount) == 0;
-    // The simulated account belongs to no row of user_trade_account: its rows are the user's own.
+    const bool paper = ownership == AutoTradeOwnership::UserRows ||
+                       (accountId != nullptr && std::strcmp(accountId, kPaperAccount) == 0);
+    // A simulated account belongs to no row of user_trade_account: its rows are the user's own.
     const char* sql = paper ? "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 AND "
                               "user_id = ? ORDER BY contract"
                             : "SELECT * FROM future_autotrade WHERE account_id = ? AND is_archived = 0 AND "

@@ -27,11 +27,16 @@ AutoTradePtr readAutotradeRow(sqlite3_stmt* row);
 // are skipped).
 void loadAutotradesByStatus(ProgramDatabase& pdb, const char* userId, const char* accountId, int32_t status,
                             std::vector<AutoTradePtr>& out);
+// Whose auto-trades an account's are: those of an account row of the user's, or (a simulated account,
+// which has no row) the user's own rows of that account id.
+enum class AutoTradeOwnership { AccountRow, UserRows };
+
 // The account's auto-trades that are not archived, by contract code in row order. "PAPERCTP" (the
-// local simulated account) selects the user's own rows of it; any other account must be one of the
-// user's trading accounts, else the map is empty.
-std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(ProgramDatabase& pdb, const char* userId,
-                                                                const char* accountId);
+// local simulated account), and any account named with UserRows, selects the user's own rows of it;
+// any other account must be one of the user's trading accounts, else the map is empty.
+std::map<std::string, std::vector<AutoTradePtr>> loadAutotrades(
+    ProgramDatabase& pdb, const char* userId, const char* accountId,
+    AutoTradeOwnership ownership = AutoTradeOwnership::AccountRow);
 // The auto-trade with that id of that user and account, or null.
 AutoTradePtr loadAutotrade(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t id);
 

@@ -11,6 +11,7 @@
 
 #include "backend/account_lifecycle.h"
 #include "backend/account_slot_table.h"
+#include "backend/acct_registry.h"
 #include "backend/backend_config.h"
 #include "backend/commission_refresh_thread.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr std::size_t kStrategyIdAt = 8, kArgId1At = 24;
 constexpr int kShadowCreateAttempts = 100;
-constexpr int kShadowRefusedAttempts = 10;
+constexpr int kShadowAnswerAttempts = 10;
 
 int64_t idAt(const QKCommand& c, std::size_t offset) {
   int64_t v = 0;
@@ -114,6 +115,8 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
   if (s == nullptr) return "策略不存在";
   if (s->follow_source_strategy_id != 0) return "影子策略不能再启用跟单";
   if (s->follow_group_id != 0) return "该策略已启用跟单, 请先停用再换组";
+  for (const PendingEnable& p : pending_)
+    if (p.masterId == s->id) return "该策略的跟单正在启用, 请等待成员答复";
   if (s->leg_count != 1) return "只有单腿策略可启用跟单(多腿本期不支持, 方案裁决13c)";
   if (groupId < 1) return "未指定跟单组";
 
@@ -156,9 +159,8 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
   record.contractType = s->contract_type;
 
   const char* ownNode = backendConfig().nodeId;
-  std::string skipped, enabled;
-  auto skip = [&](const std::string& id) { skipped += (skipped.empty() ? "" : ",") + id; };
-  std::vector<std::string> posted;
+  PendingEnable pending;
+  auto skip = [&](const std::string& id) { pending.skipped += (pending.skipped.empty() ? "" : ",") + id; };
   for (int i = 0; i < members; ++i) {
     const std::string id = memberId(i);
     if (id == ownAccount) continue;
@@ -167,9 +169,13 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
       continue;
     }
     std::unique_ptr<CTPAccount> row = db ? loadTradeAccount(*db, id.c_str()) : nullptr;
-    if (!row || (row->host_node[0] != '\0' && std::strcmp(row->host_node, ownNode) != 0))
+    // A simulated account of this node's conf/backend.json has no account row: it is hosted here.
+    const bool simulated = !row && isConfiguredPaperAccount(id.c_str());
+    if (!simulated && (!row || (row->host_node[0] != '\0' && std::strcmp(row->host_node, ownNode) != 0)))
       return "成员 " + id + " 不在本节点托管, 跨host跟单本期不支持(方案裁决12)";
-    const std::string name = row->account_name[0] ? std::string(acpToUtf8(row->account_name)) : id;
+    const std::string name = simulated ? paperAccountDisplayName(id.c_str())
+                             : row->account_name[0] ? std::string(acpToUtf8(row->account_name))
+                                                    : id;
     const int slot = accountSlotTable().findAccountSlot(id.c_str());
     if (slot < 0 || !accountSlotTable().ready(slot)) {
       skip(id);
@@ -181,14 +187,28 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
       skip(id);
       continue;
     }
-    if (posted.size() < kCopyMaxFollowers) posted.push_back(id);
     char part[160];
     std::snprintf(part, sizeof part, " [%s 策略%lld 比例1:%g]", name.c_str(), static_cast<long long>(record.shadowId),
                   record.ratio);
-    enabled += part;
+    if (pending.members.size() < static_cast<std::size_t>(kCopyMaxFollowers))
+      pending.members.push_back({id, part, PendingEnable::Answer::Waiting});
   }
-  if (posted.empty()) return "无可用跟随成员, 未启用(未登录/不可达已剔除: " + skipped + ")";
+  if (pending.members.empty()) return "无可用跟随成员, 未启用(未登录/不可达已剔除: " + pending.skipped + ")";
 
+  // The answer leaves once every member posted to has made or refused its shadow.
+  pending.requestId = command.requestId;
+  pending.code = command.code;
+  pending.masterId = s->id;
+  pending.groupId = groupId;
+  pending.deadlineNs = workerSteadyNowNs() + kShadowAnswerWaitNs;
+  pending_.push_back(std::move(pending));
+  worker_.deferAnswer();
+  return {};
+}
+
+std::string CopyTrading::applyEnable(FutureStrategy& master, int64_t groupId, const std::vector<std::string>& followers,
+                                     const std::string& enabled, const std::string& skipped, const std::string& refused) {
+  FutureStrategy* const s = &master;  // the master, as the enable's steps name it
   s->follow_group_id = groupId;
   s->followFills[0] = s->followFills[1] = 0;
   enqueueStrategyWrite(&worker_, s, kDbStrategyFollowGroup);
@@ -203,14 +223,49 @@ std::string CopyTrading::enableCopyTrading(const QKCommand& command) {
   if (relation != nullptr) {
     *relation = CopyMasterRelation{};
     relation->masterId = s->id;
-    for (const std::string& id : posted) copyFixedText(relation->followers[relation->followerCount++], id.c_str());
+    for (const std::string& id : followers) copyFixedText(relation->followers[relation->followerCount++], id.c_str());
   }
   std::string text = ownDisplayName(*s) + " 策略" + std::to_string(s->sequence) + " 组" + std::to_string(groupId) +
                      " 跟单已启用, 跟单影子策略:" + (enabled.empty() ? " (无)" : enabled);
   if (!skipped.empty()) text += " 剔除未登录:" + skipped;
+  if (!refused.empty()) text += " 建影子失败:" + refused;
   worker_.writeOperationLog(s, nullptr, 1, text.c_str());
   emitStrategySnapshot(worker_, *s, worker_.liteStrategyUpdates());
   return "ok";
+}
+
+void CopyTrading::finishEnable(std::size_t index) {
+  PendingEnable p = std::move(pending_[index]);
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+  std::vector<std::string> followers;
+  std::string enabled, refused, skipped = p.skipped;
+  for (const PendingEnable::Member& m : p.members) {
+    if (m.answer == PendingEnable::Answer::Made) {
+      followers.push_back(m.id);
+      enabled += m.part;
+    } else if (m.answer == PendingEnable::Answer::Refused) {
+      refused += (refused.empty() ? "" : ",") + m.id;
+    } else {
+      // No answer in time: whether it made its shadow is not known, so it is not followed.
+      skipped += (skipped.empty() ? "" : ",") + m.id + "(未答复)";
+    }
+  }
+  FutureStrategy* s = tools_.findStrategy(p.masterId);
+  std::string result;
+  if (!liveInMap(s))
+    result = "策略不存在";
+  else if (followers.empty())
+    result = "无可用跟随成员, 未启用(" + (skipped.empty() ? std::string() : "未登录/不可达已剔除: " + skipped) +
+             (skipped.empty() || refused.empty() ? "" : "; ") + (refused.empty() ? std::string() : "建影子失败: " + refused) +
+             ")";
+  else
+    result = applyEnable(*s, p.groupId, followers, enabled, skipped, refused);
+  worker_.answerStrategyCommand(p.requestId, p.code, result);
+}
+
+void CopyTrading::answerOverdueEnables(int64_t nowNs) {
+  for (std::size_t i = pending_.size(); i-- > 0;)
+    if (nowNs >= pending_[i].deadlineNs) finishEnable(i);
 }
 
 std::string CopyTrading::disableCopyTrading(const QKCommand& command) {
@@ -256,7 +311,7 @@ void CopyTrading::onCommand(const QKCommand& command) {
     case kCopyShadowCreateCode: createShadowStrategy(command.payload, length); break;
     case kCopyFillDriveCode: followMasterFill(command.payload, length); break;
     case kCopyMasterClosedCode: onMasterClosed(command.payload, length); break;
-    case kCopyShadowRefusedCode: onShadowRefused(command.payload, length); break;
+    case kCopyShadowAnswerCode: onShadowAnswer(command.payload, length); break;
     default: break;
   }
 }
@@ -266,23 +321,71 @@ void CopyTrading::logShadowRefused(const CopyShadowCreateRecord& record, const c
   std::snprintf(text, sizeof text, "跟单建影子失败: 主策略%lld(%s) 合约%s —— %s", static_cast<long long>(record.masterId),
                 record.masterAccountId, record.contract, reason);
   worker_.writeOperationLog(nullptr, nullptr, 3, text);
-  // The master's worker hears of it, so that it does not count this account as following.
-  CopyShadowRefusedRecord answer;
+  answerMaster(record, reason);
+}
+
+// The master's worker hears of every record: it follows this account only when the shadow stands.
+void CopyTrading::answerMaster(const CopyShadowCreateRecord& record, const char* reason) {
+  CopyShadowAnswerRecord answer;
   std::memset(&answer, 0, sizeof answer);
   answer.masterId = record.masterId;
   const CTPAccount* own = worker_.account();
   copyFixedText(answer.followerAccountId, own != nullptr ? own->id : "");
-  copyFixedText(answer.reason, reason);
+  answer.made = reason == nullptr ? 1 : 0;
+  if (reason != nullptr) copyFixedText(answer.reason, reason);
   if (answer.followerAccountId[0] != '\0')
-    postCopyCommand(record.masterAccountId, kCopyShadowRefusedCode, &answer, sizeof answer, kShadowRefusedAttempts);
+    postCopyCommand(record.masterAccountId, kCopyShadowAnswerCode, &answer, sizeof answer, kShadowAnswerAttempts);
 }
 
-void CopyTrading::onShadowRefused(const unsigned char* payload, int32_t length) {
-  if (payload == nullptr || length < static_cast<int32_t>(sizeof(CopyShadowRefusedRecord))) return;
-  CopyShadowRefusedRecord r;
+namespace {
+
+// A follower's answer as it came from another worker, its texts terminated whatever they hold.
+bool readShadowAnswer(const unsigned char* payload, int32_t length, CopyShadowAnswerRecord& r) {
+  if (payload == nullptr || length < static_cast<int32_t>(sizeof(CopyShadowAnswerRecord))) return false;
   std::memcpy(&r, payload, sizeof r);
   r.followerAccountId[32] = '\0';
   r.reason[127] = '\0';
+  return true;
+}
+
+}  // namespace
+
+FutureStrategy* CopyTrading::logMemberRefused(const CopyShadowAnswerRecord& r) {
+  FutureStrategy* master = tools_.findStrategy(r.masterId);
+  if (!liveInMap(master)) master = nullptr;
+  char text[512];
+  std::snprintf(text, sizeof text, "[跟单] 策略%d 成员%s 建影子失败: %s —— 该成员跟单未启用",
+                master != nullptr ? master->sequence : static_cast<int32_t>(r.masterId & 0xffffffff), r.followerAccountId,
+                r.reason);
+  worker_.writeOperationLog(master, nullptr, 3, text);
+  return master;
+}
+
+void CopyTrading::onShadowAnswer(const unsigned char* payload, int32_t length) {
+  CopyShadowAnswerRecord r;
+  if (!readShadowAnswer(payload, length, r)) return;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    PendingEnable& p = pending_[i];
+    if (p.masterId != r.masterId) continue;
+    bool waiting = false, taken = false;
+    for (PendingEnable::Member& m : p.members) {
+      if (!taken && m.answer == PendingEnable::Answer::Waiting && m.id == r.followerAccountId) {
+        m.answer = r.made != 0 ? PendingEnable::Answer::Made : PendingEnable::Answer::Refused;
+        taken = true;
+      }
+      waiting = waiting || m.answer == PendingEnable::Answer::Waiting;
+    }
+    if (!taken) return;
+    if (r.made == 0) logMemberRefused(r);
+    if (!waiting) finishEnable(i);
+    return;
+  }
+  if (r.made == 0) onShadowRefused(payload, length);
+}
+
+void CopyTrading::onShadowRefused(const unsigned char* payload, int32_t length) {
+  CopyShadowAnswerRecord r;
+  if (!readShadowAnswer(payload, length, r)) return;
   CopyMasterRelation* relation = findMasterRelation(r.masterId);
   if (relation == nullptr) return;
   // Only an account the master posted to can take itself off its list.
@@ -293,14 +396,7 @@ void CopyTrading::onShadowRefused(const unsigned char* payload, int32_t length) 
   for (int i = at; i + 1 < count; ++i) std::memcpy(relation->followers[i], relation->followers[i + 1], 33);
   std::memset(relation->followers[count - 1], 0, 33);
   relation->followerCount = count - 1;
-  FutureStrategy* master = tools_.findStrategy(r.masterId);
-  if (!liveInMap(master)) master = nullptr;
-  char text[512];
-  std::snprintf(text, sizeof text, "[跟单] 策略%d 成员%s 建影子失败: %s —— 该成员跟单未启用",
-                master != nullptr ? master->sequence : static_cast<int32_t>(r.masterId & 0xffffffff), r.followerAccountId,
-                r.reason);
-  worker_.writeOperationLog(master, nullptr, 3, text);
-  if (master != nullptr) emitStrategySnapshot(worker_, *master, worker_.liteStrategyUpdates());
+  if (FutureStrategy* master = logMemberRefused(r)) emitStrategySnapshot(worker_, *master, worker_.liteStrategyUpdates());
 }
 
 void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t length) {
@@ -333,7 +429,7 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
       // Not linked, the shadow would never be driven: a refusal like any other.
       return logShadowRefused(r, "该账户跟单关系已满(上限16, 裁决9)");
     }
-    return;
+    return answerMaster(r, nullptr);
   }
   if (conflict) return logShadowRefused(r, "该合约已存在其他跟单影子(裁决13b)");
   OrderSlotTable& slots = worker_.orderSlots();
@@ -397,6 +493,7 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
   if (worker_.contractInfo(g.contract) == nullptr)
     if (CommissionRefreshThread* t = worker_.commissionThread()) t->request(g.contract);
   *relation = CopyFollowerRelation{r.masterId, id, r.ratio, 0, 0};
+  answerMaster(r, nullptr);
 }
 
 void CopyTrading::rebuildFollowerIndex() {

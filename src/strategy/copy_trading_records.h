@@ -1,7 +1,8 @@
 #pragma once
 // The records of copy trading: the relation tables each worker keeps (a master's follower accounts, a
 // shadow's master and ratio) and the payloads the workers post to each other (shadow create 465,
-// fill drive 466, master closed 467, and 468, a follower's refusal of a shadow sent back to the master).
+// fill drive 466, master closed 467, and 468, a follower's answer to a shadow-create record, made or
+// refused, sent back to the master).
 // Payloads are little-endian and zero-filled.
 
 #include <cstddef>
@@ -14,7 +15,7 @@ inline constexpr int kCopyMaxFollowers = 16;
 inline constexpr uint16_t kCopyShadowCreateCode = 465;
 inline constexpr uint16_t kCopyFillDriveCode = 466;
 inline constexpr uint16_t kCopyMasterClosedCode = 467;
-inline constexpr uint16_t kCopyShadowRefusedCode = 468;
+inline constexpr uint16_t kCopyShadowAnswerCode = 468;
 
 // One master strategy of this worker with the accounts that follow it; master id 0 = free.
 struct CopyMasterRelation {
@@ -84,17 +85,20 @@ struct CopyMasterClosedRecord {
 };
 static_assert(sizeof(CopyMasterClosedRecord) == 8);
 
-// Payload of command 468 (176 bytes): a following account that did not create or re-link its shadow
-// tells the master's worker why (UTF-8).
-struct CopyShadowRefusedRecord {
+// Payload of command 468 (176 bytes): a following account's answer to a shadow-create record, sent
+// back to the master's worker: made (the shadow was created or re-linked) or refused with the reason
+// (UTF-8).
+struct CopyShadowAnswerRecord {
   int64_t masterId;
   char followerAccountId[33];
   char reason[128];
-  char pad169[7];
+  uint8_t made;  // 1 made, 0 refused
+  char pad170[6];
 };
-static_assert(sizeof(CopyShadowRefusedRecord) == 176);
-static_assert(std::is_trivially_copyable_v<CopyShadowRefusedRecord>);
-static_assert(offsetof(CopyShadowRefusedRecord, followerAccountId) == 8 && offsetof(CopyShadowRefusedRecord, reason) == 41);
+static_assert(sizeof(CopyShadowAnswerRecord) == 176);
+static_assert(std::is_trivially_copyable_v<CopyShadowAnswerRecord>);
+static_assert(offsetof(CopyShadowAnswerRecord, followerAccountId) == 8 && offsetof(CopyShadowAnswerRecord, reason) == 41);
+static_assert(offsetof(CopyShadowAnswerRecord, made) == 169);
 
 // The target lots of one side: floor(master lots x ratio + 1e-9), 0 without master lots or ratio.
 int copyTargetLots(int32_t masterLots, double ratio) noexcept;

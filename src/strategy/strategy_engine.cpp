@@ -164,6 +164,7 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
     case kStepMdReadiness: {
       const uint8_t kind = worker.exchangeType();
       tools_.routes().checkMarketDataReady(kind < kMdExchangeKinds && mdLinkDown[kind].load(std::memory_order_acquire) != 0);
+      copy_.answerOverdueEnables(workerSteadyNowNs());  // enables whose members did not all answer in time
       break;
     }
     case kStepTriggerScan: tools_.scanTriggerLines(nowSeconds, nullptr); break;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "backend/acct_registry.h"
 #include "shared/records/ctp_account.h"
@@ -73,6 +74,58 @@ TEST_F(AccountCommandTest, PaperPseudoAccountForAUserWithoutAccounts) {
   EXPECT_EQ(paper.exchangeType, 4);
   EXPECT_STREQ(paper.password, "");
   EXPECT_STREQ(paper.tradeInterface, "paperctp");
+}
+
+TEST_F(AccountCommandTest, FurtherSimulatedAccountsAreListedBesidePaperctpAndCannotBeEdited) {
+  backendConfig().paperEnable = 1;
+  copyFixedText(backendConfig().morePaperAccounts[0], "PAPERCTP2");
+  backendConfig().morePaperAccountCount = 1;
+  auto records = [&](uint16_t code, std::size_t size) {
+    const auto r = send(*command(code, "nobody"));
+    EXPECT_EQ(r->result, 0);
+    std::vector<std::vector<char>> rows(static_cast<std::size_t>(headerWord(*r, 2)), std::vector<char>(size));
+    for (std::size_t i = 0; i < rows.size(); ++i) std::memcpy(rows[i].data(), r->body + 24 + i * size, size);
+    return rows;
+  };
+  // The remembered tick of one simulated account is its own.
+  EXPECT_EQ(send(*command(104, "PAPERCTP2"))->result, 0);
+  auto listed = records(100, sizeof(QKAccountConfig));
+  ASSERT_EQ(listed.size(), 2u);
+  QKAccountConfig a[2];
+  for (int i = 0; i < 2; ++i) std::memcpy(&a[i], listed[static_cast<std::size_t>(i)].data(), sizeof a[i]);
+  EXPECT_STREQ(a[0].accountId, "PAPERCTP");
+  EXPECT_STREQ(a[0].accountName, "模拟回测");
+  EXPECT_STREQ(a[1].accountId, "PAPERCTP2");
+  EXPECT_STREQ(a[1].accountName, "模拟回测2");
+  EXPECT_STREQ(a[1].investorId, "PAPERCTP2");
+  EXPECT_STREQ(a[1].brokerId, "9999");
+  EXPECT_EQ(a[1].exchangeType, 4);
+  EXPECT_STREQ(a[1].userId, "nobody");
+  EXPECT_EQ(a[0].isLogin, 0);
+  EXPECT_EQ(a[1].isLogin, 0) << "a 104 without a tick clears it";
+  auto ticked = command(104, "PAPERCTP2");
+  ticked->direction = 1;
+  EXPECT_EQ(send(*ticked)->result, 0);
+  listed = records(100, sizeof(QKAccountConfig));
+  ASSERT_EQ(listed.size(), 2u);
+  for (int i = 0; i < 2; ++i) std::memcpy(&a[i], listed[static_cast<std::size_t>(i)].data(), sizeof a[i]);
+  EXPECT_EQ(a[0].isLogin, 0);
+  EXPECT_EQ(a[1].isLogin, 1);
+
+  const auto states = records(105, sizeof(AccountRunStateRecord));
+  ASSERT_EQ(states.size(), 2u);
+  AccountRunStateRecord second;
+  std::memcpy(&second, states[1].data(), sizeof second);
+  EXPECT_STREQ(second.accountId, "PAPERCTP2");
+  EXPECT_EQ(second.exchangeType, 4);
+
+  auto c = command(102);
+  setPayload(*c, config("PAPERCTP2"));
+  const auto refused = send(*c);
+  EXPECT_EQ(refused->result, kResultInvalidArgument);
+  EXPECT_STREQ(refused->message, "模拟回测账户由 conf/backend.json 配置, 不可编辑");
+  EXPECT_EQ(loadTradeAccount(pdb, "PAPERCTP2"), nullptr);
+  resetBackendConfigForTest();
 }
 
 TEST_F(AccountCommandTest, SaveRefusalsAndCredentialsAndPaths) {

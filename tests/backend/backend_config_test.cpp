@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 #include <ostream>
 #include <json/json.h>
 
@@ -317,3 +319,30 @@ TEST_F(BackendConfigTest, NamesThatStartWithANulAreRefused) {
 }
 
 }  // namespace
+
+TEST(BackendConfigPaperAccounts, FurtherSimulatedAccountsAreTakenWhenPlainAndDistinct) {
+  TestDir dir;
+  platform::os::DebugCapture capture;
+  const struct {
+    const char* list;
+    std::vector<std::string> kept;
+    bool reported;
+  } cases[] = {
+      {R"(["PAPERCTP2", "P_3-x"])", {"PAPERCTP", "PAPERCTP2", "P_3-x"}, false},
+      {R"([])", {"PAPERCTP"}, false},
+      {R"(["PAPERCTP", "B", "B", "", 7, "a b", "../x", "123456789012345678901234567890123"])", {"PAPERCTP", "B"}, true},
+      {R"("PAPERCTP2")", {"PAPERCTP"}, true},
+      {R"(["1","2","3","4","5","6","7","8"])", {"PAPERCTP", "1", "2", "3", "4", "5", "6", "7"}, true},
+  };
+  for (const auto& c : cases) {
+    resetBackendConfigForTest();
+    capture.clear();
+    dir.write("conf/backend.json", std::string(R"({"paperctp": {"enable": true, "more_accounts": )") + c.list + "}}");
+    loadBackendConfig(dir.str().c_str());
+    EXPECT_EQ(configuredPaperAccounts(), c.kept) << c.list;
+    EXPECT_EQ(capture.contains(utf8ToAcpString("paperctp.more_accounts")), c.reported) << c.list;
+    for (const std::string& id : c.kept) EXPECT_TRUE(isConfiguredPaperAccount(id.c_str())) << id;
+    EXPECT_FALSE(isConfiguredPaperAccount("paperctp")) << "ids are compared exactly";
+  }
+  resetBackendConfigForTest();
+}

@@ -64,6 +64,11 @@ TEST_F(AutotradeDataTest, LoadsAreScopedToTheUsersAccounts) {
     EXPECT_EQ(mine["rb2510"].size(), 1u);
     EXPECT_EQ(loadAutotrades(pdb, "u1", "PAPERCTP").size(), 1u);
     EXPECT_TRUE(loadAutotrades(pdb, "someone", "PAPERCTP").empty()) << "another user's simulated auto-trades";
+    // A further simulated account has no account row either: its rows are the user's own too.
+    ASSERT_EQ(addAutotrade(pdb, *makeAutoTrade(4, "PAPERCTP2")), 0);
+    EXPECT_TRUE(loadAutotrades(pdb, "u1", "PAPERCTP2").empty()) << "without a row it is no account of the user";
+    EXPECT_EQ(loadAutotrades(pdb, "u1", "PAPERCTP2", AutoTradeOwnership::UserRows).size(), 1u);
+    EXPECT_TRUE(loadAutotrades(pdb, "someone", "PAPERCTP2", AutoTradeOwnership::UserRows).empty());
     EXPECT_TRUE(loadAutotrades(pdb, "u2", "A1").empty());  // not one of u2's accounts
     EXPECT_TRUE(loadAutotrades(pdb, "u1", "Z9").empty());
     EXPECT_EQ(loadAutotrade(pdb, "u1", "Z9", 3), nullptr);  // kind without a class

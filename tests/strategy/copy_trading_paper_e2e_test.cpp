@@ -2,9 +2,9 @@
 // with a ratio of 2 for the follower. Turning copy trading on creates the shadow on the follower; the
 // master's buy makes the shadow buy twice as much; a sell far from the follower's last price is not
 // copied, and the gap shows in the follow-deviation table; the master's close then leaves the
-// holding shadow to the user. A second master on the same contract is refused by the follower,
-// which tells the master; a third on another contract is copied both ways and its flat shadow
-// closes with it.
+// holding shadow to the user. Each enable answers only once the follower has made or refused its
+// shadow: a second master on the same contract is refused by the follower, so its enable answers
+// the refusal; a third on another contract is copied both ways and its flat shadow closes with it.
 
 #include <gtest/gtest.h>
 
@@ -79,12 +79,17 @@ std::vector<unsigned char> strategyCommand(const CTPAccount& account, int32_t co
 }
 
 struct CopyTradingPaper : ::testing::Test {
+  // The follower: a kind-4 account row of its own, or the second simulated account the working
+  // folder's conf/backend.json names.
+  virtual const char* followerId() const { return kFollower; }
+  virtual bool followerConfigured() const { return false; }
   void SetUp() override {
     savedDeviation = g_node_option.m_follow_giveup_deviation_tick;
     g_node_option.m_follow_giveup_deviation_tick = 5;
     BootOptions options;
-    options.secondPaperAccount = kFollower;
-    ASSERT_TRUE(session.boot("copy-e2e", options));
+    options.secondPaperAccount = followerId();
+    options.secondFromConfiguration = followerConfigured();
+    ASSERT_TRUE(session.boot("copy-e2e", options)) << "both simulated accounts log in through the lifecycle command";
     master = session.worker;
     follower = session.second;
     ASSERT_NE(follower, nullptr);
@@ -95,7 +100,7 @@ struct CopyTradingPaper : ::testing::Test {
     group.member_count = 2;
     copyFixedText(group.members[0].account_id, kPaperAccountId);
     group.members[0].ratio = 1;
-    copyFixedText(group.members[1].account_id, kFollower);
+    copyFixedText(group.members[1].account_id, followerId());
     group.members[1].ratio = 2;
     ASSERT_EQ(saveAccountGroup(programDatabase(), group), 0);
   }
@@ -144,12 +149,6 @@ struct CopyTradingPaper : ::testing::Test {
       return r != nullptr ? r->followerCount : -1;
     });
   }
-  // The shadow of a master on the follower, once its relation stands (0 when it never did).
-  int64_t shadowOf(int64_t masterId) {
-    int64_t id = 0;
-    pollFor([&] { return (id = shadowIdOf(masterId)) != 0; });
-    return id;
-  }
   std::vector<CopyDeviationRow> deviationRows() {
     const QKResponse r = command(*follower, 904, nullptr, 0);
     EXPECT_EQ(r.result, 0) << r.message;
@@ -187,8 +186,9 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   saveTradeAccount(programDatabase(), *row);
   const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
   ASSERT_EQ(enabled.result, 0) << enabled.message;
-  const int64_t shadowId = shadowOf(masterId);
-  ASSERT_NE(shadowId, 0) << "enabling created the shadow on the follower";
+  const int64_t shadowId = shadowIdOf(masterId);
+  ASSERT_NE(shadowId, 0) << "the enable answered once the follower had made its shadow";
+  EXPECT_EQ(masterFollowerCount(masterId), 1);
   {
     const std::unique_ptr<FutureStrategy> shadow = strategyCopy(*follower, shadowId);
     ASSERT_NE(shadow, nullptr);
@@ -254,19 +254,26 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   }
 
   // A second master on the same contract: the follower refuses a second shadow there and tells the
-  // master, which no longer counts it as following.
+  // master, whose enable then answers the refusal and leaves the master as it was.
   const int64_t clash = addMaster("rb2410", "SHFE");
-  ASSERT_EQ(strategyCode(459, clash, 1, 0, "rb2410").result, 0);
+  const QKResponse clashed = strategyCode(459, clash, 1, 0, "rb2410");
+  EXPECT_NE(clashed.result, 0);
+  EXPECT_EQ(std::string(clashed.message), std::string("无可用跟随成员, 未启用(建影子失败: ") + kFollower + ")");
   ASSERT_TRUE(pollFor([&] { return masterDrain->logged(std::string("成员") + kFollower + " 建影子失败"); }))
-      << "the master heard of the refusal";
-  ASSERT_TRUE(pollFor([&] { return masterFollowerCount(clash) == 0; }));
+      << "the master's log names the refusal";
+  EXPECT_EQ(masterFollowerCount(clash), -1) << "no member follows it";
   EXPECT_FALSE(followerRelationStands(clash));
+  {
+    const std::unique_ptr<FutureStrategy> c = strategyCopy(*master, clash);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->follow_group_id, 0);
+  }
 
   // A master on another contract: bought and sold twice as much, its flat shadow closes with it.
   replayTicks(tickRow(6, "m2409", "09:10:06", 3000, 3000, 3001) + tickRow(7, "m2409", "09:10:07", 3000, 3000, 3001));
   const int64_t third = addMaster("m2409", "DCE");
   ASSERT_EQ(strategyCode(459, third, 1, 0, "m2409").result, 0);
-  const int64_t flatId = shadowOf(third);
+  const int64_t flatId = shadowIdOf(third);
   ASSERT_NE(flatId, 0);
   ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("m2409"); }));
   replayTicks(tickRow(8, "m2409", "09:10:08", 3000, 3000, 3001) + tickRow(9, "m2409", "09:10:09", 3000, 3000, 3001));
@@ -287,6 +294,47 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   const std::unique_ptr<FutureStrategy> flat = strategyCopy(*follower, flatId);
   ASSERT_NE(flat, nullptr);
   EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
+}
+
+// The working folder's second simulated account: made up by the back end from conf/backend.json (no
+// account row), it logs in beside PAPERCTP and follows it.
+struct CopyTradingSecondPaperAccount : CopyTradingPaper {
+  const char* followerId() const override { return "PAPERCTP2"; }
+  bool followerConfigured() const override { return true; }
+};
+
+TEST_F(CopyTradingSecondPaperAccount, FollowsTheFirstOnceItsShadowIsMade) {
+  EXPECT_EQ(loadTradeAccount(programDatabase(), "PAPERCTP2"), nullptr) << "no account row behind it";
+  ASSERT_NE(follower->account(), nullptr);
+  EXPECT_EQ(follower->account()->exchange_type, 4);
+  EXPECT_EQ(std::string(follower->account()->account_name), utf8ToAcpString("模拟回测2"));
+  // A real account cannot join the two.
+  CTPAccount real{};
+  copyFixedText(real.id, "REAL1");
+  copyFixedText(real.investor_id, "8001");
+  real.exchange_type = 0;
+  saveTradeAccount(programDatabase(), real);
+  const QKResponse refused = lifecycle(120, "REAL1");
+  EXPECT_EQ(refused.result, 1009);
+  EXPECT_STREQ(refused.message, "模拟回测须单独登录，且需启用模拟回测。");
+
+  replayTicks(tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) + tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500));
+  const int64_t masterId = addMaster("rb2410", "SHFE");
+  ASSERT_GT(masterId, 0);
+  const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
+  ASSERT_EQ(enabled.result, 0) << enabled.message;
+  const int64_t shadowId = shadowIdOf(masterId);
+  ASSERT_NE(shadowId, 0) << "the shadow stood when the enable answered";
+  EXPECT_EQ(masterFollowerCount(masterId), 1);
+  EXPECT_TRUE(pollFor([&] { return masterDrain->logged("[模拟回测2 策略"); })) << "the enabled list names the follower";
+
+  ASSERT_TRUE(pollFor([&] { return session.replay->subscribed("rb2410"); }));
+  replayTicks(tickRow(2, "rb2410", "09:10:02", 3500, 3499, 3500) + tickRow(3, "rb2410", "09:10:03", 3500, 3499, 3500));
+  ASSERT_TRUE(strategyComesTo(*master, masterId, [](const FutureStrategy& m) { return m.internalPrice > 0; }, 20s));
+  ASSERT_EQ(strategyCode(434, masterId, 0, 1, "rb2410").result, 0);
+  ASSERT_TRUE(strategyComesTo(
+      *follower, shadowId, [](const FutureStrategy& f) { return f.accumulate_quantity == 2; }, 20s))
+      << "the second simulated account bought by ratio 2 on the same paper counter";
 }
 
 }  // namespace

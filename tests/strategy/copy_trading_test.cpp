@@ -1,11 +1,13 @@
 // Copy trading inside one worker: the refusals of turning it on and off, the shadow a master's record
 // creates or re-links, the difference drive of a master's cumulative fills (targets, in-flight lots,
 // the mirrored leg, the deviation check), the close of a flat shadow with its master, a member's
-// refusal reaching the master and the follow-deviation table.
+// refusal reaching the master, the enable's answer waiting for the members' and the follow-deviation
+// table.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@
 #include "backend/worker/worker_events.h"
 #include "shared/runtime/fixed_object_pool.h"
 #include "strategy/copy_trading.h"
+#include "backend/account_slot_table.h"
+#include "backend/account_worker_services.h"
+#include "broker/fixed_object_pools.h"
+#include "db/trade_account_data.h"
+#include "shared/records/ctp_account.h"
 #include "strategy_engine_fixture.h"
 
 namespace {
@@ -300,14 +307,14 @@ TEST_F(CopyTradingTest, AMembersRefusalTakesOnlyThatMemberOffTheMastersList) {
   ASSERT_EQ(relation->followerCount, 2);
 
   auto refused = [&](int64_t masterId, const char* account, int32_t length) {
-    CopyShadowRefusedRecord r;
+    CopyShadowAnswerRecord r;
     std::memset(&r, 0, sizeof r);
     r.masterId = masterId;
     copyFixedText(r.followerAccountId, account);
     copyFixedText(r.reason, "该合约已存在其他跟单影子(裁决13b)");
     copy().onShadowRefused(reinterpret_cast<const unsigned char*>(&r), length);
   };
-  const int32_t full = sizeof(CopyShadowRefusedRecord);
+  const int32_t full = sizeof(CopyShadowAnswerRecord);
   const struct {
     int64_t masterId;
     const char* account;
@@ -332,6 +339,95 @@ TEST_F(CopyTradingTest, AMembersRefusalTakesOnlyThatMemberOffTheMastersList) {
   }
   EXPECT_TRUE(reported) << "the master's log names the member as failed";
   worker->setEventSinkAttached(false);
+}
+
+// A following account's worker that never drains its ring: its shadow-create records wait there.
+struct SilentFollower : ManagedAccountWorker {
+  SilentFollower() : ManagedAccountWorker(4) {}
+  void attachTrader(QKTraderApi*) override {}
+  bool setup() override { return true; }
+  void clearAll() override {}
+  bool pushCodedEvent(int32_t, const void*) override { return true; }
+};
+
+TEST_F(CopyTradingTest, TheEnableAnswersOnceTheMembersHaveAnsweredOrTheWaitIsOver) {
+  ASSERT_TRUE(createFixedObjectPools());
+  auto follower = std::make_unique<SilentFollower>();  // a worker's rings do not fit on the stack
+  ASSERT_TRUE(accountSlotTable().register_worker("F1", follower.get()));
+  accountSlotTable().setReady(accountSlotTable().findAccountSlot("F1"), true);
+  CTPAccount row{};
+  copyFixedText(row.id, "F1");
+  copyFixedText(row.investor_id, "F1");
+  row.exchange_type = 4;
+  saveTradeAccount(programDatabase(), row);
+  AccountGroup group{};
+  group.id = 8;
+  group.member_count = 2;
+  copyFixedText(group.members[0].account_id, id.c_str());
+  group.members[0].ratio = 1;
+  copyFixedText(group.members[1].account_id, "F1");
+  group.members[1].ratio = 2;
+  ASSERT_EQ(saveAccountGroup(programDatabase(), group), 0);
+
+  FixedObjectPool none(1, 8);
+  auto enable = [&](int64_t masterId) {
+    QKCommand& c = strategyCommand(459, masterId, 8);
+    c.requestId = 4590 + static_cast<int32_t>(masterId % 100);
+    worker->onCommand(c, none);
+  };
+  auto answered = [&](QKResponse& r) { return worker->readResponse(r); };
+  auto shadowAnswer = [&](int64_t masterId, const char* account, bool made) {
+    CopyShadowAnswerRecord a;
+    std::memset(&a, 0, sizeof a);
+    a.masterId = masterId;
+    copyFixedText(a.followerAccountId, account);
+    a.made = made ? 1 : 0;
+    if (!made) copyFixedText(a.reason, "该合约已存在其他跟单影子(裁决13b)");
+    copy().onShadowAnswer(reinterpret_cast<const unsigned char*>(&a), sizeof a);
+  };
+
+  // Made: the answer waits for the member's, then the master follows it.
+  FutureStrategy* made = strategy({{"rb2410", 1, 1}});
+  enable(made->id);
+  auto response = std::make_unique<QKResponse>();
+  QKResponse& r = *response;
+  EXPECT_FALSE(answered(r)) << "no answer before the member's";
+  EXPECT_EQ(copy().enableCopyTrading(strategyCommand(459, made->id, 8)), "该策略的跟单正在启用, 请等待成员答复");
+  shadowAnswer(made->id, "SOMEONE", true);
+  EXPECT_FALSE(answered(r)) << "only a member posted to answers for itself";
+  shadowAnswer(made->id, "F1", true);
+  ASSERT_TRUE(answered(r));
+  EXPECT_EQ(r.result, 0) << r.message;
+  EXPECT_EQ(made->follow_group_id, 8);
+  const CopyMasterRelation* relation = copy().findMasterRelation(made->id);
+  ASSERT_NE(relation, nullptr);
+  EXPECT_EQ(relation->followerCount, 1);
+
+  // Refused, or never answered: the master stays as it was and the answer names the member.
+  const struct {
+    const char* contract;
+    bool answers;
+    const char* text;
+  } cases[] = {{"m2409", true, "无可用跟随成员, 未启用(建影子失败: F1)"},
+               {"IF2406", false, "无可用跟随成员, 未启用(未登录/不可达已剔除: F1(未答复))"}};
+  for (const auto& c : cases) {
+    FutureStrategy* master = strategy({{c.contract, 1, 1}});
+    enable(master->id);
+    ASSERT_FALSE(answered(r));
+    if (c.answers) {
+      shadowAnswer(master->id, "F1", false);
+    } else {
+      copy().answerOverdueEnables(workerSteadyNowNs());
+      EXPECT_FALSE(answered(r)) << "still within the wait";
+      copy().answerOverdueEnables(workerSteadyNowNs() + CopyTrading::kShadowAnswerWaitNs);
+    }
+    ASSERT_TRUE(answered(r)) << c.contract;
+    EXPECT_NE(r.result, 0);
+    EXPECT_STREQ(r.message, c.text);
+    EXPECT_EQ(master->follow_group_id, 0);
+    EXPECT_EQ(copy().findMasterRelation(master->id), nullptr);
+  }
+  accountSlotTable().unregister_worker("F1");
 }
 
 TEST_F(CopyTradingTest, TheFollowDeviationTableShowsEveryShadowRelation) {

@@ -220,12 +220,13 @@ class EventDrain {
 
 // How a session boots: whether the paper account starts from a reset store, what a test sets after
 // the back end read its switches and before the account logs in, and the id of a second simulated
-// account to run beside it. The lifecycle command lets the simulated account log in alone, so the
-// second one is saved as a kind-4 account and logged in the way the login thread does it.
+// account that logs in beside it through the lifecycle command: one conf/backend.json names (as the
+// program's working folder does), or else a kind-4 account row saved before its start.
 struct BootOptions {
   bool resetOnLogin = true;
   std::function<void()> beforeLogin;
   const char* secondPaperAccount = nullptr;
+  bool secondFromConfiguration = false;
 };
 
 // Boots in a fresh program root; `worker` and `replay` are set once boot() returned true, and
@@ -238,7 +239,8 @@ struct Session {
   std::shared_ptr<QKMdApi> link;
 
   bool boot(const char* nodeId, const BootOptions& options = {}) {
-    layOutRoot(root.path(), nodeId, options.resetOnLogin);
+    layOutRoot(root.path(), nodeId, options.resetOnLogin, "1000000",
+               options.secondFromConfiguration && options.secondPaperAccount ? options.secondPaperAccount : "");
     cwd_ = std::make_unique<WorkingDirectory>(root.path());
     useFastSettings("strategy-e2e-passphrase");
     if (!createFixedObjectPools()) return false;
@@ -250,7 +252,8 @@ struct Session {
     installStrategyEngine();
     if (options.beforeLogin) options.beforeLogin();
     if (!login()) return false;
-    return options.secondPaperAccount == nullptr || loginSecondPaperAccount(options.secondPaperAccount);
+    return options.secondPaperAccount == nullptr ||
+           loginSecondPaperAccount(options.secondPaperAccount, !options.secondFromConfiguration);
   }
 
   // Replays rows of the paper CTP's format (tickRow) from a file in the root and waits for their end.
@@ -328,18 +331,21 @@ struct Session {
     return pollFor([&] { return hub.ticksDispatched() == hub.ticksQueued(); });
   }
 
-  bool loginSecondPaperAccount(const char* id) {
-    CTPAccount row{};
-    std::snprintf(row.id, sizeof row.id, "%s", id);
-    std::snprintf(row.investor_id, sizeof row.investor_id, "%s", id);
-    std::snprintf(row.broker_id, sizeof row.broker_id, "9999");
-    row.exchange_type = 4;
-    saveTradeAccount(programDatabase(), row);
-    CTPAccount* account = lookupAccount(id, false);
-    if (account == nullptr) return false;
+  bool loginSecondPaperAccount(const char* id, bool saveRow) {
+    if (saveRow) {
+      CTPAccount row{};
+      std::snprintf(row.id, sizeof row.id, "%s", id);
+      std::snprintf(row.investor_id, sizeof row.investor_id, "%s", id);
+      std::snprintf(row.broker_id, sizeof row.broker_id, "9999");
+      row.exchange_type = 4;
+      saveTradeAccount(programDatabase(), row);
+    }
     secondId_ = id;
-    second = dynamic_cast<CTPAccountWorker*>(loginAccount(*account, {}, LoginThreadControl{}));
-    return second != nullptr && getAccountRunState(id) == 2;
+    if (lifecycle(120, id).result != 0) return false;
+    if (!pollFor([id] { return getAccountRunState(id) == 2; })) return false;
+    joinFinishedLoginThreadsForTest();
+    second = runningWorker(id);
+    return second != nullptr;
   }
 
   std::unique_ptr<WorkingDirectory> cwd_;

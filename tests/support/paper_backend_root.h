@@ -31,9 +31,10 @@
 
 namespace paper_backend {
 
-// Lays out `root` for the paper account of node `nodeId` and returns the path of the replay day in it.
+// Lays out `root` for the paper account of node `nodeId` and returns the path of the replay day in it;
+// `moreAccount` names a second simulated account in conf/backend.json, as scripts/work_folder does.
 inline std::string layOutRoot(const std::filesystem::path& root, const std::string& nodeId, bool resetOnLogin = true,
-                              const std::string& initialBalance = "1000000") {
+                              const std::string& initialBalance = "1000000", const std::string& moreAccount = "") {
   const std::filesystem::path sample = KS_QUICK_SAMPLE_DIR;
   std::filesystem::create_directories(root / "data" / "paperctp");
   std::filesystem::create_directories(root / "db");
@@ -44,7 +45,8 @@ inline std::string layOutRoot(const std::filesystem::path& root, const std::stri
   std::ofstream(root / "conf" / "backend.json", std::ios::binary)
       << R"({"node_id": ")" << nodeId << R"(", "paperctp": {"enable": true, "tick_csv": ")" << tickCsv
       << R"(", "speed_x100": 0, "reset_on_login": )" << (resetOnLogin ? "true" : "false")
-      << R"(, "initial_balance": )" << initialBalance << "}}";
+      << R"(, "initial_balance": )" << initialBalance
+      << (moreAccount.empty() ? std::string() : R"(, "more_accounts": [")" + moreAccount + R"("])") << "}}";
   return tickCsv;
 }
 

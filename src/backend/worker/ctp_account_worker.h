@@ -532,6 +532,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // Strategy snapshot subscriptions of the front end (commands 470 to 473).
   bool fullySubscribed(int64_t strategyId) const { return fullSnapshotSubscriptions_.count(strategyId) != 0; }
   bool liteStrategyUpdates() const noexcept { return liteStrategyUpdates_; }
+  // A strategy command handler that answers later (once other workers have answered it) calls
+  // deferAnswer while it handles the command: no response leaves now. It answers with
+  // answerStrategyCommand, with the request id of the command and its result text ("ok" or the
+  // refusal), as an immediate answer would have been. Run-loop thread.
+  void deferAnswer() noexcept { answerDeferred_ = true; }
+  void answerStrategyCommand(int32_t requestId, uint16_t code, const std::string& result);
   void setEngineHooks(WorkerEngineHooks* hooks) noexcept;
   // Takes the hooks over (they live as long as the worker) and installs them.
   void adoptEngineHooks(std::unique_ptr<WorkerEngineHooks> hooks) noexcept;
@@ -608,6 +614,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void handlePasswordChange(QKCommand& command, QKResponse& response);
   void handleAccountOption(const QKCommand& command, QKResponse& response);
   void handleStrategyCommand(const QKCommand& command, QKResponse& response);
+  void fillStrategyResponse(int32_t requestId, uint16_t code, std::string result, const std::string& body,
+                            QKResponse& response);
   void handleSetStrategyStatus(const QKCommand& command, QKResponse& response);
   void handleContractLimitCommand(const QKCommand& command, QKResponse& response);
   void handleDailyEquity(const QKCommand& command, QKResponse& response);
@@ -675,6 +683,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   int64_t (*sendClock_)() = nullptr;
   std::unordered_set<int64_t> fullSnapshotSubscriptions_;
   bool liteStrategyUpdates_ = false;
+  bool answerDeferred_ = false;  // the command being handled is answered later
   std::unordered_set<std::string> missingContracts_;
   std::unordered_map<std::string, void*> combActionOwners_;
   WorkerEngineHooks defaultHooks_;

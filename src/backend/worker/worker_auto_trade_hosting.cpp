@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "backend/account_query_thread.h"
+#include "backend/backend_config.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
@@ -80,7 +81,9 @@ void WorkerAutoTrades::start() {
   const CTPAccount* account = worker_.account();
   ProgramDatabase* db = worker_.database();
   if (account == nullptr || db == nullptr) return;
-  map_ = loadAutotrades(*db, account->user_id, account->id);
+  const AutoTradeOwnership ownership =
+      isConfiguredPaperAccount(account->id) ? AutoTradeOwnership::UserRows : AutoTradeOwnership::AccountRow;
+  map_ = loadAutotrades(*db, account->user_id, account->id, ownership);
   ++listsGeneration_;
   for (const auto& [contract, list] : map_) contractTicks(contract);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -285,28 +286,41 @@ void CTPAccountWorker::handleStrategyCommand(const QKCommand& c, QKResponse& r) 
     setResponse(r, c.requestId, kResultNotSupported, msg);
     return;
   }
+  if (answerDeferred_) return;
+  fillStrategyResponse(c.requestId, c.code, std::move(result), body, r);
+}
+
+void CTPAccountWorker::fillStrategyResponse(int32_t requestId, uint16_t code, std::string result,
+                                            const std::string& body, QKResponse& r) {
   if (result == "version_conflict") {
-    setResponse(r, c.requestId, 2011, "数据已被其他客户端修改，请刷新后重试");
+    setResponse(r, requestId, 2011, "数据已被其他客户端修改，请刷新后重试");
     return;
   }
-  if ((c.code == 404 || c.code == 405) && result != "ok") {
+  if ((code == 404 || code == 405) && result != "ok") {
     // The refusals of a new strategy and of the position import are argument errors.
-    setResponse(r, c.requestId, kResultInvalidArgument, result.c_str());
+    setResponse(r, requestId, kResultInvalidArgument, result.c_str());
     return;
   }
   if (result != "ok") {
     if (result.empty()) result = "操作失败(无错误描述)";
     char line[512];
     std::snprintf(line, sizeof line, "%s\t错误\t命令失败: %.400s | cmd_enum: %d", nowBeijingText(), result.c_str(),
-                  static_cast<int>(c.code));
+                  static_cast<int>(code));
     if (accountLog_) accountLog_->appendLine(utf8ToAcp(line));
-    setResponse(r, c.requestId, -1, result.c_str());
+    setResponse(r, requestId, -1, result.c_str());
   } else {
-    setResponse(r, c.requestId, kResultOk, "");
+    setResponse(r, requestId, kResultOk, "");
   }
   const std::size_t n = std::min<std::size_t>(body.size(), sizeof r.body - 1);
   std::memcpy(r.body, body.data(), n);
   r.bodyLength = static_cast<int32_t>(n);
+}
+
+void CTPAccountWorker::answerStrategyCommand(int32_t requestId, uint16_t code, const std::string& result) {
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  fillStrategyResponse(requestId, code, result, std::string(), *r);
+  respond(*r);
 }
 
 void CTPAccountWorker::handleContractLimitCommand(const QKCommand& c, QKResponse& r) {

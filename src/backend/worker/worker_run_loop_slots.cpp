@@ -124,8 +124,13 @@ void CTPAccountWorker::onCommand(QKCommand& command, FixedObjectPool&) {
   }
   QKResponse r;
   std::memset(&r, 0, sizeof r);
+  answerDeferred_ = false;
   if (handleAccountCommand(command, r)) {
-    // answered by the table
+    if (answerDeferred_) {
+      // The handler answers once what it waits for has come.
+      answerDeferred_ = false;
+      return;
+    }
   } else if (command.code == 901) {
     logPoolStatus();
     setResponse(r, command.requestId, kResultOk, "ok");

@@ -56,7 +56,7 @@ inline constexpr int kCommandWireHeaderSize = 524;
 // QKCommand::inProcessOrigin of a command that one account worker posted into another's ring.
 inline constexpr uint8_t kCommandFromWorker = 1;
 // The codes that only account workers of this process send each other (copy trading: 465 shadow
-// create, 466 fill drive, 467 master closed, 468 shadow refused); they have no response.
+// create, 466 fill drive, 467 master closed, 468 shadow made or refused); they have no response.
 inline constexpr bool isWorkerPeerCommand(uint16_t code) noexcept { return code >= 465 && code <= 468; }
 inline constexpr int kCommandPayloadCapacity = 8192;
 

@@ -135,8 +135,9 @@ class FirstDayRun : public ::testing::Test {
 
   platform::ui::HWND mainWindow() const { return app_->mainWindow(); }
 
-  // One step of the user at the login list: tick the paper account's row when nothing is ticked,
-  // then press "连接". False while the list is not there or not ready for it.
+  // One step of the user at the login list: tick the paper account's row (or, with
+  // tickEverySimulatedAccount_, every simulated account's row) when nothing is ticked, then press
+  // "连接". False while the list is not there or not ready for it.
   bool pressConnect() {
     panes::settings::CUserLoginAccountList* list = openLoginList();
     if (list == nullptr || list->loginRunning()) return false;
@@ -144,7 +145,8 @@ class FirstDayRun : public ::testing::Test {
     LoginSelection& selection = list->selection();
     if (selection.tickedCount() == 0) {
       for (std::size_t row = 0; row < selection.size(); ++row)
-        if (std::strcmp(selection.account(row)->id, kPaperAccountId) == 0) {
+        if (std::strcmp(selection.account(row)->id, kPaperAccountId) == 0 ||
+            (tickEverySimulatedAccount_ && selection.account(row)->exchange_type == 4)) {
           ui::controls::ZRTableScrollViewWnd& table = list->table();
           uit::Click(1, screenCentre(table.hwnd(), table.cellRect(static_cast<int32_t>(row + 1),
                                                                   panes::settings::CUserLoginAccountList::kLogin)));
@@ -161,6 +163,7 @@ class FirstDayRun : public ::testing::Test {
   std::unique_ptr<WorkingDirectory> cwd_;
   std::unique_ptr<KestruneApp> app_;
   bool loginListSeen_ = false;
+  bool tickEverySimulatedAccount_ = false;
 };
 
 }  // namespace first_day_test

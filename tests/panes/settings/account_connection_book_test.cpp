@@ -150,3 +150,26 @@ TEST(AccountConnectionPane, AccountConnectionPaneStartRefusals) {
 }
 
 }  // namespace
+
+TEST(AccountConnectionPane, AccountConnectionPaneSimulatedAccountsRunTogether) {
+  // The pane names the simulated accounts (kind 4); here every id beginning with "PAPER".
+  const auto simulated = [](const std::string& id) { return id.rfind("PAPER", 0) == 0; };
+  const struct {
+    const char* clicked;
+    const char* loggedInOther;
+    StartRefusal expected;
+  } cases[] = {
+      {"PAPERCTP2", "PAPERCTP", StartRefusal::kNone},
+      {"PAPERCTP", "PAPERCTP2", StartRefusal::kNone},
+      {"ctp1", "PAPERCTP2", StartRefusal::kPaperExclusive},
+      {"PAPERCTP2", "ctp1", StartRefusal::kPaperExclusive},
+  };
+  for (const auto& c : cases) {
+    AccountConnectionBook book;
+    const std::vector<std::string> listed = {c.clicked, c.loggedInOther};
+    const StartRefusal got = book.checkStart(
+        c.clicked, listed, [&](const std::string& id) { return id == c.loggedInOther; },
+        [](const std::string&) { return false; }, simulated);
+    EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.expected)) << c.clicked << " beside " << c.loggedInOther;
+  }
+}

@@ -1,5 +1,5 @@
-// The login list's ticks and market-data anchors without a back end: the simulated account logs in
-// alone, every kind with ticked rows has one anchor among them, and a pick on an unticked row is
+// The login list's ticks and market-data anchors without a back end: the simulated accounts log in
+// together but never with a real account, every kind with ticked rows has one anchor among them, and a pick on an unticked row is
 // ignored.
 
 #include <gtest/gtest.h>
@@ -41,12 +41,12 @@ struct Rows {
 };
 
 // Rows: 'A' ticked anchor, 'x' ticked, '.' not ticked.
-TEST(LoginListSelection, RememberedTicksKeepOnlyTheFirstSimulatedAccount) {
+TEST(LoginListSelection, RememberedTicksKeepOnlyTheSimulatedAccounts) {
   struct Case {
     std::vector<int> kinds, remembered;
     const char* expected;
   } cases[] = {
-      {{0, 4, 4, 0}, {1, 1, 1, 1}, ".A.."},  // two simulated accounts and others: the first simulated only
+      {{0, 4, 4, 0}, {1, 1, 1, 1}, ".Ax."},  // two simulated accounts and others: the simulated ones only
       {{0, 0, 3}, {1, 1, 1}, "AxA"},         // without a simulated account nothing changes
       {{0, 4}, {0, 0}, ".."},
   };
@@ -66,6 +66,8 @@ TEST(LoginListSelection, TickingMovesTheSimulatedExclusionAndTheAnchors) {
   } cases[] = {
       {{0, 0, 4}, {1, 1, 0}, {2}, "..A", "001"},      // the simulated account unticks every other
       {{0, 0, 4}, {0, 0, 1}, {0}, "A..", "100"},      // another account unticks the simulated one
+      {{4, 0, 4}, {1, 0, 0}, {2}, "A.x", "101"},      // a second simulated account joins the first
+      {{4, 0, 4}, {1, 0, 1}, {1}, ".A.", "010"},      // a real account unticks both
       {{0, 0, 3}, {1, 1, 0}, {0}, ".A.", "010"},      // unticking the anchor moves it to the next ticked row
       {{0, 0}, {1, 0}, {0}, "..", "00"},              // the last ticked row of a kind leaves no anchor
       {{0, 3, 0}, {0, 0, 0}, {2, 0, 1}, "xAA", "111"},  // a kind's first ticked row anchors it

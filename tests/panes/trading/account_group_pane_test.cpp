@@ -1,5 +1,5 @@
 // The account group setting pane offscreen, on a proxy whose 100, 115, 116 and 117 answers the test
-// scripts: the candidates (never "PAPERCTP") and their texts, the search, members added once and at
+// scripts: the candidates ("PAPERCTP" only beside another simulated account) and their texts, the search, members added once and at
 // most 16, ratios typed in place and refused outside (0, 100], saves that send the whole group or
 // nothing, deletes asked first (and again for a group that strategies follow), unsaved edits kept
 // until the user lets them go, the wheel's stops; the pictures at 1.0 and 1.5.
@@ -65,6 +65,12 @@ TEST(AccountGroupModel, RatiosNamesCandidatesAndMembers) {
   for (const auto& s : searches)
     EXPECT_EQ(panes::trading::filterGroupCandidates(candidates, utf8ToAcpString(s.search)), s.kept) << s.search;
   EXPECT_EQ(panes::trading::groupMemberText(candidates, "ZZ"), "ZZ");
+  // Beside a second simulated account the paper account is offered too: the two can copy-trade.
+  const std::vector<panes::trading::GroupAccount> paper = {
+      {"PAPERCTP", "模拟回测", "PAPERCTP", 4}, {"PAPERCTP2", "模拟回测2", "PAPERCTP2", 4}, {"A1", "张三", "8001", 0}};
+  std::vector<std::string> offered;
+  for (const auto& c : panes::trading::groupCandidates(paper)) offered.push_back(c.accountId);
+  EXPECT_EQ(offered, (std::vector<std::string>{"PAPERCTP", "PAPERCTP2", "A1"}));
 
   AccountGroupRecord g = panes::trading::newGroupRecord("g");
   int index = -1;

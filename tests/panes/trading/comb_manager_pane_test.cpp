@@ -1,6 +1,6 @@
 // The stock-option combination pane offscreen, on a proxy whose pushes the test feeds as the stream
 // would: the leg rule and the cells of both tables, snapshots replacing only their own account's
-// combinations, actions merged by their local id, the toolbar quantity taken from the clicked
+// combinations, actions merged by their local id, the owning strategy of each row, the toolbar quantity taken from the clicked
 // combination and bounding the picker, and the pictures at 1.0 and 1.5.
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_events.h"
 #include "contract/frontend_contract_tables.h"
 #include "contract/zr_contract.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/window.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "trading_pane_fixture.h"
 #include "ui/controls/popups/num_select_popup.h"
 
@@ -260,6 +262,50 @@ TEST_F(CombManagerPaneTest, SnapshotsReplaceOnlyTheirAccountsRowsAndActionsMerge
   p->onHeaderButton(0);
   EXPECT_EQ(p->positions().size(), 1u);
   EXPECT_EQ(p->actions().size(), 4u);
+}
+
+TEST_F(CombManagerPaneTest, TheStrategyColumnsNameTheStrategyWhoseCombinationRecordsHoldTheRow) {
+  logIn("S1");
+  CDockingCTPStockOptionCombManagerWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  // The rows come before the strategy that owns two of them is mirrored.
+  push(p, 311, std::vector<QKCombPositionUpdate>{combination("S1", "OWN1", "C25&C27", 0, 2, true, false),
+                                                  combination("S1", "LONE", "C25&P25", 0, 1, false, true)});
+  QKCombAction pending = action("8", "C25&C27", 0, 2, "未成交");
+  std::memset(pending.combTradeId, 0, sizeof pending.combTradeId);  // declared, no trade id yet
+  std::snprintf(pending.actionRef, sizeof pending.actionRef, "REF8");
+  push(p, 312, std::vector<QKCombAction>{pending});
+  ASSERT_NO_FATAL_FAILURE(shown(p));
+  const auto label = [&](bool positionsTable, std::size_t row) { return utf8(p->strategyLabel(positionsTable, row)); };
+  EXPECT_EQ(label(true, 0), "");
+
+  auto owner = std::make_shared<FutureStrategy>();
+  owner->id = 9007199254740993;
+  std::snprintf(owner->account_id, sizeof owner->account_id, "S1");
+  std::snprintf(owner->strategy_name, sizeof owner->strategy_name, "%s", utf8ToAcpString("牛市价差").c_str());
+  owner->combCount = 2;
+  std::snprintf(owner->combs[0].comb_trade_id, sizeof owner->combs[0].comb_trade_id, "OWN1");
+  std::snprintf(owner->combs[0].comb_action_ref, sizeof owner->combs[0].comb_action_ref, "REF1");
+  std::snprintf(owner->combs[1].comb_trade_id, sizeof owner->combs[1].comb_trade_id, "OWN2");
+  std::snprintf(owner->combs[1].comb_action_ref, sizeof owner->combs[1].comb_action_ref, "REF8");
+  storeClientStrategy(owner->id, owner);
+  // Its next update tells the pane, which still has rows without an owner.
+  StrategySummary update{};
+  update.id = owner->id;
+  proxy_->onStrategyUpdate(update);
+  ASSERT_TRUE(PumpUntil([&] { return label(true, 0) == "9007199254740993 - 牛市价差"; }, 30000));
+  EXPECT_EQ(label(true, 1), "") << "a combination no strategy names has no owner";
+  EXPECT_EQ(label(false, 0), "9007199254740993 - 牛市价差") << "an action found by the reference that declared it";
+
+  // A split removes the strategy's record: the owner learnt stays on the rows still listed.
+  auto after = std::make_shared<FutureStrategy>(*owner);
+  after->combCount = 0;
+  for (StrategyCombRecord& r : after->combs) r = StrategyCombRecord{};
+  storeClientStrategy(owner->id, after);
+  push(p, 311, std::vector<QKCombPositionUpdate>{combination("S1", "OWN1", "C25&C27", 0, 1, true, true)});
+  ASSERT_NO_FATAL_FAILURE(shown(p));
+  EXPECT_EQ(label(true, 0), "9007199254740993 - 牛市价差");
+  purgeClientStrategiesOfAccount("S1");
 }
 
 TEST_F(CombManagerPaneTest, TheQuantityComesFromTheClickedCombinationAndBoundsThePicker) {

@@ -76,7 +76,8 @@ void AccountConnectionBook::loggedOut(const std::string& accountId) {
 }
 
 StartRefusal AccountConnectionBook::checkStart(const std::string& accountId, const std::vector<std::string>& listed,
-                                               const AccountTest& loggedIn, const AccountTest& loggingIn) const {
+                                               const AccountTest& loggedIn, const AccountTest& loggingIn,
+                                               const AccountTest& simulated) const {
   std::map<std::string, int32_t> states;
   std::set<std::string> pending;
   {
@@ -90,9 +91,10 @@ StartRefusal AccountConnectionBook::checkStart(const std::string& accountId, con
   };
   if (pending.count(accountId) != 0 || stateOf(accountId) == 1) return StartRefusal::kIgnored;
 
-  const bool clickedPaper = accountId == kPaperAccountId;
+  const auto isSimulated = [&](const std::string& id) { return simulated ? simulated(id) : id == kPaperAccountId; };
+  const bool clickedPaper = isSimulated(accountId);
   for (const std::string& other : listed) {
-    if ((other == kPaperAccountId) == clickedPaper) continue;
+    if (isSimulated(other) == clickedPaper) continue;
     if (pending.count(other) != 0 || stateOf(other) == 1 || stateOf(other) == 2 || loggedIn(other))
       return StartRefusal::kPaperExclusive;
   }

@@ -45,11 +45,13 @@ class AccountConnectionBook {
   void loggedOut(const std::string& accountId);
 
   // Whether a log-in click on `accountId` may start it, among the `listed` accounts: ignored while the
-  // account is pending or connecting; the local simulated account and any other account never run
-  // together (a logged-in, pending, connecting or connected one excludes the other side); one log-in
-  // at a time (any pending or connecting account, or one the proxy reports logging in).
+  // account is pending or connecting; the local simulated accounts (`simulated`; without it the
+  // account "PAPERCTP") and the real accounts never run together (a logged-in, pending, connecting or
+  // connected one excludes the other side); one log-in at a time (any pending or connecting account, or
+  // one the proxy reports logging in).
   StartRefusal checkStart(const std::string& accountId, const std::vector<std::string>& listed,
-                          const AccountTest& loggedIn, const AccountTest& loggingIn) const;
+                          const AccountTest& loggedIn, const AccountTest& loggingIn,
+                          const AccountTest& simulated = {}) const;
 
  private:
   mutable std::mutex mutex_;

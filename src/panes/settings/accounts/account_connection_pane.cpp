@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/account_risk_options.h"
 #include "app/command_result_notice.h"
@@ -464,10 +466,15 @@ void CDockingAccountConnectionWnd::onConnectClicked(std::size_t index) {
     return;
   }
   std::vector<std::string> listed;
-  for (const QKAccountConfig& a : accounts_) listed.push_back(idOf(a));
+  std::set<std::string> simulated;  // the accounts on the local simulated CTP (kind 4)
+  for (const QKAccountConfig& a : accounts_) {
+    listed.push_back(idOf(a));
+    if (a.exchangeType == 4) simulated.insert(idOf(a));
+  }
   const StartRefusal refusal = book_.checkStart(
       id, listed, [proxy](const std::string& other) { return proxy->isAccountLoggedIn(other.c_str()); },
-      [proxy](const std::string& other) { return proxy->isAccountAwaitingContracts(other.c_str()); });
+      [proxy](const std::string& other) { return proxy->isAccountAwaitingContracts(other.c_str()); },
+      [&simulated](const std::string& other) { return simulated.count(other) != 0; });
   if (refusal == StartRefusal::kIgnored) return;
   if (refusal != StartRefusal::kNone) {
     const char* text = refusal == StartRefusal::kPaperExclusive ? "模拟回测不能与其他账户同时登录，请先注销当前账户。"

@@ -34,19 +34,12 @@ void LoginSelection::rebuild() {
 }
 
 void LoginSelection::applySelectionRules() {
-  bool keptLocal = false;
   bool anyLocal = false;
   for (std::size_t i = 0; i < accounts_.size(); ++i)
     if (selection_[i] && accounts_[i]->exchange_type == kLocalSimulatedKind) anyLocal = true;
   if (!anyLocal) return;
-  for (std::size_t i = 0; i < accounts_.size(); ++i) {
-    if (!selection_[i]) continue;
-    if (accounts_[i]->exchange_type != kLocalSimulatedKind || keptLocal) {
-      selection_[i] = 0;
-      continue;
-    }
-    keptLocal = true;
-  }
+  for (std::size_t i = 0; i < accounts_.size(); ++i)
+    if (accounts_[i]->exchange_type != kLocalSimulatedKind) selection_[i] = 0;
 }
 
 void LoginSelection::untickForRule(std::size_t row) {
@@ -63,7 +56,7 @@ void LoginSelection::toggle(std::size_t row) {
   if (selection_[row]) {
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
       if (i == row || !selection_[i]) continue;
-      if (local || accounts_[i]->exchange_type == kLocalSimulatedKind) untickForRule(i);
+      if (local != (accounts_[i]->exchange_type == kLocalSimulatedKind)) untickForRule(i);
     }
   }
   accounts_[row]->is_login = selection_[row];

@@ -1,9 +1,10 @@
 #pragma once
 // Which accounts of the login list are ticked for login and which ticked account is the market-data
-// anchor of its exchange kind. A local simulated account (kind 4) logs in alone: ticking it unticks
-// every other account and ticking another account unticks it. Every tick the user changes is
-// remembered in the back end (command 104); an anchor the user picks is told to it (command 230), and
-// the back end's own choice (command 231) is read when the list is built. A command that fails keeps
+// anchor of its exchange kind. The local simulated accounts (kind 4) log in together but never with
+// a real account: ticking one unticks every real account and ticking a real account unticks them.
+// Every tick the user changes is remembered in the back end (command 104); an anchor the user picks
+// is told to it (command 230), and the back end's own choice (command 231) is read when the list is
+// built. A command that fails keeps
 // the local choice and leaves its text for the list's status line.
 //
 // UI thread only; without a client proxy nothing is sent and anchors are chosen locally.
@@ -29,7 +30,7 @@ class LoginSelection {
   // The failure (GBK) of the latest rebuild or anchor pick; empty when its commands succeeded.
   const std::string& failure() const noexcept { return failure_; }
 
-  // The selection from the accounts' remembered ticks, the simulated account's rule applied (no
+  // The selection from the accounts' remembered ticks, the simulated accounts' rule applied (no
   // command), then the anchors from the back end's choice.
   void rebuild();
   // The user's click on a row's tick box.

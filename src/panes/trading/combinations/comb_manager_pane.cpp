@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_object_cache.h"
@@ -21,7 +23,9 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
+#include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "transport/stream_subscriptions_applied.h"
 #include "ui/controls/popups/num_select_popup.h"
 #include "ui/controls/tables/table_column.h"
@@ -118,6 +122,17 @@ void CDockingCTPStockOptionCombManagerWnd::subscribe() {
   proxy->listeners().setSlot(key, kSlotCombActions, [this](const void* record) {
     if (record != nullptr) onActionPush(*static_cast<const QKCombAction*>(record));
   });
+  // A strategy's combination records may reach the front end after the rows they own.
+  proxy->listeners().setSlot(key, kSlotStrategyUpdate, [this](const void*) {
+    bool missing = false;
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      missing = lists_.ownerMissing();
+    }
+    if (!missing) return;
+    ownersStale_.store(true);
+    setDirty();
+  });
   listening_ = true;
   // The snapshot comes as pushes: when this pane is the first to take them, they reach the front end
   // only once the back end has applied the subscription the slots above asked for.
@@ -145,6 +160,7 @@ void CDockingCTPStockOptionCombManagerWnd::onPositionPush(const QKCombPositionUp
     const std::lock_guard<std::mutex> guard(lock_);
     shown = lists_.mergePosition(push);
   }
+  ownersStale_.store(true);
   ++pushes_;
   // The pushes of a snapshot before its last are shown with it.
   if (shown) setDirty();
@@ -155,6 +171,7 @@ void CDockingCTPStockOptionCombManagerWnd::onActionPush(const QKCombAction& acti
     const std::lock_guard<std::mutex> guard(lock_);
     lists_.mergeAction(action);
   }
+  ownersStale_.store(true);
   ++pushes_;
   setDirty();
 }
@@ -169,7 +186,27 @@ std::vector<QKCombAction> CDockingCTPStockOptionCombManagerWnd::actions() {
   return lists_.actions();
 }
 
+std::string CDockingCTPStockOptionCombManagerWnd::strategyLabel(bool positionsTable, std::size_t row) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  if (positionsTable)
+    return row < lists_.positions().size() ? combStrategyLabel(lists_.strategyOf(lists_.positions()[row].combTradeId))
+                                           : std::string();
+  return row < lists_.actions().size() ? combStrategyLabel(lists_.strategyOf(lists_.actions()[row])) : std::string();
+}
+
+void CDockingCTPStockOptionCombManagerWnd::resolveOwners() {
+  std::vector<std::shared_ptr<const FutureStrategy>> held;
+  forEachClientFutureStrategy([&](const FutureStrategy* s) {
+    if (s == nullptr || s->combCount <= 0) return;
+    if (std::shared_ptr<const FutureStrategy> kept = getClientFutureStrategy(s->id)) held.push_back(std::move(kept));
+  });
+  const CombOwners owners = combOwnersOf(held);
+  const std::lock_guard<std::mutex> guard(lock_);
+  lists_.takeOwners(owners);
+}
+
 void CDockingCTPStockOptionCombManagerWnd::redraw() {
+  if (ownersStale_.exchange(false)) resolveOwners();
   {
     const std::lock_guard<std::mutex> guard(lock_);
     applyRowCount(positions_, lists_.positions().size());
@@ -267,7 +304,7 @@ void CDockingCTPStockOptionCombManagerWnd::drawCellGdi(HDC dc, ui::controls::ZRT
       c = combPositionCell(r, row, column, lists_.strategyOf(r.combTradeId));
     } else if (table == &actions_ && row >= 1 && index < lists_.actions().size()) {
       const QKCombAction& a = lists_.actions()[index];
-      c = combActionCell(a, row, column, lists_.strategyOf(std::string(a.combTradeId, strnlen(a.combTradeId, sizeof a.combTradeId))));
+      c = combActionCell(a, row, column, lists_.strategyOf(a));
     } else {
       return;
     }
@@ -295,8 +332,7 @@ int32_t CDockingCTPStockOptionCombManagerWnd::preferredColumnWidth(ui::controls:
     } else {
       for (std::size_t i = 0; i < lists_.actions().size(); ++i) {
         const QKCombAction& a = lists_.actions()[i];
-        const std::string id(a.combTradeId, strnlen(a.combTradeId, sizeof a.combTradeId));
-        texts.push_back(combActionCell(a, static_cast<int32_t>(i + 1), column, lists_.strategyOf(id)).text);
+        texts.push_back(combActionCell(a, static_cast<int32_t>(i + 1), column, lists_.strategyOf(a)).text);
       }
     }
   }

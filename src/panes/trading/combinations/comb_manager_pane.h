@@ -4,11 +4,15 @@
 // each logged-in account to republish its combinations (332) once the back end has applied its push
 // subscription; pushes are stored on the stream thread under the pane lock and shown by the next
 // frame. Tab 0's toolbar holds a quantity picked up to the clicked combination's quantity and a
-// "解除组合" button drawn disabled, as there is no split command to send. UI thread unless said.
+// "解除组合" button drawn disabled, as there is no split command to send. The strategy columns name
+// the strategy whose combination records hold the row's combination, looked up in the front end's
+// mirrored strategies whenever rows arrive or a strategy changes while a row has no owner yet. UI
+// thread unless said.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "panes/trading/combinations/comb_rows.h"
@@ -53,12 +57,16 @@ class CDockingCTPStockOptionCombManagerWnd : public ui::docking::CDockingWndZRBa
   ui::controls::ZRTableScrollViewWnd& actionsTable() { return actions_; }
   std::vector<CombPositionRow> positions();
   std::vector<QKCombAction> actions();
+  // The strategy column's text (GBK) of a row (from 0) of the positions or the actions table.
+  std::string strategyLabel(bool positionsTable, std::size_t row);
   // Pushes stored so far, for callers that wait on them.
   uint64_t pushesTaken() const { return pushes_.load(); }
 
  private:
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void placeTables();
+  // The strategy of each listed combination, from the strategies the front end mirrors.
+  void resolveOwners();
   void onLButtonDown(platform::ui::POINT at);
   bool rowSelected() const { return positions_.selectedRow >= 1; }
 
@@ -70,6 +78,8 @@ class CDockingCTPStockOptionCombManagerWnd : public ui::docking::CDockingWndZRBa
   platform::ui::POINT cursor_{-1, -1};
   bool listening_ = false;
   std::atomic<uint64_t> pushes_{0};
+  // The rows or the mirrored strategies changed since the owners were last looked up.
+  std::atomic<bool> ownersStale_{false};
   ui::controls::ZRTableScrollViewWnd positions_;
   ui::controls::ZRTableScrollViewWnd actions_;
 };

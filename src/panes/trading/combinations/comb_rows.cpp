@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/byte_fields.h"
+#include "shared/strategy_model/future_strategy.h"
 
 namespace panes::trading {
 
@@ -41,6 +42,60 @@ void CombLists::mergeAction(const QKCombAction& action) {
 void CombLists::clear() {
   positions_.clear();
   actions_.clear();
+  strategies_.clear();
+  actionOwners_.clear();
+}
+
+CombOwners combOwnersOf(const std::vector<std::shared_ptr<const FutureStrategy>>& strategies) {
+  CombOwners owners;
+  for (const std::shared_ptr<const FutureStrategy>& s : strategies) {
+    if (!s) continue;
+    const int count = std::clamp(s->combCount, 0, kStrategyMaxCombs);
+    for (int i = 0; i < count; ++i) {
+      const StrategyCombRecord& r = s->combs[i];
+      const std::string tradeId = fieldText(r.comb_trade_id, sizeof r.comb_trade_id);
+      const std::string ref = fieldText(r.comb_action_ref, sizeof r.comb_action_ref);
+      if (!tradeId.empty()) owners.byTradeId[tradeId] = s;
+      if (!ref.empty()) owners.byActionRef[ref] = s;
+    }
+  }
+  return owners;
+}
+
+namespace {
+
+std::string actionTradeId(const QKCombAction& a) { return fieldText(a.combTradeId, sizeof a.combTradeId); }
+std::string actionRef(const QKCombAction& a) { return fieldText(a.actionRef, sizeof a.actionRef); }
+
+}  // namespace
+
+const FutureStrategy* CombLists::strategyOf(const QKCombAction& action) const {
+  const std::string tradeId = actionTradeId(action);
+  if (const FutureStrategy* s = tradeId.empty() ? nullptr : strategyOf(tradeId)) return s;
+  const auto it = actionOwners_.find(actionRef(action));
+  return it != actionOwners_.end() && !it->first.empty() ? it->second.get() : nullptr;
+}
+
+bool CombLists::takeOwners(const CombOwners& owners) {
+  auto take = [](const auto& from, const std::string& key, auto& into) {
+    if (key.empty()) return;
+    const auto it = from.find(key);
+    if (it != from.end()) into[key] = it->second;
+  };
+  for (const CombPositionRow& r : positions_) take(owners.byTradeId, r.combTradeId, strategies_);
+  for (const QKCombAction& a : actions_) {
+    take(owners.byTradeId, actionTradeId(a), strategies_);
+    take(owners.byActionRef, actionRef(a), actionOwners_);
+  }
+  return ownerMissing();
+}
+
+bool CombLists::ownerMissing() const {
+  for (const CombPositionRow& r : positions_)
+    if (strategyOf(r.combTradeId) == nullptr) return true;
+  for (const QKCombAction& a : actions_)
+    if (strategyOf(a) == nullptr) return true;
+  return false;
 }
 
 const FutureStrategy* CombLists::strategyOf(const std::string& combTradeId) const {

@@ -24,9 +24,11 @@ std::string groupAccountText(const GroupAccount& account) {
 }
 
 std::vector<GroupCandidate> groupCandidates(const std::vector<GroupAccount>& accounts) {
+  bool otherSimulated = false;
+  for (const GroupAccount& a : accounts) otherSimulated = otherSimulated || (a.id != "PAPERCTP" && a.exchangeType == 4);
   std::vector<GroupCandidate> out;
   for (const GroupAccount& a : accounts)
-    if (a.id != "PAPERCTP") out.push_back({a.id, groupAccountText(a)});
+    if (a.id != "PAPERCTP" || otherSimulated) out.push_back({a.id, groupAccountText(a)});
   return out;
 }
 

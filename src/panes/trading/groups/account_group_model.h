@@ -20,6 +20,7 @@ struct GroupAccount {
   std::string id;
   std::string nameUtf8;
   std::string investorId;
+  int exchangeType = 0;  // 4: a simulated account on the local simulated CTP
 };
 
 struct GroupCandidate {
@@ -29,7 +30,8 @@ struct GroupCandidate {
 
 // "name-investor", else the non-empty one, else the account id (GBK).
 std::string groupAccountText(const GroupAccount& account);
-// Every account but "PAPERCTP", in the order given.
+// Every account in the order given, but "PAPERCTP" only beside another simulated account (kind 4),
+// the one it can run and copy-trade with.
 std::vector<GroupCandidate> groupCandidates(const std::vector<GroupAccount>& accounts);
 // Indices of the candidates whose text or account id holds the search text (byte for byte, case
 // counts); all of them for an empty search.

@@ -71,7 +71,7 @@ std::vector<GroupAccount> keptAccounts(const std::vector<QKAccountConfig>& recor
   for (const QKAccountConfig& r : records)
     out.push_back({std::string(r.accountId, strnlen(r.accountId, sizeof r.accountId)),
                    std::string(r.accountName, strnlen(r.accountName, sizeof r.accountName)),
-                   std::string(r.investorId, strnlen(r.investorId, sizeof r.investorId))});
+                   std::string(r.investorId, strnlen(r.investorId, sizeof r.investorId)), r.exchangeType});
   return out;
 }
 
