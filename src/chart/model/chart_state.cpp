@@ -125,6 +125,10 @@ void ZRContractStatistics::readChartState() {
   readInt(chart, "renkoTick", renkoTick, 1, INT32_MAX);
   readInt(chart, "renkoTickStep", renkoTickStep, 1, INT32_MAX);
   readBool(chart, "showLeftToolBar", showLeftToolBar);
+  // The depth column: the chart's rebuilds lay its space out from the second-space flag.
+  if (chart["domColumnOn"].isBool()) rightSpace2Enabled = domColumnOn = chart["domColumnOn"].asBool();
+  if (const Json::Value& v = chart["domSpacing"]; v.isNumeric() && !v.isBool() && v.asDouble() >= 0.1 && v.asDouble() <= 20)
+    domSpacing = static_cast<float>(v.asDouble());
 
   primaryIndicatorNames.clear();
   primaryFormulaInstances.clear();
@@ -250,6 +254,8 @@ void ZRContractStatistics::saveChartState() {
     chart["renkoTick"] = renkoTick;
     chart["renkoTickStep"] = renkoTickStep;
     chart["showLeftToolBar"] = showLeftToolBar;
+    chart["domColumnOn"] = domColumnOn;
+    chart["domSpacing"] = std::round(static_cast<double>(domSpacing) * 10) / 10;  // steps of a tenth
 
     const auto paramsJson = [&](const std::string& name, Json::Value& entry) {
       const auto stored = indicatorParams.find(name);

@@ -632,6 +632,7 @@ void setDomColumn(CDockingContractChartWnd& pane, bool on) {
   view->plot->setRightSpaces(static_cast<int32_t>(view->plot->subplots.front()->rightSpaceOuter), second);
   ZRXYPlot* first = view->plot->subplots.front().get();
   view->refreshValueAxis(first);
+  model->saveChartState();
 }
 
 }  // namespace

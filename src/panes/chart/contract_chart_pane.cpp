@@ -175,6 +175,16 @@ void CDockingContractChartWnd::unsubscribe() {
   chartView_.reset();
 }
 
+// Some settings change without a save of their own (the depth column's width under a drag, its tick
+// width under the wheel): the window state's save writes them with the rest of the chart's settings.
+void CDockingContractChartWnd::saveState(Json::Value& state) {
+  CDockingWndZRBase::saveState(state);
+  if (!chartModel_) return;
+  chartModel_->saveChartState();
+  // The save went into the document's own "state" section, which the caller writes back from this copy.
+  if (const Json::Value chart = readStateSection("chart"); chart.isObject()) state["chart"] = chart;
+}
+
 // --- binding ---
 
 void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t strategyId, int32_t legIndex) {

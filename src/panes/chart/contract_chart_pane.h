@@ -80,6 +80,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void unsubscribe() override;
   bool mayClose() override { return true; }
   void retryPendingBinding() override { restoreRememberedBinding(); }
+  // The window state's save carries the chart settings as they stand now.
+  void saveState(Json::Value& state) override;
   void redraw() override;
   void onUiScaleChanged(float oldScale, float newScale) override;
   void onRenderDeviceRebuilt() override;

@@ -66,6 +66,11 @@ TEST_F(ChartStateTest, ScalarsAreReadOnlyWithTheirTypeAndRange) {
       {R"({"periodType": 20})", "a year", [](auto& m) { return m.periodType == 20; }},
       {R"({"isHandleStrategy": 0, "showLeftToolBar": true})", "flags", [](auto& m) { return m.isHandleStrategy && m.showLeftToolBar; }},
       {R"({"strategyName": 7})", "name not text", [](auto& m) { return m.strategyName.empty(); }},
+      {R"({"domColumnOn": true, "domSpacing": 0.1})", "depth column",
+       [](auto& m) { return m.domColumnOn && m.rightSpace2Enabled && m.domSpacing == 0.1f; }},
+      {R"({"domColumnOn": 1, "domSpacing": 20.5})", "depth column flag not a bool, spacing too wide",
+       [](auto& m) { return !m.domColumnOn && !m.rightSpace2Enabled && m.domSpacing == 5; }},
+      {R"({"domSpacing": "2"})", "spacing as text", [](auto& m) { return m.domSpacing == 5; }},
   };
   for (const Case& c : cases) {
     model = std::make_unique<ZRContractStatistics>(&pane);

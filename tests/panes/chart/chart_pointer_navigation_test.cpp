@@ -2,12 +2,14 @@
 // spaces widened by their edge and never below their minimum, candles turning into a line past the
 // configured bar count, the double click's crosshair and value-axis reset, the leave, the hovered
 // bar handed to the following multi-leg pane, the eraser's cursor and the tool-tip window's texts,
-// and the depth column's width through rebuilds and its tick width under the wheel.
+// and the depth column's width through rebuilds and its tick width under the wheel, both kept with
+// the column across a restart.
 
 #include "chart_pane_fixture.h"
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "chart/engine/plot/dom_column_painter.h"
@@ -21,6 +23,9 @@
 #include "panes/chart/chart_tooltip_window.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
+#include "ui/docking/pane_refs.h"
+#include "ui/docking/workspace_layout_file.h"
+#include "ui/docking/workspace_panes.h"
 
 namespace chart_pane_test {
 namespace {
@@ -65,6 +70,24 @@ class ChartPointerTest : public ChartPaneTest {
     p->setContract(rb2410().get(), 0, -1);
     EXPECT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
     return p->chartView()->plot ? p : nullptr;
+  }
+  // The program's restart: the panes' states and the layout saved, the panes torn down, the layout
+  // loaded again; the chart of that id, drawn, or null.
+  CDockingContractChartWnd* restart(int paneId) {
+    ws_->layoutLoaded = true;
+    EXPECT_TRUE(ui::docking::saveWorkspaceLayout(appRootDir(), *ws_));
+    ui::docking::teardownWorkspacePanes(*ws_);
+    EXPECT_TRUE(ui::docking::loadWorkspaceLayout(appRootDir(), *ws_));
+    std::vector<ui::docking::CDockingWndZRBase*> panes;
+    ui::docking::collectWorkspacePanes(ws_, panes);
+    for (ui::docking::CDockingWndZRBase* pane : panes) {
+      auto* p = dynamic_cast<CDockingContractChartWnd*>(pane);
+      if (p == nullptr || p->paneId() != paneId) continue;
+      InvalidateRect(p->hwnd(), nullptr, false);
+      EXPECT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
+      return p->chartView()->plot ? p : nullptr;
+    }
+    return nullptr;
   }
   static const chart::engine::ZRXYPlot& first(CDockingContractChartWnd* p) { return *p->chartView()->plot->subplots.front(); }
   static void send(CDockingContractChartWnd* p, UINT m, WPARAM keys, int x, int y) {
@@ -144,6 +167,47 @@ TEST_F(ChartPointerTest, AShownDomColumnKeepsItsWidthThroughRebuildsAndTheWheelO
   panes::chart::showDomColumn(*p);
   ASSERT_TRUE(drawn());
   EXPECT_EQ(first(p).rightSpaceInner, 260);
+  closeChart(p);
+}
+
+TEST_F(ChartPointerTest, TheDomColumnComesBackAfterARestartAsItWasLeft) {
+  CDockingContractChartWnd* p = openDrawnChart(4311, 300);
+  ASSERT_NE(p, nullptr);
+  panes::chart::showDomColumn(*p);
+  ASSERT_EQ(first(p).rightSpaceInner, 200);
+  // Widened by 40 from its left edge, its tick width one step up under the wheel.
+  {
+    const chart::engine::ZRXYPlot& plot = first(p);
+    const int x = static_cast<int>(plot.plotRect.right - plot.rightSpaceOuter - plot.rightSpaceInner);
+    const int y = static_cast<int>((plot.dataRect.top + plot.dataRect.bottom) / 2);
+    send(p, WM_MOUSEMOVE, 0, x, y);
+    ASSERT_EQ(p->pointer.hoverKind, panes::chart::kHoverRightSpaceEdge);
+    ASSERT_EQ(p->pointer.hoverIndex, 1);
+    send(p, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    send(p, WM_MOUSEMOVE, MK_LBUTTON, x - 40, y);
+    send(p, WM_LBUTTONUP, 0, x - 40, y);
+  }
+  ASSERT_EQ(first(p).rightSpaceInner, 240);
+  const platform::gfx::RectF column = chart::engine::domColumnRect(first(p), first(p).innerRect);
+  POINT at{static_cast<int32_t>((column.left + column.right) / 2), static_cast<int32_t>((column.top + column.bottom) / 2)};
+  ClientToScreen(p->hwnd(), &at);
+  SendMessage(p->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(at.x, at.y));
+  ASSERT_FLOAT_EQ(p->chartModel()->domSpacing, 6);
+
+  p = restart(4311);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->chartModel()->domColumnOn);
+  EXPECT_EQ(first(p).rightSpaceInner, 240);
+  EXPECT_FLOAT_EQ(p->chartModel()->domSpacing, 6);
+
+  // Hidden, it stays hidden, and opens again at the width it had.
+  panes::chart::hideDomColumn(*p);
+  p = restart(4311);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->chartModel()->domColumnOn);
+  EXPECT_EQ(first(p).rightSpaceInner, 0);
+  panes::chart::showDomColumn(*p);
+  EXPECT_EQ(first(p).rightSpaceInner, 240);
   closeChart(p);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Keeps the texts (UTF-8) of the notices posted to the main window while it lives, in place of the
-// installed notice services, and puts those back when it goes.
+// Keeps the texts (UTF-8) and levels of the notices posted to the main window while it lives, in place
+// of the installed notice services, and puts those back when it goes.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class NoticeCapture {
     NoticeServices services = saved_;
     services.postToMainWindow = [this](std::unique_ptr<UiNotice>& n) {
       texts.push_back(acpToUtf8(n->text));
+      levels.push_back(n->level);
       n.reset();
       return true;
     };
@@ -27,6 +29,7 @@ class NoticeCapture {
   NoticeCapture& operator=(const NoticeCapture&) = delete;
 
   std::vector<std::string> texts;
+  std::vector<int32_t> levels;
 
  private:
   NoticeServices saved_;

@@ -1,6 +1,7 @@
 // The direct order pane on the real back end with the paper CTP, in this process: bound to rb2410 it
 // shows the replayed depth; a buy of 1 at the best ask and a buy of 2 at the fifth bid, picked from
-// the depth and submitted, show in the order pane as the worker pushes them.
+// the depth and submitted, show in the order pane as the worker pushes them; an order the back end
+// refuses shows as a notice with the answer's text.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "../chart/notice_capture.h"
 #include "contract/frontend_account_list.h"
 #include "contract/zr_contract.h"
 #include "paper_front_end.h"
@@ -32,6 +35,38 @@ class DirectOrderPanePaperTest : public SettingsUiTest {
   void TearDown() override {
     tillerbay::frontendAccountList.reset();
     SettingsUiTest::TearDown();
+  }
+  // The paper account in the front end's account list.
+  static void listPaperAccount() {
+    tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
+    auto account = std::make_unique<CTPAccount>();
+    std::snprintf(account->id, sizeof account->id, "%s", kPaperAccountId);
+    account->exchange_type = 4;
+    tillerbay::frontendAccountList->push_back(std::move(account));
+  }
+  // Binds the pane to rb2410 before the login, so that the replay, which starts with it, plays into
+  // the pane, logs the paper account in and chooses it; call with ASSERT_NO_FATAL_FAILURE.
+  static void bindLogInAndAwaitDepth(settings_paper_test::PaperFrontEnd& front, CDockingCTPTradeDirectlyWnd* p) {
+    tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
+    rb.exchange_type = 4;
+    std::snprintf(rb.exchange, sizeof rb.exchange, "SHFE");
+    rb.minTick = 1;
+    p->openForContract(rb);
+    EXPECT_EQ(p->accountId(), "") << "nothing logged in yet";
+    ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
+    p->chooseAccount(kPaperAccountId);
+    ASSERT_TRUE(PumpUntil([&] {
+      paper_trading_steps::drainDeliveringTicks(front);
+      const panes::trading::DirectOrderDepth d = p->depth();
+      return d.tickTime != 0 && panes::trading::depthLevelHasPrice(d.prices[4]) && d.prices[4] > 0 &&
+             panes::trading::depthLevelHasPrice(d.prices[9]) && d.prices[9] > 0;
+    }, 60000)) << "the replayed depth reaches the pane: time " << p->depth().tickTime << ", ask 1 " << p->depth().prices[4]
+                 << ", bid 1 " << p->depth().prices[5] << ", bid 5 " << p->depth().prices[9];
+  }
+  // A press on the cell's centre, drawn as it is now.
+  static void press(CDockingCTPTradeDirectlyWnd* p, const RECT& cell) {
+    const POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(at.x, at.y));
   }
 };
 
@@ -57,16 +92,10 @@ std::string listed(CDockingCTPOrderWnd* p) {
   return out;
 }
 
-POINT centreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOrderPane) {
   settings_paper_test::PaperFrontEnd front;
   ASSERT_NO_FATAL_FAILURE(front.boot(29941, 29942));
-  tillerbay::frontendAccountList = std::make_unique<tillerbay::FrontendAccountList>();
-  auto account = std::make_unique<CTPAccount>();
-  std::snprintf(account->id, sizeof account->id, "%s", kPaperAccountId);
-  account->exchange_type = 4;
-  tillerbay::frontendAccountList->push_back(std::move(account));
+  listPaperAccount();
 
   panes::trading::registerOrderPaneType();
   panes::trading::registerDirectOrderPaneType();
@@ -84,33 +113,16 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
   ShowWindow(p->hwnd(), SW_SHOW);
   ASSERT_TRUE(paper_trading_steps::awaitStreamSubscriptions(subscriptions));
 
-  // Bound before the login, so that the replay, which starts with it, plays into the pane.
-  tillerbay::ZRContract rb("rb2410", tillerbay::kContractFuture);
-  rb.exchange_type = 4;
-  std::snprintf(rb.exchange, sizeof rb.exchange, "SHFE");
-  rb.minTick = 1;
-  p->openForContract(rb);
-  EXPECT_EQ(p->accountId(), "") << "nothing logged in yet";
-  ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
-  p->chooseAccount(kPaperAccountId);
-  ASSERT_TRUE(PumpUntil([&] {
-    paper_trading_steps::drainDeliveringTicks(front);
-    const panes::trading::DirectOrderDepth d = p->depth();
-    return d.tickTime != 0 && panes::trading::depthLevelHasPrice(d.prices[4]) && d.prices[4] > 0 &&
-           panes::trading::depthLevelHasPrice(d.prices[9]) && d.prices[9] > 0;
-  }, 60000)) << "the replayed depth reaches the pane: time " << p->depth().tickTime << ", ask 1 " << p->depth().prices[4]
-               << ", bid 1 " << p->depth().prices[5] << ", bid 5 " << p->depth().prices[9];
+  ASSERT_NO_FATAL_FAILURE(bindLogInAndAwaitDepth(front, p));
 
   // The market moves on while the orders travel, so each may rest or fill; both show as sent.
   const auto pickAndSubmit = [&](std::array<RECT, pt::kDepthRows> pt::DirectOrderHits::*cells, int level, int quantity) {
     InvalidateRect(p->hwnd(), nullptr, false);
     UpdateWindow(p->hwnd());
     const pt::DirectOrderHits h = p->hits();
-    const POINT cell = centreOf((h.*cells)[static_cast<std::size_t>(level)]);
-    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(cell.x, cell.y));
+    press(p, (h.*cells)[static_cast<std::size_t>(level)]);
     p->chooseQuantity(quantity);
-    const POINT submit = centreOf(h.submit);
-    SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(submit.x, submit.y));
+    press(p, h.submit);
     return p->price();
   };
   const auto shows = [&](double price, int volume) {
@@ -133,6 +145,39 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
   EXPECT_TRUE(p->mayClose());
   DestroyWindow(p->hwnd());
   DestroyWindow(orders->hwnd());
+}
+
+// A sell while a buy of the account rests on the contract could trade with it: the back end refuses
+// it (302), and the answer shows as a notice once the job that awaited it posts it back.
+TEST_F(DirectOrderPanePaperTest, AnOrderTheBackEndRefusesIsANoticeWithTheAnswersText) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29943, 29944));
+  listPaperAccount();
+  panes::trading::registerDirectOrderPaneType();
+  auto& host = top(RECT{0, 0, 800, 370});
+  auto* p = static_cast<CDockingCTPTradeDirectlyWnd*>(
+      createPaneByType(panes::trading::kDirectOrderPaneType, u"direct", 1035, host.hwnd()));
+  ASSERT_NE(p, nullptr);
+  MoveWindow(p->hwnd(), 0, 0, 800, 370, false);
+  ShowWindow(p->hwnd(), SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(bindLogInAndAwaitDepth(front, p));
+  const QKResponse resting = paper_trading_steps::placeRb2410(front.proxy.get(), 3200, 1);  // below the market
+  ASSERT_EQ(resting.result, 0) << resting.message;
+
+  chart_pane_test::NoticeCapture notices;
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+  press(p, p->hits().volumeCells[5]);  // 买一: a sell at the best bid
+  ASSERT_EQ(p->side(), -1);
+  press(p, p->hits().submit);
+  EXPECT_TRUE(notices.texts.empty()) << "the answer is not awaited on the UI thread";
+  EXPECT_TRUE(PumpUntil([&] {
+    paper_trading_steps::drainDeliveringTicks(front);
+    return !notices.texts.empty();
+  }, 60000)) << "the refusal is shown";
+  EXPECT_EQ(notices.texts, std::vector<std::string>{"该策略正在执行中, 请稍后"});
+  EXPECT_EQ(notices.levels, std::vector<int32_t>{3});
+  DestroyWindow(p->hwnd());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// Steps the trading panes' end-to-end tests share on the paper CTP: the paper account's login (the UI
-// queue drained while it runs), the UI queue drained with its ticks delivered, a limit order on
-// rb2410, and the wait for the stream subscriptions a pane makes to reach the back end.
+// Steps the trading panes' end-to-end tests share on the paper CTP: the UI queue drained with its
+// ticks delivered, the paper account's login (the UI queue drained so while it runs), a limit order
+// on rb2410, and the wait for the stream subscriptions a pane makes to reach the back end.
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,6 @@
 
 namespace paper_trading_steps {
 
-// Call with ASSERT_NO_FATAL_FAILURE.
-inline void logInPaperAccount(settings_paper_test::PaperFrontEnd& front) {
-  QKClientProxy* proxy = front.proxy.get();
-  std::string text;
-  int32_t code = 0;
-  ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
-  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
-    front.drainUi();
-    return proxy->isAccountLoggedIn(kPaperAccountId);
-  }, 30000));
-}
-
 // Drains the UI queue as drainUi does, handing its tick wake-ups to the subscribers on the way.
 inline void drainDeliveringTicks(settings_paper_test::PaperFrontEnd& front) {
   for (auto& m : front.ui.drain()) {
@@ -38,6 +26,20 @@ inline void drainDeliveringTicks(settings_paper_test::PaperFrontEnd& front) {
       front.proxy->ticks().deliverToAllSubscribers();
     }
   }
+}
+
+// Call with ASSERT_NO_FATAL_FAILURE. The replay starts with the login, so its first ticks can come
+// while the login is awaited: their wake-up is handed on, as the UI thread would. Dropped, no other
+// came, since the proxy posts the next one only once this one was delivered.
+inline void logInPaperAccount(settings_paper_test::PaperFrontEnd& front) {
+  QKClientProxy* proxy = front.proxy.get();
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
+    drainDeliveringTicks(front);
+    return proxy->isAccountLoggedIn(kPaperAccountId);
+  }, 30000));
 }
 
 // A buy of rb2410 at the price for the paper account, answered by the back end.
