@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../strategy/paper_backend.h"
+#include "auto_trade_paper_session.h"
 #include "autotrade/auto_trade_base.h"
-#include "autotrade/auto_trade_factory.h"
-#include "autotrade/auto_trade_manager.h"
 #include "autotrade/tick_kama_ema_auto_trade.h"
 #include "backend/worker/order_state_machines.h"
-#include "backend/worker/worker_auto_trade_hosting.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
@@ -39,32 +36,11 @@ struct Held {
     bool found = false;
 };
 
-struct SessionEndClosePaper : ::testing::Test {
-    Session session;
-    std::unique_ptr<EventDrain> drain;
-    int row = 0;
+struct SessionEndClosePaper : AutoTradePaperSession {
     int64_t openBatch = 0;
 
-    void SetUp() override {
-        BootOptions options;
-        options.beforeLogin = [] {
-            tillerbay::installAutoTradeManager();
-            tillerbay::installAutoTradeKinds();
-        };
-        ASSERT_TRUE(session.boot("session-end-e2e", options));
-        drain = std::make_unique<EventDrain>(session.worker);
-    }
-    void TearDown() override {
-        if (drain) drain->detach();
-        setAutoTradeManagerFactory(nullptr);
-        tillerbay::installAutoTradeFactory(nullptr);
-    }
-    uint64_t ticksTaken() {
-        return onWorkerThread(*session.worker, [&] {
-            const AutoTradeTickPrices* cached = session.worker->autoTrades().tickPrices("rb2410");
-            return cached != nullptr ? cached->count : uint64_t{0};
-        });
-    }
+    SessionEndClosePaper() : AutoTradePaperSession("session-end-e2e") {}
+
     // One rb2410 tick at HH:MM:SS, once the worker has taken the one before: bid one under the price and
     // ask one over; `upperLimit` is the day's upper limit price (0: 10 % over the price).
     void play(const char* time, double price, double upperLimit = 0) {
@@ -76,12 +52,7 @@ struct SessionEndClosePaper : ::testing::Test {
             const std::size_t end = line.find(',', at);
             line.replace(at, end - at, std::to_string(upperLimit));
         }
-        playRow(time, line);
-    }
-    void playRow(const char* time, const std::string& line) {
-        const uint64_t before = ticksTaken();
-        ASSERT_TRUE(session.replayRows(line));
-        ASSERT_TRUE(pollFor([&] { return ticksTaken() > before; })) << "the worker never took the tick at " << time;
+        ASSERT_NO_FATAL_FAILURE(playRow(time, line));
     }
     // Whether a line of the auto-trade's own log holds the text.
     bool autoTradeLogged(const std::string& text) {
