@@ -281,10 +281,13 @@ void ZRContractStatistics::runDeferredWork() {
     ownerPane->refreshAfterNewData();
   }
   if ((bits & kPendingRedraw) != 0 && chartView != nullptr && chartView->pane != nullptr) {
-    if (realtimeOnly)
+    if (realtimeOnly) {
+      // The renderers take the last bar's new values when the realtime layer draws them.
+      if (chartView->plot) chartView->plot->setRenderersNeedPrepare(true);
       chartView->onRealtimeTick();
-    else
+    } else {
       chartView->pane->layerCompositor().markAllDirty();
+    }
   }
   if ((bits & kPendingNotifyDom) != 0 && ownerPane != nullptr) ownerPane->postToDomPanes(kNewBarToDomPanes);
 }

@@ -108,9 +108,11 @@ bool D2DXYChartView::lastValuesInsideValueAxes() const {
     for (size_t i = 0; i < p->series.size() && i < p->renderers.size(); ++i) {
       const auto* s = p->series[i].get();
       const ZRRender* r = p->renderers[i].get();
-      if (!s || s->count() <= 0 || !r || !r->affectsRange) continue;
-      // A range taken against the first visible bar's value moves with more than the last value.
+      if (!s || s->count() <= 0 || !r) continue;
+      // Drawn against the first visible bar (a copy aligned to it, or a range of ratios to its value),
+      // a series moves with more than its last value.
       if (r->drawMode != 0) return false;
+      if (!r->affectsRange) continue;
       const double v = s->valueAt(s->count() - 1);
       if (std::isfinite(v) && (v < lower || v > upper)) return false;
     }
