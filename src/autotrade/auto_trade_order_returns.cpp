@@ -10,6 +10,7 @@
 
 #include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_manager.h"
+#include "autotrade/immediate_order_base.h"
 #include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
@@ -60,7 +61,10 @@ void AutoTradeManager::onAutotradeImmediateOrderReturn(ZRAutoTrade& a, StrategyB
         applyReportToLine(*line, order);
         if (line->status == kTriggerStatusActive) line->status = kTriggerStatusTriggered;
     }
-    if (!isCancellationReport(order.status) || !onLegOrderCancelled(leg, true)) {
+    // An open the auto-trade cancelled to close its strategy ends at its cancel.
+    const auto* immediate = dynamic_cast<const ZRAutoTradeImmediateOrderBase*>(&a);
+    const bool resend = immediate == nullptr || !immediate->stopsOpenBatch(batch.id);
+    if (!isCancellationReport(order.status) || !onLegOrderCancelled(leg, resend)) {
         showOnBatch(batch, order);  // a re-posted leg leaves the batch working
         return;
     }

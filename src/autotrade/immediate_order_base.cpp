@@ -262,6 +262,11 @@ bool ZRAutoTradeImmediateOrderBase::openWorking(const FutureStrategy& s) const {
     return longOpenInFlight == 1 || shortOpenInFlight == 1 || openLongRequested != 0 || openShortRequested != 0;
 }
 
+bool ZRAutoTradeImmediateOrderBase::stopsOpenBatch(std::int64_t batchId) const {
+    if (closeAfterOpenStrategyId == 0 || batchId == 0) return false;
+    return (longOpenInFlight == 1 && batchId == longOpenBatchId) || (shortOpenInFlight == 1 && batchId == shortOpenBatchId);
+}
+
 void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
     if (worker == nullptr) return;
     const std::int64_t batchId = longOpenInFlight == 1 ? longOpenBatchId : shortOpenInFlight == 1 ? shortOpenBatchId : 0;
@@ -271,7 +276,11 @@ void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
         StrategyBatchLegOrder* o = b->legOrders[k];
         if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
         if (o->state != kLegAccepted && o->state != kLegPart) continue;
-        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, o->leg->exchange) == 0)
+        // The counter finds the order by its exchange too, and an auto-trade's legs carry none: the
+        // contract's own exchange is taken.
+        const ContractTradeInfo* info = worker->contractInfo(o->leg->contract);
+        const char* exchange = info != nullptr && info->exchange[0] != '\0' ? info->exchange : o->leg->exchange;
+        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, exchange) == 0)
             worker->applyLegOrderEvent(o, kLegCancelSent);
     }
 }

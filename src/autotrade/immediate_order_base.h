@@ -109,6 +109,10 @@ public:
     int32_t closeAfterOpenVolume = 0;
     char closeAfterOpenReason[64] = {};
 
+    // True for the batch of the followed open while a close waits for it to end: a cancelled leg
+    // order of it ends there and is not sent again at the best price.
+    bool stopsOpenBatch(std::int64_t batchId) const;
+
 protected:
     const QKTick* latestTick() const;
     void log(const char* text);

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../strategy/paper_backend.h"
+#include "auto_trade_paper_session.h"
 #include "autotrade/auto_trade_base.h"
-#include "autotrade/auto_trade_factory.h"
-#include "autotrade/auto_trade_manager.h"
 #include "autotrade/tick_kama_ema_auto_trade.h"
-#include "backend/worker/worker_auto_trade_hosting.h"
 #include "strategy/future_strategy_tools.h"
 #include "core/code_page.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -34,33 +31,9 @@ struct Held {
     std::string name, memo;
 };
 
-struct TickAverageAutoTradePaper : ::testing::Test {
-    Session session;
-    std::unique_ptr<EventDrain> drain;
-    int row = 0;
+struct TickAverageAutoTradePaper : AutoTradePaperSession {
+    TickAverageAutoTradePaper() : AutoTradePaperSession("tickavg-e2e") {}
 
-    void SetUp() override {
-        BootOptions options;
-        options.beforeLogin = [] {
-            tillerbay::installAutoTradeManager();
-            tillerbay::installAutoTradeKinds();
-        };
-        ASSERT_TRUE(session.boot("tickavg-e2e", options));
-        drain = std::make_unique<EventDrain>(session.worker);
-    }
-    void TearDown() override {
-        if (drain) drain->detach();
-        setAutoTradeManagerFactory(nullptr);
-        tillerbay::installAutoTradeFactory(nullptr);
-    }
-    // The rb2410 prices the worker has taken (every tick it handles is counted once its
-    // auto-trades have had it).
-    uint64_t ticksTaken() {
-        return onWorkerThread(*session.worker, [&] {
-            const AutoTradeTickPrices* cached = session.worker->autoTrades().tickPrices("rb2410");
-            return cached != nullptr ? cached->count : uint64_t{0};
-        });
-    }
     // Plays the prices as rb2410 ticks (bid one under, ask one over), one a second, each once the
     // worker has taken the one before: a feed that runs ahead of the worker passes on only a
     // contract's latest tick, and the crossings below need every one of them.
@@ -68,9 +41,7 @@ struct TickAverageAutoTradePaper : ::testing::Test {
         for (double p : prices) {
             char time[32];
             std::snprintf(time, sizeof time, "09:%02d:%02d", 10 + row / 60, row % 60);
-            const uint64_t before = ticksTaken();
-            ASSERT_TRUE(session.replayRows(tickRow(row++, "rb2410", time, p, p - 1, p + 1)));
-            ASSERT_TRUE(pollFor([&] { return ticksTaken() > before; })) << "the worker never took the tick at " << time;
+            ASSERT_NO_FATAL_FAILURE(playRow(time, tickRow(row++, "rb2410", time, p, p - 1, p + 1)));
         }
     }
     std::vector<Held> held() {

@@ -254,6 +254,10 @@ void ZRContractStatistics::runDeferredWork() {
     if ((kept != 0 || indicatorsBehind_) && ownerPane != nullptr) ownerPane->requestDeferredWork();
   }
   bool caughtUp = false;
+  // A tick inside the current bar that moved no axis: only the last bar, its values and the painters
+  // on the realtime layer change, and that layer alone is drawn again.
+  const bool insideTheBar = (bits & kPendingRedraw) != 0 && (bits & (kPendingRefresh | kPendingRecalculate)) == 0;
+  bool realtimeOnly = false;
   if (ready && (bits & kPendingRecalculate) != 0) {
     std::lock_guard lock(seriesMutex);
     calculateAll(true);
@@ -265,15 +269,26 @@ void ZRContractStatistics::runDeferredWork() {
     if (caughtUp) runIndicatorLists(true);
     indicatorsBehind_ = false;
   }
-  if (ready && ((bits & kPendingRefresh) != 0 || caughtUp)) {
+  if (ready && insideTheBar) {
+    std::lock_guard lock(seriesMutex);
+    realtimeOnly = chartView->lastValuesInsideValueAxes();
+  }
+  if (ready && !realtimeOnly && ((bits & kPendingRefresh) != 0 || caughtUp)) {
     if ((bits & kPendingRefresh) != 0) {
       std::lock_guard lock(seriesMutex);
       updateStudies();
     }
     ownerPane->refreshAfterNewData();
   }
-  if ((bits & kPendingRedraw) != 0 && chartView != nullptr && chartView->pane != nullptr)
-    chartView->pane->layerCompositor().markAllDirty();
+  if ((bits & kPendingRedraw) != 0 && chartView != nullptr && chartView->pane != nullptr) {
+    if (realtimeOnly) {
+      // The renderers take the last bar's new values when the realtime layer draws them.
+      if (chartView->plot) chartView->plot->setRenderersNeedPrepare(true);
+      chartView->onRealtimeTick();
+    } else {
+      chartView->pane->layerCompositor().markAllDirty();
+    }
+  }
   if ((bits & kPendingNotifyDom) != 0 && ownerPane != nullptr) ownerPane->postToDomPanes(kNewBarToDomPanes);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <thread>
@@ -11,12 +12,16 @@
 
 #include "broker/tick_map.h"
 #include "chart/engine/plot/zr_combined_plot.h"
+#include "chart/engine/render/d3d_global_context.h"
+#include "chart/engine/render/d3d_pane_surface.h"
+#include "chart/engine/render/layer_compositor.h"
 #include "chart/engine/series/bar_periods.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/overlays/overlay_shape_factory.h"
 #include "chart/model/overlays/vwap_tool.h"
 #include "chart_model_fixture.h"
 #include "db/favorite_indicator_data.h"
+#include "platform/gfx/gui_instance.h"
 #include "platform/os/debug_output.h"
 #include "shared/records/qk_tick.h"
 
@@ -289,6 +294,68 @@ TEST_F(TickIngestionTest, ANegativeSpreadIsMergedWhereASingleContractsPriceWould
   EXPECT_EQ(model->baseSeries->closes[model->baseSeries->count() - 1], -20);
   EXPECT_EQ(model->askVolume1, 4);  // a combination's best volumes
   EXPECT_EQ(model->bidVolume1, 3);
+}
+
+// The layers a chart view marks, on a pane surface of their own, drawn once so that none is dirty.
+struct LayerHost : chart::engine::ChartViewHost {
+  explicit LayerHost(tillerbay::D3DGlobalContext* global) : surface(nullptr, global) {
+    EXPECT_TRUE(surface.init(1.0f));
+    surface.onSize(0, 64, 64, 1.0f);
+    for (const auto& [name, key] : {std::pair{"backgound_k", 1}, {"realtime_k", 2}, {"toolbar", 0}})
+      surface.compositor().registerLayer(name, key, [](chart::engine::D3DWindowContext*, const platform::gfx::RectF&,
+                                                       bool) {});
+    EXPECT_TRUE(surface.renderFrame());
+  }
+  chart::engine::D3DWindowContext* windowContext() override { return surface.context(); }
+  tillerbay::D3DLayerCompositor& layerCompositor() override { return surface.compositor(); }
+  float scaleFactor() const override { return 1.0f; }
+  bool clientSize(int32_t*, int32_t*) const override { return false; }
+  int32_t linkGroup() const override { return 0; }
+  tillerbay::D3DLayerCompositor& layers() { return surface.compositor(); }
+  tillerbay::D3DPaneSurface surface;
+};
+
+// A tick inside the current bar that leaves the visible bars and the value axes as they are redraws
+// the realtime layer alone; a new bar or a price past the axis refreshes the chart and every layer.
+TEST_F(TickIngestionTest, OnlyATickThatMovesNothingButTheLastBarRedrawsTheRealtimeLayerAlone) {
+  show("ti2417");
+  formulaLibrary()["VOLY"] = {"V:VOL;", "", 0};
+  model->addIndicator(makeFormula("VOLY"));
+  model->runDeferredWork();
+  struct Case {
+    const char* label;
+    int32_t time;
+    double price;
+    bool everyLayer;
+  } cases[] = {
+      {"a new bar", cst(9, 40) + 10, 3500, true},
+      {"inside the bar and the range", cst(9, 40) + 20, 3500, false},
+      {"past the value axis", cst(9, 40) + 30, 3700, true},
+      {"back inside", cst(9, 40) + 40, 3600, false},
+  };
+  // Pane surfaces draw through the GUI toolkit, offscreen.
+  if (!platform::gfx::HasGuiInstance()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(platform::gfx::EnsureGuiInstance());
+  tillerbay::D3DGlobalContext global;
+  ASSERT_TRUE(global.create());
+  for (const Case& c : cases) {
+    LayerHost host(&global);
+    ASSERT_FALSE(host.layers().isDirty("backgound_k"));
+    view->pane = &host;
+    const int refreshes = pane.refreshes;
+    model->displaySeries->updateRange();
+    publish(tickOf("ti2417", c.price, c.time));
+    model->ingestTick(tickOf("ti2417", c.price, c.time));
+    model->runDeferredWork();
+    // The pane's refresh lays the chart out again and marks every layer.
+    EXPECT_EQ(pane.refreshes - refreshes, c.everyLayer ? 1 : 0) << c.label;
+    if (!c.everyLayer) {
+      EXPECT_TRUE(host.layers().isDirty("realtime_k")) << c.label;
+      EXPECT_FALSE(host.layers().isDirty("backgound_k")) << c.label;
+      EXPECT_FALSE(host.layers().isDirty("toolbar")) << c.label;
+    }
+    view->pane = nullptr;
+  }
 }
 
 TEST_F(TickIngestionTest, DeferredWorkRunsWhenTheChartIsReadyAndWaitsWhileItIsBusy) {

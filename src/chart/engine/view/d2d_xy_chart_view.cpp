@@ -100,6 +100,26 @@ void D2DXYChartView::onRealtimeTick() {
   if (pane) pane->layerCompositor().markLayerDirty(2);
 }
 
+bool D2DXYChartView::lastValuesInsideValueAxes() const {
+  if (!plot) return true;
+  for (const auto& p : plot->subplots) {
+    if (!p || !p->valueAxis) continue;
+    const double lower = p->valueAxis->mappedLower(), upper = p->valueAxis->mappedUpper();
+    for (size_t i = 0; i < p->series.size() && i < p->renderers.size(); ++i) {
+      const auto* s = p->series[i].get();
+      const ZRRender* r = p->renderers[i].get();
+      if (!s || s->count() <= 0 || !r) continue;
+      // Drawn against the first visible bar (a copy aligned to it, or a range of ratios to its value),
+      // a series moves with more than its last value.
+      if (r->drawMode != 0) return false;
+      if (!r->affectsRange) continue;
+      const double v = s->valueAt(s->count() - 1);
+      if (std::isfinite(v) && (v < lower || v > upper)) return false;
+    }
+  }
+  return true;
+}
+
 void D2DXYChartView::drawBackgroundLayer(D3DWindowContext* ctx, const gfx::RectF&, bool flag) {
   if (plot) {
     plot->drawAll(ctx, plotArea, 1);

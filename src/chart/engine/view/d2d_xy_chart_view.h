@@ -54,6 +54,9 @@ class D2DXYChartView {
   void resize(const platform::gfx::RectF& rect);
   // A new tick of the shown contract: only the realtime layer is drawn again.
   void onRealtimeTick();
+  // Whether the last value of every series that ranges a plot's value axis lies inside the axis's
+  // shown range: a tick inside the current bar that keeps them there leaves every axis as it is.
+  bool lastValuesInsideValueAxes() const;
   void drawBackgroundLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);
   void drawRealtimeLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);
   void drawToolbarLayer(D3DWindowContext* ctx, const platform::gfx::RectF& rect, bool flag);

@@ -1,10 +1,12 @@
 #include "panes/contracts/multileg/greek_panel_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/china_time.h"
 #include "options/payoff/payoff_model.h"
+#include "options/pricing/black_scholes.h"
 
 namespace multileg {
 
@@ -40,6 +42,18 @@ const CashGreekBlock& activeBlock(const GreekDisplay& display, const GreekValuat
 }
 
 std::string cashUnit(const GreekDisplay& display) { return display.greekCashUnit == 1 ? "元" : "万元"; }
+
+bool isOption(const options::PayoffLeg& leg) { return leg.optionType == 1 || leg.optionType == -1; }
+
+// A volatility solve that failed: the solver's failure value or anything at or below it.
+bool refusedVolatility(const options::PayoffLeg& leg) {
+    return !(std::isfinite(leg.impliedVolatility) && leg.impliedVolatility > options::kImpliedVolFailed);
+}
+
+// An option leg with a position whose Greeks were valued at its own refused volatility.
+bool valuedAtRefusedVolatility(const options::PayoffLeg& leg) {
+    return isOption(leg) && leg.quantity != 0 && !leg.useCommonIV && refusedVolatility(leg);
+}
 
 }  // namespace
 
@@ -111,7 +125,15 @@ GreekRowCells greekRowCells(const GreekDisplay& display, const GreekValuationCac
         }
         return out;
     }
+    const GreekCell noVolatility{kNaN, kGreekNoVolatility, false};
     if (row < 0) {
+        const bool anyRefused = std::any_of(model.legs.begin(), model.legs.end(), [](const auto& leg) {
+            return leg != nullptr && valuedAtRefusedVolatility(*leg);
+        });
+        if (anyRefused) {
+            for (int g = 0; g < kGreekIv; ++g) out.cells[g] = noVolatility;
+            return out;
+        }
         out.cells[0] = modelCell(model.totalDelta);
         out.cells[1] = modelCell(model.totalGamma);
         out.cells[2] = modelCell(model.totalTheta);
@@ -122,12 +144,16 @@ GreekRowCells greekRowCells(const GreekDisplay& display, const GreekValuationCac
         return out;
     }
     const options::PayoffLeg& leg = *model.legs[row];
+    if (valuedAtRefusedVolatility(leg)) {
+        for (GreekCell& cell : out.cells) cell = noVolatility;
+        return out;
+    }
     out.cells[0] = modelCell(leg.delta);
     out.cells[1] = modelCell(leg.gamma);
     out.cells[2] = modelCell(leg.theta);
     out.cells[3] = modelCell(leg.vega);
-    if (leg.optionType != 0 && std::isfinite(leg.impliedVolatility) && leg.impliedVolatility > 0.0) {
-        out.cells[kGreekIv] = modelCell(leg.impliedVolatility);
+    if (isOption(leg)) {
+        out.cells[kGreekIv] = refusedVolatility(leg) ? noVolatility : modelCell(leg.impliedVolatility);
     }
     return out;
 }

@@ -150,6 +150,25 @@ TEST_F(ChartViewTest, ChartViewLocatedBarMarker) {
   EXPECT_EQ(comparePixels(drawnMarker(bars->times[90]), none, 0).differing, 0) << "another contract's bar";
 }
 
+// The last bar's close inside the shown price range leaves the axes as they are; past either end it
+// does not.
+TEST_F(ChartViewTest, ChartViewTellsWhetherTheLastValuesLieInsideTheValueAxes) {
+  TestPane pane(&global, 400, 300, 1.0f);
+  auto view = open(pane, &model);
+  ASSERT_TRUE(view->plot);
+  ASSERT_FALSE(view->plot->subplots.empty());
+  const chart::engine::ZRValueAxis& axis = *view->plot->subplots.front()->valueAxis;
+  const int32_t last = bars->count() - 1;
+  const double close = bars->closes[last];
+  EXPECT_TRUE(view->lastValuesInsideValueAxes());
+  for (const double shown : {axis.mappedUpper() + 1, axis.mappedLower() - 1}) {
+    bars->closes[last] = shown;
+    EXPECT_FALSE(view->lastValuesInsideValueAxes()) << shown;
+  }
+  bars->closes[last] = close;
+  EXPECT_TRUE(view->lastValuesInsideValueAxes());
+}
+
 TEST_F(ChartViewTest, ChartViewMarksTheLayersItDraws) {
   TestPane pane(&global, 400, 300, 1.0f);
   auto view = open(pane, &model);

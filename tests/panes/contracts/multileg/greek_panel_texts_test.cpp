@@ -169,6 +169,59 @@ TEST(GreekValuationTexts, RowsComeFromTheCashBlockOrTheModel) {
               "—");
 }
 
+// A leg whose volatility solve was refused (the solver's failure value or below) shows no volatility and
+// no Greek valued at it, in its row or in the totals; a leg valued at the common volatility keeps its
+// Greeks and loses only its own IV.
+TEST(GreekValuationTexts, ARefusedVolatilityIsNeverShownOrValuedAt) {
+    const GreekValuationCache cache;
+    auto optionLeg = [](double iv, double delta, bool common) {
+        auto leg = std::make_unique<options::PayoffLeg>();
+        leg->optionType = -1;
+        leg->quantity = 2;
+        leg->impliedVolatility = iv;
+        leg->useCommonIV = common;
+        leg->delta = delta;
+        leg->gamma = 0.01;
+        leg->theta = -3.0;
+        leg->vega = 0.2;
+        return leg;
+    };
+    const struct {
+        double iv;
+        bool common;
+        bool greeks;  // the leg's and the combination's Greeks are shown
+    } cases[] = {
+        {0.0002, false, false}, {0.0001, false, false}, {0.0, false, false},
+        {0.0002, true, true},   {0.00021, false, true},
+    };
+    for (const auto& c : cases) {
+        options::OptionPayoffModel model;
+        model.legs.push_back(optionLeg(c.iv, -1.9, c.common));
+        model.legs.push_back(optionLeg(0.25, 0.5, false));
+        model.totalDelta = -1.4;
+        model.totalGamma = 0.02;
+        model.totalTheta = -6.0;
+        model.totalVega = 0.4;
+        const multileg::GreekRowCells leg = multileg::greekRowCells(kUnit, cache, model, 0);
+        const multileg::GreekRowCells total = multileg::greekRowCells(kUnit, cache, model, -1);
+        const multileg::GreekRowCells other = multileg::greekRowCells(kUnit, cache, model, 1);
+        const bool ivShown = c.iv > 0.0002;
+        EXPECT_EQ(multileg::formatGreekCell(kUnit, leg.cells[4], 4), ivShown ? "0.02%" : "—") << c.iv;
+        for (int g = 0; g < 4; ++g) {
+            EXPECT_EQ(leg.cells[g].valid(), c.greeks) << c.iv << "/" << c.common << " Greek " << g;
+            EXPECT_EQ(total.cells[g].valid(), c.greeks) << c.iv << "/" << c.common << " total " << g;
+            EXPECT_TRUE(other.cells[g].valid());
+        }
+        EXPECT_EQ(multileg::formatGreekCell(kUnit, other.cells[4], 4), "25.00%");
+        if (!c.greeks) {
+            EXPECT_EQ(multileg::formatGreekCell(kUnit, leg.cells[0], 0), "—");
+            EXPECT_EQ(multileg::formatGreekCell(kUnit, total.cells[0], 0), "—");
+            const multileg::GreekToolTipContext context{};
+            EXPECT_TRUE(contains(multileg::greekCellToolTip(kUnit, cache, model, context, 0, 0), "\n有效IV不可用"));
+        }
+    }
+}
+
 TEST(GreekValuationTexts, BasisLineTellsWhatTheValuesRestOn) {
     LegValuationInput held = call(12, 110);
     held.netPosition = 0;
