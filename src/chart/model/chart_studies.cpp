@@ -18,7 +18,9 @@
 #include "formula/indicators/xtrend_core.h"
 #include "formula/studies/chart_study_records.h"
 #include "formula/studies/ema_colour_study.h"
+#include "formula/studies/fractal_study.h"
 #include "formula/studies/line_break_core.h"
+#include "formula/studies/pattern_channel_core.h"
 #include "formula/studies/trend_channel_study.h"
 #include "shared/records/contract_trade_info.h"
 
@@ -35,6 +37,8 @@ StudyCores::StudyCores()
       xTrend(std::make_unique<tillerbay::XTrendCore>()),
       phiSmoother(std::make_unique<tillerbay::PhiSmootherCore>()),
       chanlun(std::make_unique<tillerbay::ChanlunCore>()),
+      fenxin(std::make_unique<tillerbay::FenxinCore>()),
+      patternChannel(std::make_unique<tillerbay::PatternChannelCore>()),
       studyPairA(std::make_unique<tillerbay::TrendChannelCore>()),
       studyPairB(std::make_unique<tillerbay::TrendChannelCore>()) {
   for (auto& core : clusterAiAt) core = std::make_unique<tillerbay::ClusterAiCore>();
@@ -144,8 +148,10 @@ void ZRContractStatistics::recalculateStudies() {
       kamaState = tillerbay::chartStudyRecord(*studies.kama);
     }
   }
-  if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showLineBreak) recalculateLineBreak();
   if (showStudyPair || showTrendChannel) recalculateStudyPair();
+  if (showPatternChannel) recalculatePatternChannel(false);
+  if (showFenxin) recalculateFenxin();
   if (showEma) {
     studies.ema->calculate(getSeriesForPeriod(studies.ema->periodCode));
     emaState = tillerbay::chartStudyRecord(*studies.ema);
@@ -158,7 +164,7 @@ void ZRContractStatistics::recalculateStudies() {
     studies.phiSmoother->setInput(displaySeries.get());
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
-  if (showChanlun) studies.chanlun->computeSegments(displaySeries.get());
+  if (showChanlun) recalculateChanlun();
 }
 
 void ZRContractStatistics::updateStudies() {
@@ -173,8 +179,9 @@ void ZRContractStatistics::updateStudies() {
       kamaState = tillerbay::chartStudyRecord(*studies.kama);
     }
   }
-  if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showLineBreak) recalculateLineBreak();
   if (showStudyPair || showTrendChannel) recalculateStudyPair();
+  if (showPatternChannel) recalculatePatternChannel(true);
   if (showEma) {
     if (const ZROHLCDataSerial* series = getSeriesForPeriod(studies.ema->periodCode)) {
       studies.ema->update(series);
@@ -189,7 +196,7 @@ void ZRContractStatistics::updateStudies() {
     studies.phiSmoother->setInput(displaySeries.get());
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
-  if (showChanlun) studies.chanlun->computeSegments(displaySeries.get());
+  if (showChanlun) recalculateChanlun();
 }
 
 }  // namespace chart::model

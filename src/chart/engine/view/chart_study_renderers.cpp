@@ -5,7 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "chart/engine/render/chanlun_renderer.h"
+#include "chart/engine/render/fractal_renderer.h"
 #include "chart/engine/render/indicator_band_renderers.h"
+#include "chart/engine/render/line_break_renderer.h"
+#include "chart/engine/render/pattern_channel_renderer.h"
 #include "chart/engine/render/indicator_renderer_factory.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 
@@ -85,7 +89,7 @@ void D2DXYChartView::addKamaRenderer(bool on) {
 }
 
 void D2DXYChartView::addLineBreakRenderer(bool on) {
-  toggleStudy<ZRTrendLineBreakRender>(plot.get(), chartModel, "internal_linebreakcore", on, [](ZRTrendLineBreakRender&) {});
+  toggleStudy<ZRTrendLineBreakRender>(plot.get(), chartModel, "internal_linebreakcore", on, [&](ZRTrendLineBreakRender& r) { r.study = chartModel->lineBreakState; });
 }
 
 void D2DXYChartView::addTrendChannelRenderer(bool on) {
@@ -97,7 +101,7 @@ void D2DXYChartView::addTrendChannelRenderer(bool on) {
 
 void D2DXYChartView::addPatternChannelRenderer(bool on) {
   toggleStudy<ZRPatternChannelCoreRender>(plot.get(), chartModel, "internal_PatternChannelCore", on,
-                                          [](ZRPatternChannelCoreRender&) {});
+                                          [&](ZRPatternChannelCoreRender& r) { r.study = chartModel->patternChannelState; });
 }
 
 void D2DXYChartView::addEmaRenderer(bool on) {
@@ -105,7 +109,7 @@ void D2DXYChartView::addEmaRenderer(bool on) {
 }
 
 void D2DXYChartView::addFenxinRenderer(bool on) {
-  toggleStudy<FenxinRender>(plot.get(), chartModel, "internal_FenxinCore", on, [](FenxinRender&) {});
+  toggleStudy<FenxinRender>(plot.get(), chartModel, "internal_FenxinCore", on, [&](FenxinRender& r) { r.study = chartModel->fractalState; });
 }
 
 void D2DXYChartView::addLorentzianRenderer(bool on) {
@@ -124,7 +128,18 @@ void D2DXYChartView::addPhiSmootherRenderer(bool on) {
 }
 
 void D2DXYChartView::addChanlunRenderer(bool on) {
-  toggleStudy<ChanlunRender>(plot.get(), chartModel, "internal_Chanlun", on, [](ChanlunRender&) {});
+  toggleStudy<ChanlunRender>(plot.get(), chartModel, "internal_Chanlun", on, [&](ChanlunRender& r) { r.study = chartModel->chanlunState; });
+}
+
+void D2DXYChartView::rebindStructureStudies() {
+  ZRXYPlot* price = pricePlotOf(plot.get());
+  if (!price || !chartModel) return;
+  for (const auto& r : price->renderers) {
+    if (auto* f = dynamic_cast<FenxinRender*>(r.get())) f->study = chartModel->fractalState;
+    else if (auto* c = dynamic_cast<ChanlunRender*>(r.get())) c->study = chartModel->chanlunState;
+    else if (auto* l = dynamic_cast<ZRTrendLineBreakRender*>(r.get())) l->study = chartModel->lineBreakState;
+    else if (auto* p = dynamic_cast<ZRPatternChannelCoreRender*>(r.get())) p->study = chartModel->patternChannelState;
+  }
 }
 
 }  // namespace chart::engine

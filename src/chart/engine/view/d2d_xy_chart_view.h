@@ -82,6 +82,9 @@ class D2DXYChartView {
   void addXTrendRenderer(bool on);
   void addPhiSmootherRenderer(bool on);
   void addChanlunRenderer(bool on);
+  // Points the fractal, Chanlun, line-break and channel renderers at the model's current records (the
+  // model swaps in new ones when it recomputes those studies).
+  void rebindStructureStudies();
   void updateAxisLayout();
   void applyVisibleWindow();
   void refreshValueAxis(ZRXYPlot* target);
