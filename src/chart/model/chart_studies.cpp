@@ -1,11 +1,12 @@
 // The built-in studies over the price plot: computed in full after a reload, extended after new
-// data, and handed to the renderers as fresh records (a renderer holding an older record keeps
-// reading that one).
+// data, and handed to the renderers as fresh records; the chart view's renderers are then pointed at
+// them (a renderer holds its record weakly, so one left on a replaced record would draw nothing).
 
 #include <algorithm>
 #include <cmath>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/trend_channel_signals.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_contract_tables.h"
@@ -121,6 +122,7 @@ void ZRContractStatistics::recalculateKama() {
     studies.kama->calculateKAMACoreFull(*series);
     kamaState = tillerbay::chartStudyRecord(*studies.kama);
   }
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::setEmaSlow(int32_t n) {
@@ -132,6 +134,7 @@ void ZRContractStatistics::setEmaSlow(int32_t n) {
   studies.ema->periodCode = emaPeriod;
   studies.ema->calculate(getSeriesForPeriod(emaPeriod));
   emaState = tillerbay::chartStudyRecord(*studies.ema);
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::recalculateStudies() {
@@ -165,6 +168,7 @@ void ZRContractStatistics::recalculateStudies() {
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
   if (showChanlun) recalculateChanlun();
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::updateStudies() {
@@ -197,6 +201,7 @@ void ZRContractStatistics::updateStudies() {
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
   if (showChanlun) recalculateChanlun();
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 }  // namespace chart::model

@@ -1,6 +1,7 @@
 // The price plot's study buttons over a zig-zag of known turns: shown while the pointer is over the
 // data area, a press turns the study on (computed, drawn, its button kept shown) and off again; the
-// Chan-theory structure drawn over the same bars; and each drawing against its kept picture.
+// Chan-theory structure drawn over the same bars; each drawing against its kept picture; and the
+// study renderers reading the records the model makes after new data.
 
 #include "chart_pane_fixture.h"
 
@@ -10,6 +11,7 @@
 #include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/render/chanlun_renderer.h"
 #include "chart/engine/render/fractal_renderer.h"
+#include "chart/engine/render/indicator_line_renderers.h"
 #include "chart/engine/render/line_break_renderer.h"
 #include "chart/engine/render/pattern_channel_renderer.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
@@ -199,7 +201,7 @@ TEST_F(ChartStudyButtonsTest, EachButtonTurnsItsStudyOnDrawnAndOffAgain) {
   closeChart(p);
 }
 
-TEST_F(ChartStudyButtonsTest, ChanlunStructureIsDrawnAndFollowsNewData) {
+TEST_F(ChartStudyButtonsTest, ChanlunStructureIsDrawnAndStudiesFollowNewData) {
   CDockingContractChartWnd* p = open(4602);
   ASSERT_NE(p, nullptr);
   chart::model::ZRContractStatistics& m = *p->chartModel();
@@ -220,16 +222,28 @@ TEST_F(ChartStudyButtonsTest, ChanlunStructureIsDrawnAndFollowsNewData) {
   EXPECT_EQ(r->study.lock(), m.chanlunState);
   expectPicture(p, "chart_study_chanlun");
 
-  // New data recomputes the study into a new record; the renderer follows it rather than drawing nothing.
-  const auto before = m.chanlunState;
+  // New data recomputes the studies into new records; the renderers follow them rather than drawing
+  // nothing.
+  {
+    std::lock_guard lock(m.seriesMutex);
+    m.showKama = true;
+    m.recalculateKama();
+    p->chartView()->addKamaRenderer(true);
+  }
+  const auto chanlunBefore = m.chanlunState;
+  const auto kamaBefore = m.kamaState;
   {
     std::lock_guard lock(m.seriesMutex);
     m.updateStudies();
   }
-  EXPECT_NE(m.chanlunState, before);
+  ASSERT_NE(m.chanlunState, chanlunBefore);
+  ASSERT_NE(m.kamaState, kamaBefore);
   r = rendererNamed<chart::engine::ChanlunRender>(price(p), "internal_Chanlun");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->study.lock(), m.chanlunState);
+  auto* kama = rendererNamed<chart::engine::KamaRender>(price(p), "internal_kamacore");
+  ASSERT_NE(kama, nullptr);
+  EXPECT_EQ(kama->core.lock(), m.kamaState);
   closeChart(p);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "chart/engine/render/chanlun_renderer.h"
@@ -131,14 +132,30 @@ void D2DXYChartView::addChanlunRenderer(bool on) {
   toggleStudy<ChanlunRender>(plot.get(), chartModel, "internal_Chanlun", on, [&](ChanlunRender& r) { r.study = chartModel->chanlunState; });
 }
 
-void D2DXYChartView::rebindStructureStudies() {
+void D2DXYChartView::rebindStudies() {
   ZRXYPlot* price = pricePlotOf(plot.get());
   if (!price || !chartModel) return;
+  const ChartViewModel& m = *chartModel;
   for (const auto& r : price->renderers) {
-    if (auto* f = dynamic_cast<FenxinRender*>(r.get())) f->study = chartModel->fractalState;
-    else if (auto* c = dynamic_cast<ChanlunRender*>(r.get())) c->study = chartModel->chanlunState;
-    else if (auto* l = dynamic_cast<ZRTrendLineBreakRender*>(r.get())) l->study = chartModel->lineBreakState;
-    else if (auto* p = dynamic_cast<ZRPatternChannelCoreRender*>(r.get())) p->study = chartModel->patternChannelState;
+    ZRRender* const any = r.get();
+    if (auto* w = dynamic_cast<WeightBoolRender*>(any)) w->core = m.weightBoolState;
+    else if (auto* k = dynamic_cast<KamaRender*>(any)) k->core = m.kamaState;
+    else if (auto* e = dynamic_cast<ZREMARender*>(any)) e->core = m.emaState;
+    else if (auto* x = dynamic_cast<ZRXTrendCoreRender*>(any)) x->core = m.xtrendState;
+    else if (auto* ph = dynamic_cast<ZRPhiSmootherCoreRender*>(any)) ph->core = m.phiSmootherState;
+    else if (auto* t = dynamic_cast<ZRTrendChannelRender*>(any)) {
+      t->mainStudy = m.trendChannelState;
+      t->secondStudy = m.trendChannelSecondState;
+    } else if (auto* st = dynamic_cast<ClusterSupertrendRender*>(any)) {
+      for (const SupertrendCandidate& c : kSupertrends) {
+        if (std::string_view(c.name) != any->name) continue;
+        const auto state = m.supertrendStates.find(c.period ? c.period : m.periodType);
+        st->core = state != m.supertrendStates.end() ? state->second : nullptr;
+      }
+    } else if (auto* f = dynamic_cast<FenxinRender*>(any)) f->study = m.fractalState;
+    else if (auto* c = dynamic_cast<ChanlunRender*>(any)) c->study = m.chanlunState;
+    else if (auto* l = dynamic_cast<ZRTrendLineBreakRender*>(any)) l->study = m.lineBreakState;
+    else if (auto* pc = dynamic_cast<ZRPatternChannelCoreRender*>(any)) pc->study = m.patternChannelState;
   }
 }
 

@@ -82,9 +82,9 @@ class D2DXYChartView {
   void addXTrendRenderer(bool on);
   void addPhiSmootherRenderer(bool on);
   void addChanlunRenderer(bool on);
-  // Points the fractal, Chanlun, line-break and channel renderers at the model's current records (the
-  // model swaps in new ones when it recomputes those studies).
-  void rebindStructureStudies();
+  // Points every study renderer over the price plot at the model's current record of its study (the
+  // model swaps in new records whenever it recomputes its studies).
+  void rebindStudies();
   void updateAxisLayout();
   void applyVisibleWindow();
   void refreshValueAxis(ZRXYPlot* target);
