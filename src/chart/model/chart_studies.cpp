@@ -1,11 +1,12 @@
 // The built-in studies over the price plot: computed in full after a reload, extended after new
-// data, and handed to the renderers as fresh records (a renderer holding an older record keeps
-// reading that one).
+// data, and handed to the renderers as fresh records; the chart view's renderers are then pointed at
+// them (a renderer holds its record weakly, so one left on a replaced record would draw nothing).
 
 #include <algorithm>
 #include <cmath>
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
+#include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/trend_channel_signals.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/frontend_contract_tables.h"
@@ -18,7 +19,9 @@
 #include "formula/indicators/xtrend_core.h"
 #include "formula/studies/chart_study_records.h"
 #include "formula/studies/ema_colour_study.h"
+#include "formula/studies/fractal_study.h"
 #include "formula/studies/line_break_core.h"
+#include "formula/studies/pattern_channel_core.h"
 #include "formula/studies/trend_channel_study.h"
 #include "shared/records/contract_trade_info.h"
 
@@ -35,6 +38,8 @@ StudyCores::StudyCores()
       xTrend(std::make_unique<tillerbay::XTrendCore>()),
       phiSmoother(std::make_unique<tillerbay::PhiSmootherCore>()),
       chanlun(std::make_unique<tillerbay::ChanlunCore>()),
+      fenxin(std::make_unique<tillerbay::FenxinCore>()),
+      patternChannel(std::make_unique<tillerbay::PatternChannelCore>()),
       studyPairA(std::make_unique<tillerbay::TrendChannelCore>()),
       studyPairB(std::make_unique<tillerbay::TrendChannelCore>()) {
   for (auto& core : clusterAiAt) core = std::make_unique<tillerbay::ClusterAiCore>();
@@ -117,6 +122,7 @@ void ZRContractStatistics::recalculateKama() {
     studies.kama->calculateKAMACoreFull(*series);
     kamaState = tillerbay::chartStudyRecord(*studies.kama);
   }
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::setEmaSlow(int32_t n) {
@@ -128,6 +134,7 @@ void ZRContractStatistics::setEmaSlow(int32_t n) {
   studies.ema->periodCode = emaPeriod;
   studies.ema->calculate(getSeriesForPeriod(emaPeriod));
   emaState = tillerbay::chartStudyRecord(*studies.ema);
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::recalculateStudies() {
@@ -144,8 +151,10 @@ void ZRContractStatistics::recalculateStudies() {
       kamaState = tillerbay::chartStudyRecord(*studies.kama);
     }
   }
-  if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showLineBreak) recalculateLineBreak();
   if (showStudyPair || showTrendChannel) recalculateStudyPair();
+  if (showPatternChannel) recalculatePatternChannel(false);
+  if (showFenxin) recalculateFenxin();
   if (showEma) {
     studies.ema->calculate(getSeriesForPeriod(studies.ema->periodCode));
     emaState = tillerbay::chartStudyRecord(*studies.ema);
@@ -158,7 +167,8 @@ void ZRContractStatistics::recalculateStudies() {
     studies.phiSmoother->setInput(displaySeries.get());
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
-  if (showChanlun) studies.chanlun->computeSegments(displaySeries.get());
+  if (showChanlun) recalculateChanlun();
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 void ZRContractStatistics::updateStudies() {
@@ -173,8 +183,9 @@ void ZRContractStatistics::updateStudies() {
       kamaState = tillerbay::chartStudyRecord(*studies.kama);
     }
   }
-  if (showLineBreak) studies.lineBreak->calculate(displaySeries.get());
+  if (showLineBreak) recalculateLineBreak();
   if (showStudyPair || showTrendChannel) recalculateStudyPair();
+  if (showPatternChannel) recalculatePatternChannel(true);
   if (showEma) {
     if (const ZROHLCDataSerial* series = getSeriesForPeriod(studies.ema->periodCode)) {
       studies.ema->update(series);
@@ -189,7 +200,8 @@ void ZRContractStatistics::updateStudies() {
     studies.phiSmoother->setInput(displaySeries.get());
     phiSmootherState = tillerbay::chartStudyRecord(*studies.phiSmoother);
   }
-  if (showChanlun) studies.chanlun->computeSegments(displaySeries.get());
+  if (showChanlun) recalculateChanlun();
+  if (chartView != nullptr) chartView->rebindStudies();
 }
 
 }  // namespace chart::model

@@ -45,8 +45,10 @@ namespace tillerbay {
 class ChanlunCore;
 class ClusterAiCore;
 class EMACore;
+class FenxinCore;
 class KamaCore;
 class LineBreakCore;
+class PatternChannelCore;
 class PhiSmootherCore;
 class TrendChannelCore;
 class WtBollCore;
@@ -92,6 +94,8 @@ struct StudyCores {
   std::unique_ptr<tillerbay::XTrendCore> xTrend;
   std::unique_ptr<tillerbay::PhiSmootherCore> phiSmoother;
   std::unique_ptr<tillerbay::ChanlunCore> chanlun;
+  std::unique_ptr<tillerbay::FenxinCore> fenxin;
+  std::unique_ptr<tillerbay::PatternChannelCore> patternChannel;
   // The trend channel study (pivot length 8) and its companion at studyPairFactor times that length,
   // both giving their signals through the chart's trend channel routine.
   std::unique_ptr<tillerbay::TrendChannelCore> studyPairA, studyPairB;
@@ -216,6 +220,13 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // also while studyPairFactor is 0 or less.
   void recalculateStudyPair();
   void setEmaSlow(int32_t n);
+  // The structure studies over the display bars, each handing its renderer a new record and pointing
+  // the chart view's renderer at it: fractals, Chan-theory structure, trend-line breaks, and the
+  // sloped channels (tickMode leaves the forming last bar out). Caller holds seriesMutex.
+  void recalculateFenxin();
+  void recalculateChanlun();
+  void recalculateLineBreak();
+  void recalculatePatternChannel(bool tickMode);
 
   // --- strategy commands ---
   // Each edits a whole copy of the bound strategy taken from the strategy registry and sends it (the

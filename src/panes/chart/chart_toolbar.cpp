@@ -19,6 +19,7 @@
 #include "panes/chart/chart_indicator_menu.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_study_buttons.h"
 #include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_trading.h"
@@ -209,6 +210,9 @@ ChartPress hitTestChartPress(const D2DXYChartView& view, const ZRContractStatist
   const std::pair<ChartPressTarget, const gfx::RectF*> buttons[] = {
       {ChartPressTarget::UnderlyingLine, &first->underlyingButtonRect},
       {ChartPressTarget::ImpliedVolatility, &first->ivButtonRect},
+      {ChartPressTarget::FenxinStudy, &first->fenxinButtonRect},
+      {ChartPressTarget::LineBreakStudy, &first->lineBreakButtonRect},
+      {ChartPressTarget::TrendChannelStudy, &first->trendChannelButtonRect},
       {ChartPressTarget::RenkoOriginBars, &first->renkoCandleButtonRect},
       {ChartPressTarget::RenkoSizeUp, &first->renkoPlusButtonRect},
       {ChartPressTarget::RenkoSizeDown, &first->renkoMinusButtonRect},
@@ -373,6 +377,15 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
       break;
     case ChartPressTarget::ImpliedVolatility:
       toggleImpliedVolatility(pane);
+      break;
+    case ChartPressTarget::FenxinStudy:
+      toggleChartStudy(pane, ChartStudyButton::Fenxin);
+      break;
+    case ChartPressTarget::LineBreakStudy:
+      toggleChartStudy(pane, ChartStudyButton::LineBreak);
+      break;
+    case ChartPressTarget::TrendChannelStudy:
+      toggleChartStudy(pane, ChartStudyButton::TrendChannel);
       break;
     case ChartPressTarget::RenkoOriginBars:
       if (model != nullptr) model->toggleRenkoOriginBars();

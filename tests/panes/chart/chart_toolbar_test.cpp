@@ -57,6 +57,9 @@ struct LaidOutView {
     }
     price->indicatorRows.push_back(row);
     price->domToggleRect = {750, 34, 766, 50};
+    price->fenxinButtonRect = {640, 34, 670, 50};
+    price->lineBreakButtonRect = {674, 34, 704, 50};
+    price->trendChannelButtonRect = {708, 34, 738, 50};
     price->endMarkerRect[0] = 760, price->endMarkerRect[1] = 370, price->endMarkerRect[2] = 780,
     price->endMarkerRect[3] = 390;
     auto volume = std::make_unique<ZRXYPlot>();
@@ -106,6 +109,10 @@ TEST_F(ChartToolbarPress, TargetsFollowTheDispatchOrder) {
       {"the auto-trade line elsewhere", {400, 200}, onAlgoLine, ChartPressTarget::AutoTradeLine, -1, ""},
       {"a sub-plot's title", {60, 405}, {}, ChartPressTarget::SubplotTitle, 1, "VOL"},
       {"the DOM column button", {758, 40}, {}, ChartPressTarget::DomColumnToggle, -1, ""},
+      {"the fractal study button", {650, 40}, {}, ChartPressTarget::FenxinStudy, -1, ""},
+      {"the line-break study button", {690, 40}, {}, ChartPressTarget::LineBreakStudy, -1, ""},
+      {"the trend-channel study button", {720, 40}, {}, ChartPressTarget::TrendChannelStudy, -1, ""},
+      {"the auto-trade line before a study button", {650, 40}, onAlgoLine, ChartPressTarget::AutoTradeLine, -1, ""},
       {"back to the latest bar", {770, 380}, {}, ChartPressTarget::LatestBar, -1, ""},
       {"the contract name", {30, 15}, {}, ChartPressTarget::ContractName, 0, ""},
       {"the period", {90, 15}, {}, ChartPressTarget::Period, 1, ""},

@@ -10,13 +10,14 @@
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/plot/batch_pause.h"
 #include "chart/engine/plot/legend_painter.h"
+#include "chart/engine/plot/plot_toggle_button.h"
+#include "chart/engine/plot/study_buttons_painter.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
 #include "contract/value_helpers.h"
 #include "contract/zr_contract.h"
 #include "chart/engine/series/zr_base_data_serial.h"
 #include "core/china_time.h"
-#include "platform/gfx/text_layout.h"
 
 namespace chart::engine {
 
@@ -24,7 +25,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr COLORREF kOnFill = 0xD47800, kGrey = 0x808080, kIdleText = 0xDCD0CA;
+constexpr COLORREF kGrey = 0x808080, kIdleText = 0xDCD0CA;
 constexpr size_t kCrosshairStroke = 2;
 
 int64_t (*g_clock)() = nullptr;
@@ -41,22 +42,6 @@ bool inside(const gfx::RectF& r, double x, double y) { return x >= r.left && x <
 void crosshairLine(D3DWindowContext* ctx, gfx::PointF a, gfx::PointF b) {
   const StrokeStyle* style = ctx ? ctx->strokeStyles[kCrosshairStroke].get() : nullptr;
   d2dDrawLine(ctx, a, b, kGrey, 1, 1, style);
-}
-
-// A toggle button: its background and a centred text ("U", "IV").
-void toggleButton(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& b, bool on, const char* text) {
-  if (on) d2dDrawRoundedRect(ctx, b, 3, 0, true, 1, 0, kOnFill);
-  else if (inside(b, p.mouseX, p.mouseY)) d2dDrawRoundedRect(ctx, b, 3, 0, true, 1, 0, kGrey);
-  if (!text) return;
-  const TextFormat* f = contextTextFormat(ctx, 2);
-  // Centred on the ink of the glyphs, not on the line box.
-  float dy = 0;
-  if (const gfx::TextLayout* layout = getCachedTextLayout(ctx, text, f, 1000, 100)) {
-    const gfx::OverhangMetrics o = layout->GetOverhangMetrics();
-    const float inkTop = -o.top, inkBottom = 100 + o.bottom;
-    dy = (b.top + b.bottom) / 2 - (inkTop + inkBottom) / 2;
-  }
-  d2dDrawTextAt(ctx, text, {(b.left + b.right) / 2, dy}, on ? 0xFFFFFF : kIdleText, f, 0, 1, 0);
 }
 
 }  // namespace
@@ -159,7 +144,7 @@ void drawSecondsToolbar(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& r)
   const PlotChartModel* m = p.chartModel;
   p.domToggleRect = {r.right - g - b, t, r.right - g, t + b};
   const bool domOn = m && m->domColumnOn;
-  toggleButton(p, ctx, p.domToggleRect, domOn, nullptr);
+  drawPlotToggleButton(p, ctx, p.domToggleRect, domOn, nullptr);
   const float o = b / 18, x0 = p.domToggleRect.left, y0 = t;
   const COLORREF icon = domOn ? 0xFFFFFF : kIdleText;
   d2dDrawLine(ctx, {x0 + 3 * o, y0 + b - 4 * o}, {x0 + b - 3 * o, y0 + b - 4 * o}, icon, o, 1, nullptr);
@@ -174,18 +159,19 @@ void drawSecondsToolbar(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& r)
   if (c && (c->isMultiLeg || option)) {
     const float x1 = p.domToggleRect.left - g;
     p.underlyingButtonRect = {x1 - b, t, x1, t + b};
-    toggleButton(p, ctx, p.underlyingButtonRect, m->underlyingOn, "U");
+    drawPlotToggleButton(p, ctx, p.underlyingButtonRect, m->underlyingOn, "U");
     leftmost = p.underlyingButtonRect.left;
     if (!c->isMultiLeg && option) {
       const float x2 = p.underlyingButtonRect.left - 4;
       p.ivButtonRect = {x2 - b - 8, t, x2, t + b};
-      toggleButton(p, ctx, p.ivButtonRect, m->ivOn, "IV");
+      drawPlotToggleButton(p, ctx, p.ivButtonRect, m->ivOn, "IV");
       leftmost = p.ivButtonRect.left;
     }
     if (m->underlyingDownloading)
       d2dDrawTextAt(ctx, "标的数据下载中...", {p.domToggleRect.right, p.domToggleRect.bottom + 4}, 0x00FFFF,
                     contextTextFormat(ctx, 1), -1, 1, 0);
   }
+  leftmost = drawStudyButtons(p, ctx, leftmost, g, t, b);
   const auto x = static_cast<float>(static_cast<int32_t>(leftmost - g));
   const TextFormat* normal = contextTextFormat(ctx, 1);
   d2dDrawTextAt(ctx, seconds, {x, t + b / 2}, 0x3232FF, normal, -1, 0, 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The painters that follow the mouse and the clock on the realtime layer: the crosshair snapped to the
 // bar under the mouse with its price tag and date label, the marker at the right end while the view is
-// scrolled back, and the seconds toolbar with the depth-column, "U" and "IV" toggles; and the pixel x
-// of a time over the drawn ticks of the depth column. UI thread only.
+// scrolled back, and the seconds toolbar with the depth-column, "U" and "IV" toggles and the study
+// buttons; and the pixel x of a time over the drawn ticks of the depth column. UI thread only.
 
 #include <cstdint>
 

@@ -107,6 +107,8 @@ class PlotChartModel {
   int32_t comboAskVolume = 0, comboBidVolume = 0;
   int32_t rightScrollBars = 0;  // bars hidden to the right of the view
   bool domColumnOn = false, underlyingOn = false, ivOn = false, underlyingDownloading = false;
+  // The studies the price plot's study buttons switch: fractals, trend-line breaks, sloped channels.
+  bool showFenxin = false, showLineBreak = false, showPatternChannel = false;
 
   // Trigger lines, collected by the model; the reference series whose last bar anchors their labels.
   mutable std::vector<ChartTriggerLine> triggerLines;

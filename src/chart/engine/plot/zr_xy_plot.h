@@ -143,6 +143,8 @@ class ZRXYPlot : public RendererPlot, public AxisOwner {
   int32_t closeButtonRect[4] = {}, moreButtonRect[4] = {};
   int32_t endMarkerRect[4] = {};
   platform::gfx::RectF domToggleRect{}, underlyingButtonRect{}, ivButtonRect{};
+  // The study buttons of the seconds toolbar (empty while not drawn).
+  platform::gfx::RectF fenxinButtonRect{}, lineBreakButtonRect{}, trendChannelButtonRect{};
   float crosshairLabelLeft = 0;
   // The depth column's drawn ticks, grown to the drawn count and never shrunk, the tick under the
   // mouse, and its buttons.

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "chart/engine/render/chanlun_renderer.h"
+#include "chart/engine/render/fractal_renderer.h"
 #include "chart/engine/render/indicator_band_renderers.h"
+#include "chart/engine/render/line_break_renderer.h"
+#include "chart/engine/render/pattern_channel_renderer.h"
 #include "chart/engine/render/renko_renderer.h"
 
 namespace chart::engine {

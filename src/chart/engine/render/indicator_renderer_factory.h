@@ -1,6 +1,6 @@
 #pragma once
-// The built-in studies' renderers by their internal names, and the studies' renderers that draw
-// nothing (their studies are read elsewhere). A made renderer carries its name, whether it widens the
+// The built-in studies' renderers by their internal names, and the Lorentzian renderer, which has no
+// study to draw. A made renderer carries its name, whether it widens the
 // value range and, for the five SuperTrend renderers, the colour scheme of its period; the caller binds
 // its study and owns it.
 
@@ -10,10 +10,6 @@
 
 namespace chart::engine {
 
-class ChanlunRender : public ZRIndicatorRender {};
-class FenxinRender : public ZRIndicatorRender {};
-class ZRTrendLineBreakRender : public ZRIndicatorRender {};
-class ZRPatternChannelCoreRender : public ZRIndicatorRender {};
 class LorentzianDistanceRender : public ZRIndicatorRender {};
 
 // Null for a name that is not a built-in study's.

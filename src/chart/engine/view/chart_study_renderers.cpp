@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "chart/engine/render/chanlun_renderer.h"
+#include "chart/engine/render/fractal_renderer.h"
 #include "chart/engine/render/indicator_band_renderers.h"
+#include "chart/engine/render/line_break_renderer.h"
+#include "chart/engine/render/pattern_channel_renderer.h"
 #include "chart/engine/render/indicator_renderer_factory.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 
@@ -85,7 +90,7 @@ void D2DXYChartView::addKamaRenderer(bool on) {
 }
 
 void D2DXYChartView::addLineBreakRenderer(bool on) {
-  toggleStudy<ZRTrendLineBreakRender>(plot.get(), chartModel, "internal_linebreakcore", on, [](ZRTrendLineBreakRender&) {});
+  toggleStudy<ZRTrendLineBreakRender>(plot.get(), chartModel, "internal_linebreakcore", on, [&](ZRTrendLineBreakRender& r) { r.study = chartModel->lineBreakState; });
 }
 
 void D2DXYChartView::addTrendChannelRenderer(bool on) {
@@ -97,7 +102,7 @@ void D2DXYChartView::addTrendChannelRenderer(bool on) {
 
 void D2DXYChartView::addPatternChannelRenderer(bool on) {
   toggleStudy<ZRPatternChannelCoreRender>(plot.get(), chartModel, "internal_PatternChannelCore", on,
-                                          [](ZRPatternChannelCoreRender&) {});
+                                          [&](ZRPatternChannelCoreRender& r) { r.study = chartModel->patternChannelState; });
 }
 
 void D2DXYChartView::addEmaRenderer(bool on) {
@@ -105,7 +110,7 @@ void D2DXYChartView::addEmaRenderer(bool on) {
 }
 
 void D2DXYChartView::addFenxinRenderer(bool on) {
-  toggleStudy<FenxinRender>(plot.get(), chartModel, "internal_FenxinCore", on, [](FenxinRender&) {});
+  toggleStudy<FenxinRender>(plot.get(), chartModel, "internal_FenxinCore", on, [&](FenxinRender& r) { r.study = chartModel->fractalState; });
 }
 
 void D2DXYChartView::addLorentzianRenderer(bool on) {
@@ -124,7 +129,34 @@ void D2DXYChartView::addPhiSmootherRenderer(bool on) {
 }
 
 void D2DXYChartView::addChanlunRenderer(bool on) {
-  toggleStudy<ChanlunRender>(plot.get(), chartModel, "internal_Chanlun", on, [](ChanlunRender&) {});
+  toggleStudy<ChanlunRender>(plot.get(), chartModel, "internal_Chanlun", on, [&](ChanlunRender& r) { r.study = chartModel->chanlunState; });
+}
+
+void D2DXYChartView::rebindStudies() {
+  ZRXYPlot* price = pricePlotOf(plot.get());
+  if (!price || !chartModel) return;
+  const ChartViewModel& m = *chartModel;
+  for (const auto& r : price->renderers) {
+    ZRRender* const any = r.get();
+    if (auto* w = dynamic_cast<WeightBoolRender*>(any)) w->core = m.weightBoolState;
+    else if (auto* k = dynamic_cast<KamaRender*>(any)) k->core = m.kamaState;
+    else if (auto* e = dynamic_cast<ZREMARender*>(any)) e->core = m.emaState;
+    else if (auto* x = dynamic_cast<ZRXTrendCoreRender*>(any)) x->core = m.xtrendState;
+    else if (auto* ph = dynamic_cast<ZRPhiSmootherCoreRender*>(any)) ph->core = m.phiSmootherState;
+    else if (auto* t = dynamic_cast<ZRTrendChannelRender*>(any)) {
+      t->mainStudy = m.trendChannelState;
+      t->secondStudy = m.trendChannelSecondState;
+    } else if (auto* st = dynamic_cast<ClusterSupertrendRender*>(any)) {
+      for (const SupertrendCandidate& c : kSupertrends) {
+        if (std::string_view(c.name) != any->name) continue;
+        const auto state = m.supertrendStates.find(c.period ? c.period : m.periodType);
+        st->core = state != m.supertrendStates.end() ? state->second : nullptr;
+      }
+    } else if (auto* f = dynamic_cast<FenxinRender*>(any)) f->study = m.fractalState;
+    else if (auto* c = dynamic_cast<ChanlunRender*>(any)) c->study = m.chanlunState;
+    else if (auto* l = dynamic_cast<ZRTrendLineBreakRender*>(any)) l->study = m.lineBreakState;
+    else if (auto* pc = dynamic_cast<ZRPatternChannelCoreRender*>(any)) pc->study = m.patternChannelState;
+  }
 }
 
 }  // namespace chart::engine

@@ -15,7 +15,11 @@
 
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/formula_output_record.h"
+#include "chart/engine/render/chanlun_renderer.h"
+#include "chart/engine/render/fractal_renderer.h"
 #include "chart/engine/render/indicator_studies.h"
+#include "chart/engine/render/line_break_renderer.h"
+#include "chart/engine/render/pattern_channel_renderer.h"
 
 namespace tillerbay {
 class ZRContract;
@@ -85,8 +89,9 @@ class ChartViewModel : public PlotChartModel {
 
   // The built-in studies over the price plot, each with its toggle. The chart model computes them and
   // swaps in new records; the renderers hold them weakly, so a released record draws nothing.
-  bool showWeightBool = false, showKama = false, showLineBreak = false, showTrendChannel = false;
-  bool showPatternChannel = false, showEma = false, showFenxin = false, showLorentzian = false;
+  // (showFenxin, showLineBreak and showPatternChannel are the plot's: its study buttons show them.)
+  bool showWeightBool = false, showKama = false, showTrendChannel = false;
+  bool showEma = false, showLorentzian = false;
   bool showXTrend = false, showPhiSmoother = false, showChanlun = false;
   bool showSupertrend = false;
   int32_t supertrendMask = 1;  // bit 1 the chart's period, 2 period 6, 4 period 8, 8 period 10, 16 period 11
@@ -97,6 +102,10 @@ class ChartViewModel : public PlotChartModel {
   std::shared_ptr<const PhiSmootherCore> phiSmootherState;
   std::shared_ptr<const TrendChannelCore> trendChannelState, trendChannelSecondState;
   std::map<int32_t, std::shared_ptr<const ClusterAiCore>> supertrendStates;  // by period code
+  std::shared_ptr<const FractalStudy> fractalState;
+  std::shared_ptr<const ChanlunStudy> chanlunState;
+  std::shared_ptr<const LineBreakStudy> lineBreakState;
+  std::shared_ptr<const PatternChannelStudy> patternChannelState;
   // The Renko bricks of a Renko chart (chart kind 2).
   std::shared_ptr<const RenkoStudy> renkoState;
 };

@@ -85,6 +85,9 @@ class D2DXYChartView {
   void addXTrendRenderer(bool on);
   void addPhiSmootherRenderer(bool on);
   void addChanlunRenderer(bool on);
+  // Points every study renderer over the price plot at the model's current record of its study (the
+  // model swaps in new records whenever it recomputes its studies).
+  void rebindStudies();
   void updateAxisLayout();
   void applyVisibleWindow();
   void refreshValueAxis(ZRXYPlot* target);
