@@ -174,8 +174,12 @@ TEST_F(CsvReplayTest, TheEndOfADayListIsPublishedOnce) {
     paperCTP::QKPaperMdApi md;
     md.Init("");
     md.startReplay();
-    for (int i = 0; i < 2000 && md.state.load() != paperCTP::QKPaperMdApi::Finished; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The end is told after the state reads finished: wait for the event itself.
+    const auto endedCount = [&] {
+      std::lock_guard<std::mutex> g(m);
+      return ended.size();
+    };
+    for (int i = 0; i < 12000 && endedCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(md.state.load(), paperCTP::QKPaperMdApi::Finished);
     EXPECT_EQ(md.dayIndex.load(), 1);
     EXPECT_EQ(md.dayCount.load(), 2);
