@@ -2,6 +2,8 @@
 // run so that the ratio comes from the same conditions:
 // - Formula_FullRatio: a 20-statement operator formula over 100,000 bars against a plain C++ loop
 //   computing the same 20 series (goal: ratio <= 2);
+// - Formula_FullProfile: the full run taken apart against the same work without the engine (see
+//   beside it);
 // - Formula_IncrementalRatio: the same formula's run after one new bar (ten in a row after each full
 //   run) against its full run (goal: speedup >= 1,000), with the heap allocations of the incremental
 //   runs counted (must be 0);
@@ -121,6 +123,15 @@ void BM_Formula_FullRatio(benchmark::State& state) {
     state.counters["plain_us"] = median(loop);
     state.counters["ratio"] = median(formula) / median(loop);
 }
+// Where a full run's time goes (Formula_FullProfile, Release, one core of the busy 8-core machine,
+// 2026-12-17): the run costs about what its 45 operators cost as bare array passes with the time keys
+// each result series holds; the passes alone are no slower than the plain loop (both are bound by the
+// memory the 20 or 45 output arrays go to; the passes of one statement run 2,048 bars at a time, so
+// that the temporaries are read back from the L2 cache), the time keys take 1.0 to 1.4 ms of the
+// 6.9 to 7.1 ms, the tree walk, result bookkeeping and output records 0 to 0.5 ms (within the noise
+// of the machine). The operators' own rules (zero divisors, NaN, the remainder, which has no vector
+// form and runs one element at a time as in the plain loop) are 2.3 to 2.5 ms of the passes, against
+// additions in their place. Literals are read by value and get no series of their own.
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The formula's arithmetic as the engine lays it out, without the engine: each of its 45 operators a
