@@ -90,7 +90,7 @@ public:
     BarFieldView(const BarFieldView&) = delete;
     BarFieldView& operator=(const BarFieldView&) = delete;
 
-    // Each column of the bars' block holds `capacity` slots, as this series' arrays would.
+    // Each column of the bars' block holds at least `capacity` slots, as this series' arrays would.
     void show(const tillerbay::ZROHLCDataSerial& bars, const double* column) {
         times = bars.times;
         values = const_cast<double*>(column);
