@@ -1,7 +1,6 @@
 #include "formula/indicators/xtrend_core.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -85,34 +84,20 @@ void XTrendCore::update(const ZROHLCDataSerial* bars, int32_t includeLast) {
     int32_t s = bars->indexOf(t);
     if (s < 0) s = bars->lowerBound(t);
     if (s < 0) s = 0;
-    const std::array<ZRXYDataSeries*, 19> all = {close.get(),     high.get(),         low.get(),       lowestLow.get(),
-                                                 dsMALow.get(),   dsHighestHigh.get(), dsMAHigh.get(),  truerange.get(),
-                                                 rma100.get(),    dsATRHalf.get(),    rma10.get(),     dsNextTrend.get(),
-                                                 dsTrend.get(),   dsLowMax.get(),     dsHighMin.get(), dsArrowShift.get(),
-                                                 dsLineColor.get(), dsLineHT.get(),   direction_.get()};
-    // Each lock waits for the memory reads before it: the series and the slots the update writes are
-    // asked for all at once first, so that an update after other work waits for memory about once
-    // rather than once per series.
-    for (ZRXYDataSeries* series : all) {
-        __builtin_prefetch(&series->mutex, 1);
-        __builtin_prefetch(&series->times, 1);
-    }
-    if (s < end) {
-        for (ZRXYDataSeries* series : all) {
-            if (s >= series->capacity) continue;
-            __builtin_prefetch(series->times + s, 1);
-            __builtin_prefetch(series->values + s, 1);
-        }
-    }
-    for (ZRXYDataSeries* series : all) {
-        std::lock_guard<SeriesMutex> lock(series->mutex);
-        series->reserve(end);
+    for (auto* p : {&close, &high, &low, &lowestLow, &dsMALow, &dsHighestHigh, &dsMAHigh, &truerange, &rma100,
+                    &dsATRHalf, &rma10, &dsNextTrend, &dsTrend, &dsLowMax, &dsHighMin, &dsArrowShift, &dsLineColor,
+                    &dsLineHT, &direction_}) {
+        ZRXYDataSeries& series = **p;
+        std::lock_guard<SeriesMutex> lock(series.mutex);
+        series.reserve(end);
     }
     trimSegments(segments, *dsLineHT, std::min(s, end));
     for (int32_t k = s; k < end; ++k) {
-        for (ZRXYDataSeries* series : all) {
-            series->times[k] = bars->times[k];
-            series->values[k] = kNaN;
+        for (auto* p : {&close, &high, &low, &lowestLow, &dsMALow, &dsHighestHigh, &dsMAHigh, &truerange, &rma100,
+                        &dsATRHalf, &rma10, &dsNextTrend, &dsTrend, &dsLowMax, &dsHighMin, &dsArrowShift,
+                        &dsLineColor, &dsLineHT, &direction_}) {
+            (*p)->times[k] = bars->times[k];
+            (*p)->values[k] = kNaN;
         }
         close->values[k] = bars->closes[k];
         high->values[k] = bars->highs[k];
