@@ -127,10 +127,10 @@ void BM_Formula_FullRatio(benchmark::State& state) {
 // 2026-12-17): the run costs about what its 45 operators cost as bare array passes with the time keys
 // each result series holds; the passes alone are no slower than the plain loop (both are bound by the
 // memory the 20 or 45 output arrays go to; the passes of one statement run 2,048 bars at a time, so
-// that the temporaries are read back from the L2 cache), the time keys take 1.0 to 1.4 ms of the
-// 6.9 to 7.1 ms, the tree walk, result bookkeeping and output records 0 to 0.5 ms (within the noise
+// that the temporaries are read back from the L2 cache), the time keys take 1.0 to 1.5 ms of the
+// 5.6 to 7.1 ms, the tree walk, result bookkeeping and output records 0 to 0.5 ms (within the noise
 // of the machine). The operators' own rules (zero divisors, NaN, the remainder, which has no vector
-// form and runs one element at a time as in the plain loop) are 2.3 to 2.5 ms of the passes, against
+// form and runs one element at a time as in the plain loop) are 1.3 to 2.5 ms of the passes, against
 // additions in their place. Literals are read by value and get no series of their own.
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
