@@ -3,8 +3,9 @@
 //
 // Storage is one block holding six columns back to back (times int32, opens, highs, lows, closes
 // double, volumes int32), so a series costs one allocation and copies are whole column copies.
-// Capacity grows in steps of 1024; each column of the block has room for some steps more than the
-// capacity, so that most growth takes no copy. An empty slot holds time 0, NaN prices, volume 0.
+// Capacity grows in steps of 1024; a long series' block (8192 slots and more) has room in each column
+// for an eighth more than the capacity, so that appending bars to it mostly takes no copy. An empty
+// slot holds time 0, NaN prices, volume 0.
 //
 // Locking: operations marked "locked" hold the series' own mutex for their whole run (a relock by the
 // same thread throws std::system_error). copyFrom, mergeSeries and alignTo lock only this series: the
