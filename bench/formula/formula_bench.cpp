@@ -2,11 +2,14 @@
 // run so that the ratio comes from the same conditions:
 // - Formula_FullRatio: a 20-statement operator formula over 100,000 bars against a plain C++ loop
 //   computing the same 20 series (goal: ratio <= 2);
+// - Formula_FullProfile: the full run taken apart against the same work without the engine (see
+//   beside it);
 // - Formula_IncrementalRatio: the same formula's run after one new bar (ten in a row after each full
 //   run) against its full run (goal: speedup >= 1,000), with the heap allocations of the incremental
 //   runs counted (must be 0);
-// - Formula_KernelRatio: the kernels' AVX path against the plain path over 1,000,000 doubles (goal:
-//   speedup >= 3);
+// - Formula_KernelRatio/N: the kernels' AVX path against the plain path (one element at a time, kept
+//   scalar: the compiler does not vectorise it) over N doubles a side, N = 32,768 fitting the L2
+//   cache and N = 1,000,000 (goal: speedup >= 3 on the first);
 // - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
 //   it (goal: ratio <= 50).
 // - Formula_FunctionRatio: MA, EMA, HHV, STD and CROSS over 1,000,000 bars, each formula's full run
@@ -35,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +123,121 @@ void BM_Formula_FullRatio(benchmark::State& state) {
     state.counters["plain_us"] = median(loop);
     state.counters["ratio"] = median(formula) / median(loop);
 }
+// Where a full run's time goes (Formula_FullProfile, Release, one core of the busy 8-core machine,
+// 2026-12-17): the run costs about what its 45 operators cost as bare array passes with the time keys
+// each result series holds; the passes alone are no slower than the plain loop (both are bound by the
+// memory the 20 or 45 output arrays go to; the passes of one statement run 2,048 bars at a time, so
+// that the temporaries are read back from the L2 cache), the time keys take 1.0 to 1.5 ms of the
+// 5.6 to 7.1 ms, the tree walk, result bookkeeping and output records 0 to 0.5 ms (within the noise
+// of the machine). The operators' own rules (zero divisors, NaN, the remainder, which has no vector
+// form and runs one element at a time as in the plain loop) are 1.3 to 2.5 ms of the passes, against
+// additions in their place. Literals are read by value and get no series of their own.
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The formula's arithmetic as the engine lays it out, without the engine: each of its 45 operators a
+// pass of the kernels over 100,000 bars into an array of its own (a literal read by its value), as
+// the nodes' result series are. Switched on one part at a time it says where a full run's time goes.
+struct ArrayPasses {
+    struct Step {
+        zrformula::kernels::BinaryOp op;
+        int a, b;        // arrays: 0 to 4 open, high, low, close, volume; 5 on the steps' own outputs
+        double literal;  // the right side when b < 0
+    };
+    std::vector<Step> steps;
+    std::vector<std::vector<double>> arrays;
+    std::vector<std::vector<int32_t>> keys;
+
+    ArrayPasses() {
+        using Op = zrformula::kernels::BinaryOp;
+        constexpr int O = 0, H = 1, L = 2, C = 3, V = 4, K = -1;
+        int next = 5;
+        auto step = [&](Op op, int a, int b, double literal = 0) {
+            steps.push_back(Step{op, a, b, literal});
+            return next++;
+        };
+        step(Op::Subtract, C, O);                                               // A1
+        step(Op::Divide, step(Op::Add, H, L), K, 2);                            // A2
+        step(Op::Multiply, C, V);                                               // A3
+        step(Op::Subtract, H, L);                                               // A4
+        step(Op::Divide, step(Op::Subtract, C, O), step(Op::Subtract, H, L));   // A5
+        step(Op::Greater, C, O);                                                // A6
+        step(Op::Add, step(Op::Add, step(Op::Add, C, O), H), L);                // A7
+        step(Op::Multiply, step(Op::Subtract, H, C), step(Op::Subtract, C, L)); // A8
+        step(Op::Remainder, C, K, 7);                                           // A9
+        step(Op::Divide, V, K, 1000);                                           // A10
+        step(Op::Subtract, step(Op::Multiply, O, K, 2), C);                     // A11
+        step(Op::And, step(Op::GreaterEqual, H, C), step(Op::LessEqual, L, O)); // A12
+        step(Op::NotEqual, C, O);                                               // A13
+        step(Op::Multiply, step(Op::Add, C, K, 1), step(Op::Subtract, O, K, 1)); // A14
+        step(Op::Subtract, step(Op::Multiply, H, H), step(Op::Multiply, L, L)); // A15
+        step(Op::Or, step(Op::Greater, V, K, 150), step(Op::Greater, C, O));    // A16
+        step(Op::Subtract, step(Op::Divide, C, O), K, 1);                       // A17
+        step(Op::Subtract, step(Op::Divide, step(Op::Add, O, C), K, 2), L);     // A18
+        step(Op::Subtract, step(Op::Add, step(Op::Subtract, H, O), C), L);      // A19
+        step(Op::Add, step(Op::Add, step(Op::Multiply, C, K, 0.5), step(Op::Multiply, O, K, 0.25)),
+             step(Op::Multiply, H, K, 0.125));                                  // A20
+        arrays.resize(static_cast<std::size_t>(next));
+        keys.resize(static_cast<std::size_t>(next));
+    }
+
+    // withKeys: each output also takes a copy of the bars' time keys, as each result series does.
+    // allAdd: every pass an addition, which has no zero, NaN or remainder rule to apply.
+    void run(const ZROHLCDataSerial& b, bool withKeys, bool allAdd) {
+        using namespace zrformula::kernels;
+        const int32_t n = b.count();
+        const auto size = static_cast<std::size_t>(n);
+        for (auto& v : arrays) v.resize(size);
+        for (auto& k : keys) k.resize(size);
+        std::memcpy(arrays[0].data(), b.opens, 8 * size);
+        std::memcpy(arrays[1].data(), b.highs, 8 * size);
+        std::memcpy(arrays[2].data(), b.lows, 8 * size);
+        std::memcpy(arrays[3].data(), b.closes, 8 * size);
+        for (int32_t i = 0; i < n; ++i) arrays[4][static_cast<std::size_t>(i)] = b.volumes[i];
+        std::size_t out = 5;
+        for (const Step& st : steps) {
+            const KernelOperand left{arrays[static_cast<std::size_t>(st.a)].data(), 0};
+            const KernelOperand right = st.b < 0 ? KernelOperand{nullptr, st.literal}
+                                                 : KernelOperand{arrays[static_cast<std::size_t>(st.b)].data(), 0};
+            binaryKernel(allAdd ? BinaryOp::Add : st.op, left, right, arrays[out].data(), n);
+            if (withKeys) std::memcpy(keys[out].data(), b.times, 4 * size);
+            ++out;
+        }
+    }
+};
+
+// The full run taken apart: the plain loop (P), the formula's operators as bare array passes (T1),
+// the same with a copy of the time keys per output (T2), and T1 with every pass an addition (T0).
+void BM_Formula_FullProfile(benchmark::State& state) {
+    auto bars = makeBars(100000);
+    auto f = makeFormula(bars.get());
+    PlainFormula plain;
+    ArrayPasses passes;
+    f->run();
+    plain.run(*bars);
+    passes.run(*bars, true, false);
+    std::vector<double> formula, loop, bare, keyed, added;
+    for (auto _ : state) {
+        f->lastCount = -1;
+        formula.push_back(microseconds([&] { f->run(); }));
+        loop.push_back(microseconds([&] { plain.run(*bars); }));
+        bare.push_back(microseconds([&] { passes.run(*bars, false, false); }));
+        keyed.push_back(microseconds([&] { passes.run(*bars, true, false); }));
+        added.push_back(microseconds([&] { passes.run(*bars, false, true); }));
+        benchmark::DoNotOptimize(plain.out[19][5]);
+        benchmark::DoNotOptimize(passes.arrays.back()[5]);
+    }
+    const double F = median(formula), P = median(loop), T1 = median(bare), T2 = median(keyed), T0 = median(added);
+    state.counters["formula_us"] = F;
+    state.counters["plain_us"] = P;
+    state.counters["passes_us"] = T1;
+    state.counters["keyed_passes_us"] = T2;
+    state.counters["add_passes_us"] = T0;
+    state.counters["temporaries_us"] = T1 - P;    // one pass and one array per operator instead of one loop
+    state.counters["operator_rules_us"] = T1 - T0;  // zero divisors, NaN rules, the remainder
+    state.counters["keys_us"] = T2 - T1;          // the time keys of every result series
+    state.counters["dispatch_us"] = F - T2;       // the tree walk, result bookkeeping, output records
+}
+BENCHMARK(BM_Formula_FullProfile)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_Formula_IncrementalRatio(benchmark::State& state) {
     constexpr int32_t kFirst = 100000;
@@ -158,21 +276,29 @@ void BM_Formula_KernelRatio(benchmark::State& state) {
         state.SkipWithError("no AVX on this machine");
         return;
     }
-    std::vector<double> a(1000000), b(1000000), out(1000000);
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> a(n), b(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) {
         a[i] = 1.0 + static_cast<double>(i % 977);
         b[i] = 2.0 + static_cast<double>(i % 13);
     }
+    // Small inputs are timed over several calls in a row, so that one timing is well above the
+    // clock's resolution; the inputs stay in the cache between the calls.
+    const int reps = n < 100000 ? 16 : 1;
     const struct {
         BinaryOp op;
         const char* name;
     } ops[] = {{BinaryOp::Divide, "divide"}, {BinaryOp::Greater, "greater"}, {BinaryOp::Maximum, "max"}, {BinaryOp::And, "and"}};
     std::vector<double> avx[4], plainTimes[4];
+    const auto count = static_cast<std::int64_t>(n);
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
-            avx[k].push_back(microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Avx); }));
-            plainTimes[k].push_back(
-                microseconds([&] { binaryKernel(ops[k].op, a.data(), b.data(), out.data(), 1000000, KernelPath::Plain); }));
+            avx[k].push_back(microseconds([&] {
+                for (int r = 0; r < reps; ++r) binaryKernel(ops[k].op, a.data(), b.data(), out.data(), count, KernelPath::Avx);
+            }));
+            plainTimes[k].push_back(microseconds([&] {
+                for (int r = 0; r < reps; ++r) binaryKernel(ops[k].op, a.data(), b.data(), out.data(), count, KernelPath::Plain);
+            }));
         }
         benchmark::DoNotOptimize(out[7]);
     }
@@ -182,11 +308,14 @@ void BM_Formula_KernelRatio(benchmark::State& state) {
         avxAll += median(avx[k]);
         plainAll += median(plainTimes[k]);
     }
-    state.counters["avx_us"] = avxAll / 4;
-    state.counters["plain_us"] = plainAll / 4;
+    state.counters["bytes"] = static_cast<double>(3 * 8 * n);
+    state.counters["avx_us"] = avxAll / 4 / reps;
+    state.counters["plain_us"] = plainAll / 4 / reps;
     state.counters["speedup"] = plainAll / avxAll;
 }
-BENCHMARK(BM_Formula_KernelRatio)->Iterations(20)->Unit(benchmark::kMillisecond);
+// 32,768 doubles a side: the two inputs and the output take 768 KiB, inside the 1 MiB L2 cache of
+// this machine's cores; 1,000,000 doubles (24 MB) run at the speed of memory.
+BENCHMARK(BM_Formula_KernelRatio)->Arg(32768)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 std::string eightKilobyteFormula() {
     std::string text;

@@ -90,7 +90,7 @@ public:
     BarFieldView(const BarFieldView&) = delete;
     BarFieldView& operator=(const BarFieldView&) = delete;
 
-    // Each column of the bars' block holds `capacity` slots, as this series' arrays would.
+    // Each column of the bars' block holds at least `capacity` slots, as this series' arrays would.
     void show(const tillerbay::ZROHLCDataSerial& bars, const double* column) {
         times = bars.times;
         values = const_cast<double*>(column);
@@ -104,6 +104,18 @@ private:
     double* ownValues_;
     int32_t ownCapacity_;
 };
+
+// A number or a parameter read by an operator stands for its value at every bar: a series of it
+// would only be filled and read once per run. Anything else is no literal (literal null).
+zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
+    if (!node || node->category != kNodeExpression) return {};
+    if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, std::strtod(node->text.c_str(), nullptr)};
+    if (node->kind != kExprVariable) return {};
+    const ZRFormulaSymbol* symbol = parser.find(node->text);
+    if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
+        return zrformula::OperatorOperand{nullptr, node, symbol->valueSeries->values[0]};
+    return {};
+}
 
 }  // namespace
 
@@ -192,17 +204,46 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             leftmost = leftmost->children[0].get();
         }
         ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
-        SeriesPtr left = evaluate(leftmost);
+        // A literal operand (a number or a parameter) is read by its value.
+        auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
+            zrformula::OperatorOperand read = literalOperand(*parser_, child);
+            if (!read.literal) {
+                series = evaluate(child);
+                read.series = series.get();
+            }
+            return read;
+        };
+        // The operators of one tree (this node, unless its parent is an operator too) leave their
+        // passes to the tree's root, which runs them all a stretch of bars at a time once every
+        // node of the tree has its result series; nothing in the tree reads an operator's values
+        // before then (a call's arguments are trees of their own).
+        const ZRFormulaNode* parent = node->parent;
+        const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary);
+        std::vector<zrformula::kernels::KernelPass>& passes = parser_->deferredPasses;
+        const std::size_t mark = passes.size();
+        struct Truncate {
+            std::vector<zrformula::kernels::KernelPass>& passes;
+            std::size_t mark;
+            bool active;
+            ~Truncate() {
+                if (active) passes.resize(mark);
+            }
+        } truncate{passes, mark, root};
+        SeriesPtr left, right;
+        zrformula::OperatorOperand leftOperand = operand(leftmost, left);
         for (std::size_t at = length; at-- > 0;) {
             ZRFormulaNode& op = *spine[at];
-            SeriesPtr right = evaluate(op.children[1].get());
+            const zrformula::OperatorOperand rightOperand = operand(op.children[1].get(), right);
             const int32_t subCode = operatorSubCode(op.tokenKind);
             SeriesPtr result;
-            if (subCode >= 0) result = zrformula::binaryOperator(context, op, left.get(), right.get(), subCode);
+            if (subCode >= 0) result = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
             if (!result) op.changedFrom = 0;
             setResult(op, result);
             left = std::move(result);
+            leftOperand = zrformula::OperatorOperand{left.get()};
         }
+        if (root && passes.size() > mark)
+            zrformula::kernels::runPassesByStretch(passes.data() + mark, passes.size() - mark, zrformula::kOperatorStretch);
         return left;
     }
     case kExprConstant: {

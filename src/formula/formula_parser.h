@@ -7,6 +7,7 @@
 // Every error throws zrformula::ZRFormulaException naming the line; parsing stops at the first one.
 // Call and parenthesis nesting deeper than 200 levels is an error, so no text can exhaust the stack.
 
+#include "formula/builtins/series_kernels.h"
 #include "formula/formula_lexer.h"
 #include "formula/formula_node.h"
 #include "formula/formula_output.h"
@@ -78,6 +79,9 @@ public:
     };
     FieldCache fieldCache[5];
     uint64_t runSerial = 0;
+    // The operator passes the evaluator has put off until their tree is complete (kept from run to
+    // run, so that a run allocates nothing).
+    std::vector<zrformula::kernels::KernelPass> deferredPasses;
 
 private:
     // One token of look-ahead (two after an identifier that starts a statement), line ends and

@@ -168,6 +168,39 @@ TEST(FormulaEvalIncremental, OnlyChangedBarsAreRecomputedAndEqualAFullRun) {
     expectEqualsFreshRun(*f, *other, "rebound");
 }
 
+// Operator trees over bars that take several stretches of the evaluator's passes, with literals and
+// a parameter on either side and a call with operator arguments inside a tree, give each bar's value
+// as plain arithmetic does, in a full run and in the incremental runs after a new bar and a tick.
+TEST(FormulaEvalOperators, TreesOverManyBarsEqualBarByBarArithmetic) {
+    auto bars = makeBars(5000);
+    auto f = makeFormula("A:(C-O)*MAX(H-L,C-O+3)/(2+N); B:2*(C+N)-(O>C)*(H-L); X:=C-O; D:X*X-1+X/4;",
+                         "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    auto check = [&](const std::string& context) {
+        const std::vector<double> a = valuesOf(*f, "A"), b = valuesOf(*f, "B"), d = valuesOf(*f, "D");
+        const int32_t n = bars->count();
+        ASSERT_EQ(a.size(), static_cast<std::size_t>(n)) << context;
+        ASSERT_EQ(b.size(), a.size()) << context;
+        ASSERT_EQ(d.size(), a.size()) << context;
+        for (int32_t i = 0; i < n; ++i) {
+            const double o = bars->opens[i], h = bars->highs[i], l = bars->lows[i], c = bars->closes[i];
+            const double x = c - o, range = h - l, lifted = c - o + 3;
+            ASSERT_EQ(a[i], x * (range > lifted ? range : lifted) / (2.0 + 5.0)) << context << " bar " << i;
+            ASSERT_EQ(b[i], 2 * (c + 5) - (o > c ? 1.0 : 0.0) * range) << context << " bar " << i;
+            ASSERT_EQ(d[i], x * x - 1 + x / 4) << context << " bar " << i;
+        }
+    };
+    ASSERT_TRUE(f->run());
+    check("full run");
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 4999);
+    check("new bar");
+    retouchLast(*bars, bars->closes[5000] + 1.5);
+    ASSERT_TRUE(f->run());
+    check("tick");
+}
+
 // Operators and calls read the bar fields where the bars keep them: after the bars' block moves (a
 // bar past its capacity) or the formula is bound to other bars and the old ones are gone, every run
 // still equals a fresh one.

@@ -120,4 +120,31 @@ TEST(FormulaKernelsPaths, AllPathsAgreeBitForBit) {
     }
 }
 
+// A literal on either side (or both) gives the bits of the array form over an array holding the
+// literal, on every path.
+TEST(FormulaKernelsPaths, LiteralOperandsMatchTheArrayForm) {
+    const double literals[] = {0.0, -0.0, 7.0, kNaN, -2.5};
+    std::vector<double> a(37);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = i % 6 == 0 ? kNaN : i % 5 == 0 ? 0.0 : static_cast<double>(i) - 17.5;
+    const std::size_t n = a.size();
+    for (int op = 0; op <= static_cast<int>(BinaryOp::Minimum); ++op) {
+        for (double literal : literals) {
+            const std::vector<double> filled(n, literal);
+            std::vector<double> right(n), left(n), both(n), got(n);
+            binaryKernel(static_cast<BinaryOp>(op), a.data(), filled.data(), right.data(), n, KernelPath::Plain);
+            binaryKernel(static_cast<BinaryOp>(op), filled.data(), a.data(), left.data(), n, KernelPath::Plain);
+            binaryKernel(static_cast<BinaryOp>(op), filled.data(), filled.data(), both.data(), n, KernelPath::Plain);
+            for (KernelPath path : paths()) {
+                binaryKernel(static_cast<BinaryOp>(op), KernelOperand{a.data()}, KernelOperand{nullptr, literal}, got.data(), n, path);
+                EXPECT_EQ(std::memcmp(right.data(), got.data(), n * sizeof(double)), 0) << "op " << op << " right " << literal;
+                binaryKernel(static_cast<BinaryOp>(op), KernelOperand{nullptr, literal}, KernelOperand{a.data()}, got.data(), n, path);
+                EXPECT_EQ(std::memcmp(left.data(), got.data(), n * sizeof(double)), 0) << "op " << op << " left " << literal;
+                binaryKernel(static_cast<BinaryOp>(op), KernelOperand{nullptr, literal}, KernelOperand{nullptr, literal}, got.data(), n,
+                             path);
+                EXPECT_EQ(std::memcmp(both.data(), got.data(), n * sizeof(double)), 0) << "op " << op << " both " << literal;
+            }
+        }
+    }
+}
+
 }  // namespace

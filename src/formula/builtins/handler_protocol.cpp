@@ -59,20 +59,50 @@ int32_t argumentsChangedFrom(const ZRFormulaNode& call) {
     return from;
 }
 
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const ZRXYDataSeries* left,
-                         const ZRXYDataSeries* right, int32_t subCode) {
-    if (!left || !right) return nullptr;
-    const int32_t n = left->count();
+namespace {
+
+// What constantSeries records on a literal's node, without the series: the bars from the run's
+// start on are new when it continues, else every bar.
+void noteLiteral(const FormulaRunContext& context, ZRFormulaNode& node, int32_t n, const int32_t* times) {
+    const int32_t s = context.start;
+    const int32_t r = node.recordedCount;
+    node.changedFrom = s >= 0 && r >= 0 && s <= r && r <= n ? s : 0;
+    finishResult(node, n, times);
+}
+
+}  // namespace
+
+SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+                         const OperatorOperand& right, int32_t subCode, std::vector<kernels::KernelPass>* deferred) {
+    const tillerbay::ZROHLCDataSerial* bars = context.bars;
+    for (const OperatorOperand* side : {&left, &right}) {
+        if (!side->literal) continue;
+        if (!bars) return nullptr;
+        noteLiteral(context, *side->literal, bars->count(), bars->times);
+    }
+    if ((!left.literal && !left.series) || (!right.literal && !right.series)) return nullptr;
+    // The result lies on the left operand's bars; a literal's are the bound bars.
+    const int32_t n = left.literal ? bars->count() : left.series->count();
+    const int32_t* times = left.literal ? bars->times : left.series->times;
+    const int32_t period = left.literal ? bars->period : left.series->period;
     int32_t inputs = INT32_MAX;
     for (const auto& child : node.children)
         if (child) inputs = std::min(inputs, child->changedFrom);
-    const int32_t from = prepareResult(context, node, "EW", left->period, n, left->times, inputs);
+    const int32_t from = prepareResult(context, node, "EW", period, n, times, inputs);
     if (from < 0) return nullptr;
-    const int32_t both = std::min(n, right->count());
-    kernels::binaryKernel(static_cast<kernels::BinaryOp>(subCode), left->values, right->values, node.result->values,
-                          from, both);
+    const int32_t both = std::min(n, right.literal ? bars->count() : right.series->count());
+    if (both > from) {
+        const kernels::KernelPass pass{static_cast<kernels::BinaryOp>(subCode),
+                                       {left.literal ? nullptr : left.series->values, left.value},
+                                       {right.literal ? nullptr : right.series->values, right.value},
+                                       node.result->values,
+                                       from,
+                                       both};
+        if (deferred) deferred->push_back(pass);
+        else kernels::runPassesByStretch(&pass, 1, both - from);
+    }
     for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
-    finishResult(node, n, left->times);
+    finishResult(node, n, times);
     return node.result;
 }
 

@@ -4,11 +4,13 @@
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/builtins/series_kernels.h"
 #include "formula/formula_node.h"
 
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ZRFormula;
 
@@ -41,10 +43,27 @@ int32_t argumentsChangedFrom(const ZRFormulaNode& call);
 // Records the bar count and the key of the last reference bar on the node.
 void finishResult(ZRFormulaNode& node, int32_t n, const int32_t* times);
 
+// An operand of an operator: the series a child evaluated to, or a literal child (a number or a
+// parameter) that stands for its value at every bar of the bound bars and gets no series of its own.
+struct OperatorOperand {
+    const tillerbay::ZRXYDataSeries* series = nullptr;
+    ZRFormulaNode* literal = nullptr;
+    double value = 0;
+};
+
 // The operator handler: out[i] = kernel(L[i], R[i]) into the node's series "EW" over L's bars; none
-// when either operand is none. Sub-codes 0 to 12 of the kernels.
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const tillerbay::ZRXYDataSeries* left,
-                         const tillerbay::ZRXYDataSeries* right, int32_t subCode);
+// when either operand is none (a literal is none without bars). Sub-codes 0 to 12 of the kernels.
+// A literal operand keeps the bookkeeping of constantSeries on its node. With `deferred`, the
+// result is made and its bookkeeping done, but its values are computed only when the caller runs
+// the pass appended there: the evaluator runs the passes of a whole tree of operators together, a
+// stretch of bars at a time, so that each node's values are read again while still in the cache.
+SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+                         const OperatorOperand& right, int32_t subCode,
+                         std::vector<kernels::KernelPass>* deferred = nullptr);
+
+// The stretch of bars the evaluator runs a tree's operator passes over at a time: 2,048 bars keep a
+// tree's values of one stretch in the core's second-level cache.
+inline constexpr int64_t kOperatorStretch = 2048;
 
 // A numeric literal: the value at every bar of the bound bars, in the node's series "CLOSE"; none
 // without bars.

@@ -2,6 +2,7 @@
 
 #include "core/cpu_features.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,11 +44,22 @@ inline double plainUnary(double a) {
     else return a < 0.0 ? kNaN : std::sqrt(a);
 }
 
+// An operand read element by element (an array) or the same value at every element (a literal).
+struct Each {
+    const double* p;
+    double at(std::int64_t i) const { return p[i]; }
+    Each from(std::int64_t i) const { return Each{p + i}; }
+};
+struct Same {
+    double v;
+    double at(std::int64_t) const { return v; }
+    Same from(std::int64_t) const { return *this; }
+};
+
 // One element at a time, kept scalar so that the plain form is what it says.
-template <BinaryOp Op>
-__attribute__((optimize("no-tree-vectorize"))) void plainLoop(const double* a, const double* b, double* out,
-                                                              std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i) out[i] = plainOp<Op>(a[i], b[i]);
+template <BinaryOp Op, class A, class B>
+__attribute__((optimize("no-tree-vectorize"))) void plainLoop(A a, B b, double* out, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = plainOp<Op>(a.at(i), b.at(i));
 }
 
 template <UnaryOp Op>
@@ -82,11 +94,14 @@ KS_AVX inline __m256d avxOp(__m256d a, __m256d b) {
     else return _mm256_min_pd(a, b);                                        // a < b ? a : b
 }
 
-template <BinaryOp Op>
-KS_AVX void avxLoop(const double* a, const double* b, double* out, std::int64_t n) {
+KS_AVX inline __m256d avxLoad(Each a, std::int64_t i) { return _mm256_loadu_pd(a.p + i); }
+KS_AVX inline __m256d avxLoad(Same a, std::int64_t) { return _mm256_set1_pd(a.v); }
+
+template <BinaryOp Op, class A, class B>
+KS_AVX void avxLoop(A a, B b, double* out, std::int64_t n) {
     std::int64_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(out + i, avxOp<Op>(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
-    plainLoop<Op>(a + i, b + i, out + i, n - i);
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(out + i, avxOp<Op>(avxLoad(a, i), avxLoad(b, i)));
+    plainLoop<Op>(a.from(i), b.from(i), out + i, n - i);
 }
 
 template <UnaryOp Op>
@@ -131,11 +146,14 @@ inline __m128d sseOp(__m128d a, __m128d b) {
     else return _mm_min_pd(a, b);
 }
 
-template <BinaryOp Op>
-void sseLoop(const double* a, const double* b, double* out, std::int64_t n) {
+inline __m128d sseLoad(Each a, std::int64_t i) { return _mm_loadu_pd(a.p + i); }
+inline __m128d sseLoad(Same a, std::int64_t) { return _mm_set1_pd(a.v); }
+
+template <BinaryOp Op, class A, class B>
+void sseLoop(A a, B b, double* out, std::int64_t n) {
     std::int64_t i = 0;
-    for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, sseOp<Op>(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i)));
-    plainLoop<Op>(a + i, b + i, out + i, n - i);
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, sseOp<Op>(sseLoad(a, i), sseLoad(b, i)));
+    plainLoop<Op>(a.from(i), b.from(i), out + i, n - i);
 }
 
 template <UnaryOp Op>
@@ -163,8 +181,8 @@ KernelPath resolve(KernelPath path) {
     return KernelPath::Plain;
 }
 
-template <BinaryOp Op>
-void runBinary(const double* a, const double* b, double* out, std::int64_t n, KernelPath path) {
+template <BinaryOp Op, class A, class B>
+void runBinary(A a, B b, double* out, std::int64_t n, KernelPath path) {
 #if KS_FORMULA_X86
     // fmod has no vector instruction that gives its exact result: the remainder always runs plain.
     if constexpr (Op != BinaryOp::Remainder) {
@@ -177,9 +195,8 @@ void runBinary(const double* a, const double* b, double* out, std::int64_t n, Ke
     plainLoop<Op>(a, b, out, n);
 }
 
-}  // namespace
-
-void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, std::int64_t count, KernelPath path) {
+template <class A, class B>
+void dispatchBinary(BinaryOp op, A a, B b, double* out, std::int64_t count, KernelPath path) {
     if (count <= 0) return;
     path = resolve(path);
     switch (op) {
@@ -198,6 +215,43 @@ void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, st
     case BinaryOp::Greater: return runBinary<BinaryOp::Greater>(a, b, out, count, path);
     case BinaryOp::Maximum: return runBinary<BinaryOp::Maximum>(a, b, out, count, path);
     case BinaryOp::Minimum: return runBinary<BinaryOp::Minimum>(a, b, out, count, path);
+    }
+}
+
+}  // namespace
+
+void binaryKernel(BinaryOp op, const double* a, const double* b, double* out, std::int64_t count, KernelPath path) {
+    dispatchBinary(op, Each{a}, Each{b}, out, count, path);
+}
+
+void binaryKernel(BinaryOp op, KernelOperand a, KernelOperand b, double* out, std::int64_t count, KernelPath path) {
+    if (a.values && b.values) return dispatchBinary(op, Each{a.values}, Each{b.values}, out, count, path);
+    if (a.values) return dispatchBinary(op, Each{a.values}, Same{b.value}, out, count, path);
+    if (b.values) return dispatchBinary(op, Same{a.value}, Each{b.values}, out, count, path);
+    // Two literals: one value, the plain form's, at every element.
+    if (count <= 0) return;
+    double one = 0;
+    dispatchBinary(op, Same{a.value}, Same{b.value}, &one, 1, KernelPath::Plain);
+    for (std::int64_t i = 0; i < count; ++i) out[i] = one;
+}
+
+void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch, KernelPath path) {
+    if (count == 0 || stretch <= 0) return;
+    std::int64_t first = passes[0].from, end = passes[0].to;
+    for (std::size_t k = 1; k < count; ++k) {
+        first = std::min(first, passes[k].from);
+        end = std::max(end, passes[k].to);
+    }
+    for (std::int64_t at = first; at < end; at += stretch) {
+        const std::int64_t stop = end - at > stretch ? at + stretch : end;
+        for (std::size_t k = 0; k < count; ++k) {
+            const KernelPass& p = passes[k];
+            const std::int64_t lo = std::max(p.from, at), hi = std::min(p.to, stop);
+            if (hi <= lo) continue;
+            const KernelOperand a{p.a.values ? p.a.values + lo : nullptr, p.a.value};
+            const KernelOperand b{p.b.values ? p.b.values + lo : nullptr, p.b.value};
+            binaryKernel(p.op, a, b, p.out + lo, hi - lo, path);
+        }
     }
 }
 

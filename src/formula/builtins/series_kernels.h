@@ -10,6 +10,7 @@
 // NaN; the orderings give 0; NOT of NaN gives 0; SQRT of a negative value gives NaN; MAX and MIN take
 // the second input when either side is NaN.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zrformula::kernels {
@@ -46,6 +47,30 @@ inline void binaryKernel(BinaryOp op, const double* a, const double* b, double* 
                          std::int64_t end, KernelPath path = KernelPath::Auto) {
     if (end > first) binaryKernel(op, a + first, b + first, out + first, end - first, path);
 }
+// An operand that is an array (values) or, with values null, one value at every element.
+struct KernelOperand {
+    const double* values = nullptr;
+    double value = 0;
+};
+// out[i] = a[i] op b[i] with either side a literal; the same bits as the array form given arrays
+// filled with the literal.
+void binaryKernel(BinaryOp op, KernelOperand a, KernelOperand b, double* out, std::int64_t count,
+                  KernelPath path = KernelPath::Auto);
+
+// One element-wise pass over elements from..to-1; the operands and out point at element 0.
+struct KernelPass {
+    BinaryOp op = BinaryOp::Add;
+    KernelOperand a, b;
+    double* out = nullptr;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+// Runs the passes in order over one stretch of `stretch` elements after another, every pass over a
+// stretch before the next stretch: what one pass writes, a later one reads while it is still in the
+// cache. A pass may read what an earlier one writes at the same elements.
+void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch,
+                        KernelPath path = KernelPath::Auto);
+
 void unaryKernel(UnaryOp op, const double* a, double* out, std::int64_t count, KernelPath path = KernelPath::Auto);
 
 }  // namespace zrformula::kernels

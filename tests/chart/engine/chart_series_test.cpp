@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -57,6 +59,57 @@ TEST(ChartSeriesBars, CapacityGrowsInStepsOf1024AndKeepsBars) {
     EXPECT_EQ(copy.period, 6);
     EXPECT_STREQ(copy.name, "b");
     EXPECT_EQ(copy.timeZoneOffset, 0);  // its own offset stays
+}
+
+// Bars appended one at a time across many steps of 1024 (past 8192, some grown where the block
+// lies, the others into a new block) keep each column's values apart, new slots come empty, and the copies see the
+// same bars.
+TEST(ChartSeriesBars, AppendedBarsSurviveEveryGrowthAndCopy) {
+    ZROHLCDataSerial bars("a", 6, 0);
+    constexpr std::int32_t kBars = 20000;
+    std::int32_t lastCapacity = 0;
+    for (std::int32_t i = 0; i < kBars; ++i) {
+        bars.mergeBarAtKey(1000 + 60 * i, i + 0.25, i + 0.5, i - 0.5, i + 0.125, 3);
+        if (bars.capacity != lastCapacity) {
+            // The slots the growth added are empty, whatever the memory held before.
+            for (std::int32_t k = std::max(lastCapacity, i + 1); k < bars.capacity; ++k) {
+                ASSERT_EQ(bars.times[k], 0) << k;
+                ASSERT_TRUE(std::isnan(bars.opens[k]) && std::isnan(bars.highs[k]) && std::isnan(bars.lows[k]) &&
+                            std::isnan(bars.closes[k]))
+                    << k;
+                ASSERT_EQ(bars.volumes[k], 0) << k;
+            }
+            EXPECT_EQ(bars.capacity % 1024, 0);
+            lastCapacity = bars.capacity;
+        }
+    }
+    ASSERT_EQ(bars.count(), kBars);
+    EXPECT_EQ(bars.capacity, 20480);
+    auto same = [](const ZROHLCDataSerial& s, std::int32_t i, std::int32_t from) {
+        const std::int32_t k = from + i;
+        return s.times[i] == 1000 + 60 * k && s.opens[i] == k + 0.25 && s.highs[i] == k + 0.5 && s.lows[i] == k - 0.5 &&
+               s.closes[i] == k + 0.125 && s.volumes[i] == 3;
+    };
+    for (std::int32_t i = 0; i < kBars; ++i) ASSERT_TRUE(same(bars, i, 0)) << i;
+
+    std::unique_ptr<ZROHLCDataSerial> clone(bars.clone());
+    ZROHLCDataSerial copy("b", 6, 10);
+    copy.copyFrom(bars);
+    std::unique_ptr<ZROHLCDataSerial> range(bars.cloneRange(19000, 19999));
+    ASSERT_EQ(clone->count(), kBars);
+    ASSERT_EQ(copy.count(), kBars);
+    ASSERT_EQ(range->count(), 1000);
+    for (std::int32_t i = 0; i < kBars; ++i) ASSERT_TRUE(same(*clone, i, 0) && same(copy, i, 0)) << i;
+    for (std::int32_t i = 0; i < 1000; ++i) ASSERT_TRUE(same(*range, i, 19000)) << i;
+    EXPECT_TRUE(std::isnan(clone->closes[20400]));
+
+    // A shrunk count keeps its slots; growing past the capacity again empties only the new ones.
+    ASSERT_TRUE(bars.reserve(10));
+    ASSERT_TRUE(bars.reserve(20481));
+    EXPECT_EQ(bars.capacity, 21504);
+    EXPECT_TRUE(same(bars, 19999, 0));
+    EXPECT_TRUE(std::isnan(bars.closes[20500]));
+    EXPECT_EQ(bars.times[21503], 0);
 }
 
 TEST(ChartSeriesBars, NamesAndLabelsAreCutAt64) {

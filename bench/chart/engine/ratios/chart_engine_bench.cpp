@@ -3,7 +3,8 @@
 //
 // - TickMerge/N: 100,000 ticks (two a second) merged into a 1-minute series already holding N bars,
 //   against the same bar-time rule folding them into a reserved std::vector of bars (goal <= 1.5,
-//   the same for N = 1,000 and 100,000);
+//   the same for N = 1,000, 100,000 and 1,000,000: the ticks open about 830 bars, and a series
+//   whose block has to move on a new bar would cost a copy of all its columns);
 // - ColdLoad: 100,000 records loaded from the cache file with an empty memory map, against one read
 //   of the file and a loop widening the records into six columns (goal <= 1.3);
 // - WarmLoad: the same load answered from the memory map, against copying the six columns (<= 1.2);
@@ -101,7 +102,7 @@ void BM_TickMerge_Ratio(benchmark::State& state) {
     }
     report(state, ours, plain);
 }
-BENCHMARK(BM_TickMerge_Ratio)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TickMerge_Ratio)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A cache root with one minute file of 100,000 records.
 struct CacheFixture {

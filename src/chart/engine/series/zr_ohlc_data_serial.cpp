@@ -1,5 +1,6 @@
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Lock = std::lock_guard<SeriesMutex>;
 
-// Column offsets inside a block of `slots` slots, in doubles (a block is an array of 5 x slots doubles).
+// Column offsets inside a block of `stride` slots per column, in doubles (a block is an array of
+// 5 x stride doubles).
 struct Columns {
     std::int32_t* times;
     double* opens;
@@ -30,9 +32,9 @@ struct Columns {
     std::int32_t* volumes;
 };
 
-Columns columnsOf(double* block, std::int32_t slots) noexcept {
+Columns columnsOf(double* block, std::int32_t stride) noexcept {
     auto* bytes = reinterpret_cast<unsigned char*>(block);
-    const std::size_t n = static_cast<std::size_t>(slots);
+    const std::size_t n = static_cast<std::size_t>(stride);
     Columns c;
     c.times = reinterpret_cast<std::int32_t*>(bytes);
     c.opens = reinterpret_cast<double*>(bytes + 4 * n);
@@ -43,17 +45,47 @@ Columns columnsOf(double* block, std::int32_t slots) noexcept {
     return c;
 }
 
+// Slots from..to-1 of every column empty: time 0, NaN prices, volume 0.
+void clearSlots(const Columns& c, std::int32_t from, std::int32_t to) noexcept {
+    if (to <= from) return;
+    const std::size_t first = static_cast<std::size_t>(from), n = static_cast<std::size_t>(to - from);
+    std::memset(c.times + first, 0, 4 * n);
+    std::fill_n(c.opens + first, n, kNaN);
+    std::fill_n(c.highs + first, n, kNaN);
+    std::fill_n(c.lows + first, n, kNaN);
+    std::fill_n(c.closes + first, n, kNaN);
+    std::memset(c.volumes + first, 0, 4 * n);
+}
+
+// Copies slots 0..n-1 of every column.
+void copySlots(const Columns& to, const Columns& from, std::int32_t n) noexcept {
+    if (n <= 0) return;
+    const std::size_t k = static_cast<std::size_t>(n);
+    std::memcpy(to.times, from.times, 4 * k);
+    std::memcpy(to.opens, from.opens, 8 * k);
+    std::memcpy(to.highs, from.highs, 8 * k);
+    std::memcpy(to.lows, from.lows, 8 * k);
+    std::memcpy(to.closes, from.closes, 8 * k);
+    std::memcpy(to.volumes, from.volumes, 4 * k);
+}
+
+// A long series' block keeps room beyond its capacity (an eighth more, in whole steps of 1024: none
+// below 8192 slots), left uninitialised until the capacity grows into it. Appending bars to a long
+// series then raises the capacity where the block lies instead of copying every column each 1024
+// bars, and each move of the block leaves room for an eighth more.
+std::int32_t strideFor(std::int32_t slots) noexcept {
+    if (slots <= 0) return 0;
+    const std::int64_t room = static_cast<std::int64_t>(slots) / 8 / kSeriesGrowStep * kSeriesGrowStep;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(slots + room, std::numeric_limits<std::int32_t>::max() / 8));
+}
+
 }  // namespace
 
 std::unique_ptr<double[]> ZROHLCDataSerial::allocateBlock(std::int32_t slots, bool emptySlots) {
     if (slots <= 0) return nullptr;
-    const std::size_t n = static_cast<std::size_t>(slots);
-    std::unique_ptr<double[]> block(new (std::nothrow) double[5 * n]);
-    if (!block || !emptySlots) return block;
-    Columns c = columnsOf(block.get(), slots);
-    std::memset(c.times, 0, 4 * n);
-    for (std::size_t i = 0; i < 4 * n; ++i) c.opens[i] = kNaN;
-    std::memset(c.volumes, 0, 4 * n);
+    const std::int32_t stride = strideFor(slots);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[5 * static_cast<std::size_t>(stride)]);
+    if (block && emptySlots) clearSlots(columnsOf(block.get(), stride), 0, slots);
     return block;
 }
 
@@ -63,24 +95,20 @@ bool ZROHLCDataSerial::prepareForFill(std::int32_t n) {
     if (!block && slots > 0) return false;
     install(std::move(block), slots);
     dataCount = n;
-    const std::size_t from = static_cast<std::size_t>(n), to = static_cast<std::size_t>(slots);
-    for (std::size_t i = from; i < to; ++i) {
-        times[i] = 0;
-        opens[i] = highs[i] = lows[i] = closes[i] = kNaN;
-        volumes[i] = 0;
-    }
+    if (storage_) clearSlots(columnsOf(storage_.get(), stride_), n, slots);
     return true;
 }
 
 void ZROHLCDataSerial::install(std::unique_ptr<double[]> block, std::int32_t slots) noexcept {
     storage_ = std::move(block);
     capacity = storage_ ? slots : 0;
+    stride_ = storage_ ? strideFor(slots) : 0;
     if (!storage_) {
         times = volumes = nullptr;
         opens = highs = lows = closes = nullptr;
         return;
     }
-    const Columns c = columnsOf(storage_.get(), slots);
+    const Columns c = columnsOf(storage_.get(), stride_);
     times = c.times;
     opens = c.opens;
     highs = c.highs;
@@ -139,7 +167,7 @@ ZROHLCDataSerial* ZROHLCDataSerial::clone() const {
     copy->timeZoneOffset = timeZoneOffset;
     // Every slot is copied, so the copy's block is not emptied first.
     if (storage_) copy->install(allocateBlock(capacity, false), capacity);
-    if (copy->storage_) std::memcpy(copy->storage_.get(), storage_.get(), 40 * static_cast<std::size_t>(capacity));
+    if (copy->storage_) copySlots(columnsOf(copy->storage_.get(), copy->stride_), columnsOf(storage_.get(), stride_), capacity);
     copy->dataCount = copy->storage_ ? dataCount : 0;
     copy->copyStatisticsFrom(*this);
     return copy;
@@ -199,19 +227,20 @@ void ZROHLCDataSerial::computeRange(std::int32_t first, std::int32_t last) {
 bool ZROHLCDataSerial::growTo(std::int32_t n) {
     if (capacity < n) {
         const std::int32_t slots = seriesGrowthFor(n);
-        std::unique_ptr<double[]> block = allocateBlock(slots);
-        if (!block) return false;
-        if (storage_) {
-            const Columns to = columnsOf(block.get(), slots);
-            const std::size_t old = static_cast<std::size_t>(capacity);
-            std::memcpy(to.times, times, 4 * old);
-            std::memcpy(to.opens, opens, 8 * old);
-            std::memcpy(to.highs, highs, 8 * old);
-            std::memcpy(to.lows, lows, 8 * old);
-            std::memcpy(to.closes, closes, 8 * old);
-            std::memcpy(to.volumes, volumes, 4 * old);
+        if (storage_ && slots <= stride_) {
+            // The block has the room: the new slots are emptied where they lie.
+            clearSlots(columnsOf(storage_.get(), stride_), capacity, slots);
+            capacity = slots;
+        } else {
+            // The new slots are emptied, the old ones copied over.
+            std::unique_ptr<double[]> block = allocateBlock(slots, false);
+            if (!block) return false;
+            const Columns to = columnsOf(block.get(), strideFor(slots));
+            const std::int32_t old = storage_ ? capacity : 0;
+            if (storage_) copySlots(to, columnsOf(storage_.get(), stride_), old);
+            clearSlots(to, old, slots);
+            install(std::move(block), slots);
         }
-        install(std::move(block), slots);
     }
     dataCount = n < 0 ? 0 : n;
     return true;
@@ -247,16 +276,9 @@ ZROHLCDataSerial* ZROHLCDataSerial::copyFrom(const ZROHLCDataSerial& other) {
     if (!block) return this;
     std::memcpy(name, other.name, sizeof(name));
     period = other.period;
-    const std::size_t n = static_cast<std::size_t>(slots < other.capacity ? slots : other.capacity);
-    if (other.storage_ && n > 0) {
-        const Columns to = columnsOf(block.get(), slots);
-        std::memcpy(to.times, other.times, 4 * n);
-        std::memcpy(to.opens, other.opens, 8 * n);
-        std::memcpy(to.highs, other.highs, 8 * n);
-        std::memcpy(to.lows, other.lows, 8 * n);
-        std::memcpy(to.closes, other.closes, 8 * n);
-        std::memcpy(to.volumes, other.volumes, 4 * n);
-    }
+    if (other.storage_)
+        copySlots(columnsOf(block.get(), strideFor(slots)), columnsOf(other.storage_.get(), other.stride_),
+                  std::min(slots, other.capacity));
     install(std::move(block), slots);
     dataCount = other.dataCount;
     copyStatisticsFrom(other);

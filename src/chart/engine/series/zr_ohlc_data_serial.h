@@ -1,9 +1,11 @@
 #pragma once
 // ZROHLCDataSerial: the bar (candle) series — time, open, high, low, close and volume per bar.
 //
-// Storage is one block of capacity x 40 bytes holding six columns back to back (times int32, opens,
-// highs, lows, closes double, volumes int32), so a series costs one allocation and copies are whole
-// column copies. Capacity grows in steps of 1024. An empty slot holds time 0, NaN prices, volume 0.
+// Storage is one block holding six columns back to back (times int32, opens, highs, lows, closes
+// double, volumes int32), so a series costs one allocation and copies are whole column copies.
+// Capacity grows in steps of 1024; a long series' block (8192 slots and more) has room in each column
+// for an eighth more than the capacity, so that appending bars to it mostly takes no copy. An empty
+// slot holds time 0, NaN prices, volume 0.
 //
 // Locking: operations marked "locked" hold the series' own mutex for their whole run (a relock by the
 // same thread throws std::system_error). copyFrom, mergeSeries and alignTo lock only this series: the
@@ -97,8 +99,9 @@ public:
     std::int32_t maxVolumeIndex = 0;
 
 private:
-    // A block of `slots` empty slots (null when it cannot be allocated, or for 0 slots); with
-    // emptySlots false the caller fills every slot itself.
+    // A block for a capacity of `slots`, those slots empty (null when it cannot be allocated, or for
+    // 0 slots); with emptySlots false the caller fills every slot itself. The room beyond is left as
+    // it comes.
     static std::unique_ptr<double[]> allocateBlock(std::int32_t slots, bool emptySlots = true);
     // count = n with only the slots from n on emptied: the K-line cache writes bars 0..n-1 itself.
     bool prepareForFill(std::int32_t n);
@@ -112,6 +115,7 @@ private:
     bool foldTick(std::int32_t key, double open, double high, double low, double close, double volume);
 
     std::unique_ptr<double[]> storage_;
+    std::int32_t stride_ = 0;  // slots per column in the block, capacity <= stride_
 };
 
 }  // namespace tillerbay
