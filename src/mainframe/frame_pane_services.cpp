@@ -38,7 +38,7 @@ void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindo
   };
   ui::docking::installPaneBaseServices(std::move(s));
   // The panes' group menus are the program's own popup menu, each group with the swatch of its colour.
-  ui::docking::installLinkGroupMenuPresenter([](platform::ui::HWND owner,
+  ui::docking::installLinkGroupMenuPresenter([](platform::ui::HWND /*owner: the active window owns the menu*/,
                                                 const std::vector<ui::docking::LinkGroupMenuItem>& groups,
                                                 platform::ui::POINT screen, std::function<void(platform::ui::UINT)> chosen) {
     std::vector<ui::controls::CPopupMenuWndItem> items;
@@ -48,7 +48,6 @@ void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindo
       item.color = g.colour;
       items.push_back(item);
     }
-    (void)owner;
     ui::controls::CPopupMenuWnd::show(screen, items, [chosen = std::move(chosen)](int id, char*) {
       if (id > 0) chosen(static_cast<platform::ui::UINT>(id));
     });
