@@ -1,9 +1,11 @@
 #include "app/window_system_bindings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "app/app_settings.h"
 #include "app/command_result_notice.h"
 #include "app/tracked_timers.h"
 #include "app/ui_scale.h"
@@ -38,6 +40,15 @@ void installWindowSystemBindings(std::function<HWND()> mainWindow) {
     return root ? static_cast<uint32_t>(GetDpiForWindow(root)) : 0;
   };
   installUiScaleWindowSystem(scale);
+  // The system's message font at 96 DPI: asked for at that DPI, else at the system's and scaled back.
+  setMessageFontHeightProvider([]() -> int32_t {
+    NONCLIENTMETRICSW metrics;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, 96))
+      return std::abs(metrics.lfMessageFontHeight);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) && systemUiScale() > 0)
+      return static_cast<int32_t>(std::trunc(std::abs(metrics.lfMessageFontHeight) / systemUiScale() + 0.5f));
+    return 0;
+  });
 
   TimerSystem timers;
   timers.setTimer = [](TimerWindow w, uintptr_t id, uint32_t ms) { return SetTimer(toHwnd(w), id, ms); };

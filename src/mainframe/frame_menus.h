@@ -26,6 +26,3 @@ void buildHelpMenu(CMainFrame* frame, std::vector<CPopupMenuWndItem>& items);
 // above 0, in file order; empty for a missing file.
 std::vector<int> readQuickToolbarFile(const std::string& path);
 
-// The items as one popup menu shows them: a column break becomes a separator between groups (none
-// twice in a row, none first or last).
-std::vector<CPopupMenuWndItem> menuListOf(const std::vector<CPopupMenuWndItem>& items);

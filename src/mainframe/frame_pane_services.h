@@ -9,5 +9,7 @@
 #include "platform/ui/types.h"
 
 // `frameWindow` gives the frame's window (null once it is gone), `rootDir` the root of its workspace
-// files.
-void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindow, std::function<std::string()> rootDir);
+// files, `guardEnable` raises (+1) and lowers (-1) its guard against the WM_ENABLE of panes' modal
+// operations.
+void installFramePaneBaseServices(std::function<platform::ui::HWND()> frameWindow, std::function<std::string()> rootDir,
+                                  std::function<void(int delta)> guardEnable);

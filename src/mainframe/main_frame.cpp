@@ -41,6 +41,7 @@
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/sender_records.h"
 #include "transport/proxy/typed_sub.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
@@ -86,9 +87,15 @@ MainFrameServices defaultServices() {
     std::filesystem::remove(ui::docking::layoutFilePath(root(), key), ec);
     ui::docking::deletePaneStateFolder(std::filesystem::path(root()) / "data" / "window" / key);
   };
-  s.confirm = [](pui::HWND owner, const std::u16string& title, const std::u16string& text, bool twoButtons) {
-    const int r = pui::MessageBoxW(owner, text.c_str(), title.c_str(), twoButtons ? pui::MB_OKCANCEL : pui::MB_OK);
-    return r == pui::IDOK;
+  // The popup's owner is the active window (the application's main window when none is).
+  s.confirm = [](pui::HWND, const std::u16string& title, const std::u16string& text, bool twoButtons,
+                 std::function<void()> onConfirmed) {
+    const int32_t confirming = twoButtons ? ui::controls::ConfirmYes : ui::controls::ConfirmOk;
+    ui::controls::CPopupConfirmWnd::show(
+        platform::os::utf16ToGbk(title).c_str(), platform::os::utf16ToGbk(text).c_str(), twoButtons ? 2 : 0,
+        [confirming, onConfirmed = std::move(onConfirmed)](int32_t result) {
+          if (result == confirming && onConfirmed) onConfirmed();
+        });
   };
   s.floatPane = [](ui::docking::QKDockingPane* pane, const RECT& screen) {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
@@ -211,7 +218,10 @@ int CMainFrame::onCreate() {
 
   // Before the first pane is made.
   installFramePaneBaseServices([] { return CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr; },
-                               [] { return CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string(); });
+                               [] { return CMainFrame::instance() ? CMainFrame::instance()->rootDir() : std::string(); },
+                               [](int delta) {
+                                 if (CMainFrame* f = CMainFrame::instance()) f->enableSuppressDepth += delta;
+                               });
   mainFrameServices().restoreWorkspaces(hwnd());
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
@@ -416,22 +426,26 @@ void CMainFrame::onTimer(uintptr_t id) {
 void CMainFrame::onClose() {
   if (closing_) return;
   // The two exit questions; a confirmed one is not asked again, and the close starts over.
+  // The answer comes later, after the popup is gone: the frame is looked up again then.
   const ClientStrategyList strategies = mainFrameServices().clientStrategies();
+  const pui::HWND self = hwnd();
+  auto answered = [self](bool CMainFrame::*flag) {
+    return [self, flag] {
+      CMainFrame* f = CMainFrame::instance();
+      if (f == nullptr || f->hwnd() != self) return;
+      f->*flag = true;
+      pui::PostMessage(self, pui::WM_CLOSE, 0, 0);
+    };
+  };
   if (!autoTradeQuestionAnswered_) {
     if (const auto q = autoTradeExitQuestion(strategies)) {
-      if (mainFrameServices().confirm(hwnd(), u"退出确认", *q, true)) {
-        autoTradeQuestionAnswered_ = true;
-        pui::PostMessage(hwnd(), pui::WM_CLOSE, 0, 0);
-      }
+      mainFrameServices().confirm(hwnd(), u"退出确认", *q, true, answered(&CMainFrame::autoTradeQuestionAnswered_));
       return;
     }
   }
   if (!copyTradingQuestionAnswered_) {
     if (const auto q = copyTradingExitQuestion(strategies)) {
-      if (mainFrameServices().confirm(hwnd(), u"退出确认", *q, true)) {
-        copyTradingQuestionAnswered_ = true;
-        pui::PostMessage(hwnd(), pui::WM_CLOSE, 0, 0);
-      }
+      mainFrameServices().confirm(hwnd(), u"退出确认", *q, true, answered(&CMainFrame::copyTradingQuestionAnswered_));
       return;
     }
   }
@@ -450,7 +464,7 @@ void CMainFrame::postNcDestroy() {
 }
 
 void CMainFrame::showError(const std::u16string& text, const std::u16string& title) {
-  mainFrameServices().confirm(hwnd(), title, text, false);
+  mainFrameServices().confirm(hwnd(), title, text, false, nullptr);
 }
 
 void CMainFrame::onLButtonDown(POINT p) {
@@ -608,8 +622,7 @@ LRESULT CMainFrame::windowProc(UINT m, WPARAM w, LPARAM l) {
       break;
     case pui::WM_COMMAND:
       if (pui::LOWORD(w) == kRenameEditorId) {
-        if (pui::HIWORD(w) == pui::EN_KILLFOCUS) tabBar_.commitRename();
-        else if (pui::HIWORD(w) == pui::EN_CHANGE) tabBar_.cleanEditorInput();
+        if (pui::HIWORD(w) == pui::EN_KILLFOCUS) tabBar_.commitRename();  // the editor cleans its own input
       }
       return 0;
     case pui::WM_LBUTTONDOWN:

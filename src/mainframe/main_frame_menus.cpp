@@ -254,20 +254,6 @@ std::vector<int> readQuickToolbarFile(const std::string& path) {
   return ids;
 }
 
-std::vector<CPopupMenuWndItem> menuListOf(const std::vector<CPopupMenuWndItem>& items) {
-  std::vector<CPopupMenuWndItem> out;
-  auto lastIsSeparator = [&] { return out.empty() || out.back().isSeparator(); };
-  for (const CPopupMenuWndItem& item : items) {
-    if (item.columnBreak || item.isSeparator()) {
-      if (!lastIsSeparator()) out.emplace_back(-1, "-", false);
-      continue;
-    }
-    out.push_back(item);
-  }
-  while (!out.empty() && out.back().isSeparator()) out.pop_back();
-  return out;
-}
-
 void CMainFrame::showMenuOf(int itemId) {
   std::vector<CPopupMenuWndItem> items;
   if (itemId == kSystemMenuItem) buildSystemMenu(this, items);
@@ -281,7 +267,7 @@ void CMainFrame::showMenuOf(int itemId) {
   pui::ClientToScreen(hwnd(), &at);
   // The menu reports moves outside it to the frame (onMenuBarTracking), tagged with the caption item.
   ui::controls::CPopupMenuWnd::show(
-      at, menuListOf(items), [this](int id, char*) { if (id > 0) executeCommand(id); }, 0, 0, {}, nullptr, hwnd(), itemId);
+      at, items, [this](int id, char*) { if (id > 0) executeCommand(id); }, 0, 0, {}, nullptr, hwnd(), itemId);
 }
 
 void CMainFrame::onMenuBarTracking(int screenX, int screenY) {
@@ -330,7 +316,10 @@ void CMainFrame::executeCommand(int commandId) {
     showNotice(2, "\"模拟回测\"需要打开模拟回测设置并登录模拟账户 PAPERCTP");
     return;
   }
-  runCommand(*this, *c);
+  QKDockingPane* pane = runCommand(*this, *c);
+  // The replay pane floats under the plain caption, without the help button.
+  if (c->id == 10895)
+    if (auto* replay = dynamic_cast<ui::docking::CDockingWndZRBase*>(pane)) replay->setFloatCaptionMode(false);
 }
 
 QKDockingPane* CMainFrame::openMultiAccountManagementPane() { return runCommand(*this, *findCommand(10890)); }

@@ -29,9 +29,11 @@ struct MainFrameServices {
   std::function<bool(const std::string& from, const std::string& to)> duplicateWorkspaceFiles;
   // Deletes a closed workspace's layout file and pane-state folder.
   std::function<void(const std::string& key)> deleteWorkspaceFiles;
-  // A question with one or two buttons; true when confirmed. Default: a message box.
-  std::function<bool(platform::ui::HWND owner, const std::u16string& title, const std::u16string& text,
-                     bool twoButtons)>
+  // A question with two buttons ("是", "否") or a message with one ("确定"); `onConfirmed` runs once the
+  // user pressed "是" (or "确定"), after the popup is gone, and never when it was declined or closed.
+  // Default: the themed confirmation popup, which returns at once.
+  std::function<void(platform::ui::HWND owner, const std::u16string& title, const std::u16string& text,
+                     bool twoButtons, std::function<void()> onConfirmed)>
       confirm;
   // Floats a new pane at a screen rectangle in the current workspace (docked when it cannot float).
   std::function<void(ui::docking::QKDockingPane* pane, const platform::ui::RECT& screen)> floatPane;

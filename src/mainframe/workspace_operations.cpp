@@ -26,6 +26,7 @@
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_catalog.h"
 #include "ui/docking/workspace_layout_file.h"
+#include "ui/docking/workspace_panes.h"
 
 namespace pui = platform::ui;
 using pui::POINT;
@@ -171,7 +172,9 @@ void CMainFrame::confirmCloseWorkspace(int index) {
   const std::u16string text = u"确定关闭工作区「" + ws->title +
                               u"」?\n其中的窗口会关闭, 该区的布局、图表绑定与图表设置文件一并删除, 不可恢复。";
   const std::string key = ws->key;
-  if (mainFrameServices().confirm(hwnd(), u"关闭工作区", text, true)) closeWorkspace(key);
+  mainFrameServices().confirm(hwnd(), u"关闭工作区", text, true, [key] {
+    if (CMainFrame* f = CMainFrame::instance()) f->closeWorkspace(key);
+  });
 }
 
 void CMainFrame::closeWorkspace(const std::string& keyGiven) {
@@ -191,7 +194,7 @@ void CMainFrame::closeWorkspace(const std::string& keyGiven) {
     if (list.current == ws) return;
   }
   ws->beingDeleted = true;
-  ws->manager.destroyAllPanes();
+  ui::docking::teardownWorkspacePanes(*ws);  // being deleted: no state is written
   if (ws->floatFrame != nullptr) {
     ws->floatFrame->onClosed = nullptr;  // closed with its workspace: nothing to dock back
     if (ws->floatFrame->hwnd() != nullptr) ws->floatFrame->destroyWindow();
@@ -311,7 +314,7 @@ void CMainFrame::floatWorkspace(int index, const POINT* screen) {
       ui::docking::setWorkspacePaneTimers(next, true);
     }
   }
-  ws->manager.destroyAllPanes();
+  ui::docking::teardownWorkspacePanes(*ws);
   RECT rect = ui::docking::defaultFloatRect(hwnd());
   if (screen != nullptr) {
     const float s = frameUiScale();
@@ -352,7 +355,7 @@ void CMainFrame::dockWorkspace(QKWorkspace* ws, int insertIndex) {
     showError(u"保存失败，未执行停回。请检查目录和磁盘权限。");
     return;
   }
-  ws->manager.destroyAllPanes();
+  ui::docking::teardownWorkspacePanes(*ws);
   if (ws->manager.hwnd() != nullptr) ws->manager.destroyWindow();
   if (ws->floatFrame != nullptr) {
     ws->floatFrame->onClosed = nullptr;  // this is no close by the user: nothing to dock back again

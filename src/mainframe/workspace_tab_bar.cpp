@@ -1,6 +1,7 @@
 #include "mainframe/workspace_tab_bar.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "mainframe/frame_metrics.h"
 #include "mainframe/frame_workspaces.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/monitors.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
@@ -39,6 +41,31 @@ int textHeight(gfx::DC& dc) {
 }
 
 void fillRect(gfx::DC& dc, const RECT& r, pui::COLORREF c) { dc.FillRect(r, ui::docking::getThemeSolidBrush(c)); }
+
+// Font slot 2, smaller by a pixel at a time (same weight and face) until its text fits the editor's
+// client height, or it is 1 pixel high.
+gfx::HFONT fittingEditorFont(pui::HWND editor) {
+  gfx::HFONT font = frameFont(2);
+  RECT client{};
+  pui::GetClientRect(editor, &client);
+  const int room = client.bottom - client.top;
+  gfx::LOGFONTW lf{};
+  if (!gfx::GetObjectLogFont(font, &lf)) return font;
+  std::unique_ptr<gfx::DC> dc = gfx::DC::CreateMeasuringDC(pui::GetDpiForWindow(editor));
+  auto heightOf = [&](const gfx::HFONT& f) {
+    const gfx::HGDIOBJ old = dc->SelectObject(f);
+    const int th = textHeight(*dc);
+    dc->SelectObject(old);
+    return th;
+  };
+  int size = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  while (dc && room < heightOf(font) && size > 1) {
+    --size;
+    lf.lfHeight = lf.lfHeight < 0 ? -size : size;
+    font = gfx::CreateFontIndirectW(lf);
+  }
+  return font;
+}
 
 }  // namespace
 
@@ -242,6 +269,7 @@ int WorkspaceTabBar::insertionIndexAt(int x) const {
 void WorkspaceTabBar::beginRename(pui::HWND frame, int index, const std::u16string& title) {
   if (frame == nullptr || !pui::IsWindow(frame)) return;
   cancelRename();
+  retiredEditor_.reset();
   const TabRect* t = nullptr;
   for (const TabRect& x : layout_.tabs)
     if (x.index == index) t = &x;
@@ -262,16 +290,29 @@ void WorkspaceTabBar::beginRename(pui::HWND frame, int index, const std::u16stri
   const int left = t->tab.left + scaledLength(10, s) - scaledLength(3, s) - 1;
   const int right = emptyRect(t->closeBox) ? t->tab.right - scaledLength(10, s) : t->closeBox.left - scaledLength(4, s);
   if (left >= right || h - 1 <= 2) return;
-  auto editor = std::make_unique<pui::Window>();
-  if (!editor->create("Edit", title, 0x50000080, 0, RECT{left, top - 1, right, top + h - 2}, frame, kRenameEditorId))
-    return;
+  // The flat edit in the current tab's colours, with the theme's border and focus colours.
+  const auto& theme = QKThemeManager::instance().current();
+  auto editor = std::make_unique<ui::controls::QKFlatEdit>();
+  editor->backgroundColour = theme.tabActiveBackground;
+  editor->textColour = theme.tabActiveText;
+  editor->borderColour = theme.editBorder;
+  editor->focusBorderColour = theme.focusHighlight;
+  if (!editor->create(0x50000080, 0, RECT{left, top - 1, right, top + h - 2}, frame, kRenameEditorId)) return;
   editor_ = std::move(editor);
   frame_ = frame;
   const pui::HWND e = editor_->hwnd();
+  pui::SetWindowPos(e, nullptr, left, top - 1, right - left, h - 1,
+                    pui::SWP_FRAMECHANGED | pui::SWP_NOZORDER | pui::SWP_NOACTIVATE);
+  editorFont_ = fittingEditorFont(e);
+  pui::SendMessage(e, pui::WM_SETFONT, reinterpret_cast<pui::WPARAM>(&editorFont_), 1);
+  editor_->onChange = [this](const std::u16string&) { cleanEditorInput(); };
   pui::SendMessage(e, pui::EM_LIMITTEXT, kMaxRenameChars, 0);
+  pui::SetWindowTextW(e, title.c_str());
   editingIndex_ = index;
+  pui::ShowWindow(e, pui::SW_SHOWNOACTIVATE);
   pui::SetFocus(e);
   pui::SendMessage(e, pui::EM_SETSEL, 0, -1);
+  pui::SendMessage(e, pui::EM_SCROLLCARET, 0, 0);
 }
 
 void WorkspaceTabBar::cleanEditorInput() {
@@ -310,7 +351,9 @@ void WorkspaceTabBar::cancelRename() {
     const pui::HWND e = editor_->hwnd();
     const bool hadFocus = e != nullptr && pui::GetFocus() == e;
     if (e != nullptr) editor_->destroyWindow();
-    editor_.reset();
+    // The editor may be handling its own message now (the focus it lost commits the rename): its
+    // object goes at the next rename, or with the bar.
+    retiredEditor_ = std::move(editor_);
     if (hadFocus && frame_ != nullptr && pui::IsWindow(frame_)) pui::SetFocus(frame_);
     if (frame_ != nullptr && pui::IsWindow(frame_)) pui::InvalidateRect(frame_, nullptr, false);
   }

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gdi_objects.h"
 #include "platform/ui/types.h"
+#include "ui/controls/flat_edit.h"
 
 namespace platform::ui {
 class Window;
@@ -80,6 +82,8 @@ class WorkspaceTabBar {
   bool renaming() const { return editingIndex_ >= 0; }
   int editingIndex() const { return editingIndex_; }
   platform::ui::HWND editorWindow() const;
+  // The rename editor while a rename is under way, else null.
+  const ui::controls::QKFlatEdit* editor() const { return editor_.get(); }
   bool ending() const { return ending_; }
   const platform::ui::RECT& stripRect() const { return strip_; }
   const std::vector<TabRect>& visibleTabs() const { return layout_.tabs; }
@@ -89,7 +93,9 @@ class WorkspaceTabBar {
  private:
   platform::ui::RECT strip_{};
   TabStripLayout layout_;
-  std::unique_ptr<platform::ui::Window> editor_;
+  std::unique_ptr<ui::controls::QKFlatEdit> editor_;
+  std::unique_ptr<ui::controls::QKFlatEdit> retiredEditor_;
+  platform::gfx::HFONT editorFont_;
   platform::ui::HWND frame_ = nullptr;
   int editingIndex_ = -1;
   bool ending_ = false;

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/ui_scale.h"
+#include "backend/backend_boot_support.h"
+#include "backend/backend_test_dirs.h"
+#include "platform/os/code_page.h"
+#include "platform/os/debug_output.h"
 #include "app/window_system_bindings.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/message_loop.h"
@@ -131,6 +138,32 @@ TEST_F(UiScaleWindowsTest, AMessageSentToAWindowReadsItsScaleAndTheSendersAfter)
   ASSERT_TRUE(uit::PumpUntil([&] { return onScreen96_.probes.size() == 2; }));
   ASSERT_EQ(onScreen144_.probes.size(), 3u);
   EXPECT_FLOAT_EQ(onScreen144_.probes[2], 1.5f);
+}
+
+// The window system's message font gives the first run its UI font size: the toolkit's application
+// font (12 px at 96 DPI, scaled with the DPI asked for) stands in for it here, and derives 13.
+TEST_F(UiScaleWindowsTest, TheFirstRunDerivesTheFontSizeFromTheSystemsMessageFont) {
+  NONCLIENTMETRICSW at96, at144;
+  ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof at96, &at96, 0, 96));
+  ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof at144, &at144, 0, 144));
+  EXPECT_EQ(at96.lfMessageFontHeight, -12);
+  EXPECT_EQ(at144.lfMessageFontHeight, -18);
+
+  struct Sink : platform::os::DebugSink {
+    std::string text;
+    void write(std::string_view gbk) noexcept override { text.append(gbk); }
+  } sink;
+  TestDir dir;
+  WorkingDirectory cwd(dir.path());
+  resetAppSettingsForTest();
+  platform::os::DebugSink* old = platform::os::installDebugSink(&sink);
+  FontInit();
+  platform::os::installDebugSink(old);
+  EXPECT_EQ(uiFontSize(), 13);
+  const std::string line = platform::os::gbkToUtf8(sink.text);
+  EXPECT_NE(line.find("[FontInit] Windows 消息字体(96DPI)=12px 界面字号=13 来源=首次运行按Windows字体推导"), std::string::npos)
+      << line;
+  resetAppSettingsForTest();
 }
 
 }  // namespace

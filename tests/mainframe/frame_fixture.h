@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ struct Received {
 // A pane that records the custom messages it gets and frees what they carry.
 class RecordingPane : public CDockingWndZRBase {
  public:
+  // The pane ids whose subscriptions were dropped, in order (the panes themselves are gone by then).
+  static std::vector<int>& unsubscribedIds() {
+    static std::vector<int> ids;
+    return ids;
+  }
+  void unsubscribe() override { unsubscribedIds().push_back(paneId()); }
   std::vector<Received> got;
   std::vector<std::string> notices;
   LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
@@ -92,9 +99,10 @@ class FrameTest : public UiTest {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "data");
     MainFrameServices s;
-    s.confirm = [this](HWND, const std::u16string& title, const std::u16string& text, bool twoButtons) {
+    s.confirm = [this](HWND, const std::u16string& title, const std::u16string& text, bool twoButtons,
+                       std::function<void()> onConfirmed) {
       questions.push_back(title + u"|" + text);
-      return twoButtons && confirmAnswer;
+      if (twoButtons && confirmAnswer && onConfirmed) onConfirmed();
     };
     s.toast = [this](const std::u16string& title, const std::u16string& text, int, bool) {
       toasts.push_back(title + u"|" + text);

@@ -3,6 +3,7 @@
 
 #include "frame_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -19,7 +20,13 @@
 #include "mainframe/pane_openers.h"
 #include "ui/controls/popup_menu_clicks.h"
 #include "platform/ui/menu.h"
+#include "platform/gfx/dc.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
+#include "ui/docking/link_groups.h"
+#include "ui/docking/theme_manager.h"
+#include "app/ui_scale.h"
+#include "platform/os/code_page.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
 
@@ -128,6 +135,173 @@ TEST_F(MainFrame, PressingTheCurrentTabAndReleasingStartsTheRename) {
   EXPECT_EQ(GetDlgCtrlID(f.tabBar().editorWindow()), kRenameEditorId);
 }
 
+// The frame asks through the themed confirmation popup: "是" and "否" for a question, "确定" for an
+// error; the answer comes after the popup is gone, and only "是" goes ahead.
+TEST_F(MainFrame, ItsQuestionsAreTheThemedConfirmPopup) {
+  MainFrameServices s = mainFrameServices();
+  s.confirm = nullptr;  // the frame's own
+  installMainFrameServices(s);
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  repaint();
+  auto openPopup = []() -> ::ui::controls::CPopupConfirmWnd* {
+    return dynamic_cast<::ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+  };
+  auto press = [](::ui::controls::CPopupConfirmWnd* p, int button) {
+    const HWND h = p->hwnd();
+    PostMessage(p->roundButtons[button].hwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    PostMessage(p->roundButtons[button].hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    return uit::PumpUntil([&] { return !IsWindow(h); });
+  };
+  const struct {
+    int button;
+    std::size_t workspacesAfter;
+  } answers[] = {{1, 2u}, {0, 1u}};  // "否" keeps the workspace, "是" closes it
+  for (const auto& a : answers) {
+    f.confirmCloseWorkspace(1);
+    ::ui::controls::CPopupConfirmWnd* p = openPopup();
+    ASSERT_NE(p, nullptr) << "a popup of the front end, not a message box";
+    EXPECT_EQ(p->titleTextCopy, platform::os::utf16ToGbk(u"关闭工作区"));
+    ASSERT_EQ(p->buttons.size(), 2u);
+    EXPECT_EQ(p->buttons[0].code, ::ui::controls::ConfirmYes);
+    EXPECT_EQ(titles().size(), 2u) << "nothing happens before the answer";
+    ASSERT_TRUE(press(p, a.button));
+    drain();
+    EXPECT_EQ(titles().size(), a.workspacesAfter) << a.button;
+  }
+  // An error has the one button.
+  f.addWorkspace();
+  EXPECT_FALSE(f.renameWorkspace(1, u"工作区1"));
+  ::ui::controls::CPopupConfirmWnd* error = openPopup();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->titleTextCopy, platform::os::utf16ToGbk(u"工作区"));
+  EXPECT_EQ(error->text, platform::os::utf16ToGbk(u"已有同名工作区"));
+  ASSERT_EQ(error->buttons.size(), 1u);
+  EXPECT_TRUE(press(error, 0));
+}
+
+// The rename editor is the flat edit in the current tab's colours, framed in the theme's colours; a
+// font too high for it shrinks until its text fits.
+TEST_F(MainFrame, TheRenameEditorIsAFlatEditWhoseFontFitsTheTab) {
+  const int32_t savedSize = uiFontSize();
+  struct Restore {
+    int32_t size;
+    ~Restore() { setUiFontSize(size); }
+  } restore{savedSize};
+  const auto& theme = QKThemeManager::instance().current();
+  CMainFrame& f = makeFrame();
+  for (const int32_t size : {savedSize, 40}) {
+    setUiFontSize(size);
+    f.tabBar().beginRename(f.hwnd(), 0, titles()[0]);
+    const ::ui::controls::QKFlatEdit* editor = f.tabBar().editor();
+    ASSERT_NE(editor, nullptr) << size;
+    EXPECT_EQ(editor->hwnd(), f.tabBar().editorWindow());
+    EXPECT_EQ(editor->backgroundColour, theme.tabActiveBackground);
+    EXPECT_EQ(editor->textColour, theme.tabActiveText);
+    EXPECT_EQ(editor->borderColour, theme.editBorder);
+    EXPECT_EQ(editor->focusBorderColour, theme.focusHighlight);
+    EXPECT_TRUE(editor->focused);
+    EXPECT_EQ(GetWindowText(editor->hwnd()), titles()[0]);
+    const auto* font = reinterpret_cast<const platform::gfx::HFONT*>(SendMessage(editor->hwnd(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    auto dc = platform::gfx::DC::CreateMeasuringDC(96);
+    dc->SelectObject(*font);
+    platform::gfx::TEXTMETRICW tm{};
+    ASSERT_TRUE(dc->GetTextMetricsW(&tm));
+    RECT client{};
+    GetClientRect(editor->hwnd(), &client);
+    platform::gfx::LOGFONTW used{}, slot{};
+    ASSERT_TRUE(platform::gfx::GetObjectLogFont(*font, &used));
+    ASSERT_TRUE(platform::gfx::GetObjectLogFont(frameFont(2), &slot));
+    // Its text fits, and a pixel more would not: the font shrank no further than it had to.
+    EXPECT_LE(tm.tmHeight, client.bottom) << size;
+    EXPECT_LE(std::abs(used.lfHeight), std::abs(slot.lfHeight)) << size;
+    if (std::abs(used.lfHeight) < std::abs(slot.lfHeight)) {
+      platform::gfx::LOGFONTW larger = used;
+      larger.lfHeight += used.lfHeight < 0 ? -1 : 1;
+      dc->SelectObject(platform::gfx::CreateFontIndirectW(larger));
+      platform::gfx::TEXTMETRICW tooHigh{};
+      ASSERT_TRUE(dc->GetTextMetricsW(&tooHigh));
+      EXPECT_GT(tooHigh.tmHeight, client.bottom) << size;
+    }
+    if (size == 40) {
+      EXPECT_LT(std::abs(used.lfHeight), std::abs(slot.lfHeight)) << "a large font shrinks";
+    }
+    f.tabBar().cancelRename();
+  }
+}
+
+TEST_F(MainFrame, ScreenshotOfTheRenameEditor) {
+  CMainFrame& f = makeFrame();
+  f.addWorkspace();
+  uit::MouseMove(screen(POINT{500, 300}));
+  drain();  // its window first: it takes the activation, which would end a rename
+  SetActiveWindow(f.hwnd());
+  repaint();
+  f.tabBar().beginRename(f.hwnd(), 1, titles()[1]);
+  ASSERT_TRUE(f.tabBar().renaming());
+  repaint();
+  UpdateWindow(f.tabBar().editorWindow());
+  ASSERT_TRUE(f.tabBar().renaming());
+  POINT tl{0, 0};
+  ClientToScreen(f.hwnd(), &tl);
+  const RECT strip = f.tabBar().stripRect();
+  const std::string path = uit::OutputPath("main_frame_rename_actual.png");
+  ASSERT_TRUE(SaveDesktopPng(path.c_str(), RECT{tl.x + strip.left, tl.y, tl.x + strip.left + 300, tl.y + strip.bottom}));
+  auto shot = platform::gfx::Image::loadPng(path);
+  ASSERT_TRUE(shot.has_value());
+  expectMatchesReference(*shot, "main_frame_rename_editor", 40, 60);
+  std::filesystem::remove(path);
+}
+
+// A pane's group menu is the program's popup menu with a swatch of each group's colour; a choice
+// sets the pane's group.
+TEST_F(MainFrame, APanesGroupMenuShowsTheGroupColours) {
+  makeFrame();
+  RecordingPane* pane = dockedPane(40, 3301);
+  ASSERT_NE(pane, nullptr);
+  showLinkGroupMenu(pane->hwnd(), false, false, nullptr);
+  const ::ui::controls::CPopupMenuWnd* menu = ::ui::controls::CPopupMenuWnd::currentMenu;
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->items.size(), 10u) << "group 0, a separator, groups 1 to 8";
+  EXPECT_TRUE(menu->items[1].isSeparator());
+  for (int g = 0; g < kLinkGroupCount; ++g) {
+    const auto& item = menu->items[static_cast<size_t>(g == 0 ? 0 : g + 1)];
+    EXPECT_EQ(item.id, static_cast<int32_t>(linkGroupCommand(g))) << g;
+    EXPECT_TRUE(item.showColor) << g;
+    EXPECT_EQ(item.color, linkGroupColors[g]) << g;
+  }
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(1033));  // "第三组"
+  EXPECT_TRUE(uit::PumpUntil([&] { return pane->linkGroup() == 3; }));
+}
+
+// A frame that notes its guard whenever it hears WM_ENABLE.
+class EnableWatchingFrame : public CMainFrame {
+ public:
+  std::vector<int> guardAtEnable;
+  LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_ENABLE) guardAtEnable.push_back(enableSuppressDepth);
+    return CMainFrame::windowProc(m, w, l);
+  }
+};
+
+// A pane's modal operation disables and enables the main frame inside the frame's guard, so that the
+// frame does not take the WM_ENABLE for its own; the guard is down again afterwards.
+TEST_F(MainFrame, APanesModalOperationKeepsTheFrameOutOfItsEnableHandling) {
+  auto frame = std::make_unique<EnableWatchingFrame>();
+  frame->setRootDir(root_.generic_string());
+  ASSERT_TRUE(frame->createFrame(RECT{0, 0, 1000, 600}, false, [] {}));
+  RecordingPane* pane = dockedPane(40, 3302);
+  ASSERT_NE(pane, nullptr);
+  pane->beginModal(frame->hwnd());
+  EXPECT_FALSE(IsWindowEnabled(frame->hwnd()));
+  pane->endModal();
+  EXPECT_TRUE(IsWindowEnabled(frame->hwnd()));
+  EXPECT_EQ(frame->guardAtEnable, (std::vector<int>{1, 1})) << "both changes heard inside the guard";
+  EXPECT_EQ(frame->enableSuppressDepth, 0);
+  DestroyWindow(frame->hwnd());
+}
+
 TEST_F(MainFrame, DraggingATabReordersTheWorkspaces) {
   CMainFrame& f = makeFrame();
   f.addWorkspace();
@@ -195,12 +369,25 @@ TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
   uit::Click(1, screen(centre(f.captionBar().find(kSystemMenuItem)->rect)));
   ASSERT_NE(::ui::controls::CPopupMenuWnd::currentMenu, nullptr) << "the system menu is the self-drawn popup menu";
   EXPECT_EQ(::ui::controls::CPopupMenuWnd::currentMenu->tag, kSystemMenuItem);
-  const auto& shownItems = ::ui::controls::CPopupMenuWnd::currentMenu->items;
-  for (size_t i = 0; i < shownItems.size(); ++i) {
-    EXPECT_FALSE(shownItems[i].columnBreak) << i;
-    if (i > 0) {
-      EXPECT_FALSE(shownItems[i].isSeparator() && shownItems[i - 1].isSeparator()) << "a column break reads as one separator";
+  {
+    // The groups stand in columns side by side: each group's title lies right of the one before.
+    const ::ui::controls::CPopupMenuWnd& menu = *::ui::controls::CPopupMenuWnd::currentMenu;
+    UpdateWindow(menu.hwnd());
+    std::vector<RECT> titles;
+    int breaks = 0;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      breaks += menu.items[i].columnBreak;
+      if (menu.items[i].id == 0 && menu.items[i].disabled) titles.push_back(menu.itemRect(static_cast<int>(i)));
     }
+    EXPECT_EQ(breaks, 3) << "a break after each of the three groups";
+    ASSERT_EQ(titles.size(), 3u);
+    for (size_t g = 1; g < titles.size(); ++g) {
+      EXPECT_GE(titles[g].left, titles[g - 1].right) << g;
+      EXPECT_EQ(titles[g].top, titles[0].top) << g;
+    }
+    RECT window{};
+    GetWindowRect(menu.hwnd(), &window);
+    EXPECT_LE(window.right - window.left, titles.back().right + 2) << "no room beyond the last column";
   }
   ASSERT_TRUE(chooseInOpenMenu(static_cast<int>(choice)));
   EXPECT_EQ(::ui::controls::CPopupMenuWnd::currentMenu, nullptr) << "a command closes the menu";
@@ -353,6 +540,35 @@ TEST_F(MainFrame, FloatingTheCurrentWorkspaceKeepsItsSuccessorsPanesRefreshing) 
     EXPECT_TRUE(KillTimer(p->hwnd(), kRefreshTimerId)) << "the successor's pane " << p->paneId() << " refreshes again";
 }
 
+// Floating, docking back and closing a workspace take its panes down through the docking framework's
+// tear-down: each pane drops its subscriptions before its window goes.
+TEST_F(MainFrame, WorkspaceMovesAndClosesTearTheirPanesDown) {
+  CMainFrame& f = makeFrame();
+  ASSERT_NE(dockedPane(40, 3201), nullptr);
+  f.addWorkspace();
+  ASSERT_NE(dockedPane(40, 3202), nullptr);
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* second = list.workspaces()[1].get();
+  const std::string key = second->key;
+  std::vector<int>& dropped = RecordingPane::unsubscribedIds();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"float", [&] { f.floatWorkspace(1, nullptr); }},
+      {"dock back", [&] { f.dockWorkspace(list.findByKey(key), -1); }},
+      {"close", [&] { f.closeWorkspace(key); }},
+  };
+  for (const auto& step : steps) {
+    dropped.clear();
+    step.act();
+    // The moved workspace's panes (its default layout's and the one added), not the other's.
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), 3202), dropped.end()) << step.what;
+    EXPECT_EQ(std::find(dropped.begin(), dropped.end(), 3201), dropped.end()) << step.what;
+  }
+  EXPECT_EQ(list.findByKey(key), nullptr);
+}
+
 TEST_F(MainFrame, AFloatLandsInsideTheWorkAreaAboveTheMaximisedFramesStatusRow) {
   CMainFrame& f = makeFrame();
   ShowWindow(f.hwnd(), SW_SHOWMAXIMIZED);
@@ -402,11 +618,12 @@ TEST_F(MainFrame, AConfirmedExitQuestionIsNotAskedAgain) {
   CMainFrame& f = makeFrame();
   std::vector<bool> answers = {true, false};  // confirm the auto-trade question, decline the copy-trading one
   MainFrameServices answering = mainFrameServices();
-  answering.confirm = [&](HWND, const std::u16string& title, const std::u16string& text, bool) {
+  answering.confirm = [&](HWND, const std::u16string& title, const std::u16string& text, bool,
+                          std::function<void()> onConfirmed) {
     questions.push_back(title + u"|" + text.substr(0, 4));
     const bool yes = answers.front();
     answers.erase(answers.begin());
-    return yes;
+    if (yes) onConfirmed();
   };
   installMainFrameServices(answering);
   SendMessage(f.hwnd(), WM_CLOSE, 0, 0);

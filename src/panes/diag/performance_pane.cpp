@@ -52,8 +52,6 @@ constexpr pui::COLORREF kGrey = 0x808080, kNavy = 0x502822, kLightGrey = 0xD3D3D
 // "启动 duration=2.0s ..."
 constexpr const char* kStarted = " \xC6\xF4\xB6\xAF duration=2.0s ...";
 
-// Posted by the diagnostics job: the UI thread repaints from the new cache.
-constexpr pui::UINT kDiagnosticsArrived = 0x8050;
 
 void postNotice(const std::string& text) {
     NoticeServices services = noticeServices();
@@ -198,34 +196,12 @@ bool CDockingPerformanceTestWnd::mayClose() {
     return true;
 }
 
-std::vector<std::string> CDockingPerformanceTestWnd::diagnostics() const {
-    std::lock_guard<std::mutex> lock(diagMutex_);
-    return diagnostics_;
-}
+std::vector<std::string> CDockingPerformanceTestWnd::diagnostics() const { return diagnostics_; }
 
 void CDockingPerformanceTestWnd::refreshDiagnostics() {
-    // The answer is fetched on a job; the paint draws the last one.
-    qk_frontend_tasks::post(this, [this] {
-        QKClientProxy* proxy = clientProxy();
-        if (proxy == nullptr || firstLoggedInAccount(proxy).empty()) return;
-        std::vector<std::string> body;
-        proxy->queryEngineDiagnostics(body);
-        std::vector<std::string> lines;
-        for (const std::string& part : body) {
-            size_t start = 0;
-            while (start <= part.size()) {
-                size_t end = part.find('\n', start);
-                if (end == std::string::npos) end = part.size();
-                if (end > start) lines.push_back(part.substr(start, end - start));
-                start = end + 1;
-            }
-        }
-        {
-            std::lock_guard<std::mutex> lock(diagMutex_);
-            diagnostics_ = std::move(lines);
-        }
-        if (pui::HWND h = hwnd()) pui::PostMessage(h, kDiagnosticsArrived, 0, 0);
-    });
+    // Asked while painting, and waited for: the lines drawn are the back end's answer of this paint.
+    diagnostics_.clear();
+    if (QKClientProxy* proxy = clientProxy()) proxy->queryEngineDiagnostics(diagnostics_);
 }
 
 void CDockingPerformanceTestWnd::click(int x, int y) {
@@ -407,7 +383,6 @@ void CDockingPerformanceTestWnd::runAction(int button) {
         default:
             break;
     }
-    refreshDiagnostics();
 }
 
 void CDockingPerformanceTestWnd::paintButton(gfx::DC& dc, int i, const std::string& label, bool hot) {
@@ -462,7 +437,8 @@ void CDockingPerformanceTestWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) 
     }
     int y = buttons_[kPerfButtonCount - 1].top + 42;
     dc.SetTextColor(0xFFFFFF);
-    for (const std::string& line : diagnostics()) {
+    refreshDiagnostics();
+    for (const std::string& line : diagnostics_) {
         dc.TextOutA(10, y, line.c_str(), static_cast<int>(line.size()));
         y += 42;
     }
@@ -472,9 +448,6 @@ void CDockingPerformanceTestWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) 
 
 pui::LRESULT CDockingPerformanceTestWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
     switch (m) {
-        case kDiagnosticsArrived:
-            pui::InvalidateRect(hwnd(), nullptr, true);
-            return 0;
         case kStrategyChangedMessage:
             std::free(reinterpret_cast<void*>(l));
             return 0;

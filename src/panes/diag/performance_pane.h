@@ -5,8 +5,8 @@
 // batch-rendering statistics, switch batch rendering, and run a load test: up to 100 threads, each
 // driving one running strategy of a simulated (paper CTP) account with a position command every
 // second, shown as a counter tile per thread. Results go out as notices (message 0xC00) to the main
-// window. The engine diagnostics are fetched on a job into a cache the paint reads; no command is sent
-// from a paint. Floats alone, never saved in layouts. UI thread, except the jobs and the load threads
+// window. Each paint asks the back end for the engine diagnostics of the first logged-in account and
+// draws its answer. Floats alone, never saved in layouts. UI thread, except the jobs and the load threads
 // (which touch only their own atomic counter, the stop flag and the client proxy).
 
 #include <array>
@@ -100,6 +100,7 @@ public:
 
     // Runs the actions of every button holding the point (client coordinates).
     void click(int x, int y);
+    // The engine diagnostics' lines the last paint drew.
     std::vector<std::string> diagnostics() const;
     const std::array<platform::ui::RECT, kPerfButtonCount>& buttons() const { return buttons_; }
     int threadCount() const { return threadCount_; }
@@ -141,8 +142,7 @@ private:
     std::condition_variable stopSignal_;
     platform::ui::RECT tileArea_{0, 0, 0, 0};
     std::array<platform::ui::RECT, kPerfButtonCount> buttons_{};
-    mutable std::mutex diagMutex_;
-    std::vector<std::string> diagnostics_;
+    std::vector<std::string> diagnostics_;  // what the last paint fetched
 };
 
 // Registers pane type 50 (not dockable) with the pane type registry.

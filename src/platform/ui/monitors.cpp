@@ -2,10 +2,12 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QStyleHints>
 #include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -243,9 +245,20 @@ bool SystemParametersInfoW(UINT spi, UINT param, void* out, UINT winIni) {
     return SystemParametersInfoForDpi(spi, param, out, winIni, GetDpiForSystem());
 }
 
-bool SystemParametersInfoForDpi(UINT spi, UINT, void* out, UINT, UINT) {
+bool SystemParametersInfoForDpi(UINT spi, UINT, void* out, UINT, UINT dpi) {
     if (!out) return false;
     switch (spi) {
+    case SPI_GETNONCLIENTMETRICS: {
+        if (!qApp) return false;
+        const QFont font = QApplication::font();
+        // The application font is set in pixels, one pixel at 96 DPI; a point size counts 72 to the inch.
+        const double at96 = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+        if (at96 <= 0) return false;
+        const UINT d = dpi != 0 ? dpi : 96;
+        static_cast<NONCLIENTMETRICSW*>(out)->lfMessageFontHeight =
+            -static_cast<int32_t>(std::lround(at96 * static_cast<double>(d) / 96.0));
+        return true;
+    }
     case SPI_GETWORKAREA: {
         MONITORINFOEXW mi;
         GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);

@@ -37,7 +37,14 @@ int GetSystemMetricsForDpi(int sm, UINT dpi);
 
 constexpr UINT SPI_GETWORKAREA = 0x0030, SPI_GETWHEELSCROLLLINES = 0x0068, SPI_GETNONCLIENTMETRICS = 0x0029,
                SPI_GETWHEELSCROLLCHARS = 0x006C;
-// SPI_GETWORKAREA: RECT*; SPI_GETWHEELSCROLLLINES / CHARS: UINT*.
+// The non-client metrics as far as the program reads them: the message font's height, as a LOGFONT
+// gives it (negative: the character height in pixels at the DPI asked for).
+struct NONCLIENTMETRICSW {
+    int32_t lfMessageFontHeight = 0;
+};
+// SPI_GETWORKAREA: RECT*; SPI_GETWHEELSCROLLLINES / CHARS: UINT*; SPI_GETNONCLIENTMETRICS:
+// NONCLIENTMETRICSW* (the toolkit's application font stands in for the message font; false before the
+// toolkit starts).
 bool SystemParametersInfoW(UINT spi, UINT param, void* out, UINT winIni);
 bool SystemParametersInfoForDpi(UINT spi, UINT param, void* out, UINT winIni, UINT dpi);
 

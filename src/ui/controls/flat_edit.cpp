@@ -140,7 +140,12 @@ void QKFlatEdit::paintFrame(platform::gfx::DC& dc) {
 }
 
 void QKFlatEdit::chooseFont() {
-    font_ = docking::getThemeFont(hwnd());
+    // The parent's font, as the box was placed among its parent's texts; the theme's when it has none.
+    const pui::HWND parent = pui::GetParent(hwnd());
+    const auto* parentFont =
+        parent != nullptr ? reinterpret_cast<const platform::gfx::HFONT*>(pui::SendMessage(parent, pui::WM_GETFONT, 0, 0))
+                          : nullptr;
+    font_ = parentFont != nullptr && *parentFont ? *parentFont : docking::getThemeFont(hwnd());
     pui::SendMessage(hwnd(), pui::WM_SETFONT, reinterpret_cast<WPARAM>(&font_), 1);
     ownsFont = true;
 }

@@ -2,7 +2,8 @@
 // The front end's single-line edit box: the layer's "Edit" control with a frame of its own drawn in
 // the non-client area (a one-pixel border that takes the focus colour while the box has the focus,
 // and a margin on both sides), an optional clear button ("×") at the right end shown while the box
-// holds text, and a grey cue text shown while the box is empty. Its colours are
+// holds text, and a grey cue text shown while the box is empty. Without a font of its own it takes its
+// parent's (the theme's when the parent has none), again after a DPI change. Its colours are
 // copied from the current palette at construction; it does not follow later theme changes. UI thread.
 
 #include <cstddef>

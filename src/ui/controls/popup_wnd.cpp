@@ -16,6 +16,7 @@
 #include "platform/ui/monitors.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
+#include "ui/docking/buffered_paint.h"
 #include "ui/docking/theme_manager.h"
 
 namespace ui::controls {
@@ -271,7 +272,9 @@ void QKPopupWnd::paint() {
     pui::RECT rc;
     pui::GetClientRect(hwnd(), &rc);
     if (pui::Width(rc) <= 0 || pui::Height(rc) <= 0) return;
-    gfx::DC& dc = ps.dc();
+    // Drawn into a memory bitmap of the client's size and copied to the window in one go.
+    ui::docking::BufferedPaint buffer(ps.dc(), rc);
+    gfx::DC& dc = buffer.dc();
     const auto& pal = QKThemeManager::instance().current();
     auto brush = [](pui::COLORREF c) { return ui::docking::getThemeSolidBrush(c); };
     auto cross = [&](int k, int width, pui::COLORREF colour, int extra) {

@@ -73,13 +73,21 @@ bool QKDockingManager::createWindow(pui::HWND host, int controlId) {
 
 int QKDockingManager::barThickness() const { return scaleForWindow(3, hwnd()); }
 
-void QKDockingManager::layoutNode(DockLayoutNode* node, const RECT& rect, std::vector<QKDockingPaneFrame*>& moved) {
+void QKDockingManager::layoutNode(DockLayoutNode* node, const RECT& rect, std::vector<QKDockingPaneFrame*>& moved,
+                                  pui::HDWP& batch) {
     const bool same = node->rect == rect;
     node->rect = rect;
     if (node->isTabNode) {
         if (node->frame != nullptr && node->frame->hwnd() != nullptr && !same) {
-            pui::SetWindowPos(node->frame->hwnd(), nullptr, rect.left, rect.top, pui::Width(rect), pui::Height(rect),
-                              pui::SWP_NOZORDER | pui::SWP_NOACTIVATE | pui::SWP_NOCOPYBITS);
+            constexpr pui::UINT flags = pui::SWP_NOZORDER | pui::SWP_NOACTIVATE | pui::SWP_NOCOPYBITS;
+            // Into the pass's batch; a move the batch refuses (it ends the batch) is made at once.
+            pui::HDWP next = batch != nullptr ? pui::DeferWindowPos(batch, node->frame->hwnd(), nullptr, rect.left, rect.top,
+                                                                    pui::Width(rect), pui::Height(rect), flags)
+                                              : nullptr;
+            if (next == nullptr)
+                pui::SetWindowPos(node->frame->hwnd(), nullptr, rect.left, rect.top, pui::Width(rect), pui::Height(rect),
+                                  flags);
+            batch = next;
             moved.push_back(node->frame);
         }
         return;
@@ -99,8 +107,8 @@ void QKDockingManager::layoutNode(DockLayoutNode* node, const RECT& rect, std::v
         node->bar = RECT{x, rect.top, x + t, rect.bottom};
         b.left = x + t;
     }
-    layoutNode(node->first.get(), a, moved);
-    layoutNode(node->second.get(), b, moved);
+    layoutNode(node->first.get(), a, moved, batch);
+    layoutNode(node->second.get(), b, moved, batch);
 }
 
 void QKDockingManager::recalcLayout() {
@@ -144,7 +152,10 @@ void QKDockingManager::recalcLayout() {
         }
         if (root_) {
             std::vector<QKDockingPaneFrame*> moved;
-            layoutNode(root_.get(), area, moved);
+            // The frames move together once every node holds its new rectangle.
+            pui::HDWP batch = pui::BeginDeferWindowPos(8);
+            layoutNode(root_.get(), area, moved, batch);
+            if (batch != nullptr) pui::EndDeferWindowPos(batch);
             for (QKDockingPaneFrame* f : moved)
                 for (QKDockingPane* p : f->panes())
                     if (p->hwnd() != nullptr) p->onDockLayoutChanged();

@@ -76,7 +76,8 @@ public:
     platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 
 private:
-    void layoutNode(DockLayoutNode* node, const platform::ui::RECT& rect, std::vector<QKDockingPaneFrame*>& moved);
+    void layoutNode(DockLayoutNode* node, const platform::ui::RECT& rect, std::vector<QKDockingPaneFrame*>& moved,
+                    platform::ui::HDWP& batch);
     void paint();
     void freeNode(DockLayoutNode* node);  // detaches and frees a node of this tree
 

@@ -238,6 +238,9 @@ void CDockingWndZRBase::onNcDestroy() {
     // keyed by itself: a pane destroyed without being closed (a layout loaded over it, its floating
     // frame destroyed) would otherwise leave listeners that the next push runs on the freed pane.
     if (QKClientProxy* proxy = clientProxy()) {
+        // A pane that takes ticks itself holds market-data subscriptions in its own name: none may
+        // outlive its window.
+        if (auto* handler = dynamic_cast<ITickMarketDataHandler*>(this)) proxy->ticks().unsubscribeTicksForHandler(handler);
         proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(hwnd()));
         proxy->listeners().unsubscribeAll(reinterpret_cast<uintptr_t>(this));
     }
@@ -693,11 +696,25 @@ void CDockingWndZRBase::applyAccountFilter(const char* accountId) {
 
 // --- modal operations ---
 
+namespace {
+
+// Enables or disables a window; the main frame's is told first, so that it ignores the WM_ENABLE the
+// change brings.
+void enableGuarded(pui::HWND window, bool enable) {
+    const PaneBaseServices& services = paneBaseServices();
+    const bool frame = services.mainFrameWindow && services.mainFrameWindow() == window && services.guardMainFrameEnable;
+    if (frame) services.guardMainFrameEnable(+1);
+    pui::EnableWindow(window, enable);
+    if (frame) services.guardMainFrameEnable(-1);
+}
+
+}  // namespace
+
 void CDockingWndZRBase::beginModal(pui::HWND disable) {
     if (modalActive_ || disable == nullptr) return;
     modalWindow_ = disable;
     modalActive_ = true;
-    if (modalPaneCount()++ == 0 && pui::IsWindow(disable)) pui::EnableWindow(disable, false);
+    if (modalPaneCount()++ == 0 && pui::IsWindow(disable)) enableGuarded(disable, false);
     if (pui::HWND frame = floatingFrameLookup().frameOf ? floatingFrameLookup().frameOf(this) : nullptr)
         pui::EnableWindow(frame, true);
 }
@@ -709,7 +726,7 @@ void CDockingWndZRBase::endModal() {
     if (before <= 1) {
         modalPaneCount() = 0;
         if (modalWindow_ != nullptr && pui::IsWindow(modalWindow_)) {
-            pui::EnableWindow(modalWindow_, true);
+            enableGuarded(modalWindow_, true);
             pui::SetActiveWindow(modalWindow_);
         }
     }

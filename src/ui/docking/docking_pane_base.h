@@ -84,6 +84,9 @@ struct PaneBaseServices {
     // The pane's UI scale changed (it moved to a monitor of another DPI): the drawing caches keyed by
     // text formats are dropped and the pane's child windows take the fonts of the new scale.
     std::function<void(CDockingWndZRBase*)> uiScaleChanged;
+    // Raises (+1) and lowers (-1) the main frame's guard against the WM_ENABLE of a pane's modal
+    // operation disabling or enabling it.
+    std::function<void(int delta)> guardMainFrameEnable;
     // Every chart pane of the local simulated account reloads its series; the number reloaded.
     std::function<int()> reloadPaperCtpChartPanes;
 };

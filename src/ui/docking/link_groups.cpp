@@ -43,22 +43,31 @@ int linkGroupFromCommand(pui::UINT command) {
 
 const char* linkGroupMenuText(int group) { return group >= 0 && group < kLinkGroupCount ? kTexts[group] : ""; }
 
+namespace {
+LinkGroupMenuPresenter& presenter() {
+    static LinkGroupMenuPresenter p;
+    return p;
+}
+}  // namespace
+
+void installLinkGroupMenuPresenter(LinkGroupMenuPresenter p) { presenter() = std::move(p); }
+
+std::vector<LinkGroupMenuItem> linkGroupMenuItems(bool withHideItem, bool hideItemChecked) {
+    std::vector<LinkGroupMenuItem> items;
+    auto group = [&](int g) { items.push_back(LinkGroupMenuItem{kCommands[g], kTexts[g], false, true, linkGroupColors[g]}); };
+    group(0);
+    items.push_back(LinkGroupMenuItem{0, "-", false, false, 0});
+    for (int g = 1; g < kLinkGroupCount; ++g) group(g);
+    if (withHideItem) {
+        items.push_back(LinkGroupMenuItem{0, "-", false, false, 0});
+        items.push_back(LinkGroupMenuItem{kHideStrategyCommand, kHideText, hideItemChecked, false, 0});
+    }
+    return items;
+}
+
 void showLinkGroupMenu(pui::HWND owner, bool withHideItem, bool hideItemChecked, const pui::RECT* anchor) {
     if (owner == nullptr || !pui::IsWindow(owner)) return;
-    pui::HMENU menu = pui::CreatePopupMenu();
-    auto add = [&](int g) {
-        const std::u16string text = platform::os::gbkToUtf16(kTexts[g]);
-        pui::AppendMenuW(menu, pui::MF_STRING, kCommands[g], text.c_str());
-    };
-    add(0);
-    pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
-    for (int g = 1; g < kLinkGroupCount; ++g) add(g);
-    if (withHideItem) {
-        pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
-        const std::u16string text = platform::os::gbkToUtf16(kHideText);
-        pui::AppendMenuW(menu, pui::MF_STRING | (hideItemChecked ? pui::MF_CHECKED : 0), kHideStrategyCommand,
-                         text.c_str());
-    }
+    const std::vector<LinkGroupMenuItem> items = linkGroupMenuItems(withHideItem, hideItemChecked);
     pui::POINT at{0, 0};
     if (anchor != nullptr) {
         at = pui::POINT{anchor->left, anchor->bottom};
@@ -67,9 +76,25 @@ void showLinkGroupMenu(pui::HWND owner, bool withHideItem, bool hideItemChecked,
         pui::GetCursorPos(&at);
         at.y += 1;
     }
+    auto choose = [owner](pui::UINT id) {
+        if (id != 0 && pui::IsWindow(owner)) pui::PostMessage(owner, pui::WM_COMMAND, id, 0);
+    };
+    if (presenter()) {
+        presenter()(owner, items, at, choose);
+        return;
+    }
+    pui::HMENU menu = pui::CreatePopupMenu();
+    for (const LinkGroupMenuItem& item : items) {
+        if (item.id == 0) {
+            pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const std::u16string text = platform::os::gbkToUtf16(item.gbkText);
+        pui::AppendMenuW(menu, pui::MF_STRING | (item.checked ? pui::MF_CHECKED : 0), item.id, text.c_str());
+    }
     const pui::UINT chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD | pui::TPM_LEFTALIGN, at.x, at.y, owner);
     pui::DestroyMenu(menu);
-    if (chosen != 0) pui::PostMessage(owner, pui::WM_COMMAND, chosen, 0);
+    choose(chosen);
 }
 
 }  // namespace ui::docking

@@ -1,6 +1,8 @@
 #include "ui/docking/pane_header_bar.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <cmath>
 
 #include "app/ui_scale.h"
@@ -22,6 +24,14 @@
 #include "ui/docking/theme_manager.h"
 
 namespace ui::docking {
+
+const platform::gfx::Image* headerIconImage(int resourceId) {
+    // Decoded at the first paint that needs it and kept for the process (UI thread only).
+    static std::map<int, std::optional<platform::gfx::Image>> decoded;
+    auto it = decoded.find(resourceId);
+    if (it == decoded.end()) it = decoded.emplace(resourceId, platform::gfx::DecodePng(platform::gfx::ResourcePng(resourceId))).first;
+    return it->second ? &*it->second : nullptr;
+}
 
 namespace pui = platform::ui;
 namespace gfx = platform::gfx;
@@ -122,7 +132,7 @@ void CPaneHeaderBar::render(D2DHwndSurface& surface, const pui::RECT& paint) {
         if (b.iconId != 0) {
             if (hot) ctx->FillRectangle(gfx::RectF{float(r.left), float(r.top), float(r.right), float(r.bottom)},
                                         *surface.brush(kGrey));
-            if (auto img = gfx::DecodePng(gfx::ResourcePng(b.iconId))) {
+            if (const gfx::Image* img = headerIconImage(b.iconId)) {
                 const float s = std::trunc(h * 0.72f);
                 const float cx = (r.left + r.right) / 2.0f, cy = (r.top + r.bottom) / 2.0f;
                 ctx->DrawImage(*img, gfx::RectF{cx - s / 2, cy - s / 2, cx + s / 2, cy + s / 2}, 1.0f);
@@ -144,7 +154,7 @@ void CPaneHeaderBar::render(D2DHwndSurface& surface, const pui::RECT& paint) {
             const int textW = layout ? static_cast<int>(std::ceil(layout->GetMetrics().width)) : 0;
             const int x0 = std::max(b.rect.left + originX + (b.rect.right - b.rect.left - textW - gap - icon) / 2,
                                     b.rect.left + originX + 2);
-            if (auto img = gfx::DecodePng(gfx::ResourcePng(b.checkState == 1 ? 383 : 384)))
+            if (const gfx::Image* img = headerIconImage(b.checkState == 1 ? 383 : 384))
                 ctx->DrawImage(*img, gfx::RectF{float(x0), float(r.top), float(x0 + icon), float(r.bottom)}, 1.0f);
             bold->SetTextAlignment(gfx::TextAlignment::Leading);
             ctx->DrawText(text, *bold,
@@ -187,7 +197,7 @@ void CPaneHeaderBar::paintGdi(gfx::DC& dc, const pui::RECT& paint) {
         const bool hot = hovered(r);
         if (b.iconId != 0) {
             if (hot) dc.FillRect(r, getThemeSolidBrush(kGrey));
-            if (auto img = gfx::DecodePng(gfx::ResourcePng(b.iconId))) {
+            if (const gfx::Image* img = headerIconImage(b.iconId)) {
                 const float s = std::trunc(h * 0.72f);
                 const float cx = (r.left + r.right) / 2.0f, cy = (r.top + r.bottom) / 2.0f;
                 dc.GpDrawImage(*img, cx - s / 2, cy - s / 2, s, s, 1.0f, gfx::Interpolation::HighQualityBicubic);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/image.h"
 #include "platform/ui/types.h"
 
 
@@ -22,6 +23,9 @@ class D2DHwndSurface;
 
 constexpr platform::ui::UINT kHeaderButtonMessage = 0xC10;
 constexpr int kGroupButtonId = 999;
+
+// The image of an icon resource as the bars draw it, decoded once; null when there is none.
+const platform::gfx::Image* headerIconImage(int resourceId);
 
 struct HeaderButton {
     platform::ui::RECT rect{0, 0, 0, 0};

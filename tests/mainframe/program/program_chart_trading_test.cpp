@@ -47,6 +47,7 @@
 #include "ui/controls/popup_menu_clicks.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "ui/controls/popups/toast_notify_wnd.h"
+#include "ui/docking/batch_render_stats.h"
 
 namespace program_wiring_test {
 namespace {
@@ -139,6 +140,25 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     panes::chart::pressStrategyOverlay(chart, platform::gfx::PointF{10, 10});
   }
 };
+
+// The frames a chart with bars composes are what the performance pane's batch statistics report.
+TEST_F(ChartTradingPaperRun, AChartsComposedFramesFeedTheBatchStatistics) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  ui::docking::batchRenderStats() = ui::docking::BatchRenderStats{};
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  const int composed = chart->composedFrames();
+  platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > composed; }, 30000));
+  const ui::docking::BatchRenderStats& stats = ui::docking::batchRenderStats();
+  EXPECT_GT(stats.sampledFrames, 0u);
+  EXPECT_GT(stats.lastPrimitives, 0u);
+  EXPECT_GT(stats.lastDrawCalls, 0u);
+  EXPECT_GT(stats.peakFrameMs, 0.0);
+}
 
 TEST_F(ChartTradingPaperRun, StrategyMadeFromTheChartIsBoundAndLocked) {
   PaperBarServer barServer(root_.path() / "https", 3490.0f);

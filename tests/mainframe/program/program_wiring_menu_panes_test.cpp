@@ -17,6 +17,7 @@
 #include "panes/settings/triggerlines/trigger_line_list_pane.h"
 #include "platform/ui/geometry.h"
 #include "program_fixture.h"
+#include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_refs.h"
@@ -108,6 +109,11 @@ TEST_F(ProgramWiringTest, TheSystemMenuOpensTheLocalReplayPaneOnThePaperReplay) 
       ui::docking::findPaneByType(panes::settings::kLocalReplayPaneType));
   ASSERT_NE(replay, nullptr);
   EXPECT_EQ(replay->title(), u"模拟回测");
+  const auto* floating = dynamic_cast<ui::docking::QKDockingMiniFrame*>(
+      platform::ui::Window::fromHandle(ui::docking::floatingFrameLookup().frameOf(replay)));
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(floating->simpleCaption) << "the floating caption mode is off";
+  EXPECT_FALSE(floating->helpInSimpleCaption);
   EXPECT_TRUE(uit::PumpUntil(
       [&] {
         replay->poll();

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +28,8 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
+#include "proxy_test_support.h"
+#include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "ui/controls/popups/num_select_popup.h"
 #include "ui/docking/batch_render_stats.h"
@@ -126,6 +132,55 @@ TEST_F(PerformancePaneTest, IsBuiltByItsTypeAndTakesClicks) {
     EXPECT_EQ(p->threadCount(), 7);
     EXPECT_TRUE(p->diagnostics().empty());   // no client proxy: nothing fetched
     p->destroyWindow();
+}
+
+// A back end that answers every command at once, its diagnostics with two lines; it counts them.
+class AnsweringTransport : public proxy_test::FakeCommandTransport {
+public:
+    using FakeCommandTransport::sendCommand;
+    std::future<QKResponse> sendCommand(const QKCommand& command) override {
+        std::promise<QKResponse> answer;
+        QKResponse r{};
+        r.requestId = command.requestId;
+        if (command.code == 900) {
+            ++diagnosticsAsked;
+            const char text[] = "IF2406:  2\nrb2410:  1\n";
+            std::memcpy(r.body, text, sizeof text - 1);
+            r.bodyLength = static_cast<int32_t>(sizeof text - 1);
+        }
+        answer.set_value(r);
+        return answer.get_future();
+    }
+    std::atomic<int> diagnosticsAsked{0};
+};
+
+// Each paint asks the back end for the engine diagnostics and draws that answer, with nothing pumped
+// in between.
+TEST_F(PerformancePaneTest, EachPaintDrawsTheDiagnosticsItAskedFor) {
+    registerPerformancePaneType();
+    proxy_test::QueuePoster ui;
+    auto transport = std::make_unique<AnsweringTransport>();
+    AnsweringTransport* answering = transport.get();
+    auto proxy = std::make_unique<QKClientProxy>(std::move(transport), std::make_unique<proxy_test::FakeStreamTransport>());
+    installClientProxy(proxy.get());
+    QKAccountListUpdate login{};
+    std::strcpy(login.accountId, "DIAG1");
+    login.kind = 1;
+    proxy->onAccountListUpdate(login);
+    auto& host = top(RECT{0, 0, 600, 400});
+    auto* p = static_cast<CDockingPerformanceTestWnd*>(createPaneByType(kPerformancePaneType, u"Perf", 1051, host.hwnd()));
+    ASSERT_NE(p, nullptr);
+    MoveWindow(p->hwnd(), 0, 0, 600, 300, false);
+    ShowWindow(p->hwnd(), SW_SHOW);
+    for (int paint = 1; paint <= 2; ++paint) {
+        const int before = answering->diagnosticsAsked.load();
+        InvalidateRect(p->hwnd(), nullptr, false);
+        UpdateWindow(p->hwnd());
+        EXPECT_EQ(answering->diagnosticsAsked.load(), before + 1) << paint;
+        EXPECT_EQ(p->diagnostics(), (std::vector<std::string>{"IF2406:  2", "rb2410:  1"})) << paint;
+    }
+    p->destroyWindow();
+    installClientProxy(nullptr);
 }
 
 TEST(PerformancePaneLoadTest, FlatStrategyOpensThenTurnsEveryTenIterations) {

@@ -55,6 +55,25 @@ TEST_F(FlatEditTest, TypingReachesTheTextAndTheCallback) {
     EXPECT_EQ(HIWORD(cmd->wParam), EN_CHANGE);
 }
 
+TEST_F(FlatEditTest, TakesItsParentsFontElseTheThemes) {
+    auto& plain = top(RECT{0, 0, 400, 200});
+    auto& withFont = top(RECT{0, 220, 400, 420});
+    static const platform::gfx::HFONT parentFont = ui::docking::getCachedFont(u"WenQuanYi Micro Hei", 19, true);
+    SendMessage(withFont.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(&parentFont), 0);
+    auto fontOf = [](const QKFlatEdit& e) {
+        const auto* f = reinterpret_cast<const platform::gfx::HFONT*>(SendMessage(e.hwnd(), WM_GETFONT, 0, 0));
+        return f != nullptr ? *f : platform::gfx::HFONT{};
+    };
+    QKFlatEdit& inherits = edit(withFont);
+    EXPECT_EQ(fontOf(inherits), parentFont);
+    EXPECT_TRUE(inherits.ownsFont);
+    QKFlatEdit& themed = edit(plain);
+    EXPECT_EQ(fontOf(themed), ui::docking::getThemeFont(themed.hwnd()));
+    // A DPI change picks the parent's font again.
+    SendMessage(inherits.hwnd(), WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(fontOf(inherits), parentFont);
+}
+
 TEST_F(FlatEditTest, CueTextShowsOnlyWhileEmpty) {
     auto& frame = top(RECT{0, 0, 400, 200});
     QKFlatEdit& e = edit(frame);

@@ -119,6 +119,34 @@ TEST_F(PopupMenuTest, PopupMenuWndCheckableItemReportsAndStaysOpen) {
   (void)owner;
 }
 
+TEST_F(PopupMenuTest, PopupMenuWndColumnBreaksSetGroupsSideBySide) {
+  auto& owner = top(RECT{0, 0, 800, 600});
+  // Two items, a break, one long item, a trailing break: two columns, as high as the first.
+  std::vector<CPopupMenuWndItem> items = plainItems(2);
+  CPopupMenuWndItem brk(-1, "", false);
+  brk.columnBreak = true;
+  items.push_back(brk);
+  items.emplace_back(3, "a much longer third item", false);
+  items.push_back(brk);
+  std::vector<int> seen;
+  CPopupMenuWnd* m = CPopupMenuWnd::show(POINT{100, 100}, items, [&](int id, char*) { seen.push_back(id); });
+  ASSERT_NE(m, nullptr);
+  const POINT third = itemPoint(m, 3);
+  const RECT first = m->itemRect(0), second = m->itemRect(1), longer = m->itemRect(3);
+  EXPECT_EQ(longer.top, first.top) << "the second column starts at the top";
+  EXPECT_GE(longer.left, first.right);
+  EXPECT_GT(longer.right - longer.left, first.right - first.left) << "each column as wide as its own texts";
+  RECT client{};
+  GetClientRect(m->hwnd(), &client);
+  EXPECT_EQ(client.bottom, second.bottom + 1) << "as high as the higher column, not the sum";
+  EXPECT_EQ(m->itemAt(POINT{first.left + 2, (first.top + first.bottom) / 2}), 0);
+  EXPECT_EQ(m->columnEdges.size(), 3u) << "a break at the end opens no column";
+  uit::Click(1, third);
+  uit::PumpFor(2);
+  EXPECT_EQ(seen, std::vector<int>{3});
+  (void)owner;
+}
+
 TEST_F(PopupMenuTest, PopupMenuWndStarTogglesAndAPlainItemClosesBeforeItsCallback) {
   auto& owner = top(RECT{0, 0, 800, 600});
   std::vector<CPopupMenuWndItem> items = plainItems(2);

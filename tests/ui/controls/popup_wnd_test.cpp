@@ -7,6 +7,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/paint.h"
+#include "platform/gfx/dc.h"
 #include "ui/controls/popup_wnd.h"
 
 namespace {
@@ -17,10 +18,17 @@ using namespace ui::controls;
 class TestPopup : public CPopupWndBase {
 public:
     int paints = 0;
+    bool bodyOnBitmap = false;  // the last body was drawn on a memory bitmap, not on the window
+    int bodyWidth = 0;
     bool veto = false;
     int* closes = nullptr;
     std::function<void()> after;
-    void paintBody(platform::gfx::DC&, const RECT&) override { ++paints; }
+    void paintBody(platform::gfx::DC& dc, const RECT&) override {
+        ++paints;
+        bodyOnBitmap = dc.GetCurrentObject(platform::gfx::GdiKind::Bitmap) != nullptr;
+        const platform::gfx::Image* surface = dc.SurfaceImage();
+        bodyWidth = surface != nullptr ? surface->width() : 0;
+    }
     bool mayClose(int) override { return !veto; }
     std::function<void()> closeAction(int32_t) override {
         if (closes != nullptr) ++*closes;
@@ -44,6 +52,11 @@ TEST_F(PopupTest, SizesFollowTheForm) {
         EXPECT_EQ(r.left, (800 - Width(r)) / 2);
         UpdateWindow(p->hwnd());
         EXPECT_GE(p->paints, 1);
+        // Into a bitmap of the client's size, copied to the window in one go.
+        EXPECT_TRUE(p->bodyOnBitmap) << thin;
+        RECT client;
+        GetClientRect(p->hwnd(), &client);
+        EXPECT_EQ(p->bodyWidth, client.right) << thin;
         DestroyWindow(p->hwnd());
     }
     // Near the right edge the popup ends at the work area's edge, never left of or above it.

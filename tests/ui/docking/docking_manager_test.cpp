@@ -4,6 +4,10 @@
 
 #include "docking_fixture.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/input.h"
 
 #include <json/reader.h>
@@ -98,6 +102,46 @@ TEST_F(Docking, DocksIntoEverySideAndIntoTabs) {
     mgr().dockPane(pane(u"E", 1011), nullptr, 0.25f);
     EXPECT_EQ(dumpDockTree(mgr()).substr(0, 35), "split v (0,0)-(600,400) ratio 0.75\n");
     expectRoundTrip();
+}
+
+// A pane that calls the test whenever its window is sized.
+class SizeWatchingPane : public CountingPane {
+public:
+    static std::function<void()>& onSize() {
+        static std::function<void()> f;
+        return f;
+    }
+    LRESULT windowProc(UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_SIZE && onSize()) onSize()();
+        return CountingPane::windowProc(m, w, l);
+    }
+};
+
+// A layout pass moves its frames in one batch: when any of them is sized, every node already holds
+// its new rectangle (no frame sees a sibling's old place).
+TEST_F(Docking, ALayoutPassMovesItsFramesTogether) {
+    constexpr int kWatchingType = 9004;
+    static const bool registered = [] {
+        registerPaneType(kWatchingType, [] { return new SizeWatchingPane; }, true, false);
+        return true;
+    }();
+    (void)registered;
+    QKDockingPaneFrame* left = mgr().dockPane(createPaneByType(kWatchingType, u"L", 1031, mgr().hwnd()), nullptr, 0.5f);
+    ASSERT_NE(left, nullptr);
+    mgr().insertSubtree(frameWith(createPaneByType(kWatchingType, u"R", 1032, mgr().hwnd())), left, 2, 0.5f);
+    DockLayoutNode* root = mgr().root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->isTabNode);
+    std::vector<std::pair<RECT, RECT>> seen;
+    SizeWatchingPane::onSize() = [&] { seen.emplace_back(root->first->rect, root->second->rect); };
+    MoveWindow(mgr().hwnd(), 0, 0, 900, 400, false);  // both frames grow and the right one moves
+    SizeWatchingPane::onSize() = nullptr;
+    ASSERT_GE(seen.size(), 2u) << "both panes were sized";
+    for (const auto& [first, second] : seen) {
+        EXPECT_EQ(first, root->first->rect);
+        EXPECT_EQ(second, root->second->rect);
+    }
+    EXPECT_EQ(root->second->rect.right, 900);
 }
 
 TEST_F(Docking, RemovingFramesCollapsesTheTree) {

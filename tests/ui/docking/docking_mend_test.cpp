@@ -12,7 +12,9 @@
 #include "platform/ui/layered.h"
 #include "proxy_test_support.h"
 #include "transport/event_catalogue.h"
+#include "contract/zr_contract.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/docking/pane_type_registry.h"
 #include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/pane_refs.h"
 
@@ -47,7 +49,36 @@ private:
     std::unique_ptr<QKClientProxy> proxy_;
 };
 
+// A pane that takes ticks itself.
+class TickPane : public TestPane, public ITickMarketDataHandler {
+public:
+    void onTick(const QKTick&) override {}
+    uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
+};
+
 }  // namespace
+
+TEST_F(PaneBaseTest, DockingMendATickHandlingPanesSubscriptionsGoWithItsWindow) {
+    ProxyScope scope;
+    constexpr int kTickPaneType = 9107;
+    static const bool registered = [] {
+        registerPaneType(kTickPaneType, [] { return new TickPane; }, true, false);
+        return true;
+    }();
+    (void)registered;
+    auto* p = dynamic_cast<TickPane*>(createPaneByType(kTickPaneType, u"T", 1061, ws_->manager.hwnd()));
+    ASSERT_NE(p, nullptr);
+    ws_->manager.dockPane(p, nullptr, 0.5f);
+    TickSubscriptions& ticks = scope.proxy().ticks();
+    const std::size_t before = ticks.subscriberCount();
+    tillerbay::ZRContract rb("rb2510", 0);
+    rb.exchange_type = 0;
+    ASSERT_EQ(ticks.subscribeTickForWindow(&rb, p, kTickModeQueued, true), 0);
+    ASSERT_EQ(ticks.subscriberCount(), before + 1);
+    // Destroyed without a close (as a layout loaded over it would be): nothing delivers to it later.
+    p->destroyWindow();
+    EXPECT_EQ(ticks.subscriberCount(), before);
+}
 
 TEST_F(PaneBaseTest, DockingMendAccountListChangesReachThePaneUntilItsWindowGoes) {
     ProxyScope scope;

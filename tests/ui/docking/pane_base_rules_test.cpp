@@ -12,6 +12,8 @@
 #include "ui/docking/float_geometry.h"
 #include "ui/docking/link_groups.h"
 #include "ui/docking/pane_binding_json.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/resources.h"
 #include "ui/docking/pane_header_bar.h"
 #include "ui/docking/popup_state_access.h"
 
@@ -49,6 +51,26 @@ TEST(HeaderBar, ScalesOnlyByAPositiveFactorOtherThanOne) {
     bar.removeButton(raw);
     EXPECT_TRUE(bar.buttons().empty());
     EXPECT_EQ(bar.selected, -1);
+}
+
+TEST(HeaderBar, IconsAreDecodedOnceAndKept) {
+    // An icon of the test's own, as the bars' icons are resources.
+    static const std::string png = [] {
+        platform::gfx::Image img(4, 3, platform::gfx::PixelFormat::Argb32Premultiplied);
+        return img.encodePng().value_or(std::string());
+    }();
+    ASSERT_FALSE(png.empty());
+    static const platform::gfx::ResourceEntry entry{970001, nullptr, reinterpret_cast<const unsigned char*>(png.data()),
+                                                    png.size()};
+    platform::gfx::RegisterResources(std::span<const platform::gfx::ResourceEntry>(&entry, 1));
+    for (int id : {970001}) {
+        const platform::gfx::Image* first = headerIconImage(id);
+        ASSERT_NE(first, nullptr) << id;
+        EXPECT_GT(first->width(), 0) << id;
+        EXPECT_EQ(headerIconImage(id), first) << id << ": the same image for every later paint";
+    }
+    EXPECT_EQ(headerIconImage(-1), nullptr) << "no resource, no image";
+    EXPECT_EQ(headerIconImage(-1), nullptr);
 }
 
 TEST(FloatGeometry, RoundTripAndClamping) {

@@ -97,6 +97,7 @@ pui::POINT placeSubmenu(const pui::RECT& parent, int itemTop, int w, int h, cons
 }
 
 int CPopupMenuWnd::rowHeight(const CPopupMenuWndItem& item) const {
+  if (item.columnBreak) return 0;
   if (item.spacer) return (textHeight + 6) / 4;
   if (item.isSeparator()) return 0;
   return textHeight + 6;
@@ -118,15 +119,30 @@ CPopupMenuWnd* CPopupMenuWnd::createMenu(const std::vector<CPopupMenuWndItem>& i
     return nullptr;
   }
   menu->textHeight = ce::getUIScaleFontSet()->metrics[ce::TextHeight];
-  int widest = 0, widestPrefix = 0, height = 0;
+  // Per column: its widest text and its height; the menu is as high as its highest column.
+  std::vector<int> widest{0};
+  int widestPrefix = 0, height = 0, columnHeight = 0;
   for (const CPopupMenuWndItem& item : menu->items) {
-    if (!item.spacer) widest = std::max(widest, textWidth(item.text));
+    if (item.columnBreak) {
+      widest.push_back(0);
+      columnHeight = 0;
+      continue;
+    }
+    if (!item.spacer) widest.back() = std::max(widest.back(), textWidth(item.text));
     if (item.prefix[0] != '\0') widestPrefix = std::max(widestPrefix, textWidth(item.prefix));
-    height += menu->rowHeight(item);
+    columnHeight += menu->rowHeight(item);
+    height = std::max(height, columnHeight);
   }
+  // A break at the very end opens no column.
+  if (widest.size() > 1 && !menu->items.empty() && menu->items.back().columnBreak) widest.pop_back();
   menu->prefixWidth = widestPrefix > 0 ? widestPrefix + 10 : 0;
-  int width = widest + menu->prefixWidth + 80;
-  if (minimumWidth > 0 && minimumWidth > width) width = minimumWidth;
+  menu->columnEdges.assign(1, 0);
+  for (int w : widest) menu->columnEdges.push_back(menu->columnEdges.back() + w + menu->prefixWidth + 80);
+  int width = menu->columnEdges.back();
+  if (minimumWidth > 0 && minimumWidth > width) {
+    width = minimumWidth;
+    menu->columnEdges.back() = width;
+  }
   *size = pui::SIZE{width, height};
   return menu;
 }
@@ -183,7 +199,7 @@ int CPopupMenuWnd::itemAt(pui::POINT client) const {
   for (int k = 0; k < trackedCount; ++k) {
     const int i = firstVisible + k;
     const CPopupMenuWndItem& item = items[static_cast<size_t>(i)];
-    if (item.spacer || item.isSeparator()) continue;
+    if (item.spacer || item.isSeparator() || item.columnBreak) continue;
     if (pui::PtInRect(itemRects[static_cast<size_t>(k)], client)) return i;
   }
   return -1;
@@ -196,6 +212,7 @@ pui::RECT CPopupMenuWnd::itemRect(int i) const {
 }
 
 int CPopupMenuWnd::maxFirstVisible() const {
+  if (columnEdges.size() > 2) return 0;  // columns never scroll
   pui::RECT client{};
   pui::GetClientRect(hwnd(), &client);
   int height = 0;
@@ -231,29 +248,49 @@ void CPopupMenuWnd::paint() {
   const gfx::HGDIOBJ oldFont = menuFont() ? dc.SelectObject(menuFont()) : gfx::HGDIOBJ{};
   dc.SetBkMode(gfx::TRANSPARENT);
   dc.SetTextAlign(gfx::TA_LEFT | gfx::TA_TOP);
-  const int h = textHeight, P = prefixWidth;
+  const int h = textHeight;
   const int iconSize = scaled(16);
   const std::string starOn = utf8ToAcpString("★"), starOff = utf8ToAcpString("☆");
   int y = 0;
+  // Items draw within their column: its left edge stands where x = 0 stands in a one-column menu.
+  std::size_t column = 0;
+  int left = 0, right = rc.right;
+  auto enterColumn = [&](std::size_t c) {
+    column = c;
+    left = c < columnEdges.size() ? columnEdges[c] : 0;
+    right = c + 2 < columnEdges.size() ? columnEdges[c + 1] : rc.right;
+  };
+  enterColumn(0);
   trackedCount = 0;
-  for (int i = firstVisible; i < static_cast<int>(items.size()) && y < client.bottom &&
-                             trackedCount < static_cast<int>(kPopupMenuTrackedItems);
+  for (int i = firstVisible; i < static_cast<int>(items.size()) && trackedCount < static_cast<int>(kPopupMenuTrackedItems);
        ++i) {
     CPopupMenuWndItem& item = items[static_cast<size_t>(i)];
     const int k = trackedCount++;
     itemRects[static_cast<size_t>(k)] = pui::RECT{};
+    if (item.columnBreak) {
+      if (column + 2 >= columnEdges.size()) continue;  // a trailing break
+      enterColumn(column + 1);
+      y = 0;
+      const gfx::HGDIOBJ old = dc.SelectObject(ce::getCachedPen(1, kSeparator));
+      dc.MoveToEx(left + dx, 1 + dy, nullptr);
+      dc.LineTo(left + dx, rc.bottom + dy);
+      if (old) dc.SelectObject(old);
+      continue;
+    }
+    if (y >= client.bottom) continue;
+    const int P = left + prefixWidth;
     if (item.spacer) {
       y += (h + 6) / 4;
       continue;
     }
     if (item.isSeparator()) {
       const gfx::HGDIOBJ old = dc.SelectObject(ce::getCachedPen(1, kSeparator));
-      dc.MoveToEx(dx, y + dy, nullptr);
-      dc.LineTo(rc.right + dx, y + dy);
+      dc.MoveToEx(left + dx, y + dy, nullptr);
+      dc.LineTo(right + dx, y + dy);
       if (old) dc.SelectObject(old);
       continue;
     }
-    const pui::RECT r{rc.left + 1, y + 1, rc.right, y + h + 5};
+    const pui::RECT r{left + 1, y + 1, right, y + h + 5};
     itemRects[static_cast<size_t>(k)] = r;
     const int mid = y + (h + 6) / 2;
     const bool hot = pui::PtInRect(r, cursor);
@@ -276,18 +313,18 @@ void CPopupMenuWnd::paint() {
         ce::drawImageCentered(dc, image, at(pui::RECT{ix, iy, ix + iconSize, iy + iconSize}), iconSize, iconSize, 1.0f);
       }
     if (item.hasStar)
-      textOut(dc, rc.right - 30 + dx, y + 3 + dy, item.starred ? starOn.c_str() : starOff.c_str(),
+      textOut(dc, right - 30 + dx, y + 3 + dy, item.starred ? starOn.c_str() : starOff.c_str(),
               item.starred ? kStarOn : kStarOff);
     if (item.hasSubmenu()) {
       int a = h / 4;
       if (a < 4) a = 3;
-      const int baseX = rc.right - a / 2 - 20, tipX = rc.right + a / 2 - 20;
+      const int baseX = right - a / 2 - 20, tipX = right + a / 2 - 20;
       const gfx::HGDIOBJ old = dc.SelectObject(ce::getCachedPen(1, item.disabled ? kSeparator : kText));
       const pui::POINT mark[3] = {{baseX + dx, mid - a + dy}, {tipX + dx, mid + dy}, {baseX + dx, mid + a + dy}};
       dc.Polyline(mark, 3);
       if (old) dc.SelectObject(old);
     }
-    if (P > 0 && item.prefix[0] != '\0') textOut(dc, 10 + dx, y + 3 + dy, item.prefix, kText);
+    if (prefixWidth > 0 && item.prefix[0] != '\0') textOut(dc, left + 10 + dx, y + 3 + dy, item.prefix, kText);
     textOut(dc, P + 40 + dx, y + 3 + dy, item.text, item.disabled ? kDisabledText : kText);
     y += h + 6;
   }

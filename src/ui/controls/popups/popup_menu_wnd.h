@@ -8,7 +8,8 @@
 // chain, or the application losing the activation, closes it without a callback.
 //
 // No item is lost: a menu taller than its monitor's work area scrolls by the wheel (three items a
-// notch), and every menu and submenu is placed inside the work area. Texts are GBK, drawn in the Normal
+// notch), and every menu and submenu is placed inside the work area. Items may stand in columns side
+// by side, each as wide as its own widest text (a menu of columns does not scroll). Texts are GBK, drawn in the Normal
 // font of the UI font set. UI thread only; the objects delete themselves after their windows are gone.
 
 #include <array>
@@ -35,7 +36,7 @@ struct CPopupMenuWndItem {
   char prefix[32] = {};      // the left column's text
   std::shared_ptr<std::vector<CPopupMenuWndItem>> submenu;
   bool checkable = false;    // a click toggles `ticked` and reports, the menu staying open
-  bool columnBreak = false;  // the main frame's menu lists: the end of a column of groups
+  bool columnBreak = false;  // the end of a column of groups: the next items start a new column
 
   CPopupMenuWndItem() = default;
   // Every other field cleared; the text cut to 127 bytes.
@@ -80,6 +81,9 @@ class CPopupMenuWnd : public platform::ui::Window {
   CPopupMenuWnd* parentMenu = nullptr;
   CPopupMenuWnd* childMenu = nullptr;
   int32_t openSubmenuIndex = -1;
+  // The left edges of the menu's columns (an item with columnBreak starts the next one), and the
+  // right edge of the last; one column unless the items break.
+  std::vector<int> columnEdges;
 
   // The item whose drawn rectangle holds the client point, or -1; separators and spacers never.
   int itemAt(platform::ui::POINT client) const;
