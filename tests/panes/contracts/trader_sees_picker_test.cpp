@@ -1,14 +1,18 @@
-// The contract selection pane as a trader sees it on the option chain: the header bar with the chosen
+// The contract selection pane as a trader sees it: on the option chain the header bar with the chosen
 // tab, the filter row and the chain's two header bands whole and apart, at both scales, also when the
-// pane comes back on the option tab from its saved state (a restart).
+// pane comes back on the option tab from its saved state (a restart); a favourite's right-click menu,
+// reached with the pointer, deletes it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
 #include "app/ui_scale.h"
 #include "contract_select_fixture.h"
+#include "ui/controls/popup_menu_clicks.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 
 namespace contract_select_test {
 namespace {
@@ -89,6 +93,35 @@ TEST_F(TraderSeesPicker, TheOptionChainsHeaderIsWholeAtBothScalesAndAfterARestar
     DestroyWindow(p->hwnd());
     ++id;
   }
+}
+
+TEST_F(TraderSeesPicker, AFavouritesRightClickOffersItsDeletionAndTheChoiceDeletesIt) {
+  logIn("A1", 0);
+  std::atomic<int> deletions{0};
+  command_->responder = [&](const QKCommand& c) {
+    if (c.code == 800) return favoritesAnswer({favorite("f1", "A1", "IF2406"), favorite("f2", "A1", "IF2409")});
+    if (c.code == 802) ++deletions;
+    return proxy_test::AnsweringCommandTransport::response(0);
+  };
+  CDockingContractSelectWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  awaitFavorites(p, 0);
+  ASSERT_EQ(p->favoriteCount(), 2u);
+
+  const auto& table = p->favoritesTable();
+  POINT row{60, table.viewRect().top + table.rowHeight() * 3 / 2};  // the first row, below the column titles
+  ClientToScreen(p->hwnd(), &row);
+  uit::MouseMove(row);
+  uit::Click(2, row);
+  ASSERT_TRUE(PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }));
+  const auto& items = ui::controls::CPopupMenuWnd::currentMenu->items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(std::string(items[0].text), utf8ToAcpString("删除自选"));
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(panes::contracts::kDeleteFavoriteCommand));
+  ASSERT_TRUE(PumpUntil([&] { return p->favoriteCount() == 1u; }, 30000));
+  EXPECT_EQ(deletions.load(), 1);
+  EXPECT_EQ(p->favoriteCellText(1, 1), "IF2409") << "the row under the pointer went";
+  EXPECT_TRUE(PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }));
 }
 
 }  // namespace
