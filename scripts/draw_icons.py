@@ -367,6 +367,35 @@ def draw_named(c, name):
                     c.line(x, 4, x, 20, g, 1.2)
                 c.circle(7, 20, 3, a, 1.2, 180, 360)
                 c.circle(13, 20, 3, a, 1.2, 180, 360)
+    elif kind == "radio":
+        c.circle(12, 12, 9, g, 2.0)
+        if name.endswith("on"):
+            c.disc(12, 12, 5, a)
+    elif kind == "check":
+        if name.endswith("on"):
+            c.fill_rect(2.5, 2.5, 21.5, 21.5, a)
+            c.poly([(6.5, 12), (10.5, 16.5), (17.5, 7.5)], (255, 255, 255), 3.2)
+        else:
+            c.rect(3.5, 3.5, 20.5, 20.5, g, 2.0)
+    elif kind == "bin":
+        c.rect(6, 8, 18, 21.5, g, 2.2)
+        c.line(3.5, 5.5, 20.5, 5.5, g, 2.2)
+        c.line(9.5, 2.5, 14.5, 2.5, g, 2.2)
+        c.line(10, 11, 10, 18.5, a, 1.8)
+        c.line(14, 11, 14, 18.5, a, 1.8)
+    elif kind == "pencil":
+        c.line(5.5, 18.5, 17, 7, g, 4.2)
+        c.fill_poly([(2.5, 21.5), (3.8, 16.2), (7.8, 20.2)], a)
+        c.line(17.5, 6.5, 19.5, 4.5, a, 4.2)
+    elif kind == "status":
+        if name.endswith("ok"):
+            c.poly([(5, 12.5), (10, 17.5), (19, 7)], GREEN, 3.0)
+        else:
+            c.line(6, 6, 18, 18, RED, 3.0)
+            c.line(18, 6, 6, 18, RED, 3.0)
+    elif kind == "refresh":
+        c.circle(12, 12, 7, g, 2.0, -60, 230)
+        c.fill_poly([(15.5, 1.5), (19.5, 9.5), (11, 8.5)], g)
     else:
         c.rect(4, 4, 20, 20, g)
 
@@ -397,10 +426,12 @@ ICONS = [(377, 420, 24), (376, 421, 24), (375, 422, 24), (378, 423, 24), (374, 4
          (401, 444, 24), (402, 445, 24), (395, 446, 24), (387, 447, 16), (391, 448, 16), (389, 449, 16),
          (388, 450, 16), (390, 451, 16), (396, 452, 24), (397, 453, 24), (398, 454, 24)]
 
-# The pictures of the icons, from the named drawings; a pair shares one picture.
-ICON_PICTURES = ["tool_zoom", "tool_eye", "tool_lock", "tool_trash", "tool_more", "tool_ruler", "chart_candle",
-                 "chart_line", "chart_renko", "formula", "multileg", "new_add", "at_power", "at_settings",
-                 "strategy_st_active", "strategy_st_stop", "strategy_st_closed", "strategy_st", "table",
+# The pictures of the icons, from the named drawings; a pair shares one picture. Icons with a fixed role
+# show it: 377 add, 376 delete, 375 edit, 378 refresh, 384 / 383 tick box clear / ticked, 394 / 393 eye
+# hiding / showing a text, 386 / 385 failed / logged in, 382 / 381 radio button off / on.
+ICON_PICTURES = ["new_add", "bin_delete", "pencil_edit", "refresh", "tool_more", "tool_ruler", "chart_candle",
+                 "chart_line", "check_off", "check_on", "tool_hide", "tool_eye", "status_failed", "status_ok",
+                 "strategy_st_active", "radio_off", "radio_on", "strategy_st", "table",
                  "text", "note", "pin", "flag", "label_contract", "label_fee", "label_margin", "tool_magnet",
                  "arrow_mark_up", "arrow_mark_down", "cursor_cross", "cursor_arrow", "cursor_dot", "price_label",
                  "content_idea", "tool_hide"]

@@ -9,6 +9,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
+#include "platform/ui/monitors.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/theme_manager.h"
@@ -294,6 +295,27 @@ FloatingFrame* QKDockingManager::createFloatingFrame(const RECT& rect) {
     return g_makeFloat(hwnd() != nullptr ? pui::GetParent(hwnd()) : nullptr, *this, rect);
 }
 
+namespace {
+
+// A new float is at least as large as the pane's minimum, the size its resize tracker keeps, at the
+// DPI of the monitor it comes up on; it grows around its centre.
+void keepMinimumFloatSize(const QKDockingPane& pane, RECT& rect) {
+    if (pane.minFloatWidth() <= 0 && pane.minFloatHeight() <= 0) return;
+    pui::UINT dpi = 0, unused = 0;
+    pui::GetDpiForMonitor(pui::MonitorFromRect(&rect, pui::MONITOR_DEFAULTTONEAREST), pui::MDT_EFFECTIVE_DPI, &dpi, &unused);
+    const unsigned d = dpi != 0 ? dpi : 96;
+    const auto grow = [](int32_t& low, int32_t& high, int wanted) {
+        const int missing = wanted - (high - low);
+        if (missing <= 0) return;
+        low -= missing / 2;
+        high += missing - missing / 2;
+    };
+    if (pane.minFloatWidth() > 0) grow(rect.left, rect.right, scaleForDpi(pane.minFloatWidth(), d));
+    if (pane.minFloatHeight() > 0) grow(rect.top, rect.bottom, scaleForDpi(pane.minFloatHeight(), d));
+}
+
+}  // namespace
+
 FloatingFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, bool show) {
     if (miniFrame_ != nullptr && miniFrame_->owningManager() != nullptr)
         return miniFrame_->owningManager()->floatPane(pane, rect, show);
@@ -316,6 +338,7 @@ FloatingFrame* QKDockingManager::floatPane(QKDockingPane* pane, RECT rect, bool 
         rect.bottom = rect.top + h;
     }
     pane->adjustFloatRect(rect);
+    keepMinimumFloatSize(*pane, rect);
     // The floating frame and its pane frame are made before the pane leaves its frame, so a float that
     // cannot be made leaves the pane where it was.
     FloatingFrame* mini = createFloatingFrame(rect);

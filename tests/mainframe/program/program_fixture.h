@@ -28,6 +28,7 @@
 #include "mainframe/program/program_wiring.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing.h"
@@ -58,6 +59,9 @@ class ProgramWiringTest : public ::testing::Test {
   static void SetUpTestSuite() { platform::ui::testing::StartOffscreen(); }
 
   void SetUp() override {
+    // The pointer where a fresh process has it: panes open on the pointer's screen, and a case that
+    // left it over the 144-DPI screen would open the next case's panes at another scale.
+    platform::ui::SetCursorPos(0, 0);
     setenv("KESTRUNE_DB_PASSPHRASE", "program-wiring-passphrase", 1);
     traceFileEnabled = false;
     TraderSessionTimings fast;
@@ -76,6 +80,7 @@ class ProgramWiringTest : public ::testing::Test {
   void TearDown() override {
     if (app_) stop();
     resetProcess();
+    platform::ui::SetCursorPos(0, 0);
   }
 
   static void resetProcess() {

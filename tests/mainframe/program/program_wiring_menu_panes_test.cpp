@@ -59,7 +59,8 @@ TEST_F(ProgramWiringTest, TheSystemMenuOpensTheFormulaManagerAndTheChangePasswor
     const char16_t* title;
     int width, height;
   };
-  for (const Case& c : {Case{10882, 55, u"公式管理", 720, 480}, Case{10880, 58, u"修改密码", 340, 334}}) {
+  // The password pane's float is as high as its buttons need (its least float), more than the menu's 334.
+  for (const Case& c : {Case{10882, 55, u"公式管理", 720, 480}, Case{10880, 58, u"修改密码", 340, 366}}) {
     SCOPED_TRACE(c.command);
     ASSERT_TRUE(chooseInSystemMenu(*frame, c.command));
     ASSERT_TRUE(uit::PumpUntil([&] { return ui::docking::findPaneByType(c.paneType) != nullptr; }, 10000))

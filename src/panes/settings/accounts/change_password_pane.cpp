@@ -37,6 +37,12 @@ constexpr uintptr_t kCloseTimer = 7001;
 constexpr pui::UINT kCloseDelayMs = 1200;
 constexpr int kFontSlot = 2;
 constexpr int kRadioOn = 381, kRadioOff = 382, kEyeShown = 393, kEyeHidden = 394;
+// The buttons' row and the margin below it, and the least float that shows them whole at 96 DPI: a
+// floating frame adds its border (4 px a side) and its caption (24 px) around the pane.
+constexpr int kButtonTop = 284, kButtonHeight = 30, kBottomMargin = 20;
+constexpr int kFloatBorder = 4, kFloatCaption = 24;
+constexpr int kMinFloatWidth = 340;
+constexpr int kMinFloatHeight = kButtonTop + kButtonHeight + kBottomMargin + 2 * kFloatBorder + kFloatCaption;
 constexpr pui::COLORREF kFieldBack = 0x1E1E1E, kFieldText = 0xDCDCDC, kFocusFrame = 0xCC7A00, kFrame = 0x505050,
                         kLabel = 0xC8C8C8, kError = 0x5154E5, kSuccess = 0x78C860;
 
@@ -70,7 +76,10 @@ void wipe(std::string& s) {
 
 }  // namespace
 
-CDockingChangePasswordWnd::CDockingChangePasswordWnd() { setPaneType(kChangePasswordPaneType); }
+CDockingChangePasswordWnd::CDockingChangePasswordWnd() {
+  setPaneType(kChangePasswordPaneType);
+  setMinFloatSize(kMinFloatWidth, kMinFloatHeight);
+}
 CDockingChangePasswordWnd::~CDockingChangePasswordWnd() = default;
 
 pui::RECT CDockingChangePasswordWnd::fieldBox(int row) const {
@@ -131,6 +140,12 @@ void CDockingChangePasswordWnd::fillAccountList() {
 
 void CDockingChangePasswordWnd::layout() {
   if (hwnd() == nullptr) return;
+  // The edits and the selector write in the standard font of the screen the pane is on now.
+  if (const gfx::HFONT now = ui::docking::uiSlotFont(kFontSlot); now != font_) {
+    font_ = now;
+    for (auto& e : edits_)
+      if (e.hwnd() != nullptr) pui::SendMessage(e.hwnd(), pui::WM_SETFONT, reinterpret_cast<pui::WPARAM>(&font_), 1);
+  }
   pui::RECT client;
   pui::GetClientRect(hwnd(), &client);
   const int x = contentLeft(), r = client.right - px(20);
@@ -142,10 +157,10 @@ void CDockingChangePasswordWnd::layout() {
                     px(30) - 2, true);
     eyeRects_[static_cast<std::size_t>(i)] = pui::RECT{r - px(26), box.top + 1, r - 1, box.bottom - 1};
   }
-  const int buttonTop = px(284);
+  const int buttonTop = px(kButtonTop);
   const int confirmLeft = (pui::Width(client) - (px(16) + 2 * px(84))) / 2 + px(10);
-  pui::MoveWindow(confirm_.hwnd(), confirmLeft, buttonTop, px(84), px(30), true);
-  pui::MoveWindow(cancel_.hwnd(), confirmLeft + px(84) + px(16), buttonTop, px(84), px(30), true);
+  pui::MoveWindow(confirm_.hwnd(), confirmLeft, buttonTop, px(84), px(kButtonHeight), true);
+  pui::MoveWindow(cancel_.hwnd(), confirmLeft + px(84) + px(16), buttonTop, px(84), px(kButtonHeight), true);
 }
 
 void CDockingChangePasswordWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {

@@ -74,9 +74,14 @@ ZROptionTTableView::~ZROptionTTableView() {
 
 // --- layout ------------------------------------------------------------------------------------------
 
-void ZROptionTTableView::measureColumns() {
+ZROptionTTableView::RECT ZROptionTTableView::viewArea() const {
   RECT c{};
   if (host != nullptr) pui::GetClientRect(host, &c);
+  return RECT{c.left + margins.left, c.top + margins.top, c.right - margins.right, c.bottom - margins.bottom};
+}
+
+void ZROptionTTableView::measureColumns() {
+  const RECT c = viewArea();
   columnWidth = extentOf("000000.000", measureFontSlot);
   const int half = (extentOf("000\xC8\xD5", measureFontSlot) + extentOf("000.000", measureFontSlot)) / 2;  // "000日"
   const int R = rowHeight();
@@ -201,13 +206,17 @@ ZROptionTTableView::Quote ZROptionTTableView::quoteOf(const ZRContract* contract
 // --- paint ---------------------------------------------------------------------------------------
 
 namespace {
-// The pane's DC, in the view's font and with a transparent background.
+// The pane's DC, in the view's font and with a transparent background; the pane gets its DC back as
+// it was (font, text alignment and colour, background mode), so what it draws afterwards is its own.
 class GdiCanvas final : public OptionTCanvas {
  public:
-  explicit GdiCanvas(gfx::DC& dc) : dc_(dc) {
+  explicit GdiCanvas(gfx::DC& dc) : dc_(dc), level_(dc.SaveDC()) {
     if (const gfx::HFONT* font = ce::getUIScaleFontSet()->slot(ce::Normal)) dc.SelectObject(*font);
     dc.SetBkMode(gfx::TRANSPARENT);
   }
+  ~GdiCanvas() override { dc_.RestoreDC(level_); }
+  GdiCanvas(const GdiCanvas&) = delete;
+  GdiCanvas& operator=(const GdiCanvas&) = delete;
   void fill(const gfx::RECT& r, gfx::COLORREF colour) override { dc_.FillRect(r, ce::getCachedSolidBrush(colour)); }
   void frame(const gfx::RECT& r, gfx::COLORREF colour) override { dc_.FrameRect(r, ce::getCachedSolidBrush(colour)); }
   void text(int x, int y, const std::string& s, gfx::COLORREF colour, int hAlign) override {
@@ -226,6 +235,7 @@ class GdiCanvas final : public OptionTCanvas {
 
  private:
   gfx::DC& dc_;
+  const int level_;
   std::vector<int> saved_;
 };
 }  // namespace
@@ -411,8 +421,7 @@ void ZROptionTTableView::handleMouseMove(POINT p) {
   }
   mousePoint = p;
   const int R = rowHeight();
-  RECT c{};
-  if (host != nullptr) pui::GetClientRect(host, &c);
+  const RECT c = viewArea();
   hoverRow = -1;
   if (p.y - c.top > 4 && p.y - c.top <= R) hoverRow = 0;
   const int last = std::min(rowCount, vPosition + visibleRows);

@@ -91,7 +91,7 @@ class ZROptionTTableView {
   IOptionTTableViewCallback* callback = nullptr;
   const SnapshotTickCache* snapshotCache = nullptr;
   int32_t rowCount = 0;
-  RECT margins{};
+  RECT margins{};  // kept clear of the pane's client area on each side (the pane's header and filter rows)
   std::vector<tillerbay::ZRContract*> monthContracts;  // owned
   std::vector<tillerbay::ZRContract*> callContracts, putContracts;
   int32_t selectedMonth = 0;
@@ -125,6 +125,8 @@ class ZROptionTTableView {
   std::function<int64_t()> clock;
 
  private:
+  // The pane's client area less the margins: the view's own.
+  RECT viewArea() const;
   RECT thumbOf(int bar) const;  // 0 call, 1 put, 2 vertical
   RECT barOf(int bar) const { return bar == 2 ? vBarRect : sides[bar].barRect; }
   void paintBar(platform::gfx::DC& dc, int bar);
