@@ -81,7 +81,9 @@ WorkingFolder makeWorkingFolder() {
               std::string(R"({"node_id": "startup-bench", "paperctp": {"enable": true, "tick_csv": "data/paperctp/)") +
                   manifest.tickDays.front().second + R"(", "tick_days": [)" + days +
                   R"(], "speed_x100": 100, "reset_on_login": true, "initial_balance": 1000000}})");
-    writeFile(folder.root / "conf" / "config.json", R"({"m_global_window_font_size": 13})");
+    // As scripts/work_folder writes it: the simulated back-test on, the local user signed in.
+    writeFile(folder.root / "conf" / "config.json",
+              R"({"enable_simulated_backtest": true, "login_local_user": 1, "m_global_window_font_size": 13})");
     return folder;
 }
 

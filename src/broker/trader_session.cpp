@@ -181,7 +181,9 @@ QKTraderApi* init_trader(const CTPAccount* account, const char* traderLibraryPat
     return fail(full);
   };
 
-  const TraderSessionTimings t = traderSessionTimings();
+  TraderSessionTimings t = traderSessionTimings();
+  // The pauses keep a broker's front within its flow control; the simulated counter has none.
+  if (kind == 4) t.pauseMs = 0;
 
   if (kind == 4) {
     PaperTraderSetup setup;

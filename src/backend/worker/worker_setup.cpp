@@ -52,7 +52,10 @@ void CTPAccountWorker::setQueryThreadForTest(std::unique_ptr<AccountQueryThread>
 bool CTPAccountWorker::runSetup(bool needBroker) {
   QKTraderApi* trader = this->trader();
   if (queryThread_ == nullptr) {
-    queryThread_ = std::make_unique<AccountQueryThread>();
+    AccountQueryTiming timing;
+    // The simulated counter answers in this process and has no query flow control to keep to.
+    if (exchangeType() == static_cast<uint8_t>(ExchangeType::PaperCTP)) timing.sendWindow = std::chrono::nanoseconds{0};
+    queryThread_ = std::make_unique<AccountQueryThread>(timing);
     if (account_ != nullptr) queryThread_->setAccountId(account_->id);
     queryThread_->attachTrader(trader);
     queryThread_->start();
