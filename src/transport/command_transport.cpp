@@ -178,6 +178,7 @@ WebSocketCommandTransport::WebSocketCommandTransport(const TlsClientSettings* tl
 
 WebSocketCommandTransport::~WebSocketCommandTransport() {
   disconnect();
+  impl_->channel->shutdown();  // the hooks use the channel until its threads are gone
   impl_->channel.reset();
 }
 

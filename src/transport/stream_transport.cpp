@@ -161,6 +161,7 @@ WebSocketStreamTransport::~WebSocketStreamTransport() {
     g_live.erase(this);
   }
   disconnect();
+  impl_->channel->shutdown();  // the hooks use the channel until its threads are gone
   impl_->channel.reset();
 }
 

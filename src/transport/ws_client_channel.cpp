@@ -25,6 +25,7 @@ int64_t nowMs() {
 // The channel's calls, the same over plain WebSocket and over TLS.
 struct WsClientChannel::Impl {
   virtual ~Impl() = default;
+  virtual void shutdown() = 0;
   virtual void connect(const std::string& host, int port) = 0;
   virtual void disconnect() = 0;
   virtual bool isConnected() const noexcept = 0;
@@ -93,6 +94,7 @@ struct ChannelOf final : WsClientChannel::Impl {
   std::atomic<bool> stopping{false};
   // Set as the channel's destruction begins: a handshake that completes meanwhile reaches no owner.
   std::atomic<bool> closing{false};
+  std::atomic<bool> shutDown{false};  // the threads are (being) stopped and joined
   std::atomic<bool> shouldReconnect{false};
   std::atomic<int> attempts{0};
   std::atomic<int64_t> nextAttemptMs{0};
@@ -296,7 +298,10 @@ struct ChannelOf final : WsClientChannel::Impl {
     }
   }
 
-  ~ChannelOf() override {
+  ~ChannelOf() override { shutdown(); }
+
+  void shutdown() override {
+    if (shutDown.exchange(true)) return;
     closing.store(true);
     disconnect();
     {
@@ -424,6 +429,8 @@ WsClientChannel::WsClientChannel(const char* logName, const char* path, Hooks ho
 }
 
 WsClientChannel::~WsClientChannel() = default;
+
+void WsClientChannel::shutdown() { impl_->shutdown(); }
 
 void WsClientChannel::connect(const std::string& host, int port) { impl_->connect(host, port); }
 void WsClientChannel::disconnect() { impl_->disconnect(); }

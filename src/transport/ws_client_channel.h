@@ -38,6 +38,10 @@ class WsClientChannel {
   WsClientChannel(const WsClientChannel&) = delete;
   WsClientChannel& operator=(const WsClientChannel&) = delete;
 
+  // Ends reconnection, closes the connection and joins the channel's threads: no hook runs once it
+  // returns. The owner calls it before it lets the channel go, while its hooks can still reach the
+  // channel; the destructor does the same when it was not called.
+  void shutdown();
   // Stores the target, arms reconnection and makes the first attempt at once. A plain channel
   // refuses any host but a literal loopback address (the token would travel in the clear).
   void connect(const std::string& host, int port);
