@@ -66,7 +66,7 @@ std::unique_ptr<AutoTradeBarSeries> buildAutoTradeSeriesAt(const char* code, int
         return empty;
     }
     loaded->setBarZoneOffset(zone);
-    if (exchangeKind == 4 && !source->barsEndWhereTheReplayStands()) {
+    if (exchangeKind == 4) {
         const std::int64_t cutoff = replayCutoff(replayYmd, replayHms);
         if (cutoff > 0) {
             const std::int32_t dropped = loaded->truncateBarsFrom(static_cast<std::int32_t>(cutoff));

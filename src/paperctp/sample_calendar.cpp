@@ -59,6 +59,7 @@ std::mutex g_positionMutex;
 const void* g_positionOwner = nullptr;  // guarded by g_positionMutex
 ReplayPosition g_position;              // guarded by g_positionMutex; its tick time is g_lastTickMs
 std::vector<std::string> g_files;       // guarded by g_positionMutex
+std::uint64_t g_filesGeneration = 0;    // guarded by g_positionMutex
 std::atomic<const void*> g_tickOwner{nullptr};
 std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
 
@@ -269,10 +270,12 @@ void publishReplayFiles(const void* owner, std::vector<std::string> paths) {
   std::lock_guard<std::mutex> lock(g_positionMutex);
   takePositionOwnership(owner);
   g_files = std::move(paths);
+  ++g_filesGeneration;
 }
 
-std::vector<std::string> replayFiles() {
+std::vector<std::string> replayFiles(std::uint64_t* generation) {
   std::lock_guard<std::mutex> lock(g_positionMutex);
+  if (generation != nullptr) *generation = g_filesGeneration;
   return g_files;
 }
 

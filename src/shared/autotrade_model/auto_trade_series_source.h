@@ -24,9 +24,6 @@ public:
     virtual std::unique_ptr<AutoTradeBarSeries> makeEmptySeries(const char* code, int period) = 0;
     // Completes the cache of the contract and period from the data service; may throw.
     virtual void downloadBars(const char* code, int contractKind, int period) = 0;
-    // Whether the downloaded bars of the paper exchange end where the replay stands (then they are not
-    // cut at the replay's start).
-    virtual bool barsEndWhereTheReplayStands() const { return false; }
 };
 
 void installAutoTradeSeriesSource(std::shared_ptr<AutoTradeSeriesSource> source);

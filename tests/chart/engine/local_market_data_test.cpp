@@ -363,6 +363,19 @@ TEST_F(LocalMarketDataTest, WithoutTheManifestTheFilesTheReplayPlaysAreTheDays) 
     EXPECT_EQ(timesOf(*bars), (std::vector<std::int64_t>{dec(11, 21, 1), dec(14, 9, 1)})) << "no earlier bars";
     EXPECT_DOUBLE_EQ(bars->bars.back().close, 3512);
 
+    // The pane's file rewritten and the replay started again on it: read afresh, not where it stood.
+    std::filesystem::remove(chosen);
+    {
+        std::ofstream out(chosen);
+        out << tickLine(20240610, {"rb2905", "09:05:01", 0, 3600, 3}) << "\n";
+    }
+    paperCTP::publishReplayFiles(&kReplay, {chosen.string()});
+    playedUpTo(0, dec(14, 9, 5, 1));
+    const auto again = service->fetchKlineBars("rb2905", 6, 0, 4);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(timesOf(*again), std::vector<std::int64_t>{dec(14, 9, 6)});
+    EXPECT_DOUBLE_EQ(again->bars.back().close, 3600);
+
     paperCTP::clearReplayPosition(&kReplay);
     EXPECT_TRUE(paperCTP::replayFiles().empty()) << "the files go with the replay";
 }

@@ -150,7 +150,7 @@ TEST_F(ChartTradingPaperRun, AChartsComposedFramesFeedTheBatchStatistics) {
   ui::docking::batchRenderStats() = ui::docking::BatchRenderStats{};
   CDockingContractChartWnd* chart = openChartWithBars();
   ASSERT_NE(chart, nullptr);
-  const int composed = chart->composedFrames();
+  const auto composed = chart->composedFrames();
   platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
   ASSERT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > composed; }, 30000));
   const ui::docking::BatchRenderStats& stats = ui::docking::batchRenderStats();

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/market_data_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "contract/frontend_services.h"
@@ -28,7 +27,6 @@ public:
         ZRContract contract(code, static_cast<uint32_t>(contractKind));
         services.loadKlineSeries(contract, period, 0);
     }
-    bool barsEndWhereTheReplayStands() const override { return marketDataServesThePlayedReplayOnly(); }
 };
 
 }  // namespace

@@ -49,6 +49,8 @@ struct SampleTickStore::State {
     };
 
     paperCTP::SampleManifest manifest;
+    bool ownFiles = false;               // the replay's own files stand for the manifest's days
+    std::uint64_t filesGeneration = 0;   // of those files' publication
     int firstReplayDay = 0;
     std::vector<DayReader> days;
     std::map<std::string, ContractTicks, std::less<>> contracts;
@@ -89,9 +91,13 @@ bool SampleTickStore::catchUp() {
     const int first = sampleFirstReplayDay(position, position.firstReplayDay > 0 || !replayClock_ ? 0 : replayClock_());
     const std::int64_t limitMs = position.lastTickSecondsUtc * 1000 + position.lastTickMs;
     const int dayIndex = position.finished ? std::numeric_limits<int>::max() : position.sampleDayIndex;
-    // Another replay (another first day, or a position behind what was read): start over.
+    // Another replay (another first day, a position behind what was read, or, for the replay's own
+    // files, another start of it): start over.
+    std::uint64_t filesGeneration = 0;
+    paperCTP::replayFiles(&filesGeneration);
     if (state_ && (state_->firstReplayDay != first || dayIndex < state_->readDayIndex ||
-                   (dayIndex == state_->readDayIndex && limitMs < state_->readUpToMs))) {
+                   (dayIndex == state_->readDayIndex && limitMs < state_->readUpToMs) ||
+                   (state_->ownFiles && state_->filesGeneration != filesGeneration))) {
         state_.reset();
     }
     if (!state_) {
@@ -108,6 +114,8 @@ bool SampleTickStore::catchUp() {
             }
             state->manifest = paperCTP::SampleManifest{};
             for (const std::string& path : played) state->manifest.tickDays.emplace_back(0, path);
+            state->ownFiles = true;
+            state->filesGeneration = filesGeneration;
         }
         state->firstReplayDay = first;
         state->days.resize(state->manifest.tickDays.size());
