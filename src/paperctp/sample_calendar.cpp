@@ -63,6 +63,16 @@ std::uint64_t g_filesGeneration = 0;    // guarded by g_positionMutex
 std::atomic<const void*> g_tickOwner{nullptr};
 std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
 
+// With g_positionMutex held: `owner` publishes from now on, what another owner published goes.
+void takePositionOwnership(const void* owner) {
+  if (g_positionOwner == owner) return;
+  g_positionOwner = owner;
+  g_tickOwner.store(owner, std::memory_order_release);
+  g_lastTickMs.store(0, std::memory_order_release);
+  g_position = ReplayPosition{};
+  g_files.clear();
+}
+
 }  // namespace
 
 void setTradingHolidays(std::vector<int> holidays) { publish(std::move(holidays)); }
@@ -229,20 +239,6 @@ ReplayPosition replayPosition() {
   p.lastTickMs = static_cast<int>(ms % 1000);
   return p;
 }
-
-namespace {
-
-// With g_positionMutex held: `owner` publishes from now on, what another owner published goes.
-void takePositionOwnership(const void* owner) {
-  if (g_positionOwner == owner) return;
-  g_positionOwner = owner;
-  g_tickOwner.store(owner, std::memory_order_release);
-  g_lastTickMs.store(0, std::memory_order_release);
-  g_position = ReplayPosition{};
-  g_files.clear();
-}
-
-}  // namespace
 
 void publishReplayPosition(const void* owner, const ReplayPosition& position) {
   std::lock_guard<std::mutex> lock(g_positionMutex);

@@ -84,8 +84,7 @@ void publishReplayPosition(const void* owner, const ReplayPosition& position);
 void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms);
 void clearReplayPosition(const void* owner);
 // The tick files the adapter that plays (`owner`) replays, in play order; empty when none runs. They
-// go with the position.
-// Each publication is a new start of the replay: `generation` (when given) counts them.
+// go with the position. Each publication is a new start of the replay, counted by `generation`.
 void publishReplayFiles(const void* owner, std::vector<std::string> paths);
 std::vector<std::string> replayFiles(std::uint64_t* generation = nullptr);
 

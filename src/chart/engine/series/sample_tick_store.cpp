@@ -94,7 +94,7 @@ bool SampleTickStore::catchUp() {
     // Another replay (another first day, a position behind what was read, or, for the replay's own
     // files, another start of it): start over.
     std::uint64_t filesGeneration = 0;
-    paperCTP::replayFiles(&filesGeneration);
+    const std::vector<std::string> played = paperCTP::replayFiles(&filesGeneration);
     if (state_ && (state_->firstReplayDay != first || dayIndex < state_->readDayIndex ||
                    (dayIndex == state_->readDayIndex && limitMs < state_->readUpToMs) ||
                    (state_->ownFiles && state_->filesGeneration != filesGeneration))) {
@@ -106,7 +106,6 @@ bool SampleTickStore::catchUp() {
         if (!paperCTP::loadSampleManifest(folder_ + "/sample.json", state->manifest, error)) {
             // Without the sample's manifest the files the replay plays are the days (no earlier bars):
             // a file chosen in the replay pane charts as it plays.
-            const std::vector<std::string> played = paperCTP::replayFiles();
             if (played.empty()) {
                 static std::atomic<bool> reported{false};
                 if (!reported.exchange(true)) TracePrintUtf8("[本地行情] 样本清单读不出: %s\n", error.c_str());
