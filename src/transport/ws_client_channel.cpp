@@ -12,6 +12,7 @@
 #include "transport/handshake_policy.h"
 #include "transport/tls_context.h"
 #include "transport/transport_timings.h"
+#include "transport/ws_no_delay.h"
 
 namespace {
 constexpr const char* kDefaultHost = "127.0.0.1";
@@ -59,6 +60,7 @@ struct ChannelOf final : WsClientChannel::Impl {
     client.clear_access_channels(websocketpp::log::alevel::all);
     client.clear_error_channels(websocketpp::log::elevel::all);
     client.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+    sendFramesWithoutDelay(client);
     if constexpr (kTls)
       client.set_tls_init_handler([this](websocketpp::connection_hdl) {
         std::lock_guard<std::mutex> lock(conMutex);

@@ -11,6 +11,7 @@
 
 #include "core/trace_print_utf8.h"
 #include "transport/tls_context.h"
+#include "transport/ws_no_delay.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class EndpointOf final : public ServerEndpoint {
     server_.clear_access_channels(websocketpp::log::alevel::all);
     server_.clear_error_channels(websocketpp::log::elevel::all);
     server_.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+    sendFramesWithoutDelay(server_);
     if constexpr (std::is_same_v<Config, websocketpp::config::asio_tls>) {
       TlsContextPtr ctx = tls_;
       server_.set_tls_init_handler([ctx](WsHdl) { return ctx; });
