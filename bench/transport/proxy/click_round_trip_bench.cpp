@@ -312,11 +312,13 @@ void report(benchmark::State& state, const ClickSamples& s, int accounts) {
     if (s.firstPushStatus[status] > 0)
       statuses += std::string(statuses.empty() ? "" : ", ") + orderStatusText(status) + " " + std::to_string(s.firstPushStatus[status]);
   std::printf("%d account(s), %zu clicks: insert p50 %.1f us (echo %.1f, %.2fx; goal 2: %s), p99 %.1f us (echo %.1f, "
-              "%.2fx; goal 3: %s); \"未成交\" push p50 %.1f us, p99 %.1f us (first pushes: %s)\n",
+              "%.2fx; goal 3: %s); cancel p50 %.1f us (echo %.1f), p99 %.1f us (echo %.1f); \"未成交\" push p50 %.1f us, "
+              "p99 %.1f us; first push p99 %.1f us (first pushes: %s)\n",
               accounts, s.insert.size(), insert50, echo50, ratio(insert50, echo50),
               ratio(insert50, echo50) <= 2 ? "met" : "not met", insert99, echo99, ratio(insert99, echo99),
-              ratio(insert99, echo99) <= 3 ? "met" : "not met", percentile(s.acceptedPush, 0.50),
-              percentile(s.acceptedPush, 0.99), statuses.c_str());
+              ratio(insert99, echo99) <= 3 ? "met" : "not met", cancel50, echoCancel50, cancel99, echoCancel99,
+              percentile(s.acceptedPush, 0.50), percentile(s.acceptedPush, 0.99), percentile(s.firstPush, 0.99),
+              statuses.c_str());
 }
 
 // One click against its echo: the echo of the command's bytes first, then the command through the
