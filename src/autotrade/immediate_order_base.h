@@ -122,8 +122,12 @@ protected:
 private:
     enum class Operation { LongOpen, LongClose, ShortOpen, ShortClose };
     StrategyBatchOrder* findBatch(std::int64_t batchId) const;
-    // 0 still working, 1 all traded, 2 cancelled or failed.
+    // 0 still working (or ended with trades of it still to be booked), 1 all traded, 2 cancelled or
+    // failed.
     int batchOutcome(std::int64_t batchId) const;
+    // True while an order of the batch has had its final report and the counter's trades that report
+    // counts have not all reached the worker.
+    bool tradesToBook(const StrategyBatchOrder& batch) const;
     void endOperation(Operation op);
     void followOperations();
     void takeSignal(AutoTradeContext& context);
