@@ -155,7 +155,8 @@ bool ZRAutoTradeImmediateOrderBase::tradesToBook(const StrategyBatchOrder& b) co
     for (int k = 0; k < b.legOrderCount && k < kBatchMaxLegOrders; ++k) {
         const StrategyBatchLegOrder* o = b.legOrders[k];
         if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
-        const OrderSlot* slot = worker->orderSlots().findSlotByOrderSysId(o->order_sys_id, counterExchange(*worker, *o));
+        const OrderSlot* slot =
+            worker->orderSlots().findSlotByOrderSysId(o->order_sys_id, counterExchange(*worker, *o));
         if (slot != nullptr && slot->legOrderId == o->id && slot->ended != 0 && slot->tradedSeen < slot->tradedExpected)
             return true;
     }
