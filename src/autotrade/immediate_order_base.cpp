@@ -9,6 +9,7 @@
 
 #include "autotrade/auto_trade_base.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/code_page.h"
@@ -44,6 +45,13 @@ int minutesOf(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
 bool inWindowBefore(int now, int end, int minutes) {
     const int gap = ((minutesOf(end) - minutesOf(now)) % 1440 + 1440) % 1440;
     return gap > 0 && gap <= minutes;
+}
+
+// The exchange the counter knows a leg order's order by. An auto-trade's legs carry none: the
+// contract's own exchange is taken.
+const char* counterExchange(CTPAccountWorker& worker, const StrategyBatchLegOrder& o) {
+    const ContractTradeInfo* info = worker.contractInfo(o.leg->contract);
+    return info != nullptr && info->exchange[0] != '\0' ? info->exchange : o.leg->exchange;
 }
 
 }  // namespace
@@ -132,11 +140,27 @@ int ZRAutoTradeImmediateOrderBase::batchOutcome(std::int64_t batchId) const {
     const StrategyBatchOrder* b = findBatch(batchId);
     if (b == nullptr) return 2;  // gone: nothing more will happen to it
     if (b->origin_volume > 0 && b->trade_volume >= b->origin_volume) return 1;
-    if (b->order_status[0] == '0') return 1;
-    if (b->order_status[0] == '5' || b->state == kBatchCompleted || b->state == kBatchErrorNoExposure ||
-        b->state == kBatchErrorExposed)
-        return 2;
-    return 0;
+    const bool traded = b->order_status[0] == '0';
+    const bool over = traded || b->order_status[0] == '5' || b->state == kBatchCompleted ||
+                      b->state == kBatchErrorNoExposure || b->state == kBatchErrorExposed;
+    if (!over) return 0;
+    // The counter's final report of an order may come before the trades it counts: until they are
+    // booked the strategy's position is short of them, and what follows the operation (a close of
+    // the strategy above all) would miss them.
+    if (tradesToBook(*b)) return 0;
+    return traded ? 1 : 2;
+}
+
+bool ZRAutoTradeImmediateOrderBase::tradesToBook(const StrategyBatchOrder& b) const {
+    for (int k = 0; k < b.legOrderCount && k < kBatchMaxLegOrders; ++k) {
+        const StrategyBatchLegOrder* o = b.legOrders[k];
+        if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
+        const OrderSlot* slot =
+            worker->orderSlots().findSlotByOrderSysId(o->order_sys_id, counterExchange(*worker, *o));
+        if (slot != nullptr && slot->legOrderId == o->id && slot->ended != 0 && slot->tradedSeen < slot->tradedExpected)
+            return true;
+    }
+    return false;
 }
 
 void ZRAutoTradeImmediateOrderBase::endOperation(Operation op) {
@@ -258,7 +282,7 @@ void ZRAutoTradeImmediateOrderBase::closeStrategy(FutureStrategy& s, const char*
 }
 
 bool ZRAutoTradeImmediateOrderBase::openWorking(const FutureStrategy& s) const {
-    if (currentStrategy != &s) return false;
+    if (!currentSignal || currentSignal->closeFlag != 0 || currentSignal->strategy != &s) return false;
     return longOpenInFlight == 1 || shortOpenInFlight == 1 || openLongRequested != 0 || openShortRequested != 0;
 }
 
@@ -276,11 +300,7 @@ void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
         StrategyBatchLegOrder* o = b->legOrders[k];
         if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
         if (o->state != kLegAccepted && o->state != kLegPart) continue;
-        // The counter finds the order by its exchange too, and an auto-trade's legs carry none: the
-        // contract's own exchange is taken.
-        const ContractTradeInfo* info = worker->contractInfo(o->leg->contract);
-        const char* exchange = info != nullptr && info->exchange[0] != '\0' ? info->exchange : o->leg->exchange;
-        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, exchange) == 0)
+        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) == 0)
             worker->applyLegOrderEvent(o, kLegCancelSent);
     }
 }
@@ -290,8 +310,12 @@ void ZRAutoTradeImmediateOrderBase::closeAfterOpenEnded() {
     FutureStrategyTools* tools = autoTradeEngine(*this);
     FutureStrategy* s = tools != nullptr ? tools->findStrategy(closeAfterOpenStrategyId) : nullptr;
     if (s != nullptr && openWorking(*s)) {
-        cancelWorkingOpen();  // legs accepted since the last step
-        return;
+        if (longOpenInFlight == 1 || shortOpenInFlight == 1) {
+            cancelWorkingOpen();  // legs accepted since the last step
+            return;
+        }
+        // Refused at the counter and waiting to be sent again: it is not sent; nothing of it traded.
+        endOperation(openLongRequested != 0 ? Operation::LongOpen : Operation::ShortOpen);
     }
     closeAfterOpenStrategyId = 0;
     if (s == nullptr) return;

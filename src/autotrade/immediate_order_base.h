@@ -2,9 +2,10 @@
 // ZRAutoTradeImmediateOrderBase: turns order signals into immediate orders. A signal (buy or sell,
 // open or close, lots, reason) waits in the queue; the market-data step takes one at a time, checks
 // it against the opening rules, sends it as a batch order of a strategy and follows that batch until
-// it ends (all traded by the batch's own traded volume, cancelled, or failed): one order in flight per
-// side and purpose. Every open makes a new strategy; every close works on a strategy of the
-// auto-trade. The step also takes partial profits and closes strategies held too long.
+// it ends (all traded by the batch's own traded volume, cancelled, or failed, with every trade its
+// orders' final reports count booked): one order in flight per side and purpose. Every open makes a
+// new strategy; every close works on a strategy of the auto-trade. The step also takes partial
+// profits and closes strategies held too long.
 //
 // Type 6 is this class, type 2 its market-maker name; neither has signals of its own. Run-loop thread
 // of the owning worker.
@@ -122,8 +123,12 @@ protected:
 private:
     enum class Operation { LongOpen, LongClose, ShortOpen, ShortClose };
     StrategyBatchOrder* findBatch(std::int64_t batchId) const;
-    // 0 still working, 1 all traded, 2 cancelled or failed.
+    // 0 still working (or ended with trades of it still to be booked), 1 all traded, 2 cancelled or
+    // failed.
     int batchOutcome(std::int64_t batchId) const;
+    // True while an order of the batch has had its final report and the counter's trades that report
+    // counts have not all reached the worker.
+    bool tradesToBook(const StrategyBatchOrder& batch) const;
     void endOperation(Operation op);
     void followOperations();
     void takeSignal(AutoTradeContext& context);

@@ -1,6 +1,6 @@
 #pragma once
-// What the kinds' tests share: a bar series of given closes, one a minute, and the auto-trade log
-// lines a worker sent out (event 900).
+// What the kinds' tests share: a bar series of given closes, one a minute, the context of a step, and
+// the auto-trade log lines a worker sent out (event 900).
 
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
 #include "shared/autotrade_model/auto_trade_bar_series.h"
+#include "shared/autotrade_model/auto_trade_context.h"
 
 struct ScriptedBars : tillerbay::AutoTradeBarSeries {
     std::vector<double> closes;
@@ -18,6 +19,16 @@ struct ScriptedBars : tillerbay::AutoTradeBarSeries {
     void mergeBar(std::int64_t, double, double, double, double, double) override {}
     void mergeBarWithSession(std::int64_t, double, double, double, double, double, bool, int, int, int) override {}
 };
+
+// The context of a market-data step on the worker at a time of day (HHMM), with the contract's record.
+inline tillerbay::AutoTradeContext stepContext(CTPAccountWorker& worker, ContractTradeInfo* info, int hhmm) {
+    tillerbay::AutoTradeContext c;
+    c.worker = &worker;
+    c.contractInfo = info;
+    c.time = 1717380000;
+    c.hhmm = hhmm;
+    return c;
+}
 
 // Drains the worker's outbound events; the texts of the log lines among them.
 inline std::vector<std::string> drainLogLines(CTPAccountWorker& worker) {

@@ -3,6 +3,7 @@
 // the batch until it ends, merges and skips closes, and reads the partial take-profit table.
 
 #include "../strategy/strategy_engine_fixture.h"
+#include "auto_trade_test_support.h"
 
 #include <memory>
 #include <vector>
@@ -56,14 +57,7 @@ struct ImmediateOrder : EngineFixture {
         t.lastPrice = bid;
         autoTrade->onTick(t, 0, 0);
     }
-    AutoTradeContext context(int hhmm = 1000) {
-        AutoTradeContext c;
-        c.worker = worker.get();
-        c.contractInfo = info("rb2410");
-        c.time = 1717380000;
-        c.hhmm = hhmm;
-        return c;
-    }
+    AutoTradeContext context(int hhmm = 1000) { return stepContext(*worker, info("rb2410"), hhmm); }
     StrategyBatchOrder* batch(int64_t batchId) { return worker->batchPool().find(batchId); }
 };
 

@@ -164,9 +164,7 @@ TEST_F(SessionEndClosePaper, AnOpenRestingWhenTheCloseWindowOpensIsCancelledAndN
     EXPECT_TRUE(drain->trades().empty()) << "nothing of the open traded";
 }
 
-// Off until the race it shows is mended: when the open's fill reaches the worker after the window's
-// check has asked the counter to cancel it, the lot is sometimes left held (about one run in three).
-TEST_F(SessionEndClosePaper, DISABLED_AnOpenFilledAsTheCloseWindowOpensIsClosedInsideIt) {
+TEST_F(SessionEndClosePaper, AnOpenFilledAsTheCloseWindowOpensIsClosedInsideIt) {
     ASSERT_NO_FATAL_FAILURE(restAnOpen());
     // The ask comes down to the limit at this tick: the counter fills the resting buy before the
     // worker reads the tick.
