@@ -55,7 +55,8 @@ class QKPaperMdApi final : public QKMdApi {
   void startReplay();
   void stopReplay();
   void pauseReplay();
-  // Step mode: every line played pauses the replay after its tick went out; startReplay plays the next.
+  // Step mode: every line played pauses the replay after its tick went out; startReplay plays the next
+  // (after the last line, the end: the replay finishes at that start).
   void setStepMode(bool on) { stepMode_.store(on); }
   // Applies from the next line, and to a wait under way.
   void setSpeed(int speedX100);
@@ -98,6 +99,10 @@ class QKPaperMdApi final : public QKMdApi {
   // a stop or pause request; false on stop.
   bool pacedWait(int64_t startMs, int64_t deltaMs);
   void waitWhilePaused();
+  // Ends the replay (Finished) once no pause holds it; false on stop. A pause that came as the last
+  // line went out holds the end like any other line, so a paused replay never finishes under its
+  // caller and the start that resumes it is never taken for a new start.
+  bool finishOnceResumed();
   const char* profileLabel() const;
 
   std::mutex controlMutex_;  // serialises start/stop/pause/source
