@@ -139,8 +139,8 @@ void QKPaperMdApi::probeSource() {
 void QKPaperMdApi::startReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
   if (state.load() == Paused) {
-    // A resume, never a restart. Running before the wake: a replay in step mode pauses itself again
-    // only from Running.
+    // A resume, never a restart: a replay that reached its end meanwhile stays Finished. Running
+    // before the wake: a replay in step mode pauses itself again only from Running.
     {
       std::lock_guard<std::mutex> w(waitMutex_);
       int paused = Paused;
@@ -290,9 +290,9 @@ void QKPaperMdApi::waitWhilePaused() {
   waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
 }
 
-bool QKPaperMdApi::finishOnceResumed() {
+bool QKPaperMdApi::finishReplay() {
   std::unique_lock<std::mutex> g(waitMutex_);
-  waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
+  if (stepMode_.load()) waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
   if (stopRequested_.load()) return false;
   state.store(Finished);
   return true;
@@ -328,7 +328,7 @@ void QKPaperMdApi::replayMain() {
   bool played = true;
   for (std::size_t k = 0; k < days.size() && played && !stopRequested_.load(); ++k)
     played = playDay(k, days[k], previousReplayDay);
-  if (stopRequested_.load() || !played || !finishOnceResumed()) return;
+  if (stopRequested_.load() || !played || !finishReplay()) return;
   ReplayPosition p = position_;
   p.finished = true;
   publishReplayPosition(this, p);
@@ -356,7 +356,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   if (lines == 0) {
     if (!countLines(path, lines)) {
       TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", path.c_str());
-      finishOnceResumed();
+      finishReplay();
       return false;
     }
     if (!single) dayLines_[k] = lines;
@@ -365,7 +365,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", path.c_str());
-    finishOnceResumed();
+    finishReplay();
     return false;
   }
   std::string line;

@@ -99,10 +99,10 @@ class QKPaperMdApi final : public QKMdApi {
   // a stop or pause request; false on stop.
   bool pacedWait(int64_t startMs, int64_t deltaMs);
   void waitWhilePaused();
-  // Ends the replay (Finished) once no pause holds it; false on stop. A pause that came as the last
-  // line went out holds the end like any other line, so a paused replay never finishes under its
-  // caller and the start that resumes it is never taken for a new start.
-  bool finishOnceResumed();
+  // Sets Finished under the wait mutex, where pause and resume change the state, so that neither of
+  // them overwrites it; false on stop. In step mode the end waits, like a line, for the start that
+  // follows the last line's pause, so that start is never taken for a new one.
+  bool finishReplay();
   const char* profileLabel() const;
 
   std::mutex controlMutex_;  // serialises start/stop/pause/source
