@@ -139,11 +139,12 @@ void QKPaperMdApi::probeSource() {
 void QKPaperMdApi::startReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
   if (state.load() == Paused) {
-    // Running before the wake: a replay in step mode pauses itself again only from Running.
-    state.store(Running);
+    // A resume, never a restart: a replay that reached its end meanwhile stays Finished. Running
+    // before the wake: a replay in step mode pauses itself again only from Running.
     {
       std::lock_guard<std::mutex> w(waitMutex_);
-      pauseRequested_.store(false);
+      int paused = Paused;
+      if (state.compare_exchange_strong(paused, Running)) pauseRequested_.store(false);
     }
     waitCv_.notify_all();
     return;
@@ -181,13 +182,15 @@ void QKPaperMdApi::stopReplay() {
 
 void QKPaperMdApi::pauseReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
-  if (state.load() != Running) return;
   {
+    // The state and the request change together under the wait mutex, where the replay thread ends
+    // the replay: a replay that has just finished stays Finished.
     std::lock_guard<std::mutex> w(waitMutex_);
+    int running = Running;
+    if (!state.compare_exchange_strong(running, Paused)) return;
     pauseRequested_.store(true);
   }
   waitCv_.notify_all();
-  state.store(Paused);
 }
 
 void QKPaperMdApi::setFilter(const char* prefixes, const char* contracts) {
@@ -287,6 +290,14 @@ void QKPaperMdApi::waitWhilePaused() {
   waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
 }
 
+bool QKPaperMdApi::finishReplay() {
+  std::unique_lock<std::mutex> g(waitMutex_);
+  if (stepMode_.load()) waitCv_.wait(g, [this] { return stopRequested_.load() || !pauseRequested_.load(); });
+  if (stopRequested_.load()) return false;
+  state.store(Finished);
+  return true;
+}
+
 int QKPaperMdApi::replayDayFor(std::size_t k, int sampleDay, int previousReplayDay) {
   if (anchorReplayDay_ == 0) {
     // The first file this adapter plays is dated today (China time); a list of days starts on a
@@ -317,8 +328,7 @@ void QKPaperMdApi::replayMain() {
   bool played = true;
   for (std::size_t k = 0; k < days.size() && played && !stopRequested_.load(); ++k)
     played = playDay(k, days[k], previousReplayDay);
-  if (stopRequested_.load() || !played) return;
-  state.store(Finished);
+  if (stopRequested_.load() || !played || !finishReplay()) return;
   ReplayPosition p = position_;
   p.finished = true;
   publishReplayPosition(this, p);
@@ -346,7 +356,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   if (lines == 0) {
     if (!countLines(path, lines)) {
       TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", path.c_str());
-      state.store(Finished);
+      finishReplay();
       return false;
     }
     if (!single) dayLines_[k] = lines;
@@ -355,7 +365,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", path.c_str());
-    state.store(Finished);
+    finishReplay();
     return false;
   }
   std::string line;
@@ -460,10 +470,8 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
       // Paused by the replay itself: the control mutex is not taken here (stop and start hold it while
       // they join this thread), so a start that reads Running in between is a no-op and the caller's
       // next start, once the state reads Paused, plays on.
-      {
-        std::lock_guard<std::mutex> w(waitMutex_);
-        pauseRequested_.store(true);
-      }
+      std::lock_guard<std::mutex> w(waitMutex_);
+      pauseRequested_.store(true);
       int running = Running;
       state.compare_exchange_strong(running, Paused);
     }

@@ -55,7 +55,8 @@ class QKPaperMdApi final : public QKMdApi {
   void startReplay();
   void stopReplay();
   void pauseReplay();
-  // Step mode: every line played pauses the replay after its tick went out; startReplay plays the next.
+  // Step mode: every line played pauses the replay after its tick went out; startReplay plays the next
+  // (after the last line, the end: the replay finishes at that start).
   void setStepMode(bool on) { stepMode_.store(on); }
   // Applies from the next line, and to a wait under way.
   void setSpeed(int speedX100);
@@ -98,6 +99,10 @@ class QKPaperMdApi final : public QKMdApi {
   // a stop or pause request; false on stop.
   bool pacedWait(int64_t startMs, int64_t deltaMs);
   void waitWhilePaused();
+  // Sets Finished under the wait mutex, where pause and resume change the state, so that neither of
+  // them overwrites it; false on stop. In step mode the end waits, like a line, for the start that
+  // follows the last line's pause, so that start is never taken for a new one.
+  bool finishReplay();
   const char* profileLabel() const;
 
   std::mutex controlMutex_;  // serialises start/stop/pause/source

@@ -31,8 +31,11 @@ struct Loopback {
   bool endpointWritten = false;
 };
 
+// Made once and never destroyed: the program shuts the loopback down in order before it ends
+// (shutdownLoopback); a process that ends without that (the exit after the paper CTP's settlement)
+// leaves it as it is, since its threads may still run in it while the process's static objects go.
 Loopback& loopback() {
-  static Loopback l;
+  static Loopback& l = *new Loopback;
   return l;
 }
 

@@ -128,11 +128,12 @@ TEST_F(PaperReplay, StepModePlaysOneLinePerStart) {
   md.setSpeed(100000);
   md.setStepMode(true);
   md.startReplay();
-  for (int64_t played = 1; played <= 2; ++played) {
+  for (int64_t played = 1; played <= 3; ++played) {
     ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Paused; })) << played;
     EXPECT_EQ(md.linesPlayed.load(), played);
     md.startReplay();
   }
+  // The start after the last line ends the replay; it does not play the file again.
   ASSERT_TRUE(waitUntil([&] { return md.state.load() == QKPaperMdApi::Finished; }));
   EXPECT_EQ(md.linesPlayed.load(), 3);
 }

@@ -255,4 +255,19 @@ TEST_F(TransportFactoryTest, AStreamServerWithoutAPortUndoesTheCommandServer) {
   EXPECT_FALSE(fs::exists(options.endpointPath));
 }
 
+// A process that ends with the loopback still up (no shut-down before the exit, as the exit after
+// the paper CTP's settlement) ends cleanly: nothing of the loopback is destroyed under its threads.
+TEST_F(TransportFactoryTest, AProcessEndsCleanlyWithTheLoopbackStillUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TransportOptions options = loopbackOptions(27600, 27620);
+  EXPECT_EXIT(
+      {
+        TransportClients clients = TransportFactory::create(options);
+        const bool up = clients && waitUntil([&] { return clients.command->isConnected() && clients.stream->isConnected(); }) &&
+                        TransportFactory::eventBridge()->running();
+        std::exit(up ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

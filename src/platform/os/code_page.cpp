@@ -21,6 +21,10 @@ const char* iconvName(Encoding e) noexcept {
     return "UTF-8";
 }
 
+// Set when this thread's converters have been destroyed: at the thread's end, or for the main thread
+// at the process's exit before its static objects go. A plain flag lives to the thread's very end.
+thread_local bool t_convertersGone = false;
+
 // iconv descriptors are not thread-safe and costly to open, so each thread keeps one per direction.
 class ConverterCache {
 public:
@@ -28,6 +32,7 @@ public:
         for (auto& row : cd_)
             for (auto& cd : row)
                 if (cd != invalid()) iconv_close(cd);
+        t_convertersGone = true;
     }
     iconv_t get(Encoding from, Encoding to) noexcept {
         iconv_t& cd = cd_[static_cast<int>(from)][static_cast<int>(to)];
@@ -47,6 +52,24 @@ private:
 };
 
 thread_local ConverterCache t_converters;
+
+// The descriptor of one conversion: the thread's own, or, once those are gone (a destructor that
+// still logs after them), one opened and closed for this conversion alone.
+class Converter {
+public:
+    Converter(Encoding from, Encoding to) noexcept
+        : own_(t_convertersGone), cd_(own_ ? iconv_open(iconvName(to), iconvName(from)) : t_converters.get(from, to)) {}
+    ~Converter() {
+        if (own_ && cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t get() const noexcept { return cd_; }
+
+private:
+    bool own_;
+    iconv_t cd_;
+};
 
 bool isContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
@@ -125,7 +148,8 @@ bool convertWhole(Encoding from, Encoding to, const void* in, std::size_t inByte
 ConvertResult convertInto(Encoding from, Encoding to, const void* in, std::size_t inBytes, void* out,
                           std::size_t outCapacity, InvalidInput invalid) noexcept {
     ConvertResult result;
-    iconv_t cd = t_converters.get(from, to);
+    const Converter converter(from, to);
+    iconv_t cd = converter.get();
     if (cd == reinterpret_cast<iconv_t>(-1)) return result;
 
     char* inPtr = const_cast<char*>(static_cast<const char*>(in));

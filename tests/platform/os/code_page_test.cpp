@@ -83,3 +83,26 @@ TEST(CodePage, ThreadsConvertIndependently) {
     for (auto& th : threads) th.join();
     for (int f : failures) EXPECT_EQ(f, 0);
 }
+
+namespace {
+// A thread's object that converts in its destructor, as a logging destructor does at the end.
+struct ConvertsAtThreadEnd {
+    std::string* out = nullptr;
+    ~ConvertsAtThreadEnd() {
+        if (out) *out = utf8ToGbk(gbkToUtf8("ab" + kGbkChinese)) + "|" + utf16ToUtf8(u"中文");
+    }
+};
+thread_local ConvertsAtThreadEnd t_convertsAtEnd;
+}  // namespace
+
+// The thread's own converters are destroyed before a thread object made earlier: that object's
+// destructor still converts, on descriptors of its own.
+TEST(CodePage, ConvertsInADestructorThatRunsAfterTheThreadsConverters) {
+    std::string converted;
+    std::thread([&converted] {
+        t_convertsAtEnd.out = &converted;  // made first, so destroyed last
+        EXPECT_EQ(gbkToUtf8(kGbkChinese), kUtf8Chinese);
+        EXPECT_EQ(utf16ToUtf8(u"中文"), kUtf8Chinese);
+    }).join();
+    EXPECT_EQ(converted, "ab" + kGbkChinese + "|" + kUtf8Chinese);
+}

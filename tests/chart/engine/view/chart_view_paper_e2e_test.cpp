@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,12 @@ void pump(proxy_test::QueuePoster& ui, QKClientProxy& proxy) {
   }
 }
 
+// Runs its function when it goes out of scope.
+struct AtEnd {
+  std::function<void()> run;
+  ~AtEnd() { run(); }
+};
+
 class ChartViewPaperEndToEnd : public chart_view_test::ChartViewTest {};
 
 TEST_F(ChartViewPaperEndToEnd, ChartViewShowsTheReplayedDay) {
@@ -108,14 +115,14 @@ TEST_F(ChartViewPaperEndToEnd, ChartViewShowsTheReplayedDay) {
     in.close();
     std::ofstream(path, std::ios::trunc) << kept;
   }
+  // The replay goes one line at a time; the test starts it and plays every next line.
   std::atomic<paperCTP::QKPaperMdApi*> replayLink{nullptr};
   AccountWorkerServices services = paper_backend::replayStartServices();
   services.startPaperReplay = [&replayLink](QKMdApi& link) {
     auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&link);
     if (!replay) return false;
-    replay->setSpeed(50000);
+    replay->setStepMode(true);
     replayLink.store(replay);
-    replay->startReplay();
     return true;
   };
   installAccountWorkerServices(services);
@@ -123,24 +130,46 @@ TEST_F(ChartViewPaperEndToEnd, ChartViewShowsTheReplayedDay) {
   installStrategyEngine();  // the account's worker runs the strategy engine, which keeps trigger lines
 
   proxy_test::QueuePoster ui;
+  ChartWindow window(chinaMidnight(platform::os::wallClockMs() / 1000));
   auto proxy = proxy_test::installLoopbackProxy(29583, 29584);
+  // However the test ends, the back end and the loopback are shut down before it returns, so that no
+  // thread of this session runs on into the next test or into the process's exit.
+  const AtEnd shutDown{[&] {
+    if (proxy) proxy->StopAccount(kPaperAccountId, 4);
+    backendShutdown();
+    TransportFactory::shutdownLoopback();
+    if (proxy) proxy->ticks().unsubscribeTicksForHandler(&window);
+    proxy_test::uninstallLoopbackProxy();
+    if (proxy) pump(ui, *proxy);
+    proxy.reset();
+    frontendAccountList.reset();
+    resetFrontendContractTables();
+    purgeClientStrategiesOfAccount(kPaperAccountId);
+    resetClientTriggerLines();
+  }};
   ASSERT_TRUE(proxy);
   resetFrontendContractTables();
-  ChartWindow window(chinaMidnight(platform::os::wallClockMs() / 1000));
   ASSERT_TRUE(proxy->ticks().subscribeContractCode(4, "rb2410", &window, window.tickWindowHandle(), kTickModeQueued));
+  // The proxy's own four types and the window's key, applied by the stream server before the login.
+  ASSERT_TRUE(waitUntil([] { return TransportFactory::streamServer()->subscriptionCount() >= 5; }));
   std::string text;
   int32_t code = 0;
   ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
+  // The replay starts once it delivers rb2410 (the market-data hub has passed the subscription on to
+  // it), so that the day's first tick reaches the window. Then each line is played once the window
+  // has the one before: the live path keeps only the latest tick of a contract while the stream is
+  // behind (what a chart sees under load), and the picture is of every tick of the day.
   ASSERT_TRUE(waitUntil([&] {
     pump(ui, *proxy);
     if (paperCTP::QKPaperMdApi* replay = replayLink.load()) {
-      // Held while the window is behind, so that every tick reaches it.
-      const bool behind = replay->linesPlayed.load() > window.ticks;
-      if (behind && replay->state.load() == paperCTP::QKPaperMdApi::Running) replay->pauseReplay();
-      if (!behind && replay->state.load() == paperCTP::QKPaperMdApi::Paused) replay->startReplay();
+      const int state = replay->state.load();
+      if (state == paperCTP::QKPaperMdApi::Idle && replay->subscribed("rb2410")) replay->startReplay();
+      if (state == paperCTP::QKPaperMdApi::Paused && window.ticks >= replay->linesPlayed.load()) replay->startReplay();
     }
     return window.lastHms == kLastTickHms;
-  }, 240s)) << window.ticks << " ticks, the last at " << window.lastHms;
+  }, 240s)) << window.ticks << " ticks, the last at " << window.lastHms << "; lines played "
+             << (replayLink.load() ? replayLink.load()->linesPlayed.load() : -1) << ", state "
+             << (replayLink.load() ? replayLink.load()->state.load() : -1);
 
   // A resting buy line through the proxy, over the last ten bars.
   ASSERT_GE(window.bars.count(), 10);
@@ -219,17 +248,6 @@ TEST_F(ChartViewPaperEndToEnd, ChartViewShowsTheReplayedDay) {
   EXPECT_EQ(layers.redraws("realtime_k"), realtime + 1);
 
   view.reset();
-  proxy->StopAccount(kPaperAccountId, 4);
-  backendShutdown();
-  TransportFactory::shutdownLoopback();
-  proxy->ticks().unsubscribeTicksForHandler(&window);
-  proxy_test::uninstallLoopbackProxy();
-  pump(ui, *proxy);
-  proxy.reset();
-  frontendAccountList.reset();
-  resetFrontendContractTables();
-  purgeClientStrategiesOfAccount(kPaperAccountId);
-  resetClientTriggerLines();
 }
 
 }  // namespace
