@@ -78,16 +78,19 @@ inline AccountWorkerServices replayStartServices() {
 }
 
 // The same with the replay in step mode: every line played pauses it until the test calls startReplay
-// again (at `speedX100` when above 0); `link` names the replay once it started.
-inline AccountWorkerServices steppedReplayServices(std::atomic<paperCTP::QKPaperMdApi*>& link, int speedX100 = 0) {
+// again (at `speedX100` when above 0); `link` names the replay once it started. With `startNow` false
+// the replay waits for the test's first startReplay (a test that must see the day's first line starts
+// it once its subscription has reached the replay).
+inline AccountWorkerServices steppedReplayServices(std::atomic<paperCTP::QKPaperMdApi*>& link, int speedX100 = 0,
+                                                   bool startNow = true) {
   AccountWorkerServices services;
-  services.startPaperReplay = [&link, speedX100](QKMdApi& md) {
+  services.startPaperReplay = [&link, speedX100, startNow](QKMdApi& md) {
     auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(&md);
     if (!replay) return false;
     if (speedX100 > 0) replay->setSpeed(speedX100);
     replay->setStepMode(true);
     link.store(replay);
-    replay->startReplay();
+    if (startNow) replay->startReplay();
     return true;
   };
   return services;

@@ -183,7 +183,7 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
     }
     // Five seconds of replay time in 10 ms: the whole morning in about 18 s.
     std::atomic<paperCTP::QKPaperMdApi*> replayLink{nullptr};
-    installAccountWorkerServices(paper_backend::steppedReplayServices(replayLink, 50000));
+    installAccountWorkerServices(paper_backend::steppedReplayServices(replayLink, 50000, false));
     installCtpAccountWorkerFactory();
 
     proxy_test::QueuePoster ui;
@@ -193,6 +193,8 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
     const std::int64_t day = chinaMidnight(platform::os::wallClockMs() / 1000);
     FoldingWindow window(day);
     ASSERT_TRUE(proxy->ticks().subscribeContractCode(4, "rb2410", &window, window.tickWindowHandle(), kTickModeQueued));
+    // The proxy's own four types and the window's key, applied by the stream server before the login.
+    ASSERT_TRUE(waitUntil([] { return TransportFactory::streamServer()->subscriptionCount() >= 5; }, 30s));
     std::string text;
     int32_t code = 0;
     ASSERT_TRUE(proxy->StartAccount(kPaperAccountId, &text, &code)) << text;
@@ -201,12 +203,15 @@ TEST(KlineDiskCachePaperEndToEnd, FoldedSubscriptionTicksGiveTheReplayFilesMinut
         return proxy->isAccountLoggedIn(kPaperAccountId);
     }, 30s)) << "the simulated account logged in";
     // The live path keeps only the latest tick of a contract while the stream is behind (what a chart
-    // sees under load); the replay goes one line at a time, each once the window has the one before.
+    // sees under load); the replay goes one line at a time, each once the window has the one before. It
+    // starts once it delivers rb2410, so that the day's first line reaches the window too.
     ASSERT_TRUE(waitUntil([&] {
         pump(ui, *proxy);
         paperCTP::QKPaperMdApi* replay = replayLink.load();
         if (!replay) return false;
-        if (replay->state.load() == paperCTP::QKPaperMdApi::Paused && window.ticks >= replay->linesPlayed.load())
+        const int state = replay->state.load();
+        if (state == paperCTP::QKPaperMdApi::Idle && replay->subscribed("rb2410")) replay->startReplay();
+        if (state == paperCTP::QKPaperMdApi::Paused && window.ticks >= replay->linesPlayed.load())
             replay->startReplay();
         return window.lastHms == kLastTickHms;
     }, 240s)) << "the replay's last tick reached the window (" << window.ticks << " ticks, last " << window.lastHms << ")";
