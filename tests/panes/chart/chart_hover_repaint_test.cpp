@@ -1,6 +1,7 @@
 // A hover move repaints only the rectangles its frame changed (the crosshair's old and new strips),
 // drawn once before the paint and not again inside it, and the window then shows exactly what a
-// full repaint of the chart shows.
+// full repaint of the chart shows. A redraw in a new second of the clock draws the realtime layer
+// again and leaves the history layer as it is.
 
 #include "chart_pane_fixture.h"
 
@@ -91,6 +92,40 @@ TEST_F(ChartPaneTest, AHoverMoveRepaintsOnlyWhatItChangedAndLeavesTheFullRepaint
   for (size_t i = 0; i < full.size(); ++i) differing += hovered[i] != full[i];
   EXPECT_EQ(differing, 0u);
   chart::engine::setChartClock(nullptr);
+}
+
+std::int64_t g_clockNow = 1719801042;
+
+TEST_F(ChartPaneTest, ANewSecondRedrawsTheRealtimeLayerAloneAndTheSameSecondNothing) {
+  chart::engine::setChartClock([] { return g_clockNow; });
+  struct ClockBack {
+    ~ClockBack() { chart::engine::setChartClock(nullptr); }
+  } clockBack;
+  const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
+  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, *walkBars(120)), 0);
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4952);
+  ASSERT_NE(p, nullptr);
+  p->setContract(rb2410().get(), 0, -1);
+  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(fullFrame(p));
+  p->redraw();  // takes the clock's second
+  ASSERT_TRUE(PumpUntil([&] { return !p->anyLayerDirty(); }, 30000));
+  const tillerbay::D3DLayerCompositor& layers = p->chartSurface()->compositor();
+  const uint64_t history = layers.redraws("backgound_k"), live = layers.redraws("realtime_k");
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    ++g_clockNow;
+    const uint64_t frames = p->composedFrames();
+    p->redraw();
+    ASSERT_TRUE(PumpUntil([&] { return p->composedFrames() > frames && !p->anyLayerDirty(); }, 30000));
+    EXPECT_EQ(layers.redraws("realtime_k"), live + static_cast<uint64_t>(k)) << "the countdown's layer";
+    EXPECT_EQ(layers.redraws("backgound_k"), history) << "the bars under it are as they were";
+  }
+  const uint64_t frames = p->composedFrames();
+  p->redraw();
+  EXPECT_FALSE(p->anyLayerDirty()) << "the same second marks nothing";
+  EXPECT_EQ(p->composedFrames(), frames);
 }
 
 }  // namespace
