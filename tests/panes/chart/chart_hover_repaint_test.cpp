@@ -101,13 +101,8 @@ TEST_F(ChartPaneTest, ANewSecondRedrawsTheRealtimeLayerAloneAndTheSameSecondNoth
   struct ClockBack {
     ~ClockBack() { chart::engine::setChartClock(nullptr); }
   } clockBack;
-  const KlineContractRef ref{"rb2410", tillerbay::kContractFuture, 0};
-  ASSERT_EQ(tillerbay::KlineDiskCache::instance().writeSeriesOf(ref, 6, *walkBars(120)), 0);
-  pushAccount("A1", 1);
-  CDockingContractChartWnd* p = openChart(4952);
+  CDockingContractChartWnd* p = openChartOver(4952, *walkBars(120));
   ASSERT_NE(p, nullptr);
-  p->setContract(rb2410().get(), 0, -1);
-  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot != nullptr && p->composedFrames() > 0; }, 30000));
   ASSERT_NO_FATAL_FAILURE(fullFrame(p));
   p->redraw();  // takes the clock's second
   ASSERT_TRUE(PumpUntil([&] { return !p->anyLayerDirty(); }, 30000));
