@@ -12,6 +12,7 @@
 #include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
+#include "chart/engine/plot/crosshair_painter.h"
 #include "chart/engine/plot/dom_column_painter.h"
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "chart/engine/render/layer_compositor.h"
@@ -455,10 +456,11 @@ void CDockingContractChartWnd::onTimerMessage(uintptr_t id) {
 void CDockingContractChartWnd::redraw() {
   if (chartModel_) chartModel_->runDeferredWork();
   if (!surface_ || !chartView_) return;
-  const int64_t second = platform::os::wallClockMs() / 1000;
+  // What the clock changes (the minute's countdown, the fading of finished trigger lines) is drawn on
+  // the realtime layer: a new second redraws that layer, never the history under it.
+  const int64_t second = ::chart::engine::chartNow();
   if (pui::IsWindowVisible(hwnd()) && second != lastRedrawSecond_) {
     lastRedrawSecond_ = second;
-    surface_->compositor().markLayerDirty(1);
     surface_->compositor().markLayerDirty(2);
   }
   if (anyLayerDirty()) repaintChangedLayers(false);

@@ -125,14 +125,23 @@ struct DeviceContext::Impl {
     const StrokeStyle* penStyle = nullptr;
     std::vector<QLineF> lineScratch;  // the segments of a line batch, kept for the next
 
-    // Drawing that goes before the next call (SetPendingDrawing); cleared before it runs.
-    void (*pendingDraw)(void*) = nullptr;
-    void* pendingArg = nullptr;
+    // Drawing that goes before the next call (SetPendingDrawing), in the order it was set; each is taken
+    // off before it runs, and what it draws itself runs no other.
+    struct Pending {
+        void (*draw)(void*);
+        void* arg;
+    };
+    std::vector<Pending> pending;
+    bool runningPending = false;
     void runPending() {
-        if (pendingDraw == nullptr) return;
-        void (*draw)(void*) = pendingDraw;
-        pendingDraw = nullptr;
-        draw(pendingArg);
+        if (pending.empty() || runningPending) return;
+        runningPending = true;
+        while (!pending.empty()) {
+            const Pending next = pending.front();
+            pending.erase(pending.begin());
+            next.draw(next.arg);
+        }
+        runningPending = false;
     }
 
     QImage* targetImage() {
@@ -408,15 +417,20 @@ RECT DeviceContext::DrawnBounds() const {
 }
 
 void DeviceContext::SetPendingDrawing(void (*draw)(void*), void* arg) {
-    impl_->pendingDraw = draw;
-    impl_->pendingArg = draw != nullptr ? arg : nullptr;
+    auto& pending = impl_->pending;
+    auto it = std::find_if(pending.begin(), pending.end(), [arg](const Impl::Pending& p) { return p.arg == arg; });
+    if (it != pending.end()) {
+        if (draw != nullptr) it->draw = draw;
+        else pending.erase(it);
+    } else if (draw != nullptr) {
+        pending.push_back(Impl::Pending{draw, arg});
+    }
 }
 
 void DeviceContext::CancelPendingDrawing(const void* arg) {
-    if (impl_->pendingDraw != nullptr && impl_->pendingArg == arg) {
-        impl_->pendingDraw = nullptr;
-        impl_->pendingArg = nullptr;
-    }
+    auto& pending = impl_->pending;
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [arg](const Impl::Pending& p) { return p.arg == arg; }),
+                  pending.end());
 }
 
 void DeviceContext::SetTransform(const Matrix3x2F& m) {

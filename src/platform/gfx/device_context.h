@@ -113,8 +113,9 @@ public:
 
     // Drawing queued elsewhere that must land before anything this context does next: draw(arg) runs
     // once, just before the next call that draws, clears, changes the target, transform, antialiasing,
-    // clip or layers, or reads or resets the drawn region, and at EndDraw. One at a time: setting
-    // another replaces it. CancelPendingDrawing(arg) drops it unrun when it is still arg's.
+    // clip or layers, or reads or resets the drawn region, and at EndDraw. Several run in the order
+    // they were set, one per arg (setting it again replaces its function in place); the calls they
+    // make themselves run none. CancelPendingDrawing(arg) drops arg's unrun.
     void SetPendingDrawing(void (*draw)(void*), void* arg);
     void CancelPendingDrawing(const void* arg);
 

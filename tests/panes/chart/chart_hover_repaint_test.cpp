@@ -1,6 +1,7 @@
 // A hover move repaints only the rectangles its frame changed (the crosshair's old and new strips),
 // drawn once before the paint and not again inside it, and the window then shows exactly what a
-// full repaint of the chart shows.
+// full repaint of the chart shows. A redraw in a new second of the clock draws the realtime layer
+// again and leaves the history layer as it is.
 
 #include "chart_pane_fixture.h"
 
@@ -91,6 +92,35 @@ TEST_F(ChartPaneTest, AHoverMoveRepaintsOnlyWhatItChangedAndLeavesTheFullRepaint
   for (size_t i = 0; i < full.size(); ++i) differing += hovered[i] != full[i];
   EXPECT_EQ(differing, 0u);
   chart::engine::setChartClock(nullptr);
+}
+
+std::int64_t g_clockNow = 1719801042;
+
+TEST_F(ChartPaneTest, ANewSecondRedrawsTheRealtimeLayerAloneAndTheSameSecondNothing) {
+  chart::engine::setChartClock([] { return g_clockNow; });
+  struct ClockBack {
+    ~ClockBack() { chart::engine::setChartClock(nullptr); }
+  } clockBack;
+  CDockingContractChartWnd* p = openChartOver(4952, *walkBars(120));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(fullFrame(p));
+  p->redraw();  // takes the clock's second
+  ASSERT_TRUE(PumpUntil([&] { return !p->anyLayerDirty(); }, 30000));
+  const tillerbay::D3DLayerCompositor& layers = p->chartSurface()->compositor();
+  const uint64_t history = layers.redraws("backgound_k"), live = layers.redraws("realtime_k");
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    ++g_clockNow;
+    const uint64_t frames = p->composedFrames();
+    p->redraw();
+    ASSERT_TRUE(PumpUntil([&] { return p->composedFrames() > frames && !p->anyLayerDirty(); }, 30000));
+    EXPECT_EQ(layers.redraws("realtime_k"), live + static_cast<uint64_t>(k)) << "the countdown's layer";
+    EXPECT_EQ(layers.redraws("backgound_k"), history) << "the bars under it are as they were";
+  }
+  const uint64_t frames = p->composedFrames();
+  p->redraw();
+  EXPECT_FALSE(p->anyLayerDirty()) << "the same second marks nothing";
+  EXPECT_EQ(p->composedFrames(), frames);
 }
 
 }  // namespace

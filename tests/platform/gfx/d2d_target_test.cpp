@@ -386,6 +386,45 @@ TEST_F(D2dTarget, TargetsSwitchInsideAFrame) {
     EXPECT_EQ(t.at(37, 37), 0xFFFFFFFFu);
 }
 
+// A drawing held for the next call: a fill of its own on the context, counted.
+struct HeldFill {
+    DeviceContext* ctx;
+    RectF rect;
+    ColorF colour;
+    int runs = 0;
+    static void draw(void* self) {
+        auto* h = static_cast<HeldFill*>(self);
+        ++h->runs;
+        SolidColorBrush brush(h->colour);
+        h->ctx->FillRectangle(h->rect, brush);
+    }
+};
+
+TEST_F(D2dTarget, PendingDrawingsRunOnceEachInTheOrderSetBeforeTheNextCall) {
+    Target t;
+    t.ctx->SetAntialiasMode(AntialiasMode::Aliased);
+    HeldFill red{t.ctx.get(), RectF{0, 0, 10, 10}, kRed};
+    HeldFill blue{t.ctx.get(), RectF{5, 0, 15, 10}, kBlue};
+    HeldFill dropped{t.ctx.get(), RectF{0, 20, 10, 30}, kRed};
+    t.ctx->SetPendingDrawing(&HeldFill::draw, &red);
+    t.ctx->SetPendingDrawing(&HeldFill::draw, &blue);
+    t.ctx->SetPendingDrawing(&HeldFill::draw, &red);  // already waiting: keeps its place
+    t.ctx->SetPendingDrawing(&HeldFill::draw, &dropped);
+    t.ctx->CancelPendingDrawing(&dropped);
+    EXPECT_EQ(t.at(2, 2), 0xFFFFFFFFu) << "nothing drawn before the next call";
+    SolidColorBrush white(kWhite);
+    t.ctx->FillRectangle(RectF{12, 0, 20, 10}, white);
+    EXPECT_EQ(red.runs, 1);
+    EXPECT_EQ(blue.runs, 1);
+    EXPECT_EQ(dropped.runs, 0);
+    EXPECT_EQ(t.at(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(t.at(7, 2), 0xFF0000FFu) << "blue was set after red: its fill lies over red's, and red's own call ran it no sooner";
+    EXPECT_EQ(t.at(13, 2), 0xFFFFFFFFu) << "the call itself comes after both";
+    EXPECT_EQ(t.at(2, 22), 0xFFFFFFFFu);
+    ASSERT_EQ(t.ctx->EndDraw(), S_OK);
+    EXPECT_EQ(red.runs, 1) << "run once";
+}
+
 TEST_F(D2dTarget, BitmapOverBlackGivesTheClearAndDrawPixels) {
     // Premultiplied pixels from transparent to opaque, put in place of a white target's.
     std::vector<uint32_t> pixels(40 * 40);

@@ -388,7 +388,14 @@ void d2dDrawTextWithBackground(D3DWindowContext* ctx, const char* utf8, PointF a
   if (ctx->activeLineBatch != nullptr && prepareAtlasRun(ctx, utf8, format, run)) {
     const float x = alignX(anchor.x, run.width, hAlign);
     const float y = anchorIsTop ? anchor.y : anchor.y - run.lineHeight / 2;
-    ctx->activeLineBatch->addRect(x, y, x + run.width, y + run.lineHeight, backgroundColour);
+    const RectF box{x, y, x + run.width, y + run.lineHeight};
+    if (run.atlas->drawsInCallOrder) {
+      // The labels land in call order, before the batch's fills: the box goes straight under its text.
+      BrushAt background(ctx, backgroundColour, 1.0f);
+      if (background) target->FillRectangle(box, *background);
+    } else {
+      ctx->activeLineBatch->addRect(box.left, box.top, box.right, box.bottom, backgroundColour);
+    }
     run.atlas->addRun(run.text, run.count, x, y, textColour, run.style);
     return;
   }

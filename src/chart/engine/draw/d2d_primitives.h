@@ -10,7 +10,9 @@
 // polylines and opaque rectangles with frames of at most a pixel go into the batch; while it has an
 // active glyph atlas, texts in its three formats without rotation are drawn from the atlas (a character
 // it lacks sends that text through a cached layout this frame and is added for the next). Batched and
-// atlas drawing appears when the element is flushed, after this frame's immediate calls. UI thread only.
+// atlas drawing appears when the element is flushed, after this frame's immediate calls — except atlas
+// labels drawn in call order (the chart plot's elements), which land where text drawn at once would,
+// a label's background box filled at once under it. UI thread only.
 
 #include "platform/gfx/d2d_resources.h"
 #include "platform/gfx/text_format.h"

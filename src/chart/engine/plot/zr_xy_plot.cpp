@@ -226,7 +226,13 @@ void ZRXYPlot::draw(D3DWindowContext* ctx, const gfx::RectF& rect, int32_t layer
   }
   for (const auto& e : elements_) {
     if (e->layerKey() != layerKey || !e->isEnabled()) continue;
-    if (ctx && ui::docking::batchRenderingOn()) ctx->activeLineBatch = &ctx->lineBatch;
+    if (ctx && ui::docking::batchRenderingOn()) {
+      ctx->activeLineBatch = &ctx->lineBatch;
+      if (ctx->glyphAtlas.ready) {
+        ctx->activeGlyphAtlas = &ctx->glyphAtlas;
+        ctx->glyphAtlas.drawsInCallOrder = true;
+      }
+    }
     try {
       e->draw(dc);
     } catch (const std::exception& ex) {
@@ -235,6 +241,13 @@ void ZRXYPlot::draw(D3DWindowContext* ctx, const gfx::RectF& rect, int32_t layer
       if (elementFailures_++ < kMaxElementTraces) TracePrint("[CHART] element %s skipped\n", e->id());
     }
     if (ctx) {
+      // The element's labels go where its texts drawn at once would: before its batched fills, which
+      // may cover them.
+      if (ctx->activeGlyphAtlas != nullptr) {
+        ctx->activeGlyphAtlas->flush();
+        ctx->activeGlyphAtlas->drawsInCallOrder = false;
+        ctx->activeGlyphAtlas = nullptr;
+      }
       // Held, not drawn: the batch draws it before the next thing the render target does, or with the
       // next element's queue where one flush of both gives the same pixels.
       ctx->lineBatch.hold(ctx);

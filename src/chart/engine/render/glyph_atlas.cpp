@@ -152,12 +152,24 @@ void GlyphAtlas::addRun(const std::uint16_t* text, int count, float x, float y, 
                 gfx::RectU{static_cast<std::uint32_t>(e->left), static_cast<std::uint32_t>(e->top),
                            static_cast<std::uint32_t>(e->right), static_cast<std::uint32_t>(e->bottom)},
                 colour});
+            if (drawsInCallOrder && pendingOn_ == nullptr && context3 != nullptr) {
+                pendingOn_ = context3;
+                pendingOn_->SetPendingDrawing(&GlyphAtlas::drawBeforeNextCall, this);
+            }
         }
         x += e->advance;
     }
 }
 
+void GlyphAtlas::drawBeforeNextCall(void* atlas) { static_cast<GlyphAtlas*>(atlas)->flush(); }
+
+void GlyphAtlas::forgetPendingDrawing() {
+    if (pendingOn_ != nullptr) pendingOn_->CancelPendingDrawing(this);
+    pendingOn_ = nullptr;
+}
+
 void GlyphAtlas::flush() {
+    forgetPendingDrawing();
     if (sprites.empty()) return;
     if (!ready || context3 == nullptr) {
         sprites.clear();
@@ -178,6 +190,7 @@ void GlyphAtlas::flush() {
 }
 
 void GlyphAtlas::release() {
+    forgetPendingDrawing();
     context3 = nullptr;
     atlasBitmap.reset();
     spriteBatch.reset();

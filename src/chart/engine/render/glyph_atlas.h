@@ -55,6 +55,12 @@ public:
     void flush();
     void release();
 
+    // Set while the sprites queued are to land where text drawn at once would: they are also drawn just
+    // before the next call of the render target (a direct draw, a state change, the end of the frame),
+    // so what an element draws directly after a label covers it, and a flush before the element's line
+    // batch lets the batch's fills cover it as well.
+    bool drawsInCallOrder = false;
+
     GlyphEntry asciiGlyphs[kFonts][kAsciiCount] = {};
     float rowHeight[kFonts] = {};
     std::map<std::uint32_t, GlyphEntry> dynamicGlyphs;  // key = character x 256 + font index
@@ -66,6 +72,11 @@ public:
     std::shared_ptr<platform::gfx::Bitmap> atlasBitmap;
     std::shared_ptr<platform::gfx::SpriteBatch> spriteBatch;
     bool ready = false;
+
+private:
+    platform::gfx::DeviceContext* pendingOn_ = nullptr;  // where the queued sprites wait for the next call
+    static void drawBeforeNextCall(void* atlas);
+    void forgetPendingDrawing();
 };
 
 // Renders the pending glyphs of the atlas into it (start of each window frame and compose).

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/render/frame_stats.h"
+#include "chart/engine/render/glyph_atlas.h"
 #include "context_fixture.h"
 #include "gfx_test_support.h"
 #include "chart/engine/series/zr_xy_data_series.h"
@@ -130,6 +133,99 @@ TEST_F(ChartPlot, ElementsDrawPerLayerInOrderWithTheBatchHeldAfterEach) {
   plot.addElement(std::make_unique<Probe>(&log, "late", 1, 16));
   plot.draw(ctx_.get(), RectF{0, 0, 400, 300}, 1);
   EXPECT_EQ(log.drawn, (std::vector<std::string>{"a", "late", "b", "c", "d"}));
+}
+
+// Draws the label "88" with its top left at (x, y) and, by `cover`, a black box over it: batched
+// (the line batch's fill), direct (a rounded box, never batched) or a direct box drawn first, under it.
+enum class Cover { None, Batched, Direct, Under };
+
+class LabelProbe : public IChartElement {
+ public:
+  LabelProbe(std::string id, int32_t z, float x, float y, Cover cover) : id_(std::move(id)), z_(z), x_(x), y_(y), cover_(cover) {}
+  const char* id() const override { return id_.c_str(); }
+  int32_t layerKey() const override { return 1; }
+  int32_t zOrder() const override { return z_; }
+  void draw(ChartElementDrawContext& dc) override {
+    D3DWindowContext* ctx = dc.context;
+    const RectF box{x_ - 2, y_ - 2, x_ + 40, y_ + 30};
+    if (cover_ == Cover::Under) d2dDrawRoundedRect(ctx, box, 1, 0, true, 1, 0, 0x000000);
+    d2dDrawTextAt(ctx, "88", {x_, y_}, 0xFFFFFF, ctx->bodyFormat.get(), 1, 1, 0);
+    if (cover_ == Cover::Batched) d2dDrawRect(ctx, box, 0, true, 1, 0, 0x000000);
+    if (cover_ == Cover::Direct) d2dDrawRoundedRect(ctx, box, 1, 0, true, 1, 0, 0x000000);
+  }
+
+ private:
+  std::string id_;
+  int32_t z_;
+  float x_, y_;
+  Cover cover_;
+};
+
+// Pixels of the back buffer in a rectangle that are not black.
+int litPixels(const platform::gfx::Image& img, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += (img.pixel(x, y) & 0xFFFFFFu) != 0;
+  return n;
+}
+
+TEST_F(ChartPlot, ElementLabelsComeFromTheGlyphAtlasWhereTextDrawnAtOnceWouldLie) {
+  ASSERT_TRUE(ctx_->glyphAtlas.ready);
+  ZRXYPlot plot;
+  const struct {
+    const char* id;
+    float x;
+    Cover cover;
+    bool shown;
+  } cases[] = {{"plain", 20, Cover::None, true},
+               {"batched-fill-after", 80, Cover::Batched, false},
+               {"direct-fill-after", 140, Cover::Direct, false},
+               {"direct-fill-before", 200, Cover::Under, true}};
+  int32_t z = 1;
+  for (const auto& c : cases) plot.addElement(std::make_unique<LabelProbe>(c.id, z++, c.x, 40, c.cover));
+  platform::gfx::Image& img = ctx_->swapChain->Color().image();
+  img.fill(0xFF000000);
+  tillerbay::frameStats().zeroFrameCounters();
+  plot.draw(ctx_.get(), RectF{0, 0, 400, 300}, 1);
+  EXPECT_EQ(tillerbay::frameStats().glyphSprites, 8) << "two glyphs a label";
+  EXPECT_EQ(ctx_->activeGlyphAtlas, nullptr);
+  EXPECT_TRUE(ctx_->glyphAtlas.sprites.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const int lit = litPixels(img, static_cast<int>(c.x), 40, static_cast<int>(c.x) + 30, 40 + 20);
+    if (c.shown) EXPECT_GT(lit, 20);
+    else EXPECT_EQ(lit, 0);
+  }
+}
+
+TEST_F(ChartPlot, LegendLabelsAreGlyphSpritesOnceTheAtlasHoldsTheirGlyphs) {
+  ASSERT_TRUE(ctx_->glyphAtlas.ready);
+  auto bars = seeded(60);
+  auto plot = pricePlot(bars.get(), 0, 59);
+  tillerbay::GlyphAtlas& atlas = ctx_->glyphAtlas;
+  const auto frame = [&] {
+    ctx_->d2dContext->EndDraw();
+    tillerbay::flushPending(&atlas, ctx_.get());  // the glyphs the last frame asked for
+    ctx_->d2dContext->BeginDraw();
+    tillerbay::frameStats().zeroFrameCounters();
+    plot->draw(ctx_.get(), RectF{0, 0, 400, 300}, 1);
+    plot->draw(ctx_.get(), RectF{0, 0, 400, 300}, 2);
+    return tillerbay::frameStats().glyphSprites;
+  };
+  EXPECT_EQ(frame(), 0) << "开, 高, 低 and 收 are not in the atlas yet: the legend is laid out text";
+  EXPECT_EQ(atlas.pending.size(), 4u);
+  const int32_t second = frame();
+  EXPECT_GT(second, 20) << "each legend entry's glyphs";
+  EXPECT_EQ(atlas.dynamicGlyphs.size(), 4u);
+  EXPECT_TRUE(atlas.pending.empty());
+  EXPECT_EQ(frame(), second);
+  EXPECT_EQ(atlas.dynamicGlyphs.size(), 4u) << "the same labels add nothing to the atlas";
+  EXPECT_TRUE(atlas.pending.empty());
+
+  // With batching off the labels are laid out text, not sprites.
+  ui::docking::batchRenderingOn() = false;
+  EXPECT_EQ(frame(), 0);
+  ui::docking::batchRenderingOn() = true;
 }
 
 TEST_F(ChartPlot, LayoutAxisSpaceAndZeroAreas) {

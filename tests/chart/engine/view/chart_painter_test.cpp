@@ -480,6 +480,7 @@ TEST_F(ChartPainterTest, ChartPainterTriggerLinesSumRestingVolumeAndFadeAfterFif
     return scene({triggerLine(bars->times[60], bars->times[80], at, 3, a, 0),
                   triggerLine(bars->times[20], bars->times[40], at + gap, 3, b, 0)});
   };
+  pair(3, 2, 0);  // the labels' glyphs into the window's atlas, so every scene below draws them alike
   const gfx::Image summed = pair(3, 2, 0);
   expectMatchesReference(summed, "chart_painter_trigger_lines", 24, 60);
   EXPECT_EQ(model.triggerLines[0].labelNumber, 1);

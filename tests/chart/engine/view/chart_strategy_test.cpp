@@ -96,6 +96,9 @@ TEST_F(ChartStrategyTest, ChartStrategyNestedAccessIsCaughtAndTheFrameFinishes) 
   EXPECT_TRUE(formatStrategyProfit(9321, &after)) << "the map and the thread's flag were released";
 
   // Through the chart: the strategy element's drawing nests; the element is skipped, the rest drawn.
+  TestPane pane(&global, 480, 300, 1.0f);
+  auto view = open(pane, &model);
+  pane.frame();  // the labels' glyphs into the window's atlas, so the frames below draw them alike
   int overlays = 0;
   model.strategyOverlay = [&](const FutureStrategy& s, const ClientStrategyAnnex&, const StrategyDrawArgs& a) {
     ++overlays;
@@ -104,8 +107,7 @@ TEST_F(ChartStrategyTest, ChartStrategyNestedAccessIsCaughtAndTheFrameFinishes) 
     StrategyLegendText inner;
     formatStrategyProfit(s.id, &inner);
   };
-  TestPane pane(&global, 480, 300, 1.0f);
-  auto view = open(pane, &model);
+  pane.layerCompositor().markAllDirty();
   platform::os::DebugCapture capture;
   const gfx::Image shown = pane.frame();
   EXPECT_EQ(overlays, 1);

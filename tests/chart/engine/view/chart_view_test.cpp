@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/engine/draw/text_measure_cache.h"
+#include "chart/engine/render/frame_stats.h"
 #include "chart/engine/render/layer_compositor.h"
 #include "view_fixture.h"
 
@@ -133,6 +134,7 @@ TEST_F(ChartViewTest, ChartViewLocatedBarMarker) {
     pane.layerCompositor().markAllDirty();
     return pane.frame();
   };
+  pane.frame();  // the labels' glyphs into the window's atlas, so every frame below draws them alike
   const gfx::Image none = drawnMarker(0);
   const gfx::Image before = drawnMarker(bars->times[0] - 1);
   EXPECT_EQ(comparePixels(before, none, 0).differing, 0) << "a time before the first bar marks nothing";
@@ -182,6 +184,31 @@ TEST_F(ChartViewTest, ChartViewMarksTheLayersItDraws) {
   EXPECT_EQ(layers.redraws("realtime_k"), 2u);
   view.reset();
   EXPECT_TRUE(layers.layerOrder().empty()) << "no layer calls into a view that is gone";
+}
+
+// The plots' labels are glyph sprites of the window's atlas, counted in the frame's primitives: a label
+// with a glyph the atlas lacks is laid out text in the first frame and sprites from the next on, and
+// drawing the same labels again adds nothing to the atlas.
+TEST_F(ChartViewTest, ChartViewFramesCountThePlotLabelsAsGlyphSprites) {
+  TestPane pane(&global, 640, 360, 1.0f);
+  auto view = open(pane, &model);
+  const tillerbay::GlyphAtlas& atlas = pane.windowContext()->glyphAtlas;
+  ASSERT_TRUE(atlas.ready);
+  const auto fullFrame = [&] {
+    pane.layerCompositor().markAllDirty();
+    pane.frame();
+    return tillerbay::frameStats().lastPrimitives;
+  };
+  const int32_t first = fullFrame();
+  EXPECT_FALSE(atlas.pending.empty()) << "the legend's and title's Chinese characters wait for the next frame";
+  const int32_t second = fullFrame();
+  EXPECT_GT(second, first) << "the same picture, its Chinese characters now sprites too";
+  const size_t glyphs = atlas.dynamicGlyphs.size();
+  EXPECT_GT(glyphs, 0u);
+  EXPECT_TRUE(atlas.pending.empty());
+  EXPECT_EQ(fullFrame(), second);
+  EXPECT_EQ(atlas.dynamicGlyphs.size(), glyphs) << "the same labels add no glyph";
+  EXPECT_TRUE(atlas.pending.empty());
 }
 
 }  // namespace
@@ -239,6 +266,9 @@ TEST_F(ChartViewTest, ChartViewCrosshairMovesComposeOnlyWhatTheyChangeAndGiveThe
     TestPane fresh(&global, kW, kH, 1.0f);
     auto other = open(fresh, &model);
     moveTo(*other, m.x, m.y);
+    // Its first frame puts the labels' glyphs into its atlas, as the kept pane's first frame did.
+    fresh.frame();
+    fresh.layerCompositor().markAllDirty();
     EXPECT_EQ(comparePixels(kept, fresh.frame(), 0).differing, 0);
   }
   EXPECT_EQ(pane.layerCompositor().redraws("backgound_k"), background);
