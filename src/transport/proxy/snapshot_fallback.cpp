@@ -139,8 +139,10 @@ void SnapshotFallback::worker() {
         char code[sizeof r.code + 1] = {};
         std::memcpy(code, r.code, sizeof r.code);
         if (!asked.count(code)) continue;  // not asked for in this batch
+        // No receive time: a snapshot is not a tick of the fetch's moment, and a chart or a ladder that
+        // took it for one would put a bar at the wall clock (during a session a paper replay then never
+        // gets past it); the fetch time is the cache entry's.
         QKTick tick = toTick(r, kind);
-        tick.receiveTimeSec = batchTime;
         const std::string key = makeTickKey(kind, code);
         {
           std::lock_guard<std::mutex> store(mutex_);

@@ -73,7 +73,7 @@ TEST(SnapshotFallback, BatchesPerKindAndDoesNotAskAgainWithin30Seconds) {
   QKTick t;
   EXPECT_FALSE(fallback.cachedTick(0, "zz9999", t));
   ASSERT_TRUE(fallback.cachedTick(0, "rb2510", t));
-  EXPECT_EQ(t.receiveTimeSec, 1000) << "a snapshot tick carries its fetch time";
+  EXPECT_EQ(t.receiveTimeSec, 0) << "a snapshot tick has no receive time: a chart never takes it for a tick at the fetch time";
 
   // Failed and fresh keys are not asked again within 30 s; a fresh one is served from the cache.
   clock = 1020;
