@@ -513,6 +513,7 @@ bool AccountWorker::pushOutboundEvent(const StreamEvent& event, bool droppable) 
     if (w - r >= kEventCells) return false;
     m_events[w & (kEventCells - 1)].event = event;
     m_eventWrite.value.store(w + 1, std::memory_order_release);
+    if (m_eventWake) m_eventWake->notify();
     return true;
   };
   if (droppable) {
@@ -556,6 +557,11 @@ bool AccountWorker::pushOutboundEvent(const StreamEvent& event, bool droppable) 
       cpuPause();
     }
   }
+}
+
+void AccountWorker::setEventWake(EventCount* wake) noexcept {
+  std::lock_guard<std::mutex> lk(m_eventMutex);
+  m_eventWake = wake;
 }
 
 const StreamEvent* AccountWorker::peekOutboundEvent() const noexcept {

@@ -203,7 +203,10 @@ class alignas(64) AccountWorker {
   bool waitForResponse(int64_t timeoutNs) noexcept;
   // A router sleeps in waitForResponse now (for the watchdog's picture and the tests).
   bool responseWaiterSleeping() const noexcept { return m_responsePushed.sleeping(); }
-  // The event bridge's side of the event ring.
+  // The event bridge's side of the event ring. The bridge that drains the ring hands in its wake-up
+  // as it attaches the worker (nullptr as it lets it go): each event stored notifies it, so a bridge
+  // asleep between its passes wakes at once; no push uses a wake-up after its clear returned.
+  void setEventWake(EventCount* wake) noexcept;
   const StreamEvent* peekOutboundEvent() const noexcept;
   void popOutboundEvent() noexcept;
   uint64_t outboundUnread() const noexcept;
@@ -362,6 +365,7 @@ class alignas(64) AccountWorker {
   std::atomic<uint64_t> m_latCount{0}, m_latSumNs{0}, m_latMaxNs{0};
   std::atomic<uint64_t> m_latBuckets[5]{};
   std::mutex m_eventMutex;
+  EventCount* m_eventWake = nullptr;  // m_eventMutex
   std::atomic<uint64_t> m_droppableDropped{0};
   std::atomic<uint64_t> m_blockingTimedOut{0};
 

@@ -230,6 +230,31 @@ TEST_F(AccountWorkerTest, RouterAsleepOnTheRingIsWokenByAPushAndByALostMark) {
   }
 }
 
+// The bridge's wake-up handed to the worker is notified by every event stored in the ring (its
+// sleeping flag goes down), and by none once it was taken back or when the event was refused.
+TEST_F(AccountWorkerTest, EventPushNotifiesTheBridgeWakeUpWhileOneIsHandedIn) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto e = std::make_unique<StreamEvent>();
+  std::memset(e.get(), 0, sizeof(StreamEvent));
+  EventCount wake;
+  w->setEventWake(&wake);
+  uint32_t key = wake.prepareWait();
+  ASSERT_TRUE(wake.sleeping());
+  ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  EXPECT_FALSE(wake.sleeping()) << "a stored event wakes the bridge";
+  for (uint32_t i = 1; i < AccountWorker::kEventCells; ++i) ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  key = wake.prepareWait();
+  EXPECT_FALSE(w->pushOutboundEvent(*e, true));
+  EXPECT_TRUE(wake.sleeping()) << "an event refused by the full ring wakes nobody";
+  wake.cancelWait(key);
+  while (w->peekOutboundEvent() != nullptr) w->popOutboundEvent();
+  w->setEventWake(nullptr);
+  key = wake.prepareWait();
+  ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  EXPECT_TRUE(wake.sleeping()) << "a wake-up taken back is not used";
+  wake.cancelWait(key);
+}
+
 TEST_F(AccountWorkerTest, OrderInsertErrorCarriesErrorIdAndTextFromTheOrderRecord) {
   auto w = std::make_unique<ProbeWorker>();
   unsigned char rec[kOrderRecordSize] = {};
