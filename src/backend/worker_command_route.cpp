@@ -1,12 +1,10 @@
 #include "backend/worker_command_route.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/fixed_object_pool.h"
@@ -97,7 +95,8 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
       route.end = WorkerRouteEnd::TimedOut;
       return answer(command, kResultTimedOut, msg);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));  // the answer is polled every 100 us
+    // The ring is polled at least every 100 us; the worker's push of an answer ends the wait early.
+    worker.waitForResponse(100'000);
   }
 }
 

@@ -137,6 +137,7 @@ void CPaperTraderApi::loadAccountState() {
         rec->trades.push_back(t);
     OrderRecord* raw = rec.get();
     session.emplace(ref, std::move(rec));
+    indexOrder(makeSessionKey(o.FrontID, o.SessionID), ref, raw);
     if (raw->isFinished()) continue;
     // A stop order still waiting for its trigger froze nothing and never rests: it waits again.
     if (raw->conditional && raw->order.OrderStatus == 'b') waitingStops.push_back(raw);

@@ -20,22 +20,27 @@ bool isTodayDetail(const CThostFtdcInvestorPositionDetailField& d) { return text
 
 }  // namespace
 
-bool CPaperTraderApi::hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) const {
-  for (const auto& [sessionKey, list] : orders_) {
-    for (const auto& [ref, r] : list) {
-      const CThostFtdcOrderField& o = r->order;
-      if (&o == &except || r->isFinished() || o.OrderStatus == 'b') continue;
-      if (textOf(o.OrderSysID) == textOf(except.OrderSysID) && textOf(o.ExchangeID) == textOf(except.ExchangeID))
-        continue;
-      if (textOf(o.InstrumentID) == id) {
-        if (o.CombOffsetFlag[0] == '0' && o.Direction == side) return true;
-        continue;
-      }
-      // A live combination order with this leg may freeze it: counted, to be safe.
-      std::vector<std::string> legs;
-      splitCombinationLegs(textOf(o.InstrumentID), legs);
-      if (legs.size() > 1 && std::find(legs.begin(), legs.end(), id) != legs.end()) return true;
+bool CPaperTraderApi::hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) {
+  for (std::size_t i = 0; i < liveOrders_.size();) {
+    const OrderRecord* r = liveOrders_[i];
+    if (r->isFinished()) {
+      liveOrders_[i] = liveOrders_.back();
+      liveOrders_.pop_back();
+      continue;
     }
+    ++i;
+    const CThostFtdcOrderField& o = r->order;
+    if (&o == &except || o.OrderStatus == 'b') continue;
+    if (textOf(o.OrderSysID) == textOf(except.OrderSysID) && textOf(o.ExchangeID) == textOf(except.ExchangeID))
+      continue;
+    if (textOf(o.InstrumentID) == id) {
+      if (o.CombOffsetFlag[0] == '0' && o.Direction == side) return true;
+      continue;
+    }
+    // A live combination order with this leg may freeze it: counted, to be safe.
+    std::vector<std::string> legs;
+    splitCombinationLegs(textOf(o.InstrumentID), legs);
+    if (legs.size() > 1 && std::find(legs.begin(), legs.end(), id) != legs.end()) return true;
   }
   return false;
 }

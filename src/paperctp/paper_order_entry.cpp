@@ -48,6 +48,23 @@ void CPaperTraderApi::addResting(OrderRecord* record) {
   }
 }
 
+void CPaperTraderApi::indexOrder(const std::string& sessionKey, int ref, OrderRecord* record) {
+  auto& entries = ordersBySysId_[{std::string(textOf(record->order.ExchangeID)),
+                                  std::string(textOf(record->order.OrderSysID))}];
+  const auto before = [](const SysIdEntry& a, const std::string& key, int r) {
+    return a.sessionKey != key ? a.sessionKey < key : a.ref < r;
+  };
+  auto at = entries.begin();
+  while (at != entries.end() && before(*at, sessionKey, ref)) ++at;
+  entries.insert(at, SysIdEntry{sessionKey, ref, record});
+  if (!record->isFinished()) liveOrders_.push_back(record);
+}
+
+OrderRecord* CPaperTraderApi::findBySysId(std::string_view exchangeId, std::string_view orderSysId) const {
+  const auto it = ordersBySysId_.find(std::pair<std::string, std::string>(exchangeId, orderSysId));
+  return it == ordersBySysId_.end() || it->second.empty() ? nullptr : it->second.front().record;
+}
+
 void CPaperTraderApi::addWaitingStop(OrderRecord* record) {
   conditionalByInstrument_[std::string(textOf(record->order.InstrumentID))].push_back(record);
 }
@@ -148,6 +165,7 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   auto owned = std::make_unique<OrderRecord>(accepted, this, relativeOrderSysId);
   OrderRecord* record = owned.get();
   session.emplace(ref, std::move(owned));
+  indexOrder(sessionKey, ref, record);
   if (isConditionalOrder(cc)) {
     addWaitingStop(record);
     return 0;
@@ -346,18 +364,14 @@ int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int re
       return 0;
     }
   }
-  for (auto& [sessionKey, list] : orders_) {
-    for (auto& [orderRef, r] : list) {
-      if (textOf(r->order.OrderSysID) != textOf(req->OrderSysID) || textOf(r->order.ExchangeID) != textOf(req->ExchangeID))
-        continue;
-      if (!r->isFinished()) {
-        r->cancel(true);
-        return 0;
-      }
-      lock.unlock();
-      answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单已结束无法再撤哦"), requestId);
+  if (OrderRecord* r = findBySysId(textOf(req->ExchangeID), textOf(req->OrderSysID))) {
+    if (!r->isFinished()) {
+      r->cancel(true);
       return 0;
     }
+    lock.unlock();
+    answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单已结束无法再撤哦"), requestId);
+    return 0;
   }
   lock.unlock();
   answerError(CallbackKind::OnRspOrderAction, req, gbkText("CTP:订单不存在哦"), requestId);

@@ -152,6 +152,9 @@ void OrderRecord::accept(const std::string& relativeOrderSysId) {
   order.FrontID = owner->frontId_;
   order.SessionID = owner->sessionId_;
   copyText(order.RelativeOrderSysID, relativeOrderSysId);
+  // Both reports' rows in one transaction of the store (taken after the trading day, as its lock
+  // comes first).
+  auto tx = paperStore().BeginTransaction();
   storeAndReport();
   const int64_t n = nextOrderSysId(textOf(input.ExchangeID));
   if (conditional) {

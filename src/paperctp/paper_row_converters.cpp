@@ -1,5 +1,7 @@
 #include "paperctp/paper_row_converters.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -90,6 +92,12 @@ ReplaceStatement makeStatement(const TableDef& table, const void* record) {
 
 std::string formatStoredDouble(double value) {
   char buffer[400];
+  // Fixed notation with six decimals, exact and rounded half to even as "%f" rounds, without the
+  // format parser; the texts of infinities and NaNs stay printf's own.
+  if (std::isfinite(value)) {
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec == std::errc()) return std::string(buffer, end);
+  }
   const int n = std::snprintf(buffer, sizeof buffer, "%f", value);
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }

@@ -14,6 +14,8 @@ namespace {
 void reportError(const std::string& line) { std::cerr << line << std::endl; }
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+const std::string kBegin = "begin";
+const std::string kCommit = "commit";
 
 }  // namespace
 
@@ -266,11 +268,20 @@ bool CPaperSqliteHandler::Select(const std::string& sql, const SqlParams& params
   return true;
 }
 
+bool CPaperSqliteHandler::runKept(const std::string& sql, std::string& error) {
+  sqlite3_stmt* stmt = cachedStatement(sql, error);
+  if (!stmt) return false;
+  const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!ok) error = sqlite3_errmsg(memoryDb_);
+  sqlite3_reset(stmt);
+  return ok;
+}
+
 CPaperSqliteHandler::TransactionGuard CPaperSqliteHandler::BeginTransaction() {
   if (!memoryDb_) return TransactionGuard(nullptr);
   lock_.lock();
   std::string error;
-  if (!runStatement(memoryDb_, "begin", {}, nullptr, error)) {
+  if (!runKept(kBegin, error)) {
     reportError("Begin transaction in memory database failed! errMsg:" + error);
   }
   return TransactionGuard(this);
@@ -284,7 +295,7 @@ void CPaperSqliteHandler::CommitTransaction(TransactionGuard& guard) {
 
 void CPaperSqliteHandler::endTransaction() {
   std::string error;
-  if (!runStatement(memoryDb_, "commit", {}, nullptr, error)) {
+  if (!runKept(kCommit, error)) {
     reportError("Commit in memory database failed! errMsg:" + error);
   }
   lock_.unlock();

@@ -95,6 +95,8 @@ class CPaperSqliteHandler {
   void syncLoop();
   void endTransaction();
   sqlite3_stmt* cachedStatement(const std::string& sql, std::string& error);
+  // Steps a statement without parameters or rows from the cache (the transaction's begin and commit).
+  bool runKept(const std::string& sql, std::string& error);
   void clearStatementCache();
 
   const std::string attachName_ = "filedb";

@@ -207,6 +207,12 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void matchAtEntry(OrderRecord& record, const std::vector<CThostFtdcDepthMarketDataField>& bookTicks,
                     char productClass);
   void addResting(OrderRecord* record);
+  // Files an order just put into orders_ (under sessionKey and ref) by its exchange and exchange
+  // order number (and among the live orders while it is not finished), and finds the order of a
+  // number: of several with the same number the one that comes first in orders_ (session key, then
+  // reference), or none.
+  void indexOrder(const std::string& sessionKey, int ref, OrderRecord* record);
+  OrderRecord* findBySysId(std::string_view exchangeId, std::string_view orderSysId) const;
   // Puts a stop order with the waiting stop orders of its instrument, after those placed before it.
   void addWaitingStop(OrderRecord* record);
 
@@ -228,7 +234,8 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void writeMarks();
   PositionRecord* findPosition(const std::string& key);  // positionsMutex_ held
   // Whether a live opening order other than `except` freezes the position side (ordersMutex_ held).
-  bool hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) const;
+  // Walks the orders that were not finished when last seen (liveOrders_), dropping those that are now.
+  bool hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except);
 
   // Account state loading.
   void setDefaultRates();
@@ -264,6 +271,18 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   int sessionId_ = 0;
   std::mutex ordersMutex_;
   std::map<std::string, std::map<int, std::unique_ptr<OrderRecord>>> orders_;  // ordersMutex_
+  // Every order of orders_ by exchange id and exchange order number (neither changes once the order
+  // is filed), so that a cancel naming the number does not walk the day's orders. ordersMutex_.
+  struct SysIdEntry {
+    std::string sessionKey;
+    int ref;
+    OrderRecord* record;
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<SysIdEntry>, std::less<>> ordersBySysId_;
+  // Every order of orders_ that was not finished when last looked at (a finished order never lives
+  // again), in no particular order, so that a cancel's release does not walk the day's finished
+  // orders. ordersMutex_.
+  std::vector<OrderRecord*> liveOrders_;
   // Stop orders waiting for their trigger, by instrument, in the order they were placed; triggered
   // and cancelled ones are dropped lazily. ordersMutex_.
   std::map<std::string, std::vector<OrderRecord*>, std::less<>> conditionalByInstrument_;

@@ -41,6 +41,7 @@ void LoopbackEventBridge::add_worker(AccountWorker* worker) {
   for (const Entry& e : workers_)
     if (e.worker == worker) return;
   workers_.push_back(Entry{worker, 0});
+  worker->setEventWake(&wake_);
   TracePrintUtf8("[LoopbackEventBridge::add_worker] worker=%p total=%zu\n", static_cast<void*>(worker),
                  workers_.size());
 }
@@ -52,6 +53,7 @@ void LoopbackEventBridge::remove_worker(AccountWorker* worker) {
     if (it->worker != worker) continue;
     const uint64_t drained = it->drained;
     workers_.erase(it);
+    worker->setEventWake(nullptr);
     worker->setEventSinkAttached(false);
     TracePrintUtf8("[LoopbackEventBridge::remove_worker] worker=%p drained=%llu total=%zu\n",
                    static_cast<void*>(worker), static_cast<unsigned long long>(drained), workers_.size());
@@ -64,6 +66,7 @@ void LoopbackEventBridge::clear_workers() {
   for (const Entry& e : workers_) {
     TracePrintUtf8("[LoopbackEventBridge::clear_workers] worker=%p drained=%llu\n", static_cast<void*>(e.worker),
                    static_cast<unsigned long long>(e.drained));
+    e.worker->setEventWake(nullptr);
     e.worker->setEventSinkAttached(false);
   }
   workers_.clear();
@@ -79,6 +82,13 @@ uint64_t LoopbackEventBridge::drainedFrom(const AccountWorker* worker) const {
   for (const Entry& e : workers_)
     if (e.worker == worker) return e.drained;
   return 0;
+}
+
+bool LoopbackEventBridge::ringsEmpty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Entry& e : workers_)
+    if (e.worker->outboundUnread() != 0) return false;
+  return true;
 }
 
 void LoopbackEventBridge::run() {
@@ -127,7 +137,12 @@ void LoopbackEventBridge::run() {
       cpuPause();
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Up to 200 us; a push into any attached ring (after the flag went up) ends it.
+    const uint32_t key = wake_.prepareWait();
+    if (ringsEmpty())
+      wake_.wait(key, 200'000);
+    else
+      wake_.cancelWait(key);
     const int64_t now = platform::os::steadyMs();
     if (lastReportMs == 0 || now - lastReportMs >= 60'000) {
       lastReportMs = now;

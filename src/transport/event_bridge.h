@@ -1,8 +1,9 @@
 #pragma once
 // The one thread that empties the account workers' event rings into the stream server. Each pass takes
 // at most 64 events from every attached worker in attachment order, so a busy worker cannot hold
-// back the others; idle, it spins 64 passes with a processor pause, then sleeps 200 us per pass, and
-// with no worker attached it sleeps 10 ms.
+// back the others; idle, it spins 64 passes with a processor pause, then sleeps up to 200 us per pass
+// (an event pushed into an attached worker's ring ends the sleep at once), and with no worker
+// attached it sleeps 10 ms.
 //
 // The mutex is held while a pass reads the rings and by add, remove and clear: a worker removed (or
 // cleared) is never read again once the call returns. The events read are published after the mutex
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "shared/records/wire_records.h"
+#include "shared/runtime/event_count.h"
 
 class AccountWorker;
 
@@ -47,10 +49,13 @@ class LoopbackEventBridge {
     uint64_t drained;
   };
   void run();
+  // True when no attached worker's ring holds an event.
+  bool ringsEmpty() const;
 
   mutable std::mutex mutex_;
   std::vector<Entry> workers_;  // guarded by mutex_
   Publisher publisher_;         // written before the thread starts and after it is joined
   std::atomic<uint8_t> running_{0};
   std::thread thread_;
+  EventCount wake_;  // notified by the attached workers' event pushes
 };

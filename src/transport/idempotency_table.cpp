@@ -13,7 +13,6 @@ struct IdempotencyTable::Entry {
   int64_t timedOutAtMs;  // steady clock, while timed out
   char accountId[33];
   char key[40];
-  QKResponse response;   // valid when done
 };
 
 namespace {
@@ -25,8 +24,9 @@ void refuse(QKResponse& answer, const QKCommand& c, const char* message) {
 
 }  // namespace
 
-IdempotencyTable::IdempotencyTable() : entries_(new Entry[kCapacity]) {
+IdempotencyTable::IdempotencyTable() : entries_(new Entry[kCapacity]), responses_(new QKResponse[kCapacity]) {
   std::memset(static_cast<void*>(entries_.get()), 0, sizeof(Entry) * kCapacity);
+  std::memset(static_cast<void*>(responses_.get()), 0, sizeof(QKResponse) * kCapacity);
 }
 IdempotencyTable::~IdempotencyTable() = default;
 
@@ -45,8 +45,8 @@ void IdempotencyTable::expireLocked(int64_t nowMs) {
   for (int i = 0; i < kCapacity; ++i) {
     Entry& e = entries_[i];
     if (e.state != State::TimedOut || nowMs - e.timedOutAtMs < unknownAfterMs_) continue;
-    std::memset(&e.response, 0, sizeof e.response);
-    setResponse(e.response, e.postedId, kResultTimedOut, "result unknown: the worker never answered");
+    std::memset(&responses_[i], 0, sizeof(QKResponse));
+    setResponse(responses_[i], e.postedId, kResultTimedOut, "result unknown: the worker never answered");
     e.state = State::Done;
   }
 }
@@ -58,7 +58,7 @@ IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& 
   if (found >= 0) {
     const Entry& e = entries_[found];
     if (e.state == State::Done) {
-      answer = e.response;
+      answer = responses_[found];
       answer.requestId = c.requestId;
     } else {
       refuse(answer, c, "该操作正在处理中，请勿重复提交");
@@ -95,7 +95,7 @@ void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer, Outc
   Entry& e = entries_[i];
   if (e.state != State::InFlight) return;
   if (outcome == Outcome::Unknown) {
-    e.response = answer;
+    responses_[i] = answer;
     e.state = State::Done;
     return;
   }
@@ -112,7 +112,7 @@ void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer, Outc
       e.timedOutAtMs = platform::os::steadyMs();
       break;
     default:
-      e.response = answer;
+      responses_[i] = answer;
       e.state = State::Done;
       break;
   }
@@ -123,7 +123,7 @@ bool IdempotencyTable::settleLate(const QKResponse& late) {
   for (int i = 0; i < kCapacity; ++i) {
     Entry& e = entries_[i];
     if (e.state != State::TimedOut || e.postedId != late.requestId) continue;
-    e.response = late;
+    responses_[i] = late;
     e.state = State::Done;
     return true;
   }

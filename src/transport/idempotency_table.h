@@ -59,7 +59,10 @@ class IdempotencyTable {
   void expireLocked(int64_t nowMs);
 
   mutable std::mutex mutex_;
-  std::unique_ptr<Entry[]> entries_;  // guarded by mutex_
+  // The keys and states lie apart from the stored answers, so that a search reads 1024 small records
+  // and not 8 MiB of answers. Both guarded by mutex_.
+  std::unique_ptr<Entry[]> entries_;
+  std::unique_ptr<QKResponse[]> responses_;  // the answer of the entry of the same index, when done
   int cursor_ = 0;                    // guarded by mutex_
   uint64_t evicted_ = 0;              // guarded by mutex_
   int64_t unknownAfterMs_ = kDefaultUnknownAfterMs;  // guarded by mutex_

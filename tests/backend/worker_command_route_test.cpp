@@ -35,6 +35,14 @@ class AnsweringWorker : public AccountWorker {
 
 class RouteTest : public ::testing::Test {
  protected:
+  // The worker gives the command's slot back just after its handler returns, which may be after the
+  // router has read the answer (or the mark of a lost one).
+  static bool poolSlotsComeBack() {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         g_command_pool->freeCount() != kCommandPoolCapacity && std::chrono::steady_clock::now() < until;)
+      std::this_thread::yield();
+    return g_command_pool->freeCount() == kCommandPoolCapacity;
+  }
   void SetUp() override { g_command_pool = new FixedObjectPool(kCommandPoolCapacity, kCommandRecordSize); }
   void TearDown() override {
     delete g_command_pool;
@@ -58,12 +66,7 @@ TEST_F(RouteTest, AnswersFromTheWorkerAndReleasesTheSlot) {
   EXPECT_EQ(r.requestId, 7);
   EXPECT_EQ(r.result, 0);
   EXPECT_STREQ(r.message, "done");
-  // The worker gives the command's slot back just after its handler returns, which may be after the
-  // router has read the answer.
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       g_command_pool->freeCount() != kCommandPoolCapacity && std::chrono::steady_clock::now() < until;)
-    std::this_thread::yield();
-  EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
+  EXPECT_TRUE(poolSlotsComeBack());
   const QKResponse t = routeCommandToWorker(*w, *cmd(999, 8), 0);
   EXPECT_EQ(t.result, 2004);
   EXPECT_STREQ(t.message, "worker no response (0s)");
@@ -96,7 +99,7 @@ TEST_F(RouteTest, AnswerLostToAFullResponseRingIsResultUnknownAtOnceNotATimeout)
   EXPECT_EQ(r.requestId, 9);
   EXPECT_EQ(r.result, 2004);  // the command ran: its result is unknown, not "not accepted"
   EXPECT_STREQ(r.message, "result unknown: response_queue full");
-  EXPECT_EQ(g_command_pool->freeCount(), kCommandPoolCapacity);
+  EXPECT_TRUE(poolSlotsComeBack());
   EXPECT_FALSE(w->takeLostAnswer(9)) << "the router took the mark";
   // The mark of an earlier command of the same id does not answer a later one.
   EXPECT_EQ(routeCommandToWorker(*w, *cmd(302, 10), 5).result, 0);

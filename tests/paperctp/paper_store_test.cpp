@@ -2,7 +2,12 @@
 // that reach the file, and records that come back as they were written.
 #include <sqlite3.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -166,6 +171,30 @@ TEST(PaperRowConverters, ValuesComeBackAsStored) {
   EXPECT_THROW(convertOrderRow(fail, notNumber), std::invalid_argument);
   EXPECT_EQ(formatStoredDouble(1234.5678901), "1234.567890");
   EXPECT_EQ(formatStoredDouble(1e20), "100000000000000000000.000000");
+}
+
+// A stored double reads as printf's "%f" gives it, digit for digit: halfway cases rounded to even,
+// the largest double (CTP's "no price") in full, signed zeros, tiny and negative values, and the
+// texts of infinities and NaNs.
+TEST(PaperStoredDouble, TextIsTheFixedSixDecimalsOfPrintf) {
+  const double cases[] = {0.0, -0.0, 0.0078125, 0.0234375, -0.0078125, 2.5e-7, 4.9999995e-7, 1e-7, 0.1, 1.0 / 3,
+                          3499.9999995, 3500.0000005, 12345678.123456789, -98765.4321, 1e15 + 0.3, 9007199254740993.0,
+                          DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+  for (const double v : cases) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", v);
+    EXPECT_EQ(formatStoredDouble(v), expected) << expected;
+  }
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (i % 2 == 0) v = std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 60));  // prices, lots
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", v);
+    ASSERT_EQ(formatStoredDouble(v), expected) << expected;
+  }
 }
 
 }  // namespace

@@ -504,6 +504,48 @@ TEST_F(PaperTraderRoad, ARestoredOrderCancelledBeforeTheFirstTickGivesItsMarginB
   EXPECT_NEAR(a.Available, 1000000, 1e-6);
 }
 
+// A cancel that names the exchange and the exchange order number (no session and reference) finds
+// that order among the day's others, whether it was placed before or after them: a wrong exchange or
+// an unknown number finds none, and a second cancel finds the order finished.
+TEST_F(PaperTraderRoad, ACancelByExchangeOrderNumberFindsThatOrderAmongTheDays) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  std::vector<CThostFtdcOrderField> resting;
+  for (int i = 0; i < 5; ++i) {
+    const auto reports = spi->of(send(order("rb2410", "SHFE", '0', '0', 3400 - i, 1)), "RtnOrder");
+    ASSERT_EQ(reports.size(), 2u);
+    resting.push_back(reports[1].order);
+  }
+  const auto byNumber = [&](const char* exchange, const char* sysId) {
+    CThostFtdcInputOrderActionField action{};
+    std::strcpy(action.BrokerID, "9999");
+    std::strcpy(action.InvestorID, "PAPER01");
+    std::strcpy(action.InstrumentID, "rb2410");
+    std::strcpy(action.ExchangeID, exchange);
+    std::strcpy(action.OrderSysID, sysId);
+    action.ActionFlag = '0';
+    EXPECT_EQ(api->ReqOrderAction(&action, ++requestId), 0);
+    spi->drain();
+    return spi->take();
+  };
+  const auto refusal = [&](const std::vector<Event>& events) {
+    EXPECT_TRUE(spi->of(events, "RtnOrder").empty());
+    const auto r = spi->of(events, "OrderAction");
+    EXPECT_EQ(r.size(), 1u);
+    return r.empty() ? std::string() : gbkToUtf8(r[0].errorMsg);
+  };
+  EXPECT_EQ(refusal(byNumber("DCE", resting[2].OrderSysID)), "CTP:订单不存在哦");
+  EXPECT_EQ(refusal(byNumber("SHFE", "1")), "CTP:订单不存在哦");
+  for (const int i : {2, 0, 4}) {
+    const auto cancelled = spi->of(byNumber("SHFE", resting[i].OrderSysID), "RtnOrder");
+    ASSERT_EQ(cancelled.size(), 1u) << i;
+    EXPECT_EQ(cancelled[0].order.OrderStatus, '5');
+    EXPECT_STREQ(cancelled[0].order.OrderRef, resting[i].OrderRef);
+  }
+  EXPECT_EQ(refusal(byNumber("SHFE", resting[2].OrderSysID)), "CTP:订单已结束无法再撤哦");
+  // The two still resting hold their margin; the three cancelled gave theirs back.
+  EXPECT_NEAR(account().FrozenMargin, 2 * 3500, 1e-6);
+}
+
 // Stop orders still waiting at a restart wait again: a tick short of the stop price neither fills
 // nor rests them (though their limit crosses it), a cancel of one gives back nothing, and a tick past
 // the stop triggers the other as a freshly placed stop order would be.

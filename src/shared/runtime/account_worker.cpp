@@ -459,6 +459,7 @@ bool AccountWorker::pushResponse(const QKResponse& response) noexcept {
   if (w - r >= kResponseCells) return false;
   m_responses[w & (kResponseCells - 1)].response = response;
   m_respWrite.value.store(w + 1, std::memory_order_release);
+  m_responsePushed.notify();
   return true;
 }
 
@@ -471,6 +472,7 @@ uint64_t lostAnswerMark(int32_t requestId) noexcept {
 void AccountWorker::markAnswerLost(int32_t requestId) noexcept {
   m_lostAnswers[m_lostAnswerNext++ & (kLostAnswerCells - 1)].store(lostAnswerMark(requestId),
                                                                     std::memory_order_release);
+  m_responsePushed.notify();
 }
 
 bool AccountWorker::takeLostAnswer(int32_t requestId) noexcept {
@@ -481,6 +483,16 @@ bool AccountWorker::takeLostAnswer(int32_t requestId) noexcept {
     if (cell.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) found = true;
   }
   return found;
+}
+
+bool AccountWorker::waitForResponse(int64_t timeoutNs) noexcept {
+  const uint32_t key = m_responsePushed.prepareWait();
+  // A push or a mark made before the flag went up is seen here; one made after it wakes the wait.
+  if (m_respRead.value.load(std::memory_order_relaxed) < m_respWrite.value.load(std::memory_order_acquire)) {
+    m_responsePushed.cancelWait(key);
+    return true;
+  }
+  return m_responsePushed.wait(key, timeoutNs);
 }
 
 bool AccountWorker::readResponse(QKResponse& out) noexcept {
@@ -501,6 +513,7 @@ bool AccountWorker::pushOutboundEvent(const StreamEvent& event, bool droppable) 
     if (w - r >= kEventCells) return false;
     m_events[w & (kEventCells - 1)].event = event;
     m_eventWrite.value.store(w + 1, std::memory_order_release);
+    if (m_eventWake) m_eventWake->notify();
     return true;
   };
   if (droppable) {
@@ -544,6 +557,11 @@ bool AccountWorker::pushOutboundEvent(const StreamEvent& event, bool droppable) 
       cpuPause();
     }
   }
+}
+
+void AccountWorker::setEventWake(EventCount* wake) noexcept {
+  std::lock_guard<std::mutex> lk(m_eventMutex);
+  m_eventWake = wake;
 }
 
 const StreamEvent* AccountWorker::peekOutboundEvent() const noexcept {

@@ -10,6 +10,8 @@
 //    consumer, the command router (readResponse). Full means 256 responses unread; the reply is not
 //    stored. A reply the worker gives up on is marked in the lost-answer table (16 request ids, the
 //    oldest overwritten), which the router polls next to the ring so that it answers 2008 at once.
+//    A router waiting for an answer (waitForResponse) is woken by the push or the mark that ends
+//    its wait; a push with nobody waiting costs a fence and a load.
 //  - event ring, 1024 StreamEvent cells: producers serialised by the event mutex (pushOutboundEvent
 //    from any thread), ONE consumer, the event bridge, reading lock-free (peekOutboundEvent /
 //    popOutboundEvent). A droppable push fails at once when full; a blocking push waits, with a bound,
@@ -195,7 +197,16 @@ class alignas(64) AccountWorker {
   // the read of its answer, so that each sees its own response and the ring keeps one consumer.
   bool readResponse(QKResponse& out) noexcept;
   std::mutex& responseReaderMutex() noexcept { return m_responseReaderMutex; }
-  // The event bridge's side of the event ring.
+  // The command router (under responseReaderMutex), with nothing unread: sleeps until the worker
+  // pushes a response or marks an answer lost, at most timeoutNs. True when something may be unread
+  // now; the caller reads the ring and the lost-answer table again either way.
+  bool waitForResponse(int64_t timeoutNs) noexcept;
+  // A router sleeps in waitForResponse now (for the watchdog's picture and the tests).
+  bool responseWaiterSleeping() const noexcept { return m_responsePushed.sleeping(); }
+  // The event bridge's side of the event ring. The bridge that drains the ring hands in its wake-up
+  // as it attaches the worker (nullptr as it lets it go): each event stored notifies it, so a bridge
+  // asleep between its passes wakes at once; no push uses a wake-up after its clear returned.
+  void setEventWake(EventCount* wake) noexcept;
   const StreamEvent* peekOutboundEvent() const noexcept;
   void popOutboundEvent() noexcept;
   uint64_t outboundUnread() const noexcept;
@@ -354,6 +365,7 @@ class alignas(64) AccountWorker {
   std::atomic<uint64_t> m_latCount{0}, m_latSumNs{0}, m_latMaxNs{0};
   std::atomic<uint64_t> m_latBuckets[5]{};
   std::mutex m_eventMutex;
+  EventCount* m_eventWake = nullptr;  // m_eventMutex
   std::atomic<uint64_t> m_droppableDropped{0};
   std::atomic<uint64_t> m_blockingTimedOut{0};
 
@@ -385,6 +397,7 @@ class alignas(64) AccountWorker {
   std::atomic<uint64_t> m_ticksHandled{0};
   std::atomic<uint32_t> m_identMismatchLogged{0};
   std::mutex m_responseReaderMutex;
+  EventCount m_responsePushed;  // the router sleeps on it between polls of the response ring
   // Lost-answer marks: bit 32 set plus the request id in the low 32 bits; 0 is an empty cell.
   std::atomic<uint64_t> m_lostAnswers[kLostAnswerCells]{};
   uint32_t m_lostAnswerNext{0};  // run-loop thread only

@@ -194,6 +194,67 @@ TEST_F(AccountWorkerTest, ResponseRingHoldsExactly256Unread) {
   EXPECT_TRUE(w->pushResponse(*r));
 }
 
+TEST_F(AccountWorkerTest, RouterWaitEndsAtOnceWithAnAnswerUnreadAndTimesOutWithNone) {
+  auto w = std::make_unique<ProbeWorker>();
+  EXPECT_FALSE(w->waitForResponse(1'000'000)) << "nothing pushed: the wait runs out";
+  EXPECT_FALSE(w->responseWaiterSleeping());
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  ASSERT_TRUE(w->pushResponse(*r));
+  EXPECT_TRUE(w->waitForResponse(60'000'000'000)) << "an unread answer ends the wait before it sleeps";
+  EXPECT_FALSE(w->responseWaiterSleeping());
+}
+
+// A router asleep on the ring is woken by the worker's push of an answer and by its mark of a lost
+// one; the wait's bound (a minute) is reached only when the wake-up is missing.
+TEST_F(AccountWorkerTest, RouterAsleepOnTheRingIsWokenByAPushAndByALostMark) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto r = std::make_unique<QKResponse>();
+  std::memset(r.get(), 0, sizeof(QKResponse));
+  for (const bool lost : {false, true}) {
+    std::atomic<int> woken{-1};
+    std::thread router([&] { woken.store(w->waitForResponse(60'000'000'000) ? 1 : 0); });
+    ASSERT_TRUE(pollFor([&] { return w->responseWaiterSleeping(); }));
+    if (lost)
+      w->markAnswerLost(7);
+    else
+      ASSERT_TRUE(w->pushResponse(*r));
+    router.join();
+    EXPECT_EQ(woken.load(), 1) << (lost ? "lost mark" : "push");
+    EXPECT_FALSE(w->responseWaiterSleeping());
+    if (!lost) {
+      ASSERT_TRUE(w->readResponse(*r));
+    } else {
+      EXPECT_TRUE(w->takeLostAnswer(7));
+    }
+  }
+}
+
+// The bridge's wake-up handed to the worker is notified by every event stored in the ring (its
+// sleeping flag goes down), and by none once it was taken back or when the event was refused.
+TEST_F(AccountWorkerTest, EventPushNotifiesTheBridgeWakeUpWhileOneIsHandedIn) {
+  auto w = std::make_unique<ProbeWorker>();
+  auto e = std::make_unique<StreamEvent>();
+  std::memset(e.get(), 0, sizeof(StreamEvent));
+  EventCount wake;
+  w->setEventWake(&wake);
+  uint32_t key = wake.prepareWait();
+  ASSERT_TRUE(wake.sleeping());
+  ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  EXPECT_FALSE(wake.sleeping()) << "a stored event wakes the bridge";
+  for (uint32_t i = 1; i < AccountWorker::kEventCells; ++i) ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  key = wake.prepareWait();
+  EXPECT_FALSE(w->pushOutboundEvent(*e, true));
+  EXPECT_TRUE(wake.sleeping()) << "an event refused by the full ring wakes nobody";
+  wake.cancelWait(key);
+  while (w->peekOutboundEvent() != nullptr) w->popOutboundEvent();
+  w->setEventWake(nullptr);
+  key = wake.prepareWait();
+  ASSERT_TRUE(w->pushOutboundEvent(*e, true));
+  EXPECT_TRUE(wake.sleeping()) << "a wake-up taken back is not used";
+  wake.cancelWait(key);
+}
+
 TEST_F(AccountWorkerTest, OrderInsertErrorCarriesErrorIdAndTextFromTheOrderRecord) {
   auto w = std::make_unique<ProbeWorker>();
   unsigned char rec[kOrderRecordSize] = {};
@@ -592,7 +653,7 @@ TEST_F(AccountWorkerTest, ALoopWithoutAPlaceYieldsThroughItsSpinOnlyWhereThePlac
     processTickRoads().setYieldingLoopsPerSharedProcessor(c.yieldingPerShared);
     AccountWorker::setSpinBudget(c.budget);  // sets the limit back to the cap
     // Found long after now, so that the limit does not rise back while the case runs.
-    if (c.lowered) admission.preempted(workerSteadyNowNs() + 3'600'000'000'000);
+    if (c.lowered) admission.preempted(workerSteadyNowNs() + 3'60'000'000'000);
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     auto w = std::make_unique<ProbeWorker>();
     w->startRunLoop();
