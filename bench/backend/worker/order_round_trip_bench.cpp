@@ -38,6 +38,7 @@
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "support/paper_backend_root.h"
+#include "support/percentile.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree"
@@ -46,12 +47,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // A back end on the simulated CTP in a private folder, with the paper account logged in.
 class PaperBackEnd {

@@ -45,6 +45,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_trade_records.h"
 #include "support/paper_backend_root.h"
+#include "support/percentile.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/stream_subscriptions_applied.h"
 #include "transport/wire_frames.h"
@@ -68,12 +69,6 @@ struct RestingBuy {
 constexpr RestingBuy kRestingBuys[] = {{"rb2410", "SHFE", 3300}, {"m2409", "DCE", 2800}};
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
-}
 
 std::string orderKey(const char* account, const char* orderRef) { return std::string(account) + "/" + orderRef; }
 
