@@ -12,8 +12,11 @@
 //   cache and N = 1,000,000 (goal: speedup >= 3 on the first);
 // - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
 //   it (goal: ratio <= 50).
-// - Formula_FunctionRatio: MA, EMA, HHV, STD and CROSS over 1,000,000 bars, each formula's full run
-//   against a plain C++ loop computing the same values (goal: ratio <= 1.5 each);
+// - Formula_FunctionRatio: MA, SUM, STD, HHV, LLV (20), BOLL(20,2), KDJ(9,3,3), RSI(14) and
+//   MACD(12,26,9) over 100,000 bars, each formula's full run against a hand-written O(n) loop of the
+//   same definition (goal: ratio <= 1.2 each);
+// - Formula_WindowLengthRatio: MA, SUM, STD, HHV and LLV at length 250 against length 5 (goal: the
+//   cost per bar within 1.2x);
 // - Formula_FunctionIncrementalRatio: a 20-statement formula of those functions, its run after one
 //   new bar against its full run (goal: speedup >= 1,000, no allocation);
 // - Formula_CoreUpdateRatio: the stepped trend-line and kernel-band cores' update for one new bar at
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,93 +362,199 @@ void BM_Formula_CompileRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_Formula_CompileRatio)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// The plain loops of the five functions, with the same rules as the handlers (window 20).
-struct PlainFunctions {
-    std::vector<double> out;
-    void ma(const ZROHLCDataSerial& b, int32_t w) {
-        const double* c = b.closes;
-        for (int32_t i = 0; i < b.count(); ++i) {
-            if (i - w + 1 < 0) {
-                out[i] = c[i];
-                continue;
+// Hand-written O(n) loops of the same definitions as the handlers: running sums taken afresh every
+// window, a deque of candidates for the extremes, the recursions of EMA and SMA. Each writes every
+// output series its formula has.
+struct PlainIndicators {
+    explicit PlainIndicators(size_t n) {
+        for (auto& o : out) o.resize(n);
+        ring.resize(n + 1);
+    }
+    std::vector<double> out[4];
+    std::vector<int32_t> ring;
+
+    static void movingSum(const double* x, int32_t n, int32_t w, double* sum) {
+        double s = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i >= w - 1 && (i - (w - 1)) % w == 0) {
+                s = 0;
+                for (int32_t k = i - w + 1; k <= i; ++k) s += x[k];
+            } else {
+                s += x[i] - (i >= w ? x[i - w] : 0.0);
             }
-            double sum = 0;
-            for (int32_t k = i - w + 1; k <= i; ++k) sum += c[k];
-            out[i] = sum / w;
+            sum[i] = s;
         }
     }
-    void ema(const ZROHLCDataSerial& b, int32_t w) {
-        const double* c = b.closes;
-        out[0] = c[0];
-        for (int32_t i = 1; i < b.count(); ++i) out[i] = std::isnan(c[i]) ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * c[i]) / (w + 1);
+    void ma(const double* x, int32_t n, int32_t w, double* o) {
+        movingSum(x, n, w, o);
+        for (int32_t i = 0; i < n; ++i) o[i] = i < w - 1 ? x[i] : o[i] / w;
     }
-    void hhv(const ZROHLCDataSerial& b, int32_t w) {
-        const double* h = b.highs;
-        for (int32_t i = 0; i < b.count(); ++i) {
-            double best = NAN;
-            for (int32_t k = std::max(0, i - w + 1); k <= i; ++k)
-                if (!std::isnan(h[k]) && (std::isnan(best) || h[k] > best)) best = h[k];
-            out[i] = best;
-        }
+    void sum(const double* x, int32_t n, int32_t w, double* o) {
+        movingSum(x, n, w, o);
+        for (int32_t i = 0; i < w - 1 && i < n; ++i) o[i] = NAN;
     }
-    void stdev(const ZROHLCDataSerial& b, int32_t w) {
-        const double* c = b.closes;
-        for (int32_t i = 0; i < b.count(); ++i) {
+    void stdev(const double* x, int32_t n, int32_t w, double* o) {
+        double mean = 0, squares = 0;
+        for (int32_t i = 0; i < n; ++i) {
             if (i < w) {
-                out[i] = NAN;
+                o[i] = NAN;
                 continue;
             }
-            double sum = 0;
-            for (int32_t k = i - w + 1; k <= i; ++k) sum += c[k];
-            const double mean = sum / w;
-            double sq = 0;
-            for (int32_t k = i - w + 1; k <= i; ++k) sq += (c[k] - mean) * (c[k] - mean);
-            out[i] = std::sqrt(sq / w);
+            if (i % w == 0) {
+                double s = 0;
+                for (int32_t k = i - w + 1; k <= i; ++k) s += x[k];
+                mean = s / w;
+                squares = 0;
+                for (int32_t k = i - w + 1; k <= i; ++k) squares += (x[k] - mean) * (x[k] - mean);
+            } else {
+                const double in = x[i], gone = x[i - w], next = mean + (in - gone) / w;
+                squares = std::max(0.0, squares + (in - gone) * (in - next + gone - mean));
+                mean = next;
+            }
+            o[i] = std::sqrt(squares / w);
         }
     }
-    void cross(const ZROHLCDataSerial& b) {
-        const double *c = b.closes, *o = b.opens;
-        out[0] = 0;
-        for (int32_t i = 1; i < b.count(); ++i) out[i] = o[i - 1] > c[i - 1] && c[i] >= o[i];
+    template <bool Highest>
+    void extreme(const double* x, int32_t n, int32_t w, double* o) {
+        int32_t head = 0, tail = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            while (tail > head && (Highest ? x[i] > x[ring[tail - 1]] : x[i] < x[ring[tail - 1]])) --tail;
+            ring[tail++] = i;
+            if (ring[head] <= i - w) ++head;
+            o[i] = x[ring[head]];
+        }
+    }
+    static void ema(const double* x, int32_t n, int32_t w, double* o) {
+        o[0] = x[0];
+        for (int32_t i = 1; i < n; ++i) o[i] = ((w - 1) * o[i - 1] + 2 * x[i]) / (w + 1);
+    }
+    static void sma(const double* x, int32_t n, int32_t w, int32_t m, double* o) {
+        o[0] = x[0];
+        for (int32_t i = 1; i < n; ++i) o[i] = ((w - m) * o[i - 1] + m * x[i]) / w;
+    }
+    void boll(const ZROHLCDataSerial& b, int32_t w) {
+        const int32_t n = b.count();
+        ma(b.closes, n, w, out[0].data());
+        stdev(b.closes, n, w, out[3].data());
+        for (int32_t i = 0; i < n; ++i) {
+            out[1][i] = out[0][i] + 2 * out[3][i];
+            out[2][i] = out[0][i] - 2 * out[3][i];
+        }
+    }
+    void kdj(const ZROHLCDataSerial& b) {
+        const int32_t n = b.count();
+        extreme<true>(b.highs, n, 9, out[0].data());
+        extreme<false>(b.lows, n, 9, out[1].data());
+        for (int32_t i = 0; i < n; ++i) out[3][i] = (b.closes[i] - out[1][i]) / (out[0][i] - out[1][i]) * 100;
+        sma(out[3].data(), n, 3, 1, out[0].data());
+        sma(out[0].data(), n, 3, 1, out[1].data());
+        for (int32_t i = 0; i < n; ++i) out[2][i] = 3 * out[0][i] - 2 * out[1][i];
+    }
+    void rsi(const ZROHLCDataSerial& b) {
+        const int32_t n = b.count();
+        const double* c = b.closes;
+        double up = 0, all = 0;
+        out[0][0] = NAN;
+        for (int32_t i = 1; i < n; ++i) {
+            const double d = c[i] - c[i - 1];
+            up = i == 1 ? std::max(d, 0.0) : (13 * up + std::max(d, 0.0)) / 14;
+            all = i == 1 ? std::fabs(d) : (13 * all + std::fabs(d)) / 14;
+            out[0][i] = up / all * 100;
+        }
+    }
+    void macd(const ZROHLCDataSerial& b) {
+        const int32_t n = b.count();
+        ema(b.closes, n, 12, out[1].data());
+        ema(b.closes, n, 26, out[2].data());
+        for (int32_t i = 0; i < n; ++i) out[0][i] = out[1][i] - out[2][i];
+        ema(out[0].data(), n, 9, out[1].data());
+        for (int32_t i = 0; i < n; ++i) out[2][i] = (out[0][i] - out[1][i]) * 2;
     }
 };
 
+struct IndicatorCase {
+    const char* name;
+    std::string text;
+    std::function<void(PlainIndicators&, const ZROHLCDataSerial&)> loop;
+};
+
+std::vector<IndicatorCase> indicatorCases(int32_t w) {
+    const std::string n = std::to_string(w);
+    return {
+        {"MA", "A:MA(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.ma(b.closes, b.count(), w, p.out[0].data()); }},
+        {"SUM", "A:SUM(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.sum(b.closes, b.count(), w, p.out[0].data()); }},
+        {"STD", "A:STD(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.stdev(b.closes, b.count(), w, p.out[0].data()); }},
+        {"HHV", "A:HHV(H," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.extreme<true>(b.highs, b.count(), w, p.out[0].data()); }},
+        {"LLV", "A:LLV(L," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.extreme<false>(b.lows, b.count(), w, p.out[0].data()); }},
+        {"BOLL", "MID:MA(C," + n + "); UPPER:MID+2*STD(C," + n + "); LOWER:MID-2*STD(C," + n + ");",
+         [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.boll(b, w); }},
+        {"KDJ", "RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100; K:SMA(RSV,3,1); D:SMA(K,3,1); J:3*K-2*D;",
+         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.kdj(b); }},
+        {"RSI", "LC:=REF(C,1); RSI:SMA(MAX(C-LC,0),14,1)/SMA(ABS(C-LC),14,1)*100;",
+         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.rsi(b); }},
+        {"MACD", "DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2;",
+         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.macd(b); }},
+    };
+}
+
+// Each indicator's full run over 100,000 bars against its hand-written loop, timed alternately
+// (goal: ratio <= 1.2 each); the windows of 20 (BOLL's too), KDJ(9,3,3), RSI(14), MACD(12,26,9).
 void BM_Formula_FunctionRatio(benchmark::State& state) {
-    auto bars = makeBars(1000000);
-    const char* texts[] = {"A:MA(C,20);", "A:EMA(C,20);", "A:HHV(H,20);", "A:STD(C,20);", "A:CROSS(C,O);"};
-    const char* names[] = {"MA", "EMA", "HHV", "STD", "CROSS"};
+    constexpr int32_t kBars = 100000;
+    auto bars = makeBars(kBars);
+    const std::vector<IndicatorCase> cases = indicatorCases(20);
     std::vector<std::unique_ptr<ZRFormula>> formulas;
-    for (const char* text : texts) {
-        formulas.push_back(std::make_unique<ZRFormula>("BENCH", text, ""));
+    for (const IndicatorCase& c : cases) {
+        formulas.push_back(std::make_unique<ZRFormula>("BENCH", c.text.c_str(), ""));
         formulas.back()->setType(1);
         formulas.back()->bars = bars.get();
         formulas.back()->run();
     }
-    PlainFunctions plain;
-    plain.out.resize(1000000);
-    // The window is a run-time value for the loops too, as it is for a formula.
-    int32_t window = 20;
-    benchmark::DoNotOptimize(window);
-    std::vector<double> formula[5], loop[5];
+    PlainIndicators plain(kBars);
+    std::vector<std::vector<double>> formula(cases.size()), loop(cases.size());
     for (auto _ : state) {
-        for (int k = 0; k < 5; ++k) {
+        for (size_t k = 0; k < cases.size(); ++k) {
             formulas[k]->lastCount = -1;
             formula[k].push_back(microseconds([&] { formulas[k]->run(); }));
-            loop[k].push_back(microseconds([&] {
-                switch (k) {
-                case 0: plain.ma(*bars, window); break;
-                case 1: plain.ema(*bars, window); break;
-                case 2: plain.hhv(*bars, window); break;
-                case 3: plain.stdev(*bars, window); break;
-                default: plain.cross(*bars); break;
-                }
-            }));
-            benchmark::DoNotOptimize(plain.out[999]);
+            loop[k].push_back(microseconds([&] { cases[k].loop(plain, *bars); }));
+            benchmark::DoNotOptimize(plain.out[0][999]);
         }
     }
-    for (int k = 0; k < 5; ++k) state.counters[std::string(names[k]) + "_ratio"] = median(formula[k]) / median(loop[k]);
+    for (size_t k = 0; k < cases.size(); ++k)
+        state.counters[std::string(cases[k].name) + "_ratio"] = median(formula[k]) / median(loop[k]);
 }
-BENCHMARK(BM_Formula_FunctionRatio)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formula_FunctionRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The cost per bar of the window functions does not grow with the window: each full run over
+// 100,000 bars at length 250 against length 5 (goal: ratio <= 1.2 each).
+void BM_Formula_WindowLengthRatio(benchmark::State& state) {
+    constexpr int32_t kBars = 100000;
+    auto bars = makeBars(kBars);
+    const char* names[] = {"MA", "SUM", "STD", "HHV", "LLV"};
+    std::vector<std::unique_ptr<ZRFormula>> formulas[2];
+    for (int side = 0; side < 2; ++side) {
+        for (const char* name : names) {
+            const std::string text = std::string("A:") + name + "(" + (name[1] == 'H' || name[1] == 'L' ? "H" : "C") + "," +
+                                     (side == 0 ? "5" : "250") + ");";
+            formulas[side].push_back(std::make_unique<ZRFormula>("BENCH", text.c_str(), ""));
+            formulas[side].back()->setType(1);
+            formulas[side].back()->bars = bars.get();
+            formulas[side].back()->run();
+        }
+    }
+    std::vector<double> times[2][5];
+    for (auto _ : state) {
+        for (int k = 0; k < 5; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                formulas[side][k]->lastCount = -1;
+                times[side][k].push_back(microseconds([&] { formulas[side][k]->run(); }));
+            }
+        }
+    }
+    for (int k = 0; k < 5; ++k)
+        state.counters[std::string(names[k]) + "_250_over_5"] = median(times[1][k]) / median(times[0][k]);
+}
+BENCHMARK(BM_Formula_WindowLengthRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kFunctionFormula =
     "A1:MA(C,5); A2:MA(C,20); A3:EMA(C,12); A4:EMA(C,26); A5:HHV(H,9); A6:LLV(L,9); A7:STD(C,20); A8:CROSS(A1,A2);"

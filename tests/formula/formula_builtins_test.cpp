@@ -82,8 +82,9 @@ TEST(FormulaBuiltinsWindows, EdgeCases) {
     EXPECT_EQ(valuesOf(*f, "B"), (std::vector<double>{1, 1, 0}));
 }
 
-// Each average is its own window's sum, in the window's order, divided by the length: bit for bit,
-// with one length throughout and with lengths that change from bar to bar, after leading empty bars.
+// Each average is its own window's sum divided by the length, after leading empty bars: bit for bit
+// (the window's order) where the length changes from bar to bar; with one length throughout a running
+// sum taken afresh every length bars, within a few units of the last place.
 TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
     auto bars = makeBars(61);
     for (int32_t i = 0; i < 3; ++i) bars->setBar(i, bars->times[i], kNaN, kNaN, kNaN, kNaN, 0);
@@ -109,7 +110,11 @@ TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
                 want = sum / w;
             }
             const double value = got[static_cast<size_t>(i)];
-            EXPECT_TRUE(std::isnan(want) ? std::isnan(value) : value == want) << c.formula << " bar " << i;
+            const bool varying = c.length(0) != c.length(4);
+            const bool same = std::isnan(want) ? std::isnan(value)
+                              : varying        ? value == want
+                                               : std::fabs(value - want) <= 1e-12 * std::fabs(want);
+            EXPECT_TRUE(same) << c.formula << " bar " << i;
         }
     }
 }

@@ -2,6 +2,7 @@
 // from the stored value of the bar before its first bar.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,8 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
             out[i] = x != x ? p : (1 - a) * p + a * x;
         }
         break;
-    case 3:  // SUM over each bar's own period; a window that holds a NaN is NaN, and only that window
+    case 3: {  // SUM over each bar's own period; a window that holds a NaN is NaN, and only that window
+        WindowChain<SlidingSum> sums(in, *b);
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*b, i);
             if (w < 0) {
@@ -71,10 +73,8 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
                 }();
             } else if (static_cast<int64_t>(i) < static_cast<int64_t>(f) + w - 1) {
                 out[i] = kNaN;
-            } else if (static_cast<int64_t>(i) > static_cast<int64_t>(f) + w - 1 && truncatedAt(*b, i - 1) == w &&
-                       !std::isnan(out[i - 1]) && !std::isnan(in[i - w])) {
-                // The window slides by one only when the bar before had the same period.
-                out[i] = out[i - 1] - in[i - w] + in[i];
+            } else if (sums.at(i, w, f + w - 1)) {
+                out[i] = sums.state().sum();
             } else {
                 double sum = 0.0;
                 for (int32_t k = i - w + 1; k <= i; ++k) sum += in[k];
@@ -82,6 +82,7 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
             }
         }
         break;
+    }
     case 4:  // BARSSINCE
         if (!run.incremental) {
             std::fill(out, out + f + 1, kNaN);

@@ -2,6 +2,7 @@
 // repeats (FILTER) or count inside a limited window (BARSSINCEN).
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,22 @@ int32_t barsFirstValid(const FormulaRunContext& context, int32_t n) {
 
 int32_t clampIndex(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// HHVBARS and LLVBARS over a window of one length w >= 0 (0: every bar from f) at bars from .. n-1.
+template <bool Highest>
+void slidingExtremeBars(const double* xv, double* out, int32_t f, int32_t from, int32_t n, int32_t w) {
+    const auto windowStart = [&](int32_t i) {
+        return w == 0 ? f : static_cast<int32_t>(std::max<int64_t>(f, int64_t{i} - w + 1));
+    };
+    ExtremeWindow<Highest> window(xv, (w == 0 ? n - f : std::min(w, n)) + 1);
+    for (int32_t k = windowStart(from); k < from; ++k) window.push(k);
+    for (int32_t i = from; i < n; ++i) {
+        window.push(i);
+        window.dropBefore(windowStart(i));
+        if (static_cast<int64_t>(i) - f + 1 < w) out[i] = kNaN;
+        else out[i] = window.empty() ? 0.0 : static_cast<double>(i - window.front());
+    }
 }
 
 }  // namespace
@@ -71,6 +88,13 @@ SeriesPtr barCountFunction(const FormulaRunContext& context, ZRFormulaNode& node
     double* out = node.result->values;
     const int32_t from = subCode <= 2 ? std::max(run.incremental ? run.from : f, f + 1) : std::max(run.from, f);
     if (subCode <= 2 && !run.incremental && f < n) out[f] = kNaN;
+    int32_t length = 0;
+    if (subCode <= 1 && n - from >= kSlidingMinimumBars && constantLength(*b, from, n, length) && length >= 0) {
+        if (subCode == 0) slidingExtremeBars<true>(xv, out, f, from, n, length);
+        else slidingExtremeBars<false>(xv, out, f, from, n, length);
+        finishRun(node, n, f, x->times);
+        return node.result;
+    }
     for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*b, i);
         double v = 0.0;

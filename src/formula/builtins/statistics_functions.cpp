@@ -2,6 +2,7 @@
 // returns and Wilder's average true range of the bound bars.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,9 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
     if (run.from < 0) return nullptr;
     const double* xv = x->values;
     double* out = node.result->values;
-    for (int32_t i = run.incremental ? run.from : f; i < n; ++i) {
+    const int32_t from = run.incremental ? run.from : f;
+    WindowChain<SlidingDeviation> windows(xv, *len);
+    for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*len, i);
         if (w < 0) {
             out[i] = 0.0;
@@ -34,6 +37,10 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
         }
         if (w == 0 || i < w) {
             out[i] = kNaN;
+            continue;
+        }
+        if (windows.at(i, w, w)) {
+            out[i] = windows.state().populationDeviation();
             continue;
         }
         double sum = 0.0;

@@ -1,6 +1,7 @@
 // Moving windows and references over one input series, with per-bar window lengths.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,18 @@ double extreme(const double* x, int32_t from, int32_t to) {
         found = true;
     }
     return found ? best : kNaN;
+}
+
+// HHV and LLV over a window of one length w > 0 at bars from .. n-1.
+template <bool Highest>
+void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int32_t n, int32_t w) {
+    ExtremeWindow<Highest> window(in, static_cast<int32_t>(std::min<int64_t>(w, n)) + 1);
+    for (int32_t k = static_cast<int32_t>(std::max<int64_t>(f, int64_t{from} - w + 1)); k < from; ++k) window.push(k);
+    for (int32_t i = from; i < n; ++i) {
+        window.push(i);
+        window.dropBefore(static_cast<int32_t>(std::max<int64_t>(f, int64_t{i} - w + 1)));
+        out[i] = window.empty() ? kNaN : in[window.front()];
+    }
 }
 
 }  // namespace
@@ -64,34 +77,25 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             node.changedFrom = from;
         }
     }
+    // HHV and LLV of one length over the bars to compute take a deque of candidates: the same values
+    // in constant time a bar.
+    int32_t w = 0;
+    if ((subCode == 2 || subCode == 3) && n - from >= kSlidingMinimumBars && constantLength(*len, from, n, w) && w > 0) {
+        if (subCode == 2) slidingExtreme<true>(in, out, f, from, n, w);
+        else slidingExtreme<false>(in, out, f, from, n, w);
+        finishRun(node, n, f, x->times);
+        return node.result;
+    }
+    WindowChain<SlidingSum> sums(in, *len);
     // One loop per function, so that the per-bar work carries no dispatch.
     switch (subCode) {
     case 0:  // MA
-        for (int32_t i = from; i < n;) {
+        for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*len, i);
-            // Four bars of one length with full windows are summed side by side: four independent
-            // sums, each in the order of its own window, so every average is the one bar's alone.
-            if (i + 3 < n && w > 0 && static_cast<int64_t>(i) - w + 1 >= f && truncatedAt(*len, i + 1) == w &&
-                truncatedAt(*len, i + 2) == w && truncatedAt(*len, i + 3) == w) {
-                const double* window = in + (i - w + 1);
-                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-                for (int32_t k = 0; k < w; ++k) {
-                    s0 += window[k];
-                    s1 += window[k + 1];
-                    s2 += window[k + 2];
-                    s3 += window[k + 3];
-                }
-                out[i] = s0 / w;
-                out[i + 1] = s1 / w;
-                out[i + 2] = s2 / w;
-                out[i + 3] = s3 / w;
-                i += 4;
-                continue;
-            }
-            if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f) out[i] = windowSum(in, i - w + 1, i) / w;
+            if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f)
+                out[i] = (sums.at(i, w, f + w - 1) ? sums.state().sum() : windowSum(in, i - w + 1, i)) / w;
             else if (w > 0) out[i] = in[i];
             else out[i] = w == 0 ? kNaN : 0.0;
-            ++i;
         }
         break;
     case 1:  // the plain average
@@ -103,7 +107,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             } else if (w == 0) {
                 v = windowSum(in, f, i) / (i - f + 1);
             } else if (static_cast<int64_t>(i) >= static_cast<int64_t>(f) + w - 1) {
-                const double sum = windowSum(in, i - w + 1, i);
+                const double sum = sums.at(i, w, f + w - 1) ? sums.state().sum() : windowSum(in, i - w + 1, i);
                 v = sum == 0.0 ? 0.0 : sum / w;
             }
             out[i] = v;

@@ -1,0 +1,137 @@
+// The window functions of one length run in constant time a bar; their values are the window
+// rescan's, on series that wander far from zero in small steps, hold NaN gaps and flat runs.
+
+#include "formula_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace formula_test;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Closes near 1e5 moving in steps of 0.01, with flat runs and NaN gaps; highs and lows around them.
+std::unique_ptr<ZROHLCDataSerial> wanderingBars(int32_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> step(-30, 30), event(0, 199);
+    auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, n);
+    double close = 100000.0;
+    int32_t flat = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int e = event(random);
+        if (flat > 0) --flat;
+        else if (e < 2) flat = 25;
+        else close += 0.01 * step(random);
+        const bool gap = e == 199 || (i > 40 && i < 44);
+        const double c = gap ? kNaN : close;
+        bars->setBar(i, kFirstKey + 60 * i, c, gap ? kNaN : c + 0.05 * (e % 7), gap ? kNaN : c - 0.05 * (e % 5), c, 100);
+    }
+    return bars;
+}
+
+// The definitions, one window at a time.
+double windowSum(const double* x, int32_t lo, int32_t hi) {
+    double s = 0.0;
+    for (int32_t k = lo; k <= hi; ++k) s += x[k];
+    return s;
+}
+
+std::vector<double> rescan(const std::string& function, const double* x, int32_t n, int32_t f, int32_t w) {
+    std::vector<double> out(static_cast<size_t>(n), kNaN);
+    for (int32_t i = f; i < n; ++i) {
+        double v = kNaN;
+        const bool full = i - w + 1 >= f;
+        if (function == "MA") {
+            v = full ? windowSum(x, i - w + 1, i) / w : x[i];
+        } else if (function == "SUM") {
+            v = full ? windowSum(x, i - w + 1, i) : kNaN;
+        } else if (function == "STD") {
+            if (i >= w) {
+                const double mean = windowSum(x, i - w + 1, i) / w;
+                double squares = 0.0;
+                for (int32_t k = i - w + 1; k <= i; ++k) squares += (x[k] - mean) * (x[k] - mean);
+                v = std::sqrt(squares / w);
+            }
+        } else {  // HHV, LLV, HHVBARS, LLVBARS
+            const bool highest = function[0] == 'H';
+            int32_t best = -1;
+            for (int32_t k = std::max(f, i - w + 1); k <= i; ++k) {
+                if (std::isnan(x[k])) continue;
+                if (best < 0 || (highest ? x[k] > x[best] : x[k] < x[best])) best = k;
+            }
+            if (function.size() == 3) v = best < 0 ? kNaN : x[best];
+            else if (i > f) v = i - f + 1 < w ? kNaN : (best < 0 ? 0.0 : i - best);
+        }
+        out[static_cast<size_t>(i)] = v;
+    }
+    return out;
+}
+
+void expectNear(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    int32_t wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const double a = got[i], b = want[i];
+        const bool same = (std::isnan(a) && std::isnan(b)) || a == b ||
+                          std::fabs(a - b) <= 1e-9 * std::max(std::fabs(b), 1.0);
+        if (!same && wrong++ < 5) ADD_FAILURE() << what << " bar " << i << ": " << a << " vs " << b;
+    }
+}
+
+TEST(FormulaSlidingWindows, EqualTheRescanOnWanderingSeriesAtEveryLength) {
+    constexpr int32_t kBars = 3000;
+    const char* inputs[] = {"C", "H"};
+    const char* functions[] = {"MA", "SUM", "STD", "HHV", "LLV", "HHVBARS", "LLVBARS"};
+    for (uint32_t seed : {1u, 7u}) {
+        auto bars = wanderingBars(kBars, seed);
+        for (int32_t w : {1, 2, 20, 250, kBars}) {
+            for (const char* function : functions) {
+                for (const char* input : inputs) {
+                    const std::string text = std::string("A:") + function + "(" + input + "," + std::to_string(w) + ");";
+                    auto f = makeFormula(text);
+                    f->bars = bars.get();
+                    ASSERT_TRUE(f->run()) << text;
+                    const double* x = input[0] == 'C' ? bars->closes : bars->highs;
+                    expectNear(valuesOf(*f, "A"), rescan(function, x, kBars, 0, w),
+                               text + " seed " + std::to_string(seed));
+                }
+            }
+        }
+    }
+}
+
+// A run continued bar by bar and tick by tick gives a full run's bits, across the bars where the
+// running sums are taken afresh and across a length that changes part-way.
+TEST(FormulaSlidingWindows, ContinuedRunsGiveTheFullRunsBits) {
+    const char* text = "A:MA(C,20); B:SUM(C,7); D:STD(C,20); E:HHV(H,20); G:LLVBARS(L,9); J:AVG(C,5);"
+                       "K:MA(C,IF(BARPOS>150,6,13));";
+    auto all = wanderingBars(400, 3);
+    auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, 100);
+    for (int32_t i = 0; i < 100; ++i)
+        bars->setBar(i, all->times[i], all->opens[i], all->highs[i], all->lows[i], all->closes[i], 100);
+    auto f = makeFormula(text);
+    f->bars = bars.get();
+    ASSERT_TRUE(f->run());
+    for (int32_t i = 100; i < 400; ++i) {
+        bars->reserve(i + 1);
+        bars->setBar(i, all->times[i], all->opens[i], all->highs[i], all->lows[i], all->closes[i], 100);
+        ASSERT_TRUE(f->run());
+        if (i % 10 == 0 && !std::isnan(all->closes[i])) {
+            retouchLast(*bars, all->closes[i] + 0.37);
+            ASSERT_TRUE(f->run());
+        }
+        expectEqualsFreshRun(*f, *bars, "bar " + std::to_string(i));
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+}
+
+}  // namespace
