@@ -1,7 +1,8 @@
 // The loopback channels under load, each against its reference in the same run:
 // - the round trip of a worker command that does nothing (client transport, command server, lanes,
-//   gate, router, the worker's inbound and response rings, and back) with 1, 4 and 32 clients, p50 and
-//   p99, beside a bare websocketpp echo of the same 525 bytes;
+//   gate, router, the worker's inbound and response rings, and back) with 1, 4 and 32 clients, each
+//   paired with a bare websocketpp echo of the same 525 bytes in the same moment; p50 and p99 over
+//   the samples of all clients, and their ratios to the echo's;
 // - events per second from a worker's ring through the bridge and the stream server to 10 connections;
 // - the memory of a back end publishing a tick storm while one subscribed client reads nothing.
 
@@ -20,6 +21,7 @@
 
 #include "backend/account_slot_table.h"
 #include "bare_echo.h"
+#include "support/percentile.h"
 #include "raw_ws_peer.h"
 #include "shared/runtime/account_worker.h"
 #include "shared/runtime/fixed_object_pool.h"
@@ -123,51 +125,67 @@ CommandRig& commandRig() {
   return rig;
 }
 
-void reportPercentiles(benchmark::State& state, std::vector<int64_t>& ns) {
-  if (ns.empty()) return;
-  std::sort(ns.begin(), ns.end());
-  const auto at = [&](double q) { return static_cast<double>(ns[static_cast<std::size_t>(q * (ns.size() - 1))]) / 1000.0; };
-  state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
-  state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+// The samples of every client thread of one benchmark run, merged as each thread ends; the last
+// thread to end reports the percentiles over all of them (counters of threads are summed, so the
+// others report none).
+struct PairedSamples {
+  std::mutex mutex;
+  std::vector<double> command, echo;
+  int ended = 0;
+};
+
+PairedSamples& pairedSamples() {
+  static PairedSamples samples;
+  return samples;
 }
 
-void BM_CommandRoundTrip(benchmark::State& state) {
+// Each iteration sends the worker command and, in the same moment, the same bytes to the bare echo
+// on a connection of the client's own: each pair of samples shares the machine's state, so the ratio
+// is the transport's own cost. Percentiles over the samples of all clients together.
+void BM_CommandAgainstEcho(benchmark::State& state) {
   CommandRig& rig = commandRig();
-  WebSocketCommandTransport& t = *rig.transports[static_cast<std::size_t>(state.thread_index())];
+  const auto client = static_cast<std::size_t>(state.thread_index());
+  WebSocketCommandTransport& t = *rig.transports[client];
+  BareEchoClient& echo = *rig.echoClients[client];
   auto command = benchCommand();
-  std::vector<int64_t> ns;
-  ns.reserve(1 << 16);
+  const std::string bytes(reinterpret_cast<const char*>(command.get()), commandWireLength(*command));
+  std::vector<double> commandUs, echoUs;
+  commandUs.reserve(1 << 16);
+  echoUs.reserve(1 << 16);
   for (auto _ : state) {
-    const auto start = Clock::now();
+    auto start = Clock::now();
+    if (!echo.roundTrip(bytes)) {
+      state.SkipWithError("echo lost");
+      break;
+    }
+    echoUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    start = Clock::now();
     const QKResponse r = t.sendCommand(*command).get();
-    ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    commandUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     if (r.result != 0) {
       state.SkipWithError(r.message);
       break;
     }
   }
-  reportPercentiles(state, ns);
+  PairedSamples& all = pairedSamples();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  all.command.insert(all.command.end(), commandUs.begin(), commandUs.end());
+  all.echo.insert(all.echo.end(), echoUs.begin(), echoUs.end());
+  if (++all.ended < state.threads()) return;
+  const double c50 = percentile(all.command, 0.50), c99 = percentile(all.command, 0.99);
+  const double e50 = percentile(all.echo, 0.50), e99 = percentile(all.echo, 0.99);
+  state.counters["samples"] = static_cast<double>(all.command.size());
+  state.counters["p50_us"] = c50;
+  state.counters["p99_us"] = c99;
+  state.counters["echo_p50_us"] = e50;
+  state.counters["echo_p99_us"] = e99;
+  state.counters["p50_x"] = e50 > 0 ? c50 / e50 : 0;
+  state.counters["p99_x"] = e99 > 0 ? c99 / e99 : 0;
+  all.command.clear();
+  all.echo.clear();
+  all.ended = 0;
 }
-BENCHMARK(BM_CommandRoundTrip)->Threads(1)->Threads(4)->Threads(32)->UseRealTime();
-
-void BM_BareEchoRoundTrip(benchmark::State& state) {
-  CommandRig& rig = commandRig();
-  BareEchoClient& c = *rig.echoClients[static_cast<std::size_t>(state.thread_index())];
-  auto command = benchCommand();
-  const std::string bytes(reinterpret_cast<const char*>(command.get()), commandWireLength(*command));
-  std::vector<int64_t> ns;
-  ns.reserve(1 << 16);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!c.roundTrip(bytes)) {
-      state.SkipWithError("echo lost");
-      break;
-    }
-    ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-  }
-  reportPercentiles(state, ns);
-}
-BENCHMARK(BM_BareEchoRoundTrip)->Threads(1)->Threads(4)->Threads(32)->UseRealTime();
+BENCHMARK(BM_CommandAgainstEcho)->Threads(1)->Threads(4)->Threads(32)->UseRealTime();
 
 // Counts what the stream decoders hand over, from every stream connection of the process.
 struct Counting : StreamDecodeTarget {
