@@ -9,6 +9,9 @@
 // plain database, written in transactions of many or each on its own: rows per second, the cipher's
 // cost and the gain of the transactions, all in one run (the machine may be shared: the ratios are
 // the figures to watch).
+//
+// BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
+// in alternate rounds, rows per second of each and the cipher's cost from the same moments.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -190,5 +193,71 @@ BENCHMARK(BM_WriterRows)
     ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One database of the program's strategy rows, plain or enciphered, with its writer.
+struct SnapshotRig {
+    SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies) {
+        std::filesystem::create_directories(folder / "db");
+        openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), key);
+        rows.resize(static_cast<size_t>(strategies));
+        for (int i = 0; i < strategies; ++i) {
+            rows[i].id = i + 1;
+            std::strcpy(rows[i].user_id, "u1");
+            std::strcpy(rows[i].account_id, "A1");
+            insertStrategy(pdb, rows[i]);
+        }
+    }
+    // One round: every strategy's status snapshot through a writer of its own, in transactions of
+    // many as the program writes them; the seconds it took and the rows committed.
+    double round(int status, uint64_t& committed) {
+        gDatabase = &pdb;
+        auto ring = std::make_unique<DbRequestRing>();
+        AsyncDBWriter writer(ring.get());
+        writer.setRingHandler(&databaseHandler);
+        writer.setRingDatabase(&pdb);
+        writer.start();
+        const auto t0 = Clock::now();
+        for (auto& s : rows) {
+            s.status = status;
+            DbWriteRequest r = makeStrategyWrite(kDbStrategyStatus, s, &pools);
+            while (!writer.postRequest(r)) std::this_thread::yield();
+        }
+        writer.stop();
+        committed += writer.ev_committed.load();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    ProgramDatabase pdb;
+    std::vector<FutureStrategy> rows;
+    DbWorkerPools pools;
+};
+
+// The strategies' status snapshots on a plain and an enciphered database in alternate rounds, so that
+// both meet the same moments of a shared machine: rows per second of each (goal: >= 100,000 plain)
+// and the cipher's cost from the same rounds.
+void BM_SnapshotRowsInterleaved(benchmark::State& state) {
+    constexpr int kStrategies = 4096;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kestrune_snapshot_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
+    double seconds[2] = {};
+    uint64_t rows[2] = {};
+    {
+        SnapshotRig plain(folder / "plain", "", kStrategies);
+        SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
+        int status = 0;
+        for (auto _ : state) {
+            ++status;
+            seconds[0] += plain.round(status, rows[0]);
+            seconds[1] += cipher.round(status, rows[1]);
+        }
+    }
+    const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
+    const double cipherRate = seconds[1] > 0 ? static_cast<double>(rows[1]) / seconds[1] : 0;
+    state.counters["plain_rows_per_s"] = plainRate;
+    state.counters["cipher_rows_per_s"] = cipherRate;
+    if (cipherRate > 0) state.counters["cipher_cost"] = plainRate / cipherRate - 1.0;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
