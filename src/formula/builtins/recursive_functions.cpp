@@ -61,6 +61,19 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         break;
     case 3: {  // SUM over each bar's own period; a window that holds a NaN is NaN, and only that window
         WindowChain<SlidingSum> sums(in, *b);
+        int32_t length = 0;
+        if (constantLength(*b, from, n, length) && length > 0) {
+            const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + length - 1));
+            for (int32_t i = from; i < base; ++i) out[i] = kNaN;
+            sums.each(
+                std::max(from, base), n, length, base, [out](int32_t i, const SlidingSum& s) { out[i] = s.sum(); },
+                [&](int32_t i) {
+                    double sum = 0.0;
+                    for (int32_t k = i - length + 1; k <= i; ++k) sum += in[k];
+                    out[i] = sum;
+                });
+            break;
+        }
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*b, i);
             if (w < 0) {

@@ -116,28 +116,50 @@ public:
 
     // Positions the state on the window of bar i >= base, of length w > 0.
     bool at(int32_t i, int32_t w, int32_t base) {
-        const int32_t anchorBar = base + (i - base) / w * w;
-        if (w == w_ && bar_ == i - 1 && i != anchorBar) {
-            state_.slide(i - w + 1, i);
+        if (w == w_ && bar_ == i - 1) {
+            if (i == nextAnchor_) {
+                state_.anchor(i - w + 1, i);
+                nextAnchor_ = i + w;
+            } else {
+                state_.slide(i - w + 1, i);
+            }
             bar_ = i;
             return true;
         }
+        const int32_t anchorBar = base + (i - base) / w * w;
         bar_ = -2;
         for (int32_t k = i - 1; k >= anchorBar; --k)
             if (truncatedAt(len_, k) != w) return false;
+        start(anchorBar, i, w);
+        return true;
+    }
+    // The windows of bars from .. n-1 (from >= base), all of length w > 0: emit(i, state) for each,
+    // or rescan(i) where the length before `from` differs since the bar's anchor.
+    template <class Emit, class Rescan>
+    void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan) {
+        for (int32_t i = from; i < n; ++i) {
+            if (at(i, w, base)) emit(i, state_);
+            else rescan(i);
+        }
+    }
+
+    const State& state() const { return state_; }
+
+private:
+    // Anchors at anchorBar and slides to bar i.
+    void start(int32_t anchorBar, int32_t i, int32_t w) {
         state_.anchor(anchorBar - w + 1, anchorBar);
         for (int32_t k = anchorBar + 1; k <= i; ++k) state_.slide(k - w + 1, k);
         w_ = w;
         bar_ = i;
-        return true;
+        nextAnchor_ = anchorBar + w;
     }
-    const State& state() const { return state_; }
 
-private:
     State state_;
     const tillerbay::ZRXYDataSeries& len_;
     int32_t w_ = 0;
     int32_t bar_ = -2;
+    int32_t nextAnchor_ = 0;
 };
 
 // The bars of a window that may yet be its highest (or lowest) value, earliest first: each is above

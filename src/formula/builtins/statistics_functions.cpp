@@ -16,6 +16,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kAnnualFactor = 245.92681838303037;  // sqrt(252 days x 240 one-minute bars)
 constexpr int32_t kBarsPerDay = 240;
 
+// The population deviation of x[lo .. hi] in two passes.
+double windowDeviation(const double* x, int32_t lo, int32_t hi) {
+    const int32_t w = hi - lo + 1;
+    double sum = 0.0;
+    for (int32_t k = lo; k <= hi; ++k) sum += x[k];
+    const double mean = sum / w;
+    double squares = 0.0;
+    for (int32_t k = lo; k <= hi; ++k) squares += (x[k] - mean) * (x[k] - mean);
+    return std::sqrt(squares / w);
+}
+
 }  // namespace
 
 SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& node, const Series* x, const Series* len) {
@@ -29,6 +40,18 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
     double* out = node.result->values;
     const int32_t from = run.incremental ? run.from : f;
     WindowChain<SlidingDeviation> windows(xv, *len);
+    int32_t length = 0;
+    if (constantLength(*len, from, n, length) && length > 0) {
+        // The first bar with a value is the window's length, whatever the first valid bar.
+        const int32_t base = std::min(n, length);
+        for (int32_t i = from; i < base; ++i) out[i] = kNaN;
+        windows.each(
+            std::max(from, base), n, length, length,
+            [out](int32_t i, const SlidingDeviation& d) { out[i] = d.populationDeviation(); },
+            [&](int32_t i) { out[i] = windowDeviation(xv, i - length + 1, i); });
+        finishRun(node, n, f, bars->times);
+        return node.result;
+    }
     for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*len, i);
         if (w < 0) {
@@ -43,12 +66,7 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
             out[i] = windows.state().populationDeviation();
             continue;
         }
-        double sum = 0.0;
-        for (int32_t k = i - w + 1; k <= i; ++k) sum += xv[k];
-        const double mean = sum / w;
-        double squares = 0.0;
-        for (int32_t k = i - w + 1; k <= i; ++k) squares += (xv[k] - mean) * (xv[k] - mean);
-        out[i] = std::sqrt(squares / w);
+        out[i] = windowDeviation(xv, i - w + 1, i);
     }
     finishRun(node, n, f, bars->times);
     return node.result;

@@ -87,6 +87,20 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
         return node.result;
     }
     WindowChain<SlidingSum> sums(in, *len);
+    if ((subCode == 0 || subCode == 1) && constantLength(*len, from, n, w) && w > 0) {
+        // Bars whose window reaches before f: MA takes the bar's own value, the plain average none.
+        const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + w - 1));
+        for (int32_t i = from; i < base; ++i) out[i] = subCode == 0 ? in[i] : kNaN;
+        const double length = w;
+        const auto average = [subCode, length](double sum) {
+            return subCode == 1 && sum == 0.0 ? 0.0 : sum / length;
+        };
+        sums.each(
+            std::max(from, base), n, w, base, [&](int32_t i, const SlidingSum& s) { out[i] = average(s.sum()); },
+            [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
+        finishRun(node, n, f, x->times);
+        return node.result;
+    }
     // One loop per function, so that the per-bar work carries no dispatch.
     switch (subCode) {
     case 0:  // MA
