@@ -290,12 +290,12 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   auto* balance = awaitPane<panes::trading::CDockingCTPAccountBalanceWnd>();
   ASSERT_NE(balance, nullptr);
 
-  // A click on the bid column five ticks under the bid rests a buy there: the order pane shows it
+  // A click on the bid column three ticks under the bid rests a buy there: the order pane shows it
   // working, with its status text.
   const double tick = dom->contract()->minTick;
   ASSERT_GT(tick, 0);
   const double bid = dom->contract()->currentQuote(-1, false);
-  const double restIndex = std::round(bid / tick) - 5;
+  const double restIndex = std::round(bid / tick) - 3;
   ASSERT_NO_FATAL_FAILURE(clickLadder(*dom, panes::chart::dom::DomColumn::Bid, restIndex));
   ASSERT_TRUE(uit::PumpUntil([&] {
     for (const auto& row : ordersOf(*orders, code))
