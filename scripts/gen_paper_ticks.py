@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
 """Writes the sample market of the paper CTP: a few consecutive trading days of ticks for futures of
 every exchange and an option chain, earlier days of one-minute bars, the manifest and the contract
-list. The output depends on the seed alone: the same seed writes the same bytes.
+list. The output depends on the seed and the reference day alone: the same pair writes the same bytes.
 
     scripts/gen_paper_ticks.py [--out data] [--seed 7] [--days 3] [--history-days 20]
-                               [--session-minutes 0]
+                               [--session-minutes 0] [--reference-day YYYYMMDD]
     scripts/gen_paper_ticks.py --quick-day 20240610 [--minutes 5] [--out DIR]
+
+The replay plays the first tick day on the day it starts (today, or the next trading day), so the
+sample is dated from the reference day (today's China date unless given): its first tick day is that
+day when it trades, else the next trading day. The contracts are the months a trader would see then:
+every future's delivery month lies after the tick days, and the option chain is on the two rb months
+whose options (last trading day: the fifth-last trading day of the month before delivery) expire one
+to three months after the last tick day.
 
 Outputs (under --out):
   paperctp/ticks_<day>.csv       one file per trading day in the built-in 40-column replay format, no
                                  header line, in play order: the night session of the products that
                                  have one (from 21:00 of the trading day before, past midnight for
-                                 some), then the day sessions with their breaks
+                                 some), then the day sessions with their breaks; within a second the
+                                 futures' lines (.000) come before the options' quotes (.500)
   paperctp/history_m1/<code>.csv one-minute bars of the trading days before the first tick day:
                                  day,HH:MM,open,high,low,close,volume,open_interest (day = trading day,
                                  HH:MM = the bar's first minute, night bars before the day's)
-  paperctp/sample.json           the manifest: seed, history days, tick days, night products
+  paperctp/sample.json           the manifest: seed, reference day, history days, tick days, night
+                                 products, and the last day it is fresh on (its nearest options still
+                                 a month from expiry when its first day is replayed then)
   instrument_list_0.csv          contract,product,underlying,callOrPut,strike,expireDate,multiplier,
                                  exchange,minTick,longMarginRatio,shortMarginRatio
 
@@ -34,13 +44,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOLIDAYS = os.path.join(HERE, "..", "data", "market_holidays.txt")
 
-# The replay dates the ticks today, so the sample contracts expire long after any day they are
-# replayed on: orders on them are taken and a settlement does not close them out as expired.
+# The quick day's futures expire long after any day it is replayed on: orders on them are taken and a
+# settlement does not close them out as expired.
 FUTURE_EXPIRY = 20371231
-# The option chain's two expiries, far off for the same reason; the premiums are priced to them.
-OPTION_EXPIRIES = (20361219, 20371218)
-
-FIRST_TICK_DAY = 20250610
 
 def hms(h, m, s=0):
     return h * 3600 + m * 60 + s
@@ -51,25 +57,27 @@ DAY_SESSIONS = [(hms(9, 0), hms(10, 15)), (hms(10, 30), hms(11, 30)), (hms(13, 3
 INDEX_SESSIONS = [(hms(9, 30), hms(11, 30)), (hms(13, 0), hms(15, 0))]
 NIGHT_END = {"23:00": hms(23, 0), "01:00": hms(25, 0), "02:30": hms(26, 30)}
 
-# code, product, exchange, tick, multiplier, start price, annual volatility, night end, margin ratio
+# product, exchange, tick, multiplier, start price, annual volatility, night end, margin ratio, and the
+# delivery month as months after the first tick day's month (the rb months follow the option chain).
 FUTURES = [
-    ("rb2510", "rb", "SHFE", 1.0, 10, 3120.0, 0.20, "23:00", 0.10),
-    ("rb2601", "rb", "SHFE", 1.0, 10, 3160.0, 0.19, "23:00", 0.10),
-    ("cu2508", "cu", "SHFE", 10.0, 5, 78500.0, 0.16, "01:00", 0.10),
-    ("au2510", "au", "SHFE", 0.02, 1000, 772.0, 0.18, "02:30", 0.12),
-    ("sc2508", "sc", "INE", 0.1, 1000, 478.0, 0.32, "02:30", 0.12),
-    ("m2509", "m", "DCE", 1.0, 10, 2980.0, 0.18, "23:00", 0.08),
-    ("i2509", "i", "DCE", 0.5, 100, 705.0, 0.28, "23:00", 0.12),
-    ("SR509", "SR", "CZCE", 1.0, 10, 5820.0, 0.12, "23:00", 0.08),
-    ("TA509", "TA", "CZCE", 2.0, 5, 4710.0, 0.22, "23:00", 0.08),
-    ("IF2509", "IF", "CFFEX", 0.2, 300, 3860.0, 0.18, None, 0.12),
-    ("si2509", "si", "GFEX", 5.0, 5, 7650.0, 0.30, None, 0.10),
+    ("cu", "SHFE", 10.0, 5, 78500.0, 0.16, "01:00", 0.10, 2),
+    ("au", "SHFE", 0.02, 1000, 772.0, 0.18, "02:30", 0.12, 4),
+    ("sc", "INE", 0.1, 1000, 478.0, 0.32, "02:30", 0.12, 2),
+    ("m", "DCE", 1.0, 10, 2980.0, 0.18, "23:00", 0.08, 3),
+    ("i", "DCE", 0.5, 100, 705.0, 0.28, "23:00", 0.12, 3),
+    ("SR", "CZCE", 1.0, 10, 5820.0, 0.12, "23:00", 0.08, 3),
+    ("TA", "CZCE", 2.0, 5, 4710.0, 0.22, "23:00", 0.08, 3),
+    ("IF", "CFFEX", 0.2, 300, 3860.0, 0.18, None, 0.12, 1),
+    ("si", "GFEX", 5.0, 5, 7650.0, 0.30, None, 0.10, 3),
 ]
+# The two rb months of the option chain: start price, volatility (the far one a little calmer).
+RB = ("rb", "SHFE", 1.0, 10, "23:00", 0.10)
+RB_MONTHS = ((3120.0, 0.20), (3160.0, 0.19))
 # The option chain: on each expiry's underlying, calls and puts at strikes around the money of the
-# first tick day.
-OPTION_UNDERLYINGS = ("rb2510", "rb2601")
+# first tick day. Its nearest expiry lies at least this many days after the last tick day.
+OPTION_MIN_DAYS = 30
 OPTION_STRIKE_STEP = 50
-OPTION_STRIKES_EACH_SIDE = 5
+OPTION_STRIKES_EACH_SIDE = 6
 OPTION_TICK = 0.5
 OPTION_QUOTE_SECONDS = 6
 
@@ -124,6 +132,42 @@ def shift_trading_days(ymd, count, holidays):
     return ymd_of(n)
 
 
+def next_trading_day(ymd, holidays):
+    return ymd if is_trading_day(ymd, holidays) else shift_trading_days(ymd, 1, holidays)
+
+
+def add_months(year, month, count):
+    n = year * 12 + (month - 1) + count
+    return n // 12, n % 12 + 1
+
+
+def trading_days_of_month(year, month, holidays):
+    last = calendar.monthrange(year, month)[1]
+    return [d for d in (year * 10000 + month * 100 + day for day in range(1, last + 1)) if is_trading_day(d, holidays)]
+
+
+def future_code(product, exchange, year, month):
+    """The exchange's name of a delivery month: four digits, three on the CZCE."""
+    return "%s%d%02d" % (product, year % 10 if exchange == "CZCE" else year % 100, month)
+
+
+def future_last_day(exchange, year, month, holidays):
+    """The last trading day of a future by its exchange's rule: the 15th (SHFE, INE; the trading day
+    after when it is closed), the tenth trading day (DCE, CZCE, GFEX), the third Friday (CFFEX)."""
+    if exchange in ("SHFE", "INE"):
+        return next_trading_day(year * 10000 + month * 100 + 15, holidays)
+    if exchange == "CFFEX":
+        fridays = [d for d in range(1, 22) if calendar.weekday(year, month, d) == 4]
+        return next_trading_day(year * 10000 + month * 100 + fridays[2], holidays)
+    return trading_days_of_month(year, month, holidays)[9]
+
+
+def option_last_day(year, month, holidays):
+    """The last trading day of an option on the future of a delivery month: the fifth-last trading day
+    of the month before."""
+    return trading_days_of_month(*add_months(year, month, -1), holidays)[-5]
+
+
 def epoch_seconds_china(ymd, seconds=0):
     return day_number(ymd) * 86400 + seconds - 28800
 
@@ -137,8 +181,8 @@ def decimals_of(tick):
 class Contract:
     """One contract's state across the days: price on its tick grid, volume and open interest."""
 
-    def __init__(self, code, product, exchange, tick, mult, price, vol, night, margin, rng):
-        self.code, self.product, self.exchange = code, product, exchange
+    def __init__(self, code, product, exchange, tick, mult, price, vol, night, margin, expiry, rng):
+        self.code, self.product, self.exchange, self.expiry = code, product, exchange, expiry
         self.tick, self.mult, self.vol, self.night, self.margin = tick, mult, vol, night, margin
         self.rng = rng
         self.decimals = decimals_of(tick)
@@ -205,14 +249,15 @@ def black76(cp, f, k, t, sigma, r=0.02):
 
 
 def smile_vol(k, f, expiry_index):
-    """A skewed smile whose level falls with the expiry."""
+    """A skewed smile whose level falls with the expiry: lowest a little above the money, the puts'
+    wing steeper than the calls', both turning up well inside the listed strikes."""
     m = math.log(k / f)
     atm = 0.22 - 0.015 * expiry_index
-    return max(0.05, atm - 0.12 * m + 0.9 * m * m)
+    return max(0.05, atm - 0.15 * m + 3.0 * m * m)
 
 
 class Option:
-    def __init__(self, underlying, cp, strike, expiry, expiry_index, rng):
+    def __init__(self, underlying, cp, strike, expiry, expiry_index, first_day, rng):
         self.underlying, self.cp, self.strike, self.expiry = underlying, cp, strike, expiry
         self.expiry_index = expiry_index
         self.code = "%s%s%d" % (underlying.code, "C" if cp > 0 else "P", strike)
@@ -221,7 +266,7 @@ class Option:
         self.tick, self.mult, self.decimals = OPTION_TICK, underlying.mult, decimals_of(OPTION_TICK)
         self.open_interest = 800 + rng.randrange(4000)
         self.rng = rng
-        self.price = self.settlement = self.close = self.theo(self.underlying.price, FIRST_TICK_DAY)
+        self.price = self.settlement = self.close = self.theo(self.underlying.price, first_day)
 
     def theo(self, f, day):
         t = (day_number(self.expiry) - day_number(day)) / 365.0
@@ -314,7 +359,8 @@ def write_tick_day(path, day, futures, options, rng, session_minutes):
     with open(path, "w", newline="\n") as f:
         for key in sorted(events):
             t = key[1]
-            out = []
+            # The second's lines in time order: the futures at .000, then the options' quotes at .500.
+            out, quotes = [], []
             for c in events[key]:
                 price = c.move(1)
                 traded = int(rng.expovariate(1.0 / 6.0))
@@ -323,9 +369,9 @@ def write_tick_day(path, day, futures, options, rng, session_minutes):
                     for o in by_underlying.get(c.code, ()):
                         o.price = o.theo(c.price, day)
                         traded = int(rng.expovariate(1.0 / 1.5)) if rng.random() < 0.4 else 0
-                        out.append(books[o.code].row(day, t, 500, o.price, traded, rng))
-            f.write("".join(out))
-            lines += len(out)
+                        quotes.append(books[o.code].row(day, t, 500, o.price, traded, rng))
+            f.write("".join(out + quotes))
+            lines += len(out) + len(quotes)
     for book in books.values():
         if book.open is not None:
             book.close_day()
@@ -381,15 +427,47 @@ def write_contract_list(path, rows):
                 epoch_seconds_china(expiry), mult, exchange, tick, margin, margin))
 
 
-def write_sample(out, seed, days, history_days, session_minutes):
+def china_today():
+    t = time.gmtime(time.time() + 28800)
+    return t.tm_year * 10000 + t.tm_mon * 100 + t.tm_mday
+
+
+def sample_contracts(first_day, last_day, holidays):
+    """The futures (code, product, exchange, tick, multiplier, price, volatility, night, margin, last
+    trading day) of the sample dated from `first_day`, and the option chain's (underlying code,
+    expiry) pairs: the first two rb months whose options expire OPTION_MIN_DAYS or more after
+    `last_day`."""
+    year, month = ymd_to_date(first_day)[:2]
+    futures = []
+    for product, exchange, tick, mult, price, vol, night, margin, ahead in FUTURES:
+        y, m = add_months(year, month, ahead)
+        futures.append((future_code(product, exchange, y, m), product, exchange, tick, mult, price, vol, night, margin,
+                        future_last_day(exchange, y, m, holidays)))
+    ahead = 1
+    while day_number(option_last_day(*add_months(year, month, ahead), holidays)) - day_number(last_day) < OPTION_MIN_DAYS:
+        ahead += 1
+    product, exchange, tick, mult, night, margin = RB
+    rb, chain = [], []
+    for (price, vol), step in zip(RB_MONTHS, range(2)):
+        y, m = add_months(year, month, ahead + step)
+        code = future_code(product, exchange, y, m)
+        rb.append((code, product, exchange, tick, mult, price, vol, night, margin, future_last_day(exchange, y, m, holidays)))
+        chain.append((code, option_last_day(y, m, holidays)))
+    return rb + futures, chain
+
+
+def write_sample(out, seed, days, history_days, session_minutes, reference_day=None):
     holidays = read_holidays(HOLIDAYS)
     rng = random.Random(seed)
-    tick_days = [FIRST_TICK_DAY]
+    reference = reference_day or china_today()
+    tick_days = [next_trading_day(reference, holidays)]
     while len(tick_days) < days:
         tick_days.append(shift_trading_days(tick_days[-1], 1, holidays))
-    history = [shift_trading_days(FIRST_TICK_DAY, -j, holidays) for j in range(history_days, 0, -1)]
+    first_day = tick_days[0]
+    history = [shift_trading_days(first_day, -j, holidays) for j in range(history_days, 0, -1)]
+    specs, chain = sample_contracts(first_day, tick_days[-1], holidays)
 
-    futures = [Contract(*spec, rng) for spec in FUTURES]
+    futures = [Contract(*spec, rng) for spec in specs]
     by_code = {c.code: c for c in futures}
     folder = os.path.join(out, "paperctp")
     bars_folder = os.path.join(folder, "history_m1")
@@ -401,12 +479,12 @@ def write_sample(out, seed, days, history_days, session_minutes):
         for c in futures:
             future_bars[c.code] += history_bars(c, day, session_minutes, rng)
     options = []
-    for expiry_index, (code, expiry) in enumerate(zip(OPTION_UNDERLYINGS, OPTION_EXPIRIES)):
+    for expiry_index, (code, expiry) in enumerate(chain):
         money = int(round(by_code[code].price / OPTION_STRIKE_STEP)) * OPTION_STRIKE_STEP
         for strike in range(money - OPTION_STRIKES_EACH_SIDE * OPTION_STRIKE_STEP,
                             money + (OPTION_STRIKES_EACH_SIDE + 1) * OPTION_STRIKE_STEP, OPTION_STRIKE_STEP):
             for cp in (1, -1):
-                options.append(Option(by_code[code], cp, strike, expiry, expiry_index, rng))
+                options.append(Option(by_code[code], cp, strike, expiry, expiry_index, first_day, rng))
     for c in futures:
         with open(os.path.join(bars_folder, c.code + ".csv"), "w", newline="\n") as f:
             f.write(format_bars(future_bars[c.code], c.decimals))
@@ -422,8 +500,12 @@ def write_sample(out, seed, days, history_days, session_minutes):
         lines += write_tick_day(os.path.join(folder, name), day, futures, options, rng, session_minutes)
         files.append({"day": day, "file": name})
 
+    # Fresh while the first tick day, replayed then, still lies a month before the nearest expiry.
+    fresh_until = ymd_of(day_number(chain[0][1]) - OPTION_MIN_DAYS - (day_number(tick_days[-1]) - day_number(first_day)))
     manifest = {
         "seed": seed,
+        "reference_day": reference,
+        "fresh_until": fresh_until,
         "history_days": history,
         "tick_days": files,
         "night_products": sorted({c.product for c in futures if c.night}),
@@ -432,7 +514,7 @@ def write_sample(out, seed, days, history_days, session_minutes):
         json.dump(manifest, f, indent=2, sort_keys=True)
         f.write("\n")
 
-    rows = [(c.code, c.product, c.code, 0, 0.0, FUTURE_EXPIRY, c.mult, c.exchange, c.tick, c.margin) for c in futures]
+    rows = [(c.code, c.product, c.code, 0, 0.0, c.expiry, c.mult, c.exchange, c.tick, c.margin) for c in futures]
     rows += [(o.code, o.product, o.underlying.code, o.cp, o.strike, o.expiry, o.mult, o.exchange, o.tick, 0.12)
              for o in options]
     write_contract_list(os.path.join(out, "instrument_list_0.csv"), rows)
@@ -510,13 +592,24 @@ def main():
     parser.add_argument("--quick-day", type=int, default=0)
     parser.add_argument("--minutes", type=int, default=5)
     parser.add_argument("--step-ms", type=int, default=500)
+    parser.add_argument("--reference-day", type=int, default=0,
+                        help="the day the sample is dated from (YYYYMMDD; today's China date when not given)")
     args = parser.parse_args()
+    if args.reference_day and not 19700101 <= args.reference_day <= 99991231:
+        parser.error("--reference-day is a date YYYYMMDD")
+    if args.reference_day:
+        try:
+            day_number(args.reference_day)
+            if ymd_of(day_number(args.reference_day)) != args.reference_day:
+                raise ValueError
+        except (ValueError, OverflowError):
+            parser.error("--reference-day %d is no date" % args.reference_day)
     if args.days < 1 or args.history_days < 0 or args.session_minutes < 0 or args.minutes < 1 or args.step_ms < 1:
         parser.error("--days, --minutes and --step-ms must be positive, --history-days and --session-minutes not negative")
     if args.quick_day:
         print(write_quick_day(args.out, args.quick_day, args.minutes, args.step_ms, args.seed))
     else:
-        print(write_sample(args.out, args.seed, args.days, args.history_days, args.session_minutes))
+        print(write_sample(args.out, args.seed, args.days, args.history_days, args.session_minutes, args.reference_day))
 
 
 if __name__ == "__main__":

@@ -394,10 +394,13 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   position_.replayDay = replayDate;
   position_.sampleDay = sampleDay;
   position_.firstReplayDay = shiftTradingDays(replayDate, -static_cast<int>(k));
+  position_.linesRead = 0;
   publishReplayPosition(this, position_);
   TracePrintUtf8("[PAPERCTP-MD] 回放开始: %s (共 %lld 行, speed_x100=%d, 日期替换为 %d, 格式=%s)\n", path.c_str(),
                  static_cast<long long>(lines), speed_x100.load(), replayDate, profileLabel());
-  if (mapping_.has_header) std::getline(in, line);
+  // Every line read from the file, the header and bad ones included: what the position says is played.
+  int64_t fileLines = 0;
+  if (mapping_.has_header && std::getline(in, line)) ++fileLines;
   int64_t bad = 0;
   badLines_.store(0);  // each day counts its own bad lines
   int previousHms = -1, previousMs = 0;
@@ -408,6 +411,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   CThostFtdcDepthMarketDataField tick;
   while (!stopRequested_.load()) {
     if (!std::getline(in, line)) break;
+    ++fileLines;
     if (pauseRequested_.load()) {
       waitWhilePaused();
       if (stopRequested_.load()) break;
@@ -448,7 +452,8 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
     const int64_t seconds = chinaToUtcSeconds(action, t);
     position_.lastTickSecondsUtc = seconds;
     position_.lastTickMs = tick.UpdateMillisec;
-    publishReplayTick(this, seconds, tick.UpdateMillisec);
+    position_.linesRead = fileLines;
+    publishReplayTick(this, seconds, tick.UpdateMillisec, fileLines);
     const int generation = filterGeneration_.load();
     if (generation != seenGeneration) {
       std::lock_guard<std::mutex> g(filterMutex_);

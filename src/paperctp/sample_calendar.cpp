@@ -62,6 +62,7 @@ std::vector<std::string> g_files;       // guarded by g_positionMutex
 std::uint64_t g_filesGeneration = 0;    // guarded by g_positionMutex
 std::atomic<const void*> g_tickOwner{nullptr};
 std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
+std::atomic<std::int64_t> g_linesRead{-1};  // the lines of its day's file read through that tick
 
 // With g_positionMutex held: `owner` publishes from now on, what another owner published goes.
 void takePositionOwnership(const void* owner) {
@@ -69,6 +70,7 @@ void takePositionOwnership(const void* owner) {
   g_positionOwner = owner;
   g_tickOwner.store(owner, std::memory_order_release);
   g_lastTickMs.store(0, std::memory_order_release);
+  g_linesRead.store(-1, std::memory_order_release);
   g_position = ReplayPosition{};
   g_files.clear();
 }
@@ -237,6 +239,7 @@ ReplayPosition replayPosition() {
   const std::int64_t ms = g_lastTickMs.load(std::memory_order_acquire);
   p.lastTickSecondsUtc = ms / 1000;
   p.lastTickMs = static_cast<int>(ms % 1000);
+  p.linesRead = g_linesRead.load(std::memory_order_acquire);
   return p;
 }
 
@@ -246,10 +249,13 @@ void publishReplayPosition(const void* owner, const ReplayPosition& position) {
   g_position = position;
   if (position.lastTickSecondsUtc != 0)
     g_lastTickMs.store(position.lastTickSecondsUtc * 1000 + position.lastTickMs, std::memory_order_release);
+  g_linesRead.store(position.linesRead, std::memory_order_release);
 }
 
-void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms) {
-  if (g_tickOwner.load(std::memory_order_acquire) == owner) g_lastTickMs.store(secondsUtc * 1000 + ms, std::memory_order_release);
+void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms, std::int64_t linesRead) {
+  if (g_tickOwner.load(std::memory_order_acquire) != owner) return;
+  g_lastTickMs.store(secondsUtc * 1000 + ms, std::memory_order_release);
+  g_linesRead.store(linesRead, std::memory_order_release);
 }
 
 void clearReplayPosition(const void* owner) {
@@ -259,6 +265,7 @@ void clearReplayPosition(const void* owner) {
   g_tickOwner.store(nullptr, std::memory_order_release);
   g_position = ReplayPosition{};
   g_lastTickMs.store(0, std::memory_order_release);
+  g_linesRead.store(-1, std::memory_order_release);
   g_files.clear();
 }
 

@@ -65,7 +65,10 @@ std::int64_t chinaToUtcSeconds(int ymd, int hhmmss);
 
 // Where the replay stands, for the market-data service: the replayed trading day, the sample day it
 // plays and its index among the tick days, the last played tick's UTC seconds and ms (0 before the
-// first tick), and whether the last day has been played out.
+// first tick), how many lines of the day's file the replay has read through that tick (a header and
+// bad lines included; -1 when it does not say), and whether the last day has been played out. A file's
+// times need not rise line by line (quotes of one second at .500 before another contract's .000), so
+// the line count, when there is one, is what says which lines were played.
 struct ReplayPosition {
   int sampleDayIndex = -1;
   int sampleDayCount = 0;
@@ -74,14 +77,15 @@ struct ReplayPosition {
   int firstReplayDay = 0;
   std::int64_t lastTickSecondsUtc = 0;
   int lastTickMs = 0;
+  std::int64_t linesRead = -1;
   bool finished = false;
 };
 // Of the paper market-data adapter; {} when none runs.
 ReplayPosition replayPosition();
 // Set by the adapter that plays (`owner`): the day fields as a day starts or the replay ends, each
-// played tick's time (no lock). The position goes ({}) when its owner is destroyed.
+// played tick's time and line count (no lock). The position goes ({}) when its owner is destroyed.
 void publishReplayPosition(const void* owner, const ReplayPosition& position);
-void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms);
+void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms, std::int64_t linesRead = -1);
 void clearReplayPosition(const void* owner);
 // The tick files the adapter that plays (`owner`) replays, in play order; empty when none runs. They
 // go with the position. Each publication is a new start of the replay, counted by `generation`.

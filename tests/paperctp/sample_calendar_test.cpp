@@ -169,18 +169,21 @@ TEST_F(SampleCalendar, ThePositionIsTheOwnersUntilItGoes) {
   p.sampleDayCount = 3;
   p.replayDay = 20250610;
   publishReplayPosition(&owner, p);
-  publishReplayTick(&owner, 1749517200, 500);
-  publishReplayTick(&other, 1, 1);  // not the one that plays
+  EXPECT_EQ(replayPosition().linesRead, -1) << "no line count given";
+  publishReplayTick(&owner, 1749517200, 500, 12);
+  publishReplayTick(&other, 1, 1, 99);  // not the one that plays
   ReplayPosition read = replayPosition();
   EXPECT_EQ(read.sampleDayIndex, 1);
   EXPECT_EQ(read.replayDay, 20250610);
   EXPECT_EQ(read.lastTickSecondsUtc, 1749517200);
   EXPECT_EQ(read.lastTickMs, 500);
+  EXPECT_EQ(read.linesRead, 12);
   clearReplayPosition(&other);
   EXPECT_EQ(replayPosition().replayDay, 20250610);
   clearReplayPosition(&owner);
   EXPECT_EQ(replayPosition().replayDay, 0);
   EXPECT_EQ(replayPosition().lastTickSecondsUtc, 0);
+  EXPECT_EQ(replayPosition().linesRead, -1);
 }
 
 }  // namespace

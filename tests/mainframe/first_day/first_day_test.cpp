@@ -30,8 +30,13 @@
 #include "panes/contracts/contract_select_pane.h"
 #include "platform/ui/input.h"
 #include "mainframe/caption_bar.h"
+#include "options/chain/option_chain.h"
 #include "options/overview/iv_smile_view.h"
 #include "options/overview/overview_pane.h"
+#include "options/overview/skew_view.h"
+#include "options/plot/iv_plot.h"
+#include "paperctp/paper_dates.h"
+#include "paperctp/sample_calendar.h"
 #include "options/surface/volatility_surface.h"
 #include "mainframe/main_frame.h"
 #include "panes/trading/balance/balance_pane.h"
@@ -213,6 +218,18 @@ class FirstDay : public FirstDayRun {
     return centreOf(h, r);
   }
 
+  // "期权" > "波动率分析", its product tab picking the exchange's options, until the chain has loaded.
+  void openOptionOverview(CDockingOptionUnderlyingOverviewWnd*& overview) {
+    ASSERT_NO_FATAL_FAILURE(runMenuCommand(u"期权", 10888));
+    overview = awaitPane<CDockingOptionUnderlyingOverviewWnd>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(uit::PumpUntil([&] { return overview->tabRects().size() == 5 && overview->tabRects()[0].right > 0; }, 10000));
+    click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[0]));
+    ASSERT_TRUE(pickProduct(kExchange, "")) << "the option products of " << kExchange;
+    ASSERT_TRUE(uit::PumpUntil([&] { return overview->data().chain() != nullptr && !overview->data().loading(); }, 60000))
+        << "the option chain loads";
+  }
+
   // The order pane's rows of the contract.
   static std::vector<panes::trading::OrderDisplayRow> ordersOf(panes::trading::CDockingCTPOrderWnd& pane, const std::string& code) {
     std::vector<panes::trading::OrderDisplayRow> out;
@@ -273,12 +290,12 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   auto* balance = awaitPane<panes::trading::CDockingCTPAccountBalanceWnd>();
   ASSERT_NE(balance, nullptr);
 
-  // A click on the bid column five ticks under the bid rests a buy there: the order pane shows it
+  // A click on the bid column three ticks under the bid rests a buy there: the order pane shows it
   // working, with its status text.
   const double tick = dom->contract()->minTick;
   ASSERT_GT(tick, 0);
   const double bid = dom->contract()->currentQuote(-1, false);
-  const double restIndex = std::round(bid / tick) - 5;
+  const double restIndex = std::round(bid / tick) - 3;
   ASSERT_NO_FATAL_FAILURE(clickLadder(*dom, panes::chart::dom::DomColumn::Bid, restIndex));
   ASSERT_TRUE(uit::PumpUntil([&] {
     for (const auto& row : ordersOf(*orders, code))
@@ -358,14 +375,8 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   // The option overview of the sample's underlying: "期权" > "波动率分析", the product tab picks the
   // exchange's options, and "曲面" shows the implied volatilities by strike: a smile, the wings over
   // the middle.
-  ASSERT_NO_FATAL_FAILURE(runMenuCommand(u"期权", 10888));
-  auto* overview = awaitPane<CDockingOptionUnderlyingOverviewWnd>();
-  ASSERT_NE(overview, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] { return overview->tabRects().size() == 5 && overview->tabRects()[0].right > 0; }, 10000));
-  click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[0]));
-  ASSERT_TRUE(pickProduct(kExchange, "")) << "the option products of " << kExchange;
-  ASSERT_TRUE(uit::PumpUntil([&] { return overview->data().chain() != nullptr && !overview->data().loading(); }, 60000))
-      << "the option chain loads";
+  CDockingOptionUnderlyingOverviewWnd* overview = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openOptionOverview(overview));
   click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[4]));
   options::COptionSubView_IVSmile* smile = overview->smileView();
   ASSERT_NE(smile, nullptr);
@@ -399,6 +410,94 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   EXPECT_TRUE(uit::PumpUntil([&] { return dom->contract() != nullptr && code == dom->contract()->contract && dom->strategyId() == strategy; }, 30000))
       << "the ladder on " << code << " with the strategy";
   EXPECT_NE(findPane<panes::trading::CDockingCTPOrderWnd>(), nullptr) << "the order pane";
+}
+
+// The sample's option market as a trader knows one, on the day it is replayed: the underlyings'
+// delivery months after the replay's day, the options a month or three from expiry, the at-the-money
+// call a few percent of its future, a smile turning up on both wings, and the skew of both expiries
+// in the "波动率" tab's chart and in the "偏度" tab.
+class TraderWeekSample : public FirstDay {};
+
+TEST_F(TraderWeekSample, TheOptionOverviewShowsTheMonthsOfTheReplayedDaysAndTheSkewOfBothExpiries) {
+  ASSERT_TRUE(start());
+  CDockingOptionUnderlyingOverviewWnd* overview = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openOptionOverview(overview));
+  click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[1]));
+  const options::OptionChain& chain = *overview->data().chain();
+  ASSERT_EQ(chain.underlyings.size(), 2u);
+  const int replayDay = paperCTP::replayPosition().replayDay;
+  ASSERT_GT(replayDay, 0) << "the replay plays";
+
+  // Both expiries' live smiles fitted with a skew ("波动率": its 偏度 chart plots them).
+  const auto skewsKnown = [&] {
+    for (const tillerbay::ZRContract* u : chain.underlyings) {
+      const auto state = chain.statesByKey.find(options::chainKeyOf(*u));
+      if (state == chain.statesByKey.end() || !state->second.live.valid || !std::isfinite(state->second.live.skew))
+        return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(uit::PumpUntil(skewsKnown, 60000)) << "the skew of both expiries";
+  for (const tillerbay::ZRContract* u : chain.underlyings) {
+    const std::string code = u->contract;
+    // rbYYMM: a month after the replayed day's.
+    ASSERT_EQ(code.size(), 6u) << code;
+    const int month = 200000 + std::stoi(code.substr(2));
+    EXPECT_GT(month, replayDay / 100) << code << " on " << replayDay;
+    const auto& calls = chain.callsByKey.at(options::chainKeyOf(*u));
+    ASSERT_FALSE(calls.empty());
+    const auto daysLeft = static_cast<int>((calls.front()->expireDate + 28800) / 86400 -
+                                           paperCTP::ymdToDayNumber(replayDay));
+    EXPECT_GE(daysLeft, 28) << code << "'s options from " << replayDay;
+    EXPECT_LE(daysLeft, 100) << code << "'s options from " << replayDay;
+    const auto state = chain.statesByKey.find(options::chainKeyOf(*u));
+    if (state != chain.statesByKey.end()) {
+      EXPECT_EQ(state->second.daysToExpiry, daysLeft) << code;
+      EXPECT_GT(state->second.live.atmVol, 10) << code << ": a volatility of a real market, percent";
+      EXPECT_LT(state->second.live.atmVol, 40) << code;
+      // The smile by strike (each strike's out-of-the-money side) turns up on both wings.
+      std::vector<double> smile;
+      std::string shown;
+      for (const auto& k : state->second.live.strikeVols) {
+        const double v = k.K >= state->second.live.forward ? k.callVol : k.putVol;
+        if (!std::isfinite(v)) continue;
+        smile.push_back(v);
+        shown += std::to_string(static_cast<int>(k.K)) + ":" + std::to_string(v) + " ";
+      }
+      ASSERT_GE(smile.size(), 9u) << code << " " << shown;
+      const auto lowest = std::min_element(smile.begin(), smile.end());
+      EXPECT_NE(lowest, smile.begin()) << code << " " << shown;
+      EXPECT_NE(lowest, smile.end() - 1) << code << " " << shown;
+      EXPECT_GT(smile.front(), *lowest + 1.0) << code << ": the low strikes' wing " << shown;
+      EXPECT_GT(smile.back(), *lowest + 0.3) << code << ": the high strikes' wing " << shown;
+    }
+    // The call nearest the money costs a few percent of the future.
+    const auto future = chain.quotesByCode.find(code);
+    ASSERT_NE(future, chain.quotesByCode.end()) << code;
+    const tillerbay::ZRContract* atm = calls.front().get();
+    for (const auto& c : calls)
+      if (std::fabs(c->strikePrice - future->second.lastPrice) < std::fabs(atm->strikePrice - future->second.lastPrice))
+        atm = c.get();
+    const auto call = chain.quotesByCode.find(atm->contract);
+    ASSERT_NE(call, chain.quotesByCode.end()) << atm->contract;
+    EXPECT_LT(call->second.lastPrice, 0.08 * future->second.lastPrice) << atm->contract;
+    EXPECT_GT(call->second.lastPrice, 0.005 * future->second.lastPrice) << atm->contract;
+  }
+
+  // The "偏度" tab: the skew of both expiries in its line.
+  click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[3]));
+  ASSERT_GE(overview->subViews().size(), 3u);
+  auto* skew = dynamic_cast<options::COptionSubView_Skew*>(overview->subViews()[2].get());
+  ASSERT_NE(skew, nullptr);
+  const auto plotted = [&] {
+    const options::OptionIVPlot* plot = skew->plot();
+    if (plot == nullptr || plot->series.empty() || plot->series[0]->count() < 2) return false;
+    for (std::int32_t i = 0; i < 2; ++i)
+      if (!std::isfinite(plot->series[0]->valueAt(i)) || plot->series[0]->valueAt(i) == 0) return false;
+    return true;
+  };
+  EXPECT_TRUE(uit::PumpUntil(plotted, 30000)) << "the 偏度 tab's line of both expiries";
+  overview->closePane();
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ std::int64_t utcMsOf(int tradingDay, int hhmmss, int ms) {
 }  // namespace
 
 struct SampleTickStore::State {
-    // A played tick file, read as a stream; the line after the replay's position waits parsed.
+    // A played tick file, read as a stream; without the replay's line count the line after its
+    // position waits parsed.
     struct DayReader {
         std::ifstream in;
         bool opened = false;
         bool done = false;
         bool pending = false;
+        std::int64_t linesRead = 0;  // every line taken from the file, a header and bad ones included
         CThostFtdcDepthMarketDataField tick{};
         std::int64_t utcMs = 0;
     };
@@ -55,6 +57,7 @@ struct SampleTickStore::State {
     std::vector<DayReader> days;
     std::map<std::string, ContractTicks, std::less<>> contracts;
     std::int64_t readUpToMs = 0;  // the replay position read so far
+    std::int64_t readLines = -1;  // its line count, -1 when the replay gives none
     int readDayIndex = -1;
     std::map<std::string, std::vector<SampleMinuteBar>, std::less<>> history;  // dated for firstReplayDay
 };
@@ -90,13 +93,18 @@ bool SampleTickStore::catchUp() {
     const paperCTP::ReplayPosition position = paperCTP::replayPosition();
     const int first = sampleFirstReplayDay(position, position.firstReplayDay > 0 || !replayClock_ ? 0 : replayClock_());
     const std::int64_t limitMs = position.lastTickSecondsUtc * 1000 + position.lastTickMs;
+    // The lines of the day's file the replay has read, when it says: a file's times need not rise
+    // line by line, so a time alone would stop at a later line that comes before played ones.
+    const bool counted = position.linesRead >= 0;
     const int dayIndex = position.finished ? std::numeric_limits<int>::max() : position.sampleDayIndex;
     // Another replay (another first day, a position behind what was read, or, for the replay's own
     // files, another start of it): start over.
     std::uint64_t filesGeneration = 0;
     const std::vector<std::string> played = paperCTP::replayFiles(&filesGeneration);
     if (state_ && (state_->firstReplayDay != first || dayIndex < state_->readDayIndex ||
-                   (dayIndex == state_->readDayIndex && limitMs < state_->readUpToMs) ||
+                   (dayIndex == state_->readDayIndex &&
+                    (counted && state_->readLines >= 0 ? position.linesRead < state_->readLines
+                                                       : limitMs < state_->readUpToMs)) ||
                    (state_->ownFiles && state_->filesGeneration != filesGeneration))) {
         state_.reset();
     }
@@ -143,10 +151,12 @@ bool SampleTickStore::catchUp() {
         std::string line;
         while (true) {
             if (!day.pending) {
+                if (!whole && counted && day.linesRead >= position.linesRead) break;  // not played yet
                 if (!std::getline(day.in, line)) {
                     day.done = true;
                     break;
                 }
+                ++day.linesRead;
                 if (!paperCTP::parseCsvTickLine(line.c_str(), day.tick, tradingDay, mapping)) continue;
                 const int hms = hhmmssOf(day.tick.UpdateTime);
                 if (hms < 0) continue;
@@ -154,7 +164,7 @@ bool SampleTickStore::catchUp() {
                 day.utcMs = utcMsOf(tradingDay, hms, day.tick.UpdateMillisec);
                 day.pending = true;
             }
-            if (!whole && day.utcMs > limitMs) break;  // not played yet
+            if (!whole && !counted && day.utcMs > limitMs) break;  // not played yet
             day.pending = false;
             State::ContractTicks& c = s.contracts[day.tick.InstrumentID];
             SampleTick t;
@@ -178,6 +188,7 @@ bool SampleTickStore::catchUp() {
     }
     s.readDayIndex = dayIndex;
     s.readUpToMs = limitMs;
+    s.readLines = counted ? position.linesRead : -1;
     return true;
 }
 

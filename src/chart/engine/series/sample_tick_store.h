@@ -5,9 +5,11 @@
 // dated as the replay dates them.
 //
 // Only what the replay has played is ever handed out: the tick files are read as a stream, in play
-// order, up to the replay's position (paperCTP::replayPosition()), never beyond it; each line is read
-// once and kept as a small record per contract. A replay that starts again (another first replay day,
-// or a position behind what was read) drops what was read and reads from the start.
+// order, up to the replay's position (paperCTP::replayPosition()): as many lines of the day's file as
+// the replay has read, or, when it does not count them, up to the first line later than its last
+// tick's time; never beyond it. Each line is read once and kept as a small record per contract. A
+// replay that starts again (another first replay day, or a position behind what was read) drops what
+// was read and reads from the start.
 //
 // Times: UTC seconds. A tick's calendar day is paperCTP::actionDayOf its replay trading day, so the
 // night session comes before the day session of the same trading day. A history bar's time is the
