@@ -152,6 +152,7 @@ TEST_F(Commands, TraderReadsANewSpreadByItsSpreadsName) {
     EXPECT_EQ(run(*c, &body), "ok");
     return tools().findStrategy(std::atoll(body.c_str()));
   };
+  worker->setEventSinkAttached(true);
   operationLog();
   const FutureStrategy* spread = add({"rb2410", "m2409"});
   ASSERT_NE(spread, nullptr);
