@@ -205,6 +205,16 @@ bool diagnosticLogWanted() {
   if (parseFile(confPath("config.json"), doc) == ParseResult::Parsed) readInt(doc, "diagnostic_log", wanted);
   return wanted != 0;
 }
+
+void applyDiagnosticLogSetting() {
+  if (g_settings.diagnosticLog != 0 || platform::os::debugOutputToStderr()) {
+    traceFileEnabled.store(true);
+    startTracePrintFile((currentDirectory() + "/logs").c_str());
+  } else {
+    closeTracePrintFile();
+    traceFileEnabled.store(false);
+  }
+}
 bool configJsonLoaded() noexcept { return g_loaded.load(std::memory_order_acquire); }
 
 void setMessageFontHeightProvider(std::function<int32_t()> provider) {

@@ -90,6 +90,9 @@ void saveConfigJson();
 // Whether the diagnostic log is wanted: KESTRUNE_DEBUG_OUTPUT is set, or conf/config.json's
 // "diagnostic_log" is 1 (read from the file, so it may be asked before FontInit).
 bool diagnosticLogWanted();
+// Puts the "diagnostic_log" setting in force at once: opens logs/trace.log of the working directory
+// when it (or KESTRUNE_DEBUG_OUTPUT) asks for it, closes it otherwise.
+void applyDiagnosticLogSetting();
 // Whether FontInit has run in this process (and saveConfigJson therefore writes).
 bool configJsonLoaded() noexcept;
 
