@@ -20,6 +20,7 @@
 #include "contract/json_file.h"
 #include "core/file_system.h"
 #include "core/trace_print.h"
+#include "platform/os/debug_output.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ const IntKey kIntKeys[] = {
     {"k_length_to_convert_to_line", KS_FIELD(s.klineLengthToConvertToLine)},
     {"m_is_display_hidden_function", KS_FIELD(s.displayHiddenFunctions)},
     {"m_is_play_sound_when_trade", KS_FIELD(s.playSoundWhenTrade)},
+    {"diagnostic_log", KS_FIELD(s.diagnosticLog)},
 };
 #undef KS_FIELD
 
@@ -195,6 +197,24 @@ std::string unreadableCopyName(const std::string& path) {
 }  // namespace
 
 AppSettings& appSettings() { return g_settings; }
+
+bool diagnosticLogWanted() {
+  if (platform::os::debugOutputToStderr()) return true;
+  Json::Value doc;
+  int32_t wanted = 0;
+  if (parseFile(confPath("config.json"), doc) == ParseResult::Parsed) readInt(doc, "diagnostic_log", wanted);
+  return wanted != 0;
+}
+
+void applyDiagnosticLogSetting() {
+  if (g_settings.diagnosticLog != 0 || platform::os::debugOutputToStderr()) {
+    traceFileEnabled.store(true);
+    startTracePrintFile((currentDirectory() + "/logs").c_str());
+  } else {
+    closeTracePrintFile();
+    traceFileEnabled.store(false);
+  }
+}
 bool configJsonLoaded() noexcept { return g_loaded.load(std::memory_order_acquire); }
 
 void setMessageFontHeightProvider(std::function<int32_t()> provider) {

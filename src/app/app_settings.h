@@ -50,6 +50,9 @@ struct AppSettings {
   double optionInterestRate = 0.02;
   int32_t displayHiddenFunctions = 0;
   int32_t playSoundWhenTrade = 1;
+  // 1: the diagnostic log, logs/trace.log, is written (it is also written while the environment
+  // variable KESTRUNE_DEBUG_OUTPUT is set); 0: diagnostics reach no file.
+  int32_t diagnosticLog = 0;
   std::string drawToolFavorites;
   // Hot-key codes: virtual-key code, bit 16 Ctrl, bit 17 Shift, bit 18 Alt; 0 no key.
   int32_t domHotkeyBuy = 65574;        // Ctrl+Up
@@ -84,6 +87,12 @@ AppSettings& appSettings();
 void FontInit();
 // Writes conf/config.json (see the saving rules above). Failures are traced, never raised.
 void saveConfigJson();
+// Whether the diagnostic log is wanted: KESTRUNE_DEBUG_OUTPUT is set, or conf/config.json's
+// "diagnostic_log" is 1 (read from the file, so it may be asked before FontInit).
+bool diagnosticLogWanted();
+// Puts the "diagnostic_log" setting in force at once: opens logs/trace.log of the working directory
+// when it (or KESTRUNE_DEBUG_OUTPUT) asks for it, closes it otherwise.
+void applyDiagnosticLogSetting();
 // Whether FontInit has run in this process (and saveConfigJson therefore writes).
 bool configJsonLoaded() noexcept;
 

@@ -45,7 +45,7 @@ std::size_t appendToBuffer(char* data, std::size_t size, std::size_t count, void
     if (stopNow(*sink->cancelled)) return 0;
     const std::size_t bytes = size * count;
     if (!sink->buffer->append(data, bytes)) {
-        std::fputs("not enough memory (realloc returned NULL)\n", stdout);
+        TracePrint("not enough memory (realloc returned NULL)\n");
         return 0;
     }
     return bytes;

@@ -268,7 +268,9 @@ bool KestruneApp::runStartup() {
   step("folders");
   makeDirectories(root + "/logs");
   makeDirectories(root + "/logs/autotrade");
-  traceFileEnabled.store(false);
+  // The diagnostic log, logs/trace.log, only when it was asked for (the setting or
+  // KESTRUNE_DEBUG_OUTPUT); logs/ otherwise holds what the trader reads.
+  traceFileEnabled.store(diagnosticLogWanted());
   startTracePrintFile((root + "/logs").c_str());
   for (const char* sub : {"/conf", "/db", "/data", "/data/ctpflow", "/data/kline", "/data/window", "/data/lastdownloadtime"})
     makeDirectories(root + sub);

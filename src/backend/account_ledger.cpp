@@ -21,6 +21,8 @@
 #include "broker/tick_map.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
+#include "core/code_page.h"
+#include "core/trace_print_utf8.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ double AccountLedger::matchQueue(std::deque<LedgerLot>& queue, const QKTradeData
     const int t = std::min(held, r);
     const double lotProfit = (p - lot.averageCost) * lot.side * t * m;
     profit += lotProfit;
-    log("[FIFO] 平仓撮合段: %s 吃%s段(qty=%d) 取%d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID,
+    diag("[FIFO] 平仓撮合段: %s 吃%s段(qty=%d) 取%d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID,
         lot.today ? "今" : "昨", lot.quantity, t, lot.averageCost, p, lotProfit);
     const bool usedUp = t * lot.side == lot.quantity;
     lot.quantity -= t * lot.side;
@@ -159,7 +161,7 @@ double AccountLedger::matchQueue(std::deque<LedgerLot>& queue, const QKTradeData
     if (lot.quantity == 0) queue.pop_front();
   }
   if (r > 0)
-    log("[FIFO][异常] 平仓量未撮合完: %s %s 剩余%d手队列无持仓段可配, 该部分盈亏按0计(无持仓仍平仓?)", trade.InstrumentID,
+    diag("[FIFO][异常] 平仓量未撮合完: %s %s 剩余%d手队列无持仓段可配, 该部分盈亏按0计(无持仓仍平仓?)", trade.InstrumentID,
         offText, r);
   return profit;
 }
@@ -180,7 +182,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
   const int side = open ? (trade.direction == 0 ? +1 : -1) : (trade.direction == 1 ? +1 : -1);
   const std::string key = ledgerLotKey(trade.InstrumentID, side);
   std::deque<LedgerLot>& queue = m_lotQueues[key];
-  log("[FIFO] 撮合入口: trade_id=%s sysid=%s %s %s %s %d手@%.4f key=%s 队列段数=%d %s", trade.TradeID, trade.OrderSysID,
+  diag("[FIFO] 撮合入口: trade_id=%s sysid=%s %s %s %s %d手@%.4f key=%s 队列段数=%d %s", trade.TradeID, trade.OrderSysID,
       trade.InstrumentID, fifoDirectionText(trade.direction), orderOffsetText(trade.offsetFlag), v, p, key.c_str(),
       static_cast<int>(queue.size()), info->isOption ? "期权" : "期货");
 
@@ -193,7 +195,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
     lot.averageCost = (lot.quantity == 0 || m == 0) ? 0.0 : lot.amount * -1 / lot.quantity / m;
     lot.today = true;
     queue.push_back(lot);
-    log("[FIFO] 开仓入队: %s dir=%d %d手 成本%.4f (今段) 入队后段数=%d", trade.InstrumentID, side, v, lot.averageCost,
+    diag("[FIFO] 开仓入队: %s dir=%d %d手 成本%.4f (今段) 入队后段数=%d", trade.InstrumentID, side, v, lot.averageCost,
         static_cast<int>(queue.size()));
     workerTrace("%s %s %s开 %d手 成本 %f\n", trade.OrderSysID, trade.InstrumentID, buySellText(trade.direction), v,
                 lot.averageCost);
@@ -205,7 +207,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
     if (trade.offsetFlag == 3) {
       auto it = m_yesterdaySegments.find(key);
       if (it == m_yesterdaySegments.end()) {
-        log("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
+        diag("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
         return 0.0;
       }
       LedgerLot& seg = it->second;
@@ -214,7 +216,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
       const int held = std::max(0, seg.quantity * seg.side);
       const int fromSegment = std::min(held, v);
       const double profit = (p - seg.averageCost) * seg.side * fromSegment * m;
-      log("[FIFO] 平昨撮合(昨仓聚合段): %s %d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID, fromSegment,
+      diag("[FIFO] 平昨撮合(昨仓聚合段): %s %d手 段成本%.4f @%.4f 段盈亏=%.2f", trade.InstrumentID, fromSegment,
           seg.averageCost, p, profit);
       workerTrace("%s %s %s平 %d手 成本 %f\n", trade.InstrumentID, trade.OrderSysID, buySellText(trade.direction),
                   fromSegment, seg.averageCost);
@@ -223,7 +225,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
       seg.amount = usedUp ? 0.0 : seg.amount + fromSegment * p * seg.side * m;
       *y += fromSegment;
       if (fromSegment == v) return profit;
-      log("[FIFO][异常] 平昨量超过昨仓聚合段: key=%s 本笔%d手 昨段仅%d手, 其余%d手从今仓段撮合(与柜台持仓不一致?)",
+      diag("[FIFO][异常] 平昨量超过昨仓聚合段: key=%s 本笔%d手 昨段仅%d手, 其余%d手从今仓段撮合(与柜台持仓不一致?)",
           key.c_str(), v, fromSegment, v - fromSegment);
       QKTradeData rest = trade;
       rest.Volume = v - fromSegment;
@@ -396,15 +398,18 @@ void AccountLedger::log(const char* format, ...) {
   if (n < 0) return;
   std::size_t len = std::strlen(text);
   while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) text[--len] = '\0';
-  char line[1200];
-  const int w = std::snprintf(line, sizeof line, "%s\t%s", nowBeijingText(), text);
-  if (w < 0) return;
-  AsyncLogLine rec;
-  const std::size_t cut = std::min<std::size_t>(std::strlen(line), AsyncLogFile::kMaxLineBytes);
-  rec.length = static_cast<uint16_t>(cut);
-  std::memcpy(rec.text, line, cut);
-  rec.text[cut] = '\0';
-  if (!f->pushLine(rec)) f->countDroppedLine();
+  // The ledger's lines are written in UTF-8; the account log takes them in the system code page.
+  const std::string line = std::string(nowBeijingText()) + "\t" + text;
+  f->appendLine(utf8ToAcp(line.c_str()));
+}
+
+void AccountLedger::diag(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n >= 0) TracePrintUtf8("%s", text);
 }
 
 // ---- volumes and margin ----------------------------------------------------------------------
@@ -471,7 +476,7 @@ void AccountLedger::updateContractMargin(ContractTradeInfo& c, double x) {
     if (group == 0) {
       const int next = m_groupCount + 1;
       if (next >= kGroupEntries) {
-        log("[MARGIN] 分组表满(%d), 合约 %s 独立计(双边全额)\n", kGroupEntries, c.contract);
+        diag("[MARGIN] 分组表满(%d), 合约 %s 独立计(双边全额)\n", kGroupEntries, c.contract);
         group = -1;
       } else {
         MarginGroup& g = m_groups[next];
@@ -548,9 +553,9 @@ void AccountLedger::recomputeGroupMargin(int h) {
     for (int i = 1; i <= m_groupCount; ++i)
       if (m_groups[i].inUse && std::isfinite(m_groups[i].charged)) sum += m_groups[i].charged;
     m_margin = sum;
-    log("[MARGIN] 非有限自愈: m_margin→Σ组=%.2f (触发组=%s)\n", m_margin, g.product);
+    diag("[MARGIN] 非有限自愈: m_margin→Σ组=%.2f (触发组=%s)\n", m_margin, g.product);
   } else if (m_margin < 0) {
-    log("[MARGIN] 漂移: m_margin=%.2f<0 (组=%s %.2f→%.2f), 已夹 0\n", m_margin, g.product, previous, result);
+    diag("[MARGIN] 漂移: m_margin=%.2f<0 (组=%s %.2f→%.2f), 已夹 0\n", m_margin, g.product, previous, result);
     m_margin = 0;
   }
 }
@@ -593,7 +598,7 @@ void AccountLedger::rebuildMargin() {
     updateContractMargin(*c, 0);
   }
   recomputeEquity();
-  log("[MARGIN] 全量重建: %zu 个合约, %d 个品种组, m_margin=%.2f, 可用=%.2f\n", contracts.size(), m_groupCount, m_margin,
+  diag("[MARGIN] 全量重建: %zu 个合约, %d 个品种组, m_margin=%.2f, 可用=%.2f\n", contracts.size(), m_groupCount, m_margin,
       m_available);
 }
 
@@ -604,22 +609,22 @@ void AccountLedger::clearLots() {
 }
 
 void AccountLedger::logFifoSnapshot(const char* code) {
-  if (m_log == nullptr || !m_log->isOpen() || code == nullptr) return;
+  if (code == nullptr) return;
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   for (int side : {+1, -1}) {
     const std::string key = ledgerLotKey(code, side);
     auto s = m_yesterdaySegments.find(key);
     if (s != m_yesterdaySegments.end())
-      log("[FIFO快照] %s 昨仓聚合段(SHFE/INE): qty=%d avgCost=%.4f amount=%.2f", key.c_str(), s->second.quantity,
+      diag("[FIFO快照] %s 昨仓聚合段(SHFE/INE): qty=%d avgCost=%.4f amount=%.2f", key.c_str(), s->second.quantity,
           s->second.averageCost, s->second.amount);
     auto q = m_lotQueues.find(key);
     if (q == m_lotQueues.end() || q->second.empty()) {
-      log("[FIFO快照] %s 队列空", key.c_str());
+      diag("[FIFO快照] %s 队列空", key.c_str());
       continue;
     }
     int i = 0;
     for (const LedgerLot& lot : q->second)
-      log("[FIFO快照] %s 段%d(%s): qty=%d avgCost=%.4f amount=%.2f", key.c_str(), i++, lot.today ? "今" : "昨",
+      diag("[FIFO快照] %s 段%d(%s): qty=%d avgCost=%.4f amount=%.2f", key.c_str(), i++, lot.today ? "今" : "昨",
           lot.quantity, lot.averageCost, lot.amount);
   }
 }

@@ -98,7 +98,10 @@ class AccountLedger {
   // Mark-to-market refresh: marks every lot, takes over the four totals and recomputes the equity.
   void refreshMarks();
   void exportSnapshot(QKBalanceUpdate& record) const;
+  // A line for the trader in the account log (UTF-8 format and arguments).
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A diagnostic line (lot matching, margin upkeep) for the diagnostic log only (UTF-8).
+  void diag(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   double openVolume(const char* contract, int side) const;
   double averageOpenPrice(const char* contract, int side) const;

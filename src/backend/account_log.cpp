@@ -42,10 +42,10 @@ std::unique_ptr<AsyncLogFile> openAccountLog(const std::string& root, const char
 
 void writeAccountLogLine(AsyncLogFile* log, int level, const char* text) noexcept {
   if (log == nullptr || !log->isOpen()) return;
-  AsyncLogLine line;
-  const int n = std::snprintf(line.text, sizeof line.text, "%s\t%d\t%s", nowBeijingText(), level, text ? text : "");
+  char body[AsyncLogFile::kMaxLineBytes * 2 + 1];
+  const int n = std::snprintf(body, sizeof body, "%s\t%d\t%s", nowBeijingText(), level, text ? text : "");
   if (n < 0) return;
-  line.length = static_cast<uint16_t>(std::min<std::size_t>(static_cast<std::size_t>(n), AsyncLogFile::kMaxLineBytes));
-  line.text[line.length] = '\0';
+  AsyncLogLine line;
+  log->setLineText(line, body, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof body - 1));
   if (!log->pushLine(line)) log->countDroppedLine();
 }

@@ -20,11 +20,11 @@
 #include "core/async_log_file.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
+#include "core/trace_print_utf8.h"
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/rate_and_maker_data.h"
 #include "platform/ctp/ThostFtdcUserApiStruct.h"
-#include "platform/os/debug_output.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void debugLine(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  platform::os::debugOutput(line);
+  TracePrintUtf8("%s", line);
 }
 
 bool inUnitInterval(double v) { return v > 0 && v <= 1; }
@@ -232,13 +232,12 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
     // The worker reads them without a lock while it values and books its strategies.
     setCommissionRatios(*info, ratios);
   }
-  if (log_ != nullptr) {
-    log_->printf("%s [COMMISSION] ok contract=%s isOption=%d openM=%f openV=%f closeM=%f closeV=%f closeTodayM=%f "
+  // The rates as the broker gave them, for the diagnostic log.
+  TracePrintUtf8("%s [COMMISSION] ok contract=%s isOption=%d openM=%f openV=%f closeM=%f closeV=%f closeTodayM=%f "
                  "closeTodayV=%f",
                  nowBeijingText(), code.c_str(), option ? 1 : 0, rates.OpenRatioByMoney, rates.OpenRatioByVolume,
                  rates.CloseRatioByMoney, rates.CloseRatioByVolume, rates.CloseTodayRatioByMoney,
                  rates.CloseTodayRatioByVolume);
-  }
 
   if (queryThread_->running()) {
     if (!option) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "shared/records/qk_trade_records.h"
 #include "core/async_log_file.h"
@@ -34,7 +35,9 @@ void injectLog(AsyncLogFile* log, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  log->printf("%s\t错误\t%s", nowBeijingText(), text);
+  // The lines are written in UTF-8 here; the account log takes the system code page.
+  const std::string line = std::string(nowBeijingText()) + "\t错误\t" + text;
+  log->appendLine(utf8ToAcp(line.c_str()));
 }
 
 bool parseUnsigned(const char* text, unsigned long long* value) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/code_page.h"
 #include "shared/records/wire_records.h"
 #include "shared/records/qk_trade_records.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -161,7 +162,7 @@ int reconcileStrategyPositions(const std::vector<QKPositionUpdate>& positions,
       continue;
     }
     appendLine(report, "  [%lld %s] %s %s 腿持仓=%d 实盘余=%d 差额=%d%s\n", static_cast<long long>(row.strategyId),
-               row.strategyName, row.contract, sideText, row.legLots, row.liveRemaining, row.difference,
+               acpToUtf8(row.strategyName), row.contract, sideText, row.legLots, row.liveRemaining, row.difference,
                row.danglingLots > 0 ? " [撇腿]" : "");
     if (row.danglingLots > 0) {
       appendLine(report, "    ↑ 策略撇腿 %d 手(各腿组数不齐, 需手工处置)\n", row.danglingLots);

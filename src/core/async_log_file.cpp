@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/text_util.h"
 #include "platform/os/clock.h"
 #include "platform/os/code_page.h"
 #include "platform/os/thread.h"
@@ -83,20 +84,23 @@ void AsyncLogFile::printf(const char* format, ...) noexcept {
 
 void AsyncLogFile::vprintf(const char* format, va_list args) noexcept {
     if (format == nullptr || !isOpen()) return;
-    AsyncLogLine line;
-    const int n = std::vsnprintf(line.text, sizeof(line.text), format, args);
+    char text[kMaxLineBytes * 2 + 1];
+    const int n = std::vsnprintf(text, sizeof(text), format, args);
     if (n < 0) return;
-    line.length = static_cast<std::uint16_t>(n < static_cast<int>(kMaxLineBytes) ? n : static_cast<int>(kMaxLineBytes));
+    const std::size_t length = static_cast<std::size_t>(n) < sizeof(text) ? static_cast<std::size_t>(n) : sizeof(text) - 1;
+    AsyncLogLine line;
+    setLineText(line, text, length);
     if (!pushLine(line)) countDroppedLine();
+}
+
+void AsyncLogFile::setLineText(AsyncLogLine& line, const char* text, std::size_t length) const noexcept {
+    line.length = static_cast<std::uint16_t>(copyCutMarked(line.text, kMaxLineBytes, text, length, gbkToUtf8_));
 }
 
 void AsyncLogFile::appendLine(const char* text) noexcept {
     if (text == nullptr || !isOpen()) return;
     AsyncLogLine line;
-    const std::size_t n = ::strnlen(text, kMaxLineBytes);
-    std::memcpy(line.text, text, n);
-    line.text[n] = '\0';
-    line.length = static_cast<std::uint16_t>(n);
+    setLineText(line, text, ::strnlen(text, kMaxLineBytes * 4));
     if (!pushLine(line)) countDroppedLine();
 }
 

@@ -3,7 +3,8 @@
 //
 // Contract:
 // - Any number of threads may call printf / appendLine / pushLine at once (multi-producer,
-//   lock-free). A line is at most 767 bytes; longer text is cut there. When the ring of 4,096 lines
+//   lock-free). A line is at most 767 bytes; printf and appendLine cut a longer text at a character
+//   boundary of the file's input encoding and end it with "…". When the ring of 4,096 lines
 //   is full the line is refused: pushLine returns false, printf and appendLine count it as dropped.
 // - One writer thread per open file takes lines in order, writes each followed by a newline through
 //   a 64 KiB fully buffered stream, and flushes at most every 200 ms while lines arrive. An idle
@@ -60,6 +61,9 @@ public:
     void vprintf(const char* format, va_list args) noexcept;
     // An already formatted line (cut at 767 bytes); nothing while closed or for a null text.
     void appendLine(const char* text) noexcept;
+    // Fills `line` with the text, cut to fit as printf and appendLine cut it (the file's input
+    // encoding decides the character boundaries). Usable while closed.
+    void setLineText(AsyncLogLine& line, const char* text, std::size_t length) const noexcept;
     // Lock-free enqueue; false at once when the ring is full or the file is closed (also while close
     // runs): a line it accepts is written. Does not count the refusal.
     bool pushLine(const AsyncLogLine& line) noexcept;

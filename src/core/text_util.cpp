@@ -222,3 +222,43 @@ std::size_t characterCutLength(const char* text, std::size_t length, std::size_t
     }
     return n;
 }
+
+std::size_t copyCutMarked(char* out, std::size_t capacity, const char* text, std::size_t length, bool gbk) noexcept {
+    if (out == nullptr) return 0;
+    if (text == nullptr) length = 0;
+    if (length <= capacity) {
+        if (length > 0) std::memmove(out, text, length);
+        out[length] = '\0';
+        return length;
+    }
+    const char* mark = gbk ? "\xA1\xAD" : "\xE2\x80\xA6";  // "…"
+    const std::size_t markBytes = gbk ? 2 : 3;
+    if (capacity < markBytes) {
+        out[0] = '\0';
+        return 0;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t limit = capacity - markBytes;
+    std::size_t n = 0;
+    while (n < length) {
+        std::size_t step = 1;
+        if (gbk) {
+            if (bytes[n] >= 0x81 && bytes[n] <= 0xFE) step = 2;
+        } else if (const std::size_t s = utf8SequenceLength(bytes[n]); s > 1) {
+            step = s;
+        }
+        if (n + step > limit) break;
+        n += step;
+    }
+    std::memmove(out, text, n);
+    std::memcpy(out + n, mark, markBytes);
+    out[n + markBytes] = '\0';
+    return n + markBytes;
+}
+
+std::string cutMarked(std::string_view text, std::size_t capacity, bool gbk) {
+    if (text.size() <= capacity) return std::string(text);
+    std::string out(capacity, '\0');
+    out.resize(copyCutMarked(out.data(), capacity, text.data(), text.size(), gbk));
+    return out;
+}

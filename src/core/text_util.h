@@ -3,6 +3,8 @@
 // valid until the same function is called again on that thread.
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // Trims isspace characters at both ends in place; returns `text` (null for null).
 char* trimInPlace(char* text);
@@ -28,6 +30,14 @@ const char* urlDecode(const char* text);
 // character boundary: a text that is well-formed UTF-8 is cut before a multi-byte sequence, any
 // other text before a GBK double-byte character (lead byte 0x81..0xFE).
 std::size_t characterCutLength(const char* text, std::size_t length, std::size_t limit) noexcept;
+
+// Copies the `length` bytes at `text` into `out` (room for `capacity` bytes and the terminator). A
+// text longer than `capacity` is cut at a character boundary (GBK double-byte characters when `gbk`,
+// UTF-8 sequences otherwise) and ends with "…" in the same encoding, so a reader sees that it was
+// cut. Returns the bytes written without the terminator.
+std::size_t copyCutMarked(char* out, std::size_t capacity, const char* text, std::size_t length, bool gbk) noexcept;
+// The same for an owned text: `text` itself when it fits in `capacity` bytes, else its marked cut.
+std::string cutMarked(std::string_view text, std::size_t capacity, bool gbk);
 
 // Name order of the system code page: GBK double-byte characters by their 16-bit value, ASCII letters
 // without case. Null is taken as the empty text.

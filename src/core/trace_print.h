@@ -1,10 +1,12 @@
 #pragma once
 // TracePrint: the program-wide printf-style debug print.
 //
-// Every call goes to the debugger output (platform::os::debugOutput). While `traceFileEnabled` is on
-// and the trace file has been started, the same line also goes, as UTF-8, to logs/trace.log through
-// an AsyncLogFile. The start-up body turns the flag off before it starts the trace file, so in a
-// normal run the trace file stays closed. Texts are in the system code page (GBK): convert UTF-8
+// This is the diagnostic log: every call goes to the debugger output (platform::os::debugOutput,
+// standard error under KESTRUNE_DEBUG_OUTPUT). While `traceFileEnabled` is on and the trace file has
+// been started, the same line also goes, as UTF-8, to logs/trace.log through an AsyncLogFile. The
+// start-up body sets the flag from the "diagnostic_log" setting or KESTRUNE_DEBUG_OUTPUT before it
+// starts the trace file, so in a normal run the trace file stays closed. Lines a trader reads go to
+// the account's log instead (the worker's operation log). Texts are in the system code page (GBK): convert UTF-8
 // literals with utf8ToAcp before printing them. Safe from every thread; never blocks on the file.
 
 #include <atomic>
@@ -12,7 +14,7 @@
 
 class AsyncLogFile;
 
-// On at process start; the start-up body switches it off. Nothing switches it back on.
+// On at process start; the start-up body sets it once from the setting and the environment.
 extern std::atomic<bool> traceFileEnabled;
 
 inline constexpr std::size_t kTracePrintBufferBytes = 16192;

@@ -4,6 +4,7 @@
 #include "core/code_page.h"
 #include "db/cached_statement.h"
 #include "core/trace_print.h"
+#include "core/trace_print_utf8.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +16,7 @@ namespace {
 bool empty(const char* text) { return !text || !*text; }
 
 void traceFailure(const char* operation, const char* message) {
-    TracePrint("[结算单] %s 失败: %s\n", operation, utf8ToAcpString(message ? message : "").c_str());
+    TracePrintUtf8("[结算单] %s 失败: %s\n", operation, message ? message : "");
 }
 
 double DailyEquityRow::* const kValues[kDailyEquityValueCount] = {

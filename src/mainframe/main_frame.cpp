@@ -241,7 +241,7 @@ void CMainFrame::subscribeStrategyMarketData() {
   proxy->setStrategyMdHandler(this);
   forEachClientFutureStrategy([&](const FutureStrategy* strategy) {
     proxy->subscribeStrategyMd(strategy, this);
-    std::printf("Subscribed strategy: %lld\n", static_cast<long long>(strategy->id));
+    TracePrint("Subscribed strategy: %lld\n", static_cast<long long>(strategy->id));
   });
 }
 

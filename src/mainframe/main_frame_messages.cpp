@@ -270,10 +270,11 @@ void CMainFrame::onTriggerLineFired(LPARAM l) {
   const bool found = withClientTriggerLine(record->id, [&](TriggerOrder& line) {
     char price[64];
     std::snprintf(price, sizeof price, "%.4f", line.y1);
+    // The line's description is held in the system code page, as the trigger-line list shows it.
     std::u16string remark;
-    platform::os::utf8ToUtf16(std::string(line.trigged_desc, strnlen(line.trigged_desc, sizeof line.trigged_desc)),
-                              remark);
-    text = fromGbk(line.contract) + u"  线价 " + fromGbk(price) + u"\n" + remark.substr(0, 255);
+    platform::os::gbkToUtf16(std::string_view(line.trigged_desc, strnlen(line.trigged_desc, sizeof line.trigged_desc)),
+                             remark);
+    text = fromGbk(line.contract) + u"  线价 " + fromGbk(price) + u"\n" + remark;
   });
   if (!found) text = u"触发线[" + fromGbk(std::to_string(record->id).c_str()) + u"] 已触发";
   mainFrameServices().toast(u"触发线提示", text, 0, true);

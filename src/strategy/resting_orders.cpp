@@ -256,7 +256,7 @@ int FutureStrategyTools::cancelRestingOrder(FutureStrategy* s, StrategyTriggerLi
     ok = false;
   }
   if (!ok) {
-    std::printf(" 发送撤单失败 %lld\n", static_cast<long long>(s ? s->id : line.id));
+    TracePrintUtf8(" 发送撤单失败 %lld\n", static_cast<long long>(s ? s->id : line.id));
     setLastError("发送撤单失败");
     return -2;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "backend/fault_injection.h"
@@ -16,6 +17,7 @@
 #include "backend/worker/worker_persistence.h"
 #include "core/autotrade_rule_set.h"
 #include "core/byte_fields.h"
+#include "core/code_page.h"
 #include "db/id_manager.h"
 #include "db/node_option.h"
 #include "shared/records/contract_trade_info.h"
@@ -241,9 +243,17 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
   enqueueStrategyWrite(&w, s, kDbStrategyInsert);
   tools.subscribeStrategyMarketData(*s);
   emitStrategyFull(w, *s);
-  char notice[96];
-  std::snprintf(notice, sizeof notice, "新增策略 %s", s->underlying);
-  tools.emitStrategyNotice(s, "info", notice);
+  // A spread is announced by its own name (its combination's, held in the system code page), a
+  // single contract's strategy by the contract.
+  std::string shown = s->underlying;
+  if (s->leg_count > 1) {
+    const char* spread = s->multilegContract != nullptr && s->multilegContract->name[0] != '\0'
+                             ? s->multilegContract->name
+                             : s->strategy_name;
+    if (spread[0] != '\0') shown = acpToUtf8(spread);
+  }
+  const std::string notice = "新增策略 " + shown;
+  tools.emitStrategyNotice(s, "info", notice.c_str());
   body = std::to_string(id);
   return "ok";
 }

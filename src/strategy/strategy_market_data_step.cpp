@@ -22,6 +22,7 @@
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/gbk_text.h"
+#include "core/trace_print.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ bool FutureStrategyTools::isPriceTouchStrategyIncreasePosition(FutureStrategy& s
   if (!r.isE || r.e0 == 0) return false;
   if (r.r1 != 0 && std::abs(s.accumulate_quantity) >= r.r1) return false;
   if (worker_.account() == nullptr) {
-    std::printf("FutureStrategyTools::isPriceTouchStrategyIncreasePosition: account %s not found. \n", s.account_id);
+    TracePrint("FutureStrategyTools::isPriceTouchStrategyIncreasePosition: account %s not found. \n", s.account_id);
     return false;
   }
   const double t = info ? info->minTick : 0;

@@ -15,6 +15,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
+#include "core/trace_print.h"
 
 double snapToTick(double price, double tick) noexcept {
   if (!(tick > 0)) return price;
@@ -44,7 +45,7 @@ bool anyPriceMode(const FutureStrategy& s) {
   return false;
 }
 
-void consoleLine(const char* text) { std::printf("%s%s\n", nowBeijingText(), text); }
+void consoleLine(const char* text) { TracePrint("%s%s\n", nowBeijingText(), text); }
 
 }  // namespace
 

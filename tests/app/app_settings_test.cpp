@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/app_settings.h"
@@ -170,6 +171,25 @@ TEST_F(AppSettingsTest, DrawToolFavoritesRoundTrip) {
   FontInit();
   EXPECT_EQ(appSettings().drawToolFavorites, "1,5,9");
   EXPECT_EQ(readJsonFile(dir_.path() / "conf" / "draw_tool_favorites.json")["draw_tool_favorites"].asString(), "1,5,9");
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostic log is off unless conf/config.json's "diagnostic_log" (or KESTRUNE_DEBUG_OUTPUT)
+// asks for it; the setting is read before the settings load and kept by a save.
+TEST_F(AppSettingsTest, TraderReadsDiagnosticsOnlyWhenAskedFor) {
+  if (std::getenv("KESTRUNE_DEBUG_OUTPUT") != nullptr) GTEST_SKIP() << "the environment asks for diagnostics";
+  EXPECT_FALSE(diagnosticLogWanted()) << "no file";
+  dir_.write("conf/config.json", R"({"diagnostic_log": 0})");
+  EXPECT_FALSE(diagnosticLogWanted());
+  dir_.write("conf/config.json", R"({"diagnostic_log": 1})");
+  EXPECT_TRUE(diagnosticLogWanted());
+  FontInit();
+  EXPECT_EQ(appSettings().diagnosticLog, 1);
+  saveConfigJson();
+  EXPECT_EQ(saved()["diagnostic_log"].asInt(), 1);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 #include "broker/tick_map.h"
 #include "core/async_log_file.h"
 #include "backend_test_dirs.h"
+#include "platform/os/code_page.h"
+#include "platform/os/debug_output.h"
+#include "support/readable_logs.h"
 
 namespace {
 
@@ -410,11 +413,12 @@ TEST(AccountLedgerExport, AnUnboundLedgerNamesItsOwnersAccount) {
 
 // The log lives in a folder of this run's own: a fixed temporary path is shared with every other
 // run of the suite on the machine, which appends to the same file and removes it.
-TEST_F(AccountLedgerTest, AccountLogGetsFifoAndFundsLines) {
+TEST_F(AccountLedgerTest, AccountLogGetsFundsLinesAndTheDiagnosticsTheLotMatching) {
   const TestDir dir;
   const auto path = (dir.path() / "account.log").string();
   auto log = AsyncLogFile::create();
-  ASSERT_TRUE(log->open(path));
+  ASSERT_TRUE(log->openGbkAsUtf8(path));  // as the worker opens the account log
+  platform::os::DebugCapture diagnostics;
   ledger().m_log = log.get();
   contract("m2409", "DCE", 10);
   book("m2409", 0, 0, 100, 1);
@@ -425,10 +429,13 @@ TEST_F(AccountLedgerTest, AccountLogGetsFifoAndFundsLines) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  EXPECT_NE(text.find("[FIFO] 开仓入队: m2409 dir=1 1手"), std::string::npos);
-  EXPECT_NE(text.find("[FIFO][异常] 平仓量未撮合完: m2409 平 剩余1手"), std::string::npos);
-  EXPECT_NE(text.find("[资金] 成交结算: m2409 本笔pnl=10.00"), std::string::npos);
-  EXPECT_NE(text.find("[FIFO快照] m2409_1 队列空"), std::string::npos);
+  EXPECT_NE(text.find("[资金] 成交结算: m2409 本笔pnl=10.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[FIFO"), std::string::npos) << text;
+  EXPECT_EQ(test_support::unreadableTextProblems(text), std::vector<std::string>{});
+  const std::string diag = platform::os::gbkToUtf8(diagnostics.joined());
+  EXPECT_NE(diag.find("[FIFO] 开仓入队: m2409 dir=1 1手"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("[FIFO][异常] 平仓量未撮合完: m2409 平 剩余1手"), std::string::npos);
+  EXPECT_NE(diag.find("[FIFO快照] m2409_1 队列空"), std::string::npos);
 }
 
 TEST(AccountRecord, NewRecordIsZeroWithDefaultCapAndOwnsALedger) {

@@ -52,21 +52,42 @@ TEST(AsyncLogFile, OpenFailsForAnUnwritablePath) {
     log->close();
 }
 
-TEST(AsyncLogFile, LongLinesAreCutAt767Bytes) {
-    CoreTestDir dir;
-    const auto path = dir.path() / "long.log";
-    auto log = AsyncLogFile::create();
-    ASSERT_TRUE(log->open(path.string()));
-    const std::string thousand(1000, 'x');
-    log->printf("%s", thousand.c_str());
-    log->appendLine(thousand.c_str());
-    log->appendLine(std::string(767, 'y').c_str());
-    log->close();
-    const auto lines = readFileLines(path);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], std::string(767, 'x'));
-    EXPECT_EQ(lines[1], std::string(767, 'x'));
-    EXPECT_EQ(lines[2], std::string(767, 'y'));
+// A line longer than 767 bytes is cut at a character and marked as cut with "…"; one that fits is
+// kept whole. In a log of GBK lines the cut falls between double-byte characters.
+TEST(AsyncLogFile, TraderReadsLongLinesCutAtACharacterAndMarked) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string han = "\xE6\x8E\x92";  // 排, three bytes in UTF-8
+    const std::string gbkHan = "\xC5\xC5";    // 排 in GBK
+    struct Case {
+        bool gbk;
+        std::string text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {false, std::string(1000, 'x'), std::string(764, 'x') + ellipsis},
+        {false, std::string(767, 'y'), std::string(767, 'y')},
+        // 255 characters of three bytes and more: 254 of them fit before the mark.
+        {false, [&] { std::string t; for (int i = 0; i < 300; ++i) t += han; return t; }(),
+         [&] { std::string t; for (int i = 0; i < 254; ++i) t += han; return t + ellipsis; }()},
+        {false, "a" + [&] { std::string t; for (int i = 0; i < 300; ++i) t += han; return t; }(),
+         "a" + [&] { std::string t; for (int i = 0; i < 254; ++i) t += han; return t + ellipsis; }()},
+        // GBK: one ASCII byte ahead moves every boundary by one; the mark is "…" in GBK, written as UTF-8.
+        {true, "a" + [&] { std::string t; for (int i = 0; i < 500; ++i) t += gbkHan; return t; }(),
+         "a" + [&] { std::string t; for (int i = 0; i < 382; ++i) t += han; return t + ellipsis; }()},
+    };
+    for (const Case& c : cases) {
+        CoreTestDir dir;
+        const auto path = dir.path() / "long.log";
+        auto log = AsyncLogFile::create();
+        ASSERT_TRUE(c.gbk ? log->openGbkAsUtf8(path.string()) : log->open(path.string()));
+        log->printf("%s", c.text.c_str());
+        log->appendLine(c.text.c_str());
+        log->close();
+        const auto lines = readFileLines(path);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.written) << c.text.size() << (c.gbk ? " GBK" : "");
+        EXPECT_EQ(lines[1], c.written) << c.text.size() << (c.gbk ? " GBK" : "");
+    }
 }
 
 TEST(AsyncLogFile, FullRingDropsAndCountsWhileTheWriterIsStalled) {

@@ -155,7 +155,8 @@ TEST_F(Routing, TriggerLineMessagesCarryIdsLookedUpOnTheUiThread) {
   line->id = 77;
   std::strcpy(line->contract, "rb2410");
   line->y1 = 3500.0;
-  std::strcpy(line->trigged_desc, "突破");
+  // The description is held in the system code page, as the ladder's labels make it.
+  std::strcpy(line->trigged_desc, utf8ToAcpString("突破").c_str());
   upsertClientTriggerLine(line);
   PostMessage(f.hwnd(), kTriggerLineFiredMessage, 0, reinterpret_cast<LPARAM>(new TriggeredNote{77, 5}));
   PostMessage(f.hwnd(), kTriggerLineFiredMessage, 0, reinterpret_cast<LPARAM>(new TriggeredNote{78, 5}));

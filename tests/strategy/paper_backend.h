@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/paper_backend_root.h"
+#include "support/readable_logs.h"
 #include "support/on_worker_thread.h"
 #include "support/poll_for.h"
 #include "support/worker_event_pump.h"
@@ -298,6 +299,8 @@ struct Session {
       EXPECT_EQ(lifecycle(121).result, 0);
       EXPECT_EQ(runningWorker(), nullptr);
       backendShutdown();
+      // What the session left in logs/ is text a trader can read.
+      test_support::expectReadableLogs(root.path());
       // The shut-down stops tick publishing for good and marks the process as closing; later tests
       // of this process publish their own ticks and release their own trader adapters.
       tickPublishStopped.store(0, std::memory_order_release);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "backend/worker/front_end_records.h"
+#include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "db/strategy_data.h"
 #include "strategy/multi_leg_commands.h"
@@ -117,6 +118,54 @@ TEST_F(Commands, CloseRemovesANeverTradedStrategyAndRefusesOneWithAPosition) {
   EXPECT_EQ(run(*force), "ok");
   EXPECT_EQ(held->status, 4) << "a force close needs no order";
   EXPECT_EQ(tools().findStrategy(held->id), nullptr);
+}
+
+// A new strategy is announced in the operation log: a spread by its spread's name, never by its
+// first leg (which the front end also sends as the underlying), a single contract by its code.
+TEST_F(Commands, TraderReadsANewSpreadByItsSpreadsName) {
+  auto add = [&](std::initializer_list<const char*> legs) {
+    auto c = record(404);
+    c->payloadLength = 2136;
+    unsigned char* p = c->payload;
+    std::memset(p, 0, 2136);
+    std::memcpy(p, account->user_id, std::strlen(account->user_id));
+    std::memcpy(p + 33, account->id, std::strlen(account->id));
+    std::memcpy(p + 340, "rb2410", 6);
+    const int32_t status = 1, count = static_cast<int32_t>(legs.size());
+    std::memcpy(p + 512, &status, 4);
+    std::memcpy(p + 560, &count, 4);
+    int i = 0;
+    for (const char* code : legs) {
+      unsigned char* l = p + 568 + 392 * i;
+      const int32_t direction = i == 0 ? 1 : -1, num = 1;
+      const double multiplier = 10, tick = 1;
+      std::memcpy(l + 4, code, std::strlen(code));
+      std::memcpy(l + 165, code, std::strlen(code));
+      std::memcpy(l + 326, "SHFE", 4);
+      std::memcpy(l + 360, &multiplier, 8);
+      std::memcpy(l + 368, &tick, 8);
+      std::memcpy(l + 380, &direction, 4);
+      std::memcpy(l + 384, &num, 4);
+      ++i;
+    }
+    std::string body;
+    EXPECT_EQ(run(*c, &body), "ok");
+    return tools().findStrategy(std::atoll(body.c_str()));
+  };
+  worker->setEventSinkAttached(true);
+  operationLog();
+  const FutureStrategy* spread = add({"rb2410", "m2409"});
+  ASSERT_NE(spread, nullptr);
+  ASSERT_NE(spread->multilegContract, nullptr);
+  const std::string name = acpToUtf8(spread->multilegContract->name);
+  ASSERT_FALSE(name.empty());
+  ASSERT_NE(name, "rb2410");
+  const std::string log = operationLog();
+  EXPECT_NE(log.find("新增策略 " + name + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("新增策略 rb2410\n"), std::string::npos) << log;
+
+  ASSERT_NE(add({"rb2410"}), nullptr);
+  EXPECT_NE(operationLog().find("新增策略 rb2410\n"), std::string::npos);
 }
 
 TEST_F(Commands, AnAddedLineTakesOnlyWhatTheUserEdits) {

@@ -32,6 +32,7 @@
 #include "transport/stream_subscriptions_applied.h"
 #include "transport/transport_factory.h"
 #include "transport_test_support.h"
+#include "support/readable_logs.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST(RemoteModeEndToEnd, AFrontEndInAnotherProcessDrivesThePaperAccountOverTls) 
   TransportFactory::shutdownLoopback();
   EXPECT_EQ(TransportFactory::remoteCommandServer(), nullptr);
   EXPECT_EQ(TransportFactory::remoteStreamServer(), nullptr);
+  test_support::expectReadableLogs(paper.root.path());
 }
 
 // The front end of the test above, in its own process: only the transports, the stream decoder and

@@ -93,7 +93,7 @@ void CTPAccountWorker::applyBrokerPositions(const char* accountId, const std::ve
                          (row.direction != 0 ? "空头" : "多头") + " 持仓:" + std::to_string(row.position) +
                          "\t组合冻结:0\t可用:" + std::to_string(row.position);
       const std::string key = std::string(combination ? "组合" : "期权") + instrument + (row.direction != 0 ? "1" : "0");
-      details[key] = line.substr(0, 767);
+      details[key] = line;  // the log cuts a long line at a character
     }
     if (info != nullptr && row.position > 0) {
       info->ydLongLots = 0;

@@ -5,6 +5,7 @@
 #include "shared/records/ctp_account.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_text.h"
+#include "core/text_util.h"
 
 bool pushWorkerEvent(AccountWorker& worker, int32_t type, int32_t code, const void* record, int32_t size,
                      bool droppable) {
@@ -56,6 +57,7 @@ bool emitLogLine(CTPAccountWorker& worker, int level, int source, int64_t autotr
   r.level = level;
   r.source = source;
   r.autotradeId = autotradeId;
-  copyUtf8Cut(r.text, kLogEventTextLimit + 1, text);
+  // A line too long for the record is cut at a character and marked as cut.
+  copyCutMarked(r.text, kLogEventTextLimit, text ? text : "", text ? std::strlen(text) : 0, false);
   return pushWorkerEvent(worker, 4, 900, &r, sizeof r, false);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "backend/account_ledger.h"
 #include "shared/runtime/backend_flags.h"
@@ -15,6 +16,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "core/file_system.h"
+#include "core/text_util.h"
 
 namespace {
 
@@ -32,14 +34,11 @@ const char* levelName(int level) {
 
 void CTPAccountWorker::writeAccountLine(const char* levelNameUtf8, const char* text) {
   if (!accountLog_ || !accountLog_->isOpen()) return;
+  const std::string body =
+      std::string(nowBeijingText()) + "\t" + (levelNameUtf8 ? levelNameUtf8 : "") + "\t" + (text ? text : "");
+  const char* gbk = utf8ToAcp(body.c_str());
   AsyncLogLine line;
-  std::string body = std::string(levelNameUtf8 ? levelNameUtf8 : "") + "\t" + (text ? text : "");
-  const int n = std::snprintf(line.text, sizeof line.text, "%s\t%s", nowBeijingText(), utf8ToAcp(body.c_str()));
-  if (n < 0) return;
-  line.length = static_cast<uint16_t>(n > static_cast<int>(AsyncLogFile::kMaxLineBytes)
-                                          ? AsyncLogFile::kMaxLineBytes
-                                          : static_cast<std::size_t>(n));
-  line.text[line.length] = '\0';
+  accountLog_->setLineText(line, gbk, std::strlen(gbk));
   if (!accountLog_->pushLine(line)) {
     accountLog_->countDroppedLine();
     ++droppedLogLines_;
@@ -49,7 +48,7 @@ void CTPAccountWorker::writeAccountLine(const char* levelNameUtf8, const char* t
 void CTPAccountWorker::writeOperationLog(const FutureStrategy* strategy, const FutureStrategyLeg* leg, int level,
                                          const char* text) {
   char buffer[1024];
-  copyUtf8Cut(buffer, sizeof buffer, text);
+  copyCutMarked(buffer, sizeof buffer - 1, text ? text : "", text ? std::strlen(text) : 0, false);
   emitLogLine(*this, level, 0, 0, buffer);
   if (strategy != nullptr) writeAccountLine(levelName(level), buffer);
   writeBackendTotalLog(account_ ? account_->id : "-", strategy ? strategy->id : 0, leg ? leg->id : 0,

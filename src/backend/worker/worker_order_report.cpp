@@ -16,7 +16,9 @@
 #include "backend/worker/worker_persistence.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
+#include "core/code_page.h"
 #include "core/number_format.h"
+#include "core/trace_print_utf8.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/wire_records.h"
@@ -49,16 +51,14 @@ void CTPAccountWorker::settleOrderSlotOnEnd(OrderSlot& slot, const QKOrderData& 
 }
 
 void CTPAccountWorker::onOrderReport(QKOrderData& order) {
-  char line[768];
-  std::snprintf(line, sizeof line,
-                "%s\t[RAW][on_order] order_ref=%s order_sys_id=%s front=%d session=%d contract=%s exch=%s dir=%s "
-                "offset=%s status=%s price=%g vol_total=%d vol_traded=%d vol_left=%d insert=%s %s cancel_time=%s "
-                "status_msg=%s",
-                nowBeijingText(), order.OrderRef, order.OrderSysID, order.FrontID, order.SessionID, order.InstrumentID,
-                order.ExchangeID, directionText(order.direction), offsetFlagText(order.offsetFlag),
-                orderStatusText(order.status), order.LimitPrice, order.VolumeTotalOriginal, order.VolumeTraded,
-                order.VolumeTotal, order.InsertDate, order.InsertTime, order.CancelTime, order.StatusMsg);
-  if (accountLog_) accountLog_->appendLine(line);
+  // The broker's report as it came, for the diagnostic log (its message is in the system code page).
+  TracePrintUtf8("%s\t[RAW][on_order] order_ref=%s order_sys_id=%s front=%d session=%d contract=%s exch=%s dir=%s "
+                 "offset=%s status=%s price=%g vol_total=%d vol_traded=%d vol_left=%d insert=%s %s cancel_time=%s "
+                 "status_msg=%s",
+                 nowBeijingText(), order.OrderRef, order.OrderSysID, order.FrontID, order.SessionID, order.InstrumentID,
+                 order.ExchangeID, directionText(order.direction), offsetFlagText(order.offsetFlag),
+                 orderStatusText(order.status), order.LimitPrice, order.VolumeTotalOriginal, order.VolumeTraded,
+                 order.VolumeTotal, order.InsertDate, order.InsertTime, order.CancelTime, acpToUtf8(order.StatusMsg));
 
   const bool sysIdPresent = hasText(order.OrderSysID);
   ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
@@ -149,7 +149,7 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
     }
     char text[320];
     std::snprintf(text, sizeof text, "**外部订单 %s %s%s%d手@%s %s", order.InstrumentID, order.direction == 0 ? "买" : "卖",
-                  orderOffsetText(order.offsetFlag), order.VolumeTraded, price, order.StatusMsg);
+                  orderOffsetText(order.offsetFlag), order.VolumeTraded, price, acpToUtf8(order.StatusMsg));
     writeOperationLog(nullptr, nullptr, 1, text);
   }
 

@@ -9,6 +9,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_persistence.h"
+#include "core/code_page.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/wire_records.h"
 
@@ -53,7 +54,7 @@ void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderE
   }
   char text[320];
   std::snprintf(text, sizeof text, "**报单被拒 %s ref[%s] [%d] %s", order.InstrumentID, order.OrderRef, error.errorId,
-                error.errorMsg);
+                acpToUtf8(error.errorMsg));
   writeOperationLog(nullptr, nullptr, 3, text);
   if (slot == nullptr) return;
 
@@ -66,7 +67,7 @@ void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderE
     }
   } else if (slot->triggerLine != nullptr) {
     std::snprintf(text, sizeof text, "%s 触发线挂单失败 [%d]%s", slot->triggerLine->contract, error.errorId,
-                  error.errorMsg);
+                  acpToUtf8(error.errorMsg));
     failTriggerLineInsert(*slot->triggerLine, text);
   }
   // The order never reached the exchange: nothing of it is still to come.
@@ -120,6 +121,6 @@ void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderE
   }
   char text[320];
   std::snprintf(text, sizeof text, "**外部单撤单失败 %s ref[%s] [%d]%s", order.InstrumentID, order.OrderRef, error.errorId,
-                error.errorMsg);
+                acpToUtf8(error.errorMsg));
   writeOperationLog(nullptr, nullptr, 3, text);
 }

@@ -70,10 +70,9 @@ void CTPAccountWorker::reportSlowPeriodic(double passMs, uint8_t slowIndex, cons
   } else {
     std::snprintf(text, sizeof text, "[SLOW-PERIODIC] 单拍间隔 %llu 毫秒 —— 疑似宿主睡眠/断点横跨计时点, 不作卡顿判据", pass);
   }
-  char line[640];
-  std::snprintf(line, sizeof line, "账户[%s] %s", acpToUtf8(account_->account_name), text);
-  writeAccountLine(level == total_log_level::Warning ? "警告" : "信息", line);
-  writeBackendTotalLog(account_->id, 0, 0, 0, level, text);
+  // A timing for whoever studies the run loop: the diagnostic log only.
+  TracePrintUtf8("%s\t%s\t账户[%s] %s", nowBeijingText(), level == total_log_level::Warning ? "警告" : "信息",
+                 acpToUtf8(account_->account_name), text);
 }
 
 void CTPAccountWorker::reportSlowEvent(int64_t eventMs, int32_t type, int32_t commandCode) {
@@ -83,10 +82,7 @@ void CTPAccountWorker::reportSlowEvent(int64_t eventMs, int32_t type, int32_t co
   char text[256];
   std::snprintf(text, sizeof text, "[SLOW-EVENT] 单个事件处理耗时 %llu 毫秒 (类型=%s%s) —— 该账户事件循环此期间被独占",
                 static_cast<unsigned long long>(eventMs), eventTypeName(type), suffix);
-  char line[384];
-  std::snprintf(line, sizeof line, "账户[%s] %s", acpToUtf8(account_->account_name), text);
-  writeAccountLine("警告", line);
-  writeBackendTotalLog(account_->id, 0, 0, 0, total_log_level::Warning, text);
+  TracePrintUtf8("%s\t警告\t账户[%s] %s", nowBeijingText(), acpToUtf8(account_->account_name), text);
 }
 
 void CTPAccountWorker::reportScanStatistics() {

@@ -16,6 +16,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "core/number_format.h"
+#include "core/trace_print_utf8.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
@@ -71,16 +72,14 @@ void CTPAccountWorker::applyTradeToContractPositions(const QKTradeData& t, Contr
 }
 
 void CTPAccountWorker::applyTrade(QKTradeData& trade) {
-  char line[768];
-  std::snprintf(line, sizeof line,
-                "%s\t[RAW][on_trade] trade_id=%s order_ref=%s order_sys_id=%s contract=%s exch=%s dir=%s offset=%s "
-                "price=%g volume=%d trade_date=%s trade_time=%s trading_day=%s hedge_flag=%c trade_type=%c "
-                "order_local_id=%s seq_no=%d",
-                nowBeijingText(), trade.TradeID, trade.OrderRef, trade.OrderSysID, trade.InstrumentID, trade.ExchangeID,
-                directionText(trade.direction), offsetFlagText(trade.offsetFlag), trade.Price, trade.Volume,
-                trade.TradeDate, trade.TradeTime, trade.TradingDay, trade.HedgeFlag ? trade.HedgeFlag : ' ',
-                trade.TradeType ? trade.TradeType : ' ', trade.OrderLocalID, trade.SequenceNo);
-  if (accountLog_) accountLog_->appendLine(line);
+  // The broker's trade as it came, for the diagnostic log.
+  TracePrintUtf8("%s\t[RAW][on_trade] trade_id=%s order_ref=%s order_sys_id=%s contract=%s exch=%s dir=%s offset=%s "
+                 "price=%g volume=%d trade_date=%s trade_time=%s trading_day=%s hedge_flag=%c trade_type=%c "
+                 "order_local_id=%s seq_no=%d",
+                 nowBeijingText(), trade.TradeID, trade.OrderRef, trade.OrderSysID, trade.InstrumentID, trade.ExchangeID,
+                 directionText(trade.direction), offsetFlagText(trade.offsetFlag), trade.Price, trade.Volume,
+                 trade.TradeDate, trade.TradeTime, trade.TradingDay, trade.HedgeFlag ? trade.HedgeFlag : ' ',
+                 trade.TradeType ? trade.TradeType : ' ', trade.OrderLocalID, trade.SequenceNo);
   if (account_ != nullptr) copyFixedText(trade.reserved0, account_->id);
 
   ContractTradeInfo* info = findContractTradeInfo(trade.InstrumentID);

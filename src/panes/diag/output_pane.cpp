@@ -22,6 +22,7 @@
 #include "platform/ui/window.h"
 #include "ui/docking/pane_accounts.h"
 #include "ui/docking/pane_type_registry.h"
+#include "core/text_util.h"
 
 namespace panes::diag {
 
@@ -119,9 +120,8 @@ bool readLastLines(const std::string& path, int n, std::vector<std::string>& out
 
 std::string formatOutputLine(const UiNotice& e) {
     const char* word = e.level >= 0 && e.level <= 3 ? kLevelWords[e.level] : "";
-    std::string line = std::string(formatMonthDayTime(e.time)) + " " + word + ": " + e.text;
-    if (line.size() > 1197) line.resize(1197);
-    return line + "\r\n";
+    const std::string line = std::string(formatMonthDayTime(e.time)) + " " + word + ": " + e.text;
+    return cutMarked(line, 1197, true) + "\r\n";
 }
 
 pui::COLORREF outputLevelColour(int32_t level) {

@@ -11,6 +11,7 @@
 
 #include "core/byte_fields.h"
 #include "core/trace_print.h"
+#include "core/trace_print_utf8.h"
 
 namespace tillerbay {
 
@@ -27,7 +28,7 @@ std::string ZRAutoTrade::applyBasicOptions(const unsigned char* r) {
     processType = numberAt<int32_t>(r, 4);
     isDebug = numberAt<int32_t>(r, 12) != 0;
     if (seriesBuildPending) {
-        TracePrint("[A4c] autotrade %lld 数据序列构建在途, 本次保存已忽略计算类参数(周期/序列起止/Tick队列)\n",
+        TracePrintUtf8("[A4c] autotrade %lld 数据序列构建在途, 本次保存已忽略计算类参数(周期/序列起止/Tick队列)\n",
                    static_cast<long long>(id));
     } else {
         periodType = numberAt<int32_t>(r, 8);

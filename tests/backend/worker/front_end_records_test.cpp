@@ -210,10 +210,22 @@ TEST_F(Records, OperationLogLinesAreCutForTheEvent) {
   EXPECT_EQ(seen[0].length, 1024);
   EXPECT_EQ(at<int32_t>(seen[0].payload, 8), 2);
   EXPECT_EQ(at<int32_t>(seen[0].payload, 12), 0);
-  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(seen[0].payload.data() + 24)), 983u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen[0].payload.data() + 24)), std::string(980, 'x') + "…")
+      << "cut and marked as cut";
   EXPECT_EQ(at<int32_t>(seen[1].payload, 12), 1) << "an auto-trade line";
   EXPECT_EQ(at<int64_t>(seen[1].payload, 16), 31);
   EXPECT_STREQ(reinterpret_cast<const char*>(seen[1].payload.data() + 24), "算法交易 启动");
+}
+
+TEST_F(Records, TraderReadsAnOperationLogLineCutBetweenCharacters) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "排";
+  worker->writeOperationLog(nullptr, nullptr, 1, text.c_str());
+  const auto seen = drain(*worker);
+  ASSERT_EQ(seen.size(), 1u);
+  std::string expected;
+  for (int i = 0; i < 326; ++i) expected += "排";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen[0].payload.data() + 24)), expected + "…");
 }
 
 TEST(LegWire, TheLegTakesTheWireFieldsAndKeepsTheRest) {

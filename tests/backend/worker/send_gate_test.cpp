@@ -17,6 +17,7 @@
 #include "backend/worker/no_open_window.h"
 #include "broker/account_contract_tables.h"
 #include "broker/fix_string_object_pool_map.h"
+#include "core/code_page.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
 
@@ -427,13 +428,21 @@ std::vector<std::string> operationLines(CTPAccountWorker& w) {
   return lines;
 }
 
+// A broker's error as it comes: its message in the system code page.
+OrderErrorInfo brokerError(int32_t id, const char* utf8) {
+  OrderErrorInfo e{};
+  e.errorId = id;
+  copyFixedText(e.errorMsg, utf8ToAcp(utf8));
+  return e;
+}
+
 TEST_F(Gate, AnInsertRejectionGivesBackWhatTheOrderHeld) {
   worker->setEventSinkAttached(true);
   ASSERT_EQ(send("rb2410", 1, 1, /*inFlight=*/true), 0);
   const std::string ref = trader->inserts[0].orderRef;
   EXPECT_EQ(worker->orderSlots().peekFrozenBucket("rb2410")->tL, 1);
   QKOrderData o = reportOf(ref.c_str(), 1, 2, 1, 1, order_status::Rejected, 1, 0, "");
-  OrderErrorInfo err{31, "资金不足"};
+  const OrderErrorInfo err = brokerError(31, "资金不足");
   worker->onOrderInsertError(o, err);
   EXPECT_EQ(worker->orderSlots().peekFrozenBucket("rb2410")->tL, 0);
   EXPECT_FALSE(worker->orderSlots().hasOppositeInFlight("rb2410", -1));
@@ -451,13 +460,13 @@ TEST_F(Gate, ATriggerLineOrderRefusedMarksItsLineAndAnUnknownCancelRefusalIsLogg
   copyFixedText(line->contract, "rb2410");
   ASSERT_EQ(worker->sendTriggerLineOrder(++ref, line.get(), worker->contractInfo("rb2410"), 3500, 1, 0, 0, 1), 0);
   QKOrderData o = reportOf(line->order_ref, 1, 2, 0, 0, order_status::Rejected, 1, 0, "");
-  worker->onOrderInsertError(o, OrderErrorInfo{22, "价格超出涨跌停"});
+  worker->onOrderInsertError(o, brokerError(22, "价格超出涨跌停"));
   EXPECT_EQ(line->status, 3);
   auto lines = operationLines(*worker);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "rb2410 触发线挂单失败 [22]价格超出涨跌停");
   QKOrderData unknown = reportOf("424242", 7, 7, 0, 0, order_status::Accepted, 1, 0, " X1 ");
-  worker->onOrderActionError(unknown, OrderErrorInfo{25, "撤单失败"});
+  worker->onOrderActionError(unknown, brokerError(25, "撤单失败"));
   lines = operationLines(*worker);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "**外部单撤单失败 rb2410 ref[424242] [25]撤单失败");
@@ -469,7 +478,7 @@ TEST_F(Gate, ACancelRefusedAsAlreadyDoneIsNeverBookedAsAFill) {
   ASSERT_NE(leg, nullptr);
   leg->state = kLegCancelling;
   QKOrderData o = reportOf(leg->order_ref, 1, 2, 0, 0, order_status::Accepted, 1, 0, "");
-  worker->onOrderActionError(o, OrderErrorInfo{26, "报单已全成交或已撤销"});
+  worker->onOrderActionError(o, brokerError(26, "报单已全成交或已撤销"));
   EXPECT_EQ(leg->state, kLegCancelling) << "its own report settles it";
   EXPECT_EQ(leg->retry_count, 99999);
   EXPECT_EQ(leg->trade_volume, 0);

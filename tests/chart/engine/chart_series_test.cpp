@@ -441,3 +441,21 @@ TEST(ChartSeriesDoubleXY, RangeRefusalNearestIndexAndAccessors) {
     EXPECT_STREQ(copy->ownName, "skew");
     EXPECT_STREQ(copy->name, "");
 }
+
+// The series dumps are diagnostics: they reach the debug output (and the diagnostic log) and never
+// standard output, which the program keeps quiet in normal use.
+TEST(ChartSeriesDumps, TraderReadsNothingOnStandardOutput) {
+    ZRDoubleXYDataSeries curve("ATM", 16, 2);
+    auto bars = barsOf({{100, 1, 2, 0.5, 1.5, 10}, {200, 1, 2, 0.5, 1.5, 10}});
+    ZRXYDataSeries line("kama", 16, 2);
+    platform::os::DebugCapture trace;
+    ::testing::internal::CaptureStdout();
+    curve.dump();
+    bars->dump();
+    line.dump();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(trace.contains("DataSerial: ATM 16")) << trace.joined();
+    EXPECT_TRUE(trace.contains("1/2 nan, nan")) << trace.joined();
+    EXPECT_TRUE(trace.contains("1/2 ")) << trace.joined();
+}

@@ -33,6 +33,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
 #include "shared/records/ctp_account.h"
+#include "support/readable_logs.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree"
@@ -93,6 +94,8 @@ class FirstDayRun : public ::testing::Test {
   void TearDown() override {
     if (app_) stop();
     resetProcess();
+    // What the run left in logs/ is text a trader can read.
+    if (started_) test_support::expectReadableLogs(root_.path());
   }
 
   // The generator's size for the test: one replayed day of short sessions after a few days of bars.
@@ -112,6 +115,7 @@ class FirstDayRun : public ::testing::Test {
   // account has logged in.
   bool start() {
     cwd_ = std::make_unique<WorkingDirectory>(root_.path());
+    started_ = true;
     resetProcess();
     app_ = std::make_unique<KestruneApp>();
     wireProgram(*app_, ProgramOptions{true, true});
@@ -164,6 +168,7 @@ class FirstDayRun : public ::testing::Test {
   std::unique_ptr<KestruneApp> app_;
   bool loginListSeen_ = false;
   bool tickEverySimulatedAccount_ = false;
+  bool started_ = false;  // start() ran: the run has logs to read at the end
 };
 
 }  // namespace first_day_test

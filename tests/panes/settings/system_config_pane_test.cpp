@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "app/web_service_client.h"
 #include "contract/frontend_services.h"
 #include "backend/backend_config.h"
+#include "core/async_log_file.h"
 #include "core/code_page.h"
+#include "core/trace_print.h"
 #include "paper_front_end.h"
 #include "panes/diag/output_pane.h"
 #include "platform/ui/input.h"
@@ -87,7 +92,7 @@ TEST_F(SystemConfigPaneTest, TheGridShowsEveryGroupAtBothScales) {
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->saveInLayout());
     ASSERT_NE(rowOf(p, 100), nullptr);
-    for (int id : {1, 200, 300, 2, 12, 104, 308}) EXPECT_NE(rowOf(p, id), nullptr) << id;
+    for (int id : {1, 200, 300, 2, 12, 13, 104, 308}) EXPECT_NE(rowOf(p, id), nullptr) << id;
     EXPECT_EQ(rowOf(p, 306), nullptr);
     InvalidateRect(p->hwnd(), nullptr, false);
     expectPicture(c.where, c.picture, 40, 800);
@@ -230,6 +235,31 @@ TEST_F(SystemConfigPaneTest, TheBackTestSwitchReachesTheBackEndAndReloadsTheConn
     ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return accounts->reloads() > before; }, 30000));
   }
   DestroyWindow(accounts->hwnd());
+}
+
+// "写诊断日志" switches the diagnostic log, logs/trace.log of the working folder, on and off at once;
+// it is off until asked for.
+TEST_F(SystemConfigPaneTest, TraderReadsDiagnosticsOnlyWhenTheSwitchIsOn) {
+  if (std::getenv("KESTRUNE_DEBUG_OUTPUT") != nullptr) GTEST_SKIP() << "the environment asks for diagnostics";
+  const std::filesystem::path logs = std::filesystem::current_path() / "logs";  // the back end's root
+  std::filesystem::create_directories(logs);
+  CDockingSystemConfigWnd* p = make({0, 0, 600, 760});
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(traceLogFile().isOpen());
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    for (auto& r : p->grid()->rows)
+      if (r.id == 13) r.ticked = on;
+    p->grid()->onChange(p->grid());
+    EXPECT_EQ(appSettings().diagnosticLog, on ? 1 : 0);
+    EXPECT_EQ(traceLogFile().isOpen(), on);
+    TracePrint("diagnostic %d\n", on ? 1 : 0);
+  }
+  std::ifstream in(logs / "trace.log");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("diagnostic 1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("diagnostic 0"), std::string::npos) << text;
+  p->destroyWindow();
 }
 
 }  // namespace

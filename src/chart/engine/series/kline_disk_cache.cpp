@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <system_error>
 #include <vector>
 
@@ -294,7 +293,7 @@ int KlineDiskCache::writeSeriesOf(const KlineContractRef& contract, int period, 
         putBytes(data, &series.volumes[i], 4);
     }
     if (path.empty() || !platform::os::replaceFileContents(path, data)) {
-        std::cout << "error: appendLastRecordToDisk " << path << "\n";
+        TracePrint("error: appendLastRecordToDisk %s\n", path.c_str());
         return -1;
     }
     return 0;

@@ -1,7 +1,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -161,11 +160,11 @@ void ZRDoubleXYDataSeries::setAt(std::int32_t i, double x, double y) {
 void ZRDoubleXYDataSeries::dump() const {
     Lock lock(ownMutex);
     if (xs == nullptr) return;
-    std::cout << "DataSerial: " << ownName << " " << ownPeriod << "\n";
+    // Diagnostics only: the trace print, never standard output.
+    TracePrint("%s", ("DataSerial: " + std::string(ownName) + " " + std::to_string(ownPeriod) + "\n").c_str());
     for (std::int32_t i = pointCount > 100 ? pointCount - 100 : 0; i < pointCount; ++i) {
         std::ostringstream line;
         line << i << "/" << pointCount << " " << xs[i] << ", " << ys[i] << "\n";
-        std::cout << line.str();
         TracePrint("%s", line.str().c_str());
     }
 }

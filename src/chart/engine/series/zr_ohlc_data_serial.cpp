@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -396,7 +395,6 @@ void ZROHLCDataSerial::dump() const {
         std::ostringstream line;
         line << i << "/" << dataCount << " " << localSeriesTime(times[i], false) << " " << opens[i] << " " << highs[i] << " "
              << lows[i] << " " << closes[i] << "\t" << volumes[i] << "\n";
-        std::cout << line.str();
         TracePrint("%s", line.str().c_str());
     }
 }

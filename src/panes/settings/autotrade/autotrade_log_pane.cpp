@@ -25,6 +25,7 @@
 #include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_header_bar.h"
 #include "ui/docking/pane_type_registry.h"
+#include "core/text_util.h"
 
 namespace panes::settings {
 
@@ -51,10 +52,9 @@ std::string formatAutotradeLogLine(const ProxyLogMessage& line) {
   static const char* const kLevels[] = {"调试", "信息", "警告", "错误"};
   const std::string level =
       line.level >= 0 && line.level <= 3 ? platform::os::utf8ToGbk(kLevels[line.level]) : std::string();
-  std::string text = std::string(formatTimeOfDay(static_cast<uint32_t>(line.word0))) + " " + level + ": " +
-                     platform::os::utf8ToGbk(fixedText(line.text, sizeof line.text)) + "\r\n";
-  if (text.size() > 1199) text.resize(1199);
-  return text;
+  const std::string text = std::string(formatTimeOfDay(static_cast<uint32_t>(line.word0))) + " " + level + ": " +
+                           platform::os::utf8ToGbk(fixedText(line.text, sizeof line.text));
+  return cutMarked(text, 1197, true) + "\r\n";
 }
 
 CDockingCTPAutotradeLogWnd::CDockingCTPAutotradeLogWnd() {

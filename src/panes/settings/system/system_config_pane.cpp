@@ -167,6 +167,7 @@ void CDockingSystemConfigWnd::buildRows() {
       number(8, 1, "超长K线转为收盘线", s.klineLengthToConvertToLine),
       check(11, 1, "策略同步到Web网页查看", s.strategySyncToWeb),
       check(12, 1, "启用模拟回测", s.simulatedBacktestEnabled ? 1 : 0),
+      check(13, 1, "写诊断日志(logs/trace.log)", s.diagnosticLog),
       text(9, 1, "期权计算的利率水平", rate),
       number(10, 1, "界面字体大小", uiFontSize()),
       row(200, kind::Group, 0, "交易参数(全局)"),
@@ -288,6 +289,10 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
     else strategySync().onSettingTurnedOff();
   }
   s.optionInterestRate = doubleOf(grid, 9, s.optionInterestRate);
+  if (const int32_t diagnostics = checkOf(grid, 13, s.diagnosticLog); diagnostics != s.diagnosticLog) {
+    s.diagnosticLog = diagnostics;
+    applyDiagnosticLogSetting();
+  }
 
   for (std::size_t i = 0; i < codes.size(); ++i) *targets[i] = codes[i];
 

@@ -27,6 +27,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/pane_type_registry.h"
+#include "core/trace_print_utf8.h"
 
 namespace panes::trading {
 
@@ -180,7 +181,7 @@ void CDockingCTPSettlementWnd::onAnswered(pui::LPARAM l) {
 
 void CDockingCTPSettlementWnd::takeChunk(const QKSettlementChunk& chunk) {
   const std::string account(chunk.accountId, strnlen(chunk.accountId, sizeof chunk.accountId));
-  TracePrint("[结算单][UI] 收块: seq=%d/%d size=%d isLast=%d acct=%s(本窗 %s)\n", chunk.chunkIndex, chunk.chunkCount,
+  TracePrintUtf8("[结算单][UI] 收块: seq=%d/%d size=%d isLast=%d acct=%s(本窗 %s)\n", chunk.chunkIndex, chunk.chunkCount,
              chunk.bytes, chunk.last ? 1 : 0, account.c_str(), assembly_.pending().c_str());
   const int32_t expected = assembly_.expected();
   const std::string day(chunk.tradingDay, strnlen(chunk.tradingDay, sizeof chunk.tradingDay));
