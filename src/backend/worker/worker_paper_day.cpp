@@ -29,6 +29,7 @@ struct FreshBooksSeen {
   std::mutex mutex;
   std::map<std::string, uint64_t> byAccount;
   uint64_t announced = 0;
+  bool noticeDue = false;  // said by the first simulated account's run loop, once the front end listens
 };
 
 FreshBooksSeen& freshBooksSeen() {
@@ -56,15 +57,11 @@ bool CTPAccountWorker::startStrategiesOnFreshPaperBooks() {
   writeAccountLogLine(line);
   // The user hears of it once for all simulated accounts, when the old books had left something in
   // the strategies (a first start has nothing to lose).
-  bool announce = false;
   if (strategies > 0) {
     std::lock_guard<std::mutex> lock(seen.mutex);
-    announce = seen.announced != fresh;
+    if (seen.announced != fresh) seen.noticeDue = true;
     seen.announced = fresh;
   }
-  if (announce)
-    writeOperationLog(nullptr, nullptr, 2,
-                      "模拟回测账簿已重新开始: 策略保留定义, 旧账簿的持仓、挂单和触发线已清除");
   return true;
 }
 
@@ -77,6 +74,15 @@ void CTPAccountWorker::markPaperBooksTaken() {
 
 void CTPAccountWorker::followPaperSettlement() {
   if (account_ == nullptr || !queryThread_ || exchangeType() != static_cast<uint8_t>(ExchangeType::PaperCTP)) return;
+  {
+    FreshBooksSeen& seen = freshBooksSeen();
+    std::unique_lock<std::mutex> lock(seen.mutex);
+    if (seen.noticeDue) {
+      seen.noticeDue = false;
+      lock.unlock();
+      writeOperationLog(nullptr, nullptr, 2, "模拟回测账簿已重新开始: 策略保留定义, 旧账簿的持仓、挂单和触发线已清除");
+    }
+  }
   PaperDayFollow& d = *paperDay_;
   if (d.inFlight) {
     takePaperSettlementAnswers();
