@@ -42,7 +42,8 @@ FreshBooksSeen& freshBooksSeen() {
 bool CTPAccountWorker::startStrategiesOnFreshPaperBooks() {
   if (account_ == nullptr || exchangeType() != static_cast<uint8_t>(ExchangeType::PaperCTP)) return false;
   const uint64_t fresh = paperCTP::booksStartedAfresh();
-  if (fresh == 0) return false;
+  // The books are the live paper CTP's: a worker over another counter keeps its strategies.
+  if (fresh == 0 || paperCTP::liveTraderApis()->empty()) return false;
   FreshBooksSeen& seen = freshBooksSeen();
   {
     std::lock_guard<std::mutex> lock(seen.mutex);
