@@ -258,7 +258,9 @@ QKResponse saveGroup(const QKCommand& c, QKResponse r) {
   for (int i = 0; i < group.member_count; ++i) {
     AccountGroupMember& member = group.members[i];
     member.account_id[sizeof member.account_id - 1] = '\0';
-    if (!loadTradeAccount(pdb, member.account_id)) {
+    // An account the back end knows: a simulated one of conf/backend.json, or a stored trade account.
+    const bool simulated = isPaperCtpEnabled() && isConfiguredPaperAccount(member.account_id);
+    if (!simulated && !loadTradeAccount(pdb, member.account_id)) {
       char text[96];
       std::snprintf(text, sizeof text, "组成员账号不存在: %s", member.account_id);
       return refuse(r, kResultInvalidArgument, text);

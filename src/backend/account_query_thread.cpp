@@ -336,6 +336,9 @@ void AccountQueryThread::submitList(uint8_t kind, std::string argument, std::chr
   if (!submitAsync(op)) op->completion(false);
 }
 
+void AccountQueryThread::queryTradingAccountAsync(std::function<void(std::vector<QKAccountData>&&, bool)> done) {
+  submitList<QKAccountData>(kQueryFunds, std::string(), timing_.asyncDeadline, std::move(done));
+}
 void AccountQueryThread::queryPositionsAsync(std::string argument,
                                              std::function<void(std::vector<QKPositionData>&&, bool)> done) {
   submitList<QKPositionData>(kQueryPositions, std::move(argument), timing_.asyncDeadline, std::move(done));

@@ -137,6 +137,7 @@ class AccountQueryThread {
   std::string querySettlementText();
   std::vector<QKOrderData> queryOrders(const char* instrument, bool* ok);
 
+  void queryTradingAccountAsync(std::function<void(std::vector<QKAccountData>&&, bool)> done);
   void queryPositionsAsync(std::string argument, std::function<void(std::vector<QKPositionData>&&, bool)> done);
   void queryOrdersAsync(std::string argument, std::function<void(std::vector<QKOrderData>&&, bool)> done);
   void queryTradesAsync(std::string argument, std::function<void(std::vector<QKTradeData>&&, bool)> done);

@@ -358,6 +358,16 @@ void unregisterTraderApi(const CPaperTraderApi* api) {
 int nextSessionId() { return sessionCounter.fetch_add(1); }
 
 namespace {
+std::atomic<uint64_t> settlementCounter{0};
+std::atomic<uint64_t> freshBooksCounter{0};
+}  // namespace
+
+uint64_t settlementsCommitted() { return settlementCounter.load(std::memory_order_acquire); }
+void countSettlementCommitted() { settlementCounter.fetch_add(1, std::memory_order_acq_rel); }
+uint64_t booksStartedAfresh() { return freshBooksCounter.load(std::memory_order_acquire); }
+void countBooksStartedAfresh() { freshBooksCounter.fetch_add(1, std::memory_order_acq_rel); }
+
+namespace {
 std::mutex loadMutex;
 bool notLoaded = true;
 

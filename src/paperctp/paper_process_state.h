@@ -101,6 +101,14 @@ uint64_t liveTraderApisGeneration();
 bool registerTraderApi(std::shared_ptr<CPaperTraderApi> api);  // false when already present
 void unregisterTraderApi(const CPaperTraderApi* api);
 
+// Counters the back end follows, never reset while the process lives: the settlements committed
+// and reloaded into the live trader objects, and the times the stored books were emptied for a new
+// back-test (a fresh start of the simulated books).
+uint64_t settlementsCommitted();
+void countSettlementCommitted();
+uint64_t booksStartedAfresh();
+void countBooksStartedAfresh();
+
 // Sessions numbered over the whole process.
 int nextSessionId();
 

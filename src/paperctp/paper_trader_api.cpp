@@ -35,6 +35,7 @@ CThostFtdcTraderApi* createPaperTraderApi(const char* /*flowPath*/) {
     if (localRunningMode.load() == BACKTEST_MODE && paperBackendSettings().reset_on_login) {
       clearRuntimeTables();
       setCurrentTradingDay(std::string());
+      countBooksStartedAfresh();
     }
     // Books left at an earlier trading day are settled before anyone trades on them.
     settleStaleBooks();

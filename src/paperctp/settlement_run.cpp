@@ -378,6 +378,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   // paths do.
   const auto apis = liveTraderApis();
   for (const auto& api : *apis) api->loadAccountState();
+  countSettlementCommitted();
   probe("reloaded");
   return out;
 }

@@ -54,6 +54,7 @@ class StrategyEngineHooks final : public WorkerEngineHooks {
     copy_.rebuildMasterMemberLists();
   }
   void loadAtLogin(CTPAccountWorker& worker) override;
+  int startStrategiesAfresh(CTPAccountWorker& worker) override;
   int routeAtLogin(CTPAccountWorker& worker, int64_t nowSeconds) override;
   bool importPositionStrategy(CTPAccountWorker& worker, const ContractTradeInfo& info, int direction, int lots,
                               double price) override;

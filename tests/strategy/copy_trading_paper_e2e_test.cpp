@@ -86,6 +86,10 @@ struct CopyTradingPaper : ::testing::Test {
   void SetUp() override {
     savedDeviation = g_node_option.m_follow_giveup_deviation_tick;
     g_node_option.m_follow_giveup_deviation_tick = 5;
+    // New strategies close themselves once flat by default; these masters stay open when their sells
+    // make them flat, so that their relations (and the deviation rows) last until they are closed.
+    savedAutoClose = g_node_option.m_is_strategy_auto_close_after_zero_position;
+    g_node_option.m_is_strategy_auto_close_after_zero_position = 0;
     BootOptions options;
     options.secondPaperAccount = followerId();
     options.secondFromConfiguration = followerConfigured();
@@ -108,6 +112,7 @@ struct CopyTradingPaper : ::testing::Test {
     if (followerDrain) followerDrain->detach();
     if (masterDrain) masterDrain->detach();
     g_node_option.m_follow_giveup_deviation_tick = savedDeviation;
+    g_node_option.m_is_strategy_auto_close_after_zero_position = savedAutoClose;
   }
 
   CopyTrading& copyOf(CTPAccountWorker* w) { return dynamic_cast<StrategyEngineHooks*>(w->engineHooks())->copyTrading(); }
@@ -160,6 +165,7 @@ struct CopyTradingPaper : ::testing::Test {
   }
 
   int savedDeviation = 0;
+  int savedAutoClose = 1;
   Session session;
   CTPAccountWorker* master = nullptr;
   CTPAccountWorker* follower = nullptr;
@@ -226,6 +232,7 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   ASSERT_EQ(sold.result, 0) << sold.message;
   ASSERT_TRUE(strategyComesTo(*master, masterId, [](const FutureStrategy& m) { return m.accumulate_quantity == 0; }))
       << "the master sold";
+  EXPECT_EQ(strategyCopy(*master, masterId)->status, 1) << "a flat master stays open";
   ASSERT_TRUE(pollFor([&] { return followerDrain->logged("本笔放弃"); })) << "the deviation check skipped the sell";
   {
     const std::unique_ptr<FutureStrategy> shadow = strategyCopy(*follower, shadowId);

@@ -33,6 +33,7 @@
 #include "backend/worker/send_gate.h"
 #include "backend/worker/worker_link_state.h"
 #include "backend/worker/worker_local_quick_list.h"
+#include "backend/worker/worker_paper_day.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
 #include "shared/records/qk_trade_records.h"
@@ -147,6 +148,13 @@ class WorkerEngineHooks {
   }
   // The set-up rebuilds the copy-trading relations from the strategies it loaded.
   virtual void rebuildCopyTradingRelations(CTPAccountWorker& worker) { (void)worker; }
+  // The simulated books started afresh (set-up, after the load): each strategy keeps its definition
+  // and loses the lots, money figures and working state of the old books, and every live trigger
+  // line goes. The number of strategies that held something (the default has none).
+  virtual int startStrategiesAfresh(CTPAccountWorker& worker) {
+    (void)worker;
+    return 0;
+  }
   // A tick of a contract (its tick-map slot), after the ledger's price update.
   virtual void onTick(CTPAccountWorker& worker, const QKTick& tick, int32_t tickSlot) {
     (void)worker; (void)tick; (void)tickSlot;
@@ -371,6 +379,17 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void applyBrokerPositions(const char* accountId, const std::vector<QKPositionData>& rows);
   void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
   bool requeryPositions();
+  // Simulated accounts (worker_paper_day.cpp): after each daily settlement of the paper CTP the funds,
+  // positions, today's trades and the statement are queried again and the ledger starts the new day
+  // from them, with one notice (run loop, periodic work). markPaperBooksTaken notes the settlements
+  // and the day the set-up's baseline is of; countBookedTrade counts every trade the ledger books.
+  void followPaperSettlement();
+  void markPaperBooksTaken();
+  void countBookedTrade() noexcept { ++paperDay_->tradesBooked; }
+  // A fresh start of the paper CTP's books not yet seen by this account: the strategies of the old
+  // books keep their definitions and lose their lots, working orders and live trigger lines (set-up,
+  // before the baseline). True when it was a fresh start for this account.
+  bool startStrategiesOnFreshPaperBooks();
   // Asks the periodic work for a fresh position list (one requery once none is in flight); set after
   // every trade, and by command 330 when a requery already runs.
   void requestPositionRequery() noexcept { positionRequeryWanted_.store(1, std::memory_order_release); }
@@ -765,6 +784,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::atomic<uint8_t> positionRequeryInFlight_{0}, positionRequeryWanted_{0};
   std::unique_ptr<qk_settlement::DownloadJob> settlementJob_;
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
+  std::shared_ptr<PaperDayFollow> paperDay_ = std::make_shared<PaperDayFollow>();  // shared with its queries
+  void takePaperSettlementAnswers();
   std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs
   std::vector<QKTradeData> reconcileTrades_;
   // Set-up's baseline (login thread, then the run loop).

@@ -18,6 +18,7 @@
 #include "backend/position_reconcile.h"
 #include "backend/position_update.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_paper_day.h"
 #include "backend/worker/worker_text.h"
 #include "backend/worker/worker_events.h"
 #include "core/backend_total_log.h"
@@ -36,8 +37,9 @@ constexpr std::size_t kSettlementHeadBytes = 500;
 
 bool isCombination(const char* code, std::size_t cap) { return std::memchr(code, '&', strnlen(code, cap)) != nullptr; }
 
-// The broker's funds in the ledger's record form.
-QKBalanceUpdate balanceOf(const QKAccountData& a) {
+}  // namespace
+
+QKBalanceUpdate ledgerFundsOf(const QKAccountData& a) {
   QKBalanceUpdate b;
   std::memset(&b, 0, sizeof b);
   std::memcpy(b.accountId, a.AccountID, sizeof b.accountId);
@@ -60,8 +62,6 @@ QKBalanceUpdate balanceOf(const QKAccountData& a) {
   b.frozenCash = a.FrozenCash;
   return b;
 }
-
-}  // namespace
 
 bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   if (account_ == nullptr || !queryThread_ || !queryThread_->hasTrader()) return false;
@@ -171,7 +171,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
                  static_cast<int>(settlementHead_.size()));
   AccountLedger* ledger = account_->ledger();
   if (ledger != nullptr) {
-    ledger->init(balanceOf(f), statement, updates, trades);
+    ledger->init(ledgerFundsOf(f), statement, updates, trades);
     ledger->rebuildMargin();
     ledger->recomputeEquity();
     const double brokerStatic = f.PreBalance + f.Deposit - f.Withdraw;

@@ -110,6 +110,7 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     if (!loginCancels_.empty()) retryLoginCancels(steadyNowMs());
     recycleFinalTriggerLines(now);
     hooks_->onPeriodicStep(*this, kStepHousekeeping, now);
+    followPaperSettlement();
   }
   if (++expiryCalls_ >= kExpiryEvery) {
     expiryCalls_ = 0;

@@ -93,6 +93,8 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
   purgeOrphanMultilegContracts();
   hooks_->loadAtLogin(*this);
   closeOrphanTriggerLines();
+  startStrategiesOnFreshPaperBooks();
+  markPaperBooksTaken();
 
   if (needBroker && account_ != nullptr && !runLoginBaseline(wallSeconds())) return false;
   if (!needBroker && account_ != nullptr && queryThread_ && queryThread_->hasTrader()) {

@@ -101,6 +101,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
       booked = &bare;
     }
     ledger.bookTrade(trade, booked, &closedToday, &closedYesterday);
+    countBookedTrade();
     QKBalanceUpdate funds;
     std::memset(&funds, 0, sizeof funds);
     ledger.exportSnapshot(funds);

@@ -237,8 +237,8 @@ TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAns
   EXPECT_TRUE(noticeShows("没有账号组, 请先在 系统-多账户下单 中创建")) << lastNoticeText();
   EXPECT_EQ(ui::controls::CPopupMenuWnd::currentMenu, nullptr);
 
-  // A group without members (the paper account is no stored trading account, so it cannot join one):
-  // listed by 115 and picked, then refused by 459 as not holding the strategy's account.
+  // A group without members: listed by 115 and picked, then refused by 459 as not holding the
+  // strategy's account.
   AccountGroupRecord group{};
   std::strcpy(group.name, "空账户组");
   int64_t groupId = 0;

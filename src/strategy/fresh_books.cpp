@@ -1,0 +1,75 @@
+// The simulated books started afresh: the strategies of the old books keep what the user defined
+// (legs, plans, stops, rules, names, copy-trading links) and lose what the old books made of them
+// (lots, costs, results, stop prices reached, fill counters); the trigger lines still live go, their
+// orders having gone with the old books. Set-up, before the broker's baseline.
+
+#include <vector>
+
+#include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_persistence.h"
+#include "core/strategy_trigger_line.h"
+#include "db/db_write_record.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "strategy/strategy_engine.h"
+
+namespace {
+
+bool heldSomething(const FutureStrategy& s) {
+  if (s.accumulate_quantity != 0 || s.accumulate_amount != 0 || s.offset_gain_loss != 0 ||
+      s.accumulate_commission != 0 || s.followFills[0] != 0 || s.followFills[1] != 0)
+    return true;
+  for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i)
+    if (s.legs[i].accumulate_quantity != 0 || s.legs[i].accumulate_amount != 0) return true;
+  return false;
+}
+
+void clearLegBooks(FutureStrategyLeg& l) {
+  l.hold_average_cost_price = l.hold_offset_gain_loss = l.hold_accumulate_amount = l.hold_accumulate_commission = 0;
+  l.hold_begin_time = 0;
+  l.accumulate_quantity = 0;
+  l.accumulate_amount = l.accumulate_commission = l.last_open_trade_price = 0;
+  l.average_cost_price = l.offset_gain_loss = l.trail_stop_gain_loss = 0;
+}
+
+void clearStrategyBooks(FutureStrategy& s) {
+  s.direction = 0;
+  s.hold_average_cost_price = s.hold_offset_gain_loss = s.hold_accumulate_amount = s.hold_accumulate_commission = 0;
+  s.hold_begin_time = 0;
+  s.accumulate_quantity = 0;
+  s.average_cost_price = s.offset_gain_loss = s.trail_stop_gain_loss = 0;
+  s.accumulate_amount = s.accumulate_commission = s.last_open_trade_price = 0;
+  s.profitStepsTaken = 0;
+  s.actual_init_stop_price = s.actual_trail_stop_price = s.increase_cost_price = 0;
+  s.hhv_price = -999999;
+  s.llv_price = 999999;
+  s.stop_trigger_time = 0;
+  s.closeIntent = 0;
+  s.followFills[0] = s.followFills[1] = 0;
+  // A stop under way or an order error belonged to the old books.
+  if (s.status == kStrategyStopTriggered || s.status == kStrategyStopSent || s.status == kStrategyOrderError)
+    s.status = kStrategyNormal;
+  for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i) clearLegBooks(s.legs[i]);
+}
+
+bool liveLine(const StrategyTriggerLine& l) { return l.status != 3 && l.status != 4 && l.status != 5; }
+
+}  // namespace
+
+int StrategyEngineHooks::startStrategiesAfresh(CTPAccountWorker& worker) {
+  auto& strategies = worker.strategyPool();
+  int changed = 0;
+  strategies.forEachLive([&](FutureStrategy& s) {
+    if (strategies.find(s.id) != &s || !heldSomething(s)) return;
+    clearStrategyBooks(s);
+    enqueueStrategyWrite(&worker, &s, kDbStrategyActualPrice);
+    for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i) enqueueStrategyLegWrite(&worker, &s, &s.legs[i]);
+    ++changed;
+  });
+  auto& lines = worker.triggerLinePool();
+  std::vector<int64_t> live;
+  lines.forEachLive([&](StrategyTriggerLine& l) {
+    if (lines.find(l.id) == &l && liveLine(l)) live.push_back(l.id);
+  });
+  for (int64_t id : live) tools_.deleteTriggerLine(id);
+  return changed;
+}

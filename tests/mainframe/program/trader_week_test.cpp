@@ -1,0 +1,323 @@
+// A trader's week on the paper CTP as the program wires it: the replay moves from one trading day
+// to the next and the funds pane shows the new day (上次结算准备金 the settled balance, the day's fees
+// and profit from zero) with one notice of the settlement; a restart of the simulated market starts
+// the paper account's strategies afresh (no lots, no trigger lines) with one notice, the strategies'
+// definitions kept; and a group of the two simulated accounts saves.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/account_lifecycle.h"
+#include "backend/account_slot_table.h"
+#include "backend/worker/ctp_account_worker.h"
+#include "broker/md_links.h"
+#include "chart/model/zr_contract_statistics.h"
+#include "core/code_page.h"
+#include "core/strategy_trigger_line.h"
+#include "mainframe/pane_openers.h"
+#include "panes/chart/chart_trading.h"
+#include "panes/chart/contract_chart_pane.h"
+#include "panes/diag/output_pane.h"
+#include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
+#include "paper_replay_rows.h"
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_sqlite_handler.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "program_fixture.h"
+#include "shared/strategy_model/future_strategy.h"
+#include "support/on_worker_thread.h"
+#include "support/paper_backend_root.h"
+#include "transport/proxy/client_proxy.h"
+#include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/sender_records.h"
+#include "ui/docking/pane_refs.h"
+
+namespace program_wiring_test {
+namespace {
+
+namespace uit = platform::ui::testing;
+
+std::string money(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+// The value the funds pane shows under a label (UTF-8), empty when it shows none.
+std::string fundsItem(const panes::trading::CDockingCTPAccountBalanceWnd& pane, const char* label) {
+  for (const auto& item : pane.currentItems())
+    if (std::string(acpToUtf8(item.label.c_str())) == label) return item.value;
+  return {};
+}
+
+// How many notices of the log output pane hold the text (UTF-8).
+int noticesHolding(const std::string& text) {
+  auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+  if (log == nullptr) return -1;
+  int n = 0;
+  for (const auto& e : log->entries())
+    if (std::string(acpToUtf8(e->text)).find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// The paper CTP's own funds row of the account: one column of it, as stored.
+std::string storedFunds(const char* column, const char* accountId = kPaperAccountId) {
+  std::vector<paperCTP::SqlRow> rows;
+  paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcTradingAccountField' WHERE AccountID=?;", {accountId}, rows);
+  return rows.empty() ? std::string() : rows.front()[column];
+}
+
+paperCTP::QKPaperMdApi* paperReplay(std::shared_ptr<QKMdApi>& hold) {
+  hold = marketDataLink(4);
+  return dynamic_cast<paperCTP::QKPaperMdApi*>(hold.get());
+}
+
+// A front-end answer awaited with the UI's messages pumped.
+QKResponse awaited(std::future<QKResponse> answer) {
+  uit::PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+  return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? answer.get() : QKResponse{};
+}
+
+panes::trading::CDockingCTPAccountBalanceWnd* openFundsPane() {
+  auto* pane = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
+      openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));
+  if (pane == nullptr) return nullptr;
+  return uit::PumpUntil([&] { return pane->shownAccount() == kPaperAccountId && !fundsItem(*pane, "手续费").empty() &&
+                                     fundsItem(*pane, "手续费") != "-"; },
+                        30000)
+             ? pane
+             : nullptr;
+}
+
+// Two replayed days of rb2410: the first paced at the clock for a few minutes (the user trades early
+// in it, and later its price is up), the second a few ticks.
+class TraderWeekDays : public ProgramWiringTest {
+ protected:
+  void SetUp() override {
+    ProgramWiringTest::SetUp();
+    const fs::path folder = root_.path() / "data" / "paperctp";
+    std::string first, second;
+    for (int i = 0; i < 300; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:%02d:%02d", 1 + i / 60, i % 60);
+      const double last = i < 150 ? 3500 : 3530;  // the price moves up once the user has bought
+      first += paper_backend::tickRow(i, "rb2410", time, last, last - 1, last);
+    }
+    for (int i = 0; i < 5; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:10:%02d", i);
+      std::string row = paper_backend::tickRow(i, "rb2410", time, 3520, 3519, 3520);
+      row.replace(row.find("20240610"), 8, "20240611");  // the sample's next day
+      second += row;
+    }
+    std::ofstream(folder / "day1.csv", std::ios::binary) << first;
+    std::ofstream(folder / "day2.csv", std::ios::binary) << second;
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
+                    "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
+                    "reset_on_login": true, "initial_balance": 1000000}})");
+  }
+};
+
+TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettlement) {
+  ASSERT_TRUE(start());
+  std::shared_ptr<QKMdApi> hold;
+  paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+  ASSERT_NE(replay, nullptr);
+  // The first day plays at the clock; the user buys one lot through the market and lets the replay
+  // run on at full speed into the next day.
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  std::string error;
+  const uint64_t settlements = paperCTP::settlementsCommitted();
+  auto* funds = openFundsPane();
+  ASSERT_NE(funds, nullptr);
+  EXPECT_EQ(fundsItem(*funds, "上次结算准备金"), "1000000.00");
+
+  OrderRequest order{};
+  std::snprintf(order.contract, sizeof order.contract, "rb2410");
+  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
+  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
+  order.price = 3510;
+  order.volume = 1;
+  const QKResponse placed = awaited(proxy->insertOrder(order));
+  ASSERT_EQ(placed.result, 0) << placed.message;
+  ASSERT_TRUE(uit::PumpUntil([&] { return fundsItem(*funds, "保证金") != "0.00"; }, 30000)) << "the buy filled";
+
+  ASSERT_EQ(replay->dayIndex.load(), 0) << "bought on the first day";
+  ASSERT_TRUE(proxy->controlReplay(3, 0, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::settlementsCommitted() > settlements; }, 60000))
+      << "the replay moved into its second day";
+  const std::string settled = storedFunds("PreBalance");
+  ASSERT_FALSE(settled.empty());
+  const double balance = std::stod(settled);
+  EXPECT_NE(money(balance), "1000000.00") << "the day's profit and fee are in the settled balance";
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return fundsItem(*funds, "上次结算准备金") == money(balance) && fundsItem(*funds, "手续费") == "0.00" &&
+           fundsItem(*funds, "期货平仓盈亏") == "0.00";
+  }, 30000)) << "上次结算准备金 " << fundsItem(*funds, "上次结算准备金") << " for " << money(balance) << ", 手续费 "
+             << fundsItem(*funds, "手续费");
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("已结算") >= 1; }, 30000));
+  EXPECT_EQ(noticesHolding("已结算"), 1) << "one notice of the settled day";
+}
+
+// The quick sample day, restarted: what a restart keeps and what starts afresh.
+class TraderWeekRestart : public ProgramWiringTest {};
+
+TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrategiesAfresh) {
+  ASSERT_TRUE(start());
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_GT(id, 0);
+  std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  ASSERT_NE(strategy, nullptr);
+  const std::string name(strategy->strategy_name);
+  QKClientProxy* proxy = clientProxy();
+  // Its contract's ticks reach it; then it buys one lot, and a trigger line far below rests on it.
+  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->internalPrice > 0;
+  }, 30000)) << "the strategy is valued";
+  proxy->sendStrategyIncreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 1;
+  }, 30000)) << "the strategy holds one lot";
+  StrategyTriggerLine line;
+  std::memcpy(line.user_id, strategy->user_id, sizeof line.user_id);
+  std::memcpy(line.account_id, strategy->account_id, sizeof line.account_id);
+  line.strategy_id = id;
+  std::strcpy(line.contract, "rb2410");
+  line.horizon_type = 1;
+  line.status = kTriggerStatusActive;
+  line.y1 = line.y2 = 3000;
+  line.trigged_action = kTriggerActionRestBuy;
+  line.trigged_position = 1;
+  const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
+  ASSERT_EQ(added.code, 0) << added.message;
+  ASSERT_GT(line.id, 0);
+  stop();
+
+  // The simulated market starts afresh: the strategy is there by its definition, with nothing of the
+  // old books.
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(uit::PumpUntil([&] { return getClientFutureStrategy(id) != nullptr; }, 30000)) << "the strategy is kept";
+  strategy = getClientFutureStrategy(id);
+  EXPECT_EQ(strategy->accumulate_quantity, 0) << "no lot of the old books";
+  EXPECT_EQ(strategy->legs[0].accumulate_quantity, 0);
+  EXPECT_EQ(strategy->accumulate_amount, 0);
+  EXPECT_EQ(std::string(strategy->strategy_name), name);
+  EXPECT_STREQ(strategy->legs[0].contract, "rb2410");
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
+  EXPECT_EQ(noticesHolding("策略持仓对账不一致"), 0) << "no phantom position";
+  AccountSlotTable& slots = accountSlotTable();
+  auto* worker = dynamic_cast<CTPAccountWorker*>(slots.worker(slots.findAccountSlot(kPaperAccountId)));
+  ASSERT_NE(worker, nullptr);
+  EXPECT_FALSE(onWorkerThread(*worker, [&] { return worker->triggerLinePool().find(line.id) != nullptr; }))
+      << "the trigger line of the old books is gone";
+}
+
+// The working folder's two simulated accounts as conf/backend.json names them.
+class TraderWeekTwoAccounts : public ProgramWiringTest {
+ protected:
+  void SetUp() override {
+    ProgramWiringTest::SetUp();
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv",
+                    "speed_x100": 0, "reset_on_login": true, "initial_balance": 1000000, "more_accounts": ["PAPERCTP2"]}})");
+  }
+};
+
+TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
+  ASSERT_TRUE(start());
+  AccountGroupRecord group{};
+  std::strcpy(group.name, "模拟两户");
+  group.memberCount = 2;
+  std::strcpy(group.members[0].accountId, kPaperAccountId);
+  group.members[0].ratio = 1;
+  std::strcpy(group.members[1].accountId, "PAPERCTP2");
+  group.members[1].ratio = 2;
+  int64_t groupId = 0;
+  std::string text;
+  ASSERT_EQ(clientProxy()->saveAccountGroup(group, &groupId, &text), 0) << text;
+  EXPECT_GT(groupId, 0);
+  std::vector<AccountGroupRecord> groups;
+  ASSERT_EQ(clientProxy()->queryAccountGroups(groups), 0);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].memberCount, 2);
+  // An account the back end does not know is still refused.
+  AccountGroupRecord unknown = group;
+  std::strcpy(unknown.members[1].accountId, "NOSUCH");
+  int64_t unknownId = 0;
+  EXPECT_NE(clientProxy()->saveAccountGroup(unknown, &unknownId, &text), 0);
+  EXPECT_EQ(text, "组成员账号不存在: NOSUCH");
+
+  // The second account logs in; a strategy of the first follows the group: its buy is followed by
+  // twice as much on the second, seen in the order and position panes.
+  QKClientProxy* proxy = clientProxy();
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount("PAPERCTP2", &text, &code)) << text;
+  ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_GT(id, 0);
+  panes::chart::enableFollowOrder(*chart, groupId);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->follow_group_id == groupId;
+  }, 30000)) << "following is switched on";
+  auto* orders = dynamic_cast<panes::trading::CDockingCTPOrderWnd*>(
+      openOrActivatePane(panes::trading::kOrderPaneType, u"实时回报", platform::ui::RECT{100, 100, 700, 400}));
+  auto* positions = dynamic_cast<panes::trading::CDockingCTPPositionWnd*>(
+      openOrActivatePane(panes::trading::kPositionPaneType, u"实时持仓", platform::ui::RECT{100, 400, 700, 700}));
+  ASSERT_NE(orders, nullptr);
+  ASSERT_NE(positions, nullptr);
+  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->internalPrice > 0;
+  }, 30000)) << "the strategy is valued";
+  const std::shared_ptr<FutureStrategy> master = getClientFutureStrategy(id);
+  proxy->sendStrategyIncreasePosition(chart->contract(), master.get(), 1, [](int32_t, const char*, const char*) {});
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    for (const auto& row : positions->displayRows())
+      if (row.accountId == "PAPERCTP2" && row.contract == "rb2410" && row.totalPosition == 2) return true;
+    return false;
+  }, 30000)) << "the member holds two lots";
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    for (const auto& row : orders->displayRows())
+      if (row.accountId == "PAPERCTP2" && std::string(row.order.InstrumentID) == "rb2410") return true;
+    return false;
+  }, 30000)) << "the member's order is shown";
+  // Following stops before the window closes (running copy trading is asked about at the exit).
+  panes::chart::disableFollowOrder(*chart, 2);
+  EXPECT_TRUE(uit::PumpUntil([&] { return getClientFutureStrategy(id)->follow_group_id == 0; }, 30000));
+}
+
+}  // namespace
+}  // namespace program_wiring_test
