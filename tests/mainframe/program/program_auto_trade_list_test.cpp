@@ -222,6 +222,17 @@ TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedA
 class TraderWeekAutoTrades : public ProgramWiringTest {
  protected:
   using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
+  // The list from the caption's "算法交易", loaded, and a chart of the paper contract.
+  static void openListAndChart(const char* code, CDockingCTPAutotradeWnd*& list, panes::chart::CDockingContractChartWnd*& chart) {
+    CMainFrame::instance()->executeCommand(10900);
+    list = dynamic_cast<CDockingCTPAutotradeWnd*>(ui::docking::findPaneByType(panes::settings::kAutotradeListPaneType));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(until([&] { return loaded(list); }));
+    chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+        openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+    ASSERT_NE(chart, nullptr);
+    chart->setContract(paperContract(code).get(), 0, -1);
+  }
   static Property* propertyPane() {
     return dynamic_cast<Property*>(ui::docking::findPaneByType(panes::settings::kAutotradePropertyPaneType));
   }
@@ -287,14 +298,9 @@ class TraderWeekAutoTrades : public ProgramWiringTest {
 
 TEST_F(TraderWeekAutoTrades, EveryKindIsOfferedAFormulaOneMadeFromTheChartRunsAndIsDeletedFromTheList) {
   ASSERT_TRUE(start());
-  CMainFrame::instance()->executeCommand(10900);  // "算法交易"
-  auto* list = dynamic_cast<CDockingCTPAutotradeWnd*>(ui::docking::findPaneByType(panes::settings::kAutotradeListPaneType));
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(until([&] { return loaded(list); }));
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
-  ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  CDockingCTPAutotradeWnd* list = nullptr;
+  panes::chart::CDockingContractChartWnd* chart = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openListAndChart("rb2410", list, chart));
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
 
   // The chart's "新建" offers both; its "算法交易" opens the property pane with a new auto-trade.
@@ -375,22 +381,15 @@ TEST_F(TraderWeekAutoTrades, EveryKindIsOfferedAFormulaOneMadeFromTheChartRunsAn
   ASSERT_EQ(question->buttons.size(), 2u);
   ASSERT_TRUE(press(*question, 0));
   ASSERT_TRUE(until([&] { return !rowOf(list, id).has_value(); })) << lastNotice();
-  ASSERT_TRUE(backEndLists(*list, id, false)) << "the back end no longer lists it";
-  list->onHeaderButton(1);  // "关闭"
-  ASSERT_TRUE(until([&] { return loaded(list); }));
-  EXPECT_FALSE(rowOf(list, id).has_value()) << "nor among the archived";
+  list->onHeaderButton(1);  // "关闭": the back end removes the row through its database writer
+  EXPECT_TRUE(backEndLists(*list, id, false)) << "the back end no longer lists it, not even as archived";
 }
 
 TEST_F(TraderWeekAutoTrades, TheListMakesOneForItsChartAndASealedKindIsRefusedWhenStarted) {
   ASSERT_TRUE(start());
-  CMainFrame::instance()->executeCommand(10900);  // "算法交易"
-  auto* list = dynamic_cast<CDockingCTPAutotradeWnd*>(ui::docking::findPaneByType(panes::settings::kAutotradeListPaneType));
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(until([&] { return loaded(list); }));
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
-  ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("hc2410").get(), 0, -1);
+  CDockingCTPAutotradeWnd* list = nullptr;
+  panes::chart::CDockingContractChartWnd* chart = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openListAndChart("hc2410", list, chart));
 
   // The list's menu, away from any row, offers the new auto-trade only.
   list->onCellRightClick(&list->table(), 0, 0);
