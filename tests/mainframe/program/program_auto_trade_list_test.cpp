@@ -267,9 +267,10 @@ class TraderWeekAutoTrades : public ProgramWiringTest {
       if (rows[k].id == id) return static_cast<int32_t>(k + 1);
     return 0;
   }
-  // The list's right-click menu on the row, its item chosen.
-  static bool chooseInListMenu(CDockingCTPAutotradeWnd& list, int32_t row, int command) {
-    list.onCellRightClick(&list.table(), row, 1);
+  // The list's right-click menu on the auto-trade's row once the list shows it, its item chosen.
+  static bool chooseInListMenu(CDockingCTPAutotradeWnd& list, int64_t id, int command) {
+    if (!until([&] { return loaded(&list) && tableRow(list, id) != 0; })) return false;
+    list.onCellRightClick(&list.table(), tableRow(list, id), 1);
     return popup_menu_test::clickOpenMenuItem(command);
   }
   // The back end lists the auto-trade (reloaded until it does, or no longer does when `listed` is false).
@@ -366,16 +367,16 @@ TEST_F(TraderWeekAutoTrades, EveryKindIsOfferedAFormulaOneMadeFromTheChartRunsAn
   ASSERT_TRUE(stored()) << "the back end keeps the kind and the options";
 
   // Started and stopped from the list's menu.
-  ASSERT_TRUE(chooseInListMenu(*list, tableRow(*list, id), CDockingCTPAutotradeWnd::kMenuStart));
+  ASSERT_TRUE(chooseInListMenu(*list, id, CDockingCTPAutotradeWnd::kMenuStart));
   ASSERT_TRUE(until([&] {
     const std::string st = statusOf(list, id);
     return loaded(list) && (st == "正常" || st == "观察");
   })) << statusOf(list, id) << " " << lastNotice();
-  ASSERT_TRUE(chooseInListMenu(*list, tableRow(*list, id), CDockingCTPAutotradeWnd::kMenuStop));
+  ASSERT_TRUE(chooseInListMenu(*list, id, CDockingCTPAutotradeWnd::kMenuStop));
   ASSERT_TRUE(until([&] { return loaded(list) && statusOf(list, id) == "挂起"; })) << statusOf(list, id);
 
   // Deleted from the menu once the question is answered "是": archived, then gone from the back end.
-  ASSERT_TRUE(chooseInListMenu(*list, tableRow(*list, id), CDockingCTPAutotradeWnd::kMenuDelete));
+  ASSERT_TRUE(chooseInListMenu(*list, id, CDockingCTPAutotradeWnd::kMenuDelete));
   ui::controls::CPopupConfirmWnd* question = openQuestion();
   ASSERT_NE(question, nullptr);
   ASSERT_EQ(question->buttons.size(), 2u);
@@ -409,7 +410,7 @@ TEST_F(TraderWeekAutoTrades, TheListMakesOneForItsChartAndASealedKindIsRefusedWh
   ASSERT_GT(id, 0) << lastNotice();
   ASSERT_TRUE(backEndLists(*list, id));
   EXPECT_EQ(rowOf(list, id)->type, 4);
-  ASSERT_TRUE(chooseInListMenu(*list, tableRow(*list, id), CDockingCTPAutotradeWnd::kMenuStart));
+  ASSERT_TRUE(chooseInListMenu(*list, id, CDockingCTPAutotradeWnd::kMenuStart));
   ASSERT_TRUE(until([&] { return lastNotice().find("已封存") != std::string::npos; })) << lastNotice();
   list->reload();
   ASSERT_TRUE(until([&] { return loaded(list); }));

@@ -370,10 +370,13 @@ void CDockingCTPAutotradeWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, i
 void CDockingCTPAutotradeWnd::onCellRightClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
   std::vector<ui::controls::CPopupMenuWndItem> items{
       ui::controls::CPopupMenuWndItem(kMenuNew, utf8ToAcpString("新建算法交易").c_str(), false)};
+  // The row's auto-trade as it is now: a reload before the choice does not change what it acts on.
+  std::shared_ptr<const AutotradeRow> clicked;
   {
     const std::lock_guard<std::mutex> guard(lock_);
     if (row >= 1 && static_cast<std::size_t>(row - 1) < rows_.size()) {
       const AutotradeRow& r = rows_[static_cast<std::size_t>(row - 1)];
+      clicked = std::make_shared<const AutotradeRow>(r);
       items.emplace_back(-1, "-", false);
       if (r.isArchived == 0) {
         items.emplace_back(kMenuStart, utf8ToAcpString("启动").c_str(), false);
@@ -386,25 +389,20 @@ void CDockingCTPAutotradeWnd::onCellRightClick(ui::controls::ZRTableScrollViewWn
   pui::POINT at{};
   pui::GetCursorPos(&at);
   const ui::docking::PaneRef ref = getPaneRef();
-  ui::controls::CPopupMenuWnd::show(at, items, [this, ref, row](int id, char*) {
-    if (ref.resolve() == this) runMenuCommand(row, id);
+  ui::controls::CPopupMenuWnd::show(at, items, [this, ref, clicked](int id, char*) {
+    if (ref.resolve() == this) runMenuCommand(clicked.get(), id);
   });
 }
 
-void CDockingCTPAutotradeWnd::runMenuCommand(int32_t row, int command) {
+void CDockingCTPAutotradeWnd::runMenuCommand(const AutotradeRow* clicked, int command) {
   if (command == kMenuNew) {
     if (newAutotradeSlot()) newAutotradeSlot()(*this);
     else notifyCommandResult(-1, "新建算法交易: 本程序未提供");
     return;
   }
-  AutotradeRow record{};
-  {
-    const std::lock_guard<std::mutex> guard(lock_);
-    if (row < 1 || static_cast<std::size_t>(row - 1) >= rows_.size()) return;
-    record = rows_[static_cast<std::size_t>(row - 1)];
-  }
   QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr) return;
+  if (clicked == nullptr || proxy == nullptr) return;
+  const AutotradeRow& record = *clicked;
   switch (command) {
     case kMenuStart:
     case kMenuStop:

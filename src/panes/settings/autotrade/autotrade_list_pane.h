@@ -73,8 +73,8 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
                    int32_t align) override;
   void onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
   void onCellRightClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
-  // The menu's command on the table row (1-based; another row: none).
-  void runMenuCommand(int32_t row, int command);
+  // The menu's command for the auto-trade it was opened on (null: none, which only "新建" takes).
+  void runMenuCommand(const AutotradeRow* record, int command);
   void onSortChanged(ui::controls::ZRTableScrollViewWnd*, int32_t column, int32_t state) override;
   int32_t preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) override;
 
