@@ -171,20 +171,30 @@ QKResponse listRunStates(const QKCommand& c, QKResponse r) {
 
 QKResponse queryAccountOptions(const QKCommand& c, QKResponse r) {
   ProgramDatabase& pdb = nodeCommandDatabase();
-  auto account = loadTradeAccount(pdb, commandText(c.accountId).c_str());
+  const std::string id = commandText(c.accountId);
+  auto account = loadTradeAccount(pdb, id.c_str());
+  // A simulated account has no stored row: its options are kept under the user who started it.
+  if (!account && isConfiguredPaperAccount(id.c_str()))
+    if (const CTPAccount* paper = AcctRegistry::find(id.c_str()); paper != nullptr && paper->user_id[0] != '\0')
+    {
+      account = std::make_unique<CTPAccount>();
+      account->copyConfigFrom(*paper);
+    }
   if (!account) return refuse(r, kResultNotLoggedIn, "账户不存在");
   loadAccountRiskOptions(pdb, *account);
-  QKAccountOption options[2] = {};
-  const char* keys[2] = {kOptionSingleStrategyHoldPositionUpperLimit, kOptionMaxLossPerDayToOpenPosition};
-  const int values[2] = {account->m_single_strategy_hold_position_upper_limit,
-                         account->m_n_max_loss_per_day_to_open_position};
-  for (int i = 0; i < 2; ++i) {
+  const bool takeOver = loadTakeOverExternalOrders(pdb, *account, false);
+  QKAccountOption options[3] = {};
+  const char* keys[3] = {kOptionSingleStrategyHoldPositionUpperLimit, kOptionMaxLossPerDayToOpenPosition,
+                         kOptionTakeOverExternalOrders};
+  const int values[3] = {account->m_single_strategy_hold_position_upper_limit,
+                         account->m_n_max_loss_per_day_to_open_position, takeOver ? 1 : 0};
+  for (int i = 0; i < 3; ++i) {
     copyFixedText(options[i].userId, account->user_id);
     copyFixedText(options[i].accountId, account->id);
     copyFixedText(options[i].optionKey, keys[i]);
     std::snprintf(options[i].optionValue, sizeof options[i].optionValue, "%d", values[i]);
   }
-  replyRecordPage(r, options, sizeof(QKAccountOption), 2, c.volume);
+  replyRecordPage(r, options, sizeof(QKAccountOption), 3, c.volume);
   return r;
 }
 

@@ -155,6 +155,7 @@ void installMainFrameServices(MainFrameServices services) {
   s.showAbout = services.showAbout;
   s.handleTradingHotkey = services.handleTradingHotkey;
   s.bindDirectOrderPane = services.bindDirectOrderPane;
+  s.frontChartContract = services.frontChartContract;
   s.startReconcile = services.startReconcile;
   s.reversedViewChanged = services.reversedViewChanged;
   s.clientStrategies = services.clientStrategies ? services.clientStrategies : d.clientStrategies;

@@ -76,6 +76,9 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   // The one direct order pane ("CTP交易", 800 × 350 around the client's centre), bound to the contract;
   // it stays the floating window it was made as.
   ui::docking::QKDockingPane* openDirectOrderPane(const tillerbay::ZRContract& contract);
+  // The caption menu's "CTP下单": the same pane for the contract of the chart in front, or, without
+  // one, unbound, with a notice that its contract box picks the contract.
+  ui::docking::QKDockingPane* openDirectOrderPaneFromMenu();
 
   // Workspace operations; indexes are positions in the workspace list.
   void selectWorkspace(int index);
@@ -122,6 +125,7 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   const char* tickWindowClass() const override;
 
  private:
+  ui::docking::QKDockingPane* openDirectOrderPaneFor(const tillerbay::ZRContract* contract);
   int onCreate();
   void paint();
   void onTimer(uintptr_t id);

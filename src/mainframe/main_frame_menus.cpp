@@ -35,7 +35,7 @@ using ui::docking::QKDockingPane;
 
 namespace {
 
-enum class Place { Centred, Inset, Fixed, Dom, Shrunk, RiskLimit, Web, About, Exit };
+enum class Place { Centred, Inset, Fixed, Dom, Shrunk, RiskLimit, Web, About, Exit, DirectOrder };
 
 // One command of the menus: its pane type, the pane's title and where a new pane floats.
 struct Command {
@@ -74,6 +74,7 @@ constexpr Command kSimulationCommands[] = {
 constexpr Command kTradeCommands[] = {
     {3, "实时行情", 12, u"行情", Place::Inset, 4, 4, true, "行情窗口尚无合约: 点击窗口左上角的合约名选择合约"},
     {4, "交易下单", 13, u"下单", Place::Dom, 0, 0, true},
+    {10349, "CTP下单", 35, u"CTP交易", Place::DirectOrder, 800, 350, false},
     {19, "组合窗口", 20, u"组合窗口", Place::Centred, 1024, 512, false,
      "组合窗口尚无多腿合约: 同一联动组的图表打开多腿合约后, 这里显示它的各腿与估值"},
     {8, "策略列表", 17, u"策略列表", Place::Inset, 3, 3, false},
@@ -180,6 +181,8 @@ QKDockingPane* runCommand(CMainFrame& frame, const Command& c) {
     case Place::Exit:
       pui::PostMessage(frame.hwnd(), pui::WM_CLOSE, 0, 0);
       return nullptr;
+    case Place::DirectOrder:
+      return frame.openDirectOrderPaneFromMenu();
   }
   const bool existed = !c.alwaysNew && ui::docking::findPaneByType(c.paneType) != nullptr;
   QKDockingPane* pane = c.alwaysNew ? createPaneInCurrentWorkspace(c.paneType, c.title, r)
@@ -327,6 +330,23 @@ QKDockingPane* CMainFrame::openMultiAccountManagementPane() { return runCommand(
 QKDockingPane* CMainFrame::openRiskLimitPane() { return runCommand(*this, *findCommand(10891)); }
 
 QKDockingPane* CMainFrame::openDirectOrderPane(const tillerbay::ZRContract& contract) {
+  return openDirectOrderPaneFor(&contract);
+}
+
+QKDockingPane* CMainFrame::openDirectOrderPaneFromMenu() {
+  const MainFrameServices& services = mainFrameServices();
+  const tillerbay::ZRContract* shown = services.frontChartContract ? services.frontChartContract() : nullptr;
+  const bool existed = ui::docking::findPaneByType(35) != nullptr;
+  QKDockingPane* pane = openDirectOrderPaneFor(shown);
+  if (pane == nullptr) {
+    showNotice(2, ui::docking::paneTypeBuilt(35) ? "\"CTP下单\"窗口未能打开" : "\"CTP下单\"窗口尚未提供");
+  } else if (shown == nullptr && !existed) {
+    showNotice(1, "CTP下单窗口尚无合约: 点击窗口的合约框选择合约");
+  }
+  return pane;
+}
+
+QKDockingPane* CMainFrame::openDirectOrderPaneFor(const tillerbay::ZRContract* contract) {
   RECT client{};
   pui::GetClientRect(hwnd(), &client);
   pui::POINT centre{client.right / 2, client.bottom / 2};
@@ -334,7 +354,7 @@ QKDockingPane* CMainFrame::openDirectOrderPane(const tillerbay::ZRContract& cont
   QKDockingPane* pane =
       openOrActivatePane(35, u"CTP交易", RECT{centre.x - 400, centre.y - 175, centre.x + 400, centre.y + 175});
   if (pane == nullptr) return nullptr;
-  if (mainFrameServices().bindDirectOrderPane) mainFrameServices().bindDirectOrderPane(pane, contract);
+  if (contract != nullptr && mainFrameServices().bindDirectOrderPane) mainFrameServices().bindDirectOrderPane(pane, *contract);
   pane->setDockable(false);
   return pane;
 }

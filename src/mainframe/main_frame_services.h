@@ -47,6 +47,9 @@ struct MainFrameServices {
   std::function<bool(const platform::ui::MSG&)> handleTradingHotkey;
   // Binds the direct order pane the frame opened to a contract (nothing until that pane exists).
   std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract)> bindDirectOrderPane;
+  // The single-leg contract of the chart the trader looks at (the active pane, else the first chart of
+  // the current workspace), or null; the pointer is valid for the call only.
+  std::function<const tillerbay::ZRContract*()> frontChartContract;
   // Points the reconciliation report the frame opened at an account (nothing until that pane exists).
   std::function<void(ui::docking::QKDockingPane* pane, const std::string& accountId)> startReconcile;
   // The reversed view flipped (to the value given), before the chart panes hear of it: the charts'

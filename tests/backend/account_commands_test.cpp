@@ -163,11 +163,14 @@ TEST_F(AccountCommandTest, DeleteLoginFlagAndOptions) {
 
   storeAccount("a3", "x");
   auto r = send(*command(110, "a3"));
-  ASSERT_EQ(headerWord(*r, 2), 2);
-  QKAccountOption options[2];
+  ASSERT_EQ(headerWord(*r, 2), 3);
+  QKAccountOption options[3];
   std::memcpy(options, r->body + 24, sizeof options);
   EXPECT_STREQ(options[0].optionValue, "100");
   EXPECT_STREQ(options[1].optionValue, "0");
+  // The take-over of other terminals' orders: off until the account's switch is stored.
+  EXPECT_STREQ(options[2].optionKey, kOptionTakeOverExternalOrders);
+  EXPECT_STREQ(options[2].optionValue, "0");
 
   AcctRegistry::setLoader([](const char* id) {
     auto a = std::make_unique<CTPAccount>();

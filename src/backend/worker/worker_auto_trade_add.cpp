@@ -1,14 +1,18 @@
 // Command 700: a new auto-trade. The record names the type and the contract it is listed under; the
-// object of a known type gets a new id and goes to the database writer, which owns it from then on
-// (or is inserted at once when the writer does not take it). A type without a class is refused.
+// object of a known type gets a new id and its row is inserted through the worker's database before
+// the answer (without one it goes to the database writer, which owns it from then on). A type without
+// a class is refused.
 // Run-loop thread.
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_account_queries.h"
+#include "db/autotrade_data.h"
+#include "db/cppsqlite3.h"
 #include "db/db_write_request.h"
 #include "db/id_manager.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -57,7 +61,21 @@ void CTPAccountWorker::handleAddAutoTrade(const QKCommand& c, QKResponse& r) {
   std::memcpy(name, c.payload + kContractNameAt, sizeof name - 1);
   copyFixedText(autoTrade->contractName, name);
   std::memcpy(&autoTrade->periodType, c.payload + kPeriodTypeAt, sizeof autoTrade->periodType);
-  persist(makeAutoTradeAdd(autoTrade));  // the request owns the object now
+  if (database_ != nullptr) {
+    // Stored before the answer, so that the options the front end sends next with the new id (736,
+    // 737) find the row; the object goes once it is written.
+    const std::unique_ptr<tillerbay::ZRAutoTrade> owned(autoTrade);
+    try {
+      addAutotrade(*database_, *owned);
+    } catch (const CppSQLite3Exception& e) {
+      char text[320];
+      std::snprintf(text, sizeof text, "新建算法交易未能保存: %.200s", e.errorMessage());
+      setResponse(r, c.requestId, kResultInvalidArgument, text);
+      return;
+    }
+  } else {
+    persist(makeAutoTradeAdd(autoTrade));  // the request owns the object now
+  }
   setResponse(r, c.requestId, kResultOk, "autotrade queued for async DB insert");
   const std::string body = std::to_string(id);
   std::memcpy(r.body, body.data(), body.size());

@@ -36,6 +36,7 @@
 #include "options/overview/overview_pane.h"
 #include "mainframe/dom_hover_prices.h"
 #include "panes/chart/chart_autotrade_host.h"
+#include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_dom_hover_marker.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -330,6 +331,59 @@ void installContractServices() {
   tillerbay::installContractAppServices(std::move(services));
 }
 
+// The chart the trader looks at whose contract `fits`: the active pane, else the first such chart of
+// the current workspace; null when there is none.
+template <class Fits>
+panes::chart::CDockingContractChartWnd* frontChart(Fits fits) {
+  using panes::chart::CDockingContractChartWnd;
+  const auto fitting = [&fits](ui::docking::QKDockingPane* pane) -> CDockingContractChartWnd* {
+    auto* chart = dynamic_cast<CDockingContractChartWnd*>(pane);
+    return chart != nullptr && chart->contract() != nullptr && fits(*chart->contract()) ? chart : nullptr;
+  };
+  if (ui::docking::QKDockingManager* manager = ui::docking::currentDockingManager())
+    if (CDockingContractChartWnd* chart = fitting(manager->activePane())) return chart;
+  std::vector<ui::docking::CDockingWndZRBase*> charts;
+  ui::docking::collectPanesOfTypeInWorkspace(ui::docking::kChartPaneType, ui::docking::currentWorkspace(), charts);
+  for (ui::docking::CDockingWndZRBase* pane : charts)
+    if (CDockingContractChartWnd* chart = fitting(pane)) return chart;
+  return nullptr;
+}
+
+// "新建算法交易" of the auto-trade list: for the chart of the list's link group in its workspace, else
+// the chart the trader looks at; without a chart the contract is picked first.
+void installNewAutotradeFromList() {
+  panes::settings::installNewAutotradeFromList([](panes::settings::CDockingCTPAutotradeWnd& list) {
+    using panes::chart::CDockingContractChartWnd;
+    const ui::docking::PaneRef ref = list.getPaneRef();
+    std::vector<ui::docking::CDockingWndZRBase*> charts;
+    ui::docking::collectPanesOfType(ui::docking::kChartPaneType, charts, 1);
+    CDockingContractChartWnd* chart = nullptr;
+    for (ui::docking::CDockingWndZRBase* pane : charts) {
+      auto* c = dynamic_cast<CDockingContractChartWnd*>(pane);
+      if (chart == nullptr && c != nullptr && c->contract() != nullptr && c->linkGroup() == list.linkGroup() &&
+          c->getPaneRef().workspaceKey == ref.workspaceKey)
+        chart = c;
+    }
+    if (chart == nullptr) chart = frontChart([](const tillerbay::ZRContract&) { return true; });
+    if (chart != nullptr) {
+      panes::chart::openNewAutoTrade(*chart);
+      return;
+    }
+    panes::contracts::openContractPicker(&list, nullptr, 0, false, [](tillerbay::ZRContract* picked, const char*) {
+      const std::unique_ptr<tillerbay::ZRContract> contract(picked);
+      CMainFrame* frame = CMainFrame::instance();
+      if (!contract || frame == nullptr) return;
+      auto* property = dynamic_cast<panes::settings::CDockingCTPAutotradePropertyWnd*>(openOrActivatePane(
+          panes::settings::kAutotradePropertyPaneType, u"新建算法交易", centerRectInClient(frame->hwnd(), 900, 640)));
+      QKClientProxy* proxy = clientProxy();
+      const bool stamped = proxy != nullptr && proxy->isAccountLoggedIn(contract->accountId);
+      const std::vector<std::string> ids = proxy != nullptr ? proxy->loggedInAccounts() : std::vector<std::string>();
+      const std::string account = stamped ? std::string(contract->accountId) : ids.size() == 1 ? ids.front() : std::string();
+      if (property != nullptr) property->newAutotrade(*contract, account, 8);
+    });
+  });
+}
+
 void installChartPaneHost() {
   panes::chart::ChartPaneHost host;
   host.showContractSelectPane = panes::contracts::showContractSelectPane;
@@ -353,6 +407,10 @@ void installChartPaneHost() {
                                          });
   };
   host.toggleReversedView = notifyReverseViewChanged;
+  host.openDirectOrderPane = [](const tillerbay::ZRContract& contract) -> ui::docking::QKDockingPane* {
+    CMainFrame* frame = CMainFrame::instance();
+    return frame != nullptr ? frame->openDirectOrderPane(contract) : nullptr;
+  };
   panes::chart::installChartPaneHost(std::move(host));
 }
 
@@ -427,6 +485,11 @@ void installChartAutoTradeHost() {
     else if (auto* log = dynamic_cast<ps::CDockingCTPAutotradeLogWnd*>(pane)) log->showAutotrade(contract, &record);
     else if (auto* property = dynamic_cast<ps::CDockingCTPAutotradePropertyWnd*>(pane)) property->setAutotrade(contract, &record);
   };
+  host.newAutotrade = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract,
+                         const std::string& accountId, int32_t periodType) {
+    if (auto* property = dynamic_cast<ps::CDockingCTPAutotradePropertyWnd*>(pane))
+      property->newAutotrade(contract, accountId, periodType);
+  };
   host.showStrategyHistory = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
                                 const FutureStrategy& strategy) {
     if (auto* history = dynamic_cast<panes::trading::CDockingCTPStrategyOrderHistoryWnd*>(pane))
@@ -500,6 +563,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   tillerbay::registerPatternPaneType();
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
+  installNewAutotradeFromList();
   installChartAutoTradeHost();
   installProgramMarketData();
   installContractServices();
@@ -569,6 +633,12 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
     MainFrameServices frame = mainFrameServices();
     frame.bindDirectOrderPane = [](ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract) {
       if (auto* direct = dynamic_cast<panes::trading::CDockingCTPTradeDirectlyWnd*>(pane)) direct->openForContract(contract);
+    };
+    // The caption menu's direct order pane takes the contract of the chart the trader looks at.
+    frame.frontChartContract = []() -> const tillerbay::ZRContract* {
+      const panes::chart::CDockingContractChartWnd* chart =
+          frontChart([](const tillerbay::ZRContract& c) { return !c.isMultiLeg; });
+      return chart != nullptr ? chart->contract() : nullptr;
     };
     // The reconciliation report the frame opens after the logins shows the account that needs it.
     frame.startReconcile = [](ui::docking::QKDockingPane* pane, const std::string& accountId) {

@@ -4,6 +4,7 @@
 // and the panes it shows an auto-trade, a strategy's trade history or a trigger line in. The program's
 // wiring installs them; an operation not installed does nothing. UI thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,11 @@ struct ChartAutoTradeHost {
   std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
                      const tillerbay::ZRAutoTradeData& record)>
       showAutotrade;
+  // Makes the property pane opened for it (38) show a new auto-trade of the account on the contract
+  // at the period.
+  std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract& contract,
+                     const std::string& accountId, int32_t periodType)>
+      newAutotrade;
   // Shows the strategy's trade history in the pane opened for it (33).
   std::function<void(ui::docking::QKDockingPane* pane, const tillerbay::ZRContract* contract,
                      const FutureStrategy& strategy)>

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/command_result_notice.h"
@@ -224,7 +225,41 @@ std::optional<bool> runAutoTradeCommand(CDockingContractChartWnd& pane, int32_t 
   }
 }
 
+// The account a new auto-trade of the chart trades on: its strategy's, else its contract's stamp,
+// else the one logged-in account; "" when none is logged in.
+std::string newAutoTradeAccount(CDockingContractChartWnd& pane, const tillerbay::ZRContract& contract) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return {};
+  const ZRContractStatistics* model = pane.chartModel();
+  if (model != nullptr && model->strategyId != 0)
+    if (const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(model->strategyId);
+        s != nullptr && proxy->isAccountLoggedIn(s->account_id))
+      return s->account_id;
+  if (contract.accountId[0] != '\0' && proxy->isAccountLoggedIn(contract.accountId)) return contract.accountId;
+  const std::vector<std::string> ids = proxy->loggedInAccounts();
+  return ids.size() == 1 ? ids.front() : std::string();
+}
+
 }  // namespace
+
+bool openNewAutoTrade(CDockingContractChartWnd& pane) {
+  const ZRContractStatistics* model = pane.chartModel();
+  const tillerbay::ZRContract* contract = model != nullptr && model->shownContract() != nullptr ? model->shownContract()
+                                                                                                 : pane.contract();
+  if (contract == nullptr) {
+    showChartRefusal(utf8ToAcp("新建算法交易: 图表尚无合约"));
+    return false;
+  }
+  if (!chartAutoTradeHost().newAutotrade) return false;
+  ui::docking::QKDockingPane* property = openPaneCentred(kAutoTradePropertyPane, u"新建算法交易", 900, 640);
+  if (property == nullptr) {
+    showChartRefusal(utf8ToAcp("\"算法交易属性\"窗口未能打开"));
+    return false;
+  }
+  const std::unique_ptr<tillerbay::ZRContract> copy(contract->clone());
+  chartAutoTradeHost().newAutotrade(property, *copy, newAutoTradeAccount(pane, *copy), model != nullptr ? model->periodType : 0);
+  return true;
+}
 
 bool runChartCommand(CDockingContractChartWnd& pane, int32_t id) {
   if (id == static_cast<int32_t>(ui::docking::kHideStrategyCommand)) {

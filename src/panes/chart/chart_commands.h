@@ -16,4 +16,9 @@ class CDockingContractChartWnd;
 // editor, or whose property pane could not be opened).
 bool runChartCommand(CDockingContractChartWnd& pane, int32_t id);
 
+// The auto-trade property pane (900 × 640, centred) with a new auto-trade of the chart's contract, on
+// the account of the chart's strategy (else of its contract, else the one logged-in account) at the
+// chart's period; a refusal when the chart shows no contract. False when nothing was opened.
+bool openNewAutoTrade(CDockingContractChartWnd& pane);
+
 }  // namespace panes::chart

@@ -53,7 +53,6 @@ constexpr int32_t kContractSelectPaneType = 11;
 constexpr pui::UINT kFavouritesChanged = 3121;
 constexpr int32_t kShapeLock = 1, kShapeHide = 2, kShapeDelete = 3, kShapeSettings = 4;
 constexpr int32_t kSpreadTierAlgorithm = 37;
-constexpr int32_t kDirectOrderPaneType = 35;
 
 bool soundsOn() { return appSettings().playSoundWhenTrade != 0; }
 
@@ -131,11 +130,12 @@ void refreshChartData(CDockingContractChartWnd& pane) {
     TracePrintUtf8("[图表] 刷新数据任务未受理 contract=%s\n", c->contract);
 }
 
-// The direct order-entry pane, 800 × 350 centred in the main window, given the chart's contract.
+// The main frame's direct order pane, bound to the chart's contract.
 void openDirectOrderPane(CDockingContractChartWnd& pane) {
   if (pane.contract() == nullptr) return;
-  auto* target = dynamic_cast<ChartContractTarget*>(openPaneCentred(kDirectOrderPaneType, u"CTP交易", 800, 350));
-  if (target != nullptr) target->showContract(*pane.contract());
+  const ChartPaneHost& host = chartPaneHost();
+  if (!host.openDirectOrderPane || host.openDirectOrderPane(*pane.contract()) == nullptr)
+    showChartRefusal(utf8ToAcp("\"CTP下单\"窗口未能打开"));
 }
 
 pui::HMENU buildNativeMenu(const std::vector<TriggerLineMenuItem>& items) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the chart pane asks of the program around it: the contract selection pane, the panes it opens by
-// type (the multi-leg property pane, the formula settings) and the binding of a combination pane to the
+// type (the multi-leg property pane, the formula settings), the direct order pane and the binding of a combination pane to the
 // chart. The program's wiring installs them; an operation not installed does nothing. UI thread.
 
 #include <cstdint>
@@ -29,13 +29,6 @@ class ChartCombinationTarget {
                                const FutureStrategy* strategy) = 0;
 };
 
-// A pane that takes a contract from the chart (the direct order-entry pane).
-class ChartContractTarget {
- public:
-  virtual ~ChartContractTarget() = default;
-  virtual void showContract(const tillerbay::ZRContract& contract) = 0;
-};
-
 // The bar under a chart's pointer: its time, its close and the first three legs' values there.
 struct ChartHoverPrices {
   int32_t time = 0;
@@ -53,6 +46,9 @@ struct ChartPaneHost {
   // The floating contract picker; the pick (owned by the callee) or no call at all.
   std::function<void(ui::docking::QKDockingPane* pane, std::function<void(std::unique_ptr<tillerbay::ZRContract>)> onPick)>
       openContractPicker;
+  // The main frame's direct order pane, opened (or re-bound) for the chart's contract; null when it
+  // could not be opened.
+  std::function<ui::docking::QKDockingPane*(const tillerbay::ZRContract& contract)> openDirectOrderPane;
   // The main frame's reverse-view hot key: flips the reversed view once.
   std::function<void()> toggleReversedView;
 };

@@ -21,6 +21,7 @@
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_study_buttons.h"
 #include "panes/chart/chart_autotrade_panel.h"
+#include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/chart_underlying_download.h"
@@ -49,7 +50,7 @@ namespace {
 
 constexpr int32_t kMultiLegPropertyPaneType = 20;
 constexpr int32_t kChartTypeItemBase = 100;
-constexpr int32_t kNewStrategyItem = 1;
+constexpr int32_t kNewStrategyItem = 1, kNewAutoTradeItem = 2;
 constexpr int32_t kRenkoStepLargest = 100;
 
 bool inside(const gfx::RectF& r, gfx::PointF p) {
@@ -586,12 +587,14 @@ void setMinVolume(CDockingContractChartWnd& pane, int32_t pick) {
 }
 
 void showNewMenu(CDockingContractChartWnd& pane, const gfx::RectF& button) {
-  std::vector<uc::CPopupMenuWndItem> items{uc::CPopupMenuWndItem(kNewStrategyItem, utf8ToAcp("策略"), false)};
+  std::vector<uc::CPopupMenuWndItem> items{uc::CPopupMenuWndItem(kNewStrategyItem, utf8ToAcp("策略"), false),
+                                           uc::CPopupMenuWndItem(kNewAutoTradeItem, utf8ToAcp("算法交易"), false)};
   const ui::docking::PaneRef ref = pane.getPaneRef();
   uc::CPopupMenuWnd::show(toScreen(pane, button.left, button.bottom), items, [ref](int id, char*) {
     CDockingContractChartWnd* chart = resolveChart(ref);
-    if (chart == nullptr || id != kNewStrategyItem) return;
-    createStrategyFromChart(*chart);
+    if (chart == nullptr) return;
+    if (id == kNewStrategyItem) createStrategyFromChart(*chart);
+    else if (id == kNewAutoTradeItem) openNewAutoTrade(*chart);
     invalidate(*chart);
   });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/command_result_notice.h"
 #include "app/frontend_tasks.h"
 #include "app/logged_in_accounts.h"
 #include "app/signed_in_user.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/window.h"
 #include "shared/records/ctp_account.h"
 #include "transport/proxy/client_proxy.h"
+#include "ui/controls/popups/confirm_wnd.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/pane_accounts.h"
 #include "ui/docking/pane_header_bar.h"
@@ -62,7 +65,19 @@ CDockingCTPAutotradeWnd* paneOf(uint64_t instanceId) {
 }
 
 
+NewAutotradeFromList& newAutotradeSlot() {
+  static NewAutotradeFromList handler;
+  return handler;
+}
+
+// A command's refusal as the user sees it; a success says nothing more (the pushes show it).
+void notifyFailure(int32_t code, const char* message, const char*) {
+  if (code != 0) notifyCommandResult(code, message);
+}
+
 }  // namespace
+
+void installNewAutotradeFromList(NewAutotradeFromList handler) { newAutotradeSlot() = std::move(handler); }
 
 CDockingCTPAutotradeWnd::CDockingCTPAutotradeWnd() {
   setPaneType(kAutotradeListPaneType);
@@ -350,6 +365,89 @@ void CDockingCTPAutotradeWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, i
     awaitedRef_ = getPaneRef();
   }
   if (QKClientProxy* proxy = clientProxy()) proxy->queryAutotrade(id, account.c_str());
+}
+
+void CDockingCTPAutotradeWnd::onCellRightClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
+  std::vector<ui::controls::CPopupMenuWndItem> items{
+      ui::controls::CPopupMenuWndItem(kMenuNew, utf8ToAcpString("新建算法交易").c_str(), false)};
+  // The row's auto-trade as it is now: a reload before the choice does not change what it acts on.
+  std::shared_ptr<const AutotradeRow> clicked;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (row >= 1 && static_cast<std::size_t>(row - 1) < rows_.size()) {
+      const AutotradeRow& r = rows_[static_cast<std::size_t>(row - 1)];
+      clicked = std::make_shared<const AutotradeRow>(r);
+      items.emplace_back(-1, "-", false);
+      if (r.isArchived == 0) {
+        items.emplace_back(kMenuStart, utf8ToAcpString("启动").c_str(), false);
+        items.emplace_back(kMenuStop, utf8ToAcpString("停止").c_str(), false);
+        items[items.size() - (r.isEnabled != 0 ? 2 : 1)].disabled = true;
+      }
+      items.emplace_back(kMenuDelete, utf8ToAcpString("删除").c_str(), false);
+    }
+  }
+  pui::POINT at{};
+  pui::GetCursorPos(&at);
+  const ui::docking::PaneRef ref = getPaneRef();
+  ui::controls::CPopupMenuWnd::show(at, items, [this, ref, clicked](int id, char*) {
+    if (ref.resolve() == this) runMenuCommand(clicked.get(), id);
+  });
+}
+
+void CDockingCTPAutotradeWnd::runMenuCommand(const AutotradeRow* clicked, int command) {
+  if (command == kMenuNew) {
+    if (newAutotradeSlot()) newAutotradeSlot()(*this);
+    else notifyCommandResult(-1, "新建算法交易: 本程序未提供");
+    return;
+  }
+  QKClientProxy* proxy = clientProxy();
+  if (clicked == nullptr || proxy == nullptr) return;
+  const AutotradeRow& record = *clicked;
+  switch (command) {
+    case kMenuStart:
+    case kMenuStop:
+      proxy->sendAutotradeUpdateStatus(record.accountId, record.id, record.contract, command == kMenuStart ? 1 : 0,
+                                       notifyFailure);
+      break;
+    case kMenuDelete: {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s[%d] %s", utf8ToAcp("确定删除算法交易"), record.sequence,
+                    autotradeRowName(record).c_str());
+      const ui::docking::PaneRef ref = getPaneRef();
+      ui::controls::CPopupConfirmWnd::show(utf8ToAcp("删除算法交易"), text, 2, [this, ref, record](int32_t answer) {
+        if (answer == ui::controls::ConfirmYes && ref.resolve() == this) deleteAutotrade(record);
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CDockingCTPAutotradeWnd::deleteAutotrade(const AutotradeRow& record) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  const ui::docking::PaneRef ref = getPaneRef();
+  // The back end deletes archived auto-trades only: one still listed under "正常" is archived first.
+  auto remove = [ref, record](int32_t code, const char* message, const char*) {
+    if (code != 0) {
+      notifyCommandResult(code, message);
+      return;
+    }
+    if (auto* self = dynamic_cast<CDockingCTPAutotradeWnd*>(ref.resolve())) self->takeAddedOrDeleted(false, record);
+  };
+  if (record.isArchived != 0) {
+    proxy->sendAutotradeDelete(record.accountId, record.id, record.contract, remove);
+    return;
+  }
+  proxy->sendAutotradeUpdateStatus(
+      record.accountId, record.id, record.contract, 2, [record, remove](int32_t code, const char* message, const char*) {
+        if (code != 0) {
+          notifyCommandResult(code, message);
+          return;
+        }
+        if (QKClientProxy* p = clientProxy()) p->sendAutotradeDelete(record.accountId, record.id, record.contract, remove);
+      });
 }
 
 void CDockingCTPAutotradeWnd::takeRecord(const AutotradeRow& record) {

@@ -4,7 +4,9 @@
 // statuses 0 and 1, "关闭" the archived ones. A click asks the back end for the auto-trade's record
 // (702); when the record comes back for the click still awaited, the chart and DOM panes of the pane's
 // workspace and link group are pointed at the auto-trade. Status and trade pushes reload the list;
-// the chart pane adds and removes rows with 0xC34.
+// the chart pane and the property pane add and remove rows with 0xC34. A right click offers a new
+// auto-trade (made in the property pane, for the contract the program's wiring finds for the list) and,
+// on a row, starting, stopping and, once asked, deleting it (archived first when it is not).
 //
 // Loads are front-end jobs of the pane (stopped and joined at close). Each load has a generation; its
 // answers come back on the stream thread, are copied and posted to the pane's window, and an answer of
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
                                 public ITickMarketDataHandler {
  public:
   enum Column { kAccount = 0, kSequence, kName, kStatus, kProfit };
+  // The right-click menu's commands.
+  enum MenuCommand { kMenuNew = 1, kMenuStart = 2, kMenuStop = 3, kMenuDelete = 4 };
 
   // One answer of a load (710), or one pushed record (702 and record pushes), posted to the pane.
   struct RowsAnswer {
@@ -67,6 +72,9 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
   void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,
                    int32_t align) override;
   void onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
+  void onCellRightClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
+  // The menu's command for the auto-trade it was opened on (null: none, which only "新建" takes).
+  void runMenuCommand(const AutotradeRow* record, int command);
   void onSortChanged(ui::controls::ZRTableScrollViewWnd*, int32_t column, int32_t state) override;
   int32_t preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) override;
 
@@ -107,6 +115,7 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
   void subscribeListedTicks();
   void dropTicks();
   void openInLinkedPanes(const AutotradeRow& record, const ui::docking::PaneRef& ref);
+  void deleteAutotrade(const AutotradeRow& record);
 
   mutable std::mutex lock_;  // the list lock
   std::vector<AutotradeRow> rows_;
@@ -127,6 +136,10 @@ class CDockingCTPAutotradeWnd : public ui::docking::CDockingWndZRBase,
 // The list's columns (the table takes ownership when they are set); the account column is measured
 // on the pane's window.
 std::vector<ui::controls::TableColumn*> autotradeListColumns(bool withAccount, platform::ui::HWND pane);
+
+// What "新建算法交易" of a list does: installed by the program's wiring (none: the menu says so).
+using NewAutotradeFromList = std::function<void(CDockingCTPAutotradeWnd& list)>;
+void installNewAutotradeFromList(NewAutotradeFromList handler);
 
 // Registers pane type 30 and the releasers of its posted records.
 void registerAutotradeListPaneType();

@@ -1,13 +1,18 @@
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/command_result_notice.h"
+#include "app/signed_in_user.h"
 #include "app/ui_scale.h"
 #include "chart/engine/draw/gdi_object_cache.h"
 #include "chart/engine/draw/gdi_primitives.h"
 #include "contract/zr_contract.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
@@ -16,12 +21,14 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
+#include "shared/records/wire_records.h"
 #include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
 #include "ui/controls/control_text.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/property_grid_wnd.h"
+#include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::settings {
@@ -34,6 +41,8 @@ using ui::controls::CPopupPropertyGridWnd;
 namespace {
 
 constexpr pui::UINT kGridId = 1, kEditorId = 3081, kSaveId = 3082, kParamTableId = 3083;
+// Pane-private: the rows are made again after the kind of a new auto-trade changed in the grid.
+constexpr pui::UINT kKindChangedMessage = 0xA38;
 constexpr platform::gfx::COLORREF kBlack = 0x000000;
 
 int px(float n) { return static_cast<int>(n * currentUiScale() + 0.5f); }
@@ -148,6 +157,23 @@ void CDockingCTPAutotradePropertyWnd::setAutotrade(const tillerbay::ZRContract* 
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+void CDockingCTPAutotradePropertyWnd::newAutotrade(const tillerbay::ZRContract& contract, const std::string& accountId,
+                                                   int32_t periodType) {
+  AutotradeRow r;
+  std::memset(&r, 0, sizeof r);
+  r.type = 1;
+  r.periodType = periodType;
+  copyFixedText(r.userId, signedInUser().userId.c_str());
+  copyFixedText(r.accountId, accountId.c_str());
+  copyFixedText(r.contract, contract.contract);
+  copyFixedText(r.contractName,
+                contract.isMultiLeg && contract.longName[0] != '\0' ? contract.longName : contract.contractName);
+  copyFixedText(r.signalAction, "O");
+  creating_ = false;
+  setTitle(u"新建算法交易");
+  setAutotrade(&contract, &r);
+}
+
 void CDockingCTPAutotradePropertyWnd::loadParams() {
   const AutotradeKindFields kind = autotradeKindFields(record());
   ZRFormula formula("", "", kind.indicatorParams.c_str());
@@ -192,7 +218,13 @@ void CDockingCTPAutotradePropertyWnd::rebuildRows(bool keepScroll) {
     if (editor_.hwnd() != nullptr) pui::ShowWindow(editor_.hwnd(), pui::SW_HIDE);
   }
   grid_->setRows(buildAutotradePropertyRows(r, run, zone(), hosts),
-                 [this](CPopupPropertyGridWnd*) { readRowsIntoRecord(); }, keepScroll);
+                 [this](CPopupPropertyGridWnd*) {
+                   const int32_t kind = record().type;
+                   readRowsIntoRecord();
+                   // Another kind has rows of its own: they are made once the grid's edit is over.
+                   if (record().type != kind && hwnd() != nullptr) pui::PostMessage(hwnd(), kKindChangedMessage, 0, 0);
+                 },
+                 keepScroll);
 }
 
 void CDockingCTPAutotradePropertyWnd::readRowsIntoRecord() {
@@ -249,6 +281,16 @@ void CDockingCTPAutotradePropertyWnd::saveOptions() {
     }
     showEditorSource();
   }
+  if (r.id == 0) {
+    create(r);
+    return;
+  }
+  sendOptions(r);
+}
+
+void CDockingCTPAutotradePropertyWnd::sendOptions(const AutotradeRow& r) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
   auto notify = [](int32_t code, const char* message, const char*) { notifyCommandResult(code, message); };
   if (r.type == 1 || r.type == 4 || r.type == 35 || r.type == 36)
     proxy->sendAutotradeSpecialOption(r, specialInputOf(r), notify);
@@ -256,6 +298,62 @@ void CDockingCTPAutotradePropertyWnd::saveOptions() {
   ++sends_;
   rebuildRows(true);
   if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
+void CDockingCTPAutotradePropertyWnd::create(const AutotradeRow& r) {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || creating_) return;
+  if (r.contract[0] == '\0') {
+    tell("提示", utf8ToGbk("请先选择算法交易的合约"));
+    return;
+  }
+  if (r.accountId[0] == '\0' || !proxy->isAccountLoggedIn(r.accountId)) {
+    tell("提示", utf8ToGbk("算法交易的账户未登录: 请在图表上选择已登录账户的合约或策略后再新建"));
+    return;
+  }
+  // A spread maker lives on a two-leg combination with its tiers: the chart of the combination makes it.
+  if (r.type == 37) {
+    tell("提示", utf8ToGbk("价差做市在两腿组合合约的图表上新建: 右键菜单\"新增价差做市挡位\""));
+    return;
+  }
+  creating_ = true;
+  const ui::docking::PaneRef ref = getPaneRef();
+  proxy->addAutotrade(r, [ref](int32_t code, const char* message, const char* body) {
+    auto* self = dynamic_cast<CDockingCTPAutotradePropertyWnd*>(ref.resolve());
+    if (self != nullptr) self->creating_ = false;
+    if (code != 0) {
+      notifyCommandResult(code, message);
+      return;
+    }
+    const long long id = body != nullptr ? std::strtoll(body, nullptr, 10) : 0;
+    if (id <= 0) {
+      notifyCommandResult(-1, "新建算法交易失败: 后台未给出编号");
+      return;
+    }
+    if (self != nullptr) self->adoptNewId(id);
+  });
+}
+
+void CDockingCTPAutotradePropertyWnd::adoptNewId(int64_t id) {
+  AutotradeRow r;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    record_->id = id;
+    record_->sequence = static_cast<int32_t>(id & 0xffffffff);
+    received_ = computedFieldsOf(*record_);
+    r = *record_;
+  }
+  char title[64];
+  std::snprintf(title, sizeof title, "算法交易属性[%d]", r.sequence);
+  setTitle(platform::os::utf8ToUtf16(title));
+  // The lists show the new auto-trade at once; the back end lists it once its row is stored.
+  std::vector<ui::docking::CDockingWndZRBase*> lists;
+  ui::docking::collectPanesOfType(kAutotradeListPaneType, lists, 1);
+  for (ui::docking::CDockingWndZRBase* list : lists)
+    if (list->hwnd() != nullptr)
+      pui::SendMessage(list->hwnd(), kAutotradeAddedOrDeletedMessage, 1,
+                       reinterpret_cast<pui::LPARAM>(new AutotradeRow(r)));
+  sendOptions(r);
 }
 
 void CDockingCTPAutotradePropertyWnd::layoutChildren() {
@@ -313,6 +411,11 @@ pui::LRESULT CDockingCTPAutotradePropertyWnd::windowProc(pui::UINT m, pui::WPARA
     case pui::WM_DESTROY:
       grid_ = nullptr;  // the grid frees itself with its window
       return CDockingWndZRBase::windowProc(m, w, l);
+    case kKindChangedMessage:
+      rebuildRows(true);
+      if (record().type == 1) showEditorSource();
+      layoutChildren();
+      return 0;
     case pui::WM_SIZE: {
       const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
       layoutChildren();

@@ -4,7 +4,9 @@
 // their own). A formula auto-trade adds its name, a parameter table and the formula editor, embedded
 // in the grid; a KAMA auto-trade its averaging parameters. While the auto-trade runs, the fields its
 // series are built from cannot change. The chart pane opens it and hands it the auto-trade with
-// setAutotrade; one pane serves every auto-trade in turn. Never written into a layout. UI thread.
+// setAutotrade; one pane serves every auto-trade in turn. A new auto-trade (newAutotrade) has its kind
+// chosen in the grid; its first "保存" makes it (700), tells the auto-trade lists and then sends its
+// options with its new id. Never written into a layout. UI thread.
 
 #include <memory>
 #include <mutex>
@@ -40,6 +42,12 @@ class CDockingCTPAutotradePropertyWnd : public ui::docking::CDockingWndZRBase {
 
   // The opener's entry: the pane keeps its own copies of the contract and the record and shows them.
   void setAutotrade(const tillerbay::ZRContract* contract, const AutotradeRow* record);
+  // A new auto-trade of the account on the contract at the period, a formula one until another kind is
+  // chosen; "" for an account none is logged in as (its save is refused then).
+  void newAutotrade(const tillerbay::ZRContract& contract, const std::string& accountId, int32_t periodType);
+  // Whether the shown auto-trade is still to be made, and whether its making is awaited.
+  bool isNew() const { return record().id == 0; }
+  bool creating() const { return creating_; }
   void rebuildRows(bool keepScroll);
   void readRowsIntoRecord();
   void saveOptions();
@@ -64,6 +72,11 @@ class CDockingCTPAutotradePropertyWnd : public ui::docking::CDockingWndZRBase {
   void showEditorSource();
   std::string editorSource() const;  // GBK
   void tell(const char* titleUtf8, const std::string& textGbk);
+  // Sends the options of a made auto-trade (737 for the kinds with options of their own, then 736).
+  void sendOptions(const AutotradeRow& r);
+  // 700 for the record not yet made; its answer's id makes the record the made one.
+  void create(const AutotradeRow& r);
+  void adoptNewId(int64_t id);
 
   mutable std::mutex lock_;  // the record copy
   std::unique_ptr<AutotradeRow> record_;
@@ -75,6 +88,7 @@ class CDockingCTPAutotradePropertyWnd : public ui::docking::CDockingWndZRBase {
   CZrFormulaParamTable paramTable_;
   ui::controls::ZRRoundButton saveButton_;
   bool created_ = false;
+  bool creating_ = false;  // 700 sent, its answer awaited
   int sends_ = 0;
 };
 

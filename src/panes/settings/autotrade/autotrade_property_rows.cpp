@@ -113,6 +113,14 @@ const std::vector<int32_t>& autotradePeriodChoices() {
   return periods;
 }
 
+const std::vector<AutotradeKindChoice>& autotradeKindChoices() {
+  static const std::vector<AutotradeKindChoice> kinds{
+      {1, "公式交易", false},          {36, "逐笔自适应均线(TickKamaEma)", false}, {37, "价差做市", false},
+      {4, "双均线通道(kama)", true},   {35, "平滑线交叉(PHISMOOTH)", true},        {2, "做市", true},
+      {5, "CheapOption", true},        {6, "PatternChannel", true}};
+  return kinds;
+}
+
 int autotradeDateZone(int32_t exchangeKind) { return exchangeKind == 7 ? 0 : kChinaZoneOffset; }
 
 std::string formatRowDateTime(int64_t t, int zoneOffset) {
@@ -147,6 +155,14 @@ std::vector<ui_c::PropertyGridItem> buildAutotradePropertyRows(const AutotradeRo
   using platform::os::utf8ToGbk;
   std::vector<ui_c::PropertyGridItem> rows;
   rows.push_back(section(kRowBasic, "基本属性"));
+  if (r.id == 0) {
+    ui_c::PropertyGridItem kind(kRowKind, ui_c::Choice, utf8ToGbk("算法类型").c_str());
+    for (const AutotradeKindChoice& k : autotradeKindChoices()) {
+      kind.choices.push_back(utf8ToGbk(k.sealed ? std::string(k.name) + " (已封存, 不能启用)" : std::string(k.name)));
+      if (k.type == r.type) kind.choiceIndex = static_cast<int32_t>(kind.choices.size() - 1);
+    }
+    rows.push_back(kind);
+  }
   rows.push_back(text(kRowGroup, "分组", utf8ToGbk(fixedText(r.autotradeGroup, sizeof r.autotradeGroup))));
   ui_c::PropertyGridItem action(kRowAction, ui_c::Choice, utf8ToGbk("执行动作").c_str());
   action.choices = {utf8ToGbk("下单"), utf8ToGbk("发消息")};
@@ -240,6 +256,11 @@ void readAutotradePropertyRows(const std::vector<ui_c::PropertyGridItem>& rows, 
     int64_t v = 0;
     if (textOf(id, t) && parseRowDateTime(t, zone, v)) field = v;
   };
+  if (const ui_c::PropertyGridItem* row = find(rows, kRowKind); row != nullptr && r.id == 0) {
+    const std::vector<AutotradeKindChoice>& kinds = autotradeKindChoices();
+    if (row->choiceIndex >= 0 && row->choiceIndex < static_cast<int32_t>(kinds.size()))
+      r.type = kinds[static_cast<std::size_t>(row->choiceIndex)].type;
+  }
   std::string t;
   if (textOf(kRowGroup, t)) storeText(r.autotradeGroup, sizeof r.autotradeGroup, gbkToUtf8(t), false);
   if (r.type == 1) storeText(reinterpret_cast<char*>(r.indicatorParams), sizeof r.indicatorParams, paramJson, false);

@@ -17,7 +17,7 @@ namespace panes::settings {
 
 // Row ids of the grid.
 enum AutotradePropertyRow : int32_t {
-  kRowBasic = 1, kRowGroup = 2, kRowAction = 3, kRowPeriod = 4, kRowDebug = 6, kRowIntraday = 7, kRowLongLots = 8,
+  kRowBasic = 1, kRowGroup = 2, kRowAction = 3, kRowPeriod = 4, kRowKind = 5, kRowDebug = 6, kRowIntraday = 7, kRowLongLots = 8,
   kRowShortLots = 9, kRowTickQueue = 10, kRowMemo = 12, kRowTimes = 13, kRowEffective = 14, kRowOpenHours = 15,
   kRowSeriesBegin = 16, kRowSeriesEnd = 17, kRowOpening = 18, kRowOpenAddTick = 19, kRowOpenTimeout = 20,
   kRowOpenVolumeThreshold = 21, kRowOpenJumpThreshold = 22, kRowClosing = 23, kRowHoldTimeout = 24,
@@ -40,6 +40,15 @@ void storeAutotradeKindFields(AutotradeRow& record, const AutotradeKindFields& f
 // The ten periods offered, in order; a record's other period is offered as an eleventh choice.
 const std::vector<int32_t>& autotradePeriodChoices();
 
+// The kinds a new auto-trade can be made of, in the order the kind row offers them: the kinds that
+// run first, then the sealed ones (made and kept, refused when switched on).
+struct AutotradeKindChoice {
+  int32_t type;
+  const char* name;  // UTF-8
+  bool sealed;
+};
+const std::vector<AutotradeKindChoice>& autotradeKindChoices();
+
 // The zone offset of the date rows: UTC for exchange kind 7, else China time.
 int autotradeDateZone(int32_t exchangeKind);
 // "YYYY-MM-DD HH:MM:SS" at the zone, empty for 0.
@@ -55,8 +64,9 @@ struct AutotradeRowHosts {
   int paramRowHeight = 0;
   int editorRowHeight = 0;
 };
-// The rows for the record; rows 3, 4 and 10 are locked while running. Formula rows (type 1) and
-// KAMA rows (types 4 and 36, power2 for 4 only) only for their types.
+// The rows for the record; rows 3, 4 and 10 are locked while running. A record not yet made (id 0)
+// has the kind row. Formula rows (type 1) and KAMA rows (types 4 and 36, power2 for 4 only) only for
+// their types.
 // Date rows are shown at `zoneOffset`.
 std::vector<ui::controls::PropertyGridItem> buildAutotradePropertyRows(const AutotradeRow& record, bool running,
                                                                         int zoneOffset, const AutotradeRowHosts& hosts);

@@ -150,7 +150,8 @@ void CDockingSystemConfigWnd::buildRows() {
   QKClientProxy* proxy = clientProxy();
   CTPAccount* account = selectedAccount();
   // Without the back end's current limits the two rows stay out, so no apply can write stale ones.
-  const bool riskRows = account != nullptr && proxy != nullptr && fetchAccountRiskOptions(*proxy, *account) == 0;
+  bool takeOver = false;
+  const bool riskRows = account != nullptr && proxy != nullptr && fetchAccountRiskOptions(*proxy, *account, &takeOver) == 0;
   const AppSettings& s = appSettings();
   const NodeOption& n = s.nodeOption;
   char rate[64];
@@ -212,7 +213,9 @@ void CDockingSystemConfigWnd::buildRows() {
   if (riskRows) {
     rows.push_back(number(101, 100, "单个策略持仓上限", account->m_single_strategy_hold_position_upper_limit));
     rows.push_back(number(106, 100, "手动交易每日最大平仓亏损限额", account->m_n_max_loss_per_day_to_open_position));
+    rows.push_back(check(109, 100, "登录时接管其他终端的挂单", takeOver ? 1 : 0));
   }
+  takeOverShown_ = riskRows && takeOver;
   if (grid_ == nullptr) return;
   for (PropertyGridItem& r : rows)
     if (r.kind == kind::Group)
@@ -308,6 +311,16 @@ void CDockingSystemConfigWnd::applyChanges(CPopupPropertyGridWnd* grid) {
     }
     account->m_single_strategy_hold_position_upper_limit = cap;
     account->m_n_max_loss_per_day_to_open_position = loss;
+    // The take-over switch is stored only when it changed; the worker reads it at the next login.
+    const bool takeOver = checkOf(grid, 109, takeOverShown_ ? 1 : 0) != 0;
+    if (rowOf(grid, 109) != nullptr && takeOver != takeOverShown_ && proxy != nullptr) {
+      if (saveAccountTakeOverExternalOrders(*proxy, *account, takeOver) == 0) {
+        takeOverShown_ = takeOver;
+      } else {
+        popup("账户交易参数", "接管其他终端挂单的设置未能保存");
+        scheduleRebuild();
+      }
+    }
   }
 
   NodeOption& n = s.nodeOption;

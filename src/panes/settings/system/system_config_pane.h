@@ -1,8 +1,9 @@
 #pragma once
 // The system configuration pane (pane type 39, never in a saved layout): one embedded property grid of
-// the client display options, the node's trading parameters, the trading hot keys and two risk limits
-// of one chosen logged-in account. Every change in the grid applies all values at once: checked first,
-// then taken, stored in conf/config.json and passed to the back end. UI thread only.
+// the client display options, the node's trading parameters, the trading hot keys and, of one chosen
+// logged-in account, two risk limits and whether its login takes over other terminals' working
+// orders. Every change in the grid applies all values at once: checked first, then taken, stored in
+// conf/config.json and passed to the back end. UI thread only.
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ class CDockingSystemConfigWnd : public ui::docking::CDockingWndZRBase {
   std::vector<std::string> accountIds_;
   int chosenIndex_ = 0;
   int64_t rowsRevision_ = 0;
+  bool takeOverShown_ = false;  // the chosen account's take-over switch as the back end last gave it
 };
 
 // How many complete applies the system configuration panes have made in this process.

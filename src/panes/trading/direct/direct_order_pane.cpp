@@ -92,7 +92,12 @@ void fillAndFrame(gfx::DC& dc, const pui::RECT& r, pui::COLORREF fill, pui::COLO
 
 }  // namespace
 
-CDockingCTPTradeDirectlyWnd::CDockingCTPTradeDirectlyWnd() { setPaneType(kDirectOrderPaneType); }
+CDockingCTPTradeDirectlyWnd::CDockingCTPTradeDirectlyWnd() {
+  setPaneType(kDirectOrderPaneType);
+  // The form's fixed pixels end with the submit button at 358: its floating window keeps room for it
+  // under the caption.
+  setMinFloatSize(800, 400);
+}
 
 CDockingCTPTradeDirectlyWnd::~CDockingCTPTradeDirectlyWnd() {
   if (QKClientProxy* proxy = clientProxy()) proxy->ticks().unsubscribeTicksForHandler(this);
@@ -171,8 +176,11 @@ void CDockingCTPTradeDirectlyWnd::submitOrder() {
   std::unique_ptr<tillerbay::ZRContract> contract;
   {
     const std::lock_guard<std::mutex> guard(lock_);
-    if (!contract_) return;
-    contract.reset(contract_->clone());
+    if (contract_) contract.reset(contract_->clone());
+  }
+  if (!contract) {
+    showOrderNotice("请先选择下单合约!");
+    return;
   }
   if (accountId_.empty()) {
     showOrderNotice("请先选择下单账户!");
@@ -271,7 +279,6 @@ void CDockingCTPTradeDirectlyWnd::onClick(pui::POINT at) {
 void CDockingCTPTradeDirectlyWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {
   const UiScaleScope scale(hwnd());
   const std::lock_guard<std::mutex> guard(lock_);
-  if (!contract_) return;
   const chart::engine::UiScaleFontSet* fonts = chart::engine::getUIScaleFontSet();
   const gfx::HFONT* font = fonts->slot(chart::engine::Large);
   const gfx::HFONT textFont = font != nullptr ? *font : gfx::HFONT{};
@@ -280,8 +287,12 @@ void CDockingCTPTradeDirectlyWnd::paintGdi(gfx::DC& dc, const pui::RECT& client)
   const auto hover = [&](const pui::RECT& r) { return inside(r, cursor_); };
 
   dc.FillRect(client, chart::engine::getCachedSolidBrush(kBlack));
+  // Opened without a contract (from the caption menu), the contract box asks for one.
   const std::string contractText =
-      fieldText(contract_->contractName, sizeof contract_->contractName) + "-" + fieldText(contract_->contract, sizeof contract_->contract);
+      contract_ ? fieldText(contract_->contractName, sizeof contract_->contractName) + "-" +
+                      fieldText(contract_->contract, sizeof contract_->contract)
+                : utf8ToAcpString("选择合约");
+  const double tick = contract_ ? contract_->minTick : 0;
   const std::string account = accountText(accountId_);
   hits_ = layoutDirectOrderForm(width(contractText), width(account), client.right);
   const DirectOrderHits& h = hits_;
@@ -321,7 +332,7 @@ void CDockingCTPTradeDirectlyWnd::paintGdi(gfx::DC& dc, const pui::RECT& client)
   fillAndFrame(dc, h.quantity, overQuantity ? kGrey : kBlack, overQuantity ? kWhite : kBlack);
   drawText(dc, std::to_string(quantity_), centredOn(200, 178), kTop | gfx::DT_CENTER, kWhite);
   fillAndFrame(dc, h.price, kBlack, kBlack);
-  drawText(dc, price_ == 0 ? std::string("-") : priceText(price_, contract_->minTick), centredOn(200, 220),
+  drawText(dc, price_ == 0 ? std::string("-") : priceText(price_, tick), centredOn(200, 220),
            kTop | gfx::DT_CENTER, kWhite);
   const pui::COLORREF submit = hover(h.submit) ? kSubmitHover : kSubmit;
   fillAndFrame(dc, h.submit, submit, submit);
@@ -337,7 +348,7 @@ void CDockingCTPTradeDirectlyWnd::paintGdi(gfx::DC& dc, const pui::RECT& client)
       drawText(dc, depthRowLabel(static_cast<int>(i)), pui::RECT{cell.left + 4, cell.top, cell.right, cell.bottom},
                kMiddle | gfx::DT_LEFT, kGrey);
       dc.SetBkMode(gfx::TRANSPARENT);
-      drawText(dc, priced ? priceText(depth_.prices[i], contract_->minTick) : std::string("-"),
+      drawText(dc, priced ? priceText(depth_.prices[i], tick) : std::string("-"),
                pui::RECT{cell.left, cell.top, cell.right - 5, cell.bottom}, kMiddle | gfx::DT_RIGHT, priced ? colour : kGrey);
       if (priced && hover(cell)) {
         dc.GpFillRectangle(static_cast<float>(cell.left), static_cast<float>(cell.top), static_cast<float>(pui::Width(cell)),

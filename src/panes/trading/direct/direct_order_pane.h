@@ -2,7 +2,8 @@
 // The direct order pane (pane type 35, "CTP下单-<code>"): a small form for one contract (account,
 // buy or sell, open, close or close today, a quantity of 1 to 100 and a price picked from the five
 // depth levels beside it) that hands a plain limit order to the client proxy (302); its answer is
-// awaited in a front-end job and a refusal shown as a notice. At most one exists; the main frame re-binds it to the next contract. It is never
+// awaited in a front-end job and a refusal shown as a notice. At most one exists; the main frame re-binds it to the next contract;
+// opened without one it shows its form with "选择合约" in the contract box, which picks it. It is never
 // kept in a layout and stores no state. Painted with GDI at fixed pixels; clicks on the UI thread;
 // ticks, painting and binding hold the pane lock.
 
@@ -36,8 +37,8 @@ class CDockingCTPTradeDirectlyWnd : public ui::docking::CDockingWndZRBase, publi
   void openForContract(const tillerbay::ZRContract& contract);
   // The contract's own account when it is logged in and listed, else the sole logged-in account, else "".
   static std::string pickDefaultAccount(const tillerbay::ZRContract& contract);
-  // The submit button: without an account, without a price, or with an account no longer logged in a
-  // level-3 notice and nothing sent; else one order to the proxy, a refusal shown when it comes.
+  // The submit button: without a contract, an account or a price, or with an account no longer logged
+  // in a level-3 notice and nothing sent; else one order to the proxy, a refusal shown when it comes.
   void submitOrder();
 
   void onTick(const QKTick& tick) override;
