@@ -115,6 +115,8 @@ bool tickMoment(const CThostFtdcDepthMarketDataField& tick, double& t) {
 }  // namespace
 
 int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
+  // A tick with a price that cannot trade moves nothing: no day, no clock, no last tick, no match.
+  if (!admitTick(tick)) return -1;
   double t = 0;
   const bool dated = tickMoment(tick, t);
   // In a back-test the replayed ticks carry the trading day on: a tick of a later day settles the
@@ -142,6 +144,8 @@ void deliverTickToTraders(const CThostFtdcDepthMarketDataField& tick) {
 
 void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
   if (!loggedIn_.load()) return;
+  // Nothing is matched or marked at a price that cannot trade, however the tick got here.
+  if (!tickSound(tick)) return;
   const std::string_view id = textOf(tick.InstrumentID);
   CThostFtdcInstrumentField inst{};
   if (!findInstrument(id, inst)) return;
@@ -178,6 +182,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
 
   {
     std::lock_guard<std::mutex> g(ordersMutex_);
+    // Each fill (the order's report, its trades and what they book) is stored before it is told.
+    const auto step = paperStore().beginStep();
     auto it = restingByInstrument_.find(id);
     if (it != restingByInstrument_.end()) {
       std::vector<CThostFtdcDepthMarketDataField> book;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "paperctp/callback_queue.h"
+#include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/paper_records.h"
 #include "paperctp/resting_book.h"
 #include "platform/ctp/ThostFtdcTraderApi.h"
@@ -182,9 +183,17 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void restoreFrontLinkForTest();
   bool frontLinkDown() const { return linkDown_.load(); }
 
-  // Used by order records; nothing reaches the spi while the link is broken.
+  // Used by order records; nothing reaches the spi while the link is broken. Inside a step of the
+  // store the message waits until the step's changes are in the store's journal.
   void push(const CallbackMessage& m) {
-    if (!linkDown_.load()) callbackQueue_.push(m);
+    if (linkDown_.load()) return;
+    if (!CPaperSqliteHandler::stepOpen()) {
+      callbackQueue_.push(m);
+      return;
+    }
+    CPaperSqliteHandler::whenDurable([this, m] {
+      if (!linkDown_.load()) callbackQueue_.push(m);
+    });
   }
   // Gives back what a cancelled order still froze (its per-lot freezes when known).
   void releaseFrozen(const CThostFtdcOrderField& order, const std::vector<LegFreeze>& frozenPerLot);
