@@ -132,20 +132,22 @@ int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
 
 void CPaperTraderApi::handleTick(const CThostFtdcDepthMarketDataField& tick) {
   const int traded = intakeTick(tick);
-  if (traded >= 0) matchTick(tick, traded);
+  if (traded >= 0) matchAdmittedTick(tick, traded);
 }
 
 void deliverTickToTraders(const CThostFtdcDepthMarketDataField& tick) {
   const int traded = CPaperTraderApi::intakeTick(tick);
   if (traded < 0) return;
   const auto apis = liveTraderApis();
-  for (const auto& api : *apis) api->matchTick(tick, traded);
+  for (const auto& api : *apis) api->matchAdmittedTick(tick, traded);
 }
 
 void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
+  if (tickSound(tick)) matchAdmittedTick(tick, traded);
+}
+
+void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
   if (!loggedIn_.load()) return;
-  // Nothing is matched or marked at a price that cannot trade, however the tick got here.
-  if (!tickSound(tick)) return;
   const std::string_view id = textOf(tick.InstrumentID);
   CThostFtdcInstrumentField inst{};
   if (!findInstrument(id, inst)) return;
@@ -182,10 +184,10 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
 
   {
     std::lock_guard<std::mutex> g(ordersMutex_);
-    // Each fill (the order's report, its trades and what they book) is stored before it is told.
-    const auto step = paperStore().beginStep();
     auto it = restingByInstrument_.find(id);
     if (it != restingByInstrument_.end()) {
+      // Each fill (the order's report, its trades and what they book) is stored before it is told.
+      const auto step = paperStore().beginStep();
       std::vector<CThostFtdcDepthMarketDataField> book;
       std::vector<double> prices;
       std::vector<std::string> legs;

@@ -159,7 +159,11 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void handleTick(const CThostFtdcDepthMarketDataField& tick);
   // This object's part of a tick whose process-wide intake already ran (the replay delivers one
   // tick to every live object this way, so each sees the tick's traded volume).
+  // A tick that did not come through intakeTick is tested first: nothing is matched or marked at a
+  // price that cannot trade.
   void matchTick(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
+  // The same for a tick intakeTick admitted.
+  void matchAdmittedTick(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
   // Process-wide part of a tick: stores it as the instrument's last tick and moves the simulated
   // clock; returns the traded volume against the previous tick.
   static int intakeTick(const CThostFtdcDepthMarketDataField& tick);
