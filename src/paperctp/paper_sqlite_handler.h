@@ -119,6 +119,17 @@ class CPaperSqliteHandler {
   TransactionGuard BeginTransaction();
   void CommitTransaction(TransactionGuard& guard);
 
+  // While one lives, the calling thread's changes reach the file with the next copy but not the
+  // journal: for the marks of ticks, which may lag after a kill (every change of volume, funds or
+  // freeze is journaled by the steps that make it).
+  class MarksOnly {
+   public:
+    MarksOnly();
+    ~MarksOnly();
+    MarksOnly(const MarksOnly&) = delete;
+    MarksOnly& operator=(const MarksOnly&) = delete;
+  };
+
   Step beginStep();
   Quiet quiet();
   // Runs `tell` when the calling thread's open step has reached the journal, or at once when no step

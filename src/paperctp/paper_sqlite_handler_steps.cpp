@@ -38,8 +38,12 @@ struct ThreadSteps {
 };
 
 thread_local ThreadSteps threadSteps;
+thread_local int marksOnlyDepth = 0;
 
 }  // namespace
+
+CPaperSqliteHandler::MarksOnly::MarksOnly() { ++marksOnlyDepth; }
+CPaperSqliteHandler::MarksOnly::~MarksOnly() { --marksOnlyDepth; }
 
 CPaperSqliteHandler::Step::~Step() {
   if (handler_) handler_->closeStep();
@@ -112,7 +116,7 @@ void CPaperSqliteHandler::enterGate() {
 
 void CPaperSqliteHandler::journal(const std::string& sql, const SqlParams& params) {
   dirty_ = true;
-  if (atomicRun_ || !journal_.isOpen()) return;
+  if (atomicRun_ || marksOnlyDepth > 0 || !journal_.isOpen()) return;
   OpenStep* s = threadSteps.find(this);
   if (s && s->depth > 0) PaperStoreJournal::appendStatement(s->record, sql, params);
 }

@@ -250,6 +250,8 @@ void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& ti
   const bool option = isOptionClass(inst.ProductClass);
   const double vm = inst.VolumeMultiple;
   std::lock_guard<std::mutex> g(positionsMutex_);
+  // Marks are copied with the books, not journaled.
+  const CPaperSqliteHandler::MarksOnly marksOnly;
   std::optional<CPaperSqliteHandler::TransactionGuard> tx;
   double change = 0;
   for (char side : {'0', '1'}) {
@@ -306,6 +308,7 @@ void CPaperTraderApi::writeMarks() {
   ticksSinceMarkWrite_ = 0;
   lastMarkWrite_ = std::chrono::steady_clock::now();
   if (unwrittenMarks_.empty() && !accountMarkUnwritten_) return;
+  const CPaperSqliteHandler::MarksOnly marksOnly;
   auto tx = paperStore().BeginTransaction();
   for (const auto& key : unwrittenMarks_) {
     PositionRecord* rec = findPosition(key);
