@@ -2,10 +2,13 @@
 // contract snapshot data/instrument_list_0.csv when no real account has loaded one. The wait for the
 // real table is skipped when the login batch holds no real CTP account.
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "broker/instrument_tables.h"
@@ -22,6 +25,8 @@ namespace {
 
 std::mutex timingsMutex;
 InjectionTimings timings;
+std::mutex countsMutex;
+ContractListCounts lastCounts;  // countsMutex
 
 struct ContractSource {
   std::string code, name, exchange, product, underlying;
@@ -29,6 +34,19 @@ struct ContractSource {
   int callOrPut = 0;
   int64_t expiry = 0;
 };
+
+// CTP's mark of a value it does not have.
+bool unset(double v) { return v == 1.7976931348623157e308; }
+
+// Whether the row's numbers can be used: a multiplier that is a positive whole count an int holds, a
+// positive finite tick, and positive finite margin ratios (a real contract table's unset ratio
+// takes the default, as before).
+bool rowInRange(const ContractSource& c, bool fromPool) {
+  const bool multiplier = std::isfinite(c.multiplier) && c.multiplier >= 1 && c.multiplier <= INT_MAX;
+  const bool tick = std::isfinite(c.tick) && c.tick > 0;
+  auto ratio = [&](double v) { return (fromPool && unset(v)) || (std::isfinite(v) && v > 0); };
+  return multiplier && tick && ratio(c.longRatio) && ratio(c.shortRatio);
+}
 
 CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
   CThostFtdcInstrumentField r{};
@@ -38,6 +56,7 @@ CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
   copyText(r.ExchangeInstID, c.code);
   copyText(r.ProductID, c.product);
   copyText(r.UnderlyingInstrID, c.underlying);
+  (void)fromPool;
   const bool option = c.callOrPut != 0;
   r.ProductClass = option ? '2' : '1';
   if (c.expiry > 0) {
@@ -51,15 +70,12 @@ CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
   r.MaxLimitOrderVolume = 1000;
   r.MinLimitOrderVolume = 1;
   r.VolumeMultiple = static_cast<int>(c.multiplier);
-  r.PriceTick = fromPool ? c.tick : (c.tick > 0 ? c.tick : 1.0);
+  r.PriceTick = c.tick;
   r.InstLifePhase = '1';
   r.IsTrading = 1;
   r.PositionType = '2';
   r.PositionDateType = '1';
-  auto ratio = [&](double v) {
-    if (fromPool) return v > 0 && v < 1e300 ? v : 0.15;
-    return v > 0 ? v : 0.15;
-  };
+  auto ratio = [&](double v) { return unset(v) ? 0.15 : v; };
   r.LongMarginRatio = ratio(c.longRatio);
   r.ShortMarginRatio = ratio(c.shortRatio);
   r.MaxMarginSideAlgorithm = '1';
@@ -71,6 +87,50 @@ CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
   r.CombinationType = '0';
   return r;
 }
+
+}  // namespace
+
+ContractListCounts QKPaperMdApi::contractListCounts() {
+  std::lock_guard<std::mutex> g(countsMutex);
+  return lastCounts;
+}
+
+namespace {
+
+// Keeps the first row of each contract; counts the rows refused and says so in one line.
+class RowIntake {
+ public:
+  explicit RowIntake(bool fromPool) : fromPool_(fromPool) {}
+  bool take(const ContractSource& s) {
+    if (!rowInRange(s, fromPool_)) {
+      ++counts_.outOfRange;
+      return false;
+    }
+    if (!seen_.insert(s.code).second) {
+      ++counts_.duplicates;
+      return false;
+    }
+    storeInstrument(toInstrument(s, fromPool_));
+    return true;
+  }
+  void unreadable() { ++counts_.unreadable; }
+  ~RowIntake() {
+    {
+      std::lock_guard<std::mutex> g(countsMutex);
+      lastCounts = counts_;
+    }
+    if (counts_.outOfRange + counts_.duplicates + counts_.unreadable > 0)
+      TracePrintUtf8("[PAPERCTP-MD] [!] 合约表有 %d 行被拒: 乘数/最小变动价位/保证金率不合理 %d 行, 重复合约 %d 行(保留第一行), "
+                     "无法读取 %d 行\n",
+                     counts_.outOfRange + counts_.duplicates + counts_.unreadable, counts_.outOfRange,
+                     counts_.duplicates, counts_.unreadable);
+  }
+
+ private:
+  bool fromPool_;
+  std::set<std::string> seen_;
+  ContractListCounts counts_;
+};
 
 }  // namespace
 
@@ -100,6 +160,7 @@ int QKPaperMdApi::injectInstruments() {
   }
   if (pool && pool->used() > 0) {
     int stored = 0;
+    RowIntake intake(true);
     const ContractTradeInfo* records = pool->records();
     for (int i = 0; i < pool->used(); ++i) {
       const ContractTradeInfo& c = records[i];
@@ -117,8 +178,7 @@ int QKPaperMdApi::injectInstruments() {
       s.callOrPut = c.callOrPut;
       s.strike = c.strike;
       s.expiry = c.expireDate;
-      storeInstrument(toInstrument(s, true));
-      ++stored;
+      if (intake.take(s)) ++stored;
     }
     if (stored > 0)
       TracePrintUtf8("[PAPERCTP-MD] 合约注入 %d 条 → PaperCTP 撮合合约表\n", stored);
@@ -138,6 +198,7 @@ int QKPaperMdApi::injectInstruments() {
   std::string line;
   std::getline(in, line);
   int stored = 0, oldLayout = 0;
+  RowIntake intake(false);
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     char code[64] = {}, product[64] = {}, underlying[64] = {}, exchange[16] = {};
@@ -147,7 +208,10 @@ int QKPaperMdApi::injectInstruments() {
     const int n = std::sscanf(line.c_str(), "%63[^,],%63[^,],%63[^,],%d,%lf,%ld,%lf,%15[^,],%lf,%lf,%lf", code, product,
                               underlying, &callOrPut, &strike, &expiry, &multiplier, exchange, &tick, &longRatio,
                               &shortRatio);
-    if (n < 7 || !code[0]) continue;
+    if (n < 7 || !code[0]) {
+      if (!line.empty()) intake.unreadable();
+      continue;
+    }
     ContractSource s;
     s.code = code;
     s.product = product;
@@ -167,8 +231,7 @@ int QKPaperMdApi::injectInstruments() {
       s.longRatio = longRatio;
       s.shortRatio = shortRatio;
     }
-    storeInstrument(toInstrument(s, false));
-    ++stored;
+    if (intake.take(s)) ++stored;
   }
   if (oldLayout > 0)
     TracePrintUtf8("[PAPERCTP-MD] [!] 合约兜底: %d 条为旧 7 列格式(缺 minTick/保证金列, 已用默认) ——\n"

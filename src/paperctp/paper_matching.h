@@ -19,6 +19,20 @@ inline bool isConditionalOrder(char contingentCondition) {
 
 // Below DBL_MAX and at least 1e-8 in magnitude: a price of 0 or DBL_MAX is an empty book level.
 bool isValidPrice(double price);
+// A price the matcher may trade or mark at: finite, positive and not the empty-level mark DBL_MAX.
+bool isTradablePrice(double price);
+// The day's limit prices bounding a tick; none known when both are 0.
+struct LimitPrices {
+  double lower = 0;
+  double upper = 0;
+  bool known() const { return upper > 0; }
+};
+// The tick's own limit prices when it carries a sound pair (finite, positive, lower not above
+// upper), else none.
+LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& tick);
+// Whether every price the tick shows can trade: its last and settlement prices and its five bid and
+// ask levels (0 and DBL_MAX show none) are tradable and, when `limits` are known, within them.
+bool tickPricesSound(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& limits);
 // The volume shown at the price on the order's side of the book (bids for a buy), or -1 when the
 // price is not among the shown levels; `better` tells whether the price lies inside a shown level.
 int bookVolumeAtPrice(const CThostFtdcDepthMarketDataField& tick, char direction, double price, bool& better);

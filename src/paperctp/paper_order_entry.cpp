@@ -139,6 +139,9 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   ctx.volume = input->VolumeTotalOriginal;
 
   std::unique_lock<std::mutex> lock(ordersMutex_);
+  // The freeze, the order's reports and what it trades at entry are one step of the books: stored
+  // together before any of it is told.
+  const auto step = paperStore().beginStep();
   const CheckResult check = checkAndFreeze(ctx, false);
   if (!check.ok) {
     lock.unlock();
@@ -347,6 +350,7 @@ int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int re
   const std::string key = makeSessionKey(req->FrontID, req->SessionID);
   const int ref = static_cast<int>(std::atol(req->OrderRef));
   std::unique_lock<std::mutex> lock(ordersMutex_);
+  const auto step = paperStore().beginStep();
   auto session = orders_.find(key);
   if (session != orders_.end()) {
     auto found = session->second.find(ref);
@@ -381,6 +385,7 @@ int CPaperTraderApi::ReqOrderAction(CThostFtdcInputOrderActionField* req, int re
 void CPaperTraderApi::endTradingDayOrders() {
   {
     std::lock_guard<std::mutex> lock(ordersMutex_);
+    const auto step = paperStore().beginStep();
     for (auto& [sessionKey, list] : orders_)
       for (auto& [orderRef, r] : list) r->cancel(false);
     restingByInstrument_.clear();

@@ -99,6 +99,25 @@ CThostFtdcInputOrderField inputOrderFromOrder(const CThostFtdcOrderField& o) {
 
 bool isValidPrice(double price) { return price < DBL_MAX && std::fabs(price) >= 1e-8; }
 
+bool isTradablePrice(double price) { return std::isfinite(price) && price > 0 && price < DBL_MAX; }
+
+LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& t) {
+  const double lower = t.LowerLimitPrice, upper = t.UpperLimitPrice;
+  if (isTradablePrice(lower) && isTradablePrice(upper) && lower <= upper) return LimitPrices{lower, upper};
+  return LimitPrices{};
+}
+
+bool tickPricesSound(const CThostFtdcDepthMarketDataField& t, const LimitPrices& limits) {
+  const double prices[12] = {t.LastPrice,  t.SettlementPrice, t.BidPrice1, t.BidPrice2, t.BidPrice3, t.BidPrice4,
+                             t.BidPrice5,  t.AskPrice1,       t.AskPrice2, t.AskPrice3, t.AskPrice4, t.AskPrice5};
+  for (const double p : prices) {
+    if (p == 0 || p == DBL_MAX) continue;  // nothing shown
+    if (!isTradablePrice(p)) return false;
+    if (limits.known() && (p < limits.lower - 1e-8 || p > limits.upper + 1e-8)) return false;
+  }
+  return true;
+}
+
 double freezePriceOf(const CThostFtdcDepthMarketDataField* tick, double orderPrice) {
   if (tick && isValidPrice(tick->PreSettlementPrice)) return tick->PreSettlementPrice;
   if (tick && isValidPrice(tick->LastPrice)) return tick->LastPrice;
@@ -253,6 +272,9 @@ std::vector<LocalTradeRecord> OrderRecord::makeTrades(const std::vector<double>&
 
 void OrderRecord::fill(const std::vector<double>& prices, int volume) {
   if (volume < 1 || isFinished()) return;
+  // Whatever let such a price through, nothing trades at it.
+  for (const double p : prices)
+    if (!isTradablePrice(p)) return;
   order.VolumeTraded += volume;
   order.VolumeTotal -= volume;
   order.ZCETotalTradedVolume = textOf(order.ExchangeID) == "CZCE" ? order.VolumeTraded : 0;

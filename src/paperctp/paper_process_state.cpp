@@ -9,6 +9,7 @@
 
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_tables.h"
 #include "paperctp/paper_texts.h"
@@ -175,6 +176,28 @@ void deriveExchangesAndProducts() {
     }
   }
 }
+
+namespace {
+std::atomic<uint64_t> refusedTickCount{0};
+}  // namespace
+
+bool tickSound(const CThostFtdcDepthMarketDataField& tick) {
+  LimitPrices limits = ownLimitPrices(tick);
+  if (!limits.known()) {
+    std::lock_guard<std::mutex> g(lastTickMutex);
+    auto it = lastTickTable.find(textOf(tick.InstrumentID));
+    if (it != lastTickTable.end()) limits = ownLimitPrices(it->second);
+  }
+  return tickPricesSound(tick, limits);
+}
+
+bool admitTick(const CThostFtdcDepthMarketDataField& tick) {
+  if (tickSound(tick)) return true;
+  refusedTickCount.fetch_add(1);
+  return false;
+}
+
+uint64_t refusedTicks() { return refusedTickCount.load(); }
 
 bool findLastTick(std::string_view id, CThostFtdcDepthMarketDataField& out) {
   std::lock_guard<std::mutex> g(lastTickMutex);

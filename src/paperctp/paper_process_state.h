@@ -49,6 +49,12 @@ void parseInstrumentCsvRow(const std::string& line, CThostFtdcInstrumentField& r
 std::string productNameOf(std::string_view instrumentName);
 
 // Newest tick per instrument.
+// Whether a tick may enter: its prices sound against its own limit prices, or its instrument's last
+// tick's when it carries none. A refused tick is counted (refusedTicks) and changes nothing.
+bool admitTick(const CThostFtdcDepthMarketDataField& tick);
+// The same test without the count.
+bool tickSound(const CThostFtdcDepthMarketDataField& tick);
+uint64_t refusedTicks();
 bool findLastTick(std::string_view instrumentId, CThostFtdcDepthMarketDataField& out);
 // Stores the tick and returns its traded volume against the previous one (0 for the first).
 int storeLastTick(const CThostFtdcDepthMarketDataField& tick);

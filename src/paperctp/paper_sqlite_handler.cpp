@@ -20,16 +20,16 @@ const std::string kCommit = "commit";
 }  // namespace
 
 CPaperSqliteHandler::TransactionGuard::TransactionGuard(TransactionGuard&& other) noexcept
-    : handler_(other.handler_) {
+    : handler_(other.handler_), began_(other.began_) {
   other.handler_ = nullptr;
 }
 
 CPaperSqliteHandler::TransactionGuard::~TransactionGuard() {
-  if (handler_) handler_->endTransaction();
+  if (handler_) handler_->endTransaction(began_);
 }
 
 CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames)
-    : dbPath_(std::move(dbPath)), tableNames_(std::move(tableNames)) {
+    : dbPath_(std::move(dbPath)), journalPath_(dbPath_ + "-redo"), tableNames_(std::move(tableNames)) {
   sqlite3* file = nullptr;
   if (sqlite3_open_v2(dbPath_.c_str(), &file, kOpenFlags, nullptr) != SQLITE_OK) {
     reportError("Open file database failed! dbPath:" + dbPath_);
@@ -42,6 +42,7 @@ CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::st
       memoryDb_ = nullptr;
     } else {
       TracePrintUtf8("[PaperCTP] 数据库已打开: %s\n", dbPath_.c_str());
+      if (tableNames_.empty()) recover();
     }
   }
   syncThread_ = std::thread([this] { syncLoop(); });
@@ -56,6 +57,7 @@ CPaperSqliteHandler::~CPaperSqliteHandler() {
   if (syncThread_.joinable()) syncThread_.join();
   syncToFile();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  journal_.close();
   clearStatementCache();
   if (memoryDb_) sqlite3_close(memoryDb_);
   memoryDb_ = nullptr;
@@ -181,6 +183,7 @@ bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::s
   sqlite3_close(file);
   if (!fileOk) {
     reportError("CreateTable " + tableName + " but sqlite3_exec ret is not OK!");
+    noteTableCreated(tableName, false);
     return false;
   }
   if (!runStatement(memoryDb_, createSql, {}, nullptr, error)) {
@@ -188,6 +191,7 @@ bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::s
   }
   if (!AttachMemoryAndFileDatabase()) {
     reportError("CreateTable " + tableName + " but AttachMemoryAndFileDatabase fail!");
+    noteTableCreated(tableName, false);
     return false;
   }
   const std::string copy =
@@ -199,60 +203,47 @@ bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::s
   }
   if (!DetachMemoryAndFileDatabase()) {
     reportError("CreateTable " + tableName + " but DetachMemoryAndFileDatabase fail!");
+    noteTableCreated(tableName, false);
     return false;
   }
   if (!copyOk) {
     reportError("CreateTable " + tableName + " but sqlite3_exec ret is not OK!");
+    noteTableCreated(tableName, false);
     return false;
   }
+  noteTableCreated(tableName, true);
   return true;
+}
+
+bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params, const char* failure) {
+  if (!memoryDb_ || sql.empty()) return false;
+  openStep();
+  enterGate();
+  bool ok;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::string error;
+    ok = runStatement(memoryDb_, sql, params, nullptr, error);
+    if (!ok) reportError(std::string(failure) + sql + " errMsg:" + error);
+    else journal(sql, params);
+    // Outside any other step the change is its own record, written before the lock goes.
+    closeStep();
+  }
+  return ok;
 }
 
 bool CPaperSqliteHandler::Insert(const std::string& sql, const SqlParams& params) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!memoryDb_ || sql.empty()) return false;
-  std::string error;
-  if (!runStatement(memoryDb_, sql, params, nullptr, error)) {
-    reportError("Insert in memory database failed! sql:" + sql + " errMsg:" + error);
-    return false;
-  }
-  return true;
+  return change(sql, params, "Insert in memory database failed! sql:");
 }
 
 bool CPaperSqliteHandler::Update(const std::string& sql, const SqlParams& params) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!memoryDb_) return false;
-  std::string error;
-  if (!runStatement(memoryDb_, sql, params, nullptr, error)) {
-    reportError("Update in memory database failed! sql:" + sql + " errMsg:" + error);
-    return false;
-  }
-  return true;
-}
-
-bool CPaperSqliteHandler::deleteIn(const std::string& sql, const SqlParams& params, sqlite3* db,
-                                   Target target) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  std::string error;
-  if (!runStatement(db, sql, params, nullptr, error)) {
-    reportError(std::string("Delete in ") + (target == Target::Memory ? "memory" : "file") +
-                " database failed! sql:" + sql + " errMsg:" + error);
-    return false;
-  }
-  return true;
+  if (sql.empty()) return memoryDb_ != nullptr;
+  return change(sql, params, "Update in memory database failed! sql:");
 }
 
 bool CPaperSqliteHandler::Delete(const std::string& sql, const SqlParams& params) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!memoryDb_) return false;
-  sqlite3* file = openFile();
-  if (!file) {
-    reportError("Open file database in Delete() failed! dbPath:" + dbPath_);
-    return false;
-  }
-  deleteIn(sql, params, file, Target::File);
-  sqlite3_close(file);
-  return deleteIn(sql, params, memoryDb_, Target::Memory);
+  if (sql.empty()) return memoryDb_ != nullptr;
+  return change(sql, params, "Delete in memory database failed! sql:");
 }
 
 bool CPaperSqliteHandler::Select(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows) {
@@ -278,44 +269,35 @@ bool CPaperSqliteHandler::runKept(const std::string& sql, std::string& error) {
 }
 
 CPaperSqliteHandler::TransactionGuard CPaperSqliteHandler::BeginTransaction() {
-  if (!memoryDb_) return TransactionGuard(nullptr);
+  if (!memoryDb_) return TransactionGuard(nullptr, false);
+  openStep();
+  enterGate();
   lock_.lock();
+  // A transaction already open on this thread (or RunAtomically's) takes this one in.
+  if (!sqlite3_get_autocommit(memoryDb_)) return TransactionGuard(this, false);
   std::string error;
   if (!runKept(kBegin, error)) {
     reportError("Begin transaction in memory database failed! errMsg:" + error);
+    return TransactionGuard(this, false);
   }
-  return TransactionGuard(this);
+  return TransactionGuard(this, true);
 }
 
 void CPaperSqliteHandler::CommitTransaction(TransactionGuard& guard) {
   if (!guard.handler_) return;
   guard.handler_ = nullptr;
-  endTransaction();
+  endTransaction(guard.began_);
 }
 
-void CPaperSqliteHandler::endTransaction() {
+void CPaperSqliteHandler::endTransaction(bool began) {
   std::string error;
-  if (!runKept(kCommit, error)) {
+  if (began && !runKept(kCommit, error)) {
     reportError("Commit in memory database failed! errMsg:" + error);
   }
+  // The step ends with the lock still held, so its record is in the journal before another
+  // thread's change of the same rows.
+  closeStep();
   lock_.unlock();
-}
-
-bool CPaperSqliteHandler::syncToFile() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!memoryDb_) return false;
-  if (!AttachMemoryAndFileDatabase()) return false;
-  for (const auto& table : tableNames_) {
-    const std::string copy =
-        "INSERT OR REPLACE INTO " + attachName_ + ".'" + table + "' SELECT * FROM main.'" + table + "';";
-    std::string error;
-    if (!runStatement(memoryDb_, copy, {}, nullptr, error)) {
-      reportError("Sync memory and file database failed! sql:" + copy + " errMsg:" + error);
-      DetachMemoryAndFileDatabase();
-      return false;
-    }
-  }
-  return DetachMemoryAndFileDatabase();
 }
 
 void CPaperSqliteHandler::syncLoop() {

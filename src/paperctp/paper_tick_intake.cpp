@@ -115,6 +115,8 @@ bool tickMoment(const CThostFtdcDepthMarketDataField& tick, double& t) {
 }  // namespace
 
 int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
+  // A tick with a price that cannot trade moves nothing: no day, no clock, no last tick, no match.
+  if (!admitTick(tick)) return -1;
   double t = 0;
   const bool dated = tickMoment(tick, t);
   // In a back-test the replayed ticks carry the trading day on: a tick of a later day settles the
@@ -130,17 +132,21 @@ int CPaperTraderApi::intakeTick(const CThostFtdcDepthMarketDataField& tick) {
 
 void CPaperTraderApi::handleTick(const CThostFtdcDepthMarketDataField& tick) {
   const int traded = intakeTick(tick);
-  if (traded >= 0) matchTick(tick, traded);
+  if (traded >= 0) matchAdmittedTick(tick, traded);
 }
 
 void deliverTickToTraders(const CThostFtdcDepthMarketDataField& tick) {
   const int traded = CPaperTraderApi::intakeTick(tick);
   if (traded < 0) return;
   const auto apis = liveTraderApis();
-  for (const auto& api : *apis) api->matchTick(tick, traded);
+  for (const auto& api : *apis) api->matchAdmittedTick(tick, traded);
 }
 
 void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
+  if (tickSound(tick)) matchAdmittedTick(tick, traded);
+}
+
+void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& tick, int traded) {
   if (!loggedIn_.load()) return;
   const std::string_view id = textOf(tick.InstrumentID);
   CThostFtdcInstrumentField inst{};
@@ -180,6 +186,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
     std::lock_guard<std::mutex> g(ordersMutex_);
     auto it = restingByInstrument_.find(id);
     if (it != restingByInstrument_.end()) {
+      // Each fill (the order's report, its trades and what they book) is stored before it is told.
+      const auto step = paperStore().beginStep();
       std::vector<CThostFtdcDepthMarketDataField> book;
       std::vector<double> prices;
       std::vector<std::string> legs;
@@ -242,6 +250,8 @@ void CPaperTraderApi::matchTick(const CThostFtdcDepthMarketDataField& tick, int 
   const bool option = isOptionClass(inst.ProductClass);
   const double vm = inst.VolumeMultiple;
   std::lock_guard<std::mutex> g(positionsMutex_);
+  // Marks are copied with the books, not journaled.
+  const CPaperSqliteHandler::MarksOnly marksOnly;
   std::optional<CPaperSqliteHandler::TransactionGuard> tx;
   double change = 0;
   for (char side : {'0', '1'}) {
@@ -298,6 +308,7 @@ void CPaperTraderApi::writeMarks() {
   ticksSinceMarkWrite_ = 0;
   lastMarkWrite_ = std::chrono::steady_clock::now();
   if (unwrittenMarks_.empty() && !accountMarkUnwritten_) return;
+  const CPaperSqliteHandler::MarksOnly marksOnly;
   auto tx = paperStore().BeginTransaction();
   for (const auto& key : unwrittenMarks_) {
     PositionRecord* rec = findPosition(key);

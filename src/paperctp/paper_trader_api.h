@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "paperctp/callback_queue.h"
+#include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/paper_records.h"
 #include "paperctp/resting_book.h"
 #include "platform/ctp/ThostFtdcTraderApi.h"
@@ -158,7 +159,11 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void handleTick(const CThostFtdcDepthMarketDataField& tick);
   // This object's part of a tick whose process-wide intake already ran (the replay delivers one
   // tick to every live object this way, so each sees the tick's traded volume).
+  // A tick that did not come through intakeTick is tested first: nothing is matched or marked at a
+  // price that cannot trade.
   void matchTick(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
+  // The same for a tick intakeTick admitted.
+  void matchAdmittedTick(const CThostFtdcDepthMarketDataField& tick, int tradedVolume);
   // Process-wide part of a tick: stores it as the instrument's last tick and moves the simulated
   // clock; returns the traded volume against the previous tick.
   static int intakeTick(const CThostFtdcDepthMarketDataField& tick);
@@ -182,9 +187,17 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void restoreFrontLinkForTest();
   bool frontLinkDown() const { return linkDown_.load(); }
 
-  // Used by order records; nothing reaches the spi while the link is broken.
+  // Used by order records; nothing reaches the spi while the link is broken. Inside a step of the
+  // store the message waits until the step's changes are in the store's journal.
   void push(const CallbackMessage& m) {
-    if (!linkDown_.load()) callbackQueue_.push(m);
+    if (linkDown_.load()) return;
+    if (!CPaperSqliteHandler::stepOpen()) {
+      callbackQueue_.push(m);
+      return;
+    }
+    CPaperSqliteHandler::whenDurable([this, m] {
+      if (!linkDown_.load()) callbackQueue_.push(m);
+    });
   }
   // Gives back what a cancelled order still froze (its per-lot freezes when known).
   void releaseFrozen(const CThostFtdcOrderField& order, const std::vector<LegFreeze>& frozenPerLot);

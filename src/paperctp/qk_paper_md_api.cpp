@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 
 #include "broker/md_dispatcher.h"
 #include "shared/records/qk_tick.h"
@@ -12,6 +13,7 @@
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_day_change.h"
+#include "paperctp/paper_matching.h"
 #include "paperctp/paper_process_state.h"
 #include "core/trace_print_utf8.h"
 #include "paperctp/paper_trader_api.h"
@@ -401,8 +403,11 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   // Every line read from the file, the header and bad ones included: what the position says is played.
   int64_t fileLines = 0;
   if (mapping_.has_header && std::getline(in, line)) ++fileLines;
-  int64_t bad = 0;
+  int64_t bad = 0, badPrice = 0;
   badLines_.store(0);  // each day counts its own bad lines
+  badPriceLines_.store(0);
+  // The limit prices each contract's lines of the day carried last.
+  std::unordered_map<std::string, LimitPrices> dayLimits;
   int previousHms = -1, previousMs = 0;
   int previousAction = 0;
   int seenGeneration = -1;
@@ -423,6 +428,20 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
       if (bad <= 5)
         TracePrintUtf8("[PAPERCTP-MD] [!] 坏行跳过(第 %lld 条坏行, 格式=%s): %.120s\n", static_cast<long long>(bad),
                    profileLabel(), line.c_str());
+      continue;
+    }
+    // A price that cannot trade makes the line bad as well: it is skipped, never matched.
+    LimitPrices limits = ownLimitPrices(tick);
+    if (limits.known()) dayLimits[tick.InstrumentID] = limits;
+    else if (auto known = dayLimits.find(tick.InstrumentID); known != dayLimits.end()) limits = known->second;
+    if (!tickPricesSound(tick, limits)) {
+      ++bad;
+      ++badPrice;
+      badLines_.store(static_cast<uint64_t>(bad));
+      badPriceLines_.store(static_cast<uint64_t>(badPrice));
+      if (badPrice <= 5)
+        TracePrintUtf8("[PAPERCTP-MD] [!] 价格不合理, 坏行跳过(第 %lld 条): %.120s\n", static_cast<long long>(badPrice),
+                       line.c_str());
       continue;
     }
     const int t = tick.UpdateTime[0] ? hmsOf(tick.UpdateTime) : 0;
@@ -484,6 +503,9 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
              static_cast<long long>(bad));
+  if (badPrice > 0)
+    TracePrintUtf8("[PAPERCTP-MD] [!] %s: %lld 行价格不合理(非有限数、非正数或超出涨跌停板), 已跳过未撮合\n", path.c_str(),
+                   static_cast<long long>(badPrice));
   return !stopRequested_.load();
 }
 

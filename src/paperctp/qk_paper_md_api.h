@@ -33,6 +33,15 @@
 
 namespace paperCTP {
 
+// The rows of the last contract list taken in that were refused: numbers out of range (a multiplier,
+// tick or margin ratio that is not finite and positive or that its field cannot hold), a contract
+// given again (the first row kept), a row that could not be read.
+struct ContractListCounts {
+  int outOfRange = 0;
+  int duplicates = 0;
+  int unreadable = 0;
+};
+
 class QKPaperMdApi final : public QKMdApi {
  public:
   enum State : int { Idle = 0, Running = 1, Paused = 2, Finished = 3 };
@@ -66,6 +75,7 @@ class QKPaperMdApi final : public QKMdApi {
   // Fills the instrument table of the matcher from the real CTP contract table of kind 0, or from
   // data/instrument_list_0.csv when there is none; the number stored.
   static int injectInstruments();
+  static ContractListCounts contractListCounts();
 
   // Progress.
   std::atomic<int> state{Idle};
@@ -80,7 +90,11 @@ class QKPaperMdApi final : public QKMdApi {
   std::atomic<int> replayDay{0};
   std::atomic<int> dayIndex{-1};
   std::atomic<int> dayCount{0};
+  // Lines of the day under way skipped as bad: unreadable, or with a price that cannot trade (not
+  // finite, not positive, or outside the line's limit prices, or the contract's when it has none);
+  // the second count is of the latter alone.
   uint64_t badLines() const { return badLines_.load(); }
+  uint64_t badPriceLines() const { return badPriceLines_.load(); }
 
   // Told (on the replay thread) when the last day of a configured list of days has been played out;
   // not on a stop, nor at the end of a single file.
@@ -128,6 +142,7 @@ class QKPaperMdApi final : public QKMdApi {
   std::mutex waitMutex_;
   std::condition_variable waitCv_;
   std::atomic<uint64_t> badLines_{0};
+  std::atomic<uint64_t> badPriceLines_{0};
   std::atomic<uint64_t> speedGeneration_{0};
 };
 

@@ -342,6 +342,8 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   // nor the old one after.
   bool committed = false;
   {
+    // Other threads' steps are held back first: one of them may wait for the day's lock.
+    const auto quiet = store_.quiet();
     HeldTradingDay held;
     const std::string previousDay = held.day();
     committed = store_.RunAtomically(

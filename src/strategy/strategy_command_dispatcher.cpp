@@ -234,6 +234,9 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     }
     if (name == "trigerline_add") {
       c.strategy = c.strategyId != 0 ? tools.findStrategy(c.strategyId) : nullptr;
+      // A full line pool makes the line's slot run a forced recycling pass, which must not release
+      // the strategy the line is being added to (the rest of the command works on it).
+      const CTPAccountWorker::RecycleSpare hold(w, c.strategy);
       buildAddedTriggerLine(c);
     } else if (name == "strategy_force_update_status") {
       findForceUpdatedStrategy(c);

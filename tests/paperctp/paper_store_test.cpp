@@ -1,5 +1,5 @@
 // The paper CTP store, its schema and the row converters: bound values, file mirroring, deletes
-// that reach the file, and records that come back as they were written.
+// that reach the file with the copy, and records that come back as they were written.
 #include <sqlite3.h>
 
 #include <cfloat>
@@ -68,7 +68,7 @@ TEST(PaperSchema, EveryColumnMatchesItsMemberAndTheCreateTextHasTheKey) {
   EXPECT_EQ(paperTable(PaperTable::CloseDetail).replacePrefix, "REPLACE INTO 'CloseDetail' VALUES (");
 }
 
-TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItAtOnce) {
+TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItWithTheNextCopy) {
   WorkingFolder folder;
   {
     CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
@@ -91,6 +91,8 @@ TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItAtOnce) {
     ASSERT_TRUE(store.syncToFile());
     EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 1);
     ASSERT_TRUE(store.Delete("DELETE FROM 'CThostFtdcTradingAccountField';"));
+    EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 1);  // in the journal until then
+    ASSERT_TRUE(store.syncToFile());
     EXPECT_EQ(fileRowCount("PaperCTP.db", "CThostFtdcTradingAccountField"), 0);
     // A second creation only reloads the file's rows.
     EXPECT_TRUE(store.CreateTable(paperTable(PaperTable::TradingAccount).createSql, "CThostFtdcTradingAccountField"));

@@ -1,15 +1,19 @@
 // A pool that is full when the engine takes a strategy, trigger-line or multi-leg contract slot runs
 // one forced recycling pass and tries again: the slot of a finished object serves, a pool of live
 // objects refuses after exactly that one pass. The pass spares what the taking command is still
-// building: a loaded strategy's contract, pooled before the strategy has its slot.
+// building or working on: a loaded strategy's contract, pooled before the strategy has its slot, and
+// the strategy a trigger line is being added to.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "backend/worker/front_end_records.h"
+#include "strategy/strategy_commands.h"
 #include "strategy_engine_fixture.h"
 
 namespace {
@@ -118,6 +122,38 @@ TEST_F(PoolFullRecycling, ALoadedStrategysContractSurvivesThePassItsOwnSlotForce
   ASSERT_NE(pooled, nullptr) << "the forced pass spared the contract being adopted";
   EXPECT_EQ(adopted->multilegContract, pooled);
   EXPECT_STREQ(pooled->watchlist_id, "77") << "the loaded record, not one rebuilt from the legs";
+}
+
+TEST_F(PoolFullRecycling, ALineAddedToAStrategyKeepsTheStrategyThroughThePassItsSlotForces) {
+  worker->setEventSinkAttached(true);
+  // A strategy closed long ago that nothing else refers to: the forced pass would release it.
+  FutureStrategy* closed = liveStrategy(5001);
+  closed->status = kStrategyClosed;
+  closed->final_close_time = static_cast<int32_t>(now() - 3600);
+  closed->leg_count = 1;
+  copyFixedText(closed->legs[0].contract, "rb2410");
+  // The line pool is full; one line finished long ago, so the pass frees its slot for the new line.
+  for (int64_t lineId = 1; lineId <= CTPAccountWorker::kTriggerLinePoolCapacity; ++lineId) {
+    StrategyTriggerLine* line = worker->triggerLinePool().acquire(lineId);
+    line->id = lineId;
+    line->status = lineId == 1 ? 5 : 0;
+    if (lineId == 1) line->finishedTime = static_cast<int32_t>(now() - 3600);
+  }
+  TriggerLineWire wire{};
+  wire.x1 = 1;
+  wire.x2 = 2;
+  wire.y1 = wire.y2 = 3490;
+  std::vector<unsigned char> blob(sizeof wire);
+  std::memcpy(blob.data(), &wire, sizeof wire);
+  const std::vector<std::string> tokens = {"trigerline_add", "u1", id, "0", "5001", "0", "rb2410"};
+  std::string body;
+  (void)operationLog();
+  EXPECT_EQ(dispatchStrategyCommand(tools(), tokens, &body, blob.data(), static_cast<int>(blob.size())), "ok");
+  EXPECT_NE(operationLog().find("[池回收] 触发回收: 回收 1 槽"), std::string::npos) << "the pass ran";
+  EXPECT_EQ(worker->strategyPool().find(5001), closed) << "the command's strategy kept its slot";
+  StrategyTriggerLine* added = worker->triggerLinePool().find(std::atoll(body.c_str()));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->strategy_id, 5001);
 }
 
 }  // namespace

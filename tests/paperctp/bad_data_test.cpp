@@ -1,0 +1,210 @@
+// Bad data never trades: a replayed line or a tick with a price that cannot trade (not finite, not
+// positive, outside its limit prices or its contract's) is counted and skipped, the matcher fills
+// nothing at such a price, and contract-list rows whose numbers cannot be used are refused and
+// counted, as are duplicates and rows that cannot be read.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "paperctp/paper_process_state.h"
+#include "paperctp/paper_trader_api.h"
+#include "paperctp/qk_paper_md_api.h"
+#include "paper_test_support.h"
+#include "support/poll_for.h"
+
+using namespace paperCTP;
+using namespace papertest;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A logged-in paper account with rb2410 ticked at 3500 (limits 3150..3850), a buy resting at 3490
+// and a sell resting at 3510.
+class BadData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPaperProcessState();
+    std::filesystem::create_directories("data");
+    std::filesystem::copy_file(std::string(KS_QUICK_SAMPLE_DIR) + "/instrument_list_0.csv",
+                               "data/instrument_list_0.csv");
+    setInjectionTimings({0, 0, 1});
+    ASSERT_EQ(QKPaperMdApi::injectInstruments(), 5);
+    localRunningMode.store(BACKTEST_MODE);
+    setInitialBalance(1000000.0);
+    api = createPaperTraderApi("");
+    spi.api = api;
+    api->RegisterSpi(&spi);
+    api->Init();
+    CThostFtdcReqAuthenticateField auth{};
+    std::strcpy(auth.BrokerID, "9999");
+    std::strcpy(auth.UserID, "PAPER01");
+    ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
+    spi.waitFor([&] { return spi.count("UserLogin") == 1; });
+    paper()->handleTick(tick(3500, 3499, 3501, 10));
+    for (const auto& [direction, price] : {std::pair{'0', 3490.0}, std::pair{'1', 3510.0}}) {
+      CThostFtdcInputOrderField o = limitOrder("rb2410", "SHFE", direction, '0', price, 1);
+      ASSERT_EQ(api->ReqOrderInsert(&o, 2), 0);
+    }
+    spi.drain();
+    spi.take();
+  }
+  void TearDown() override {
+    api->RegisterSpi(nullptr);
+    api->Release();
+    resetPaperProcessState();
+  }
+
+  CPaperTraderApi* paper() { return static_cast<CPaperTraderApi*>(api); }
+  static CThostFtdcDepthMarketDataField tick(double last, double bid, double ask, int volume, bool limits = true) {
+    CThostFtdcDepthMarketDataField t = onDay(makeTick("rb2410", last, bid, 10, ask, 10, volume), replayStampDay());
+    if (limits) {
+      t.UpperLimitPrice = 3850;
+      t.LowerLimitPrice = 3150;
+    }
+    return t;
+  }
+  double balance() {
+    CThostFtdcQryTradingAccountField q{};
+    std::strcpy(q.BrokerID, "9999");
+    std::strcpy(q.InvestorID, "PAPER01");
+    api->ReqQryTradingAccount(&q, 9);
+    spi.drain();
+    const auto rows = spi.of(spi.take(), "QryAccount");
+    return rows.empty() ? kNaN : rows.back().account.Balance;
+  }
+
+  WorkingFolder folder;
+  RecordingSpi spi;
+  CThostFtdcTraderApi* api = nullptr;
+};
+
+struct BadTick {
+  const char* name;
+  CThostFtdcDepthMarketDataField tick;
+};
+
+std::vector<BadTick> badTicks() {
+  auto t = [](double last, double bid, double ask, bool limits = true) {
+    CThostFtdcDepthMarketDataField k = onDay(makeTick("rb2410", last, bid, 10, ask, 10, 50), replayStampDay());
+    if (limits) k.UpperLimitPrice = 3850, k.LowerLimitPrice = 3150;
+    return k;
+  };
+  std::vector<BadTick> cases = {
+      {"1e300 everywhere", t(1e300, 1e300, 1e300)},
+      {"1e300 without limits of its own (the contract's hold)", t(1e300, 1e300, 1e300, false)},
+      {"a negative last", t(-5, 3499, 3501)},
+      {"a NaN bid", t(3500, kNaN, 3501)},
+      {"an infinite ask", t(3500, 3499, kInf)},
+      {"a negative infinite bid", t(3500, -kInf, 3501)},
+      {"above the upper limit", t(3900, 3899, 3901)},
+      {"below the lower limit", t(3100, 3099, 3101)},
+  };
+  BadTick settlement{"a settlement price of 1e300", t(3500, 3499, 3501)};
+  settlement.tick.SettlementPrice = 1e300;
+  cases.push_back(settlement);
+  return cases;
+}
+
+TEST_F(BadData, ATickWithAPriceThatCannotTradeIsRefusedAndTheMatcherFillsNothingAtIt) {
+  const double before = balance();
+  ASSERT_TRUE(std::isfinite(before));
+  for (const BadTick& c : badTicks()) {
+    SCOPED_TRACE(c.name);
+    const uint64_t refused = refusedTicks();
+    paper()->handleTick(c.tick);
+    EXPECT_EQ(refusedTicks(), refused + 1);
+    CThostFtdcDepthMarketDataField last{};
+    ASSERT_TRUE(findLastTick("rb2410", last));
+    EXPECT_EQ(last.LastPrice, 3500) << "the refused tick is not the last tick";
+    // Even handed to the matcher directly it fills and marks nothing.
+    paper()->matchTick(c.tick, 50);
+    spi.drain();
+    EXPECT_EQ(spi.count("RtnTrade"), 0u);
+    EXPECT_EQ(balance(), before);
+  }
+  // A sound tick still trades: its bid meets the resting sell.
+  paper()->handleTick(tick(3511, 3510, 3512, 80));
+  spi.waitFor([&] { return spi.count("RtnTrade") == 1; });
+}
+
+// A line of the replayed file: rb2410 with its last, best bid and ask and the day's limit prices.
+std::string replayLine(const char* time, double last, double bid, double ask, double upper, double lower, int volume) {
+  char buf[700];
+  std::snprintf(buf, sizeof buf,
+                "0,rb2410,0,20240610,%s,0,%.17g,%d,3500,3500,3500,-1,3500.00,%.17g,0,0,0,0,10,0,0,0,0,%.17g,0,0,0,0,10,0,"
+                "0,0,0,%.17g,%.17g,1000,1000.0,3500,1000,3500",
+                time, last, volume, ask, bid, upper, lower);
+  return buf;
+}
+
+TEST_F(BadData, ReplayedLinesWithPricesThatCannotTradeAreCountedSkippedAndNeverMatched) {
+  {
+    std::ofstream f("day.csv");
+    f << replayLine("09:00:00", 3500, 3499, 3501, 3850, 3150, 100) << "\n";
+    f << replayLine("09:00:01", 1e300, 1e300, 1e300, 3850, 3150, 110) << "\n";
+    f << replayLine("09:00:02", 1e300, 1e300, 1e300, 0, 0, 120) << "\n";  // the contract's limits hold
+    f << replayLine("09:00:03", -5, 3499, 3501, 3850, 3150, 130) << "\n";
+    f << replayLine("09:00:04", 3500, kNaN, 3501, 3850, 3150, 140) << "\n";
+    f << replayLine("09:00:05", 3500, 3499, kInf, 3850, 3150, 150) << "\n";
+    f << replayLine("09:00:06", 3900, 3899, 3901, 3850, 3150, 160) << "\n";
+    f << replayLine("09:00:07", 3100, 3099, 3101, 3850, 3150, 170) << "\n";
+    f << replayLine("09:00:08", 3502, 3501, 3503, 3850, 3150, 180) << "\n";
+  }
+  const double before = balance();
+  QKPaperMdApi md;
+  ASSERT_TRUE(md.setSource("day.csv", nullptr));
+  md.startReplay();
+  ASSERT_TRUE(pollFor([&] { return md.state.load() == QKPaperMdApi::Finished; }));
+  EXPECT_EQ(md.linesPlayed.load(), 2);
+  EXPECT_EQ(md.badLines(), 7u);
+  EXPECT_EQ(md.badPriceLines(), 7u);
+  spi.drain();
+  EXPECT_EQ(spi.count("RtnTrade"), 0u);
+  EXPECT_EQ(balance(), before);
+  CThostFtdcDepthMarketDataField last{};
+  ASSERT_TRUE(findLastTick("rb2410", last));
+  EXPECT_EQ(last.LastPrice, 3502);
+}
+
+// Rows of data/instrument_list_0.csv, the contract list a cold start reads.
+TEST(BadDataContracts, RowsThatCannotBeUsedAreRefusedAndCountedAndADuplicateKeepsTheFirstRow) {
+  WorkingFolder folder;
+  resetPaperProcessState();
+  std::filesystem::create_directories("data");
+  {
+    std::ofstream f("data/instrument_list_0.csv");
+    f << "contract,product,underlying,callOrPut,strike,expireDate,multiplier,exchange,minTick,longMarginRatio,"
+         "shortMarginRatio\n"
+         "rb2410,rb,rb2410,0,0,2145801600,10,SHFE,1,0.1,0.1\n"
+         "rb2410,rb,rb2410,0,0,2145801600,99,SHFE,1,0.1,0.1\n"
+         "m2409,m,m2409,0,0,2145801600,1e30,DCE,1,0.1,0.1\n"
+         "m2501,m,m2501,0,0,2145801600,nan,DCE,1,0.1,0.1\n"
+         "m2505,m,m2505,0,0,2145801600,-10,DCE,1,0.1,0.1\n"
+         "SR409,SR,SR409,0,0,2145801600,10,CZCE,0,0.1,0.1\n"
+         "SR501,SR,SR501,0,0,2145801600,10,CZCE,inf,0.1,0.1\n"
+         "IF2406,IF,IF2406,0,0,2145801600,300,CFFEX,0.2,nan,0.1\n"
+         "ag2412,ag,ag2412,0,0,2145801600,15,SHFE,1,0.1,-1\n"
+         "not a row\n"
+         "x,y\n"
+         "cu2410,cu,cu2410,0,0,2145801600,5\n";  // the old seven columns: defaults for the rest
+  }
+  setInjectionTimings({0, 0, 1});
+  EXPECT_EQ(QKPaperMdApi::injectInstruments(), 2);
+  const ContractListCounts counts = QKPaperMdApi::contractListCounts();
+  EXPECT_EQ(counts.outOfRange, 7);
+  EXPECT_EQ(counts.duplicates, 1);
+  EXPECT_EQ(counts.unreadable, 2);
+  CThostFtdcInstrumentField r{};
+  ASSERT_TRUE(findInstrument("rb2410", r));
+  EXPECT_EQ(r.VolumeMultiple, 10) << "the first row of a contract is kept";
+  EXPECT_TRUE(findInstrument("cu2410", r));
+  for (const char* id : {"m2409", "m2501", "m2505", "SR409", "SR501", "IF2406", "ag2412"})
+    EXPECT_FALSE(findInstrument(id, r)) << id;
+  resetPaperProcessState();
+}
+
+}  // namespace
