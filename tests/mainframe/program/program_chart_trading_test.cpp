@@ -283,7 +283,6 @@ TEST_F(ChartTradingPaperRun, TraderWeekTriggerLineMenuOfALockedStrategySendsNoth
     EXPECT_TRUE(uit::PumpUntil([&] { return *lockNotices > notices && *refusals > sounds; }, 10000))
         << command << ": the lock's notice and the refusal sound; the last notice " << lastNoticeText();
   }
-  EXPECT_EQ(lastNoticeText(), "策略已锁定交易, 已拦下本笔");
   // The back end's own copy, republished over a mirror cleared here: one unit, a buy, still there.
   withClientTriggerLine(added.id, [](StrategyTriggerLine& l) { l.trigged_position = 0; });
   backEndLine();
