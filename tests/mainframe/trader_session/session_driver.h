@@ -67,6 +67,10 @@ class SessionDriver : public FirstDaySteps {
         {"指标", 1, 0, 11, [](SessionDriver& s, int r) { return s.addIndicatorRow(r); }},
         {"新策略", 1, 0, 0, [](SessionDriver& s, int) { return s.newStrategy() ? Outcome::Done : Outcome::Skipped; }},
         {"等待", 3, 1, 20, [](SessionDriver& s, int n) { return s.waitTicks(n); }},
+        // The exit and the start again (the simulated market's books begin afresh at its log-in):
+        // drawn only with KS_SESSION_RESTART set, while what a restart keeps is being settled.
+        {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 1 : 0, 0, 0,
+         [](SessionDriver& s, int) { return s.restart() ? Outcome::Done : Outcome::Skipped; }},
     };
     return table;
   }
@@ -293,6 +297,17 @@ class SessionDriver : public FirstDaySteps {
     if (id == 0) return false;
     strategies_.push_back(id);
     return uit::PumpUntil([&] { return dom_->strategyId() == id && dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000);
+  }
+  bool restart() {
+    stop();
+    if (!start()) return fail("the workstation did not start again");
+    if (!findLayout()) return false;
+    orders_ = findPane<panes::trading::CDockingCTPOrderWnd>();
+    positions_ = findPane<panes::trading::CDockingCTPPositionWnd>();
+    funds_ = findPane<panes::trading::CDockingCTPAccountBalanceWnd>();
+    if ((orders_ == nullptr || positions_ == nullptr || funds_ == nullptr) && !openTradingPanes()) return false;
+    return uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000) ||
+           fail("the ladder took no tick after the restart");
   }
   Outcome waitTicks(int n) {
     for (int i = 0; i < n; ++i) {
