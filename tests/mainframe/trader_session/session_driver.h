@@ -275,6 +275,10 @@ class SessionDriver : public FirstDaySteps {
     return Outcome::Done;
   }
   Outcome addIndicatorRow(int r) {
+    // A few indicators at most: each one is worked out again over the whole series at every tick,
+    // which the sanitized build takes seconds for.
+    const auto* model = chart_->chartModel();
+    if (model->primaryIndicatorNames.size() + model->secondaryIndicatorNames.size() >= 3) return Outcome::Skipped;
     platform::ui::UpdateWindow(chart_->hwnd());
     click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[3]));
     ui::controls::CPopupIndicatorSelectWnd* picker = nullptr;
