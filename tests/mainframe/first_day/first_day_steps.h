@@ -135,7 +135,7 @@ class FirstDaySteps : public FirstDayRun {
   // The same, true once the ladder hovers the row (it may scroll under the mouse: tried again).
   static bool tryPointAtLadder(CDockingContractDOMWnd& dom, panes::chart::dom::DomColumn role, double tickIndex,
                                platform::ui::POINT& at) {
-    for (int i = 0; i < 1000 && !ladderShows(dom, tickIndex); ++i)
+    for (int i = 0; i < 1000 && std::fabs(dom.ladder().centreTick - tickIndex) > 4; ++i)
       uit::Wheel(dom.ladder().centreTick < tickIndex ? 120 : -120, centreOfClient(dom.hwnd()),
                  platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));
     for (int attempt = 0; attempt < 5; ++attempt) {
