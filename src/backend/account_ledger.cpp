@@ -294,7 +294,8 @@ void AccountLedger::bookTrade(const QKTradeData& trade, ContractTradeInfo* info,
     m_optionCloseProfit += profit;
   else
     m_closeProfit += profit;
-  refreshContractMargin(trade.InstrumentID, p);
+  // Charged at the held lots' own open prices (not all at this trade's), as the broker does.
+  refreshContractMargin(trade.InstrumentID, 0);
   recomputeEquity();
   log("[资金] 成交结算: %s 本笔pnl=%.2f 本笔手续费=%.4f 平今%d手/平昨%d手 | 累计: 期权平仓盈亏=%.2f 期货平仓盈亏=%.2f 手续费=%.2f 权利金收=%.2f/支=%.2f 持仓盈亏=%.2f 保证金=%.2f 可用=%.2f 动态权益(含期权)=%.2f",
       trade.InstrumentID, profit, fee, t, y, m_optionCloseProfit, m_closeProfit, m_commission, m_premiumIn, m_premiumOut,

@@ -144,8 +144,10 @@ void StrategyEngineHooks::finishRestingLineOrder(StrategyBatchLegOrder& leg, Str
       line.trigged_position = saved;
     }
   } else if ((line.status == 0 || line.status == 6) && working.endedTraded < line.trigged_position) {
-    // Its orders ended without a move and without all its lots: the line is done.
-    line.status = 4;
+    // Its orders ended without a move and without all its lots: the line is done, and every view
+    // that shows it as working (the ladder's mark, the chart's line) is told so at once.
+    line.status = kTriggerStatusCancelled;
+    tools_.storeTriggerLine(line);
   }
 }
 

@@ -295,15 +295,28 @@ TEST_F(AccountLedgerTest, MarginGroupsOffsetByExchangeRule) {
   g1.longMarginRatio = g1.shortMarginRatio = 0.1;
   g1.expireDate = static_cast<int32_t>(kNow + 86400);
   book("si2409", 0, 0, 6000, 1);  // long 3000
-  book("si2409", 1, 0, 4000, 1);  // both sides re-priced at the trade price: 2000 each
-  EXPECT_DOUBLE_EQ(ledger().m_margin, 105000.0 + 2000.0);
-  ledger().rebuildMargin();  // at the average open prices: long 3000, short 2000
+  book("si2409", 1, 0, 4000, 1);  // each side at its own open price: long 3000, short 2000
+  EXPECT_DOUBLE_EQ(ledger().m_margin, 105000.0 + 3000.0);
+  ledger().rebuildMargin();  // the same from the lots
   EXPECT_DOUBLE_EQ(ledger().m_margin, 105000.0 + 3000.0);
   ContractTradeInfo& d = contract("y2409", "DCE", 10, "y");
   d.longMarginRatio = d.shortMarginRatio = 0.1;
   book("y2409", 0, 0, 8000, 1);
   book("y2409", 1, 0, 8000, 1);
   EXPECT_DOUBLE_EQ(ledger().m_margin, 108000.0 + 16000.0);
+}
+
+// Lots opened at two prices are charged at their own prices, as the broker charges the position:
+// neither the next trade nor a quote re-prices them.
+TEST_F(AccountLedgerTest, LotsOpenedAtTwoPricesAreChargedAtTheirOwnPrices) {
+  ContractTradeInfo& c = contract("m2501", "DCE", 10, "m");
+  c.longMarginRatio = c.shortMarginRatio = 0.1;
+  book("m2501", 0, 0, 3550, 1);
+  EXPECT_DOUBLE_EQ(ledger().m_margin, 3550.0);
+  book("m2501", 0, 0, 3551, 1);
+  EXPECT_DOUBLE_EQ(ledger().m_margin, 3550.0 + 3551.0);
+  book("m2501", 1, 1, 3552, 1);  // the oldest lot closes; the other keeps its price
+  EXPECT_DOUBLE_EQ(ledger().m_margin, 3551.0);
 }
 
 TEST_F(AccountLedgerTest, MarginRatioOutsideZeroToOneChargesNothing) {
@@ -320,8 +333,8 @@ TEST_F(AccountLedgerTest, OptionShortMarginUsesFixedMarginPerLot) {
   c.optionMarginPerLot = 1500;
   book("m2409-C-3000", 1, 0, 100, 2);  // short: 2 x (10 x 100 + 1500) = 5000
   EXPECT_DOUBLE_EQ(ledger().m_margin, 5000.0);
-  book("m2409-C-3000", 0, 0, 80, 1);  // long options carry no margin; the short is re-priced at 80
-  EXPECT_DOUBLE_EQ(ledger().m_margin, 2 * (10 * 80.0 + 1500));
+  book("m2409-C-3000", 0, 0, 80, 1);  // long options carry no margin; the short keeps its open price
+  EXPECT_DOUBLE_EQ(ledger().m_margin, 5000.0);
 }
 
 TEST_F(AccountLedgerTest, FullGroupTableMakesFurtherProductsIndependent) {

@@ -359,10 +359,11 @@ TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsA
     EXPECT_EQ(ledger.openVolume("m2409", -1), 1);
   }
   ASSERT_NO_FATAL_FAILURE(expectLedgerEqualsCounter(session));
-  // Yesterday's resting order is not among today's orders: its line ends, and nothing is cancelled.
+  // Yesterday's resting order is not among today's orders: its line ends (already when the counter
+  // cancelled the order at the day's end, and so it is not taken back as a live line), and nothing is
+  // cancelled.
   const std::unique_ptr<StrategyTriggerLine> resting = lineCopy(*worker, books.restingId);
-  ASSERT_NE(resting, nullptr);
-  EXPECT_EQ(resting->status, 4);
+  EXPECT_TRUE(resting == nullptr || resting->status == 4) << resting->status;
   EXPECT_EQ(loginCancels(*worker), 0u);
   const std::unique_ptr<StrategyTriggerLine> waiting = lineCopy(*worker, books.waitingId);
   ASSERT_NE(waiting, nullptr);

@@ -36,12 +36,9 @@ ContractTradeInfo* CTPAccountWorker::findContractTradeInfo(const char* code) {
 void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   if (stopRequested_.load(std::memory_order_acquire)) return;
   if (tick.receiveTimeSec > 0) lastTickSeconds_ = tick.receiveTimeSec;
-  if (ContractTradeInfo* info = findContractTradeInfo(tick.instrumentId)) {
-    ++info->routedTickCount;
-    if (account_ != nullptr && account_->ledger() != nullptr && !(tick.lastPrice <= 0) &&
-        (info->longMarginRatio != 0 || info->shortMarginRatio != 0))
-      account_->ledger()->updateContractMargin(*info, tick.lastPrice);
-  }
+  // The margin stays charged at the lots' open prices, as the broker charges it and as each of the
+  // account's positions shows it: a tick does not re-price it.
+  if (ContractTradeInfo* info = findContractTradeInfo(tick.instrumentId)) ++info->routedTickCount;
   // The per-tick step of the strategies routed to the contract belongs to the strategy engine.
   hooks_->onTick(*this, tick, contractIndex);
   autoTrades_->onTick(tick);

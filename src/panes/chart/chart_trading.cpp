@@ -8,6 +8,7 @@
 
 #include "app/command_result_notice.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
+#include "chart/model/chart_notices.h"
 #include "chart/model/strategy/strategy_card_menus.h"
 #include "chart/model/strategy/strategy_from_chart.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -147,6 +148,16 @@ bool selectedTriggerLine(CDockingContractChartWnd& pane, std::shared_ptr<FutureS
   return true;
 }
 
+// The selected line of a strategy that may trade now; a trade-locked strategy's line is left as it
+// stands, with the lock's notice and sound, as the ladder and the chart's drags refuse it.
+bool selectedTradableTriggerLine(CDockingContractChartWnd& pane, std::shared_ptr<FutureStrategy>& strategy,
+                                 std::shared_ptr<StrategyTriggerLine>& line) {
+  if (!selectedTriggerLine(pane, strategy, line)) return false;
+  if (strategy->is_trade_locked == 0) return true;
+  ::chart::model::noticeTradeLocked();
+  return false;
+}
+
 // Sends the edited copy of the line (511) and shows the answer. The back end's snapshot that follows
 // carries the action but not the units, so an accepted edit is written into the front end's line here
 // (under the registry's lock; the chart's own unregistered line belongs to the UI thread).
@@ -240,7 +251,7 @@ bool deleteSelectedTriggerLine(CDockingContractChartWnd& pane) {
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
   QKClientProxy* proxy = clientProxy();
-  if (proxy == nullptr || !selectedTriggerLine(pane, strategy, line)) return false;
+  if (proxy == nullptr || !selectedTradableTriggerLine(pane, strategy, line)) return false;
   const QKClientProxy::WaitResult r = proxy->sendTriggerLineDelete(pane.contract(), strategy.get(), line.get());
   notifyCommandResult(static_cast<int32_t>(r.code), r.message.c_str());
   invalidate(pane);
@@ -250,7 +261,7 @@ bool deleteSelectedTriggerLine(CDockingContractChartWnd& pane) {
 bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action) {
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
-  if ((action != 1 && action != 2) || !selectedTriggerLine(pane, strategy, line)) return false;
+  if ((action != 1 && action != 2) || !selectedTradableTriggerLine(pane, strategy, line)) return false;
   StrategyTriggerLine edited = copyOfClientTriggerLine(*line);  // the shown line changes once the back end took it
   edited.trigged_action = action;
   return sendTriggerLineUpdate(pane, *strategy, *line, edited);
@@ -259,7 +270,7 @@ bool setSelectedTriggerLineAction(CDockingContractChartWnd& pane, int32_t action
 bool setSelectedTriggerLineVolume(CDockingContractChartWnd& pane, int32_t units) {
   std::shared_ptr<FutureStrategy> strategy;
   std::shared_ptr<StrategyTriggerLine> line;
-  if (units < 1 || !selectedTriggerLine(pane, strategy, line)) return false;
+  if (units < 1 || !selectedTradableTriggerLine(pane, strategy, line)) return false;
   StrategyTriggerLine edited = copyOfClientTriggerLine(*line);
   edited.trigged_position = units;
   return sendTriggerLineUpdate(pane, *strategy, *line, edited);

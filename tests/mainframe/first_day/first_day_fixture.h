@@ -99,8 +99,8 @@ class FirstDayRun : public ::testing::Test {
   }
 
   // The generator's size for the test: one replayed day of short sessions after a few days of bars.
-  static std::string sampleOptions() { return "--days 1 --history-days 3 --session-minutes 20"; }
-  static int replaySpeedX100() { return 1000; }
+  virtual std::string sampleOptions() const { return "--days 1 --history-days 3 --session-minutes 20"; }
+  virtual int replaySpeedX100() const { return 1000; }
 
   static void resetProcess() {
     KestruneApp::resetProcessStateForTest();

@@ -23,8 +23,7 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
 #include "core/code_page.h"
-#include "first_day_fixture.h"
-#include "first_day_hands.h"
+#include "first_day_steps.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_pane.h"
 #include "panes/contracts/contract_select_pane.h"
@@ -51,10 +50,6 @@
 namespace first_day_test {
 namespace {
 
-using panes::chart::CDockingContractChartWnd;
-using panes::chart::dom::CDockingContractDOMWnd;
-using panes::contracts::CDockingContractSelectWnd;
-
 // The sample future the day is traded on: one with a night session, so its ticks come from the
 // replay's start.
 constexpr const char* kExchange = "SHFE";
@@ -66,7 +61,7 @@ std::string money(double v) {
   return text;
 }
 
-class FirstDay : public FirstDayRun {
+class FirstDay : public FirstDaySteps {
  protected:
   // The chart's picture: candles of both colours in the price plot, and the indicator's lines in the
   // plot under it.
@@ -96,100 +91,6 @@ class FirstDay : public FirstDayRun {
     EXPECT_GT(lines, 100) << "the indicator's lines";
   }
 
-  // The chart of the default layout ("行情").
-  static CDockingContractChartWnd* layoutChart() { return findPane<CDockingContractChartWnd>(); }
-
-  // The user picks a future in the layout's contract list ("选择合约"): its futures tab, the exchange
-  // and product from its filter, and a click on the first row opens the contract in the chart and
-  // the ladder of its link group. The picked code, empty when a step failed.
-  std::string pickFutureForChart(CDockingContractChartWnd& chart) {
-    CDockingContractSelectWnd* list = findPane<CDockingContractSelectWnd>(
-        [](CDockingContractSelectWnd& p) { return !p.m_pickCallback && platform::ui::IsWindowVisible(p.hwnd()); });
-    if (list == nullptr) {
-      ADD_FAILURE() << "the layout shows no contract list";
-      return {};
-    }
-    if (!clickHeaderButton(*list, "期货合约")) {
-      ADD_FAILURE() << "the contract list shows no futures tab";
-      return {};
-    }
-    platform::ui::UpdateWindow(list->hwnd());
-    click(list->hwnd(), centreOf(list->hwnd(), list->m_exchangeButtonRect));
-    if (!pickProduct(kExchange, kProduct)) {
-      ADD_FAILURE() << "the product picker shows no " << kExchange << " " << kProduct;
-      return {};
-    }
-    if (!uit::PumpUntil([&] { return !list->futuresList().empty() && std::string(list->futuresList().front()->product) == kProduct; }, 30000)) {
-      ADD_FAILURE() << "the list shows no " << kProduct << " future; it lists " << list->futuresList().size()
-                    << (list->futuresList().empty() ? "" : std::string(", the first of ") + list->futuresList().front()->product);
-      return {};
-    }
-    const std::string code = list->futuresList().front()->contract;
-    platform::ui::UpdateWindow(list->hwnd());
-    click(list->hwnd(), tableRowPoint(list->futuresTable(), 1));
-    if (!uit::PumpUntil([&] { return chart.contract() != nullptr && code == chart.contract()->contract; }, 30000)) {
-      ADD_FAILURE() << "the click on " << code << " did not open it in the chart";
-      return {};
-    }
-    list->closePane();  // it floats over the chart
-    return code;
-  }
-
-  // The toolbar's "公式" opens the indicator picker; a click on the indicator's row adds it.
-  static void addIndicator(CDockingContractChartWnd& chart, const std::string& name) {
-    platform::ui::UpdateWindow(chart.hwnd());
-    click(chart.hwnd(), centreOf(chart.hwnd(), chart.chartView()->toolbarItemRects[3]));
-    ui::controls::CPopupIndicatorSelectWnd* picker = nullptr;
-    ASSERT_TRUE(uit::PumpUntil([&] {
-      picker = topWindow<ui::controls::CPopupIndicatorSelectWnd>();
-      return picker != nullptr && !picker->loading && picker->rowCount() > 0;
-    }, 30000)) << "the indicator picker lists the formulas";
-    platform::ui::UpdateWindow(picker->hwnd());
-    int32_t row = -1;
-    for (int32_t i = 0; i < picker->rowCount() && i < picker->visibleRows; ++i)
-      if (picker->row(i) != nullptr && acpToUtf8(picker->row(i)->name.c_str()) == name) row = i;
-    ASSERT_GE(row, 0) << "the picker shows " << name;
-    const platform::ui::RECT& list = picker->listRect;
-    click(picker->hwnd(), toScreen(picker->hwnd(), list.left + 10, list.top + row * picker->rowHeight + picker->rowHeight / 2));
-  }
-
-  // The caption's menu of the text, then its item of the command.
-  void runMenuCommand(const std::u16string& menu, int command) {
-    CMainFrame* frame = CMainFrame::instance();
-    ASSERT_NE(frame, nullptr);
-    const CaptionItem* item = nullptr;
-    for (const CaptionItem& i : frame->captionBar().items())
-      if (i.text == menu) item = &i;
-    ASSERT_NE(item, nullptr) << "no caption menu of that name";
-    const platform::ui::POINT origin = frame->captionBar().origin;
-    click(frame->hwnd(), toScreen(frame->hwnd(), origin.x + (item->rect.left + item->rect.right) / 2,
-                           origin.y + (item->rect.top + item->rect.bottom) / 2));
-    ASSERT_TRUE(uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000));
-    ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(command)) << command;
-  }
-
-  // The ladder's row of a tick index, in its column: a click there as the user gives it, once the
-  // ladder shows that row (the wheel brings it into view).
-  static void clickLadder(CDockingContractDOMWnd& dom, panes::chart::dom::DomColumn role, double tickIndex) {
-    for (int i = 0; i < 1000 && std::fabs(dom.ladder().centreTick - tickIndex) > 4; ++i)
-      uit::Wheel(dom.ladder().centreTick < tickIndex ? 120 : -120, centreOfClient(dom.hwnd()),
-                 platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));
-    const uint64_t frames = dom.paintedFrames();
-    platform::ui::InvalidateRect(dom.hwnd(), nullptr, false);
-    ASSERT_TRUE(uit::PumpUntil([&] { return dom.paintedFrames() > frames; }, 10000));
-    const auto& c = dom.columns();
-    const int col = c.index(role);
-    const int row = static_cast<int>(std::llround(dom.ladder().topTick - tickIndex));
-    const float b = static_cast<float>(dom.barHeight());
-    const int y = static_cast<int>(2 * b + static_cast<float>(dom.ladder().offsetPx) +
-                                   static_cast<float>((row - 1) * dom.ladder().rowPx) + dom.ladder().rowPx / 2.0f);
-    const platform::ui::POINT at = toScreen(dom.hwnd(), (c.x[col] + c.x[col + 1]) / 2, y);
-    uit::MouseMove(at, platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));
-    ASSERT_EQ(std::llround(dom.hover().tick), std::llround(tickIndex))
-        << "the row under the mouse: centre " << dom.ladder().centreTick << " top " << dom.ladder().topTick << " row " << row
-        << " at " << at.x << "," << at.y;
-    click(dom.hwnd(), at);
-  }
   static platform::ui::POINT centreOfSubView(platform::ui::HWND h, const options::SubViewRect& r) {
     return toScreen(h, static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2));
   }
@@ -206,18 +107,6 @@ class FirstDay : public FirstDayRun {
     std::sort(out.begin(), out.end());
     return out;
   }
-  // The picture of a window kept for the user's guide (and the test's output).
-  static void keepPicture(platform::ui::HWND h, const std::string& name) {
-    const auto shot = windowPicture(h, name);
-    ASSERT_TRUE(shot.has_value());
-    ASSERT_TRUE(shot->savePng(uit::OutputPath(name + ".png")));
-  }
-  static platform::ui::POINT centreOfClient(platform::ui::HWND h) {
-    platform::ui::RECT r{};
-    platform::ui::GetClientRect(h, &r);
-    return centreOf(h, r);
-  }
-
   // "期权" > "波动率分析", its product tab picking the exchange's options, until the chain has loaded.
   void openOptionOverview(CDockingOptionUnderlyingOverviewWnd*& overview) {
     ASSERT_NO_FATAL_FAILURE(runMenuCommand(u"期权", 10888));
@@ -229,14 +118,6 @@ class FirstDay : public FirstDayRun {
     ASSERT_TRUE(uit::PumpUntil([&] { return overview->data().chain() != nullptr && !overview->data().loading(); }, 60000))
         << "the option chain loads";
   }
-
-  // The order pane's rows of the contract.
-  static std::vector<panes::trading::OrderDisplayRow> ordersOf(panes::trading::CDockingCTPOrderWnd& pane, const std::string& code) {
-    std::vector<panes::trading::OrderDisplayRow> out;
-    for (const auto& row : pane.displayRows())
-      if (code == row.order.InstrumentID) out.push_back(row);
-    return out;
-  }
 };
 
 TEST_F(FirstDay, FirstDayOnThePaperCtp) {
@@ -245,7 +126,7 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
 
   CDockingContractChartWnd* chart = layoutChart();
   ASSERT_NE(chart, nullptr) << "the default layout has a chart";
-  const std::string code = pickFutureForChart(*chart);
+  const std::string code = pickFutureForChart(*chart, kExchange, kProduct);
   ASSERT_FALSE(code.empty());
   ASSERT_TRUE(uit::PumpUntil(
       [&] {
@@ -268,12 +149,8 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   }
 
   // "新建" > "策略": a strategy of the chart's contract, bound to the chart and handed to the ladder.
-  platform::ui::UpdateWindow(chart->hwnd());
-  click(chart->hwnd(), centreOf(chart->hwnd(), chart->chartView()->toolbarItemRects[6]));
-  ASSERT_TRUE(uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) << "the 新建 menu";
-  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(1)) << "its 策略";
-  ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->strategyId > 0; }, 30000)) << "the chart's strategy";
-  const int64_t strategy = chart->chartModel()->strategyId;
+  const int64_t strategy = makeStrategyFromChart(*chart);
+  ASSERT_GT(strategy, 0) << "the chart's strategy from 新建 > 策略";
   CDockingContractDOMWnd* dom = findPane<CDockingContractDOMWnd>();
   ASSERT_NE(dom, nullptr) << "the default layout has a ladder";
   ASSERT_TRUE(uit::PumpUntil([&] { return dom->strategyId() == strategy && dom->contract() != nullptr && dom->lastTickTime() != 0; }, 30000))
@@ -351,15 +228,7 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
       if (code == shown[i].order.InstrumentID && panes::trading::orderCancellable(shown[i].order.status))
         row = static_cast<int32_t>(i + 1);
     ASSERT_GT(row, 0);
-    ui::controls::ZRTableScrollViewWnd& table = orders->table();
-    // The table lies in the pane, or in a window of its own.
-    const platform::ui::HWND host = table.embedded ? orders->hwnd() : table.hwnd();
-    platform::ui::UpdateWindow(host);
-    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
-    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
-    // The pane's floating window is activated by a first click, which it takes for itself.
-    click(host, centreOf(host, cell));
-    doubleClick(host, centreOf(host, cell));
+    doubleClickOrderRow(*orders, row);
   }
   EXPECT_TRUE(uit::PumpUntil([&] {
     for (const auto& row : ordersOf(*orders, code))

@@ -7,6 +7,7 @@
 // the program's spread-tier editor, a click at the last spread a sell tier there, and its panel's
 // status button running it (733), pictured.
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/backtest_tick_frame.h"
+#include "app/command_result_notice.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
@@ -222,6 +224,72 @@ TEST_F(ChartTradingPaperRun, TriggerLineMenuSetsUnitsAndDeletesTheLineInTheBackE
   platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, 10601, 0);
   EXPECT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).empty(); }, 30000))
       << "513 removed the line in the back end, whose removal reached the registry";
+}
+
+// The line menu of a trade-locked strategy's trigger line changes nothing in the back end (no 511, no
+// 513): the lock's notice and the refusal sound instead, as the ladder and the chart's drags refuse.
+TEST_F(ChartTradingPaperRun, TraderWeekTriggerLineMenuOfALockedStrategySendsNothing) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  ASSERT_NE(strategy, nullptr);
+  StrategyTriggerLine added{};
+  std::strcpy(added.account_id, kPaperAccountId);
+  std::strcpy(added.contract, "rb2410");
+  added.strategy_id = id;
+  added.horizon_type = 1;
+  added.y1 = added.y2 = 3495;
+  added.trigged_action = 1;
+  added.trigged_position = 1;
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_EQ(proxy->sendTriggerLineAdd(nullptr, strategy.get(), &added).code, 0);
+  ASSERT_TRUE(uit::PumpUntil([&] { return getClientTriggerLinesOfStrategy(id).size() == 1; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(pressOverlayPart(*chart, id, kOverlayLock));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s && s->is_trade_locked != 0;
+  }, 30000));
+  // The lock's notices and the refusal sounds the program gives, counted on their way.
+  const NoticeServices program = noticeServices();
+  auto lockNotices = std::make_shared<std::atomic<int>>(0), refusals = std::make_shared<std::atomic<int>>(0);
+  NoticeServices counted = program;
+  counted.playNotifySound = [program, refusals](int32_t kind) {
+    if (kind == 2) ++*refusals;
+    if (program.playNotifySound) program.playNotifySound(kind);
+  };
+  counted.postToMainWindow = [program, lockNotices](std::unique_ptr<tillerbay::UiNotice>& n) {
+    if (n != nullptr && acpToUtf8(n->text) == std::string("策略已锁定交易, 已拦下本笔")) ++*lockNotices;
+    return program.postToMainWindow ? program.postToMainWindow(n) : false;
+  };
+  installNoticeServices(counted);
+  const auto backEndLine = [&] {
+    ASSERT_EQ(proxy->requestTriggerLineSnapshot(kPaperAccountId).get().result, 0);
+  };
+  const auto units = [&] {
+    int32_t n = -1;
+    withClientTriggerLine(added.id, [&n](const StrategyTriggerLine& l) { n = l.trigged_position; });
+    return n;
+  };
+  chart->pointer.selectedTriggerLineIndex = 0;
+  for (const int command : {10635, 10627, 10601}) {  // 6 units, a sell, the deletion
+    const int notices = *lockNotices, sounds = *refusals;
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, static_cast<platform::ui::WPARAM>(command), 0);
+    EXPECT_TRUE(uit::PumpUntil([&] { return *lockNotices > notices && *refusals > sounds; }, 10000))
+        << command << ": the lock's notice and the refusal sound; the last notice " << lastNoticeText();
+  }
+  // The back end's own copy, republished over a mirror cleared here: one unit, a buy, still there.
+  withClientTriggerLine(added.id, [](StrategyTriggerLine& l) { l.trigged_position = 0; });
+  backEndLine();
+  EXPECT_TRUE(uit::PumpUntil([&] { return units() == 1; }, 30000)) << units();
+  ASSERT_EQ(getClientTriggerLinesOfStrategy(id).size(), 1u);
+  EXPECT_EQ(getClientTriggerLinesOfStrategy(id).front()->trigged_action, 1);
+  installNoticeServices(program);
 }
 
 TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAnswers) {

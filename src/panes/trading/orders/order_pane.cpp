@@ -133,12 +133,17 @@ void CDockingCTPOrderWnd::onOrderPush(const QKOrderUpdate& update) {
 
 void CDockingCTPOrderWnd::showRows() {
   int32_t n = 0;
+  int32_t widestId = 0;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
     store_.rebuild(tab_, accountFilter());
     n = static_cast<int32_t>(store_.display().size());
+    // The exchange's order numbers are shown whole: two orders never look like one.
+    for (const OrderDisplayRow& r : store_.display())
+      widestId = std::max(widestId, table_.measureText(fieldText(r.order.OrderSysID, sizeof r.order.OrderSysID).c_str()));
   }
-  if (table_.hwnd() != nullptr && n != table_.rowCount) {
+  const bool widened = table_.hwnd() != nullptr && table_.widenColumnFor(kOrderSysId, widestId);
+  if (table_.hwnd() != nullptr && (n != table_.rowCount || widened)) {
     table_.setRowCount(n);
     if (!table_.dragStarted && table_.resizeBoundary < 0) table_.recalcLayout();
   }

@@ -97,6 +97,16 @@ int32_t ZRTableScrollViewWnd::measureText(const char* text) const {
 
 // --- columns -------------------------------------------------------------------------------------
 
+bool ZRTableScrollViewWnd::widenColumnFor(int32_t column, int32_t textWidth) {
+  if (column < 0 || static_cast<size_t>(column) >= columns.size() || columns[static_cast<size_t>(column)] == nullptr)
+    return false;
+  TableColumn* col = columns[static_cast<size_t>(column)];
+  const float needed = static_cast<float>(textWidth + 2 * padding());
+  if (col->width >= needed) return false;
+  col->width = needed;
+  return true;
+}
+
 void ZRTableScrollViewWnd::setColumns(ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
   appliedRowCount = -1;
   if (!columns.empty()) saveColumnWidths();

@@ -65,6 +65,8 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
   void recalcLayout();
   void refresh();
   int32_t measureText(const char* text) const;
+  // Widens a column (from 0) so that a text of the width fits between its paddings; true when it grew.
+  bool widenColumnFor(int32_t column, int32_t textWidth);
   RECT cellRect(int32_t row, int32_t column) const;
   int32_t rowHeight() const;
 

@@ -1,0 +1,166 @@
+// A trader's week on the paper CTP, each view telling one truth, driven as the first day is: a
+// resting order cancelled in the order pane or in the ladder's cancel column leaves the ladder's mark
+// and the chart's order line as its row turns 已撤单; the funds pane's margin is the position pane's
+// at every tick; the order pane shows the exchange's whole order number, never one for two orders.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "first_day_steps.h"
+#include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/orders/order_cells.h"
+#include "panes/trading/orders/order_pane.h"
+#include "panes/trading/positions/position_pane.h"
+#include "trader_views.h"
+
+namespace first_day_test {
+namespace {
+
+using panes::chart::dom::DomColumn;
+
+class TraderWeek : public FirstDaySteps {
+ protected:
+  // The workstation started, rb picked for the layout's chart, a strategy made from the chart and the
+  // ladder trading it, with the order pane open. False (with the failure) when a step did not come.
+  bool tradingDay() {
+    if (!start()) return false;
+    chart_ = findPane<CDockingContractChartWnd>();
+    if (chart_ == nullptr) return false;
+    code_ = pickFutureForChart(*chart_);
+    if (code_.empty()) return false;
+    strategy_ = makeStrategyFromChart(*chart_);
+    dom_ = findPane<CDockingContractDOMWnd>();
+    if (strategy_ == 0 || dom_ == nullptr) return false;
+    if (!uit::PumpUntil([&] { return dom_->strategyId() == strategy_ && dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000))
+      return false;
+    runMenuCommand(u"交易", 7);
+    orders_ = awaitPane<panes::trading::CDockingCTPOrderWnd>();
+    return orders_ != nullptr;
+  }
+  double tick() const { return dom_->contract()->minTick; }
+  double bidIndex() const { return std::round(dom_->contract()->currentQuote(-1, false) / tick()); }
+  double askIndex() const { return std::round(dom_->contract()->currentQuote(1, false) / tick()); }
+
+  // The order pane's working rows, the ladder's resting lots and the chart's order lines, once the
+  // chart has drawn a frame since now.
+  struct Shown {
+    std::multiset<WorkingOrder> paneRows;
+    int ladderLots = 0;
+    int chartLines = 0;
+  };
+  Shown shownNow() {
+    const uint64_t frames = chart_->composedFrames();
+    chart_->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart_->hwnd(), nullptr, false);
+    uit::PumpUntil([&] { return chart_->composedFrames() > frames; }, 10000);
+    const auto [buy, sell] = ladderRestingLots(*dom_);
+    return Shown{orderPaneWorking(*orders_), buy + sell, chartOrderLines(*chart_)};
+  }
+  // The order pane's row (from 1) of the working order at the price, 0 when none.
+  int32_t workingRowAt(double price) {
+    const auto rows = orders_->displayRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (code_ == rows[i].order.InstrumentID && panes::trading::orderCancellable(rows[i].order.status) &&
+          std::fabs(rows[i].order.LimitPrice - price) < tick() / 2)
+        return static_cast<int32_t>(i + 1);
+    return 0;
+  }
+  // Rests a buy some ticks under the bid and waits until every view shows it working.
+  double restBuy(int ticksUnder) {
+    const Shown before = shownNow();
+    const double index = bidIndex() - ticksUnder;
+    clickLadder(*dom_, DomColumn::Bid, index);
+    const bool shown = uit::PumpUntil([&] {
+      const Shown s = shownNow();
+      return workingRowAt(index * tick()) > 0 && s.ladderLots == before.ladderLots + 1 && s.chartLines == before.chartLines + 1;
+    }, 30000);
+    if (!shown) {
+      const Shown s = shownNow();
+      ADD_FAILURE() << "the resting buy at " << index * tick() << " shows in the order pane "
+                    << listedOrders(s.paneRows) << ", the ladder " << s.ladderLots << " lots, the chart " << s.chartLines
+                    << " lines";
+    }
+    return index;
+  }
+  // After a cancel: the order's row turns 已撤单, and then the ladder's mark and the chart's line are gone.
+  void expectGoneEverywhere(double price, const char* how) {
+    ASSERT_TRUE(uit::PumpUntil([&] { return workingRowAt(price) == 0; }, 30000)) << how << ": the order pane's row stays working";
+    EXPECT_TRUE(uit::PumpUntil([&] {
+      const Shown s = shownNow();
+      return s.ladderLots == 0 && s.chartLines == 0;
+    }, 15000)) << how << ": the ladder still marks " << shownNow().ladderLots << " lots, the chart draws "
+               << shownNow().chartLines << " order lines";
+  }
+
+  CDockingContractChartWnd* chart_ = nullptr;
+  CDockingContractDOMWnd* dom_ = nullptr;
+  panes::trading::CDockingCTPOrderWnd* orders_ = nullptr;
+  std::string code_;
+  int64_t strategy_ = 0;
+};
+
+TEST_F(TraderWeek, AnOrderCancelledInTheOrderPaneOrTheLadderLeavesEveryView) {
+  ASSERT_TRUE(tradingDay());
+  // The order pane's double click.
+  const double first = restBuy(3);
+  const int32_t row = workingRowAt(first * tick());
+  ASSERT_GT(row, 0);
+  doubleClickOrderRow(*orders_, row);
+  ASSERT_NO_FATAL_FAILURE(expectGoneEverywhere(first * tick(), "cancelled in the order pane"));
+  // The ladder's cancel column at the order's row.
+  const double second = restBuy(4);
+  ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Cancel, second));
+  ASSERT_NO_FATAL_FAILURE(expectGoneEverywhere(second * tick(), "cancelled in the ladder"));
+}
+
+TEST_F(TraderWeek, TheFundsPanesMarginIsThePositionPanesAtEveryTick) {
+  ASSERT_TRUE(tradingDay());
+  runMenuCommand(u"交易", 6);
+  auto* positions = awaitPane<panes::trading::CDockingCTPPositionWnd>();
+  ASSERT_NE(positions, nullptr);
+  runMenuCommand(u"交易", 10894);
+  auto* funds = awaitPane<panes::trading::CDockingCTPAccountBalanceWnd>();
+  ASSERT_NE(funds, nullptr);
+  // Two lots bought through the market one after the other.
+  for (int lots = 1; lots <= 2; ++lots) {
+    ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Bid, askIndex() + 5));
+    ASSERT_TRUE(uit::PumpUntil([&] { return positionPaneHeld(*positions)[{code_, 0}] == lots; }, 30000)) << lots << " lots";
+  }
+  ASSERT_TRUE(uit::PumpUntil([&] { return fundsPaneValue(*funds, "保证金") == money2(positionPaneMargin(*positions)); }, 30000))
+      << "the funds pane's margin " << fundsPaneValue(*funds, "保证金") << ", the positions' " << positionPaneMargin(*positions);
+  // Over the next ticks every margin the funds pane shows is the positions' and the paper CTP's.
+  std::set<std::string> shown;
+  uint64_t last = dom_->lastTickTime();
+  for (int ticks = 0; ticks < 25;) {
+    ASSERT_TRUE(uit::PumpUntil([&] { return dom_->lastTickTime() != last; }, 30000)) << "the replay moves";
+    last = dom_->lastTickTime();
+    ++ticks;
+    shown.insert(fundsPaneValue(*funds, "保证金"));
+  }
+  EXPECT_EQ(shown, std::set<std::string>{money2(positionPaneMargin(*positions))});
+  EXPECT_EQ(money2(PaperBooks::account("CurrMargin")), money2(positionPaneMargin(*positions)));
+}
+
+TEST_F(TraderWeek, TheOrderPaneShowsTheWholeOrderNumbers) {
+  ASSERT_TRUE(tradingDay());
+  restBuy(3);
+  restBuy(4);
+  const auto rows = orders_->displayRows();
+  ASSERT_EQ(rows.size(), 2u);
+  std::set<std::string> ids;
+  ui::controls::ZRTableScrollViewWnd& table = orders_->table();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string id = panes::trading::orderCell(rows[i], static_cast<int32_t>(i + 1), panes::trading::kOrderSysId).text;
+    ids.insert(id);
+    EXPECT_GE(table.columns[panes::trading::kOrderSysId]->layoutWidth, static_cast<float>(table.measureText(id.c_str())))
+        << "the number " << id << " fits its column";
+  }
+  EXPECT_EQ(ids.size(), 2u) << "two orders, two numbers";
+}
+
+}  // namespace
+}  // namespace first_day_test
