@@ -10,6 +10,7 @@
 #include "app/kestrune_app.h"
 #include "app/service_endpoints.h"
 #include "app/main_frame_poster.h"
+#include "app/program_title.h"
 #include "app/tracked_timers.h"
 #include "app/web_service_client.h"
 #include "core/china_time.h"
@@ -226,7 +227,7 @@ int CMainFrame::onCreate() {
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
-  pui::SetWindowTextW(hwnd(), u"tamsilk 单机 正式版 v1.8000");
+  pui::SetWindowTextW(hwnd(), programTitle().c_str());
   subscribeStrategyMarketData();
   watchLogins();
   return 0;
