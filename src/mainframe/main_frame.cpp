@@ -44,6 +44,7 @@
 #include "transport/proxy/typed_sub.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/floating_frame.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_catalog.h"
@@ -102,8 +103,16 @@ MainFrameServices defaultServices() {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
     if (ws == nullptr) return;
     // A pane that cannot float is docked instead, so that it is never left hidden.
-    const RECT at = fitFloatRect(CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr, screen);
-    if (ws->manager.floatPane(pane, at, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+    const pui::HWND frame = CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr;
+    ui::docking::FloatingFrame* floated = ws->manager.floatPane(pane, fitFloatRect(frame, screen), true);
+    if (floated == nullptr) {
+      ws->manager.dockPane(pane, nullptr, 0.5f);
+      return;
+    }
+    std::vector<pui::HWND> others;
+    for (ui::docking::FloatingFrame* f : ws->manager.floats())
+      if (f != nullptr && f != floated) others.push_back(f->frameWindow());
+    bringNewFloatForward(frame, floated->frameWindow(), pane->hwnd(), others);
   };
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
