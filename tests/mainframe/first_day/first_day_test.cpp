@@ -166,6 +166,11 @@ class FirstDay : public FirstDayRun {
   // The ladder's row of a tick index, in its column: a click there as the user gives it, once the
   // ladder shows that row (the wheel brings it into view).
   static void clickLadder(CDockingContractDOMWnd& dom, panes::chart::dom::DomColumn role, double tickIndex) {
+    // The wheel goes to the window with the focus, and a pane just opened from a menu took it: the
+    // trader's hand goes back to the ladder first, as a click on it would bring it.
+    const platform::ui::HWND root = platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT);
+    platform::ui::SetActiveWindow(root);
+    platform::ui::SetFocus(dom.hwnd());
     for (int i = 0; i < 1000 && std::fabs(dom.ladder().centreTick - tickIndex) > 4; ++i)
       uit::Wheel(dom.ladder().centreTick < tickIndex ? 120 : -120, centreOfClient(dom.hwnd()),
                  platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));
