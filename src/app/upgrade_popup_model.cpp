@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/program_title.h"
 #include "app/update_manifest.h"
 #include "core/code_page.h"
 
@@ -33,7 +34,8 @@ UpgradePromptModel::UpgradePromptModel(double currentVersion, double newVersion,
                                        double uiScale, int lineHeight, int captionWidth, const TextWidthFn& measure)
     : forced_(forced), scale_(uiScale), lineHeight_(lineHeight) {
     char first[128];
-    std::snprintf(first, sizeof first, "当前版本 %.2f，最新版本 %.2f。", currentVersion, newVersion);
+    std::snprintf(first, sizeof first, "当前版本 %s，最新版本 %s。", programVersionText(currentVersion).c_str(),
+                  programVersionText(newVersion).c_str());
     heading_ = {utf8ToAcpString(first), utf8ToAcpString(forced ? "这是一次重要升级，请立即更新。" : "建议更新到最新版本。")};
     width_ = std::max(s(430), captionWidth);
     if (!noteUtf8.empty()) {

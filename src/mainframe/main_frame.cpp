@@ -10,6 +10,7 @@
 #include "app/kestrune_app.h"
 #include "app/service_endpoints.h"
 #include "app/main_frame_poster.h"
+#include "app/program_title.h"
 #include "app/tracked_timers.h"
 #include "app/web_service_client.h"
 #include "core/china_time.h"
@@ -43,6 +44,7 @@
 #include "transport/proxy/typed_sub.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/docking_pane.h"
+#include "ui/docking/floating_frame.h"
 #include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
 #include "ui/docking/workspace_catalog.h"
@@ -101,8 +103,16 @@ MainFrameServices defaultServices() {
     QKWorkspace* ws = QKWorkspaceList::instance().current;
     if (ws == nullptr) return;
     // A pane that cannot float is docked instead, so that it is never left hidden.
-    const RECT at = fitFloatRect(CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr, screen);
-    if (ws->manager.floatPane(pane, at, true) == nullptr) ws->manager.dockPane(pane, nullptr, 0.5f);
+    const pui::HWND frame = CMainFrame::instance() ? CMainFrame::instance()->hwnd() : nullptr;
+    ui::docking::FloatingFrame* floated = ws->manager.floatPane(pane, fitFloatRect(frame, screen), true);
+    if (floated == nullptr) {
+      ws->manager.dockPane(pane, nullptr, 0.5f);
+      return;
+    }
+    std::vector<pui::HWND> others;
+    for (ui::docking::FloatingFrame* f : ws->manager.floats())
+      if (f != nullptr && f != floated) others.push_back(f->frameWindow());
+    bringNewFloatForward(frame, floated->frameWindow(), pane->hwnd(), others);
   };
   s.toast = [](const std::u16string& title, const std::u16string& text, int, bool) {
     TracePrint("[toast] %s: %s\n", wideToUtf8(title.c_str()), wideToUtf8(text.c_str()));
@@ -227,7 +237,7 @@ int CMainFrame::onCreate() {
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
-  pui::SetWindowTextW(hwnd(), u"tamsilk 单机 正式版 v1.8000");
+  pui::SetWindowTextW(hwnd(), programTitle().c_str());
   subscribeStrategyMarketData();
   watchLogins();
   return 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/web_service_client.h"
+#include "app/program_title.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_text_layout.h"
 #include "platform/os/code_page.h"
@@ -168,11 +168,7 @@ pui::LRESULT CAboutPopup::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) 
   return CPopupWndBase::windowProc(m, w, l);
 }
 
-std::u16string CAboutPopup::versionText() {
-  char version[32];
-  std::snprintf(version, sizeof version, " v%.4f", DOVRICK_SYSTEM_VERSION);
-  return u"tamsilk 单机 正式版" + platform::os::utf8ToUtf16(version);
-}
+std::u16string CAboutPopup::versionText() { return programTitle(); }
 
 void CAboutPopup::paintBody(gfx::DC& dc, const pui::RECT& body) {
   const auto& theme = ui::docking::QKThemeManager::instance().current();
@@ -180,7 +176,7 @@ void CAboutPopup::paintBody(gfx::DC& dc, const pui::RECT& body) {
   const gfx::HGDIOBJ oldFont = dc.SelectObject(ui::docking::uiSlotFont(1));
   dc.SetBkMode(gfx::TRANSPARENT);
   dc.SetTextColor(theme.popupText);
-  const std::u16string text = u"Kestrune\n" + versionText();
+  const std::u16string text = versionText();
   pui::RECT r = body;
   dc.DrawTextW(text.c_str(), -1, &r, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_WORDBREAK);
   dc.SelectObject(oldFont);

@@ -47,7 +47,7 @@ class CAboutPopup : public ui::controls::CPopupWndBase {
   static CAboutPopup* show(platform::ui::HWND owner);
   static CAboutPopup* openOne();
   ~CAboutPopup() override;
-  // "tamsilk 单机 正式版 v1.8000".
+  // The program's title, as the main frame shows it ("Kestrune v1.80").
   static std::u16string versionText();
   // A click anywhere on the popup closes it.
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;

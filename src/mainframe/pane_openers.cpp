@@ -1,6 +1,7 @@
 #include "mainframe/pane_openers.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "mainframe/frame_metrics.h"
 #include "mainframe/main_frame_services.h"
@@ -10,9 +11,11 @@
 #include "platform/ui/styles.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/docking_pane_base.h"
+#include "ui/docking/floating_frame_lookup.h"
 #include "ui/docking/pane_frame.h"
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
+#include "ui/docking/theme_manager.h"
 #include "ui/docking/workspace.h"
 
 namespace pui = platform::ui;
@@ -51,6 +54,25 @@ RECT onCursorMonitor(RECT r) {
   return RECT{x, y, x + w, y + h};
 }
 
+bool within(pui::HWND h, pui::HWND pane) {
+  for (; h != nullptr; h = pui::GetParent(h))
+    if (h == pane) return true;
+  return false;
+}
+
+// Activates the top-level and puts the focus in the pane: on the control of the pane that had it
+// (its first field), else on the pane.
+void activateWithFocusIn(pui::HWND top, pui::HWND pane) {
+  const pui::HWND had = pui::GetFocus();
+  if (top != nullptr) pui::SetActiveWindow(top);
+  if (pane == nullptr || !pui::IsWindow(pane)) return;
+  if (had != nullptr && pui::IsWindow(had) && within(had, pane)) {
+    if (pui::GetFocus() != had) pui::SetFocus(had);
+    return;
+  }
+  if (!within(pui::GetFocus(), pane)) pui::SetFocus(pane);
+}
+
 }  // namespace
 
 QKDockingPane* createPaneInCurrentWorkspace(int paneType, const char16_t* title, const RECT& screen) {
@@ -76,6 +98,8 @@ QKDockingPane* openOrActivatePane(int paneType, const char16_t* title, const REC
       if (it != panes.end()) frame->selectTab(static_cast<int>(it - panes.begin()));
       if (frame->manager() != nullptr) frame->manager()->setActivePane(existing);
     }
+    // As a new one: its window active and the focus in it.
+    activateWithFocusIn(ui::docking::soleFloatingFrameOf(existing), existing->hwnd());
     return existing;
   }
   return createPaneInCurrentWorkspace(paneType, title, screen);
@@ -97,6 +121,47 @@ RECT insetClientRect(pui::HWND frame, int a, int b) {
 RECT shrunkClientRect(pui::HWND frame, int dx, int dy) {
   const RECT c = clientInScreen(frame);
   return RECT{c.left + dx, c.top + dy, c.right - dx, c.bottom - dy};
+}
+
+int floatHeaderHeight(pui::HWND floatWindow) {
+  // The frame's border inset (1 + 3) and its caption (24), at 96 DPI.
+  return ui::docking::scaleForWindow(28, floatWindow);
+}
+
+void bringNewFloatForward(pui::HWND frame, pui::HWND floatWindow, pui::HWND paneWindow, const std::vector<pui::HWND>& others) {
+  if (floatWindow == nullptr || !pui::IsWindow(floatWindow)) return;
+  RECT r{};
+  pui::GetWindowRect(floatWindow, &r);
+  const int step = std::max(1, floatHeaderHeight(floatWindow));
+  // Within a header of another float's corner reads as lying on it: cascade past every such one.
+  const auto coversAnother = [&](const RECT& at) {
+    for (pui::HWND other : others) {
+      if (other == floatWindow || !pui::IsWindow(other) || !pui::IsWindowVisible(other)) continue;
+      RECT o{};
+      pui::GetWindowRect(other, &o);
+      if (std::abs(o.left - at.left) < step && std::abs(o.top - at.top) < step) return true;
+    }
+    return false;
+  };
+  RECT at = r;
+  for (std::size_t tries = 0; tries <= others.size() && coversAnother(at); ++tries) {
+    RECT next = at;
+    pui::OffsetRect(next, step, step);
+    next = fitFloatRect(frame, next);
+    // Pushed back by the work area's edge: start again at its top-left corner.
+    if (next.left == at.left && next.top == at.top) {
+      const pui::HMONITOR monitor = pui::MonitorFromRect(&at, pui::MONITOR_DEFAULTTONEAREST);
+      pui::MONITORINFOEXW info{};
+      if (!pui::GetMonitorInfoW(monitor, &info)) break;
+      next = fitFloatRect(frame, RECT{info.rcWork.left + static_cast<int>(tries + 1) * step / 2, info.rcWork.top,
+                                      info.rcWork.left + pui::Width(at), info.rcWork.top + pui::Height(at)});
+    }
+    at = next;
+  }
+  const bool moved = at.left != r.left || at.top != r.top || pui::Width(at) != pui::Width(r) || pui::Height(at) != pui::Height(r);
+  pui::SetWindowPos(floatWindow, pui::HWND_TOP, at.left, at.top, pui::Width(at), pui::Height(at),
+                    pui::SWP_SHOWWINDOW | (moved ? 0u : pui::SWP_NOMOVE | pui::SWP_NOSIZE));
+  activateWithFocusIn(floatWindow, paneWindow);
 }
 
 RECT fitFloatRect(pui::HWND frame, const RECT& wanted) {

@@ -4,6 +4,8 @@
 // a rectangle placed relative to the frame's client area. A type whose pane is not built yet makes
 // nothing (the registry logs that). UI thread only.
 
+#include <vector>
+
 #include "platform/ui/types.h"
 
 namespace ui::docking {
@@ -28,3 +30,11 @@ platform::ui::RECT shrunkClientRect(platform::ui::HWND frame, int dx, int dy);
 // is maximised on that monitor.
 inline constexpr int kMinFloatWidth = 320, kMinFloatHeight = 200;
 platform::ui::RECT fitFloatRect(platform::ui::HWND frame, const platform::ui::RECT& wanted);
+
+// A float just opened from a command: never exactly over another float of the workspace (moved down
+// and right by a floating frame's header height, as often as it takes, inside the work area), then in
+// front of every other float, active, with the focus in its pane.
+void bringNewFloatForward(platform::ui::HWND frame, platform::ui::HWND floatWindow, platform::ui::HWND paneWindow,
+                          const std::vector<platform::ui::HWND>& otherFloats);
+// The header height of a floating frame at the window's scale (its caption's bottom edge).
+int floatHeaderHeight(platform::ui::HWND floatWindow);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/json_files.h"
+#include "app/ui_scale.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
@@ -14,12 +15,12 @@
 #include "mainframe/workspace_names.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
-#include "platform/ui/menu.h"
 #include "platform/ui/monitors.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/styles.h"
+#include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/pane_refs.h"
@@ -227,51 +228,96 @@ void CMainFrame::moveWorkspaceBy(int index, int delta) {
   pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+namespace {
+
+ui::controls::CPopupMenuWndItem menuItem(int id, const char16_t* text, bool enabled = true, bool ticked = false) {
+  ui::controls::CPopupMenuWndItem item(id, platform::os::utf16ToGbk(text).c_str(), ticked);
+  item.disabled = !enabled;
+  return item;
+}
+
+// The index of the workspace of that key now (the list may change while a menu is open), or -1.
+int indexOfKey(const std::string& key) {
+  const auto& list = QKWorkspaceList::instance().workspaces();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i]->key == key) return static_cast<int>(i);
+  return -1;
+}
+
+// A client rectangle of the frame in screen coordinates.
+RECT onScreen(pui::HWND frame, RECT r) {
+  POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  pui::ClientToScreen(frame, &tl);
+  pui::ClientToScreen(frame, &br);
+  return RECT{tl.x, tl.y, br.x, br.y};
+}
+
+}  // namespace
+
 void CMainFrame::showWorkspaceTabMenu(int index, POINT client) {
   QKWorkspace* ws = workspaceAt(index);
   if (ws == nullptr) return;
+  const UiScaleScope scale(hwnd());  // the menu is laid out at the frame's scale
   const int count = static_cast<int>(QKWorkspaceList::instance().workspaces().size());
-  POINT at = client;
+  // The themed menu opens under the tab (at the click for a tab not shown).
+  RECT anchor{client.x, client.y, client.x + 1, client.y + 1};
   for (const TabRect& t : tabBar_.visibleTabs())
-    if (t.index == index) at = POINT{t.tab.left, t.tab.bottom};
-  pui::ClientToScreen(hwnd(), &at);
-  pui::HMENU menu = pui::CreatePopupMenu();
-  pui::AppendMenuW(menu, pui::MF_STRING, 1, u"重命名");
-  pui::AppendMenuW(menu, pui::MF_STRING, 2, u"克隆");
-  pui::AppendMenuW(menu, count < 2 ? pui::MF_GRAYED : pui::MF_STRING, 3, u"关闭");
-  pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
-  if (workspaceFloats(*ws)) pui::AppendMenuW(menu, pui::MF_STRING, 7, u"收回主窗口");
-  else pui::AppendMenuW(menu, pui::MF_STRING, 6, u"浮出为独立窗口");
-  pui::AppendMenuW(menu, pui::MF_SEPARATOR, 0, nullptr);
-  pui::AppendMenuW(menu, index == 0 ? pui::MF_GRAYED : pui::MF_STRING, 4, u"左移");
-  pui::AppendMenuW(menu, index == count - 1 ? pui::MF_GRAYED : pui::MF_STRING, 5, u"右移");
-  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, at.x, at.y, hwnd());
-  pui::DestroyMenu(menu);
-  switch (chosen) {
-    case 1: tabBar_.beginRename(hwnd(), index, ws->title); break;
-    case 2: cloneWorkspace(index); break;
-    case 3: confirmCloseWorkspace(index); break;
-    case 4: moveWorkspaceBy(index, -1); break;
-    case 5: moveWorkspaceBy(index, +1); break;
-    case 6: floatWorkspace(index, nullptr); break;
-    case 7: dockWorkspace(ws, -1); break;
-    default: break;
-  }
+    if (t.index == index) anchor = t.tab;
+  anchor = onScreen(hwnd(), anchor);
+  std::vector<ui::controls::CPopupMenuWndItem> items{
+      menuItem(1, u"重命名"), menuItem(2, u"克隆"), menuItem(3, u"关闭", count >= 2),
+      ui::controls::CPopupMenuWndItem(-1, "-", false),
+      workspaceFloats(*ws) ? menuItem(7, u"收回主窗口") : menuItem(6, u"浮出为独立窗口"),
+      ui::controls::CPopupMenuWndItem(-1, "-", false),
+      menuItem(4, u"左移", index > 0), menuItem(5, u"右移", index < count - 1)};
+  const pui::HWND frame = hwnd();
+  const std::string key = ws->key;
+  ui::controls::CPopupMenuWnd::show(
+      POINT{anchor.left, anchor.bottom}, items,
+      [this, frame, key](int chosen, char*) {
+        if (!pui::IsWindow(frame)) return;
+        const int at = indexOfKey(key);
+        QKWorkspace* target = workspaceAt(at);
+        if (target == nullptr) return;
+        switch (chosen) {
+          case 1: tabBar_.beginRename(hwnd(), at, target->title); break;
+          case 2: cloneWorkspace(at); break;
+          case 3: confirmCloseWorkspace(at); break;
+          case 4: moveWorkspaceBy(at, -1); break;
+          case 5: moveWorkspaceBy(at, +1); break;
+          case 6: floatWorkspace(at, nullptr); break;
+          case 7: dockWorkspace(target, -1); break;
+          default: break;
+        }
+      },
+      0, 0, {}, &anchor);
 }
 
 void CMainFrame::showWorkspaceListMenu(POINT client) {
+  const UiScaleScope scale(hwnd());
   const auto& list = QKWorkspaceList::instance();
-  pui::HMENU menu = pui::CreatePopupMenu();
+  std::vector<ui::controls::CPopupMenuWndItem> items;
+  std::vector<std::string> keys;
   for (std::size_t i = 0; i < list.workspaces().size(); ++i) {
     const auto& ws = *list.workspaces()[i];
     if (workspaceFloats(ws)) continue;
-    pui::AppendMenuW(menu, list.current == &ws ? pui::MF_CHECKED : pui::MF_STRING, 100 + i, ws.title.c_str());
+    items.push_back(menuItem(100 + static_cast<int>(keys.size()), ws.title.c_str(), true, list.current == &ws));
+    keys.push_back(ws.key);
   }
-  POINT at = client;
-  pui::ClientToScreen(hwnd(), &at);
-  const auto chosen = pui::TrackPopupMenu(menu, pui::TPM_RETURNCMD, at.x, at.y, hwnd());
-  pui::DestroyMenu(menu);
-  if (chosen >= 100) selectWorkspace(static_cast<int>(chosen) - 100);
+  if (items.empty()) return;
+  // Under the "»" button (at the click when it is not shown).
+  RECT anchor = tabBar_.listButtonRect();
+  if (pui::IsRectEmpty(anchor)) anchor = RECT{client.x, client.y, client.x + 1, client.y + 1};
+  anchor = onScreen(hwnd(), anchor);
+  const pui::HWND frame = hwnd();
+  ui::controls::CPopupMenuWnd::show(
+      POINT{anchor.left, anchor.bottom}, items,
+      [this, frame, keys](int chosen, char*) {
+        if (!pui::IsWindow(frame) || chosen < 100 || chosen - 100 >= static_cast<int>(keys.size())) return;
+        const int at = indexOfKey(keys[static_cast<std::size_t>(chosen - 100)]);
+        if (at >= 0) selectWorkspace(at);
+      },
+      0, 0, {}, &anchor);
 }
 
 void CMainFrame::installWorkspaceCallbacks(QKWorkspace& ws) {

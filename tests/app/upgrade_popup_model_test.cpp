@@ -23,7 +23,7 @@ TEST(UpgradePrompt, NoteLinesWrapBetweenCharactersNeverInsideOne) {
 TEST(UpgradePrompt, HeadingsButtonsAndTheCloseRule) {
     const UpgradePromptModel later(1.8, 1.85, "", false, 1.0, 20, 100, tenPerByte);
     EXPECT_EQ(later.headingLines(),
-              (std::vector<std::string>{gbk("当前版本 1.80，最新版本 1.85。"), gbk("建议更新到最新版本。")}));
+              (std::vector<std::string>{gbk("当前版本 v1.80，最新版本 v1.85。"), gbk("建议更新到最新版本。")}));
     EXPECT_TRUE(later.hasLaterButton());
     EXPECT_TRUE(later.mayClose(kUpgradeResultLater));
     EXPECT_TRUE(later.noteLines().empty());

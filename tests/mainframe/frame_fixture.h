@@ -124,8 +124,9 @@ class FrameTest : public UiTest {
     std::filesystem::remove_all(root_, ec);  // the test's files go with it
     UiTest::TearDown();
   }
-  // A frame of 1000 × 600 at the screen's origin; `quickToolbar` lines go to data/toolbar_quick.txt.
-  CMainFrame& makeFrame(const std::string& quickToolbar = {}) {
+  // A frame of 1000 × 600 at the screen's origin (or at `at`); `quickToolbar` lines go to
+  // data/toolbar_quick.txt.
+  CMainFrame& makeFrame(const std::string& quickToolbar = {}, RECT at = RECT{0, 0, 1000, 600}) {
     if (!quickToolbar.empty()) {
       FILE* f = std::fopen((root_ / "data" / "toolbar_quick.txt").c_str(), "wb");
       std::fputs(quickToolbar.c_str(), f);
@@ -133,7 +134,7 @@ class FrameTest : public UiTest {
     }
     frame_ = std::make_unique<CMainFrame>();
     frame_->setRootDir(root_.generic_string());
-    EXPECT_TRUE(frame_->createFrame(RECT{0, 0, 1000, 600}, false, [this] { ++closedRuns; }));
+    EXPECT_TRUE(frame_->createFrame(at, false, [this] { ++closedRuns; }));
     repaint();
     return *frame_;
   }

@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "gfx_test_support.h"
+#include "kept_picture.h"
 #include "mainframe/exit_questions.h"
 #include "mainframe/frame_metrics.h"
+#include "mainframe/notice_popups.h"
 #include "app/json_files.h"
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -20,12 +22,14 @@
 #include "mainframe/pane_openers.h"
 #include "ui/controls/popup_menu_clicks.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/monitors.h"
 #include "platform/gfx/dc.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/docking/link_groups.h"
 #include "ui/docking/theme_manager.h"
 #include "app/ui_scale.h"
+#include "app/window_system_bindings.h"
 #include "platform/os/code_page.h"
 #include "ui/docking/docking_mini_frame.h"
 #include "ui/docking/workspace_layout_file.h"
@@ -52,7 +56,9 @@ TEST_F(MainFrame, ShowsItsCaptionItemsTitleAndTheFirstWorkspace) {
   RECT client;
   GetClientRect(f.hwnd(), &client);
   EXPECT_EQ(items[4].rect.right, client.right);
-  EXPECT_EQ(GetWindowText(f.hwnd()), u"tamsilk 单机 正式版 v1.8000");
+  EXPECT_EQ(GetWindowText(f.hwnd()), u"Kestrune v1.80") << "the title names the program and its version";
+  EXPECT_EQ(uit::NativeTitle(f.hwnd()), u"Kestrune v1.80") << "as the window system shows it";
+  EXPECT_EQ(CAboutPopup::versionText(), GetWindowText(f.hwnd())) << "the about popup says the same";
   EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区1"}));
   ASSERT_EQ(f.tabBar().visibleTabs().size(), 1u);
   // The docking area lies between the caption and status rows.
@@ -327,22 +333,22 @@ TEST_F(MainFrame, DraggingATabReordersTheWorkspaces) {
   EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区3", u"工作区2", u"工作区1"}));
 }
 
+// Clicks the item of that command in the popup menu open now; false when no such item is shown.
+bool chooseInOpenMenu(int id) {
+  if (!popup_menu_test::clickOpenMenuItem(id)) return false;
+  uit::PumpFor(2);
+  return true;
+}
+
 TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
   CMainFrame& f = makeFrame();
-  std::vector<MenuItemInfo> shown;
-  SetMenuTestResponder([&](HMENU m) -> UINT {
-    shown.clear();
-    for (int i = 0; i < GetMenuItemCount(m); ++i) {
-      MenuItemInfo info;
-      GetMenuItem(m, i, &info);
-      shown.push_back(info);
-    }
-    return 2;  // "克隆"
-  });
   uit::Click(2, screen(centre(tab(0).tab)));
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown[0].text, u"重命名");
-  EXPECT_TRUE(shown[2].flags & MF_GRAYED);  // "关闭" with a single workspace
+  const ::ui::controls::CPopupMenuWnd* menu = ::ui::controls::CPopupMenuWnd::currentMenu;
+  ASSERT_NE(menu, nullptr) << "the tab's menu is the themed popup menu";
+  ASSERT_GE(menu->items.size(), 3u);
+  EXPECT_EQ(platform::os::gbkToUtf8(menu->items[0].text), "重命名");
+  EXPECT_TRUE(menu->items[2].disabled);  // "关闭" with a single workspace
+  ASSERT_TRUE(chooseInOpenMenu(2));      // "克隆"
   EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区1", u"工作区1-副本"}));
   EXPECT_EQ(currentIndex(), 1);
   while (titles().size() < 16) f.addWorkspace();
@@ -354,13 +360,6 @@ TEST_F(MainFrame, TheTabMenuClonesAndTheLimitHolds) {
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[0], u"工作区|工作区最多 16 个，请关闭不需要的工作区后再新增。");
   EXPECT_EQ(questions[1], questions[0]);
-}
-
-// Clicks the item of that command in the popup menu open now; false when no such item is shown.
-bool chooseInOpenMenu(int id) {
-  if (!popup_menu_test::clickOpenMenuItem(id)) return false;
-  uit::PumpFor(2);
-  return true;
 }
 
 TEST_F(MainFrame, MenuCommandsOpenRegisteredPanesAndUnbuiltOnesSaySo) {
@@ -482,8 +481,8 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   QKWorkspace* second = list.workspaces()[1].get();
   // From the tab menu: the current workspace floats, the first other docked one becomes current.
   f.selectWorkspace(1);
-  SetMenuTestResponder([](HMENU) -> UINT { return 6; });
   f.showWorkspaceTabMenu(1, centre(tab(1).tab));
+  ASSERT_TRUE(chooseInOpenMenu(6));  // "浮出为独立窗口"
   ASSERT_EQ(second->floating, 1);
   ASSERT_NE(second->floatFrame, nullptr);
   EXPECT_TRUE(IsWindowVisible(second->floatFrame->hwnd()));
@@ -518,8 +517,8 @@ TEST_F(MainFrame, WorkspacesFloatOutAndDockBack) {
   EXPECT_EQ(r.left, 1280 - 1024);
   EXPECT_EQ(r.top, 800 - 640);
   EXPECT_EQ(r.right, 1280);
-  SetMenuTestResponder([](HMENU) -> UINT { return 7; });
   f.showWorkspaceTabMenu(2, POINT{10, 10});
+  ASSERT_TRUE(chooseInOpenMenu(7));  // "收回主窗口"
   EXPECT_EQ(third->floating, 0);
   EXPECT_EQ(currentIndex(), 2);
 }
@@ -686,6 +685,76 @@ TEST_F(MainFrame, ScreenshotWithThreeWorkspaces) {
   ASSERT_TRUE(shot.has_value());
   expectMatchesReference(*shot, "main_frame_three_workspaces", 40, 400);
   std::filesystem::remove(path);
+}
+
+// The tab's right-click menu and the "»" list are the themed popup menu, opened under the tab (the
+// button), drawn at the frame's scale: on the 96-DPI screen and on the 144-DPI one.
+class MainFrameTabMenus : public FrameTest {
+ protected:
+  // As the program has it: windows are drawn at the scale of their monitor.
+  void SetUp() override {
+    FrameTest::SetUp();
+    installWindowSystemBindings([this] { return frame_ ? frame_->hwnd() : nullptr; });
+    initSystemUiScale();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    installUiScaleWindowSystem({});
+  }
+  void check(RECT at, const char* tabPicture, const char* listPicture, unsigned dpi) {
+    using ::ui::controls::CPopupMenuWnd;
+    CMainFrame& f = makeFrame({}, at);
+    ASSERT_EQ(GetDpiForWindow(f.hwnd()), dpi);
+    {
+      const UiScaleScope scope(f.hwnd());
+      EXPECT_FLOAT_EQ(currentUiScale(), static_cast<float>(dpi) / 96.0f) << "the frame's scale";
+    }
+    f.addWorkspace();
+    f.addWorkspace();
+    repaint();
+    const RECT t = tab(1).tab;
+    uit::Click(2, screen(centre(t)));
+    CPopupMenuWnd* menu = CPopupMenuWnd::currentMenu;
+    ASSERT_NE(menu, nullptr) << "the themed popup menu, not the system's";
+    RECT r{};
+    GetWindowRect(menu->hwnd(), &r);
+    const POINT under = screen(POINT{t.left, t.bottom});
+    EXPECT_EQ(r.left, under.x) << "anchored at the tab";
+    EXPECT_EQ(r.top, under.y) << "right under it";
+    EXPECT_EQ(GetDpiForWindow(menu->hwnd()), dpi) << "on the frame's screen";
+    UpdateWindow(menu->hwnd());
+    expectMatchesReference(kept_picture::keptClientPicture(menu->hwnd()), tabPicture, 40, 100);
+    ASSERT_TRUE(chooseInOpenMenu(4));  // "左移"
+    EXPECT_EQ(titles(), (std::vector<std::u16string>{u"工作区2", u"工作区1", u"工作区3"}));
+
+    // Enough workspaces that the strip shows the "»" list; it opens under that button and switches.
+    while (titles().size() < 16) f.addWorkspace();
+    f.selectWorkspace(0);
+    repaint();
+    const RECT list = f.tabBar().listButtonRect();
+    ASSERT_FALSE(IsRectEmpty(list));
+    uit::Click(1, screen(centre(list)));
+    menu = CPopupMenuWnd::currentMenu;
+    ASSERT_NE(menu, nullptr);
+    GetWindowRect(menu->hwnd(), &r);
+    const POINT below = screen(POINT{list.left, list.bottom});
+    EXPECT_EQ(r.left, below.x);
+    EXPECT_EQ(r.top, below.y);
+    ASSERT_EQ(menu->items.size(), 16u);
+    EXPECT_TRUE(menu->items[0].ticked) << "the current workspace is ticked";
+    UpdateWindow(menu->hwnd());
+    expectMatchesReference(kept_picture::keptClientPicture(menu->hwnd()), listPicture, 40, 200);
+    ASSERT_TRUE(chooseInOpenMenu(100 + 15));
+    EXPECT_EQ(currentIndex(), 15);
+  }
+};
+
+TEST_F(MainFrameTabMenus, TraderReadsTheTabMenusThemedUnderTheTabAtScale100) {
+  check(RECT{0, 0, 1000, 600}, "workspace_tab_menu", "workspace_list_menu", 96);
+}
+
+TEST_F(MainFrameTabMenus, TraderReadsTheTabMenusThemedUnderTheTabAtScale150) {
+  check(RECT{1400, 100, 2400, 700}, "workspace_tab_menu_150", "workspace_list_menu_150", 144);
 }
 
 }  // namespace kestrune_frame_test

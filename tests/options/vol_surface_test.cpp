@@ -126,6 +126,29 @@ TEST(VolSurfaceGeometry, RangesColoursAndTicks) {
     }
 }
 
+// The surface's volatility axis prints two decimals: over a narrow range its labels never repeat.
+TEST(VolSurfaceGeometry, TraderReadsEveryVolatilityLabelOnce) {
+    const struct {
+        float lo, hi;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0.228f, 0.236f, {"0.23", "0.24"}},         // a step of 0.001 would print "0.23" five times
+        {0.2281f, 0.2319f, {"0.23"}},               // both ends print alike
+        {0.21f, 0.26f, {"0.21", "0.22", "0.23", "0.24", "0.25", "0.26"}},
+        {0.125f, 0.5f, {"0.15", "0.20", "0.25", "0.30", "0.35", "0.40", "0.45", "0.50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lo << ".." << c.hi);
+        std::vector<std::string> printed;
+        for (float t : niceTicks(c.lo, c.hi, kSurfaceYLabelStep)) {
+            char text[32];
+            std::snprintf(text, sizeof text, kSurfaceYLabelFormat, static_cast<double>(t));
+            printed.emplace_back(text);
+        }
+        EXPECT_EQ(printed, c.labels);
+    }
+}
+
 TEST(VolSurfaceGeometry, MarkerMeshAndCorners) {
     const SurfaceMesh sphere = markerSphere(0.025f, {1, 1, 1, 1});
     EXPECT_EQ(sphere.vertices.size(), 401u);

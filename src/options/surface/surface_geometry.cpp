@@ -107,7 +107,7 @@ std::vector<SurfaceTick> sampleTicks(const std::vector<std::pair<long long, std:
     return ticks;
 }
 
-std::vector<float> niceTicks(float lo, float hi) {
+std::vector<float> niceTicks(float lo, float hi, float resolution) {
     std::vector<float> ticks;
     if (!(lo < hi)) return ticks;
     const double range = static_cast<double>(hi) - lo;
@@ -118,10 +118,16 @@ std::vector<float> niceTicks(float lo, float hi) {
     else if (r < 5)
         step /= 2;
     if (step < 1.1920929e-7) step = range / 10;
+    // Labels printed to `resolution` must read apart: never a finer step than that.
+    if (resolution > 0 && step < resolution) step = resolution;
     double first = std::floor(lo / step) * step;
     if (lo > first) first += step;
     for (double v = first; v <= hi + step / 2; v += step) ticks.push_back(static_cast<float>(v));
     if (ticks.size() < 2) ticks = {lo, hi};
+    // Two ends that print alike are one label.
+    if (ticks.size() == 2 && resolution > 0 &&
+        std::llround(static_cast<double>(ticks[0]) / resolution) == std::llround(static_cast<double>(ticks[1]) / resolution))
+        ticks.pop_back();
     return ticks;
 }
 

@@ -70,8 +70,13 @@ void placeSurfacePoints(std::vector<SurfacePoint>& points, const SurfaceRange& x
 std::vector<SurfaceTick> sampleTicks(const std::vector<std::pair<long long, std::string>>& byKey);
 // The labels of x (or z) by key, a later point replacing an earlier one of the same key.
 std::vector<std::pair<long long, std::string>> ticksByKey(const std::vector<SurfacePoint>& points, bool zAxis);
-// Round ticks over [lo, hi]: none unless lo < hi, else at least lo and hi.
-std::vector<float> niceTicks(float lo, float hi);
+// Round ticks over [lo, hi]: none unless lo < hi, else at least lo and hi. With a `resolution` (the
+// step of the labels' printed precision, 0.01 for "%.2f") the step is never finer than it, and two
+// ends that would print alike give one tick.
+std::vector<float> niceTicks(float lo, float hi, float resolution = 0);
+// The y labels of the surface: printed with two decimals, so their step is at least 0.01.
+inline constexpr const char* kSurfaceYLabelFormat = "%.2f";
+inline constexpr float kSurfaceYLabelStep = 0.01f;
 
 // The marker sphere of 20 stacks and 20 slices: 401 vertices, 2280 indices.
 SurfaceMesh markerSphere(float radius, const std::array<float, 4>& colour);

@@ -164,7 +164,7 @@ void VolatilitySurface::drawOverlay() {
     const Vec3 s = corner(S);
     for (float t : yTicks_) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(t));
+        std::snprintf(buffer, sizeof buffer, kSurfaceYLabelFormat, static_cast<double>(t));
         const PointF p = project({s[0], normalizedIn(t, yRange_), s[2]});
         textAt(buffer, PointF{p.x + 10.0f * static_cast<float>(side), p.y}, side, 0);
     }

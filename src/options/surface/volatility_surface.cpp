@@ -113,7 +113,7 @@ void VolatilitySurface::setData(const char* xName, const char* yName, const char
     surfaceRanges(*points_, xRange_, zRange_, yRange_);
     xTicks_ = sampleTicks(ticksByKey(*points_, false));
     zTicks_ = sampleTicks(ticksByKey(*points_, true));
-    yTicks_ = niceTicks(yRange_.min, yRange_.max);
+    yTicks_ = niceTicks(yRange_.min, yRange_.max, kSurfaceYLabelStep);
     placeSurfacePoints(*points_, xRange_, zRange_, yRange_);
     marker_ = markerSphere(markerRadius(points_->size()), {1, 1, 1, 1});
     createMarkerBuffers();

@@ -356,6 +356,10 @@ public:
         if (pending_.isEmpty()) repaint();
         else repaint(pending_);
     }
+    // Copies what a whole frame left to be shown from the kept surface onto the screen, at once.
+    void showRestNow() {
+        if (!showOnly_.isEmpty()) repaint(showOnly_);
+    }
 
 private:
     void beginUpdateRegion(const QRegion& region) {
@@ -421,6 +425,9 @@ void showWholeFrame(HWND h) {
     for (auto it = g_paintStack.rbegin(); it != g_paintStack.rend(); ++it)
         if (it->hwnd == h) {
             it->showWhole = true;
+            // From now on an update of part of it is an update of all of it: the whole frame its next
+            // paint draws reaches the screen with that paint, not a frame later.
+            if (WindowRecord* rec = lookup(h)) rec->wholeFrames = true;
             return;
         }
 }
@@ -639,7 +646,7 @@ void updateHost(WindowRecord& rec, const RECT* client, bool erase) {
     Host* host = hostOf(rec);
     if (!host) return;
     if (erase) rec.eraseNext = true;
-    if (!client) {
+    if (!client || rec.wholeFrames) {
         host->notePendingUpdate(host->rect());
         host->update();
         return;
@@ -652,11 +659,10 @@ void updateHost(WindowRecord& rec, const RECT* client, bool erase) {
 void repaintHost(WindowRecord& rec, const RECT* client) {
     Host* host = hostOf(rec);
     if (!host || !host->isVisible()) return;
-    if (!client) {
-        host->repaintPending();
-        return;
-    }
-    host->repaint(toQ(*client).translated(rec.inset.left, rec.inset.top));
+    if (!client || rec.wholeFrames) host->repaintPending();
+    else host->repaint(toQ(*client).translated(rec.inset.left, rec.inset.top));
+    // A whole frame painted for part of the window: the rest reaches the screen before this returns.
+    host->showRestNow();
 }
 
 void scrollHost(WindowRecord& rec, int dx, int dy, const RECT* area) {

@@ -1,4 +1,5 @@
 #include "platform/ui/testing.h"
+#include "platform/ui/shown_pixels.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
@@ -8,6 +9,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -315,6 +318,34 @@ std::u16string NativeTitle(HWND h) {
     if (!w) return {};
     const QString t = w->title();
     return std::u16string(reinterpret_cast<const char16_t*>(t.utf16()), static_cast<size_t>(t.size()));
+}
+
+std::vector<uint32_t> ShownClientPixels(HWND h, int* width, int* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    detail::WindowRecord* rec = detail::lookup(h);
+    auto* widget = rec ? static_cast<QWidget*>(rec->widget) : nullptr;
+    if (!widget || !widget->isVisible()) return {};
+    QWidget* top = widget->window();
+    QScreen* screen = top->screen();
+    if (!screen || !top->windowHandle()) return {};
+    const RECT in = rec->inset;
+    const QPoint origin = widget->mapTo(top, QPoint(in.left, in.top));
+    const int w = std::max(0, widget->width() - in.left - in.right);
+    const int hgt = std::max(0, widget->height() - in.top - in.bottom);
+    if (w == 0 || hgt == 0) return {};
+    // The window system's own copy of the top-level (its backing store offscreen), not a new paint.
+    const QImage shown = screen->grabWindow(top->winId(), origin.x(), origin.y(), w, hgt).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    if (shown.width() != w || shown.height() != hgt) return {};
+    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(hgt));
+    for (int y = 0; y < hgt; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
+        std::copy(row, row + w, out.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    if (width) *width = w;
+    if (height) *height = hgt;
+    return out;
 }
 
 std::vector<uint32_t> KeptClientPixels(HWND h, int* width, int* height) {

@@ -54,6 +54,8 @@ struct WindowRecord {
     bool cloaked = false;              // DWMWA_CLOAK
     int paintCount = 0;
     bool eraseNext = true;
+    bool wholeFrames = false;          // its paints present whole frames: an update of part is of all
+
     // layered windows
     DWORD layeredFlags = 0;            // LWA_COLORKEY | LWA_ALPHA
     COLORREF colorKey = 0;

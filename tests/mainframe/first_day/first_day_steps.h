@@ -135,6 +135,10 @@ class FirstDaySteps : public FirstDayRun {
   // The same, true once the ladder hovers the row (it may scroll under the mouse: tried again).
   static bool tryPointAtLadder(CDockingContractDOMWnd& dom, panes::chart::dom::DomColumn role, double tickIndex,
                                platform::ui::POINT& at) {
+    // The wheel goes to the window with the focus, and a pane just opened from a menu took it: the
+    // trader's hand goes back to the ladder first, as a click on it would bring it.
+    platform::ui::SetActiveWindow(platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));
+    platform::ui::SetFocus(dom.hwnd());
     for (int i = 0; i < 1000 && std::fabs(dom.ladder().centreTick - tickIndex) > 4; ++i)
       uit::Wheel(dom.ladder().centreTick < tickIndex ? 120 : -120, centreOfClient(dom.hwnd()),
                  platform::ui::GetAncestor(dom.hwnd(), platform::ui::GA_ROOT));

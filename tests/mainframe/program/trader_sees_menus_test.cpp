@@ -263,5 +263,58 @@ TEST_F(TraderSeesMenus, TheRiskLimitCommandOpensTheRiskLimitPaneAndBringsItBack)
   EXPECT_EQ(frame->openRiskLimitPane(), risk);
 }
 
+// A pane opened from a menu comes up in front of every float, its window active and its pane focused,
+// and stays there while the program runs on; panes opened one after another never lie on one spot.
+TEST_F(TraderSeesMenus, TraderReadsEachNewPaneInFrontFocusedAndNeverStackedOnTheLast) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  Observer observer(*frame);
+  const auto open = [&](int captionItem, int command) -> CDockingWndZRBase* {
+    observer.before();
+    if (!chooseInMenu(*frame, captionItem, command)) return nullptr;
+    return observer.after().newPane;
+  };
+  const auto focusedIn = [](CDockingWndZRBase* pane) {
+    for (HWND h = GetFocus(); h != nullptr; h = GetParent(h))
+      if (h == pane->hwnd()) return true;
+    return false;
+  };
+  CDockingWndZRBase* algo = open(kTradingMenuItem, 10900);  // 算法交易
+  ASSERT_NE(algo, nullptr);
+  CDockingWndZRBase* groups = open(kSystemMenuItem, 10872);  // 多账户下单
+  ASSERT_NE(groups, nullptr);
+  // The window system is asked to raise it, so that a desktop's stacking puts it in front too.
+  const std::vector<HWND> raised = uit::LastNativeRaise();
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised.front(), ui::docking::soleFloatingFrameOf(groups));
+  uit::PumpFor(300);  // the panes' timers and the stream's pushes run meanwhile
+  EXPECT_TRUE(inFront(groups)) << "多账户下单 comes up in front of 算法交易";
+  EXPECT_EQ(GetActiveWindow(), ui::docking::soleFloatingFrameOf(groups));
+  EXPECT_TRUE(focusedIn(groups));
+
+  std::vector<CDockingWndZRBase*> live;
+  for (const int command : {7, 6, 10894}) {  // 实时回报, 实时持仓, 实时资金
+    SCOPED_TRACE(command);
+    CDockingWndZRBase* pane = open(kTradingMenuItem, command);
+    ASSERT_NE(pane, nullptr);
+    uit::PumpFor(100);
+    EXPECT_TRUE(inFront(pane));
+    EXPECT_TRUE(focusedIn(pane));
+    live.push_back(pane);
+  }
+  live.push_back(groups);
+  live.push_back(algo);
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    for (std::size_t j = i + 1; j < live.size(); ++j) {
+      RECT a{}, b{};
+      GetWindowRect(ui::docking::soleFloatingFrameOf(live[i]), &a);
+      GetWindowRect(ui::docking::soleFloatingFrameOf(live[j]), &b);
+      EXPECT_FALSE(a.left == b.left && a.top == b.top) << "floats " << i << " and " << j << " lie on one spot at " << a.left
+                                                      << "," << a.top;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace program_wiring_test

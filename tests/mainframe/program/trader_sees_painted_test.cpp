@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "platform/ui/kept_picture.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/notice_popups.h"
 #include "panes/chart/dom/dom_pane.h"
@@ -30,14 +31,7 @@ using namespace platform::ui;
 namespace uit = platform::ui::testing;
 
 // The window's first frame as its paints left it: nothing is painted for the picture.
-platform::gfx::Image firstFrame(HWND h) {
-  int w = 0, hgt = 0;
-  const std::vector<uint32_t> px = uit::KeptClientPixels(h, &w, &hgt);
-  platform::gfx::Image img(std::max(1, w), std::max(1, hgt), platform::gfx::PixelFormat::Argb32Premultiplied);
-  for (int y = 0; y < hgt; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, px[static_cast<size_t>(y * w + x)] | 0xFF000000u);
-  return img;
-}
+platform::gfx::Image firstFrame(HWND h) { return kept_picture::keptClientPicture(h); }
 
 // Every window's pending paints done, as a display server's expose would have them done.
 void settle() {

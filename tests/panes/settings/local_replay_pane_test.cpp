@@ -92,6 +92,33 @@ TEST(LocalReplayPaneTexts, TheStatusAndSourceLinesFollowTheProgressAndThePath) {
             std::vector<int64_t>({2, 101112, 7, 1LL << 40, 5000}));
 }
 
+// The hint to choose a file shows only while the replay has nothing to play: the sample the back end
+// was configured with plays without a file chosen here, and the pane says so.
+TEST(LocalReplayPaneTexts, TraderReadsTheChooseFileHintOnlyWithoutData) {
+  const std::string hint = "请先选择行情 CSV 文件并配置列映射。";
+  const struct {
+    ReplayProgressFields p;
+    bool available;
+    bool hinted;
+  } cases[] = {
+      {progress(1, 93000, 12, 3000), true, false},  // the sample plays
+      {progress(2, 93000, 12, 3000), true, false},  // paused in it
+      {progress(3, 150000, 3000, 3000), true, false},
+      {progress(0, 0, 0, 3000), true, false},   // loaded, not started
+      {progress(0, 0, 0, 0), true, true},       // nothing to play
+      {progress(1, 93000, 12, 3000), false, true},  // no answer from the replay
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.p.state << " " << c.p.rows << "/" << c.p.total << (c.available ? "" : " unavailable"));
+    const std::string line =
+        panes::settings::replaySourceLine("", "", panes::settings::replayHasData(c.p, c.available));
+    EXPECT_EQ(line == hint, c.hinted) << line;
+    if (!c.hinted) EXPECT_EQ(line, "文件: 后台配置的样本行情 (conf/backend.json)");
+    EXPECT_EQ(panes::settings::replaySourceLine("data/day.csv", "P", panes::settings::replayHasData(c.p, c.available)),
+              "文件: day.csv  格式: P") << "a chosen file is named either way";
+  }
+}
+
 TEST(LocalReplayPaneTexts, AnAcceptedSpeedOrStateShowsUntilReportedOrTwoAndAHalfSecondsPass) {
   struct Case {
     const char* what;

@@ -181,7 +181,7 @@ TEST_F(BalancePaneTest, TheSoleOrChosenAccountIsShownAndALogoutEmptiesItsCells) 
   ASSERT_NO_FATAL_FAILURE(feed(p, fundsOf("B2")));
   repaint(p);
   EXPECT_EQ(p->shownAccount(), "");
-  EXPECT_EQ(find(p->currentItems(), "可用资金")->value, "-");
+  EXPECT_EQ(find(p->currentItems(), "可用资金"), nullptr) << "no cell of dashes while no account is chosen";
   ASSERT_FALSE(IsRectEmpty(p->pickerRect()));
   const RECT icon = p->pickerRect();
   SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, MAKELPARAM(icon.left - 6, icon.top + 2));
@@ -290,6 +290,29 @@ TEST_F(BalancePaneTest, PicturesAtBothScales) {
     expectPicture(c.where, c.picture, 40, 800);
     DestroyWindow(p->hwnd());
   }
+}
+
+// Two accounts logged in, none chosen: the pane says which account to choose and how, not a grid of
+// "-"; once one is chosen its figures show.
+TEST_F(BalancePaneTest, TraderReadsWhichAccountToChooseAndHow) {
+  logIn("A1");
+  logIn("B2");
+  const RECT where{0, 0, 560, 260};
+  SetCursorPos(3000, 3000);
+  CDockingCTPAccountBalanceWnd* p = open(where);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(feed(p, fundsOf("A1")));
+  repaint(p);
+  EXPECT_EQ(acpToUtf8(p->choiceHint().c_str()), std::string("已登录 2 个账户: 点击\"账号\"旁的图标, 选择要查看资金的账户"));
+  const std::vector<BalanceItem> items = p->currentItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(acpToUtf8(items[0].value.c_str()), std::string("未选择"));
+  EXPECT_FALSE(IsRectEmpty(p->pickerRect())) << "the icon the hint names";
+  expectPicture(where, "balance_pane_choose_account", 40, 800);
+  p->choose("A1");
+  EXPECT_EQ(p->choiceHint(), "");
+  EXPECT_EQ(find(p->currentItems(), "可用资金")->value, "420000.00");
+  DestroyWindow(p->hwnd());
 }
 
 }  // namespace

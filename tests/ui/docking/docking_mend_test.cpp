@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/ui/layered.h"
+#include "platform/ui/shown_pixels.h"
 #include "proxy_test_support.h"
 #include "transport/event_catalogue.h"
 #include "contract/zr_contract.h"
@@ -266,6 +267,55 @@ TEST_F(PaneBaseTest, DockingMendADirect2DFrameShowsOnlyWhatItDrew) {
         UpdateWindow(p->hwnd());
         EXPECT_EQ(shown(80, 20), 0xFFFF0000u) << "the new square";
         EXPECT_EQ(shown(50, 20), 0xFF000000u) << "the frame before it is gone, though outside the painted part";
+        DestroyWindow(p->hwnd());
+        PumpFor(1);
+    }
+}
+
+// What the window system shows of a Direct2D pane is the frame its last paint drew, whole, as soon as
+// that paint returns: after a paint of part of the window too, and for a paint the toolkit runs itself.
+TEST_F(PaneBaseTest, TraderReadsTheNewestDirect2DFrameOnTheWindowWhenItsPaintReturns) {
+    registerPaneType(kFramePaneType, [] { return new FramePane; }, true, false);
+    for (const bool persist : {false, true}) {
+        SCOPED_TRACE(persist ? "persist-layer" : "plain");
+        auto* p = static_cast<FramePane*>(createPaneByType(kFramePaneType, u"F", 1048, ws_->manager.hwnd()));
+        ASSERT_NE(p, nullptr);
+        ws_->manager.dockPane(p, nullptr, 0.5f);
+        p->useD2D = true;
+        p->keepLayer = persist;
+        ShowWindow(p->hwnd(), SW_SHOW);
+        const auto shown = [&](int x, int y) {
+            int w = 0;
+            const std::vector<uint32_t> px = uit::ShownClientPixels(p->hwnd(), &w);
+            return px.empty() ? 0u : px[static_cast<size_t>(y * w + x)] | 0xFF000000u;
+        };
+        p->fill = RECT{10, 10, 30, 30};
+        InvalidateRect(p->hwnd(), nullptr, false);
+        UpdateWindow(p->hwnd());
+        ASSERT_EQ(shown(20, 20), 0xFFFF0000u) << "the first frame is on the window";
+        // A frame painted for a small part of the window: all of it is on the window once UpdateWindow returns.
+        const struct {
+            RECT fill, asked;
+            POINT now, gone;
+        } frames[] = {{{40, 10, 60, 30}, {35, 5, 65, 35}, {50, 20}, {20, 20}},
+                      {{70, 10, 90, 30}, {65, 5, 95, 35}, {80, 20}, {50, 20}},
+                      {{10, 40, 30, 60}, {5, 35, 35, 65}, {20, 50}, {80, 20}}};
+        for (const auto& f : frames) {
+            SCOPED_TRACE(f.now.x);
+            p->fill = f.fill;
+            InvalidateRect(p->hwnd(), &f.asked, false);
+            UpdateWindow(p->hwnd());
+            EXPECT_EQ(shown(f.now.x, f.now.y), 0xFFFF0000u) << "the newest frame's square";
+            EXPECT_EQ(shown(f.gone.x, f.gone.y), 0xFF000000u) << "only that frame: the one before is gone";
+        }
+        // A paint the toolkit runs from its own queue: the whole frame is shown once that paint ran.
+        p->fill = RECT{40, 40, 60, 60};
+        const int paints = PaintCount(p->hwnd());
+        const RECT part{35, 35, 65, 65};
+        InvalidateRect(p->hwnd(), &part, false);
+        ASSERT_TRUE(uit::PumpUntil([&] { return PaintCount(p->hwnd()) > paints; }));
+        EXPECT_EQ(shown(50, 50), 0xFFFF0000u);
+        EXPECT_EQ(shown(20, 50), 0xFF000000u);
         DestroyWindow(p->hwnd());
         PumpFor(1);
     }

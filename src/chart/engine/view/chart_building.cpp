@@ -33,6 +33,14 @@ namespace {
 
 int32_t roundPx(double v) { return static_cast<int32_t>(v + 0.5); }
 
+// The date axis of a plot under the price plot: its labels take the room the price plot's would, so
+// the time axis keeps its labels whichever plot is the lowest.
+std::unique_ptr<ZRDateAxis> subplotDateAxis(const tillerbay::ZRBaseDataSerial* series, int32_t first, int32_t last) {
+  auto axis = createDateAxis(series, first, last);
+  axis->labelHeightMetric = UiMetric{AltTextHeight, 0};
+  return axis;
+}
+
 // The configured bar count above which a candle chart is drawn as a line; 500 when negative.
 int32_t lineConversionLength() {
   const int32_t v = appSettings().klineLengthToConvertToLine;
@@ -251,7 +259,7 @@ void D2DXYChartView::addImpliedVolatilityPlot(bool on) {
   const int32_t B = chartModel->dataSerialBegin, E = chartModel->dataSerialEnd;
   const int32_t last = std::max(std::min(n - 1, n - 1 - E), 0);
   const int32_t first = std::max(std::min(last, n - 1 - B), 0);
-  auto sub = std::make_unique<ZRXYPlot>("隐波", iv, std::move(valueAxis), createDateAxis(iv, first, last), std::move(r));
+  auto sub = std::make_unique<ZRXYPlot>("隐波", iv, std::move(valueAxis), subplotDateAxis(iv, first, last), std::move(r));
   sub->mainBars = bars;
   sub->showTitle = sub->showValueAxis = true;
   sub->showBorder = false;
@@ -325,7 +333,7 @@ void D2DXYChartView::addFormulaSubplot(D3DWindowContext* ctx, ZRCombinedDomainXY
   r->affectsRange = true;
   const int32_t n = barSeries->count();
   const int32_t B = chartModel ? chartModel->dataSerialBegin : 0, E = chartModel ? chartModel->dataSerialEnd : 0;
-  auto dateAxis = createDateAxis(head.series.get(), n - 1 - B, n - 1 - E);
+  auto dateAxis = subplotDateAxis(head.series.get(), n - 1 - B, n - 1 - E);
   auto valueAxis = createValueAxis(formula.name == "VOL");
   const std::string title = std::string(acpToUtf8(formula.name.c_str())) + periodSuffixOf(formula.periodCode);
   auto sub = std::make_unique<ZRXYPlot>(title.c_str(), head.series.get(), std::move(valueAxis), std::move(dateAxis),

@@ -356,7 +356,8 @@ void CDockingPaperCtpReplayWnd::paintDirect2D(ui::docking::D2DHwndSurface& surfa
     ctx->DrawImage(*icon, gfx::RectF{cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2}, 1.0f);
   }
 
-  text(replaySourceLine(sourcePath_, sourceProfile_), pui::RECT{x0, t0 + px(136), right, t0 + px(162)}, kMuted, false);
+  text(replaySourceLine(sourcePath_, sourceProfile_, replayHasData(progress_, progressAvailable_)),
+       pui::RECT{x0, t0 + px(136), right, t0 + px(162)}, kMuted, false);
   const pui::RECT noticeBand{x0, t0 + px(162), right, t0 + px(188)};
   if (restarting_)
     text("重新开始中: 重登录回测账户并重置资金, 完成后图表自动重载…", noticeBand, kMuted, false);

@@ -61,7 +61,12 @@ std::string replayFileName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string replaySourceLine(const std::string& path, const std::string& profile) {
+bool replayHasData(const ReplayProgressFields& p, bool available) {
+  return available && (p.total > 0 || p.rows > 0 || p.state == 1 || p.state == 2);
+}
+
+std::string replaySourceLine(const std::string& path, const std::string& profile, bool configuredDataPlays) {
+  if (path.empty() && configuredDataPlays) return "文件: 后台配置的样本行情 (conf/backend.json)";
   if (path.empty()) return "请先选择行情 CSV 文件并配置列映射。";
   return "文件: " + replayFileName(path) + "  格式: " + profile;
 }

@@ -29,8 +29,11 @@ ReplayProgressFields replayProgressFields(const ReplayProgress& record);
 std::string replayStatusLine(const ReplayProgressFields& p, bool available);
 // The file's name after the last '/' or '\' (the whole path without one).
 std::string replayFileName(const std::string& path);
-// "文件: <name>  格式: <profile>", or the hint to choose a file without a path (UTF-8).
-std::string replaySourceLine(const std::string& path, const std::string& profile);
+// "文件: <name>  格式: <profile>" (UTF-8). Without a path: what the replay plays when it reports data
+// (the data the back end's own configuration gave it), else the hint to choose a file.
+std::string replaySourceLine(const std::string& path, const std::string& profile, bool configuredDataPlays = false);
+// Whether the progress reports data to play: rows, or a state other than "not started".
+bool replayHasData(const ReplayProgressFields& p, bool available);
 
 // The speed and state shown before the back end confirms them: an accepted command shows its value
 // at once; it goes when the progress reports it or after kHoldMs.

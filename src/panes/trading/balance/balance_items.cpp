@@ -69,4 +69,14 @@ std::vector<BalanceItem> buildBalanceItems(const BalanceSubject& subject, const 
   return items;
 }
 
+std::vector<BalanceItem> balanceChoiceItems() {
+  return {BalanceItem{utf8ToAcpString("账号"), utf8ToAcpString("未选择"), kBalanceNeutral}};
+}
+
+std::string balanceChoiceHint(std::size_t loggedInAccounts) {
+  char text[256];
+  std::snprintf(text, sizeof text, "已登录 %zu 个账户: 点击\"账号\"旁的图标, 选择要查看资金的账户", loggedInAccounts);
+  return utf8ToAcpString(text);
+}
+
 }  // namespace panes::trading

@@ -37,4 +37,9 @@ double equityWithOptions(const QKBalanceUpdate& r) noexcept;
 // The cells in display order; `funds` null when the shown account has no record.
 std::vector<BalanceItem> buildBalanceItems(const BalanceSubject& subject, const QKBalanceUpdate* funds);
 
+// With several accounts logged in and none chosen: the single cell (the account, "未选择") and the
+// line that says which account to choose and how (GBK).
+std::vector<BalanceItem> balanceChoiceItems();
+std::string balanceChoiceHint(std::size_t loggedInAccounts);
+
 }  // namespace panes::trading

@@ -114,7 +114,15 @@ std::string CDockingCTPAccountBalanceWnd::shownAccount() const {
   return !sole.empty() && tillerbay::findAccountById(sole.c_str()) != nullptr ? sole : std::string();
 }
 
+std::string CDockingCTPAccountBalanceWnd::choiceHint() const {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || !shownAccount().empty()) return {};
+  const std::size_t accounts = proxy->loggedInAccounts().size();
+  return accounts >= 2 ? balanceChoiceHint(accounts) : std::string();
+}
+
 std::vector<BalanceItem> CDockingCTPAccountBalanceWnd::currentItems() const {
+  if (!choiceHint().empty()) return balanceChoiceItems();
   const std::string shown = shownAccount();
   BalanceSubject subject;
   if (!shown.empty()) {
@@ -176,6 +184,12 @@ void CDockingCTPAccountBalanceWnd::paintGdi(gfx::DC& dc, const pui::RECT& client
       picker_ = pui::RECT{left, middle - side / 2, left + side, middle - side / 2 + side};
       chart::engine::drawImageCentered(dc, chart::engine::getCachedImage(kPickerIcon), picker_, side, side, 1.0f);
     }
+  }
+  // Nothing chosen among several accounts: the line under the account cell says what to do.
+  if (const std::string hint = choiceHint(); !hint.empty()) {
+    pui::RECT r{client.left + text, client.top + rowHeight + text / 2, client.right - text, client.bottom};
+    dc.SetTextColor(kLabel);
+    dc.DrawTextA(hint.c_str(), -1, &r, gfx::DT_LEFT | gfx::DT_TOP | gfx::DT_WORDBREAK | gfx::DT_NOCLIP);
   }
   if (oldFont) dc.SelectObject(oldFont);
 }

@@ -40,6 +40,8 @@ class CDockingCTPAccountBalanceWnd : public ui::docking::CDockingWndZRBase {
   // The account shown now ("" for none) and the cells a paint would draw.
   std::string shownAccount() const;
   std::vector<BalanceItem> currentItems() const;
+  // What the pane says while several accounts are logged in and none is chosen (GBK), else "".
+  std::string choiceHint() const;
   const std::string& chosenAccount() const { return chosen_; }
   const platform::ui::RECT& pickerRect() const { return picker_; }
   // Pushes and logouts taken so far, for callers that wait on them.

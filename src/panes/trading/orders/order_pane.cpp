@@ -6,9 +6,11 @@
 
 #include "app/ui_scale.h"
 #include "core/byte_fields.h"
+#include "contract/order_texts.h"
 #include "core/code_page.h"
 #include "panes/trading/common/account_contract.h"
 #include "panes/trading/common/command_answer_job.h"
+#include "panes/trading/common/pane_metrics.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/orders/order_cells.h"
@@ -61,6 +63,14 @@ std::vector<ui::controls::TableColumn*> orderColumns(pui::HWND pane) {
   return out;
 }
 
+// The widest status text the column shows, in the table's font ("部分成交还在队列中").
+int32_t widestStatusWidth(const ui::controls::ZRTableScrollViewWnd& table) {
+  int32_t widest = 0;
+  for (uint32_t code = 1; code <= 7; ++code)
+    widest = std::max(widest, table.measureText(tillerbay::orderStatusCodeText(code)));
+  return widest;
+}
+
 }  // namespace
 
 CDockingCTPOrderWnd::CDockingCTPOrderWnd() { setPaneType(kOrderPaneType); }
@@ -74,6 +84,14 @@ int CDockingCTPOrderWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (!createTableBelowHeader(*this, table_, kTableId, this, makeColumnLayoutBinding("orders", "default", "columns-v1"),
                               orderColumns(hwnd())))
     return -1;
+  // Every status reads whole in the column's default width, at any scale; a width the user set stays.
+  ui::controls::TableColumn* status = table_.columns[kOrderStatus];
+  const float whole = static_cast<float>(widestStatusWidth(table_) + scaledPx(20));
+  status->defaultWidth = std::max(status->defaultWidth, whole);
+  if (!table_.widthsCustomised && status->width < whole) {
+    status->width = whole;
+    table_.recalcLayout();
+  }
   buildHeader();
   return 0;
 }
@@ -228,6 +246,7 @@ int32_t CDockingCTPOrderWnd::preferredColumnWidth(ui::controls::ZRTableScrollVie
     case kOrderAccount: return widest([](const OrderDisplayRow& r) { return accountCellText(r.accountId); });
     case kOrderSequence: return table_.measureText("000");
     case kOrderTime: return table_.measureText("2025-02-02 02:02:02");
+    case kOrderStatus: return widestStatusWidth(table_);
     case kOrderContractName: return widest([](const OrderDisplayRow& r) { return lookUpOrderContract(r).name; });
     case kOrderSysId:
       return widest([](const OrderDisplayRow& r) { return fieldText(r.order.OrderSysID, sizeof r.order.OrderSysID); });

@@ -277,6 +277,25 @@ TEST_F(ChartViewTest, ChartViewLinesOfEveryPlotStayInsideTheirDataAreaAsItChange
   }
 }
 
+// The time axis' labels take the same room under an indicator plot as under the price plot alone:
+// adding the plot does not squeeze them out of sight.
+TEST_F(ChartViewTest, TraderReadsTheTimeAxisUnderAnIndicatorPlot) {
+  TestPane pane(&global, 640, 400, 1.0f);
+  auto view = open(pane, &model);
+  ASSERT_TRUE(view->plot);
+  const float alone = view->plot->subplots.front()->valueAxisSpace.bottom;
+  ASSERT_GT(alone, 10.0f) << "room for a line of labels";
+  for (const char* name : {"MACD", "VOL"}) {
+    SCOPED_TRACE(name);
+    model.secondaryFormulas.push_back(formula(name, 0, {"A", "B"}, *bars));
+    view->buildChart();
+    const auto& subs = view->plot->subplots;
+    ASSERT_EQ(subs.size(), model.secondaryFormulas.size() + 1);
+    EXPECT_FLOAT_EQ(subs.back()->valueAxisSpace.bottom, alone) << "the lowest plot keeps the labels' room";
+    for (size_t i = 0; i + 1 < subs.size(); ++i) EXPECT_FLOAT_EQ(subs[i]->valueAxisSpace.bottom, 0) << i;
+  }
+}
+
 TEST_F(ChartViewTest, ChartViewVisibleWindowMovesEveryDateAxis) {
   model.secondaryFormulas.push_back(formula("VOL", 0, {"V"}, *bars));
   TestPane pane(&global, 640, 400, 1.0f);
