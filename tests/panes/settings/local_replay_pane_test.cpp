@@ -113,7 +113,9 @@ TEST(LocalReplayPaneTexts, TraderReadsTheChooseFileHintOnlyWithoutData) {
     const std::string line =
         panes::settings::replaySourceLine("", "", panes::settings::replayHasData(c.p, c.available));
     EXPECT_EQ(line == hint, c.hinted) << line;
-    if (!c.hinted) EXPECT_EQ(line, "文件: 后台配置的样本行情 (conf/backend.json)");
+    if (!c.hinted) {
+      EXPECT_EQ(line, "文件: 后台配置的样本行情 (conf/backend.json)");
+    }
     EXPECT_EQ(panes::settings::replaySourceLine("data/day.csv", "P", panes::settings::replayHasData(c.p, c.available)),
               "文件: day.csv  格式: P") << "a chosen file is named either way";
   }
