@@ -13,6 +13,7 @@
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_day_change.h"
 #include "paperctp/paper_process_state.h"
+#include "core/startup_problems.h"
 #include "core/trace_print_utf8.h"
 #include "paperctp/paper_trader_api.h"
 #include "platform/os/clock.h"
@@ -159,6 +160,7 @@ void QKPaperMdApi::startReplay() {
   if (replayThread_.joinable()) replayThread_.join();
   if (tickCsv_.empty()) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
+    reportStartupProblem("conf/backend.json", "paperctp 节未配置 tick_csv, 模拟账户没有行情可放");
     state.store(Finished);
     return;
   }
@@ -356,6 +358,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   if (lines == 0) {
     if (!countLines(path, lines)) {
       TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", path.c_str());
+      reportStartupProblem(path.c_str(), "行情文件打不开(路径错/权限/不存在), 这一天不放行情, 回放停止");
       finishReplay();
       return false;
     }
@@ -365,6 +368,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", path.c_str());
+    reportStartupProblem(path.c_str(), "行情文件打不开, 这一天不放行情, 回放停止");
     finishReplay();
     return false;
   }
@@ -479,6 +483,12 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
              static_cast<long long>(bad));
+  if (bad > 0) {
+    char text[192];
+    std::snprintf(text, sizeof text, "%lld 行读不成行情(格式=%s), 已跳过, 其余照放", static_cast<long long>(bad),
+                  profileLabel());
+    reportStartupProblem(path.c_str(), text);
+  }
   return !stopRequested_.load();
 }
 
