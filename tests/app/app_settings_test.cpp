@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/ui_scale.h"
@@ -11,6 +13,7 @@
 #include "backend/backend_boot_support.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_test_dirs.h"
+#include "core/startup_problems.h"
 
 namespace {
 
@@ -170,6 +173,25 @@ TEST_F(AppSettingsTest, DrawToolFavoritesRoundTrip) {
   FontInit();
   EXPECT_EQ(appSettings().drawToolFavorites, "1,5,9");
   EXPECT_EQ(readJsonFile(dir_.path() / "conf" / "draw_tool_favorites.json")["draw_tool_favorites"].asString(), "1,5,9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppSettingsTest, SaidProblemsAnUnparsableFileIsOneNoticeAndTheFileIsKept) {
+  resetStartupProblemsForTest();
+  const char* broken = "{ \"enable_simulated_backtest\": tru";
+  dir_.write("conf/config.json", broken);
+  FontInit();
+  const std::vector<std::string> notices = heldStartupProblemNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("/conf/config.json: 无法解析, 本次全部使用默认设置"), std::string::npos) << notices[0];
+  EXPECT_EQ(dir_.read("conf/config.json"), broken) << "kept as it is";
+  resetStartupProblemsForTest();
+  dir_.write("conf/config.json", "{}");
+  FontInit();
+  EXPECT_TRUE(heldStartupProblemNotices().empty());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(SaidProblemsAtStart, ASpoiledFileIsOneNoticeNamingItAndALineOfTheUsersLog
       {"conf/backend.json",
        R"({"node_id": "wiring-test", "worker_thread_count": 1e12, "paperctp": {"enable": true, "tick_csv": "data/paperctp/ticks_20240610.csv", "speed_x100": "fast", "reset_on_login": true, "initial_balance": 1000000}})",
        "worker_thread_count=1000000000000"},
-      {"conf/config.json", "{ \"enable_simulated_backtest\": tru", "无法解析, 本次全部使用默认设置"},
+      // conf/config.json unparsable keeps the back-test off: the application tests hold that case.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
