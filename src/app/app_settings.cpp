@@ -19,6 +19,7 @@
 #include "core/code_page.h"
 #include "contract/json_file.h"
 #include "core/file_system.h"
+#include "core/startup_problems.h"
 #include "core/trace_print.h"
 #include "platform/os/debug_output.h"
 
@@ -228,7 +229,14 @@ void FontInit() {
   bool fontConfigured = false;
   int32_t fontSize = kDefaultFontSize;
   Json::Value doc;
-  if (parseFile(confPath("config.json"), doc) == ParseResult::Parsed) readConfigDocument(doc, s, fontConfigured, fontSize);
+  const ParseResult read = parseFile(confPath("config.json"), doc);
+  if (read == ParseResult::Parsed) {
+    readConfigDocument(doc, s, fontConfigured, fontSize);
+  } else if (read == ParseResult::Unreadable) {
+    traceUtf8("[Config] conf/config.json 无法解析, 本次全部使用默认设置(原文件保留)\n");
+    reportStartupProblem(confPath("config.json").c_str(),
+                         "无法解析, 本次全部使用默认设置; 原文件保留, 下次保存设置前另存为 config.json.unreadable-<时间>");
+  }
   WebServiceHosts bases = webServiceHosts();
   if (!s.apiHost.empty()) bases.api = s.apiHost;
   if (!s.authHost.empty()) bases.auth = s.authHost;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/command_result_notice.h"
 #include "app/command_line_modes.h"
 #include "app/contract_pickers.h"
 #include "app/frontend_tasks.h"
@@ -41,6 +42,7 @@
 #include "platform/os/code_page.h"
 #include "platform/ui/dialogs.h"
 #include "core/file_system.h"
+#include "core/startup_problems.h"
 #include "core/trace_print.h"
 #include "db/async_db_writer.h"
 #include "paperctp/qk_paper_md_api.h"
@@ -180,6 +182,7 @@ void KestruneApp::resetProcessStateForTest() {
   }
   setWebServiceHosts({});
   installMarketDataSource(nullptr);
+  resetStartupProblemsForTest();
 }
 
 std::vector<std::string> KestruneApp::startupSteps() const {
@@ -247,6 +250,13 @@ bool KestruneApp::initInstance(const std::vector<std::string>& args) {
   mainWindow_ = services.createMainFrame ? services.createMainFrame() : createPlainMainFrame([this] { onSystemClose(); });
   if (mainWindow_ == nullptr) return false;
   setMainFramePostTarget(mainWindow_);
+  // The problems found in the program's files while it started reach the user now, one notice per
+  // file; later ones as they come.
+  installStartupProblemSink([](const std::string& text) {
+    std::unique_ptr<UiNotice> notice = makeUiNotice(2, utf8ToAcpString(text).c_str());
+    const NoticeServices notices = noticeServices();
+    if (notices.postToMainWindow) notices.postToMainWindow(notice);  // a failed post frees it here
+  });
   step("running");
   return true;
 }
@@ -445,6 +455,7 @@ void KestruneApp::stopWatchdog() {
 void KestruneApp::onSystemClose() {
   if (!workstationStarted_) return;  // a command-line mode has nothing to take down
   if (systemCloseStarted.exchange(1) != 0) return;
+  installStartupProblemSink(nullptr);  // the main window is going: problems are held again
   backendClosing.store(1);
   // 1-5. Nothing starts new work: front-end jobs, timers, pane tasks.
   qk_frontend_tasks::stopOwner(nullptr, true);

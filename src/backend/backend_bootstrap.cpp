@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "backend/account_lifecycle.h"
@@ -34,6 +35,8 @@
 #include "db/id_manager.h"
 #include "db/node_option.h"
 #include "db/program_database.h"
+#include "db/trade_account_data.h"
+#include "shared/records/ctp_account.h"
 #include "core/file_system.h"
 #include "core/trace_print.h"
 #include "paperctp/csv_profile.h"
@@ -214,6 +217,15 @@ void bootstrap(const std::string& databasePath) {
   // 11, 12, 13. Web-service hosts, conf/backend.json and its summary.
   applyConfigJsonHosts(root);
   loadBackendConfig(root.c_str());
+  // A further simulated account whose id is a real account's stays out of the simulated CTP.
+  keepRealAccountsOutOfPaper([](const char* id) {
+    try {
+      const std::unique_ptr<CTPAccount> account = loadTradeAccount(programDatabase(), id);
+      return account != nullptr && account->exchange_type != 4;
+    } catch (...) {
+      return false;  // no account table to ask: nothing is known to be real
+    }
+  });
   logSummary();
   // 14. CSV replay profiles.
   std::function<void(const char*)> csv;

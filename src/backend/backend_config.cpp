@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <new>
 #include <sstream>
 
+#include "core/startup_problems.h"
 #include "platform/os/files.h"
 #include "shared/records/wire_records.h"
 #include "shared/runtime/worker_trace.h"
@@ -35,6 +37,20 @@ BackendConfig& storage() {
 }
 
 std::mutex& mdAccountMutex();
+
+// A value of the file that cannot be used: traced, and said to the user as a problem of the file
+// with what is used instead.
+void warn(const char* format, ...) KS_PRINTF_LIKE(1, 2);
+void warn(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  workerTrace("[BACKEND-CFG] [!] %s", text);
+  reportStartupProblem(storage().path, text);
+}
 
 void resetToDefaults(BackendConfig& c) {
   char node[33];
@@ -149,7 +165,7 @@ bool truthValue(const Json::Value& block, const char* key, bool fallback) {
   if (!block.isMember(key)) return fallback;
   const Json::Value& v = block[key];
   if (v.isBool() || v.isNumeric() || v.isNull()) return v.asBool();
-  workerTrace("[BACKEND-CFG] [!] paperctp.%s=%s 不是布尔值(须 true/false), 用默认值 %s", key, jsonText(v).c_str(),
+  warn("paperctp.%s=%s 不是布尔值(须 true/false), 用默认值 %s", key, jsonText(v).c_str(),
               fallback ? "true" : "false");
   return fallback;
 }
@@ -164,19 +180,19 @@ bool isPlainAccountId(const std::string& id) {
 
 void applyMorePaperAccounts(BackendConfig& c, const Json::Value& list) {
   if (!list.isArray()) {
-    workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts 不是数组, 整项忽略(只有 PAPERCTP)");
+    warn("paperctp.more_accounts 不是数组, 整项忽略(只有 PAPERCTP)");
     return;
   }
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     if (c.morePaperAccountCount == BackendConfig::kMaxMorePaperAccounts) {
-      workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts 超过上限 %d 个, 其余已忽略", BackendConfig::kMaxMorePaperAccounts);
+      warn("paperctp.more_accounts 超过上限 %d 个, 其余已忽略", BackendConfig::kMaxMorePaperAccounts);
       return;
     }
     const std::string id = list[i].isString() ? list[i].asString() : std::string();
     bool repeated = id == "PAPERCTP";
     for (int k = 0; k < c.morePaperAccountCount; ++k) repeated = repeated || id == c.morePaperAccounts[k];
     if (!isPlainAccountId(id) || repeated) {
-      workerTrace("[BACKEND-CFG] [!] paperctp.more_accounts[%u]=%s 须为不重复的账户号(字母、数字、_ 或 -, 至多 32 个), 已跳过",
+      warn("paperctp.more_accounts[%u]=%s 须为不重复的账户号(字母、数字、_ 或 -, 至多 32 个), 已跳过",
                   static_cast<unsigned>(i), jsonText(list[i]).c_str());
       continue;
     }
@@ -186,7 +202,7 @@ void applyMorePaperAccounts(BackendConfig& c, const Json::Value& list) {
 
 void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
   if (!p.isObject()) {
-    workerTrace("[BACKEND-CFG] [!] paperctp 不是对象, 整节忽略(回测功能关闭)");
+    warn("paperctp 不是对象, 整节忽略(回测功能关闭)");
     return;
   }
   c.paperEnable = truthValue(p, "enable", false) ? 1 : 0;
@@ -202,20 +218,19 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
       // The first day is the source of everything that reads one file.
       if (c.tickDayCount > 0 && c.tickCsv[0] == '\0') copyFixedText(c.tickCsv, c.tickDays[0]);
     } else {
-      workerTrace("[BACKEND-CFG] [!] paperctp.tick_days 须为至多 %d 个非空路径文本的数组, 已忽略(只放 tick_csv)",
+      warn("paperctp.tick_days 须为至多 %d 个非空路径文本的数组, 已忽略(只放 tick_csv)",
                   BackendConfig::kMaxTickDays);
     }
   }
   if (p.isMember("more_accounts")) applyMorePaperAccounts(c, p["more_accounts"]);
   if (c.paperEnable && c.tickCsv[0] == '\0')
-    workerTrace("[BACKEND-CFG] [!] paperctp.enable=true 但未配 tick_csv —— 登录后无行情可回放");
+    warn("paperctp.enable=true 但未配 tick_csv —— 登录后无行情可回放");
   if (p.isMember("speed_x100")) {
     const Json::Value& v = p["speed_x100"];
     if (v.isInt() && v.asInt() >= 0 && v.asInt() <= 100000)
       c.speedX100 = v.asInt();
     else
-      workerTrace("[BACKEND-CFG] [!] paperctp.speed_x100=%d 越界(允许 0..100000, 0=全速), 用默认全速",
-                  v.isInt() ? v.asInt() : -1);
+      warn("paperctp.speed_x100=%s 越界(允许 0..100000, 0=全速), 用默认全速", jsonText(v).c_str());
   }
   if (p.isMember("reset_on_login")) c.resetOnLogin = truthValue(p, "reset_on_login", c.resetOnLogin != 0) ? 1 : 0;
   if (p.isMember("initial_balance")) {
@@ -223,7 +238,7 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
     if (v.isNumeric() && v.asDouble() > 0)
       c.initialBalance = v.asDouble();
     else
-      workerTrace("[BACKEND-CFG] [!] paperctp.initial_balance 非法(须>0), 用默认 %.0f", kDefaultInitialBalance);
+      warn("paperctp.initial_balance 非法(须>0), 用默认 %.0f", kDefaultInitialBalance);
   }
   if (p.isMember("tick_start")) {
     const Json::Value& v = p["tick_start"];
@@ -234,26 +249,26 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
     if (ok)
       c.tickStart = h * 10000 + m * 100 + s;
     else
-      workerTrace("[BACKEND-CFG] [!] paperctp.tick_start=\"%s\" 非法(须 HH:MM:SS), 改为自动取 csv 首行时间",
+      warn("paperctp.tick_start=\"%s\" 非法(须 HH:MM:SS), 改为自动取 csv 首行时间",
                   jsonText(v).c_str());
   }
 }
 
 void applyMdAccount(BackendConfig& c, const Json::Value& md) {
   if (!md.isObject()) {
-    workerTrace("[BACKEND-CFG] [!] md_account 不是对象, 整段忽略");
+    warn("md_account 不是对象, 整段忽略");
     return;
   }
   for (const std::string& name : md.getMemberNames()) {
     const int kind = kindOfMdKey(name);
     if (kind < 0) {
-      workerTrace("[BACKEND-CFG] [!] md_account 里有无法识别的交易所键 \"%s\", 已忽略(有效键: CTP/OPENCTP/SIMNOW/SOPT/BINANCE)",
+      warn("md_account 里有无法识别的交易所键 \"%s\", 已忽略(有效键: CTP/OPENCTP/SIMNOW/SOPT/BINANCE)",
                   name.c_str());
       continue;
     }
     const Json::Value& v = md[name];
     if (!v.isObject()) {
-      workerTrace("[BACKEND-CFG] [!] md_account[\"%s\"] 不是对象, 已忽略", name.c_str());
+      warn("md_account[\"%s\"] 不是对象, 已忽略", name.c_str());
       continue;
     }
     MdAccountEntry e{};
@@ -262,7 +277,7 @@ void applyMdAccount(BackendConfig& c, const Json::Value& md) {
     if (v.isMember("investor_id") && v["investor_id"].isString())
       copyFixedText(e.investor_id, v["investor_id"].asCString());
     if (e.account_id[0] == '\0' && (e.broker_id[0] == '\0' || e.investor_id[0] == '\0')) {
-      workerTrace("[BACKEND-CFG] [!] md_account[\"%s\"] 定位字段不足(需要 account_id, 或 broker_id + investor_id), 已忽略",
+      warn("md_account[\"%s\"] 定位字段不足(需要 account_id, 或 broker_id + investor_id), 已忽略",
                   name.c_str());
       continue;
     }
@@ -280,7 +295,7 @@ bool isHexDigest(const std::string& text) {
 // Every field is required: a half-configured listener stays off rather than guessing.
 void applyRemoteListen(BackendConfig& c, const Json::Value& v, const std::string& root) {
   if (!v.isObject()) {
-    workerTrace("[BACKEND-CFG] [!] remote_listen 不是对象, 整节忽略(远程前端监听关闭, 只听 127.0.0.1)");
+    warn("remote_listen 不是对象, 整节忽略(远程前端监听关闭, 只听 127.0.0.1)");
     return;
   }
   auto text = [&v](const char* key) { return v.isMember(key) && v[key].isString() ? v[key].asString() : std::string(); };
@@ -306,7 +321,7 @@ void applyRemoteListen(BackendConfig& c, const Json::Value& v, const std::string
   else if (!isHexDigest(digest))
     bad = "token_sha256 须为访问令牌的 SHA-256 摘要(64 位十六进制)";
   if (bad != nullptr) {
-    workerTrace("[BACKEND-CFG] [!] remote_listen 配置不全或非法(%s), 远程前端监听关闭, 只听 127.0.0.1", bad);
+    warn("remote_listen 配置不全或非法(%s), 远程前端监听关闭, 只听 127.0.0.1", bad);
     return;
   }
   copyFixedText(c.remoteAddress, address.c_str());
@@ -363,6 +378,21 @@ bool isConfiguredPaperAccount(const char* accountId) noexcept {
   return false;
 }
 
+void keepRealAccountsOutOfPaper(const std::function<bool(const char* accountId)>& isRealAccount) {
+  BackendConfig& c = storage();
+  int kept = 0;
+  for (int i = 0; i < c.morePaperAccountCount && i < BackendConfig::kMaxMorePaperAccounts; ++i) {
+    if (isRealAccount && isRealAccount(c.morePaperAccounts[i])) {
+      warn("paperctp.more_accounts 里的 %s 也是实盘账户, 不作模拟账户(仍按实盘账户登录)", c.morePaperAccounts[i]);
+      continue;
+    }
+    if (kept != i) std::memcpy(c.morePaperAccounts[kept], c.morePaperAccounts[i], sizeof c.morePaperAccounts[i]);
+    ++kept;
+  }
+  for (int i = kept; i < c.morePaperAccountCount; ++i) std::memset(c.morePaperAccounts[i], 0, sizeof c.morePaperAccounts[i]);
+  c.morePaperAccountCount = kept;
+}
+
 std::vector<std::string> configuredPaperAccounts() {
   std::vector<std::string> ids{"PAPERCTP"};
   const BackendConfig& c = storage();
@@ -396,52 +426,52 @@ void loadBackendConfig(const char* root) {
   if (read == ReadOutcome::Unreadable) {
     c.loadStatus = BackendConfig::kReadFailed;
     workerTrace("[BACKEND-CFG] [X] 配置文件存在但无法读取, 全部回落默认值(文件保持不动): %s", c.path);
+    reportStartupProblem(c.path, "配置文件存在但无法读取, 全部使用默认值(文件保持不动)");
     return;
   }
   if (read != ReadOutcome::Parsed) {
     c.loadStatus = BackendConfig::kParseFailed;
     workerTrace("[BACKEND-CFG] [X] 配置文件解析失败, 全部回落默认值: %s\n  解析器: %s", c.path, errors.c_str());
+    reportStartupProblem(c.path, "配置文件解析失败, 全部使用默认值(文件保持不动)");
     return;
   }
   c.loadStatus = BackendConfig::kLoaded;
 
   if (doc.isMember("worker_thread_count")) {
     const Json::Value& v = doc["worker_thread_count"];
+    // The range is checked on the number as read: a value beyond 64 bits is no count either.
     if (!v.isIntegral()) {
-      workerTrace("[BACKEND-CFG] [!] worker_thread_count 不是整数, 用默认值 %d", 0);
+      warn("worker_thread_count 不是整数, 用默认值 %d", 0);
+    } else if (v.asDouble() < 0 || v.asDouble() > BackendConfig::kMaxWorkerThreads) {
+      warn("worker_thread_count=%s 越界(允许 0..%d), 钳回默认值 %d", jsonText(v).c_str(), BackendConfig::kMaxWorkerThreads, 0);
     } else {
-      const int64_t n = v.asLargestInt();
-      if (n < 0 || n > BackendConfig::kMaxWorkerThreads)
-        workerTrace("[BACKEND-CFG] [!] worker_thread_count=%d 越界(允许 0..%d), 钳回默认值 %d", static_cast<int>(n),
-                    BackendConfig::kMaxWorkerThreads, 0);
-      else
-        c.workerThreadCount = static_cast<int32_t>(n);
+      c.workerThreadCount = static_cast<int32_t>(v.asDouble());
     }
   }
   if (doc.isMember("node_id")) {
     const Json::Value& v = doc["node_id"];
     if (!isNameText(v))
-      workerTrace("[BACKEND-CFG] [!] node_id 不是非空字符串, 用默认值 \"%s\"", c.nodeId);
+      warn("node_id 不是非空字符串, 用默认值 \"%s\"", c.nodeId);
     else if (v.asString().size() > 32)
-      workerTrace("[BACKEND-CFG] [!] node_id 超长(>%d), 用默认值 \"%s\"", 32, c.nodeId);
+      warn("node_id 超长(>%d), 用默认值 \"%s\"", 32, c.nodeId);
     else
       copyFixedText(c.nodeId, v.asCString());
   }
   if (!doc.isMember("accounts")) {
     workerTrace("[BACKEND-CFG] [!] 未配 accounts —— 后端将**不登录任何账户**(只跑事件环)。C/S 部署必须配, 单机版由登录窗决定不看这里。");
   } else if (!doc["accounts"].isArray()) {
-    workerTrace("[BACKEND-CFG] [!] accounts 不是数组, 整项忽略(将不登录任何账户)");
+    warn("accounts 不是数组, 整项忽略(将不登录任何账户)");
   } else if (doc["accounts"].empty()) {
     workerTrace("[BACKEND-CFG] [!] accounts 是空数组 —— 后端将不登录任何账户");
   } else {
     const Json::Value& a = doc["accounts"];
     for (Json::ArrayIndex i = 0; i < a.size(); ++i) {
       if (c.accountCount >= BackendConfig::kMaxAccounts) {
-        workerTrace("[BACKEND-CFG] [!] accounts 超过上限 %d 条, 其余已忽略", BackendConfig::kMaxAccounts);
+        warn("accounts 超过上限 %d 条, 其余已忽略", BackendConfig::kMaxAccounts);
         break;
       }
       if (!isNameText(a[i])) {
-        workerTrace("[BACKEND-CFG] [!] accounts[%u] 不是非空字符串, 已跳过", i);
+        warn("accounts[%u] 不是非空字符串, 已跳过", i);
         continue;
       }
       copyFixedText(c.accounts[c.accountCount++], a[i].asCString());
@@ -456,7 +486,7 @@ void loadBackendConfig(const char* root) {
     if (doc[t.key].isString())
       copyFixedText(t.field, t.cap, doc[t.key].asCString());
     else
-      workerTrace("[BACKEND-CFG] [!] %s 不是字符串, 已忽略(沿用账户表里的值)", t.key);
+      warn("%s 不是字符串, 已忽略(沿用账户表里的值)", t.key);
   }
   if (doc.isMember("md_switch_policy")) {
     const Json::Value& v = doc["md_switch_policy"];
@@ -465,7 +495,7 @@ void loadBackendConfig(const char* root) {
     else if (v.isString() && v.asString() == "forbid")
       c.mdSwitchAllow = 0;
     else
-      workerTrace("[BACKEND-CFG] [!] md_switch_policy=\"%s\" 无法识别(仅 allow/forbid), 用默认值 forbid", jsonText(v).c_str());
+      warn("md_switch_policy=\"%s\" 无法识别(仅 allow/forbid), 用默认值 forbid", jsonText(v).c_str());
   }
   if (doc.isMember("md_account")) applyMdAccount(c, doc["md_account"]);
   static const char* const kKnown[] = {"worker_thread_count", "node_id", "accounts", "sdk_dir", "trade_interface",
@@ -476,7 +506,7 @@ void loadBackendConfig(const char* root) {
     bool known = false;
     for (const char* k : kKnown) known = known || name == k;
     if (!known)
-      workerTrace("[BACKEND-CFG] [!] 未知配置项 \"%s\" —— **本程序不读它**, 写了也不生效(拼错? 已废弃?): %s", name.c_str(),
+      warn("未知配置项 \"%s\" —— **本程序不读它**, 写了也不生效(拼错? 已废弃?): %s", name.c_str(),
                   c.path);
   }
   if (doc.isMember("paperctp")) applyPaperCtp(c, doc["paperctp"]);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ const char* backendConfigLoadStatusText(int status) noexcept;
 bool isPaperCtpEnabled() noexcept;
 // PAPERCTP, or one of the further simulated accounts the paperctp block names (paperctp.more_accounts).
 bool isConfiguredPaperAccount(const char* accountId) noexcept;
+// Takes out of the further simulated accounts every id that is also a real account's (isRealAccount
+// true), each said as a problem of the file: that account keeps trading as the real one. Start-up only.
+void keepRealAccountsOutOfPaper(const std::function<bool(const char* accountId)>& isRealAccount);
 // PAPERCTP first, then the further simulated accounts in their configured order.
 std::vector<std::string> configuredPaperAccounts();
 // The back-test switch: -1 follow the file, 0 off, 1 on.

@@ -25,9 +25,11 @@ std::string gbkText(const char* utf8) { return platform::os::utf8ToGbk(utf8); }
 
 }  // namespace
 
+// Made once and never destroyed: threads that print (a channel's I/O thread, a worker that ends late)
+// may still run while the process's static objects go at exit; closeTracePrintFile closes the file.
 AsyncLogFile& traceLogFile() {
-    static const std::unique_ptr<AsyncLogFile> log = AsyncLogFile::create();
-    return *log;
+    static AsyncLogFile& log = *AsyncLogFile::create().release();
+    return log;
 }
 
 void TracePrint(const char* format, ...) {

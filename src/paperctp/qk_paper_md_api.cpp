@@ -15,6 +15,7 @@
 #include "paperctp/paper_day_change.h"
 #include "paperctp/paper_matching.h"
 #include "paperctp/paper_process_state.h"
+#include "core/startup_problems.h"
 #include "core/trace_print_utf8.h"
 #include "paperctp/paper_trader_api.h"
 #include "platform/os/clock.h"
@@ -161,6 +162,7 @@ void QKPaperMdApi::startReplay() {
   if (replayThread_.joinable()) replayThread_.join();
   if (tickCsv_.empty()) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
+    reportStartupProblem("conf/backend.json", "paperctp 节未配置 tick_csv, 模拟账户没有行情可放");
     state.store(Finished);
     return;
   }
@@ -358,6 +360,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   if (lines == 0) {
     if (!countLines(path, lines)) {
       TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开(路径错/权限/不存在): %s\n", path.c_str());
+      reportStartupProblem(path.c_str(), "行情文件打不开(路径错/权限/不存在), 这一天不放行情, 回放停止");
       finishReplay();
       return false;
     }
@@ -367,6 +370,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] tick_csv 打不开: %s\n", path.c_str());
+    reportStartupProblem(path.c_str(), "行情文件打不开, 这一天不放行情, 回放停止");
     finishReplay();
     return false;
   }
@@ -503,9 +507,16 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   TracePrintUtf8("[PAPERCTP-MD] 回放%s: 已播 %lld/%lld 行(坏行 %lld)\n", stopRequested_.load() ? "停止" : "完成",
              static_cast<long long>(linesPlayed.load()), static_cast<long long>(totalLines.load()),
              static_cast<long long>(bad));
-  if (badPrice > 0)
-    TracePrintUtf8("[PAPERCTP-MD] [!] %s: %lld 行价格不合理(非有限数、非正数或超出涨跌停板), 已跳过未撮合\n", path.c_str(),
-                   static_cast<long long>(badPrice));
+  if (bad > 0) {
+    char text[256];
+    if (badPrice > 0)
+      std::snprintf(text, sizeof text, "%lld 行读不成行情(格式=%s), 其中 %lld 行价格不合理(非有限数、非正数或超出涨跌停板), 已跳过未撮合, 其余照放",
+                    static_cast<long long>(bad), profileLabel(), static_cast<long long>(badPrice));
+    else
+      std::snprintf(text, sizeof text, "%lld 行读不成行情(格式=%s), 已跳过, 其余照放", static_cast<long long>(bad),
+                    profileLabel());
+    reportStartupProblem(path.c_str(), text);
+  }
   return !stopRequested_.load();
 }
 

@@ -163,7 +163,11 @@ void FutureStrategyTools::evaluateTriggerLine(int64_t nowSeconds, StrategyTrigge
       const ContractTradeInfo* own = target->leg_count > 0 ? worker_.contractInfo(target->legs[0].contract) : info;
       const uint8_t kind = worker_.exchangeType();
       const SessionTimes times = own ? sessionTimesOfContract(*own) : SessionTimes{};
-      if (own != nullptr && isSessionClosingMinute(&times, kind == 7 ? 0 : 28800)) {
+      // The worker's clock, so that the closing minute is the one the engine's own time shows.
+      ZoneTime z{};
+      const bool closing = own != nullptr && breakDownAtZone(now(), kind == 7 ? 0 : 28800, &z) &&
+                           isClosingMinuteAt(&times, z.hour * 100 + z.minute);
+      if (closing) {
         // Nothing goes out in a session's closing minute: the line keeps its touch, armed to fire at
         // the first evaluation of the next session.
         line.status = 6;

@@ -252,3 +252,7 @@ std::size_t WebSocketCommandServer::sessionCount() const {
   std::lock_guard<std::mutex> lock(impl_->sessionMutex);
   return impl_->sessions.size();
 }
+
+std::size_t WebSocketCommandServer::connectionCount() const {
+  return impl_->endpoint ? impl_->endpoint->connectionCount() : 0;
+}

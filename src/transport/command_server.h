@@ -48,6 +48,8 @@ class WebSocketCommandServer {
   int port() const noexcept;
   bool started() const noexcept;
   std::size_t sessionCount() const;
+  // The connections the listener holds now, in their handshake or open (at most its cap).
+  std::size_t connectionCount() const;
   // Handshakes refused so far (missing or wrong token, Origin header).
   uint64_t refusedHandshakes() const noexcept;
 

@@ -1,5 +1,6 @@
 #include "transport/transport_factory.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "backend/account_slot_table.h"
@@ -7,7 +8,10 @@
 #include "shared/runtime/account_worker.h"
 #include "backend/transport_hooks.h"
 #include "core/backend_total_log.h"
+#include "core/startup_problems.h"
 #include "core/trace_print_utf8.h"
+#include "platform/os/clock.h"
+#include "transport/certificate_validity.h"
 #include "transport/command_lanes.h"
 #include "transport/command_server.h"
 #include "transport/endpoint_file.h"
@@ -66,10 +70,21 @@ void startRemoteListeners(Loopback& l, CommandLanes* lanes, const SyncCommandHan
     dispatchCommand(c, std::move(reply), lanes, handler);
   });
   auto stream = std::make_unique<WebSocketStreamServer>(tls);
+  // A certificate out of its validity is still served (the front ends say why they refuse it), but
+  // the user hears of it now.
+  const std::string validity = certificateValidityProblem(tls.certFile, platform::os::wallClockMs() / 1000);
+  if (!validity.empty()) {
+    TracePrintUtf8("[TransportFactory] [!] remote listen: %s: %s\n", tls.certFile.c_str(), validity.c_str());
+    reportStartupProblem(tls.certFile.c_str(), (validity + ", 远程前端将拒绝连接; 请换用有效的证书").c_str());
+  }
   if (commands->startOn(config.remoteAddress, config.remoteCommandPort) < 0 ||
       stream->startOn(config.remoteAddress, config.remoteStreamPort) < 0) {
     TracePrintUtf8("[TransportFactory] remote listen %s cmd=%d stream=%d (TLS) failed — only 127.0.0.1 serves\n",
                    config.remoteAddress, config.remoteCommandPort, config.remoteStreamPort);
+    char text[200];
+    std::snprintf(text, sizeof text, "remote_listen %s 命令端口 %d / 行情端口 %d (TLS) 未能监听, 只有本机前端可连",
+                  config.remoteAddress, config.remoteCommandPort, config.remoteStreamPort);
+    reportStartupProblem(config.path, text);
     return;
   }
   TracePrintUtf8("[TransportFactory] remote listen up: %s cmd=%d stream=%d (TLS)\n", config.remoteAddress,

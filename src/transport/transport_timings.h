@@ -23,6 +23,9 @@ struct TransportTimings {
   // long it may stay over before it is closed.
   std::size_t streamQueueCapBytes = 8u << 20;
   int64_t streamOverCapCloseMs = 5'000;
+  // Servers: 0 holds as many connections at once as the descriptor limit allows (accept_pace.h);
+  // a positive number holds at most that many.
+  int maxConnectionsPerListener = 0;
 };
 
 TransportTimings transportTimings();

@@ -98,6 +98,7 @@ struct ChannelOf final : WsClientChannel::Impl {
   std::atomic<bool> closing{false};
   std::atomic<bool> shutDown{false};  // the threads are (being) stopped and joined
   std::atomic<bool> shouldReconnect{false};
+  std::atomic<bool> refusedByPeer{false};  // the last handshake was answered 401 or 403
   std::atomic<int> attempts{0};
   std::atomic<int64_t> nextAttemptMs{0};
   std::atomic<int64_t> lastPingMs{0};
@@ -195,8 +196,14 @@ struct ChannelOf final : WsClientChannel::Impl {
   void onOpen(ConnectionPtr con) {
     {
       std::lock_guard<std::mutex> lock(conMutex);
+      // Only the attempt in progress becomes the connection: one the channel abandoned (a newer
+      // attempt replaced it, or a disconnect ended it) that opens late is ended, never taken.
+      if (!con || pending != con) {
+        dropOnIoThread(con);
+        return;
+      }
       current = con;
-      if (pending == con) pending.reset();
+      pending.reset();
       refusalText.clear();
     }
     opens.fetch_add(1);  // counted before the channel reads as open, for the open handler's users
@@ -216,6 +223,17 @@ struct ChannelOf final : WsClientChannel::Impl {
     }
     open.store(false);
     connected.store(false);
+    // The back end answered the handshake with a refusal: trying again with the same settings gets
+    // the same answer, so reconnection waits for new ones (a token or a connect).
+    const int status = con ? static_cast<int>(con->get_response_code()) : 0;
+    if (status == 401 || status == 403) {
+      refusedByPeer.store(true);
+      shouldReconnect.store(false);
+      const char* text = status == 401 ? "token refused by the back end" : "origin refused";
+      setRefusal(text);
+      TracePrintUtf8("[%s] fail: HTTP %d, %s: no further attempt until the settings change\n", logName, status, text);
+      return;
+    }
     if constexpr (kTls) {
       const std::string reason = verifyFailure->take();
       if (!reason.empty()) {
@@ -349,12 +367,14 @@ struct ChannelOf final : WsClientChannel::Impl {
     // before reconnection is armed, so the housekeeper never makes a second attempt beside the first.
     attempts.store(1);
     nextAttemptMs.store(nowMs() + backoffBaseMs);
+    refusedByPeer.store(false);
     shouldReconnect.store(true);
     attemptConnect();
   }
 
   void disconnect() override {
     shouldReconnect.store(false);
+    refusedByPeer.store(false);
     connected.store(false);
     ConnectionPtr con, attempt;
     {
@@ -373,8 +393,18 @@ struct ChannelOf final : WsClientChannel::Impl {
   uint64_t openCount() const noexcept override { return opens.load(); }
 
   void setToken(const std::string& token) override {
-    std::lock_guard<std::mutex> lock(conMutex);
-    tokenText = token;
+    {
+      std::lock_guard<std::mutex> lock(conMutex);
+      if (tokenText == token) return;
+      tokenText = token;
+      if (!refusedByPeer.load()) return;
+      refusalText.clear();
+    }
+    // Another token after a refusal: the channel tries again at once.
+    refusedByPeer.store(false);
+    attempts.store(0);
+    nextAttemptMs.store(0);
+    shouldReconnect.store(true);
   }
 
   std::string token() const override {

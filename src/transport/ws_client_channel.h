@@ -4,7 +4,7 @@
 // its open flag, the Bearer token presented in every handshake, and a housekeeping thread that on each
 // tick runs the owner's own step, reconciles a lost handshake, pings, drops a peer that stopped
 // answering pings, and reconnects with a growing back-off. A new attempt first ends an attempt that is
-// still in its handshake. Every call into a websocketpp connection (connect, send, ping, close,
+// still in its handshake; only the attempt in progress ever becomes the open connection. Every call into a websocketpp connection (connect, send, ping, close,
 // terminate) is posted to the client's I/O context and runs on its I/O thread. Plain WebSocket or
 // WebSocket over TLS, chosen when it is built. Included only by the C++17 units of the transports.
 
@@ -52,8 +52,10 @@ class WsClientChannel {
   void setToken(const std::string& token);
   std::string token() const;
   // Why the channel refused to connect or its last attempt was refused (a plain channel to another
-  // host, a trust store that does not load, a certificate that failed verification); empty after
-  // an opening.
+  // host, a trust store that does not load, a certificate that failed verification, a handshake the
+  // back end answered 401 "token refused by the back end" or 403 "origin refused"); empty after an
+  // opening. After a 401 or 403 the channel makes no further attempt until setToken gives another
+  // token or connect is called again.
   std::string refusal() const;
   // A send the connection refused, with the error's text (I/O thread).
   using Failed = std::function<void(const std::string&)>;

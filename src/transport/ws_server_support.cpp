@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "core/trace_print_utf8.h"
+#include "platform/os/descriptor_limit.h"
+#include "transport/accept_pace.h"
+#include "transport/transport_timings.h"
 #include "transport/tls_context.h"
 #include "transport/ws_no_delay.h"
 
@@ -87,8 +90,13 @@ class EndpointOf final : public ServerEndpoint {
       }
       ++port;
     }
-    server_.start_accept(ec);
-    if (ec) {
+    logName_ = logName;
+    const long long limit = platform::os::openDescriptorLimit();
+    cap_ = connectionCapFor(limit);
+    const int configured = transportTimings().maxConnectionsPerListener;
+    if (configured > 0 && configured < cap_) cap_ = configured;
+    TracePrintUtf8("[%s::start] at most %d connections at once (descriptor limit %lld)\n", logName, cap_, limit);
+    if (!acceptNext(&ec)) {
       TracePrintUtf8("[%s::start] start_accept failed: %s\n", logName, ec.message().c_str());
       websocketpp::lib::error_code ignored;
       server_.stop_listening(ignored);
@@ -96,6 +104,8 @@ class EndpointOf final : public ServerEndpoint {
     }
     return port;
   }
+
+  std::size_t connectionCount() const override { return static_cast<std::size_t>(connections_.load()); }
 
   void runLoop(const char* logName) override {
     for (;;) {
@@ -172,9 +182,79 @@ class EndpointOf final : public ServerEndpoint {
   }
 
  private:
+  // The accept loop, on the I/O thread once it runs: one accept at a time while fewer than the cap
+  // of connections are held; a connection's end resumes a loop the cap stopped, and a failed accept
+  // pauses it (AcceptPace). False with the error when the accept could not be started.
+  bool acceptNext(websocketpp::lib::error_code* startError = nullptr) {
+    if (!server_.is_listening() || accepting_) return true;
+    if (connections_.load() >= cap_) {
+      atCap_ = true;  // the next connection's end starts the loop again
+      return true;
+    }
+    atCap_ = false;
+    ConnectionPtr con = server_.get_connection();
+    if (!con) {
+      pauseAccepts(websocketpp::error::make_error_code(websocketpp::error::con_creation_failed));
+      return true;
+    }
+    connections_.fetch_add(1);
+    con->set_termination_handler([this](ConnectionPtr) {
+      connections_.fetch_sub(1);
+      if (atCap_) acceptNext();
+    });
+    websocketpp::lib::error_code ec;
+    accepting_ = true;
+    server_.async_accept(con, [this, con](const websocketpp::lib::error_code& e) { onAccepted(con, e); }, ec);
+    if (ec) {
+      accepting_ = false;
+      connections_.fetch_sub(1);
+      con->set_termination_handler(nullptr);
+      con->terminate(ec);
+      if (startError != nullptr) *startError = ec;
+      return false;
+    }
+    return true;
+  }
+
+  void onAccepted(const ConnectionPtr& con, const websocketpp::lib::error_code& ec) {
+    accepting_ = false;
+    if (ec) {
+      con->terminate(ec);
+      if (ec == websocketpp::error::operation_canceled || !server_.is_listening()) return;
+      pauseAccepts(ec);
+      return;
+    }
+    pace_.succeeded();
+    con->start();
+    acceptNext();
+  }
+
+  void pauseAccepts(const websocketpp::lib::error_code& ec) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const AcceptPace::Step step = pace_.failed(now);
+    if (step.log)
+      TracePrintUtf8("[%s] accept failed: %s (%llu times since the last line), next accept in %lldms\n", logName_,
+                     ec.message().c_str(), static_cast<unsigned long long>(step.failures),
+                     static_cast<long long>(step.pauseMs));
+    auto timer = std::make_shared<websocketpp::lib::asio::steady_timer>(server_.get_io_service());
+    timer->expires_after(std::chrono::milliseconds(step.pauseMs));
+    accepting_ = true;  // the timer holds the loop's turn
+    timer->async_wait([this, timer](const websocketpp::lib::asio::error_code&) {
+      accepting_ = false;
+      acceptNext();
+    });
+  }
+
   TlsContextPtr tls_;
   Server server_;
   Handlers handlers_;
+  const char* logName_ = "";
+  int cap_ = kMaxConnectionsPerListener;
+  std::atomic<int> connections_{0};  // accepted (or being accepted) and not yet ended
+  bool accepting_ = false;           // an accept or a pause is outstanding (I/O thread)
+  bool atCap_ = false;               // the loop stopped at the cap (I/O thread)
+  AcceptPace pace_;                  // I/O thread
 };
 
 }  // namespace

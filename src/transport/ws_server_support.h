@@ -32,7 +32,8 @@ class ServerEndpoint {
   // Installs the token and Origin check (refusals counted) and the handlers; before listening.
   virtual void install(const ExpectedToken& expected, const char* logName, std::atomic<uint64_t>& refused,
                        Handlers handlers) = 0;
-  // Listens on address from basePort upward (tries ports in all) and starts accepting; the port or -1.
+  // Listens on address from basePort upward (tries ports in all) and starts accepting, at most a cap
+  // of connections at once under the process's descriptor limit (accept_pace.h); the port or -1.
   virtual int listen(const std::string& address, int basePort, int tries, const char* logName) = 0;
   // Runs the loop until it is stopped, restarting it after an exception.
   virtual void runLoop(const char* logName) = 0;
@@ -47,6 +48,8 @@ class ServerEndpoint {
   virtual websocketpp::lib::error_code send(WsHdl hdl, const void* data, std::size_t length) = 0;
   virtual void close(WsHdl hdl, uint16_t code, const std::string& reason) = 0;
   virtual void terminate(WsHdl hdl) = 0;
+  // The connections held now (accepted, in their handshake or open); at most the listener's cap.
+  virtual std::size_t connectionCount() const = 0;
   // Bytes queued for the connection; false when it has gone. On the I/O thread only.
   virtual bool bufferedAmount(WsHdl hdl, std::size_t* bytes) = 0;
 };

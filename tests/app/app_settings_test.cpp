@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/ui_scale.h"
@@ -12,6 +14,7 @@
 #include "backend/backend_boot_support.h"
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_test_dirs.h"
+#include "core/startup_problems.h"
 
 namespace {
 
@@ -190,6 +193,21 @@ TEST_F(AppSettingsTest, TraderReadsDiagnosticsOnlyWhenAskedFor) {
   EXPECT_EQ(appSettings().diagnosticLog, 1);
   saveConfigJson();
   EXPECT_EQ(saved()["diagnostic_log"].asInt(), 1);
+}
+
+TEST_F(AppSettingsTest, SaidProblemsAnUnparsableFileIsOneNoticeAndTheFileIsKept) {
+  resetStartupProblemsForTest();
+  const char* broken = "{ \"enable_simulated_backtest\": tru";
+  dir_.write("conf/config.json", broken);
+  FontInit();
+  const std::vector<std::string> notices = heldStartupProblemNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("/conf/config.json: 无法解析, 本次全部使用默认设置"), std::string::npos) << notices[0];
+  EXPECT_EQ(dir_.read("conf/config.json"), broken) << "kept as it is";
+  resetStartupProblemsForTest();
+  dir_.write("conf/config.json", "{}");
+  FontInit();
+  EXPECT_TRUE(heldStartupProblemNotices().empty());
 }
 
 }  // namespace

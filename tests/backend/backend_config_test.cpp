@@ -13,6 +13,7 @@
 
 #include "backend_test_dirs.h"
 #include "core/code_page.h"
+#include "core/startup_problems.h"
 #include "platform/os/debug_output.h"
 
 namespace {
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadValueCase{"NegativeWorkers", R"({"worker_thread_count": -1})", "worker_thread_count=-1 越界(允许 0..32)"},
         BadValueCase{"WorkersNotInt", R"({"worker_thread_count": "4"})", "worker_thread_count 不是整数"},
+        BadValueCase{"SpeedText", R"({"paperctp": {"speed_x100": "fast"}})", "paperctp.speed_x100=fast 越界"},
         BadValueCase{"LongNodeId", R"({"node_id": "abcdefghijabcdefghijabcdefghijabc"})", "node_id 超长(>32)"},
         BadValueCase{"EmptyNodeId", R"({"node_id": ""})", "node_id 不是非空字符串"},
         BadValueCase{"PolicyCase", R"({"md_switch_policy": "Allow"})", "md_switch_policy=\"Allow\" 无法识别"},
@@ -345,4 +347,74 @@ TEST(BackendConfigPaperAccounts, FurtherSimulatedAccountsAreTakenWhenPlainAndDis
     EXPECT_FALSE(isConfiguredPaperAccount("paperctp")) << "ids are compared exactly";
   }
   resetBackendConfigForTest();
+}
+
+// What the user hears of a spoiled file: one notice naming it and what was used instead, the values
+// printed as they were read.
+class SaidProblemsOfTheBackendFile : public BackendConfigTest {
+ protected:
+  void SetUp() override {
+    BackendConfigTest::SetUp();
+    resetStartupProblemsForTest();
+  }
+  void TearDown() override { resetStartupProblemsForTest(); }
+  std::string path() const { return dir_.str() + "/conf/backend.json"; }
+};
+
+TEST_F(SaidProblemsOfTheBackendFile, EveryWrongKeyIsInOneNoticeWithTheValueAsRead) {
+  load(R"({"worker_thread_count": 1e12, "md_account": 3,
+           "paperctp": {"enable": true, "tick_csv": "t.csv", "speed_x100": "fast", "initial_balance": "1000000"}})");
+  const std::vector<std::string> notices = heldStartupProblemNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  const std::string& n = notices[0];
+  EXPECT_EQ(n.rfind("文件问题 " + path() + ": ", 0), 0u) << n;
+  EXPECT_NE(n.find("worker_thread_count=1000000000000"), std::string::npos) << n;
+  EXPECT_EQ(n.find("-727379968"), std::string::npos) << n;
+  EXPECT_NE(n.find("paperctp.speed_x100=fast 越界"), std::string::npos) << n;
+  EXPECT_NE(n.find("paperctp.initial_balance 非法(须>0), 用默认 500000"), std::string::npos) << n;
+  EXPECT_NE(n.find("md_account 不是对象, 整段忽略"), std::string::npos) << n;
+  EXPECT_TRUE(logged("[BACKEND-CFG] [!] worker_thread_count=1000000000000"));
+  EXPECT_EQ(backendConfig().workerThreadCount, 0);
+  EXPECT_EQ(backendConfig().speedX100, 0);
+}
+
+TEST_F(SaidProblemsOfTheBackendFile, NumbersBeyondSixtyFourBitsAreRefusedNotConverted) {
+  load(R"({"worker_thread_count": 1e19})");
+  EXPECT_EQ(backendConfig().workerThreadCount, 0);
+  ASSERT_EQ(heldStartupProblemNotices().size(), 1u);
+  EXPECT_NE(heldStartupProblemNotices()[0].find("越界(允许 0..32)"), std::string::npos);
+}
+
+TEST_F(SaidProblemsOfTheBackendFile, AFileThatCannotBeUsedIsSaidWithTheDefaultsUsed) {
+  load("{ \"paperctp\": ");
+  ASSERT_EQ(heldStartupProblemNotices().size(), 1u);
+  EXPECT_NE(heldStartupProblemNotices()[0].find(path() + ": 配置文件解析失败, 全部使用默认值"), std::string::npos)
+      << heldStartupProblemNotices()[0];
+  resetStartupProblemsForTest();
+  std::filesystem::remove(dir_.path() / "conf/backend.json");
+  std::filesystem::create_directories(dir_.path() / "conf/backend.json");  // there, but no file to read
+  loadBackendConfig(dir_.str().c_str());
+  EXPECT_EQ(backendConfig().loadStatus, BackendConfig::kReadFailed);
+  ASSERT_EQ(heldStartupProblemNotices().size(), 1u);
+  EXPECT_NE(heldStartupProblemNotices()[0].find("无法读取, 全部使用默认值"), std::string::npos);
+
+  // A missing file is a first start, and the accounts the single-machine program never reads from
+  // here are no problem either.
+  resetStartupProblemsForTest();
+  std::filesystem::remove(dir_.path() / "conf/backend.json");
+  loadBackendConfig(dir_.str().c_str());
+  load(R"({"node_id": "n"})");
+  EXPECT_TRUE(heldStartupProblemNotices().empty());
+}
+
+TEST_F(SaidProblemsOfTheBackendFile, ASimulatedIdThatIsARealAccountsStaysReal) {
+  load(R"({"paperctp": {"enable": true, "tick_csv": "t.csv", "more_accounts": ["P2", "REAL1", "P3"]}})");
+  ASSERT_TRUE(heldStartupProblemNotices().empty());
+  keepRealAccountsOutOfPaper([](const char* id) { return std::string(id) == "REAL1"; });
+  EXPECT_EQ(configuredPaperAccounts(), (std::vector<std::string>{"PAPERCTP", "P2", "P3"}));
+  EXPECT_FALSE(isConfiguredPaperAccount("REAL1"));
+  EXPECT_TRUE(isConfiguredPaperAccount("P3"));
+  ASSERT_EQ(heldStartupProblemNotices().size(), 1u);
+  EXPECT_NE(heldStartupProblemNotices()[0].find("paperctp.more_accounts 里的 REAL1 也是实盘账户"), std::string::npos)
+      << heldStartupProblemNotices()[0];
 }

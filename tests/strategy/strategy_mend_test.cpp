@@ -11,6 +11,7 @@
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
+#include "core/china_time.h"
 #include "core/strategy_trigger_line.h"
 #include "db/node_option.h"
 #include "strategy/engine_working.h"
@@ -59,11 +60,11 @@ TEST_F(StrategyMendPlans, APlanTooLargeForOneBatchIsRefusedWholeOpenOrClose) {
   EXPECT_EQ(b->planCount, 128);
 }
 
-// The current China time of day as HHMM, and the same moved by minutes.
-int chinaHhmm(int64_t utc) { return static_cast<int>((utc + 28800) / 3600 % 24) * 100 + static_cast<int>((utc + 28800) / 60 % 60); }
-int laterHhmm(int hhmm, int minutes) {
-  const int m = (hhmm / 100 * 60 + hhmm % 100 + minutes) % 1440;
-  return m / 60 * 100 + m % 60;
+// The engine's clock: a moment the test sets.
+int64_t g_wallSeconds = 0;
+int64_t wallClock() { return g_wallSeconds; }
+int64_t chinaTime(int day, int hour, int minute, int second) {
+  return makeTimeAtZone(2026, 12, day, hour, minute, second, 8 * 3600);
 }
 
 // A routed touch-buy line of one lot of the strategy at a level.
@@ -102,11 +103,12 @@ struct TouchedLine : EngineFixture {
 using StrategyMendTouch = TouchedLine;
 
 TEST_F(StrategyMendTouch, ALineTouchedInAClosingMinuteKeepsItsTouchAndFiresAtTheNextOpen) {
-  const int now = chinaHhmm(tools().now());
-  // This minute and the next are closing minutes of the contract's day and night sessions.
-  contract->dayClose = laterHhmm(now, 1);
+  // Wednesday 14:59:20 in China: the last minute of the day session closing at 15:00.
+  g_wallSeconds = chinaTime(16, 14, 59, 20);
+  worker->setClockForTest(&wallClock);
+  contract->dayClose = 1500;
   contract->nightOpen = 2100;
-  contract->nightClose = laterHhmm(now, 2);
+  contract->nightClose = 2300;
   cross();
   EXPECT_TRUE(trader->inserts.empty()) << "nothing goes out in a closing minute";
   EXPECT_EQ(line->status, 6) << "the touch is kept, armed for the next session";
@@ -115,8 +117,8 @@ TEST_F(StrategyMendTouch, ALineTouchedInAClosingMinuteKeepsItsTouchAndFiresAtThe
   EXPECT_EQ(line->status, 6) << "still in the closing minute: still armed";
   EXPECT_TRUE(trader->inserts.empty());
 
-  // The next session (a contract kind without closing minutes, whatever the wall clock says).
-  contract->kind = 9;
+  // The night session's first minute.
+  g_wallSeconds = chinaTime(16, 21, 0, 30);
   tick("rb2507", 3490, 3491, 3490);  // below the line again: an armed line needs no touch
   deliver("rb2507");
   EXPECT_EQ(line->status, 1);

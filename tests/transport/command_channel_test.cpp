@@ -156,12 +156,46 @@ TEST_F(CommandChannelTest, HandshakeWithoutTheTokenOrWithAnOriginIsRefused) {
   EXPECT_EQ(server->refusedHandshakes(), cases.size());
   EXPECT_EQ(server->sessionCount(), 0u);
 
-  // The command transport with a wrong token never gets connected.
+  // The command transport with a wrong token never gets connected: it reads the refusal and waits
+  // for another token rather than asking again with the same one.
   WebSocketCommandTransport transport;
   transport.authenticate("wrong");
   transport.connect("127.0.0.1", port);
-  EXPECT_TRUE(waitUntil([&] { return server->refusedHandshakes() >= cases.size() + 2; }));
+  EXPECT_TRUE(waitUntil([&] { return transport.refusal() == "token refused by the back end"; })) << transport.refusal();
   EXPECT_FALSE(transport.isConnected());
+  // A client with the right token meanwhile connects and works for three of the refused one's
+  // longest back-offs.
+  WebSocketCommandTransport other;
+  other.authenticate(kToken);
+  other.connect("127.0.0.1", port);
+  ASSERT_TRUE(waitUntil([&] { return other.isConnected(); }));
+  const auto until = std::chrono::steady_clock::now() + 600ms;  // three capped back-offs
+  while (std::chrono::steady_clock::now() < until) ASSERT_EQ(other.sendCommand(*command(302, 0)).get().result, 0);
+  EXPECT_EQ(server->refusedHandshakes(), cases.size() + 1) << "no second attempt with the refused token";
+  // The right token: the transport tries again at once and gets in.
+  transport.authenticate(kToken);
+  EXPECT_TRUE(waitUntil([&] { return transport.isConnected(); }));
+  EXPECT_TRUE(transport.refusal().empty());
+  EXPECT_EQ(server->refusedHandshakes(), cases.size() + 1);
+}
+
+TEST_F(CommandChannelTest, ConnectionsBeyondTheListenersCapWaitTheirTurn) {
+  TransportTimings t = transportTimings();
+  t.maxConnectionsPerListener = 4;
+  setTransportTimings(t);
+  auto server = makeServer();
+  const int port = server->start(testBasePort());
+  ASSERT_GT(port, 0);
+  IdlePeers idle(port, 6);  // connected, never a byte of a handshake
+  ASSERT_EQ(idle.connected(), 6);
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 4; })) << server->connectionCount();
+  // The front end gets in once the idle ones' handshakes have timed out, never beside more than the cap.
+  WebSocketCommandTransport transport;
+  transport.authenticate(kToken);
+  transport.connect("127.0.0.1", port);
+  ASSERT_TRUE(waitUntil([&] { return transport.isConnected(); }));
+  EXPECT_LE(server->connectionCount(), 4u);
+  EXPECT_EQ(transport.sendCommand(*command(302, 0)).get().result, 0);
 }
 
 TEST_F(CommandChannelTest, DeadlineDisconnectAndLateAnswers) {

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "transport/tls_context.h"
 
@@ -255,6 +257,27 @@ DroppingPeer::~DroppingPeer() {
 }
 
 std::size_t DroppingPeer::connects() const { return impl_->connects.load(); }
+
+struct IdlePeers::Impl {
+  asio::io_context io;
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> sockets;
+  int connected = 0;
+};
+
+IdlePeers::IdlePeers(int port, int count) : impl_(std::make_unique<Impl>()) {
+  const asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+  for (int i = 0; i < count; ++i) {
+    auto s = std::make_unique<asio::ip::tcp::socket>(impl_->io);
+    boost::system::error_code ec;
+    s->connect(at, ec);  // completes in the system's queue whether or not the server has accepted
+    if (!ec) ++impl_->connected;
+    impl_->sockets.push_back(std::move(s));
+  }
+}
+
+IdlePeers::~IdlePeers() = default;
+
+int IdlePeers::connected() const { return impl_->connected; }
 
 using PonglessWs = websocketpp::server<websocketpp::config::asio>;
 

@@ -67,6 +67,19 @@ class DroppingPeer {
   std::unique_ptr<Impl> impl_;
 };
 
+// TCP connections to a port that never send a byte (idle, unauthenticated), held until destroyed.
+class IdlePeers {
+ public:
+  IdlePeers(int port, int count);
+  ~IdlePeers();
+  int connected() const;  // how many connects succeeded
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // A WebSocket server that accepts every handshake and never answers a ping: a peer that has died
 // without closing its connection.
 class PonglessServer {

@@ -34,7 +34,7 @@ bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 // A certificate for key with the common name, signed by issuerKey as issuer (itself when null).
 Cert makeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca,
-                     const std::string& subjectAltName) {
+                     const std::string& subjectAltName, long notBeforeSeconds = -3600, long notAfterSeconds = 24 * 3600) {
   Cert cert(X509_new());
   if (!cert) return nullptr;
   unsigned char serial[8];
@@ -44,8 +44,8 @@ Cert makeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer,
   const bool serialSet = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get())) != nullptr;
   BN_free(number);
   if (!serialSet || X509_set_version(cert.get(), 2) != 1) return nullptr;
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), notBeforeSeconds);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), notAfterSeconds);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
                              -1, 0);
@@ -100,11 +100,13 @@ TestAuthority::~TestAuthority() = default;
 bool TestAuthority::ok() const noexcept { return !impl_->caFile.empty(); }
 std::string TestAuthority::caFile() const { return impl_->caFile; }
 
-ServerCertificateFiles TestAuthority::issue(const std::string& name, const std::string& subjectAltName) const {
+ServerCertificateFiles TestAuthority::issue(const std::string& name, const std::string& subjectAltName,
+                                            long notBeforeSeconds, long notAfterSeconds) const {
   if (!ok()) return {};
   Key key(EVP_EC_gen("P-256"));
   if (!key) return {};
-  Cert cert = makeCertificate(key.get(), name, impl_->cert.get(), impl_->key.get(), false, subjectAltName);
+  Cert cert = makeCertificate(key.get(), name, impl_->cert.get(), impl_->key.get(), false, subjectAltName,
+                              notBeforeSeconds, notAfterSeconds);
   if (!cert) return {};
   ServerCertificateFiles files{(impl_->folder / (name + ".pem")).string(),
                                (impl_->folder / (name + "_key.pem")).string()};

@@ -26,8 +26,10 @@ class TestAuthority {
   // The CA's certificate (PEM), for a client's CA file.
   std::string caFile() const;
   // A server certificate for subjectAltName (such as "IP:127.0.0.1"), written as <name>.pem and
-  // <name>_key.pem beside the CA; empty names when it failed.
-  ServerCertificateFiles issue(const std::string& name, const std::string& subjectAltName) const;
+  // <name>_key.pem beside the CA, valid from notBeforeSeconds to notAfterSeconds around now; empty
+  // names when it failed.
+  ServerCertificateFiles issue(const std::string& name, const std::string& subjectAltName,
+                               long notBeforeSeconds = -3600, long notAfterSeconds = 24 * 3600) const;
 
   struct Impl;
 
