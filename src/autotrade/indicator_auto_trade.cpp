@@ -80,7 +80,7 @@ ZRAutoTradeImmediateOrderIndicator::Signals ZRAutoTradeImmediateOrderIndicator::
         if (!formulaErrorLogged) {
             formulaErrorLogged = true;
             std::snprintf(line, sizeof line, "算法[%lld] 公式[%s] 解析/求值异常: %s —— 全部信号失效, 请检查公式",
-                          static_cast<long long>(id), dbutil::toUtf8(indicatorName).c_str(), error.c_str());
+                          static_cast<long long>(id), dbutil::toUtf8(indicatorName).c_str(), dbutil::toUtf8(error).c_str());
             autoTradeLog(*this, line);
         }
         if (formula) formula->unbind();

@@ -15,6 +15,7 @@
 #include "broker/md_anchor_policy.h"
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_keys.h"
+#include "core/startup_problems.h"
 #include "core/trace_print_utf8.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/qk_paper_md_api.h"
@@ -119,11 +120,15 @@ class RowIntake {
       std::lock_guard<std::mutex> g(countsMutex);
       lastCounts = counts_;
     }
-    if (counts_.outOfRange + counts_.duplicates + counts_.unreadable > 0)
-      TracePrintUtf8("[PAPERCTP-MD] [!] 合约表有 %d 行被拒: 乘数/最小变动价位/保证金率不合理 %d 行, 重复合约 %d 行(保留第一行), "
-                     "无法读取 %d 行\n",
-                     counts_.outOfRange + counts_.duplicates + counts_.unreadable, counts_.outOfRange,
-                     counts_.duplicates, counts_.unreadable);
+    if (counts_.outOfRange + counts_.duplicates + counts_.unreadable > 0) {
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "合约表有 %d 行被拒: 乘数/最小变动价位/保证金率不合理 %d 行, 重复合约 %d 行(保留第一行), 无法读取 %d 行",
+                    counts_.outOfRange + counts_.duplicates + counts_.unreadable, counts_.outOfRange,
+                    counts_.duplicates, counts_.unreadable);
+      TracePrintUtf8("[PAPERCTP-MD] [!] %s\n", text);
+      reportStartupProblem(fromPool_ ? "合约池" : "data/instrument_list_0.csv", text);
+    }
   }
 
  private:

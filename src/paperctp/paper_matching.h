@@ -31,7 +31,8 @@ struct LimitPrices {
 // upper), else none.
 LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& tick);
 // Whether every price the tick shows can trade: its last and settlement prices and its five bid and
-// ask levels (0 and DBL_MAX show none) are tradable and, when `limits` are known, within them.
+// ask levels (0 and DBL_MAX show none) are finite and positive, and its last and settlement prices,
+// when `limits` are known, within them.
 bool tickPricesSound(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& limits);
 // The volume shown at the price on the order's side of the book (bids for a buy), or -1 when the
 // price is not among the shown levels; `better` tells whether the price lies inside a shown level.

@@ -110,10 +110,14 @@ LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& t) {
 bool tickPricesSound(const CThostFtdcDepthMarketDataField& t, const LimitPrices& limits) {
   const double prices[12] = {t.LastPrice,  t.SettlementPrice, t.BidPrice1, t.BidPrice2, t.BidPrice3, t.BidPrice4,
                              t.BidPrice5,  t.AskPrice1,       t.AskPrice2, t.AskPrice3, t.AskPrice4, t.AskPrice5};
-  for (const double p : prices) {
+  for (int i = 0; i < 12; ++i) {
+    const double p = prices[i];
     if (p == 0 || p == DBL_MAX) continue;  // nothing shown
     if (!isTradablePrice(p)) return false;
-    if (limits.known() && (p < limits.lower - 1e-8 || p > limits.upper + 1e-8)) return false;
+    // The last and settlement prices lie within the day's limits. A book level outside them (an ask
+    // over the upper limit at a limit-up) stays in the book: an order, itself within the limits, can
+    // never trade it.
+    if (i < 2 && limits.known() && (p < limits.lower - 1e-8 || p > limits.upper + 1e-8)) return false;
   }
   return true;
 }

@@ -33,7 +33,7 @@
 #include "backend/worker/send_gate.h"
 #include "backend/worker/worker_link_state.h"
 #include "backend/worker/worker_local_quick_list.h"
-#include "backend/worker/worker_paper_day.h"
+#include "backend/worker/paper_day_follow.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
 #include "shared/records/qk_trade_records.h"

@@ -107,6 +107,9 @@ void addOptionTicks(const fs::path& csv) {
         o[13 + k] = std::to_string(mid + 1 + k);  // asks
         o[23 + k] = std::to_string(mid - 1 - k);  // bids
       }
+      // The day's limits hold the book: the counter takes no quote outside them.
+      o[33] = std::to_string(mid * 2);
+      o[34] = "1";
       out << joined(o) << "\n";
     }
   }
