@@ -234,6 +234,12 @@ std::string dispatchStrategyCommand(FutureStrategyTools& tools, const std::vecto
     }
     if (name == "trigerline_add") {
       c.strategy = c.strategyId != 0 ? tools.findStrategy(c.strategyId) : nullptr;
+      // A line of a strategy this account does not run is refused: placed without it, its orders and
+      // fills would belong to no strategy.
+      if (c.strategyId != 0 && c.strategy == nullptr) {
+        failLine(w, name, std::string("策略ID无效 ") + tokens[4]);
+        return "策略不存在";
+      }
       // A full line pool makes the line's slot run a forced recycling pass, which must not release
       // the strategy the line is being added to (the rest of the command works on it).
       const CTPAccountWorker::RecycleSpare hold(w, c.strategy);

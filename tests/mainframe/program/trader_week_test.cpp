@@ -173,6 +173,31 @@ TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettle
   EXPECT_EQ(noticesHolding("已结算"), 1) << "one notice of the settled day";
 }
 
+// A chart opened on rb2410 with a strategy made from it, null when either fails.
+panes::chart::CDockingContractChartWnd* chartWithStrategy() {
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  if (chart == nullptr) return nullptr;
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  if (!panes::chart::createStrategyFromChart(*chart) || chart->chartModel()->strategyId <= 0) return nullptr;
+  return chart;
+}
+
+// A resting line of one lot on rb2410 in a strategy's account, naming the strategy by an id.
+StrategyTriggerLine restingLine(const FutureStrategy& s, int64_t strategyId, int action, double price) {
+  StrategyTriggerLine line;
+  std::memcpy(line.user_id, s.user_id, sizeof line.user_id);
+  std::memcpy(line.account_id, s.account_id, sizeof line.account_id);
+  line.strategy_id = strategyId;
+  std::strcpy(line.contract, "rb2410");
+  line.horizon_type = 1;
+  line.status = kTriggerStatusActive;
+  line.y1 = line.y2 = price;
+  line.trigged_action = action;
+  line.trigged_position = 1;
+  return line;
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -180,13 +205,9 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_TRUE(start());
   PaperReplayRows replay(root_.path());
   ASSERT_TRUE(replay.ready()) << "the sample day has played";
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  auto* chart = chartWithStrategy();
   ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
-  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
-  ASSERT_GT(id, 0);
   std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
   ASSERT_NE(strategy, nullptr);
   const std::string name(strategy->strategy_name);
@@ -202,16 +223,7 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
     const auto s = getClientFutureStrategy(id);
     return s != nullptr && s->accumulate_quantity == 1;
   }, 30000)) << "the strategy holds one lot";
-  StrategyTriggerLine line;
-  std::memcpy(line.user_id, strategy->user_id, sizeof line.user_id);
-  std::memcpy(line.account_id, strategy->account_id, sizeof line.account_id);
-  line.strategy_id = id;
-  std::strcpy(line.contract, "rb2410");
-  line.horizon_type = 1;
-  line.status = kTriggerStatusActive;
-  line.y1 = line.y2 = 3000;
-  line.trigged_action = kTriggerActionRestBuy;
-  line.trigged_position = 1;
+  StrategyTriggerLine line = restingLine(*strategy, id, kTriggerActionRestBuy, 3000);
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
   ASSERT_GT(line.id, 0);
@@ -234,6 +246,48 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_NE(worker, nullptr);
   EXPECT_FALSE(onWorkerThread(*worker, [&] { return worker->triggerLinePool().find(line.id) != nullptr; }))
       << "the trigger line of the old books is gone";
+}
+
+// A ladder bound to a strategy the account's worker does not run (one kept by the front end from
+// books begun again): its resting order is refused, never placed as a line of no strategy whose
+// fill would reach the counter's position but no strategy's lots.
+class TraderWeekLines : public ProgramWiringTest {};
+
+TEST_F(TraderWeekLines, TraderWeekARestingLineOfAStrategyTheAccountDoesNotRunIsRefusedAndSendsNothing) {
+  ASSERT_TRUE(start());
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = chartWithStrategy();
+  ASSERT_NE(chart, nullptr);
+  const int64_t id = chart->chartModel()->strategyId;
+  std::shared_ptr<FutureStrategy> known = getClientFutureStrategy(id);
+  ASSERT_NE(known, nullptr);
+  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
+  QKClientProxy* proxy = clientProxy();
+  const auto ordersAtCounter = [] {
+    std::vector<paperCTP::SqlRow> rows;
+    paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcOrderField';", rows);
+    return rows.size();
+  };
+  const std::size_t before = ordersAtCounter();
+
+  // The same strategy under an id the worker never gave: what a front end still holds of old books.
+  FutureStrategy ghost = *known;
+  ghost.id = id + 1000;
+  for (int i = 0; i < ghost.leg_count && i < kStrategyMaxLegs; ++i) ghost.legs[i].strategy_id = ghost.id;
+  for (const int action : {kTriggerActionRestBuy, kTriggerActionRestSell}) {
+    StrategyTriggerLine line = restingLine(ghost, ghost.id, action, action == kTriggerActionRestBuy ? 3400 : 3600);
+    const auto added = proxy->sendTriggerLineAdd(chart->contract(), &ghost, &line);
+    EXPECT_NE(added.code, 0) << "a line of an unknown strategy is refused";
+    EXPECT_EQ(added.message, "策略不存在");
+  }
+
+  // The strategy the worker runs still rests its order: the counter takes exactly that one.
+  StrategyTriggerLine own = restingLine(*known, id, kTriggerActionRestBuy, 3400);
+  const auto added = proxy->sendTriggerLineAdd(chart->contract(), known.get(), &own);
+  ASSERT_EQ(added.code, 0) << added.message;
+  EXPECT_TRUE(uit::PumpUntil([&] { return ordersAtCounter() == before + 1; }, 30000))
+      << "the counter holds " << ordersAtCounter() - before << " new orders";
 }
 
 // The working folder's two simulated accounts as conf/backend.json names them.
@@ -279,13 +333,9 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
   ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
   PaperReplayRows replay(root_.path());
   ASSERT_TRUE(replay.ready()) << "the sample day has played";
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  auto* chart = chartWithStrategy();
   ASSERT_NE(chart, nullptr);
-  chart->setContract(paperContract("rb2410").get(), 0, -1);
-  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
-  ASSERT_GT(id, 0);
   panes::chart::enableFollowOrder(*chart, groupId);
   ASSERT_TRUE(uit::PumpUntil([&] {
     const auto s = getClientFutureStrategy(id);

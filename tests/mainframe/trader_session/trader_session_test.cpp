@@ -23,8 +23,8 @@
 namespace first_day_test {
 namespace {
 
-std::vector<uint32_t> seedsToRun() {
-  std::vector<uint32_t> seeds{11, 22, 33};
+// The seeds of the suite, or those KS_SESSION_SEEDS names.
+std::vector<uint32_t> seedsToRun(std::vector<uint32_t> seeds) {
   if (const char* text = std::getenv("KS_SESSION_SEEDS"); text != nullptr && *text != '\0') {
     seeds.clear();
     std::stringstream in(text);
@@ -55,11 +55,7 @@ TEST_P(TraderSession, ViewsTellOneTruth) {
   for (const std::string& n : notes()) std::printf("[session] seen: %s\n", n.c_str());
 }
 
-// Off in the suite while two differences it finds stand (run it with --gtest_also_run_disabled_tests):
-// a ladder sell that closes one strategy's long lot while another strategy holds lots of the contract
-// leaves the counter with a new short lot, and now and then a fill through the market reaches the
-// counter's position but not the strategy's lots. Seeds 11 and 22 find them within 150 actions.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, TraderSession, ::testing::ValuesIn(seedsToRun()));
+INSTANTIATE_TEST_SUITE_P(Seeds, TraderSession, ::testing::ValuesIn(seedsToRun({11, 22, 33})));
 
 }  // namespace
 }  // namespace first_day_test
