@@ -520,7 +520,11 @@ TEST_F(MultiLegPanePaperTest, LegEditsComeBackFromTheBackEndAndALogInBindsThePan
   const auto storedLegs = loadStrategyLegs(nodeCommandDatabase(), kLocalUserId, kPaperAccountId, sid);
   ASSERT_EQ(storedLegs.size(), 2u);
   EXPECT_EQ(storedLegs[0]->num, 7);
-  EXPECT_EQ(getClientFutureStrategy(sid)->legs[0].num, 7);
+  // The front end's copy of the strategy comes with the new worker's list after the log-in.
+  EXPECT_TRUE(pumpUntil(front, [&] {
+    const auto client = getClientFutureStrategy(sid);
+    return client != nullptr && client->legs[0].num == 7;
+  }));
   EXPECT_EQ(pane->contract()->legList[0]->num, 7);
   ASSERT_TRUE(pumpUntil(front, [&] { return pane->legPrices[0] == 149 && pane->legPrices[1] != 0; }));
   ASSERT_NO_FATAL_FAILURE(expectBoundPicture("multileg_paper_logged_in_again"));
