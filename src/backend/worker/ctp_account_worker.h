@@ -48,6 +48,7 @@
 struct CTPAccount;
 struct ContractTradeInfo;
 struct CopyDeviationRow;
+class AccountLedger;
 class AccountQueryThread;
 class AsyncLogFile;
 class CommissionRefreshThread;
@@ -379,6 +380,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void applyBrokerPositions(const char* accountId, const std::vector<QKPositionData>& rows);
   void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
   bool requeryPositions();
+  // The ledger's funds as the funds pane reads them (event 320), stamped with the worker's clock.
+  void pushLedgerFunds(AccountLedger& ledger);
   // Simulated accounts (worker_paper_day.cpp): after each daily settlement of the paper CTP the funds,
   // positions, today's trades and the statement are queried again and the ledger starts the new day
   // from them, with one notice (run loop, periodic work). markPaperBooksTaken notes the settlements

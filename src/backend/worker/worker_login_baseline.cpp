@@ -190,12 +190,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
                   ledger->m_optionCloseProfit);
     writeAccountLogLine(line);
 
-    QKBalanceUpdate snapshot;
-    std::memset(&snapshot, 0, sizeof snapshot);
-    ledger->exportSnapshot(snapshot);
-    const int64_t now = workerWallNowMs();
-    std::memcpy(snapshot.reserved248, &now, sizeof now);
-    pushWorkerEvent(*this, 4, 320, &snapshot, sizeof snapshot, false);
+    pushLedgerFunds(*ledger);
   }
   storeBrokerPositions(rows);
   publishPositionSnapshot(rows);
@@ -274,4 +269,13 @@ int CTPAccountWorker::reconcileStrategyPositionsAtLogin() {
   summary.rows = rows;
   pushWorkerEvent(*this, 4, 260, &summary, sizeof summary, false);
   return strategyPosMismatches_;
+}
+
+void CTPAccountWorker::pushLedgerFunds(AccountLedger& ledger) {
+  QKBalanceUpdate snapshot;
+  std::memset(&snapshot, 0, sizeof snapshot);
+  ledger.exportSnapshot(snapshot);
+  const int64_t now = workerWallNowMs();
+  std::memcpy(snapshot.reserved248, &now, sizeof now);
+  pushWorkerEvent(*this, 4, 320, &snapshot, sizeof snapshot, false);
 }

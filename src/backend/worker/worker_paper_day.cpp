@@ -161,12 +161,7 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   ledger->rebuildMargin();
   ledger->recomputeEquity();
   fundsBaseline_ = funds;
-  QKBalanceUpdate snapshot;
-  std::memset(&snapshot, 0, sizeof snapshot);
-  ledger->exportSnapshot(snapshot);
-  const int64_t now = workerWallNowMs();
-  std::memcpy(snapshot.reserved248, &now, sizeof now);
-  pushWorkerEvent(*this, 4, 320, &snapshot, sizeof snapshot, false);
+  pushLedgerFunds(*ledger);
   storeBrokerPositions(positions);
   publishPositionSnapshot(positions);
 
