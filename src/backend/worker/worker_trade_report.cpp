@@ -102,12 +102,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
     }
     ledger.bookTrade(trade, booked, &closedToday, &closedYesterday);
     countBookedTrade();
-    QKBalanceUpdate funds;
-    std::memset(&funds, 0, sizeof funds);
-    ledger.exportSnapshot(funds);
-    const int64_t now = workerWallNowMs();
-    std::memcpy(funds.reserved248, &now, sizeof now);
-    pushWorkerEvent(*this, 4, 320, &funds, sizeof funds, false);
+    pushLedgerFunds(ledger);
   }
   if (info == nullptr && account_ != nullptr) {
     // A trade is never lost for a missing contract: it is kept and sent, and the contract flagged.
