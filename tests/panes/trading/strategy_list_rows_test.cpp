@@ -392,7 +392,8 @@ TEST(StrategyListPaneCells, TheGroupHeaderCountsRunningStrategiesAndSumsTheCache
     EXPECT_EQ(cell.colour, t.colour) << t.sum;
   }
 
-  // Two cached strategies (one running) and one the cache does not hold, which adds nothing.
+  // Two cached strategies (one running) and one the cache does not hold, which adds nothing. The sum
+  // is of each strategy's whole result (closed and held), which holds its held lots' result once.
   std::vector<StrategyRef> group;
   for (int i = 0; i < 3; ++i) group.push_back(strategy(9101 + i, i + 1, "g", "G1"));
   group[1]->status = 1;
@@ -402,16 +403,19 @@ TEST(StrategyListPaneCells, TheGroupHeaderCountsRunningStrategiesAndSumsTheCache
     storeClientStrategy(cached->id, cached);
   }
   ASSERT_TRUE(withClientStrategy(9101, [](FutureStrategy&, ClientStrategyAnnex& a) {
-    a.floatProfitShown = 100;
-    a.closeProfitShown = -30.25;
+    a.floatProfitShown = 100;     // held lots
+    a.closeProfitShown = 74.75;   // closed −25.25 and the held 100
   }));
-  ASSERT_TRUE(withClientStrategy(9102, [](FutureStrategy&, ClientStrategyAnnex& a) { a.floatProfitShown = 5; }));
+  ASSERT_TRUE(withClientStrategy(9102, [](FutureStrategy&, ClientStrategyAnnex& a) {
+    a.floatProfitShown = -10;
+    a.closeProfitShown = -10;  // nothing closed yet: one lot held at −10 is a total of −10, not −20
+  }));
   const StrategyGroupHeader open = strategyGroupHeader("G1", false, group);
   EXPECT_EQ(open.fold, "[-]");
   EXPECT_EQ(open.name, "G1");
   EXPECT_EQ(open.count, "3");
   EXPECT_EQ(open.running, "2");
-  EXPECT_EQ(open.total, "+74.75");
+  EXPECT_EQ(open.total, "+64.75");
   EXPECT_EQ(open.totalColour, RGB(120, 230, 120));
   const StrategyGroupHeader folded = strategyGroupHeader("", true, {});
   EXPECT_EQ(folded.fold, "[+]");

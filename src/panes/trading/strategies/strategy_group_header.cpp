@@ -58,7 +58,9 @@ StrategyGroupHeader strategyGroupHeader(const std::string& displayName, bool fol
   for (const StrategyRef& s : strategies) {
     const StrategyDisplay d = readDisplayValues(*s);
     if (d.status == 1) ++running;
-    sum += d.positionProfit + d.floatingProfit;  // 0 for a strategy the cache does not hold
+    // A strategy's whole result (its closed lots and the held ones) is its floating column; the held
+    // part is already inside it, so adding the position column would count the open lots twice.
+    sum += d.floatingProfit;  // 0 for a strategy the cache does not hold
   }
   h.count = std::to_string(strategies.size());
   h.running = std::to_string(running);
