@@ -89,6 +89,7 @@ void CommissionRefreshThread::stop() {
 void CommissionRefreshThread::request(const std::string& code) {
   if (code.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  asked_.insert(code);
   if (pending_.insert(code).second) {
     queue_.push_back(code);
     cv_.notify_one();
@@ -101,10 +102,20 @@ void CommissionRefreshThread::request(const std::string& code) {
   }
 }
 
+void CommissionRefreshThread::requestOnce(const std::string& code) {
+  if (code.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (asked_.count(code) != 0) return;
+  }
+  request(code);
+}
+
 void CommissionRefreshThread::requestMany(const std::vector<std::string>& codes) {
   std::lock_guard<std::mutex> lock(mutex_);
   bool added = false;
   for (const std::string& code : codes) {
+    if (!code.empty()) asked_.insert(code);
     if (code.empty() || !pending_.insert(code).second) continue;
     queue_.push_back(code);
     added = true;

@@ -68,6 +68,9 @@ class CommissionRefreshThread {
   void stop();
   void request(const std::string& code);
   void requestMany(const std::vector<std::string>& codes);
+  // Asks for the contract's rates the first time it is named after the start (a strategy takes it, an
+  // order goes out on it): an account must know what its counter will charge before it trades there.
+  void requestOnce(const std::string& code);
 
   // False only when the commission query could not be made or failed.
   bool refreshOne(const std::string& code);
@@ -90,6 +93,7 @@ class CommissionRefreshThread {
   std::condition_variable cv_;
   std::deque<std::string> queue_;                                   // guarded by mutex_
   std::unordered_set<std::string> pending_;                         // guarded by mutex_
+  std::unordered_set<std::string> asked_;                           // guarded by mutex_; one per contract
   std::unordered_map<std::string, CommissionRetryEntry> retries_;   // guarded by mutex_
   std::atomic<bool> running_{false};
   std::atomic<bool> stopped_{false};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "backend/commission_refresh_thread.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
@@ -259,6 +260,9 @@ void FutureStrategyTools::subscribeStrategyMarketData(const FutureStrategy& s) {
     const char* code = s.legs[i].contract;
     if (!code[0]) continue;
     subscribeContract(code, true);
+    // The account's rates of a leg are learnt before the strategy trades it (a shadow strategy on a
+    // follower account that never opened the contract's chart included).
+    if (CommissionRefreshThread* rates = worker_.commissionThread()) rates->requestOnce(code);
     if (const ContractTradeInfo* info = worker_.contractInfo(code))
       if (info->underlying[0] && std::strcmp(info->underlying, code) != 0) subscribeContract(info->underlying, true);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "backend/commission_refresh_thread.h"
 #include "backend/fault_injection.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/leg_order_working.h"
@@ -62,6 +63,8 @@ int CTPAccountWorker::sendOrderNow(const QueuedOrder& q, ContractTradeInfo* info
   orderSlots_->registerOrderSlot(q.request.orderRef, front, session, q.legOrderId,
                                  static_cast<StrategyTriggerLine*>(q.owner), info, q.request.instrumentId, q.side,
                                  q.request.volume, q.inFlight != 0, q.request.offsetFlag);
+  // An order on a contract the account has not asked the rates of yet (a direct order) asks them now.
+  if (commissionThread_) commissionThread_->requestOnce(q.request.instrumentId);
   int rc;
   QKTraderApi* t = trader();
   if (injectSendFails(q.request.instrumentId)) {

@@ -364,6 +364,17 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
       if (row.accountId == "PAPERCTP2" && std::string(row.order.InstrumentID) == "rb2410") return true;
     return false;
   }, 30000)) << "the member's order is shown";
+  // The member never opened a chart of the contract: its books still charge what its counter charges.
+  auto* funds = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
+      openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));
+  ASSERT_NE(funds, nullptr);
+  funds->choose("PAPERCTP2");
+  std::string counterFee;
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    counterFee = storedFunds("Commission", "PAPERCTP2");
+    return !counterFee.empty() && std::stod(counterFee) > 0 && funds->shownAccount() == "PAPERCTP2" &&
+           fundsItem(*funds, "手续费") == money(std::stod(counterFee));
+  }, 30000)) << "the member's fees: counter " << counterFee << ", funds pane " << fundsItem(*funds, "手续费");
   // Following stops before the window closes (running copy trading is asked about at the exit).
   panes::chart::disableFollowOrder(*chart, 2);
   EXPECT_TRUE(uit::PumpUntil([&] { return getClientFutureStrategy(id)->follow_group_id == 0; }, 30000));
