@@ -209,7 +209,7 @@ struct SnapshotRig {
     }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
     // many as the program writes them; the seconds it took and the rows committed.
-    double round(int status, uint64_t& committed) {
+    double round(int status, uint64_t& committed, uint64_t& transactions) {
         gDatabase = &pdb;
         auto ring = std::make_unique<DbRequestRing>();
         AsyncDBWriter writer(ring.get());
@@ -224,6 +224,7 @@ struct SnapshotRig {
         }
         writer.stop();
         committed += writer.ev_committed.load();
+        transactions += writer.ev_transactions.load();
         return std::chrono::duration<double>(Clock::now() - t0).count();
     }
     ProgramDatabase pdb;
@@ -240,14 +241,15 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
                         ("kestrune_snapshot_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
     double seconds[2] = {};
     uint64_t rows[2] = {};
+    uint64_t transactions[2] = {};
     {
         SnapshotRig plain(folder / "plain", "", kStrategies);
         SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
         int status = 0;
         for (auto _ : state) {
             ++status;
-            seconds[0] += plain.round(status, rows[0]);
-            seconds[1] += cipher.round(status, rows[1]);
+            seconds[0] += plain.round(status, rows[0], transactions[0]);
+            seconds[1] += cipher.round(status, rows[1], transactions[1]);
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
@@ -255,6 +257,7 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     state.counters["plain_rows_per_s"] = plainRate;
     state.counters["cipher_rows_per_s"] = cipherRate;
     if (cipherRate > 0) state.counters["cipher_cost"] = plainRate / cipherRate - 1.0;
+    if (transactions[0] > 0) state.counters["plain_rows_per_transaction"] = static_cast<double>(rows[0]) / transactions[0];
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
