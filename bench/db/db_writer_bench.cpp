@@ -11,7 +11,8 @@
 // the figures to watch).
 //
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
-// in alternate rounds, rows per second of each and the cipher's cost from the same moments.
+// in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
+// fastest round of each (the round the shared machine left alone).
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -242,14 +243,21 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     double seconds[2] = {};
     uint64_t rows[2] = {};
     uint64_t transactions[2] = {};
+    // The fastest round of each: on a shared machine, the round that kept its processors throughout.
+    double best[2] = {};
     {
         SnapshotRig plain(folder / "plain", "", kStrategies);
         SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
         int status = 0;
         for (auto _ : state) {
             ++status;
-            seconds[0] += plain.round(status, rows[0], transactions[0]);
-            seconds[1] += cipher.round(status, rows[1], transactions[1]);
+            for (int k = 0; k < 2; ++k) {
+                SnapshotRig& rig = k == 0 ? plain : cipher;
+                const uint64_t before = rows[k];
+                const double took = rig.round(status, rows[k], transactions[k]);
+                seconds[k] += took;
+                if (took > 0) best[k] = std::max(best[k], static_cast<double>(rows[k] - before) / took);
+            }
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
@@ -257,10 +265,12 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     state.counters["plain_rows_per_s"] = plainRate;
     state.counters["cipher_rows_per_s"] = cipherRate;
     if (cipherRate > 0) state.counters["cipher_cost"] = plainRate / cipherRate - 1.0;
+    state.counters["plain_best_round_rows_per_s"] = best[0];
+    state.counters["cipher_best_round_rows_per_s"] = best[1];
     if (transactions[0] > 0) state.counters["plain_rows_per_transaction"] = static_cast<double>(rows[0]) / transactions[0];
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
