@@ -11,7 +11,8 @@
 // the figures to watch).
 //
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
-// in alternate rounds, rows per second of each and the cipher's cost from the same moments.
+// in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
+// fastest round of each (the round the shared machine left alone).
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -209,7 +210,7 @@ struct SnapshotRig {
     }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
     // many as the program writes them; the seconds it took and the rows committed.
-    double round(int status, uint64_t& committed) {
+    double round(int status, uint64_t& committed, uint64_t& transactions) {
         gDatabase = &pdb;
         auto ring = std::make_unique<DbRequestRing>();
         AsyncDBWriter writer(ring.get());
@@ -224,6 +225,7 @@ struct SnapshotRig {
         }
         writer.stop();
         committed += writer.ev_committed.load();
+        transactions += writer.ev_transactions.load();
         return std::chrono::duration<double>(Clock::now() - t0).count();
     }
     ProgramDatabase pdb;
@@ -240,14 +242,22 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
                         ("kestrune_snapshot_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
     double seconds[2] = {};
     uint64_t rows[2] = {};
+    uint64_t transactions[2] = {};
+    // The fastest round of each: on a shared machine, the round that kept its processors throughout.
+    double best[2] = {};
     {
         SnapshotRig plain(folder / "plain", "", kStrategies);
         SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
         int status = 0;
         for (auto _ : state) {
             ++status;
-            seconds[0] += plain.round(status, rows[0]);
-            seconds[1] += cipher.round(status, rows[1]);
+            for (int k = 0; k < 2; ++k) {
+                SnapshotRig& rig = k == 0 ? plain : cipher;
+                const uint64_t before = rows[k];
+                const double took = rig.round(status, rows[k], transactions[k]);
+                seconds[k] += took;
+                if (took > 0) best[k] = std::max(best[k], static_cast<double>(rows[k] - before) / took);
+            }
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
@@ -255,9 +265,12 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     state.counters["plain_rows_per_s"] = plainRate;
     state.counters["cipher_rows_per_s"] = cipherRate;
     if (cipherRate > 0) state.counters["cipher_cost"] = plainRate / cipherRate - 1.0;
+    state.counters["plain_best_round_rows_per_s"] = best[0];
+    state.counters["cipher_best_round_rows_per_s"] = best[1];
+    if (transactions[0] > 0) state.counters["plain_rows_per_transaction"] = static_cast<double>(rows[0]) / transactions[0];
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

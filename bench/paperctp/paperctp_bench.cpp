@@ -2,11 +2,13 @@
 // 1,000 resting orders, ticks into the matcher, and the replay of the sample day at full speed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
@@ -137,15 +139,36 @@ void BM_TicksThroughRestingOrders(benchmark::State& state) {
   s.settle();
   int volume = 0;
   int step = 0;
-  const auto start = std::chrono::steady_clock::now();
+  // The ticks are also timed in runs of kRun: on a shared machine a run that kept its processor
+  // throughout gives the matcher's own rate (best_ticks_per_s), the whole loop the rate with the
+  // machine's interruptions in it (ticks_per_s).
+  constexpr int kRun = 4096;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> runSeconds;
+  runSeconds.reserve(4096);
+  const auto start = Clock::now();
+  auto runStart = start;
+  int inRun = 0;
   for (auto _ : state) {
     volume += 7;
     s.api->handleTick(Session::tick(3500 + (++step % 5), volume));
+    if (++inRun == kRun) {
+      const auto now = Clock::now();
+      runSeconds.push_back(std::chrono::duration<double>(now - runStart).count());
+      runStart = now;
+      inRun = 0;
+    }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double rate = seconds > 0 ? static_cast<double>(state.iterations()) / seconds : 0;
   state.SetItemsProcessed(state.iterations());
   state.counters["ticks_per_s"] = rate;
+  if (!runSeconds.empty()) {
+    std::sort(runSeconds.begin(), runSeconds.end());
+    state.counters["best_ticks_per_s"] = kRun / runSeconds.front();
+    state.counters["median_ticks_per_s"] = kRun / runSeconds[runSeconds.size() / 2];
+    state.counters["runs"] = static_cast<double>(runSeconds.size());
+  }
   if (resting == 0) referenceTicksPerSecond[mode] = rate;
   else if (referenceTicksPerSecond[mode] > 0) state.counters["vs_no_resting"] = rate / referenceTicksPerSecond[mode];
 }
@@ -155,6 +178,7 @@ BENCHMARK(BM_TicksThroughRestingOrders)
     ->Args({1000, 1})
     ->Args({0, 0})
     ->Args({1000, 0})
+    ->MinTime(1.0)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_TicksIntoEveryTrader(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "db/cached_statement.h"
 #include "db/cppsqlite3.h"
 #include "db/program_database.h"
+#include "db/db_write_request.h"
 #include "core/trace_print.h"
 
 #include <algorithm>
@@ -422,6 +423,9 @@ size_t AsyncDBWriter::writeTransaction(ProgramDatabase& database, size_t first) 
 }
 
 uint8_t AsyncDBWriter::writeRow(ProgramDatabase& database, DbWriteRequest& request) {
+    // A single statement that fails is undone by SQLite itself: the savepoint (and the copy of every
+    // page it touches that the savepoint keeps) would only repeat that.
+    if (isSingleStatementWrite(request.type)) return dispatch(request);
     if (!passStatement(database, "SAVEPOINT kestrune_request")) {
         failed.fetch_add(1, std::memory_order_relaxed);
         TracePrint("[AsyncDBWriter] request not written (type=%u)\n", unsigned{request.type});

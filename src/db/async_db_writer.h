@@ -22,8 +22,9 @@
 // - With a database set (setRingDatabase), the requests of one drain are written in one transaction
 //   (bounded by kDbTransactionRows and kDbTransactionMaxNs; more are split over several) that holds
 //   the data-access lock as a pass (db/data_access_lock.h). Each request runs inside a savepoint of
-//   its own: one that throws rolls back only its own writes, is counted in `failed` and printed,
-//   and the others are kept. A request's acknowledgement is given only once its transaction has
+//   its own (a request of one statement, isSingleStatementWrite, needs none: SQLite undoes a failed
+//   statement itself): one that throws rolls back only its own writes, is counted in `failed` and
+//   printed, and the others are kept. A request's acknowledgement is given only once its transaction has
 //   committed; a failed commit rolls the transaction back and reports each of its requests failed.
 //   Without a database each request runs on its own as its handler writes it.
 // - Counters are never reset; a non-zero dropped, failed, ev_dropped, ev_unrouted or gen_expired marks

@@ -127,6 +127,12 @@ void runOrderEvent(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderE
     }
 }
 
+}  // namespace
+
+bool isSingleStatementWrite(uint16_t code) noexcept { return isStatusCode(code); }
+
+namespace {
+
 DbWriteOutcome executeStrategyCode(ProgramDatabase& pdb, DbWriteRequest& r) {
     if (r.strategy == nullptr) return DbWriteOutcome::Ignored;
     if (checkPooled(r.worker, &DbWorkerPools::strategies, r.strategy, r.strategyGeneration) == Check::Expired) {

@@ -4,6 +4,8 @@
 #include "paperctp/paper_process_state.h"
 #include "core/trace_print_utf8.h"
 
+#include <cmath>
+
 namespace paperCTP {
 
 namespace {
@@ -23,8 +25,22 @@ std::mutex& tradingDayChangeMutex() {
 
 std::string tradingDayOfMoment(double date) {
   double t = date + 0.16666666666666666;
+  // Every tick asks: the day of the last moment asked on this thread is kept, and reused for a
+  // moment of the same calendar day that is not within seconds of its edges (where the formatted
+  // moment could round into the next day).
+  thread_local double keptDay = -1e300;
+  thread_local std::string kept;
+  const double day = std::floor(t);
+  const double within = t - day;
+  const bool clearOfEdges = within > 1e-6 && within < 0.9999;
+  if (clearOfEdges && day == keptDay) return kept;
   while (!isWeekday(t)) t += 1;
-  return formatOleDate(t, "%Y%m%d");
+  std::string formatted = formatOleDate(t, "%Y%m%d");
+  if (clearOfEdges) {
+    keptDay = day;
+    kept = formatted;
+  }
+  return formatted;
 }
 
 void enterTradingDayOfTick(const std::string& day) {

@@ -1,6 +1,8 @@
 #pragma once
 // Book tests shared by the matching at entry and the tick intake.
 
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "platform/ctp/ThostFtdcUserApiStruct.h"
@@ -18,9 +20,9 @@ inline bool isConditionalOrder(char contingentCondition) {
 }
 
 // Below DBL_MAX and at least 1e-8 in magnitude: a price of 0 or DBL_MAX is an empty book level.
-bool isValidPrice(double price);
+inline bool isValidPrice(double price) { return price < DBL_MAX && std::fabs(price) >= 1e-8; }
 // A price the matcher may trade or mark at: finite, positive and not the empty-level mark DBL_MAX.
-bool isTradablePrice(double price);
+inline bool isTradablePrice(double price) { return std::isfinite(price) && price > 0 && price < DBL_MAX; }
 // The day's limit prices bounding a tick; none known when both are 0.
 struct LimitPrices {
   double lower = 0;

@@ -94,12 +94,7 @@ CThostFtdcInputOrderField inputOrderFromOrder(const CThostFtdcOrderField& o) {
   return in;
 }
 
-
 }  // namespace
-
-bool isValidPrice(double price) { return price < DBL_MAX && std::fabs(price) >= 1e-8; }
-
-bool isTradablePrice(double price) { return std::isfinite(price) && price > 0 && price < DBL_MAX; }
 
 LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& t) {
   const double lower = t.LowerLimitPrice, upper = t.UpperLimitPrice;

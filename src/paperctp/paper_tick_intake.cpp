@@ -185,15 +185,17 @@ void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& ti
   {
     std::lock_guard<std::mutex> g(ordersMutex_);
     auto it = restingByInstrument_.find(id);
-    if (it != restingByInstrument_.end()) {
+    std::vector<OrderRecord*>& touched = touchedScratch_;
+    touched.clear();
+    if (it != restingByInstrument_.end()) it->second.gather(tick, touched);
+    // Nothing within the tick's reach (the common tick): nothing to fill and nothing finished to drop
+    // there, since the gathering takes every order in reach, finished ones too.
+    if (!touched.empty()) {
       // Each fill (the order's report, its trades and what they book) is stored before it is told.
       const auto step = paperStore().beginStep();
       std::vector<CThostFtdcDepthMarketDataField> book;
       std::vector<double> prices;
       std::vector<std::string> legs;
-      std::vector<OrderRecord*>& touched = touchedScratch_;
-      touched.clear();
-      it->second.gather(tick, touched);
       for (OrderRecord* r : touched) {
         const char s = r->order.OrderStatus;
         if (s != '1' && s != '3' && s != 'a') continue;
@@ -254,12 +256,19 @@ void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& ti
   const CPaperSqliteHandler::MarksOnly marksOnly;
   std::optional<CPaperSqliteHandler::TransactionGuard> tx;
   double change = 0;
-  for (char side : {'0', '1'}) {
+  // The instrument's positions are the keys "<id>_<side>_<date>" (side 0 or 1, date 1 or 2), next to
+  // each other in key order, which is the order of side, then date: one ordered walk finds them.
+  std::string prefix(id);
+  prefix += '_';
+  for (auto at = positions_.lower_bound(prefix); at != positions_.end(); ++at) {
+    const std::string& key = at->first;
+    if (key.compare(0, prefix.size(), prefix) != 0) break;
+    if (key.size() != prefix.size() + 3 || key[prefix.size() + 1] != '_') continue;
+    const char side = key[prefix.size()], date = key[prefix.size() + 2];
+    if ((side != '0' && side != '1') || (date != '1' && date != '2')) continue;
     const double sign = side == '0' ? 1.0 : -1.0;
-    for (char date : {'1', '2'}) {
-      std::string key = makePositionKey(id, side, date);
-      PositionRecord* rec = findPosition(key);
-      if (!rec) continue;
+    {
+      PositionRecord* rec = &at->second;
       bool marked = false;
       for (auto& d : rec->details) {
         if (std::fabs(d.SettlementPrice - mark) < 1e-8) continue;
@@ -289,7 +298,7 @@ void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& ti
           writePositionMark(p);
         }
       }
-      if (marked && !write) unwrittenMarks_.insert(std::move(key));
+      if (marked && !write) unwrittenMarks_.insert(key);
     }
   }
   tradingAccount_.PositionProfit += change;

@@ -5,6 +5,7 @@
 #include "db/async_db_writer.h"
 #include "db/autotrade_data.h"
 #include "db/db_write_request.h"
+#include "db/strategy_data.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,51 @@ TEST_F(WriterTransactionsTest, AFailingRequestInTheMiddleRollsBackOnlyItselfAndI
     EXPECT_EQ(writer.ev_committed.load(), 4u);
     EXPECT_EQ(writer.ev_transactions.load(), 1u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(acks[i].load(), i == 2 ? kDbAckFailed : kDbAckCommitted) << i;
+}
+
+// A strategy's status snapshot refused by the database, before or after its row is written: only its
+// own change goes, the snapshots beside it in the same transaction stay, and the indexes agree.
+TEST_F(WriterTransactionsTest, ARefusedStatusSnapshotLeavesNothingOfItsOwnAndKeepsTheOthers) {
+    for (const char* when : {"BEFORE", "AFTER"}) {
+        SCOPED_TRACE(when);
+        exec("DELETE FROM future_strategy; DROP TRIGGER IF EXISTS refuse_13;");
+        const std::string trigger = std::string("CREATE TRIGGER refuse_13 ") + when +
+                                    " UPDATE OF status ON future_strategy WHEN NEW.status = 13 "
+                                    "BEGIN SELECT RAISE(ABORT, 'status refused'); END;";
+        exec(trigger.c_str());
+        std::vector<FutureStrategy> strategies(3);
+        for (int i = 0; i < 3; ++i) {
+            strategies[i].id = i + 1;
+            setText(strategies[i].user_id, "u1");
+            setText(strategies[i].account_id, "A1");
+            ASSERT_EQ(insertStrategy(pdb, strategies[i]), 0);
+        }
+        const uint64_t failedBefore = writer.failed.load(), transactionsBefore = writer.ev_transactions.load();
+        writer.start();
+        std::promise<void> release = holdWriter();
+        DbWorkerPools pools;
+        std::atomic<uint8_t> acks[3] = {};
+        const int status[3] = {5, 13, 7};
+        for (int i = 0; i < 3; ++i) {
+            strategies[i].status = status[i];
+            DbWriteRequest r = makeStrategyWrite(kDbStrategyStatus, strategies[i], &pools);
+            r.ack = &acks[i];
+            ASSERT_TRUE(writer.postRequest(r));
+        }
+        release.set_value();
+        writer.stop();
+        EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 1"), 5);
+        EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 2"), 0);
+        EXPECT_EQ(scalar("SELECT status FROM future_strategy WHERE id = 3"), 7);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_strategy INDEXED BY idx_future_strategy_2 WHERE status = 13"), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_strategy INDEXED BY idx_future_strategy_3 "
+                         "WHERE account_id = 'A1' AND status = 0"),
+                  1);
+        EXPECT_EQ(scalarText("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(writer.failed.load() - failedBefore, 1u);
+        EXPECT_EQ(writer.ev_transactions.load() - transactionsBefore, 1u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(acks[i].load(), i == 1 ? kDbAckFailed : kDbAckCommitted) << i;
+    }
 }
 
 TEST_F(WriterTransactionsTest, AcknowledgementComesOnlyAfterTheCommitAndOthersWaitForThePass) {

@@ -4,6 +4,7 @@
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_dates.h"
+#include "paperctp/paper_day_change.h"
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_texts.h"
 #include "paperctp/paper_process_state.h"
@@ -30,6 +31,26 @@ TEST(PaperDates, DayNumbersOleDatesAndWeekdays) {
   EXPECT_TRUE(exceedsTolerance(1e-8, 1e-8));
   // China time whatever the machine's zone: 1970-01-01 00:00 UTC is 08:00 in China.
   EXPECT_EQ(formatOleDate(oleDateFromEpochMs(0), "%Y%m%d %H:%M:%S"), "19700101 08:00:00");
+}
+
+// Asked in turn, as ticks ask it: each moment gets its own trading day whatever the moment asked
+// before it (a night moment opens the next weekday; a weekend moment the Monday).
+TEST(PaperDates, TradingDayOfEachMomentInTurn) {
+  struct Case {
+    int ymd, hour, minute, second;
+    const char* day;
+  };
+  const Case cases[] = {
+      {20240607, 9, 0, 0, "20240607"},   {20240607, 9, 0, 0, "20240607"},  {20240607, 19, 59, 58, "20240607"},
+      {20240607, 20, 0, 1, "20240610"},  {20240608, 10, 0, 0, "20240610"}, {20240607, 10, 0, 0, "20240607"},
+      {20240610, 21, 0, 0, "20240611"},  {20240610, 9, 0, 0, "20240610"},  {20240611, 3, 0, 0, "20240611"},
+      {20240614, 23, 30, 0, "20240617"}, {20240607, 14, 0, 0, "20240607"},
+  };
+  for (const Case& c : cases) {
+    const double moment = systemTimeToOleDate(c.ymd / 10000, c.ymd / 100 % 100, c.ymd % 100, c.hour, c.minute,
+                                              c.second, 0);
+    EXPECT_EQ(tradingDayOfMoment(moment), c.day) << c.ymd << " " << c.hour << ":" << c.minute << ":" << c.second;
+  }
 }
 
 TEST(PaperTexts, Base64AndCodePagesAndDisplayTexts) {

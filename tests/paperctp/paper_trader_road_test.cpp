@@ -639,6 +639,40 @@ TEST_F(PaperTraderRoad, ATickFillsTheOrdersItReachesInTheOrderTheyWerePlaced) {
   EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3011);
 }
 
+// A tick marks the long and the short of its own instrument and nothing of another's.
+TEST_F(PaperTraderRoad, ATickMarksBothSidesOfItsInstrumentOnly) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  ASSERT_EQ(spi->of(send(order("rb2410", "SHFE", '0', '0', 3501, 1)), "RtnTrade").size(), 1u);
+  ASSERT_EQ(spi->of(send(order("rb2410", "SHFE", '1', '0', 3499, 2)), "RtnTrade").size(), 1u);
+  ASSERT_EQ(spi->of(send(order("m2409", "DCE", '0', '0', 3001, 1)), "RtnTrade").size(), 1u);
+  double otherBefore = 0;
+  for (const auto& p : positions())
+    if (std::strcmp(p.position.InstrumentID, "m2409") == 0) otherBefore = p.position.PositionProfit;
+  tick(makeTick("rb2410", 3600, 3599, 10, 3601, 5, 200));
+  const struct {
+    const char* instrument;
+    char side;
+    double profit;
+  } expected[] = {{"rb2410", THOST_FTDC_PD_Long, (3600 - 3501) * 10.0},
+                  {"rb2410", THOST_FTDC_PD_Short, (3499 - 3600) * 2 * 10.0},
+                  {"m2409", THOST_FTDC_PD_Long, otherBefore}};
+  const auto pos = positions();
+  ASSERT_EQ(pos.size(), 3u);
+  double sum = 0;
+  for (const auto& e : expected) {
+    int found = 0;
+    for (const auto& p : pos) {
+      if (std::strcmp(p.position.InstrumentID, e.instrument) != 0 || p.position.PosiDirection != e.side) continue;
+      ++found;
+      EXPECT_NEAR(p.position.PositionProfit, e.profit, 1e-6) << e.instrument << " " << e.side;
+      sum += p.position.PositionProfit;
+    }
+    EXPECT_EQ(found, 1) << e.instrument << " " << e.side;
+  }
+  EXPECT_NEAR(account().PositionProfit, sum, 1e-6);
+}
+
 // In real time the marks of a position reach the store in batches: after a batch of ticks, and at
 // the latest when the day's orders end.
 TEST_F(PaperTraderRoad, RealTimeMarksReachTheStoreInBatches) {
