@@ -322,7 +322,7 @@ void CDockingCTPAutotradePropertyWnd::create(const AutotradeRow& r) {
     if (contract_ != nullptr && spreadMakerHandOff() && spreadMakerHandOff()(*contract_))
       tell("提示", utf8ToGbk("价差做市由组合合约的图表新建: 新建后在图表上右键菜单\"新增价差做市挡位\"添加挡位"));
     else
-      tell("提示", utf8ToGbk("价差做市在两腿组合合约的图表上新建: 右键菜单\"新增价差做市挡位\""));
+      tell("提示", utf8ToGbk("价差做市在两腿组合合约(腿口径=买一/卖一)的图表上新建: 右键菜单\"新增价差做市挡位\""));
     return;
   }
   creating_ = true;
