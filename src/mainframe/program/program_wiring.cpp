@@ -39,6 +39,7 @@
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_dom_hover_marker.h"
 #include "panes/chart/chart_pane_host.h"
+#include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_hotkeys.h"
 #include "panes/chart/dom/dom_pane.h"
@@ -384,6 +385,23 @@ void installNewAutotradeFromList() {
   });
 }
 
+// "价差做市" saved in a new auto-trade's pane: made by the chart that shows the pane's priced two-leg
+// combination, as its "新增价差做市挡位" makes one.
+void installSpreadMakerHandOff() {
+  panes::settings::installSpreadMakerHandOff([](const tillerbay::ZRContract& combination) {
+    bool priced = false;
+    for (const auto& leg : combination.legList) priced = priced || (leg && leg->priceMode != 0);
+    if (!combination.isMultiLeg || combination.legList.size() != 2 || !combination.legList[0] ||
+        !combination.legList[1] || !priced)
+      return false;
+    panes::chart::CDockingContractChartWnd* chart =
+        frontChart([&](const tillerbay::ZRContract& shown) { return shown.sameAs(&combination); });
+    if (chart == nullptr) return false;
+    panes::chart::createSpreadMarketMakerFromChart(*chart, std::nullopt);
+    return true;
+  });
+}
+
 void installChartPaneHost() {
   panes::chart::ChartPaneHost host;
   host.showContractSelectPane = panes::contracts::showContractSelectPane;
@@ -564,6 +582,7 @@ void wireProgram(KestruneApp& app, ProgramOptions options) {
   panes::chart::registerContractChartPaneType();
   installChartPaneHost();
   installNewAutotradeFromList();
+  installSpreadMakerHandOff();
   installChartAutoTradeHost();
   installProgramMarketData();
   installContractServices();

@@ -179,6 +179,8 @@ ChartPress hitTestChartPress(const D2DXYChartView& view, const ZRContractStatist
     if (inside(view.toolbarRect, p)) {
       if (inside(item(0), p)) return hit(ChartPressTarget::ContractName, 0, item(0));
       if (inside(view.linkButtonRect, p)) return hit(ChartPressTarget::LinkGroup, -1, view.linkButtonRect);
+      // A period of fewer than two bars draws no plot: its button still leads to another period.
+      if (inside(item(1), p)) return hit(ChartPressTarget::Period, 1, item(1));
       return hit(ChartPressTarget::Toolbar, -1, view.toolbarRect);
     }
     return press;

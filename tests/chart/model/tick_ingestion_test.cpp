@@ -76,6 +76,20 @@ class TickIngestionTest : public ChartModelTest {
     model->catchUpPeriodSeries();
   }
 
+  // What the chart shows now is what a full calculation over the same bars gives.
+  void expectAFullRunsResults() {
+    const std::vector<std::string> primary = describeResults(model->primaryResults);
+    const std::vector<std::string> secondary = describeResults(model->secondaryResults);
+    {
+      std::lock_guard lock(model->seriesMutex);
+      model->primaryResults.clear();
+      model->secondaryResults.clear();
+      model->calculateAll(false);
+    }
+    ASSERT_EQ(describeResults(model->primaryResults), primary);
+    ASSERT_EQ(describeResults(model->secondaryResults), secondary);
+  }
+
   std::unique_ptr<ZRContract> contract;
   std::unique_ptr<ZRContractStatistics> model;
   std::unique_ptr<chart::engine::D2DXYChartView> view;
@@ -430,17 +444,50 @@ TEST_F(TickIngestionTest, IndicatorsEqualAFullRunWhenTheDeferredWorkRunsAfterAny
     }
     model->runDeferredWork();
     ASSERT_EQ(model->displaySeries->count(), loaded->count() + 3);
-    const std::vector<std::string> primary = describeResults(model->primaryResults);
-    const std::vector<std::string> secondary = describeResults(model->secondaryResults);
-    {
-      std::lock_guard lock(model->seriesMutex);
-      model->primaryResults.clear();
-      model->secondaryResults.clear();
-      model->calculateAll(false);
-    }
-    ASSERT_EQ(describeResults(model->primaryResults), primary);
-    ASSERT_EQ(describeResults(model->secondaryResults), secondary);
+    ASSERT_NO_FATAL_FAILURE(expectAFullRunsResults());
   }
+}
+
+// Every system indicator on the chart: a tick into the last bar runs each formula over the last bar
+// alone and a new bar over the bars from the old last one, never over the whole series (but for the
+// Chan structure, which has no incremental form), and what the chart shows afterwards is what a full
+// calculation gives.
+TEST_F(TickIngestionTest, TicksRunEveryIndicatorOverTheLastBarsAloneAndEqualAFullRun) {
+  std::vector<std::string> names;
+  for (const auto& f : systemIndicators()) {
+    formulaLibrary()[f->name] = {f->content(), f->paramContent(), f->is_primary};
+    names.push_back(f->name);
+  }
+  ASSERT_FALSE(names.empty());
+  show("ti2410");
+  for (const std::string& name : names) model->addIndicator(makeFormula(name.c_str()));
+  {
+    std::lock_guard lock(model->seriesMutex);
+    model->calculateAll(false);
+  }
+  const int32_t time[] = {cst(9, 40) + 20, cst(9, 40) + 40, cst(9, 41) + 10, cst(9, 41) + 30, cst(9, 42) + 5};
+  const double price[] = {3496, 3503, 3490, 3499, 3507};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t before = model->displaySeries->count();
+    QKTick tick = tickOf("ti2410", price[k], time[k], 2);
+    publish(tick);
+    model->ingestTick(tick);
+    model->runDeferredWork();
+    const int32_t n = model->displaySeries->count();
+    const int32_t first = n == before ? n - 1 : before - 1;
+    for (const auto* results : {&model->primaryResults, &model->secondaryResults})
+      for (const auto& r : *results)
+        if (r->formula && r->formula->program != nullptr) {
+          // CHANLUN works its structure out from the first bar at every run, and the nodes after it too.
+          const bool wholeSeries = r->formula->content().find("CHANLUN") != std::string::npos;
+          if (wholeSeries)
+            EXPECT_EQ(r->formula->start, -1) << r->name;
+          else
+            EXPECT_GE(r->formula->start, first) << r->name << " ran from bar " << r->formula->start << " of " << n;
+        }
+  }
+  expectAFullRunsResults();
 }
 
 TEST_F(TickIngestionTest, TicksOnASecondThreadMergeWhileTheUiThreadRecalculates) {

@@ -16,6 +16,7 @@
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "trader_views.h"
+#include "ui/controls/popups/period_select_wnd.h"
 
 namespace first_day_test {
 namespace {
@@ -160,6 +161,52 @@ TEST_F(TraderWeek, TheOrderPaneShowsTheWholeOrderNumbers) {
         << "the number " << id << " fits its column";
   }
   EXPECT_EQ(ids.size(), 2u) << "two orders, two numbers";
+}
+
+// Each cell of the period picker, the last ones first, picked through the chart's period button: the
+// chart takes the period and its button opens the picker again with that period outlined, also at a
+// period whose one bar (the sample's month) draws no plot.
+TEST_F(TraderWeek, EveryCellOfThePeriodPickerLeavesTheButtonItsPicker) {
+  ASSERT_TRUE(start());
+  chart_ = findPane<CDockingContractChartWnd>();
+  ASSERT_NE(chart_, nullptr);
+  ASSERT_FALSE(pickFutureForChart(*chart_).empty());
+  ASSERT_NE(makeStrategyFromChart(*chart_), 0);
+  const auto& table = ui::controls::periodSelectTable();
+  std::vector<std::size_t> cells;
+  for (std::size_t i = table.size(); i-- > 0;)
+    if (table[i].code >= 0) cells.push_back(i);
+  for (const std::size_t cell : cells) {
+    const int32_t code = table[cell].code;
+    SCOPED_TRACE(table[cell].text);
+    const int32_t before = chart_->chartModel()->periodType;
+    const uint64_t frames = chart_->composedFrames();
+    platform::ui::InvalidateRect(chart_->hwnd(), nullptr, false);
+    ASSERT_TRUE(uit::PumpUntil([&] { return chart_->composedFrames() > frames; }, 10000));
+    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[1]));
+    ui::controls::CPopupPeriodSelectWnd* picker = nullptr;
+    ASSERT_TRUE(uit::PumpUntil([&] { return (picker = topWindow<ui::controls::CPopupPeriodSelectWnd>()) != nullptr; }, 10000))
+        << "the period button opened no picker at period " << before;
+    EXPECT_EQ(picker->currentPeriod, before);
+    platform::ui::UpdateWindow(picker->hwnd());
+    click(picker->hwnd(), centreOf(picker->hwnd(), picker->cellRects[cell]));
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      return topWindow<ui::controls::CPopupPeriodSelectWnd>() == nullptr && !chart_->chartModel()->isDownloading;
+    }, 60000)) << "the period's bars did not come";
+    EXPECT_EQ(chart_->chartModel()->periodType, code);
+    const uint64_t shown = chart_->composedFrames();
+    platform::ui::InvalidateRect(chart_->hwnd(), nullptr, false);
+    ASSERT_TRUE(uit::PumpUntil([&] { return chart_->composedFrames() > shown; }, 10000));
+    const auto& items = chart_->chartView()->toolbarItemRects;
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_GT(items[1].right - items[1].left, 0.0f) << "the period button is drawn";
+  }
+  // Back from the last pick: the button still opens the picker, outlining the period shown.
+  click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[1]));
+  ui::controls::CPopupPeriodSelectWnd* picker = nullptr;
+  ASSERT_TRUE(uit::PumpUntil([&] { return (picker = topWindow<ui::controls::CPopupPeriodSelectWnd>()) != nullptr; }, 10000));
+  EXPECT_EQ(picker->currentPeriod, chart_->chartModel()->periodType);
+  click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[0]));
 }
 
 }  // namespace

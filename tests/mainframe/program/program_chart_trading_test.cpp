@@ -30,13 +30,17 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_autotrade_panel.h"
+#include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
+#include "panes/settings/autotrade/autotrade_property_rows.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
 #include "paper_chart_support.h"
 #include "platform/os/code_page.h"
+#include "platform/ui/styles.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/chunk_assembly.h"
@@ -47,9 +51,11 @@
 #include "transport/proxy/sender_records.h"
 #include "transport/proxy/strategy_overlay_state.h"
 #include "ui/controls/popup_menu_clicks.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "ui/controls/popups/toast_notify_wnd.h"
 #include "ui/docking/batch_render_stats.h"
+#include "ui/docking/pane_refs.h"
 
 namespace program_wiring_test {
 namespace {
@@ -78,6 +84,45 @@ class ChartTradingPaperRun : public ProgramWiringTest {
         [&] { return chart->chartView()->plot != nullptr && chart->chartModel()->baseSeries && !chart->chartModel()->isDownloading; },
         60000);
     return drawn ? chart : nullptr;
+  }
+  // Two hours of the legs' recorded ticks on the chart clock's day, one every 15 s from 09:00: rb2410's
+  // bid and m2409's ask, so the bought rb2410 less the sold m2409 wanders round 490.
+  static void routeLegTicks(PaperBarServer& barServer) {
+    barServer.server().route("/api/v1/btk/tick", [](const test_http::Request& r) {
+      const bool rb = r.target.find("contract=rb2410&") != std::string::npos;
+      std::vector<BacktestTick> ticks;
+      for (int k = 0; k < 480; ++k) {
+        const int seconds = 9 * 3600 + 15 * k;
+        const int time = (seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60) * 1000;
+        const float bid = rb ? 3490.0f + std::round(12 * std::sin(k / 23.0)) : 2999.0f + std::round(6 * std::cos(k / 17.0));
+        ticks.push_back(BacktestTick{20240607, time, bid, bid + 1, 5, 5});
+      }
+      return test_http::Reply::text(200, test_http::tickFrame(ticks, static_cast<std::int64_t>(ticks.size())),
+                                    "application/octet-stream");
+    });
+  }
+  // A chart of the priced combination of rb2410 at its bid less m2409 at its ask, once the spread's
+  // bars built from both legs' ticks are in; null when they did not come.
+  CDockingContractChartWnd* openSpreadChart() {
+    CDockingContractChartWnd* chart = openChart();
+    if (chart == nullptr) return nullptr;
+    auto combo = paperContract("rb2410&m2409");
+    combo->isMultiLeg = true;
+    combo->legList.clear();
+    for (const auto& [code, mode, direction] : {std::tuple{"rb2410", 1, 1}, std::tuple{"m2409", 2, -1}}) {
+      auto leg = std::make_unique<tillerbay::ZRContractLeg>();
+      std::strcpy(leg->contract, code);
+      leg->num = 1;
+      leg->direction = direction;
+      leg->priceMode = mode;
+      combo->legList.push_back(std::move(leg));
+    }
+    chart->setContract(combo.get(), 0, -1);
+    const bool in = uit::PumpUntil([&] {
+      const auto* model = chart->chartModel();
+      return model->baseSeries && model->baseSeries->count() > 0 && !model->isDownloading;
+    }, 60000);
+    return in ? chart : nullptr;
   }
   // A chart on rb2410 bound to a strategy made from it; the strategy's id (0 when that failed).
   int64_t chartWithStrategy(CDockingContractChartWnd*& chart) {
@@ -334,42 +379,12 @@ TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAns
 
 TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) {
   PaperBarServer barServer(root_.path() / "https", 3490.0f);
-  // Two hours of the legs' recorded ticks on the chart clock's day, one every 15 s from 09:00: rb2410's
-  // bid and m2409's ask, so the bought rb2410 less the sold m2409 wanders round 490.
-  barServer.server().route("/api/v1/btk/tick", [](const test_http::Request& r) {
-    const bool rb = r.target.find("contract=rb2410&") != std::string::npos;
-    std::vector<BacktestTick> ticks;
-    for (int k = 0; k < 480; ++k) {
-      const int seconds = 9 * 3600 + 15 * k;
-      const int time = (seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60) * 1000;
-      const float bid = rb ? 3490.0f + std::round(12 * std::sin(k / 23.0)) : 2999.0f + std::round(6 * std::cos(k / 17.0));
-      ticks.push_back(BacktestTick{20240607, time, bid, bid + 1, 5, 5});
-    }
-    return test_http::Reply::text(200, test_http::tickFrame(ticks, static_cast<std::int64_t>(ticks.size())),
-                                  "application/octet-stream");
-  });
+  routeLegTicks(barServer);
   FixedChartClock clock;
   ASSERT_TRUE(start());
   barServer.useForMarketData();
-  CDockingContractChartWnd* chart = openChart();
-  ASSERT_NE(chart, nullptr);
-  auto combo = paperContract("rb2410&m2409");
-  combo->isMultiLeg = true;
-  combo->legList.clear();
-  for (const auto& [code, mode, direction] : {std::tuple{"rb2410", 1, 1}, std::tuple{"m2409", 2, -1}}) {
-    auto leg = std::make_unique<tillerbay::ZRContractLeg>();
-    std::strcpy(leg->contract, code);
-    leg->num = 1;
-    leg->direction = direction;
-    leg->priceMode = mode;
-    combo->legList.push_back(std::move(leg));
-  }
-  chart->setContract(combo.get(), 0, -1);
-  // The spread's bars, built from both legs' ticks.
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto* model = chart->chartModel();
-    return model->baseSeries && model->baseSeries->count() > 0 && !model->isDownloading;
-  }, 60000)) << "the spread of the legs' ticks reached the chart";
+  CDockingContractChartWnd* chart = openSpreadChart();
+  ASSERT_NE(chart, nullptr) << "the spread of the legs' ticks reached the chart";
   {
     const auto& bars = *chart->chartModel()->baseSeries;
     EXPECT_NEAR(bars.closes[bars.count() - 1], 3490 + std::round(12 * std::sin(479 / 23.0)) - (3000 + std::round(6 * std::cos(479 / 17.0))), 1e-6)
@@ -542,6 +557,47 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   const std::vector<ui::controls::CToastNotifyWnd*> toasts = ui::controls::CToastNotifyWnd::openToasts();
   for (ui::controls::CToastNotifyWnd* toast : toasts) platform::ui::DestroyWindow(toast->hwnd());
   ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_spread_maker_panel"));
+}
+
+// "价差做市" saved in the new auto-trade pane opened from a priced two-leg combination's 新建 › 算法交易:
+// the combination's chart makes the maker (700) and shows it, the editor holds it with its leg B, and
+// the pane says where its tiers are added; the pane itself sends nothing.
+TEST_F(ChartTradingPaperRun, TraderWeekSpreadMakerSavedInTheNewAutoTradePaneIsMadeByItsChart) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  routeLegTicks(barServer);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openSpreadChart();
+  ASSERT_NE(chart, nullptr) << "the spread of the legs' ticks reached the chart";
+  ASSERT_TRUE(panes::chart::openNewAutoTrade(*chart));
+  auto* prop = dynamic_cast<panes::settings::CDockingCTPAutotradePropertyWnd*>(
+      ui::docking::findPaneByType(panes::settings::kAutotradePropertyPaneType));
+  ASSERT_NE(prop, nullptr);
+  ui::controls::PropertyGridItem* kind = nullptr;
+  for (ui::controls::PropertyGridItem& item : prop->grid()->rows)
+    if (item.id == panes::settings::kRowKind) kind = &item;
+  ASSERT_NE(kind, nullptr);
+  const auto& kinds = panes::settings::autotradeKindChoices();
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    if (kinds[k].type == 37) kind->choiceIndex = static_cast<int32_t>(k);
+  prop->grid()->onChange(prop->grid());
+  ASSERT_TRUE(uit::PumpUntil([&] { return prop->record().type == 37; }, 10000));
+  prop->saveOptions();
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->hasAutoTrade; }, 30000)) << "700 answered an id";
+  const int64_t id = chart->chartModel()->autoTradeId;
+  ASSERT_GT(id, 0);
+  const panes::settings::SpreadTierWorkingCopy& draft = panes::settings::spreadTierWorkingCopy();
+  EXPECT_EQ(draft.record.id, id) << "the program's editor holds the new maker";
+  EXPECT_EQ(panes::settings::spreadLegB(draft.record), "m2409");
+  EXPECT_EQ(prop->sends(), 0);
+  ui::controls::CPopupConfirmWnd* told = nullptr;
+  for (platform::ui::HWND h = platform::ui::GetTopWindow(nullptr); h != nullptr && told == nullptr;
+       h = platform::ui::GetWindow(h, platform::ui::GW_HWNDNEXT))
+    if (platform::ui::IsWindowVisible(h)) told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(h));
+  ASSERT_NE(told, nullptr) << "the pane says where the tiers are added";
+  EXPECT_NE(told->text.find(utf8ToAcpString("新增价差做市挡位")), std::string::npos);
+  platform::ui::DestroyWindow(told->hwnd());
 }
 
 }  // namespace

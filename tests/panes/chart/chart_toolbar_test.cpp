@@ -134,10 +134,13 @@ TEST_F(ChartToolbarPress, TargetsFollowTheDispatchOrder) {
   laid.view.showLeftToolBar = false;
   EXPECT_EQ(panes::chart::hitTestChartPress(laid.view, &laid.model, {}, {15, 320}).target, ChartPressTarget::Elsewhere)
       << "a hidden column takes no press";
-  laid.view.plot->subplots.clear();  // no data: only the contract name and the link group work
+  // No plot (no data, or too few bars at the period): only the contract name, the link group and the
+  // period (which leads to a period with bars) work.
+  laid.view.plot->subplots.clear();
   for (const Case& c : {Case{"contract", {30, 15}, {}, ChartPressTarget::ContractName, 0, ""},
                         Case{"link", {880, 15}, {}, ChartPressTarget::LinkGroup, -1, ""},
-                        Case{"period", {90, 15}, {}, ChartPressTarget::Toolbar, -1, ""},
+                        Case{"period", {90, 15}, {}, ChartPressTarget::Period, 1, ""},
+                        Case{"chart type", {150, 15}, {}, ChartPressTarget::Toolbar, -1, ""},
                         Case{"plot", {400, 200}, {}, ChartPressTarget::Elsewhere, -1, ""}})
     EXPECT_EQ(panes::chart::hitTestChartPress(laid.view, &laid.model, {}, c.at).target, c.target) << c.what;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/command_result_notice.h"
@@ -39,6 +40,11 @@ using platform::os::utf8ToGbk;
 using ui::controls::CPopupPropertyGridWnd;
 
 namespace {
+
+SpreadMakerHandOff& spreadMakerHandOff() {
+  static SpreadMakerHandOff handOff;
+  return handOff;
+}
 
 constexpr pui::UINT kGridId = 1, kEditorId = 3081, kSaveId = 3082, kParamTableId = 3083;
 // Pane-private: the rows are made again after the kind of a new auto-trade changed in the grid.
@@ -313,7 +319,10 @@ void CDockingCTPAutotradePropertyWnd::create(const AutotradeRow& r) {
   }
   // A spread maker lives on a two-leg combination with its tiers: the chart of the combination makes it.
   if (r.type == 37) {
-    tell("提示", utf8ToGbk("价差做市在两腿组合合约的图表上新建: 右键菜单\"新增价差做市挡位\""));
+    if (contract_ != nullptr && spreadMakerHandOff() && spreadMakerHandOff()(*contract_))
+      tell("提示", utf8ToGbk("价差做市由组合合约的图表新建: 新建后在图表上右键菜单\"新增价差做市挡位\"添加挡位"));
+    else
+      tell("提示", utf8ToGbk("价差做市在两腿组合合约(腿口径=买一/卖一)的图表上新建: 右键菜单\"新增价差做市挡位\""));
     return;
   }
   creating_ = true;
@@ -427,6 +436,8 @@ pui::LRESULT CDockingCTPAutotradePropertyWnd::windowProc(pui::UINT m, pui::WPARA
       return CDockingWndZRBase::windowProc(m, w, l);
   }
 }
+
+void installSpreadMakerHandOff(SpreadMakerHandOff handOff) { spreadMakerHandOff() = std::move(handOff); }
 
 void registerAutotradePropertyPaneType() {
   ui::docking::registerPaneType(kAutotradePropertyPaneType, [] { return new CDockingCTPAutotradePropertyWnd; }, false,

@@ -8,6 +8,7 @@
 // chosen in the grid; its first "保存" makes it (700), tells the auto-trade lists and then sends its
 // options with its new id. Never written into a layout. UI thread.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,5 +95,11 @@ class CDockingCTPAutotradePropertyWnd : public ui::docking::CDockingWndZRBase {
 
 // Registers pane type 38.
 void registerAutotradePropertyPaneType();
+
+// A spread maker (kind 37) lives on a two-leg combination's chart with its tiers: the program hands its
+// making to the chart showing the pane's combination. False when no chart can make it (the contract is
+// no priced two-leg combination, or no chart shows it); the pane then says where one is made.
+using SpreadMakerHandOff = std::function<bool(const tillerbay::ZRContract& combination)>;
+void installSpreadMakerHandOff(SpreadMakerHandOff handOff);
 
 }  // namespace panes::settings

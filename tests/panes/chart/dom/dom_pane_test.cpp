@@ -282,6 +282,52 @@ TEST_F(DomPaneTest, ANearPriceScrollsOnTheTimerAndTheWheelMovesThreeTicks) {
   EXPECT_EQ(p->ladder().centreTick, 3502);
 }
 
+// Where the ladder holds still while the price moves: with automatic centring off, and with it on
+// while the mouse is over the rows; with it on and the mouse off the rows a far price jumps the ladder
+// and a near one scrolls it.
+TEST_F(DomPaneTest, TicksMoveTheLadderOnlyWithAutomaticCentringAndTheMouseOffTheRows) {
+  struct Case {
+    bool autoCenter, mouseOverRows;
+    double move;  // ticks the price moves, each tick of the run
+    bool follows;
+  } cases[] = {
+      {false, false, 1, false}, {false, false, 3, false}, {false, false, 40, false}, {false, true, 40, false},
+      {true, true, 1, false},   {true, true, 3, false},   {true, true, 40, false},    {true, false, 40, true},
+  };
+  int second = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "auto " << c.autoCenter << " over rows " << c.mouseOverRows << " move " << c.move);
+    CDockingContractDOMWnd* p = make();
+    ASSERT_NE(p, nullptr);
+    p->settings().autoCenter = c.autoCenter;
+    p->setContract(contract().get(), 0, -1);
+    // Bound, the ladder centres on the contract's last price (the stored tick of the case before) and
+    // comes to rest.
+    feed(p, tick(3500, "rb2410", second++));
+    ASSERT_TRUE(PumpUntil([&] { return !p->ladder().animating; }, 30000));
+    const double centre = p->ladder().centreTick;
+    if (c.mouseOverRows) {
+      const int y = static_cast<int>(2 * p->barHeight()) + 3 * p->ladder().rowPx + p->ladder().rowPx / 2;
+      // Called directly: the offscreen pointer is not over the pane, so the base's leave tracking
+      // would take the hover away at once.
+      p->onMouseMove(20, y);
+      ASSERT_GE(p->hover().row, 0);
+    }
+    double price = 3500;
+    for (int k = 0; k < 5; ++k) {
+      price += c.move;
+      feed(p, tick(price, "rb2410", second++));
+    }
+    if (c.follows) {
+      EXPECT_TRUE(p->ladder().centreTick == price || p->ladder().animating) << p->ladder().centreTick;
+    } else {
+      EXPECT_EQ(p->ladder().centreTick, centre);
+      EXPECT_FALSE(p->ladder().animating);
+    }
+    DestroyWindow(p->hwnd());
+  }
+}
+
 TEST_F(DomPaneTest, HotKeyButtonMovesBetweenPanesAndTheHeaderButtonsKeepTheirLimits) {
   CDockingContractDOMWnd* a = make(1301);
   CDockingContractDOMWnd* b = make(1302);
