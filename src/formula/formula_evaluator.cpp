@@ -66,6 +66,7 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     record.styleValues[1] = 1;
     symbol->valueSeries = series;
     symbol->changedFrom = changedFrom;
+    symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
         symbol->styles = statement.style ? statement.style->copy() : nullptr;
         symbol->stylesOf = &statement;
@@ -104,6 +105,11 @@ private:
     double* ownValues_;
     int32_t ownCapacity_;
 };
+
+// A node read by an operator or a call within the run: its series serves that one reading, and
+// reaches no output record (a statement's whole expression and a drawing's arguments have the
+// statement as parent, and a drawing files copies of its arguments).
+bool readInRun(const ZRFormulaNode& node) { return node.parent && node.parent->category == kNodeExpression; }
 
 // A number or a parameter read by an operator stands for its value at every bar: a series of it
 // would only be filled and read once per run. Anything else is no literal (literal null).
@@ -247,17 +253,25 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         return left;
     }
     case kExprConstant: {
-        SeriesPtr result = zrformula::constantSeries(context, *node, std::strtod(node->text.c_str(), nullptr));
+        const double value = std::strtod(node->text.c_str(), nullptr);
+        SeriesPtr result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
+                                            : zrformula::constantSeries(context, *node, value);
         setResult(*node, result);
         return result;
     }
     case kExprVariable: {
         const ZRFormulaSymbol* symbol = parser_->find(node->text);
         SeriesPtr result;
-        if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
-            result = zrformula::constantSeries(context, *node, symbol->valueSeries->values[0]);
-        else if (symbol && symbol->valueSeries)
+        if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1) {
+            const double value = symbol->valueSeries->values[0];
+            result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
+                                      : zrformula::constantSeries(context, *node, value);
+        } else if (symbol && symbol->valueSeries && readInRun(*node) && symbol->filedRun == parser_->runSerial) {
+            // Filed by an earlier statement of this run, which is done with it: read in place.
+            result = zrformula::sharedSeries(context, *node, symbol->valueSeries, symbol->changedFrom);
+        } else if (symbol && symbol->valueSeries) {
             result = zrformula::copiedSeries(context, *node, symbol->valueSeries.get(), symbol->changedFrom);
+        }
         if (!result) node->changedFrom = 0;
         setResult(*node, result);
         return result;

@@ -35,6 +35,7 @@ struct ZRFormulaSymbol {
     std::unique_ptr<ZRFormulaNode> styles;  // copy of the style words of the statement that set it
     const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
+    uint64_t filedRun = 0;                   // the run (runSerial) that last filed valueSeries
 };
 
 // The output name of a drawing: "%s-%d" of function and line, then "-2", "-3" ... for the further

@@ -99,9 +99,11 @@ private:
     double origin_ = 0.0;
     double mean_ = 0.0;
     double squares_ = 0.0;
+    // bad_ and changes_ are not neighbours: their test together would load them as one word just
+    // after storing them apart, which the processor cannot forward from its store buffer.
     int32_t bad_ = 0;
-    int32_t changes_ = 0;
     int32_t length_ = 1;
+    int32_t changes_ = 0;
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
@@ -164,40 +166,43 @@ private:
 
 // The bars of a window that may yet be its highest (or lowest) value, earliest first: each is above
 // (below) every later one, and on a tie the earlier bar stays, so the front is the window's first
-// extreme bar. NaN is never a candidate. Held in a ring of `capacity` bars, at least the window's
-// length plus one.
+// extreme bar. NaN is never a candidate. Held in a ring of at least `capacity` bars (the window's
+// length plus one), a power of two, so that a position in it is a mask and not a division.
 template <bool Highest>
 class ExtremeWindow {
 public:
-    explicit ExtremeWindow(const double* x, int32_t capacity)
-        : x_(x), ring_(static_cast<std::size_t>(capacity)), capacity_(capacity) {}
+    explicit ExtremeWindow(const double* x, int32_t capacity) : x_(x), ring_(ringSize(capacity)), mask_(ring_.size() - 1) {}
 
     void push(int32_t k) {
         const double v = x_[k];
         if (std::isnan(v)) return;
-        while (size_ > 0 && beats(v, x_[back()])) --size_;
-        ring_[static_cast<std::size_t>((head_ + size_) % capacity_)] = k;
+        while (size_ > 0 && beats(v, x_[ring_[(head_ + size_ - 1) & mask_]])) --size_;
+        ring_[(head_ + size_) & mask_] = k;
         ++size_;
     }
     // Drops the candidates before bar lo.
     void dropBefore(int32_t lo) {
-        while (size_ > 0 && ring_[static_cast<std::size_t>(head_)] < lo) {
-            head_ = (head_ + 1) % capacity_;
+        while (size_ > 0 && ring_[head_] < lo) {
+            head_ = (head_ + 1) & mask_;
             --size_;
         }
     }
     bool empty() const { return size_ == 0; }
-    int32_t front() const { return ring_[static_cast<std::size_t>(head_)]; }
+    int32_t front() const { return ring_[head_]; }
 
 private:
     static bool beats(double v, double w) { return Highest ? v > w : v < w; }
-    int32_t back() const { return ring_[static_cast<std::size_t>((head_ + size_ - 1) % capacity_)]; }
+    static std::size_t ringSize(int32_t capacity) {
+        std::size_t size = 1;
+        while (size < static_cast<std::size_t>(std::max(capacity, 1))) size <<= 1;
+        return size;
+    }
 
     const double* x_;
     std::vector<int32_t> ring_;
-    int32_t capacity_;
-    int32_t head_ = 0;
-    int32_t size_ = 0;
+    std::size_t mask_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
 };
 
 // Runs of fewer bars than this keep the rescan for HHV, LLV and their bar counts (exact either way): a
