@@ -139,9 +139,22 @@ public:
     // or rescan(i) where the length before `from` differs since the bar's anchor.
     template <class Emit, class Rescan>
     void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan) {
-        for (int32_t i = from; i < n; ++i) {
-            if (at(i, w, base)) emit(i, state_);
-            else rescan(i);
+        for (int32_t i = from; i < n;) {
+            if (!at(i, w, base)) {
+                rescan(i++);
+                continue;
+            }
+            emit(i, state_);
+            // Up to the next anchor the state only slides: one bar after another, in a local copy
+            // that the loop keeps in registers.
+            State state = state_;
+            const int32_t stop = std::min(n, nextAnchor_);
+            for (++i; i < stop; ++i) {
+                state.slide(i - w + 1, i);
+                emit(i, state);
+            }
+            state_ = state;
+            bar_ = i - 1;
         }
     }
 
