@@ -123,10 +123,61 @@ zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormu
     return {};
 }
 
+// The identity of a call of a function that depends on its arguments alone, whose arguments are
+// bar fields and literals (numbers and parameters): two such calls give the same values. False for
+// any other call.
+bool callIdentity(const ZRFormulaParser& parser, const ZRFormulaNode& call, ZRFormulaParser::CallMemo& identity) {
+    using zrformula::BuiltinFamily;
+    switch (zrformula::builtinEntry(call.functionId).family) {
+    case BuiltinFamily::Window:
+    case BuiltinFamily::ForwardRef:
+    case BuiltinFamily::Recursive:
+    case BuiltinFamily::Math1:
+    case BuiltinFamily::MathN:
+    case BuiltinFamily::Std: break;
+    default: return false;
+    }
+    identity.functionId = call.functionId;
+    identity.count = 0;
+    for (const ZRFormulaNode* a = call.children[0].get(); a; a = a->next.get()) {
+        if (identity.count == 3 || a->category != kNodeExpression) return false;
+        int32_t tag = -1;
+        double value = 0;
+        if (a->kind == kExprConstant) {
+            value = std::strtod(a->text.c_str(), nullptr);
+        } else if (a->kind == kExprVariable) {
+            const ZRFormulaSymbol* symbol = parser.find(a->text);
+            if (!symbol || symbol->kind != kSymParameter || !symbol->valueSeries || symbol->valueSeries->count() < 1)
+                return false;
+            value = symbol->valueSeries->values[0];
+        } else if (a->kind == kExprCall && !a->children[0] &&
+                   zrformula::builtinEntry(a->functionId).family == BuiltinFamily::BarField) {
+            tag = a->functionId;
+        } else {
+            return false;
+        }
+        identity.tags[identity.count] = tag;
+        std::memcpy(&identity.bits[identity.count], &value, sizeof value);
+        ++identity.count;
+    }
+    return true;
+}
+
+const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const ZRFormulaParser::CallMemo& identity) {
+    for (const auto& memo : parser.callMemos) {
+        if (memo.functionId != identity.functionId || memo.count != identity.count) continue;
+        if (std::equal(memo.tags, memo.tags + memo.count, identity.tags) &&
+            std::equal(memo.bits, memo.bits + memo.count, identity.bits))
+            return &memo;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
     ++parser_->runSerial;
+    parser_->callMemos.clear();
     // A drawing with bad arguments stops the run before any statement has changed its output.
     for (const ZRFormulaNode* statement = first; statement; statement = statement->next.get())
         if (statement->category == kNodeStatement && statement->kind == kStmtDraw) checkDrawStatement(*statement);
@@ -277,9 +328,24 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         return result;
     }
     case kExprCall: {
+        ZRFormulaParser::CallMemo identity;
+        const bool pure = callIdentity(*parser_, *node, identity);
+        if (pure && readInRun(*node)) {
+            // The same call made earlier in this run: its result, read in place.
+            if (const ZRFormulaParser::CallMemo* earlier = findCall(*parser_, identity)) {
+                SeriesPtr result = zrformula::sharedSeries(context, *node, earlier->result, earlier->changedFrom);
+                setResult(*node, result);
+                return result;
+            }
+        }
         SeriesPtr result = callBuiltin(node);
         if (!result) node->changedFrom = 0;
         setResult(*node, result);
+        if (pure && result && !findCall(*parser_, identity)) {
+            identity.result = result;
+            identity.changedFrom = node->changedFrom;
+            parser_->callMemos.push_back(std::move(identity));
+        }
         return result;
     }
     case kExprEmpty:

@@ -286,6 +286,44 @@ TEST(FormulaEvalIncremental, VariablesAndLiteralsReadInPlaceKeepTheirValues) {
     check("full run");
 }
 
+// A call repeated with the same bar fields and literals gives the same values wherever it stands
+// (inside an expression it reads the first one's result; a parameter of the same value is the same
+// literal), and every output keeps its own name and series, in full and incremental runs.
+TEST(FormulaEvalIncremental, RepeatedCallsGiveTheSameValuesAndOwnOutputs) {
+    auto bars = makeBars(600);
+    auto f = makeFormula("A:STD(C,N); B:MA(C,5)+STD(C,5); D:MA(C,5); E:LLV(L,3)-LLV(L,3); F:STD(C,5); G:EMA(C,N)-EMA(C,5);"
+                         "J:SMA(C,N,1)-SMA(C,6,1);",
+                         "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    auto check = [&](const std::string& context) {
+        const std::vector<double> a = valuesOf(*f, "A"), b = valuesOf(*f, "B"), d = valuesOf(*f, "D"),
+                                  e = valuesOf(*f, "E"), fs = valuesOf(*f, "F"), g = valuesOf(*f, "G"), j = valuesOf(*f, "J");
+        const auto n = static_cast<std::size_t>(bars->count());
+        for (const auto* v : {&a, &b, &d, &e, &fs, &g, &j}) ASSERT_EQ(v->size(), n) << context;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(std::memcmp(&a[i], &fs[i], sizeof(double)) == 0) << context << " bar " << i;
+            if (i >= 5) {
+                ASSERT_EQ(b[i], d[i] + a[i]) << context << " bar " << i;
+            }
+            ASSERT_EQ(e[i], 0.0) << context << " bar " << i;
+            ASSERT_EQ(g[i], 0.0) << context << " bar " << i;
+        }
+        EXPECT_NE(j[n - 1], 0.0) << context << " SMA(C,6,1) is another call";
+        for (const char* name : {"A", "B", "D", "E", "F", "G", "J"})
+            EXPECT_STREQ(symbolOf(*f, name)->valueSeries->name, name) << context;
+        EXPECT_NE(symbolOf(*f, "A")->valueSeries, symbolOf(*f, "F")->valueSeries) << context;
+        expectEqualsFreshRun(*f, *bars, context);
+    };
+    ASSERT_TRUE(f->run());
+    check("first run");
+    retouchLast(*bars, bars->closes[599] - 3.5);
+    ASSERT_TRUE(f->run());
+    check("tick");
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    check("new bar");
+}
+
 TEST(FormulaEvalIncremental, NoBarsMeansNoResults) {
     auto f = makeFormula("A:C+1; 2;");
     ASSERT_TRUE(f->run());
