@@ -45,6 +45,14 @@ public:
         if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
         sum_ += in - out;
     }
+    // anchor for the window one bar on from the last: what the window holds is known from the
+    // slide, so only its sum is taken afresh (the same additions, in the same order).
+    void reanchor(int32_t lo, int32_t hi) {
+        if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
+        double s = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
+        sum_ = s;
+    }
     double sum() const { return sum_; }
 
 private:
@@ -63,24 +71,23 @@ public:
     explicit SlidingDeviation(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
-        const int32_t length = hi - lo + 1;
-        const double origin = x_[hi];
-        double sum = 0.0;
         int32_t bad = 0, changes = 0;
         for (int32_t k = lo; k <= hi; ++k) {
-            sum += x_[k] - origin;
             bad += !std::isfinite(x_[k]);
             changes += k > lo && x_[k] != x_[k - 1];
         }
-        const double mean = sum / length;
-        double squares = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        origin_ = origin;
-        mean_ = mean;
-        squares_ = squares;
         bad_ = bad;
         changes_ = changes;
-        length_ = length;
+        moments(lo, hi);
+    }
+    // anchor for the window one bar on from the last: which values are finite and where they change
+    // follow from the slide; the mean and squares are taken afresh as anchor takes them.
+    void reanchor(int32_t lo, int32_t hi) {
+        const double out = x_[lo - 1];
+        const double in = x_[hi];
+        if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
+        changes_ += (in != x_[hi - 1]) - (x_[lo] != out);
+        moments(lo, hi);
     }
     void slide(int32_t lo, int32_t hi) {
         const double out = x_[lo - 1];
@@ -95,6 +102,21 @@ public:
     double populationDeviation() const { return changes_ == 0 && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_); }
 
 private:
+    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
+    void moments(int32_t lo, int32_t hi) {
+        const int32_t length = hi - lo + 1;
+        const double origin = x_[hi];
+        double sum = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) sum += x_[k] - origin;
+        const double mean = sum / length;
+        double squares = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
+        origin_ = origin;
+        mean_ = mean;
+        squares_ = squares;
+        length_ = length;
+    }
+
     const double* x_;
     double origin_ = 0.0;
     double mean_ = 0.0;
@@ -120,7 +142,7 @@ public:
     bool at(int32_t i, int32_t w, int32_t base) {
         if (w == w_ && bar_ == i - 1) {
             if (i == nextAnchor_) {
-                state_.anchor(i - w + 1, i);
+                state_.reanchor(i - w + 1, i);
                 nextAnchor_ = i + w;
             } else {
                 state_.slide(i - w + 1, i);
