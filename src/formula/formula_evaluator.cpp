@@ -5,6 +5,7 @@
 #include "db/zr_formula.h"
 #include "formula/builtins/builtin_catalogue.h"
 #include "formula/builtins/handler_protocol.h"
+#include "formula/builtins/literal_series.h"
 #include "formula/formula_exception.h"
 #include "formula/formula_parser.h"
 
@@ -123,6 +124,14 @@ zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormu
     return {};
 }
 
+// A number's value: the one its kept literal series shows (the text never changes), else read
+// from the text.
+double literalValue(const ZRFormulaNode& number) {
+    if (const zrformula::LiteralSeries* kept = number.result ? zrformula::asLiteral(*number.result) : nullptr)
+        return kept->value();
+    return std::strtod(number.text.c_str(), nullptr);
+}
+
 // The identity of a call of a function that depends on its arguments alone, whose arguments are
 // bar fields and literals (numbers and parameters): two such calls give the same values. False for
 // any other call.
@@ -144,7 +153,7 @@ bool callIdentity(const ZRFormulaParser& parser, const ZRFormulaNode& call, ZRFo
         int32_t tag = -1;
         double value = 0;
         if (a->kind == kExprConstant) {
-            value = std::strtod(a->text.c_str(), nullptr);
+            value = literalValue(*a);
         } else if (a->kind == kExprVariable) {
             const ZRFormulaSymbol* symbol = parser.find(a->text);
             if (!symbol || symbol->kind != kSymParameter || !symbol->valueSeries || symbol->valueSeries->count() < 1)
@@ -304,7 +313,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         return left;
     }
     case kExprConstant: {
-        const double value = std::strtod(node->text.c_str(), nullptr);
+        const double value = literalValue(*node);
         SeriesPtr result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
                                             : zrformula::constantSeries(context, *node, value);
         setResult(*node, result);
