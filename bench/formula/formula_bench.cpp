@@ -520,8 +520,11 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
             benchmark::DoNotOptimize(plain.out[0][999]);
         }
     }
-    for (size_t k = 0; k < cases.size(); ++k)
+    for (size_t k = 0; k < cases.size(); ++k) {
         state.counters[std::string(cases[k].name) + "_ratio"] = median(formula[k]) / median(loop[k]);
+        state.counters[std::string(cases[k].name) + "_formula_us"] = median(formula[k]);
+        state.counters[std::string(cases[k].name) + "_loop_us"] = median(loop[k]);
+    }
 }
 BENCHMARK(BM_Formula_FunctionRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "db/zr_formula.h"
 #include "formula/builtins/builtin_catalogue.h"
 #include "formula/builtins/handler_protocol.h"
+#include "formula/builtins/literal_series.h"
 #include "formula/formula_exception.h"
 #include "formula/formula_parser.h"
 
@@ -66,6 +67,7 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     record.styleValues[1] = 1;
     symbol->valueSeries = series;
     symbol->changedFrom = changedFrom;
+    symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
         symbol->styles = statement.style ? statement.style->copy() : nullptr;
         symbol->stylesOf = &statement;
@@ -105,6 +107,11 @@ private:
     int32_t ownCapacity_;
 };
 
+// A node read by an operator or a call within the run: its series serves that one reading, and
+// reaches no output record (a statement's whole expression and a drawing's arguments have the
+// statement as parent, and a drawing files copies of its arguments).
+bool readInRun(const ZRFormulaNode& node) { return node.parent && node.parent->category == kNodeExpression; }
+
 // A number or a parameter read by an operator stands for its value at every bar: a series of it
 // would only be filled and read once per run. Anything else is no literal (literal null).
 zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
@@ -117,10 +124,69 @@ zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormu
     return {};
 }
 
+// A number's value: the one its kept literal series shows (the text never changes), else read
+// from the text.
+double literalValue(const ZRFormulaNode& number) {
+    if (const zrformula::LiteralSeries* kept = number.result ? zrformula::asLiteral(*number.result) : nullptr)
+        return kept->value();
+    return std::strtod(number.text.c_str(), nullptr);
+}
+
+// The identity of a call of a function that depends on its arguments alone, whose arguments are
+// bar fields and literals (numbers and parameters): two such calls give the same values. False for
+// any other call.
+bool callIdentity(const ZRFormulaParser& parser, const ZRFormulaNode& call, ZRFormulaParser::CallMemo& identity) {
+    using zrformula::BuiltinFamily;
+    switch (zrformula::builtinEntry(call.functionId).family) {
+    case BuiltinFamily::Window:
+    case BuiltinFamily::ForwardRef:
+    case BuiltinFamily::Recursive:
+    case BuiltinFamily::Math1:
+    case BuiltinFamily::MathN:
+    case BuiltinFamily::Std: break;
+    default: return false;
+    }
+    identity.functionId = call.functionId;
+    identity.count = 0;
+    for (const ZRFormulaNode* a = call.children[0].get(); a; a = a->next.get()) {
+        if (identity.count == 3 || a->category != kNodeExpression) return false;
+        int32_t tag = -1;
+        double value = 0;
+        if (a->kind == kExprConstant) {
+            value = literalValue(*a);
+        } else if (a->kind == kExprVariable) {
+            const ZRFormulaSymbol* symbol = parser.find(a->text);
+            if (!symbol || symbol->kind != kSymParameter || !symbol->valueSeries || symbol->valueSeries->count() < 1)
+                return false;
+            value = symbol->valueSeries->values[0];
+        } else if (a->kind == kExprCall && !a->children[0] &&
+                   zrformula::builtinEntry(a->functionId).family == BuiltinFamily::BarField) {
+            tag = a->functionId;
+        } else {
+            return false;
+        }
+        identity.tags[identity.count] = tag;
+        std::memcpy(&identity.bits[identity.count], &value, sizeof value);
+        ++identity.count;
+    }
+    return true;
+}
+
+const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const ZRFormulaParser::CallMemo& identity) {
+    for (const auto& memo : parser.callMemos) {
+        if (memo.functionId != identity.functionId || memo.count != identity.count) continue;
+        if (std::equal(memo.tags, memo.tags + memo.count, identity.tags) &&
+            std::equal(memo.bits, memo.bits + memo.count, identity.bits))
+            return &memo;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
     ++parser_->runSerial;
+    parser_->callMemos.clear();
     // A drawing with bad arguments stops the run before any statement has changed its output.
     for (const ZRFormulaNode* statement = first; statement; statement = statement->next.get())
         if (statement->category == kNodeStatement && statement->kind == kStmtDraw) checkDrawStatement(*statement);
@@ -247,25 +313,48 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         return left;
     }
     case kExprConstant: {
-        SeriesPtr result = zrformula::constantSeries(context, *node, std::strtod(node->text.c_str(), nullptr));
+        const double value = literalValue(*node);
+        SeriesPtr result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
+                                            : zrformula::constantSeries(context, *node, value);
         setResult(*node, result);
         return result;
     }
     case kExprVariable: {
         const ZRFormulaSymbol* symbol = parser_->find(node->text);
         SeriesPtr result;
-        if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
-            result = zrformula::constantSeries(context, *node, symbol->valueSeries->values[0]);
-        else if (symbol && symbol->valueSeries)
+        if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1) {
+            const double value = symbol->valueSeries->values[0];
+            result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
+                                      : zrformula::constantSeries(context, *node, value);
+        } else if (symbol && symbol->valueSeries && readInRun(*node) && symbol->filedRun == parser_->runSerial) {
+            // Filed by an earlier statement of this run, which is done with it: read in place.
+            result = zrformula::sharedSeries(context, *node, symbol->valueSeries, symbol->changedFrom);
+        } else if (symbol && symbol->valueSeries) {
             result = zrformula::copiedSeries(context, *node, symbol->valueSeries.get(), symbol->changedFrom);
+        }
         if (!result) node->changedFrom = 0;
         setResult(*node, result);
         return result;
     }
     case kExprCall: {
+        ZRFormulaParser::CallMemo identity;
+        const bool pure = callIdentity(*parser_, *node, identity);
+        if (pure && readInRun(*node)) {
+            // The same call made earlier in this run: its result, read in place.
+            if (const ZRFormulaParser::CallMemo* earlier = findCall(*parser_, identity)) {
+                SeriesPtr result = zrformula::sharedSeries(context, *node, earlier->result, earlier->changedFrom);
+                setResult(*node, result);
+                return result;
+            }
+        }
         SeriesPtr result = callBuiltin(node);
         if (!result) node->changedFrom = 0;
         setResult(*node, result);
+        if (pure && result && !findCall(*parser_, identity)) {
+            identity.result = result;
+            identity.changedFrom = node->changedFrom;
+            parser_->callMemos.push_back(std::move(identity));
+        }
         return result;
     }
     case kExprEmpty:

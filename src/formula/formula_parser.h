@@ -35,6 +35,7 @@ struct ZRFormulaSymbol {
     std::unique_ptr<ZRFormulaNode> styles;  // copy of the style words of the statement that set it
     const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
+    uint64_t filedRun = 0;                   // the run (runSerial) that last filed valueSeries
 };
 
 // The output name of a drawing: "%s-%d" of function and line, then "-2", "-3" ... for the further
@@ -79,6 +80,18 @@ public:
     };
     FieldCache fieldCache[5];
     uint64_t runSerial = 0;
+    // The calls of this run that read only bar fields and literals, by function and arguments, with
+    // their results: the same call again within an expression reads the first one's result (kept
+    // from run to run without its entries, so that a run allocates nothing).
+    struct CallMemo {
+        int32_t functionId = -1;
+        int32_t count = 0;
+        int32_t tags[3] = {};   // per argument: the field's function id, or -1 for a literal
+        uint64_t bits[3] = {};  // a literal's value as bits
+        std::shared_ptr<tillerbay::ZRXYDataSeries> result;
+        int32_t changedFrom = 0;
+    };
+    std::vector<CallMemo> callMemos;
     // The operator passes the evaluator has put off until their tree is complete (kept from run to
     // run, so that a run allocates nothing).
     std::vector<zrformula::kernels::KernelPass> deferredPasses;

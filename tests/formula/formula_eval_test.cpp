@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace formula_test;
@@ -222,6 +224,104 @@ TEST(FormulaEvalIncremental, FieldsFollowTheBarsWhenTheirBlockMoves) {
     bars.reset();
     ASSERT_TRUE(f->run());
     expectEqualsFreshRun(*f, *other, "rebound after the old bars went");
+}
+
+// Variables read by operators and calls, and numbers and parameters given to calls, are read where
+// they are kept: the values stay those of the variable when it was read (a later assignment to the
+// same name changes nothing before it), and a literal's own output keeps its own keys; in full runs, after a tick and a new bar, and after
+// the bars' block moves.
+TEST(FormulaEvalIncremental, VariablesAndLiteralsReadInPlaceKeepTheirValues) {
+    auto bars = makeBars(1020);
+    auto f = makeFormula("X:=C*2-O; Y:=X; A:X+Y; X:=O; D:X+Y; F:SMA(Y,N,1); G:EMA(Y,N)+HHV(H,3); E:MA(Y,4)-Y;"
+                         "K:7; P:N;",
+                         "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    auto check = [&](const std::string& context) {
+        const int32_t n = bars->count();
+        const std::vector<double> a = valuesOf(*f, "A"), d = valuesOf(*f, "D"), sma = valuesOf(*f, "F"),
+                                  g = valuesOf(*f, "G"), e = valuesOf(*f, "E"),
+                                  k = valuesOf(*f, "K"), p = valuesOf(*f, "P");
+        for (const auto* v : {&a, &d, &sma, &g, &e, &k, &p}) ASSERT_EQ(v->size(), static_cast<std::size_t>(n)) << context;
+        double smoothed = 0, ema = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const double o = bars->opens[i], c = bars->closes[i], y = c * 2 - o;
+            ASSERT_EQ(a[i], y + y) << context << " bar " << i;
+            ASSERT_EQ(d[i], o + y) << context << " bar " << i;
+            smoothed = i == 0 ? y : ((5.0 - 1.0) * smoothed + 1.0 * y) / 5.0;
+            ema = i == 0 ? y : ((5.0 - 1) * ema + 2 * y) / (5.0 + 1);
+            ASSERT_EQ(sma[i], smoothed) << context << " bar " << i;
+            const double highest = std::max({bars->highs[i], bars->highs[std::max(0, i - 1)], bars->highs[std::max(0, i - 2)]});
+            ASSERT_EQ(g[i], ema + highest) << context << " bar " << i;
+            if (i >= 3) {
+                double sum = 0;
+                for (int32_t j = i - 3; j <= i; ++j) sum += bars->closes[j] * 2 - bars->opens[j];
+                ASSERT_NEAR(e[i], sum / 4 - y, 1e-9) << context << " bar " << i;
+            }
+            ASSERT_EQ(k[i], 7.0) << context;
+            ASSERT_EQ(p[i], 5.0) << context;
+        }
+        for (const char* name : {"K", "P", "D"}) {
+            const ZRXYDataSeries& own = *symbolOf(*f, name)->valueSeries;
+            EXPECT_NE(own.times, bars->times) << context << " " << name << " keeps keys of its own";
+            EXPECT_EQ(std::memcmp(own.times, bars->times, sizeof(int32_t) * n), 0) << context << " " << name;
+        }
+    };
+    ASSERT_TRUE(f->run());
+    check("first run");
+    ASSERT_TRUE(f->run());
+    check("again");
+    retouchLast(*bars, bars->closes[1019] + 2.5);
+    ASSERT_TRUE(f->run());
+    EXPECT_EQ(f->start, 1019);
+    check("tick");
+    const double* block = bars->closes;
+    for (int step = 0; step < 6; ++step) {
+        appendBar(*bars);
+        ASSERT_TRUE(f->run());
+        check("new bar " + std::to_string(step));
+    }
+    EXPECT_NE(bars->closes, block) << "the bars' block has moved";
+    f->lastCount = -1;
+    ASSERT_TRUE(f->run());
+    check("full run");
+}
+
+// A call repeated with the same bar fields and literals gives the same values wherever it stands
+// (inside an expression it reads the first one's result; a parameter of the same value is the same
+// literal), and every output keeps its own name and series, in full and incremental runs.
+TEST(FormulaEvalIncremental, RepeatedCallsGiveTheSameValuesAndOwnOutputs) {
+    auto bars = makeBars(600);
+    auto f = makeFormula("A:STD(C,N); B:MA(C,5)+STD(C,5); D:MA(C,5); E:LLV(L,3)-LLV(L,3); F:STD(C,5); G:EMA(C,N)-EMA(C,5);"
+                         "J:SMA(C,N,1)-SMA(C,6,1);",
+                         "[{\"name\":\"N\",\"value\":5}]");
+    f->bars = bars.get();
+    auto check = [&](const std::string& context) {
+        const std::vector<double> a = valuesOf(*f, "A"), b = valuesOf(*f, "B"), d = valuesOf(*f, "D"),
+                                  e = valuesOf(*f, "E"), fs = valuesOf(*f, "F"), g = valuesOf(*f, "G"), j = valuesOf(*f, "J");
+        const auto n = static_cast<std::size_t>(bars->count());
+        for (const auto* v : {&a, &b, &d, &e, &fs, &g, &j}) ASSERT_EQ(v->size(), n) << context;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(std::memcmp(&a[i], &fs[i], sizeof(double)) == 0) << context << " bar " << i;
+            if (i >= 5) {
+                ASSERT_EQ(b[i], d[i] + a[i]) << context << " bar " << i;
+            }
+            ASSERT_EQ(e[i], 0.0) << context << " bar " << i;
+            ASSERT_EQ(g[i], 0.0) << context << " bar " << i;
+        }
+        EXPECT_NE(j[n - 1], 0.0) << context << " SMA(C,6,1) is another call";
+        for (const char* name : {"A", "B", "D", "E", "F", "G", "J"})
+            EXPECT_STREQ(symbolOf(*f, name)->valueSeries->name, name) << context;
+        EXPECT_NE(symbolOf(*f, "A")->valueSeries, symbolOf(*f, "F")->valueSeries) << context;
+        expectEqualsFreshRun(*f, *bars, context);
+    };
+    ASSERT_TRUE(f->run());
+    check("first run");
+    retouchLast(*bars, bars->closes[599] - 3.5);
+    ASSERT_TRUE(f->run());
+    check("tick");
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    check("new bar");
 }
 
 TEST(FormulaEvalIncremental, NoBarsMeansNoResults) {

@@ -1,5 +1,6 @@
 #include "formula/builtins/handler_protocol.h"
 
+#include "formula/builtins/literal_series.h"
 #include "formula/builtins/series_kernels.h"
 
 #include <algorithm>
@@ -116,6 +117,41 @@ SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, 
     std::fill(node.result->values + from, node.result->values + n, value);
     finishResult(node, n, bars->times);
     return node.result;
+}
+
+SeriesPtr literalArgument(const FormulaRunContext& context, ZRFormulaNode& node, double value) {
+    const tillerbay::ZROHLCDataSerial* bars = context.bars;
+    if (!bars) return nullptr;
+    auto* literal = dynamic_cast<LiteralSeries*>(node.result.get());
+    if (!literal) {
+        auto made = std::make_shared<LiteralSeries>(bars->period);
+        literal = made.get();
+        node.result = std::move(made);
+        node.recordedCount = -1;
+    }
+    const bool kept = literal->show(*bars, value);
+    // As for a filled series: an unchanged value on unchanged bars changes only the bars from the start.
+    const int32_t n = bars->count();
+    const int32_t s = context.start;
+    const int32_t r = node.recordedCount;
+    node.changedFrom = kept && s >= 0 && r >= 0 && s <= r && r <= n ? s : 0;
+    finishResult(node, n, bars->times);
+    return node.result;
+}
+
+SeriesPtr sharedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const SeriesPtr& source,
+                       int32_t sourceChangedFrom) {
+    if (!source) return nullptr;
+    const int32_t n = source->count();
+    const int32_t s = context.start;
+    const int32_t r = node.recordedCount;
+    // The bars a copy would have taken again: those from the run's start or the source's change.
+    node.changedFrom = node.result == source && s >= 0 && r >= 0 && s <= r && r <= n
+                           ? std::max(0, std::min(s, sourceChangedFrom))
+                           : 0;
+    node.result = source;
+    finishResult(node, n, source->times);
+    return source;
 }
 
 SeriesPtr copiedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const ZRXYDataSeries* source,

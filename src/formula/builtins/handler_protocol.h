@@ -69,6 +69,15 @@ inline constexpr int64_t kOperatorStretch = 2048;
 // without bars.
 SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value);
 
+// A number or a parameter read as a function's argument: the node's LiteralSeries shows the value at
+// every bar of the bound bars, filled again only when the value changes; none without bars.
+SeriesPtr literalArgument(const FormulaRunContext& context, ZRFormulaNode& node, double value);
+
+// A variable read as an operand or an argument, when its series was filed earlier in this run and
+// nothing of the run writes it again: the node yields the variable's own series instead of a copy.
+SeriesPtr sharedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const SeriesPtr& source,
+                       int32_t sourceChangedFrom);
+
 // The values of another series copied into the node's own series (a variable reference), reusing
 // it from run to run; none when the source is none.
 SeriesPtr copiedSeries(const FormulaRunContext& context, ZRFormulaNode& node, const tillerbay::ZRXYDataSeries* source,

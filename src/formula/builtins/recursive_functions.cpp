@@ -2,6 +2,7 @@
 // from the stored value of the bar before its first bar.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/literal_series.h"
 #include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
@@ -36,6 +37,16 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
     switch (subCode) {
     case 0:  // EMA; a NaN bar carries the previous value over
         if (!run.incremental) out[from++] = in[f];
+        if (from < n && n <= b->count() && asLiteral(*b)) {
+            // One length at every bar: the same arithmetic with its two factors taken once.
+            const double w = truncatedAt(*b, from);
+            const double kept = w - 1, over = w + 1;
+            for (int32_t i = from; i < n; ++i) {
+                const double x = in[i];
+                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + 2 * x) / over;
+            }
+            break;
+        }
         for (int32_t i = from; i < n; ++i) {
             const double w = truncatedAt(*b, i);
             const double x = in[i];
@@ -44,6 +55,14 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         break;
     case 1:  // SMA; a NaN bar carries the previous value over, as EMA does
         if (!run.incremental) out[from++] = in[f];
+        if (from < n && n <= b->count() && n <= c->count() && asLiteral(*b) && asLiteral(*c)) {
+            const double nn = b->values[from], mm = c->values[from], kept = nn - mm;
+            for (int32_t i = from; i < n; ++i) {
+                const double x = in[i];
+                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + mm * x) / nn;
+            }
+            break;
+        }
         for (int32_t i = from; i < n; ++i) {
             const double nn = i < b->count() ? b->values[i] : kNaN;
             const double mm = i < c->count() ? c->values[i] : kNaN;

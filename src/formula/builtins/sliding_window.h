@@ -45,6 +45,14 @@ public:
         if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
         sum_ += in - out;
     }
+    // anchor for the window one bar on from the last: what the window holds is known from the
+    // slide, so only its sum is taken afresh (the same additions, in the same order).
+    void reanchor(int32_t lo, int32_t hi) {
+        if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
+        double s = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
+        sum_ = s;
+    }
     double sum() const { return sum_; }
 
 private:
@@ -63,24 +71,23 @@ public:
     explicit SlidingDeviation(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
-        const int32_t length = hi - lo + 1;
-        const double origin = x_[hi];
-        double sum = 0.0;
         int32_t bad = 0, changes = 0;
         for (int32_t k = lo; k <= hi; ++k) {
-            sum += x_[k] - origin;
             bad += !std::isfinite(x_[k]);
             changes += k > lo && x_[k] != x_[k - 1];
         }
-        const double mean = sum / length;
-        double squares = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        origin_ = origin;
-        mean_ = mean;
-        squares_ = squares;
         bad_ = bad;
         changes_ = changes;
-        length_ = length;
+        moments(lo, hi);
+    }
+    // anchor for the window one bar on from the last: which values are finite and where they change
+    // follow from the slide; the mean and squares are taken afresh as anchor takes them.
+    void reanchor(int32_t lo, int32_t hi) {
+        const double out = x_[lo - 1];
+        const double in = x_[hi];
+        if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
+        changes_ += (in != x_[hi - 1]) - (x_[lo] != out);
+        moments(lo, hi);
     }
     void slide(int32_t lo, int32_t hi) {
         const double out = x_[lo - 1];
@@ -95,13 +102,30 @@ public:
     double populationDeviation() const { return changes_ == 0 && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_); }
 
 private:
+    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
+    void moments(int32_t lo, int32_t hi) {
+        const int32_t length = hi - lo + 1;
+        const double origin = x_[hi];
+        double sum = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) sum += x_[k] - origin;
+        const double mean = sum / length;
+        double squares = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
+        origin_ = origin;
+        mean_ = mean;
+        squares_ = squares;
+        length_ = length;
+    }
+
     const double* x_;
     double origin_ = 0.0;
     double mean_ = 0.0;
     double squares_ = 0.0;
+    // bad_ and changes_ are not neighbours: their test together would load them as one word just
+    // after storing them apart, which the processor cannot forward from its store buffer.
     int32_t bad_ = 0;
-    int32_t changes_ = 0;
     int32_t length_ = 1;
+    int32_t changes_ = 0;
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
@@ -118,7 +142,7 @@ public:
     bool at(int32_t i, int32_t w, int32_t base) {
         if (w == w_ && bar_ == i - 1) {
             if (i == nextAnchor_) {
-                state_.anchor(i - w + 1, i);
+                state_.reanchor(i - w + 1, i);
                 nextAnchor_ = i + w;
             } else {
                 state_.slide(i - w + 1, i);
@@ -137,9 +161,22 @@ public:
     // or rescan(i) where the length before `from` differs since the bar's anchor.
     template <class Emit, class Rescan>
     void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan) {
-        for (int32_t i = from; i < n; ++i) {
-            if (at(i, w, base)) emit(i, state_);
-            else rescan(i);
+        for (int32_t i = from; i < n;) {
+            if (!at(i, w, base)) {
+                rescan(i++);
+                continue;
+            }
+            emit(i, state_);
+            // Up to the next anchor the state only slides: one bar after another, in a local copy
+            // that the loop keeps in registers.
+            State state = state_;
+            const int32_t stop = std::min(n, nextAnchor_);
+            for (++i; i < stop; ++i) {
+                state.slide(i - w + 1, i);
+                emit(i, state);
+            }
+            state_ = state;
+            bar_ = i - 1;
         }
     }
 
@@ -164,40 +201,43 @@ private:
 
 // The bars of a window that may yet be its highest (or lowest) value, earliest first: each is above
 // (below) every later one, and on a tie the earlier bar stays, so the front is the window's first
-// extreme bar. NaN is never a candidate. Held in a ring of `capacity` bars, at least the window's
-// length plus one.
+// extreme bar. NaN is never a candidate. Held in a ring of at least `capacity` bars (the window's
+// length plus one), a power of two, so that a position in it is a mask and not a division.
 template <bool Highest>
 class ExtremeWindow {
 public:
-    explicit ExtremeWindow(const double* x, int32_t capacity)
-        : x_(x), ring_(static_cast<std::size_t>(capacity)), capacity_(capacity) {}
+    explicit ExtremeWindow(const double* x, int32_t capacity) : x_(x), ring_(ringSize(capacity)), mask_(ring_.size() - 1) {}
 
     void push(int32_t k) {
         const double v = x_[k];
         if (std::isnan(v)) return;
-        while (size_ > 0 && beats(v, x_[back()])) --size_;
-        ring_[static_cast<std::size_t>((head_ + size_) % capacity_)] = k;
+        while (size_ > 0 && beats(v, x_[ring_[(head_ + size_ - 1) & mask_]])) --size_;
+        ring_[(head_ + size_) & mask_] = k;
         ++size_;
     }
     // Drops the candidates before bar lo.
     void dropBefore(int32_t lo) {
-        while (size_ > 0 && ring_[static_cast<std::size_t>(head_)] < lo) {
-            head_ = (head_ + 1) % capacity_;
+        while (size_ > 0 && ring_[head_] < lo) {
+            head_ = (head_ + 1) & mask_;
             --size_;
         }
     }
     bool empty() const { return size_ == 0; }
-    int32_t front() const { return ring_[static_cast<std::size_t>(head_)]; }
+    int32_t front() const { return ring_[head_]; }
 
 private:
     static bool beats(double v, double w) { return Highest ? v > w : v < w; }
-    int32_t back() const { return ring_[static_cast<std::size_t>((head_ + size_ - 1) % capacity_)]; }
+    static std::size_t ringSize(int32_t capacity) {
+        std::size_t size = 1;
+        while (size < static_cast<std::size_t>(std::max(capacity, 1))) size <<= 1;
+        return size;
+    }
 
     const double* x_;
     std::vector<int32_t> ring_;
-    int32_t capacity_;
-    int32_t head_ = 0;
-    int32_t size_ = 0;
+    std::size_t mask_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
 };
 
 // Runs of fewer bars than this keep the rescan for HHV, LLV and their bar counts (exact either way): a

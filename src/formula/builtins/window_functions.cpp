@@ -1,6 +1,7 @@
 // Moving windows and references over one input series, with per-bar window lengths.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/literal_series.h"
 #include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
@@ -50,6 +51,14 @@ void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int3
 int32_t largestLength(ZRFormulaNode& node, const Series& n, int32_t f, int32_t count, bool incremental, int32_t from,
                       bool negated) {
     int32_t m = incremental && node.recordedParameter != INT32_MAX ? node.recordedParameter : 0;
+    const int32_t first = incremental ? std::max(from, f) : f;
+    if (first < count && count <= n.count() && asLiteral(n)) {
+        // One value at every bar.
+        const int32_t w = truncatedAt(n, first);
+        m = std::max(m, negated ? (w == INT32_MIN ? INT32_MAX : -w) : w);
+        node.recordedParameter = m;
+        return m;
+    }
     for (int32_t i = incremental ? std::max(from, f) : f; i < count; ++i) {
         const int32_t w = truncatedAt(n, i);
         const int32_t v = negated ? (w == INT32_MIN ? INT32_MAX : -w) : w;
