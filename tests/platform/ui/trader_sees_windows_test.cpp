@@ -89,6 +89,10 @@ protected:
 };
 
 TEST_F(FloatingPanesStack, APaneOpenedFromTheMenuStandsInFrontOfTheOtherFloats) {
+    // The main frame's filter field had the keyboard: the toolkit hands it the focus again whenever
+    // it takes the main frame for the active window.
+    Recorder& filter = make(WS_CHILD | WS_VISIBLE, RECT{10, 600, 210, 624}, mainFrame->hwnd(), 0, "Edit", 7);
+    SetFocus(filter.hwnd());
     Recorder& positions = openPane(RECT{100, 100, 700, 400});
     settle(positions.hwnd());
     const size_t mainSeen = mainFrame->seen.size(), positionsSeen = positions.seen.size();
