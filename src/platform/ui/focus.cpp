@@ -25,6 +25,8 @@ using namespace detail;
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
 
+std::array<std::atomic<uint8_t>, 256> g_keys{};  // 0x80 down, 0x01 toggled
+
 // The activations asked of the window system whose answer has not come yet, oldest first. The window
 // system answers each in turn, some time later: the answer to an activation asked before a later one
 // is stale. Taken for the user's choice, it would ask for that window again, whose answer would come
@@ -64,7 +66,6 @@ bool answerComes(const WindowRecord& rec) {
     if (g_askedCount != 0) return g_asked[g_askedCount - 1] != rec.handle;
     return QApplication::activeWindow() != static_cast<QWidget*>(rec.widget);
 }
-std::array<std::atomic<uint8_t>, 256> g_keys{};  // 0x80 down, 0x01 toggled
 
 void setKey(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;

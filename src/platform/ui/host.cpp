@@ -47,6 +47,7 @@ std::vector<HWND> g_lastRaise;  // the windows the last raise asked the window s
 // a native window is made in front of the others and a raise brings it to the front.
 std::vector<HWND> g_nativeStack;
 // Tests hold the activations asked of the window system to answer them later, as a display server does.
+constexpr size_t kHeldMax = 32;
 bool g_holdActivations = false;
 std::vector<HWND> g_heldActivations;
 
@@ -617,13 +618,17 @@ const std::vector<HWND>& nativeStacking() { return g_nativeStack; }
 
 void activateNative(WindowRecord& rec) {
     if (g_holdActivations) {
+        if (g_heldActivations.size() == kHeldMax) g_heldActivations.erase(g_heldActivations.begin());
         g_heldActivations.push_back(rec.handle);
         return;
     }
     if (Host* host = hostOf(rec)) host->activateWindow();
 }
 
-void holdNativeActivations(bool hold) { g_holdActivations = hold; }
+void holdNativeActivations(bool hold) {
+    g_holdActivations = hold;
+    if (!hold) g_heldActivations.clear();
+}
 
 int answerNativeActivations() {
     // What an answer makes the layer ask is held again, for the next round.

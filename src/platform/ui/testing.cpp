@@ -317,7 +317,8 @@ namespace {
 std::vector<HWND> shownOf(const std::vector<HWND>& order) {
     std::vector<HWND> shown;
     for (HWND h : order)
-        if (detail::WindowRecord* r = detail::lookup(h); r && (r->style & WS_VISIBLE)) shown.push_back(h);
+        if (detail::WindowRecord* r = detail::lookup(h); r && detail::isTopLevel(*r) && (r->style & WS_VISIBLE))
+            shown.push_back(h);
     return shown;
 }
 }  // namespace
