@@ -80,9 +80,17 @@ protected:
         WindowRecord* rec = lookup(hwnd_);
         if (!rec || rec->destroying) return false;
         switch (e->type()) {
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
+            // The toolkit hands the focus back to the field of a window it took for the active one;
+            // which window is active is the layer's to say (a late answer of the window system to an
+            // earlier activation gives it to no field).
+            const WindowRecord* root = rootOf(rec);
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && root != nullptr &&
+                root->handle != GetActiveWindow())
+                return false;
             if (GetFocus() != hwnd_) SetFocus(hwnd_);
             return false;
+        }
         case QEvent::MouseMove: {
             // The window hears of moves over its text too (a frame of its own may track the pointer);
             // the widget still gets the event.

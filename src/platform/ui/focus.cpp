@@ -2,6 +2,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -23,7 +24,48 @@ using namespace detail;
 
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
+
 std::array<std::atomic<uint8_t>, 256> g_keys{};  // 0x80 down, 0x01 toggled
+
+// The activations asked of the window system whose answer has not come yet, oldest first. The window
+// system answers each in turn, some time later: the answer to an activation asked before a later one
+// is stale. Taken for the user's choice, it would ask for that window again, whose answer would come
+// after the later one's, and so on: the two would take the activation (and the front) from each other
+// for ever.
+constexpr size_t kAskedMax = 8;
+std::array<HWND, kAskedMax> g_asked{};
+size_t g_askedCount = 0;
+
+void noteAsked(HWND h) {
+    // Asked again before the window system got to the first: it has nothing to answer the second time.
+    if (g_askedCount != 0 && g_asked[g_askedCount - 1] == h) return;
+    if (g_askedCount == kAskedMax) {
+        std::move(g_asked.begin() + 1, g_asked.end(), g_asked.begin());
+        --g_askedCount;
+    }
+    g_asked[g_askedCount++] = h;
+}
+
+// Takes the window system's activation of `h` off the activations asked; true when it answers one
+// asked before another that is still to come. One nobody asked for (the toolkit's own on a show, a
+// window manager's) while answers are awaited is older than the last one asked: it is not followed
+// either.
+bool staleAnswer(HWND h) {
+    const auto end = g_asked.begin() + static_cast<std::ptrdiff_t>(g_askedCount);
+    const auto at = std::find(g_asked.begin(), end, h);
+    if (at == end) return g_askedCount != 0;
+    std::move(at + 1, end, g_asked.begin());
+    g_askedCount = static_cast<size_t>(end - (at + 1));
+    return g_askedCount != 0;
+}
+
+// The window system will answer an activation of the window: it is shown, takes activation and is
+// not the active one there already (nor about to be, by an answer still to come).
+bool answerComes(const WindowRecord& rec) {
+    if (!(rec.style & WS_VISIBLE) || (rec.exStyle & WS_EX_NOACTIVATE) || rec.widget == nullptr) return false;
+    if (g_askedCount != 0) return g_asked[g_askedCount - 1] != rec.handle;
+    return QApplication::activeWindow() != static_cast<QWidget*>(rec.widget);
+}
 
 void setKey(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;
@@ -85,8 +127,9 @@ void onNativeActivation(HWND top, bool active) {
     WindowRecord* rec = lookup(top);
     if (!rec) return;
     if (active) {
+        if (staleAnswer(top)) return;
         if (g_active != top && !(rec->exStyle & WS_EX_NOACTIVATE)) SetActiveWindow(top);
-    } else if (g_active == top) {
+    } else if (g_active == top && g_askedCount == 0) {
         QWidget* now = QApplication::activeWindow();
         // The toolkit may activate one of our no-activate windows natively (a tool window without
         // the top-most flag, such as a completion list): the activation stays where it was.
@@ -109,6 +152,8 @@ void focusWindowGone(HWND h) {
         g_focus = nullptr;
     }
     if (g_active == h) g_active = nullptr;
+    const auto end = g_asked.begin() + static_cast<std::ptrdiff_t>(g_askedCount);
+    g_askedCount = static_cast<size_t>(std::remove(g_asked.begin(), end, h) - g_asked.begin());
 }
 
 }  // namespace detail
@@ -176,6 +221,7 @@ HWND SetActiveWindow(HWND h) {
     if (h && g_active == h && (rec = lookup(h))) {
         zInsert(*rec, HWND_TOP);
         raiseNative(*rec);
+        if (answerComes(*rec)) noteAsked(h);
         activateNative(*rec);
         SendMessage(h, WM_NCACTIVATE, TRUE, 0);
         SendMessage(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));

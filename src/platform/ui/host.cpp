@@ -21,6 +21,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/caret_state.h"
@@ -42,6 +43,18 @@ std::vector<QPointer<QWidget>> g_retired;
 std::vector<PaintFrame> g_paintStack;
 bool g_reapPosted = false;
 std::vector<HWND> g_lastRaise;  // the windows the last raise asked the window system for, in order
+// Our top-levels as the window system stacks them, front first, so far as our own requests decide it:
+// a native window is made in front of the others and a raise brings it to the front.
+std::vector<HWND> g_nativeStack;
+// Tests hold the activations asked of the window system to answer them later, as a display server does.
+constexpr size_t kHeldMax = 32;
+bool g_holdActivations = false;
+std::vector<HWND> g_heldActivations;
+
+void nativeToFront(HWND h) {
+    g_nativeStack.erase(std::remove(g_nativeStack.begin(), g_nativeStack.end(), h), g_nativeStack.end());
+    g_nativeStack.insert(g_nativeStack.begin(), h);
+}
 
 QRect toQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -452,6 +465,7 @@ void createHost(WindowRecord& rec) {
         if (rec.exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
         if (rec.exStyle & WS_EX_LAYERED) host->setAttribute(Qt::WA_TranslucentBackground);
         host->winId();  // a native window now, so its screen can be followed
+        nativeToFront(rec.handle);
         watchScreen(rec);
     }
     rec.widget = host;
@@ -462,6 +476,7 @@ void createHost(WindowRecord& rec) {
 void retireHost(WindowRecord& rec) {
     Host* host = hostOf(rec);
     rec.widget = nullptr;
+    g_nativeStack.erase(std::remove(g_nativeStack.begin(), g_nativeStack.end(), rec.handle), g_nativeStack.end());
     if (!host) return;
     host->hide();
     if (g_depth == 0 && host->parentWidget() == nullptr) {
@@ -589,6 +604,7 @@ void raiseNative(WindowRecord& rec) {
     // Without a window manager nothing keeps owned and top-most windows in front of a raised one
     // (floating panes would sink behind the main frame): what stands in front of it is raised after it.
     g_lastRaise = nativeRaiseOrder(rec.handle);
+    for (HWND h : g_lastRaise) nativeToFront(h);
     // The offscreen platform has no stacking of its own (the layer's z-order is the truth there).
     static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (offscreen) return;
@@ -598,9 +614,31 @@ void raiseNative(WindowRecord& rec) {
 }
 
 const std::vector<HWND>& lastNativeRaise() { return g_lastRaise; }
+const std::vector<HWND>& nativeStacking() { return g_nativeStack; }
 
 void activateNative(WindowRecord& rec) {
+    if (g_holdActivations) {
+        if (g_heldActivations.size() == kHeldMax) g_heldActivations.erase(g_heldActivations.begin());
+        g_heldActivations.push_back(rec.handle);
+        return;
+    }
     if (Host* host = hostOf(rec)) host->activateWindow();
+}
+
+void holdNativeActivations(bool hold) {
+    g_holdActivations = hold;
+    if (!hold) g_heldActivations.clear();
+}
+
+int answerNativeActivations() {
+    // What an answer makes the layer ask is held again, for the next round.
+    const std::vector<HWND> asked = std::exchange(g_heldActivations, {});
+    for (HWND h : asked) {
+        if (WindowRecord* r = lookup(h))
+            if (Host* host = hostOf(*r)) host->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    return static_cast<int>(asked.size());
 }
 
 void focusNative(WindowRecord& rec) {

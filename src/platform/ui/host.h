@@ -24,7 +24,10 @@ void applyMask(WindowRecord& rec, const RECT* rects, int n);
 void applyTitle(WindowRecord& rec);        // a top-level's window text as the window system's title
 void raiseNative(WindowRecord& rec);       // asks the window system to raise a top-level
 const std::vector<HWND>& lastNativeRaise();  // what the last raiseNative asked for, in order
+const std::vector<HWND>& nativeStacking();   // top-levels as our requests left the native stacking, front first
 void activateNative(WindowRecord& rec);
+void holdNativeActivations(bool hold);     // tests: activations asked wait for answerNativeActivations
+int answerNativeActivations();             // carries out the held ones in order; answers how many
 void focusNative(WindowRecord& rec);       // keyboard input of the top-level goes to this host
 void setNativeCursor(WindowRecord& top, int idc);
 const QCursor* imageCursorOf(uintptr_t handle);  // a CreateCursorFromPng cursor, else null

@@ -313,6 +313,30 @@ std::string OutputPath(const std::string& fileName) {
 
 std::vector<HWND> LastNativeRaise() { return detail::lastNativeRaise(); }
 
+namespace {
+std::vector<HWND> shownOf(const std::vector<HWND>& order) {
+    std::vector<HWND> shown;
+    for (HWND h : order)
+        if (detail::WindowRecord* r = detail::lookup(h); r && detail::isTopLevel(*r) && (r->style & WS_VISIBLE))
+            shown.push_back(h);
+    return shown;
+}
+}  // namespace
+
+std::vector<HWND> NativeStacking() { return shownOf(detail::nativeStacking()); }
+std::vector<HWND> ShownZOrder() { return shownOf(detail::topLevels()); }
+
+void HoldNativeActivations(bool hold) { detail::holdNativeActivations(hold); }
+int AnswerNativeActivations() { return detail::answerNativeActivations(); }
+
+HWND NativeActiveWindow() {
+    QWidget* active = QApplication::activeWindow();
+    if (!active) return nullptr;
+    for (HWND h : detail::topLevels())
+        if (detail::WindowRecord* r = detail::lookup(h); r && r->widget == active) return h;
+    return nullptr;
+}
+
 std::u16string NativeTitle(HWND h) {
     QWindow* w = nativeOf(h);
     if (!w) return {};

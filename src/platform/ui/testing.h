@@ -59,6 +59,19 @@ std::u16string NativeTitle(HWND h);
 // The top-levels the layer last asked the window system to raise, in the order it asked (the last
 // one raised ends in front). Asked on every platform; the offscreen one has no stacking to apply it.
 std::vector<HWND> LastNativeRaise();
+// The shown top-levels in the stacking that the layer's requests (each native window made in front,
+// each raise) left on a window system without stacking rules of its own, front first.
+std::vector<HWND> NativeStacking();
+// The shown top-levels in the layer's z-order, front first.
+std::vector<HWND> ShownZOrder();
+// The top-level whose native window the window system holds active (null: none of ours).
+HWND NativeActiveWindow();
+// A display server answers activation requests late, after the program asked for more; the offscreen
+// one answers at once. While held, the activations the layer asks of the window system wait;
+// AnswerNativeActivations carries out the waiting ones in the order asked (what the answers make the
+// layer ask waits for the next call) and answers how many it carried out.
+void HoldNativeActivations(bool hold);
+int AnswerNativeActivations();
 
 // The screenshot helpers write next to the build: the folder of KESTRUNE_TEST_TMP, else the current one.
 std::string OutputPath(const std::string& fileName);

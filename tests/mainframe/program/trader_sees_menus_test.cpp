@@ -316,5 +316,37 @@ TEST_F(TraderSeesMenus, TraderReadsEachNewPaneInFrontFocusedAndNeverStackedOnThe
   }
 }
 
+// A display server answers activations late, after the program asked for more: a pane chosen from the
+// menu over the direct order pane and the funds pane still ends in front, in the layer's stacking and
+// in the one the window system was asked for, active, and no late answer takes that back.
+TEST_F(TraderSeesMenus, APaneChosenFromTheMenuStaysInFrontWhenTheWindowSystemAnswersLate) {
+  ASSERT_TRUE(start());
+  CMainFrame* frame = CMainFrame::instance();
+  ASSERT_NE(frame, nullptr);
+  Observer observer(*frame);
+  const auto open = [&](int command) -> CDockingWndZRBase* {
+    observer.before();
+    if (!chooseInMenu(*frame, kTradingMenuItem, command)) return nullptr;
+    return observer.after().newPane;
+  };
+  CDockingWndZRBase* direct = open(10349);  // CTP下单
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(open(10894), nullptr);  // 实时资金
+  for (const int command : {6, 10349}) {  // 实时持仓 opened, then CTP下单 brought back
+    SCOPED_TRACE(command);
+    uit::HoldNativeActivations(true);
+    CDockingWndZRBase* pane = open(command);
+    int rounds = 0;
+    while (uit::AnswerNativeActivations() > 0 && rounds < 10) ++rounds;
+    uit::HoldNativeActivations(false);
+    if (command == 10349) pane = direct;
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(rounds, 1) << "the late answers made the program ask again";
+    EXPECT_TRUE(inFront(pane));
+    EXPECT_EQ(GetActiveWindow(), ui::docking::soleFloatingFrameOf(pane));
+    EXPECT_EQ(uit::NativeStacking(), uit::ShownZOrder());
+  }
+}
+
 }  // namespace
 }  // namespace program_wiring_test
