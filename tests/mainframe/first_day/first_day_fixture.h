@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/close_program.h"
 #include "app/kestrune_app.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_boot_support.h"
@@ -123,15 +124,13 @@ class FirstDayRun : public ::testing::Test {
     ModalDriver connect([this] { return pressConnect(); });
     if (!app_->initInstance({"kestrune"})) return false;
     if (!connect.acted()) ADD_FAILURE() << "the login list never opened";
-    return uit::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 30000);
+    // A generous bound: the login ends as soon as it can, and on two busy cores it takes a while.
+    return uit::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 120000);
   }
 
   // The close of the main frame as from its caption, the end of the message loop and the exit.
   void stop() {
-    if (platform::ui::IsWindow(app_->mainWindow()))
-      platform::ui::SendMessage(app_->mainWindow(), platform::ui::WM_CLOSE, 0, 0);
-    EXPECT_FALSE(platform::ui::IsWindow(app_->mainWindow()));
-    platform::ui::RunMessageLoop();
+    test_support::closeMainFrame(app_->mainWindow());
     app_->exitInstance();
     app_.reset();
     cwd_.reset();

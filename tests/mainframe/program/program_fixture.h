@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "support/close_program.h"
 #include "app/kestrune_app.h"
 #include "contract/zr_contract.h"
 #include "backend/account_lifecycle.h"
@@ -108,15 +109,13 @@ class ProgramWiringTest : public ::testing::Test {
     app_ = std::make_unique<KestruneApp>(options);
     wireProgram(*app_, wiring);
     if (!app_->initInstance({"kestrune"})) return false;
-    return platform::ui::testing::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 30000);
+    // A generous bound: the login ends as soon as it can, and on two busy cores it takes a while.
+    return platform::ui::testing::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 120000);
   }
 
   // The close of the main frame, then the end of the message loop and the application's exit.
   void stop() {
-    if (platform::ui::IsWindow(app_->mainWindow()))
-      platform::ui::SendMessage(app_->mainWindow(), platform::ui::WM_CLOSE, 0, 0);
-    EXPECT_FALSE(platform::ui::IsWindow(app_->mainWindow()));
-    platform::ui::RunMessageLoop();
+    test_support::closeMainFrame(app_->mainWindow());
     app_->exitInstance();
     app_.reset();
     cwd_.reset();
