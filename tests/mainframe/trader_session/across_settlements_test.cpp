@@ -36,6 +36,12 @@ class TraderSession : public SessionDriver {
     if (replay_ == nullptr) return fail("系统 > 模拟回测 opened no replay pane");
     if (!uit::PumpUntil([&] { return replay_->progressAvailable() && replay_->progress().state == 1; }, 10000))
       return fail("the replay pane shows no replay playing: " + replay_->statusLine());
+    // In front and painted: its buttons laid out where the trader clicks them.
+    platform::ui::UpdateWindow(replay_->hwnd());
+    const platform::ui::RECT button = replay_->layout().rectOf(panes::settings::kReplaySpeed0);
+    if (platform::ui::GetActiveWindow() != platform::ui::GetAncestor(replay_->hwnd(), platform::ui::GA_ROOT) ||
+        button.right <= button.left)
+      return fail("the replay pane opened behind the others or unpainted");
     return true;
   }
 
