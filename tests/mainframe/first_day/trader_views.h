@@ -26,6 +26,7 @@
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/chart/dom/dom_ladder_model.h"
 #include "panes/chart/dom/dom_pane.h"
+#include "panes/diag/output_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/orders/order_rows.h"
@@ -34,6 +35,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
+#include "ui/docking/pane_refs.h"
 
 namespace first_day_test {
 
@@ -180,6 +182,16 @@ inline std::map<HeldKey, int> strategiesHeld(const std::vector<int64_t>& strateg
     }
   }
   return out;
+}
+
+// How many notices of the operation log pane ("操作日志") hold the text (UTF-8); -1 without the pane.
+inline int noticesHolding(const std::string& text) {
+  auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+  if (log == nullptr) return -1;
+  int n = 0;
+  for (const auto& e : log->entries())
+    if (std::string(acpToUtf8(e->text)).find(text) != std::string::npos) ++n;
+  return n;
 }
 
 }  // namespace first_day_test
