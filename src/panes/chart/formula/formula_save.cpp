@@ -185,7 +185,8 @@ void CDockingIndicatorManagerWnd::saveCurrentFormula() {
 
 void CDockingIndicatorManagerWnd::deleteSelectedFormula() {
   const int index = selectedFormulaIndex();
-  if (index < 0) return;
+  // The button always answers: with no stored formula chosen in the tree it says what to do first.
+  if (index < 0) return tellUtf8("提示", "请先在左侧列表中点选要删除的公式");
   const std::string name = formulas[static_cast<size_t>(index)]->name;
   const Json::Value listed = formulaRecordToJson(*formulas[static_cast<size_t>(index)]);
   char text[512];

@@ -67,6 +67,7 @@ class FormulaManagerTest : public WorkspaceTest {
     for (const auto& t : p->tabs) out.push_back(t->title);
     return out;
   }
+  static HWND deleteButtonOf(CDockingIndicatorManagerWnd* p) { return p->deleteButton.hwnd(); }
   static POINT screenOf(CDockingIndicatorManagerWnd* p, const RECT& r) {
     POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(p->hwnd(), &c);
@@ -264,6 +265,30 @@ TEST_F(FormulaManagerTest, FormulaManagerOpensTheSelectedFormulaOnce) {
   SendMessage(p->formulaTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   EXPECT_EQ(p->tabs.size(), 2u) << "an open formula is made current, not opened again";
   EXPECT_EQ(p->currentTab, 1);
+  p->destroyWindow();
+}
+
+TEST_F(FormulaManagerTest, FormulaManagerDeleteWithoutAListedFormulaSaysWhy) {
+  CDockingIndicatorManagerWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  fill(p);
+  UpdateWindow(p->hwnd());
+  uit::PumpFor(10);
+  // Nothing chosen in the tree, then a group node (no formula of its own): the button says what to do.
+  for (HTREEITEM chosen : {static_cast<HTREEITEM>(nullptr), p->userIndicatorNode}) {
+    SendMessage(p->formulaTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
+    ASSERT_EQ(p->selectedFormulaIndex(), -1);
+    RECT r;
+    GetWindowRect(deleteButtonOf(p), &r);
+    uit::Click(1, centre(r));
+    auto* told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+    ASSERT_NE(told, nullptr) << "the delete button never does nothing in silence";
+    EXPECT_EQ(platform::os::gbkToUtf8(told->titleTextCopy) + "|" + platform::os::gbkToUtf8(told->text),
+              "提示|请先在左侧列表中点选要删除的公式");
+    DestroyWindow(told->hwnd());
+    PumpFor(1);
+  }
+  EXPECT_EQ(p->formulas.size(), 3u) << "nothing deleted";
   p->destroyWindow();
 }
 
