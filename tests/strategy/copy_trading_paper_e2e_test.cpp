@@ -342,6 +342,12 @@ TEST_F(CopyTradingSecondPaperAccount, FollowsTheFirstOnceItsShadowIsMade) {
   ASSERT_TRUE(strategyComesTo(
       *follower, shadowId, [](const FutureStrategy& f) { return f.accumulate_quantity == 2; }, 20s))
       << "the second simulated account bought by ratio 2 on the same paper counter";
+  // The shadow is valued on the follower's ticks as any strategy is, no chart open on it: a higher bid
+  // lifts the profit of its two lots (the figures its lite records carry).
+  replayTicks(tickRow(4, "rb2410", "09:10:04", 3520, 3519, 3520) + tickRow(5, "rb2410", "09:10:05", 3520, 3519, 3520));
+  EXPECT_TRUE(strategyComesTo(
+      *follower, shadowId, [](const FutureStrategy& f) { return f.internalPrice > 3510 && f.hold_offset_gain_loss > 300; }, 20s))
+      << "the shadow follows the market";
 }
 
 }  // namespace

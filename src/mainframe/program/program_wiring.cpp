@@ -425,6 +425,13 @@ void installChartPaneHost() {
                                          });
   };
   host.toggleReversedView = notifyReverseViewChanged;
+  host.bindCombinationPane = [](ui::docking::QKDockingPane* opened, panes::chart::CDockingContractChartWnd& chart,
+                                const tillerbay::ZRContract* contract, std::shared_ptr<FutureStrategy> strategy) {
+    auto* pane = dynamic_cast<panes::contracts::multileg_pane::CDockingMultiLegPropertyWnd*>(opened);
+    if (pane == nullptr) return false;
+    pane->bindCombination(&chart, contract, std::move(strategy));
+    return true;
+  };
   host.openDirectOrderPane = [](const tillerbay::ZRContract& contract) -> ui::docking::QKDockingPane* {
     CMainFrame* frame = CMainFrame::instance();
     return frame != nullptr ? frame->openDirectOrderPane(contract) : nullptr;

@@ -21,14 +21,6 @@ namespace panes::chart {
 
 class CDockingContractChartWnd;
 
-// A pane that shows a combination bound to a chart (the multi-leg property pane).
-class ChartCombinationTarget {
- public:
-  virtual ~ChartCombinationTarget() = default;
-  virtual void bindCombination(CDockingContractChartWnd* chart, const tillerbay::ZRContract* contract,
-                               const FutureStrategy* strategy) = 0;
-};
-
 // The bar under a chart's pointer: its time, its close and the first three legs' values there.
 struct ChartHoverPrices {
   int32_t time = 0;
@@ -49,6 +41,11 @@ struct ChartPaneHost {
   // The main frame's direct order pane, opened (or re-bound) for the chart's contract; null when it
   // could not be opened.
   std::function<ui::docking::QKDockingPane*(const tillerbay::ZRContract& contract)> openDirectOrderPane;
+  // Binds a multi-leg property pane opened by the chart to the chart, its contract and its strategy
+  // (may be empty); false when the pane is none.
+  std::function<bool(ui::docking::QKDockingPane* pane, CDockingContractChartWnd& chart, const tillerbay::ZRContract* contract,
+                     std::shared_ptr<FutureStrategy> strategy)>
+      bindCombinationPane;
   // The main frame's reverse-view hot key: flips the reversed view once.
   std::function<void()> toggleReversedView;
 };

@@ -614,12 +614,13 @@ void showLinkMenu(CDockingContractChartWnd& pane) {
 
 void openMultiLegPropertyPane(CDockingContractChartWnd& pane) {
   ui::docking::QKDockingPane* opened = openPaneCentred(kMultiLegPropertyPaneType, u"多腿合约属性", 1024, 512);
-  auto* target = dynamic_cast<ChartCombinationTarget*>(opened);
-  if (target == nullptr) return;
   const ZRContractStatistics* model = pane.chartModel();
   std::shared_ptr<FutureStrategy> strategy;
   if (model != nullptr && model->strategyId != 0) strategy = getClientFutureStrategy(model->strategyId);
-  target->bindCombination(&pane, model != nullptr ? model->shownContract() : pane.contract(), strategy.get());
+  const auto& bind = chartPaneHost().bindCombinationPane;
+  if (opened == nullptr || !bind ||
+      !bind(opened, pane, model != nullptr ? model->shownContract() : pane.contract(), std::move(strategy)))
+    showChartRefusal(utf8ToAcp("\"多腿合约属性\"窗口未能打开"));
 }
 
 void toggleDrawingToolbar(CDockingContractChartWnd& pane) {

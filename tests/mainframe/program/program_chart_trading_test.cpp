@@ -34,12 +34,14 @@
 #include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_trading.h"
+#include "panes/contracts/multileg/multileg_property_pane.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/autotrade/autotrade_property_rows.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
 #include "paper_chart_support.h"
 #include "platform/os/code_page.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/styles.h"
 #include "program_fixture.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -598,6 +600,54 @@ TEST_F(ChartTradingPaperRun, TraderWeekSpreadMakerSavedInTheNewAutoTradePaneIsMa
   ASSERT_NE(told, nullptr) << "the pane says where the tiers are added";
   EXPECT_NE(told->text.find(utf8ToAcpString("新增价差做市挡位")), std::string::npos);
   platform::ui::DestroyWindow(told->hwnd());
+}
+
+// The chart's "组合" button on a two-future combination opens "多腿合约属性" bound to the chart's
+// contract: its legs, their directions, ratios and price bases (买1价/卖1价) in a painted table.
+TEST_F(ChartTradingPaperRun, TraderWeekCombinationButtonOpensTheMultiLegPanePaintedWithItsLegs) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  routeLegTicks(barServer);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openSpreadChart();
+  ASSERT_NE(chart, nullptr) << "the spread of the legs' ticks reached the chart";
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, true);
+    platform::ui::UpdateWindow(chart->hwnd());
+    const auto* view = chart->chartView();
+    return view->plot != nullptr && !view->plot->subplots.empty() && view->toolbarItemRects.size() == 7;
+  }, 30000)) << "the spread's plot is drawn";
+  const platform::gfx::RectF button = chart->chartView()->toolbarItemRects[5];
+  ASSERT_GT(button.right, button.left) << "the toolbar shows 组合";
+  const int x = static_cast<int>((button.left + button.right) / 2), y = static_cast<int>((button.top + button.bottom) / 2);
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, platform::ui::MAKELPARAM(x, y));
+  platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONUP, 0, platform::ui::MAKELPARAM(x, y));
+
+  using panes::contracts::multileg_pane::CDockingMultiLegPropertyWnd;
+  CDockingMultiLegPropertyWnd* pane = nullptr;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(
+        ui::docking::findPaneByType(panes::contracts::multileg_pane::kMultiLegPaneType));
+    return pane != nullptr;
+  }, 10000)) << "the multi-leg property pane";
+  EXPECT_TRUE(platform::ui::IsWindowVisible(pane->hwnd()));
+  ASSERT_NE(pane->contract(), nullptr) << "the pane is bound to the chart's combination";
+  EXPECT_TRUE(pane->contract()->sameAs(chart->contract()));
+  ASSERT_EQ(pane->contract()->legList.size(), 2u);
+  const std::tuple<const char*, int, int> legs[] = {{"rb2410", 1, 1}, {"m2409", -1, 2}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const tillerbay::ZRContractLeg& leg = *pane->contract()->legList[k];
+    EXPECT_STREQ(leg.contract, std::get<0>(legs[k])) << k;
+    EXPECT_EQ(leg.direction, std::get<1>(legs[k])) << k;
+    EXPECT_EQ(leg.priceMode, std::get<2>(legs[k])) << k;
+    EXPECT_EQ(leg.num, 1) << k;
+  }
+  pane->setDirty();
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    return pane->paintedOnce() && pane->legRowRects[0].bottom > 0 && pane->legRowRects[1].bottom > pane->legRowRects[0].bottom;
+  }, 30000)) << "both legs' rows are painted";
+  EXPECT_GT(pane->priceColumnToggleRect.right, pane->priceColumnToggleRect.left) << "the price basis toggle is shown";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/render/d3d_window_context.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_base_data_serial.h"
 #include "core/china_time.h"
 
@@ -152,6 +153,8 @@ void ZRDateAxis::buildTickLabels(D3DWindowContext*, const gfx::RectF& rect) {
   else if (capacity > days / 30) granularity = 18;
   else if (capacity > days / 180) granularity = 19;
   else if (capacity > days / 365) granularity = 20;
+  // Bars of a day or longer carry no hour: a short span of them is still labelled by its dates.
+  if (series != nullptr && series->period >= tillerbay::PERIOD_DAY && granularity < 16) granularity = 16;
   dateTickUnit = DateTickUnit{granularity, 0, {}};
 
   DateEntry& e0 = visible[0];

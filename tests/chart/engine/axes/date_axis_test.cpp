@@ -12,6 +12,7 @@
 
 #include "chart/engine/axes/zr_category_axis.h"
 #include "chart/engine/axes/zr_date_axis.h"
+#include "chart/engine/series/bar_periods.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 
 namespace {
@@ -190,6 +191,45 @@ TEST(ChartAxisDate, LabelsByGranularity) {
       EXPECT_NE(std::string(e.label).find("\xE5\xB9\xB4"), std::string::npos);
     }
   EXPECT_EQ(labelled, 3) << "2024, 2025 and 2026 begin";
+}
+
+// A few bars of a day or longer are labelled with their dates, never with the hour their keys hold;
+// minute bars of the same short span keep their clock labels.
+TEST(ChartAxisDate, ShortSpansAreLabelledAsTheirPeriodAsks) {
+  const int32_t oct28 = 1698422400;  // 2023-10-28 00:00 China time
+  const int32_t day = 86400;
+  struct PeriodCase {
+    const char* what;
+    int32_t period, start, step, n;
+    float width;
+    int32_t granularity;
+    std::vector<std::string> labels;  // of the entries after the first; "" where none is shown
+  };
+  const PeriodCase cases[] = {
+      {"5-minute bars of an hour", tillerbay::PERIOD_M5, oct28 + 9 * 3600, 300, 13, 800, 11,
+       {"", "", "", "", "", " 9:30", "", "", "", "", "", "10:00"}},
+      {"four day bars", tillerbay::PERIOD_DAY, oct28, day, 4, 800, 16, {"29", "30", "31"}},
+      {"four day bars across a month", tillerbay::PERIOD_DAY, oct28 + 2 * day, day, 4, 800, 16,
+       {"31", "11\xE6\x9C\x88", " 2"}},
+      {"a day bar and the next", tillerbay::PERIOD_DAY, oct28, day, 2, 800, 16, {"29"}},
+      {"four week bars", tillerbay::PERIOD_WEEK, oct28 - 12 * day, 7 * day, 4, 300, 17, {"", "", "11\xE6\x9C\x88"}},
+      {"six month bars", tillerbay::PERIOD_MONTH, 1696089600, 31 * day, 6, 300, 18,
+       {"11\xE6\x9C\x88", "12\xE6\x9C\x88", " 1\xE6\x9C\x88", " 2\xE6\x9C\x88", " 3\xE6\x9C\x88"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> times(static_cast<size_t>(c.n));
+    for (int32_t i = 0; i < c.n; ++i) times[static_cast<size_t>(i)] = c.start + i * c.step;
+    ZROHLCDataSerial bars("t", c.period, c.n, times.data());
+    ZRDateAxis axis(&bars, 0, c.n - 1);
+    axis.buildTickLabels(nullptr, RectF{0, 0, c.width, 40});
+    EXPECT_EQ(axis.granularity, c.granularity) << c.what;
+    ASSERT_EQ(static_cast<size_t>(axis.visibleCount), c.labels.size() + 1) << c.what;
+    EXPECT_FALSE(axis.visible[0].showLabel) << c.what;
+    for (size_t i = 1; i < axis.visible.size(); ++i) {
+      const DateEntry& e = axis.visible[i];
+      EXPECT_EQ(e.showLabel ? std::string(e.label) : std::string(), c.labels[i - 1]) << c.what << " bar " << i;
+    }
+  }
 }
 
 // The marks are kept while the entries, window and room stay: a scroll, a zoom or a resize marks them
