@@ -528,7 +528,10 @@ void AccountLedger::recomputeGroupMargin(int h) {
     days = std::max<int64_t>(0, (static_cast<int64_t>(g.earliestExpiry) - now) / 86400);
   }
   double result;
-  if (g.optionGroup) {
+  // A paper account (kind 4) is charged as its counter charges it: the paper CTP sums every position
+  // record's own margin, both sides of a product in full whatever the exchange, so the funds pane and
+  // the counter tell one margin.
+  if (g.optionGroup || accountKind() == 4) {
     result = g.longSum + g.shortSum;
   } else {
     switch (g.exchangeCode) {

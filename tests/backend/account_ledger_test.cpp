@@ -306,6 +306,38 @@ TEST_F(AccountLedgerTest, MarginGroupsOffsetByExchangeRule) {
   EXPECT_DOUBLE_EQ(ledger().m_margin, 108000.0 + 16000.0);
 }
 
+// Opposite positions of one product, a long of 70000 and a short of 35000, by exchange and days to
+// expiry: a broker's account (kind 0) is charged by the exchange's offset rule, a paper account (kind
+// 4) both sides in full, as the paper CTP's counter charges it.
+TEST_F(AccountLedgerTest, OppositePositionsAreChargedByTheAccountsCounter) {
+  struct Case {
+    const char* exchange;
+    int days;
+    double broker, paper;
+  };
+  const Case cases[] = {
+      {"SHFE", 6, 70000, 105000}, {"SHFE", 5, 105000, 105000}, {"INE", 6, 70000, 105000}, {"INE", 5, 105000, 105000},
+      {"CFFEX", 6, 70000, 105000}, {"CFFEX", 5, 70000, 105000}, {"DCE", 6, 105000, 105000}, {"DCE", 5, 105000, 105000},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    for (const int kind : {0, 4}) {
+      SCOPED_TRACE(std::string(k.exchange) + " " + std::to_string(k.days) + " days, kind " + std::to_string(kind));
+      account_->exchange_type = kind;
+      const std::string a = "a" + std::to_string(n), b = "b" + std::to_string(n), product = "p" + std::to_string(n++);
+      ContractTradeInfo& near = contract(a.c_str(), k.exchange, 5, product.c_str());
+      ContractTradeInfo& far = contract(b.c_str(), k.exchange, 5, product.c_str());
+      for (ContractTradeInfo* c : {&near, &far}) c->longMarginRatio = c->shortMarginRatio = 0.1;
+      near.expireDate = static_cast<int32_t>(kNow + k.days * 86400 + 100);
+      far.expireDate = static_cast<int32_t>(kNow + 40 * 86400);
+      const double before = ledger().m_margin;
+      book(a.c_str(), 0, 0, 70000, 2);  // long 70000 x 10 x 0.1 = 70000
+      book(b.c_str(), 1, 0, 70000, 1);  // short 35000
+      EXPECT_DOUBLE_EQ(ledger().m_margin - before, kind == 4 ? k.paper : k.broker);
+    }
+  }
+}
+
 // Lots opened at two prices are charged at their own prices, as the broker charges the position:
 // neither the next trade nor a quote re-prices them.
 TEST_F(AccountLedgerTest, LotsOpenedAtTwoPricesAreChargedAtTheirOwnPrices) {

@@ -16,6 +16,7 @@
 #include "shared/records/qk_trade_records.h"
 #include "transport/command_timeouts.h"
 #include "transport/event_catalogue.h"
+#include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/idempotency_stamp.h"
 #include "transport/proxy/sender_support.h"
 #include "transport/proxy/ui_thread_poster.h"
@@ -88,6 +89,7 @@ QKClientProxy::QKClientProxy(std::unique_ptr<ICommandTransport> command, std::un
                           });
   ticks_.setReplayInactiveCheck([this](int32_t kind) { return isLocalReplayInactive(kind); });
   ticks_.setForwardScheduler([](const char* code, int32_t kind) { tillerbay::scheduleSyntheticForward(code, kind); });
+  ticks_.setBeforeDelivery([this] { markStrategiesAtLatestTicks(); });
   chunks_.setNewStrategyHook([this](const FutureStrategy& s) {
     ITickMarketDataHandler* handler = strategyMdHandler_.load();
     UiThreadPoster* poster = uiThreadPoster();
@@ -112,6 +114,9 @@ QKClientProxy::~QKClientProxy() {
   stream_.reset();
   reportStage("proxy.dtor: command.reset");
   command_.reset();
+  // The front end's copies of the strategies were the ended session's books: a proxy made after this
+  // one (a log-in in the same process) starts from its own login's strategy list.
+  clearClientStrategies();
   reportStage("proxy.dtor: done (listeners 等成员随后逆序析构)");
 }
 
@@ -357,6 +362,16 @@ std::unique_ptr<QKClientProxy> buildClientProxy(TransportClients clients) {
       if (QKClientProxy* proxy = clientProxy()) proxy->replayTickSubscriptions();
     });
   return std::make_unique<QKClientProxy>(std::move(clients.command), std::move(clients.stream));
+}
+
+int QKClientProxy::markStrategiesAtLatestTicks(int64_t strategyId) {
+  const auto tickOf = [this](const FutureStrategy& s, const FutureStrategyLeg& leg, QKTick& out) {
+    const char* accountId = leg.account_id[0] ? leg.account_id : s.account_id;
+    const CTPAccount* account = accountId[0] ? tillerbay::findAccountById(accountId) : nullptr;
+    if (!account || account->exchange_type < 0 || account->exchange_type > 7 || !leg.contract[0]) return false;
+    return ticks_.getLatestTick(account->exchange_type, leg.contract, out);
+  };
+  return markClientStrategies(tickOf, profitIncludesHistoryFee_.load(), strategyId);
 }
 
 int32_t QKClientProxy::subscribeStrategyMd(const FutureStrategy* s, ITickMarketDataHandler* handler) {

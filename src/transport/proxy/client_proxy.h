@@ -335,6 +335,10 @@ class QKClientProxy final : public StreamDecodeTarget {
   // strategy's account (queued mode); -1 when the account resolves to no kind or the handler has no
   // window.
   int32_t subscribeStrategyMd(const FutureStrategy* strategy, ITickMarketDataHandler* handler);
+  // Re-marks the shown results of the strategies that hold lots at the latest ticks the front end has
+  // of their legs (the ticks the panes are given), fees taken off as set; with an id, that strategy
+  // alone, held or flat. How many were re-marked.
+  int markStrategiesAtLatestTicks(int64_t strategyId = 0);
   // The handler new strategies of full broadcasts are subscribed for (the main frame's), or null.
   void setStrategyMdHandler(ITickMarketDataHandler* handler) noexcept { strategyMdHandler_.store(handler); }
   ITickMarketDataHandler* strategyMdHandler() const noexcept { return strategyMdHandler_.load(); }

@@ -1,6 +1,8 @@
 #include "transport/proxy/client_strategy_map.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -159,4 +161,98 @@ void forEachClientFutureStrategy(const std::function<void(const FutureStrategy*)
   }
   std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [id, strategy] : held) callback(strategy.get());
+}
+
+namespace {
+
+// The price a held lot is marked at: a long at the bid, a short at the ask.
+bool markPrice(const QKTick& tick, int lots, double& out) {
+  out = lots > 0 ? tick.bidPrice1 : tick.askPrice1;
+  return std::isfinite(out) && out != 0 && out != DBL_MAX;
+}
+
+struct Marks {
+  double held = 0, whole = 0;
+  double legs[4][2] = {};
+};
+
+// The strategy's results at the legs' prices; false when a held leg has no price or no multiplier.
+bool markStrategy(const FutureStrategy& s, const StrategyLegTick& tickOf, bool fees, Marks& m) {
+  const int legs = std::clamp(s.leg_count, 0, kStrategyMaxLegs);
+  m.whole = s.accumulate_amount;
+  for (int i = 0; i < legs; ++i) {
+    const FutureStrategyLeg& leg = s.legs[i];
+    const int lots = leg.accumulate_quantity;
+    double value = 0;
+    if (lots != 0) {
+      QKTick tick{};
+      double price = 0;
+      if (!(leg.multiplier > 0) || !tickOf(s, leg, tick) || !markPrice(tick, lots, price)) return false;
+      value = lots * price * leg.multiplier;
+    }
+    m.held += value + leg.hold_accumulate_amount;
+    m.whole += value;
+    if (i < 4) {
+      m.legs[i][0] = value + leg.hold_accumulate_amount - (fees ? leg.hold_accumulate_commission : 0.0);
+      m.legs[i][1] = value + leg.accumulate_amount - (fees ? leg.accumulate_commission : 0.0);
+    }
+  }
+  if (fees) {
+    m.held -= s.hold_accumulate_commission;
+    m.whole -= s.accumulate_commission;
+  }
+  return true;
+}
+
+bool holdsLots(const FutureStrategy& s) {
+  for (int i = 0; i < std::clamp(s.leg_count, 0, kStrategyMaxLegs); ++i)
+    if (s.legs[i].accumulate_quantity != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int markClientStrategies(const StrategyLegTick& tickOf, bool fees, int64_t strategyId) {
+  if (!tickOf) return 0;
+  std::vector<std::shared_ptr<FutureStrategy>> held;
+  {
+    std::lock_guard<std::mutex> lock(unguardedMutex());
+    if (strategyId != 0) {
+      const auto it = entries().find(strategyId);
+      if (it != entries().end() && it->second.strategy) held.push_back(it->second.strategy);
+    } else {
+      for (const auto& [id, e] : entries())
+        if (e.strategy && holdsLots(*e.strategy)) held.push_back(e.strategy);
+    }
+  }
+  int marked = 0;
+  for (const std::shared_ptr<FutureStrategy>& s : held) {
+    Marks m;
+    const bool priced = markStrategy(*s, tickOf, fees, m);
+    const int legs = std::clamp(s->leg_count, 0, 4);
+    // Written only while the map still holds the strategy that was marked: a summary taken meanwhile
+    // brought other lots, and the next mark takes them.
+    guarded(s->id, [&](Entry& e) {
+      if (e.strategy != s) return;
+      e.annex.markedAtTicks = priced ? 1 : 0;
+      if (!priced) return;
+      e.annex.floatProfitShown = m.held;
+      e.annex.closeProfitShown = m.whole;
+      for (int i = 0; i < legs; ++i) {
+        e.annex.legShown[i][0] = m.legs[i][0];
+        e.annex.legShown[i][1] = m.legs[i][1];
+      }
+      ++marked;
+    });
+  }
+  return marked;
+}
+
+std::vector<int64_t> clearClientStrategies() {
+  std::vector<int64_t> ids;
+  std::lock_guard<std::mutex> lock(unguardedMutex());
+  for (const auto& [id, e] : entries()) ids.push_back(id);
+  entries().clear();
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "shared/records/qk_tick.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/strategy_overlay_state.h"
 
@@ -26,6 +27,7 @@ struct ClientStrategyAnnex {
   double legShown[4][2] = {};        // per leg: the held position's and the whole leg's result (fees as set)
   uint8_t trailStopEditing = 0;  // set by the chart overlays while the user edits the trailing stop
   uint8_t removed = 0;           // the back end removed the strategy (event 401)
+  uint8_t markedAtTicks = 0;     // the shown results are the front end's, marked at the panes' ticks
   // The strategy label on a chart: its pixel anchor (0, 0 while not placed), the mark that the user
   // moved it, the overlay's status (-1 and 3 cannot be dragged) and the value it displays.
   float chartAnchorX = 0.0f, chartAnchorY = 0.0f;
@@ -66,3 +68,16 @@ bool clientStrategyAnnex(int64_t strategyId, ClientStrategyAnnex* out);
 // strategies are collected (shared) under the mutex first, so a callback may use the map, and one
 // removed meanwhile stays alive until the iteration ends. An empty callback does nothing.
 void forEachClientFutureStrategy(const std::function<void(const FutureStrategy*)>& callback);
+
+// The latest tick of a strategy's leg contract; false when the front end has none.
+using StrategyLegTick = std::function<bool(const FutureStrategy&, const FutureStrategyLeg&, QKTick&)>;
+// Re-marks the shown results of every strategy that holds lots at its legs' latest ticks, as the
+// position pane marks positions (a long leg at the bid, a short one at the ask, the leg's multiplier):
+// the held position's result, the whole strategy's (closed and held) and the same two per leg, the
+// fees taken off when fees is set. A strategy with a held leg that has no usable price keeps the
+// figures it has, and the back end's summaries bring its figures again. A flat strategy's results
+// need no price. With a strategy id, that strategy alone, held or flat; without (0), every strategy
+// that holds lots. The ticks are read with the map's mutex released. Returns how many were re-marked.
+int markClientStrategies(const StrategyLegTick& tickOf, bool fees, int64_t strategyId = 0);
+// Removes every strategy the map holds (the books of a session that ended); returns their ids.
+std::vector<int64_t> clearClientStrategies();

@@ -219,8 +219,13 @@ void QKClientProxy::applyStrategySummary(const StrategySummary& m, FutureStrateg
   a.averageCostShown = m.average_cost_price;
   a.internalPriceShown = m.internal_price;
   a.sideValueShown = m.close_side_value;
-  a.floatProfitShown = m.hold_offset_gain_loss - (fees ? m.hold_accumulate_commission : 0.0);
-  a.closeProfitShown = m.offset_gain_loss - (fees ? m.accumulate_commission : 0.0);
+  // Figures the front end marked at the panes' ticks stand until it marks the new lots (the back end
+  // values at its own step, a tick or more behind the panes).
+  const bool marked = a.markedAtTicks != 0;
+  if (!marked) {
+    a.floatProfitShown = m.hold_offset_gain_loss - (fees ? m.hold_accumulate_commission : 0.0);
+    a.closeProfitShown = m.offset_gain_loss - (fees ? m.accumulate_commission : 0.0);
+  }
   const int legs = std::min({4, std::max(0, m.leg_count), std::max(0, s.leg_count)});
   for (int i = 0; i < legs; ++i) {
     const StrategySummaryLeg& l = m.legs[i];
@@ -234,6 +239,7 @@ void QKClientProxy::applyStrategySummary(const StrategySummary& m, FutureStrateg
     t.hold_offset_gain_loss = l.hold_offset_gain_loss;
     t.offset_gain_loss = l.offset_gain_loss;
     t.accumulate_quantity = l.accumulate_quantity;
+    if (marked) continue;
     a.legShown[i][0] = l.hold_offset_gain_loss - (fees ? l.hold_accumulate_commission : 0.0);
     a.legShown[i][1] = l.offset_gain_loss - (fees ? l.accumulate_commission : 0.0);
   }
@@ -243,6 +249,10 @@ void QKClientProxy::onStrategyUpdate(const StrategySummary& m) {
   const bool known = withClientStrategy(m.id, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
     applyStrategySummary(m, s, a);
   });
+  // The new lots marked on the UI thread, at the ticks the panes were last given.
+  if (known) postToUiThread([id = m.id] {
+      if (QKClientProxy* proxy = clientProxy()) proxy->markStrategiesAtLatestTicks(id);
+    });
   if (!known) {
     bool first;
     {

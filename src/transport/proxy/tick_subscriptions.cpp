@@ -306,6 +306,7 @@ void TickSubscriptions::deliverToSubscriber(int64_t id) {
 
 void TickSubscriptions::deliverToAllSubscribers() {
   wake_.store(0);
+  if (beforeDelivery_) beforeDelivery_();
   uiWalk_.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -69,6 +69,9 @@ class TickSubscriptions {
   void setSnapshotHooks(SnapshotRequester request, SnapshotReader read);
   // True when a kind's initial delivery is skipped (the local replay of kind 4 not running).
   void setReplayInactiveCheck(std::function<bool(int32_t kind)> check) { replayInactive_ = std::move(check); }
+  // UI thread: runs before each delivery to all subscribers, so that what it derives from the latest
+  // ticks stands at the ticks the subscribers are given in the same delivery.
+  void setBeforeDelivery(std::function<void()> before) { beforeDelivery_ = std::move(before); }
   // Schedules the synthetic-forward job of a contract whose own code a window subscribed.
   void setForwardScheduler(std::function<void(const char* code, int32_t kind)> schedule) {
     scheduleForward_ = std::move(schedule);
@@ -93,6 +96,8 @@ class TickSubscriptions {
   void deliverToSubscriber(int64_t id);
   void deliverToAllSubscribers();
 
+  // True while ticks pushed since the last delivery to all subscribers wait for the next one.
+  bool deliveryPending() const noexcept { return wake_.load() != 0; }
   std::size_t keyCount() const;
   std::size_t subscriberCount() const;
   // The dropped counter of a handler's subscriber of a key (-1 when there is none).
@@ -113,6 +118,7 @@ class TickSubscriptions {
   SnapshotReader readSnapshot_;
   std::function<bool(int32_t)> replayInactive_;
   std::function<void(const char*, int32_t)> scheduleForward_;
+  std::function<void()> beforeDelivery_;
   std::unique_ptr<TickMap[]> maps_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<LocalSubscriber>>> byKey_;

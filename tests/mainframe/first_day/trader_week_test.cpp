@@ -1,21 +1,28 @@
 // A trader's week on the paper CTP, each view telling one truth, driven as the first day is: a
 // resting order cancelled in the order pane or in the ladder's cancel column leaves the ladder's mark
 // and the chart's order line as its row turns 已撤单; the funds pane's margin is the position pane's
-// at every tick; the order pane shows the exchange's whole order number, never one for two orders.
+// at every tick; the order pane shows the exchange's whole order number, never one for two orders;
+// the strategy card, the strategy list and the position pane show one profit for the same lots.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "chart/model/strategy/strategy_card_text.h"
+#include "chart/model/strategy/strategy_overlay_drawing.h"
 #include "first_day_steps.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_cells.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_list_pane.h"
 #include "trader_views.h"
+#include "transport/proxy/client_proxy.h"
 #include "ui/controls/popups/period_select_wnd.h"
 
 namespace first_day_test {
@@ -144,6 +151,124 @@ TEST_F(TraderWeek, TheFundsPanesMarginIsThePositionPanesAtEveryTick) {
   }
   EXPECT_EQ(shown, std::set<std::string>{money2(positionPaneMargin(*positions))});
   EXPECT_EQ(money2(PaperBooks::account("CurrMargin")), money2(positionPaneMargin(*positions)));
+}
+
+// The held profit of the strategy as the chart's card drew it last ("持盈: N"), as the strategy list's
+// row shows it, and the position pane's mark profit of the contract's long lots.
+struct ShownProfit {
+  std::string card, list, pane;
+  double held = 0, marked = 0;
+};
+
+TEST_F(TraderWeek, TheStrategyCardTheStrategyListAndThePositionPaneShowOneProfit) {
+  ASSERT_TRUE(tradingDay());
+  runMenuCommand(u"交易", 6);
+  auto* positions = awaitPane<panes::trading::CDockingCTPPositionWnd>();
+  ASSERT_NE(positions, nullptr);
+  runMenuCommand(u"交易", 8);
+  auto* list = awaitPane<panes::trading::CDockingCTPStrategyWnd>();
+  ASSERT_NE(list, nullptr);
+  for (int lots = 1; lots <= 2; ++lots) {
+    ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Bid, askIndex() + 5));
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      const auto s = getClientFutureStrategy(strategy_);
+      return positionPaneHeld(*positions)[{code_, 0}] == lots && s && s->accumulate_quantity == lots;
+    }, 30000)) << lots << " lots";
+  }
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto ids = list->visibleIds();
+    return std::find(ids.begin(), ids.end(), strategy_) != ids.end();
+  }, 30000)) << "the strategy list shows the strategy";
+  // What each draws from what it holds now: the card's figures taken as its paint takes them.
+  const auto shown = [&] {
+    ShownProfit p;
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(strategy_);
+    ClientStrategyAnnex annex;
+    if (!s || !clientStrategyAnnex(strategy_, &annex)) return p;
+    StrategyOverlayState figures = annex.overlay;
+    chart::model::refreshStrategyPositionFigures(*s, annex, figures);
+    const std::string card = chart::model::strategyCardText(*s, nullptr, figures);
+    const std::size_t at = card.find("持盈: ");
+    if (at != std::string::npos) p.card = card.substr(at + 8, card.find_first_of("\t\n", at) - at - 8);
+    p.list = acpToUtf8(panes::trading::strategyCell(panes::trading::readDisplayValues(*s), panes::trading::kStratPositionProfit, "")
+                           .text.c_str());
+    p.held = annex.floatProfitShown;
+    for (const auto& row : positions->displayRows())
+      if (row.contract == code_ && row.direction == 0) p.marked += row.markProfit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", std::round(p.marked) == 0 ? 0.0 : std::round(p.marked));
+    p.pane = text;
+    return p;
+  };
+  // At each of the next ticks, once the front end has handed it to the panes, the three say one figure.
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  std::set<std::string> seen;
+  uint64_t last = dom_->lastTickTime();
+  for (int ticks = 0; ticks < 25; ++ticks) {
+    ASSERT_TRUE(uit::PumpUntil([&] { return dom_->lastTickTime() != last && !proxy->ticks().deliveryPending(); }, 30000))
+        << "the replay moves";
+    last = dom_->lastTickTime();
+    const ShownProfit p = shown();
+    seen.insert(p.pane);
+    EXPECT_TRUE(p.card == p.pane && p.list == p.pane && std::fabs(p.held - p.marked) < 0.005)
+        << "at tick " << ticks << ": the card " << p.card << ", the list " << p.list << ", the position pane " << p.pane
+        << " (" << p.held << " against " << p.marked << ")";
+  }
+  EXPECT_GE(seen.size(), 2u) << "the price moved over the ticks";
+}
+
+// One strategy long a lot, another short a lot of the same contract: the account holds both sides,
+// and the funds pane charges the margin the paper CTP's counter charges, the position pane's rows'.
+TEST_F(TraderWeek, BothSidesOfAContractAreChargedAsTheCounterChargesThem) {
+  ASSERT_TRUE(tradingDay());
+  runMenuCommand(u"交易", 6);
+  auto* positions = awaitPane<panes::trading::CDockingCTPPositionWnd>();
+  ASSERT_NE(positions, nullptr);
+  runMenuCommand(u"交易", 10894);
+  auto* funds = awaitPane<panes::trading::CDockingCTPAccountBalanceWnd>();
+  ASSERT_NE(funds, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Bid, askIndex() + 5));
+  ASSERT_TRUE(uit::PumpUntil([&] { return positionPaneHeld(*positions)[{code_, 0}] == 1; }, 30000)) << "the long lot";
+  const int64_t second = makeStrategyFromChart(*chart_);
+  ASSERT_NE(second, 0);
+  ASSERT_TRUE(uit::PumpUntil([&] { return dom_->strategyId() == second && dom_->contract() != nullptr; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Ask, bidIndex() - 5));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    auto held = positionPaneHeld(*positions);
+    return held[{code_, 0}] == 1 && held[{code_, 1}] == 1;
+  }, 30000)) << "the position pane shows " << listedHeld(positionPaneHeld(*positions));
+  ASSERT_EQ(PaperBooks::positions(), (std::map<HeldKey, int>{{{code_, 0}, 1}, {{code_, 1}, 1}}));
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return fundsPaneValue(*funds, "保证金") == money2(PaperBooks::account("CurrMargin")) &&
+           money2(positionPaneMargin(*positions)) == money2(PaperBooks::account("CurrMargin"));
+  }, 30000)) << "the funds pane's margin " << fundsPaneValue(*funds, "保证金") << ", the position pane's "
+             << money2(positionPaneMargin(*positions)) << ", the counter's " << money2(PaperBooks::account("CurrMargin"));
+}
+
+// A log-out (the program stopped) and a log-in in the same process: the front end holds no strategy
+// of the ended session's books, and the ladder binds again to its strategy as the new login lists it,
+// with the new books' lots (the paper CTP began its books again: none).
+TEST_F(TraderWeek, ALogInAfterALogOutTakesItsOwnLoginsStrategies) {
+  ASSERT_TRUE(tradingDay());
+  ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Bid, askIndex() + 5));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(strategy_);
+    return s && s->accumulate_quantity == 1;
+  }, 30000)) << "the strategy's lot";
+  stop();
+  std::vector<int64_t> kept;
+  forEachClientFutureStrategy([&](const FutureStrategy* s) { kept.push_back(s->id); });
+  EXPECT_TRUE(kept.empty()) << kept.size() << " strategies of the ended session are still held";
+  ASSERT_TRUE(start());
+  dom_ = findPane<CDockingContractDOMWnd>();
+  ASSERT_NE(dom_, nullptr);
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(strategy_);
+    return dom_->strategyId() == strategy_ && s && s->accumulate_quantity == 0;
+  }, 30000)) << "the ladder binds to " << dom_->strategyId() << ", its strategy holds "
+             << listedHeld(strategiesHeld({strategy_}));
+  EXPECT_EQ(strategiesHeld({strategy_}), PaperBooks::positions());
 }
 
 TEST_F(TraderWeek, TheOrderPaneShowsTheWholeOrderNumbers) {

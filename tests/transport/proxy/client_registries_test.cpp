@@ -1,5 +1,6 @@
-// The front end's client registries: iterating the strategy map with its mutex released, and the
-// trigger-line registry's strategy index and the purge of lines deleted more than a minute earlier.
+// The front end's client registries: iterating the strategy map with its mutex released, marking its
+// strategies' results at the legs' ticks, and the trigger-line registry's strategy index and the
+// purge of lines deleted more than a minute earlier.
 
 #include <gtest/gtest.h>
 
@@ -137,3 +138,83 @@ TEST_F(ClientRegistries, TheStrategyIndexFollowsReplacementsEditsAndTheAccountPu
 }
 
 }  // namespace
+
+namespace {
+
+// A one-leg strategy of code "rb" holding lots opened at 100 (multiplier 10), with its fees.
+std::shared_ptr<FutureStrategy> holding(int64_t id, int lots) {
+  auto s = strategy(id);
+  s->leg_count = 1;
+  FutureStrategyLeg& leg = s->legs[0];
+  std::strcpy(leg.contract, "rb");
+  leg.multiplier = 10;
+  leg.accumulate_quantity = lots;
+  leg.hold_accumulate_amount = leg.accumulate_amount = -lots * 100.0 * 10;
+  leg.hold_accumulate_commission = leg.accumulate_commission = 3;
+  s->accumulate_quantity = lots;
+  s->accumulate_amount = leg.accumulate_amount - 50;  // 50 lost on an earlier round
+  s->hold_accumulate_amount = leg.hold_accumulate_amount;
+  s->hold_accumulate_commission = 3;
+  s->accumulate_commission = 5;
+  return s;
+}
+
+}  // namespace
+
+// The shown results marked at the legs' ticks as the position pane marks lots: a long at the bid, a
+// short at the ask; the fees taken off when asked; a strategy whose held leg has no tick keeps the
+// figures it has and is left to the back end's; a flat one is marked by its id alone.
+TEST_F(ClientRegistries, HeldStrategiesAreMarkedAtTheirLegsTicks) {
+  QKTick tick{};
+  tick.bidPrice1 = 101;
+  tick.askPrice1 = 102;
+  bool haveTick = true;
+  const StrategyLegTick tickOf = [&](const FutureStrategy&, const FutureStrategyLeg& leg, QKTick& out) {
+    out = tick;
+    return haveTick && std::strcmp(leg.contract, "rb") == 0;
+  };
+  struct Case {
+    int lots;
+    bool fees;
+    bool tick;
+    double held, whole;  // expected shown figures (the ones set before when not marked)
+    uint8_t marked;
+  };
+  const Case cases[] = {
+      {2, false, true, 20, -30, 1},    // 2 x 101 x 10 - 2000; the earlier round's -50 in the whole
+      {-2, false, true, -40, -90, 1},  // -2 x 102 x 10 + 2000
+      {2, true, true, 17, -35, 1},     // the fees taken off: 3 held, 5 in all
+      {2, false, false, 7, 8, 0},      // no tick: what was shown stays
+  };
+  int64_t id = 8850;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.lots << " lots, fees " << c.fees << ", tick " << c.tick);
+    ++id;
+    storeClientStrategy(id, holding(id, c.lots));
+    withClientStrategy(id, [](FutureStrategy&, ClientStrategyAnnex& a) {
+      a.floatProfitShown = 7;
+      a.closeProfitShown = 8;
+    });
+    haveTick = c.tick;
+    markClientStrategies(tickOf, c.fees);
+    ClientStrategyAnnex annex;
+    ASSERT_TRUE(clientStrategyAnnex(id, &annex));
+    EXPECT_DOUBLE_EQ(annex.floatProfitShown, c.held);
+    EXPECT_DOUBLE_EQ(annex.closeProfitShown, c.whole);
+    EXPECT_EQ(annex.markedAtTicks, c.marked);
+    if (c.marked) EXPECT_DOUBLE_EQ(annex.legShown[0][0], c.held);
+  }
+  // Flat: the walk of the held ones passes it by; by its id it shows its closed result, no tick needed.
+  haveTick = false;
+  ++id;
+  storeClientStrategy(id, holding(id, 0));
+  EXPECT_EQ(markClientStrategies(tickOf, false, 0), 0);
+  EXPECT_EQ(markClientStrategies(tickOf, false, id), 1);
+  ClientStrategyAnnex annex;
+  ASSERT_TRUE(clientStrategyAnnex(id, &annex));
+  EXPECT_DOUBLE_EQ(annex.floatProfitShown, 0);
+  EXPECT_DOUBLE_EQ(annex.closeProfitShown, -50);
+  // The books of an ended session go whole.
+  EXPECT_FALSE(clearClientStrategies().empty());
+  EXPECT_TRUE(ownIdsSeen().empty());
+}

@@ -52,7 +52,7 @@ struct StrategyCell {
 };
 
 // The display text of a strategy status (UTF-8), the one the chart's strategy card shows.
-using chart::model::strategyStatusName;
+using ::chart::model::strategyStatusName;
 
 // The values of the row's strategy: the cached strategy and its display annex when the cache holds
 // the id, else the row's own record with the five shown figures 0 and no lock.
