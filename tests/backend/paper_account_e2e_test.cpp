@@ -334,7 +334,15 @@ QKTraderApi* startPaperAccount(Observed& observed) {
 // A user's two days on the paper account with the books kept over restarts: Monday's replay and a
 // buy, then the night session that opens the next trading day (which settles Monday), then the program
 // ends. Started again, the back end finds the lot as yesterday's and Monday's statement.
+// Wednesday 2026-12-16 10:00 China time: the day the first file is played on, whatever day the
+// test runs (a Saturday's replay would belong to Monday, and so would the night after it).
+int64_t aWednesdayMorning() { return 1797386400000; }
+
 TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYesterdaysLots) {
+  paperCTP::QKPaperMdApi::setReplayClockForTest(&aWednesdayMorning);
+  struct ClockBack {
+    ~ClockBack() { paperCTP::QKPaperMdApi::setReplayClockForTest(nullptr); }
+  } clockBack;
   TestDir root;
   paper_backend::layOutRoot(root.path(), "e2e", false);
   const std::string nightCsv = (root.path() / "data" / "paperctp" / "night.csv").string();
