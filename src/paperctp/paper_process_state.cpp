@@ -84,17 +84,26 @@ int64_t nextNumber(std::map<std::string, int64_t, std::less<>>& sequences, std::
 }  // namespace
 
 CPaperSqliteHandler& paperStore() {
-  std::lock_guard<std::mutex> g(storeMutex);
-  if (!storeInstance) storeInstance = std::make_unique<CPaperSqliteHandler>("PaperCTP.db", paperTableNames());
-  return *storeInstance;
+  CPaperSqliteHandler* store;
+  {
+    std::lock_guard<std::mutex> g(storeMutex);
+    if (!storeInstance) storeInstance = std::make_unique<CPaperSqliteHandler>("PaperCTP.db", paperTableNames());
+    store = storeInstance.get();
+  }
+  // Closed by closePaperStore: opened again, outside the instance lock (a close may be waiting for a
+  // writer that comes here).
+  if (!store->started()) store->open();
+  return *store;
 }
 
 void closePaperStore() {
-  std::unique_ptr<CPaperSqliteHandler> old;
+  CPaperSqliteHandler* store;
   {
     std::lock_guard<std::mutex> g(storeMutex);
-    old = std::move(storeInstance);
+    store = storeInstance.get();
   }
+  // The handler stays for the process: a thread that reached it before finds it closed, never freed.
+  if (store) store->close();
 }
 
 bool findInstrument(std::string_view id, CThostFtdcInstrumentField& out) {

@@ -27,7 +27,8 @@ namespace paperCTP {
 class CPaperTraderApi;
 
 // The store on "PaperCTP.db" in the working directory, opened on first use with the ten runtime
-// tables. closePaperStore destroys it (final copy to the file); the next use opens it again.
+// tables. closePaperStore closes it (final copy to the file; a caller that still holds it is refused
+// from then on); the next use opens it again, in the working directory of that moment.
 CPaperSqliteHandler& paperStore();
 void closePaperStore();
 

@@ -30,37 +30,63 @@ CPaperSqliteHandler::TransactionGuard::~TransactionGuard() {
 
 CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames)
     : dbPath_(std::move(dbPath)), journalPath_(dbPath_ + "-redo"), tableNames_(std::move(tableNames)) {
-  sqlite3* file = nullptr;
-  if (sqlite3_open_v2(dbPath_.c_str(), &file, kOpenFlags, nullptr) != SQLITE_OK) {
-    reportError("Open file database failed! dbPath:" + dbPath_);
-    if (file) sqlite3_close(file);
-  } else {
-    sqlite3_close(file);
-    if (sqlite3_open_v2(":memory:", &memoryDb_, kOpenFlags, nullptr) != SQLITE_OK) {
-      reportError("Open memory database failed! It shoule be attached with " + dbPath_);
-      if (memoryDb_) sqlite3_close(memoryDb_);
-      memoryDb_ = nullptr;
-    } else {
-      TracePrintUtf8("[PaperCTP] 数据库已打开: %s\n", dbPath_.c_str());
-      if (tableNames_.empty()) recover();
-    }
-  }
-  syncThread_ = std::thread([this] { syncLoop(); });
+  open();
 }
 
-CPaperSqliteHandler::~CPaperSqliteHandler() {
+CPaperSqliteHandler::~CPaperSqliteHandler() { close(); }
+
+void CPaperSqliteHandler::open() {
+  std::lock_guard<std::mutex> life(lifeMutex_);
+  if (started_.load()) return;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    attempted_.clear();
+    loaded_.clear();
+    recovered_ = dirty_ = atomicRun_ = journalFailed_ = false;
+    generation_ = replayedRecords_ = 0;
+    sqlite3* file = nullptr;
+    if (sqlite3_open_v2(dbPath_.c_str(), &file, kOpenFlags, nullptr) != SQLITE_OK) {
+      reportError("Open file database failed! dbPath:" + dbPath_);
+      if (file) sqlite3_close(file);
+    } else {
+      sqlite3_close(file);
+      if (sqlite3_open_v2(":memory:", &memoryDb_, kOpenFlags, nullptr) != SQLITE_OK) {
+        reportError("Open memory database failed! It shoule be attached with " + dbPath_);
+        if (memoryDb_) sqlite3_close(memoryDb_);
+        memoryDb_ = nullptr;
+      } else {
+        open_.store(true);
+        TracePrintUtf8("[PaperCTP] 数据库已打开: %s\n", dbPath_.c_str());
+        if (tableNames_.empty()) recover();
+      }
+    }
+  }
+  running_.store(true);
+  syncThread_ = std::thread([this] { syncLoop(); });
+  started_.store(true);
+}
+
+void CPaperSqliteHandler::close() {
+  std::lock_guard<std::mutex> life(lifeMutex_);
+  if (!started_.load()) return;
   running_.store(false);
   {
     std::lock_guard<std::mutex> g(wakeMutex_);
   }
   wake_.notify_all();
   if (syncThread_.joinable()) syncThread_.join();
-  syncToFile();
+  // The last copy and the close in one hold of the gate and the lock: no step is half in the copy,
+  // and a write that comes later finds the store closed.
+  std::unique_lock<StepGate> gate(gate_, std::defer_lock);
+  if (!holdsGateExclusive() && !holdsGateShared()) gate.lock();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  if (memoryDb_ && dirty_) copyToFile();
   journal_.close();
   clearStatementCache();
+  open_.store(false);
   if (memoryDb_) sqlite3_close(memoryDb_);
   memoryDb_ = nullptr;
+  started_.store(false);
 }
 
 // Runs one statement; without parameters or rows through sqlite3_exec, otherwise prepared, bound as
@@ -216,16 +242,19 @@ bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::s
 }
 
 bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params, const char* failure) {
-  if (!memoryDb_ || sql.empty()) return false;
+  if (!isOpen() || sql.empty()) return false;
   openStep();
   enterGate();
-  bool ok;
+  bool ok = false;
   {
     std::lock_guard<std::recursive_mutex> g(lock_);
     std::string error;
-    ok = runStatement(memoryDb_, sql, params, nullptr, error);
-    if (!ok) reportError(std::string(failure) + sql + " errMsg:" + error);
-    else journal(sql, params);
+    // The store may have closed since the test above: the change is refused.
+    if (memoryDb_) {
+      ok = runStatement(memoryDb_, sql, params, nullptr, error);
+      if (!ok) reportError(std::string(failure) + sql + " errMsg:" + error);
+      else journal(sql, params);
+    }
     // Outside any other step the change is its own record, written before the lock goes.
     closeStep();
   }
@@ -237,12 +266,12 @@ bool CPaperSqliteHandler::Insert(const std::string& sql, const SqlParams& params
 }
 
 bool CPaperSqliteHandler::Update(const std::string& sql, const SqlParams& params) {
-  if (sql.empty()) return memoryDb_ != nullptr;
+  if (sql.empty()) return isOpen();
   return change(sql, params, "Update in memory database failed! sql:");
 }
 
 bool CPaperSqliteHandler::Delete(const std::string& sql, const SqlParams& params) {
-  if (sql.empty()) return memoryDb_ != nullptr;
+  if (sql.empty()) return isOpen();
   return change(sql, params, "Delete in memory database failed! sql:");
 }
 
@@ -269,10 +298,12 @@ bool CPaperSqliteHandler::runKept(const std::string& sql, std::string& error) {
 }
 
 CPaperSqliteHandler::TransactionGuard CPaperSqliteHandler::BeginTransaction() {
-  if (!memoryDb_) return TransactionGuard(nullptr, false);
+  if (!isOpen()) return TransactionGuard(nullptr, false);
   openStep();
   enterGate();
   lock_.lock();
+  // Closed meanwhile: the guard only ends the step and releases the lock; what runs in it is refused.
+  if (!memoryDb_) return TransactionGuard(this, false);
   // A transaction already open on this thread (or RunAtomically's) takes this one in.
   if (!sqlite3_get_autocommit(memoryDb_)) return TransactionGuard(this, false);
   std::string error;

@@ -4,7 +4,7 @@
 // told to anybody: the writes of one step (Step, or a transaction) form one record, written when
 // the outermost step ends, and what the step tells its clients (whenDurable) waits until then. A
 // sync thread copies the listed tables into the file database about every 10 s (when something
-// changed) and once more when the handler is destroyed; each copy is one transaction of the file
+// changed) and once more when the store is closed; each copy is one transaction of the file
 // that makes every table the memory's (rows gone from memory go from the file) and stamps the
 // file with the copy's generation, after which the journal starts again empty. When the last listed
 // table has been created at start, a journal that follows the file's generation is replayed onto
@@ -95,14 +95,25 @@ class CPaperSqliteHandler {
     CPaperSqliteHandler* handler_;
   };
 
-  // Creates the file when missing (and proves it opens), opens the memory database and starts the
-  // sync thread. Never throws for a database failure: the handler then stays inert.
+  // Opens the store (open()). Never throws for a database failure: the handler then stays inert.
   CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames);
+  // Closes the store (close()).
   ~CPaperSqliteHandler();
   CPaperSqliteHandler(const CPaperSqliteHandler&) = delete;
   CPaperSqliteHandler& operator=(const CPaperSqliteHandler&) = delete;
 
-  bool isOpen() const { return memoryDb_ != nullptr; }
+  // Creates the file when missing (and proves it opens), opens the memory database and starts the
+  // sync thread; nothing when the store is started already (an inert one included). Every table is
+  // created and loaded again, as in a new handler.
+  void open();
+  // Ends the sync thread, copies what changed into the file and closes the journal and the memory
+  // database, with the steps' gate and the store's lock held: a write told it succeeded is in that
+  // copy, and any later call is refused (false, no rows) until open() starts the store again. The
+  // handler itself stays, so a thread that reached it before the close never touches freed memory.
+  void close();
+  // Whether open() ran since the last close() (the databases may have failed to open).
+  bool started() const { return started_.load(); }
+  bool isOpen() const { return open_.load(); }
   const std::string& path() const { return dbPath_; }
 
   // Creates the table in the file (an existing one counts as success) and in memory, then loads the
@@ -192,9 +203,12 @@ class CPaperSqliteHandler {
   const std::string attachName_ = "filedb";
   std::string dbPath_;
   std::string journalPath_;
-  sqlite3* memoryDb_ = nullptr;
+  sqlite3* memoryDb_ = nullptr;  // under lock_; open_ tells it without the lock
+  std::atomic<bool> open_{false};
   std::vector<std::string> tableNames_;
-  std::atomic<bool> running_{true};
+  std::mutex lifeMutex_;  // open() and close()
+  std::atomic<bool> started_{false};
+  std::atomic<bool> running_{false};
   std::recursive_mutex lock_;
   StepGate gate_;
   std::mutex wakeMutex_;

@@ -14,7 +14,7 @@ namespace paperCTP {
 
 bool CPaperSqliteHandler::RunAtomically(const std::function<bool()>& work, std::string& error) {
   error.clear();
-  if (!memoryDb_) {
+  if (!isOpen()) {
     error = "the store is not open";
     return false;
   }
@@ -25,6 +25,10 @@ bool CPaperSqliteHandler::RunAtomically(const std::function<bool()>& work, std::
   std::unique_lock<StepGate> gate(gate_, std::defer_lock);
   if (!holdsGateExclusive()) gate.lock();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) {
+    error = "the store is not open";
+    return false;
+  }
   if (!sqlite3_get_autocommit(memoryDb_)) {
     // ATTACH is refused inside a transaction, and a nested run could not roll back on its own.
     error = "a transaction is already open on the store";

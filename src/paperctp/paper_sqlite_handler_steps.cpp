@@ -56,7 +56,7 @@ CPaperSqliteHandler::Quiet::~Quiet() {
 }
 
 CPaperSqliteHandler::Step CPaperSqliteHandler::beginStep() {
-  if (!memoryDb_) return Step(nullptr);
+  if (!isOpen()) return Step(nullptr);
   openStep();
   return Step(this);
 }
@@ -192,7 +192,7 @@ bool CPaperSqliteHandler::copyToFile() {
 }
 
 bool CPaperSqliteHandler::syncToFile() {
-  if (!memoryDb_) return false;
+  if (!isOpen()) return false;
   if (holdsGateShared()) {
     reportError("Sync memory and file database refused inside a step of the same thread");
     return false;
@@ -200,6 +200,7 @@ bool CPaperSqliteHandler::syncToFile() {
   std::unique_lock<StepGate> gate(gate_, std::defer_lock);
   if (!holdsGateExclusive()) gate.lock();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!memoryDb_) return false;
   if (!dirty_) return true;
   return copyToFile();
 }

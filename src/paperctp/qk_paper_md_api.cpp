@@ -35,6 +35,7 @@ int hmsOf(const char* updateTime) {
 int secondsOfDay(int hms) { return hms / 10000 * 3600 + hms / 100 % 100 * 60 + hms % 100; }
 
 std::atomic<uint64_t> notPrimaryDrops{0};
+std::atomic<int64_t (*)()> replayClock{nullptr};
 
 bool readLine(std::ifstream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
@@ -71,6 +72,8 @@ std::mutex endListenerMutex;
 QKPaperMdApi::EndListener endListener;  // guarded by endListenerMutex
 
 }  // namespace
+
+void QKPaperMdApi::setReplayClockForTest(int64_t (*wallMs)()) noexcept { replayClock.store(wallMs); }
 
 void QKPaperMdApi::setEndListener(EndListener listener) {
   std::lock_guard<std::mutex> g(endListenerMutex);
@@ -306,7 +309,8 @@ int QKPaperMdApi::replayDayFor(std::size_t k, int sampleDay, int previousReplayD
   if (anchorReplayDay_ == 0) {
     // The first file this adapter plays is dated today (China time); a list of days starts on a
     // trading day, today or the next one.
-    const int today = dayNumberToYmd((platform::os::wallClockMs() / 1000 + 28800) / 86400);
+    int64_t (*clock)() = replayClock.load();
+    const int today = dayNumberToYmd(((clock ? clock() : platform::os::wallClockMs()) / 1000 + 28800) / 86400);
     anchorReplayDay_ = tickDays_.empty() || isTradingDay(today) ? today : nextTradingDay(today);
     anchorSampleDay_ = sampleDay;
     return anchorReplayDay_;

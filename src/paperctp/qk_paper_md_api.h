@@ -101,6 +101,10 @@ class QKPaperMdApi final : public QKMdApi {
   using EndListener = std::function<void(const ReplayPosition&)>;
   static void setEndListener(EndListener listener);
 
+  // The clock (milliseconds since 1970-01-01 UTC) whose China date the first file is played on;
+  // null gives the wall clock back. A test that means a given day sets it.
+  static void setReplayClockForTest(int64_t (*wallMs)()) noexcept;
+
  private:
   void probeSource();
   void replayMain();

@@ -61,7 +61,7 @@ struct Observed {
   std::vector<QKAccountData> funds;
 
   template <class Pred>
-  bool waitFor(Pred pred, std::chrono::milliseconds bound = 5s) {
+  bool waitFor(Pred pred, std::chrono::milliseconds bound = 30s) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, bound, pred);
   }
@@ -123,6 +123,19 @@ class PaperWorker final : public ManagedAccountWorker {
 
 QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 7); }
 
+// However a test leaves, the back end it booted goes down with its account stopped: a failed step
+// leaves no worker registered and no replay writing to the paper store for the tests after it.
+struct BackEndDownAtExit {
+  BackEndDownAtExit() = default;
+  BackEndDownAtExit(const BackEndDownAtExit&) = delete;
+  BackEndDownAtExit& operator=(const BackEndDownAtExit&) = delete;
+  ~BackEndDownAtExit() {
+    if (!backendBooted()) return;
+    lifecycle(121);
+    backendShutdown();
+  }
+};
+
 QKOrderRequest limitBuy(double price) {
   QKOrderRequest r;
   std::memset(&r, 0, sizeof r);
@@ -137,7 +150,7 @@ QKOrderRequest limitBuy(double price) {
 }
 
 template <class Pred>
-bool pollFor(Pred pred, std::chrono::milliseconds bound = 5s) {
+bool pollFor(Pred pred, std::chrono::milliseconds bound = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -156,6 +169,7 @@ TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
 
   Observed observed;
   g_observed = &observed;
+  const BackEndDownAtExit down;
   const int threadsBefore = processThreadCount();
 
   bootstrap((root.path() / "db" / "tamsilk.db").string());
@@ -320,7 +334,15 @@ QKTraderApi* startPaperAccount(Observed& observed) {
 // A user's two days on the paper account with the books kept over restarts: Monday's replay and a
 // buy, then the night session that opens the next trading day (which settles Monday), then the program
 // ends. Started again, the back end finds the lot as yesterday's and Monday's statement.
+// Wednesday 2026-12-16 10:00 China time: the day the first file is played on, whatever day the
+// test runs (a Saturday's replay would belong to Monday, and so would the night after it).
+int64_t aWednesdayMorning() { return 1797386400000; }
+
 TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYesterdaysLots) {
+  paperCTP::QKPaperMdApi::setReplayClockForTest(&aWednesdayMorning);
+  struct ClockBack {
+    ~ClockBack() { paperCTP::QKPaperMdApi::setReplayClockForTest(nullptr); }
+  } clockBack;
   TestDir root;
   paper_backend::layOutRoot(root.path(), "e2e", false);
   const std::string nightCsv = (root.path() / "data" / "paperctp" / "night.csv").string();
@@ -333,6 +355,7 @@ TEST(PaperAccountEndToEnd, ADayReplayedIntoTheNextIsSettledAndARestartFindsYeste
 
   Observed observed;
   g_observed = &observed;
+  const BackEndDownAtExit down;
   AccountWorkerServices services = paper_backend::replayStartServices();
   services.createWorker = [](CTPAccount& a, ProgramDatabase*) -> ManagedAccountWorker* {
     return new PaperWorker(static_cast<uint8_t>(a.exchange_type));

@@ -3,12 +3,15 @@
 // transaction and starts the journal again, and a record cut by a kill is not replayed.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "paperctp/paper_process_state.h"
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/paper_tables.h"
@@ -171,6 +174,42 @@ TEST(NothingLostStore, ARecordCutByAKillAndAJournalTheFileOutranIsNotReplayed) {
     const auto z = accountRow("Z9", 9);
     ASSERT_TRUE(next.Insert(z.sql, z.values));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The process's store closes (as the back end's shut-down and a restart close it) while a thread
+// that reached it before still writes: that thread's later writes are refused by the closed store,
+// every write it was told had succeeded is in the file, and the next use opens the store again.
+TEST(NothingLostStore, AWriterStillInTheProcessStoreWhenItClosesIsRefusedAndLosesNothingItWasTold) {
+  WorkingFolder folder;
+  resetPaperProcessState();
+  for (const TableDef* t : paperTables()) ASSERT_TRUE(paperStore().CreateTable(t->createSql, t->name)) << t->name;
+  std::atomic<int> told{0};
+  std::atomic<bool> refused{false};
+  std::thread writer([&] {
+    CPaperSqliteHandler& store = paperStore();  // as a tick's mark-to-market holds it
+    for (int i = 0; !refused.load(); ++i) {
+      const auto a = accountRow(("W" + std::to_string(i)).c_str(), i);
+      if (store.Insert(a.sql, a.values)) told.fetch_add(1);
+      else refused.store(true);
+    }
+  });
+  while (told.load() < 50) std::this_thread::yield();
+  closePaperStore();
+  while (!refused.load()) std::this_thread::yield();  // the writer's next write meets the closed store
+  writer.join();
+  EXPECT_EQ(fileAccounts("PaperCTP.db"), told.load()) << "every write told before the close reached the file";
+
+  // The next use opens the store again on the file.
+  for (const TableDef* t : paperTables()) ASSERT_TRUE(paperStore().CreateTable(t->createSql, t->name)) << t->name;
+  EXPECT_EQ(accountsOf(paperStore()).size(), static_cast<std::size_t>(told.load()));
+  const auto after = accountRow("AFTER", 1);
+  EXPECT_TRUE(paperStore().Insert(after.sql, after.values));
+  resetPaperProcessState();
+  EXPECT_EQ(fileAccounts("PaperCTP.db"), told.load() + 1);
 }
 
 }  // namespace

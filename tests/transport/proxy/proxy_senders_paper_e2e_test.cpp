@@ -166,12 +166,27 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return answers.size() == 1; }));
   // The engine's answer, success or its refusal, reaches the caller with its text.
   EXPECT_TRUE(answers[0].first == 0 || !answers[0].second.empty());
-  // A trade-locked strategy's trading command is stopped before it is sent.
-  withClientStrategy(s.id, [](FutureStrategy& f, ClientStrategyAnnex&) { f.is_trade_locked = 1; });
-  proxy->sendStrategyForceClose(nullptr, &s, record);
+  // A trade-locked strategy's trading command is stopped before it is sent. The lock is the back
+  // end's: it is asked for with the front end's own copy (the one the last answer's revision was
+  // bumped on), and holds for the front end once the back end's push of the locked strategy replaced
+  // that copy.
+  const auto tradeLock = [&](bool lock) {
+    const std::shared_ptr<FutureStrategy> current = getClientFutureStrategy(s.id);
+    ASSERT_TRUE(current);
+    std::vector<int32_t> locked;
+    proxy->sendStrategyUpdateTradeLock(nullptr, current.get(), lock,
+                                       [&](int32_t status, const char*, const char*) { locked.push_back(status); });
+    ASSERT_TRUE(pumpUntil(ui, *proxy, [&] {
+      const std::shared_ptr<FutureStrategy> shown = getClientFutureStrategy(s.id);
+      return locked.size() == 1 && shown && (shown->is_trade_locked != 0) == lock;
+    })) << "the back end's answer and its push of the strategy reached the front end";
+    EXPECT_EQ(locked[0], 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(tradeLock(true));
+  proxy->sendStrategyForceClose(nullptr, getClientFutureStrategy(s.id).get(), record);
   ASSERT_TRUE(pumpUntil(ui, *proxy, [&] { return answers.size() == 2; }));
   EXPECT_EQ(answers[1], std::make_pair(-1, std::string("策略已锁定交易, 已拦下本笔")));
-  withClientStrategy(s.id, [](FutureStrategy& f, ClientStrategyAnnex&) { f.is_trade_locked = 0; });
+  ASSERT_NO_FATAL_FAILURE(tradeLock(false));
 
   // ---- Trigger-line family ----
   StrategyTriggerLine line{};
