@@ -279,7 +279,7 @@ void QKClientProxy::onStrategyRemoved(const StrategySummary& m) {
 }
 
 void QKClientProxy::onStrategyExtra(const StrategyLite& lite) {
-  withClientStrategy(lite.id, [&](FutureStrategy& s, ClientStrategyAnnex&) {
+  const bool known = withClientStrategy(lite.id, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
     s.status = lite.status;
     s.direction = lite.direction;
     s.accumulate_quantity = lite.accumulate_quantity;
@@ -292,7 +292,21 @@ void QKClientProxy::onStrategyExtra(const StrategyLite& lite) {
     s.accumulate_commission = lite.accumulate_commission;
     s.trail_stop_gain_loss = lite.trail_stop_gain_loss;
     s.hold_accumulate_commission = lite.hold_accumulate_commission;
+    // The shown figures follow the lite record as they follow a summary: a strategy that no chart
+    // subscribes to in full (a follower's shadow) is shown from these alone. Profits the front end
+    // marked at the panes' ticks stand, as they do against a summary.
+    const bool fees = profitIncludesHistoryFee_.load();
+    a.internalPriceShown = lite.internal_price;
+    a.holdCostShown = lite.hold_average_cost_price;
+    a.averageCostShown = lite.average_cost_price;
+    if (a.markedAtTicks == 0) {
+      a.floatProfitShown = lite.hold_offset_gain_loss - (fees ? lite.hold_accumulate_commission : 0.0);
+      a.closeProfitShown = lite.offset_gain_loss - (fees ? lite.accumulate_commission : 0.0);
+    }
   });
+  if (known) postToUiThread([id = lite.id] {
+      if (QKClientProxy* proxy = clientProxy()) proxy->markStrategiesAtLatestTicks(id);
+    });
 }
 
 void QKClientProxy::onStrategyNotice(int64_t strategyId) {

@@ -402,8 +402,22 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   StrategyLite lite{};
   lite.id = 501;
   lite.trade_locked = 1;
+  lite.internal_price = 3571;
+  lite.hold_offset_gain_loss = 25;
+  lite.hold_accumulate_commission = 2;
+  lite.offset_gain_loss = 40;
+  lite.accumulate_commission = 3;
+  lite.hold_average_cost_price = 3560;
+  lite.average_cost_price = 3558;
   proxy->onEventRecord(kEventCoded, 402, bytes(lite), sizeof lite);
   EXPECT_EQ(mirror()->is_trade_locked, 1);
+  // A strategy that no chart subscribes to in full is shown from its lite records.
+  ASSERT_TRUE(clientStrategyAnnex(501, &annex));
+  EXPECT_DOUBLE_EQ(annex.internalPriceShown, 3571);
+  EXPECT_DOUBLE_EQ(annex.floatProfitShown, 23);
+  EXPECT_DOUBLE_EQ(annex.closeProfitShown, 37);
+  EXPECT_DOUBLE_EQ(annex.holdCostShown, 3560);
+  EXPECT_DOUBLE_EQ(annex.averageCostShown, 3558);
   m.id = 999;  // unknown: logged once, no change
   proxy->onEventRecord(kEventCoded, 400, bytes(m), sizeof m);
 }
