@@ -3,7 +3,6 @@
 #include "db/cached_statement.h"
 #include "db/cppsqlite3.h"
 #include "db/program_database.h"
-#include "db/db_write_request.h"
 #include "core/trace_print.h"
 
 #include <algorithm>

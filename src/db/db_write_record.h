@@ -83,6 +83,13 @@ enum DbWriteCode : uint16_t {
     kDbCombActionSave = 630,
 };
 
+// True for the codes whose request is one UPDATE of one row and nothing after it that can fail (the
+// strategies' status snapshots). SQLite undoes a failed statement on its own, so inside the engine
+// writer's transaction such a request needs no savepoint of its own to leave nothing behind.
+inline bool isSingleStatementWrite(uint16_t code) noexcept {
+    return code == kDbStrategyStatus || code == kDbStrategyStatusAndCloseTime || code == kDbStrategyStatusDirection;
+}
+
 // What a worker exposes of its object pools so that the writer can tell whether a slot still holds
 // the object a request was posted for. The worker owns the arrays; the writer only reads the free
 // flags and generations (atomically, without a lock).

@@ -129,8 +129,6 @@ void runOrderEvent(ProgramDatabase& pdb, const DbWriteRequest& r, const DbOrderE
 
 }  // namespace
 
-bool isSingleStatementWrite(uint16_t code) noexcept { return isStatusCode(code); }
-
 namespace {
 
 DbWriteOutcome executeStrategyCode(ProgramDatabase& pdb, DbWriteRequest& r) {

@@ -19,11 +19,6 @@ DbWriteOutcome executeDbWriteRequest(DbWriteRequest& request);
 // The same on a given database (the process-wide one above).
 DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& request);
 
-// True for the codes whose request is one UPDATE of one row and nothing after it that can fail (the
-// strategies' status snapshots). SQLite undoes a failed statement on its own, so inside the engine
-// writer's transaction such a request needs no savepoint of its own to leave nothing behind.
-bool isSingleStatementWrite(uint16_t code) noexcept;
-
 // Installs executeDbWriteRequest (on the process-wide database) as the ring handler of
 // g_async_db_writer, with that database as the one its passes write in transactions of many; the
 // back end's start-up calls it once the database is open. Ring posts are

@@ -202,7 +202,9 @@ TEST_F(ClientRegistries, HeldStrategiesAreMarkedAtTheirLegsTicks) {
     EXPECT_DOUBLE_EQ(annex.floatProfitShown, c.held);
     EXPECT_DOUBLE_EQ(annex.closeProfitShown, c.whole);
     EXPECT_EQ(annex.markedAtTicks, c.marked);
-    if (c.marked) EXPECT_DOUBLE_EQ(annex.legShown[0][0], c.held);
+    if (c.marked) {
+      EXPECT_DOUBLE_EQ(annex.legShown[0][0], c.held);
+    }
   }
   // Flat: the walk of the held ones passes it by; by its id it shows its closed result, no tick needed.
   haveTick = false;
