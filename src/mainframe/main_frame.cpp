@@ -264,28 +264,23 @@ void CMainFrame::releaseStrategyMarketData() {
   proxy->ticks().unsubscribeTicksForHandler(this);
 }
 
-// Each login of a trading account runs the after-login work; accounts already logged in when the
-// frame appears get it once it stands.
+// Each login of a trading account runs the after-login work once the contract table of its kind is
+// ready: the proxy's post-login handler, which also hands over the accounts that logged in before the
+// frame stood. Until it is installed the proxy counts those accounts as still logging in.
 void CMainFrame::watchLogins() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
-  proxy->listeners().setSlot(reinterpret_cast<TypedSub::Key>(this), kSlotAccountList, [](const void* record) {
-    const auto* update = static_cast<const QKAccountListUpdate*>(record);
-    if (update == nullptr || update->kind != 1 || update->accountId[0] == '\0') return;
-    std::string id(update->accountId, strnlen(update->accountId, sizeof update->accountId));
-    QKClientProxy::postToUiThread([id] {
-      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, {id});
-    });
+  proxy->setPostLoginHandler([](const ContractTables::AccountList& accounts) {
+    if (CMainFrame* frame = CMainFrame::instance(); frame != nullptr && pui::IsWindow(frame->hwnd()))
+      afterAccountsLoggedIn(frame, accounts);
   });
-  std::vector<std::string> already = proxy->loggedInAccounts();
-  if (!already.empty())
-    QKClientProxy::postToUiThread([already] {
-      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, already);
-    });
 }
 
 void CMainFrame::releaseLoginWatch() {
-  if (QKClientProxy* proxy = clientProxy()) proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  proxy->setPostLoginHandler({});
+  proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
 }
 
 void CMainFrame::layoutWorkspaceHosts() {
