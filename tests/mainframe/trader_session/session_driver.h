@@ -601,8 +601,12 @@ class SessionDriver : public FirstDaySteps {
                     lastNotice() + shownQuestion());
     forgetManualOrders();
     pane->closePane();
-    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000))
-      return failed("the ladder took no tick after the log-in");
+    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000)) {
+      const bool later = uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 60000);
+      return failed(std::string("the ladder took no tick after the log-in; ") + (later ? "one came later" : "none in 90 s") +
+                    ", the ladder on " + (dom_->contract() ? dom_->contract()->contract : "nothing") + ", the chart drew " +
+                    std::to_string(chart_->composedFrames()) + " frames");
+    }
     return Outcome::Done;
   }
 

@@ -12,8 +12,7 @@ namespace {
 class TraderWeekLogins : public SessionDriver {};
 
 TEST_F(TraderWeekLogins, ThePaperAccountLogsOutAndInAgainInTheAccountPane) {
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(findLayout()) << failure();
+  ASSERT_TRUE(openSession()) << failure();
   EXPECT_FALSE(clientProxy()->isAccountAwaitingContracts(kPaperAccountId)) << "its log-in is over";
   logOutAndIn();
   EXPECT_TRUE(failure().empty()) << failure();
