@@ -264,16 +264,27 @@ void CMainFrame::releaseStrategyMarketData() {
   proxy->ticks().unsubscribeTicksForHandler(this);
 }
 
-// Each login of a trading account runs the after-login work once the contract table of its kind is
-// ready: the proxy's post-login handler, which also hands over the accounts that logged in before the
-// frame stood. Until it is installed the proxy counts those accounts as still logging in.
+// Each login of a trading account runs the after-login work; accounts already logged in when the
+// frame appears get it once it stands. The proxy holds every account that logged in as still logging
+// in until a post-login handler takes it: the frame's takes them (the work itself follows the account
+// list's login push), so that the account pane lets the next log-in go.
 void CMainFrame::watchLogins() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
-  proxy->setPostLoginHandler([](const ContractTables::AccountList& accounts) {
-    if (CMainFrame* frame = CMainFrame::instance(); frame != nullptr && pui::IsWindow(frame->hwnd()))
-      afterAccountsLoggedIn(frame, accounts);
+  proxy->setPostLoginHandler([](const ContractTables::AccountList&) {});
+  proxy->listeners().setSlot(reinterpret_cast<TypedSub::Key>(this), kSlotAccountList, [](const void* record) {
+    const auto* update = static_cast<const QKAccountListUpdate*>(record);
+    if (update == nullptr || update->kind != 1 || update->accountId[0] == '\0') return;
+    std::string id(update->accountId, strnlen(update->accountId, sizeof update->accountId));
+    QKClientProxy::postToUiThread([id] {
+      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, {id});
+    });
   });
+  std::vector<std::string> already = proxy->loggedInAccounts();
+  if (!already.empty())
+    QKClientProxy::postToUiThread([already] {
+      if (CMainFrame* frame = CMainFrame::instance()) afterAccountsLoggedIn(frame, already);
+    });
 }
 
 void CMainFrame::releaseLoginWatch() {
