@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,7 +27,12 @@
 #include "platform/os/code_page.h"
 #include "transport/proxy/client_proxy.h"
 #include "panes/chart/chart_context_menu.h"
+#include "app/signed_in_user.h"
 #include "panes/settings/accounts/account_connection_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
+#include "panes/settings/autotrade/autotrade_property_rows.h"
+#include "ui/controls/popups/property_grid_wnd.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/orders/order_pane.h"
@@ -86,6 +93,12 @@ class SessionDriver : public FirstDaySteps {
         {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
         // Orders the pane or the counter must refuse, with a message and nothing working.
         {"CTP下单拒", 2, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
+        // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
+        // started, stopped and deleted from the list's menu ("算法交易").
+        {"新算法", 1, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
+        {"启算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
+        {"停算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
+        {"删算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
         // The paper account logged out and in again in "多账户管理".
         {"注销登录", 1, 0, 0, [](SessionDriver& s, int) { return s.logOutAndIn(); }},
     };
@@ -178,6 +191,7 @@ class SessionDriver : public FirstDaySteps {
     figure("期货平仓盈亏", "CloseProfit");
     if (fundsPaneValue(*funds_, "保证金") != money2(positionPaneMargin(*positions_)))
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
+    out << autotradeDifferences();
     return out.str();
   }
 
@@ -434,7 +448,10 @@ class SessionDriver : public FirstDaySteps {
         }
       }
     }
-    if (!opened) runMenuCommand(u"交易", panes::chart::kChartOrderEntry);
+    if (!opened && !captionCommand(u"交易", panes::chart::kChartOrderEntry)) {
+      fail("the caption's 交易 menu offered no CTP下单");
+      return nullptr;
+    }
     auto* pane = awaitPane<CDockingCTPTradeDirectlyWnd>({}, 10000);
     if (pane == nullptr) {
       fail(std::string("CTP下单 opened no direct order pane; notice: ") + lastNotice());
@@ -449,6 +466,33 @@ class SessionDriver : public FirstDaySteps {
       return nullptr;
     }
     return pane;
+  }
+  // A caption menu's command as runMenuCommand gives it, once any menu still open is closed (a late
+  // one of the chart's would take the click on the caption for its own close); tried twice.
+  bool captionCommand(const std::u16string& menu, int command) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
+        uit::KeyPress(platform::ui::VK_ESCAPE);
+        uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      }
+      CMainFrame* frame = CMainFrame::instance();
+      const CaptionItem* item = nullptr;
+      for (const CaptionItem& i : frame->captionBar().items())
+        if (i.text == menu) item = &i;
+      if (item == nullptr) return false;
+      platform::ui::UpdateWindow(frame->hwnd());
+      const platform::ui::POINT origin = frame->captionBar().origin;
+      click(frame->hwnd(), toScreen(frame->hwnd(), origin.x + (item->rect.left + item->rect.right) / 2,
+                                    origin.y + (item->rect.top + item->rect.bottom) / 2));
+      if (uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) &&
+          popup_menu_test::clickOpenMenuItem(command))
+        return true;
+      const auto* open = ui::controls::CPopupMenuWnd::currentMenu;
+      note("a caption menu's command " + std::to_string(command) + ": " +
+           (open != nullptr ? "the menu open has " + std::to_string(open->items.size()) + " items" : std::string("no menu opened")) +
+           "; in front " + describe(frontWindow()));
+    }
+    return false;
   }
   // The pane painted once more, so that its hit rectangles are those of what it shows.
   static bool paintDirect(panes::trading::CDockingCTPTradeDirectlyWnd& pane) {
@@ -547,6 +591,133 @@ class SessionDriver : public FirstDaySteps {
     return Outcome::Done;
   }
 
+  // --- auto-trades ---------------------------------------------------------------------------------
+
+  using AutotradeList = panes::settings::CDockingCTPAutotradeWnd;
+  using AutotradeStates = std::set<std::pair<int64_t, std::string>>;  // id, status as the list reads it
+
+  static AutotradeStates listedAutotrades(const AutotradeList& list) {
+    AutotradeStates out;
+    for (const auto& row : list.rows()) out.emplace(row.id, platform::os::gbkToUtf8(list.cellText(row, AutotradeList::kStatus)));
+    return out;
+  }
+  // The back end's own auto-trades of the logged-in accounts (stored statuses 0 and 1, as the list's
+  // "正常" shows them), read as the list reads its rows.
+  static bool backEndAutotrades(const AutotradeList& list, AutotradeStates& out) {
+    struct Answers {
+      std::mutex mutex;
+      std::vector<tillerbay::ZRAutoTradeData> rows;
+      int left = 0;
+    };
+    QKClientProxy* proxy = clientProxy();
+    const auto answers = std::make_shared<Answers>();
+    const std::vector<std::string> accounts = proxy->loggedInAccounts();
+    answers->left = static_cast<int>(accounts.size()) * 2;
+    for (const std::string& account : accounts)
+      for (const int32_t status : {0, 1})
+        proxy->queryAutotrades(signedInUser().userId.c_str(), account.c_str(), status, [answers](const RecordRows& got, int32_t) {
+          const std::lock_guard<std::mutex> guard(answers->mutex);
+          if (got.rowSize >= static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)))
+            for (std::size_t k = 0; k < got.count(); ++k) {
+              tillerbay::ZRAutoTradeData row{};
+              std::memcpy(&row, got.row(k), sizeof row);
+              answers->rows.push_back(row);
+            }
+          --answers->left;
+        });
+    if (!uit::PumpUntil([&] {
+          const std::lock_guard<std::mutex> guard(answers->mutex);
+          return answers->left <= 0;
+        }, 10000))
+      return false;
+    out.clear();
+    const std::lock_guard<std::mutex> guard(answers->mutex);
+    for (const auto& row : answers->rows) out.emplace(row.id, platform::os::gbkToUtf8(list.cellText(row, AutotradeList::kStatus)));
+    return true;
+  }
+  static std::string listedStates(const AutotradeStates& states) {
+    std::string out = "{";
+    for (const auto& [id, status] : states) out += " " + std::to_string(id) + ":" + status;
+    return out + " }";
+  }
+  // What differs between the auto-trade list and the back end's auto-trades, once the list is open.
+  std::string autotradeDifferences() {
+    auto* list = findPane<AutotradeList>();
+    if (list == nullptr || list->loadInFlight()) return list == nullptr ? std::string() : std::string("the auto-trade list is loading\n");
+    AutotradeStates backEnd;
+    if (!backEndAutotrades(*list, backEnd)) return "the back end did not list its auto-trades\n";
+    const AutotradeStates shown = listedAutotrades(*list);
+    return shown == backEnd ? std::string()
+                            : "auto-trades: the list " + listedStates(shown) + ", the back end " + listedStates(backEnd) + "\n";
+  }
+
+  Outcome newAutotrade() {
+    using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
+    if (autotradesMade_ >= 3) return Outcome::Skipped;  // a few: each builds its series at every tick
+    chartFrame();
+    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]));
+    if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) ||
+        !popup_menu_test::clickOpenMenuItem(2))
+      return failed("the chart's 新建 offered no 算法交易");
+    Property* prop = nullptr;
+    if (!uit::PumpUntil([&] { return (prop = findPane<Property>([](Property& p) { return p.isNew(); })) != nullptr; }, 10000))
+      return failed("新建 > 算法交易 opened no new auto-trade");
+    if (std::string(prop->record().contract) != code_) return failed("the new auto-trade is of " + std::string(prop->record().contract));
+    if (prop->record().type != 1) return failed("a new auto-trade is not of the formula kind");
+    // Its name in the grid's name row (set as the row's editor sets it), its formula typed into its
+    // editor over what it held.
+    for (ui::controls::PropertyGridItem& item : prop->grid()->rows)
+      if (item.id == panes::settings::kRowFormulaName) item.setValue("SESSION");
+    platform::ui::UpdateWindow(prop->hwnd());
+    const std::u16string formula = u"ENTERLONG:C<0; EXITLONG:C<0; ENTERSHORT:C<0; EXITSHORT:C<0;";
+    click(prop->editor().hwnd(), centreOfClient(prop->editor().hwnd()));
+    platform::ui::SetFocus(prop->editor().hwnd());
+    uit::KeyPress('A', uit::Ctrl);
+    uit::TypeText(formula);
+    if (prop->editor().document().lineLength(0) == 0) {
+      note("新算法: the formula typed into the auto-trade's editor did not reach it; set as its document takes it");
+      prop->editor().document().setText(formula);
+    }
+    const Notice told = notice();
+    platform::ui::UpdateWindow(prop->saveButton().hwnd());
+    click(prop->saveButton().hwnd(), centreOfClient(prop->saveButton().hwnd()));
+    if (!uit::PumpUntil([&] { return !prop->creating() && !prop->isNew(); }, 30000))
+      return failed("保存 made no auto-trade; notice: " + (notice() != told ? lastNotice() : std::string("none")) + shownQuestion());
+    ++autotradesMade_;
+    prop->closePane();
+    if (findPane<AutotradeList>() == nullptr && !captionCommand(u"交易", 10900)) return failed("the caption's 交易 offered no 算法交易");
+    if (awaitPane<AutotradeList>() == nullptr) return failed("算法交易 opened no auto-trade list");
+    return Outcome::Done;
+  }
+  // The list's right-click menu on one of its rows, its command chosen (a delete answered "是").
+  Outcome autotradeMenu(int r, int command) {
+    auto* list = findPane<AutotradeList>();
+    if (list == nullptr || list->loadInFlight() || list->rows().empty()) return Outcome::Skipped;
+    const int32_t row = static_cast<int32_t>(static_cast<std::size_t>(r) % list->rows().size()) + 1;
+    ui::controls::ZRTableScrollViewWnd& table = list->table();
+    const platform::ui::HWND host = table.embedded ? list->hwnd() : table.hwnd();
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, 1);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    if (platform::ui::IsRectEmpty(cell)) return Outcome::Skipped;
+    uit::Click(2, centreOf(host, cell), platform::ui::GetAncestor(host, platform::ui::GA_ROOT));
+    if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000))
+      return failed("the auto-trade list's row opened no menu");
+    if (!popup_menu_test::clickOpenMenuItem(command)) {  // not offered for the row's state
+      uit::KeyPress(platform::ui::VK_ESCAPE);
+      uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      return Outcome::Skipped;
+    }
+    if (command == AutotradeList::kMenuDelete) {
+      ui::controls::CPopupConfirmWnd* question = nullptr;
+      if (!uit::PumpUntil([&] { return (question = topWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+        return failed("删除 asked nothing");
+      platform::ui::UpdateWindow(question->hwnd());
+      click(question->roundButtons[0].hwnd(), centreOfClient(question->roundButtons[0].hwnd()));  // "是"
+    }
+    return Outcome::Done;
+  }
+
   // --- log-out and log-in ---------------------------------------------------------------------------
 
   // The "登录"/"注销" button of the paper account's row in "多账户管理", clicked.
@@ -580,7 +751,7 @@ class SessionDriver : public FirstDaySteps {
   }
   Outcome logOutAndIn() {
     using panes::settings::CDockingAccountConnectionWnd;
-    runMenuCommand(u"系统", 10890);
+    if (!captionCommand(u"系统", 10890)) return failed("the caption's 系统 menu offered no 多账户管理");
     auto* pane = awaitPane<CDockingAccountConnectionWnd>();
     if (pane == nullptr) return failed("多账户管理 did not open");
     if (!clickConnect(*pane)) return Outcome::Done;
@@ -736,6 +907,7 @@ class SessionDriver : public FirstDaySteps {
   std::set<std::string> manualTrades_;  // their trades counted
   std::map<HeldKey, int> manualHeld_;   // the lots they hold
   int refusals_ = 0;
+  int autotradesMade_ = 0;
   std::vector<std::string> done_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;
