@@ -85,9 +85,12 @@ class SessionDriver : public FirstDaySteps {
         {"新策略", 1, 0, 0, [](SessionDriver& s, int) { return s.newStrategy() ? Outcome::Done : Outcome::Skipped; }},
         {"等待", 3, 1, 20, [](SessionDriver& s, int n) { return s.waitTicks(n); }},
         // The exit and the start again (the simulated market's books begin afresh at its log-in);
-        // KS_SESSION_RESTART draws it more often.
+        // The suite draws two at most; KS_SESSION_RESTART draws it (and the log-out) more often.
         {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 4 : 1, 0, 0,
-         [](SessionDriver& s, int) { return s.restart() ? Outcome::Done : Outcome::Skipped; }},
+         [](SessionDriver& s, int) {
+           if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost
+           return s.restart() ? Outcome::Done : Outcome::Skipped;
+         }},
         // The direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
         {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
@@ -100,7 +103,10 @@ class SessionDriver : public FirstDaySteps {
         {"停算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
         {"删算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
         // The paper account logged out and in again in "多账户管理".
-        {"注销登录", 1, 0, 0, [](SessionDriver& s, int) { return s.logOutAndIn(); }},
+        {"注销登录", 1, 0, 0, [](SessionDriver& s, int) {
+           if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
+           return s.logOutAndIn();
+         }},
     };
     return table;
   }
@@ -547,6 +553,14 @@ class SessionDriver : public FirstDaySteps {
       ++counts_["CTP下单(自成交拦截)"];
       return Outcome::Done;
     }
+    // A close of lots that working closing orders of the account already hold is the counter's to
+    // refuse, and it says how many it could close.
+    bool sameSideWorks = false;
+    for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) sameSideWorks |= code == code_ && working == side;
+    if (!sent && closes && sameSideWorks && notice() != told && lastNotice().find("持仓不足") != std::string::npos) {
+      ++counts_["CTP下单(可平不足)"];
+      return Outcome::Done;
+    }
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
@@ -693,6 +707,9 @@ class SessionDriver : public FirstDaySteps {
   Outcome autotradeMenu(int r, int command) {
     auto* list = findPane<AutotradeList>();
     if (list == nullptr || list->loadInFlight() || list->rows().empty()) return Outcome::Skipped;
+    // The list brought forward as the caption's "算法交易" brings it (another pane may lie over it).
+    if (!captionCommand(u"交易", 10900)) return failed("the caption's 交易 offered no 算法交易");
+    if (!uit::PumpUntil([&] { return !list->loadInFlight() && !list->rows().empty(); }, 10000)) return Outcome::Skipped;
     const int32_t row = static_cast<int32_t>(static_cast<std::size_t>(r) % list->rows().size()) + 1;
     ui::controls::ZRTableScrollViewWnd& table = list->table();
     const platform::ui::HWND host = table.embedded ? list->hwnd() : table.hwnd();
@@ -702,7 +719,7 @@ class SessionDriver : public FirstDaySteps {
     if (platform::ui::IsRectEmpty(cell)) return Outcome::Skipped;
     uit::Click(2, centreOf(host, cell), platform::ui::GetAncestor(host, platform::ui::GA_ROOT));
     if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000))
-      return failed("the auto-trade list's row opened no menu");
+      return failed("the auto-trade list's row opened no menu: " + whyNotInFront(list->hwnd()));
     if (!popup_menu_test::clickOpenMenuItem(command)) {  // not offered for the row's state
       uit::KeyPress(platform::ui::VK_ESCAPE);
       uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
