@@ -186,6 +186,7 @@ class SessionDriver : public FirstDaySteps {
     for (const auto& [key, lots] : manualHeld_) strategyLots[key] += lots;  // and the direct pane's
     if (strategyLots != held && !reconciliationNamesADifference())
       out << "positions: paper CTP " << listedHeld(held) << ", strategies and direct orders " << listedHeld(strategyLots)
+          << " (the direct orders' " << listedHeld(manualHeld_) << ")"
           << " and no reconciliation notice\n";
     const auto figure = [&](const char* label, const char* column) {
       const std::string paperFigure = money2(PaperBooks::account(column));
@@ -771,6 +772,7 @@ class SessionDriver : public FirstDaySteps {
     if (!captionCommand(u"系统", 10890)) return failed("the caption's 系统 menu offered no 多账户管理");
     auto* pane = awaitPane<CDockingAccountConnectionWnd>();
     if (pane == nullptr) return failed("多账户管理 did not open");
+    const bool replayEnded = clientProxy()->paperReplayEnded();  // the log-in plays no day again
     if (!clickConnect(*pane)) return Outcome::Done;
     ui::controls::CPopupConfirmWnd* question = nullptr;
     if (!uit::PumpUntil([&] { return (question = topWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
@@ -790,6 +792,11 @@ class SessionDriver : public FirstDaySteps {
     forgetManualOrders();
     pane->closePane();
     if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000)) {
+      if (replayEnded) {
+        note(std::string("注销登录 after the replay's end: the ladder on ") + (dom_->contract() ? dom_->contract()->contract : "nothing") +
+             " takes no tick");
+        return Outcome::Done;
+      }
       const bool later = uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 60000);
       return failed(std::string("the ladder took no tick after the log-in; ") + (later ? "one came later" : "none in 90 s") +
                     ", the ladder on " + (dom_->contract() ? dom_->contract()->contract : "nothing") + ", the chart drew " +
