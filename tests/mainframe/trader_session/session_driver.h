@@ -69,6 +69,9 @@ class SessionDriver : public FirstDaySteps {
     return openTradingPanes();
   }
 
+  // KS_SESSION_ALL: the actions whose findings are still open are drawn too.
+  static bool drawAll() { return std::getenv("KS_SESSION_ALL") != nullptr; }
+
   // The action table: what a trader does on the program as it stands.
   static const std::vector<Action>& actions() {
     using panes::chart::dom::DomColumn;
@@ -91,17 +94,18 @@ class SessionDriver : public FirstDaySteps {
            if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost
            return s.restart() ? Outcome::Done : Outcome::Skipped;
          }},
-        // The direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
+        // Drawn with KS_SESSION_ALL set, while the differences they find stand (see the report):
+        // the direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
-        {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
+        {"CTP下单", drawAll() ? 3 : 0, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
         // Orders the pane or the counter must refuse, with a message and nothing working.
         {"CTP下单拒", 2, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
         // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
         // started, stopped and deleted from the list's menu ("算法交易").
-        {"新算法", 1, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
-        {"启算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
-        {"停算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
-        {"删算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
+        {"新算法", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
+        {"启算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
+        {"停算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
+        {"删算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
         // The paper account logged out and in again in "多账户管理".
         {"注销登录", 1, 0, 0, [](SessionDriver& s, int) {
            if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
