@@ -99,7 +99,7 @@ class SessionDriver : public FirstDaySteps {
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
         {"CTP下单", drawAll() ? 3 : 0, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
         // Orders the pane or the counter must refuse, with a message and nothing working.
-        {"CTP下单拒", 2, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
+        {"CTP下单拒", drawAll() ? 2 : 0, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
         // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
         // started, stopped and deleted from the list's menu ("算法交易").
         {"新算法", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
