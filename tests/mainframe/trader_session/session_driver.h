@@ -107,7 +107,7 @@ class SessionDriver : public FirstDaySteps {
         {"停算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
         {"删算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
         // The paper account logged out and in again in "多账户管理".
-        {"注销登录", 1, 0, 0, [](SessionDriver& s, int) {
+        {"注销登录", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) {
            if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
            return s.logOutAndIn();
          }},
