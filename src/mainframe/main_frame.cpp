@@ -265,10 +265,13 @@ void CMainFrame::releaseStrategyMarketData() {
 }
 
 // Each login of a trading account runs the after-login work; accounts already logged in when the
-// frame appears get it once it stands.
+// frame appears get it once it stands. The proxy holds every account that logged in as still logging
+// in until a post-login handler takes it: the frame's takes them (the work itself follows the account
+// list's login push), so that the account pane lets the next log-in go.
 void CMainFrame::watchLogins() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
+  proxy->setPostLoginHandler([](const ContractTables::AccountList&) {});
   proxy->listeners().setSlot(reinterpret_cast<TypedSub::Key>(this), kSlotAccountList, [](const void* record) {
     const auto* update = static_cast<const QKAccountListUpdate*>(record);
     if (update == nullptr || update->kind != 1 || update->accountId[0] == '\0') return;
@@ -285,7 +288,10 @@ void CMainFrame::watchLogins() {
 }
 
 void CMainFrame::releaseLoginWatch() {
-  if (QKClientProxy* proxy = clientProxy()) proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr) return;
+  proxy->setPostLoginHandler({});
+  proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(this));
 }
 
 void CMainFrame::layoutWorkspaceHosts() {

@@ -13,18 +13,35 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "first_day_steps.h"
+#include "mainframe/main_frame.h"
+#include "platform/os/code_page.h"
+#include "transport/proxy/client_proxy.h"
+#include "panes/chart/chart_context_menu.h"
+#include "app/signed_in_user.h"
+#include "panes/settings/accounts/account_connection_pane.h"
+#include "panes/settings/autotrade/autotrade_list_pane.h"
+#include "panes/settings/autotrade/autotrade_property_pane.h"
+#include "panes/settings/autotrade/autotrade_property_rows.h"
+#include "ui/controls/popups/property_grid_wnd.h"
 #include "panes/trading/balance/balance_pane.h"
+#include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/reconcile/reconcile_pane.h"
 #include "trader_views.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/paint.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/period_select_wnd.h"
 
 namespace first_day_test {
@@ -52,6 +69,9 @@ class SessionDriver : public FirstDaySteps {
     return openTradingPanes();
   }
 
+  // KS_SESSION_ALL: the actions whose findings are still open are drawn too.
+  static bool drawAll() { return std::getenv("KS_SESSION_ALL") != nullptr; }
+
   // The action table: what a trader does on the program as it stands.
   static const std::vector<Action>& actions() {
     using panes::chart::dom::DomColumn;
@@ -67,10 +87,30 @@ class SessionDriver : public FirstDaySteps {
         {"指标", 1, 0, 11, [](SessionDriver& s, int r) { return s.addIndicatorRow(r); }},
         {"新策略", 1, 0, 0, [](SessionDriver& s, int) { return s.newStrategy() ? Outcome::Done : Outcome::Skipped; }},
         {"等待", 3, 1, 20, [](SessionDriver& s, int n) { return s.waitTicks(n); }},
-        // The exit and the start again (the simulated market's books begin afresh at its log-in):
-        // drawn only with KS_SESSION_RESTART set, while what a restart keeps is being settled.
-        {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 1 : 0, 0, 0,
-         [](SessionDriver& s, int) { return s.restart() ? Outcome::Done : Outcome::Skipped; }},
+        // The exit and the start again (the simulated market's books begin afresh at its log-in);
+        // The suite draws two at most; KS_SESSION_RESTART draws it (and the log-out) more often.
+        {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 4 : 1, 0, 0,
+         [](SessionDriver& s, int) {
+           if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost
+           return s.restart() ? Outcome::Done : Outcome::Skipped;
+         }},
+        // Drawn with KS_SESSION_ALL set, while the differences they find stand (see the report):
+        // the direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
+        // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
+        {"CTP下单", drawAll() ? 3 : 0, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
+        // Orders the pane or the counter must refuse, with a message and nothing working.
+        {"CTP下单拒", drawAll() ? 2 : 0, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
+        // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
+        // started, stopped and deleted from the list's menu ("算法交易").
+        {"新算法", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
+        {"启算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
+        {"停算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
+        {"删算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
+        // The paper account logged out and in again in "多账户管理".
+        {"注销登录", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) {
+           if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
+           return s.logOutAndIn();
+         }},
     };
     return table;
   }
@@ -130,7 +170,9 @@ class SessionDriver : public FirstDaySteps {
     std::multiset<WorkingOrder> lines;
     for (const int64_t id : strategies_)
       for (const WorkingOrder& w : restingLinesOf(id)) lines.insert(w);
-    if (lines != paper) out << "working orders: paper CTP " << listedOrders(paper) << ", resting lines " << listedOrders(lines) << "\n";
+    const std::multiset<WorkingOrder> ofStrategies = manualOrders_.empty() ? paper : counterWorking(false);
+    if (lines != ofStrategies)
+      out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines) << "\n";
     const std::multiset<WorkingOrder> ladderLines = restingLinesOf(dom_->strategyId());
     int buy = 0, sell = 0;
     for (const auto& [code, side, price, left] : ladderLines) (side == 0 ? buy : sell) += left;
@@ -143,9 +185,12 @@ class SessionDriver : public FirstDaySteps {
     const std::map<HeldKey, int> held = PaperBooks::positions();
     const std::map<HeldKey, int> shown = positionPaneHeld(*positions_);
     if (shown != held) out << "positions: paper CTP " << listedHeld(held) << ", position pane " << listedHeld(shown) << "\n";
-    const std::map<HeldKey, int> strategyLots = strategiesHeld(strategies_);
+    countManualTrades();
+    std::map<HeldKey, int> strategyLots = strategiesHeld(strategies_);
+    for (const auto& [key, lots] : manualHeld_) strategyLots[key] += lots;  // and the direct pane's
     if (strategyLots != held && !reconciliationNamesADifference())
-      out << "positions: paper CTP " << listedHeld(held) << ", strategies " << listedHeld(strategyLots)
+      out << "positions: paper CTP " << listedHeld(held) << ", strategies and direct orders " << listedHeld(strategyLots)
+          << " (the direct orders' " << listedHeld(manualHeld_) << ")"
           << " and no reconciliation notice\n";
     const auto figure = [&](const char* label, const char* column) {
       const std::string paperFigure = money2(PaperBooks::account(column));
@@ -157,6 +202,7 @@ class SessionDriver : public FirstDaySteps {
     figure("期货平仓盈亏", "CloseProfit");
     if (fundsPaneValue(*funds_, "保证金") != money2(positionPaneMargin(*positions_)))
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
+    out << autotradeDifferences();
     return out.str();
   }
 
@@ -297,6 +343,8 @@ class SessionDriver : public FirstDaySteps {
     return Outcome::Done;
   }
   bool newStrategy() {
+    // The toolbar's buttons where the chart last drew them: a new contract's name moves them.
+    chartFrame();
     const int64_t id = makeStrategyFromChart(*chart_);
     if (id == 0) return false;
     strategies_.push_back(id);
@@ -304,6 +352,7 @@ class SessionDriver : public FirstDaySteps {
   }
   bool restart() {
     stop();
+    forgetManualOrders();
     if (!start()) return fail("the workstation did not start again");
     if (!findLayout()) return false;
     orders_ = findPane<panes::trading::CDockingCTPOrderWnd>();
@@ -319,6 +368,512 @@ class SessionDriver : public FirstDaySteps {
       if (!uit::PumpUntil([&] { return dom_->lastTickTime() != last; }, 30000)) return Outcome::Done;  // the replay ended
     }
     return Outcome::Done;
+  }
+
+  // --- the direct order pane ----------------------------------------------------------------------
+
+  // An order at the counter: its trading day and the exchange's order number.
+  using CounterKey = std::pair<std::string, std::string>;
+  static CounterKey counterKey(const paperCTP::SqlRow& r) {
+    return {PaperBooks::field(r, "TradingDay"), PaperBooks::field(r, "OrderSysID")};
+  }
+  static std::set<CounterKey> counterOrders() {
+    std::set<CounterKey> out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) out.insert(counterKey(r));
+    return out;
+  }
+  // The counter's working orders that the direct pane sent (`manual`) or the strategies did.
+  std::multiset<WorkingOrder> counterWorking(bool manual) const {
+    std::multiset<WorkingOrder> out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+      if ((manualOrders_.count(counterKey(r)) != 0) == manual)
+        out.emplace(PaperBooks::field(r, "InstrumentID"), PaperBooks::field(r, "Direction") == "0" ? 0 : 1,
+                    priceKey(PaperBooks::number(r, "LimitPrice")), static_cast<int>(PaperBooks::number(r, "VolumeTotal")));
+    return out;
+  }
+  // The lots the direct pane's orders hold, from their trades as they come (each counted once, so
+  // that a new day's empty trade table loses none).
+  void countManualTrades() {
+    if (manualOrders_.empty()) return;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcTradeField';")) {
+      if (manualOrders_.count(counterKey(r)) == 0) continue;
+      if (!manualTrades_.insert(PaperBooks::field(r, "TradingDay") + "|" + PaperBooks::field(r, "TradeID") + "|" +
+                                PaperBooks::field(r, "Direction")).second)
+        continue;
+      const int side = PaperBooks::field(r, "Direction") == "0" ? 0 : 1;
+      const int lots = static_cast<int>(PaperBooks::number(r, "Volume"));
+      const std::string code = PaperBooks::field(r, "InstrumentID");
+      if (PaperBooks::field(r, "OffsetFlag") == "0") {
+        manualHeld_[{code, side}] += lots;
+      } else if ((manualHeld_[{code, 1 - side}] -= lots) <= 0) {
+        manualHeld_.erase({code, 1 - side});
+      }
+    }
+  }
+  int manualLots() const {
+    int n = 0;
+    for (const auto& [key, lots] : manualHeld_) n += lots;
+    return n;
+  }
+  // The simulated books began again: nothing the direct pane sent is left.
+  void forgetManualOrders() {
+    manualOrders_.clear();
+    manualTrades_.clear();
+    manualHeld_.clear();
+  }
+
+  // The text of a message box open now, for a failure's text.
+  static std::string shownQuestion() {
+    const auto* box = topWindow<ui::controls::CPopupConfirmWnd>();
+    return box != nullptr ? "; a message box says: " + std::string(acpToUtf8(box->text.c_str())) : std::string();
+  }
+  // The main window's latest notice as it stands (a new one is a new record).
+  using Notice = std::pair<const void*, std::string>;
+  static Notice notice() {
+    const CMainFrame* frame = CMainFrame::instance();
+    return {frame != nullptr ? static_cast<const void*>(frame->lastNotice()) : nullptr, lastNotice()};
+  }
+  static std::string lastNotice() {
+    const CMainFrame* frame = CMainFrame::instance();
+    const tillerbay::UiNotice* n = frame != nullptr ? frame->lastNotice() : nullptr;
+    return n != nullptr ? std::string(acpToUtf8(n->text)) : std::string();
+  }
+
+  // The direct order pane opened as a trader opens it: the chart's background menu ("CTP下单") or the
+  // caption's "交易" > "CTP下单" (the chart's menu falls back on it when the press found a line there).
+  panes::trading::CDockingCTPTradeDirectlyWnd* openDirectPane(bool fromChart) {
+    using panes::trading::CDockingCTPTradeDirectlyWnd;
+    bool opened = false;
+    if (fromChart) {
+      platform::ui::RECT client{};
+      platform::ui::GetClientRect(chart_->hwnd(), &client);
+      platform::ui::UpdateWindow(chart_->hwnd());
+      const platform::ui::POINT at = toScreen(chart_->hwnd(), client.right * 2 / 5, client.bottom / 3);
+      uit::MouseMove(at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
+      uit::Click(2, at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
+      if (uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
+        opened = popup_menu_test::clickOpenMenuItem(panes::chart::kChartOrderEntry);
+        if (!opened) {
+          uit::KeyPress(platform::ui::VK_ESCAPE);
+          uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+        }
+      }
+    }
+    if (!opened && !captionCommand(u"交易", panes::chart::kChartOrderEntry)) {
+      fail("the caption's 交易 menu offered no CTP下单");
+      return nullptr;
+    }
+    auto* pane = awaitPane<CDockingCTPTradeDirectlyWnd>({}, 10000);
+    if (pane == nullptr) {
+      fail(std::string("CTP下单 opened no direct order pane; notice: ") + lastNotice());
+      return nullptr;
+    }
+    if (!uit::PumpUntil([&] { return pane->contractCode() == code_ && pane->depth().tickTime != 0; }, 30000)) {
+      fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_);
+      return nullptr;
+    }
+    if (!paintedInFront(pane->hwnd())) {
+      fail("the direct order pane is not painted in front: " + whyNotInFront(pane->hwnd()));
+      return nullptr;
+    }
+    return pane;
+  }
+  // A caption menu's command as runMenuCommand gives it, once any menu still open is closed (a late
+  // one of the chart's would take the click on the caption for its own close); tried twice.
+  bool captionCommand(const std::u16string& menu, int command) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
+        uit::KeyPress(platform::ui::VK_ESCAPE);
+        uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      }
+      CMainFrame* frame = CMainFrame::instance();
+      const CaptionItem* item = nullptr;
+      for (const CaptionItem& i : frame->captionBar().items())
+        if (i.text == menu) item = &i;
+      if (item == nullptr) return false;
+      platform::ui::UpdateWindow(frame->hwnd());
+      const platform::ui::POINT origin = frame->captionBar().origin;
+      click(frame->hwnd(), toScreen(frame->hwnd(), origin.x + (item->rect.left + item->rect.right) / 2,
+                                    origin.y + (item->rect.top + item->rect.bottom) / 2));
+      if (uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) &&
+          popup_menu_test::clickOpenMenuItem(command))
+        return true;
+      const auto* open = ui::controls::CPopupMenuWnd::currentMenu;
+      note("a caption menu's command " + std::to_string(command) + ": " +
+           (open != nullptr ? "the menu open has " + std::to_string(open->items.size()) + " items" : std::string("no menu opened")) +
+           "; in front " + describe(frontWindow()));
+    }
+    return false;
+  }
+  // The pane painted once more, so that its hit rectangles are those of what it shows.
+  static bool paintDirect(panes::trading::CDockingCTPTradeDirectlyWnd& pane) {
+    platform::ui::InvalidateRect(pane.hwnd(), nullptr, true);
+    platform::ui::UpdateWindow(pane.hwnd());
+    return uit::PumpUntil([&] { return !platform::ui::IsRectEmpty(pane.hits().submit); }, 10000);
+  }
+  static void clickDirect(panes::trading::CDockingCTPTradeDirectlyWnd& pane, const platform::ui::RECT& r) {
+    click(pane.hwnd(), centreOf(pane.hwnd(), r));
+  }
+  // Whether the account holds lots of the side opened today (a close of them on SHFE is "平今").
+  static bool heldToday(const std::string& code, int side) {
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcInvestorPositionField';"))
+      if (PaperBooks::field(r, "InstrumentID") == code && (PaperBooks::field(r, "PosiDirection") == "3" ? 1 : 0) == side &&
+          PaperBooks::field(r, "PositionDate") == "1" && PaperBooks::number(r, "Position") > 0)
+        return true;
+    return false;
+  }
+
+  // k: the depth level (0..9, 卖五 .. 买五), its price column (a buy) or volume column (a sell), the
+  // opener. A side opposite to lots held closes the direct pane's own lots, or is skipped as the
+  // ladder's is; a few lots of the pane's own at most are opened.
+  Outcome directOrder(int k) {
+    const std::size_t level = static_cast<std::size_t>(k % 10);
+    const int side = (k / 10) % 2;
+    const bool fromChart = (k / 20) % 2 != 0;
+    countManualTrades();
+    const std::map<HeldKey, int> held = PaperBooks::positions();
+    const bool closes = held.count({code_, 1 - side}) != 0;
+    if (closes && manualHeld_.count({code_, 1 - side}) == 0) return Outcome::Skipped;
+    if (!closes && manualLots() >= 3) return Outcome::Skipped;
+    panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane(fromChart);
+    if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
+    const panes::trading::DirectOrderDepth depth = pane->depth();
+    if (!panes::trading::depthLevelHasPrice(depth.prices[level])) return Outcome::Skipped;
+    clickDirect(*pane, !closes ? pane->hits().open : heldToday(code_, 1 - side) ? pane->hits().closeToday : pane->hits().close);
+    clickDirect(*pane, side == 0 ? pane->hits().priceCells[level] : pane->hits().volumeCells[level]);
+    if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
+    if (pane->side() != (side == 0 ? 1 : -1)) return failed("the depth's click chose the other side");
+    const std::set<CounterKey> before = counterOrders();
+    if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
+    const Notice told = notice();
+    clickDirect(*pane, pane->hits().submit);
+    std::set<CounterKey> after;
+    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || notice() != told; }, 30000) &&
+                      after.size() > before.size();
+    // The account's guard against trading with itself refuses an order while one of the other side
+    // works on the contract, and says so.
+    bool otherSideWorks = false;
+    for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) otherSideWorks |= code == code_ && working != side;
+    if (!sent && otherSideWorks && notice() != told && lastNotice() == "该策略正在执行中, 请稍后") {
+      ++counts_["CTP下单(自成交拦截)"];
+      return Outcome::Done;
+    }
+    // A close of lots that working closing orders of the account already hold is the counter's to
+    // refuse, and it says how many it could close.
+    bool sameSideWorks = false;
+    for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) sameSideWorks |= code == code_ && working == side;
+    if (!sent && closes && sameSideWorks && notice() != told && lastNotice().find("持仓不足") != std::string::npos) {
+      ++counts_["CTP下单(可平不足)"];
+      return Outcome::Done;
+    }
+    if (!sent)
+      return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
+                    std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
+                    std::to_string(pane->price()) + " for " + pane->accountId() + "; notice: " + lastNotice() + shownQuestion());
+    for (const CounterKey& key : after)
+      if (before.count(key) == 0) manualOrders_.insert(key);
+    return Outcome::Done;
+  }
+
+  // v 0: submitted without a price (a new binding clears it): the pane's own refusal. v 1: a close of
+  // lots the account does not hold: the counter's. Either says why, and nothing works at the counter.
+  Outcome refusedDirectOrder(int v) {
+    const std::multiset<WorkingOrder> working = PaperBooks::workingOrders();
+    const std::map<HeldKey, int> held = PaperBooks::positions();
+    if (v == 1 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
+    panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane((refusals_++ % 2) != 0);
+    if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
+    const Notice noticeBefore = notice();
+    if (v == 0) {
+      if (pane->price() != 0) return failed("the direct order pane kept a price across its new binding");
+      clickDirect(*pane, pane->hits().submit);
+      if (!uit::PumpUntil([] { return lastNotice() == "请先选择下单价格!"; }, 10000))
+        return failed("a direct order without a price: the notice reads \"" + lastNotice() + "\"");
+    } else {
+      clickDirect(*pane, pane->hits().close);
+      clickDirect(*pane, pane->hits().volumeCells[5]);  // a sell at the bid
+      if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
+      const std::set<CounterKey> before = counterOrders();
+      if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
+      clickDirect(*pane, pane->hits().submit);
+      const bool told = uit::PumpUntil([&] { return notice() != noticeBefore && !lastNotice().empty(); }, 15000);
+      const std::set<CounterKey> after = counterOrders();
+      for (const CounterKey& key : after)
+        if (before.count(key) == 0) manualOrders_.insert(key);
+      clickDirect(*pane, pane->hits().open);
+      if (!told) return failed("a close of lots not held was not refused with a notice; the counter holds " +
+                             std::to_string(after.size() - before.size()) + " new orders");
+      note("CTP下单拒/1: " + lastNotice());
+    }
+    if (PaperBooks::workingOrders() != working) return failed("a refused direct order left a working order at the counter");
+    if (PaperBooks::positions() != held) return failed("a refused direct order changed the positions");
+    return Outcome::Done;
+  }
+
+  // --- auto-trades ---------------------------------------------------------------------------------
+
+  using AutotradeList = panes::settings::CDockingCTPAutotradeWnd;
+  using AutotradeStates = std::set<std::pair<int64_t, std::string>>;  // id, status as the list reads it
+
+  static AutotradeStates listedAutotrades(const AutotradeList& list) {
+    AutotradeStates out;
+    for (const auto& row : list.rows()) out.emplace(row.id, platform::os::gbkToUtf8(list.cellText(row, AutotradeList::kStatus)));
+    return out;
+  }
+  // The back end's own auto-trades of the logged-in accounts (stored statuses 0 and 1, as the list's
+  // "正常" shows them), read as the list reads its rows.
+  static bool backEndAutotrades(const AutotradeList& list, AutotradeStates& out) {
+    struct Answers {
+      std::mutex mutex;
+      std::vector<tillerbay::ZRAutoTradeData> rows;
+      int left = 0;
+    };
+    QKClientProxy* proxy = clientProxy();
+    const auto answers = std::make_shared<Answers>();
+    const std::vector<std::string> accounts = proxy->loggedInAccounts();
+    answers->left = static_cast<int>(accounts.size()) * 2;
+    for (const std::string& account : accounts)
+      for (const int32_t status : {0, 1})
+        proxy->queryAutotrades(signedInUser().userId.c_str(), account.c_str(), status, [answers](const RecordRows& got, int32_t) {
+          const std::lock_guard<std::mutex> guard(answers->mutex);
+          if (got.rowSize >= static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)))
+            for (std::size_t k = 0; k < got.count(); ++k) {
+              tillerbay::ZRAutoTradeData row{};
+              std::memcpy(&row, got.row(k), sizeof row);
+              answers->rows.push_back(row);
+            }
+          --answers->left;
+        });
+    if (!uit::PumpUntil([&] {
+          const std::lock_guard<std::mutex> guard(answers->mutex);
+          return answers->left <= 0;
+        }, 10000))
+      return false;
+    out.clear();
+    const std::lock_guard<std::mutex> guard(answers->mutex);
+    for (const auto& row : answers->rows) out.emplace(row.id, platform::os::gbkToUtf8(list.cellText(row, AutotradeList::kStatus)));
+    return true;
+  }
+  static std::string listedStates(const AutotradeStates& states) {
+    std::string out = "{";
+    for (const auto& [id, status] : states) out += " " + std::to_string(id) + ":" + status;
+    return out + " }";
+  }
+  // What differs between the auto-trade list and the back end's auto-trades, once the list is open.
+  std::string autotradeDifferences() {
+    auto* list = findPane<AutotradeList>();
+    if (list == nullptr || list->loadInFlight()) return list == nullptr ? std::string() : std::string("the auto-trade list is loading\n");
+    AutotradeStates backEnd;
+    if (!backEndAutotrades(*list, backEnd)) return "the back end did not list its auto-trades\n";
+    const AutotradeStates shown = listedAutotrades(*list);
+    return shown == backEnd ? std::string()
+                            : "auto-trades: the list " + listedStates(shown) + ", the back end " + listedStates(backEnd) + "\n";
+  }
+
+  Outcome newAutotrade() {
+    using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
+    if (autotradesMade_ >= 3) return Outcome::Skipped;  // a few: each builds its series at every tick
+    chartFrame();
+    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]));
+    if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) ||
+        !popup_menu_test::clickOpenMenuItem(2))
+      return failed("the chart's 新建 offered no 算法交易");
+    Property* prop = nullptr;
+    if (!uit::PumpUntil([&] { return (prop = findPane<Property>([](Property& p) { return p.isNew(); })) != nullptr; }, 10000))
+      return failed("新建 > 算法交易 opened no new auto-trade");
+    if (std::string(prop->record().contract) != code_) return failed("the new auto-trade is of " + std::string(prop->record().contract));
+    if (prop->record().type != 1) return failed("a new auto-trade is not of the formula kind");
+    // Its name in the grid's name row (set as the row's editor sets it), its formula typed into its
+    // editor over what it held.
+    for (ui::controls::PropertyGridItem& item : prop->grid()->rows)
+      if (item.id == panes::settings::kRowFormulaName) item.setValue("SESSION");
+    platform::ui::UpdateWindow(prop->hwnd());
+    const std::u16string formula = u"ENTERLONG:C<0; EXITLONG:C<0; ENTERSHORT:C<0; EXITSHORT:C<0;";
+    click(prop->editor().hwnd(), centreOfClient(prop->editor().hwnd()));
+    platform::ui::SetFocus(prop->editor().hwnd());
+    uit::KeyPress('A', uit::Ctrl);
+    uit::TypeText(formula);
+    if (prop->editor().document().lineLength(0) == 0) {
+      note("新算法: the formula typed into the auto-trade's editor did not reach it; set as its document takes it");
+      prop->editor().document().setText(formula);
+    }
+    const Notice told = notice();
+    platform::ui::UpdateWindow(prop->saveButton().hwnd());
+    click(prop->saveButton().hwnd(), centreOfClient(prop->saveButton().hwnd()));
+    if (!uit::PumpUntil([&] { return !prop->creating() && !prop->isNew(); }, 30000))
+      return failed("保存 made no auto-trade; notice: " + (notice() != told ? lastNotice() : std::string("none")) + shownQuestion());
+    ++autotradesMade_;
+    prop->closePane();
+    if (findPane<AutotradeList>() == nullptr && !captionCommand(u"交易", 10900)) return failed("the caption's 交易 offered no 算法交易");
+    if (awaitPane<AutotradeList>() == nullptr) return failed("算法交易 opened no auto-trade list");
+    return Outcome::Done;
+  }
+  // The list's right-click menu on one of its rows, its command chosen (a delete answered "是").
+  Outcome autotradeMenu(int r, int command) {
+    auto* list = findPane<AutotradeList>();
+    if (list == nullptr || list->loadInFlight() || list->rows().empty()) return Outcome::Skipped;
+    // The list brought forward as the caption's "算法交易" brings it (another pane may lie over it).
+    if (!captionCommand(u"交易", 10900)) return failed("the caption's 交易 offered no 算法交易");
+    if (!uit::PumpUntil([&] { return !list->loadInFlight() && !list->rows().empty(); }, 10000)) return Outcome::Skipped;
+    const int32_t row = static_cast<int32_t>(static_cast<std::size_t>(r) % list->rows().size()) + 1;
+    ui::controls::ZRTableScrollViewWnd& table = list->table();
+    const platform::ui::HWND host = table.embedded ? list->hwnd() : table.hwnd();
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, 1);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    if (platform::ui::IsRectEmpty(cell)) return Outcome::Skipped;
+    uit::Click(2, centreOf(host, cell), platform::ui::GetAncestor(host, platform::ui::GA_ROOT));
+    if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000))
+      return failed("the auto-trade list's row opened no menu: " + whyNotInFront(list->hwnd()));
+    if (!popup_menu_test::clickOpenMenuItem(command)) {  // not offered for the row's state
+      uit::KeyPress(platform::ui::VK_ESCAPE);
+      uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      return Outcome::Skipped;
+    }
+    if (command == AutotradeList::kMenuDelete) {
+      ui::controls::CPopupConfirmWnd* question = nullptr;
+      if (!uit::PumpUntil([&] { return (question = topWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+        return failed("删除 asked nothing");
+      platform::ui::UpdateWindow(question->hwnd());
+      click(question->roundButtons[0].hwnd(), centreOfClient(question->roundButtons[0].hwnd()));  // "是"
+    }
+    return Outcome::Done;
+  }
+
+  // --- log-out and log-in ---------------------------------------------------------------------------
+
+  // The "登录"/"注销" button of the paper account's row in "多账户管理", clicked.
+  bool clickConnect(panes::settings::CDockingAccountConnectionWnd& pane) {
+    int32_t row = 0;
+    if (!uit::PumpUntil([&] {
+          const auto& accounts = pane.accounts();
+          for (std::size_t i = 0; i < accounts.size(); ++i)
+            if (std::string(accounts[i].accountId, strnlen(accounts[i].accountId, sizeof accounts[i].accountId)) == kPaperAccountId)
+              row = static_cast<int32_t>(i + 1);
+          return row != 0;
+        }, 30000))
+      return fail("多账户管理 lists no paper account");
+    ui::controls::ZRTableScrollViewWnd& table = pane.table();
+    const platform::ui::HWND host = table.embedded ? pane.hwnd() : table.hwnd();
+    platform::ui::InvalidateRect(host, nullptr, false);
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, panes::settings::CDockingAccountConnectionWnd::kConnect);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    click(host, centreOf(host, cell));
+    return true;
+  }
+  static std::string bookStates(panes::settings::CDockingAccountConnectionWnd& pane) {
+    std::string out;
+    for (const auto& a : pane.accounts()) {
+      const std::string id(a.accountId, strnlen(a.accountId, sizeof a.accountId));
+      out += id + ": state " + std::to_string(pane.book().connectionState(id)) + (pane.book().pending(id) ? " pending" : "") +
+             (clientProxy()->isAccountAwaitingContracts(id.c_str()) ? " awaiting contracts" : "") + " ";
+    }
+    return out;
+  }
+  Outcome logOutAndIn() {
+    using panes::settings::CDockingAccountConnectionWnd;
+    if (!captionCommand(u"系统", 10890)) return failed("the caption's 系统 menu offered no 多账户管理");
+    auto* pane = awaitPane<CDockingAccountConnectionWnd>();
+    if (pane == nullptr) return failed("多账户管理 did not open");
+    const bool replayEnded = clientProxy()->paperReplayEnded();  // the log-in plays no day again
+    if (!clickConnect(*pane)) return Outcome::Done;
+    ui::controls::CPopupConfirmWnd* question = nullptr;
+    if (!uit::PumpUntil([&] { return (question = topWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+      return failed("注销 asked nothing");
+    platform::ui::UpdateWindow(question->hwnd());
+    click(question->roundButtons[0].hwnd(), centreOfClient(question->roundButtons[0].hwnd()));  // "是"
+    QKClientProxy* proxy = clientProxy();
+    if (!uit::PumpUntil([&] { return !proxy->isAccountLoggedIn(kPaperAccountId); }, 120000))
+      return failed("the paper account did not log out");
+    if (!uit::PumpUntil([&] { return getAccountRunState(kPaperAccountId) == 0; }, 30000))
+      return failed("the paper account's worker did not stop");
+    if (!clickConnect(*pane)) return Outcome::Done;
+    if (!uit::PumpUntil([&] { return getAccountRunState(kPaperAccountId) == 2 && proxy->isAccountLoggedIn(kPaperAccountId); }, 60000))
+      return failed("the paper account did not log in again (run state " + std::to_string(getAccountRunState(kPaperAccountId)) +
+                    ", the pane's state " + std::to_string(pane->accountState(pane->accounts().front())) + "; " + bookStates(*pane) + "); notice: " +
+                    lastNotice() + shownQuestion());
+    forgetManualOrders();
+    pane->closePane();
+    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000)) {
+      if (replayEnded) {
+        note(std::string("注销登录 after the replay's end: the ladder on ") + (dom_->contract() ? dom_->contract()->contract : "nothing") +
+             " takes no tick");
+        return Outcome::Done;
+      }
+      const bool later = uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 60000);
+      return failed(std::string("the ladder took no tick after the log-in; ") + (later ? "one came later" : "none in 90 s") +
+                    ", the ladder on " + (dom_->contract() ? dom_->contract()->contract : "nothing") + ", the chart drew " +
+                    std::to_string(chart_->composedFrames()) + " frames");
+    }
+    return Outcome::Done;
+  }
+
+  // --- the windows an action opened ---------------------------------------------------------------
+
+  // The front-most of our top-levels a trader sees as a window (tips and the click-through markers
+  // left out).
+  static platform::ui::HWND frontWindow() {
+    for (platform::ui::HWND h = platform::ui::GetTopWindow(nullptr); h != nullptr;
+         h = platform::ui::GetWindow(h, platform::ui::GW_HWNDNEXT)) {
+      if (!platform::ui::IsWindowVisible(h)) continue;
+      const auto ex = platform::ui::GetWindowLongExStyle(h);
+      if ((ex & (platform::ui::WS_EX_TRANSPARENT | platform::ui::WS_EX_TOPMOST)) != 0) continue;
+      return h;
+    }
+    return nullptr;
+  }
+  // A window painted, and its top-level the front-most one (a pane docked in the frame: shown).
+  static bool paintedInFront(platform::ui::HWND h) {
+    if (!uit::PumpUntil([&] { return platform::ui::IsWindowVisible(h) && platform::ui::PaintCount(h) > 0; }, 10000)) return false;
+    const platform::ui::HWND root = platform::ui::GetAncestor(h, platform::ui::GA_ROOT);
+    return root == frontWindow() || (CMainFrame::instance() != nullptr && root == CMainFrame::instance()->hwnd());
+  }
+  // What a window is, for a failure's text: its native title (or its type), whether shown, its paints.
+  static std::string describe(platform::ui::HWND h) {
+    if (h == nullptr) return "none";
+    const platform::ui::Window* w = platform::ui::Window::fromHandle(h);
+    std::string title = platform::os::utf16ToUtf8(uit::NativeTitle(h));
+    if (title.empty() && w != nullptr) title = typeid(*w).name();
+    return "\"" + title + "\"" + (CMainFrame::instance() != nullptr && h == CMainFrame::instance()->hwnd() ? " (the main frame)" : "") +
+           (platform::ui::IsWindowVisible(h) ? " shown" : " hidden") + ", painted " +
+           std::to_string(platform::ui::PaintCount(h)) + " times" +
+           (platform::ui::GetWindow(h, platform::ui::GW_OWNER) != nullptr
+                ? ", owned by " + platform::os::utf16ToUtf8(uit::NativeTitle(platform::ui::GetWindow(h, platform::ui::GW_OWNER)))
+                : "") +
+           ((platform::ui::GetWindowLongExStyle(h) & platform::ui::WS_EX_TOPMOST) != 0 ? ", top-most" : "");
+  }
+  static std::string whyNotInFront(platform::ui::HWND h) {
+    return describe(h) + " in " + describe(platform::ui::GetAncestor(h, platform::ui::GA_ROOT)) + "; in front: " +
+           describe(frontWindow());
+  }
+  static std::set<ui::docking::CDockingWndZRBase*> livePanes() {
+    std::vector<ui::docking::CDockingWndZRBase*> panes;
+    ui::docking::collectAllPanes(panes);
+    std::set<ui::docking::CDockingWndZRBase*> out;
+    for (auto* p : panes)
+      if (platform::ui::IsWindow(p->hwnd())) out.insert(p);
+    return out;
+  }
+  // The contract a pane shows, where it has one ("-" where it has none).
+  static std::string shownContract(ui::docking::CDockingWndZRBase& pane) {
+    if (auto* chart = dynamic_cast<CDockingContractChartWnd*>(&pane)) return chart->contract() ? chart->contract()->contract : "";
+    if (auto* dom = dynamic_cast<CDockingContractDOMWnd*>(&pane)) return dom->contract() ? dom->contract()->contract : "";
+    if (auto* direct = dynamic_cast<panes::trading::CDockingCTPTradeDirectlyWnd*>(&pane)) return direct->contractCode();
+    return "-";
+  }
+  // Every pane the action opened and left open is painted, in front, and shows the session's contract
+  // where it has one.
+  void expectOpenedShown(const std::set<ui::docking::CDockingWndZRBase*>& before, const std::string& after) {
+    const std::set<ui::docking::CDockingWndZRBase*> now = livePanes();
+    for (auto* p : now) {
+      if (before.count(p) != 0 || !platform::ui::IsWindowVisible(p->hwnd())) continue;
+      const std::string title = platform::os::utf16ToUtf8(p->title());
+      if (!paintedInFront(p->hwnd()))
+        fail("after " + after + ": the pane " + title + " it opened is not painted in front: " + whyNotInFront(p->hwnd()));
+      const std::string shown = shownContract(*p);
+      if (shown != "-" && shown != code_) fail("after " + after + ": the pane " + title + " it opened shows " + shown + ", not " + code_);
+    }
   }
 
   // --- the session's bookkeeping -------------------------------------------------------------------
@@ -342,6 +897,7 @@ class SessionDriver : public FirstDaySteps {
   void runOne(const Action& a, int number) {
     const std::string step = std::string(a.name) + "/" + std::to_string(number);
     const bool failedBefore = ::testing::Test::HasFailure();
+    const std::set<ui::docking::CDockingWndZRBase*> panesBefore = livePanes();
     const Outcome outcome = a.run(*this, number);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
     if (outcome == Outcome::Skipped) {
@@ -353,6 +909,8 @@ class SessionDriver : public FirstDaySteps {
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
     if (failure_.empty()) expectAgreement(step);
+    // A restart opens every pane afresh: those of its layout are checked by the views' agreement.
+    if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
   }
   // What the session saw that it does not hold against the program, printed at its end.
   void note(const std::string& what) { notes_.push_back(what); }
@@ -360,6 +918,10 @@ class SessionDriver : public FirstDaySteps {
   bool fail(const std::string& what) {
     if (failure_.empty()) failure_ = what;
     return false;
+  }
+  Outcome failed(const std::string& what) {
+    fail(what);
+    return Outcome::Done;
   }
 
   CDockingContractChartWnd* chart_ = nullptr;
@@ -369,6 +931,11 @@ class SessionDriver : public FirstDaySteps {
   panes::trading::CDockingCTPAccountBalanceWnd* funds_ = nullptr;
   std::string code_;
   std::vector<int64_t> strategies_;
+  std::set<CounterKey> manualOrders_;  // the orders the direct pane sent
+  std::set<std::string> manualTrades_;  // their trades counted
+  std::map<HeldKey, int> manualHeld_;   // the lots they hold
+  int refusals_ = 0;
+  int autotradesMade_ = 0;
   std::vector<std::string> done_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;

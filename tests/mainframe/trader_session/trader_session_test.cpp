@@ -1,13 +1,18 @@
 // A trader's session drawn at random: the workstation started as scripts/run lays it out over its
 // sample market on the paper CTP, driven through the UI layer's synthesized input, with actions drawn
 // from what a trader does there (periods and indicators on the chart, strategies made from it, ladder
-// clicks that rest, fill, move and cancel, cancels in the order pane, waiting for the market, a
-// restart). After each action, once the views agree or the wait runs out, the views are checked
-// against the paper CTP's books: working orders, positions and funds tell one truth.
+// clicks that rest, fill, move and cancel, cancels in the order pane, direct orders that go and that
+// are refused, auto-trades made, started, stopped and deleted, waiting for the market, a log-out and
+// log-in, an exit and restart). After each action, once the views agree or the wait runs out, the
+// views are checked against the paper CTP's books: working orders, positions and funds tell one
+// truth, the auto-trade list is the back end's, and every pane the action opened is painted in front
+// on its contract.
 //
 // The suite runs three seeds of 200 actions. KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS (a
 // count) run others and longer ones; KS_SESSION_SCRIPT replays a printed action list
-// ("挂买/6;成交买/0;...") as a case of its own. A failing session prints its actions so far.
+// ("挂买/6;成交买/0;...") as a case of its own; KS_SESSION_RESTART draws restarts and log-outs beyond
+// the suite's two, and KS_SESSION_ALL draws the direct orders (good and refused), the auto-trades and the log-out too. A
+// failing session prints its actions so far.
 
 #include <gtest/gtest.h>
 
