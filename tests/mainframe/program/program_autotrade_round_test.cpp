@@ -157,10 +157,12 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   ASSERT_EQ(history->strategies().size(), 1u) << "the round is listed";
   const FutureStrategy& round = *history->strategies()[0];
   EXPECT_EQ(round.autotrade_id, id);
-  EXPECT_EQ(round.final_gain_loss, -80) << "one lot of rb (10 a point) bought at 3707 and sold at 3699";
+  // The account asks its counter's rates of the contract before it trades there: 1.0 a lot each way.
+  EXPECT_EQ(round.final_gain_loss, -82)
+      << "one lot of rb (10 a point) bought at 3707 and sold at 3699, with 1.0 of fees each way";
   ASSERT_EQ(history->curve().size(), 2u);
   EXPECT_EQ(history->curve()[0].value, 0);
-  EXPECT_EQ(history->curve()[1].value, -80);
+  EXPECT_EQ(history->curve()[1].value, -82);
 
   // Its row clicked: its open and its close come back as the trade marks.
   platform::ui::InvalidateRect(history->hwnd(), nullptr, false);
