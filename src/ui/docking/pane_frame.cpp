@@ -34,6 +34,8 @@ void onTitleChanged(QKDockingPane* pane) {
     if (f == nullptr || f->hwnd() == nullptr) return;
     f->recalcLayout();
     pui::InvalidateRect(f->hwnd(), nullptr, false);
+    // A floating frame of one pane draws that pane's title in its own caption.
+    if (f->manager() != nullptr) f->manager()->syncFloatingCaption();
 }
 
 }  // namespace

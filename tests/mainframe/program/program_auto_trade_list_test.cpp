@@ -320,6 +320,9 @@ TEST_F(TraderWeekAutoTrades, EveryKindIsOfferedAFormulaOneMadeFromTheChartRunsAn
   EXPECT_STREQ(prop->record().accountId, kPaperAccountId);
   const ui::controls::PropertyGridItem* kinds = gridRow(*prop, panes::settings::kRowKind);
   ASSERT_NE(kinds, nullptr) << "a new auto-trade has its kind chosen";
+  // It starts with the lots a stored auto-trade starts with (0 lots are refused when saved).
+  EXPECT_EQ(gridRow(*prop, panes::settings::kRowLongLots)->intValue, 1);
+  EXPECT_EQ(gridRow(*prop, panes::settings::kRowShortLots)->intValue, 1);
   const std::vector<std::string> offered = [&] {
     std::vector<std::string> out;
     for (const std::string& c : kinds->choices) out.push_back(acpToUtf8(c.c_str()));
@@ -358,7 +361,8 @@ TEST_F(TraderWeekAutoTrades, EveryKindIsOfferedAFormulaOneMadeFromTheChartRunsAn
   ASSERT_TRUE(rowOf(list, id).has_value()) << "the list shows the new auto-trade";
   auto stored = [&] {
     const auto row = rowOf(list, id);
-    return row && row->type == 1 && row->longInitPosition == 2 && panes::settings::autotradeIndicatorName(*row) == "MA";
+    return row && row->type == 1 && row->longInitPosition == 2 && row->shortInitPosition == 1 &&
+           panes::settings::autotradeIndicatorName(*row) == "MA";
   };
   for (int attempt = 0; attempt < 100 && !stored(); ++attempt) {
     list->reload();

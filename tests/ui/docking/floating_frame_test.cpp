@@ -62,6 +62,11 @@ TEST_F(Floating, CaptionDoubleClickFloatsThePaneWithItsCaptionMerged) {
     EXPECT_TRUE(frameOf(b)->captionMerged());
     EXPECT_EQ(GetWindowText(mini->hwnd()), u"Book");
     EXPECT_EQ(activeDockingPane(), b);
+    // A pane that changes its title later (a new item once saved) changes the float's caption too.
+    b->setTitle(u"Book[7]");
+    EXPECT_EQ(mini->captionText(), u"Book[7]");
+    EXPECT_EQ(GetWindowText(mini->hwnd()), u"Book[7]");
+    b->setTitle(u"Book");
     EXPECT_EQ(QKWorkspaceList::instance().findPaneWorkspace(b), ws_);
     expectRoundTrip();
 

@@ -169,6 +169,9 @@ void CDockingCTPAutotradePropertyWnd::newAutotrade(const tillerbay::ZRContract& 
   std::memset(&r, 0, sizeof r);
   r.type = 1;
   r.periodType = periodType;
+  // One lot each way, as a stored auto-trade starts: the back end refuses 0 lots.
+  r.longInitPosition = 1;
+  r.shortInitPosition = 1;
   copyFixedText(r.userId, signedInUser().userId.c_str());
   copyFixedText(r.accountId, accountId.c_str());
   copyFixedText(r.contract, contract.contract);
