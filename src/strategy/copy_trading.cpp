@@ -490,6 +490,8 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
   enqueueStrategyWrite(&worker_, s, kDbStrategyInsert);
   tools_.subscribeStrategyMarketData(*s);
   emitStrategyFull(worker_, *s);
+  // No pane of the front end made the shadow: its notice puts it into the open strategy lists.
+  emitStrategySnapshotDroppable(worker_, *s, worker_.liteStrategyUpdates());
   if (worker_.contractInfo(g.contract) == nullptr)
     if (CommissionRefreshThread* t = worker_.commissionThread()) t->request(g.contract);
   *relation = CopyFollowerRelation{r.masterId, id, r.ratio, 0, 0};
