@@ -306,6 +306,14 @@ class CopyTradingSession : public SessionDriver {
         return (s != nullptr && s->follow_group_id == groupId_) || refused();
       }, 30000);
       const auto s = getClientFutureStrategy(leaderId_);
+      // The member keeps one shadow a contract: while the shadow of an earlier leader stands (one
+      // left holding lots, or flat only after its leader closed), the member refuses another, and
+      // the trader is told so.
+      if ((s == nullptr || s->follow_group_id != groupId_) && otherShadowStands() &&
+          lastNotice().find("该合约已存在其他跟单影子") != std::string::npos) {
+        ++counts_["(跟单开: 另有影子)"];
+        return Outcome::Done;
+      }
       if (s == nullptr || s->follow_group_id != groupId_)
         return failed("跟单 on: the strategy does not follow the group; notice: " + (notice() != told ? lastNotice() : std::string("none")));
       // The shadow the member made or linked again, and the lots both start from.
@@ -366,6 +374,18 @@ class CopyTradingSession : public SessionDriver {
     forEachClientFutureStrategy([&](const FutureStrategy* s) {
       if (s != nullptr && s->follow_source_strategy_id == masterId && fieldText(s->account_id, sizeof s->account_id) == kMember)
         found = s->id;
+    });
+    return found;
+  }
+  // Whether the member holds a live shadow of another master on the session's contract.
+  bool otherShadowStands() const {
+    bool found = false;
+    forEachClientFutureStrategy([&](const FutureStrategy* s) {
+      ClientStrategyAnnex annex;
+      found |= s != nullptr && s->follow_source_strategy_id != 0 && s->follow_source_strategy_id != leaderId_ &&
+               fieldText(s->account_id, sizeof s->account_id) == kMember && s->status != 3 && s->status != 4 &&
+               s->leg_count > 0 && fieldText(s->legs[0].contract, sizeof s->legs[0].contract) == code_ &&
+               !(clientStrategyAnnex(s->id, &annex) && annex.removed != 0);
     });
     return found;
   }
