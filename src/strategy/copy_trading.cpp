@@ -414,7 +414,9 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
     if (!liveInMap(&s)) return;
     if (s.follow_source_strategy_id == r.masterId) {
       if (existing == nullptr) existing = &s;
-    } else if (s.follow_source_strategy_id != 0 && s.leg_count > 0 && std::strcmp(s.legs[0].contract, r.contract) == 0) {
+    } else if (s.follow_source_strategy_id != 0 && s.status != 3 && s.status != 4 && s.leg_count > 0 &&
+               std::strcmp(s.legs[0].contract, r.contract) == 0) {
+      // A shadow closed (with its master, or by the user) trades no more: it stands in no one's way.
       conflict = true;
     }
   });
