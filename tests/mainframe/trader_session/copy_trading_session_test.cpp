@@ -136,10 +136,24 @@ class CopyTradingSession : public SessionDriver {
 
   bool openCopySession() {
     tickEverySimulatedAccount_ = true;
-    if (!start()) return fail("the workstation did not start");
+    // A message box the log-in of both raises over the login list is read and answered, as the user
+    // does; what it said is told at the end (and in the failure when the member did not log in).
+    std::string loginBox;
+    ModalDriver answer([&] {
+      auto* box = topWindow<ui::controls::CPopupConfirmWnd>();
+      if (openLoginList() == nullptr || box == nullptr || !platform::ui::IsWindowVisible(box->hwnd())) return false;
+      loginBox = acpToUtf8(box->text.c_str());
+      platform::ui::UpdateWindow(box->hwnd());
+      click(box->roundButtons[0].hwnd(), centreOfClient(box->roundButtons[0].hwnd()));
+      return true;
+    });
+    const bool started = start();
+    if (!loginBox.empty()) note("the log-in of both accounts said: " + loginBox);
+    if (!started) return fail("the workstation did not start" + (loginBox.empty() ? std::string() : "; the login list said: " + loginBox));
     QKClientProxy* proxy = clientProxy();
     if (!uit::PumpUntil([&] { return getAccountRunState(kMember) == 2 && proxy->isAccountLoggedIn(kMember); }, 120000))
-      return fail("the second simulated account did not log in beside the first");
+      return fail("the second simulated account did not log in beside the first" +
+                  (loginBox.empty() ? std::string() : "; the login list said: " + loginBox));
     if (!findLayout()) return false;
     code_ = pickFutureForChart(*chart_);
     if (code_.empty()) return fail("no future picked");
