@@ -324,7 +324,8 @@ class CopyTradingSession : public SessionDriver {
       // left holding lots, or flat only after its leader closed), the member refuses another, and
       // the trader is told so.
       if ((s == nullptr || s->follow_group_id != groupId_) && otherShadowStands() &&
-          lastNotice().find("该合约已存在其他跟单影子") != std::string::npos) {
+          (lastNotice().find("该合约已存在其他跟单影子") != std::string::npos ||
+           lastNotice().find("建影子失败: " + std::string(kMember)) != std::string::npos)) {
         ++counts_["(跟单开: 另有影子)"];
         return Outcome::Done;
       }
