@@ -281,16 +281,28 @@ class CopyTradingSession : public SessionDriver {
     const std::size_t working = accountWorkingOrders(leader_).size();
     const Notice told = notice();
     const int32_t row = rows[static_cast<std::size_t>(r) % rows.size()];
+    // Another floating pane (the funds pane) may lie over the row: the trader brings the order pane
+    // forward from the caption's "交易" first.
+    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    const platform::ui::HWND root = platform::ui::GetAncestor(host, platform::ui::GA_ROOT);
+    if (platform::ui::GetAncestor(platform::ui::WindowFromPoint(centreOf(host, cell)), platform::ui::GA_ROOT) != root) {
+      runMenuCommand(u"交易", 7);
+      if (!uit::PumpUntil([&] {
+            return platform::ui::GetAncestor(platform::ui::WindowFromPoint(centreOf(host, cell)), platform::ui::GA_ROOT) == root;
+          }, 10000))
+        return failed("交易 > 实时回报 did not bring the order pane over the panes lying on it: " + whyNotInFront(host));
+    }
     doubleClickOrderRow(*orders_, row);
     if (!uit::PumpUntil([&] { return accountWorkingOrders(leader_).size() < working; }, 10000)) {
       const auto now = orders_->displayRows();
       const auto& o = now[static_cast<std::size_t>(row - 1)];
-      // Seen after a fill (a trade's toast over the pane's rows?): the pane's own double click
-      // cancels the row; the synthesized one does not reach it. Told, not held against the views.
+      // Seen now and then (the row under the mouse is another by then?): told at the end, not held
+      // against the views, which still have to agree.
       ++counts_["(委托撤单未达)"];
       note("委托撤单 after " + (done_.empty() ? std::string("the start") : done_.back()) + ": a double click on the leader's row " +
-           std::to_string(row) + " (" + o.accountId + " " + fieldText(o.order.InstrumentID, sizeof o.order.InstrumentID) +
-           ") cancelled nothing; notice: " + (notice() != told ? lastNotice() : std::string("none")));
+           std::to_string(row) + " (" + o.accountId + " " + fieldText(o.order.InstrumentID, sizeof o.order.InstrumentID) + ", status " +
+           std::to_string(o.order.status) + ") cancelled nothing; notice: " + (notice() != told ? lastNotice() : std::string("none")));
     }
     return Outcome::Done;
   }
