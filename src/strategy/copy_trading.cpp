@@ -414,7 +414,9 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
     if (!liveInMap(&s)) return;
     if (s.follow_source_strategy_id == r.masterId) {
       if (existing == nullptr) existing = &s;
-    } else if (s.follow_source_strategy_id != 0 && s.leg_count > 0 && std::strcmp(s.legs[0].contract, r.contract) == 0) {
+    } else if (s.follow_source_strategy_id != 0 && s.status != 3 && s.status != 4 && s.leg_count > 0 &&
+               std::strcmp(s.legs[0].contract, r.contract) == 0) {
+      // A shadow closed (with its master, or by the user) trades no more: it stands in no one's way.
       conflict = true;
     }
   });
@@ -490,6 +492,8 @@ void CopyTrading::createShadowStrategy(const unsigned char* payload, int32_t len
   enqueueStrategyWrite(&worker_, s, kDbStrategyInsert);
   tools_.subscribeStrategyMarketData(*s);
   emitStrategyFull(worker_, *s);
+  // No pane of the front end made the shadow: its notice puts it into the open strategy lists.
+  emitStrategySnapshotDroppable(worker_, *s, worker_.liteStrategyUpdates());
   if (worker_.contractInfo(g.contract) == nullptr)
     if (CommissionRefreshThread* t = worker_.commissionThread()) t->request(g.contract);
   *relation = CopyFollowerRelation{r.masterId, id, r.ratio, 0, 0};

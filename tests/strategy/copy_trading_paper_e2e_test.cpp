@@ -303,6 +303,19 @@ TEST_F(CopyTradingPaper, AMastersFillsAreCopiedByRatioAndItsCloseReachesTheShado
   EXPECT_EQ(std::string(flat->memo), utf8ToAcpString("主策略关闭联动")) << "memos are kept in the system code page";
 }
 
+// A shadow no pane of the front end made is announced like a changed strategy, so that the open
+// strategy lists show it before it trades.
+TEST_F(CopyTradingPaper, ANewShadowIsAnnouncedToTheStrategyLists) {
+  replayTicks(tickRow(0, "rb2410", "09:10:00", 3500, 3499, 3500) + tickRow(1, "rb2410", "09:10:01", 3500, 3499, 3500));
+  const int64_t masterId = addMaster("rb2410", "SHFE");
+  ASSERT_GT(masterId, 0);
+  const QKResponse enabled = strategyCode(459, masterId, 1, 0, "rb2410");
+  ASSERT_EQ(enabled.result, 0) << enabled.message;
+  const int64_t shadowId = shadowIdOf(masterId);
+  ASSERT_NE(shadowId, 0);
+  EXPECT_TRUE(pollFor([&] { return followerDrain->noticed(shadowId); })) << "the follower told of its new shadow";
+}
+
 // The working folder's second simulated account: made up by the back end from conf/backend.json (no
 // account row), it logs in beside PAPERCTP and follows it.
 struct CopyTradingSecondPaperAccount : CopyTradingPaper {

@@ -275,6 +275,12 @@ TEST_F(CopyTradingTest, AClosedMasterClosesAFlatShadowAndLeavesAHoldingOne) {
   EXPECT_GT(flat->final_close_time, 0);
   EXPECT_EQ(copy().findFollowerRelation(7401), nullptr) << "both relations end";
   EXPECT_EQ(copy().findFollowerRelation(7402), nullptr);
+  // The next master on the closed shadow's contract gets a shadow of its own; on the holding
+  // one's contract it is still refused.
+  FutureStrategy* next = createShadow(shadowRecord(7403, "m2409", 1));
+  ASSERT_NE(next, nullptr) << "a closed shadow does not clash";
+  EXPECT_NE(next, flat);
+  EXPECT_EQ(createShadow(shadowRecord(7404, "rb2410", 1)), nullptr);
 }
 
 TEST_F(CopyTradingTest, ATriggerLineOnAShadowIsRefusedAndPointsAtTheMaster) {

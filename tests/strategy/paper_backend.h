@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -181,8 +182,8 @@ inline std::vector<unsigned char> lineRecord(const CTPAccount& account, int64_t 
   return p;
 }
 
-// Keeps a worker's trades (event type 3) and operation-log texts (event 900), dropping everything
-// else the worker sends.
+// Keeps a worker's trades (event type 3), operation-log texts (event 900) and the ids of its strategy
+// notices (event 430), dropping everything else the worker sends.
 class EventDrain {
  public:
   explicit EventDrain(AccountWorker* worker) : pump_(worker, [this](const StreamEvent& ev) { keep(ev); }) {}
@@ -190,6 +191,10 @@ class EventDrain {
   std::vector<QKTradeData> trades() {
     std::lock_guard<std::mutex> lock(mutex_);
     return trades_;
+  }
+  bool noticed(int64_t strategyId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(notices_.begin(), notices_.end(), strategyId) != notices_.end();
   }
   bool logged(const std::string& part) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -210,12 +215,17 @@ class EventDrain {
       std::memcpy(&r, ev.payload, sizeof r);
       r.text[sizeof r.text - 1] = '\0';
       logs_.emplace_back(r.text);
+    } else if (ev.type == 4 && ev.code == 430) {
+      int64_t id = 0;
+      std::memcpy(&id, ev.payload, sizeof id);
+      notices_.push_back(id);
     }
   }
 
   std::mutex mutex_;
   std::vector<QKTradeData> trades_;
   std::vector<std::string> logs_;
+  std::vector<int64_t> notices_;
   WorkerEventPump pump_;  // last: it stops before what it fills goes
 };
 

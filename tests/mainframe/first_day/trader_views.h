@@ -194,4 +194,61 @@ inline int noticesHolding(const std::string& text) {
   return n;
 }
 
+// --- One account's books and views, where more than one account trades (copy trading) -------------
+// The paper CTP keeps every simulated account in one store; these read the rows of one account
+// (its investor id is its account id) and the panes' rows of that account.
+
+inline std::multiset<WorkingOrder> accountWorkingOrders(const std::string& account) {
+  std::multiset<WorkingOrder> out;
+  for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+    if (PaperBooks::field(r, "InvestorID") == account)
+      out.emplace(PaperBooks::field(r, "InstrumentID"), PaperBooks::field(r, "Direction") == "0" ? 0 : 1,
+                  priceKey(PaperBooks::number(r, "LimitPrice")), static_cast<int>(PaperBooks::number(r, "VolumeTotal")));
+  return out;
+}
+inline std::map<HeldKey, int> accountPositions(const std::string& account) {
+  std::map<HeldKey, int> out;
+  for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcInvestorPositionField';")) {
+    const int lots = static_cast<int>(PaperBooks::number(r, "Position"));
+    if (lots != 0 && PaperBooks::field(r, "InvestorID") == account)
+      out[{PaperBooks::field(r, "InstrumentID"), PaperBooks::field(r, "PosiDirection") == "3" ? 1 : 0}] += lots;
+  }
+  return out;
+}
+// The account's figure of a column, NaN without its row.
+inline double accountFigure(const std::string& account, const char* column) {
+  for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcTradingAccountField';"))
+    if (PaperBooks::field(r, "AccountID") == account) return PaperBooks::number(r, column);
+  return std::nan("");
+}
+inline std::multiset<WorkingOrder> orderPaneWorkingOf(panes::trading::CDockingCTPOrderWnd& pane, const std::string& account) {
+  std::multiset<WorkingOrder> out;
+  for (const auto& row : pane.displayRows())
+    if (row.accountId == account && panes::trading::orderCancellable(row.order.status))
+      out.emplace(fieldText(row.order.InstrumentID, sizeof row.order.InstrumentID), row.order.direction == 0 ? 0 : 1,
+                  priceKey(row.order.LimitPrice), row.order.VolumeTotal);
+  return out;
+}
+inline std::map<HeldKey, int> positionPaneHeldOf(panes::trading::CDockingCTPPositionWnd& pane, const std::string& account) {
+  std::map<HeldKey, int> out;
+  for (const auto& row : pane.displayRows())
+    if (row.accountId == account && row.totalPosition != 0) out[{row.contract, row.direction}] += row.totalPosition;
+  return out;
+}
+inline double positionPaneMarginOf(panes::trading::CDockingCTPPositionWnd& pane, const std::string& account) {
+  double sum = 0;
+  for (const auto& row : pane.displayRows())
+    if (row.accountId == account) sum += row.margin;
+  return sum;
+}
+// The lots the account's strategies in the front end's copy hold, by contract and side.
+inline std::map<HeldKey, int> accountStrategiesHeld(const std::string& account) {
+  std::vector<int64_t> ids;
+  forEachClientFutureStrategy([&](const FutureStrategy* s) {
+    if (s != nullptr && fieldText(s->account_id, sizeof s->account_id) == account) ids.push_back(s->id);
+  });
+  return strategiesHeld(ids);
+}
+// --- end of one account's books and views ----------------------------------------------------------
+
 }  // namespace first_day_test
