@@ -482,8 +482,7 @@ class SessionDriver : public FirstDaySteps {
       if (seen && uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
         opened = popup_menu_test::clickOpenMenuItem(panes::chart::kChartOrderEntry);
         if (!opened) {
-          uit::KeyPress(platform::ui::VK_ESCAPE);
-          uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+          closeMenu();
         }
       }
     }
@@ -525,14 +524,24 @@ class SessionDriver : public FirstDaySteps {
     }
     return false;
   }
+  // A menu left open closed as a trader closes one: a click outside every window of its chain (the
+  // menu holds the mouse, so the click reaches nothing under it).
+  static void closeMenu() {
+    using ui::controls::CPopupMenuWnd;
+    for (int k = 0; k < 3 && CPopupMenuWnd::currentMenu != nullptr; ++k) {
+      const platform::ui::HWND menu = CPopupMenuWnd::currentMenu->hwnd();
+      platform::ui::RECT r{};
+      platform::ui::GetWindowRect(menu, &r);
+      const platform::ui::POINT at{r.left > 20 ? r.left - 10 : r.right + 10, r.top > 20 ? r.top - 10 : r.bottom + 10};
+      uit::Click(1, at, menu);
+      uit::PumpUntil([] { return CPopupMenuWnd::currentMenu == nullptr; }, 2000);
+    }
+  }
   // A caption menu's command as runMenuCommand gives it, once any menu still open is closed (a late
   // one of the chart's would take the click on the caption for its own close); tried twice.
   bool captionCommand(const std::u16string& menu, int command) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
-        uit::KeyPress(platform::ui::VK_ESCAPE);
-        uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
-      }
+      closeMenu();
       CMainFrame* frame = CMainFrame::instance();
       const CaptionItem* item = nullptr;
       for (const CaptionItem& i : frame->captionBar().items())
@@ -654,8 +663,10 @@ class SessionDriver : public FirstDaySteps {
     if (v == 0) {
       if (pane->price() != 0) return failed("the direct order pane kept a price across its new binding");
       clickDirect(*pane, pane->hits().submit);
-      if (!uit::PumpUntil([] { return lastNotice() == "请先选择下单价格!"; }, 10000))
-        return failed("a direct order without a price: the notice reads \"" + lastNotice() + "\"");
+      // The strategies' own notices (a fill meanwhile) may come in the same turn and stand over it.
+      if (!uit::PumpUntil([&] { return lastNotice() == "请先选择下单价格!" || notice() != noticeBefore; }, 10000))
+        return failed("a direct order without a price was refused without a word");
+      if (lastNotice() != "请先选择下单价格!") note("CTP下单拒/0: the notice read after the refusal: " + lastNotice());
       if (counterOrders() != before) return failed("a direct order without a price reached the counter");
     } else {
       clickDirect(*pane, pane->hits().close);
@@ -741,6 +752,7 @@ class SessionDriver : public FirstDaySteps {
   Outcome newAutotrade() {
     using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
     if (autotradesMade_ >= 3) return Outcome::Skipped;  // a few: each builds its series at every tick
+    closeMenu();
     chartFrame();
     const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]);
     if (!inView(chart_->hwnd(), button)) return Outcome::Skipped;
@@ -796,8 +808,7 @@ class SessionDriver : public FirstDaySteps {
     if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000))
       return failed("the auto-trade list's row opened no menu: " + whyNotInFront(list->hwnd()));
     if (!popup_menu_test::clickOpenMenuItem(command)) {  // not offered for the row's state
-      uit::KeyPress(platform::ui::VK_ESCAPE);
-      uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      closeMenu();
       return Outcome::Skipped;
     }
     if (command == AutotradeList::kMenuDelete) {
@@ -977,6 +988,10 @@ class SessionDriver : public FirstDaySteps {
     done_.push_back(step);
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
+    // A message box the action left open is something the program told the trader and the action
+    // did not expect.
+    if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
+      fail("after " + step + ": a message box is left open" + shownQuestion());
     if (failure_.empty()) expectAgreement(step);
     // A restart opens every pane afresh: those of its layout are checked by the views' agreement.
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
