@@ -594,7 +594,11 @@ class SessionDriver : public FirstDaySteps {
     countManualTrades();
     const std::map<HeldKey, int> held = PaperBooks::positions();
     const bool closes = held.count({code_, 1 - side}) != 0;
-    if (closes && manualHeld_.count({code_, 1 - side}) == 0) return Outcome::Skipped;
+    // The pane's own lots that its closing orders still working do not already close.
+    int closing = 0;
+    for (const auto& [code, working, price, left] : counterWorking(true)) closing += code == code_ && working == side ? left : 0;
+    const auto own = manualHeld_.find({code_, 1 - side});
+    if (closes && (own == manualHeld_.end() || own->second <= closing)) return Outcome::Skipped;
     if (!closes && manualLots() >= 3) return Outcome::Skipped;
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane(fromChart);
     if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
@@ -609,13 +613,20 @@ class SessionDriver : public FirstDaySteps {
     const Notice told = notice();
     clickDirect(*pane, pane->hits().submit);
     std::set<CounterKey> after;
-    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || notice() != told; }, 30000) &&
+    // The order at the counter, or the refusal said (other notices, a fill's, may come meanwhile).
+    std::string refusal;
+    const auto refused = [&] {
+      const std::string said = lastNotice();
+      if (notice() != told && (said == "该策略正在执行中, 请稍后" || said.find("持仓不足") != std::string::npos)) refusal = said;
+      return !refusal.empty();
+    };
+    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || refused(); }, 30000) &&
                       after.size() > before.size();
     // The account's guard against trading with itself refuses an order while one of the other side
     // works on the contract, and says so.
     bool otherSideWorks = false;
     for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) otherSideWorks |= code == code_ && working != side;
-    if (!sent && otherSideWorks && notice() != told && lastNotice() == "该策略正在执行中, 请稍后") {
+    if (!sent && otherSideWorks && refusal == "该策略正在执行中, 请稍后") {
       ++counts_["CTP下单(自成交拦截)"];
       return Outcome::Done;
     }
@@ -623,14 +634,14 @@ class SessionDriver : public FirstDaySteps {
     // refuse, and it says how many it could close.
     bool sameSideWorks = false;
     for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) sameSideWorks |= code == code_ && working == side;
-    if (!sent && closes && sameSideWorks && notice() != told && lastNotice().find("持仓不足") != std::string::npos) {
+    if (!sent && closes && sameSideWorks && refusal.find("持仓不足") != std::string::npos) {
       ++counts_["CTP下单(可平不足)"];
       return Outcome::Done;
     }
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
-                    std::to_string(pane->price()) + " for " + pane->accountId() + "; notice: " + lastNotice() + shownQuestion());
+                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion());
     for (const CounterKey& key : after)
       if (before.count(key) == 0) manualOrders_.insert(key);
     return Outcome::Done;
