@@ -514,8 +514,9 @@ void showIndicatorPicker(CDockingContractChartWnd& pane) {
   used.insert(used.end(), model->secondaryIndicatorNames.begin(), model->secondaryIndicatorNames.end());
   const gfx::RectF& button = view->toolbarItemRects[3];
   const ui::docking::PaneRef ref = pane.getPaneRef();
+  // The picker hands over the name as it lists it (ANSI); the chart fetches formulas by their UTF-8 name.
   uc::CPopupIndicatorSelectWnd::show(toScreen(pane, button.left, button.bottom), 1, std::move(used), [ref](const char* name) {
-    if (CDockingContractChartWnd* chart = resolveChart(ref)) addIndicatorByName(*chart, name);
+    if (CDockingContractChartWnd* chart = resolveChart(ref)) addIndicatorByName(*chart, acpToUtf8(name));
   });
 }
 

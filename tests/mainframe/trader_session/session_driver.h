@@ -69,9 +69,6 @@ class SessionDriver : public FirstDaySteps {
     return openTradingPanes();
   }
 
-  // KS_SESSION_ALL: the actions whose findings are still open are drawn too.
-  static bool drawAll() { return std::getenv("KS_SESSION_ALL") != nullptr; }
-
   // The action table: what a trader does on the program as it stands.
   static const std::vector<Action>& actions() {
     using panes::chart::dom::DomColumn;
@@ -94,20 +91,19 @@ class SessionDriver : public FirstDaySteps {
            if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost
            return s.restart() ? Outcome::Done : Outcome::Skipped;
          }},
-        // Drawn with KS_SESSION_ALL set, while the differences they find stand (see the report):
-        // the direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
+        // The direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
-        {"CTP下单", drawAll() ? 3 : 0, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
+        {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
         // Orders the pane or the counter must refuse, with a message and nothing working.
-        {"CTP下单拒", drawAll() ? 2 : 0, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
+        {"CTP下单拒", 2, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
         // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
         // started, stopped and deleted from the list's menu ("算法交易").
-        {"新算法", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
-        {"启算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
-        {"停算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
-        {"删算法", drawAll() ? 1 : 0, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
+        {"新算法", 1, 0, 0, [](SessionDriver& s, int) { return s.newAutotrade(); }},
+        {"启算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
+        {"停算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
+        {"删算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
         // The paper account logged out and in again in "多账户管理".
-        {"注销登录", drawAll() ? 1 : 0, 0, 0, [](SessionDriver& s, int) {
+        {"注销登录", 1, 0, 0, [](SessionDriver& s, int) {
            if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
            return s.logOutAndIn();
          }},
@@ -191,7 +187,7 @@ class SessionDriver : public FirstDaySteps {
     if (strategyLots != held && !reconciliationNamesADifference())
       out << "positions: paper CTP " << listedHeld(held) << ", strategies and direct orders " << listedHeld(strategyLots)
           << " (the direct orders' " << listedHeld(manualHeld_) << ")"
-          << " and no reconciliation notice\n";
+          << " and no reconciliation notice; the counter's trades:" << listedTrades() << "\n";
     const auto figure = [&](const char* label, const char* column) {
       const std::string paperFigure = money2(PaperBooks::account(column));
       const std::string fundsFigure = fundsPaneValue(*funds_, label);
@@ -204,6 +200,17 @@ class SessionDriver : public FirstDaySteps {
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
     out << autotradeDifferences();
     return out.str();
+  }
+
+  // The counter's trades of the day as a failure's text: order number, side, offset, lots, and "direct"
+  // for the direct pane's.
+  std::string listedTrades() const {
+    std::string out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcTradeField';"))
+      out += " " + PaperBooks::field(r, "OrderSysID") + (PaperBooks::field(r, "Direction") == "0" ? " 买" : " 卖") +
+             (PaperBooks::field(r, "OffsetFlag") == "0" ? "开" : "平") + std::to_string(static_cast<int>(PaperBooks::number(r, "Volume"))) +
+             (manualOrders_.count(counterKey(r)) != 0 ? " direct" : "") + ";";
+    return out;
   }
 
   bool reconciliationNamesADifference() {
@@ -243,7 +250,8 @@ class SessionDriver : public FirstDaySteps {
   // A click on a ladder row; skipped when the row is out of view or the ladder scrolled under the mouse.
   Outcome clickRow(panes::chart::dom::DomColumn column, double index) {
     platform::ui::POINT at{};
-    if (!ladderShows(*dom_, index) || !tryPointAtLadder(*dom_, column, index, at)) return Outcome::Skipped;
+    if (!ladderShows(*dom_, index) || !tryPointAtLadder(*dom_, column, index, at) || !inView(dom_->hwnd(), at))
+      return Outcome::Skipped;
     click(dom_->hwnd(), at);
     return Outcome::Done;
   }
@@ -268,7 +276,15 @@ class SessionDriver : public FirstDaySteps {
     for (std::size_t i = 0; i < shown.size(); ++i)
       if (panes::trading::orderCancellable(shown[i].order.status)) rows.push_back(static_cast<int32_t>(i + 1));
     if (rows.empty()) return Outcome::Skipped;
-    doubleClickOrderRow(*orders_, rows[static_cast<std::size_t>(r) % rows.size()]);
+    const int32_t row = rows[static_cast<std::size_t>(r) % rows.size()];
+    // The row where doubleClickOrderRow clicks it, seen (a float over it dragged aside).
+    ui::controls::ZRTableScrollViewWnd& table = orders_->table();
+    const platform::ui::HWND host = table.embedded ? orders_->hwnd() : table.hwnd();
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    if (platform::ui::IsRectEmpty(cell) || !inView(host, centreOf(host, cell))) return Outcome::Skipped;
+    doubleClickOrderRow(*orders_, row);
     return Outcome::Done;
   }
   Outcome cancelInLadder(int r) {
@@ -290,7 +306,8 @@ class SessionDriver : public FirstDaySteps {
     if (!ladderShows(*dom_, from) || !ladderShows(*dom_, from + ticks)) return Outcome::Skipped;
     const platform::ui::HWND root = platform::ui::GetAncestor(dom_->hwnd(), platform::ui::GA_ROOT);
     platform::ui::POINT press{}, release{};
-    if (!tryPointAtLadder(*dom_, panes::chart::dom::DomColumn::Cancel, from, press)) return Outcome::Skipped;
+    if (!tryPointAtLadder(*dom_, panes::chart::dom::DomColumn::Cancel, from, press) || !inView(dom_->hwnd(), press))
+      return Outcome::Skipped;
     uit::MouseDown(1, press, root);
     const bool there = tryPointAtLadder(*dom_, panes::chart::dom::DomColumn::Cancel, from + ticks, release);
     uit::MouseUp(1, release, root);  // let go where the mouse is: a row elsewhere moves the orders there
@@ -299,7 +316,9 @@ class SessionDriver : public FirstDaySteps {
   }
   Outcome pickPeriod(int cell) {
     platform::ui::UpdateWindow(chart_->hwnd());
-    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[1]));
+    const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[1]);
+    if (!inView(chart_->hwnd(), button)) return Outcome::Skipped;
+    click(chart_->hwnd(), button);
     ui::controls::CPopupPeriodSelectWnd* picker = nullptr;
     if (!uit::PumpUntil([&] { return (picker = topWindow<ui::controls::CPopupPeriodSelectWnd>()) != nullptr; }, 10000)) {
       note("周期/" + std::to_string(cell) + ": the chart's period button opened no picker");
@@ -326,7 +345,9 @@ class SessionDriver : public FirstDaySteps {
     const auto* model = chart_->chartModel();
     if (model->primaryIndicatorNames.size() + model->secondaryIndicatorNames.size() >= 3) return Outcome::Skipped;
     platform::ui::UpdateWindow(chart_->hwnd());
-    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[3]));
+    const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[3]);
+    if (!inView(chart_->hwnd(), button)) return Outcome::Skipped;
+    click(chart_->hwnd(), button);
     ui::controls::CPopupIndicatorSelectWnd* picker = nullptr;
     if (!uit::PumpUntil([&] {
           picker = topWindow<ui::controls::CPopupIndicatorSelectWnd>();
@@ -338,8 +359,14 @@ class SessionDriver : public FirstDaySteps {
     platform::ui::UpdateWindow(picker->hwnd());
     const int32_t row = r % std::max(1, std::min(picker->rowCount(), picker->visibleRows));
     const platform::ui::RECT& list = picker->listRect;
+    const ui::controls::FormulaPickItem* item = picker->row(picker->scroll + row);
+    const std::string name = item != nullptr ? platform::os::gbkToUtf8(item->name) + (item->isSystem ? " (system)" : " (user)")
+                                             : std::string("?");
     click(picker->hwnd(), toScreen(picker->hwnd(), list.left + 10, list.top + row * picker->rowHeight + picker->rowHeight / 2));
     uit::PumpUntil([] { return topWindow<ui::controls::CPopupIndicatorSelectWnd>() == nullptr; }, 10000);
+    // What the chart says of the formula picked (a message box left for the trader) is the session's finding.
+    if (topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
+      return failed("指标 " + name + shownQuestion());
     return Outcome::Done;
   }
   bool newStrategy() {
@@ -449,13 +476,13 @@ class SessionDriver : public FirstDaySteps {
       platform::ui::GetClientRect(chart_->hwnd(), &client);
       platform::ui::UpdateWindow(chart_->hwnd());
       const platform::ui::POINT at = toScreen(chart_->hwnd(), client.right * 2 / 5, client.bottom / 3);
+      const bool seen = inView(chart_->hwnd(), at);
       uit::MouseMove(at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
-      uit::Click(2, at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
-      if (uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
+      if (seen) uit::Click(2, at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
+      if (seen && uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
         opened = popup_menu_test::clickOpenMenuItem(panes::chart::kChartOrderEntry);
         if (!opened) {
-          uit::KeyPress(platform::ui::VK_ESCAPE);
-          uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+          closeMenu();
         }
       }
     }
@@ -478,14 +505,43 @@ class SessionDriver : public FirstDaySteps {
     }
     return pane;
   }
+  // Whether a trader sees the window `h` at the screen point `at`, a floating pane that lies over
+  // it dragged aside first as a trader drags one by its caption (above or below the point, on the
+  // same screen). False when something else of the same window lies there (another pane's tab).
+  static bool inView(platform::ui::HWND h, platform::ui::POINT at) {
+    const platform::ui::HWND root = platform::ui::GetAncestor(h, platform::ui::GA_ROOT);
+    for (int moved = 0; moved < 4; ++moved) {
+      const platform::ui::HWND under = platform::ui::WindowFromPoint(at);
+      if (under == nullptr) return false;
+      if (under == h || platform::ui::IsChild(h, under)) return true;
+      const platform::ui::HWND over = platform::ui::GetAncestor(under, platform::ui::GA_ROOT);
+      if (over == root) return false;
+      platform::ui::RECT r{};
+      platform::ui::GetWindowRect(over, &r);
+      const int top = at.y < 400 ? at.y + 12 : at.y - 12 - (r.bottom - r.top);
+      platform::ui::SetWindowPos(over, nullptr, r.left, top, 0, 0,
+                                 platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER | platform::ui::SWP_NOACTIVATE);
+    }
+    return false;
+  }
+  // A menu left open closed as a trader closes one: a click outside every window of its chain (the
+  // menu holds the mouse, so the click reaches nothing under it).
+  static void closeMenu() {
+    using ui::controls::CPopupMenuWnd;
+    for (int k = 0; k < 3 && CPopupMenuWnd::currentMenu != nullptr; ++k) {
+      const platform::ui::HWND menu = CPopupMenuWnd::currentMenu->hwnd();
+      platform::ui::RECT r{};
+      platform::ui::GetWindowRect(menu, &r);
+      const platform::ui::POINT at{r.left > 20 ? r.left - 10 : r.right + 10, r.top > 20 ? r.top - 10 : r.bottom + 10};
+      uit::Click(1, at, menu);
+      uit::PumpUntil([] { return CPopupMenuWnd::currentMenu == nullptr; }, 2000);
+    }
+  }
   // A caption menu's command as runMenuCommand gives it, once any menu still open is closed (a late
   // one of the chart's would take the click on the caption for its own close); tried twice.
   bool captionCommand(const std::u16string& menu, int command) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
-        uit::KeyPress(platform::ui::VK_ESCAPE);
-        uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
-      }
+      closeMenu();
       CMainFrame* frame = CMainFrame::instance();
       const CaptionItem* item = nullptr;
       for (const CaptionItem& i : frame->captionBar().items())
@@ -493,15 +549,20 @@ class SessionDriver : public FirstDaySteps {
       if (item == nullptr) return false;
       platform::ui::UpdateWindow(frame->hwnd());
       const platform::ui::POINT origin = frame->captionBar().origin;
-      click(frame->hwnd(), toScreen(frame->hwnd(), origin.x + (item->rect.left + item->rect.right) / 2,
-                                    origin.y + (item->rect.top + item->rect.bottom) / 2));
+      const platform::ui::POINT at = toScreen(frame->hwnd(), origin.x + (item->rect.left + item->rect.right) / 2,
+                                              origin.y + (item->rect.top + item->rect.bottom) / 2);
+      if (!inView(frame->hwnd(), at)) {
+        note("a caption menu's " + platform::os::utf16ToUtf8(menu) + " lies under " + describe(platform::ui::WindowFromPoint(at)));
+        return false;
+      }
+      click(frame->hwnd(), at);
       if (uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) &&
           popup_menu_test::clickOpenMenuItem(command))
         return true;
       const auto* open = ui::controls::CPopupMenuWnd::currentMenu;
       note("a caption menu's command " + std::to_string(command) + ": " +
            (open != nullptr ? "the menu open has " + std::to_string(open->items.size()) + " items" : std::string("no menu opened")) +
-           "; in front " + describe(frontWindow()));
+           "; in front " + describe(frontWindow()) + shownQuestion());
     }
     return false;
   }
@@ -533,7 +594,11 @@ class SessionDriver : public FirstDaySteps {
     countManualTrades();
     const std::map<HeldKey, int> held = PaperBooks::positions();
     const bool closes = held.count({code_, 1 - side}) != 0;
-    if (closes && manualHeld_.count({code_, 1 - side}) == 0) return Outcome::Skipped;
+    // The pane's own lots that its closing orders still working do not already close.
+    int closing = 0;
+    for (const auto& [code, working, price, left] : counterWorking(true)) closing += code == code_ && working == side ? left : 0;
+    const auto own = manualHeld_.find({code_, 1 - side});
+    if (closes && (own == manualHeld_.end() || own->second <= closing)) return Outcome::Skipped;
     if (!closes && manualLots() >= 3) return Outcome::Skipped;
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane(fromChart);
     if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
@@ -548,13 +613,20 @@ class SessionDriver : public FirstDaySteps {
     const Notice told = notice();
     clickDirect(*pane, pane->hits().submit);
     std::set<CounterKey> after;
-    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || notice() != told; }, 30000) &&
+    // The order at the counter, or the refusal said (other notices, a fill's, may come meanwhile).
+    std::string refusal;
+    const auto refused = [&] {
+      const std::string said = lastNotice();
+      if (notice() != told && (said == "该策略正在执行中, 请稍后" || said.find("持仓不足") != std::string::npos)) refusal = said;
+      return !refusal.empty();
+    };
+    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || refused(); }, 30000) &&
                       after.size() > before.size();
     // The account's guard against trading with itself refuses an order while one of the other side
     // works on the contract, and says so.
     bool otherSideWorks = false;
     for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) otherSideWorks |= code == code_ && working != side;
-    if (!sent && otherSideWorks && notice() != told && lastNotice() == "该策略正在执行中, 请稍后") {
+    if (!sent && otherSideWorks && refusal == "该策略正在执行中, 请稍后") {
       ++counts_["CTP下单(自成交拦截)"];
       return Outcome::Done;
     }
@@ -562,51 +634,69 @@ class SessionDriver : public FirstDaySteps {
     // refuse, and it says how many it could close.
     bool sameSideWorks = false;
     for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) sameSideWorks |= code == code_ && working == side;
-    if (!sent && closes && sameSideWorks && notice() != told && lastNotice().find("持仓不足") != std::string::npos) {
+    if (!sent && closes && sameSideWorks && refusal.find("持仓不足") != std::string::npos) {
       ++counts_["CTP下单(可平不足)"];
       return Outcome::Done;
     }
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
-                    std::to_string(pane->price()) + " for " + pane->accountId() + "; notice: " + lastNotice() + shownQuestion());
+                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion());
     for (const CounterKey& key : after)
       if (before.count(key) == 0) manualOrders_.insert(key);
     return Outcome::Done;
   }
 
+  // The orders the counter took since `before` that work or traded, for a refusal's check (the
+  // strategies' resting orders may fill meanwhile: only the refused order's own are looked at).
+  static std::string ordersLeftSince(const std::set<CounterKey>& before) {
+    std::string out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) {
+      if (before.count(counterKey(r)) != 0) continue;
+      const std::string status = PaperBooks::field(r, "OrderStatus");
+      if (status == "1" || status == "3" || PaperBooks::number(r, "VolumeTraded") > 0)
+        out += " " + PaperBooks::field(r, "OrderSysID") + " (status " + status + ", traded " +
+               std::to_string(static_cast<int>(PaperBooks::number(r, "VolumeTraded"))) + ")";
+    }
+    return out;
+  }
+
   // v 0: submitted without a price (a new binding clears it): the pane's own refusal. v 1: a close of
-  // lots the account does not hold: the counter's. Either says why, and nothing works at the counter.
+  // lots the account does not hold: the counter's. Either says why, and the refused order neither
+  // works at the counter nor trades.
   Outcome refusedDirectOrder(int v) {
-    const std::multiset<WorkingOrder> working = PaperBooks::workingOrders();
     const std::map<HeldKey, int> held = PaperBooks::positions();
     if (v == 1 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane((refusals_++ % 2) != 0);
     if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
     const Notice noticeBefore = notice();
+    const std::set<CounterKey> before = counterOrders();
     if (v == 0) {
       if (pane->price() != 0) return failed("the direct order pane kept a price across its new binding");
       clickDirect(*pane, pane->hits().submit);
-      if (!uit::PumpUntil([] { return lastNotice() == "请先选择下单价格!"; }, 10000))
-        return failed("a direct order without a price: the notice reads \"" + lastNotice() + "\"");
+      // The strategies' own notices (a fill meanwhile) may come in the same turn and stand over it.
+      if (!uit::PumpUntil([&] { return lastNotice() == "请先选择下单价格!" || notice() != noticeBefore; }, 10000))
+        return failed("a direct order without a price was refused without a word");
+      if (lastNotice() != "请先选择下单价格!") note("CTP下单拒/0: the notice read after the refusal: " + lastNotice());
+      if (counterOrders() != before) return failed("a direct order without a price reached the counter");
     } else {
       clickDirect(*pane, pane->hits().close);
       clickDirect(*pane, pane->hits().volumeCells[5]);  // a sell at the bid
       if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
-      const std::set<CounterKey> before = counterOrders();
       if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
+      const std::set<CounterKey> sentBefore = counterOrders();
       clickDirect(*pane, pane->hits().submit);
       const bool told = uit::PumpUntil([&] { return notice() != noticeBefore && !lastNotice().empty(); }, 15000);
       const std::set<CounterKey> after = counterOrders();
       for (const CounterKey& key : after)
-        if (before.count(key) == 0) manualOrders_.insert(key);
+        if (sentBefore.count(key) == 0) manualOrders_.insert(key);
       clickDirect(*pane, pane->hits().open);
       if (!told) return failed("a close of lots not held was not refused with a notice; the counter holds " +
-                             std::to_string(after.size() - before.size()) + " new orders");
+                             std::to_string(after.size() - sentBefore.size()) + " new orders");
       note("CTP下单拒/1: " + lastNotice());
     }
-    if (PaperBooks::workingOrders() != working) return failed("a refused direct order left a working order at the counter");
-    if (PaperBooks::positions() != held) return failed("a refused direct order changed the positions");
+    const std::string left = ordersLeftSince(before);
+    if (!left.empty()) return failed("a refused direct order left orders that work or traded at the counter:" + left);
     return Outcome::Done;
   }
 
@@ -673,8 +763,11 @@ class SessionDriver : public FirstDaySteps {
   Outcome newAutotrade() {
     using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
     if (autotradesMade_ >= 3) return Outcome::Skipped;  // a few: each builds its series at every tick
+    closeMenu();
     chartFrame();
-    click(chart_->hwnd(), centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]));
+    const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]);
+    if (!inView(chart_->hwnd(), button)) return Outcome::Skipped;
+    click(chart_->hwnd(), button);
     if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000) ||
         !popup_menu_test::clickOpenMenuItem(2))
       return failed("the chart's 新建 offered no 算法交易");
@@ -721,13 +814,12 @@ class SessionDriver : public FirstDaySteps {
     platform::ui::UpdateWindow(host);
     platform::ui::RECT cell = table.cellRect(row, 1);
     if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
-    if (platform::ui::IsRectEmpty(cell)) return Outcome::Skipped;
+    if (platform::ui::IsRectEmpty(cell) || !inView(host, centreOf(host, cell))) return Outcome::Skipped;
     uit::Click(2, centreOf(host, cell), platform::ui::GetAncestor(host, platform::ui::GA_ROOT));
     if (!uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000))
       return failed("the auto-trade list's row opened no menu: " + whyNotInFront(list->hwnd()));
     if (!popup_menu_test::clickOpenMenuItem(command)) {  // not offered for the row's state
-      uit::KeyPress(platform::ui::VK_ESCAPE);
-      uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu == nullptr; }, 10000);
+      closeMenu();
       return Outcome::Skipped;
     }
     if (command == AutotradeList::kMenuDelete) {
@@ -834,8 +926,7 @@ class SessionDriver : public FirstDaySteps {
     if (h == nullptr) return "none";
     const platform::ui::Window* w = platform::ui::Window::fromHandle(h);
     std::string title = platform::os::utf16ToUtf8(uit::NativeTitle(h));
-    if (title.empty() && w != nullptr) title = typeid(*w).name();
-    return "\"" + title + "\"" + (CMainFrame::instance() != nullptr && h == CMainFrame::instance()->hwnd() ? " (the main frame)" : "") +
+    return "\"" + title + "\"" + (w != nullptr ? std::string(" (") + typeid(*w).name() + ")" : std::string()) + (CMainFrame::instance() != nullptr && h == CMainFrame::instance()->hwnd() ? " (the main frame)" : "") +
            (platform::ui::IsWindowVisible(h) ? " shown" : " hidden") + ", painted " +
            std::to_string(platform::ui::PaintCount(h)) + " times" +
            (platform::ui::GetWindow(h, platform::ui::GW_OWNER) != nullptr
@@ -908,6 +999,10 @@ class SessionDriver : public FirstDaySteps {
     done_.push_back(step);
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
+    // A message box the action left open is something the program told the trader and the action
+    // did not expect.
+    if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
+      fail("after " + step + ": a message box is left open" + shownQuestion());
     if (failure_.empty()) expectAgreement(step);
     // A restart opens every pane afresh: those of its layout are checked by the views' agreement.
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);

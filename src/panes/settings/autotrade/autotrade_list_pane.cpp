@@ -174,6 +174,9 @@ void CDockingCTPAutotradeWnd::subscribe() {
     };
     proxy->setTradeListener(key, [askReload](const QKTradeData&) { askReload(); });
     proxy->listeners().setSlot(key, kSlotAutotradeStatus, [askReload](const void*) { askReload(); });
+    // An account logged in or out: the list is that of the logged-in accounts, and a log-in brings
+    // its auto-trades up switched off in the back end.
+    proxy->listeners().setSlot(key, kSlotAccountList, [askReload](const void*) { askReload(); });
     proxy->setAutotradeListener(key, [id, window](const unsigned char* record) {
       auto push = std::make_unique<RecordPush>();
       push->instanceId = id;
