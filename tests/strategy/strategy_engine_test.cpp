@@ -420,6 +420,7 @@ TEST_F(Engine, RestingCloseTakesTodayThenEarlierAndReportsTheShortfall) {
   };
   for (const Case& c : cases) {
     FutureStrategy* s = strategy({{c.contract, 1, 1}});
+    s->legs[0].accumulate_quantity = 5;  // the strategy holds what it asks to close; the account less
     info(c.contract)->tdLongLots = c.today;
     info(c.contract)->ydLongLots = c.earlier;
     StrategyTriggerLine line{};

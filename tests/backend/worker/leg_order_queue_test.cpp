@@ -352,7 +352,9 @@ TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
 TEST_F(LegQueue, AShfeCloseTakesTodaysLotsFirstAndACloseWithoutPositionGivesTheStrategyUp) {
   rb->tdLongLots = 2;
   rb->ydLongLots = 10;
-  StrategyBatchLegOrder* close = legOrder(strategy(8), 0, -1, 1, 5);
+  FutureStrategy* holder = strategy(8);
+  holder->legs[0].accumulate_quantity = 12;  // a strategy closes only lots of its own
+  StrategyBatchLegOrder* close = legOrder(holder, 0, -1, 1, 5);
   EXPECT_EQ(worker->sendCloseLegOrder(close), 0);
   ASSERT_EQ(trader->inserts.size(), 1u);
   EXPECT_EQ(trader->inserts[0].volume, 2);
