@@ -32,7 +32,8 @@ int CTPAccountWorker::strategyWorkingCloseLots(const FutureStrategy& strategy, c
   int lots = 0;
   legOrderPool_->forEachLive([&](StrategyBatchLegOrder& l) {
     if (&l == except || legOrderPool_->find(l.id) != &l || l.leg != &leg || l.action == 0 || l.direction != side) return;
-    if (l.pBatchOrder == nullptr || l.pBatchOrder->pStrategy != &strategy || isTerminalLegState(l.state)) return;
+    const StrategyBatchOrder* b = l.pBatchOrder;
+    if (b == nullptr || b->pStrategy != &strategy || b->finishTime != 0 || isTerminalLegState(l.state)) return;
     lots += std::max(0, l.origin_volume - l.trade_volume);
   });
   return lots;
