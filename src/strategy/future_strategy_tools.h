@@ -139,6 +139,10 @@ class FutureStrategyTools {
   // --- Fills, leg-order completion and rollback.
   void onLegFill(StrategyBatchLegOrder& leg, const QKTradeData& trade, int closedToday, int closedEarlier);
   void onLegOrderFinished(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg, const QKTradeData* trade);
+  // A close fill larger than the leg's lots on the closed side: said in the operation log, and the
+  // strategies are reconciled with the broker's positions afresh.
+  void reportCloseBeyondHeld(FutureStrategy& strategy, const FutureStrategyLeg& leg, const StrategyBatchOrder& batch,
+                             const QKTradeData& trade, int held);
   void rollbackFailedBatch(StrategyBatchOrder& batch, StrategyBatchLegOrder& leg);
   // A report of a leg order whose batch's rollback waits for its working legs to end; the rollback
   // goes on once every leg ended and its announced trades are booked.

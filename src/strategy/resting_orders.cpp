@@ -136,10 +136,9 @@ int FutureStrategyTools::addStrategyPositionGuadan(FutureStrategy& s, FutureStra
     return -132;
   }
   // Closable: what is held less what pending close orders already froze.
-  FrozenBucket frozen{};
-  if (const FrozenBucket* bucket = worker_.orderSlots().peekFrozenBucket(leg.contract)) frozen = *bucket;
-  const int tL = std::max(0, info->tdLongLots - frozen.tL), yL = std::max(0, info->ydLongLots - frozen.yL);
-  const int tS = std::max(0, info->tdShortLots - frozen.tS), yS = std::max(0, info->ydShortLots - frozen.yS);
+  const CTPAccountWorker::FreeToClose freeLong = worker_.accountFreeToClose(*info, -1);
+  const CTPAccountWorker::FreeToClose freeShort = worker_.accountFreeToClose(*info, 1);
+  const int tL = freeLong.today, yL = freeLong.earlier, tS = freeShort.today, yS = freeShort.earlier;
   TracePrintUtf8(
       "[DIAG-GUADAN] addStrategyPositionGuadan: c=%s acct=%s guadanOffset=%d action=%d dir=%d pos=%d 可平(tL=%d yL=%d "
       "tS=%d yS=%d) 总持仓(tL=%d yL=%d tS=%d yS=%d) exch='%s'\n",
@@ -149,6 +148,30 @@ int FutureStrategyTools::addStrategyPositionGuadan(FutureStrategy& s, FutureStra
   const int side = action == 3 ? 1 : -1;
   if (kind == 3) return placeRestingOrder(s, &leg, line, price, side, o, n);
   if (kind >= 5 && kind <= 7) return -1;
+  // A close takes only lots this strategy holds and has not promised to its other closes; one of the
+  // line's own close flag also only lots of that record that no working close holds back (an
+  // automatic close is cut to the account's below). Otherwise nothing is sent.
+  int lineOffset = -1;  // the close flag a line of its own offset sends, -1 when it opens
+  if (useLineOffset) {
+    if (line.trigged_offset == 2 || line.trigged_offset == 3)
+      lineOffset = todayFirst(*info) ? (line.trigged_offset == 3 ? 3 : 1) : 1;
+    else if (line.trigged_offset == 0 && (o == 1 || o == 3))
+      lineOffset = todayFirst(*info) ? o : 1;
+  }
+  if (lineOffset >= 0 || (!useLineOffset && o == 1)) {
+    int free = worker_.strategyFreeToClose(s, leg, side, nullptr);
+    if (lineOffset >= 0) {
+      const int today = side == 1 ? tS : tL, earlier = side == 1 ? yS : yL;
+      free = std::min(free, !todayFirst(*info) ? today + earlier : lineOffset == 3 ? today : earlier);
+    }
+    if (n > free) {
+      char text[256];
+      std::snprintf(text, sizeof text, "策略[%d]%s 实际可平%s仓位不足,订单发送取消。 请求%d, 实际:%d", s.sequence, leg.contract,
+                    side == 1 ? "空头" : "多头", n, free);
+      setLastError(text);
+      return -11;
+    }
+  }
   if (useLineOffset) {
     switch (line.trigged_offset) {
       case 1: return placeRestingOrder(s, &leg, line, price, side, 0, n);

@@ -140,8 +140,13 @@ void StrategyEngineHooks::finishRestingLineOrder(StrategyBatchLegOrder& leg, Str
     if (s != nullptr && left > 0 && (line.status == 0 || line.status == 6)) {
       const int saved = line.trigged_position;
       line.trigged_position = left;
-      tools_.moveRestingLine(s, leg.leg, line, line.y1);
+      const int placed = tools_.moveRestingLine(s, leg.leg, line, line.y1);
       line.trigged_position = saved;
+      if (placed != 0 && restingLink(line, 0) == nullptr && restingLink(line, 1) == nullptr) {
+        // Nothing could rest at the new price (the move said why): the line is done, not shown working.
+        line.status = kTriggerStatusCancelled;
+        tools_.storeTriggerLine(line);
+      }
     }
   } else if ((line.status == 0 || line.status == 6) && working.endedTraded < line.trigged_position) {
     // Its orders ended without a move and without all its lots: the line is done, and every view

@@ -169,19 +169,31 @@ void FutureStrategyTools::bookOfflineTrade(FutureStrategy& s, FutureStrategyLeg&
     applyStrategyFill(s, sd * trade.Volume);
 }
 
-void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData& trade, int t, int y) {
+void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData& filled, int t, int y) {
   StrategyBatchOrder* b = l.pBatchOrder;
   if (b == nullptr || b->pStrategy == nullptr || l.leg == nullptr) return;
   FutureStrategy& s = *b->pStrategy;
   FutureStrategyLeg& g = *l.leg;
-  const ContractTradeInfo* info = worker_.contractInfo(trade.InstrumentID);
+  const ContractTradeInfo* info = worker_.contractInfo(filled.InstrumentID);
   if (info == nullptr) return;
+  // A close books only the lots the leg holds on the closed side: lots beyond them were another's
+  // at the counter, never a new opposite position of this strategy.
+  QKTradeData trade = filled;
+  if (filled.offsetFlag != 0) {
+    const int held = std::max(0, filled.direction == 0 ? -g.accumulate_quantity : g.accumulate_quantity);
+    if (filled.Volume > held) {
+      trade.Volume = held;
+      t = std::min(t, held);
+      y = std::min(y, held - t);
+      reportCloseBeyondHeld(s, g, *b, filled, held);
+    }
+  }
   const int sd = trade.direction == 0 ? 1 : -1;
   const double a = -trade.Volume * trade.Price * info->multiplier * sd;
   const double c = computeCommission(*info, trade, a, t, y);
   if (trade.offsetFlag == 0) l.last_open_trade_price = trade.Price;
   l.trade_price = trade.Price;
-  l.trade_volume += trade.Volume;
+  l.trade_volume += filled.Volume;  // the order itself traded all of it
   l.accumulate_quantity += sd * trade.Volume;
   l.accumulate_amount += a;
   l.accumulate_commission += c;
@@ -195,7 +207,7 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
     worker_.writeOperationLog(&s, &g, 0, text);
     worker_.applyLegOrderEvent(&l, kLegPartialFill);
   }
-  applyLegTrade(s, g, *info, trade, a, c, l.last_open_trade_price);
+  if (trade.Volume > 0) applyLegTrade(s, g, *info, trade, a, c, l.last_open_trade_price);
   BatchWorking& w = batchWorking(*b);
   b->amount += a;
   w.commission += c;
@@ -213,7 +225,7 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
     w.lastUpdate = now();
   }
   StrategyTriggerLine* line = b->triggerLine;
-  if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4)) line->tradedVolume += trade.Volume;
+  if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4)) line->tradedVolume += filled.Volume;
   // A resting line is filled once all its lots are, whichever of its orders filled them.
   if (line != nullptr && (line->trigged_action == 3 || line->trigged_action == 4) && line->status == 0 &&
       line->tradedVolume >= line->trigged_position) {
@@ -224,6 +236,17 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
   }
   onLegOrderFinished(*b, l, &trade);
   continueRollback(*b);
+}
+
+void FutureStrategyTools::reportCloseBeyondHeld(FutureStrategy& s, const FutureStrategyLeg& g, const StrategyBatchOrder& b,
+                                                const QKTradeData& trade, int held) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "策略[%d] 批[%lld] %s 平仓成交%d手, 本策略该方向只持有%d手: 多出的%d手不记入本策略(不作反向开仓), "
+                "账户持仓与策略持仓不符, 请查看策略持仓对账",
+                s.sequence, static_cast<long long>(b.id), g.contract, trade.Volume, held, trade.Volume - held);
+  worker_.writeOperationLog(&s, &g, 3, text);
+  worker_.requestStrategyReconcile();
 }
 
 void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatchLegOrder& l, const QKTradeData* trade) {

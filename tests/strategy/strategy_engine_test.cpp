@@ -420,6 +420,7 @@ TEST_F(Engine, RestingCloseTakesTodayThenEarlierAndReportsTheShortfall) {
   };
   for (const Case& c : cases) {
     FutureStrategy* s = strategy({{c.contract, 1, 1}});
+    s->legs[0].accumulate_quantity = 5;  // the strategy holds what it asks to close; the account less
     info(c.contract)->tdLongLots = c.today;
     info(c.contract)->ydLongLots = c.earlier;
     StrategyTriggerLine line{};
@@ -436,6 +437,34 @@ TEST_F(Engine, RestingCloseTakesTodayThenEarlierAndReportsTheShortfall) {
     }
     EXPECT_NE(worker->lastErrorText().find(c.message), std::string::npos) << worker->lastErrorText();
     info(c.contract)->tdLongLots = info(c.contract)->ydLongLots = 0;
+  }
+}
+
+// A close fill finds the strategy's lots taken (another close closed them at the counter first):
+// only the lots it still holds are booked, the rest is never a new opposite position, and it is said.
+TEST_F(Engine, ACloseFillBeyondTheStrategysLotsIsNeverBookedAsAnOppositePosition) {
+  struct Case {
+    int held, filled;
+  } cases[] = {{0, 1}, {1, 2}};
+  worker->setEventSinkAttached(true);  // the operation log's lines reach the event ring
+  for (const Case& k : cases) {
+    FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+    s->legs[0].accumulate_quantity = s->accumulate_quantity = k.held;
+    s->direction = k.held > 0 ? 1 : 0;
+    StrategyBatchOrder* b = worker->batchPool().acquire(778000 + k.held);
+    b->id = 778000 + k.held;
+    b->pStrategy = s;
+    b->offset = 1;
+    b->direction = -1;
+    StrategyBatchLegOrder* l = tools().createLegOrder(*b, &s->legs[0], -1, k.filled, 1, 3510, 2, kLegKindOrdinary, false);
+    l->state = kLegAccepted;
+    (void)operationLog();
+    tools().onLegFill(*l, trade(*l, 3510), 0, 0);
+    EXPECT_EQ(s->legs[0].accumulate_quantity, 0) << k.held << " held, " << k.filled << " filled";
+    EXPECT_EQ(s->accumulate_quantity, 0) << k.held;
+    EXPECT_EQ(l->trade_volume, k.filled) << "the order itself traded all of it";
+    const std::string log = operationLog();
+    EXPECT_NE(log.find("不记入本策略(不作反向开仓)"), std::string::npos) << k.held << log;
   }
 }
 

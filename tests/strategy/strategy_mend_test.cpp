@@ -227,6 +227,19 @@ TEST_F(StrategyMendResting, ClosableLotsLeaveWhatPendingClosesFroze) {
   EXPECT_NE(worker->lastErrorText().find("实际:3"), std::string::npos) << worker->lastErrorText();
 }
 
+// On SHFE a plain close takes yesterday's lots: a working one leaves today's lots free to close today,
+// although the frozen bucket counts it with today's.
+TEST_F(StrategyMendResting, AWorkingPlainCloseOnShfeHoldsYesterdaysLotsNotTodays) {
+  hold("rb2511", 2, 2);
+  ContractTradeInfo* c = worker->contractInfo("rb2511");
+  ASSERT_NE(worker->orderSlots().registerOrderSlot("4242", 0, 0, 0, nullptr, c, "rb2511", -1, 2, false, 1), nullptr);
+  s->accumulate_quantity = s->legs[0].accumulate_quantity = 2;  // the other two are the outside close's
+  EXPECT_EQ(tools().addStrategyPositionGuadan(*s, s->legs[0], *line, 4, 1, 3600, 2, false), 0) << worker->lastErrorText();
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].offsetFlag, 2) << "today's two lots, closed today";
+  EXPECT_EQ(trader->inserts[0].volume, 2);
+}
+
 // A manager that records what the engine hands it.
 struct RecordingManager : tillerbay::NullAutoTradeTools {
   int fills = 0, closes = 0, touches = 0, insertErrors = 0, cancelErrors = 0;

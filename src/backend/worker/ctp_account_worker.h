@@ -575,6 +575,26 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   WorkerObjectPool<StrategyTriggerLine>& triggerLinePool() noexcept { return *triggerLinePool_; }
   WorkerObjectPool<MultilegContract>& multilegPool() noexcept { return *multilegPool_; }
   OrderSlotTable& orderSlots() noexcept { return *orderSlots_; }
+  // Lots a close may still take (run-loop thread). Of the account: what it holds on the side a close
+  // of `side` closes (+1 a buy closes short lots, -1 a sell long ones) less what its working closing
+  // orders hold back, split as the counter checks them (SHFE and INE: today's and yesterday's
+  // records; elsewhere one figure, reported as today's). Of a strategy's leg: its own lots on that
+  // side less what its unfinished closing leg orders other than `except` still have to close.
+  struct FreeToClose {
+    int today = 0, earlier = 0;
+    int total() const noexcept { return today + earlier; }
+  };
+  FreeToClose accountFreeToClose(const ContractTradeInfo& info, int side) const;
+  // The strategies' lots are compared with the broker's positions again once these have been
+  // queried afresh (the periodic work); the reconciliation's summary goes to the front end.
+  void requestStrategyReconcile() noexcept {
+    strategyReconcileWanted_ = true;
+    positionRequeryWanted_.store(1, std::memory_order_release);
+  }
+  int strategyWorkingCloseLots(const FutureStrategy& strategy, const FutureStrategyLeg& leg, int side,
+                               const StrategyBatchLegOrder* except);
+  int strategyFreeToClose(const FutureStrategy& strategy, const FutureStrategyLeg& leg, int side,
+                          const StrategyBatchLegOrder* except);
   LegOrderQueue& legOrderQueue() noexcept { return legOrderQueue_; }
   WorkerScanStatistics& scanStatistics() noexcept { return scan_; }
 
@@ -780,11 +800,14 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void clearLegOrderQueue();
   int sendPricedLegOrder(StrategyBatchLegOrder* leg, ContractTradeInfo* info, const QKTick& tick, int action, int lots,
                          double price);
-  void giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeInfo* info, int wantedLots);
+  // A close leg that cannot go out: Rejected, the rest of its batch dropped; a one-leg strategy with
+  // nothing to close is closed, one whose lots working closes hold (`tiedUp`, the reason) stays.
+  void giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeInfo* info, int wantedLots, const char* tiedUp);
   bool readLatestTick(const char* contract, QKTick& out) const;
   std::mutex positionsMutex_;
   std::vector<QKPositionData> brokerPositions_;  // guarded by positionsMutex_
   std::atomic<uint8_t> positionRequeryInFlight_{0}, positionRequeryWanted_{0};
+  bool strategyReconcileWanted_ = false;  // run-loop thread
   std::unique_ptr<qk_settlement::DownloadJob> settlementJob_;
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
   std::shared_ptr<PaperDayFollow> paperDay_ = std::make_shared<PaperDayFollow>();  // shared with its queries

@@ -281,6 +281,18 @@ void OrderSlotTable::freeOrderSlot(OrderSlot& slot) {
   if (live_ > 0) --live_;
 }
 
+int32_t OrderSlotTable::plainCloseFrozen(const char* code, int side) const noexcept {
+  int32_t lots = 0;
+  if (code == nullptr || *code == '\0' || live_ == 0) return lots;
+  const int8_t orderSide = side > 0 ? 1 : -1;  // a buy closes short lots, a sell long ones
+  for (uint32_t i = 0; i < kOrderSlotCount; ++i) {
+    const OrderSlot& s = slots_[i];
+    if (s.state == 1 && s.frozen > 0 && s.offset == 1 && s.side == orderSide && std::strcmp(s.contractCode, code) == 0)
+      lots += s.frozen;
+  }
+  return lots;
+}
+
 int OrderSlotTable::auditFrozenBuckets(const char* sourceTag, std::string* report) {
   struct Four {
     int32_t tL = 0, tS = 0, yL = 0, yS = 0;

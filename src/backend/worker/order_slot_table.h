@@ -107,6 +107,10 @@ class OrderSlotTable {
   // The end of an order (any terminal status): returns what it still holds and frees its slot.
   void finishOrderSlot(OrderSlot& slot) { freeOrderSlot(slot); }
 
+  // The closing volume that plain closes (offset 1) of a contract still hold back from one position
+  // side (side -1 the long lots sells close, +1 the short lots buys close). The bucket counts them
+  // with today's lots; a counter of SHFE and INE takes them from yesterday's. Reads the slots.
+  int32_t plainCloseFrozen(const char* code, int side) const noexcept;
   // Recomputes the four frozen counters per contract from the slots; reports each bucket that differs
   // (text appended to `report` when given). Returns the number of differing buckets.
   int auditFrozenBuckets(const char* sourceTag, std::string* report);

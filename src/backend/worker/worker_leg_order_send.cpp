@@ -69,9 +69,22 @@ int CTPAccountWorker::sendCloseLegOrder(StrategyBatchLegOrder* leg) {
   const int wanted = leg->origin_volume - leg->trade_volume;
   const int extra = legOrderExtraTicks(leg->retry_count, info->isOption);
   if (isFuturesKind(kind)) {
-    CloseChoice choice = futuresCloseChoice(closesTodayFirst(info->exchange), leg->direction, wanted, info->ydLongLots,
-                                            info->ydShortLots, info->tdLongLots, info->tdShortLots);
-    if (injectNoPosition(info->contract)) {
+    // The lots free to close: the account's less what its working closes hold back, and no more than
+    // the strategy's own lots less its other unfinished closes (another strategy's lots are never
+    // this one's to close).
+    const int side = leg->direction == 1 ? 1 : -1;
+    const FreeToClose free = accountFreeToClose(*info, side);
+    CloseChoice choice = futuresCloseChoice(closesTodayFirst(info->exchange), leg->direction, wanted, free.earlier,
+                                            free.earlier, free.today, free.today);
+    const int held = side > 0 ? info->ydShortLots + info->tdShortLots : info->ydLongLots + info->tdLongLots;
+    int own = wanted, working = 0;
+    if (strategy != nullptr && leg->leg != nullptr) {
+      own = side > 0 ? -leg->leg->accumulate_quantity : leg->leg->accumulate_quantity;
+      working = strategyWorkingCloseLots(*strategy, *leg->leg, side, leg);
+      choice.lots = std::min(choice.lots, std::max(0, own - working));
+    }
+    const bool injected = injectNoPosition(info->contract);
+    if (injected) {
       char text[256];
       std::snprintf(text, sizeof text, "[注入-伪造] %s 可平持仓 %d→0 —— 验「持仓不足」分支的整批作废", info->contract,
                     choice.lots);
@@ -79,7 +92,16 @@ int CTPAccountWorker::sendCloseLegOrder(StrategyBatchLegOrder* leg) {
       choice.lots = 0;
     }
     if (choice.lots <= 0) {
-      giveUpCloseLeg(leg, info, wanted);
+      if (held <= 0 || own <= 0 || injected) {
+        giveUpCloseLeg(leg, info, wanted, nullptr);
+        return 0;
+      }
+      // The strategy still holds lots, but working closes (its own or the account's) already hold
+      // them: nothing is sent and the strategy stays open.
+      char text[256];
+      std::snprintf(text, sizeof text, "可平持仓不足(本策略持仓%d手, 在途平仓%d手, 账户可平%d手), 跳过", own, working,
+                    free.total());
+      giveUpCloseLeg(leg, info, wanted, text);
       return 0;
     }
     const double price = legOrderPrice(leg->direction, leg->priceMode, leg->price,
@@ -102,7 +124,8 @@ int CTPAccountWorker::sendCloseLegOrder(StrategyBatchLegOrder* leg) {
   return -1;
 }
 
-void CTPAccountWorker::giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeInfo* info, int wantedLots) {
+void CTPAccountWorker::giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeInfo* info, int wantedLots,
+                                      const char* tiedUp) {
   StrategyBatchOrder* batch = leg->pBatchOrder;
   FutureStrategy* strategy = batch ? batch->pStrategy : nullptr;
   applyLegOrderEvent(leg, kLegRejected);
@@ -112,9 +135,13 @@ void CTPAccountWorker::giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeI
   char tag[48];
   std::snprintf(tag, sizeof tag, "批[%lld] ", static_cast<long long>(batch ? batch->id : 0));
   char text[512];
-  std::snprintf(text, sizeof text, "策略[%d] %s%s %s%s%d手 实际持仓不足,跳过", seq, tag, info->contract,
-                buySell(leg->direction), openClose(leg->action), wantedLots);
-  writeOperationLog(strategy, leg->leg, 2, text);
+  if (tiedUp != nullptr)
+    std::snprintf(text, sizeof text, "策略[%d] %s%s %s%s%d手 %s", seq, tag, info->contract, buySell(leg->direction),
+                  openClose(leg->action), wantedLots, tiedUp);
+  else
+    std::snprintf(text, sizeof text, "策略[%d] %s%s %s%s%d手 实际持仓不足,跳过", seq, tag, info->contract,
+                  buySell(leg->direction), openClose(leg->action), wantedLots);
+  writeOperationLog(strategy, leg->leg, tiedUp != nullptr ? 3 : 2, text);
   if (batch == nullptr) return;
   if (batch->nextPlan < batch->planCount) {
     std::snprintf(text, sizeof text,
@@ -127,7 +154,7 @@ void CTPAccountWorker::giveUpCloseLeg(StrategyBatchLegOrder* leg, ContractTradeI
   if (batch->finishTime == 0) batch->finishTime = wallSeconds();
   if (strategy == nullptr) return;
   if (!batchHasInFlight(*batch)) emitStrategySnapshotDroppable(*this, *strategy, liteStrategyUpdates_);
-  if (strategy->is_multi_leg != 0 || strategy->leg_count <= 0 || strategy->leg_count > 1) return;
+  if (tiedUp != nullptr || strategy->is_multi_leg != 0 || strategy->leg_count <= 0 || strategy->leg_count > 1) return;
   strategy->accumulate_quantity = 0;
   strategy->status = kStrategyClosed;
   std::snprintf(text, sizeof text, "策略[%d] %s%s %s%s%d手 实际持仓不足,策略关闭", seq, tag, info->contract,

@@ -9,6 +9,13 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/wire_records.h"
 
+namespace {
+
+// No result text of its own: the pane shows the refusal's message, which names the closable lots.
+constexpr int32_t kResultCloseBeyondClosable = -11;
+
+}  // namespace
+
 void CTPAccountWorker::handleCancelOrder(const QKCommand& c, QKResponse& r) {
   if (trader() == nullptr) {
     setResponse(r, c.requestId, kResultNotConnected, "trader_api not ready");
@@ -64,6 +71,20 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
     lastErrorText_ = text;
     setResponse(r, c.requestId, kResultStrategyBusy, "reverse inflight");
     return;
+  }
+  if (c.offsetFlag != 0) {
+    // The counter refuses a close beyond its closable lots; none is sent: the lots the account holds
+    // on the closed side less what its working closes hold back (SHFE and INE by record).
+    const FreeToClose free = accountFreeToClose(*info, side);
+    const bool byRecord = std::strcmp(info->exchange, "SHFE") == 0 || std::strcmp(info->exchange, "INE") == 0;
+    const int closable = !byRecord ? free.total() : c.offsetFlag == 2 ? free.today : free.earlier;
+    if (c.volume > closable) {
+      std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手(在途平仓单已占其余), 请求%d手, 订单未发送",
+                    info->contract, c.offsetFlag == 2 ? "平今" : "平仓", closable, c.volume);
+      lastErrorText_ = text;
+      setResponse(r, c.requestId, kResultCloseBeyondClosable, text);
+      return;
+    }
   }
   QKOrderRequest request;
   std::memset(&request, 0, sizeof request);

@@ -156,6 +156,11 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     positionRequeryWanted_.store(0, std::memory_order_release);
     requeryPositions();
   }
+  if (strategyReconcileWanted_ && positionRequeryWanted_.load(std::memory_order_acquire) == 0 &&
+      positionRequeryInFlight_.load(std::memory_order_acquire) == 0) {
+    strategyReconcileWanted_ = false;
+    reconcileStrategyPositionsAtLogin();
+  }
   if (requeryWanted_.exchange(0, std::memory_order_acq_rel) != 0) requeryReports();
   if (reportRequeryInFlight_.load(std::memory_order_acquire) != 0) applyRequeriedReports();
 

@@ -325,6 +325,32 @@ TEST_F(LegQueue, TheFirstQueuedLegOrderOfAStrategyIsFoundAndDequeuedKeepingTheOt
   EXPECT_EQ(worker->findQueuedLegOrder(s1), nullptr);
 }
 
+// A strategy's close takes only its own lots that its other working closes have not promised: with
+// its one lot held by a resting close, a second close sends nothing, though the account holds more
+// (another's lot), and the strategy stays open with its lot.
+TEST_F(LegQueue, AStrategysCloseLeavesTheLotsItsWorkingClosesHoldAndOthersLots) {
+  rb->tdLongLots = 2;
+  FutureStrategy* s = strategy(10);
+  s->accumulate_quantity = s->legs[0].accumulate_quantity = 1;
+  StrategyBatchLegOrder* resting = legOrder(s, 0, -1, 1, 1, 2, 3600);
+  resting->state = kLegAccepted;
+  StrategyBatchLegOrder* close = legOrder(s, 0, -1, 1, 1);
+  (void)logLines();
+  EXPECT_EQ(worker->sendCloseLegOrder(close), 0);
+  EXPECT_TRUE(trader->inserts.empty()) << "nothing reached the broker";
+  EXPECT_EQ(close->state, kLegError);
+  EXPECT_EQ(s->status, kStrategyNormal) << "the strategy keeps its lot and stays open";
+  EXPECT_EQ(s->legs[0].accumulate_quantity, 1);
+  EXPECT_TRUE(anyContains(logLines(), "可平持仓不足(本策略持仓1手, 在途平仓1手, 账户可平2手)"));
+
+  // Once the resting close is over, the close takes the strategy's lot.
+  resting->state = kLegCancelled;
+  StrategyBatchLegOrder* again = legOrder(s, 0, -1, 1, 1);
+  EXPECT_EQ(worker->sendCloseLegOrder(again), 0);
+  ASSERT_EQ(trader->inserts.size(), 1u);
+  EXPECT_EQ(trader->inserts[0].volume, 1);
+}
+
 TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
   StrategyTriggerLine* line = restingSellLine(7001, strategy(5), 2, 3000);
   struct Case {
@@ -352,7 +378,9 @@ TEST_F(LegQueue, ABuyCancelsTheCrossingSellLineOrderFirst) {
 TEST_F(LegQueue, AShfeCloseTakesTodaysLotsFirstAndACloseWithoutPositionGivesTheStrategyUp) {
   rb->tdLongLots = 2;
   rb->ydLongLots = 10;
-  StrategyBatchLegOrder* close = legOrder(strategy(8), 0, -1, 1, 5);
+  FutureStrategy* holder = strategy(8);
+  holder->legs[0].accumulate_quantity = 12;  // a strategy closes only lots of its own
+  StrategyBatchLegOrder* close = legOrder(holder, 0, -1, 1, 5);
   EXPECT_EQ(worker->sendCloseLegOrder(close), 0);
   ASSERT_EQ(trader->inserts.size(), 1u);
   EXPECT_EQ(trader->inserts[0].volume, 2);
