@@ -187,6 +187,7 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
     ++parser_->runSerial;
     parser_->callMemos.clear();
+    parser_->sharedKeys.refresh(bars, start);
     // A drawing with bad arguments stops the run before any statement has changed its output.
     for (const ZRFormulaNode* statement = first; statement; statement = statement->next.get())
         if (statement->category == kNodeStatement && statement->kind == kStmtDraw) checkDrawStatement(*statement);

@@ -8,6 +8,7 @@
 // Call and parenthesis nesting deeper than 200 levels is an error, so no text can exhaust the stack.
 
 #include "formula/builtins/series_kernels.h"
+#include "formula/builtins/shared_keys.h"
 #include "formula/formula_lexer.h"
 #include "formula/formula_node.h"
 #include "formula/formula_output.h"
@@ -95,6 +96,8 @@ public:
     // The operator passes the evaluator has put off until their tree is complete (kept from run to
     // run, so that a run allocates nothing).
     std::vector<zrformula::kernels::KernelPass> deferredPasses;
+    // The bars' keys the result series of a run show, refreshed as the run starts.
+    zrformula::SharedKeys sharedKeys;
 
 private:
     // One token of look-ahead (two after an identifier that starts a statement), line ends and

@@ -2,6 +2,9 @@
 
 #include "formula/builtins/literal_series.h"
 #include "formula/builtins/series_kernels.h"
+#include "formula/builtins/shared_keys.h"
+#include "formula/formula_parser.h"
+#include "db/zr_formula.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,8 +21,29 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool resize(ZRXYDataSeries& series, int32_t n) {
+    if (KeyedSeries* keyed = asKeyed(&series)) return keyed->grow(n);
     std::lock_guard<tillerbay::SeriesMutex> lock(series.mutex);
     return series.reserve(n);
+}
+
+// The formula's block of the bars' keys when it covers a series of n values over `times`, else null.
+const SharedKeys* sharedKeysFor(const FormulaRunContext& context, const int32_t* times, int32_t n) {
+    if (!context.formula || !context.formula->parser()) return nullptr;
+    const SharedKeys& keys = context.formula->parser()->sharedKeys;
+    return keys.covers(times, n) ? &keys : nullptr;
+}
+
+// Gives the node's series its keys from `from` on: the formula's block when it covers them, else a
+// copy (of every key when the series had shown a block until now).
+void giveKeys(const FormulaRunContext& context, ZRXYDataSeries& series, int32_t n, const int32_t* times, int32_t from) {
+    KeyedSeries* keyed = asKeyed(&series);
+    if (keyed) {
+        const SharedKeys* shared = sharedKeysFor(context, times, n);
+        if (shared && keyed->show(shared->block())) return;
+        keyed->ownKeys();
+        from = 0;
+    }
+    if (n > from) std::memcpy(series.times + from, times + from, sizeof(int32_t) * (n - from));
 }
 
 }  // namespace
@@ -31,19 +55,22 @@ int32_t prepareResult(const FormulaRunContext& context, ZRFormulaNode& node, con
     if (s >= 0 && node.result && r >= 0 && s <= r && r <= n && mayContinue) {
         const int32_t from = std::max(0, std::min(s, inputsChangedFrom));
         if (!resize(*node.result, n)) return -1;
-        if (n > from) std::memcpy(node.result->times + from, times + from, sizeof(int32_t) * (n - from));
+        giveKeys(context, *node.result, n, times, from);
         node.changedFrom = from;
         return from;
     }
     if (!node.result) {
-        node.result = std::make_shared<ZRXYDataSeries>(name, period, n, times);
+        // A series over the bars' keys shows the formula's block of them; any other has a copy.
+        if (sharedKeysFor(context, times, n)) node.result = std::make_shared<KeyedSeries>(name, period, n);
+        else node.result = std::make_shared<ZRXYDataSeries>(name, period, n, times);
         if (node.result->count() != n) {
             node.result.reset();
             return -1;
         }
+        if (asKeyed(node.result.get())) giveKeys(context, *node.result, n, times, 0);
     } else {
         if (!resize(*node.result, n)) return -1;
-        if (n > 0) std::memcpy(node.result->times, times, sizeof(int32_t) * n);
+        giveKeys(context, *node.result, n, times, 0);
     }
     node.changedFrom = 0;
     return 0;
