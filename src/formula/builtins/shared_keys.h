@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 namespace zrformula {
 
@@ -64,6 +65,10 @@ private:
     int32_t* ownTimes_;
 };
 
-inline KeyedSeries* asKeyed(tillerbay::ZRXYDataSeries* series) { return dynamic_cast<KeyedSeries*>(series); }
+// The series as a KeyedSeries, or null. The class is final, so its type alone says so, which is
+// cheaper to ask than a cast (it is asked of every node in every run, incremental ones too).
+inline KeyedSeries* asKeyed(tillerbay::ZRXYDataSeries* series) {
+    return series && typeid(*series) == typeid(KeyedSeries) ? static_cast<KeyedSeries*>(series) : nullptr;
+}
 
 }  // namespace zrformula
