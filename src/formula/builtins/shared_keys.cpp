@@ -63,9 +63,9 @@ bool KeyedSeries::grow(int32_t n) {
     return grown;
 }
 
-bool KeyedSeries::show(const std::shared_ptr<const KeyBlock>& block) {
+bool KeyedSeries::show(const std::shared_ptr<KeyBlock>& block) {
     if (!block || block->capacity < capacity) return false;
-    if (block_ != block) block_ = block;
+    if (block_.get() != block.get()) block_ = block;  // the count is taken only for a new block
     times = block->keys.get();
     return true;
 }

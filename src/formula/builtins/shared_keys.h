@@ -32,7 +32,7 @@ public:
     bool covers(const int32_t* times, int32_t n) const {
         return block_ && n <= count_ && (times == barsTimes_ || times == block_->keys.get());
     }
-    std::shared_ptr<const KeyBlock> block() const { return block_; }
+    const std::shared_ptr<KeyBlock>& block() const { return block_; }
 
 private:
     void replace(const int32_t* times, int32_t n);
@@ -56,7 +56,7 @@ public:
     bool grow(int32_t n);
     // Shows the block's keys; false, and the series keeps its own keys, when the block has fewer
     // slots than the series.
-    bool show(const std::shared_ptr<const KeyBlock>& block);
+    bool show(const std::shared_ptr<KeyBlock>& block);
     // Takes its own keys back (their contents are stale: the caller copies the keys into them).
     void ownKeys();
 
