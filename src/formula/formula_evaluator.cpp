@@ -309,8 +309,14 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             left = std::move(result);
             leftOperand = zrformula::OperatorOperand{left.get()};
         }
-        if (root && passes.size() > mark)
-            zrformula::kernels::runPassesByStretch(passes.data() + mark, passes.size() - mark, zrformula::kOperatorStretch);
+        if (root && passes.size() > mark) {
+            zrformula::kernels::KernelPass* tree = passes.data() + mark;
+            const std::size_t count = passes.size() - mark;
+            double* scratch = zrformula::fuseOperatorTree(tree, count, left ? left->values : nullptr, node->fusedTree,
+                                                          parser_->passScratch);
+            zrformula::kernels::runPassesByStretch(tree, count, zrformula::kOperatorStretch,
+                                                   zrformula::kernels::KernelPath::Auto, scratch);
+        }
         return left;
     }
     case kExprConstant: {

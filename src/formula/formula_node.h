@@ -79,4 +79,7 @@ struct ZRFormulaNode {
     // The first bar whose value may differ from the last run's (0 after a full computation or a new
     // series); a node reading this one recomputes from there even in an incremental run.
     int32_t changedFrom = 0;
+    // On the root of a tree of operators: its last run was fused, so the inner operators' series
+    // do not hold their values.
+    bool fusedTree = false;
 };

@@ -96,6 +96,8 @@ public:
     // The operator passes the evaluator has put off until their tree is complete (kept from run to
     // run, so that a run allocates nothing).
     std::vector<zrformula::kernels::KernelPass> deferredPasses;
+    // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
+    std::vector<double> passScratch;
     // The bars' keys the result series of a run show, refreshed as the run starts.
     zrformula::SharedKeys sharedKeys;
 

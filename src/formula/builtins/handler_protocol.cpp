@@ -119,12 +119,14 @@ SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, 
     const int32_t from = prepareResult(context, node, "EW", period, n, times, inputs);
     if (from < 0) return nullptr;
     const int32_t both = std::min(n, right.literal ? bars->count() : right.series->count());
-    if (both > from) {
+    // A deferred pass is filed even when it has no bar to compute, so that the tree's root can
+    // widen it (see fuseOperatorTree).
+    if (both > from || deferred) {
         const kernels::KernelPass pass{static_cast<kernels::BinaryOp>(subCode),
                                        {left.literal ? nullptr : left.series->values, left.value},
                                        {right.literal ? nullptr : right.series->values, right.value},
                                        node.result->values,
-                                       from,
+                                       std::min(from, both),
                                        both};
         if (deferred) deferred->push_back(pass);
         else kernels::runPassesByStretch(&pass, 1, both - from);
@@ -132,6 +134,40 @@ SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, 
     for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
     finishResult(node, n, times);
     return node.result;
+}
+
+double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const double* rootOut, bool& fused,
+                         std::vector<double>& scratch) {
+    if (count == 0) return nullptr;
+    bool sameEnd = true;
+    int64_t from = passes[0].from;
+    for (std::size_t k = 0; k < count; ++k) {
+        sameEnd = sameEnd && passes[k].to == passes[0].to;
+        from = std::min(from, passes[k].from);
+    }
+    if (count < 2 || !sameEnd) {
+        if (fused)
+            for (std::size_t k = 0; k < count; ++k) passes[k].from = 0;
+        fused = false;
+        return nullptr;
+    }
+    int32_t slots = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        kernels::KernelPass& pass = passes[k];
+        pass.from = from;
+        if (pass.out == rootOut) continue;
+        bool read = false;
+        for (std::size_t j = k + 1; j < count; ++j) {
+            if (passes[j].a.values == pass.out) passes[j].aSlot = slots, read = true;
+            if (passes[j].b.values == pass.out) passes[j].bSlot = slots, read = true;
+        }
+        if (read) pass.outSlot = slots++;
+    }
+    fused = slots > 0;
+    if (!fused) return nullptr;
+    const std::size_t room = static_cast<std::size_t>(slots) * static_cast<std::size_t>(kOperatorStretch);
+    if (scratch.size() < room) scratch.resize(room);
+    return scratch.data();
 }
 
 SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value) {

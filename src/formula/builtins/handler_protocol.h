@@ -65,6 +65,17 @@ SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, 
 // tree's values of one stretch in the core's second-level cache.
 inline constexpr int64_t kOperatorStretch = 2048;
 
+// Fuses the passes of one tree of operators (its root's result at rootOut) before they run: the
+// values of an operator inside the tree, which only its parent reads, stay in a slot of `scratch`
+// for the stretch being run instead of going to its series, and every pass runs from the earliest
+// bar any of them starts at (the operators are element-wise, so the values are the same), so that
+// no pass reads a value the run did not make. The series of the inner operators then do not hold
+// their values; `fused` (kept on the root) says so, and a tree that cannot be fused after one that
+// was (passes that end at different bars) runs every pass from bar 0, which makes them again.
+// Returns the scratch to run the passes with, or null when none is used.
+double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const double* rootOut, bool& fused,
+                         std::vector<double>& scratch);
+
 // A numeric literal: the value at every bar of the bound bars, in the node's series "CLOSE"; none
 // without bars.
 SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value);
