@@ -137,8 +137,9 @@ void BM_Formula_FullRatio(benchmark::State& state) {
 // form and runs one element at a time as in the plain loop) are 1.3 to 2.5 ms of the passes, against
 // additions in their place. Literals are read by value and get no series of their own.
 // Since then the result series show one block of the bars' keys between them instead of a copy
-// each, so the run no longer pays the keys' part; the keyed passes below still model the copies,
-// which makes dispatch_us come out negative by about that much.
+// each, and a statement's operators run as one pass with only the root writing its series; the
+// passes below still model a pass and a copy of the keys per operator, so the parts no longer add
+// up to the run (dispatch_us comes out negative).
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The formula's arithmetic as the engine lays it out, without the engine: each of its 45 operators a
