@@ -114,9 +114,18 @@ bool readInRun(const ZRFormulaNode& node) { return node.parent && node.parent->c
 
 // A number or a parameter read by an operator stands for its value at every bar: a series of it
 // would only be filled and read once per run. Anything else is no literal (literal null).
+// A number node's value, read from its text on the first call.
+double numberOf(const ZRFormulaNode& number) {
+    if (!number.numberRead) {
+        number.number = std::strtod(number.text.c_str(), nullptr);
+        number.numberRead = true;
+    }
+    return number.number;
+}
+
 zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
     if (!node || node->category != kNodeExpression) return {};
-    if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, std::strtod(node->text.c_str(), nullptr)};
+    if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, numberOf(*node)};
     if (node->kind != kExprVariable) return {};
     const ZRFormulaSymbol* symbol = parser.find(node->text);
     if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
@@ -129,7 +138,7 @@ zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormu
 double literalValue(const ZRFormulaNode& number) {
     if (const zrformula::LiteralSeries* kept = number.result ? zrformula::asLiteral(*number.result) : nullptr)
         return kept->value();
-    return std::strtod(number.text.c_str(), nullptr);
+    return numberOf(number);
 }
 
 // The identity of a call of a function that depends on its arguments alone, whose arguments are

@@ -82,4 +82,7 @@ struct ZRFormulaNode {
     // On the root of a tree of operators: its last run was fused, so the inner operators' series
     // do not hold their values.
     bool fusedTree = false;
+    // A number's value, read from its text once (the text never changes).
+    mutable bool numberRead = false;
+    mutable double number = 0;
 };

@@ -54,8 +54,13 @@ int32_t prepareResult(const FormulaRunContext& context, ZRFormulaNode& node, con
     const int32_t r = node.recordedCount;
     if (s >= 0 && node.result && r >= 0 && s <= r && r <= n && mayContinue) {
         const int32_t from = std::max(0, std::min(s, inputsChangedFrom));
-        if (!resize(*node.result, n)) return -1;
-        giveKeys(context, *node.result, n, times, from);
+        // Most runs after the first: the series already shows the block, which holds the new keys.
+        KeyedSeries* keyed = asKeyed(node.result.get());
+        const SharedKeys* shared = keyed ? sharedKeysFor(context, times, n) : nullptr;
+        if (!shared || !keyed->extend(*shared->block(), n)) {
+            if (!resize(*node.result, n)) return -1;
+            giveKeys(context, *node.result, n, times, from);
+        }
         node.changedFrom = from;
         return from;
     }

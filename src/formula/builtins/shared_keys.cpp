@@ -70,6 +70,12 @@ bool KeyedSeries::show(const std::shared_ptr<KeyBlock>& block) {
     return true;
 }
 
+bool KeyedSeries::extend(const KeyBlock& block, int32_t n) {
+    if (block_.get() != &block || times != block.keys.get() || n > capacity || block.capacity < capacity) return false;
+    std::lock_guard<tillerbay::SeriesMutex> lock(mutex);
+    return reserve(n);  // the arrays have room: only the count changes, the keys stay the block's
+}
+
 void KeyedSeries::ownKeys() {
     times = ownTimes_;
     block_.reset();

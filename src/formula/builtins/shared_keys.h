@@ -57,6 +57,9 @@ public:
     // Shows the block's keys; false, and the series keeps its own keys, when the block has fewer
     // slots than the series.
     bool show(const std::shared_ptr<KeyBlock>& block);
+    // The same as grow(n) then show(block), without touching the block's count, when the series
+    // already shows `block` and both have room for n; false, with the series unchanged, otherwise.
+    bool extend(const KeyBlock& block, int32_t n);
     // Takes its own keys back (their contents are stale: the caller copies the keys into them).
     void ownKeys();
 
