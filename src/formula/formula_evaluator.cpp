@@ -50,8 +50,13 @@ void setResult(ZRFormulaNode& node, SeriesPtr result) {
 // as a new record's would be), so a run that changes nothing allocates nothing.
 ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, const std::string& text,
                             const SeriesPtr& series, const ZRFormulaNode& statement, int32_t changedFrom) {
-    ZRFormulaSymbol* symbol = parser.find(name);
-    if (!symbol) symbol = parser.declare(name, kSymVariable, text);
+    ZRFormulaSymbol* symbol = statement.filedSymbol;
+    if (!symbol || statement.filedGeneration != parser.symbolGeneration() || symbol->name != name) {
+        symbol = parser.find(name);
+        if (!symbol) symbol = parser.declare(name, kSymVariable, text);
+        statement.filedSymbol = symbol;
+        statement.filedGeneration = parser.symbolGeneration();
+    }
     if (!symbol->output) symbol->output = std::make_unique<ZRFormulaOutput>();
     ZRFormulaOutput& record = *symbol->output;
     if (record.text != text) record.text = text;

@@ -10,6 +10,7 @@
 #include <string>
 
 namespace tillerbay { class ZRXYDataSeries; }
+struct ZRFormulaSymbol;
 
 namespace zrformula {
 
@@ -83,6 +84,10 @@ struct ZRFormulaNode {
     // do not hold their values.
     bool fusedTree = false;
     // A number's value, read from its text once (the text never changes).
+    // A statement's symbol as its last run filed it, good while the parser's symbol generation is
+    // filedGeneration.
+    mutable ZRFormulaSymbol* filedSymbol = nullptr;
+    mutable uint64_t filedGeneration = 0;
     mutable bool numberRead = false;
     mutable double number = 0;
 };

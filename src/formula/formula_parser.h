@@ -62,6 +62,9 @@ public:
     const std::vector<std::unique_ptr<ZRFormulaSymbol>>& symbols() const { return symbols_; }
 
     void clearSymbols();
+    // Changes whenever symbols are cleared, so that a symbol pointer kept with it can be trusted
+    // while it is the same.
+    uint64_t symbolGeneration() const { return symbolGeneration_; }
     void clearProgram() { program_.reset(); }
     void clear();
 
@@ -130,5 +133,6 @@ private:
     std::unique_ptr<ZRFormulaNode> program_;
     std::vector<std::unique_ptr<ZRFormulaSymbol>> symbols_;
     std::unordered_map<std::string, ZRFormulaSymbol*> symbolIndex_;
+    uint64_t symbolGeneration_ = 1;
     int nesting_ = 0;
 };
