@@ -128,6 +128,18 @@ double numberOf(const ZRFormulaNode& number) {
     return number.number;
 }
 
+// A bar field read by an operator, when this run has already made its shared series (the call
+// showed it then): the series, read in place without taking a share of it; null otherwise.
+const tillerbay::ZRXYDataSeries* fieldOfRun(ZRFormulaParser& parser, ZRFormulaNode& call) {
+    if (call.category != kNodeExpression || call.kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call.functionId);
+    if (entry.family != zrformula::BuiltinFamily::BarField || entry.subCode < 0 || entry.subCode > 4) return nullptr;
+    const ZRFormulaParser::FieldCache& cache = parser.fieldCache[entry.subCode];
+    if (cache.run != parser.runSerial || !cache.node.result || call.result != cache.node.result) return nullptr;
+    call.changedFrom = cache.node.changedFrom;
+    return cache.node.result.get();
+}
+
 zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
     if (!node || node->category != kNodeExpression) return {};
     if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, numberOf(*node)};
@@ -288,7 +300,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // A literal operand (a number or a parameter) is read by its value.
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
-            if (!read.literal) {
+            if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
+            if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();
             }
