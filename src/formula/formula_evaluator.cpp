@@ -63,14 +63,15 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     if (record.name != name) record.name = name;
     record.text2.clear();
     record.text3.clear();
-    record.mainSeries = series;
+    // The same series as the last run's is not taken again (a share costs two atomic steps).
+    if (record.mainSeries != series) record.mainSeries = series;
     for (auto& argument : record.arguments) argument.reset();
     record.borrowed = true;
     record.number1 = record.number2 = 0.0;
     record.drawCode = 0;
     record.styleValues[0] = 2;
     record.styleValues[1] = 1;
-    symbol->valueSeries = series;
+    if (symbol->valueSeries != series) symbol->valueSeries = series;
     symbol->changedFrom = changedFrom;
     symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
@@ -329,22 +330,26 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             ZRFormulaNode& op = *spine[at];
             const zrformula::OperatorOperand rightOperand = operand(op.children[1].get(), right);
             const int32_t subCode = operatorSubCode(op.tokenKind);
-            SeriesPtr result;
-            if (subCode >= 0) result = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
-            if (!result) op.changedFrom = 0;
-            setResult(op, result);
-            left = std::move(result);
-            leftOperand = zrformula::OperatorOperand{left.get()};
+            // The operator's result stays held by its node alone: no share of it is taken here.
+            tillerbay::ZRXYDataSeries* made = nullptr;
+            if (subCode >= 0) made = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
+            if (!made) {
+                op.changedFrom = 0;
+                op.result.reset();
+            }
+            leftOperand = zrformula::OperatorOperand{made};
         }
+        // The last operator of the spine is this node.
+        const tillerbay::ZRXYDataSeries* rootSeries = node->result.get();
         if (root && passes.size() > mark) {
             zrformula::kernels::KernelPass* tree = passes.data() + mark;
             const std::size_t count = passes.size() - mark;
-            double* scratch = zrformula::fuseOperatorTree(tree, count, left ? left->values : nullptr, node->fusedTree,
-                                                          parser_->passScratch);
+            double* scratch = zrformula::fuseOperatorTree(tree, count, rootSeries ? rootSeries->values : nullptr,
+                                                          node->fusedTree, parser_->passScratch);
             zrformula::kernels::runPassesByStretch(tree, count, zrformula::kOperatorStretch,
                                                    zrformula::kernels::KernelPath::Auto, scratch);
         }
-        return left;
+        return node->result;
     }
     case kExprConstant: {
         const double value = literalValue(*node);

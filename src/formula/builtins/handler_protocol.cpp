@@ -105,7 +105,7 @@ void noteLiteral(const FormulaRunContext& context, ZRFormulaNode& node, int32_t 
 
 }  // namespace
 
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+tillerbay::ZRXYDataSeries* binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
                          const OperatorOperand& right, int32_t subCode, std::vector<kernels::KernelPass>* deferred) {
     const tillerbay::ZROHLCDataSerial* bars = context.bars;
     for (const OperatorOperand* side : {&left, &right}) {
@@ -138,7 +138,7 @@ SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, 
     }
     for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
     finishResult(node, n, times);
-    return node.result;
+    return node.result.get();
 }
 
 double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const double* rootOut, bool& fused,

@@ -57,7 +57,8 @@ struct OperatorOperand {
 // result is made and its bookkeeping done, but its values are computed only when the caller runs
 // the pass appended there: the evaluator runs the passes of a whole tree of operators together, a
 // stretch of bars at a time, so that each node's values are read again while still in the cache.
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+// The result is the node's own series (node.result), returned without a share of it.
+tillerbay::ZRXYDataSeries* binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
                          const OperatorOperand& right, int32_t subCode,
                          std::vector<kernels::KernelPass>* deferred = nullptr);
 
