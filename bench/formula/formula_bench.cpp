@@ -136,6 +136,10 @@ void BM_Formula_FullRatio(benchmark::State& state) {
 // of the machine). The operators' own rules (zero divisors, NaN, the remainder, which has no vector
 // form and runs one element at a time as in the plain loop) are 1.3 to 2.5 ms of the passes, against
 // additions in their place. Literals are read by value and get no series of their own.
+// Since then the result series show one block of the bars' keys between them instead of a copy
+// each, and a statement's operators run as one pass with only the root writing its series; the
+// passes below still model a pass and a copy of the keys per operator, so the parts no longer add
+// up to the run (dispatch_us comes out negative).
 BENCHMARK(BM_Formula_FullRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The formula's arithmetic as the engine lays it out, without the engine: each of its 45 operators a

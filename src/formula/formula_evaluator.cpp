@@ -50,22 +50,28 @@ void setResult(ZRFormulaNode& node, SeriesPtr result) {
 // as a new record's would be), so a run that changes nothing allocates nothing.
 ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, const std::string& text,
                             const SeriesPtr& series, const ZRFormulaNode& statement, int32_t changedFrom) {
-    ZRFormulaSymbol* symbol = parser.find(name);
-    if (!symbol) symbol = parser.declare(name, kSymVariable, text);
+    ZRFormulaSymbol* symbol = statement.filedSymbol;
+    if (!symbol || statement.filedGeneration != parser.symbolGeneration() || symbol->name != name) {
+        symbol = parser.find(name);
+        if (!symbol) symbol = parser.declare(name, kSymVariable, text);
+        statement.filedSymbol = symbol;
+        statement.filedGeneration = parser.symbolGeneration();
+    }
     if (!symbol->output) symbol->output = std::make_unique<ZRFormulaOutput>();
     ZRFormulaOutput& record = *symbol->output;
     if (record.text != text) record.text = text;
     if (record.name != name) record.name = name;
     record.text2.clear();
     record.text3.clear();
-    record.mainSeries = series;
+    // The same series as the last run's is not taken again (a share costs two atomic steps).
+    if (record.mainSeries != series) record.mainSeries = series;
     for (auto& argument : record.arguments) argument.reset();
     record.borrowed = true;
     record.number1 = record.number2 = 0.0;
     record.drawCode = 0;
     record.styleValues[0] = 2;
     record.styleValues[1] = 1;
-    symbol->valueSeries = series;
+    if (symbol->valueSeries != series) symbol->valueSeries = series;
     symbol->changedFrom = changedFrom;
     symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
@@ -114,9 +120,30 @@ bool readInRun(const ZRFormulaNode& node) { return node.parent && node.parent->c
 
 // A number or a parameter read by an operator stands for its value at every bar: a series of it
 // would only be filled and read once per run. Anything else is no literal (literal null).
+// A number node's value, read from its text on the first call.
+double numberOf(const ZRFormulaNode& number) {
+    if (!number.numberRead) {
+        number.number = std::strtod(number.text.c_str(), nullptr);
+        number.numberRead = true;
+    }
+    return number.number;
+}
+
+// A bar field read by an operator, when this run has already made its shared series (the call
+// showed it then): the series, read in place without taking a share of it; null otherwise.
+const tillerbay::ZRXYDataSeries* fieldOfRun(ZRFormulaParser& parser, ZRFormulaNode& call) {
+    if (call.category != kNodeExpression || call.kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call.functionId);
+    if (entry.family != zrformula::BuiltinFamily::BarField || entry.subCode < 0 || entry.subCode > 4) return nullptr;
+    const ZRFormulaParser::FieldCache& cache = parser.fieldCache[entry.subCode];
+    if (cache.run != parser.runSerial || !cache.node.result || call.result != cache.node.result) return nullptr;
+    call.changedFrom = cache.node.changedFrom;
+    return cache.node.result.get();
+}
+
 zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
     if (!node || node->category != kNodeExpression) return {};
-    if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, std::strtod(node->text.c_str(), nullptr)};
+    if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, numberOf(*node)};
     if (node->kind != kExprVariable) return {};
     const ZRFormulaSymbol* symbol = parser.find(node->text);
     if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
@@ -129,7 +156,7 @@ zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormu
 double literalValue(const ZRFormulaNode& number) {
     if (const zrformula::LiteralSeries* kept = number.result ? zrformula::asLiteral(*number.result) : nullptr)
         return kept->value();
-    return std::strtod(number.text.c_str(), nullptr);
+    return numberOf(number);
 }
 
 // The identity of a call of a function that depends on its arguments alone, whose arguments are
@@ -187,6 +214,7 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
     ++parser_->runSerial;
     parser_->callMemos.clear();
+    parser_->sharedKeys.refresh(bars, start);
     // A drawing with bad arguments stops the run before any statement has changed its output.
     for (const ZRFormulaNode* statement = first; statement; statement = statement->next.get())
         if (statement->category == kNodeStatement && statement->kind == kStmtDraw) checkDrawStatement(*statement);
@@ -273,7 +301,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // A literal operand (a number or a parameter) is read by its value.
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
-            if (!read.literal) {
+            if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
+            if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();
             }
@@ -301,16 +330,26 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             ZRFormulaNode& op = *spine[at];
             const zrformula::OperatorOperand rightOperand = operand(op.children[1].get(), right);
             const int32_t subCode = operatorSubCode(op.tokenKind);
-            SeriesPtr result;
-            if (subCode >= 0) result = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
-            if (!result) op.changedFrom = 0;
-            setResult(op, result);
-            left = std::move(result);
-            leftOperand = zrformula::OperatorOperand{left.get()};
+            // The operator's result stays held by its node alone: no share of it is taken here.
+            tillerbay::ZRXYDataSeries* made = nullptr;
+            if (subCode >= 0) made = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
+            if (!made) {
+                op.changedFrom = 0;
+                op.result.reset();
+            }
+            leftOperand = zrformula::OperatorOperand{made};
         }
-        if (root && passes.size() > mark)
-            zrformula::kernels::runPassesByStretch(passes.data() + mark, passes.size() - mark, zrformula::kOperatorStretch);
-        return left;
+        // The last operator of the spine is this node.
+        const tillerbay::ZRXYDataSeries* rootSeries = node->result.get();
+        if (root && passes.size() > mark) {
+            zrformula::kernels::KernelPass* tree = passes.data() + mark;
+            const std::size_t count = passes.size() - mark;
+            double* scratch = zrformula::fuseOperatorTree(tree, count, rootSeries ? rootSeries->values : nullptr,
+                                                          node->fusedTree, parser_->passScratch);
+            zrformula::kernels::runPassesByStretch(tree, count, zrformula::kOperatorStretch,
+                                                   zrformula::kernels::KernelPath::Auto, scratch);
+        }
+        return node->result;
     }
     case kExprConstant: {
         const double value = literalValue(*node);

@@ -10,6 +10,7 @@
 #include <string>
 
 namespace tillerbay { class ZRXYDataSeries; }
+struct ZRFormulaSymbol;
 
 namespace zrformula {
 
@@ -79,4 +80,14 @@ struct ZRFormulaNode {
     // The first bar whose value may differ from the last run's (0 after a full computation or a new
     // series); a node reading this one recomputes from there even in an incremental run.
     int32_t changedFrom = 0;
+    // On the root of a tree of operators: its last run was fused, so the inner operators' series
+    // do not hold their values.
+    bool fusedTree = false;
+    // A number's value, read from its text once (the text never changes).
+    // A statement's symbol as its last run filed it, good while the parser's symbol generation is
+    // filedGeneration.
+    mutable ZRFormulaSymbol* filedSymbol = nullptr;
+    mutable uint64_t filedGeneration = 0;
+    mutable bool numberRead = false;
+    mutable double number = 0;
 };

@@ -60,6 +60,7 @@ ZRFormulaParser::ZRFormulaParser(const char* text) : source_(text ? text : "") {
 ZRFormulaParser::~ZRFormulaParser() = default;
 
 void ZRFormulaParser::clearSymbols() {
+    ++symbolGeneration_;
     symbolIndex_.clear();
     symbols_.clear();
 }

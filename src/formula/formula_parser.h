@@ -8,6 +8,7 @@
 // Call and parenthesis nesting deeper than 200 levels is an error, so no text can exhaust the stack.
 
 #include "formula/builtins/series_kernels.h"
+#include "formula/builtins/shared_keys.h"
 #include "formula/formula_lexer.h"
 #include "formula/formula_node.h"
 #include "formula/formula_output.h"
@@ -61,6 +62,9 @@ public:
     const std::vector<std::unique_ptr<ZRFormulaSymbol>>& symbols() const { return symbols_; }
 
     void clearSymbols();
+    // Changes whenever symbols are cleared, so that a symbol pointer kept with it can be trusted
+    // while it is the same.
+    uint64_t symbolGeneration() const { return symbolGeneration_; }
     void clearProgram() { program_.reset(); }
     void clear();
 
@@ -95,6 +99,10 @@ public:
     // The operator passes the evaluator has put off until their tree is complete (kept from run to
     // run, so that a run allocates nothing).
     std::vector<zrformula::kernels::KernelPass> deferredPasses;
+    // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
+    std::vector<double> passScratch;
+    // The bars' keys the result series of a run show, refreshed as the run starts.
+    zrformula::SharedKeys sharedKeys;
 
 private:
     // One token of look-ahead (two after an identifier that starts a statement), line ends and
@@ -125,5 +133,6 @@ private:
     std::unique_ptr<ZRFormulaNode> program_;
     std::vector<std::unique_ptr<ZRFormulaSymbol>> symbols_;
     std::unordered_map<std::string, ZRFormulaSymbol*> symbolIndex_;
+    uint64_t symbolGeneration_ = 1;
     int nesting_ = 0;
 };

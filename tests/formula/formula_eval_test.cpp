@@ -226,6 +226,97 @@ TEST(FormulaEvalIncremental, FieldsFollowTheBarsWhenTheirBlockMoves) {
     expectEqualsFreshRun(*f, *other, "rebound after the old bars went");
 }
 
+// The result series over the bars show one block of the bars' keys between them: every output's
+// keys are the bars' after a tick, new bars, a move of the bars' block, keys rewritten in place and
+// fewer bars, and a series kept past its formula and its bars still reads its keys.
+TEST(FormulaEvalIncremental, OutputKeysAreTheBarsKeysAndOutliveTheirRun) {
+    auto bars = makeBars(1020);
+    auto f = makeFormula("A:MA(C,3); B:C-O; D:EMA(C,5)*2+V; E:STD(C,4)/HHV(H,2);");
+    f->bars = bars.get();
+    const char* names[] = {"A", "B", "D", "E"};
+    auto check = [&](const std::string& context) {
+        for (const char* name : names) {
+            const ZRXYDataSeries& s = *symbolOf(*f, name)->valueSeries;
+            ASSERT_EQ(s.count(), bars->count()) << context << " " << name;
+            ASSERT_EQ(std::memcmp(s.times, bars->times, sizeof(int32_t) * s.count()), 0) << context << " " << name;
+        }
+        expectEqualsFreshRun(*f, *bars, context);
+    };
+    ASSERT_TRUE(f->run());
+    check("first run");
+    retouchLast(*bars, bars->closes[1019] + 1.5);
+    ASSERT_TRUE(f->run());
+    check("tick");
+    const int32_t* block = bars->times;
+    for (int step = 0; step < 6; ++step) {
+        appendBar(*bars);
+        ASSERT_TRUE(f->run());
+        check("new bar " + std::to_string(step));
+    }
+    EXPECT_NE(bars->times, block) << "the bars' block has moved";
+
+    // Other keys in place (a day's shift), then fewer bars: full runs.
+    for (int32_t i = 0; i < bars->count(); ++i)
+        bars->setBar(i, bars->times[i] + 86400, bars->opens[i], bars->highs[i], bars->lows[i], bars->closes[i], bars->volumes[i]);
+    f->lastCount = -1;
+    ASSERT_TRUE(f->run());
+    check("keys shifted");
+    bars->reserve(700);
+    ASSERT_TRUE(f->run());
+    check("fewer bars");
+    appendBar(*bars);
+    ASSERT_TRUE(f->run());
+    check("a bar after fewer");
+
+    // A series kept past its formula still reads its keys.
+    std::shared_ptr<ZRXYDataSeries> held = symbolOf(*f, "E")->valueSeries;
+    const std::vector<int32_t> lastKeys(bars->times, bars->times + bars->count());
+    f.reset();
+    bars.reset();
+    ASSERT_EQ(held->count(), static_cast<int32_t>(lastKeys.size()));
+    EXPECT_EQ(std::vector<int32_t>(held->times, held->times + held->count()), lastKeys);
+}
+
+// A tree of operators runs as one pass over the bars, its inner values kept a stretch at a time; its
+// outputs are bit for bit those of the same operators written one statement each (which run one pass
+// apiece), over NaN gaps and zero divisors, a parameter, a series as a window's length and an input
+// that changes from an earlier bar than the run's start, in full runs, after ticks and new bars and
+// across a move of the bars' block.
+TEST(FormulaEvalIncremental, FusedOperatorTreesEqualTheirStepByStepForm) {
+    auto bars = makeBars(1019);
+    for (int32_t i = 0; i < bars->count(); ++i) {
+        if (i % 97 == 5) bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+        if (i % 89 == 7) bars->setBar(i, bars->times[i], bars->opens[i], bars->lows[i], bars->lows[i], bars->closes[i], 0);
+    }
+    const char* params = "[{\"name\":\"N\",\"value\":3}]";
+    auto fused = makeFormula("X:=REF(C,-2); A:(C-O)/(H-L)*100+V/N; B:X+(C-O)*2; D:MA(C-L,BARPOS%5+1)-(H+L)/2*N;", params);
+    auto steps = makeFormula("X:=REF(C,-2); T1:=C-O; T2:=H-L; T3:=T1/T2; T4:=T3*100; T5:=V/N; A:T4+T5; T6:=C-O; T7:=T6*2;"
+                             "B:X+T7; T8:=C-L; T9:=BARPOS%5; T10:=T9+1; T11:=MA(T8,T10); T12:=H+L; T13:=T12/2;"
+                             "T14:=T13*N; D:T11-T14;",
+                             params);
+    fused->bars = steps->bars = bars.get();
+    auto check = [&](const std::string& context) {
+        ASSERT_TRUE(fused->run()) << context;
+        ASSERT_TRUE(steps->run()) << context;
+        for (const char* name : {"A", "B", "D"}) {
+            const ZRXYDataSeries& got = *symbolOf(*fused, name)->valueSeries;
+            const ZRXYDataSeries& want = *symbolOf(*steps, name)->valueSeries;
+            ASSERT_TRUE(sameBits(got, want)) << context << " " << name;
+        }
+        expectEqualsFreshRun(*fused, *bars, context);
+    };
+    check("first run");
+    for (int32_t step = 0; step < 8; ++step) {
+        retouchLast(*bars, bars->closes[bars->count() - 1] + 0.75);
+        check("tick " + std::to_string(step));
+        appendBar(*bars);
+        check("new bar " + std::to_string(step));
+    }
+    EXPECT_GT(bars->count(), 1024) << "across a move of the bars' block";
+    fused->lastCount = steps->lastCount = -1;
+    check("full run");
+}
+
 // Variables read by operators and calls, and numbers and parameters given to calls, are read where
 // they are kept: the values stay those of the variable when it was read (a later assignment to the
 // same name changes nothing before it), and a literal's own output keeps its own keys; in full runs, after a tick and a new bar, and after

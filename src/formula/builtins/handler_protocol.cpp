@@ -2,6 +2,9 @@
 
 #include "formula/builtins/literal_series.h"
 #include "formula/builtins/series_kernels.h"
+#include "formula/builtins/shared_keys.h"
+#include "formula/formula_parser.h"
+#include "db/zr_formula.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,8 +21,29 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool resize(ZRXYDataSeries& series, int32_t n) {
+    if (KeyedSeries* keyed = asKeyed(&series)) return keyed->grow(n);
     std::lock_guard<tillerbay::SeriesMutex> lock(series.mutex);
     return series.reserve(n);
+}
+
+// The formula's block of the bars' keys when it covers a series of n values over `times`, else null.
+const SharedKeys* sharedKeysFor(const FormulaRunContext& context, const int32_t* times, int32_t n) {
+    if (!context.formula || !context.formula->parser()) return nullptr;
+    const SharedKeys& keys = context.formula->parser()->sharedKeys;
+    return keys.covers(times, n) ? &keys : nullptr;
+}
+
+// Gives the node's series its keys from `from` on: the formula's block when it covers them, else a
+// copy (of every key when the series had shown a block until now).
+void giveKeys(const FormulaRunContext& context, ZRXYDataSeries& series, int32_t n, const int32_t* times, int32_t from) {
+    KeyedSeries* keyed = asKeyed(&series);
+    if (keyed) {
+        const SharedKeys* shared = sharedKeysFor(context, times, n);
+        if (shared && keyed->show(shared->block())) return;
+        keyed->ownKeys();
+        from = 0;
+    }
+    if (n > from) std::memcpy(series.times + from, times + from, sizeof(int32_t) * (n - from));
 }
 
 }  // namespace
@@ -30,20 +54,28 @@ int32_t prepareResult(const FormulaRunContext& context, ZRFormulaNode& node, con
     const int32_t r = node.recordedCount;
     if (s >= 0 && node.result && r >= 0 && s <= r && r <= n && mayContinue) {
         const int32_t from = std::max(0, std::min(s, inputsChangedFrom));
-        if (!resize(*node.result, n)) return -1;
-        if (n > from) std::memcpy(node.result->times + from, times + from, sizeof(int32_t) * (n - from));
+        // Most runs after the first: the series already shows the block, which holds the new keys.
+        KeyedSeries* keyed = asKeyed(node.result.get());
+        const SharedKeys* shared = keyed ? sharedKeysFor(context, times, n) : nullptr;
+        if (!shared || !keyed->extend(*shared->block(), n)) {
+            if (!resize(*node.result, n)) return -1;
+            giveKeys(context, *node.result, n, times, from);
+        }
         node.changedFrom = from;
         return from;
     }
     if (!node.result) {
-        node.result = std::make_shared<ZRXYDataSeries>(name, period, n, times);
+        // A series over the bars' keys shows the formula's block of them; any other has a copy.
+        if (sharedKeysFor(context, times, n)) node.result = std::make_shared<KeyedSeries>(name, period, n);
+        else node.result = std::make_shared<ZRXYDataSeries>(name, period, n, times);
         if (node.result->count() != n) {
             node.result.reset();
             return -1;
         }
+        if (asKeyed(node.result.get())) giveKeys(context, *node.result, n, times, 0);
     } else {
         if (!resize(*node.result, n)) return -1;
-        if (n > 0) std::memcpy(node.result->times, times, sizeof(int32_t) * n);
+        giveKeys(context, *node.result, n, times, 0);
     }
     node.changedFrom = 0;
     return 0;
@@ -73,7 +105,7 @@ void noteLiteral(const FormulaRunContext& context, ZRFormulaNode& node, int32_t 
 
 }  // namespace
 
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+tillerbay::ZRXYDataSeries* binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
                          const OperatorOperand& right, int32_t subCode, std::vector<kernels::KernelPass>* deferred) {
     const tillerbay::ZROHLCDataSerial* bars = context.bars;
     for (const OperatorOperand* side : {&left, &right}) {
@@ -92,19 +124,55 @@ SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, 
     const int32_t from = prepareResult(context, node, "EW", period, n, times, inputs);
     if (from < 0) return nullptr;
     const int32_t both = std::min(n, right.literal ? bars->count() : right.series->count());
-    if (both > from) {
+    // A deferred pass is filed even when it has no bar to compute, so that the tree's root can
+    // widen it (see fuseOperatorTree).
+    if (both > from || deferred) {
         const kernels::KernelPass pass{static_cast<kernels::BinaryOp>(subCode),
                                        {left.literal ? nullptr : left.series->values, left.value},
                                        {right.literal ? nullptr : right.series->values, right.value},
                                        node.result->values,
-                                       from,
+                                       std::min(from, both),
                                        both};
         if (deferred) deferred->push_back(pass);
         else kernels::runPassesByStretch(&pass, 1, both - from);
     }
     for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
     finishResult(node, n, times);
-    return node.result;
+    return node.result.get();
+}
+
+double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const double* rootOut, bool& fused,
+                         std::vector<double>& scratch) {
+    if (count == 0) return nullptr;
+    bool sameEnd = true;
+    int64_t from = passes[0].from;
+    for (std::size_t k = 0; k < count; ++k) {
+        sameEnd = sameEnd && passes[k].to == passes[0].to;
+        from = std::min(from, passes[k].from);
+    }
+    if (count < 2 || !sameEnd) {
+        if (fused)
+            for (std::size_t k = 0; k < count; ++k) passes[k].from = 0;
+        fused = false;
+        return nullptr;
+    }
+    int32_t slots = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        kernels::KernelPass& pass = passes[k];
+        pass.from = from;
+        if (pass.out == rootOut) continue;
+        bool read = false;
+        for (std::size_t j = k + 1; j < count; ++j) {
+            if (passes[j].a.values == pass.out) passes[j].aSlot = slots, read = true;
+            if (passes[j].b.values == pass.out) passes[j].bSlot = slots, read = true;
+        }
+        if (read) pass.outSlot = slots++;
+    }
+    fused = slots > 0;
+    if (!fused) return nullptr;
+    const std::size_t room = static_cast<std::size_t>(slots) * static_cast<std::size_t>(kOperatorStretch);
+    if (scratch.size() < room) scratch.resize(room);
+    return scratch.data();
 }
 
 SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, double value) {

@@ -57,13 +57,25 @@ struct OperatorOperand {
 // result is made and its bookkeeping done, but its values are computed only when the caller runs
 // the pass appended there: the evaluator runs the passes of a whole tree of operators together, a
 // stretch of bars at a time, so that each node's values are read again while still in the cache.
-SeriesPtr binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
+// The result is the node's own series (node.result), returned without a share of it.
+tillerbay::ZRXYDataSeries* binaryOperator(const FormulaRunContext& context, ZRFormulaNode& node, const OperatorOperand& left,
                          const OperatorOperand& right, int32_t subCode,
                          std::vector<kernels::KernelPass>* deferred = nullptr);
 
 // The stretch of bars the evaluator runs a tree's operator passes over at a time: 2,048 bars keep a
 // tree's values of one stretch in the core's second-level cache.
 inline constexpr int64_t kOperatorStretch = 2048;
+
+// Fuses the passes of one tree of operators (its root's result at rootOut) before they run: the
+// values of an operator inside the tree, which only its parent reads, stay in a slot of `scratch`
+// for the stretch being run instead of going to its series, and every pass runs from the earliest
+// bar any of them starts at (the operators are element-wise, so the values are the same), so that
+// no pass reads a value the run did not make. The series of the inner operators then do not hold
+// their values; `fused` (kept on the root) says so, and a tree that cannot be fused after one that
+// was (passes that end at different bars) runs every pass from bar 0, which makes them again.
+// Returns the scratch to run the passes with, or null when none is used.
+double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const double* rootOut, bool& fused,
+                         std::vector<double>& scratch);
 
 // A numeric literal: the value at every bar of the bound bars, in the node's series "CLOSE"; none
 // without bars.

@@ -235,7 +235,8 @@ void binaryKernel(BinaryOp op, KernelOperand a, KernelOperand b, double* out, st
     for (std::int64_t i = 0; i < count; ++i) out[i] = one;
 }
 
-void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch, KernelPath path) {
+void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch, KernelPath path,
+                        double* scratch) {
     if (count == 0 || stretch <= 0) return;
     std::int64_t first = passes[0].from, end = passes[0].to;
     for (std::size_t k = 1; k < count; ++k) {
@@ -248,9 +249,11 @@ void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_
             const KernelPass& p = passes[k];
             const std::int64_t lo = std::max(p.from, at), hi = std::min(p.to, stop);
             if (hi <= lo) continue;
-            const KernelOperand a{p.a.values ? p.a.values + lo : nullptr, p.a.value};
-            const KernelOperand b{p.b.values ? p.b.values + lo : nullptr, p.b.value};
-            binaryKernel(p.op, a, b, p.out + lo, hi - lo, path);
+            // Element i of the stretch is at i - at in a slot.
+            const auto slotAt = [&](std::int32_t slot) { return scratch + slot * stretch + (lo - at); };
+            const KernelOperand a{p.aSlot >= 0 ? slotAt(p.aSlot) : p.a.values ? p.a.values + lo : nullptr, p.a.value};
+            const KernelOperand b{p.bSlot >= 0 ? slotAt(p.bSlot) : p.b.values ? p.b.values + lo : nullptr, p.b.value};
+            binaryKernel(p.op, a, b, p.outSlot >= 0 ? slotAt(p.outSlot) : p.out + lo, hi - lo, path);
         }
     }
 }

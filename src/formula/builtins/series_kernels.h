@@ -58,18 +58,25 @@ void binaryKernel(BinaryOp op, KernelOperand a, KernelOperand b, double* out, st
                   KernelPath path = KernelPath::Auto);
 
 // One element-wise pass over elements from..to-1; the operands and out point at element 0.
+// A pass whose result only later passes of the same run read may keep it in a slot of scratch
+// space instead of `out` (outSlot >= 0), and a pass may read an operand from such a slot (aSlot,
+// bSlot >= 0, in place of its values): a slot holds one stretch of elements, the current one.
 struct KernelPass {
     BinaryOp op = BinaryOp::Add;
     KernelOperand a, b;
     double* out = nullptr;
     std::int64_t from = 0;
     std::int64_t to = 0;
+    std::int32_t outSlot = -1;
+    std::int32_t aSlot = -1;
+    std::int32_t bSlot = -1;
 };
 // Runs the passes in order over one stretch of `stretch` elements after another, every pass over a
 // stretch before the next stretch: what one pass writes, a later one reads while it is still in the
 // cache. A pass may read what an earlier one writes at the same elements.
+// Passes with slots need `scratch`, room for `stretch` elements per slot they name.
 void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch,
-                        KernelPath path = KernelPath::Auto);
+                        KernelPath path = KernelPath::Auto, double* scratch = nullptr);
 
 void unaryKernel(UnaryOp op, const double* a, double* out, std::int64_t count, KernelPath path = KernelPath::Auto);
 
