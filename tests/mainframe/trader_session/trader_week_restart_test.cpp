@@ -1,7 +1,7 @@
 // A trader's week on the paper CTP, the exit and the start again in the same work folder: the ladder
 // and the chart come back on the contract they showed, ticking, also when the strategy they traded
 // closed with its last lot before the exit (the workstation closes a strategy that is flat again), so
-// that the log-in brings it no more.
+// that the log-in brings it no more; an order left resting went with the old books and shows nowhere.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,22 @@ TEST_F(TraderWeekRestart, TheLadderAndTheChartOfAStrategyClosedWithItsLastLotCom
   ASSERT_TRUE(strategyHolds(id, 0)) << "the strategy closed when flat";
   ASSERT_NO_FATAL_FAILURE(expectLadderAndChartTicking());
   EXPECT_EQ(dom_->strategyId(), 0) << "the closed strategy is not traded again";
+}
+
+// The simulated books begin again at the log-in after the start: an order left resting on the ladder
+// went with the old books, and neither the ladder nor the strategy's lines show it afterwards.
+TEST_F(TraderWeekRestart, AnOrderLeftRestingIsNotShownAfterTheRestart) {
+  ASSERT_TRUE(openSession()) << failure();
+  const int64_t id = dom_->strategyId();
+  ASSERT_NO_FATAL_FAILURE(clickLadder(*dom_, DomColumn::Bid, bidIndex() - 3));
+  ASSERT_TRUE(uit::PumpUntil([&] { return ladderRestingLots(*dom_).first == 1 && PaperBooks::workingOrders().size() == 1; }, 30000))
+      << "the buy rests on the ladder and at the counter";
+  ASSERT_NO_FATAL_FAILURE(expectLadderAndChartTicking());
+  ASSERT_TRUE(uit::PumpUntil([&] { return dom_->strategyId() == id; }, 30000)) << "the ladder trades its strategy again";
+  EXPECT_TRUE(PaperBooks::workingOrders().empty()) << "the counter's books began again";
+  EXPECT_TRUE(uit::PumpUntil([&] { return restingLinesOf(id).empty() && ladderRestingLots(*dom_).first == 0; }, 15000))
+      << "the ladder still marks " << ladderRestingLots(*dom_).first << " lots of the old books: "
+      << listedOrders(restingLinesOf(id));
 }
 
 }  // namespace
