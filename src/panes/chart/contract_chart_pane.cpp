@@ -253,11 +253,19 @@ void CDockingContractChartWnd::restoreRememberedBinding() {
   int64_t strategyId = 0;
   int32_t legIndex = -1;
   std::unique_ptr<ZRContract> restored = ud::readBindingJson(rememberedBinding_, strategyId, legIndex);
-  if (!restored) return;
+  const bool alone = !restored;
+  if (alone) {
+    // Its strategy is not the client's (closed since, or not come yet): the chart shows the contract
+    // alone meanwhile, and takes the strategy up again should it come.
+    restored = ud::readBindingContractWithoutStrategy(rememberedBinding_);
+    if (!restored || (contract_ && chartModel_->strategyId == 0 && restored->sameAs(contract_.get()))) return;
+    strategyId = 0;
+    legIndex = -1;
+  }
   restoringBinding_ = true;
   setContract(restored.get(), strategyId, legIndex);
   restoringBinding_ = false;
-  if (contract_ && chartModel_->strategyId == strategyId) rememberedBinding_ = Json::Value(Json::objectValue);
+  if (contract_ && !alone && chartModel_->strategyId == strategyId) rememberedBinding_ = Json::Value(Json::objectValue);
 }
 
 void CDockingContractChartWnd::onAccountListChanged() {

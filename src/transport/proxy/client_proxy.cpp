@@ -17,6 +17,7 @@
 #include "transport/command_timeouts.h"
 #include "transport/event_catalogue.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/idempotency_stamp.h"
 #include "transport/proxy/sender_support.h"
 #include "transport/proxy/ui_thread_poster.h"
@@ -114,9 +115,10 @@ QKClientProxy::~QKClientProxy() {
   stream_.reset();
   reportStage("proxy.dtor: command.reset");
   command_.reset();
-  // The front end's copies of the strategies were the ended session's books: a proxy made after this
-  // one (a log-in in the same process) starts from its own login's strategy list.
+  // The front end's copies of the strategies and their trigger lines were the ended session's books:
+  // a proxy made after this one (a log-in in the same process) starts from its own login's lists.
   clearClientStrategies();
+  resetClientTriggerLines();
   reportStage("proxy.dtor: done (listeners 等成员随后逆序析构)");
 }
 

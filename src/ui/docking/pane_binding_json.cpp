@@ -164,4 +164,16 @@ std::unique_ptr<ZRContract> readBindingJson(const Json::Value& binding, int64_t&
     }
 }
 
+std::unique_ptr<ZRContract> readBindingContractWithoutStrategy(const Json::Value& binding) {
+    if (!binding.isObject() || !binding["strategyId"].isInt64()) return nullptr;
+    const int64_t strategyId = binding["strategyId"].asInt64();
+    if (strategyId == 0 || getClientFutureStrategy(strategyId) != nullptr) return nullptr;
+    Json::Value alone = binding;
+    alone["strategyId"] = Json::Int64(0);
+    alone["legIndex"] = -1;
+    int64_t noStrategy = 0;
+    int32_t noLeg = -1;
+    return readBindingJson(alone, noStrategy, noLeg);
+}
+
 }  // namespace ui::docking

@@ -30,4 +30,10 @@ bool validateContractJson(const Json::Value& value, bool strict);
 std::unique_ptr<tillerbay::ZRContract> readBindingJson(const Json::Value& binding, int64_t& strategyId,
                                                        int32_t& legIndex);
 
+// The contract alone of a binding whose strategy the client does not hold (closed since the binding
+// was written, or not brought by the log-in yet), checked as `readBindingJson` checks a binding
+// without a strategy; null when the binding names no strategy, the strategy is held, or the contract
+// itself is refused. A pane shows it meanwhile and keeps the binding for the strategy.
+std::unique_ptr<tillerbay::ZRContract> readBindingContractWithoutStrategy(const Json::Value& binding);
+
 }  // namespace ui::docking

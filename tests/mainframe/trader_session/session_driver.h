@@ -85,7 +85,8 @@ class SessionDriver : public FirstDaySteps {
         {"新策略", 1, 0, 0, [](SessionDriver& s, int) { return s.newStrategy() ? Outcome::Done : Outcome::Skipped; }},
         {"等待", 3, 1, 20, [](SessionDriver& s, int n) { return s.waitTicks(n); }},
         // The exit and the start again (the simulated market's books begin afresh at its log-in);
-        // drawn with KS_SESSION_RESTART (a restart's ladder can stay without ticks: a finding still open).
+        // drawn with KS_SESSION_RESTART (with restarts drawn, seed 33 ran past the suite's time: after
+        // its second restart most actions were skipped, the costly waits of 指标/周期/新策略 among them).
         {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 4 : 0, 0, 0,
          [](SessionDriver& s, int) {
            if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost

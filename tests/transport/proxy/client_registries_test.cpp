@@ -1,6 +1,7 @@
 // The front end's client registries: iterating the strategy map with its mutex released, marking its
 // strategies' results at the legs' ticks, and the trigger-line registry's strategy index and the
-// purge of lines deleted more than a minute earlier.
+// purge of lines deleted more than a minute earlier; a proxy that ends takes the session's copies
+// with it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
 
@@ -219,4 +221,15 @@ TEST_F(ClientRegistries, HeldStrategiesAreMarkedAtTheirLegsTicks) {
   // The books of an ended session go whole.
   EXPECT_FALSE(clearClientStrategies().empty());
   EXPECT_TRUE(ownIdsSeen().empty());
+}
+
+// The program ended and started again in the same process: the new proxy's session begins with no
+// strategy and no trigger line of the old one (its log-in brings its own).
+TEST_F(ClientRegistries, AProxyThatEndsTakesItsSessionsStrategiesAndLinesWithIt) {
+  storeClientStrategy(8811, strategy(8811));
+  upsertClientTriggerLine(line(9911, 8811));
+  { QKClientProxy ended{nullptr, nullptr}; }
+  EXPECT_EQ(getClientFutureStrategy(8811), nullptr);
+  EXPECT_EQ(getClientTriggerLine(9911), nullptr);
+  EXPECT_TRUE(getClientTriggerLinesOfStrategy(8811).empty());
 }

@@ -282,11 +282,19 @@ void CDockingContractDOMWnd::retryBinding() {
   int64_t strategyId = 0;
   int32_t legIndex = -1;
   std::unique_ptr<ZRContract> restored = ud::readBindingJson(rememberedBinding_, strategyId, legIndex);
-  if (!restored) return;
+  const bool alone = !restored;
+  if (alone) {
+    // Its strategy is not the client's (closed since, or not come yet): the ladder trades the
+    // contract alone meanwhile, and takes the strategy up again should it come.
+    restored = ud::readBindingContractWithoutStrategy(rememberedBinding_);
+    if (!restored || (contract_ && strategyId_ == 0 && restored->sameAs(contract_.get()))) return;
+    strategyId = 0;
+    legIndex = -1;
+  }
   restoringBinding_ = true;
   setContract(restored.get(), strategyId, legIndex);
   restoringBinding_ = false;
-  if (contract_ && strategyId_ == strategyId) rememberedBinding_ = Json::Value(Json::objectValue);
+  if (contract_ && !alone && strategyId_ == strategyId) rememberedBinding_ = Json::Value(Json::objectValue);
 }
 
 void CDockingContractDOMWnd::loadDomSettings() {
