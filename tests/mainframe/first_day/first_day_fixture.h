@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/close_program.h"
+#include "support/own_loopback_ports.h"
 #include "app/kestrune_app.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_boot_support.h"
@@ -121,7 +122,11 @@ class FirstDayRun : public ::testing::Test {
     cwd_ = std::make_unique<WorkingDirectory>(root_.path());
     started_ = true;
     resetProcess();
-    app_ = std::make_unique<KestruneApp>();
+    KestruneApp::Options options;
+    const test_support::LoopbackPorts ports = test_support::ownLoopbackPorts();
+    options.commandPort = ports.command;
+    options.streamPort = ports.stream;
+    app_ = std::make_unique<KestruneApp>(options);
     wireProgram(*app_, ProgramOptions{true, true});
     loginListSeen_ = false;
     connectPressedAt_.reset();
