@@ -304,10 +304,22 @@ bool KestruneApp::runStartup() {
   transport.streamPort = options_.streamPort;
   transport.endpointPath = options_.endpointPath;
   TransportClients clients = TransportFactory::create(transport);
-  if (clients)
-    startClientProxy(std::move(clients));
-  else
-    traceUtf8("[Startup] 本机传输层未能建立, 前端无客户端\n");
+  if (!clients) {
+    // Without its channels the workstation reaches no back end: no account could ever log in. The
+    // user is told which ports were tried, and the start-up ends.
+    const int command = transport.commandPort > 0 ? transport.commandPort : 18443;
+    const int stream = transport.streamPort > 0 ? transport.streamPort : 18444;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "本机传输层未能建立: 127.0.0.1 的命令端口 %d-%d 与事件端口 %d-%d 均无法监听(已被其他程序占用?), "
+                  "程序连不上后端, 将退出。",
+                  command, command + 10, stream, stream + 10);
+    traceUtf8(std::string("[Startup] ") + text + "\n");
+    platform::ui::MessageBoxW(nullptr, platform::os::utf8ToUtf16(text).c_str(), u"启动失败",
+                              platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+    return false;
+  }
+  startClientProxy(std::move(clients));
 
   step("settings");
   FontInit();

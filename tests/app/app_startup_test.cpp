@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/own_loopback_ports.h"
 #include "app/app_settings.h"
 #include "app/json_files.h"
 #include "app/kestrune_app.h"
@@ -120,6 +121,8 @@ TEST_F(AppStartupTest, StartsInOrderAndShutsDownInStagesTwiceInOneProcess) {
 
     KestruneApp::Options options;
     options.endpointPath = (root.path() / "endpoint.json").string();
+    options.commandPort = test_support::ownLoopbackPorts().command;
+    options.streamPort = test_support::ownLoopbackPorts().stream;
     auto app = std::make_unique<KestruneApp>(options);
     ASSERT_TRUE(app->initInstance({"kestrune"}));
     ASSERT_NE(app->mainWindow(), nullptr);

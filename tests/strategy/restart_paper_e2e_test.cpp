@@ -322,7 +322,15 @@ namespace {
 // The program is closed over the day's end: the night session's first tick begins the next trading
 // day at the counter (the day is settled, the day's orders end), and the next start finds the
 // positions as yesterday's.
+// Wednesday 2026-12-16 10:00 China time: the day the first file is played on, whatever day the test
+// runs (a Saturday's replay belongs to Monday, and so does the night after it).
+int64_t aWednesdayMorning() { return 1797386400000; }
+
 TEST(StrategyPaperEndToEnd, ARestartOnTheNextTradingDayFindsYesterdaysPositionsAndEndsTheOldRestingLine) {
+  paperCTP::QKPaperMdApi::setReplayClockForTest(&aWednesdayMorning);
+  struct ClockBack {
+    ~ClockBack() { paperCTP::QKPaperMdApi::setReplayClockForTest(nullptr); }
+  } clockBack;
   Session session;
   BootOptions options;
   options.resetOnLogin = false;

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "support/close_program.h"
+#include "support/own_loopback_ports.h"
 #include "app/kestrune_app.h"
 #include "backend/account_lifecycle.h"
 #include "backend/backend_boot_support.h"
@@ -22,6 +25,7 @@
 #include "backend/backend_config.h"
 #include "backend/backend_test_dirs.h"
 #include "broker/md_anchor_policy.h"
+#include "core/code_page.h"
 #include "core/trace_print.h"
 #include "mainframe/program/program_wiring.h"
 #include "modal_driver.h"
@@ -118,12 +122,19 @@ class FirstDayRun : public ::testing::Test {
     cwd_ = std::make_unique<WorkingDirectory>(root_.path());
     started_ = true;
     resetProcess();
-    app_ = std::make_unique<KestruneApp>();
+    KestruneApp::Options options;
+    const test_support::LoopbackPorts ports = test_support::ownLoopbackPorts();
+    options.commandPort = ports.command;
+    options.streamPort = ports.stream;
+    app_ = std::make_unique<KestruneApp>(options);
     wireProgram(*app_, ProgramOptions{true, true});
     loginListSeen_ = false;
-    ModalDriver connect([this] { return pressConnect(); });
+    connectPressedAt_.reset();
+    runSeen_ = false;
+    runEndedAt_.reset();
+    ModalDriver connect([this] { return attendLoginList(); });
     if (!app_->initInstance({"kestrune"})) return false;
-    if (!connect.acted()) ADD_FAILURE() << "the login list never opened";
+    if (!loginListSeen_) ADD_FAILURE() << "the login list never opened";
     // A generous bound: the login ends as soon as it can, and on two busy cores it takes a while.
     return uit::PumpUntil([] { return getAccountRunState(kPaperAccountId) == 2; }, 120000);
   }
@@ -138,13 +149,58 @@ class FirstDayRun : public ::testing::Test {
 
   platform::ui::HWND mainWindow() const { return app_->mainWindow(); }
 
-  // One step of the user at the login list: tick the paper account's row (or, with
-  // tickEverySimulatedAccount_, every simulated account's row) when nothing is ticked, then press
-  // "连接". False while the list is not there or not ready for it.
-  bool pressConnect() {
+  // One round of the user at the login list while it stands: "连接" pressed (pressConnect), then the
+  // login run watched. A list the user can do nothing with is given up on, so that the start-up ends
+  // and the test fails with what the list shows instead of waiting for ever: no account to tick
+  // within a minute, a press that starts no run, or a run that ended without logging in (the list
+  // then shows its failure and waits for the user). True once the user is done with the list.
+  bool attendLoginList() {
+    using Clock = std::chrono::steady_clock;
     panes::settings::CUserLoginAccountList* list = openLoginList();
-    if (list == nullptr || list->loginRunning()) return false;
+    if (list == nullptr) return loginListSeen_ && connectPressedAt_.has_value();  // ended, or not yet open
+    const Clock::time_point now = Clock::now();
+    if (!loginListSeen_) listSeenAt_ = now;
     loginListSeen_ = true;
+    if (list->loginRunning()) {
+      runSeen_ = true;
+      return false;
+    }
+    if (runSeen_) {
+      if (list->run().loggedIn() <= 0) return giveUpLoginList(*list, "the login run ended without logging in");
+      if (!list->run().contractsReady()) return giveUpLoginList(*list, "the login run ended without the contract tables");
+      // Logged in: the list closes, at once or after the box it shows.
+      if (!runEndedAt_) runEndedAt_ = now;
+      if (now - *runEndedAt_ > std::chrono::seconds(30))
+        return giveUpLoginList(*list, "the login run logged in, and the list still stands half a minute later");
+      return false;
+    }
+    if (!connectPressedAt_) {
+      if (pressConnect(*list)) connectPressedAt_ = now;
+      else if (now - listSeenAt_ > std::chrono::seconds(60))
+        return giveUpLoginList(*list, "the login list gave no account to tick in a minute");
+      return false;
+    }
+    if (now - *connectPressedAt_ > std::chrono::seconds(30))
+      return giveUpLoginList(*list, "\"连接\" pressed, and the list stands with no login run under way");
+    return false;
+  }
+
+  // The test fails with what the list shows, and the list ends as on the program's stop.
+  bool giveUpLoginList(panes::settings::CUserLoginAccountList& list, const std::string& why) {
+    std::string rows;
+    for (std::size_t row = 0; row < list.selection().size(); ++row)
+      rows += std::string(rows.empty() ? "" : ", ") + list.selection().account(row)->id +
+              (list.selection().ticked(row) ? " (ticked)" : "");
+    ADD_FAILURE() << why << "; the list's accounts: " << (rows.empty() ? "none" : rows) << "; its status line: \""
+                  << acpToUtf8(list.shownStatus().c_str()) << "\"";
+    platform::ui::PostMessage(list.hwnd(), panes::settings::kLoginListStopMessage, 0, 0);
+    return true;
+  }
+
+  // Ticks the paper account's row (or, with tickEverySimulatedAccount_, every simulated account's
+  // row) when nothing is ticked, then presses "连接"; false while that is not done yet.
+  bool pressConnect(panes::settings::CUserLoginAccountList& listed) {
+    panes::settings::CUserLoginAccountList* list = &listed;
     LoginSelection& selection = list->selection();
     if (selection.tickedCount() == 0) {
       for (std::size_t row = 0; row < selection.size(); ++row)
@@ -166,6 +222,10 @@ class FirstDayRun : public ::testing::Test {
   std::unique_ptr<WorkingDirectory> cwd_;
   std::unique_ptr<KestruneApp> app_;
   bool loginListSeen_ = false;
+  std::chrono::steady_clock::time_point listSeenAt_{};
+  std::optional<std::chrono::steady_clock::time_point> connectPressedAt_;
+  bool runSeen_ = false;  // the login run was seen under way
+  std::optional<std::chrono::steady_clock::time_point> runEndedAt_;
   bool tickEverySimulatedAccount_ = false;
   bool started_ = false;  // start() ran: the run has logs to read at the end
 };

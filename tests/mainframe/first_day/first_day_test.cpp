@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,7 +307,13 @@ TEST_F(TraderWeekSample, TheOptionOverviewShowsTheMonthsOfTheReplayedDaysAndTheS
     }
     return true;
   };
+  // The chain counts its days to expiry from its clock's calendar day, which is the replayed day only
+  // on a weekday before 20:00 (an evening or a weekend replays the next trading day): the day is read
+  // from the same clock on both sides of the wait, as the chain may have counted at either.
+  const auto clockDay = [] { return (static_cast<int64_t>(std::time(nullptr)) + 28800) / 86400; };
+  const int64_t dayBefore = clockDay();
   EXPECT_TRUE(uit::PumpUntil(skewsKnown, 60000)) << "the skew of both expiries";
+  const int64_t dayAfter = clockDay();
   for (const tillerbay::ZRContract* u : chain.underlyings) {
     const std::string code = u->contract;
     // rbYYMM: a month after the replayed day's.
@@ -321,7 +328,10 @@ TEST_F(TraderWeekSample, TheOptionOverviewShowsTheMonthsOfTheReplayedDaysAndTheS
     EXPECT_LE(daysLeft, 100) << code << "'s options from " << replayDay;
     const auto state = chain.statesByKey.find(options::chainKeyOf(*u));
     if (state != chain.statesByKey.end()) {
-      EXPECT_EQ(state->second.daysToExpiry, daysLeft) << code;
+      const int64_t expiryDay = (calls.front()->expireDate + 28800) / 86400;
+      EXPECT_TRUE(state->second.daysToExpiry == expiryDay - dayBefore || state->second.daysToExpiry == expiryDay - dayAfter)
+          << code << ": " << state->second.daysToExpiry << " days to expiry, " << expiryDay - dayBefore
+          << " from the clock's day";
       EXPECT_GT(state->second.live.atmVol, 10) << code << ": a volatility of a real market, percent";
       EXPECT_LT(state->second.live.atmVol, 40) << code;
       // The smile by strike (each strike's out-of-the-money side) turns up on both wings.

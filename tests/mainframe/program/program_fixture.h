@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/close_program.h"
+#include "support/own_loopback_ports.h"
 #include "app/kestrune_app.h"
 #include "contract/zr_contract.h"
 #include "backend/account_lifecycle.h"
@@ -106,6 +107,8 @@ class ProgramWiringTest : public ::testing::Test {
     if (!testDataHost().empty()) nameDataHost(testDataHost());
     KestruneApp::Options options;
     options.endpointPath = (root_.path() / "endpoint.json").string();
+    options.commandPort = loopbackPorts_.command;
+    options.streamPort = loopbackPorts_.stream;
     app_ = std::make_unique<KestruneApp>(options);
     wireProgram(*app_, wiring);
     if (!app_->initInstance({"kestrune"})) return false;
@@ -138,6 +141,7 @@ class ProgramWiringTest : public ::testing::Test {
   TestDir root_;
   std::unique_ptr<WorkingDirectory> cwd_;
   std::unique_ptr<KestruneApp> app_;
+  test_support::LoopbackPorts loopbackPorts_ = test_support::ownLoopbackPorts();
 };
 
 }  // namespace program_wiring_test

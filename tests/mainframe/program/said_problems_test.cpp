@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_notices.h"
 #include "mainframe/main_frame.h"
+#include "platform/os/code_page.h"
+#include "platform/ui/dialogs.h"
 #include "program_fixture.h"
+#include "transport/command_server.h"
 
 namespace program_wiring_test {
 namespace {
@@ -53,6 +59,30 @@ TEST_F(SaidProblemsAtStart, ASpoiledFileIsOneNoticeNamingItAndALineOfTheUsersLog
     stop();
     root_.write(c.file, kept);
   }
+}
+
+
+// Every port the loopback servers may take is held by another program: the start-up says so in a box
+// naming the ports, and ends (no login list that no account could ever leave).
+TEST_F(SaidProblemsAtStart, LoopbackPortsAllTakenAreSaidInABoxAndTheStartUpEnds) {
+  std::vector<std::unique_ptr<WebSocketCommandServer>> holders;
+  for (int port = loopbackPorts_.command; port <= loopbackPorts_.command + 10; ++port) {
+    holders.push_back(std::make_unique<WebSocketCommandServer>("another-program"));
+    holders.back()->setSyncHandler([](const QKCommand&) { return QKResponse{}; });
+    if (holders.back()->startOn("127.0.0.1", port) < 0) holders.pop_back();  // taken already: held all the same
+  }
+  std::vector<std::string> boxes;
+  platform::ui::SetDialogTestResponder([&](std::u16string_view asked) -> std::optional<std::u16string> {
+    boxes.push_back(platform::os::utf16ToUtf8(asked));
+    return u"1";
+  });
+  EXPECT_FALSE(start());
+  platform::ui::SetDialogTestResponder(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string ports = std::to_string(loopbackPorts_.command) + "-" + std::to_string(loopbackPorts_.command + 10);
+  EXPECT_NE(boxes[0].find("本机传输层未能建立"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(ports), std::string::npos) << boxes[0];
+  EXPECT_EQ(mainWindow(), nullptr);
 }
 
 }  // namespace
