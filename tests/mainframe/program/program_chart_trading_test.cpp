@@ -21,6 +21,7 @@
 #include "app/backtest_tick_frame.h"
 #include "app/command_result_notice.h"
 #include "chart/engine/plot/zr_xy_plot.h"
+#include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/spread_series_cache.h"
 #include "chart/model/zr_contract_statistics.h"
@@ -67,6 +68,14 @@ using panes::chart::CDockingContractChartWnd;
 
 class ChartTradingPaperRun : public ProgramWiringTest {
  protected:
+  // The charts here draw the bars their own server serves on 2024-06-07. The K-line cache is the
+  // process's: an earlier test in this process may have left rb2410's bars of its own day there (the
+  // strategy card's pictures serve today's, near 3470), which the chart would draw after the served
+  // day whenever the replay clock's cut keeps them, as it does once the date has moved on past them.
+  void SetUp() override {
+    ProgramWiringTest::SetUp();
+    tillerbay::KlineDiskCache::instance().memory().dropPrefix("");
+  }
   void TearDown() override {
     chart::model::SpreadSeriesCache::instance().setTickFetcher(nullptr);
     chart::model::SpreadSeriesCache::instance().clear();
