@@ -202,9 +202,7 @@ TEST_F(OptionTQuotePaperTest, OptionTQuoteShowsTheReplayedTicksOfTheRealBackEnd)
     EXPECT_EQ(q.text[6], c.percent) << c.index << c.call;
   }
 
-  const auto [utc, china] = option_t_test::titleInTwoZones(v, false);
-  EXPECT_EQ(utc, china);
-  EXPECT_EQ(utc, utf8ToAcpString("认沽期权  -  剩余4天"));
+  option_t_test::expectSideTitleInEveryZone(v, false, utf8ToAcpString("认沽期权  -  剩余4天"));
 
   InvalidateRect(pane.hwnd(), nullptr, false);
   UpdateWindow(pane.hwnd());

@@ -2,10 +2,13 @@
 // What the T-quote view's tests share: its GDI paint as a pane paints it (black ground, the view, its
 // three scroll bars), and a side's title read under each of two machine zones.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
@@ -39,6 +42,23 @@ inline std::pair<std::string, std::string> titleInTwoZones(const ui::controls::Z
   if (old != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
   return {titles[0], titles[1]};
+}
+
+// In the child of expectSideTitleInEveryZone: exits 0 when both titles read `expected`.
+[[noreturn]] inline void exitOnTitlesInTwoZones(const ui::controls::ZROptionTTableView& v, bool call,
+                                                const std::string& expected) {
+  const std::pair<std::string, std::string> titles = titleInTwoZones(v, call);
+  std::fprintf(stderr, "UTC: %s / Asia/Shanghai: %s\n", titles.first.c_str(), titles.second.c_str());
+  std::_Exit(titles.first == expected && titles.second == expected ? 0 : 1);
+}
+
+// The side's title reads `expected` under both zones. The zones are switched in a forked child of
+// its own: setting TZ while other threads of the process read the environment (a back end's threads,
+// a preloaded clock library on every clock read) is a race that can crash the process.
+inline void expectSideTitleInEveryZone(const ui::controls::ZROptionTTableView& v, bool call,
+                                       const std::string& expected) {
+  EXPECT_EXIT(exitOnTitlesInTwoZones(v, call, expected), testing::ExitedWithCode(0), "")
+      << "the side's title under UTC and China time, expected: " << expected;
 }
 
 }  // namespace option_t_test

@@ -197,9 +197,7 @@ TEST_F(OptionTQuoteTest, OptionTQuoteCountsDaysLeftInChinaTimeWhateverTheZone) {
   // 2024-06-11 09:30 China time: the current hour is 09:00; 3 days 6 hours left.
   const int64_t now = kExpiry - 3 * 86400 - 5 * 3600 - 1800;
   ZROptionTTableView& v = open(900, now);
-  const auto [utc, china] = option_t_test::titleInTwoZones(v, true);
-  EXPECT_EQ(utc, china);
-  EXPECT_EQ(utc, utf8ToAcpString("认购期权  -  剩余4天"));
+  option_t_test::expectSideTitleInEveryZone(v, true, utf8ToAcpString("认购期权  -  剩余4天"));
   EXPECT_EQ(v.daysLeft(floorToHour(now, 28800) + 3600, 3), 1) << "later today";
   EXPECT_EQ(v.daysLeft(floorToHour(now, 28800) + 86400, 3), 2) << "24 hours after the current hour";
   // Kind 7 counts from the whole hour in UTC: 09:30 China is 01:30 UTC, so both floors are 01:00 / 09:00
