@@ -314,16 +314,26 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // before then (a call's arguments are trees of their own).
         const ZRFormulaNode* parent = node->parent;
         const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary);
+        // The recursions of the calls the tree's operators read wait for the root likewise, which
+        // runs them together, before the passes that read them.
         std::vector<zrformula::kernels::KernelPass>& passes = parser_->deferredPasses;
-        const std::size_t mark = passes.size();
+        std::vector<zrformula::RecursionPass>& recursions = parser_->deferredRecursions;
+        const std::size_t mark = passes.size(), recursionMark = recursions.size();
         struct Truncate {
             std::vector<zrformula::kernels::KernelPass>& passes;
-            std::size_t mark;
+            std::vector<zrformula::RecursionPass>& recursions;
+            std::size_t mark, recursionMark;
             bool active;
+            bool ran = false;
             ~Truncate() {
-                if (active) passes.resize(mark);
+                if (!active) return;
+                // A run stopped before the recursions ran: their calls start over on the next run.
+                if (!ran)
+                    for (std::size_t k = recursionMark; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
+                passes.resize(mark);
+                recursions.resize(recursionMark);
             }
-        } truncate{passes, mark, root};
+        } truncate{passes, recursions, mark, recursionMark, root};
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
         for (std::size_t at = length; at-- > 0;) {
@@ -341,6 +351,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         }
         // The last operator of the spine is this node.
         const tillerbay::ZRXYDataSeries* rootSeries = node->result.get();
+        if (root && recursions.size() > recursionMark)
+            zrformula::runRecursions(recursions.data() + recursionMark, recursions.size() - recursionMark);
+        truncate.ran = true;
         if (root && passes.size() > mark) {
             zrformula::kernels::KernelPass* tree = passes.data() + mark;
             const std::size_t count = passes.size() - mark;
@@ -386,10 +399,13 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
                 return result;
             }
         }
+        const std::size_t recursionsBefore = parser_->deferredRecursions.size();
         SeriesPtr result = callBuiltin(node);
         if (!result) node->changedFrom = 0;
         setResult(*node, result);
-        if (pure && result && !findCall(*parser_, identity)) {
+        // A call whose values wait for its tree is not read elsewhere before they are made.
+        const bool waiting = parser_->deferredRecursions.size() > recursionsBefore;
+        if (pure && result && !waiting && !findCall(*parser_, identity)) {
             identity.result = result;
             identity.changedFrom = node->changedFrom;
             parser_->callMemos.push_back(std::move(identity));
@@ -424,6 +440,10 @@ SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
     const SeriesPtr& third = given >= 3 ? chain[given - 3] : none;
     FormulaRunContext context{bars, start, this};
+    // A call only an operator reads may leave its recursion to the operator's tree.
+    const ZRFormulaNode* parent = call->parent;
+    if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
+        context.recursions = &parser_->deferredRecursions;
     SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
     start = context.start;
     return result;

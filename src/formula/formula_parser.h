@@ -7,6 +7,7 @@
 // Every error throws zrformula::ZRFormulaException naming the line; parsing stops at the first one.
 // Call and parenthesis nesting deeper than 200 levels is an error, so no text can exhaust the stack.
 
+#include "formula/builtins/recursion_passes.h"
 #include "formula/builtins/series_kernels.h"
 #include "formula/builtins/shared_keys.h"
 #include "formula/formula_lexer.h"
@@ -99,6 +100,9 @@ public:
     // The operator passes the evaluator has put off until their tree is complete (kept from run to
     // run, so that a run allocates nothing).
     std::vector<zrformula::kernels::KernelPass> deferredPasses;
+    // The recursions of the calls inside those trees, put off likewise: a tree's root runs them
+    // together before its passes (kept from run to run).
+    std::vector<zrformula::RecursionPass> deferredRecursions;
     // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
     std::vector<double> passScratch;
     // The bars' keys the result series of a run show, refreshed as the run starts.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 using namespace formula_test;
@@ -277,6 +278,34 @@ TEST(FormulaEvalIncremental, OutputKeysAreTheBarsKeysAndOutliveTheirRun) {
     EXPECT_EQ(std::vector<int32_t>(held->times, held->times + held->count()), lastKeys);
 }
 
+// Runs a formula and its form written one step a statement over the bars: a first run, eight ticks
+// each followed by a new bar (the bars must then cross a move of their block) and a full run; after
+// each, the named outputs of the two are the same bits, and the formula equals a fresh run of it.
+void expectSameAsSteps(ZRFormula& formula, ZRFormula& steps, ZROHLCDataSerial& bars,
+                       std::initializer_list<const char*> names) {
+    formula.bars = steps.bars = &bars;
+    auto check = [&](const std::string& context) {
+        ASSERT_TRUE(formula.run()) << context;
+        ASSERT_TRUE(steps.run()) << context;
+        for (const char* name : names) {
+            const ZRXYDataSeries& got = *symbolOf(formula, name)->valueSeries;
+            const ZRXYDataSeries& want = *symbolOf(steps, name)->valueSeries;
+            ASSERT_TRUE(sameBits(got, want)) << context << " " << name;
+        }
+        expectEqualsFreshRun(formula, bars, context);
+    };
+    check("first run");
+    for (int32_t step = 0; step < 8; ++step) {
+        retouchLast(bars, bars.closes[bars.count() - 1] + 0.75);
+        check("tick " + std::to_string(step));
+        appendBar(bars);
+        check("new bar " + std::to_string(step));
+    }
+    EXPECT_GT(bars.count(), 1024) << "across a move of the bars' block";
+    formula.lastCount = steps.lastCount = -1;
+    check("full run");
+}
+
 // A tree of operators runs as one pass over the bars, its inner values kept a stretch at a time; its
 // outputs are bit for bit those of the same operators written one statement each (which run one pass
 // apiece), over NaN gaps and zero divisors, a parameter, a series as a window's length and an input
@@ -294,27 +323,30 @@ TEST(FormulaEvalIncremental, FusedOperatorTreesEqualTheirStepByStepForm) {
                              "B:X+T7; T8:=C-L; T9:=BARPOS%5; T10:=T9+1; T11:=MA(T8,T10); T12:=H+L; T13:=T12/2;"
                              "T14:=T13*N; D:T11-T14;",
                              params);
-    fused->bars = steps->bars = bars.get();
-    auto check = [&](const std::string& context) {
-        ASSERT_TRUE(fused->run()) << context;
-        ASSERT_TRUE(steps->run()) << context;
-        for (const char* name : {"A", "B", "D"}) {
-            const ZRXYDataSeries& got = *symbolOf(*fused, name)->valueSeries;
-            const ZRXYDataSeries& want = *symbolOf(*steps, name)->valueSeries;
-            ASSERT_TRUE(sameBits(got, want)) << context << " " << name;
-        }
-        expectEqualsFreshRun(*fused, *bars, context);
-    };
-    check("first run");
-    for (int32_t step = 0; step < 8; ++step) {
-        retouchLast(*bars, bars->closes[bars->count() - 1] + 0.75);
-        check("tick " + std::to_string(step));
-        appendBar(*bars);
-        check("new bar " + std::to_string(step));
-    }
-    EXPECT_GT(bars->count(), 1024) << "across a move of the bars' block";
-    fused->lastCount = steps->lastCount = -1;
-    check("full run");
+    expectSameAsSteps(*fused, *steps, *bars, {"A", "B", "D"});
+}
+
+// The EMA and SMA calls an operator tree reads run their recursions together when the tree's root
+// runs; every output is bit for bit that of the same calls written one statement each: recursions
+// over inputs with NaN gaps, a later first valid bar, a forward reference (changed from an earlier
+// bar than the run's start), three in one tree, one inside a call's argument inside a tree, and a
+// call repeated where another call reads it before the tree is done; in full runs, after ticks and
+// new bars and across a move of the bars' block.
+TEST(FormulaEvalIncremental, RecursionsReadByOneTreeEqualTheirStepByStepForm) {
+    auto bars = makeBars(1019);
+    for (int32_t i = 0; i < bars->count(); ++i)
+        if (i % 97 == 5) bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+    const char* params = "[{\"name\":\"N\",\"value\":14}]";
+    auto together = makeFormula("LC:=REF(C,1); R:SMA(MAX(C-LC,0),N,1)/SMA(ABS(C-LC),N,1)*100;"
+                                "M:EMA(C,12)-EMA(C,26)+EMA(REF(C,-2),3)*SMA(REF(L,7),4,2);"
+                                "S:SMA(C,5,1)+MA(SMA(C,5,1),3)-MA(EMA(O,4)*2,3);",
+                                params);
+    auto steps = makeFormula("LC:=REF(C,1); T1:=C-LC; T2:=MAX(T1,0); T3:=SMA(T2,N,1); T4:=ABS(T1); T5:=SMA(T4,N,1);"
+                             "T6:=T3/T5; R:T6*100; E1:=EMA(C,12); E2:=EMA(C,26); Q1:=REF(C,-2); E3:=EMA(Q1,3);"
+                             "Q2:=REF(L,7); S1:=SMA(Q2,4,2); T7:=E1-E2; T8:=E3*S1; M:T7+T8; S2:=SMA(C,5,1);"
+                             "S3:=MA(S2,3); E4:=EMA(O,4); T9:=E4*2; S4:=MA(T9,3); T10:=S2+S3; S:T10-S4;",
+                             params);
+    expectSameAsSteps(*together, *steps, *bars, {"R", "M", "S"});
 }
 
 // Variables read by operators and calls, and numbers and parameters given to calls, are read where

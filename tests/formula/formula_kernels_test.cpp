@@ -1,4 +1,5 @@
 #include "core/cpu_features.h"
+#include "formula/builtins/recursion_passes.h"
 #include "formula/builtins/series_kernels.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,60 @@ TEST(FormulaKernelsPaths, LiteralOperandsMatchTheArrayForm) {
                 EXPECT_EQ(std::memcmp(both.data(), got.data(), n * sizeof(double)), 0) << "op " << op << " both " << literal;
             }
         }
+    }
+}
+
+// Recursions run together give each one's own loop, bit for bit, whatever bars they share: the
+// same bars, overlapping ones either way round, bars apart, none at all, and an odd one out; the
+// inputs carry NaN gaps (the value carried over) and one recursion reads another's input.
+TEST(FormulaKernelsRecursions, TogetherEqualEachAlone) {
+    constexpr int64_t kBars = 300;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> price(2900.0, 3100.0);
+    std::vector<double> inputs[3];
+    for (auto& in : inputs) {
+        in.resize(kBars);
+        for (int64_t i = 0; i < kBars; ++i) in[i] = i % 17 == 3 || i % 29 == 0 ? kNaN : price(random);
+    }
+    struct Range {
+        int64_t from, to;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Range> ranges;
+    };
+    const Case cases[] = {
+        {"the same bars", {{1, kBars}, {1, kBars}}},
+        {"the second starts later", {{1, kBars}, {120, kBars}}},
+        {"the first starts later and ends sooner", {{57, 200}, {3, kBars}}},
+        {"bars apart", {{1, 100}, {150, kBars}}},
+        {"one bar each", {{kBars - 1, kBars}, {kBars - 1, kBars}}},
+        {"one has no bar", {{40, 40}, {1, kBars}}},
+        {"three", {{1, kBars}, {9, 250}, {2, kBars}}},
+    };
+    // EMA(12), SMA(14,1), SMA(5,2): the factors the handlers give them.
+    const double factors[3][3] = {{11, 2, 13}, {13, 1, 14}, {3, 2, 5}};
+    for (const Case& c : cases) {
+        const std::size_t count = c.ranges.size();
+        std::vector<std::vector<double>> together(count), alone(count);
+        std::vector<zrformula::RecursionPass> passes(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            together[k].assign(kBars, -1.0);
+            together[k][0] = 3000.0 + static_cast<double>(k);
+            const std::vector<double>& in = inputs[k == 2 ? 0 : k];
+            passes[k] = {in.data(), together[k].data(), c.ranges[k].from, c.ranges[k].to, factors[k][0], factors[k][1], factors[k][2]};
+            if (c.ranges[k].from > 1)
+                for (int64_t i = 1; i < c.ranges[k].from; ++i) together[k][i] = together[k][0] + static_cast<double>(i);
+            alone[k] = together[k];
+            // The recursion written out, as the handlers had it.
+            for (int64_t i = c.ranges[k].from; i < c.ranges[k].to; ++i) {
+                const double x = in[i];
+                alone[k][i] = x != x ? alone[k][i - 1] : (factors[k][0] * alone[k][i - 1] + factors[k][1] * x) / factors[k][2];
+            }
+        }
+        zrformula::runRecursions(passes.data(), count);
+        for (std::size_t k = 0; k < count; ++k)
+            EXPECT_EQ(std::memcmp(together[k].data(), alone[k].data(), sizeof(double) * kBars), 0) << c.name << ", recursion " << k;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/engine/series/zr_xy_data_series.h"
+#include "formula/builtins/recursion_passes.h"
 #include "formula/builtins/series_kernels.h"
 #include "formula/formula_node.h"
 
@@ -20,10 +21,15 @@ using SeriesPtr = std::shared_ptr<tillerbay::ZRXYDataSeries>;
 
 // What a handler reads of the run: the bound bars (null: every bar-dependent node yields none), the
 // run's start bar (-1 for a full run; a handler may lower it for the rest of the run) and the formula.
+// `recursions`, when given, takes the recursion of an EMA or SMA of literal lengths instead of the
+// handler running it: the call's result is made and its bookkeeping done, and its values are
+// computed when the evaluator runs the passes there (a call read only by operators, whose passes
+// wait for their tree anyway).
 struct FormulaRunContext {
     tillerbay::ZROHLCDataSerial* bars = nullptr;
     int32_t start = -1;
     ZRFormula* formula = nullptr;
+    std::vector<RecursionPass>* recursions = nullptr;
 };
 
 // The node cache rule: makes the node's result series hold `n` values over the reference keys and
