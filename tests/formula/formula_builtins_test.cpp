@@ -119,6 +119,41 @@ TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
     }
 }
 
+// REF and ABS of one offset, run as a copy and a loop of their own, give the bits of the same
+// functions with the offset read at each bar and of ABS through an operator: offsets behind and
+// ahead, to the bars' ends and beyond them either way, over an input whose first bars are NaN and
+// which has NaN gaps, in a full run and in the runs after a tick, a new bar and fewer bars.
+TEST(FormulaBuiltinsWindows, ReferenceOfOneOffsetEqualsPerBarOffsets) {
+    for (int32_t offset : {0, 1, 2, 13, -1, -3, 99, 100, 5000, -99, -100, -5000}) {
+        auto bars = makeBars(100);
+        for (int32_t i = 0; i < bars->count(); ++i)
+            if (i % 11 == 6) bars->setBar(i, bars->times[i], kNaN, kNaN, kNaN, kNaN, 0);
+        const std::string params = "[{\"name\":\"N\",\"value\":" + std::to_string(offset) + "}]";
+        auto f = makeFormula("X:=REF(C,4); A:REF(X,N); B:REF(X,N+BARPOS*0); D:REF(C,N); E:REF(C,N+BARPOS*0);"
+                             "G:ABS(X-O); J:MAX(X-O,O-X);",
+                             params.c_str());
+        f->bars = bars.get();
+        const std::string what = "offset " + std::to_string(offset);
+        auto check = [&](const std::string& context) {
+            ASSERT_TRUE(f->run()) << what << " " << context;
+            EXPECT_TRUE(sameBits(*symbolOf(*f, "A")->valueSeries, *symbolOf(*f, "B")->valueSeries)) << what << " " << context;
+            EXPECT_TRUE(sameBits(*symbolOf(*f, "D")->valueSeries, *symbolOf(*f, "E")->valueSeries)) << what << " " << context;
+            const std::vector<double> g = valuesOf(*f, "G"), j = valuesOf(*f, "J");
+            for (std::size_t i = 4; i < g.size(); ++i)
+                EXPECT_TRUE(std::isnan(g[i]) ? std::isnan(j[i]) : g[i] == j[i]) << what << " " << context << " bar " << i;
+            expectEqualsFreshRun(*f, *bars, what + " " + context);
+        };
+        check("first run");
+        retouchLast(*bars, bars->closes[bars->count() - 1] + 1.5);
+        check("tick");
+        appendBar(*bars);
+        check("new bar");
+        // The bars past the new count keep their old values, which no offset may read.
+        bars->reserve(90);
+        check("fewer bars");
+    }
+}
+
 TEST(FormulaBuiltinsRecursive, EdgeCases) {
     expectCases({
         {"A:EMA(C,1);", kRise, {}, {1, 2, 3, 4, 5, 6}},

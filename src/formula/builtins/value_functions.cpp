@@ -64,6 +64,10 @@ SeriesPtr mathFunction(const FormulaRunContext& context, ZRFormulaNode& node, in
         if (n > from)
             kernels::unaryKernel(subCode == 0 ? kernels::UnaryOp::Not : kernels::UnaryOp::SquareRoot, x->values + from,
                                  out + from, n - from);
+    } else if (subCode == 1) {
+        // ABS in a loop of its own, which the compiler runs several values at a time.
+        const double* in = x->values;
+        for (int32_t i = from; i < n; ++i) out[i] = std::fabs(in[i]);
     } else {
         for (int32_t i = from; i < n; ++i) out[i] = mathOf(subCode, x->values[i]);
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zrformula {
@@ -92,6 +93,17 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
     if ((subCode == 2 || subCode == 3) && n - from >= kSlidingMinimumBars && constantLength(*len, from, n, w) && w > 0) {
         if (subCode == 2) slidingExtreme<true>(in, out, f, from, n, w);
         else slidingExtreme<false>(in, out, f, from, n, w);
+        finishRun(node, n, f, x->times);
+        return node.result;
+    }
+    if (subCode == 4 && from < n && n <= len->count() && asLiteral(*len)) {
+        // REF of one offset: the bars reading a bar of the input are a copy of a stretch of it.
+        const int64_t offset = truncatedAt(*len, from);
+        const int64_t lo = std::clamp<int64_t>(int64_t{f} + offset, from, n);
+        const int64_t hi = std::clamp<int64_t>(int64_t{n} + offset, lo, n);
+        std::fill(out + from, out + lo, kNaN);
+        if (hi > lo) std::memcpy(out + lo, in + (lo - offset), sizeof(double) * static_cast<std::size_t>(hi - lo));
+        std::fill(out + hi, out + n, kNaN);
         finishRun(node, n, f, x->times);
         return node.result;
     }
