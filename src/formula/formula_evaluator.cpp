@@ -351,17 +351,15 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         }
         // The last operator of the spine is this node.
         const tillerbay::ZRXYDataSeries* rootSeries = node->result.get();
-        if (root && recursions.size() > recursionMark)
-            zrformula::runRecursions(recursions.data() + recursionMark, recursions.size() - recursionMark);
-        truncate.ran = true;
-        if (root && passes.size() > mark) {
+        if (root && (passes.size() > mark || recursions.size() > recursionMark)) {
             zrformula::kernels::KernelPass* tree = passes.data() + mark;
             const std::size_t count = passes.size() - mark;
             double* scratch = zrformula::fuseOperatorTree(tree, count, rootSeries ? rootSeries->values : nullptr,
                                                           node->fusedTree, parser_->passScratch);
-            zrformula::kernels::runPassesByStretch(tree, count, zrformula::kOperatorStretch,
-                                                   zrformula::kernels::KernelPath::Auto, scratch);
+            zrformula::runTreeByStretch(recursions.data() + recursionMark, recursions.size() - recursionMark, tree,
+                                        count, zrformula::kOperatorStretch, scratch);
         }
+        truncate.ran = true;
         return node->result;
     }
     case kExprConstant: {

@@ -199,6 +199,27 @@ TEST(FormulaKernelsRecursions, TogetherEqualEachAlone) {
         zrformula::runRecursions(passes.data(), count);
         for (std::size_t k = 0; k < count; ++k)
             EXPECT_EQ(std::memcmp(together[k].data(), alone[k].data(), sizeof(double) * kBars), 0) << c.name << ", recursion " << k;
+
+        // Again a stretch of bars at a time, with a tree's passes reading the recursions' values
+        // (the first over the last, times 100, the inner value in a slot of scratch).
+        std::vector<std::vector<double>> stretched(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            stretched[k] = alone[k];
+            std::fill(stretched[k].begin() + c.ranges[k].from, stretched[k].begin() + c.ranges[k].to, -1.0);
+            passes[k].out = stretched[k].data();
+        }
+        constexpr int64_t kStretch = 37;
+        std::vector<double> ratio(kBars, -1.0), scratch(kStretch);
+        KernelPass tree[2];
+        tree[0] = {BinaryOp::Divide, {stretched[0].data()}, {stretched[count - 1].data()}, nullptr, 1, kBars, 0};
+        tree[1] = {BinaryOp::Multiply, {}, {nullptr, 100.0}, ratio.data(), 1, kBars, -1, 0};
+        zrformula::runTreeByStretch(passes.data(), count, tree, 2, kStretch, scratch.data());
+        for (std::size_t k = 0; k < count; ++k)
+            EXPECT_EQ(std::memcmp(stretched[k].data(), alone[k].data(), sizeof(double) * kBars), 0) << c.name << " by stretch, recursion " << k;
+        for (int64_t i = 1; i < kBars; ++i) {
+            const double want = alone[0][i] / alone[count - 1][i] * 100.0;
+            EXPECT_EQ(std::memcmp(&ratio[i], &want, sizeof want), 0) << c.name << " by stretch, bar " << i;
+        }
     }
 }
 

@@ -5,7 +5,10 @@
 // one loop overlap their waits. Every bar gets the bits the recursion's own loop gives it.
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+
+#include "formula/builtins/series_kernels.h"
 
 struct ZRFormulaNode;
 
@@ -26,8 +29,16 @@ struct RecursionPass {
     ZRFormulaNode* node = nullptr;
 };
 
-// Runs the passes, two at a time in one loop over the bars they share. The passes must be
-// independent: none reads what another writes.
-void runRecursions(const RecursionPass* passes, std::size_t count);
+// Runs the passes over their bars from `at` to `stop` - 1, two at a time in one loop over the bars
+// they share. The passes must be independent: none reads what another writes. Run over one stretch
+// after another, a pass continues where the last stretch left it.
+void runRecursions(const RecursionPass* passes, std::size_t count, std::int64_t at = INT64_MIN,
+                   std::int64_t stop = INT64_MAX);
+
+// Runs the recursions of a tree of operators and then its passes, which may read what the
+// recursions write, a stretch of `stretch` elements at a time (see kernels::runPassesByStretch), so
+// that the passes read the recursions' values while they are still in the cache.
+void runTreeByStretch(const RecursionPass* recursions, std::size_t recursionCount, const kernels::KernelPass* passes,
+                      std::size_t passCount, std::int64_t stretch, double* scratch);
 
 }  // namespace zrformula

@@ -243,18 +243,21 @@ void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_
         first = std::min(first, passes[k].from);
         end = std::max(end, passes[k].to);
     }
-    for (std::int64_t at = first; at < end; at += stretch) {
-        const std::int64_t stop = end - at > stretch ? at + stretch : end;
-        for (std::size_t k = 0; k < count; ++k) {
-            const KernelPass& p = passes[k];
-            const std::int64_t lo = std::max(p.from, at), hi = std::min(p.to, stop);
-            if (hi <= lo) continue;
-            // Element i of the stretch is at i - at in a slot.
-            const auto slotAt = [&](std::int32_t slot) { return scratch + slot * stretch + (lo - at); };
-            const KernelOperand a{p.aSlot >= 0 ? slotAt(p.aSlot) : p.a.values ? p.a.values + lo : nullptr, p.a.value};
-            const KernelOperand b{p.bSlot >= 0 ? slotAt(p.bSlot) : p.b.values ? p.b.values + lo : nullptr, p.b.value};
-            binaryKernel(p.op, a, b, p.outSlot >= 0 ? slotAt(p.outSlot) : p.out + lo, hi - lo, path);
-        }
+    for (std::int64_t at = first; at < end; at += stretch)
+        runPassesOver(passes, count, at, end - at > stretch ? at + stretch : end, stretch, path, scratch);
+}
+
+void runPassesOver(const KernelPass* passes, std::size_t count, std::int64_t at, std::int64_t stop,
+                   std::int64_t stretch, KernelPath path, double* scratch) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const KernelPass& p = passes[k];
+        const std::int64_t lo = std::max(p.from, at), hi = std::min(p.to, stop);
+        if (hi <= lo) continue;
+        // Element i of the stretch is at i - at in a slot.
+        const auto slotAt = [&](std::int32_t slot) { return scratch + slot * stretch + (lo - at); };
+        const KernelOperand a{p.aSlot >= 0 ? slotAt(p.aSlot) : p.a.values ? p.a.values + lo : nullptr, p.a.value};
+        const KernelOperand b{p.bSlot >= 0 ? slotAt(p.bSlot) : p.b.values ? p.b.values + lo : nullptr, p.b.value};
+        binaryKernel(p.op, a, b, p.outSlot >= 0 ? slotAt(p.outSlot) : p.out + lo, hi - lo, path);
     }
 }
 

@@ -77,6 +77,10 @@ struct KernelPass {
 // Passes with slots need `scratch`, room for `stretch` elements per slot they name.
 void runPassesByStretch(const KernelPass* passes, std::size_t count, std::int64_t stretch,
                         KernelPath path = KernelPath::Auto, double* scratch = nullptr);
+// The same passes over the elements from `at` to `stop` - 1 alone, one stretch (stop - at <= stretch)
+// of the run above; slots are laid out for `stretch` elements.
+void runPassesOver(const KernelPass* passes, std::size_t count, std::int64_t at, std::int64_t stop,
+                   std::int64_t stretch, KernelPath path = KernelPath::Auto, double* scratch = nullptr);
 
 void unaryKernel(UnaryOp op, const double* a, double* out, std::int64_t count, KernelPath path = KernelPath::Auto);
 
