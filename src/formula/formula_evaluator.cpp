@@ -209,6 +209,59 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
     return nullptr;
 }
 
+// What the operators of one tree leave to its root: their passes, and the recursions of the calls
+// they read, which the root runs together before the passes that read them. Made on every operator
+// (only the root's has work to run); kept out of the evaluator's own frame.
+class TreeWork {
+public:
+    TreeWork(ZRFormulaParser& parser, bool root)
+        : parser_(parser), mark_(parser.deferredPasses.size()), recursionMark_(parser.deferredRecursions.size()), root_(root) {}
+    ~TreeWork() {
+        if (root_) drop();
+    }
+    TreeWork(const TreeWork&) = delete;
+    TreeWork& operator=(const TreeWork&) = delete;
+
+    // Runs what the tree left, on its root.
+    void run(ZRFormulaNode& root);
+
+private:
+    void drop();
+
+    ZRFormulaParser& parser_;
+    std::size_t mark_, recursionMark_;
+    bool root_;
+    bool ran_ = false;
+};
+
+void TreeWork::run(ZRFormulaNode& root) {
+    std::vector<zrformula::kernels::KernelPass>& passes = parser_.deferredPasses;
+    std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
+    ran_ = true;
+    if (passes.size() == mark_ && recursions.size() == recursionMark_) return;
+    zrformula::kernels::KernelPass* tree = passes.data() + mark_;
+    const std::size_t count = passes.size() - mark_;
+    const tillerbay::ZRXYDataSeries* rootSeries = root.result.get();
+    double* scratch = zrformula::fuseOperatorTree(tree, count, rootSeries ? rootSeries->values : nullptr, root.fusedTree,
+                                                  parser_.passScratch);
+    if (recursions.size() > recursionMark_)
+        zrformula::runTreeByStretch(recursions.data() + recursionMark_, recursions.size() - recursionMark_, tree, count,
+                                    zrformula::kOperatorStretch, scratch);
+    else
+        zrformula::kernels::runPassesByStretch(tree, count, zrformula::kOperatorStretch,
+                                               zrformula::kernels::KernelPath::Auto, scratch);
+}
+
+void TreeWork::drop() {
+    std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
+    parser_.deferredPasses.resize(mark_);
+    if (recursions.size() == recursionMark_) return;
+    // A run stopped before the recursions ran: their calls start over on the next run.
+    if (!ran_)
+        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
+    recursions.resize(recursionMark_);
+}
+
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
@@ -314,26 +367,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // before then (a call's arguments are trees of their own).
         const ZRFormulaNode* parent = node->parent;
         const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary);
-        // The recursions of the calls the tree's operators read wait for the root likewise, which
-        // runs them together, before the passes that read them.
-        std::vector<zrformula::kernels::KernelPass>& passes = parser_->deferredPasses;
-        std::vector<zrformula::RecursionPass>& recursions = parser_->deferredRecursions;
-        const std::size_t mark = passes.size(), recursionMark = recursions.size();
-        struct Truncate {
-            std::vector<zrformula::kernels::KernelPass>& passes;
-            std::vector<zrformula::RecursionPass>& recursions;
-            std::size_t mark, recursionMark;
-            bool active;
-            bool ran = false;
-            ~Truncate() {
-                if (!active) return;
-                // A run stopped before the recursions ran: their calls start over on the next run.
-                if (!ran)
-                    for (std::size_t k = recursionMark; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
-                passes.resize(mark);
-                recursions.resize(recursionMark);
-            }
-        } truncate{passes, recursions, mark, recursionMark, root};
+        TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
         for (std::size_t at = length; at-- > 0;) {
@@ -342,7 +376,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             const int32_t subCode = operatorSubCode(op.tokenKind);
             // The operator's result stays held by its node alone: no share of it is taken here.
             tillerbay::ZRXYDataSeries* made = nullptr;
-            if (subCode >= 0) made = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &passes);
+            if (subCode >= 0) made = zrformula::binaryOperator(context, op, leftOperand, rightOperand, subCode, &parser_->deferredPasses);
             if (!made) {
                 op.changedFrom = 0;
                 op.result.reset();
@@ -350,16 +384,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             leftOperand = zrformula::OperatorOperand{made};
         }
         // The last operator of the spine is this node.
-        const tillerbay::ZRXYDataSeries* rootSeries = node->result.get();
-        if (root && (passes.size() > mark || recursions.size() > recursionMark)) {
-            zrformula::kernels::KernelPass* tree = passes.data() + mark;
-            const std::size_t count = passes.size() - mark;
-            double* scratch = zrformula::fuseOperatorTree(tree, count, rootSeries ? rootSeries->values : nullptr,
-                                                          node->fusedTree, parser_->passScratch);
-            zrformula::runTreeByStretch(recursions.data() + recursionMark, recursions.size() - recursionMark, tree,
-                                        count, zrformula::kOperatorStretch, scratch);
-        }
-        truncate.ran = true;
+        if (root) work.run(*node);
         return node->result;
     }
     case kExprConstant: {

@@ -16,12 +16,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool signal(double v) { return v != 0.0; }  // NaN counts as a signal
 
-// A recursion of constant factors runs here, or is left to the evaluator when the run offers it.
-void runOrDefer(const FormulaRunContext& context, const RecursionPass& pass) {
-    if (context.recursions) context.recursions->push_back(pass);
-    else runRecursions(&pass, 1);
-}
-
 }  // namespace
 
 SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x,
@@ -46,7 +40,15 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         if (from < n && n <= b->count() && asLiteral(*b)) {
             // One length at every bar: the same arithmetic with its two factors taken once.
             const double w = truncatedAt(*b, from);
-            runOrDefer(context, RecursionPass{in, out, from, n, w - 1, 2, w + 1, &node});
+            const double kept = w - 1, over = w + 1;
+            if (context.recursions) {
+                context.recursions->push_back(RecursionPass{in, out, from, n, kept, 2, over, &node});
+                break;
+            }
+            for (int32_t i = from; i < n; ++i) {
+                const double x = in[i];
+                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + 2 * x) / over;
+            }
             break;
         }
         for (int32_t i = from; i < n; ++i) {
@@ -58,8 +60,15 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
     case 1:  // SMA; a NaN bar carries the previous value over, as EMA does
         if (!run.incremental) out[from++] = in[f];
         if (from < n && n <= b->count() && n <= c->count() && asLiteral(*b) && asLiteral(*c)) {
-            const double nn = b->values[from], mm = c->values[from];
-            runOrDefer(context, RecursionPass{in, out, from, n, nn - mm, mm, nn, &node});
+            const double nn = b->values[from], mm = c->values[from], kept = nn - mm;
+            if (context.recursions) {
+                context.recursions->push_back(RecursionPass{in, out, from, n, kept, mm, nn, &node});
+                break;
+            }
+            for (int32_t i = from; i < n; ++i) {
+                const double x = in[i];
+                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + mm * x) / nn;
+            }
             break;
         }
         for (int32_t i = from; i < n; ++i) {
