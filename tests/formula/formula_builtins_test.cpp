@@ -119,18 +119,20 @@ TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
     }
 }
 
-// REF and ABS of one offset, run as a copy and a loop of their own, give the bits of the same
-// functions with the offset read at each bar and of ABS through an operator: offsets behind and
-// ahead, to the bars' ends and beyond them either way, over an input whose first bars are NaN and
-// which has NaN gaps, in a full run and in the runs after a tick, a new bar and fewer bars.
-TEST(FormulaBuiltinsWindows, ReferenceOfOneOffsetEqualsPerBarOffsets) {
+// REF of one offset (a copy), MAX and MIN against one number (read by its value) and ABS (a loop of
+// its own) give the bits of the same functions with the offset or the number read at each bar, and
+// of ABS through MAX: offsets behind and ahead, to the bars' ends and beyond them either way, over
+// an input whose first bars are NaN and which has NaN gaps, in a full run and in the runs after a
+// tick, a new bar and fewer bars.
+TEST(FormulaBuiltinsWindows, OneOffsetOrBoundEqualsTheSameReadAtEachBar) {
     for (int32_t offset : {0, 1, 2, 13, -1, -3, 99, 100, 5000, -99, -100, -5000}) {
         auto bars = makeBars(100);
         for (int32_t i = 0; i < bars->count(); ++i)
             if (i % 11 == 6) bars->setBar(i, bars->times[i], kNaN, kNaN, kNaN, kNaN, 0);
         const std::string params = "[{\"name\":\"N\",\"value\":" + std::to_string(offset) + "}]";
         auto f = makeFormula("X:=REF(C,4); A:REF(X,N); B:REF(X,N+BARPOS*0); D:REF(C,N); E:REF(C,N+BARPOS*0);"
-                             "G:ABS(X-O); J:MAX(X-O,O-X);",
+                             "G:ABS(X-O); J:MAX(X-O,O-X); M1:MAX(X-O,N); M2:MAX(X-O,N+BARPOS*0); M3:MIN(X,N);"
+                             "M4:MIN(X,N+BARPOS*0);",
                              params.c_str());
         f->bars = bars.get();
         const std::string what = "offset " + std::to_string(offset);
@@ -138,6 +140,8 @@ TEST(FormulaBuiltinsWindows, ReferenceOfOneOffsetEqualsPerBarOffsets) {
             ASSERT_TRUE(f->run()) << what << " " << context;
             EXPECT_TRUE(sameBits(*symbolOf(*f, "A")->valueSeries, *symbolOf(*f, "B")->valueSeries)) << what << " " << context;
             EXPECT_TRUE(sameBits(*symbolOf(*f, "D")->valueSeries, *symbolOf(*f, "E")->valueSeries)) << what << " " << context;
+            EXPECT_TRUE(sameBits(*symbolOf(*f, "M1")->valueSeries, *symbolOf(*f, "M2")->valueSeries)) << what << " " << context;
+            EXPECT_TRUE(sameBits(*symbolOf(*f, "M3")->valueSeries, *symbolOf(*f, "M4")->valueSeries)) << what << " " << context;
             const std::vector<double> g = valuesOf(*f, "G"), j = valuesOf(*f, "J");
             for (std::size_t i = 4; i < g.size(); ++i)
                 EXPECT_TRUE(std::isnan(g[i]) ? std::isnan(j[i]) : g[i] == j[i]) << what << " " << context << " bar " << i;

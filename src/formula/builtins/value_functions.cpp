@@ -1,6 +1,7 @@
 // Element-wise math of one argument and the values of several arguments on the same bar.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/literal_series.h"
 #include "formula/builtins/series_kernels.h"
 
 #include <algorithm>
@@ -94,8 +95,12 @@ SeriesPtr valueFunction(const FormulaRunContext& context, ZRFormulaNode& node, i
     const double* cv = c ? c->values : nullptr;
     double* out = node.result->values;
     if (subCode == 1 || subCode == 2) {
-        kernels::binaryKernel(subCode == 1 ? kernels::BinaryOp::Maximum : kernels::BinaryOp::Minimum, xv, bv, out, from,
-                              end);
+        const kernels::BinaryOp op = subCode == 1 ? kernels::BinaryOp::Maximum : kernels::BinaryOp::Minimum;
+        // A number or parameter (MAX(X,0)) is read by its value, not from its series.
+        if (const LiteralSeries* literal = asLiteral(*b); literal && end > from)
+            kernels::binaryKernel(op, {xv + from}, {nullptr, literal->value()}, out + from, end - from);
+        else
+            kernels::binaryKernel(op, xv, bv, out, from, end);
     } else {
         for (int32_t i = from; i < end; ++i) {
             const double v = xv[i];
