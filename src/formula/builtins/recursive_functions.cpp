@@ -16,6 +16,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool signal(double v) { return v != 0.0; }  // NaN counts as a signal
 
+// Leaves a recursion to the tree that waits for it; out of line, so that the loops beside it keep
+// their form.
+[[gnu::noinline]] void defer(const FormulaRunContext& context, const RecursionPass& pass) {
+    context.recursions->push_back(pass);
+}
+
 }  // namespace
 
 SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x,
@@ -42,7 +48,7 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
             const double w = truncatedAt(*b, from);
             const double kept = w - 1, over = w + 1;
             if (context.recursions) {
-                context.recursions->push_back(RecursionPass{in, out, from, n, kept, 2, over, &node});
+                defer(context, RecursionPass{in, out, from, n, kept, 2, over, &node});
                 break;
             }
             for (int32_t i = from; i < n; ++i) {
@@ -62,7 +68,7 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         if (from < n && n <= b->count() && n <= c->count() && asLiteral(*b) && asLiteral(*c)) {
             const double nn = b->values[from], mm = c->values[from], kept = nn - mm;
             if (context.recursions) {
-                context.recursions->push_back(RecursionPass{in, out, from, n, kept, mm, nn, &node});
+                defer(context, RecursionPass{in, out, from, n, kept, mm, nn, &node});
                 break;
             }
             for (int32_t i = from; i < n; ++i) {

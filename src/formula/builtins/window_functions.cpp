@@ -47,6 +47,16 @@ void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int3
     }
 }
 
+// REF of one offset over the bars from..n-1: the bars that read a bar of the input are a copy of a
+// stretch of it, the others NaN. A function of its own, so that the loops beside it keep their form.
+[[gnu::noinline]] void shiftedCopy(const double* in, double* out, int32_t f, int32_t from, int32_t n, int64_t offset) {
+    const int64_t lo = std::clamp<int64_t>(int64_t{f} + offset, from, n);
+    const int64_t hi = std::clamp<int64_t>(int64_t{n} + offset, lo, n);
+    std::fill(out + from, out + lo, kNaN);
+    if (hi > lo) std::memcpy(out + lo, in + (lo - offset), sizeof(double) * static_cast<std::size_t>(hi - lo));
+    std::fill(out + hi, out + n, kNaN);
+}
+
 }  // namespace
 
 int32_t largestLength(ZRFormulaNode& node, const Series& n, int32_t f, int32_t count, bool incremental, int32_t from,
@@ -97,13 +107,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
         return node.result;
     }
     if (subCode == 4 && from < n && n <= len->count() && asLiteral(*len)) {
-        // REF of one offset: the bars reading a bar of the input are a copy of a stretch of it.
-        const int64_t offset = truncatedAt(*len, from);
-        const int64_t lo = std::clamp<int64_t>(int64_t{f} + offset, from, n);
-        const int64_t hi = std::clamp<int64_t>(int64_t{n} + offset, lo, n);
-        std::fill(out + from, out + lo, kNaN);
-        if (hi > lo) std::memcpy(out + lo, in + (lo - offset), sizeof(double) * static_cast<std::size_t>(hi - lo));
-        std::fill(out + hi, out + n, kNaN);
+        shiftedCopy(in, out, f, from, n, truncatedAt(*len, from));
         finishRun(node, n, f, x->times);
         return node.result;
     }
