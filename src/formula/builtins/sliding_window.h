@@ -49,28 +49,54 @@ public:
     // slide, so only its sum is taken afresh (the same additions, in the same order).
     void reanchor(int32_t lo, int32_t hi) {
         if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
-        double s = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
-        sum_ = s;
+        sum_ = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : sumOf(lo, hi);
     }
-    // Slides on over the windows of length w of bars from .. stop-1: emit(i, sum) for each, in a
-    // local copy that the loop keeps in registers.
+    // Takes the sum of the window x[lo .. hi] ahead of its reanchor, so that its chain of additions,
+    // which does not depend on the slide, runs beside the slide up to it, not after it.
+    void prepare(int32_t lo, int32_t hi) {
+        ahead_ = sumOf(lo, hi);
+        aheadLo_ = lo;
+        aheadHi_ = hi;
+    }
+    // Slides on over the windows of length w of bars from .. stop-1: emit(i, sum) for each. Where the
+    // window holds no value that is not finite, the bars run without a check a bar and the run is
+    // checked once at its end (a value that is not finite coming or going leaves the sum not finite
+    // for good); a run that met one is run again bar by bar. The sums are slide's in either case.
     template <class Emit>
     void run(int32_t from, int32_t stop, int32_t w, Emit& emit) {
-        SlidingSum state = *this;
-        for (int32_t i = from; i < stop; ++i) {
-            state.slide(i - w + 1, i);
-            emit(i, state.sum_);
+        if (bad_ == 0) {
+            const double* x = x_;
+            double sum = sum_;
+            for (int32_t i = from; i < stop; ++i) {
+                sum += x[i] - x[i - w];
+                emit(i, sum);
+            }
+            if (std::isfinite(sum)) {
+                sum_ = sum;
+                return;
+            }
         }
-        *this = state;
+        for (int32_t i = from; i < stop; ++i) {
+            slide(i - w + 1, i);
+            emit(i, sum_);
+        }
     }
     double sum() const { return sum_; }
     double value() const { return sum_; }
 
 private:
+    double sumOf(int32_t lo, int32_t hi) const {
+        double s = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
+        return s;
+    }
+
     const double* x_;
     double sum_ = 0.0;
     int32_t bad_ = 0;
+    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_], taken by prepare
+    int32_t aheadLo_ = 0;
+    int32_t aheadHi_ = -1;
 };
 
 // The population deviation of the window x[lo .. hi]: its mean and sum of squared deviations, taken
@@ -99,6 +125,13 @@ public:
         if (in != x_[hi - 1]) lastChange_ = hi;
         lo_ = lo;
         moments(lo, hi);
+    }
+    // Takes the moments of the window x[lo .. hi] ahead of its reanchor, so that their sums (chains
+    // of additions that do not depend on the slide) run beside the slide up to it, not after it.
+    void prepare(int32_t lo, int32_t hi) {
+        ahead_ = momentsOf(lo, hi);
+        aheadLo_ = lo;
+        aheadHi_ = hi;
     }
     void slide(int32_t lo, int32_t hi) {
         const double out = x_[lo - 1];
@@ -171,8 +204,13 @@ private:
         while (k > lo && x_[k] == x_[k - 1]) --k;
         return k;
     }
+    struct Moments {
+        double origin = 0.0;
+        double mean = 0.0;
+        double squares = 0.0;
+    };
     // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
-    void moments(int32_t lo, int32_t hi) {
+    Moments momentsOf(int32_t lo, int32_t hi) const {
         const int32_t length = hi - lo + 1;
         const double origin = x_[hi];
         double sum = 0.0;
@@ -180,10 +218,14 @@ private:
         const double mean = sum / length;
         double squares = 0.0;
         for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        origin_ = origin;
-        mean_ = mean;
-        squares_ = squares;
-        length_ = length;
+        return {origin, mean, squares};
+    }
+    void moments(int32_t lo, int32_t hi) {
+        const Moments m = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : momentsOf(lo, hi);
+        origin_ = m.origin;
+        mean_ = m.mean;
+        squares_ = m.squares;
+        length_ = hi - lo + 1;
     }
 
     const double* x_;
@@ -194,6 +236,9 @@ private:
     int32_t length_ = 1;
     int32_t lo_ = 0;          // the window's first bar
     int32_t lastChange_ = 0;  // the window's last bar whose value differs from the bar before, or lo_
+    Moments ahead_;           // the moments of x[aheadLo_ .. aheadHi_], taken by prepare
+    int32_t aheadLo_ = 0;
+    int32_t aheadHi_ = -1;
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
@@ -242,6 +287,7 @@ public:
             emit(i, state_.value());
             // Up to the next anchor the state only slides.
             const int32_t stop = std::min(n, nextAnchor_);
+            if (stop < n) state_.prepare(stop - w + 1, stop);
             state_.run(i + 1, stop, w, emit);
             i = std::max(i + 1, stop);
             bar_ = i - 1;
