@@ -176,6 +176,14 @@ private:
         const double* x = x_;
         const double origin = origin_;
         const double length = length_;
+        // A window of one value holds only x[from]'s value: the bars of the run of that value around
+        // `from` whose window lies inside it deviate by 0. Found ahead of the slide, which they do
+        // not depend on, so that they run beside it.
+        const double v = x[from];
+        int32_t runLo = from, runHi = from;
+        while (runLo > from - w + 1 && x[runLo - 1] == v) --runLo;
+        while (runHi + 1 < end && x[runHi + 1] == v) ++runHi;
+        const int32_t lastChange = lastChangeIn(end - w, end - 1);
         double mean = mean_, squares = squares_;
         for (int32_t i = from; i < end; ++i) {
             const double gone = x[i - w] - origin, come = x[i] - origin;
@@ -187,15 +195,9 @@ private:
         if (!std::isfinite(mean)) return false;
         mean_ = mean;
         squares_ = squares;
-        // A window of one value holds only x[from]'s value: the bars of the run of that value around
-        // `from` whose window lies inside it deviate by 0.
-        const double v = x[from];
-        int32_t runLo = from, runHi = from;
-        while (runLo > from - w + 1 && x[runLo - 1] == v) --runLo;
-        while (runHi + 1 < end && x[runHi + 1] == v) ++runHi;
         for (int32_t i = std::max(from, runLo + w - 1); i <= runHi; ++i) emit(i, 0.0);
         lo_ = end - w;
-        lastChange_ = lastChangeIn(lo_, end - 1);
+        lastChange_ = lastChange;
         return true;
     }
     // The last bar of x[lo .. hi] whose value differs from the bar before it, or lo when none does.
