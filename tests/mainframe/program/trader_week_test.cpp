@@ -1,11 +1,13 @@
 // A trader's week on the paper CTP as the program wires it: the replay moves from one trading day
 // to the next and the funds pane shows the new day (上次结算准备金 the settled balance, the day's fees
 // and profit from zero) with one notice of the settlement; a restart of the simulated market starts
-// the paper account's strategies afresh (no lots, no trigger lines) with one notice, the strategies'
-// definitions kept; and a group of the two simulated accounts saves.
+// the paper account's strategies afresh (no lots, no trigger lines, no trades or orders of the old
+// books in any history) with one notice, the strategies' definitions kept; and a group of the two
+// simulated accounts saves.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
+#include "db/program_database.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -39,6 +42,7 @@
 #include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/sender_records.h"
 #include "ui/docking/pane_refs.h"
@@ -198,6 +202,52 @@ StrategyTriggerLine restingLine(const FutureStrategy& s, int64_t strategyId, int
   return line;
 }
 
+// The strategies' order history tables, where the chart's marks and the history panes read.
+constexpr const char* kHistoryTables[] = {"future_strategy_ctp_trade", "future_strategy_ctp_order",
+                                          "future_strategy_leg_order", "future_strategy_batch_order"};
+
+// Rows of one history table stored for an account.
+int historyRows(const char* table, const char* accountId) {
+  ProgramDatabase& db = programDatabase();
+  const std::string sql = std::string("SELECT COUNT(*) FROM ") + table + " WHERE account_id = '" + accountId + "'";
+  std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+  return db.db.execScalar(sql.c_str());
+}
+
+// The account's history rows copied under a real broker's account (under ids the program never gives).
+void copyHistoryTo(const char* realAccountId) {
+  ProgramDatabase& db = programDatabase();
+  std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+  for (const char* table : kHistoryTables) {
+    const std::string t(table);
+    db.db.execDML(("CREATE TEMP TABLE copied AS SELECT * FROM " + t + " WHERE account_id = '" + kPaperAccountId + "'").c_str());
+    db.db.execDML(("UPDATE copied SET id = -id, account_id = '" + std::string(realAccountId) + "'").c_str());
+    db.db.execDML(("INSERT INTO " + t + " SELECT * FROM copied").c_str());
+    db.db.execDML("DROP TABLE copied");
+  }
+}
+
+// The rows of the back end's strategy trades answer (command 416), -1 without an answer.
+int strategyTradeRows(QKClientProxy& proxy, const FutureStrategy& s) {
+  auto rows = std::make_shared<std::atomic<int>>(-1);
+  proxy.queryContractStrategyTrades(s.user_id, s.account_id, s.id, [rows](const RecordRows& answer, int32_t code) {
+    rows->store(code == 0 ? static_cast<int>(answer.count()) : -1);
+  });
+  uit::PumpUntil([&] { return rows->load() >= 0; }, 30000);
+  return rows->load();
+}
+
+// The strategy's trades as a chart's model holds them once its query, asked afresh, is answered;
+// false when no answer came.
+bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStrategy& s,
+                 std::vector<chart::model::ContractStrategyTrade>& out) {
+  chart.chartModel()->dropStrategyTrades(s.id);
+  return uit::PumpUntil([&] {
+    chart.chartModel()->requestStrategyTrades(s);
+    return chart.chartModel()->strategyTradesFor(s.id, out);
+  }, 30000);
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -227,6 +277,20 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
   ASSERT_GT(line.id, 0);
+  // The buy is in the strategy's history: stored, answered to the chart, marked on it.
+  ASSERT_TRUE(uit::PumpUntil([] {
+    for (const char* table : kHistoryTables)
+      if (historyRows(table, kPaperAccountId) == 0) return false;
+    return true;
+  }, 30000)) << "the trade, its order, leg order and batch are stored";
+  EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 1);
+  std::vector<chart::model::ContractStrategyTrade> marks;
+  ASSERT_TRUE(uit::PumpUntil([&] { return chartTrades(*chart, *strategy, marks) && !marks.empty(); }, 30000));
+  // A real broker's account with the same history: no restart of the simulated market touches it.
+  constexpr const char* kRealAccount = "8800123";
+  copyHistoryTo(kRealAccount);
+  std::vector<int> realRows;
+  for (const char* table : kHistoryTables) realRows.push_back(historyRows(table, kRealAccount));
   stop();
 
   // The simulated market starts afresh: the strategy is there by its definition, with nothing of the
@@ -246,6 +310,18 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_NE(worker, nullptr);
   EXPECT_FALSE(onWorkerThread(*worker, [&] { return worker->triggerLinePool().find(line.id) != nullptr; }))
       << "the trigger line of the old books is gone";
+
+  // The old books' trade is in no history: not in the back end's answer, not on the chart.
+  for (const char* table : kHistoryTables) EXPECT_EQ(historyRows(table, kPaperAccountId), 0) << table;
+  EXPECT_EQ(strategyTradeRows(*clientProxy(), *strategy), 0);
+  auto* again = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(again, nullptr);
+  marks.assign(1, {});
+  ASSERT_TRUE(chartTrades(*again, *strategy, marks));
+  EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
+  for (std::size_t i = 0; i < std::size(kHistoryTables); ++i)
+    EXPECT_EQ(historyRows(kHistoryTables[i], kRealAccount), realRows[i]) << kHistoryTables[i];
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from
