@@ -23,6 +23,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/md_links.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "db/program_database.h"
@@ -30,6 +31,7 @@
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/diag/output_pane.h"
+#include "panes/settings/replay/local_replay_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -38,6 +40,7 @@
 #include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "program_fixture.h"
+#include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
@@ -237,11 +240,10 @@ int strategyTradeRows(QKClientProxy& proxy, const FutureStrategy& s) {
   return rows->load();
 }
 
-// The strategy's trades as a chart's model holds them once its query, asked afresh, is answered;
-// false when no answer came.
+// The strategy's trades as a chart's model draws them: those it holds, or asked for as its paint asks
+// when it holds none; false when no answer came.
 bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStrategy& s,
                  std::vector<chart::model::ContractStrategyTrade>& out) {
-  chart.chartModel()->dropStrategyTrades(s.id);
   return uit::PumpUntil([&] {
     chart.chartModel()->requestStrategyTrades(s);
     return chart.chartModel()->strategyTradesFor(s.id, out);
@@ -285,7 +287,10 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   }, 30000)) << "the trade, its order, leg order and batch are stored";
   EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 1);
   std::vector<chart::model::ContractStrategyTrade> marks;
-  ASSERT_TRUE(uit::PumpUntil([&] { return chartTrades(*chart, *strategy, marks) && !marks.empty(); }, 30000));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    chart->chartModel()->dropStrategyTrades(id);  // an answer from before the buy
+    return chartTrades(*chart, *strategy, marks) && !marks.empty();
+  }, 30000));
   // A real broker's account with the same history: no restart of the simulated market touches it.
   constexpr const char* kRealAccount = "8800123";
   copyHistoryTo(kRealAccount);
@@ -322,6 +327,81 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
   for (std::size_t i = 0; i < std::size(kHistoryTables); ++i)
     EXPECT_EQ(historyRows(kHistoryTables[i], kRealAccount), realRows[i]) << kHistoryTables[i];
+}
+
+// The books begun again from the running program (the replay pane's 重新开始): the chart, back on its
+// strategy, draws no trade of the old books, and the card, the back end's answer and the position
+// pane hold none of them either.
+TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTradeOnTheChart) {
+  ASSERT_TRUE(start());
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  // The contract as the account's own (its user too), so that the chart takes its strategy up again.
+  auto rb = paperContract("rb2410");
+  const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(account, nullptr);
+  std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
+  chart->setContract(rb.get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  ASSERT_NE(strategy, nullptr);
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->internalPrice > 0;
+  }, 30000)) << "the strategy is valued";
+  proxy->sendStrategyIncreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 1;
+  }, 30000)) << "the strategy holds one lot";
+  std::vector<chart::model::ContractStrategyTrade> marks;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    chart->chartModel()->dropStrategyTrades(id);  // an answer from before the buy
+    return chartTrades(*chart, *strategy, marks) && !marks.empty();
+  }, 30000)) << "the chart marks the buy";
+  auto* positions = dynamic_cast<panes::trading::CDockingCTPPositionWnd*>(
+      openOrActivatePane(panes::trading::kPositionPaneType, u"实时持仓", platform::ui::RECT{100, 400, 700, 700}));
+  ASSERT_NE(positions, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return !positions->displayRows().empty(); }, 30000));
+
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return pane->progressAvailable();
+  }, 30000)) << pane->statusLine();
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();  // as the user's 重新开始, agreed
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
+           getAccountRunState(kPaperAccountId) == 2;
+  }, 60000)) << pane->statusLine();
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->contract() != nullptr && chart->chartModel()->strategyId == id; },
+                             30000)) << "the chart is back on its strategy";
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 0;
+  }, 30000)) << "no lot of the old books";
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
+
+  strategy = getClientFutureStrategy(id);
+  marks.assign(1, {});
+  ASSERT_TRUE(chartTrades(*chart, *strategy, marks));
+  EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
+  EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 0);
+  ClientStrategyAnnex card;
+  ASSERT_TRUE(clientStrategyAnnex(id, &card));
+  EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
+  EXPECT_TRUE(uit::PumpUntil([&] { return positions->displayRows().empty(); }, 30000))
+      << positions->displayRows().size() << " position rows of the old books";
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from
