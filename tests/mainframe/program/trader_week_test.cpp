@@ -250,6 +250,31 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
   }, 30000);
 }
 
+// Its contract's ticks reach the chart's strategy, which then buys one lot; the chart marks the buy.
+::testing::AssertionResult buysOneLotMarkedOnTheChart(PaperReplayRows& replay, panes::chart::CDockingContractChartWnd& chart) {
+  const int64_t id = chart.chartModel()->strategyId;
+  if (!replay.playMinute(30, {3500, 3500, 3500})) return ::testing::AssertionFailure() << "the minute did not play";
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->internalPrice > 0;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the strategy is not valued";
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  clientProxy()->sendStrategyIncreasePosition(chart.contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->accumulate_quantity == 1;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the strategy does not hold one lot";
+  std::vector<chart::model::ContractStrategyTrade> marks;
+  if (!uit::PumpUntil([&] {
+        chart.chartModel()->dropStrategyTrades(id);  // an answer from before the buy
+        return chartTrades(chart, *strategy, marks) && !marks.empty();
+      }, 30000))
+    return ::testing::AssertionFailure() << "the chart does not mark the buy";
+  return ::testing::AssertionSuccess();
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -264,33 +289,19 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_NE(strategy, nullptr);
   const std::string name(strategy->strategy_name);
   QKClientProxy* proxy = clientProxy();
-  // Its contract's ticks reach it; then it buys one lot, and a trigger line far below rests on it.
-  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->internalPrice > 0;
-  }, 30000)) << "the strategy is valued";
-  proxy->sendStrategyIncreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->accumulate_quantity == 1;
-  }, 30000)) << "the strategy holds one lot";
+  // It buys one lot, and a trigger line far below rests on it.
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
   StrategyTriggerLine line = restingLine(*strategy, id, kTriggerActionRestBuy, 3000);
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
   ASSERT_GT(line.id, 0);
-  // The buy is in the strategy's history: stored, answered to the chart, marked on it.
+  // The buy is in the strategy's history: stored, and in the back end's answer.
   ASSERT_TRUE(uit::PumpUntil([] {
     for (const char* table : kHistoryTables)
       if (historyRows(table, kPaperAccountId) == 0) return false;
     return true;
   }, 30000)) << "the trade, its order, leg order and batch are stored";
   EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 1);
-  std::vector<chart::model::ContractStrategyTrade> marks;
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    chart->chartModel()->dropStrategyTrades(id);  // an answer from before the buy
-    return chartTrades(*chart, *strategy, marks) && !marks.empty();
-  }, 30000));
   // A real broker's account with the same history: no restart of the simulated market touches it.
   constexpr const char* kRealAccount = "8800123";
   copyHistoryTo(kRealAccount);
@@ -322,7 +333,7 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   auto* again = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
       openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
   ASSERT_NE(again, nullptr);
-  marks.assign(1, {});
+  std::vector<chart::model::ContractStrategyTrade> marks(1);
   ASSERT_TRUE(chartTrades(*again, *strategy, marks));
   EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
   for (std::size_t i = 0; i < std::size(kHistoryTables); ++i)
@@ -347,24 +358,7 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   chart->setContract(rb.get(), 0, -1);
   ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
   const int64_t id = chart->chartModel()->strategyId;
-  std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
-  ASSERT_NE(strategy, nullptr);
-  QKClientProxy* proxy = clientProxy();
-  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->internalPrice > 0;
-  }, 30000)) << "the strategy is valued";
-  proxy->sendStrategyIncreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->accumulate_quantity == 1;
-  }, 30000)) << "the strategy holds one lot";
-  std::vector<chart::model::ContractStrategyTrade> marks;
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    chart->chartModel()->dropStrategyTrades(id);  // an answer from before the buy
-    return chartTrades(*chart, *strategy, marks) && !marks.empty();
-  }, 30000)) << "the chart marks the buy";
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
   auto* positions = dynamic_cast<panes::trading::CDockingCTPPositionWnd*>(
       openOrActivatePane(panes::trading::kPositionPaneType, u"实时持仓", platform::ui::RECT{100, 400, 700, 700}));
   ASSERT_NE(positions, nullptr);
@@ -392,11 +386,11 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   }, 30000)) << "no lot of the old books";
   EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
 
-  strategy = getClientFutureStrategy(id);
-  marks.assign(1, {});
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  std::vector<chart::model::ContractStrategyTrade> marks(1);
   ASSERT_TRUE(chartTrades(*chart, *strategy, marks));
   EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
-  EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 0);
+  EXPECT_EQ(strategyTradeRows(*clientProxy(), *strategy), 0);
   ClientStrategyAnnex card;
   ASSERT_TRUE(clientStrategyAnnex(id, &card));
   EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
