@@ -12,7 +12,8 @@
 //
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
 // in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
-// fastest round of each (the round the shared machine left alone).
+// fastest round of each (the round the shared machine left alone), and the share of the rounds' time
+// that went to checkpoints of the log.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -20,6 +21,7 @@
 #include "db/strategy_data.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -196,6 +198,11 @@ BENCHMARK(BM_WriterRows)
     ->UseRealTime();
 
 // One database of the program's strategy rows, plain or enciphered, with its writer.
+//
+// The connection checkpoints its log as it was opened to (after a commit that leaves the log at
+// `wal_autocheckpoint` pages or more, a passive checkpoint on the committing thread), through a log
+// hook of the bench's own that does the same and times it: on a shared disk the checkpoint's two
+// flushes are the part of a round that varies most.
 struct SnapshotRig {
     SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies) {
         std::filesystem::create_directories(folder / "db");
@@ -207,6 +214,18 @@ struct SnapshotRig {
             std::strcpy(rows[i].account_id, "A1");
             insertStrategy(pdb, rows[i]);
         }
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+        checkpointPages = static_cast<int>(pdb.db.execScalar("PRAGMA wal_autocheckpoint;"));
+        sqlite3_wal_hook(pdb.db.handle(), &SnapshotRig::afterCommit, this);
+    }
+    static int afterCommit(void* self, sqlite3* db, const char* name, int pages) {
+        auto* rig = static_cast<SnapshotRig*>(self);
+        if (rig->checkpointPages <= 0 || pages < rig->checkpointPages) return SQLITE_OK;
+        const auto t0 = Clock::now();
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        rig->checkpointSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++rig->checkpoints;
+        return SQLITE_OK;
     }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
     // many as the program writes them; the seconds it took and the rows committed.
@@ -231,6 +250,9 @@ struct SnapshotRig {
     ProgramDatabase pdb;
     std::vector<FutureStrategy> rows;
     DbWorkerPools pools;
+    int checkpointPages = 0;
+    double checkpointSeconds = 0;  // the hook is set after the set-up: the rounds' checkpoints only
+    uint64_t checkpoints = 0;
 };
 
 // The strategies' status snapshots on a plain and an enciphered database in alternate rounds, so that
@@ -248,16 +270,25 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     {
         SnapshotRig plain(folder / "plain", "", kStrategies);
         SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
+        SnapshotRig* rigs[2] = {&plain, &cipher};
         int status = 0;
         for (auto _ : state) {
             ++status;
             for (int k = 0; k < 2; ++k) {
-                SnapshotRig& rig = k == 0 ? plain : cipher;
+                SnapshotRig& rig = *rigs[k];
                 const uint64_t before = rows[k];
                 const double took = rig.round(status, rows[k], transactions[k]);
                 seconds[k] += took;
                 if (took > 0) best[k] = std::max(best[k], static_cast<double>(rows[k] - before) / took);
             }
+        }
+        const char* names[2] = {"plain", "cipher"};
+        for (int k = 0; k < 2; ++k) {
+            // The share of the rounds' time their checkpoints took, and the rate of the writes beside them.
+            const double apart = seconds[k] - rigs[k]->checkpointSeconds;
+            state.counters[std::string(names[k]) + "_checkpoints"] = static_cast<double>(rigs[k]->checkpoints);
+            if (seconds[k] > 0) state.counters[std::string(names[k]) + "_checkpoint_share"] = rigs[k]->checkpointSeconds / seconds[k];
+            if (apart > 0) state.counters[std::string(names[k]) + "_rows_per_s_beside_checkpoints"] = static_cast<double>(rows[k]) / apart;
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
