@@ -13,7 +13,8 @@
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
 // in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
 // fastest round of each (the round the shared machine left alone), and the share of the rounds' time
-// that went to checkpoints of the log.
+// that went to checkpoints of the log; on rows of their key alone and on rows as the program stores
+// its strategies.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -204,15 +206,36 @@ BENCHMARK(BM_WriterRows)
 // hook of the bench's own that does the same and times it: on a shared disk the checkpoint's two
 // flushes are the part of a round that varies most.
 struct SnapshotRig {
-    SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies) {
+    // `full`: each row holds what a strategy the program made holds (its contract, names, exchange and
+    // its rule set as text, about 450 bytes a row); otherwise only its key. Either way every status
+    // starts at 0, so that every round's snapshot changes its row.
+    SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies, bool full) {
         std::filesystem::create_directories(folder / "db");
         openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), key);
         rows.resize(static_cast<size_t>(strategies));
+        AutotradeRuleSet rules;
+        rules.isR0 = true;
+        rules.r0 = 0.1;
+        const std::string ruleText = serializeAutotradeRuleSet(rules);
         for (int i = 0; i < strategies; ++i) {
-            rows[i].id = i + 1;
-            std::strcpy(rows[i].user_id, "u1");
-            std::strcpy(rows[i].account_id, "A1");
-            insertStrategy(pdb, rows[i]);
+            FutureStrategy& row = rows[i];
+            row.id = i + 1;
+            std::strcpy(row.user_id, "u1");
+            std::strcpy(row.account_id, "A1");
+            if (full) {
+                std::snprintf(row.underlying, sizeof row.underlying, "%s", i % 2 ? "rb2510" : "m2509");
+                std::snprintf(row.underlying_name, sizeof row.underlying_name, "%s", i % 2 ? "rebar" : "soybean meal");
+                std::snprintf(row.exchange, sizeof row.exchange, "%s", i % 2 ? "SHFE" : "DCE");
+                std::snprintf(row.strategy_name, sizeof row.strategy_name, "spread %d", i);
+                std::snprintf(row.strategy_sub_name, sizeof row.strategy_sub_name, "leg pair %d", i % 7);
+                std::snprintf(row.setting_config, sizeof row.setting_config, "%s", ruleText.c_str());
+                std::snprintf(row.memo, sizeof row.memo, "opened by the breakout rule");
+                row.direction = 1;
+                row.y = 3512.5;
+                row.x = 1700000000;
+                row.created_date = 1700000100;
+            }
+            insertStrategy(pdb, row);
         }
         std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
         checkpointPages = static_cast<int>(pdb.db.execScalar("PRAGMA wal_autocheckpoint;"));
@@ -258,8 +281,10 @@ struct SnapshotRig {
 // The strategies' status snapshots on a plain and an enciphered database in alternate rounds, so that
 // both meet the same moments of a shared machine: rows per second of each (goal: >= 100,000 plain)
 // and the cipher's cost from the same rounds.
+// Arg: 0 rows of their key alone, 1 rows as the program stores its strategies.
 void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     constexpr int kStrategies = 4096;
+    const bool full = state.range(0) != 0;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("kestrune_snapshot_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
     double seconds[2] = {};
@@ -268,8 +293,8 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     // The fastest round of each: on a shared machine, the round that kept its processors throughout.
     double best[2] = {};
     {
-        SnapshotRig plain(folder / "plain", "", kStrategies);
-        SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
+        SnapshotRig plain(folder / "plain", "", kStrategies, full);
+        SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies, full);
         SnapshotRig* rigs[2] = {&plain, &cipher};
         int status = 0;
         for (auto _ : state) {
@@ -299,9 +324,10 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     state.counters["plain_best_round_rows_per_s"] = best[0];
     state.counters["cipher_best_round_rows_per_s"] = best[1];
     if (transactions[0] > 0) state.counters["plain_rows_per_transaction"] = static_cast<double>(rows[0]) / transactions[0];
+    state.SetLabel(full ? "rows as the program stores them" : "rows of their key alone");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapshotRowsInterleaved)->Arg(0)->Arg(1)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
