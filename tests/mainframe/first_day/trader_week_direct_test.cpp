@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <string>
 
+#include "direct_order_hands.h"
 #include "first_day_steps.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/trading/direct/direct_order_pane.h"
 #include "trader_views.h"
-#include "ui/controls/popups/num_select_popup.h"
 
 namespace first_day_test {
 namespace {
@@ -45,26 +45,6 @@ class TraderWeekDirect : public FirstDaySteps {
       return nullptr;
     return pane;
   }
-  // The pane painted once more, so that its hit rectangles are those of what it shows.
-  static bool painted(CDockingCTPTradeDirectlyWnd& pane) {
-    platform::ui::InvalidateRect(pane.hwnd(), nullptr, true);
-    platform::ui::UpdateWindow(pane.hwnd());
-    return uit::PumpUntil([&] { return !platform::ui::IsRectEmpty(pane.hits().submit); }, 10000);
-  }
-  static void press(CDockingCTPTradeDirectlyWnd& pane, const platform::ui::RECT& r) {
-    click(pane.hwnd(), centreOf(pane.hwnd(), r));
-  }
-  // The quantity box's picker, and its cell of the number.
-  static bool pickQuantity(CDockingCTPTradeDirectlyWnd& pane, int lots) {
-    if (pane.quantity() == lots) return true;
-    press(pane, pane.hits().quantity);
-    ui::controls::CPopupNumSelectWnd* picker = nullptr;
-    if (!uit::PumpUntil([&] { return (picker = topWindow<ui::controls::CPopupNumSelectWnd>()) != nullptr; }, 10000))
-      return false;
-    platform::ui::UpdateWindow(picker->hwnd());
-    click(picker->hwnd(), centreOf(picker->hwnd(), picker->cellRects[static_cast<std::size_t>(lots - 1)]));
-    return uit::PumpUntil([&] { return pane.quantity() == lots; }, 10000);
-  }
 };
 
 // What the trader sets in the form before "提交", and the words that refuse it.
@@ -96,20 +76,20 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
   };
   for (const BadOrder& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(painted(*pane));
-    press(*pane, pane->hits().*c.offset);
-    ASSERT_TRUE(pickQuantity(*pane, c.lots)) << "the quantity picker gave no " << c.lots;
+    ASSERT_TRUE(paintDirectPane(*pane));
+    pressInDirectPane(*pane, pane->hits().*c.offset);
+    ASSERT_TRUE(pickDirectQuantity(*pane, c.lots)) << "the quantity picker gave no " << c.lots;
     if (c.level >= 0) {
-      ASSERT_TRUE(painted(*pane));
+      ASSERT_TRUE(paintDirectPane(*pane));
       const std::size_t level = static_cast<std::size_t>(c.level);
       ASSERT_TRUE(panes::trading::depthLevelHasPrice(pane->depth().prices[level]));
-      press(*pane, c.sell ? pane->hits().volumeCells[level] : pane->hits().priceCells[level]);
+      pressInDirectPane(*pane, c.sell ? pane->hits().volumeCells[level] : pane->hits().priceCells[level]);
       ASSERT_TRUE(uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) << "the depth's click chose no price";
       EXPECT_EQ(pane->side(), c.sell ? -1 : 1);
     }
     const std::size_t orders = counterOrderCount();
-    ASSERT_TRUE(painted(*pane));
-    press(*pane, pane->hits().submit);
+    ASSERT_TRUE(paintDirectPane(*pane));
+    pressInDirectPane(*pane, pane->hits().submit);
     EXPECT_TRUE(uit::PumpUntil([&] { return lastNotice().find(c.said) != std::string::npos; }, 30000))
         << "the last notice: " << lastNotice();
     EXPECT_EQ(counterOrderCount(), orders) << "the counter took an order";
