@@ -329,8 +329,9 @@ TEST_F(OrderPaneTest, ARefusedCancelIsANoticeWithTheAnswersText) {
     int32_t code;
     const char* message;
     const char* shown;
-  } cases[] = {{1009, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11", "参数不正确, 请检查后重试"},
-               {-1, "撤单队列满", "撤单队列满"}};
+  } cases[] = {{1009, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11",
+                "撤单未成 8001 rb2410 ref[11]: 撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11"},
+               {-1, "撤单队列满", "撤单未成 8001 rb2410 ref[11]: 撤单队列满"}};
   std::vector<std::pair<int32_t, std::string>> expected;
   for (const auto& c : cases) {
     {
