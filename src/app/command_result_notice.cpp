@@ -71,17 +71,30 @@ NoticeServices noticeServices() {
   return g_services;
 }
 
+namespace {
+
+// Posts a failure notice (GBK text) where notices are shown.
+void postFailureNotice(const std::string& text) {
+  tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
+  const bool toProxy = proxy != nullptr && proxy->hasWindow();
+  const NoticeServices services = noticeServices();
+  if (!toProxy && !services.postToMainWindow) return;
+  auto notice = makeUiNotice(3, text.c_str());
+  if (toProxy) {
+    proxy->postNotice(std::move(notice));
+    return;
+  }
+  services.postToMainWindow(notice);  // a failed post leaves the notice here, freed on return
+}
+
+}  // namespace
+
 void notifyCommandResult(int32_t code, const char* serverMessage) {
   if (commandResultIsSuccess(code)) {
     play(1);
     return;
   }
   play(2);
-  tillerbay::ContractClientProxy* proxy = tillerbay::contractClientProxy();
-  const bool toProxy = proxy != nullptr && proxy->hasWindow();
-  const NoticeServices services = noticeServices();
-  if (!toProxy && !services.postToMainWindow) return;
-
   const bool hasMessage = serverMessage != nullptr && serverMessage[0] != '\0';
   std::string text;
   if (const char* tableText = commandResultText(code)) {
@@ -91,10 +104,16 @@ void notifyCommandResult(int32_t code, const char* serverMessage) {
     text = utf8ToAcpString(serverMessage);
   }
   if (text.empty()) text = utf8ToAcpString("操作未成功(错误码 " + std::to_string(code) + ")");
-  auto notice = makeUiNotice(3, text.c_str());
-  if (toProxy) {
-    proxy->postNotice(std::move(notice));
-    return;
+  postFailureNotice(text);
+}
+
+void notifyRefusalOf(const char* subject, int32_t code, const char* serverMessage) {
+  if (commandResultIsSuccess(code)) return;
+  play(2);
+  std::string why = serverMessage != nullptr ? serverMessage : "";
+  if (why.empty()) {
+    const char* tableText = commandResultText(code);
+    why = tableText != nullptr ? acpToUtf8(tableText) : "操作未成功(错误码 " + std::to_string(code) + ")";
   }
-  services.postToMainWindow(notice);  // a failed post leaves the notice here, freed on return
+  postFailureNotice(utf8ToAcpString(std::string(subject != nullptr ? subject : "") + ": " + why));
 }

@@ -20,6 +20,10 @@ bool commandResultIsSuccess(int32_t code) noexcept;
 
 // code: the response's result; serverMessage: its text in UTF-8 (may be null).
 void notifyCommandResult(int32_t code, const char* serverMessage);
+// A refusal of a command about one thing (subject, UTF-8, e.g. the order a cancel named), said as
+// "subject: why" with the back end's own message (the code's text only when it sent none); nothing
+// for a success.
+void notifyRefusalOf(const char* subject, int32_t code, const char* serverMessage);
 
 // Builds a notice of the given level (0 debug .. 3 error) and text (GBK, cut at 1023 bytes), stamped
 // with the current time.

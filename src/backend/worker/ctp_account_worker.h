@@ -31,6 +31,7 @@
 #include "backend/worker/order_slot_table.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/send_gate.h"
+#include "backend/worker/trader_cancels.h"
 #include "backend/worker/worker_link_state.h"
 #include "backend/worker/worker_local_quick_list.h"
 #include "backend/worker/paper_day_follow.h"
@@ -746,6 +747,7 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<AsyncLogFile> accountLog_;
   std::unordered_map<int64_t, std::unique_ptr<AsyncLogFile>> autotradeLogs_;
   std::string lastErrorText_;
+  TraderCancels traderCancels_;  // the trader's 301 cancels sent to the counter
   std::unique_ptr<AccountQueryThread> queryThread_;
   std::unique_ptr<CommissionRefreshThread> commissionThread_;
 

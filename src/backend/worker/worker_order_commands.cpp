@@ -29,7 +29,10 @@ void CTPAccountWorker::handleCancelOrder(const QKCommand& c, QKResponse& r) {
     setResponse(r, c.requestId, kResultInvalidArgument, msg);
     return;
   }
-  const int rc = enqueueCancelRequest(slot->orderSysId, c.contract, c.exchange[0] ? c.exchange : slot->exchangeId);
+  const char* exchange = c.exchange[0] ? c.exchange : slot->exchangeId;
+  const int rc = enqueueCancelRequest(slot->orderSysId, c.contract, exchange);
+  // The counter's refusal of it is said to the trader (onOrderActionError).
+  if (rc == 0) traderCancels_.remember(slot->orderSysId, exchange, c.contract, c.orderRef);
   char msg[64];
   std::snprintf(msg, sizeof msg, "ReqOrderAction rt=%d", rc);
   setResponse(r, c.requestId, rc == 0 ? kResultOk : kResultSendFailed, msg);

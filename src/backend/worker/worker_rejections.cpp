@@ -77,6 +77,16 @@ void CTPAccountWorker::onOrderInsertError(const QKOrderData& order, const OrderE
 }
 
 void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderErrorInfo& error) {
+  // A cancel the trader asked for that the counter refused is said, naming the order, whoever owns it;
+  // the owner below learns of the refusal as of any other.
+  TraderCancel asked{};
+  const bool byTrader = traderCancels_.take(order.OrderSysID, order.ExchangeID, asked);
+  if (byTrader) {
+    char said[400];
+    std::snprintf(said, sizeof said, "撤单失败 %s 报单编号[%s] ref[%s] [%d]%s", asked.contract[0] ? asked.contract : order.InstrumentID,
+                  asked.orderSysId, asked.orderRef, error.errorId, acpToUtf8(error.errorMsg));
+    writeOperationLog(nullptr, nullptr, 3, said);
+  }
   const auto [front, session] = ownSession();
   OrderSlot* slot = orderSlots_->findOrderSlot(order.OrderRef, front, session);
   StrategyBatchLegOrder* leg = slot && slot->legOrderId ? legOrderPool_->find(slot->legOrderId) : nullptr;
@@ -119,6 +129,7 @@ void CTPAccountWorker::onOrderActionError(const QKOrderData& order, const OrderE
     emitTriggerLineSnapshot(*this, line);
     return;
   }
+  if (byTrader) return;
   char text[320];
   std::snprintf(text, sizeof text, "**外部单撤单失败 %s ref[%s] [%d]%s", order.InstrumentID, order.OrderRef, error.errorId,
                 acpToUtf8(error.errorMsg));

@@ -472,6 +472,69 @@ TEST_F(Gate, ATriggerLineOrderRefusedMarksItsLineAndAnUnknownCancelRefusalIsLogg
   EXPECT_EQ(lines[0], "**外部单撤单失败 rb2410 ref[424242] [25]撤单失败");
 }
 
+// The trader's cancel (301) of a working order, a strategy's or one placed by hand, reaches the
+// counter, which refuses it (the order filled or ended meanwhile): the refusal is said naming the
+// order; a strategy's own cancel refused the same way stays with the strategy.
+TEST_F(Gate, ATradersCancelThatTheCounterRefusesIsSaidNamingTheOrder) {
+  struct Case {
+    const char* name;
+    bool legOrder;
+    bool byTrader;
+  } cases[] = {
+      {"a strategy's order cancelled by the trader", true, true},
+      {"an order placed by hand cancelled by the trader", false, true},
+      {"a strategy's order cancelled by the strategy", true, false},
+  };
+  worker->setEventSinkAttached(true);
+  FixedObjectPool none(1, 8);
+  auto strategy = std::make_unique<FutureStrategy>();
+  int64_t batchId = 2000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string ref;
+    if (k.legOrder) {
+      StrategyBatchLegOrder* leg = sentLegOrder(batchId += 10, strategy.get());
+      ASSERT_NE(leg, nullptr);
+      ref = leg->order_ref;
+    } else {
+      QKCommand manual = command(302, "rb2410", 0, 3500, 1);
+      worker->onCommand(manual, none);
+      QKResponse r;
+      ASSERT_TRUE(worker->readResponse(r));
+      ASSERT_EQ(r.result, kResultOk) << r.message;
+      ref = trader->inserts.back().orderRef;
+    }
+    const std::string sysId = "SYS" + std::to_string(batchId);
+    QKOrderData accepted = reportOf(ref.c_str(), 1, 2, 0, 0, order_status::Accepted, 1, 0, sysId.c_str());
+    worker->onOrder(accepted, none);
+    (void)operationLines(*worker);
+    if (k.byTrader) {
+      QKCommand cancel = command(301, "rb2410", 0, 0, 0);
+      copyFixedText(cancel.orderRef, ref.c_str());
+      worker->onCommand(cancel, none);
+      QKResponse r;
+      ASSERT_TRUE(worker->readResponse(r));
+      ASSERT_EQ(r.result, kResultOk) << r.message;
+    } else {
+      ASSERT_EQ(worker->enqueueCancelRequest(sysId.c_str(), "rb2410", "SHFE"), 0);
+    }
+    worker->dispatchSendQueues();
+    ASSERT_FALSE(trader->cancels.empty());
+    EXPECT_EQ(trader->cancels.back(), sysId);
+    (void)operationLines(*worker);
+    // The counter's answer names the order by its exchange number only.
+    QKOrderData refused = reportOf("", 0, 0, 0, 0, order_status::Rejected, 0, 0, sysId.c_str());
+    worker->onOrderActionError(refused, brokerError(1, "CTP:订单已结束无法再撤哦"));
+    const auto lines = operationLines(*worker);
+    if (k.byTrader) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], "撤单失败 rb2410 报单编号[" + sysId + "] ref[" + ref + "] [1]CTP:订单已结束无法再撤哦");
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+  }
+}
+
 TEST_F(Gate, ACancelRefusedAsAlreadyDoneIsNeverBookedAsAFill) {
   auto strategy = std::make_unique<FutureStrategy>();
   StrategyBatchLegOrder* leg = sentLegOrder(900, strategy.get());

@@ -5,7 +5,9 @@
 // again. After each action, once the views agree or the wait runs out, each account's order and
 // position panes are its counter's, the member's funds pane is its counter's account, the member's
 // strategies in the strategy list hold what its counter holds, and while following is on the
-// shadow's lots have moved by the leader's times the ratio since following was switched on.
+// shadow's lots have moved by the leader's times the ratio since following was switched on. A
+// double click on a working order of the leader in the order pane either ends it at the counter
+// (cancelled, or filled first) or is answered with a notice naming it and why.
 //
 // Two seeds of 60 actions by default; KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS run others
 // and longer ones, KS_COPY_SCRIPT replays a printed action list. A failing session prints its
@@ -278,7 +280,6 @@ class CopyTradingSession : public SessionDriver {
       if (!platform::ui::IsRectEmpty(cell) && platform::ui::PtInRect(view, centre)) rows.push_back(static_cast<int32_t>(i + 1));
     }
     if (rows.empty()) return Outcome::Skipped;
-    const std::size_t working = accountWorkingOrders(leader_).size();
     const Notice told = notice();
     const int32_t row = rows[static_cast<std::size_t>(r) % rows.size()];
     // Another floating pane (the funds pane) may lie over the row: the trader brings the order pane
@@ -293,18 +294,54 @@ class CopyTradingSession : public SessionDriver {
           }, 10000))
         return failed("交易 > 实时回报 did not bring the order pane over the panes lying on it: " + whyNotInFront(host));
     }
+    // The order under the mouse as the double click comes, and whether the rows were shown anew while
+    // it was given (an order of either account arriving above it moves the row under the mouse).
+    const panes::trading::OrderDisplayRow aimed = orders_->displayRows()[static_cast<std::size_t>(row - 1)];
+    const uint64_t shownBefore = orders_->batchesShown();
+    auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+    const std::size_t logBefore = log != nullptr ? log->entries().size() : 0;
     doubleClickOrderRow(*orders_, row);
-    if (!uit::PumpUntil([&] { return accountWorkingOrders(leader_).size() < working; }, 10000)) {
-      const auto now = orders_->displayRows();
-      const auto& o = now[static_cast<std::size_t>(row - 1)];
-      // Seen now and then (the row under the mouse is another by then?): told at the end, not held
-      // against the views, which still have to agree.
-      ++counts_["(委托撤单未达)"];
-      note("委托撤单 after " + (done_.empty() ? std::string("the start") : done_.back()) + ": a double click on the leader's row " +
-           std::to_string(row) + " (" + o.accountId + " " + fieldText(o.order.InstrumentID, sizeof o.order.InstrumentID) + ", status " +
-           std::to_string(o.order.status) + ") cancelled nothing; notice: " + (notice() != told ? lastNotice() : std::string("none")));
+    const bool rowsMoved = orders_->batchesShown() != shownBefore;
+    const std::string ref = fieldText(aimed.order.OrderRef, sizeof aimed.order.OrderRef);
+    // The cancel takes effect (the order no longer works at the counter: cancelled, or filled first),
+    // or its refusal is said naming the order.
+    const auto worksAtCounter = [&] {
+      for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+        if (PaperBooks::field(r, "InvestorID") == aimed.accountId && std::atoll(PaperBooks::field(r, "OrderRef").c_str()) == std::atoll(ref.c_str()) &&
+            static_cast<int32_t>(PaperBooks::number(r, "FrontID")) == aimed.order.FrontID &&
+            static_cast<int32_t>(PaperBooks::number(r, "SessionID")) == aimed.order.SessionID)
+          return true;
+      return false;
+    };
+    std::string said;
+    const auto refused = [&] {
+      const auto namesIt = [&](const std::string& text) {
+        return (text.find("撤单未成") != std::string::npos || text.find("撤单失败") != std::string::npos) &&
+               text.find("ref[" + ref + "]") != std::string::npos;
+      };
+      if (namesIt(lastNotice())) said = lastNotice();
+      if (log != nullptr)
+        for (std::size_t i = logBefore; i < log->entries().size() && said.empty(); ++i)
+          if (const std::string text = acpToUtf8(log->entries()[i]->text); namesIt(text)) said = text;
+      return !said.empty();
+    };
+    if (uit::PumpUntil([&] { return !worksAtCounter() || refused(); }, 10000)) {
+      if (!said.empty()) ++counts_["(委托撤单被拒)"];
+      return Outcome::Done;
     }
-    return Outcome::Done;
+    const std::string what = "a double click on the leader's row " + std::to_string(row) + " (" + aimed.accountId + " " +
+                             fieldText(aimed.order.InstrumentID, sizeof aimed.order.InstrumentID) + " ref " + ref + ", status " +
+                             std::to_string(aimed.order.status) + ")";
+    if (rowsMoved) {
+      // The row under the mouse may have been another order's by the double click: not held against
+      // the program, which cancels what it shows there.
+      ++counts_["(委托撤单: 行已移动)"];
+      note("委托撤单 after " + (done_.empty() ? std::string("the start") : done_.back()) + ": " + what +
+           " left it working while the rows were shown anew under the mouse");
+      return Outcome::Done;
+    }
+    return failed("委托撤单: " + what + " neither cancelled the order nor said why; notice: " +
+                  (notice() != told ? lastNotice() : std::string("none")));
   }
 
   // The strategy card's 跟单 button: off, it offers the groups and the group is picked; on, it asks

@@ -150,7 +150,10 @@ TEST_F(OrderPanePaperTest, ACancelOfAnOrderThatEndedMeanwhileIsANoticeWithTheAns
     front.drainUi();
     return !notices.texts.empty() && statusOf(p, 3200) == 5;
   }, 60000)) << "the refusal is shown, status " << statusOf(p, 3200);
-  EXPECT_EQ(notices.texts, std::vector<std::string>{"参数不正确, 请检查后重试"});
+  // It names the order and says why.
+  const std::string sysId(shown.order.OrderSysID, strnlen(shown.order.OrderSysID, sizeof shown.order.OrderSysID));
+  EXPECT_EQ(notices.texts, std::vector<std::string>{"撤单未成 " + std::string(kPaperAccountId) + " rb2410 报单编号[" + sysId +
+                                                    "] ref[" + ref + "]: 撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=" + ref});
   EXPECT_EQ(notices.levels, std::vector<int32_t>{3});
   DestroyWindow(p->hwnd());
 }

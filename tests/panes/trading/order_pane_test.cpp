@@ -329,8 +329,10 @@ TEST_F(OrderPaneTest, ARefusedCancelIsANoticeWithTheAnswersText) {
     int32_t code;
     const char* message;
     const char* shown;
-  } cases[] = {{1009, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11", "参数不正确, 请检查后重试"},
-               {-1, "撤单队列满", "撤单队列满"}};
+  } cases[] = {{1009, "撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11",
+                "撤单未成 8001 rb2410 ref[11]: 撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=11"},
+               {-1, "撤单队列满", "撤单未成 8001 rb2410 ref[11]: 撤单队列满"},
+               {1010, "", "撤单未成 8001 rb2410 ref[11]: 报单发送失败"}};
   std::vector<std::pair<int32_t, std::string>> expected;
   for (const auto& c : cases) {
     {
@@ -342,7 +344,7 @@ TEST_F(OrderPaneTest, ARefusedCancelIsANoticeWithTheAnswersText) {
     EXPECT_TRUE(PumpUntil([&] { return notices.size() >= expected.size(); }, 30000)) << c.code;
   }
   EXPECT_EQ(notices, expected);
-  EXPECT_EQ(cancels().size(), 3u);
+  EXPECT_EQ(cancels().size(), 4u);
 }
 
 TEST_F(OrderPaneTest, PicturesWithOneAndTwoAccountsAtBothScales) {

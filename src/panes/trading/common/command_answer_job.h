@@ -23,10 +23,13 @@ inline constexpr platform::ui::UINT kCommandRefusedMessage = 0xA5D;
 struct CommandRefusal {
   int32_t code = 0;
   std::string message;  // UTF-8
+  std::string subject;  // UTF-8: what the command was about, empty for none
 };
 
-// False when the job pool refused the job (the answer is then not followed).
-bool awaitCommandAnswer(ui::docking::CDockingWndZRBase* pane, std::future<QKResponse> answer, uint16_t code);
+// False when the job pool refused the job (the answer is then not followed). With a subject (UTF-8,
+// e.g. the order a cancel names) the refusal is said as "subject: the back end's message".
+bool awaitCommandAnswer(ui::docking::CDockingWndZRBase* pane, std::future<QKResponse> answer, uint16_t code,
+                        std::string subject = {});
 
 // UI thread, the handler of kCommandRefusedMessage: shows the refusal that lParam carries and frees it.
 void showCommandRefusal(platform::ui::LPARAM lParam);

@@ -232,7 +232,12 @@ void CDockingCTPOrderWnd::onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*,
   const std::string ref = fieldText(copy.order.OrderRef, sizeof copy.order.OrderRef);
   const std::string code = fieldText(copy.order.InstrumentID, sizeof copy.order.InstrumentID);
   const std::string exchange = fieldText(copy.order.ExchangeID, sizeof copy.order.ExchangeID);
-  awaitCommandAnswer(this, proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str()), 301);
+  // A refusal names the order: "撤单未成 <account> <contract> 报单编号[...] ref[...]: why".
+  const std::string sysId = fieldText(copy.order.OrderSysID, sizeof copy.order.OrderSysID);
+  const std::string subject = "撤单未成 " + copy.accountId + " " + code + (sysId.empty() ? "" : " 报单编号[" + sysId + "]") +
+                              " ref[" + ref + "]";
+  awaitCommandAnswer(this, proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str()), 301,
+                     subject);
 }
 
 int32_t CDockingCTPOrderWnd::preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) {
