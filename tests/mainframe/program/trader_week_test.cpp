@@ -447,19 +447,7 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
   paperCTP::QKPaperMdApi* replay = paperReplay(hold);
   ASSERT_NE(replay, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
-  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
-      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
-  ASSERT_NE(chart, nullptr);
-  // The contract as the account's own (its user too), so that the chart takes it up again after the
-  // account's new log-in.
-  auto rb = paperContract("rb2410");
-  const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId);
-  ASSERT_NE(account, nullptr);
-  std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
-  chart->setContract(rb.get(), 0, -1);
-  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > 0; }, 30000)) << "the chart shows the played bars";
-
-  // At full speed the replay plays the first day out and the second: the chart follows into it.
+  // At full speed the replay plays the first day out and the second.
   QKClientProxy* proxy = clientProxy();
   std::string error;
   const uint64_t settlements = paperCTP::settlementsCommitted();
@@ -469,6 +457,17 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
   }, 60000)) << "the replay played into its second day";
   const int64_t firstDayStart = proxy->getReplayClockTime();
   ASSERT_GT(firstDayStart, 0);
+
+  // A chart opened then shows both days (its bar files hold them). The contract is the account's own
+  // (its user too), so that the chart takes it up again after the account's new log-in.
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  auto rb = paperContract("rb2410");
+  const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(account, nullptr);
+  std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
+  chart->setContract(rb.get(), 0, -1);
   // The second day's ticks lie a trading day after the first day's last (09:05:59).
   const int64_t secondDay = firstDayStart + 3600;
   ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000))
@@ -527,7 +526,7 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
             EXPECT_EQ(output->mainSeries->count(), bars) << result->name << ": an indicator over bars no longer shown";
           }
   }
-  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > shownLast; }, 90000)) << "the ticks go on";
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > shownLast; }, 60000)) << "the ticks go on";
   EXPECT_LE(lastBarTime(*chart), position());
 }
 
