@@ -371,7 +371,8 @@ bool CDockingContractChartWnd::persistStrategyAnchor() {
 bool CDockingContractChartWnd::reloadLocalSeries() {
   if (closing() || !chartModel_) return false;
   if (!contract_) {
-    const Json::Value& remembered = rememberedBinding_["contract"];
+    const Json::Value& binding = rememberedBinding_;  // read only: no member is added
+    const Json::Value& remembered = binding["contract"];
     if (!remembered.isObject() || !remembered["exchange_type"].isInt() || remembered["exchange_type"].asInt() != 4)
       return false;
     replayBeganAgain_ = true;
