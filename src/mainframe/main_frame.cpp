@@ -227,6 +227,9 @@ int CMainFrame::onCreate() {
   mainFrameServices().restoreWorkspaces(hwnd());
   layoutWorkspaceHosts();
   tabBar_.renameCallback = [this](int index, const std::u16string& title) { return renameWorkspace(index, title); };
+  // A replay that ran before the frame stood lost its reload broadcast: the restored charts of the
+  // simulated exchange take it now.
+  if (QKClientProxy* proxy = clientProxy(); proxy != nullptr && proxy->getReplayClockTime() > 0) reloadPaperCtpChartPanes();
   setTrackedTimer(hwnd(), kHousekeepingTimer, 1000);
   pui::SetWindowTextW(hwnd(), programTitle().c_str());
   subscribeStrategyMarketData();

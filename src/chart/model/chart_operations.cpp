@@ -81,17 +81,25 @@ void ZRContractStatistics::_reloadAndCalculateAll() {
   recomputeVisibleRange();
 }
 
-void ZRContractStatistics::loadDataSerialFromFileAndCalculate() {
+void ZRContractStatistics::reloadFromFilesAndTell(const char* takeDownText, bool replayBeganAgain) {
   {
     std::lock_guard lock(seriesMutex);
-    takeDownPlot("序列重载前摘树(loadDataSerialFromFileAndCalculate)");
-    reloadSeries();
+    takeDownPlot(takeDownText);
+    reloadSeries(replayBeganAgain);
     calculateAll(false);
     recomputeDrawings();
     recalculateStudies();
     recomputeVisibleRange();
   }
   postToOwner(kChartModelChanged);
+}
+
+void ZRContractStatistics::loadDataSerialFromFileAndCalculate() {
+  reloadFromFilesAndTell("序列重载前摘树(loadDataSerialFromFileAndCalculate)", false);
+}
+
+void ZRContractStatistics::reloadFromReplayStart() {
+  reloadFromFilesAndTell("序列重载前摘树(reloadFromReplayStart)", true);
 }
 
 void ZRContractStatistics::switchContract(const tillerbay::ZRContract* c, int64_t sid, int32_t leg) {

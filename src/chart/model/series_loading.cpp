@@ -95,7 +95,7 @@ std::unique_ptr<ZROHLCDataSerial> loadUnderlyingSeriesFromDiskCache(const ZRCont
   return series;
 }
 
-void ZRContractStatistics::reloadSeries() {
+void ZRContractStatistics::reloadSeries(bool replayBeganAgain) {
   ZRContract* shown = contract_.get();
   if (shown == nullptr) return;
   // A period series a reload keeps has its ticks.
@@ -133,8 +133,9 @@ void ZRContractStatistics::reloadSeries() {
   underlyingBars = underlyingSeries.get();
 
   // Bars that may reach past the replay (the maker's service) are cut at its start; the local service's
-  // end where the replay stands and are kept whole.
-  if (shown->exchange_type == 4 && !marketDataServesThePlayedReplayOnly()) {
+  // end where the replay stands and are kept whole, unless the replay began again since they were
+  // served.
+  if (shown->exchange_type == 4 && (replayBeganAgain || !marketDataServesThePlayedReplayOnly())) {
     if (QKClientProxy* proxy = clientProxy()) cutAtReplayClock(*shown, proxy->getReplayClockTime());
   }
   if (baseSeries) baseSeries->updateRange();

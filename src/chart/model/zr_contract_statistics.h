@@ -111,8 +111,11 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   ZRContractStatistics& operator=(const ZRContractStatistics&) = delete;
 
   // --- series loading and calculation ---
-  // Loads the bars of the shown contract (nothing without one). Caller holds seriesMutex.
-  void reloadSeries();
+  // Loads the bars of the shown contract (nothing without one). Caller holds seriesMutex. A chart of
+  // the paper exchange drops the bars at or after the replay clock when its service may serve bars
+  // past the replay, and always when `replayBeganAgain` (the files may hold what an earlier run of
+  // the replay played).
+  void reloadSeries(bool replayBeganAgain = false);
   // Bars of a combination at a period built from its legs, or the downloaded spread series; null
   // when the legs mix price modes, while the spread series is awaited, or without legs.
   SeriesPtr buildCombinationSeries(const tillerbay::ZRContract& combination, int32_t period);
@@ -188,6 +191,9 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   void _reloadAndCalculateAll();
   // The same under seriesMutex, then tells the pane.
   void loadDataSerialFromFileAndCalculate();
+  // The same after the paper exchange's replay began again: no bar at or after the replay clock is
+  // kept, whatever served it, and the bars grow again from the replayed ticks.
+  void reloadFromReplayStart();
   // A renko chart between its bricks and its source bars, keeping the user's place.
   void toggleRenkoOriginBars();
   const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override;
@@ -420,6 +426,9 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   std::vector<double> paramValues_;  // an indicator's effective parameter values (calculateIndicatorList)
   // Drops the bars at or after the replay clock from the series the replay has not reached.
   void cutAtReplayClock(const tillerbay::ZRContract& shown, int64_t clock);
+  // The reload of the series from the files and the recalculation under seriesMutex (the old plot
+  // taken down with the text logged), then the pane told.
+  void reloadFromFilesAndTell(const char* takeDownText, bool replayBeganAgain);
   std::unique_ptr<tillerbay::ZRContract> contract_;
 };
 

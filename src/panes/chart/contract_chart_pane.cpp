@@ -86,7 +86,9 @@ int32_t firstStagePeriod(int32_t period) {
   return 16;
 }
 
-void downloadChartDataJob(pui::HWND window, std::unique_ptr<ZRContract> contract, int32_t period, bool firstStage) {
+void downloadChartDataJob(pui::HWND window, std::unique_ptr<ZRContract> contract, int32_t period, bool firstStage,
+                          bool refresh) {
+  const uint8_t whole = refresh ? 1 : 0;
   const int64_t start = platform::os::steadyMs();
   auto elapsed = [start] { return static_cast<unsigned>(platform::os::steadyMs() - start); };
   TracePrintUtf8("[图表下载] 进入 contract=%s type=%d isMultiLeg=%d 腿数=%zu period=%d invalidWnd=%d\n",
@@ -96,12 +98,12 @@ void downloadChartDataJob(pui::HWND window, std::unique_ptr<ZRContract> contract
   if (!contract) return;
   if (firstStage) {
     const int32_t first = firstStagePeriod(period);
-    contract->downloadChartData(first, 0);
+    contract->downloadChartData(first, whole);
     tillerbay::fetchComboLegQuotes(*contract);
     TracePrintUtf8("[图表下载] 阶段1(周期 %d)完成 累计=%ums\n", first, elapsed());
     postContract(window, kChartDataDownloaded, 0, std::unique_ptr<ZRContract>(contract->clone()));
   }
-  for (int32_t p : defaultChartPeriods(contract->contractType)) contract->downloadChartData(p, 0);
+  for (int32_t p : defaultChartPeriods(contract->contractType)) contract->downloadChartData(p, whole);
   tillerbay::fetchComboLegQuotes(*contract);
   TracePrintUtf8("[图表下载] 全部完成 contract=%s 总耗时=%ums\n", contract->contract, elapsed());
   postContract(window, kChartDataDownloaded, 1, std::move(contract));
@@ -220,10 +222,13 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
   if (chartView_ && contract_) chartView_->contract.reset(contract_->clone());
   if (ud::paneBaseServices().chartPaneLinkChanged) ud::paneBaseServices().chartPaneLinkChanged(this);
   updateCaption();
+  const bool fromReplayStart = contract_ && replayBeganAgain_ && contract_->exchange_type == 4 && chartModel_ && !closing();
+  if (contract_) replayBeganAgain_ = false;
   if (changed) {
     if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
-    if (contract_ && !closing()) postDownloadJob(true);
+    if (contract_ && !closing() && !fromReplayStart) postDownloadJob(true);
   }
+  if (fromReplayStart) reloadFromReplayStart();
   postToPane(kChartRebuild, 0);
   if (contract_) {
     startTrackedTimer(kChartRedownloadTimer, kChartRedownloadPeriodMs);
@@ -328,14 +333,14 @@ void CDockingContractChartWnd::broadcastOwnBinding(int64_t strategyId, bool mult
 
 // --- downloads ---
 
-bool CDockingContractChartWnd::postDownloadJob(bool firstStage) {
+bool CDockingContractChartWnd::postDownloadJob(bool firstStage, bool refresh) {
   if (!contract_ || closing() || !chartModel_) return false;
   chartModel_->isDownloading = true;
   std::shared_ptr<ZRContract> copy(contract_->clone());
   const pui::HWND window = hwnd();
   const int32_t period = chartModel_->periodType;
-  const auto posted = qk_frontend_tasks::post(window, [window, copy, period, firstStage] {
-    downloadChartDataJob(window, std::unique_ptr<ZRContract>(copy->clone()), period, firstStage);
+  const auto posted = qk_frontend_tasks::post(window, [window, copy, period, firstStage, refresh] {
+    downloadChartDataJob(window, std::unique_ptr<ZRContract>(copy->clone()), period, firstStage, refresh);
   });
   if (posted == qk_frontend_tasks::PostResult::Posted) return true;
   chartModel_->isDownloading = false;
@@ -361,6 +366,29 @@ bool CDockingContractChartWnd::persistStrategyAnchor() {
           TracePrintUtf8("[图表] 策略锚点更新未受理 strategy=%lld\n", static_cast<long long>(s->id));
         return std::string();
       });
+}
+
+bool CDockingContractChartWnd::reloadLocalSeries() {
+  if (closing() || !chartModel_) return false;
+  if (!contract_) {
+    const Json::Value& binding = rememberedBinding_;  // read only: no member is added
+    const Json::Value& remembered = binding["contract"];
+    if (!remembered.isObject() || !remembered["exchange_type"].isInt() || remembered["exchange_type"].asInt() != 4)
+      return false;
+    replayBeganAgain_ = true;
+    return true;
+  }
+  if (contract_->exchange_type != 4) return false;
+  reloadFromReplayStart();
+  return true;
+}
+
+void CDockingContractChartWnd::reloadFromReplayStart() {
+  replayBeganAgain_ = false;
+  chartModel_->reloadFromReplayStart();
+  markAllLayersDirty();
+  if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+  postDownloadJob(true, true);
 }
 
 bool CDockingContractChartWnd::requestChartDownload() {

@@ -85,6 +85,11 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void redraw() override;
   void onUiScaleChanged(float oldScale, float newScale) override;
   void onRenderDeviceRebuilt() override;
+  // A chart of the paper exchange after its replay began again: the bars reloaded up to the replay
+  // clock and recalculated, the frame drawn again, and the bar files fetched afresh from the
+  // market-data service (they hold what the earlier run played). A chart blank while its account
+  // logs in again does so when it takes its binding up. False for another chart.
+  bool reloadLocalSeries() override;
   bool paintsWithDirect2D() override { return true; }
   bool usesPersistentLayer() override { return false; }
   // A hover frame draws and shows only the rectangles it changed.
@@ -228,8 +233,10 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
   void onReversedViewChanged();
   void onIndicatorAdded(bool secondary);
   bool guardsBusy() const;
-  bool postDownloadJob(bool firstStage);
+  // `refresh`: the bar files are fetched whole and rewritten, not only extended.
+  bool postDownloadJob(bool firstStage, bool refresh = false);
   void ensureSurface();
+  void reloadFromReplayStart();
   // One frame of the dirty layers, the model locked; true when it was composed and presented.
   bool renderFrameNow(const platform::ui::RECT& client);
   // True when a paint of these rectangles only shows what frames drawn ahead of it changed; the
@@ -239,6 +246,7 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
 
   Json::Value rememberedBinding_{Json::objectValue};
   bool restoringBinding_ = false;
+  bool replayBeganAgain_ = false;  // set while blank: the binding taken up again reloads from the replay's start
   uint64_t nextBindingRetryTick_ = 0;
   std::unique_ptr<tillerbay::ZRContract> contract_;
   std::unique_ptr<tillerbay::D3DPaneSurface> surface_;
@@ -260,8 +268,9 @@ void registerContractChartPaneType();
 // The body of every chart download job (front-end job thread): the bars of the contract's period
 // first when asked, then the contract's default periods, each stage's end posted to the window as
 // 3127 with a copy of the contract (wParam 0 first stage, 1 the end). The job owns the contract.
+// `refresh`: each period's bars fetched whole, replacing its file.
 void downloadChartDataJob(platform::ui::HWND window, std::unique_ptr<tillerbay::ZRContract> contract, int32_t period,
-                          bool firstStage);
+                          bool firstStage, bool refresh = false);
 
 // The periods downloaded for a contract kind at a period (0: the kind's defaults), and the first
 // stage's period for a chart period.

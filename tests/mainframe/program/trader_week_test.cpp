@@ -23,6 +23,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/md_links.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "chart/engine/series/zr_xy_data_series.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
@@ -39,6 +40,11 @@
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "platform/os/debug_output.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/window.h"
 #include "program_fixture.h"
 #include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -48,6 +54,7 @@
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/sender_records.h"
+#include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/pane_refs.h"
 
 namespace program_wiring_test {
@@ -396,6 +403,131 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
   EXPECT_TRUE(uit::PumpUntil([&] { return positions->displayRows().empty(); }, 30000))
       << positions->displayRows().size() << " position rows of the old books";
+}
+
+// The two replayed days played on into the second, then begun again from the replay pane's 重新开始:
+// a chart of the simulated exchange shows the bars up to where the replay stands again (none of the
+// later day the earlier run played), its indicators on those bars, and the ticks go on from there.
+class TraderWeekReplay : public TraderWeekDays {};
+
+// The time of the chart's last bar (UTC seconds) and its bar count; 0 without bars.
+int64_t lastBarTime(panes::chart::CDockingContractChartWnd& chart, int32_t* count = nullptr) {
+  chart::model::ZRContractStatistics* model = chart.chartModel();
+  if (count != nullptr) *count = 0;
+  if (model == nullptr) return 0;
+  std::lock_guard lock(model->seriesMutex);
+  if (!model->displaySeries || model->displaySeries->count() == 0) return 0;
+  if (count != nullptr) *count = model->displaySeries->count();
+  return model->displaySeries->lastTime();
+}
+
+// Seconds since midnight of an HHMMSS time.
+int64_t secondsOfDay(int hhmmss) { return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100; }
+
+// The front-most visible top-level window of ours of the class, or null.
+template <class W>
+W* shownTopWindow() {
+  for (platform::ui::HWND h = platform::ui::GetTopWindow(nullptr); h != nullptr;
+       h = platform::ui::GetWindow(h, platform::ui::GW_HWNDNEXT))
+    if (auto* w = dynamic_cast<W*>(platform::ui::Window::fromHandle(h)))
+      if (platform::ui::IsWindowVisible(h)) return w;
+  return nullptr;
+}
+
+// A left click at the centre of a client rectangle of the window, as the trader's pointer gives it.
+void clickCentre(platform::ui::HWND window, const platform::ui::RECT& r) {
+  platform::ui::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  platform::ui::ClientToScreen(window, &at);
+  uit::Click(1, at, window);
+}
+
+TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpToItsNewPosition) {
+  ASSERT_TRUE(start());
+  std::shared_ptr<QKMdApi> hold;
+  paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
+  // At full speed the replay plays the first day out and the second.
+  QKClientProxy* proxy = clientProxy();
+  std::string error;
+  const uint64_t settlements = paperCTP::settlementsCommitted();
+  ASSERT_TRUE(proxy->controlReplay(3, 0, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    return paperCTP::settlementsCommitted() > settlements && replay->state.load() == paperCTP::QKPaperMdApi::Finished;
+  }, 60000)) << "the replay played into its second day";
+  const int64_t firstDayStart = proxy->getReplayClockTime();
+  ASSERT_GT(firstDayStart, 0);
+
+  // A chart opened then shows both days (its bar files hold them). The contract is the account's own
+  // (its user too), so that the chart takes it up again after the account's new log-in.
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  auto rb = paperContract("rb2410");
+  const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(account, nullptr);
+  std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
+  chart->setContract(rb.get(), 0, -1);
+  // The second day's ticks lie a trading day after the first day's last (09:05:59).
+  const int64_t secondDay = firstDayStart + 3600;
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000))
+      << "the chart shows the second day; last bar " << lastBarTime(*chart);
+  // Played again at three times the clock: a minute in twenty seconds, the day in a hundred.
+  ASSERT_TRUE(proxy->controlReplay(3, 300, nullptr, nullptr, &error)) << error;
+
+  // 重新开始 in the replay pane, agreed in its question, as the trader does.
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    platform::ui::InvalidateRect(pane->hwnd(), nullptr, false);
+    platform::ui::UpdateWindow(pane->hwnd());
+    return pane->progressAvailable() && !platform::ui::IsRectEmpty(pane->layout().rectOf(panes::settings::kReplayRestart));
+  }, 30000)) << pane->statusLine();
+  platform::os::DebugCapture trace;
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  clickCentre(pane->hwnd(), pane->layout().rectOf(panes::settings::kReplayRestart));
+  ui::controls::CPopupConfirmWnd* question = nullptr;
+  ASSERT_TRUE(uit::PumpUntil([&] { return (question = shownTopWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+      << "重新开始 asks first";
+  platform::ui::UpdateWindow(question->hwnd());
+  platform::ui::RECT yes{};
+  platform::ui::GetClientRect(question->roundButtons[0].hwnd(), &yes);
+  clickCentre(question->roundButtons[0].hwnd(), yes);
+  ASSERT_TRUE(uit::PumpUntil([&] { return pane->restarting(); }, 10000)) << "the restart runs";
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh && getAccountRunState(kPaperAccountId) == 2;
+  }, 60000)) << pane->statusLine();
+  const std::string broadcast = utf8ToAcp("[回放窗] restart 图表重载广播: ");
+  ASSERT_TRUE(uit::PumpUntil([&] { return trace.contains(broadcast); }, 30000)) << "the charts were reloaded";
+  EXPECT_TRUE(trace.contains(broadcast + utf8ToAcp("1 个 PAPERCTP 图表窗已重载")))
+      << acpToUtf8(trace.joined().c_str());
+
+  // Back on the first day: the chart ends where the replay stands, and grows with its ticks.
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->contract() != nullptr && lastBarTime(*chart) > 0; }, 30000));
+  // The end of the minute the replay stands in (a minute bar is stamped with its minute's end).
+  const auto position = [&] {
+    return proxy->getReplayClockTime() + secondsOfDay(replay->currentHms.load()) - secondsOfDay(replay->start_hms.load()) + 60;
+  };
+  int32_t bars = 0;
+  const int64_t shownLast = lastBarTime(*chart, &bars);
+  EXPECT_EQ(replay->dayIndex.load(), 0) << "the replay stands on its first day again";
+  EXPECT_LE(shownLast, position()) << "a bar the replay has not played again is shown";
+  EXPECT_LT(shownLast, secondDay) << "the second day's bars of the earlier run are shown";
+  {
+    chart::model::ZRContractStatistics* model = chart->chartModel();
+    std::lock_guard lock(model->seriesMutex);
+    for (const auto* results : {&model->primaryResults, &model->secondaryResults})
+      for (const auto& result : *results)
+        for (const auto& output : result->outputs)
+          if (output && output->mainSeries && result->period == 0) {
+            EXPECT_EQ(output->mainSeries->count(), bars) << result->name << ": an indicator over bars no longer shown";
+          }
+  }
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > shownLast; }, 60000)) << "the ticks go on";
+  EXPECT_LE(lastBarTime(*chart), position());
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from

@@ -129,5 +129,33 @@ TEST_F(ChartPaneTest, WheelGestureEndSendsTheMovedAnchorOnce) {
   purgeClientStrategiesOfAccount("A1");
 }
 
+// The reload after the simulated replay began again takes the charts of the simulated exchange only:
+// bound, or blank while their account logs in again (they reload when they take the binding up); a
+// broker's chart keeps its bars either way.
+TEST_F(ChartPaneTest, OnlyChartsOfTheSimulatedExchangeReloadWhenTheReplayBeginsAgain) {
+  struct Case {
+    uint32_t exchangeKind;
+    bool blank;
+    bool reloads;
+  };
+  const Case cases[] = {{0, false, false}, {0, true, false}, {4, false, true}, {4, true, true}};
+  int paneId = 4110;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "exchange kind " << c.exchangeKind << (c.blank ? ", blank" : ", bound"));
+    pushAccount("A1", 1);
+    CDockingContractChartWnd* p = openChart(paneId++);
+    ASSERT_NE(p, nullptr);
+    auto contract = rb2410();
+    contract->exchange_type = c.exchangeKind;
+    p->setContract(contract.get(), 0, -1);
+    if (c.blank) {
+      pushAccount("A1", 2);
+      ASSERT_TRUE(PumpUntil([&] { return p->contract() == nullptr; }, 30000));
+    }
+    EXPECT_EQ(p->reloadLocalSeries(), c.reloads);
+    closeChart(p);
+  }
+}
+
 }  // namespace
 }  // namespace chart_pane_test
