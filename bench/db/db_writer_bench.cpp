@@ -12,7 +12,9 @@
 //
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
 // in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
-// fastest round of each (the round the shared machine left alone).
+// fastest round of each (the round the shared machine left alone), and the share of the rounds' time
+// that went to checkpoints of the log; on rows of their key alone and on rows as the program stores
+// its strategies.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -20,10 +22,12 @@
 #include "db/strategy_data.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -196,17 +200,55 @@ BENCHMARK(BM_WriterRows)
     ->UseRealTime();
 
 // One database of the program's strategy rows, plain or enciphered, with its writer.
+//
+// The connection checkpoints its log as it was opened to (after a commit that leaves the log at
+// `wal_autocheckpoint` pages or more, a passive checkpoint on the committing thread), through a log
+// hook of the bench's own that does the same and times it: on a shared disk the checkpoint's two
+// flushes are the part of a round that varies most.
 struct SnapshotRig {
-    SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies) {
+    // `full`: each row holds what a strategy the program made holds (its contract, names, exchange and
+    // its rule set as text, about 450 bytes a row); otherwise only its key. Either way every status
+    // starts at 0, so that every round's snapshot changes its row.
+    SnapshotRig(const std::filesystem::path& folder, const char* key, int strategies, bool full) {
         std::filesystem::create_directories(folder / "db");
         openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), key);
         rows.resize(static_cast<size_t>(strategies));
+        AutotradeRuleSet rules;
+        rules.isR0 = true;
+        rules.r0 = 0.1;
+        const std::string ruleText = serializeAutotradeRuleSet(rules);
         for (int i = 0; i < strategies; ++i) {
-            rows[i].id = i + 1;
-            std::strcpy(rows[i].user_id, "u1");
-            std::strcpy(rows[i].account_id, "A1");
-            insertStrategy(pdb, rows[i]);
+            FutureStrategy& row = rows[i];
+            row.id = i + 1;
+            std::strcpy(row.user_id, "u1");
+            std::strcpy(row.account_id, "A1");
+            if (full) {
+                std::snprintf(row.underlying, sizeof row.underlying, "%s", i % 2 ? "rb2510" : "m2509");
+                std::snprintf(row.underlying_name, sizeof row.underlying_name, "%s", i % 2 ? "rebar" : "soybean meal");
+                std::snprintf(row.exchange, sizeof row.exchange, "%s", i % 2 ? "SHFE" : "DCE");
+                std::snprintf(row.strategy_name, sizeof row.strategy_name, "spread %d", i);
+                std::snprintf(row.strategy_sub_name, sizeof row.strategy_sub_name, "leg pair %d", i % 7);
+                std::snprintf(row.setting_config, sizeof row.setting_config, "%s", ruleText.c_str());
+                std::snprintf(row.memo, sizeof row.memo, "opened by the breakout rule");
+                row.direction = 1;
+                row.y = 3512.5;
+                row.x = 1700000000;
+                row.created_date = 1700000100;
+            }
+            insertStrategy(pdb, row);
         }
+        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+        checkpointPages = static_cast<int>(pdb.db.execScalar("PRAGMA wal_autocheckpoint;"));
+        sqlite3_wal_hook(pdb.db.handle(), &SnapshotRig::afterCommit, this);
+    }
+    static int afterCommit(void* self, sqlite3* db, const char* name, int pages) {
+        auto* rig = static_cast<SnapshotRig*>(self);
+        if (rig->checkpointPages <= 0 || pages < rig->checkpointPages) return SQLITE_OK;
+        const auto t0 = Clock::now();
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        rig->checkpointSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++rig->checkpoints;
+        return SQLITE_OK;
     }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
     // many as the program writes them; the seconds it took and the rows committed.
@@ -231,13 +273,18 @@ struct SnapshotRig {
     ProgramDatabase pdb;
     std::vector<FutureStrategy> rows;
     DbWorkerPools pools;
+    int checkpointPages = 0;
+    double checkpointSeconds = 0;  // the hook is set after the set-up: the rounds' checkpoints only
+    uint64_t checkpoints = 0;
 };
 
 // The strategies' status snapshots on a plain and an enciphered database in alternate rounds, so that
 // both meet the same moments of a shared machine: rows per second of each (goal: >= 100,000 plain)
 // and the cipher's cost from the same rounds.
+// Arg: 0 rows of their key alone, 1 rows as the program stores its strategies.
 void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     constexpr int kStrategies = 4096;
+    const bool full = state.range(0) != 0;
     const auto folder = std::filesystem::temp_directory_path() /
                         ("kestrune_snapshot_bench_" + std::to_string(Clock::now().time_since_epoch().count()));
     double seconds[2] = {};
@@ -246,18 +293,27 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     // The fastest round of each: on a shared machine, the round that kept its processors throughout.
     double best[2] = {};
     {
-        SnapshotRig plain(folder / "plain", "", kStrategies);
-        SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies);
+        SnapshotRig plain(folder / "plain", "", kStrategies, full);
+        SnapshotRig cipher(folder / "cipher", "Bench123", kStrategies, full);
+        SnapshotRig* rigs[2] = {&plain, &cipher};
         int status = 0;
         for (auto _ : state) {
             ++status;
             for (int k = 0; k < 2; ++k) {
-                SnapshotRig& rig = k == 0 ? plain : cipher;
+                SnapshotRig& rig = *rigs[k];
                 const uint64_t before = rows[k];
                 const double took = rig.round(status, rows[k], transactions[k]);
                 seconds[k] += took;
                 if (took > 0) best[k] = std::max(best[k], static_cast<double>(rows[k] - before) / took);
             }
+        }
+        const char* names[2] = {"plain", "cipher"};
+        for (int k = 0; k < 2; ++k) {
+            // The share of the rounds' time their checkpoints took, and the rate of the writes beside them.
+            const double apart = seconds[k] - rigs[k]->checkpointSeconds;
+            state.counters[std::string(names[k]) + "_checkpoints"] = static_cast<double>(rigs[k]->checkpoints);
+            if (seconds[k] > 0) state.counters[std::string(names[k]) + "_checkpoint_share"] = rigs[k]->checkpointSeconds / seconds[k];
+            if (apart > 0) state.counters[std::string(names[k]) + "_rows_per_s_beside_checkpoints"] = static_cast<double>(rows[k]) / apart;
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
@@ -268,9 +324,10 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
     state.counters["plain_best_round_rows_per_s"] = best[0];
     state.counters["cipher_best_round_rows_per_s"] = best[1];
     if (transactions[0] > 0) state.counters["plain_rows_per_transaction"] = static_cast<double>(rows[0]) / transactions[0];
+    state.SetLabel(full ? "rows as the program stores them" : "rows of their key alone");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_SnapshotRowsInterleaved)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapshotRowsInterleaved)->Arg(0)->Arg(1)->Iterations(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

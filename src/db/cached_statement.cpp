@@ -22,10 +22,13 @@ CachedStatement CachedStatement::prepareOrThrow(ProgramDatabase& pdb, const char
 }
 
 CachedStatement::CachedStatement(CachedStatement&& other) noexcept
-    : pdb_(other.pdb_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : pdb_(other.pdb_), stmt_(std::exchange(other.stmt_, nullptr)),
+      unbindAtEnd_(std::exchange(other.unbindAtEnd_, false)) {}
 
 CachedStatement::~CachedStatement() {
-    if (stmt_) sqlite3_reset(stmt_);
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    if (unbindAtEnd_) sqlite3_clear_bindings(stmt_);
 }
 
 const char* CachedStatement::errorText() const {
@@ -47,6 +50,12 @@ void CachedStatement::throwError() const {
 
 CachedStatement& CachedStatement::bind(int position, std::string_view text) {
     sqlite3_bind_text(stmt_, position, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+CachedStatement& CachedStatement::bindInPlace(int position, std::string_view text) {
+    unbindAtEnd_ = true;
+    sqlite3_bind_text(stmt_, position, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     return *this;
 }
 

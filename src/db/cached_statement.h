@@ -35,7 +35,7 @@ public:
     CachedStatement(const CachedStatement&) = delete;
     CachedStatement& operator=(const CachedStatement&) = delete;
     CachedStatement& operator=(CachedStatement&&) = delete;
-    ~CachedStatement();  // resets the statement
+    ~CachedStatement();  // resets the statement (and unbinds it after bindInPlace)
 
     bool ok() const { return stmt_ != nullptr; }
     explicit operator bool() const { return ok(); }
@@ -53,6 +53,10 @@ public:
     CachedStatement& bind(int position, std::string_view text);
     CachedStatement& bind(int position, const char* text);  // null binds NULL
     CachedStatement& bind(int position, const std::string& text) { return bind(position, std::string_view(text)); }
+    // The same without the copy, for a write made many thousand times a second: the text must stay
+    // as it is until this object ends, which resets the statement and unbinds all its parameters,
+    // so that no binding outlives the text.
+    CachedStatement& bindInPlace(int position, std::string_view text);
     CachedStatement& bind(int position, std::int64_t value);
     CachedStatement& bind(int position, int value) { return bind(position, static_cast<std::int64_t>(value)); }
     CachedStatement& bind(int position, double value);
@@ -82,4 +86,5 @@ private:
 
     ProgramDatabase* pdb_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool unbindAtEnd_ = false;
 };

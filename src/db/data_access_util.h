@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sqlite3_stmt;
 class CachedStatement;
@@ -45,12 +46,14 @@ template <std::size_t N> void copyText(char (&dst)[N], const char* src) { copyTe
 template <std::size_t N> void copyGbk(char (&dst)[N], const char* src) { copyGbk(dst, N, src); }
 template <std::size_t N> void copyUtf8(char (&dst)[N], const char* src) { copyUtf8(dst, N, src); }
 
-// The text of a fixed field (stops at the field's end even without a terminator).
-template <std::size_t N> std::string field(const char (&src)[N]) {
+// The text of a fixed field in place (stops at the field's end even without a terminator).
+template <std::size_t N> std::string_view fieldView(const char (&src)[N]) {
     std::size_t n = 0;
     while (n < N && src[n] != '\0') ++n;
-    return std::string(src, n);
+    return std::string_view(src, n);
 }
+// The same text as an owned string.
+template <std::size_t N> std::string field(const char (&src)[N]) { return std::string(fieldView(src)); }
 
 // System code page <-> UTF-8, as owned strings.
 std::string toUtf8(const char* gbk);

@@ -13,13 +13,14 @@ StatementCache::~StatementCache() {
 }
 
 sqlite3_stmt* StatementCache::prepare(const char* sql) {
-    std::string key(sql ? sql : "");
+    const std::string_view text(sql ? sql : "");
     std::lock_guard<std::mutex> guard(mutex_);
-    auto found = index_.find(key);
+    auto found = index_.find(text);
     if (found != index_.end()) {
         recency_.splice(recency_.begin(), recency_, found->second);
         return found->second->stmt;
     }
+    std::string key(text);
     sqlite3_stmt* stmt = nullptr;
     ++prepares_;
     if (sqlite3_prepare_v2(connection_, key.c_str(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {

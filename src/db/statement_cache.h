@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct sqlite3;
@@ -44,12 +46,17 @@ private:
         sqlite3_stmt* stmt;
     };
     using Recency = std::list<Node>;  // most recently used first
+    // Looked up by the caller's text as it stands, without building a key string for each use.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
 
     sqlite3* const connection_;
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     Recency recency_;                                          // guarded by mutex_
-    std::unordered_map<std::string, Recency::iterator> index_;  // guarded by mutex_
+    std::unordered_map<std::string, Recency::iterator, TextHash, std::equal_to<>> index_;  // guarded by mutex_
     std::uint64_t prepares_ = 0;                               // guarded by mutex_
 };
 

@@ -328,31 +328,48 @@ int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& s)
     return updateStrategyStatusDirection(pdb, strategyStatusFields(s));
 }
 
+namespace {
+
+// The status writes run once for every status snapshot on the engine writer's thread. Their key is
+// bound in place (the fields outlive the statement's use), and a row that already holds the values
+// is left alone: its rewrite, with the moves of its entries in the indexes that hold `status`, would
+// store the same bytes again.
+void bindKeyInPlace(CachedStatement& st, int first, const StrategyStatusFields& s) {
+    st.bindInPlace(first, dbutil::fieldView(s.user_id)).bindInPlace(first + 1, dbutil::fieldView(s.account_id));
+    st.bind(first + 2, s.id);
+}
+
+}  // namespace
+
 int updateStrategyStatus(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     auto st = CachedStatement::prepareOrThrow(
-        pdb, "UPDATE future_strategy SET status = ? WHERE user_id = ? AND account_id = ? AND id = ?");
+        pdb, "UPDATE future_strategy SET status = ?1 WHERE user_id = ?2 AND account_id = ?3 AND id = ?4 "
+             "AND status IS NOT ?1");
     st.bind(1, s.status);
-    bindKey(st, 2, s);
+    bindKeyInPlace(st, 2, s);
     return st.execOrThrow();
 }
 
 int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
-    auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, final_close_time = ? "
-                                                   "WHERE user_id = ? AND account_id = ? AND id = ?");
+    auto st = CachedStatement::prepareOrThrow(
+        pdb, "UPDATE future_strategy SET status = ?1, final_close_time = ?2 "
+             "WHERE user_id = ?3 AND account_id = ?4 AND id = ?5 "
+             "AND (status IS NOT ?1 OR final_close_time IS NOT ?2)");
     st.bind(1, s.status);
     if (s.final_close_time == 0) st.bindNull(2); else st.bind(2, s.final_close_time);
-    bindKey(st, 3, s);
+    bindKeyInPlace(st, 3, s);
     return st.execOrThrow();
 }
 
 int updateStrategyStatusDirection(ProgramDatabase& pdb, const StrategyStatusFields& s) {
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
-    auto st = CachedStatement::prepareOrThrow(pdb, "UPDATE future_strategy SET status = ?, direction = ? "
-                                                   "WHERE user_id = ? AND account_id = ? AND id = ?");
+    auto st = CachedStatement::prepareOrThrow(
+        pdb, "UPDATE future_strategy SET status = ?1, direction = ?2 "
+             "WHERE user_id = ?3 AND account_id = ?4 AND id = ?5 AND (status IS NOT ?1 OR direction IS NOT ?2)");
     st.bind(1, s.status).bind(2, s.direction);
-    bindKey(st, 3, s);
+    bindKeyInPlace(st, 3, s);
     return st.execOrThrow();
 }
 

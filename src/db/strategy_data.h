@@ -58,7 +58,8 @@ struct StrategyStatusFields {
 };
 StrategyStatusFields strategyStatusFields(const FutureStrategy& strategy) noexcept;
 
-// Raised; each returns the rows changed. The row is the strategy's user_id, account_id and id.
+// Raised; each returns the rows changed. The row is the strategy's user_id, account_id and id. The
+// status writes change no row that already holds their values (and return 0 for it).
 int updateStrategyStatus(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int setStrategyStatusAndCloseTime(ProgramDatabase& pdb, const FutureStrategy& strategy);
 int updateStrategyStatusDirection(ProgramDatabase& pdb, const FutureStrategy& strategy);

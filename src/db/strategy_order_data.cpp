@@ -199,6 +199,23 @@ int countStrategyOrders(ProgramDatabase& pdb, const FutureStrategy& s) {
     return static_cast<int>(st.int64(0));
 }
 
+int deleteAccountStrategyOrderHistory(ProgramDatabase& pdb, const char* userId, const char* accountId) {
+    static const char* const kDeletes[] = {
+        "DELETE FROM future_strategy_ctp_trade WHERE user_id = ? AND account_id = ?",
+        "DELETE FROM future_strategy_ctp_order WHERE user_id = ? AND account_id = ?",
+        "DELETE FROM future_strategy_leg_order WHERE user_id = ? AND account_id = ?",
+        "DELETE FROM future_strategy_batch_order WHERE user_id = ? AND account_id = ?",
+    };
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    int deleted = 0;
+    for (const char* sql : kDeletes) {
+        auto st = CachedStatement::prepareOrThrow(pdb, sql);
+        st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "");
+        deleted += st.execOrThrow();
+    }
+    return deleted;
+}
+
 int replaceStrategyLegBody(ProgramDatabase& pdb, const FutureStrategyLeg& l) {
     CachedStatement st(pdb,
                        "INSERT OR REPLACE INTO future_strategy_leg (id, user_id, account_id, strategy_id, sequence, "

@@ -73,6 +73,9 @@ StrategyEventContext makeStrategyEventContext(const FutureStrategy* strategy, co
 // Raised: rows changed.
 int deleteStrategyLeg(ProgramDatabase& pdb, const char* userId, const char* accountId, int64_t legId);
 int countStrategyOrders(ProgramDatabase& pdb, const FutureStrategy& strategy);
+// Deletes the order history of every strategy of the account: its trades and orders, leg orders and
+// batch orders (the strategies, legs and trigger lines stay). Raised: the rows deleted.
+int deleteAccountStrategyOrderHistory(ProgramDatabase& pdb, const char* userId, const char* accountId);
 
 // Logged: 0 done, -1 when the statement cannot be prepared or its step fails.
 int replaceStrategyLeg(ProgramDatabase& pdb, const FutureStrategyLeg& leg);

@@ -25,6 +25,7 @@
 #include "mainframe/frame_pane_services.h"
 #include "mainframe/frame_workspaces.h"
 #include "mainframe/pane_openers.h"
+#include "mainframe/status_notice_line.h"
 #include "mainframe/workspace_drag_tracker.h"
 #include "platform/gfx/dc.h"
 #include "platform/os/code_page.h"
@@ -124,16 +125,6 @@ MainFrameServices defaultServices() {
     return out;
   };
   return s;
-}
-
-const char* levelName(int level) {
-  switch (level) {
-    case 0: return "\xB5\xF7\xCA\xD4";  // 调试
-    case 1: return "\xD0\xC5\xCF\xA2";  // 信息
-    case 2: return "\xBE\xAF\xB8\xE6";  // 警告
-    case 3: return "\xB4\xED\xCE\xF3";  // 错误
-    default: return "";
-  }
 }
 
 int textWidthW(gfx::DC& dc, const std::u16string& t) {
@@ -413,12 +404,9 @@ void CMainFrame::paint() {
     dc.TextOutW(x - textWidthW(dc, text), textTop, text.data(), static_cast<int>(text.size()));
   }
   if (lastNotice_) {
-    char line[160];
-    const std::string text(lastNotice_->text, strnlen(lastNotice_->text, 60));
-    std::snprintf(line, sizeof line, "%s %s: %s", formatTimeOfDay(lastNotice_->time),
-                  levelName(lastNotice_->level), text.c_str());
+    const std::string line = statusNoticeLine(*lastNotice_);
     dc.SetTextColor(lastNotice_->level == 2 ? 0x00FFFF : lastNotice_->level == 3 ? 0x0000FF : 0xFFFFFF);
-    dc.TextOutA(30, textTop, line, static_cast<int>(strlen(line)));
+    dc.TextOutA(30, textTop, line.c_str(), static_cast<int>(line.size()));
   }
   dc.SelectObject(oldFont);
 }

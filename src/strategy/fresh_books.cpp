@@ -1,14 +1,24 @@
 // The simulated books started afresh: the strategies of the old books keep what the user defined
 // (legs, plans, stops, rules, names, copy-trading links) and lose what the old books made of them
 // (lots, costs, results, stop prices reached, fill counters); the trigger lines still live go, their
-// orders having gone with the old books. Set-up, before the broker's baseline.
+// orders having gone with the old books; and the order history of the account's strategies (trades,
+// orders, leg orders, batches) goes with the books it was made on. Set-up, before the broker's
+// baseline.
 
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/strategy_trigger_line.h"
+#include "db/async_db_writer.h"
+#include "db/cppsqlite3.h"
 #include "db/db_write_record.h"
+#include "db/strategy_order_data.h"
+#include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "strategy/strategy_engine.h"
 
@@ -53,6 +63,32 @@ void clearStrategyBooks(FutureStrategy& s) {
 
 bool liveLine(const StrategyTriggerLine& l) { return l.status != 3 && l.status != 4 && l.status != 5; }
 
+// Deletes the account's strategy order history on the engine writer, after every write already on
+// its way there (an old trade still queued lands before the delete, not after it), and waits for it:
+// once the account takes commands no history query, and no claim of offline trades, reads the old
+// books. Without a writer that takes it, the delete runs here. The failure's text, empty when done.
+std::string clearOrderHistory(CTPAccountWorker& worker) {
+  ProgramDatabase* db = worker.database();
+  const CTPAccount* account = worker.account();
+  if (db == nullptr || account == nullptr) return {};
+  const std::string user(account->user_id, strnlen(account->user_id, sizeof account->user_id));
+  const std::string id(account->id, strnlen(account->id, sizeof account->id));
+  auto done = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> outcome = done->get_future();
+  auto job = [db, user, id, done] {
+    try {
+      deleteAccountStrategyOrderHistory(*db, user.c_str(), id.c_str());
+      done->set_value({});
+    } catch (const CppSQLite3Exception& e) {
+      const std::string message = e.errorMessage();
+      done->set_value(message.empty() ? std::string("数据库错误") : message);
+    }
+  };
+  AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
+  if (writer == nullptr || !writer->tryPostTask(job)) job();
+  return outcome.get();
+}
+
 }  // namespace
 
 int StrategyEngineHooks::startStrategiesAfresh(CTPAccountWorker& worker) {
@@ -71,5 +107,10 @@ int StrategyEngineHooks::startStrategiesAfresh(CTPAccountWorker& worker) {
     if (lines.find(l.id) == &l && liveLine(l)) live.push_back(l.id);
   });
   for (int64_t id : live) tools_.deleteTriggerLine(id);
+  const std::string failure = clearOrderHistory(worker);
+  if (!failure.empty()) {
+    const std::string text = "模拟回测旧账簿的策略委托/成交记录未能清除, 图表与历史窗口仍会显示它们: " + failure;
+    worker.writeOperationLog(nullptr, nullptr, 3, text.c_str());
+  }
   return changed;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -64,6 +65,26 @@ TEST_F(CachedStatementTest, NullTextsAndNullColumns) {
     EXPECT_STREQ(select.text(0), "");
     EXPECT_EQ(select.real(1), 0.0);
     EXPECT_FALSE(select.stepRowOrThrow());
+}
+
+// A text bound in place is read where it lies, and no binding of it outlives the use.
+TEST_F(CachedStatementTest, ATextBoundInPlaceIsUnboundWhenTheUseEnds) {
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    {
+        char name[8] = "abcdefg";
+        CachedStatement insert(pdb, "INSERT INTO t (id, name) VALUES (?, ?)");
+        insert.bind(1, 1).bindInPlace(2, std::string_view(name, 3));
+        EXPECT_EQ(insert.execOrThrow(), 1);
+        std::memset(name, 'z', sizeof name);
+    }
+    CachedStatement insert(pdb, "INSERT INTO t (id, name) VALUES (?, ?)");
+    insert.bind(1, 2);
+    insert.execOrThrow();
+    CachedStatement select(pdb, "SELECT name FROM t ORDER BY id");
+    ASSERT_TRUE(select.stepRowOrThrow());
+    EXPECT_STREQ(select.text(0), "abc");
+    ASSERT_TRUE(select.stepRowOrThrow());
+    EXPECT_TRUE(select.isNull(0)) << "the second use bound no name";
 }
 
 TEST_F(CachedStatementTest, FailuresAreValuesOrRaisedNeverSuccess) {

@@ -150,6 +150,39 @@ TEST_F(StrategyDataTest, UpdatesWriteTheirColumns) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_strategy_leg"), 0);
 }
 
+// A status write that finds its values already in the row changes nothing (no rewrite of the row and
+// no move in the status indexes); any one value that differs is written.
+TEST_F(StrategyDataTest, StatusWritesChangeNoRowThatHoldsTheirValues) {
+    using Write = int (*)(ProgramDatabase&, const FutureStrategy&);
+    struct Case {
+        const char* name;
+        Write write;
+        void (*alter)(FutureStrategy&);
+    };
+    const Case cases[] = {
+        {"status", &updateStrategyStatus, [](FutureStrategy& s) { s.status = 6; }},
+        {"status and close time", &setStrategyStatusAndCloseTime, [](FutureStrategy& s) { s.final_close_time = 0; }},
+        {"status and direction", &updateStrategyStatusDirection, [](FutureStrategy& s) { s.direction = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM future_strategy; DELETE FROM future_strategy_leg;");
+        FutureStrategy s = makeStrategy(50, 0);
+        ASSERT_EQ(insertStrategy(pdb, s), 0);
+        s.status = 3;
+        s.direction = 2;
+        s.final_close_time = 1700000000;
+        EXPECT_EQ(c.write(pdb, s), 1);
+        EXPECT_EQ(c.write(pdb, s), 0) << "the row already holds these values";
+        c.alter(s);
+        EXPECT_EQ(c.write(pdb, s), 1);
+        EXPECT_EQ(c.write(pdb, s), 0);
+        setText(s.account_id, "B9");
+        EXPECT_EQ(c.write(pdb, s), 0) << "another account's strategy";
+        EXPECT_EQ(scalarText("PRAGMA integrity_check"), "ok");
+    }
+}
+
 TEST_F(StrategyDataTest, RaisedOperationsThrowOnAClosedDatabase) {
     pdb.close();
     FutureStrategy s = makeStrategy(1);

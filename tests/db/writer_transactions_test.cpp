@@ -1,6 +1,7 @@
 // The engine writer with a database: the requests of one drain in one transaction, a savepoint per
 // request, acknowledgements only after the commit.
 #include "db_data_fixture.h"
+#include "test_folder.h"
 
 #include "db/async_db_writer.h"
 #include "db/autotrade_data.h"
@@ -162,6 +163,121 @@ TEST_F(WriterTransactionsTest, ARefusedStatusSnapshotLeavesNothingOfItsOwnAndKee
         EXPECT_EQ(writer.ev_transactions.load() - transactionsBefore, 1u);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(acks[i].load(), i == 1 ? kDbAckFailed : kDbAckCommitted) << i;
     }
+}
+
+namespace {
+
+// Every row of future_strategy, each value with its type, in row order.
+std::vector<std::string> strategyRows(ProgramDatabase& db) {
+    std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+    CachedStatement st(db, "SELECT * FROM future_strategy ORDER BY id");
+    std::vector<std::string> rows;
+    while (st.stepRowOrThrow()) {
+        std::string row;
+        for (int c = 0; c < st.columnCount(); ++c) {
+            row += std::to_string(sqlite3_column_type(st.get(), c)) + ":" + (st.isNull(c) ? "" : st.text(c)) + "|";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// One status snapshot of the table below.
+struct StatusSnapshot {
+    uint16_t code;
+    int64_t id;
+    const char* user;
+    const char* account;
+    int32_t status, direction, closeTime;
+};
+
+// What a status snapshot wrote when each statement rewrote its row whatever it held.
+void writeEveryRow(ProgramDatabase& db, const StatusSnapshot& s) {
+    std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+    const char* sql = s.code == kDbStrategyStatus
+                          ? "UPDATE future_strategy SET status = ? WHERE user_id = ? AND account_id = ? AND id = ?"
+                      : s.code == kDbStrategyStatusAndCloseTime
+                          ? "UPDATE future_strategy SET status = ?, final_close_time = ? "
+                            "WHERE user_id = ? AND account_id = ? AND id = ?"
+                          : "UPDATE future_strategy SET status = ?, direction = ? "
+                            "WHERE user_id = ? AND account_id = ? AND id = ?";
+    CachedStatement st(db, sql);
+    int next = 1;
+    st.bind(next++, s.status);
+    if (s.code == kDbStrategyStatusAndCloseTime) {
+        if (s.closeTime == 0) st.bindNull(next++); else st.bind(next++, s.closeTime);
+    }
+    if (s.code == kDbStrategyStatusDirection) st.bind(next++, s.direction);
+    st.bind(next, s.user).bind(next + 1, s.account).bind(next + 2, s.id);
+    st.execOrThrow();
+}
+
+}  // namespace
+
+// The status snapshots through the engine writer leave every row as the statements that rewrote
+// each row whatever it held left it: changed and unchanged values, close times to and from NULL,
+// values stored with another type, and snapshots of rows that are not there.
+TEST_F(WriterTransactionsTest, StatusSnapshotsLeaveTheRowsThatRewritingEveryRowLeft) {
+    DbTestFolder referenceFolder;
+    ProgramDatabase reference;
+    openTestDatabase(reference, referenceFolder);
+    const char* seed =
+        "INSERT INTO future_strategy (id, user_id, account_id, underlying, status, direction, final_close_time) VALUES "
+        "(1, 'u1', 'A1', 'rb2510', 1, 1, NULL), (2, 'u1', 'A1', 'm2509', 3, 0, 1700000000), "
+        "(3, 'u1', 'B2', 'rb2510', 2, 0, NULL), (4, 'u2', 'A1', '', 1, 1, 0), "
+        "(5, 'u1', 'A1', '', 0, NULL, 0), (6, 'u1', 'A1', 'rb2510', 2.5, 'x', NULL);";
+    exec(seed);
+    {
+        std::lock_guard<DataAccessLock> lock(reference.dataAccessLock);
+        reference.db.execDML(seed);
+    }
+    const StatusSnapshot snapshots[] = {
+        {kDbStrategyStatus, 1, "u1", "A1", 2, 0, 0},                            // changed
+        {kDbStrategyStatus, 1, "u1", "A1", 2, 0, 0},                            // the same again
+        {kDbStrategyStatusAndCloseTime, 2, "u1", "A1", 3, 0, 1700000000},       // unchanged
+        {kDbStrategyStatusAndCloseTime, 2, "u1", "A1", 3, 0, 0},                // close time to NULL
+        {kDbStrategyStatusAndCloseTime, 5, "u1", "A1", 0, 0, 0},                // a stored 0 to NULL
+        {kDbStrategyStatusAndCloseTime, 1, "u1", "A1", 4, 0, 1700000500},       // NULL to a time
+        {kDbStrategyStatusDirection, 3, "u1", "B2", 2, 1, 0},                   // the direction alone
+        {kDbStrategyStatusDirection, 3, "u1", "B2", 2, 1, 0},                   // unchanged
+        {kDbStrategyStatusDirection, 5, "u1", "A1", 0, 0, 0},                   // NULL direction to 0
+        {kDbStrategyStatusDirection, 6, "u1", "A1", 2, 0, 0},                   // a real and a text
+        {kDbStrategyStatus, 4, "u1", "A1", 9, 0, 0},                            // another user's row
+        {kDbStrategyStatus, 3, "u1", "A1", 9, 0, 0},                            // another account's row
+        {kDbStrategyStatus, 99, "u1", "A1", 9, 0, 0},                           // no such row
+        {kDbStrategyStatus, 2, "u1", "A1", 5, 0, 0},
+    };
+    constexpr size_t kCount = sizeof snapshots / sizeof snapshots[0];
+    // A strategy object each, so that the drain keeps every snapshot (it keeps the last one per object).
+    std::vector<FutureStrategy> strategies(kCount);
+    DbWorkerPools pools;
+    std::atomic<uint8_t> acks[kCount] = {};
+    writer.start();
+    std::promise<void> release = holdWriter();
+    for (size_t i = 0; i < kCount; ++i) {
+        const StatusSnapshot& s = snapshots[i];
+        FutureStrategy& f = strategies[i];
+        f.id = s.id;
+        setText(f.user_id, s.user);
+        setText(f.account_id, s.account);
+        f.status = s.status;
+        f.direction = s.direction;
+        f.final_close_time = s.closeTime;
+        DbWriteRequest r = makeStrategyWrite(s.code, f, &pools);
+        r.ack = &acks[i];
+        ASSERT_TRUE(writer.postRequest(r));
+        writeEveryRow(reference, s);
+    }
+    release.set_value();
+    writer.stop();
+    EXPECT_EQ(writer.ev_transactions.load(), 1u);
+    EXPECT_EQ(writer.failed.load(), 0u);
+    for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(acks[i].load(), kDbAckCommitted) << i;
+    EXPECT_EQ(strategyRows(pdb), strategyRows(reference));
+    EXPECT_EQ(scalarText("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM future_strategy INDEXED BY idx_future_strategy_3 "
+                     "WHERE account_id = 'A1' AND status = 2"),
+              1);
 }
 
 TEST_F(WriterTransactionsTest, AcknowledgementComesOnlyAfterTheCommitAndOthersWaitForThePass) {

@@ -135,3 +135,75 @@ TEST(FormulaSlidingWindows, ContinuedRunsGiveTheFullRunsBits) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Closes near 1e5 moving in steps of 0.01, holding still for runs of the lengths below (around the
+// windows' lengths, at every phase against the bars where the sums are taken afresh), with single
+// NaN and infinite closes, and an infinity of each sign inside one window.
+std::unique_ptr<ZROHLCDataSerial> flatRunBars() {
+    const int32_t flatRuns[] = {1, 2, 3, 4, 5, 6, 19, 20, 21, 43, 2, 3, 5, 20, 4, 6, 21};
+    const struct {
+        int32_t bar;
+        double close;
+    } odd[] = {{300, kNaN}, {331, kInf}, {362, -kInf}, {393, kInf}, {396, -kInf}, {430, kNaN}, {431, kNaN}};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> step(-30, 30);
+    std::vector<double> closes;
+    double close = 100000.0;
+    for (int32_t run : flatRuns) {
+        for (int32_t k = 0; k < 7; ++k) closes.push_back(close += 0.01 * (step(random) | 1));
+        closes.insert(closes.end(), static_cast<size_t>(run - 1), close);
+    }
+    while (closes.size() < 480) closes.push_back(close += 0.01 * (step(random) | 1));
+    for (const auto& one : odd) closes[static_cast<size_t>(one.bar)] = one.close;
+    const auto n = static_cast<int32_t>(closes.size());
+    auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const double c = closes[static_cast<size_t>(i)];
+        bars->setBar(i, kFirstKey + 60 * i, c, c, c, c, 100);
+    }
+    return bars;
+}
+
+// The running sums and deviations meet values that are not finite in the middle of their stretches
+// and flat runs at every phase: their values are the rescan's, and a window of one value deviates
+// by exactly 0, in a full run and in one continued bar by bar.
+TEST(FormulaSlidingWindows, FlatRunsAndValuesThatAreNotFiniteInsideTheSlide) {
+    auto all = flatRunBars();
+    const int32_t n = all->count();
+    for (int32_t w : {1, 2, 3, 5, 20}) {
+        const std::string length = std::to_string(w);
+        const std::string text = "A:MA(C," + length + "); B:SUM(C," + length + "); D:STD(C," + length + ");";
+        auto f = makeFormula(text);
+        f->bars = all.get();
+        ASSERT_TRUE(f->run()) << text;
+        expectNear(valuesOf(*f, "A"), rescan("MA", all->closes, n, 0, w), "MA " + length);
+        expectNear(valuesOf(*f, "B"), rescan("SUM", all->closes, n, 0, w), "SUM " + length);
+        const std::vector<double> deviation = valuesOf(*f, "D");
+        expectNear(deviation, rescan("STD", all->closes, n, 0, w), "STD " + length);
+        int32_t flat = 0;
+        for (int32_t i = w; i < n; ++i) {
+            const double* x = all->closes + i - w + 1;
+            if (!std::isfinite(x[0]) || !std::all_of(x, x + w, [&](double v) { return v == x[0]; })) continue;
+            ++flat;
+            EXPECT_EQ(deviation[static_cast<size_t>(i)], 0.0) << "STD " << length << " bar " << i;
+        }
+        EXPECT_GT(flat, 2) << length;
+
+        auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, 1);
+        auto continued = makeFormula(text);
+        continued->bars = bars.get();
+        for (int32_t i = 0; i < n; ++i) {
+            bars->reserve(i + 1);
+            bars->setBar(i, all->times[i], all->opens[i], all->highs[i], all->lows[i], all->closes[i], 100);
+            ASSERT_TRUE(continued->run());
+        }
+        expectEqualsFreshRun(*continued, *bars, text);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace

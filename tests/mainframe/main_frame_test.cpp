@@ -12,6 +12,7 @@
 #include "mainframe/exit_questions.h"
 #include "mainframe/frame_metrics.h"
 #include "mainframe/notice_popups.h"
+#include "mainframe/status_notice_line.h"
 #include "app/json_files.h"
 #include "platform/ui/application.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -758,3 +759,31 @@ TEST_F(MainFrameTabMenus, TraderReadsTheTabMenusThemedUnderTheTabAtScale150) {
 }
 
 }  // namespace kestrune_frame_test
+
+// The status row shows a notice's first 60 bytes, and never half of a two-byte character.
+TEST(StatusNoticeLine, ShowsTheFirstSixtyBytesOfTheNoticeInWholeCharacters) {
+  struct Case {
+    std::u16string text;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {u"新增策略 rb2702", u"新增策略 rb2702"},
+      // 59 bytes up to 结; 算 would take bytes 60 and 61.
+      {u"模拟回测交易日 20261221 已结算, 进入交易日 20261222: 上次结算准备金 998978.00",
+       u"模拟回测交易日 20261221 已结算, 进入交易日 20261222: 上次结"},
+      {std::u16string(70, u'x'), std::u16string(60, u'x')},
+      {u"x" + std::u16string(40, u'中'), u"x" + std::u16string(29, u'中')},
+  };
+  for (const Case& c : cases) {
+    tillerbay::UiNotice notice;
+    notice.level = 1;
+    const std::string gbk = platform::os::utf16ToGbk(c.text);
+    std::memcpy(notice.text, gbk.data(), gbk.size());
+    const std::string line = platform::os::gbkToUtf8(tillerbay::statusNoticeLine(notice));
+    const std::string shown = platform::os::gbkToUtf8(platform::os::utf16ToGbk(c.shown));
+    ASSERT_GE(line.size(), shown.size());
+    EXPECT_EQ(line.substr(line.size() - shown.size()), shown) << line;
+    EXPECT_NE(line.find(" 信息: "), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos) << line;  // no replacement character
+  }
+}

@@ -19,6 +19,7 @@
 #include "paperctp/settlement_run.h"
 #include "paperctp/settlement_statement.h"
 #include "settlement_test_support.h"
+#include "support/poll_for.h"
 
 using namespace paperCTP;
 using namespace papertest;
@@ -483,7 +484,11 @@ TEST_F(SettlementDay, ADayListIsReplayedInOrderWithTheSettlementBetweenDays) {
   const auto pos = positions();
   ASSERT_EQ(pos.size(), 1u);
   EXPECT_EQ(pos[0].YdPosition, 1);
-  // The end: once, with the last day.
+  // The end: once, with the last day. It is told after the state turns Finished, on the replay's thread.
+  ASSERT_TRUE(pollFor([&] {
+    std::lock_guard<std::mutex> g(endMutex);
+    return !ends.empty();
+  })) << "the replay's end was never told";
   std::lock_guard<std::mutex> g(endMutex);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_TRUE(ends[0].finished);

@@ -53,7 +53,7 @@ bool CTPAccountWorker::startStrategiesOnFreshPaperBooks() {
   }
   const int strategies = hooks_->startStrategiesAfresh(*this);
   char line[256];
-  std::snprintf(line, sizeof line, "%s\t信息\t[模拟账簿] 账簿清空后首次登录: %d 个策略的持仓与盈亏清零, 旧挂单与触发线撤去.",
+  std::snprintf(line, sizeof line, "%s\t信息\t[模拟账簿] 账簿清空后首次登录: %d 个策略的持仓与盈亏清零, 旧挂单、触发线与委托成交记录撤去.",
                 nowBeijingText(), strategies);
   writeAccountLogLine(line);
   // The user hears of it once for all simulated accounts, when the old books had left something in
@@ -81,7 +81,7 @@ void CTPAccountWorker::followPaperSettlement() {
     if (seen.noticeDue) {
       seen.noticeDue = false;
       lock.unlock();
-      writeOperationLog(nullptr, nullptr, 2, "模拟回测账簿已重新开始: 策略保留定义, 旧账簿的持仓、挂单和触发线已清除");
+      writeOperationLog(nullptr, nullptr, 2, "模拟回测账簿已重新开始: 策略保留定义, 旧账簿的持仓、挂单、触发线和委托成交记录已清除");
     }
   }
   PaperDayFollow& d = *paperDay_;

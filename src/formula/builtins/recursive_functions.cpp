@@ -85,7 +85,7 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
             const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + length - 1));
             for (int32_t i = from; i < base; ++i) out[i] = kNaN;
             sums.each(
-                std::max(from, base), n, length, base, [out](int32_t i, const SlidingSum& s) { out[i] = s.sum(); },
+                std::max(from, base), n, length, base, [out](int32_t i, double sum) { out[i] = sum; },
                 [&](int32_t i) {
                     double sum = 0.0;
                     for (int32_t k = i - length + 1; k <= i; ++k) sum += in[k];

@@ -49,16 +49,54 @@ public:
     // slide, so only its sum is taken afresh (the same additions, in the same order).
     void reanchor(int32_t lo, int32_t hi) {
         if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
-        double s = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
-        sum_ = s;
+        sum_ = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : sumOf(lo, hi);
+    }
+    // Takes the sum of the window x[lo .. hi] ahead of its reanchor, so that its chain of additions,
+    // which does not depend on the slide, runs beside the slide up to it, not after it.
+    void prepare(int32_t lo, int32_t hi) {
+        ahead_ = sumOf(lo, hi);
+        aheadLo_ = lo;
+        aheadHi_ = hi;
+    }
+    // Slides on over the windows of length w of bars from .. stop-1: emit(i, sum) for each. Where the
+    // window holds no value that is not finite, the bars run without a check a bar and the run is
+    // checked once at its end (a value that is not finite coming or going leaves the sum not finite
+    // for good); a run that met one is run again bar by bar. The sums are slide's in either case.
+    template <class Emit>
+    void run(int32_t from, int32_t stop, int32_t w, Emit& emit) {
+        if (bad_ == 0) {
+            const double* x = x_;
+            double sum = sum_;
+            for (int32_t i = from; i < stop; ++i) {
+                sum += x[i] - x[i - w];
+                emit(i, sum);
+            }
+            if (std::isfinite(sum)) {
+                sum_ = sum;
+                return;
+            }
+        }
+        for (int32_t i = from; i < stop; ++i) {
+            slide(i - w + 1, i);
+            emit(i, sum_);
+        }
     }
     double sum() const { return sum_; }
+    double value() const { return sum_; }
 
 private:
+    double sumOf(int32_t lo, int32_t hi) const {
+        double s = 0.0;
+        for (int32_t k = lo; k <= hi; ++k) s += x_[k];
+        return s;
+    }
+
     const double* x_;
     double sum_ = 0.0;
     int32_t bad_ = 0;
+    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_], taken by prepare
+    int32_t aheadLo_ = 0;
+    int32_t aheadHi_ = -1;
 };
 
 // The population deviation of the window x[lo .. hi]: its mean and sum of squared deviations, taken
@@ -71,13 +109,11 @@ public:
     explicit SlidingDeviation(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
-        int32_t bad = 0, changes = 0;
-        for (int32_t k = lo; k <= hi; ++k) {
-            bad += !std::isfinite(x_[k]);
-            changes += k > lo && x_[k] != x_[k - 1];
-        }
+        int32_t bad = 0;
+        for (int32_t k = lo; k <= hi; ++k) bad += !std::isfinite(x_[k]);
         bad_ = bad;
-        changes_ = changes;
+        lo_ = lo;
+        lastChange_ = lastChangeIn(lo, hi);
         moments(lo, hi);
     }
     // anchor for the window one bar on from the last: which values are finite and where they change
@@ -86,24 +122,97 @@ public:
         const double out = x_[lo - 1];
         const double in = x_[hi];
         if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
-        changes_ += (in != x_[hi - 1]) - (x_[lo] != out);
+        if (in != x_[hi - 1]) lastChange_ = hi;
+        lo_ = lo;
         moments(lo, hi);
+    }
+    // Takes the moments of the window x[lo .. hi] ahead of its reanchor, so that their sums (chains
+    // of additions that do not depend on the slide) run beside the slide up to it, not after it.
+    void prepare(int32_t lo, int32_t hi) {
+        ahead_ = momentsOf(lo, hi);
+        aheadLo_ = lo;
+        aheadHi_ = hi;
     }
     void slide(int32_t lo, int32_t hi) {
         const double out = x_[lo - 1];
         const double in = x_[hi];
         if (bad_ > 0 || !std::isfinite(out) || !std::isfinite(in)) return anchor(lo, hi);
-        changes_ += (in != x_[hi - 1]) - (x_[lo] != out);
+        if (in != x_[hi - 1]) lastChange_ = hi;
+        lo_ = lo;
         const double gone = out - origin_, come = in - origin_;
         const double mean = mean_ + (come - gone) / length_;
         squares_ = std::max(0.0, squares_ + (come - gone) * (come - mean + gone - mean_));
         mean_ = mean;
     }
-    double populationDeviation() const { return changes_ == 0 && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_); }
+    // Slides on over the windows of length w of bars from .. stop-1: emit(i, deviation) for each.
+    // Where the window holds no value that is not finite, stretches of at most w bars run without a
+    // check a bar: each bar's update alone, and the stretch is checked once at its end (a value that
+    // is not finite coming or going leaves the running mean not finite for good) and its windows of
+    // one value set to 0 after it (emit may be called again for such a bar); a stretch that met a
+    // value that is not finite is run again bar by bar. The values are slide's in either case.
+    template <class Emit>
+    void run(int32_t from, int32_t stop, int32_t w, Emit& emit) {
+        while (from < stop) {
+            const int32_t end = static_cast<int32_t>(std::min<int64_t>(stop, int64_t{from} + w));
+            if (bad_ > 0 || !runFinite(from, end, w, emit)) {
+                for (int32_t i = from; i < end; ++i) {
+                    slide(i - w + 1, i);
+                    emit(i, populationDeviation());
+                }
+            }
+            from = end;
+        }
+    }
+    double populationDeviation() const {
+        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_);
+    }
+    double value() const { return populationDeviation(); }
 
 private:
+    // The bars from .. end-1 (at most w of them, so that every window holds bar `from`) slid without
+    // a check a bar; false, with the state as it was, when a value that is not finite came or went.
+    template <class Emit>
+    bool runFinite(int32_t from, int32_t end, int32_t w, Emit& emit) {
+        const double* x = x_;
+        const double origin = origin_;
+        const double length = length_;
+        // A window of one value holds only x[from]'s value: the bars of the run of that value around
+        // `from` whose window lies inside it deviate by 0. Found ahead of the slide, which they do
+        // not depend on, so that they run beside it.
+        const double v = x[from];
+        int32_t runLo = from, runHi = from;
+        while (runLo > from - w + 1 && x[runLo - 1] == v) --runLo;
+        while (runHi + 1 < end && x[runHi + 1] == v) ++runHi;
+        const int32_t lastChange = lastChangeIn(end - w, end - 1);
+        double mean = mean_, squares = squares_;
+        for (int32_t i = from; i < end; ++i) {
+            const double gone = x[i - w] - origin, come = x[i] - origin;
+            const double next = mean + (come - gone) / length;
+            squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
+            mean = next;
+            emit(i, std::sqrt(squares / length));
+        }
+        if (!std::isfinite(mean)) return false;
+        mean_ = mean;
+        squares_ = squares;
+        for (int32_t i = std::max(from, runLo + w - 1); i <= runHi; ++i) emit(i, 0.0);
+        lo_ = end - w;
+        lastChange_ = lastChange;
+        return true;
+    }
+    // The last bar of x[lo .. hi] whose value differs from the bar before it, or lo when none does.
+    int32_t lastChangeIn(int32_t lo, int32_t hi) const {
+        int32_t k = hi;
+        while (k > lo && x_[k] == x_[k - 1]) --k;
+        return k;
+    }
+    struct Moments {
+        double origin = 0.0;
+        double mean = 0.0;
+        double squares = 0.0;
+    };
     // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
-    void moments(int32_t lo, int32_t hi) {
+    Moments momentsOf(int32_t lo, int32_t hi) const {
         const int32_t length = hi - lo + 1;
         const double origin = x_[hi];
         double sum = 0.0;
@@ -111,21 +220,27 @@ private:
         const double mean = sum / length;
         double squares = 0.0;
         for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        origin_ = origin;
-        mean_ = mean;
-        squares_ = squares;
-        length_ = length;
+        return {origin, mean, squares};
+    }
+    void moments(int32_t lo, int32_t hi) {
+        const Moments m = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : momentsOf(lo, hi);
+        origin_ = m.origin;
+        mean_ = m.mean;
+        squares_ = m.squares;
+        length_ = hi - lo + 1;
     }
 
     const double* x_;
     double origin_ = 0.0;
     double mean_ = 0.0;
     double squares_ = 0.0;
-    // bad_ and changes_ are not neighbours: their test together would load them as one word just
-    // after storing them apart, which the processor cannot forward from its store buffer.
     int32_t bad_ = 0;
     int32_t length_ = 1;
-    int32_t changes_ = 0;
+    int32_t lo_ = 0;          // the window's first bar
+    int32_t lastChange_ = 0;  // the window's last bar whose value differs from the bar before, or lo_
+    Moments ahead_;           // the moments of x[aheadLo_ .. aheadHi_], taken by prepare
+    int32_t aheadLo_ = 0;
+    int32_t aheadHi_ = -1;
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
@@ -157,25 +272,26 @@ public:
         start(anchorBar, i, w);
         return true;
     }
-    // The windows of bars from .. n-1 (from >= base), all of length w > 0: emit(i, state) for each,
+    // The windows of bars from .. n-1 (from >= base), all of length w > 0: emit(i, value) for each,
     // or rescan(i) where the length before `from` differs since the bar's anchor.
     template <class Emit, class Rescan>
     void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan) {
         for (int32_t i = from; i < n;) {
-            if (!at(i, w, base)) {
+            if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
+                // The common case, taken here so that the anchor's sums join the slide's loop.
+                state_.reanchor(i - w + 1, i);
+                nextAnchor_ = i + w;
+                bar_ = i;
+            } else if (!at(i, w, base)) {
                 rescan(i++);
                 continue;
             }
-            emit(i, state_);
-            // Up to the next anchor the state only slides: one bar after another, in a local copy
-            // that the loop keeps in registers.
-            State state = state_;
+            emit(i, state_.value());
+            // Up to the next anchor the state only slides.
             const int32_t stop = std::min(n, nextAnchor_);
-            for (++i; i < stop; ++i) {
-                state.slide(i - w + 1, i);
-                emit(i, state);
-            }
-            state_ = state;
+            if (stop < n) state_.prepare(stop - w + 1, stop);
+            state_.run(i + 1, stop, w, emit);
+            i = std::max(i + 1, stop);
             bar_ = i - 1;
         }
     }

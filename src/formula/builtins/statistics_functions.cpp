@@ -47,7 +47,7 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
         for (int32_t i = from; i < base; ++i) out[i] = kNaN;
         windows.each(
             std::max(from, base), n, length, length,
-            [out](int32_t i, const SlidingDeviation& d) { out[i] = d.populationDeviation(); },
+            [out](int32_t i, double deviation) { out[i] = deviation; },
             [&](int32_t i) { out[i] = windowDeviation(xv, i - length + 1, i); });
         finishRun(node, n, f, bars->times);
         return node.result;

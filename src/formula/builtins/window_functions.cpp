@@ -105,7 +105,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             return subCode == 1 && sum == 0.0 ? 0.0 : sum / length;
         };
         sums.each(
-            std::max(from, base), n, w, base, [&](int32_t i, const SlidingSum& s) { out[i] = average(s.sum()); },
+            std::max(from, base), n, w, base, [&](int32_t i, double sum) { out[i] = average(sum); },
             [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
         finishRun(node, n, f, x->times);
         return node.result;

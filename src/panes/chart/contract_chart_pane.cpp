@@ -281,6 +281,9 @@ void CDockingContractChartWnd::onAccountListChanged() {
   if (rememberedBinding_.empty())
     rememberedBinding_ =
         ud::writeBindingJson(contract_.get(), chartModel_ ? chartModel_->strategyId : 0, chartModel_ ? chartModel_->legIndex : -1);
+  // The strategy's trades were the ended session's (the simulated books may start afresh at the next
+  // log-in): they are asked for again when the strategy comes back.
+  if (chartModel_ && chartModel_->strategyId != 0) chartModel_->dropStrategyTrades(chartModel_->strategyId);
   restoringBinding_ = true;
   setContract(nullptr, 0, -1);
   restoringBinding_ = false;

@@ -22,7 +22,10 @@ void QKClientProxy::onAccountListUpdate(const QKAccountListUpdate& update) {
   {
     std::lock_guard<std::mutex> lock(accountMutex_);
     if (r.accountId[0] != '\0') {
-      if (r.kind == 1) loggedInAccounts_.insert(r.accountId);
+      if (r.kind == 1) {
+        loggedInAccounts_.insert(r.accountId);
+        ++accountLogIns_[r.accountId];
+      }
       if (r.kind == 2) loggedInAccounts_.erase(r.accountId);
     }
   }

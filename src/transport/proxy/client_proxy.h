@@ -106,7 +106,8 @@ class QKClientProxy final : public StreamDecodeTarget {
 
   // 120: true when the back end accepted the start; the login's progress follows as account events.
   bool StartAccount(const char* accountId, std::string* outText, int32_t* outCode);
-  // 121: on success the account goes away for the front end at once (a local kind-2 account update).
+  // 121: on success the account goes away for the front end at once (a local kind-2 account update),
+  // unless it logged in again before the answer came.
   void StopAccount(const char* accountId, int32_t exchangeType);
   std::vector<QKAccountConfig> getAccountList() const;
   bool isAccountLoggedIn(const char* accountId) const;
@@ -449,6 +450,9 @@ class QKClientProxy final : public StreamDecodeTarget {
   std::unique_ptr<IStreamTransport> stream_;
   mutable std::mutex accountMutex_;
   std::set<std::string> loggedInAccounts_;
+  // Log-ins seen per account (its pushes of kind 1): a log-out's answer tells its own session from a
+  // log-in that came after it.
+  std::map<std::string, uint64_t> accountLogIns_;
   mutable std::mutex userMutex_;
   std::string signedInUser_;
 

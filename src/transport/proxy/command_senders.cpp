@@ -65,8 +65,17 @@ void QKClientProxy::StopAccount(const char* accountId, int32_t exchangeType) {
   if (!accountId || !accountId[0] || !command_) return;
   QKCommand c = blankCommand(121);
   copyFixedText(c.accountId, accountId);
+  const auto logIns = [&] {
+    std::lock_guard<std::mutex> lock(accountMutex_);
+    const auto it = accountLogIns_.find(accountId);
+    return it == accountLogIns_.end() ? uint64_t{0} : it->second;
+  };
+  const uint64_t stopped = logIns();
   if (sendAndWait(c).result != kResultOk) return;
-  // The account is gone for the front end at once, as if the back end had pushed it.
+  // The account is gone for the front end at once, as if the back end had pushed it; unless it logged
+  // in again while this answer was on its way (the back end's own push of the log-out came first and
+  // the user logged in at once): the new session is not the one stopped.
+  if (logIns() != stopped) return;
   QKAccountListUpdate u;
   std::memset(&u, 0, sizeof u);
   u.kind = 2;

@@ -1,6 +1,7 @@
 // The strategy, trigger-line, multi-leg and auto-trade commands of the client proxy: the records they
 // fill and the two ways they are sent (called back on the UI thread, or waited for), with the
-// refusals made before sending, the stale-data popup of answer 2011 and the local revision bump.
+// refusals made before sending, the revision taken as the command goes out, the stale-data popup of
+// answer 2011 and the local revision bump.
 
 #include <algorithm>
 #include <atomic>
@@ -99,9 +100,11 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
     postToUiThread([cb = std::move(callback)] { cb(-1, kNotSendable, ""); });
     return;
   }
-  QKCommand c = commandOf(record);
+  StrategyCommandRecord sent = record;
+  takeRevisionAtSend(sent);
+  QKCommand c = commandOf(sent);
   stampIdempotencyKey(c);
-  const StrategyCommandEcho echo = echoOf(record);
+  const StrategyCommandEcho echo = echoOf(sent);
   command_->sendCommand(c, [echo, cb = std::move(callback)](const QKResponse& p) {
     const int32_t result = p.result == kResultOk ? 0 : -1;
     std::string message = p.result == kResultOk ? "" : p.message;
@@ -118,9 +121,11 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
 QKClientProxy::WaitResult QKClientProxy::sendStrategyCommandSync(const StrategyCommandRecord& record, std::string* body) {
   if (tradeLocked(record)) return {-1, kTradeLocked};
   if (!canSend(record.accountId)) return {-1, kNotSendable};
-  QKCommand c = commandOf(record);
+  StrategyCommandRecord sent = record;
+  takeRevisionAtSend(sent);
+  QKCommand c = commandOf(sent);
   const QKResponse p = sendAndWait(c);
-  const StrategyCommandEcho echo = echoOf(record);
+  const StrategyCommandEcho echo = echoOf(sent);
   WaitResult w{0, ""};
   if (p.result != kResultOk) w = {-1, p.message};
   if (p.result == kStaleRevision) postToUiThread([] { showStalePopup(); });

@@ -1,11 +1,13 @@
 // A trader's week on the paper CTP as the program wires it: the replay moves from one trading day
 // to the next and the funds pane shows the new day (上次结算准备金 the settled balance, the day's fees
 // and profit from zero) with one notice of the settlement; a restart of the simulated market starts
-// the paper account's strategies afresh (no lots, no trigger lines) with one notice, the strategies'
-// definitions kept; and a group of the two simulated accounts saves.
+// the paper account's strategies afresh (no lots, no trigger lines, no trades or orders of the old
+// books in any history) with one notice, the strategies' definitions kept; and a group of the two
+// simulated accounts saves.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +23,15 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/md_links.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
+#include "db/program_database.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/diag/output_pane.h"
+#include "panes/settings/replay/local_replay_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -35,10 +40,12 @@
 #include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "program_fixture.h"
+#include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "support/on_worker_thread.h"
 #include "support/paper_backend_root.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/sender_records.h"
 #include "ui/docking/pane_refs.h"
@@ -198,6 +205,76 @@ StrategyTriggerLine restingLine(const FutureStrategy& s, int64_t strategyId, int
   return line;
 }
 
+// The strategies' order history tables, where the chart's marks and the history panes read.
+constexpr const char* kHistoryTables[] = {"future_strategy_ctp_trade", "future_strategy_ctp_order",
+                                          "future_strategy_leg_order", "future_strategy_batch_order"};
+
+// Rows of one history table stored for an account.
+int historyRows(const char* table, const char* accountId) {
+  ProgramDatabase& db = programDatabase();
+  const std::string sql = std::string("SELECT COUNT(*) FROM ") + table + " WHERE account_id = '" + accountId + "'";
+  std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+  return db.db.execScalar(sql.c_str());
+}
+
+// The account's history rows copied under a real broker's account (under ids the program never gives).
+void copyHistoryTo(const char* realAccountId) {
+  ProgramDatabase& db = programDatabase();
+  std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+  for (const char* table : kHistoryTables) {
+    const std::string t(table);
+    db.db.execDML(("CREATE TEMP TABLE copied AS SELECT * FROM " + t + " WHERE account_id = '" + kPaperAccountId + "'").c_str());
+    db.db.execDML(("UPDATE copied SET id = -id, account_id = '" + std::string(realAccountId) + "'").c_str());
+    db.db.execDML(("INSERT INTO " + t + " SELECT * FROM copied").c_str());
+    db.db.execDML("DROP TABLE copied");
+  }
+}
+
+// The rows of the back end's strategy trades answer (command 416), -1 without an answer.
+int strategyTradeRows(QKClientProxy& proxy, const FutureStrategy& s) {
+  auto rows = std::make_shared<std::atomic<int>>(-1);
+  proxy.queryContractStrategyTrades(s.user_id, s.account_id, s.id, [rows](const RecordRows& answer, int32_t code) {
+    rows->store(code == 0 ? static_cast<int>(answer.count()) : -1);
+  });
+  uit::PumpUntil([&] { return rows->load() >= 0; }, 30000);
+  return rows->load();
+}
+
+// The strategy's trades as a chart's model draws them: those it holds, or asked for as its paint asks
+// when it holds none; false when no answer came.
+bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStrategy& s,
+                 std::vector<chart::model::ContractStrategyTrade>& out) {
+  return uit::PumpUntil([&] {
+    chart.chartModel()->requestStrategyTrades(s);
+    return chart.chartModel()->strategyTradesFor(s.id, out);
+  }, 30000);
+}
+
+// Its contract's ticks reach the chart's strategy, which then buys one lot; the chart marks the buy.
+::testing::AssertionResult buysOneLotMarkedOnTheChart(PaperReplayRows& replay, panes::chart::CDockingContractChartWnd& chart) {
+  const int64_t id = chart.chartModel()->strategyId;
+  if (!replay.playMinute(30, {3500, 3500, 3500})) return ::testing::AssertionFailure() << "the minute did not play";
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->internalPrice > 0;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the strategy is not valued";
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  clientProxy()->sendStrategyIncreasePosition(chart.contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->accumulate_quantity == 1;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the strategy does not hold one lot";
+  std::vector<chart::model::ContractStrategyTrade> marks;
+  if (!uit::PumpUntil([&] {
+        chart.chartModel()->dropStrategyTrades(id);  // an answer from before the buy
+        return chartTrades(chart, *strategy, marks) && !marks.empty();
+      }, 30000))
+    return ::testing::AssertionFailure() << "the chart does not mark the buy";
+  return ::testing::AssertionSuccess();
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -212,21 +289,24 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_NE(strategy, nullptr);
   const std::string name(strategy->strategy_name);
   QKClientProxy* proxy = clientProxy();
-  // Its contract's ticks reach it; then it buys one lot, and a trigger line far below rests on it.
-  ASSERT_TRUE(replay.playMinute(30, {3500, 3500, 3500}));
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->internalPrice > 0;
-  }, 30000)) << "the strategy is valued";
-  proxy->sendStrategyIncreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->accumulate_quantity == 1;
-  }, 30000)) << "the strategy holds one lot";
+  // It buys one lot, and a trigger line far below rests on it.
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
   StrategyTriggerLine line = restingLine(*strategy, id, kTriggerActionRestBuy, 3000);
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
   ASSERT_GT(line.id, 0);
+  // The buy is in the strategy's history: stored, and in the back end's answer.
+  ASSERT_TRUE(uit::PumpUntil([] {
+    for (const char* table : kHistoryTables)
+      if (historyRows(table, kPaperAccountId) == 0) return false;
+    return true;
+  }, 30000)) << "the trade, its order, leg order and batch are stored";
+  EXPECT_EQ(strategyTradeRows(*proxy, *strategy), 1);
+  // A real broker's account with the same history: no restart of the simulated market touches it.
+  constexpr const char* kRealAccount = "8800123";
+  copyHistoryTo(kRealAccount);
+  std::vector<int> realRows;
+  for (const char* table : kHistoryTables) realRows.push_back(historyRows(table, kRealAccount));
   stop();
 
   // The simulated market starts afresh: the strategy is there by its definition, with nothing of the
@@ -246,6 +326,76 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   ASSERT_NE(worker, nullptr);
   EXPECT_FALSE(onWorkerThread(*worker, [&] { return worker->triggerLinePool().find(line.id) != nullptr; }))
       << "the trigger line of the old books is gone";
+
+  // The old books' trade is in no history: not in the back end's answer, not on the chart.
+  for (const char* table : kHistoryTables) EXPECT_EQ(historyRows(table, kPaperAccountId), 0) << table;
+  EXPECT_EQ(strategyTradeRows(*clientProxy(), *strategy), 0);
+  auto* again = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(again, nullptr);
+  std::vector<chart::model::ContractStrategyTrade> marks(1);
+  ASSERT_TRUE(chartTrades(*again, *strategy, marks));
+  EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
+  for (std::size_t i = 0; i < std::size(kHistoryTables); ++i)
+    EXPECT_EQ(historyRows(kHistoryTables[i], kRealAccount), realRows[i]) << kHistoryTables[i];
+}
+
+// The books begun again from the running program (the replay pane's 重新开始): the chart, back on its
+// strategy, draws no trade of the old books, and the card, the back end's answer and the position
+// pane hold none of them either.
+TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTradeOnTheChart) {
+  ASSERT_TRUE(start());
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  // The contract as the account's own (its user too), so that the chart takes its strategy up again.
+  auto rb = paperContract("rb2410");
+  const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId);
+  ASSERT_NE(account, nullptr);
+  std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
+  chart->setContract(rb.get(), 0, -1);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
+  auto* positions = dynamic_cast<panes::trading::CDockingCTPPositionWnd*>(
+      openOrActivatePane(panes::trading::kPositionPaneType, u"实时持仓", platform::ui::RECT{100, 400, 700, 700}));
+  ASSERT_NE(positions, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return !positions->displayRows().empty(); }, 30000));
+
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return pane->progressAvailable();
+  }, 30000)) << pane->statusLine();
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();  // as the user's 重新开始, agreed
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
+           getAccountRunState(kPaperAccountId) == 2;
+  }, 60000)) << pane->statusLine();
+  ASSERT_TRUE(uit::PumpUntil([&] { return chart->contract() != nullptr && chart->chartModel()->strategyId == id; },
+                             30000)) << "the chart is back on its strategy";
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 0;
+  }, 30000)) << "no lot of the old books";
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
+
+  const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
+  std::vector<chart::model::ContractStrategyTrade> marks(1);
+  ASSERT_TRUE(chartTrades(*chart, *strategy, marks));
+  EXPECT_TRUE(marks.empty()) << marks.size() << " trade marks of the old books";
+  EXPECT_EQ(strategyTradeRows(*clientProxy(), *strategy), 0);
+  ClientStrategyAnnex card;
+  ASSERT_TRUE(clientStrategyAnnex(id, &card));
+  EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
+  EXPECT_TRUE(uit::PumpUntil([&] { return positions->displayRows().empty(); }, 30000))
+      << positions->displayRows().size() << " position rows of the old books";
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from

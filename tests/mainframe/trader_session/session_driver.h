@@ -22,6 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "direct_order_hands.h"
 #include "first_day_steps.h"
 #include "mainframe/main_frame.h"
 #include "platform/os/code_page.h"
@@ -667,8 +668,10 @@ class SessionDriver : public FirstDaySteps {
   }
 
   // v 0: submitted without a price (a new binding clears it): the pane's own refusal. v 1: a close of
-  // lots the account does not hold: the counter's. Either says why, and the refused order neither
-  // works at the counter nor trades.
+  // lots the account does not hold, in turn "平" of one lot, "平今" of one lot and "平" of 100 lots
+  // picked in the quantity box: the counter's. Each says why, and the refused order neither works at
+  // the counter nor trades. (The kind goes in turn rather than by the drawn number, so that the drawn
+  // sessions do not depend on how many kinds there are.)
   Outcome refusedDirectOrder(int v) {
     const std::map<HeldKey, int> held = PaperBooks::positions();
     if (v == 1 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
@@ -685,7 +688,9 @@ class SessionDriver : public FirstDaySteps {
       if (lastNotice() != "请先选择下单价格!") note("CTP下单拒/0: the notice read after the refusal: " + lastNotice());
       if (counterOrders() != before) return failed("a direct order without a price reached the counter");
     } else {
-      clickDirect(*pane, pane->hits().close);
+      const int kind = closeRefusals_++ % 3;
+      if (kind == 2 && !pickDirectQuantity(*pane, 100)) return failed("the quantity box's picker gave no 100 lots");
+      clickDirect(*pane, kind == 1 ? pane->hits().closeToday : pane->hits().close);
       clickDirect(*pane, pane->hits().volumeCells[5]);  // a sell at the bid
       if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
       if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
@@ -696,9 +701,10 @@ class SessionDriver : public FirstDaySteps {
       for (const CounterKey& key : after)
         if (sentBefore.count(key) == 0) manualOrders_.insert(key);
       clickDirect(*pane, pane->hits().open);
+      if (!pickDirectQuantity(*pane, 1)) return failed("the quantity box's picker gave no 1 lot back");
       if (!told) return failed("a close of lots not held was not refused with a notice; the counter holds " +
                              std::to_string(after.size() - sentBefore.size()) + " new orders");
-      note("CTP下单拒/1: " + lastNotice());
+      note("CTP下单拒/1 (" + std::string(kind == 0 ? "平" : kind == 1 ? "平今" : "平 100手") + "): " + lastNotice());
     }
     const std::string left = ordersLeftSince(before);
     if (!left.empty()) return failed("a refused direct order left orders that work or traded at the counter:" + left);
@@ -1035,6 +1041,7 @@ class SessionDriver : public FirstDaySteps {
   std::set<std::string> manualTrades_;  // their trades counted
   std::map<HeldKey, int> manualHeld_;   // the lots they hold
   int refusals_ = 0;
+  int closeRefusals_ = 0;  // the kind of close the next refused one is
   int autotradesMade_ = 0;
   std::vector<std::string> done_;
   std::map<std::string, int> counts_;

@@ -137,15 +137,7 @@ TEST(ProxySendersPaperEndToEnd, EveryFamilyAgainstTheRealBackEnd) {
   EXPECT_NE(badCancel.result, 0) << "an unknown order reference is refused";
 
   // ---- Strategy family: the engine's answer (or refusal) reaches the caller ----
-  FutureStrategy s;
-  std::snprintf(s.account_id, sizeof s.account_id, "%s", kPaperAccountId);
-  std::snprintf(s.underlying, sizeof s.underlying, "rb2410");
-  s.leg_count = 1;
-  std::snprintf(s.legs[0].contract, sizeof s.legs[0].contract, "rb2410");
-  std::snprintf(s.legs[0].account_id, sizeof s.legs[0].account_id, "%s", kPaperAccountId);
-  s.legs[0].num = 1;
-  s.legs[0].direction = 1;
-  s.direction = 1;
+  FutureStrategy s = proxy_test::oneLegStrategy(kPaperAccountId, "rb2410");
   const auto added = proxy->addStrategyAndAdoptId(&s);
   ASSERT_EQ(added.first, 0) << added.second;
   ASSERT_GT(s.id, 0);

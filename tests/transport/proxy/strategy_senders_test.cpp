@@ -210,11 +210,13 @@ TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
   ui.drain();
   const auto mirrored = [&] { return getClientFutureStrategy(strategy->id)->revision; };
   EXPECT_EQ(mirrored(), 8);
-  // A broadcast moved it meanwhile.
-  withClientStrategy(strategy->id, [](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = 9; });
+  // A copy older than the map's goes out with the map's revision; a broadcast that moves the map on
+  // while the command is under way keeps its revision at the answer.
   FutureStrategy seen = *strategy;
-  seen.revision = 8;
+  seen.revision = 7;
   proxy->sendStrategyUpdateTradeLock(nullptr, &seen, false, results.cb());
+  EXPECT_EQ(lastRecord().expectedRevision, 8);
+  withClientStrategy(strategy->id, [](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = 9; });
   ui.drain();
   EXPECT_EQ(mirrored(), 9);
 

@@ -176,6 +176,19 @@ int32_t ZRValueAxis::computeTickCount() const {
   return static_cast<int32_t>(std::min(n, 200.0));
 }
 
+float ZRValueAxis::atLeastLabelResolution(float step, bool integerOnly) const {
+  // A step finer than the labels print would label several ticks alike ("-0.55, -0.55"): the step
+  // is at least the last printed digit (the tick size's decimals, or 1 for integer labels).
+  const int decimals = integerLabels ? 0 : (labelFormat[0] == '%' && labelFormat[1] == '.' && labelFormat[2] >= '0' &&
+                                            labelFormat[2] <= '9')
+                                               ? labelFormat[2] - '0'
+                                               : 2;
+  const double resolution = std::pow(10.0, -decimals);
+  for (int i = 0; i < 64 && step > 0 && static_cast<double>(step) < resolution * 0.999; ++i)
+    step = largerTickUnit(step, integerOnly);
+  return step;
+}
+
 void ZRValueAxis::chooseStep(const gfx::RectF& rect, int32_t edge) {
   const bool integerOnly = tickUnitSource.integerOnly;
   const float u1 = ceilingTickUnit(tickUnit.size, integerOnly);
@@ -187,7 +200,7 @@ void ZRValueAxis::chooseStep(const gfx::RectF& rect, int32_t edge) {
     const double labelHeight = getScaledMetric(labelHeightMetric) + paddingTop + paddingBottom;
     float u2 = ceilingTickUnit(e1 > 0 ? labelHeight / e1 * u1 : u1, integerOnly);
     if (extent(u2) < 4 * labelHeight) u2 = largerTickUnit(u2, integerOnly);
-    tickUnit = TickUnit{u2, 0};
+    tickUnit = TickUnit{atLeastLabelResolution(u2, integerOnly), 0};
   } else if (edge == 3 || edge == 4) {
     char a[64], b[64];
     printLabel(a, sizeof a, labelFormat, lower);
@@ -198,7 +211,7 @@ void ZRValueAxis::chooseStep(const gfx::RectF& rect, int32_t edge) {
     float u2 = ceilingTickUnit(e1 > 0 ? room / e1 * u1 : u1, integerOnly);
     if (extent(u2) < paddingBottom + paddingTop + getScaledMetric(labelHeightMetric))
       u2 = largerTickUnit(u2, integerOnly);
-    tickUnit = TickUnit{u2, 0};
+    tickUnit = TickUnit{atLeastLabelResolution(u2, integerOnly), 0};
   }
 }
 

@@ -130,6 +130,8 @@ class ZRValueAxis {
  private:
   void applyRange(double min, double max, bool minimumSpan, double widenShare);
   void chooseStep(const platform::gfx::RectF& rect, int32_t edge);
+  // The step made no finer than the tick labels print.
+  float atLeastLabelResolution(float step, bool integerOnly) const;
   void buildTicks(const platform::gfx::RectF& rect, int32_t edge, bool volume);
 };
 

@@ -166,6 +166,33 @@ TEST(ChartAxisValue, VerticalStepStepsUpBelowFourLabelHeights) {
   EXPECT_FLOAT_EQ(a.tickUnit.size, 10);
 }
 
+// A narrow range over a tall axis asks for a step finer than the labels print; the step stays at the
+// last printed digit, so no two ticks carry one label.
+TEST(ChartAxisValue, NoTwoTicksShareALabelWhenTheRangeIsNarrowerThanTheLabelsPrint) {
+  const struct {
+    double lower, upper, tickSize;
+    bool integer;
+    float step;
+  } cases[] = {
+      {-0.574, -0.545, 0.01, false, 0.01f},  // the skew term structure: two-decimal labels
+      {3550.2, 3551.6, 1, false, 1},           // a price axis of a one-point tick
+      {-0.4, 0.6, 0.2, true, 1},               // integer labels
+      {3550, 3560, 0.2, false, 0.1f},          // one decimal: steps of 0.1 still print apart
+  };
+  for (const auto& c : cases) {
+    ZRValueAxis a;
+    a.lower = c.lower;
+    a.upper = c.upper;
+    a.tickSize = c.tickSize;
+    a.integerLabels = c.integer;
+    a.labelHeightMetric = UiMetric{-1, 15};
+    a.buildTickLabels(RectF{0, 0, 60, c.tickSize == 0.2 && !c.integer ? 40000.0f : 800.0f}, 1);
+    EXPECT_FLOAT_EQ(a.tickUnit.size, c.step) << c.lower;
+    for (int i = 1; i < a.tickCount; ++i)
+      EXPECT_STRNE(a.ticks[static_cast<size_t>(i - 1)].label, a.ticks[static_cast<size_t>(i)].label) << c.lower << " tick " << i;
+  }
+}
+
 TEST(ChartAxisValue, VolumeLabelsTurnToTenThousandsFromTenThousand) {
   ZRValueAxis a;
   a.lower = 0;
