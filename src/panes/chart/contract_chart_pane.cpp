@@ -809,6 +809,12 @@ int32_t CDockingContractChartWnd::postToDomPanes(uint32_t message) {
 }
 
 void CDockingContractChartWnd::refreshAfterNewData() {
+  // A chart that had too few bars to draw (a seconds period whose bars come from the ticks, a chart
+  // opened again after a restart) is built once its new bars are enough.
+  if (chartView_ && !chartView_->plot) {
+    onRebuild(0);
+    return;
+  }
   // The axes follow the new bars and values as after a scroll: every date axis onto the visible
   // window, the value axes over it, the lines and drawings laid out again.
   refreshAfterScroll();

@@ -85,14 +85,10 @@ class SessionDriver : public FirstDaySteps {
         {"指标", 1, 0, 11, [](SessionDriver& s, int r) { return s.addIndicatorRow(r); }},
         {"新策略", 1, 0, 0, [](SessionDriver& s, int) { return s.newStrategy() ? Outcome::Done : Outcome::Skipped; }},
         {"等待", 3, 1, 20, [](SessionDriver& s, int n) { return s.waitTicks(n); }},
-        // The exit and the start again (the simulated market's books begin afresh at its log-in);
-        // drawn with KS_SESSION_RESTART (with restarts drawn, seed 33 ran past the suite's time: after
-        // its second restart most actions were skipped, the costly waits of 指标/周期/新策略 among them).
-        {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 4 : 0, 0, 0,
-         [](SessionDriver& s, int) {
-           if (s.counts_["重启"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;  // the suite's cost
-           return s.restart() ? Outcome::Done : Outcome::Skipped;
-         }},
+        // The exit and the start again (the simulated market's books begin afresh at its log-in):
+        // a few in each of the suite's sessions, KS_SESSION_RESTART draws it more often.
+        {"重启", std::getenv("KS_SESSION_RESTART") != nullptr ? 4 : 1, 0, 0,
+         [](SessionDriver& s, int) { return s.restart() ? Outcome::Done : Outcome::Skipped; }},
         // The direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
         {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
@@ -341,11 +337,18 @@ class SessionDriver : public FirstDaySteps {
       fail("the period's bars did not come");
     return Outcome::Done;
   }
+  // Whether the chart draws bars, waiting for them a while: until it does, only the contract's and
+  // the period's buttons of its toolbar work (a seconds period's bars come from the ticks).
+  bool chartDrawsBars() {
+    const auto draws = [&] { return chart_->chartView()->plot != nullptr && !chart_->chartView()->plot->subplots.empty(); };
+    return draws() || (!clientProxy()->paperReplayEnded() && uit::PumpUntil(draws, 30000));
+  }
   Outcome addIndicatorRow(int r) {
     // A few indicators at most: each one is worked out again over the whole series at every tick,
     // which the sanitized build takes seconds for.
     const auto* model = chart_->chartModel();
     if (model->primaryIndicatorNames.size() + model->secondaryIndicatorNames.size() >= 3) return Outcome::Skipped;
+    if (!chartDrawsBars()) return Outcome::Skipped;
     platform::ui::UpdateWindow(chart_->hwnd());
     const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[3]);
     if (!inView(chart_->hwnd(), button)) return Outcome::Skipped;
@@ -372,6 +375,7 @@ class SessionDriver : public FirstDaySteps {
     return Outcome::Done;
   }
   bool newStrategy() {
+    if (!chartDrawsBars()) return false;
     // The toolbar's buttons where the chart last drew them: a new contract's name moves them.
     chartFrame();
     const int64_t id = makeStrategyFromChart(*chart_);

@@ -10,7 +10,7 @@
 //
 // The suite runs three seeds of 200 actions. KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS (a
 // count) run others and longer ones; KS_SESSION_SCRIPT replays a printed action list
-// ("挂买/6;成交买/0;...") as a case of its own; KS_SESSION_RESTART draws restarts and more log-outs. A failing
+// ("挂买/6;成交买/0;...") as a case of its own; KS_SESSION_RESTART draws restarts more often and more log-outs. A failing
 // session prints its actions so far.
 
 #include <gtest/gtest.h>

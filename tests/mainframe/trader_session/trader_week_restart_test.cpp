@@ -69,5 +69,27 @@ TEST_F(TraderWeekRestart, AnOrderLeftRestingIsNotShownAfterTheRestart) {
       << listedOrders(restingLinesOf(id));
 }
 
+// A seconds period has no bars to download: its bars come from the ticks. The chart draws them once
+// there are two, and the toolbar's buttons that need a drawn chart work; the same on the chart the
+// layout brings back on that period after the restart.
+TEST_F(TraderWeekRestart, AChartOnASecondsPeriodDrawsTheBarsItsTicksMakeAlsoAfterTheRestart) {
+  ASSERT_TRUE(openSession()) << failure();
+  ASSERT_EQ(pickPeriod(3), Outcome::Done) << failure();  // 15秒
+  ASSERT_EQ(chart_->chartModel()->periodType, 4);
+  const auto drawsBars = [&] {
+    return uit::PumpUntil([&] { return chart_->chartView()->plot != nullptr && !chart_->chartView()->plot->subplots.empty(); }, 30000);
+  };
+  const auto bars = [&] { return chart_->chartModel()->displaySeries ? chart_->chartModel()->displaySeries->count() : 0; };
+  EXPECT_TRUE(drawsBars()) << "the chart draws none of its " << bars() << " bars";
+  ASSERT_TRUE(restart()) << failure();
+  ASSERT_EQ(chart_->chartModel()->periodType, 4) << "the chart came back on another period";
+  EXPECT_TRUE(drawsBars()) << "after the restart the chart draws none of its " << bars() << " bars";
+  EXPECT_EQ(addIndicatorRow(0), Outcome::Done);
+  EXPECT_TRUE(failure().empty()) << failure();
+  EXPECT_TRUE(notes().empty()) << notes().front();
+  EXPECT_EQ(chart_->chartModel()->primaryIndicatorNames.size() + chart_->chartModel()->secondaryIndicatorNames.size(), 1u)
+      << "the indicator picked was not added";
+}
+
 }  // namespace
 }  // namespace first_day_test
