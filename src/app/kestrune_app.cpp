@@ -88,11 +88,8 @@ void startClientProxy(TransportClients clients) {
       [](int32_t, const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>& out) {
         return fetchMarketSnapshots(codes, out);
       });
-  // Another client changed the data a command was based on: told through the UI layer's message box.
-  QKClientProxy::setStaleDataPopup([](const char* title, const char* text) {
-    platform::ui::MessageBoxW(nullptr, platform::os::utf8ToUtf16(text).c_str(), platform::os::utf8ToUtf16(title).c_str(),
-                              platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
-  });
+  // The popup saying that another client changed a command's data is the main frame's: it installs
+  // it when it is made (a themed popup, never a modal box inside a command's wait).
   // Pushes from the back end reach the proxy's listeners through the stream decoders.
   installStreamDecoders(&decodeStreamEvent, &decodeBulkFrame);
   installStreamDecodeTarget(proxy.get());

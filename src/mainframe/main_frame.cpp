@@ -175,6 +175,7 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+  if (g_frame == this) QKClientProxy::setStaleDataPopup(nullptr);
   tabBar_.cancelRename();
   releaseStrategyMarketData();
   releaseLoginWatch();
@@ -204,6 +205,11 @@ bool CMainFrame::createFrame(const RECT& rect, bool maximise, std::function<void
 }
 
 int CMainFrame::onCreate() {
+  // A command refused because another client changed its data: the themed popup, which leaves the
+  // UI thread running (the command that was refused may be waited on inside a click).
+  QKClientProxy::setStaleDataPopup([](const char* title, const char* text) {
+    ui::controls::CPopupConfirmWnd::show(utf8ToAcpString(title).c_str(), utf8ToAcpString(text).c_str(), 0, {}, 0);
+  });
   const float s = frameUiScale();
   lastScale_ = s;
   caption_ = CaptionBar{};

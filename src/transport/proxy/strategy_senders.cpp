@@ -110,9 +110,11 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
     std::string message = p.result == kResultOk ? "" : p.message;
     std::string body = responseBodyText(p);
     const bool stale = p.result == kStaleRevision;
+    // The back end raised its counter with the answer: so does the local copy, at once, so that a
+    // command built before the callback runs on the UI thread carries the new revision.
+    if (!stale) bumpLocalRevision(echo);
     postToUiThread([=] {
       if (stale) showStalePopup();
-      else bumpLocalRevision(echo);
       cb(result, message.c_str(), body.c_str());
     });
   });
@@ -128,8 +130,9 @@ QKClientProxy::WaitResult QKClientProxy::sendStrategyCommandSync(const StrategyC
   const StrategyCommandEcho echo = echoOf(sent);
   WaitResult w{0, ""};
   if (p.result != kResultOk) w = {-1, p.message};
+  // Raised before the caller goes on: its next command (often at once, on the same thread) carries it.
   if (p.result == kStaleRevision) postToUiThread([] { showStalePopup(); });
-  else postToUiThread([echo] { bumpLocalRevision(echo); });
+  else bumpLocalRevision(echo);
   if (body) *body = responseBodyText(p);
   return w;
 }

@@ -250,6 +250,31 @@ TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
   EXPECT_EQ(line->revision, 4);
 }
 
+// A command waited for on the UI thread raises the local revision before it returns: the caller's next
+// command, sent before the UI queue runs, carries the revision the back end now holds.
+TEST_F(StrategySenders, AWaitedCommandRaisesTheRevisionBeforeItReturns) {
+  storeClientStrategy(strategy->id, strategy);
+  answer(0);
+  ASSERT_EQ(proxy->sendStrategyUpdateXy(nullptr, strategy.get()).code, 0);
+  EXPECT_EQ(getClientFutureStrategy(strategy->id)->revision, 8);
+  ASSERT_EQ(proxy->sendStrategyUpdateXy(nullptr, strategy.get()).code, 0);
+  EXPECT_EQ(lastRecord().expectedRevision, 8);
+
+  auto line = std::shared_ptr<StrategyTriggerLine>(newStrategyTriggerLine());
+  line->id = 502;
+  line->revision = 3;
+  std::snprintf(line->account_id, sizeof line->account_id, "S1");
+  upsertClientTriggerLine(line);
+  ASSERT_EQ(proxy->sendTriggerLineUpdatePrice(nullptr, nullptr, line.get()).code, 0);
+  ASSERT_EQ(proxy->sendTriggerLineUpdatePrice(nullptr, nullptr, line.get()).code, 0);
+  EXPECT_EQ(lastRecord().expectedRevision, 4);
+  EXPECT_EQ(line->revision, 5);
+  ui.drain();
+  EXPECT_EQ(line->revision, 5);
+  EXPECT_EQ(getClientFutureStrategy(strategy->id)->revision, 9);
+  EXPECT_TRUE(g_popups.empty());
+}
+
 TEST_F(StrategySenders, TriggerLineAddTakesTheNewId) {
   StrategyTriggerLine line{};
   std::snprintf(line.account_id, sizeof line.account_id, "S1");
