@@ -102,8 +102,10 @@ int WalCheckpointer::afterCommit(void* self, sqlite3* connection, const char* sc
         if (checkpointer.checkpointOnCommit(connection, schema)) {
             checkpointer.writersTurn_.store(false, std::memory_order_release);
         }
-    } else if (pages >= checkpointer.limits_.wakePages) {
-        checkpointer.wake();
+    } else {
+        // Below the bound the log has started again (or was never past it): the turn is over.
+        checkpointer.writersTurn_.store(false, std::memory_order_release);
+        if (pages >= checkpointer.limits_.wakePages) checkpointer.wake();
     }
     return SQLITE_OK;
 }

@@ -11,7 +11,8 @@
 //   the committing thread, as the automatic checkpoint did. A writer that never pauses between its
 //   transactions keeps the log from starting again from its beginning (it starts again only when a
 //   transaction begins on a log copied whole), so without this bound the log would grow without
-//   end. From then until that checkpoint has copied the whole log, the checkpointer starts none.
+//   end. From then until a commit finds the log below the bound again (that checkpoint copied it
+//   whole and the next transaction started it again), the checkpointer starts none.
 // - stop ends the thread, gives the connection its automatic checkpoint back and takes a final
 //   TRUNCATE checkpoint: what was committed is in the database file and the log is empty.
 // A checkpointer that cannot open or read the database, or whose checkpoint fails other than by
