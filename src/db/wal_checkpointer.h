@@ -41,7 +41,7 @@ inline constexpr int kAutoCheckpointPages = 1000;
 class WalCheckpointer {
 public:
     struct Limits {
-        int wakePages = 500;
+        int wakePages = 1000;
         int writerPages = 10'000;
     };
 
