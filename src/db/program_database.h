@@ -41,8 +41,9 @@ public:
     StatementCache* statementCache() { return getStatementCache(db.handle()); }
 
     // Closes the checkpointer, destroys the caches (finalising their statements) and closes the
-    // connection; a later open starts with empty caches. Throws like CppSQLite3DB::close. No CachedStatement may be in use
-    // (its statement would be finalised under it); the program closes only at exit.
+    // connection; a later open starts with empty caches. Throws like CppSQLite3DB::close. No
+    // CachedStatement may be in use (its statement would be finalised under it); the program closes
+    // only at exit.
     void close();
 
     CppSQLite3DB db;
