@@ -13,8 +13,8 @@
 // BM_SnapshotRowsInterleaved: the strategies' status snapshots on a plain and an enciphered database
 // in alternate rounds, rows per second of each and the cipher's cost from the same moments, with the
 // fastest round of each (the round the shared machine left alone), and the share of the rounds' time
-// that went to checkpoints of the log; on rows of their key alone and on rows as the program stores
-// its strategies.
+// that went to checkpoints of the log on the writer's thread (the database's checkpointer runs beside
+// it, as in the program); on rows of their key alone and on rows as the program stores its strategies.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -145,6 +145,7 @@ void BM_WriterRows(benchmark::State& state) {
     {
         ProgramDatabase pdb;
         openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), cipher ? "Bench123" : "");
+        pdb.checkpointer.start(pdb);  // as the program runs it beside the engine writer
         gDatabase = &pdb;
         std::vector<FutureStrategy> strategies(kStrategies);
         for (int i = 0; i < kStrategies; ++i) {
@@ -201,10 +202,10 @@ BENCHMARK(BM_WriterRows)
 
 // One database of the program's strategy rows, plain or enciphered, with its writer.
 //
-// The connection checkpoints its log as it was opened to (after a commit that leaves the log at
-// `wal_autocheckpoint` pages or more, a passive checkpoint on the committing thread), through a log
-// hook of the bench's own that does the same and times it: on a shared disk the checkpoint's two
-// flushes are the part of a round that varies most.
+// The database's checkpointer runs as the program runs it beside the engine writer (started once the
+// rows are in): its thread copies the log, and a commit checkpoints the log itself only past the
+// checkpointer's bound. Those checkpoints on the committing thread are timed: on a shared disk their
+// two flushes are the part of a round that varies most.
 struct SnapshotRig {
     // `full`: each row holds what a strategy the program made holds (its contract, names, exchange and
     // its rule set as text, about 450 bytes a row); otherwise only its key. Either way every status
@@ -237,19 +238,9 @@ struct SnapshotRig {
             }
             insertStrategy(pdb, row);
         }
-        std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
-        checkpointPages = static_cast<int>(pdb.db.execScalar("PRAGMA wal_autocheckpoint;"));
-        sqlite3_wal_hook(pdb.db.handle(), &SnapshotRig::afterCommit, this);
+        pdb.checkpointer.start(pdb);
     }
-    static int afterCommit(void* self, sqlite3* db, const char* name, int pages) {
-        auto* rig = static_cast<SnapshotRig*>(self);
-        if (rig->checkpointPages <= 0 || pages < rig->checkpointPages) return SQLITE_OK;
-        const auto t0 = Clock::now();
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        rig->checkpointSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++rig->checkpoints;
-        return SQLITE_OK;
-    }
+    double checkpointSeconds() const { return static_cast<double>(pdb.checkpointer.writerCheckpointNs.load()) / 1e9; }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
     // many as the program writes them; the seconds it took and the rows committed.
     double round(int status, uint64_t& committed, uint64_t& transactions) {
@@ -273,9 +264,6 @@ struct SnapshotRig {
     ProgramDatabase pdb;
     std::vector<FutureStrategy> rows;
     DbWorkerPools pools;
-    int checkpointPages = 0;
-    double checkpointSeconds = 0;  // the hook is set after the set-up: the rounds' checkpoints only
-    uint64_t checkpoints = 0;
 };
 
 // The strategies' status snapshots on a plain and an enciphered database in alternate rounds, so that
@@ -309,10 +297,13 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
         }
         const char* names[2] = {"plain", "cipher"};
         for (int k = 0; k < 2; ++k) {
-            // The share of the rounds' time their checkpoints took, and the rate of the writes beside them.
-            const double apart = seconds[k] - rigs[k]->checkpointSeconds;
-            state.counters[std::string(names[k]) + "_checkpoints"] = static_cast<double>(rigs[k]->checkpoints);
-            if (seconds[k] > 0) state.counters[std::string(names[k]) + "_checkpoint_share"] = rigs[k]->checkpointSeconds / seconds[k];
+            // The share of the rounds' time the committing thread's checkpoints took, and the rate of the
+            // writes beside them; the checkpoints of the checkpointer's thread.
+            const WalCheckpointer& checkpointer = rigs[k]->pdb.checkpointer;
+            const double apart = seconds[k] - rigs[k]->checkpointSeconds();
+            state.counters[std::string(names[k]) + "_checkpoints"] = static_cast<double>(checkpointer.writerCheckpoints.load());
+            state.counters[std::string(names[k]) + "_checkpointer_checkpoints"] = static_cast<double>(checkpointer.checkpoints.load());
+            if (seconds[k] > 0) state.counters[std::string(names[k]) + "_checkpoint_share"] = rigs[k]->checkpointSeconds() / seconds[k];
             if (apart > 0) state.counters[std::string(names[k]) + "_rows_per_s_beside_checkpoints"] = static_cast<double>(rows[k]) / apart;
         }
     }

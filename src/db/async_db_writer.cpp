@@ -504,7 +504,11 @@ void startAsyncDbWriters() {
     }
 }
 
-void stopBackendDbWriter() { stopAndDestroy(g_async_db_writer); }
+void stopBackendDbWriter() {
+    stopAndDestroy(g_async_db_writer);
+    // Everything the writer held is committed: the checkpointer's last checkpoint copies it all.
+    programDatabase().checkpointer.stop();
+}
 void stopUiDbWriter() { stopAndDestroy(g_ui_async_writer); }
 
 bool postAsyncDBItem(const DbWriteRequest& request) noexcept {

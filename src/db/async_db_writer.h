@@ -172,7 +172,9 @@ extern std::atomic<AsyncDBWriter*> g_ui_async_writer;
 // Creates and starts g_async_db_writer (with the request ring) and g_ui_async_writer (without one),
 // each only when its slot is empty.
 void startAsyncDbWriters();
-// Stop, destroy and clear the slot; nothing when the slot is empty.
+// Stop, destroy and clear the slot; nothing when the slot is empty. The engine writer's also stops
+// the program database's checkpointer once the writer has written everything it held (its final
+// checkpoint copies the log into the file).
 void stopBackendDbWriter();
 void stopUiDbWriter();
 

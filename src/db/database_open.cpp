@@ -299,4 +299,5 @@ void openBackendDatabase(ProgramDatabase& pdb, const std::string& path, const st
         }
     }
     migrate(pdb);
+    pdb.checkpointer.open(path, passphrase);
 }

@@ -4,7 +4,9 @@
 // versions dropped, columns they lacked added, option keys they stored cut short moved, and on the
 // first creation of global_option the node-wide options moved out of the per-account options).
 // Runs once per process on the start-up thread, before any other thread uses the database; it
-// takes no data-access lock. Notices of the migration are appended to pdb.startupNotices.
+// takes no data-access lock. Notices of the migration are appended to pdb.startupNotices. Last, the
+// database's checkpointer opens its own connection with the same passphrase (started later, with the
+// engine writer).
 
 #include <string>
 

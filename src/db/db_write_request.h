@@ -22,7 +22,8 @@ DbWriteOutcome executeDbWriteRequest(ProgramDatabase& pdb, DbWriteRequest& reque
 // Installs executeDbWriteRequest (on the process-wide database) as the ring handler of
 // g_async_db_writer, with that database as the one its passes write in transactions of many; the
 // back end's start-up calls it once the database is open. Ring posts are
-// refused until then. Nothing when there is no engine writer.
+// refused until then. Starts the program database's checkpointer with the writer (stopBackendDbWriter
+// stops it). Nothing when there is no engine writer.
 void installEngineWriteHandler();
 
 // Posts the request; when the writer refuses it, runs it at once on this thread (counting an

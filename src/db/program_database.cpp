@@ -1,6 +1,7 @@
 #include "db/program_database.h"
 
 ProgramDatabase::~ProgramDatabase() {
+    checkpointer.close();
     startupNotices.clear();
     destroyStatementCaches();
     // CppSQLite3DB's destructor closes the connection.
@@ -20,6 +21,7 @@ void ProgramDatabase::destroyStatementCaches() {
 }
 
 void ProgramDatabase::close() {
+    checkpointer.close();
     destroyStatementCaches();
     db.close();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The program database object: the one connection to db/tamsilk.db, the data-access lock that
-// serialises every use of it, and the prepared-statement caches of its connections.
+// The program database object: the connection to db/tamsilk.db that every data access uses, the
+// data-access lock that serialises every use of it, the prepared-statement caches of its
+// connections, and the checkpointer that copies its log into the file on a connection of its own
+// (db/wal_checkpointer.h; it takes no data-access lock but to hand the checkpoints over).
 //
 // Locking rules:
 // - Every data-access operation, the write executor and the ID sequences hold `dataAccessLock` for
@@ -14,6 +16,7 @@
 #include "db/cppsqlite3.h"
 #include "db/data_access_lock.h"
 #include "db/statement_cache.h"
+#include "db/wal_checkpointer.h"
 
 #include <memory>
 #include <mutex>
@@ -28,7 +31,8 @@ public:
     ProgramDatabase() = default;
     ProgramDatabase(const ProgramDatabase&) = delete;
     ProgramDatabase& operator=(const ProgramDatabase&) = delete;
-    // Empties the start-up notices, destroys every statement cache, then closes the connection.
+    // Closes the checkpointer, empties the start-up notices, destroys every statement cache, then
+    // closes the connection (the last one: its close copies the log into the file).
     ~ProgramDatabase();
 
     // The statement cache of a connection, created (capacity 100) on first request; never null.
@@ -36,13 +40,16 @@ public:
     // The cache of this database's own connection.
     StatementCache* statementCache() { return getStatementCache(db.handle()); }
 
-    // Destroys the caches (finalising their statements) and closes the connection; a later open
-    // starts with empty caches. Throws like CppSQLite3DB::close. No CachedStatement may be in use
-    // (its statement would be finalised under it); the program closes only at exit.
+    // Closes the checkpointer, destroys the caches (finalising their statements) and closes the
+    // connection; a later open starts with empty caches. Throws like CppSQLite3DB::close. No
+    // CachedStatement may be in use (its statement would be finalised under it); the program closes
+    // only at exit.
     void close();
 
     CppSQLite3DB db;
     DataAccessLock dataAccessLock;
+    // Opened with the database (openBackendDatabase), started and stopped with the engine writer.
+    WalCheckpointer checkpointer;
     // Notices of the opening and migration, in append order; the back end's start-up writes them
     // to its total log once the log is open and empties the list.
     std::vector<std::string> startupNotices;
