@@ -209,6 +209,28 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
     return nullptr;
 }
 
+// The tree of operators an element-wise call's pass joins: ABS of a tree, or MAX or MIN of a tree
+// and a number or parameter. The tree then runs with the call as its root, so that its values stay
+// in the cache instead of going to its series. Null for any other call.
+ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode& call) {
+    if (call.category != kNodeExpression || call.kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call.functionId);
+    // The chain starts at the last argument.
+    ZRFormulaNode* last = call.children[0].get();
+    if (!last) return nullptr;
+    ZRFormulaNode* first = nullptr;
+    if (entry.family == zrformula::BuiltinFamily::Math1 && entry.subCode == 1) {
+        if (last->next) return nullptr;
+        first = last;
+    } else if (entry.family == zrformula::BuiltinFamily::MathN && (entry.subCode == 1 || entry.subCode == 2)) {
+        first = last->next.get();
+        if (!first || first->next || !literalOperand(parser, last).literal) return nullptr;
+    } else {
+        return nullptr;
+    }
+    return first->category == kNodeExpression && first->kind == kExprBinary ? first : nullptr;
+}
+
 // What the operators of one tree leave to its root: their passes, and the recursions of the calls
 // they read, which the root runs together before the passes that read them. Made on every operator
 // (only the root's has work to run); kept out of the evaluator's own frame.
@@ -224,6 +246,18 @@ public:
 
     // Runs what the tree left, on its root.
     void run(ZRFormulaNode& root);
+    // Whether the tree left recursions to run.
+    bool leftRecursions() const { return parser_.deferredRecursions.size() > recursionMark_; }
+    // Whether the last pass the tree left writes `out`.
+    bool lastWrites(const double* out) const {
+        return parser_.deferredPasses.size() > mark_ && parser_.deferredPasses.back().out == out;
+    }
+    // The passes left so far run from bar 0 (their series no longer hold their values).
+    void fromStart();
+    // The first valid bar of `root`, the tree's root, whose passes have not run: the passes run a
+    // stretch at a time from bar 0 into their own series until the root has a value; the tree's
+    // count when it has none.
+    int32_t firstValidOf(const ZRFormulaNode& root);
 
 private:
     void drop();
@@ -252,6 +286,35 @@ void TreeWork::run(ZRFormulaNode& root) {
                                                zrformula::kernels::KernelPath::Auto, scratch);
 }
 
+void TreeWork::fromStart() {
+    for (std::size_t k = mark_; k < parser_.deferredPasses.size(); ++k) parser_.deferredPasses[k].from = 0;
+}
+
+int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
+    const tillerbay::ZRXYDataSeries& series = *root.result;
+    const int32_t n = series.dataCount;
+    std::vector<zrformula::kernels::KernelPass>& passes = parser_.deferredPasses;
+    if (passes.size() == mark_) return series.firstValidIndex();
+    std::vector<zrformula::kernels::KernelPass>& probe = parser_.probePasses;
+    probe.assign(passes.begin() + static_cast<std::ptrdiff_t>(mark_), passes.end());
+    std::int64_t end = 0;
+    for (auto& pass : probe) {
+        pass.from = 0;
+        end = std::max(end, pass.to);
+    }
+    const double* values = series.values;
+    // The first value is mostly within the first few bars: the stretches start short.
+    std::int64_t stretch = 16;
+    for (std::int64_t at = 0; at < end; at += stretch, stretch = std::min(stretch * 2, zrformula::kOperatorStretch)) {
+        const std::int64_t stop = std::min(end, at + stretch);
+        zrformula::kernels::runPassesOver(probe.data(), probe.size(), at, stop, stretch);
+        for (std::int64_t i = at; i < std::min<std::int64_t>(stop, n); ++i)
+            if (values[i] == values[i]) return static_cast<int32_t>(i);
+    }
+    // The root's bars past its passes hold NaN.
+    return n;
+}
+
 void TreeWork::drop() {
     std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
     parser_.deferredPasses.resize(mark_);
@@ -260,6 +323,41 @@ void TreeWork::drop() {
     if (!ran_)
         for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
     recursions.resize(recursionMark_);
+}
+
+// Runs an element-wise call whose pass joins the tree of its first argument (see joinedArgument),
+// and the tree with it; the tree runs as a root of its own, before the call, when the call cannot
+// join it (MAX and MIN need their argument's first valid bar, which a tree whose recursions have not
+// run cannot give).
+SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNode& call, ZRFormulaNode& tree,
+                           FormulaRunContext& context, const SeriesPtr& first, const SeriesPtr& second,
+                           const SeriesPtr& third) {
+    const bool needsFirstValid = zrformula::builtinEntry(call.functionId).family == zrformula::BuiltinFamily::MathN;
+    const bool joins = first && first == tree.result && !(needsFirstValid && work.leftRecursions());
+    SeriesPtr result;
+    if (joins) {
+        // The tree's series no longer hold their values when its last run was fused on its own.
+        if (tree.fusedTree) {
+            call.fusedTree = true;
+            tree.fusedTree = false;
+        }
+        context.passes = &parser.deferredPasses;
+        if (needsFirstValid) context.argumentFirstValid = work.firstValidOf(tree);
+        result = zrformula::dispatchBuiltin(context, call, first, second, third);
+        if (result && work.lastWrites(result->values)) {
+            work.run(call);
+            return result;
+        }
+    }
+    // After a run that joined the tree, its series are made again.
+    if (call.fusedTree) {
+        work.fromStart();
+        tree.fusedTree = true;
+        call.fusedTree = false;
+    }
+    work.run(tree);
+    if (!joins) result = zrformula::dispatchBuiltin(context, call, first, second, third);
+    return result;
 }
 
 }  // namespace
@@ -365,8 +463,10 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // passes to the tree's root, which runs them all a stretch of bars at a time once every
         // node of the tree has its result series; nothing in the tree reads an operator's values
         // before then (a call's arguments are trees of their own).
+        // A tree that an element-wise call's pass joins has that call as its root.
         const ZRFormulaNode* parent = node->parent;
-        const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary);
+        const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary) &&
+                          !(parent && joinedArgument(*parser_, *parent) == node);
         TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
@@ -454,6 +554,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
 }
 
 SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
+    // A call whose pass joins the tree of its first argument runs that tree, as its root.
+    ZRFormulaNode* joined = joinedArgument(*parser_, *call);
+    TreeWork work(*parser_, joined != nullptr);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
     SeriesPtr chain[4];
     int32_t given = 0;
@@ -467,7 +570,12 @@ SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     const ZRFormulaNode* parent = call->parent;
     if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
         context.recursions = &parser_->deferredRecursions;
-    SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
+    if (!joined) {
+        SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
+        start = context.start;
+        return result;
+    }
+    SeriesPtr result = joinArgumentTree(*parser_, work, *call, *joined, context, first, second, third);
     start = context.start;
     return result;
 }

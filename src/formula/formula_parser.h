@@ -103,6 +103,9 @@ public:
     // The recursions of the calls inside those trees, put off likewise: a tree's root runs them
     // together before its passes (kept from run to run).
     std::vector<zrformula::RecursionPass> deferredRecursions;
+    // A copy of a tree's passes run ahead from bar 0 to find its first valid bar (kept from run to
+    // run).
+    std::vector<zrformula::kernels::KernelPass> probePasses;
     // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
     std::vector<double> passScratch;
     // The bars' keys the result series of a run show, refreshed as the run starts.

@@ -35,7 +35,8 @@ inline double plainOp(double a, double b) {
     else if constexpr (Op == BinaryOp::Less) return a < b ? 1.0 : 0.0;
     else if constexpr (Op == BinaryOp::Greater) return a > b ? 1.0 : 0.0;
     else if constexpr (Op == BinaryOp::Maximum) return a > b ? a : b;
-    else return a < b ? a : b;
+    else if constexpr (Op == BinaryOp::Minimum) return a < b ? a : b;
+    else return std::fabs(a);
 }
 
 template <UnaryOp Op>
@@ -91,7 +92,8 @@ KS_AVX inline __m256d avxOp(__m256d a, __m256d b) {
     else if constexpr (Op == BinaryOp::Less) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), one);
     else if constexpr (Op == BinaryOp::Greater) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ), one);
     else if constexpr (Op == BinaryOp::Maximum) return _mm256_max_pd(a, b);  // a > b ? a : b
-    else return _mm256_min_pd(a, b);                                        // a < b ? a : b
+    else if constexpr (Op == BinaryOp::Minimum) return _mm256_min_pd(a, b);  // a < b ? a : b
+    else return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a);               // fabs(a)
 }
 
 KS_AVX inline __m256d avxLoad(Each a, std::int64_t i) { return _mm256_loadu_pd(a.p + i); }
@@ -143,7 +145,8 @@ inline __m128d sseOp(__m128d a, __m128d b) {
     else if constexpr (Op == BinaryOp::Less) return _mm_and_pd(_mm_cmplt_pd(a, b), one);
     else if constexpr (Op == BinaryOp::Greater) return _mm_and_pd(_mm_cmpgt_pd(a, b), one);
     else if constexpr (Op == BinaryOp::Maximum) return _mm_max_pd(a, b);
-    else return _mm_min_pd(a, b);
+    else if constexpr (Op == BinaryOp::Minimum) return _mm_min_pd(a, b);
+    else return _mm_andnot_pd(_mm_set1_pd(-0.0), a);
 }
 
 inline __m128d sseLoad(Each a, std::int64_t i) { return _mm_loadu_pd(a.p + i); }
@@ -215,6 +218,7 @@ void dispatchBinary(BinaryOp op, A a, B b, double* out, std::int64_t count, Kern
     case BinaryOp::Greater: return runBinary<BinaryOp::Greater>(a, b, out, count, path);
     case BinaryOp::Maximum: return runBinary<BinaryOp::Maximum>(a, b, out, count, path);
     case BinaryOp::Minimum: return runBinary<BinaryOp::Minimum>(a, b, out, count, path);
+    case BinaryOp::Absolute: return runBinary<BinaryOp::Absolute>(a, b, out, count, path);
     }
 }
 
