@@ -209,6 +209,116 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
     return nullptr;
 }
 
+// Whether the nodes from `node` on (operands, arguments and their chains, style words) read the
+// variable `name` only as an operator's operand; counts those reads.
+bool readByOperatorsOnly(const ZRFormulaNode* node, const std::string& name, int32_t& reads) {
+    for (; node; node = node->next.get()) {
+        if (node->category == kNodeExpression && node->kind == kExprVariable && node->text == name) {
+            const ZRFormulaNode* parent = node->parent;
+            if (!parent || parent->category != kNodeExpression || parent->kind != kExprBinary) return false;
+            ++reads;
+        }
+        for (const auto& child : node->children)
+            if (!readByOperatorsOnly(child.get(), name, reads)) return false;
+        if (!readByOperatorsOnly(node->style.get(), name, reads)) return false;
+    }
+    return true;
+}
+
+// The REF call an assignment is worked out as where operators read its variable, instead of
+// written as a series of its own: `V:=REF(F,k)` of a price field and a number k >= 0, where V is
+// assigned nowhere else, is no parameter, and is read only by operators of later statements. Each
+// read then copies the stretch of the field its tree runs over, in the tree. Null otherwise.
+ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode* program,
+                                   const ZRFormulaNode& statement) {
+    if (statement.category != kNodeStatement || statement.kind != kStmtAssign || !statement.children[0]) return nullptr;
+    ZRFormulaNode* call = statement.children[1].get();
+    if (!call || call->category != kNodeExpression || call->kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call->functionId);
+    if (entry.family != zrformula::BuiltinFamily::Window || entry.subCode != 4) return nullptr;
+    // The chain starts at the last argument: the offset, then the field.
+    const ZRFormulaNode* offset = call->children[0].get();
+    const ZRFormulaNode* field = offset ? offset->next.get() : nullptr;
+    if (!field || field->next || offset->category != kNodeExpression || offset->kind != kExprConstant) return nullptr;
+    const double k = numberOf(*offset);
+    if (!(k >= 0 && k < 2147483648.0)) return nullptr;
+    if (field->category != kNodeExpression || field->kind != kExprCall || field->children[0]) return nullptr;
+    const zrformula::BuiltinEntry& fieldEntry = zrformula::builtinEntry(field->functionId);
+    if (fieldEntry.family != zrformula::BuiltinFamily::BarField || fieldEntry.subCode < 0 || fieldEntry.subCode > 3)
+        return nullptr;
+    const std::string& name = statement.children[0]->text;
+    if (const ZRFormulaSymbol* symbol = parser.find(name); symbol && symbol->kind == kSymParameter) return nullptr;
+    int32_t reads = 0;
+    bool after = false;
+    for (const ZRFormulaNode* other = program; other; other = other->next.get()) {
+        if (other == &statement) {
+            after = true;
+            continue;
+        }
+        const bool names = other->category == kNodeStatement &&
+                           (other->kind == kStmtOutput || other->kind == kStmtAssign) && other->children[0];
+        if (names && other->children[0]->text == name) return nullptr;
+        const int32_t before = reads;
+        if (names) {
+            if (!readByOperatorsOnly(other->children[1].get(), name, reads) ||
+                !readByOperatorsOnly(other->style.get(), name, reads))
+                return nullptr;
+        } else if (other->category == kNodeStatement) {
+            for (const auto& child : other->children)
+                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
+            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
+        } else {
+            // A bare expression: its own node is the statement's output.
+            if (other->kind == kExprVariable && other->text == name) return nullptr;
+            for (const auto& child : other->children)
+                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
+            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
+        }
+        // A read before the assignment reads the last run's values.
+        if (!after && reads > before) return nullptr;
+    }
+    return reads > 0 ? call : nullptr;
+}
+
+// Files a variable worked out where it is read (see readInPlaceAs): its symbol keeps the REF call
+// for this run's reads, and no series.
+void fileReadInPlace(ZRFormulaParser& parser, const std::string& name, const ZRFormulaNode& statement) {
+    ZRFormulaSymbol* symbol = parser.find(name);
+    if (!symbol) symbol = parser.declare(name, kSymVariable, name);
+    symbol->kind = kSymVariable;
+    symbol->readInPlaceAs = statement.readInPlaceAs;
+    symbol->filedRun = parser.runSerial;
+    symbol->changedFrom = 0;
+}
+
+// The REF call a variable that an operator reads is worked out as in this run, else null.
+ZRFormulaNode* readInPlace(const ZRFormulaParser& parser, const ZRFormulaNode& variable) {
+    if (variable.category != kNodeExpression || variable.kind != kExprVariable) return nullptr;
+    const ZRFormulaSymbol* symbol = parser.find(variable.text);
+    return symbol && symbol->readInPlaceAs && symbol->filedRun == parser.runSerial ? symbol->readInPlaceAs : nullptr;
+}
+
+// A variable worked out where an operator reads it, `V:=REF(F,k)`: the read's node gets a series
+// over F's bars whose values a copy pass of the operator's tree makes (NaN before F's first valid
+// bar plus k, then F read k bars back), with the bookkeeping of a REF call of its own.
+const tillerbay::ZRXYDataSeries* referenceInTree(ZRFormulaParser& parser, const FormulaRunContext& context,
+                                                 ZRFormulaNode& read, ZRFormulaNode& ref) {
+    ZRFormulaNode* offset = ref.children[0].get();
+    ZRFormulaNode* field = offset->next.get();
+    const SeriesPtr x = context.formula->evaluate(field);
+    if (!x) return nullptr;
+    const int32_t n = x->count();
+    const int32_t f = x->firstValidIndex();
+    const int32_t from = zrformula::prepareResult(context, read, "WIN", x->period, n, x->times, field->changedFrom);
+    if (from < 0) return nullptr;
+    zrformula::kernels::KernelPass pass{zrformula::kernels::BinaryOp::Copy, {x->values, 0}, {}, read.result->values, from, n};
+    pass.shift = static_cast<int64_t>(numberOf(*offset));
+    pass.validFrom = int64_t{f} + pass.shift;
+    parser.deferredPasses.push_back(pass);
+    zrformula::finishResult(read, n, x->times);
+    return read.result.get();
+}
+
 // The tree of operators an element-wise call's pass joins: ABS of a tree, or MAX or MIN of a tree
 // and a number or parameter. The tree then runs with the call as its root, so that its values stay
 // in the cache instead of going to its series. Null for any other call.
@@ -383,6 +493,16 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
         case kStmtOutput:
         case kStmtAssign: {
             const std::string& name = statement->children[0]->text;
+            if (statement->kind == kStmtAssign) {
+                if (!statement->readInPlaceKnown) {
+                    statement->readInPlaceAs = readInPlaceAs(*parser_, parser_->program(), *statement);
+                    statement->readInPlaceKnown = true;
+                }
+                if (statement->readInPlaceAs) {
+                    fileReadInPlace(*parser_, name, *statement);
+                    return;
+                }
+            }
             ZRFormulaNode* expression = statement->children[1].get();
             SeriesPtr value = evaluate(expression);
             const int32_t changed = expression ? expression->changedFrom : 0;
@@ -450,9 +570,15 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         }
         ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
         // A literal operand (a number or a parameter) is read by its value.
-        auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
+        auto operand = [this, &context](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
             if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
+            if (!read.literal && !read.series && child)
+                if (ZRFormulaNode* ref = readInPlace(*parser_, *child)) {
+                    read.series = referenceInTree(*parser_, context, *child, *ref);
+                    if (!read.series) child->changedFrom = 0;
+                    return read;
+                }
             if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();

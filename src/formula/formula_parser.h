@@ -38,6 +38,9 @@ struct ZRFormulaSymbol {
     const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
     uint64_t filedRun = 0;                   // the run (runSerial) that last filed valueSeries
+    // A variable worked out where operators read it instead of written (see the evaluator): its
+    // assignment's REF call, good in the run `filedRun`; valueSeries then holds nothing of it.
+    ZRFormulaNode* readInPlaceAs = nullptr;
 };
 
 // The output name of a drawing: "%s-%d" of function and line, then "-2", "-3" ... for the further

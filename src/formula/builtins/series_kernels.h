@@ -34,6 +34,8 @@ enum class BinaryOp : int32_t {
     Maximum = 13,
     Minimum = 14,
     Absolute = 15,
+    // The first input as it is (the second is not read); in a pass, shifted (see KernelPass).
+    Copy = 16,
 };
 
 enum class UnaryOp : int32_t { Not = 0, SquareRoot = 1 };
@@ -75,6 +77,10 @@ struct KernelPass {
     // A pass that is not element-wise at every bar (a call's pass that keeps NaN before its first
     // valid bar) keeps its own first element when its tree widens the others.
     bool keepsFrom = false;
+    // A copy pass reads its input `shift` elements back (a series, not a slot), and gives NaN at
+    // the elements before `validFrom`: REF of a fixed offset.
+    std::int64_t shift = 0;
+    std::int64_t validFrom = 0;
 };
 // Runs the passes in order over one stretch of `stretch` elements after another, every pass over a
 // stretch before the next stretch: what one pass writes, a later one reads while it is still in the
