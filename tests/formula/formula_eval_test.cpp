@@ -377,6 +377,35 @@ TEST(FormulaEvalIncremental, CallsRunInsideTheirArgumentTreeEqualTheirStepByStep
     }
 }
 
+// A variable assigned once as REF of a price field by a number, and read only by operators of later
+// statements, gives the values of the same REF written where it is read: offsets of 0, 1, 5 and past
+// every bar, on either side of an operator and twice in one tree, over bars whose first closes are
+// missing; a variable that a call reads (besides operators) or that is assigned twice keeps its
+// series and its values; in full runs, after ticks and new bars and across a move of the block.
+TEST(FormulaEvalIncremental, VariablesOfOneReferenceReadByOperatorsEqualTheReferenceInPlace) {
+    const char* shared = "Z:=REF(C,1); RZ:Z-C; Y:REF(Z,1); W:=REF(C,2); RW:MA(W,3)+W; T:=REF(O,1); T:=T*2; RT:T+1;";
+    const std::string variables = std::string("LC:=REF(C,1); R:C-LC+LC*2; L0:=REF(H,0); R0:L0/LC; L5:=REF(L,5);") +
+                                  "R5:(L5-C)*LC; LB:=REF(C,2000); RB:C+LB; P:=REF(C,3); RP:ABS(P-O)+MAX(C-P,0);" +
+                                  shared;
+    const std::string inPlace = std::string("R:C-REF(C,1)+REF(C,1)*2; R0:REF(H,0)/REF(C,1);") +
+                                "R5:(REF(L,5)-C)*REF(C,1); RB:C+REF(C,2000); RP:ABS(REF(C,3)-O)+MAX(C-REF(C,3),0);" +
+                                shared;
+    for (const int32_t missing : {0, 7}) {
+        SCOPED_TRACE(std::to_string(missing) + " first closes missing");
+        auto bars = makeBars(1019);
+        for (int32_t i = 0; i < bars->count(); ++i)
+            if (i % 97 == 5 || i < missing)
+                bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+        auto read = makeFormula(variables.c_str());
+        auto written = makeFormula(inPlace.c_str());
+        read->bars = bars.get();
+        ASSERT_TRUE(read->run());
+        for (const char* kept : {"Z", "W", "T"})
+            ASSERT_TRUE(symbolOf(*read, kept) && symbolOf(*read, kept)->valueSeries) << kept << " keeps its series";
+        expectSameAsSteps(*read, *written, *bars, {"R", "R0", "R5", "RB", "RP", "Y", "RZ", "W", "RW", "T", "RT"});
+    }
+}
+
 // Variables read by operators and calls, and numbers and parameters given to calls, are read where
 // they are kept: the values stay those of the variable when it was read (a later assignment to the
 // same name changes nothing before it), and a literal's own output keeps its own keys; in full runs, after a tick and a new bar, and after
