@@ -72,6 +72,7 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     record.styleValues[0] = 2;
     record.styleValues[1] = 1;
     if (symbol->valueSeries != series) symbol->valueSeries = series;
+    symbol->readInPlaceAs = nullptr;
     symbol->changedFrom = changedFrom;
     symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
