@@ -471,6 +471,49 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
     return result;
 }
 
+// A call whose pass joins the tree of its first argument (see joinedArgument): the arguments, the
+// call and the tree; out of line, so that the evaluator's walk keeps its form.
+[[gnu::noinline]] SeriesPtr joinedCall(ZRFormula& formula, ZRFormulaParser& parser, ZRFormulaNode& call,
+                                       ZRFormulaNode& tree) {
+    TreeWork work(parser, true);
+    // The chain starts at the last argument; arguments are evaluated from the last to the first.
+    SeriesPtr chain[3];
+    int32_t given = 0;
+    for (ZRFormulaNode* a = call.children[0].get(); a && given < 3; a = a->next.get()) chain[given++] = formula.evaluate(a);
+    SeriesPtr none;
+    const SeriesPtr& first = given >= 1 ? chain[given - 1] : none;
+    const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
+    FormulaRunContext context{formula.bars, formula.start, &formula};
+    const ZRFormulaNode* parent = call.parent;
+    if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
+        context.recursions = &parser.deferredRecursions;
+    SeriesPtr result = joinArgumentTree(parser, work, call, tree, context, first, second, none);
+    formula.start = context.start;
+    return result;
+}
+
+// Whether a tree of operators has `node` as its root: its parent is no operator, and no call whose
+// pass joins the tree.
+[[gnu::noinline]] bool treeRoot(const ZRFormulaParser& parser, const ZRFormulaNode& node) {
+    const ZRFormulaNode* parent = node.parent;
+    if (!parent) return true;
+    if (parent->category == kNodeExpression && parent->kind == kExprBinary) return false;
+    return joinedArgument(parser, *parent) != &node;
+}
+
+// An operand an operator reads in place: a bar field this run has shown, or a variable worked out
+// where it is read (its copy pass joins the tree); null for any other.
+[[gnu::noinline]] const tillerbay::ZRXYDataSeries* operandInPlace(ZRFormula& formula, ZRFormulaParser& parser,
+                                                                  ZRFormulaNode& child) {
+    if (const tillerbay::ZRXYDataSeries* field = fieldOfRun(parser, child)) return field;
+    ZRFormulaNode* ref = readInPlace(parser, child);
+    if (!ref) return nullptr;
+    const FormulaRunContext context{formula.bars, formula.start, &formula};
+    const tillerbay::ZRXYDataSeries* series = referenceInTree(parser, context, child, *ref);
+    if (!series) child.changedFrom = 0;
+    return series;
+}
+
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
@@ -571,15 +614,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         }
         ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
         // A literal operand (a number or a parameter) is read by its value.
-        auto operand = [this, &context](ZRFormulaNode* child, SeriesPtr& series) {
+        auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
-            if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
-            if (!read.literal && !read.series && child)
-                if (ZRFormulaNode* ref = readInPlace(*parser_, *child)) {
-                    read.series = referenceInTree(*parser_, context, *child, *ref);
-                    if (!read.series) child->changedFrom = 0;
-                    return read;
-                }
+            if (!read.literal && child) read.series = operandInPlace(*this, *parser_, *child);
             if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();
@@ -591,9 +628,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // node of the tree has its result series; nothing in the tree reads an operator's values
         // before then (a call's arguments are trees of their own).
         // A tree that an element-wise call's pass joins has that call as its root.
-        const ZRFormulaNode* parent = node->parent;
-        const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary) &&
-                          !(parent && joinedArgument(*parser_, *parent) == node);
+        const bool root = treeRoot(*parser_, *node);
         TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
@@ -682,8 +717,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
 
 SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     // A call whose pass joins the tree of its first argument runs that tree, as its root.
-    ZRFormulaNode* joined = joinedArgument(*parser_, *call);
-    TreeWork work(*parser_, joined != nullptr);
+    if (ZRFormulaNode* joined = joinedArgument(*parser_, *call)) return joinedCall(*this, *parser_, *call, *joined);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
     SeriesPtr chain[4];
     int32_t given = 0;
@@ -697,12 +731,7 @@ SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     const ZRFormulaNode* parent = call->parent;
     if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
         context.recursions = &parser_->deferredRecursions;
-    if (!joined) {
-        SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
-        start = context.start;
-        return result;
-    }
-    SeriesPtr result = joinArgumentTree(*parser_, work, *call, *joined, context, first, second, third);
+    SeriesPtr result = zrformula::dispatchBuiltin(context, *call, first, second, third);
     start = context.start;
     return result;
 }
