@@ -10,6 +10,7 @@
 #include "formula/formula_parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,13 +284,21 @@ ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode*
 
 // Files a variable worked out where it is read (see readInPlaceAs): its symbol keeps the REF call
 // for this run's reads, and no series.
-void fileReadInPlace(ZRFormulaParser& parser, const std::string& name, const ZRFormulaNode& statement) {
+// False, and nothing filed, for an assignment that is written as its own series. Out of line, so
+// that the statements' walk keeps its form.
+[[gnu::noinline]] bool fileReadInPlace(ZRFormulaParser& parser, const std::string& name, ZRFormulaNode& statement) {
+    if (!statement.readInPlaceKnown) {
+        statement.readInPlaceAs = readInPlaceAs(parser, parser.program(), statement);
+        statement.readInPlaceKnown = true;
+    }
+    if (!statement.readInPlaceAs) return false;
     ZRFormulaSymbol* symbol = parser.find(name);
     if (!symbol) symbol = parser.declare(name, kSymVariable, name);
     symbol->kind = kSymVariable;
     symbol->readInPlaceAs = statement.readInPlaceAs;
     symbol->filedRun = parser.runSerial;
     symbol->changedFrom = 0;
+    return true;
 }
 
 // The REF call a variable that an operator reads is worked out as in this run, else null.
@@ -312,9 +321,9 @@ const tillerbay::ZRXYDataSeries* referenceInTree(ZRFormulaParser& parser, const 
     const int32_t f = x->firstValidIndex();
     const int32_t from = zrformula::prepareResult(context, read, "WIN", x->period, n, x->times, field->changedFrom);
     if (from < 0) return nullptr;
-    zrformula::kernels::KernelPass pass{zrformula::kernels::BinaryOp::Copy, {x->values, 0}, {}, read.result->values, from, n};
-    pass.shift = static_cast<int64_t>(numberOf(*offset));
-    pass.validFrom = int64_t{f} + pass.shift;
+    const double shift = std::trunc(numberOf(*offset));
+    const zrformula::kernels::KernelPass pass{
+        zrformula::kernels::BinaryOp::Copy, {x->values, f + shift}, {nullptr, shift}, read.result->values, from, n};
     parser.deferredPasses.push_back(pass);
     zrformula::finishResult(read, n, x->times);
     return read.result.get();
@@ -501,11 +510,10 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
     return joinedArgument(parser, *parent) != &node;
 }
 
-// An operand an operator reads in place: a bar field this run has shown, or a variable worked out
-// where it is read (its copy pass joins the tree); null for any other.
-[[gnu::noinline]] const tillerbay::ZRXYDataSeries* operandInPlace(ZRFormula& formula, ZRFormulaParser& parser,
-                                                                  ZRFormulaNode& child) {
-    if (const tillerbay::ZRXYDataSeries* field = fieldOfRun(parser, child)) return field;
+// A variable an operator reads that is worked out where it is read (its copy pass joins the tree);
+// null for any other.
+[[gnu::noinline]] const tillerbay::ZRXYDataSeries* variableInPlace(ZRFormula& formula, ZRFormulaParser& parser,
+                                                                   ZRFormulaNode& child) {
     ZRFormulaNode* ref = readInPlace(parser, child);
     if (!ref) return nullptr;
     const FormulaRunContext context{formula.bars, formula.start, &formula};
@@ -537,16 +545,7 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
         case kStmtOutput:
         case kStmtAssign: {
             const std::string& name = statement->children[0]->text;
-            if (statement->kind == kStmtAssign) {
-                if (!statement->readInPlaceKnown) {
-                    statement->readInPlaceAs = readInPlaceAs(*parser_, parser_->program(), *statement);
-                    statement->readInPlaceKnown = true;
-                }
-                if (statement->readInPlaceAs) {
-                    fileReadInPlace(*parser_, name, *statement);
-                    return;
-                }
-            }
+            if (statement->kind == kStmtAssign && fileReadInPlace(*parser_, name, *statement)) return;
             ZRFormulaNode* expression = statement->children[1].get();
             SeriesPtr value = evaluate(expression);
             const int32_t changed = expression ? expression->changedFrom : 0;
@@ -616,7 +615,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // A literal operand (a number or a parameter) is read by its value.
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
-            if (!read.literal && child) read.series = operandInPlace(*this, *parser_, *child);
+            if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
+            if (!read.literal && !read.series && child && child->kind == kExprVariable)
+                read.series = variableInPlace(*this, *parser_, *child);
             if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();
@@ -628,7 +629,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // node of the tree has its result series; nothing in the tree reads an operator's values
         // before then (a call's arguments are trees of their own).
         // A tree that an element-wise call's pass joins has that call as its root.
-        const bool root = treeRoot(*parser_, *node);
+        const ZRFormulaNode* parent = node->parent;
+        const bool root = !(parent && parent->category == kNodeExpression &&
+                            (parent->kind == kExprBinary || (parent->kind == kExprCall && !treeRoot(*parser_, *node))));
         TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);

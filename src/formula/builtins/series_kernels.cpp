@@ -235,13 +235,13 @@ void dispatchBinary(BinaryOp op, A a, B b, double* out, std::int64_t count, Kern
 }
 
 // A copy pass over its elements lo..hi-1, written from `out` on: NaN before the pass's first valid
-// element, then its input read `shift` elements back (a literal input is its value at each element).
+// element, then its input read its offset back.
 void copyShifted(const KernelPass& p, std::int64_t lo, std::int64_t hi, double* out) {
-    const std::int64_t valid = std::clamp(p.validFrom, lo, hi);
+    const std::int64_t valid = std::clamp(static_cast<std::int64_t>(p.a.value), lo, hi);
+    const auto shift = static_cast<std::int64_t>(p.b.value);
     std::fill(out, out + (valid - lo), kNaN);
-    if (hi <= valid) return;
-    if (p.a.values) std::memcpy(out + (valid - lo), p.a.values + (valid - p.shift), sizeof(double) * static_cast<std::size_t>(hi - valid));
-    else std::fill(out + (valid - lo), out + (hi - lo), p.a.value);
+    if (hi > valid)
+        std::memcpy(out + (valid - lo), p.a.values + (valid - shift), sizeof(double) * static_cast<std::size_t>(hi - valid));
 }
 
 }  // namespace

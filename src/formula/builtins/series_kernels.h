@@ -34,7 +34,9 @@ enum class BinaryOp : int32_t {
     Maximum = 13,
     Minimum = 14,
     Absolute = 15,
-    // The first input as it is (the second is not read); in a pass, shifted (see KernelPass).
+    // The first input as it is (the second is not read). In a pass, REF of a fixed offset: the
+    // input (a series, not a slot) is read b.value elements back, and the elements before a.value
+    // are NaN; both whole numbers.
     Copy = 16,
 };
 
@@ -77,10 +79,6 @@ struct KernelPass {
     // A pass that is not element-wise at every bar (a call's pass that keeps NaN before its first
     // valid bar) keeps its own first element when its tree widens the others.
     bool keepsFrom = false;
-    // A copy pass reads its input `shift` elements back (a series, not a slot), and gives NaN at
-    // the elements before `validFrom`: REF of a fixed offset.
-    std::int64_t shift = 0;
-    std::int64_t validFrom = 0;
 };
 // Runs the passes in order over one stretch of `stretch` elements after another, every pass over a
 // stretch before the next stretch: what one pass writes, a later one reads while it is still in the
