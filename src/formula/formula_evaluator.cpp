@@ -297,6 +297,7 @@ ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode*
     symbol->kind = kSymVariable;
     symbol->readInPlaceAs = statement.readInPlaceAs;
     symbol->filedRun = parser.runSerial;
+    parser.readInPlaceRun = parser.runSerial;
     symbol->changedFrom = 0;
     return true;
 }
@@ -616,7 +617,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
             if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
-            if (!read.literal && !read.series && child && child->kind == kExprVariable)
+            if (!read.literal && !read.series && child && child->kind == kExprVariable &&
+                parser_->readInPlaceRun == parser_->runSerial)
                 read.series = variableInPlace(*this, *parser_, *child);
             if (!read.literal && !read.series) {
                 series = evaluate(child);

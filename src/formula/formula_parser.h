@@ -109,6 +109,9 @@ public:
     // A copy of a tree's passes run ahead from bar 0 to find its first valid bar (kept from run to
     // run).
     std::vector<zrformula::kernels::KernelPass> probePasses;
+    // The last run that worked out a variable where it is read (so that runs without one look for
+    // none).
+    uint64_t readInPlaceRun = 0;
     // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
     std::vector<double> passScratch;
     // The bars' keys the result series of a run show, refreshed as the run starts.
