@@ -10,6 +10,7 @@
 #include "formula/formula_parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,7 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     record.styleValues[0] = 2;
     record.styleValues[1] = 1;
     if (symbol->valueSeries != series) symbol->valueSeries = series;
+    symbol->readInPlaceAs = nullptr;
     symbol->changedFrom = changedFrom;
     symbol->filedRun = parser.runSerial;
     if (symbol->stylesOf != &statement) {
@@ -209,6 +211,147 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
     return nullptr;
 }
 
+// Whether the nodes from `node` on (operands, arguments and their chains, style words) read the
+// variable `name` only as an operator's operand; counts those reads.
+bool readByOperatorsOnly(const ZRFormulaNode* node, const std::string& name, int32_t& reads) {
+    for (; node; node = node->next.get()) {
+        if (node->category == kNodeExpression && node->kind == kExprVariable && node->text == name) {
+            const ZRFormulaNode* parent = node->parent;
+            if (!parent || parent->category != kNodeExpression || parent->kind != kExprBinary) return false;
+            ++reads;
+        }
+        for (const auto& child : node->children)
+            if (!readByOperatorsOnly(child.get(), name, reads)) return false;
+        if (!readByOperatorsOnly(node->style.get(), name, reads)) return false;
+    }
+    return true;
+}
+
+// The REF call an assignment is worked out as where operators read its variable, instead of
+// written as a series of its own: `V:=REF(F,k)` of a price field and a number k >= 0, where V is
+// assigned nowhere else, is no parameter, and is read only by operators of later statements. Each
+// read then copies the stretch of the field its tree runs over, in the tree. Null otherwise.
+ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode* program,
+                                   const ZRFormulaNode& statement) {
+    if (statement.category != kNodeStatement || statement.kind != kStmtAssign || !statement.children[0]) return nullptr;
+    ZRFormulaNode* call = statement.children[1].get();
+    if (!call || call->category != kNodeExpression || call->kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call->functionId);
+    if (entry.family != zrformula::BuiltinFamily::Window || entry.subCode != 4) return nullptr;
+    // The chain starts at the last argument: the offset, then the field.
+    const ZRFormulaNode* offset = call->children[0].get();
+    const ZRFormulaNode* field = offset ? offset->next.get() : nullptr;
+    if (!field || field->next || offset->category != kNodeExpression || offset->kind != kExprConstant) return nullptr;
+    const double k = numberOf(*offset);
+    if (!(k >= 0 && k < 2147483648.0)) return nullptr;
+    if (field->category != kNodeExpression || field->kind != kExprCall || field->children[0]) return nullptr;
+    const zrformula::BuiltinEntry& fieldEntry = zrformula::builtinEntry(field->functionId);
+    if (fieldEntry.family != zrformula::BuiltinFamily::BarField || fieldEntry.subCode < 0 || fieldEntry.subCode > 3)
+        return nullptr;
+    const std::string& name = statement.children[0]->text;
+    if (const ZRFormulaSymbol* symbol = parser.find(name); symbol && symbol->kind == kSymParameter) return nullptr;
+    int32_t reads = 0;
+    bool after = false;
+    for (const ZRFormulaNode* other = program; other; other = other->next.get()) {
+        if (other == &statement) {
+            after = true;
+            continue;
+        }
+        const bool names = other->category == kNodeStatement &&
+                           (other->kind == kStmtOutput || other->kind == kStmtAssign) && other->children[0];
+        if (names && other->children[0]->text == name) return nullptr;
+        const int32_t before = reads;
+        if (names) {
+            if (!readByOperatorsOnly(other->children[1].get(), name, reads) ||
+                !readByOperatorsOnly(other->style.get(), name, reads))
+                return nullptr;
+        } else if (other->category == kNodeStatement) {
+            for (const auto& child : other->children)
+                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
+            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
+        } else {
+            // A bare expression: its own node is the statement's output.
+            if (other->kind == kExprVariable && other->text == name) return nullptr;
+            for (const auto& child : other->children)
+                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
+            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
+        }
+        // A read before the assignment reads the last run's values.
+        if (!after && reads > before) return nullptr;
+    }
+    return reads > 0 ? call : nullptr;
+}
+
+// Files a variable worked out where it is read (see readInPlaceAs): its symbol keeps the REF call
+// for this run's reads, and no series.
+// False, and nothing filed, for an assignment that is written as its own series. Out of line, so
+// that the statements' walk keeps its form.
+[[gnu::noinline]] bool fileReadInPlace(ZRFormulaParser& parser, const std::string& name, ZRFormulaNode& statement) {
+    if (!statement.readInPlaceKnown) {
+        statement.readInPlaceAs = readInPlaceAs(parser, parser.program(), statement);
+        statement.readInPlaceKnown = true;
+    }
+    if (!statement.readInPlaceAs) return false;
+    ZRFormulaSymbol* symbol = parser.find(name);
+    if (!symbol) symbol = parser.declare(name, kSymVariable, name);
+    symbol->kind = kSymVariable;
+    symbol->readInPlaceAs = statement.readInPlaceAs;
+    symbol->filedRun = parser.runSerial;
+    parser.readInPlaceRun = parser.runSerial;
+    symbol->changedFrom = 0;
+    return true;
+}
+
+// The REF call a variable that an operator reads is worked out as in this run, else null.
+ZRFormulaNode* readInPlace(const ZRFormulaParser& parser, const ZRFormulaNode& variable) {
+    if (variable.category != kNodeExpression || variable.kind != kExprVariable) return nullptr;
+    const ZRFormulaSymbol* symbol = parser.find(variable.text);
+    return symbol && symbol->readInPlaceAs && symbol->filedRun == parser.runSerial ? symbol->readInPlaceAs : nullptr;
+}
+
+// A variable worked out where an operator reads it, `V:=REF(F,k)`: the read's node gets a series
+// over F's bars whose values a copy pass of the operator's tree makes (NaN before F's first valid
+// bar plus k, then F read k bars back), with the bookkeeping of a REF call of its own.
+const tillerbay::ZRXYDataSeries* referenceInTree(ZRFormulaParser& parser, const FormulaRunContext& context,
+                                                 ZRFormulaNode& read, ZRFormulaNode& ref) {
+    ZRFormulaNode* offset = ref.children[0].get();
+    ZRFormulaNode* field = offset->next.get();
+    const SeriesPtr x = context.formula->evaluate(field);
+    if (!x) return nullptr;
+    const int32_t n = x->count();
+    const int32_t f = x->firstValidIndex();
+    const int32_t from = zrformula::prepareResult(context, read, "WIN", x->period, n, x->times, field->changedFrom);
+    if (from < 0) return nullptr;
+    const double shift = std::trunc(numberOf(*offset));
+    const zrformula::kernels::KernelPass pass{
+        zrformula::kernels::BinaryOp::Copy, {x->values, f + shift}, {nullptr, shift}, read.result->values, from, n};
+    parser.deferredPasses.push_back(pass);
+    zrformula::finishResult(read, n, x->times);
+    return read.result.get();
+}
+
+// The tree of operators an element-wise call's pass joins: ABS of a tree, or MAX or MIN of a tree
+// and a number or parameter. The tree then runs with the call as its root, so that its values stay
+// in the cache instead of going to its series. Null for any other call.
+ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode& call) {
+    if (call.category != kNodeExpression || call.kind != kExprCall) return nullptr;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call.functionId);
+    // The chain starts at the last argument.
+    ZRFormulaNode* last = call.children[0].get();
+    if (!last) return nullptr;
+    ZRFormulaNode* first = nullptr;
+    if (entry.family == zrformula::BuiltinFamily::Math1 && entry.subCode == 1) {
+        if (last->next) return nullptr;
+        first = last;
+    } else if (entry.family == zrformula::BuiltinFamily::MathN && (entry.subCode == 1 || entry.subCode == 2)) {
+        first = last->next.get();
+        if (!first || first->next || !literalOperand(parser, last).literal) return nullptr;
+    } else {
+        return nullptr;
+    }
+    return first->category == kNodeExpression && first->kind == kExprBinary ? first : nullptr;
+}
+
 // What the operators of one tree leave to its root: their passes, and the recursions of the calls
 // they read, which the root runs together before the passes that read them. Made on every operator
 // (only the root's has work to run); kept out of the evaluator's own frame.
@@ -224,6 +367,18 @@ public:
 
     // Runs what the tree left, on its root.
     void run(ZRFormulaNode& root);
+    // Whether the tree left recursions to run.
+    bool leftRecursions() const { return parser_.deferredRecursions.size() > recursionMark_; }
+    // Whether the last pass the tree left writes `out`.
+    bool lastWrites(const double* out) const {
+        return parser_.deferredPasses.size() > mark_ && parser_.deferredPasses.back().out == out;
+    }
+    // The passes left so far run from bar 0 (their series no longer hold their values).
+    void fromStart();
+    // The first valid bar of `root`, the tree's root, whose passes have not run: the passes run a
+    // stretch at a time from bar 0 into their own series until the root has a value; the tree's
+    // count when it has none.
+    int32_t firstValidOf(const ZRFormulaNode& root);
 
 private:
     void drop();
@@ -252,6 +407,35 @@ void TreeWork::run(ZRFormulaNode& root) {
                                                zrformula::kernels::KernelPath::Auto, scratch);
 }
 
+void TreeWork::fromStart() {
+    for (std::size_t k = mark_; k < parser_.deferredPasses.size(); ++k) parser_.deferredPasses[k].from = 0;
+}
+
+int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
+    const tillerbay::ZRXYDataSeries& series = *root.result;
+    const int32_t n = series.dataCount;
+    std::vector<zrformula::kernels::KernelPass>& passes = parser_.deferredPasses;
+    if (passes.size() == mark_) return series.firstValidIndex();
+    std::vector<zrformula::kernels::KernelPass>& probe = parser_.probePasses;
+    probe.assign(passes.begin() + static_cast<std::ptrdiff_t>(mark_), passes.end());
+    std::int64_t end = 0;
+    for (auto& pass : probe) {
+        pass.from = 0;
+        end = std::max(end, pass.to);
+    }
+    const double* values = series.values;
+    // The first value is mostly within the first few bars: the stretches start short.
+    std::int64_t stretch = 16;
+    for (std::int64_t at = 0; at < end; at += stretch, stretch = std::min(stretch * 2, zrformula::kOperatorStretch)) {
+        const std::int64_t stop = std::min(end, at + stretch);
+        zrformula::kernels::runPassesOver(probe.data(), probe.size(), at, stop, stretch);
+        for (std::int64_t i = at; i < std::min<std::int64_t>(stop, n); ++i)
+            if (values[i] == values[i]) return static_cast<int32_t>(i);
+    }
+    // The root's bars past its passes hold NaN.
+    return n;
+}
+
 void TreeWork::drop() {
     std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
     parser_.deferredPasses.resize(mark_);
@@ -260,6 +444,83 @@ void TreeWork::drop() {
     if (!ran_)
         for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
     recursions.resize(recursionMark_);
+}
+
+// Runs an element-wise call whose pass joins the tree of its first argument (see joinedArgument),
+// and the tree with it; the tree runs as a root of its own, before the call, when the call cannot
+// join it (MAX and MIN need their argument's first valid bar, which a tree whose recursions have not
+// run cannot give).
+SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNode& call, ZRFormulaNode& tree,
+                           FormulaRunContext& context, const SeriesPtr& first, const SeriesPtr& second,
+                           const SeriesPtr& third) {
+    const bool needsFirstValid = zrformula::builtinEntry(call.functionId).family == zrformula::BuiltinFamily::MathN;
+    const bool joins = first && first == tree.result && !(needsFirstValid && work.leftRecursions());
+    SeriesPtr result;
+    if (joins) {
+        // The tree's series no longer hold their values when its last run was fused on its own.
+        if (tree.fusedTree) {
+            call.fusedTree = true;
+            tree.fusedTree = false;
+        }
+        context.passes = &parser.deferredPasses;
+        if (needsFirstValid) context.argumentFirstValid = work.firstValidOf(tree);
+        result = zrformula::dispatchBuiltin(context, call, first, second, third);
+        if (result && work.lastWrites(result->values)) {
+            work.run(call);
+            return result;
+        }
+    }
+    // After a run that joined the tree, its series are made again.
+    if (call.fusedTree) {
+        work.fromStart();
+        tree.fusedTree = true;
+        call.fusedTree = false;
+    }
+    work.run(tree);
+    if (!joins) result = zrformula::dispatchBuiltin(context, call, first, second, third);
+    return result;
+}
+
+// A call whose pass joins the tree of its first argument (see joinedArgument): the arguments, the
+// call and the tree; out of line, so that the evaluator's walk keeps its form.
+[[gnu::noinline]] SeriesPtr joinedCall(ZRFormula& formula, ZRFormulaParser& parser, ZRFormulaNode& call,
+                                       ZRFormulaNode& tree) {
+    TreeWork work(parser, true);
+    // The chain starts at the last argument; arguments are evaluated from the last to the first.
+    SeriesPtr chain[3];
+    int32_t given = 0;
+    for (ZRFormulaNode* a = call.children[0].get(); a && given < 3; a = a->next.get()) chain[given++] = formula.evaluate(a);
+    SeriesPtr none;
+    const SeriesPtr& first = given >= 1 ? chain[given - 1] : none;
+    const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
+    FormulaRunContext context{formula.bars, formula.start, &formula};
+    const ZRFormulaNode* parent = call.parent;
+    if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
+        context.recursions = &parser.deferredRecursions;
+    SeriesPtr result = joinArgumentTree(parser, work, call, tree, context, first, second, none);
+    formula.start = context.start;
+    return result;
+}
+
+// Whether a tree of operators has `node` as its root: its parent is no operator, and no call whose
+// pass joins the tree.
+[[gnu::noinline]] bool treeRoot(const ZRFormulaParser& parser, const ZRFormulaNode& node) {
+    const ZRFormulaNode* parent = node.parent;
+    if (!parent) return true;
+    if (parent->category == kNodeExpression && parent->kind == kExprBinary) return false;
+    return joinedArgument(parser, *parent) != &node;
+}
+
+// A variable an operator reads that is worked out where it is read (its copy pass joins the tree);
+// null for any other.
+[[gnu::noinline]] const tillerbay::ZRXYDataSeries* variableInPlace(ZRFormula& formula, ZRFormulaParser& parser,
+                                                                   ZRFormulaNode& child) {
+    ZRFormulaNode* ref = readInPlace(parser, child);
+    if (!ref) return nullptr;
+    const FormulaRunContext context{formula.bars, formula.start, &formula};
+    const tillerbay::ZRXYDataSeries* series = referenceInTree(parser, context, child, *ref);
+    if (!series) child.changedFrom = 0;
+    return series;
 }
 
 }  // namespace
@@ -285,6 +546,7 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
         case kStmtOutput:
         case kStmtAssign: {
             const std::string& name = statement->children[0]->text;
+            if (statement->kind == kStmtAssign && fileReadInPlace(*parser_, name, *statement)) return;
             ZRFormulaNode* expression = statement->children[1].get();
             SeriesPtr value = evaluate(expression);
             const int32_t changed = expression ? expression->changedFrom : 0;
@@ -355,6 +617,9 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
             zrformula::OperatorOperand read = literalOperand(*parser_, child);
             if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
+            if (!read.literal && !read.series && child && child->kind == kExprVariable &&
+                parser_->readInPlaceRun == parser_->runSerial)
+                read.series = variableInPlace(*this, *parser_, *child);
             if (!read.literal && !read.series) {
                 series = evaluate(child);
                 read.series = series.get();
@@ -365,8 +630,10 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // passes to the tree's root, which runs them all a stretch of bars at a time once every
         // node of the tree has its result series; nothing in the tree reads an operator's values
         // before then (a call's arguments are trees of their own).
+        // A tree that an element-wise call's pass joins has that call as its root.
         const ZRFormulaNode* parent = node->parent;
-        const bool root = !(parent && parent->category == kNodeExpression && parent->kind == kExprBinary);
+        const bool root = !(parent && parent->category == kNodeExpression &&
+                            (parent->kind == kExprBinary || (parent->kind == kExprCall && !treeRoot(*parser_, *node))));
         TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
@@ -454,6 +721,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
 }
 
 SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
+    // A call whose pass joins the tree of its first argument runs that tree, as its root.
+    if (ZRFormulaNode* joined = joinedArgument(*parser_, *call)) return joinedCall(*this, *parser_, *call, *joined);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
     SeriesPtr chain[4];
     int32_t given = 0;

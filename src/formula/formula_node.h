@@ -83,6 +83,10 @@ struct ZRFormulaNode {
     // On the root of a tree of operators: its last run was fused, so the inner operators' series
     // do not hold their values.
     bool fusedTree = false;
+    // On an assignment statement: whether it was looked at for being worked out where it is read,
+    // and the REF call it is then worked out as (see the evaluator), null when it is written.
+    bool readInPlaceKnown = false;
+    ZRFormulaNode* readInPlaceAs = nullptr;
     // A number's value, read from its text once (the text never changes).
     // A statement's symbol as its last run filed it, good while the parser's symbol generation is
     // filedGeneration.

@@ -38,6 +38,9 @@ struct ZRFormulaSymbol {
     const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
     uint64_t filedRun = 0;                   // the run (runSerial) that last filed valueSeries
+    // A variable worked out where operators read it instead of written (see the evaluator): its
+    // assignment's REF call, good in the run `filedRun`; valueSeries then holds nothing of it.
+    ZRFormulaNode* readInPlaceAs = nullptr;
 };
 
 // The output name of a drawing: "%s-%d" of function and line, then "-2", "-3" ... for the further
@@ -103,6 +106,12 @@ public:
     // The recursions of the calls inside those trees, put off likewise: a tree's root runs them
     // together before its passes (kept from run to run).
     std::vector<zrformula::RecursionPass> deferredRecursions;
+    // A copy of a tree's passes run ahead from bar 0 to find its first valid bar (kept from run to
+    // run).
+    std::vector<zrformula::kernels::KernelPass> probePasses;
+    // The last run that worked out a variable where it is read (so that runs without one look for
+    // none).
+    uint64_t readInPlaceRun = 0;
     // The stretch-sized slots of the inner operators of a fused tree (kept from run to run).
     std::vector<double> passScratch;
     // The bars' keys the result series of a run show, refreshed as the run starts.

@@ -349,6 +349,63 @@ TEST(FormulaEvalIncremental, RecursionsReadByOneTreeEqualTheirStepByStepForm) {
     expectSameAsSteps(*together, *steps, *bars, {"R", "M", "S"});
 }
 
+// ABS of a tree of operators, and MAX and MIN of one against a number or a parameter, run inside
+// that tree; every output is bit for bit that of the same calls written one statement each: trees
+// whose first value comes late (past the first few bars, past every bar), with NaN gaps, bars whose
+// first closes are missing (ABS keeps NaN before them), a recursion inside the tree (MAX then runs
+// the tree on its own first), a joined call inside another's tree, and a tree beside a call that
+// reads the same values; in full runs, after ticks and new bars and across a move of the bars' block.
+TEST(FormulaEvalIncremental, CallsRunInsideTheirArgumentTreeEqualTheirStepByStepForm) {
+    const char* params = "[{\"name\":\"N\",\"value\":-3}]";
+    const char* joined =
+        "A:ABS(C-O)*2; B:MAX(C-REF(C,3),0)+MIN(H-L*2,N); D:MAX(C-REF(C,100),0); G:MIN(C-REF(C,3000),0);"
+        "E:ABS(SMA(C,5,1)-C)+MAX(EMA(C,5)-C,0); F:ABS(MAX(C-O,0)-1)*2; K:SMA(MAX(C-O,0),4,1)/SMA(ABS(C-O),4,1);";
+    const char* steps =
+        "T1:=C-O; T2:=ABS(T1); A:T2*2; Q1:=REF(C,3); T3:=C-Q1; T4:=MAX(T3,0); T5:=L*2; T6:=H-T5; T7:=MIN(T6,N);"
+        "B:T4+T7; Q2:=REF(C,100); T8:=C-Q2; D:MAX(T8,0); Q3:=REF(C,3000); T9:=C-Q3; G:MIN(T9,0); S1:=SMA(C,5,1);"
+        "T10:=S1-C; T11:=ABS(T10); E1:=EMA(C,5); T12:=E1-C; T13:=MAX(T12,0); E:T11+T13; T14:=MAX(T1,0);"
+        "T15:=T14-1; T16:=ABS(T15); F:T16*2; S2:=SMA(T14,4,1); S3:=SMA(T2,4,1); K:S2/S3;";
+    for (const int32_t missing : {0, 7}) {
+        SCOPED_TRACE(std::to_string(missing) + " first closes missing");
+        auto bars = makeBars(1019);
+        for (int32_t i = 0; i < bars->count(); ++i)
+            if (i % 97 == 5 || i < missing)
+                bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+        auto together = makeFormula(joined, params);
+        auto apart = makeFormula(steps, params);
+        expectSameAsSteps(*together, *apart, *bars, {"A", "B", "D", "G", "E", "F", "K"});
+    }
+}
+
+// A variable assigned once as REF of a price field by a number, and read only by operators of later
+// statements, gives the values of the same REF written where it is read: offsets of 0, 1, 5 and past
+// every bar, on either side of an operator and twice in one tree, over bars whose first closes are
+// missing; a variable that a call reads (besides operators) or that is assigned twice keeps its
+// series and its values; in full runs, after ticks and new bars and across a move of the block.
+TEST(FormulaEvalIncremental, VariablesOfOneReferenceReadByOperatorsEqualTheReferenceInPlace) {
+    const char* shared = "Z:=REF(C,1); RZ:Z-C; Y:REF(Z,1); W:=REF(C,2); RW:MA(W,3)+W; T:=REF(O,1); T:=T*2; RT:T+1;";
+    const std::string variables = std::string("LC:=REF(C,1); R:C-LC+LC*2; L0:=REF(H,0); R0:L0/LC; L5:=REF(L,5);") +
+                                  "R5:(L5-C)*LC; LB:=REF(C,2000); RB:C+LB; P:=REF(C,3); RP:ABS(P-O)+MAX(C-P,0);" +
+                                  shared;
+    const std::string inPlace = std::string("R:C-REF(C,1)+REF(C,1)*2; R0:REF(H,0)/REF(C,1);") +
+                                "R5:(REF(L,5)-C)*REF(C,1); RB:C+REF(C,2000); RP:ABS(REF(C,3)-O)+MAX(C-REF(C,3),0);" +
+                                shared;
+    for (const int32_t missing : {0, 7}) {
+        SCOPED_TRACE(std::to_string(missing) + " first closes missing");
+        auto bars = makeBars(1019);
+        for (int32_t i = 0; i < bars->count(); ++i)
+            if (i % 97 == 5 || i < missing)
+                bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+        auto read = makeFormula(variables.c_str());
+        auto written = makeFormula(inPlace.c_str());
+        read->bars = bars.get();
+        ASSERT_TRUE(read->run());
+        for (const char* kept : {"Z", "W", "T"})
+            ASSERT_TRUE(symbolOf(*read, kept) && symbolOf(*read, kept)->valueSeries) << kept << " keeps its series";
+        expectSameAsSteps(*read, *written, *bars, {"R", "R0", "R5", "RB", "RP", "Y", "RZ", "W", "RW", "T", "RT"});
+    }
+}
+
 // Variables read by operators and calls, and numbers and parameters given to calls, are read where
 // they are kept: the values stay those of the variable when it was read (a later assignment to the
 // same name changes nothing before it), and a literal's own output keeps its own keys; in full runs, after a tick and a new bar, and after

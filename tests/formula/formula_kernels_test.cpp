@@ -64,6 +64,9 @@ TEST(FormulaKernelsRules, NaNZeroAndSignCases) {
         {BinaryOp::Minimum, kNaN, 3, 3},         {BinaryOp::Minimum, 3, kNaN, kNaN},
         {BinaryOp::Minimum, 2, 3, 2},            {BinaryOp::Add, kInf, -kInf, kNaN},
         {BinaryOp::Subtract, 1, kNaN, kNaN},     {BinaryOp::Multiply, 0, kInf, kNaN},
+        {BinaryOp::Absolute, -2.5, 7, 2.5},      {BinaryOp::Absolute, 3, kNaN, 3},
+        {BinaryOp::Absolute, -0.0, 1, 0.0},      {BinaryOp::Absolute, -kInf, 0, kInf},
+        {BinaryOp::Absolute, kNaN, 1, kNaN},
     };
     for (KernelPath path : paths())
         for (const auto& c : cases)
@@ -95,7 +98,7 @@ TEST(FormulaKernelsPaths, AllPathsAgreeBitForBit) {
         const auto s = random();
         b[i] = (s % 5 == 0) ? specials[s % 9] : std::ldexp(static_cast<double>(s % 2000001) - 1000000.0, -(int)(s % 20));
     }
-    for (int op = 0; op <= static_cast<int>(BinaryOp::Minimum); ++op) {
+    for (int op = 0; op <= static_cast<int>(BinaryOp::Absolute); ++op) {
         for (std::size_t offset : {0u, 1u, 3u}) {
             for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 1033u}) {
                 std::vector<double> plain(n), other(n);
@@ -128,7 +131,7 @@ TEST(FormulaKernelsPaths, LiteralOperandsMatchTheArrayForm) {
     std::vector<double> a(37);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = i % 6 == 0 ? kNaN : i % 5 == 0 ? 0.0 : static_cast<double>(i) - 17.5;
     const std::size_t n = a.size();
-    for (int op = 0; op <= static_cast<int>(BinaryOp::Minimum); ++op) {
+    for (int op = 0; op <= static_cast<int>(BinaryOp::Absolute); ++op) {
         for (double literal : literals) {
             const std::vector<double> filled(n, literal);
             std::vector<double> right(n), left(n), both(n), got(n);

@@ -152,14 +152,15 @@ double* fuseOperatorTree(kernels::KernelPass* passes, std::size_t count, const d
     }
     if (count < 2 || !sameEnd) {
         if (fused)
-            for (std::size_t k = 0; k < count; ++k) passes[k].from = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                if (!passes[k].keepsFrom) passes[k].from = 0;
         fused = false;
         return nullptr;
     }
     int32_t slots = 0;
     for (std::size_t k = 0; k < count; ++k) {
         kernels::KernelPass& pass = passes[k];
-        pass.from = from;
+        if (!pass.keepsFrom) pass.from = from;
         if (pass.out == rootOut) continue;
         bool read = false;
         for (std::size_t j = k + 1; j < count; ++j) {

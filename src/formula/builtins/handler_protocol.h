@@ -30,6 +30,13 @@ struct FormulaRunContext {
     int32_t start = -1;
     ZRFormula* formula = nullptr;
     std::vector<RecursionPass>* recursions = nullptr;
+    // `passes`, when given, takes the pass of an element-wise call (ABS, MAX or MIN against a
+    // number) whose first argument is a tree of operators that has not run yet: the call's pass
+    // joins that tree, so that the tree's values stay in the cache, and the evaluator runs them all
+    // once the call has filed its pass. `argumentFirstValid` is then the first valid bar of the
+    // first argument, whose series does not hold its values.
+    std::vector<kernels::KernelPass>* passes = nullptr;
+    int32_t argumentFirstValid = -1;
 };
 
 // The node cache rule: makes the node's result series hold `n` values over the reference keys and
@@ -76,7 +83,8 @@ inline constexpr int64_t kOperatorStretch = 2048;
 // values of an operator inside the tree, which only its parent reads, stay in a slot of `scratch`
 // for the stretch being run instead of going to its series, and every pass runs from the earliest
 // bar any of them starts at (the operators are element-wise, so the values are the same), so that
-// no pass reads a value the run did not make. The series of the inner operators then do not hold
+// no pass reads a value the run did not make; a pass that keeps its first element (keepsFrom, a
+// call's own pass on its argument's tree) only reads what the others make. The series of the inner operators then do not hold
 // their values; `fused` (kept on the root) says so, and a tree that cannot be fused after one that
 // was (passes that end at different bars) runs every pass from bar 0, which makes them again.
 // Returns the scratch to run the passes with, or null when none is used.

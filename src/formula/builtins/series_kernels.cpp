@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KS_FORMULA_X86 1
@@ -35,7 +37,9 @@ inline double plainOp(double a, double b) {
     else if constexpr (Op == BinaryOp::Less) return a < b ? 1.0 : 0.0;
     else if constexpr (Op == BinaryOp::Greater) return a > b ? 1.0 : 0.0;
     else if constexpr (Op == BinaryOp::Maximum) return a > b ? a : b;
-    else return a < b ? a : b;
+    else if constexpr (Op == BinaryOp::Minimum) return a < b ? a : b;
+    else if constexpr (Op == BinaryOp::Absolute) return std::fabs(a);
+    else return a;
 }
 
 template <UnaryOp Op>
@@ -91,7 +95,9 @@ KS_AVX inline __m256d avxOp(__m256d a, __m256d b) {
     else if constexpr (Op == BinaryOp::Less) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ), one);
     else if constexpr (Op == BinaryOp::Greater) return _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ), one);
     else if constexpr (Op == BinaryOp::Maximum) return _mm256_max_pd(a, b);  // a > b ? a : b
-    else return _mm256_min_pd(a, b);                                        // a < b ? a : b
+    else if constexpr (Op == BinaryOp::Minimum) return _mm256_min_pd(a, b);  // a < b ? a : b
+    else if constexpr (Op == BinaryOp::Absolute) return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a);  // fabs(a)
+    else return a;
 }
 
 KS_AVX inline __m256d avxLoad(Each a, std::int64_t i) { return _mm256_loadu_pd(a.p + i); }
@@ -143,7 +149,9 @@ inline __m128d sseOp(__m128d a, __m128d b) {
     else if constexpr (Op == BinaryOp::Less) return _mm_and_pd(_mm_cmplt_pd(a, b), one);
     else if constexpr (Op == BinaryOp::Greater) return _mm_and_pd(_mm_cmpgt_pd(a, b), one);
     else if constexpr (Op == BinaryOp::Maximum) return _mm_max_pd(a, b);
-    else return _mm_min_pd(a, b);
+    else if constexpr (Op == BinaryOp::Minimum) return _mm_min_pd(a, b);
+    else if constexpr (Op == BinaryOp::Absolute) return _mm_andnot_pd(_mm_set1_pd(-0.0), a);
+    else return a;
 }
 
 inline __m128d sseLoad(Each a, std::int64_t i) { return _mm_loadu_pd(a.p + i); }
@@ -215,7 +223,25 @@ void dispatchBinary(BinaryOp op, A a, B b, double* out, std::int64_t count, Kern
     case BinaryOp::Greater: return runBinary<BinaryOp::Greater>(a, b, out, count, path);
     case BinaryOp::Maximum: return runBinary<BinaryOp::Maximum>(a, b, out, count, path);
     case BinaryOp::Minimum: return runBinary<BinaryOp::Minimum>(a, b, out, count, path);
+    case BinaryOp::Absolute: return runBinary<BinaryOp::Absolute>(a, b, out, count, path);
+    case BinaryOp::Copy:
+        if constexpr (std::is_same_v<A, Each>) {
+            std::memmove(out, a.p, sizeof(double) * static_cast<std::size_t>(count));
+            return;
+        } else {
+            return runBinary<BinaryOp::Copy>(a, b, out, count, path);
+        }
     }
+}
+
+// A copy pass over its elements lo..hi-1, written from `out` on: NaN before the pass's first valid
+// element, then its input read its offset back.
+void copyShifted(const KernelPass& p, std::int64_t lo, std::int64_t hi, double* out) {
+    const std::int64_t valid = std::clamp(static_cast<std::int64_t>(p.a.value), lo, hi);
+    const auto shift = static_cast<std::int64_t>(p.b.value);
+    std::fill(out, out + (valid - lo), kNaN);
+    if (hi > valid)
+        std::memcpy(out + (valid - lo), p.a.values + (valid - shift), sizeof(double) * static_cast<std::size_t>(hi - valid));
 }
 
 }  // namespace
@@ -255,9 +281,14 @@ void runPassesOver(const KernelPass* passes, std::size_t count, std::int64_t at,
         if (hi <= lo) continue;
         // Element i of the stretch is at i - at in a slot.
         const auto slotAt = [&](std::int32_t slot) { return scratch + slot * stretch + (lo - at); };
+        double* out = p.outSlot >= 0 ? slotAt(p.outSlot) : p.out + lo;
+        if (p.op == BinaryOp::Copy) {
+            copyShifted(p, lo, hi, out);
+            continue;
+        }
         const KernelOperand a{p.aSlot >= 0 ? slotAt(p.aSlot) : p.a.values ? p.a.values + lo : nullptr, p.a.value};
         const KernelOperand b{p.bSlot >= 0 ? slotAt(p.bSlot) : p.b.values ? p.b.values + lo : nullptr, p.b.value};
-        binaryKernel(p.op, a, b, p.outSlot >= 0 ? slotAt(p.outSlot) : p.out + lo, hi - lo, path);
+        binaryKernel(p.op, a, b, out, hi - lo, path);
     }
 }
 

@@ -8,14 +8,15 @@
 // Comparison and logical results are exactly 1.0 or 0.0. NaN rules: a divisor or remainder divisor
 // of 0 (or -0) gives NaN; AND and OR count NaN as true; = gives 0 and <> gives 1 when either side is
 // NaN; the orderings give 0; NOT of NaN gives 0; SQRT of a negative value gives NaN; MAX and MIN take
-// the second input when either side is NaN.
+// the second input when either side is NaN; ABS clears the sign bit alone, as fabs does.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace zrformula::kernels {
 
-// The operator sub-codes (0 to 12) of the operator handler, then MAX and MIN.
+// The operator sub-codes (0 to 12) of the operator handler, then MAX and MIN, then ABS of the first
+// input (the second is not read).
 enum class BinaryOp : int32_t {
     Add = 0,
     Subtract = 1,
@@ -32,6 +33,11 @@ enum class BinaryOp : int32_t {
     Greater = 12,
     Maximum = 13,
     Minimum = 14,
+    Absolute = 15,
+    // The first input as it is (the second is not read). In a pass, REF of a fixed offset: the
+    // input (a series, not a slot) is read b.value elements back, and the elements before a.value
+    // are NaN; both whole numbers.
+    Copy = 16,
 };
 
 enum class UnaryOp : int32_t { Not = 0, SquareRoot = 1 };
@@ -70,6 +76,9 @@ struct KernelPass {
     std::int32_t outSlot = -1;
     std::int32_t aSlot = -1;
     std::int32_t bSlot = -1;
+    // A pass that is not element-wise at every bar (a call's pass that keeps NaN before its first
+    // valid bar) keeps its own first element when its tree widens the others.
+    bool keepsFrom = false;
 };
 // Runs the passes in order over one stretch of `stretch` elements after another, every pass over a
 // stretch before the next stretch: what one pass writes, a later one reads while it is still in the

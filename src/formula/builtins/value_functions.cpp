@@ -51,6 +51,16 @@ double modOf(double x, double b) {
     return a % d;
 }
 
+// The call's pass, left to the tree of operators it reads (see FormulaRunContext::passes): the
+// tree's values are read while still in the cache. Filed even with no bar to compute, so that the
+// tree's passes keep its shape.
+void fileJoinedPass(const FormulaRunContext& context, kernels::BinaryOp op, const double* x, kernels::KernelOperand b,
+                    double* out, int32_t from, int32_t end) {
+    kernels::KernelPass pass{op, {x, 0}, b, out, from, std::max(from, end)};
+    pass.keepsFrom = true;
+    context.passes->push_back(pass);
+}
+
 }  // namespace
 
 SeriesPtr mathFunction(const FormulaRunContext& context, ZRFormulaNode& node, int32_t subCode, const Series* x) {
@@ -65,6 +75,9 @@ SeriesPtr mathFunction(const FormulaRunContext& context, ZRFormulaNode& node, in
         if (n > from)
             kernels::unaryKernel(subCode == 0 ? kernels::UnaryOp::Not : kernels::UnaryOp::SquareRoot, x->values + from,
                                  out + from, n - from);
+    } else if (subCode == 1 && context.passes) {
+        // Joins the tree of operators it reads, which runs it.
+        fileJoinedPass(context, kernels::BinaryOp::Absolute, x->values, {}, out, from, n);
     } else if (subCode == 1) {
         // ABS in a loop of its own, which the compiler runs several values at a time.
         const double* in = x->values;
@@ -82,8 +95,10 @@ SeriesPtr valueFunction(const FormulaRunContext& context, ZRFormulaNode& node, i
     if ((subCode == 0 || subCode == 6 || subCode == 7) && !c) return nullptr;
     const int32_t n = x->count();
     int32_t f;
-    if (subCode == 0 || subCode == 3) f = x->firstValidIndex();
-    else if (subCode == 1 || subCode == 2) f = std::max(x->firstValidIndex(), b->firstValidIndex());
+    // The first argument's first valid bar, from the evaluator when its values are not made yet.
+    const int32_t xf = context.passes ? context.argumentFirstValid : x->firstValidIndex();
+    if (subCode == 0 || subCode == 3) f = xf;
+    else if (subCode == 1 || subCode == 2) f = std::max(xf, b->firstValidIndex());
     else f = barsFirstValid(context, n);
     f = std::min(f, n);
     const HandlerRun run = beginRun(context, node, "PWM", x->period, n, x->times, f, INT32_MIN);
@@ -97,7 +112,11 @@ SeriesPtr valueFunction(const FormulaRunContext& context, ZRFormulaNode& node, i
     if (subCode == 1 || subCode == 2) {
         const kernels::BinaryOp op = subCode == 1 ? kernels::BinaryOp::Maximum : kernels::BinaryOp::Minimum;
         // A number or parameter (MAX(X,0)) is read by its value, not from its series.
-        if (const LiteralSeries* literal = asLiteral(*b); literal && end > from)
+        const LiteralSeries* literal = asLiteral(*b);
+        if (context.passes)
+            fileJoinedPass(context, op, xv, literal ? kernels::KernelOperand{nullptr, literal->value()} : kernels::KernelOperand{bv},
+                           out, from, end);
+        else if (literal && end > from)
             kernels::binaryKernel(op, {xv + from}, {nullptr, literal->value()}, out + from, end - from);
         else
             kernels::binaryKernel(op, xv, bv, out, from, end);
