@@ -774,6 +774,9 @@ class SessionDriver : public FirstDaySteps {
   Outcome newAutotrade() {
     using Property = panes::settings::CDockingCTPAutotradePropertyWnd;
     if (autotradesMade_ >= 3) return Outcome::Skipped;  // a few: each builds its series at every tick
+    // 新建 works once the chart draws bars (a seconds period starts blank after a restart), as a
+    // trader waits for them.
+    if (!chartDrawsBars()) return Outcome::Skipped;
     closeMenu();
     chartFrame();
     const platform::ui::POINT button = centreOf(chart_->hwnd(), chart_->chartView()->toolbarItemRects[6]);
