@@ -659,7 +659,8 @@ class SessionDriver : public FirstDaySteps {
     };
     const bool sent = uit::PumpUntil([&] {
                         const bool answered = directAnswered(*pane);
-                        return !(mine = ordersOfForm(before, form)).empty() || (answered && refused());
+                        const bool said = refused();  // kept though a later notice stands over it
+                        return !(mine = ordersOfForm(before, form)).empty() || (answered && said);
                       }, 30000) &&
                       !mine.empty();
     // The account's guard against trading with itself refuses an order while one of the other side
