@@ -704,8 +704,8 @@ class SessionDriver : public FirstDaySteps {
     return out;
   }
 
-  // v 0: submitted without a price (a new binding clears it): the pane's own refusal. v 1: a close of
-  // lots the account does not hold, in turn "平" of one lot, "平今" of one lot and "平" of 100 lots
+  // v 0: submitted without a price (a new binding clears it): the pane's own refusal. Any other v
+  // (the row's range may be widened to change the draws): a close of lots the account does not hold, in turn "平" of one lot, "平今" of one lot and "平" of 100 lots
   // picked in the quantity box: the counter's. Each says why, and the refused order neither works at
   // the counter nor trades. (The kind goes in turn rather than by the drawn number, so that the drawn
   // sessions do not depend on how many kinds there are.)
