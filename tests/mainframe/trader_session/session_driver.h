@@ -505,6 +505,12 @@ class SessionDriver : public FirstDaySteps {
   panes::trading::CDockingCTPTradeDirectlyWnd* openDirectPane(bool fromChart) {
     using panes::trading::CDockingCTPTradeDirectlyWnd;
     bool opened = false;
+    // A menu an action before left open (its item not found) holds the mouse: the chart's press
+    // would land on one of its items (the chart's "新建" > "策略" lies over the chart).
+    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
+      note("CTP下单: a menu of " + std::to_string(open->items.size()) + " items was left open before it");
+      closeMenu();
+    }
     if (fromChart) {
       platform::ui::RECT client{};
       platform::ui::GetClientRect(chart_->hwnd(), &client);
