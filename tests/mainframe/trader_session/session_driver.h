@@ -28,6 +28,7 @@
 #include "platform/os/code_page.h"
 #include "transport/proxy/client_proxy.h"
 #include "panes/chart/chart_context_menu.h"
+#include "app/frontend_tasks.h"
 #include "app/signed_in_user.h"
 #include "panes/settings/accounts/account_connection_pane.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
@@ -415,6 +416,37 @@ class SessionDriver : public FirstDaySteps {
     for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) out.insert(counterKey(r));
     return out;
   }
+  // The direct pane's order as the counter holds it: contract, side, open or a close, price and lots
+  // as the form held them at "提交".
+  struct DirectForm {
+    std::string code;
+    bool buy;
+    bool open;
+    long long price;
+    int lots;
+  };
+  static DirectForm formOf(panes::trading::CDockingCTPTradeDirectlyWnd& pane) {
+    return {pane.contractCode(), pane.side() == 1, pane.offset() == 1, priceKey(pane.price()), pane.quantity()};
+  }
+  // The counter's orders since `before` that are of the form (of any price with `anyPrice`). Another
+  // order that reaches the counter meanwhile is not the pane's: a ladder order of the action before
+  // comes when its strategy sends it, which may be after its action's views agreed.
+  static std::set<CounterKey> ordersOfForm(const std::set<CounterKey>& before, const DirectForm& form, bool anyPrice = false) {
+    std::set<CounterKey> out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';"))
+      if (before.count(counterKey(r)) == 0 && PaperBooks::field(r, "InstrumentID") == form.code &&
+          (PaperBooks::field(r, "Direction") == "0") == form.buy && (PaperBooks::field(r, "CombOffsetFlag") == "0") == form.open &&
+          (anyPrice || priceKey(PaperBooks::number(r, "LimitPrice")) == form.price) &&
+          static_cast<int>(PaperBooks::number(r, "VolumeTotalOriginal")) == form.lots)
+        out.insert(counterKey(r));
+    return out;
+  }
+  // Whether the pane's answer has come: the job that awaits it has ended (a refusal is then on its
+  // way to the main window as a notice; an order taken is at the counter or queued to go).
+  static bool directAnswered(panes::trading::CDockingCTPTradeDirectlyWnd& pane) {
+    return !qk_frontend_tasks::hasUnfinishedJob(static_cast<const ui::docking::CDockingWndZRBase*>(&pane));
+  }
+
   // The counter's working orders that the direct pane sent (`manual`) or the strategies did.
   std::multiset<WorkingOrder> counterWorking(bool manual) const {
     std::multiset<WorkingOrder> out;
@@ -477,6 +509,12 @@ class SessionDriver : public FirstDaySteps {
   panes::trading::CDockingCTPTradeDirectlyWnd* openDirectPane(bool fromChart) {
     using panes::trading::CDockingCTPTradeDirectlyWnd;
     bool opened = false;
+    // A menu an action before left open (its item not found) holds the mouse: the chart's press
+    // would land on one of its items (the chart's "新建" > "策略" lies over the chart).
+    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
+      note("CTP下单: a menu of " + std::to_string(open->items.size()) + " items was left open before it");
+      closeMenu();
+    }
     if (fromChart) {
       platform::ui::RECT client{};
       platform::ui::GetClientRect(chart_->hwnd(), &client);
@@ -616,18 +654,25 @@ class SessionDriver : public FirstDaySteps {
     if (pane->side() != (side == 0 ? 1 : -1)) return failed("the depth's click chose the other side");
     const std::set<CounterKey> before = counterOrders();
     if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
+    const DirectForm form = formOf(*pane);
     const Notice told = notice();
     clickDirect(*pane, pane->hits().submit);
-    std::set<CounterKey> after;
-    // The order at the counter, or the refusal said (other notices, a fill's, may come meanwhile).
+    std::set<CounterKey> mine;
+    // The order at the counter, or the refusal said once the pane's answer has come: a strategy's
+    // refusal ("该策略正在执行中, 请稍后" of a ladder click's answer) or a fill's notice may come
+    // meanwhile, and a strategy's order may reach the counter meanwhile.
     std::string refusal;
     const auto refused = [&] {
       const std::string said = lastNotice();
       if (notice() != told && (said == "该策略正在执行中, 请稍后" || said.find("持仓不足") != std::string::npos)) refusal = said;
       return !refusal.empty();
     };
-    const bool sent = uit::PumpUntil([&] { return (after = counterOrders()).size() > before.size() || refused(); }, 30000) &&
-                      after.size() > before.size();
+    const bool sent = uit::PumpUntil([&] {
+                        const bool answered = directAnswered(*pane);
+                        const bool said = refused();  // kept though a later notice stands over it
+                        return !(mine = ordersOfForm(before, form)).empty() || (answered && said);
+                      }, 30000) &&
+                      !mine.empty();
     // The account's guard against trading with itself refuses an order while one of the other side
     // works on the contract, and says so.
     bool otherSideWorks = false;
@@ -648,17 +693,19 @@ class SessionDriver : public FirstDaySteps {
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
                     std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion());
-    for (const CounterKey& key : after)
-      if (before.count(key) == 0) manualOrders_.insert(key);
+    if (mine.size() > 1) note("CTP下单/" + std::to_string(k) + ": " + std::to_string(mine.size()) + " orders of the pane's form came at once");
+    manualOrders_.insert(mine.begin(), mine.end());
     return Outcome::Done;
   }
 
-  // The orders the counter took since `before` that work or traded, for a refusal's check (the
-  // strategies' resting orders may fill meanwhile: only the refused order's own are looked at).
-  static std::string ordersLeftSince(const std::set<CounterKey>& before) {
+  // The orders of the form that the counter took since `before` and that work or traded, for a
+  // refusal's check (the strategies' orders may come and fill meanwhile: only the refused order's own
+  // are looked at).
+  static std::string ordersLeftSince(const std::set<CounterKey>& before, const DirectForm& form, bool anyPrice) {
     std::string out;
+    const std::set<CounterKey> ofForm = ordersOfForm(before, form, anyPrice);
     for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) {
-      if (before.count(counterKey(r)) != 0) continue;
+      if (ofForm.count(counterKey(r)) == 0) continue;
       const std::string status = PaperBooks::field(r, "OrderStatus");
       if (status == "1" || status == "3" || PaperBooks::number(r, "VolumeTraded") > 0)
         out += " " + PaperBooks::field(r, "OrderSysID") + " (status " + status + ", traded " +
@@ -667,18 +714,19 @@ class SessionDriver : public FirstDaySteps {
     return out;
   }
 
-  // v 0: submitted without a price (a new binding clears it): the pane's own refusal. v 1: a close of
-  // lots the account does not hold, in turn "平" of one lot, "平今" of one lot and "平" of 100 lots
+  // v 0: submitted without a price (a new binding clears it): the pane's own refusal. Any other v
+  // (the row's range may be widened to change the draws): a close of lots the account does not hold, in turn "平" of one lot, "平今" of one lot and "平" of 100 lots
   // picked in the quantity box: the counter's. Each says why, and the refused order neither works at
   // the counter nor trades. (The kind goes in turn rather than by the drawn number, so that the drawn
   // sessions do not depend on how many kinds there are.)
   Outcome refusedDirectOrder(int v) {
     const std::map<HeldKey, int> held = PaperBooks::positions();
-    if (v == 1 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
+    if (v != 0 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane((refusals_++ % 2) != 0);
     if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
     const Notice noticeBefore = notice();
     const std::set<CounterKey> before = counterOrders();
+    DirectForm form = formOf(*pane);
     if (v == 0) {
       if (pane->price() != 0) return failed("the direct order pane kept a price across its new binding");
       clickDirect(*pane, pane->hits().submit);
@@ -686,7 +734,11 @@ class SessionDriver : public FirstDaySteps {
       if (!uit::PumpUntil([&] { return lastNotice() == "请先选择下单价格!" || notice() != noticeBefore; }, 10000))
         return failed("a direct order without a price was refused without a word");
       if (lastNotice() != "请先选择下单价格!") note("CTP下单拒/0: the notice read after the refusal: " + lastNotice());
-      if (counterOrders() != before) return failed("a direct order without a price reached the counter");
+      // Had the pane sent it after all (at a price of before), its order would be at the counter once
+      // its answer came.
+      if (!uit::PumpUntil([&] { return directAnswered(*pane); }, 30000)) return failed("a direct order without a price awaits an answer");
+      if (!ordersOfForm(before, form, true).empty())
+        return failed("a direct order without a price reached the counter:" + ordersLeftSince(before, form, true));
     } else {
       const int kind = closeRefusals_++ % 3;
       if (kind == 2 && !pickDirectQuantity(*pane, 100)) return failed("the quantity box's picker gave no 100 lots");
@@ -695,18 +747,19 @@ class SessionDriver : public FirstDaySteps {
       if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
       if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
       const std::set<CounterKey> sentBefore = counterOrders();
+      form = formOf(*pane);
       clickDirect(*pane, pane->hits().submit);
-      const bool told = uit::PumpUntil([&] { return notice() != noticeBefore && !lastNotice().empty(); }, 15000);
-      const std::set<CounterKey> after = counterOrders();
-      for (const CounterKey& key : after)
-        if (sentBefore.count(key) == 0) manualOrders_.insert(key);
+      const bool told = uit::PumpUntil([&] { return directAnswered(*pane) && notice() != noticeBefore && !lastNotice().empty(); }, 15000);
+      // Only the orders of the pane's form are its own (a ladder order may reach the counter meanwhile).
+      const std::set<CounterKey> after = ordersOfForm(sentBefore, form);
+      manualOrders_.insert(after.begin(), after.end());
       clickDirect(*pane, pane->hits().open);
       if (!pickDirectQuantity(*pane, 1)) return failed("the quantity box's picker gave no 1 lot back");
       if (!told) return failed("a close of lots not held was not refused with a notice; the counter holds " +
-                             std::to_string(after.size() - sentBefore.size()) + " new orders");
+                             std::to_string(after.size()) + " new orders of it");
       note("CTP下单拒/1 (" + std::string(kind == 0 ? "平" : kind == 1 ? "平今" : "平 100手") + "): " + lastNotice());
     }
-    const std::string left = ordersLeftSince(before);
+    const std::string left = ordersLeftSince(before, form, v == 0);
     if (!left.empty()) return failed("a refused direct order left orders that work or traded at the counter:" + left);
     return Outcome::Done;
   }
