@@ -145,7 +145,7 @@ void BM_WriterRows(benchmark::State& state) {
     {
         ProgramDatabase pdb;
         openBackendDatabase(pdb, (folder / "db" / "tamsilk.db").string(), cipher ? "Bench123" : "");
-        pdb.checkpointer.start(pdb);  // as the program runs it beside the engine writer
+        pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock);  // as the program runs it beside the engine writer
         gDatabase = &pdb;
         std::vector<FutureStrategy> strategies(kStrategies);
         for (int i = 0; i < kStrategies; ++i) {
@@ -238,7 +238,7 @@ struct SnapshotRig {
             }
             insertStrategy(pdb, row);
         }
-        pdb.checkpointer.start(pdb);
+        pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock);
     }
     double checkpointSeconds() const { return static_cast<double>(pdb.checkpointer.writerCheckpointNs.load()) / 1e9; }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of

@@ -315,7 +315,7 @@ void installEngineWriteHandler() {
     if (AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire)) {
         writer->setRingDatabase(&programDatabase());
         writer->setRingHandler(static_cast<DbWriteOutcome (*)(DbWriteRequest&)>(&executeDbWriteRequest));
-        programDatabase().checkpointer.start(programDatabase());
+        programDatabase().checkpointer.start(programDatabase().db.handle(), programDatabase().dataAccessLock);
     }
 }
 

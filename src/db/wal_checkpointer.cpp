@@ -2,7 +2,6 @@
 
 #include "db/cppsqlite3.h"
 #include "db/db_error_report.h"
-#include "db/program_database.h"
 
 #include <sqlite3.h>
 
@@ -36,9 +35,9 @@ void WalCheckpointer::open(const std::string& path, const std::string& passphras
     connection_ = connection;
 }
 
-bool WalCheckpointer::start(ProgramDatabase& database) {
+bool WalCheckpointer::start(sqlite3* writer, DataAccessLock& lock) {
     if (thread_.joinable()) return true;
-    if (database.db.handle() == nullptr) return false;
+    if (writer == nullptr) return false;
     if (connection_ == nullptr) {
         if (!openError_.empty()) reportDbError("WalCheckpointer::start", openError_.c_str());
         return false;
@@ -56,10 +55,11 @@ bool WalCheckpointer::start(ProgramDatabase& database) {
         wanted_ = false;
         stopping_ = false;
     }
-    database_ = &database;
+    writer_ = writer;
+    writerLock_ = &lock;
     thread_ = std::thread([this] { run(); });
-    std::lock_guard<DataAccessLock> lock(database.dataAccessLock);
-    sqlite3_wal_hook(database.db.handle(), &WalCheckpointer::afterCommit, this);
+    std::lock_guard<DataAccessLock> guard(lock);
+    sqlite3_wal_hook(writer, &WalCheckpointer::afterCommit, this);
     return true;
 }
 
@@ -73,10 +73,11 @@ void WalCheckpointer::stop() {
     thread_.join();
     {
         // Under the connection's own mutex SQLite swaps the hook: no commit is inside it afterwards.
-        std::lock_guard<DataAccessLock> lock(database_->dataAccessLock);
-        sqlite3_wal_autocheckpoint(database_->db.handle(), kAutoCheckpointPages);
+        std::lock_guard<DataAccessLock> lock(*writerLock_);
+        sqlite3_wal_autocheckpoint(writer_, kAutoCheckpointPages);
     }
-    database_ = nullptr;
+    writer_ = nullptr;
+    writerLock_ = nullptr;
     if (failed_.load(std::memory_order_relaxed)) return;
     const int rc = sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Busy: a reader still holds part of the log; the last connection's close copies it.

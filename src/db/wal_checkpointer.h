@@ -32,7 +32,8 @@
 #include <string>
 #include <thread>
 
-class ProgramDatabase;
+#include "db/data_access_lock.h"
+
 struct sqlite3;
 
 // The automatic checkpoint the database's connection is opened with, and has again after stop.
@@ -54,10 +55,11 @@ public:
     // A failure is kept, unreported, for start to report: at opening the program's log may not be
     // open yet.
     void open(const std::string& path, const std::string& passphrase);
-    // Takes over the checkpoints of `database`'s connection and starts the thread; true when it runs
+    // Takes over the checkpoints of the writer's connection (used under `lock`, the program database's
+    // data-access lock) and starts the thread; true when it runs
     // (or already ran). False when there is nothing open to checkpoint, or, reported, when its own
     // connection could not be opened or cannot read the database.
-    bool start(ProgramDatabase& database);
+    bool start(sqlite3* writer, DataAccessLock& lock);
     // Ends the thread, hands the checkpoints back to the database's connection and takes the final
     // checkpoint. Nothing when not running.
     void stop();
@@ -82,7 +84,8 @@ private:
     Limits limits_;
     sqlite3* connection_ = nullptr;
     std::string openError_;
-    ProgramDatabase* database_ = nullptr;  // while running
+    sqlite3* writer_ = nullptr;        // while running
+    DataAccessLock* writerLock_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(WalCheckpointerTest, TheCheckpointerCopiesTheLogOffTheCommittingThread) {
     pdb.checkpointer.setLimits({20, 10'000});
-    ASSERT_TRUE(pdb.checkpointer.start(pdb));
+    ASSERT_TRUE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
     EXPECT_EQ(scalar("PRAGMA wal_autocheckpoint;"), 0);  // the committing threads checkpoint nothing
     write(5);
     EXPECT_TRUE(pollFor([&] { return rowsInTheFileAlone() == rows; })) << rowsInTheFileAlone() << " of " << rows;
@@ -105,13 +105,13 @@ TEST_F(WalCheckpointerTest, TheLogStaysWithinItsBoundWhenTheCheckpointerDoesNotC
         {"never woken",
          [this] {
              pdb.checkpointer.setLimits({INT_MAX, 200});
-             ASSERT_TRUE(pdb.checkpointer.start(pdb));
+             ASSERT_TRUE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
          },
          200, 0},
         // Stopped: the connection checkpoints itself again as it was opened to.
         {"stopped",
          [this] {
-             ASSERT_TRUE(pdb.checkpointer.start(pdb));
+             ASSERT_TRUE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
              pdb.checkpointer.stop();
          },
          kAutoCheckpointPages, kAutoCheckpointPages},
@@ -119,7 +119,7 @@ TEST_F(WalCheckpointerTest, TheLogStaysWithinItsBoundWhenTheCheckpointerDoesNotC
         {"wrong key",
          [this] {
              pdb.checkpointer.open(folder.databasePath(), "Wrong123");
-             EXPECT_FALSE(pdb.checkpointer.start(pdb));
+             EXPECT_FALSE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
          },
          kAutoCheckpointPages, kAutoCheckpointPages},
     };
@@ -139,7 +139,7 @@ TEST_F(WalCheckpointerTest, ACheckpointerThatCannotReadTheDatabaseIsReported) {
     BackendTotalLog(folder.root().string().c_str());
     platform::os::DebugCapture capture;
     pdb.checkpointer.open(folder.databasePath(), "Wrong123");
-    EXPECT_FALSE(pdb.checkpointer.start(pdb));
+    EXPECT_FALSE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
     closeBackendTotalLog();
     const std::string report = "[DB异常] WalCheckpointer::start: UNKNOWN_ERROR[26]: file is not a database";
     EXPECT_TRUE(capture.contains(platform::os::utf8ToGbk(report + "\n"))) << capture.joined();
@@ -173,7 +173,7 @@ TEST_F(WalCheckpointerTest, WhatWasCommittedIsInTheFileAloneAfterTheWriterStops)
 
 TEST_F(WalCheckpointerTest, AnEncipheredDatabaseStillOpensAndReadsAfterTheCheckpointersCopies) {
     pdb.checkpointer.setLimits({20, 10'000});
-    ASSERT_TRUE(pdb.checkpointer.start(pdb));
+    ASSERT_TRUE(pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock));
     write(10);
     ASSERT_TRUE(pollFor([&] { return pdb.checkpointer.checkpoints.load() >= 1; }));
     write(10);
