@@ -392,10 +392,22 @@ int nextSessionId() { return sessionCounter.fetch_add(1); }
 namespace {
 std::atomic<uint64_t> settlementCounter{0};
 std::atomic<uint64_t> freshBooksCounter{0};
+std::mutex settledDayMutex;
+std::string settledDay;  // guarded by settledDayMutex
 }  // namespace
 
 uint64_t settlementsCommitted() { return settlementCounter.load(std::memory_order_acquire); }
-void countSettlementCommitted() { settlementCounter.fetch_add(1, std::memory_order_acq_rel); }
+void countSettlementCommitted(const std::string& day) {
+  {
+    std::lock_guard<std::mutex> lock(settledDayMutex);
+    settledDay = day;
+  }
+  settlementCounter.fetch_add(1, std::memory_order_acq_rel);
+}
+std::string lastSettledTradingDay() {
+  std::lock_guard<std::mutex> lock(settledDayMutex);
+  return settledDay;
+}
 uint64_t booksStartedAfresh() { return freshBooksCounter.load(std::memory_order_acquire); }
 void countBooksStartedAfresh() { freshBooksCounter.fetch_add(1, std::memory_order_acq_rel); }
 

@@ -112,7 +112,10 @@ void unregisterTraderApi(const CPaperTraderApi* api);
 // and reloaded into the live trader objects, and the times the stored books were emptied for a new
 // back-test (a fresh start of the simulated books).
 uint64_t settlementsCommitted();
-void countSettlementCommitted();
+// `settledDay`: the trading day the settlement closed, told by lastSettledTradingDay() (empty before
+// the first one).
+void countSettlementCommitted(const std::string& settledDay);
+std::string lastSettledTradingDay();
 uint64_t booksStartedAfresh();
 void countBooksStartedAfresh();
 

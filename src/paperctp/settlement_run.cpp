@@ -380,7 +380,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   // paths do.
   const auto apis = liveTraderApis();
   for (const auto& api : *apis) api->loadAccountState();
-  countSettlementCommitted();
+  countSettlementCommitted(T);
   probe("reloaded");
   return out;
 }

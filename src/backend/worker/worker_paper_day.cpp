@@ -165,7 +165,10 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   storeBrokerPositions(positions);
   publishPositionSnapshot(positions);
 
-  const std::string settledDay = d.tradingDay;
+  // The day the counter closed, as it tells it: the day noted at the log-in may predate the replay's
+  // first day (the stored books' own day before the replay set its calendar).
+  const std::string told = paperCTP::lastSettledTradingDay();
+  const std::string settledDay = told.empty() ? d.tradingDay : told;
   d.tradingDay = paperCTP::currentTradingDay();
   char text[320];
   std::snprintf(text, sizeof text, "模拟回测交易日 %s 已结算, 进入交易日 %s: 上次结算准备金 %.2f", settledDay.c_str(),

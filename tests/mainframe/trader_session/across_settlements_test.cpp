@@ -88,6 +88,9 @@ class TraderSession : public SessionDriver {
           << settledBalance << "\n";
     if (const int notices = noticesHolding("已结算"); notices != settlements_)
       out << notices << " notices of a settled day after " << settlements_ << " settlements\n";
+    // The notice names the day the counter closed, not one the books held before the replay began.
+    const std::string day = paperCTP::lastSettledTradingDay();
+    if (noticesHolding("模拟回测交易日 " + day + " 已结算") != 1) out << "no notice names the settled day " << day << "\n";
     return out.str();
   }
 
