@@ -82,8 +82,22 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
     const bool byRecord = std::strcmp(info->exchange, "SHFE") == 0 || std::strcmp(info->exchange, "INE") == 0;
     const int closable = !byRecord ? free.total() : c.offsetFlag == 2 ? free.today : free.earlier;
     if (c.volume > closable) {
-      std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手(在途平仓单已占其余), 请求%d手, 订单未发送",
-                    info->contract, c.offsetFlag == 2 ? "平今" : "平仓", closable, c.volume);
+      // Why no more can be closed, as it stands: lots held back by working closes, or on an exchange
+      // that closes by record, lots of the other record than the close flag names.
+      const bool buy = side > 0;
+      const int heldToday = buy ? info->tdShortLots : info->tdLongLots;
+      const int heldEarlier = buy ? info->ydShortLots : info->ydLongLots;
+      const int held = !byRecord ? heldToday + heldEarlier : c.offsetFlag == 2 ? heldToday : heldEarlier;
+      const char* exchangeName = std::strcmp(info->exchange, "INE") == 0 ? "能源中心" : "上期所";
+      char why[96] = "";
+      if (held > closable)
+        std::snprintf(why, sizeof why, "(在途平仓单占%d手)", held - closable);
+      else if (byRecord && c.offsetFlag != 2 && heldToday > 0)
+        std::snprintf(why, sizeof why, "(%s平仓只平昨仓, 今仓%d手请用平今)", exchangeName, heldToday);
+      else if (byRecord && c.offsetFlag == 2 && heldEarlier > 0)
+        std::snprintf(why, sizeof why, "(%s平今只平今仓, 昨仓%d手请用平仓)", exchangeName, heldEarlier);
+      std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手%s, 请求%d手, 订单未发送", info->contract,
+                    c.offsetFlag == 2 ? "平今" : "平仓", closable, why, c.volume);
       lastErrorText_ = text;
       setResponse(r, c.requestId, kResultCloseBeyondClosable, text);
       return;

@@ -98,5 +98,70 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
   }
 }
 
+// A close the account's lots cannot take is refused with the reason that holds at that moment: on the
+// exchange that closes by record, today's lots need 平今 and earlier ones 平仓; lots held back by a
+// close still working are named as such, and only then.
+TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = layoutChart();
+  ASSERT_NE(chart, nullptr);
+  const std::string code = pickFutureForChart(*chart, "SHFE", "rb");
+  ASSERT_FALSE(code.empty());
+  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
+  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+
+  // The form's side, price and lots as the trader sets them, then "提交".
+  const auto submit = [&](platform::ui::RECT DirectOrderHits::*offset, std::size_t level, bool sell, int lots) {
+    ASSERT_TRUE(paintDirectPane(*pane));
+    pressInDirectPane(*pane, pane->hits().*offset);
+    ASSERT_TRUE(pickDirectQuantity(*pane, lots));
+    ASSERT_TRUE(paintDirectPane(*pane));
+    ASSERT_TRUE(panes::trading::depthLevelHasPrice(pane->depth().prices[level]));
+    pressInDirectPane(*pane, sell ? pane->hits().volumeCells[level] : pane->hits().priceCells[level]);
+    ASSERT_TRUE(uit::PumpUntil([&] { return pane->price() != 0 && pane->side() == (sell ? -1 : 1); }, 10000));
+    ASSERT_TRUE(paintDirectPane(*pane));
+    pressInDirectPane(*pane, pane->hits().submit);
+  };
+  const std::pair<std::string, int> longLots{code, 0};
+  // One lot bought at the best ask: today's lot, long.
+  submit(&DirectOrderHits::open, 4, false, 1);
+  ASSERT_TRUE(uit::PumpUntil([&] { return PaperBooks::positions()[longLots] == 1; }, 30000))
+      << listedHeld(PaperBooks::positions()) << "; notice: " << lastNotice();
+
+  struct Refusal {
+    const char* what;
+    platform::ui::RECT DirectOrderHits::*offset;
+    int lots;
+    const char* said;
+  };
+  const Refusal before[] = {
+      {"a plain close of today's lot", &DirectOrderHits::close, 1, "平仓可平持仓不足, 当前可平0手(上期所平仓只平昨仓, 今仓1手请用平今)"},
+      {"a close-today of more than is held", &DirectOrderHits::closeToday, 2, "平今可平持仓不足, 当前可平1手, 请求2手"},
+  };
+  const auto refused = [&](const Refusal& c) {
+    SCOPED_TRACE(c.what);
+    const std::size_t orders = counterOrderCount();
+    // A sell at the fifth ask rests, whatever it closes.
+    submit(c.offset, 0, true, c.lots);
+    EXPECT_TRUE(uit::PumpUntil([&] { return lastNotice().find(c.said) != std::string::npos; }, 30000))
+        << "the last notice: " << lastNotice();
+    EXPECT_EQ(lastNotice().find("在途"), std::string::npos) << lastNotice();
+    EXPECT_EQ(counterOrderCount(), orders) << "the counter took an order";
+  };
+  for (const Refusal& c : before) refused(c);
+
+  // The lot closed today by an order that rests: the next close is refused for the lot it holds back.
+  const std::size_t orders = counterOrderCount();
+  submit(&DirectOrderHits::closeToday, 0, true, 1);
+  ASSERT_TRUE(uit::PumpUntil([&] { return PaperBooks::workingOrders().size() == 1; }, 30000))
+      << listedOrders(PaperBooks::workingOrders()) << "; notice: " << lastNotice();
+  ASSERT_EQ(counterOrderCount(), orders + 1);
+  submit(&DirectOrderHits::closeToday, 0, true, 1);
+  EXPECT_TRUE(uit::PumpUntil(
+      [&] { return lastNotice().find("平今可平持仓不足, 当前可平0手(在途平仓单占1手)") != std::string::npos; }, 30000))
+      << "the last notice: " << lastNotice();
+  EXPECT_EQ(counterOrderCount(), orders + 1) << "the counter took a second close";
+}
+
 }  // namespace
 }  // namespace first_day_test
