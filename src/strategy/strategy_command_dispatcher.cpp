@@ -2,6 +2,7 @@
 // refuses what cannot run; the life commands open, add to, reduce, close and reset a strategy; a
 // failure is logged at the end. Run-loop thread of the worker.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,12 +186,40 @@ std::string forceUpdateStatus(StrategyCommandContext& c) {
   return "ok";
 }
 
+// Lots of `contract` on the side of `direction` (+1 long, -1 short) that the account's strategies in
+// memory hold.
+int lotsHeldByStrategies(CTPAccountWorker& w, const char* contract, int direction) {
+  int lots = 0;
+  w.strategyPool().forEachLive([&](FutureStrategy& s) {
+    if (w.strategyPool().find(s.id) != &s) return;
+    for (int i = 0; i < std::clamp(s.leg_count, 0, kStrategyMaxLegs); ++i) {
+      const FutureStrategyLeg& leg = s.legs[i];
+      if (s.direction * leg.direction == direction && std::strcmp(leg.contract, contract) == 0)
+        lots += std::abs(leg.accumulate_quantity);
+    }
+  });
+  return lots;
+}
+
 std::string createFromPosition(StrategyCommandContext& c) {
   if (c.tokens.size() < 11) return "error command size";
   const int direction = std::atoi(c.tokens[8].c_str()), lots = std::atoi(c.tokens[9].c_str());
   const double price = std::atof(c.tokens[10].c_str());
   if (lots < 1) return "数量不能小于等于0";
   if (direction != 1 && direction != -1) return "方向参数非法: " + c.tokens[8] + "(仅接受 1=多 / -1=空)";
+  if (c.info != nullptr) {
+    // The strategy takes lots the account holds that no strategy of it holds already: more would be
+    // lots of a strategy with no position behind them.
+    const int held = direction > 0 ? c.info->tdLongLots + c.info->ydLongLots : c.info->tdShortLots + c.info->ydShortLots;
+    const int claimed = lotsHeldByStrategies(c.tools.worker(), c.contract.c_str(), direction);
+    const int free = std::max(0, held - claimed);
+    if (lots > free) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%s %s仓未归属策略的只有%d手(账户持仓%d手, 策略已占%d手), 请求%d手, 未建策略",
+                    c.contract.c_str(), direction > 0 ? "多" : "空", free, held, claimed, lots);
+      return text;
+    }
+  }
   FutureStrategy* s = createStrategyFromPosition(c.tools, c.userId.c_str(), c.accountId.c_str(), c.info, direction,
                                                  lots, price, true);
   if (s == nullptr) return engineRefusal(c.tools);

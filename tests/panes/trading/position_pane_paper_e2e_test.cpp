@@ -143,6 +143,31 @@ TEST_F(PositionPanePaperTest, AFillBecomesAPositionAndAStrategyIsMadeFromIt) {
   EXPECT_EQ(std::string(kept->account_id), kPaperAccountId);
   EXPECT_TRUE(otherGroup->heard.empty()) << "another link group hears nothing";
 
+  // The three lots are the strategy's now: one more strategy of them would hold lots with no position
+  // behind them, and is refused in words.
+  tillerbay::ZRContract contract("rb2410", 2);
+  contract.exchange_type = 4;
+  std::snprintf(contract.userId, sizeof contract.userId, "%s", kLocalUserId);
+  std::snprintf(contract.accountId, sizeof contract.accountId, "%s", kPaperAccountId);
+  FutureStrategy blank{};
+  std::snprintf(blank.user_id, sizeof blank.user_id, "%s", kLocalUserId);
+  std::snprintf(blank.account_id, sizeof blank.account_id, "%s", kPaperAccountId);
+  int32_t refusedCode = 0;
+  std::string refusal;
+  bool answered = false;
+  proxy->sendStrategyCreateFromPosition(&contract, &blank, 1, 1, 3800, [&](int32_t code, const char* message, const char*) {
+    refusedCode = code;
+    refusal = message != nullptr ? message : "";
+    answered = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] {
+    front.drainUi();
+    return answered;
+  }, 60000)) << "the second strategy's command was answered";
+  EXPECT_NE(refusedCode, 0);
+  EXPECT_NE(refusal.find("rb2410 多仓未归属策略的只有0手(账户持仓3手, 策略已占3手), 请求1手"), std::string::npos) << refusal;
+  EXPECT_EQ(sameGroup->heard.size(), 1u) << "no second strategy was announced";
+
   DestroyWindow(sameGroup->hwnd());
   DestroyWindow(otherGroup->hwnd());
   DestroyWindow(p->hwnd());
