@@ -15,6 +15,8 @@
 // fastest round of each (the round the shared machine left alone), and the share of the rounds' time
 // that went to checkpoints of the log on the writer's thread (the database's checkpointer runs beside
 // it, as in the program); on rows of their key alone and on rows as the program stores its strategies.
+// Beside them, the writer's connection's page-cache misses and spills over the rounds and the log pages
+// its commits wrote per row.
 #include "db/async_db_writer.h"
 #include "db/db_write_request.h"
 #include "db/database_open.h"
@@ -239,6 +241,7 @@ struct SnapshotRig {
             insertStrategy(pdb, row);
         }
         pdb.checkpointer.start(pdb.db.handle(), pdb.dataAccessLock);
+        startCounting();
     }
     double checkpointSeconds() const { return static_cast<double>(pdb.checkpointer.writerCheckpointNs.load()) / 1e9; }
     // One round: every strategy's status snapshot through a writer of its own, in transactions of
@@ -257,10 +260,32 @@ struct SnapshotRig {
             while (!writer.postRequest(r)) std::this_thread::yield();
         }
         writer.stop();
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         committed += writer.ev_committed.load();
         transactions += writer.ev_transactions.load();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
+        cacheMisses += takeStatus(SQLITE_DBSTATUS_CACHE_MISS);
+        cacheSpills += takeStatus(SQLITE_DBSTATUS_CACHE_SPILL);
+        logPages += takeStatus(SQLITE_DBSTATUS_CACHE_WRITE);
+        return took;
     }
+    // A page-cache counter of the writer's connection since the last call (and the set-up's before
+    // the first round, which `startCounting` takes out).
+    uint64_t takeStatus(int op) {
+        int current = 0;
+        int highest = 0;
+        sqlite3_db_status(pdb.db.handle(), op, &current, &highest, 1);
+        return static_cast<uint64_t>(current);
+    }
+    void startCounting() {
+        for (int op : {SQLITE_DBSTATUS_CACHE_MISS, SQLITE_DBSTATUS_CACHE_SPILL, SQLITE_DBSTATUS_CACHE_WRITE})
+            takeStatus(op);
+    }
+    // Over the rounds: pages the writer's connection read from the file or the log (its page cache did
+    // not hold them), pages it wrote out before a commit because the cache was full, and pages its
+    // commits wrote to the log.
+    uint64_t cacheMisses = 0;
+    uint64_t cacheSpills = 0;
+    uint64_t logPages = 0;
     ProgramDatabase pdb;
     std::vector<FutureStrategy> rows;
     DbWorkerPools pools;
@@ -305,6 +330,13 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
             state.counters[std::string(names[k]) + "_checkpointer_checkpoints"] = static_cast<double>(checkpointer.checkpoints.load());
             if (seconds[k] > 0) state.counters[std::string(names[k]) + "_checkpoint_share"] = rigs[k]->checkpointSeconds() / seconds[k];
             if (apart > 0) state.counters[std::string(names[k]) + "_rows_per_s_beside_checkpoints"] = static_cast<double>(rows[k]) / apart;
+            // Whether the page cache holds the table and its indexes (no misses, no spills after the
+            // set-up), and the log pages the commits wrote per row.
+            state.counters[std::string(names[k]) + "_cache_misses"] = static_cast<double>(rigs[k]->cacheMisses);
+            state.counters[std::string(names[k]) + "_cache_spills"] = static_cast<double>(rigs[k]->cacheSpills);
+            if (rows[k] > 0)
+                state.counters[std::string(names[k]) + "_log_pages_per_row"] =
+                    static_cast<double>(rigs[k]->logPages) / static_cast<double>(rows[k]);
         }
     }
     const double plainRate = seconds[0] > 0 ? static_cast<double>(rows[0]) / seconds[0] : 0;
