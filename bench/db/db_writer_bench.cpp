@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -254,6 +255,7 @@ struct SnapshotRig {
         writer.setRingDatabase(&pdb);
         writer.start();
         const auto t0 = Clock::now();
+        const std::clock_t cpu0 = std::clock();
         for (auto& s : rows) {
             s.status = status;
             DbWriteRequest r = makeStrategyWrite(kDbStrategyStatus, s, &pools);
@@ -261,6 +263,7 @@ struct SnapshotRig {
         }
         writer.stop();
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        cpuSeconds += static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
         committed += writer.ev_committed.load();
         transactions += writer.ev_transactions.load();
         cacheMisses += takeStatus(SQLITE_DBSTATUS_CACHE_MISS);
@@ -283,6 +286,9 @@ struct SnapshotRig {
     // Over the rounds: pages the writer's connection read from the file or the log (its page cache did
     // not hold them), pages it wrote out before a commit because the cache was full, and pages its
     // commits wrote to the log.
+    // The processor time the process took in the rounds (the writer's, the poster's and the
+    // checkpointer's threads).
+    double cpuSeconds = 0;
     uint64_t cacheMisses = 0;
     uint64_t cacheSpills = 0;
     uint64_t logPages = 0;
@@ -332,6 +338,9 @@ void BM_SnapshotRowsInterleaved(benchmark::State& state) {
             if (apart > 0) state.counters[std::string(names[k]) + "_rows_per_s_beside_checkpoints"] = static_cast<double>(rows[k]) / apart;
             // Whether the page cache holds the table and its indexes (no misses, no spills after the
             // set-up), and the log pages the commits wrote per row.
+            // Processor seconds per second of the rounds: well under 1 when the machine kept the
+            // writer from a processor for part of them.
+            if (seconds[k] > 0) state.counters[std::string(names[k]) + "_cpu_per_s"] = rigs[k]->cpuSeconds / seconds[k];
             state.counters[std::string(names[k]) + "_cache_misses"] = static_cast<double>(rigs[k]->cacheMisses);
             state.counters[std::string(names[k]) + "_cache_spills"] = static_cast<double>(rigs[k]->cacheSpills);
             if (rows[k] > 0)
