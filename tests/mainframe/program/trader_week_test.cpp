@@ -294,6 +294,47 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
   return ::testing::AssertionSuccess();
 }
 
+// The replay pane's 重新开始, agreed, as the user gives it: the paper CTP begins its books again and the
+// paper account is logged in on them.
+::testing::AssertionResult beginBooksAgainFromTheReplayPane() {
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  if (pane == nullptr) return ::testing::AssertionFailure() << "no replay pane";
+  if (!uit::PumpUntil([&] {
+        pane->poll();
+        return pane->progressAvailable();
+      }, 30000))
+    return ::testing::AssertionFailure() << pane->statusLine();
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();
+  if (!uit::PumpUntil([&] {
+        pane->poll();
+        return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
+               getAccountRunState(kPaperAccountId) == 2;
+      }, 60000))
+    return ::testing::AssertionFailure() << pane->statusLine();
+  return ::testing::AssertionSuccess();
+}
+
+// The chart's strategy, holding a lot, sells it and is closed (its 关闭).
+::testing::AssertionResult sellsAndCloses(panes::chart::CDockingContractChartWnd& chart) {
+  const int64_t id = chart.chartModel()->strategyId;
+  QKClientProxy* proxy = clientProxy();
+  proxy->sendStrategyDecreasePosition(chart.contract(), getClientFutureStrategy(id).get(), 1,
+                                      [](int32_t, const char*, const char*) {});
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->accumulate_quantity == 0;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the lot is not sold";
+  auto closed = std::make_shared<std::atomic<int>>(-1);
+  proxy->sendStrategyNormalClose(chart.contract(), getClientFutureStrategy(id).get(),
+                                 [closed](int32_t result, const char*, const char*) { *closed = result; });
+  if (!uit::PumpUntil([&] { return closed->load() >= 0; }, 30000) || closed->load() != 0)
+    return ::testing::AssertionFailure() << "the strategy does not close: " << closed->load();
+  return ::testing::AssertionSuccess();
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -383,20 +424,7 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   ASSERT_NE(positions, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return !positions->displayRows().empty(); }, 30000));
 
-  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
-      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
-  ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return pane->progressAvailable();
-  }, 30000)) << pane->statusLine();
-  const uint64_t fresh = paperCTP::booksStartedAfresh();
-  pane->restart();  // as the user's 重新开始, agreed
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
-           getAccountRunState(kPaperAccountId) == 2;
-  }, 60000)) << pane->statusLine();
+  ASSERT_TRUE(beginBooksAgainFromTheReplayPane());
   ASSERT_TRUE(uit::PumpUntil([&] { return chart->contract() != nullptr && chart->chartModel()->strategyId == id; },
                              30000)) << "the chart is back on its strategy";
   ASSERT_TRUE(uit::PumpUntil([&] {
@@ -427,9 +455,41 @@ std::map<int64_t, double> reportedResults(panes::settings::CDockingCTPAccountPer
   return out;
 }
 
+// The report, asked again until it lists the closed strategy with a result (the close is stored on
+// its way to the database).
+::testing::AssertionResult reportsResult(panes::settings::CDockingCTPAccountPerformanceReportWnd& report, int64_t id,
+                                         double* result) {
+  uit::PumpUntil([&] { return report.listsTaken() == report.queriesSent(); }, 30000);
+  if (!uit::PumpUntil([&] {
+        const auto listed = reportedResults(report);
+        const auto it = listed.find(id);
+        if (it == listed.end()) return false;
+        *result = it->second;
+        return true;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the report does not list the closed strategy";
+  if (*result == 0) return ::testing::AssertionFailure() << "a closed round trip without a result";
+  return ::testing::AssertionSuccess();
+}
+
 panes::settings::CDockingCTPAccountPerformanceReportWnd* openReport() {
   return dynamic_cast<panes::settings::CDockingCTPAccountPerformanceReportWnd*>(openOrActivatePane(
       panes::settings::kPerformanceReportPaneType, u"策略绩效报告", platform::ui::RECT{100, 100, 1000, 460}));
+}
+
+// On the played sample day a strategy made on a chart of rb2410 buys a lot, sells it and is closed,
+// and the performance report (opened) lists it with its result (the fee at least).
+::testing::AssertionResult closesARoundTripInTheReport(const fs::path& root, int64_t* id, double* result) {
+  PaperReplayRows replay(root);
+  if (!replay.ready()) return ::testing::AssertionFailure() << "the sample day has not played";
+  auto* chart = chartWithStrategy();
+  if (chart == nullptr) return ::testing::AssertionFailure() << "no chart with a strategy";
+  *id = chart->chartModel()->strategyId;
+  if (auto bought = buysOneLotMarkedOnTheChart(replay, *chart); !bought) return bought;
+  if (auto closed = sellsAndCloses(*chart); !closed) return closed;
+  auto* report = openReport();
+  if (report == nullptr) return ::testing::AssertionFailure() << "no performance report";
+  return reportsResult(*report, *id, result);
 }
 
 // The strategy list's row of a strategy in its 关闭 class, once the list shows it; null when it does not.
@@ -455,53 +515,23 @@ panes::trading::StrategyRef closedListRow(int64_t id) {
 // there by its definition; a real broker's account's closed strategy keeps its result.
 TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainLeaveNoResultOfTheOldBooksInTheReport) {
   ASSERT_TRUE(start());
-  PaperReplayRows replay(root_.path());
-  ASSERT_TRUE(replay.ready()) << "the sample day has played";
-  auto* chart = chartWithStrategy();
-  ASSERT_NE(chart, nullptr);
-  const int64_t id = chart->chartModel()->strategyId;
-  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
-  QKClientProxy* proxy = clientProxy();
-  std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
-  ASSERT_NE(strategy, nullptr);
-  const std::string name(strategy->strategy_name);
-  proxy->sendStrategyDecreasePosition(chart->contract(), strategy.get(), 1, [](int32_t, const char*, const char*) {});
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto s = getClientFutureStrategy(id);
-    return s != nullptr && s->accumulate_quantity == 0;
-  }, 30000)) << "the lot is sold";
-  std::atomic<int> closed{-1};
-  proxy->sendStrategyNormalClose(chart->contract(), getClientFutureStrategy(id).get(),
-                                 [&](int32_t result, const char*, const char*) { closed = result; });
-  ASSERT_TRUE(uit::PumpUntil([&] { return closed.load() >= 0; }, 30000));
-  ASSERT_EQ(closed.load(), 0) << "the strategy closes";
-
-  // The old books' report lists it with its result (the fee at least), and the list's 关闭 class too.
-  auto* report = openReport();
-  ASSERT_NE(report, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] { return report->listsTaken() == report->queriesSent(); }, 30000));
+  int64_t id = 0;
   double result = 0;
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    const auto listed = reportedResults(*report);
-    const auto it = listed.find(id);
-    if (it == listed.end()) return false;
-    result = it->second;
-    return true;
-  }, 30000)) << "the report lists the closed strategy";
-  ASSERT_NE(result, 0) << "a closed round trip has a result";
+  ASSERT_TRUE(closesARoundTripInTheReport(root_.path(), &id, &result));
   panes::trading::StrategyRef row = closedListRow(id);
   ASSERT_NE(row, nullptr) << "the strategy list's 关闭 class shows it";
   ASSERT_NE(row->accumulate_commission, 0);
   ASSERT_DOUBLE_EQ(row->final_gain_loss, result);
+  const std::string name(row->strategy_name);
+  const std::string user(row->user_id);
 
   // The same closed strategy under a real broker's account (an id the program never gives).
   constexpr const char* kRealAccount = "8800123";
   copyRowsTo("future_strategy", "id = " + std::to_string(id), kRealAccount);
-  const std::string user(strategy->user_id);
   stop();
 
   ASSERT_TRUE(start());
-  report = openReport();
+  auto* report = openReport();
   ASSERT_NE(report, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return report->listsTaken() == report->queriesSent(); }, 30000));
   const auto listed = reportedResults(*report);
@@ -535,6 +565,35 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainLeaveNoResultOfTheOldBooksInT
   ASSERT_EQ(real.size(), 1u) << "the real account's closed strategy is in its list";
   EXPECT_DOUBLE_EQ(real[0]->final_gain_loss, result);
   EXPECT_NE(real[0]->accumulate_commission, 0);
+}
+
+// The books begun again from the running program (the replay pane's 重新开始) while the performance
+// report is open: the report, asked nothing by the user, drops the strategy closed on the old books
+// once its account is on the new ones, and the strategy list's 关闭 class shows it with no result.
+TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldResultInTheOpenReport) {
+  ASSERT_TRUE(start());
+  int64_t id = 0;
+  double result = 0;
+  ASSERT_TRUE(closesARoundTripInTheReport(root_.path(), &id, &result));
+  auto* report = openReport();
+  ASSERT_NE(report, nullptr);
+  const int asked = report->queriesSent();
+
+  ASSERT_TRUE(beginBooksAgainFromTheReplayPane());
+  const auto listsIt = [&] {
+    for (const auto& s : report->strategies())
+      if (s->id == id) return true;
+    return false;
+  };
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return report->queriesSent() > asked && report->listsTaken() == report->queriesSent() && !listsIt();
+  }, 30000)) << "the open report still lists the old books' strategy (asked " << report->queriesSent() - asked
+             << " times again)";
+  EXPECT_EQ(report->rangeChoice(), 2) << "the user's range stays";
+  const panes::trading::StrategyRef row = closedListRow(id);
+  ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
+  EXPECT_EQ(row->final_gain_loss, 0);
+  EXPECT_EQ(row->accumulate_commission, 0);
 }
 
 // The two replayed days played on into the second, then begun again from the replay pane's 重新开始:
