@@ -20,9 +20,13 @@ int clearAccountStrategyResults(ProgramDatabase& pdb, const char* userId, const 
         "final_gain_loss = 0, final_close_time = 0 WHERE user_id = ? AND account_id = ?";
     static const char* const kAutoTrades =
         "UPDATE future_autotrade SET total_final_gain_loss = 0 WHERE user_id = ? AND account_id = ?";
+    // A spread-tier auto-trade's statistics (its rounds' profit and fees, its order and cancel counts)
+    // read as none from an empty text.
+    static const char* const kSpreadStatistics =
+        "UPDATE future_autotrade_spread SET stats_content = '' WHERE user_id = ? AND account_id = ?";
     std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
     int strategies = 0;
-    for (const char* sql : {kStrategies, kLegs, kAutoTrades}) {
+    for (const char* sql : {kStrategies, kLegs, kAutoTrades, kSpreadStatistics}) {
         auto st = CachedStatement::prepareOrThrow(pdb, sql);
         st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "");
         const int changed = st.execOrThrow();

@@ -4,8 +4,8 @@
 // orders having gone with the old books; and the order history of the account's strategies (trades,
 // orders, leg orders, batches) goes with the books it was made on, and so do the stored results of
 // the strategies the worker no longer holds (those closed on the old books: the performance report,
-// the strategy list and the auto-trades' totals show nothing of books that are gone). Set-up, before
-// the broker's baseline and before the auto-trades are read.
+// the strategy list, the auto-trades' totals and the spread makers' statistics show nothing of books
+// that are gone). Set-up, before the broker's baseline and before the auto-trades are read.
 
 #include <cstring>
 #include <future>

@@ -7,6 +7,9 @@
 
 namespace {
 
+// A spread-tier auto-trade's statistics: counters, slippages, profit, fees, volume, spreads, day.
+constexpr const char* kStatistics = "1|4|4|2|2|1|1|0|0|0.5|0.5|-22|4|2|3|5|20240610";
+
 class AccountStrategyResultsTest : public DbDataTest {
 protected:
     // A strategy row with one leg, and an auto-trade, closed on books whose results they hold.
@@ -45,6 +48,9 @@ void AccountStrategyResultsTest::insertClosedWithResults(int64_t id, const char*
             "total_final_gain_loss) VALUES (" +
             std::to_string(id) + ", 1, '" + user + "', '" + account + "', 3, -22)")
                .c_str());
+    exec(("INSERT INTO future_autotrade_spread (autotrade_id, user_id, account_id, contract, stats_content) VALUES (" +
+          std::to_string(id) + ", '" + user + "', '" + account + "', 'rb2410', '" + kStatistics + "')")
+             .c_str());
 }
 
 // The results of the account's strategies (deleted ones too), of their legs and of its auto-trades
@@ -84,12 +90,18 @@ TEST_F(AccountStrategyResultsTest, ClearsTheResultsOfOneAccountOnly) {
                        "final_gain_loss" + leg),
                   c.cleared ? 0 : 1 - 20 - 20 + 2 - 22);
         EXPECT_EQ(real("SELECT total_final_gain_loss" + autoTrade), c.cleared ? 0 : -22);
+        EXPECT_EQ(scalarText(("SELECT stats_content FROM future_autotrade_spread WHERE autotrade_id = " +
+                              std::to_string(c.id)).c_str()),
+                  c.cleared ? "" : kStatistics);
         // What defines them stays.
         EXPECT_EQ(scalar(("SELECT status" + strategy).c_str()), 3);
         EXPECT_EQ(scalar(("SELECT is_deleted" + strategy).c_str()), c.deleted);
         EXPECT_EQ(scalarText(("SELECT strategy_name" + strategy).c_str()), "s");
         EXPECT_EQ(scalarText(("SELECT contract" + leg).c_str()), "rb2410");
         EXPECT_EQ(scalar(("SELECT strategy_count" + autoTrade).c_str()), 3);
+        EXPECT_EQ(scalarText(("SELECT contract FROM future_autotrade_spread WHERE autotrade_id = " +
+                              std::to_string(c.id)).c_str()),
+                  "rb2410");
     }
     // The report's query of the account finds nothing closed on the cleared books.
     std::vector<std::shared_ptr<FutureStrategy>> closed;
