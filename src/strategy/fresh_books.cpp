@@ -2,8 +2,10 @@
 // (legs, plans, stops, rules, names, copy-trading links) and lose what the old books made of them
 // (lots, costs, results, stop prices reached, fill counters); the trigger lines still live go, their
 // orders having gone with the old books; and the order history of the account's strategies (trades,
-// orders, leg orders, batches) goes with the books it was made on. Set-up, before the broker's
-// baseline.
+// orders, leg orders, batches) goes with the books it was made on, and so do the stored results of
+// the strategies the worker no longer holds (those closed on the old books: the performance report,
+// the strategy list, the auto-trades' totals and the spread makers' statistics show nothing of books
+// that are gone). Set-up, before the broker's baseline and before the auto-trades are read.
 
 #include <cstring>
 #include <future>
@@ -14,6 +16,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_persistence.h"
 #include "core/strategy_trigger_line.h"
+#include "db/account_strategy_results.h"
 #include "db/async_db_writer.h"
 #include "db/cppsqlite3.h"
 #include "db/db_write_record.h"
@@ -26,7 +29,7 @@ namespace {
 
 bool heldSomething(const FutureStrategy& s) {
   if (s.accumulate_quantity != 0 || s.accumulate_amount != 0 || s.offset_gain_loss != 0 ||
-      s.accumulate_commission != 0 || s.followFills[0] != 0 || s.followFills[1] != 0)
+      s.accumulate_commission != 0 || s.final_gain_loss != 0 || s.followFills[0] != 0 || s.followFills[1] != 0)
     return true;
   for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i)
     if (s.legs[i].accumulate_quantity != 0 || s.legs[i].accumulate_amount != 0) return true;
@@ -39,6 +42,8 @@ void clearLegBooks(FutureStrategyLeg& l) {
   l.accumulate_quantity = 0;
   l.accumulate_amount = l.accumulate_commission = l.last_open_trade_price = 0;
   l.average_cost_price = l.offset_gain_loss = l.trail_stop_gain_loss = 0;
+  l.final_close_price = l.final_gain_loss = 0;
+  l.final_close_time = 0;
 }
 
 void clearStrategyBooks(FutureStrategy& s) {
@@ -48,6 +53,7 @@ void clearStrategyBooks(FutureStrategy& s) {
   s.accumulate_quantity = 0;
   s.average_cost_price = s.offset_gain_loss = s.trail_stop_gain_loss = 0;
   s.accumulate_amount = s.accumulate_commission = s.last_open_trade_price = 0;
+  s.final_close_price = s.final_gain_loss = 0;  // a removed leg's result adds to it
   s.profitStepsTaken = 0;
   s.actual_init_stop_price = s.actual_trail_stop_price = s.increase_cost_price = 0;
   s.hhv_price = -999999;
@@ -63,11 +69,12 @@ void clearStrategyBooks(FutureStrategy& s) {
 
 bool liveLine(const StrategyTriggerLine& l) { return l.status != 3 && l.status != 4 && l.status != 5; }
 
-// Deletes the account's strategy order history on the engine writer, after every write already on
-// its way there (an old trade still queued lands before the delete, not after it), and waits for it:
-// once the account takes commands no history query, and no claim of offline trades, reads the old
-// books. Without a writer that takes it, the delete runs here. The failure's text, empty when done.
-std::string clearOrderHistory(CTPAccountWorker& worker) {
+// Deletes the account's strategy order history and clears its strategies' stored results on the
+// engine writer, after every write already on its way there (an old trade or close still queued
+// lands before them, not after), and waits for it: once the account takes commands no history query,
+// report or claim of offline trades reads the old books. Without a writer that takes it, the job runs
+// here. What could not be cleared, for the user; empty when done.
+std::string clearOldBooks(CTPAccountWorker& worker) {
   ProgramDatabase* db = worker.database();
   const CTPAccount* account = worker.account();
   if (db == nullptr || account == nullptr) return {};
@@ -76,13 +83,23 @@ std::string clearOrderHistory(CTPAccountWorker& worker) {
   auto done = std::make_shared<std::promise<std::string>>();
   std::future<std::string> outcome = done->get_future();
   auto job = [db, user, id, done] {
+    auto failure = [](const CppSQLite3Exception& e) {
+      const std::string message = e.errorMessage();
+      return message.empty() ? std::string("数据库错误") : message;
+    };
+    std::string outcome;
     try {
       deleteAccountStrategyOrderHistory(*db, user.c_str(), id.c_str());
-      done->set_value({});
     } catch (const CppSQLite3Exception& e) {
-      const std::string message = e.errorMessage();
-      done->set_value(message.empty() ? std::string("数据库错误") : message);
+      outcome = "模拟回测旧账簿的策略委托/成交记录未能清除, 图表与历史窗口仍会显示它们: " + failure(e);
     }
+    try {
+      clearAccountStrategyResults(*db, user.c_str(), id.c_str());
+    } catch (const CppSQLite3Exception& e) {
+      if (!outcome.empty()) outcome += "; ";
+      outcome += "模拟回测旧账簿的策略盈亏未能清零, 策略绩效报告与策略列表仍会显示它们: " + failure(e);
+    }
+    done->set_value(outcome);
   };
   AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
   if (writer == nullptr || !writer->tryPostTask(job)) job();
@@ -107,10 +124,7 @@ int StrategyEngineHooks::startStrategiesAfresh(CTPAccountWorker& worker) {
     if (lines.find(l.id) == &l && liveLine(l)) live.push_back(l.id);
   });
   for (int64_t id : live) tools_.deleteTriggerLine(id);
-  const std::string failure = clearOrderHistory(worker);
-  if (!failure.empty()) {
-    const std::string text = "模拟回测旧账簿的策略委托/成交记录未能清除, 图表与历史窗口仍会显示它们: " + failure;
-    worker.writeOperationLog(nullptr, nullptr, 3, text.c_str());
-  }
+  const std::string failure = clearOldBooks(worker);
+  if (!failure.empty()) worker.writeOperationLog(nullptr, nullptr, 3, failure.c_str());
   return changed;
 }

@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,20 +24,25 @@
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/md_links.h"
+#include "chart/model/strategy/strategy_card_text.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
 #include "core/strategy_trigger_line.h"
 #include "db/program_database.h"
+#include "db/strategy_data.h"
 #include "mainframe/pane_openers.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/settings/replay/local_replay_pane.h"
+#include "panes/settings/reports/performance_report_pane.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/strategies/strategy_cells.h"
+#include "panes/trading/strategies/strategy_list_pane.h"
 #include "paper_replay_rows.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_sqlite_handler.h"
@@ -54,6 +61,7 @@
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/sender_records.h"
+#include "transport/proxy/strategy_overlay_state.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/pane_refs.h"
 
@@ -224,17 +232,21 @@ int historyRows(const char* table, const char* accountId) {
   return db.db.execScalar(sql.c_str());
 }
 
-// The account's history rows copied under a real broker's account (under ids the program never gives).
-void copyHistoryTo(const char* realAccountId) {
+// The rows of a table that meet the condition copied under a real broker's account (under ids the
+// program never gives).
+void copyRowsTo(const std::string& table, const std::string& condition, const char* realAccountId) {
   ProgramDatabase& db = programDatabase();
   std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
-  for (const char* table : kHistoryTables) {
-    const std::string t(table);
-    db.db.execDML(("CREATE TEMP TABLE copied AS SELECT * FROM " + t + " WHERE account_id = '" + kPaperAccountId + "'").c_str());
-    db.db.execDML(("UPDATE copied SET id = -id, account_id = '" + std::string(realAccountId) + "'").c_str());
-    db.db.execDML(("INSERT INTO " + t + " SELECT * FROM copied").c_str());
-    db.db.execDML("DROP TABLE copied");
-  }
+  db.db.execDML(("CREATE TEMP TABLE copied AS SELECT * FROM " + table + " WHERE " + condition).c_str());
+  db.db.execDML(("UPDATE copied SET id = -id, account_id = '" + std::string(realAccountId) + "'").c_str());
+  db.db.execDML(("INSERT INTO " + table + " SELECT * FROM copied").c_str());
+  db.db.execDML("DROP TABLE copied");
+}
+
+// The account's history rows copied under a real broker's account.
+void copyHistoryTo(const char* realAccountId) {
+  for (const char* table : kHistoryTables)
+    copyRowsTo(table, std::string("account_id = '") + kPaperAccountId + "'", realAccountId);
 }
 
 // The rows of the back end's strategy trades answer (command 416), -1 without an answer.
@@ -279,6 +291,47 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
         return chartTrades(chart, *strategy, marks) && !marks.empty();
       }, 30000))
     return ::testing::AssertionFailure() << "the chart does not mark the buy";
+  return ::testing::AssertionSuccess();
+}
+
+// The replay pane's 重新开始, agreed, as the user gives it: the paper CTP begins its books again and the
+// paper account is logged in on them.
+::testing::AssertionResult beginBooksAgainFromTheReplayPane() {
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  if (pane == nullptr) return ::testing::AssertionFailure() << "no replay pane";
+  if (!uit::PumpUntil([&] {
+        pane->poll();
+        return pane->progressAvailable();
+      }, 30000))
+    return ::testing::AssertionFailure() << pane->statusLine();
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();
+  if (!uit::PumpUntil([&] {
+        pane->poll();
+        return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
+               getAccountRunState(kPaperAccountId) == 2;
+      }, 60000))
+    return ::testing::AssertionFailure() << pane->statusLine();
+  return ::testing::AssertionSuccess();
+}
+
+// The chart's strategy, holding a lot, sells it and is closed (its 关闭).
+::testing::AssertionResult sellsAndCloses(panes::chart::CDockingContractChartWnd& chart) {
+  const int64_t id = chart.chartModel()->strategyId;
+  QKClientProxy* proxy = clientProxy();
+  proxy->sendStrategyDecreasePosition(chart.contract(), getClientFutureStrategy(id).get(), 1,
+                                      [](int32_t, const char*, const char*) {});
+  if (!uit::PumpUntil([&] {
+        const auto s = getClientFutureStrategy(id);
+        return s != nullptr && s->accumulate_quantity == 0;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the lot is not sold";
+  auto closed = std::make_shared<std::atomic<int>>(-1);
+  proxy->sendStrategyNormalClose(chart.contract(), getClientFutureStrategy(id).get(),
+                                 [closed](int32_t result, const char*, const char*) { *closed = result; });
+  if (!uit::PumpUntil([&] { return closed->load() >= 0; }, 30000) || closed->load() != 0)
+    return ::testing::AssertionFailure() << "the strategy does not close: " << closed->load();
   return ::testing::AssertionSuccess();
 }
 
@@ -371,20 +424,7 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   ASSERT_NE(positions, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return !positions->displayRows().empty(); }, 30000));
 
-  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
-      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
-  ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return pane->progressAvailable();
-  }, 30000)) << pane->statusLine();
-  const uint64_t fresh = paperCTP::booksStartedAfresh();
-  pane->restart();  // as the user's 重新开始, agreed
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh &&
-           getAccountRunState(kPaperAccountId) == 2;
-  }, 60000)) << pane->statusLine();
+  ASSERT_TRUE(beginBooksAgainFromTheReplayPane());
   ASSERT_TRUE(uit::PumpUntil([&] { return chart->contract() != nullptr && chart->chartModel()->strategyId == id; },
                              30000)) << "the chart is back on its strategy";
   ASSERT_TRUE(uit::PumpUntil([&] {
@@ -403,6 +443,157 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
   EXPECT_TRUE(uit::PumpUntil([&] { return positions->displayRows().empty(); }, 30000))
       << positions->displayRows().size() << " position rows of the old books";
+}
+
+// The closed strategies the performance report lists for the paper account over its whole range
+// ("全部"), by id with their final results, as the pane took them from the back end's answer.
+std::map<int64_t, double> reportedResults(panes::settings::CDockingCTPAccountPerformanceReportWnd& report) {
+  report.selectRange(2);
+  uit::PumpUntil([&] { return report.listsTaken() == report.queriesSent(); }, 30000);
+  std::map<int64_t, double> out;
+  for (const auto& s : report.strategies()) out[s->id] = s->final_gain_loss;
+  return out;
+}
+
+// The report, asked again until it lists the closed strategy with a result (the close is stored on
+// its way to the database).
+::testing::AssertionResult reportsResult(panes::settings::CDockingCTPAccountPerformanceReportWnd& report, int64_t id,
+                                         double* result) {
+  uit::PumpUntil([&] { return report.listsTaken() == report.queriesSent(); }, 30000);
+  if (!uit::PumpUntil([&] {
+        const auto listed = reportedResults(report);
+        const auto it = listed.find(id);
+        if (it == listed.end()) return false;
+        *result = it->second;
+        return true;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the report does not list the closed strategy";
+  if (*result == 0) return ::testing::AssertionFailure() << "a closed round trip without a result";
+  return ::testing::AssertionSuccess();
+}
+
+panes::settings::CDockingCTPAccountPerformanceReportWnd* openReport() {
+  return dynamic_cast<panes::settings::CDockingCTPAccountPerformanceReportWnd*>(openOrActivatePane(
+      panes::settings::kPerformanceReportPaneType, u"策略绩效报告", platform::ui::RECT{100, 100, 1000, 460}));
+}
+
+// On the played sample day a strategy made on a chart of rb2410 buys a lot, sells it and is closed,
+// and the performance report (opened) lists it with its result (the fee at least).
+::testing::AssertionResult closesARoundTripInTheReport(const fs::path& root, int64_t* id, double* result) {
+  PaperReplayRows replay(root);
+  if (!replay.ready()) return ::testing::AssertionFailure() << "the sample day has not played";
+  auto* chart = chartWithStrategy();
+  if (chart == nullptr) return ::testing::AssertionFailure() << "no chart with a strategy";
+  *id = chart->chartModel()->strategyId;
+  if (auto bought = buysOneLotMarkedOnTheChart(replay, *chart); !bought) return bought;
+  if (auto closed = sellsAndCloses(*chart); !closed) return closed;
+  auto* report = openReport();
+  if (report == nullptr) return ::testing::AssertionFailure() << "no performance report";
+  return reportsResult(*report, *id, result);
+}
+
+// The strategy list's row of a strategy in its 关闭 class, once the list shows it; null when it does not.
+panes::trading::StrategyRef closedListRow(int64_t id) {
+  auto* list = dynamic_cast<panes::trading::CDockingCTPStrategyWnd*>(openOrActivatePane(
+      panes::trading::kStrategyListPaneType, u"策略列表", platform::ui::RECT{100, 100, 900, 500}));
+  if (list == nullptr) return {};
+  list->selectStrategyClass(1);
+  panes::trading::StrategyRef found;
+  uit::PumpUntil([&] {
+    // The visible rows hold the accounts' header rows as well as the strategies'.
+    const std::size_t rows = list->visibleIds().size() * 2 + 8;
+    for (std::size_t row = 0; row < rows && found == nullptr; ++row)
+      if (auto s = list->visibleRowStrategy(static_cast<int32_t>(row)); s != nullptr && s->id == id) found = s;
+    return found != nullptr;
+  }, 30000);
+  return found;
+}
+
+// A strategy that bought a lot, sold it and was closed on the old books: after the simulated market
+// began its books again it has no result left in the performance report (which leaves it out: it
+// closed on books that are gone), in the strategy list's 关闭 class or on its card, while it is still
+// there by its definition; a real broker's account's closed strategy keeps its result.
+TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainLeaveNoResultOfTheOldBooksInTheReport) {
+  ASSERT_TRUE(start());
+  int64_t id = 0;
+  double result = 0;
+  ASSERT_TRUE(closesARoundTripInTheReport(root_.path(), &id, &result));
+  panes::trading::StrategyRef row = closedListRow(id);
+  ASSERT_NE(row, nullptr) << "the strategy list's 关闭 class shows it";
+  ASSERT_NE(row->accumulate_commission, 0);
+  ASSERT_DOUBLE_EQ(row->final_gain_loss, result);
+  const std::string name(row->strategy_name);
+  const std::string user(row->user_id);
+
+  // The same closed strategy under a real broker's account (an id the program never gives).
+  constexpr const char* kRealAccount = "8800123";
+  copyRowsTo("future_strategy", "id = " + std::to_string(id), kRealAccount);
+  stop();
+
+  ASSERT_TRUE(start());
+  auto* report = openReport();
+  ASSERT_NE(report, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return report->listsTaken() == report->queriesSent(); }, 30000));
+  const auto listed = reportedResults(*report);
+  EXPECT_EQ(listed.count(id), 0u) << "the report lists the old books' strategy with " << listed.count(id) << " result "
+                                  << (listed.count(id) != 0 ? listed.at(id) : 0.0);
+  for (const auto& [other, value] : listed) EXPECT_EQ(value, 0) << "an old result of strategy " << other;
+  row = closedListRow(id);
+  ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
+  EXPECT_EQ(std::string(row->strategy_name), name);
+  EXPECT_EQ(row->status, kStrategyClosed);
+  EXPECT_EQ(row->final_gain_loss, 0);
+  EXPECT_EQ(row->offset_gain_loss, 0);
+  EXPECT_EQ(row->accumulate_amount, 0);
+  const std::string fee(
+      acpToUtf8(panes::trading::strategyCell(panes::trading::readDisplayValues(*row), panes::trading::kStratCommission, "")
+                    .text.c_str()));
+  const std::string noFee(
+      acpToUtf8(panes::trading::strategyCell(panes::trading::StrategyDisplay{}, panes::trading::kStratCommission, "")
+                    .text.c_str()));
+  EXPECT_EQ(fee, noFee) << "the list's 手续费 of the old books";
+  const std::string card = chart::model::strategyCardText(*row, nullptr, StrategyOverlayState{});  // UTF-8
+  EXPECT_NE(card.find("平仓盈亏: 0"), std::string::npos) << card;
+
+  std::vector<std::shared_ptr<FutureStrategy>> real;
+  loadClosedStrategiesInRange(programDatabase(), user.c_str(), kRealAccount, 0, INT32_MAX, real);
+  ASSERT_EQ(real.size(), 1u) << "the real account's closed strategy is in its report";
+  EXPECT_EQ(real[0]->id, -id);
+  EXPECT_DOUBLE_EQ(real[0]->final_gain_loss, result);
+  real.clear();
+  loadStrategiesByStatus(programDatabase(), user.c_str(), kRealAccount, 1, real);
+  ASSERT_EQ(real.size(), 1u) << "the real account's closed strategy is in its list";
+  EXPECT_DOUBLE_EQ(real[0]->final_gain_loss, result);
+  EXPECT_NE(real[0]->accumulate_commission, 0);
+}
+
+// The books begun again from the running program (the replay pane's 重新开始) while the performance
+// report is open: the report, asked nothing by the user, drops the strategy closed on the old books
+// once its account is on the new ones, and the strategy list's 关闭 class shows it with no result.
+TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldResultInTheOpenReport) {
+  ASSERT_TRUE(start());
+  int64_t id = 0;
+  double result = 0;
+  ASSERT_TRUE(closesARoundTripInTheReport(root_.path(), &id, &result));
+  auto* report = openReport();
+  ASSERT_NE(report, nullptr);
+  const int asked = report->queriesSent();
+
+  ASSERT_TRUE(beginBooksAgainFromTheReplayPane());
+  const auto listsIt = [&] {
+    for (const auto& s : report->strategies())
+      if (s->id == id) return true;
+    return false;
+  };
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return report->queriesSent() > asked && report->listsTaken() == report->queriesSent() && !listsIt();
+  }, 30000)) << "the open report still lists the old books' strategy (asked " << report->queriesSent() - asked
+             << " times again)";
+  EXPECT_EQ(report->rangeChoice(), 2) << "the user's range stays";
+  const panes::trading::StrategyRef row = closedListRow(id);
+  ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
+  EXPECT_EQ(row->final_gain_loss, 0);
+  EXPECT_EQ(row->accumulate_commission, 0);
 }
 
 // The two replayed days played on into the second, then begun again from the replay pane's 重新开始:

@@ -35,6 +35,8 @@
 #include "platform/ui/window.h"
 #include "shared/records/ctp_account.h"
 #include "transport/proxy/client_proxy.h"
+#include "transport/proxy/sender_records.h"
+#include "transport/proxy/typed_sub.h"
 #include "ui/controls/popups/account_select_wnd.h"
 #include "ui/docking/d2d_hwnd_surface.h"
 #include "ui/docking/pane_header_bar.h"
@@ -54,6 +56,7 @@ namespace {
 constexpr pui::UINT kStrategiesMessage = kPerformanceReportStrategiesMessage;
 constexpr pui::UINT kStrategyMessage = kPerformanceReportStrategyMessage;
 constexpr pui::UINT kTradesMessage = kPerformanceReportTradesMessage;
+constexpr pui::UINT kAccountInMessage = kPerformanceReportAccountInMessage;
 constexpr pui::COLORREF kWhite = 0xFFFFFF, kGreyText = 0xD3D3D3, kHeaderLine = 0x808080, kMarkerOutline = 0x0000FF, kBlack = 0x000000;
 constexpr int32_t kMinutePeriod = 6;
 constexpr int kColumnSequence = 0, kColumnName = 1, kColumnTime = 2, kColumnProfit = 3;
@@ -104,6 +107,38 @@ void Pane::subscribe() {
   rangeStart_ = reportMonthStart(rangeEnd_, zoneOffset());
   layoutReport();
   requeryStrategies();
+  QKClientProxy* proxy = clientProxy();
+  const pui::HWND window = hwnd();
+  if (proxy == nullptr || window == nullptr) return;
+  proxy->listeners().setSlot(reinterpret_cast<TypedSub::Key>(window), kSlotAccountList, [window](const void* record) {
+    const auto* u = static_cast<const QKAccountListUpdate*>(record);
+    if (u == nullptr || u->kind != 1 || !pui::IsWindow(window)) return;
+    auto* id = new std::string(u->accountId, strnlen(u->accountId, sizeof u->accountId));
+    if (!pui::PostMessage(window, kAccountInMessage, 0, reinterpret_cast<pui::LPARAM>(id))) delete id;
+  });
+  listening_ = true;
+}
+
+void Pane::unsubscribe() {
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || !listening_) return;
+  proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(hwnd()));
+  listening_ = false;
+}
+
+// The report's account (or, without one yet, the account that makes one) is on its books again: the
+// report asks for the range chosen, ending now.
+void Pane::onAccountLoggedIn(const std::string& accountId) {
+  if (closing()) return;
+  {
+    const std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (account_ == nullptr) account_ = resolveReportAccount();
+    if (account_ == nullptr || accountId != fixedText(account_->id, sizeof account_->id)) return;
+    rangeEnd_ = nowSeconds();
+    if (range_ != 2) rangeStart_ = reportRangeStart(static_cast<ReportRange>(range_), rangeEnd_, zoneOffset());
+    requeryStrategies();
+  }
+  repaint();
 }
 
 void Pane::selectRange(int32_t index) {
@@ -625,6 +660,11 @@ pui::LRESULT Pane::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l) {
       if (answer && paneOf(answer->instanceId) == this) takeTrades(*answer);
       return 0;
     }
+    case kAccountInMessage: {
+      const std::unique_ptr<std::string> id(reinterpret_cast<std::string*>(l));
+      if (id) onAccountLoggedIn(*id);
+      return 0;
+    }
     default:
       break;
   }
@@ -675,6 +715,7 @@ void registerPerformanceReportPaneType() {
   pui::SetPostedPayloadReleaser(kTradesMessage, [](pui::WPARAM, pui::LPARAM l) {
     delete reinterpret_cast<Pane::TradesAnswer*>(l);
   });
+  pui::SetPostedPayloadReleaser(kAccountInMessage, [](pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<std::string*>(l); });
 }
 
 }  // namespace panes::settings

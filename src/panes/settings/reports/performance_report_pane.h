@@ -5,7 +5,9 @@
 // its contract with every trade marked at its price. Figures are the back end's own (closed strategies,
 // one strategy, its trades), answered on the proxy's threads and posted back to the pane, which takes
 // only its own answers and only the trades of the awaited strategy. Drawn through the chart engine on
-// a pane surface of its own; never written into a layout. UI thread.
+// a pane surface of its own; never written into a layout. Each log-in of its account asks again with
+// the range chosen (the simulated books may have begun again, and the results of the old ones gone
+// with them). UI thread.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,8 @@ inline constexpr int kPerformanceReportPaneType = 36;
 inline constexpr unsigned kPerformanceReportStrategyMessage = 0xA0B;
 inline constexpr unsigned kPerformanceReportTradesMessage = 0xA0F;
 inline constexpr unsigned kPerformanceReportStrategiesMessage = 0xA1B;
+// An account logged in (lparam: its id, a std::string freed by the pane or by the sender).
+inline constexpr unsigned kPerformanceReportAccountInMessage = 0xA21;
 
 // What the last paint laid out and drew (tests read it).
 struct PerformanceReportPainted {
@@ -58,6 +62,7 @@ class CDockingCTPAccountPerformanceReportWnd : public ui::docking::CDockingWndZR
   bool paintsWithDirect2D() override { return true; }
   bool usesPersistentLayer() override { return false; }
   void subscribe() override;
+  void unsubscribe() override;
   void onAccountFilterChanged() override;
   void onUiScaleChanged(float oldScale, float newScale) override;
   void paintDirect2D(ui::docking::D2DHwndSurface& surface, const platform::ui::RECT& client, bool d3dPass) override;
@@ -111,6 +116,7 @@ class CDockingCTPAccountPerformanceReportWnd : public ui::docking::CDockingWndZR
  private:
   int zoneOffset() const;
   void requeryStrategies();
+  void onAccountLoggedIn(const std::string& accountId);
   void fetchSelectedStrategy();
   void takeStrategies(StrategiesAnswer& answer);
   void takeStrategy(const StrategyAnswer& answer);
@@ -156,6 +162,7 @@ class CDockingCTPAccountPerformanceReportWnd : public ui::docking::CDockingWndZR
   int32_t pressBar_ = -1;
   int queriesSent_ = 0;
   int listsTaken_ = 0;
+  bool listening_ = false;
   PerformanceReportPainted painted_;
   std::unique_ptr<tillerbay::PaneLayerSurface> surface_;
 };
