@@ -358,9 +358,10 @@ ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode
 class TreeWork {
 public:
     TreeWork(ZRFormulaParser& parser, bool root)
-        : parser_(parser), mark_(parser.deferredPasses.size()), recursionMark_(parser.deferredRecursions.size()), root_(root) {}
+        : parser_(parser), mark_(parser.deferredPasses.size()), recursionMark_(parser.deferredRecursions.size()),
+          callMark_(parser.handedOverCalls.size()), root_(root) {}
     ~TreeWork() {
-        if (root_) drop();
+        if (root_ && !handedOver_) drop();
     }
     TreeWork(const TreeWork&) = delete;
     TreeWork& operator=(const TreeWork&) = delete;
@@ -379,14 +380,20 @@ public:
     // stretch at a time from bar 0 into their own series until the root has a value; the tree's
     // count when it has none.
     int32_t firstValidOf(const ZRFormulaNode& root);
+    // Leaves the tree's passes, which end with the pass of `call` (an element-wise call whose
+    // values an EMA or SMA reads), to the tree that reads that recursion, which runs them before
+    // the recursion, a stretch at a time: the tree's values and the call's stay in the cache. The
+    // call's series is made up to its first valid bar now, which the recursion's call reads.
+    void handOver(ZRFormulaNode& call);
 
 private:
     void drop();
 
     ZRFormulaParser& parser_;
-    std::size_t mark_, recursionMark_;
+    std::size_t mark_, recursionMark_, callMark_;
     bool root_;
     bool ran_ = false;
+    bool handedOver_ = false;
 };
 
 void TreeWork::run(ZRFormulaNode& root) {
@@ -420,7 +427,8 @@ int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
     probe.assign(passes.begin() + static_cast<std::ptrdiff_t>(mark_), passes.end());
     std::int64_t end = 0;
     for (auto& pass : probe) {
-        pass.from = 0;
+        // A call's pass keeps NaN before its own first bar.
+        if (!pass.keepsFrom) pass.from = 0;
         end = std::max(end, pass.to);
     }
     const double* values = series.values;
@@ -436,14 +444,47 @@ int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
     return n;
 }
 
+void TreeWork::handOver(ZRFormulaNode& call) {
+    firstValidOf(call);
+    // The tree's series do not hold their values once it runs inside the other.
+    call.fusedTree = true;
+    handedOver_ = true;
+    parser_.handedOverCalls.push_back(&call);
+}
+
 void TreeWork::drop() {
     std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
+    std::vector<ZRFormulaNode*>& calls = parser_.handedOverCalls;
+    // A run stopped before the tree ran: the calls left to it start over on the next run.
+    if (!ran_)
+        for (std::size_t k = callMark_; k < calls.size(); ++k) calls[k]->recordedCount = -1;
+    calls.resize(callMark_);
     parser_.deferredPasses.resize(mark_);
     if (recursions.size() == recursionMark_) return;
     // A run stopped before the recursions ran: their calls start over on the next run.
     if (!ran_)
         for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
     recursions.resize(recursionMark_);
+}
+
+// Whether `call` is the first argument of an EMA or SMA of literal lengths that an operator reads,
+// over the bound bars: that call leaves its recursion to the operator's tree (see
+// FormulaRunContext::recursions), which may then run the passes of `call` and its tree too, before
+// the recursion.
+bool feedsWaitingRecursion(const ZRFormulaParser& parser, const ZRFormulaNode& call,
+                           const tillerbay::ZRXYDataSeries& result, const FormulaRunContext& context) {
+    const ZRFormulaNode* parent = call.parent;
+    if (!parent || parent->category != kNodeExpression || parent->kind != kExprCall) return false;
+    const ZRFormulaNode* reader = parent->parent;
+    if (!reader || reader->category != kNodeExpression || reader->kind != kExprBinary) return false;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(parent->functionId);
+    if (entry.family != zrformula::BuiltinFamily::Recursive || (entry.subCode != 0 && entry.subCode != 1)) return false;
+    // The chain starts at the last argument: SMA(X,N,M) is M, N, X; EMA(X,N) is N, X.
+    const int32_t lengths = entry.subCode == 1 ? 2 : 1;
+    ZRFormulaNode* a = parent->children[0].get();
+    for (int32_t k = 0; k < lengths; ++k, a = a->next.get())
+        if (!a || !literalOperand(parser, a).literal) return false;
+    return a == &call && !call.next && context.bars && result.count() == context.bars->count();
 }
 
 // Runs an element-wise call whose pass joins the tree of its first argument (see joinedArgument),
@@ -466,7 +507,8 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
         if (needsFirstValid) context.argumentFirstValid = work.firstValidOf(tree);
         result = zrformula::dispatchBuiltin(context, call, first, second, third);
         if (result && work.lastWrites(result->values)) {
-            work.run(call);
+            if (feedsWaitingRecursion(parser, call, *result, context) && !work.leftRecursions()) work.handOver(call);
+            else work.run(call);
             return result;
         }
     }
