@@ -352,16 +352,24 @@ ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode
     return first->category == kNodeExpression && first->kind == kExprBinary ? first : nullptr;
 }
 
+// A recursion's call that starts over on the next run, with the element-wise call its first
+// argument may be, whose values were left to be made beside it.
+[[gnu::noinline]] void dropRecursion(const ZRFormulaParser& parser, ZRFormulaNode& call) {
+    call.recordedCount = -1;
+    ZRFormulaNode* x = call.children[0].get();
+    while (x && x->next) x = x->next.get();
+    if (x && joinedArgument(parser, *x)) x->recordedCount = -1;
+}
+
 // What the operators of one tree leave to its root: their passes, and the recursions of the calls
 // they read, which the root runs together before the passes that read them. Made on every operator
 // (only the root's has work to run); kept out of the evaluator's own frame.
 class TreeWork {
 public:
     TreeWork(ZRFormulaParser& parser, bool root)
-        : parser_(parser), mark_(parser.deferredPasses.size()), recursionMark_(parser.deferredRecursions.size()),
-          callMark_(parser.handedOverCalls.size()), root_(root) {}
+        : parser_(parser), mark_(parser.deferredPasses.size()), recursionMark_(parser.deferredRecursions.size()), root_(root) {}
     ~TreeWork() {
-        if (root_ && !handedOver_) drop();
+        if (root_) drop();
     }
     TreeWork(const TreeWork&) = delete;
     TreeWork& operator=(const TreeWork&) = delete;
@@ -390,10 +398,9 @@ private:
     void drop();
 
     ZRFormulaParser& parser_;
-    std::size_t mark_, recursionMark_, callMark_;
+    std::size_t mark_, recursionMark_;
     bool root_;
     bool ran_ = false;
-    bool handedOver_ = false;
 };
 
 void TreeWork::run(ZRFormulaNode& root) {
@@ -448,22 +455,19 @@ void TreeWork::handOver(ZRFormulaNode& call) {
     firstValidOf(call);
     // The tree's series do not hold their values once it runs inside the other.
     call.fusedTree = true;
-    handedOver_ = true;
-    parser_.handedOverCalls.push_back(&call);
+    // The passes are the other tree's now; this one has none to drop.
+    mark_ = parser_.deferredPasses.size();
+    ran_ = true;
 }
 
 void TreeWork::drop() {
     std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
-    std::vector<ZRFormulaNode*>& calls = parser_.handedOverCalls;
-    // A run stopped before the tree ran: the calls left to it start over on the next run.
-    if (!ran_)
-        for (std::size_t k = callMark_; k < calls.size(); ++k) calls[k]->recordedCount = -1;
-    calls.resize(callMark_);
     parser_.deferredPasses.resize(mark_);
     if (recursions.size() == recursionMark_) return;
-    // A run stopped before the recursions ran: their calls start over on the next run.
+    // A run stopped before the recursions ran: their calls start over on the next run, and so do
+    // the element-wise calls whose passes were left to run before them (see handOver).
     if (!ran_)
-        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
+        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) dropRecursion(parser_, *recursions[k].node);
     recursions.resize(recursionMark_);
 }
 

@@ -109,10 +109,6 @@ public:
     // A copy of a tree's passes run ahead from bar 0 to find its first valid bar (kept from run to
     // run).
     std::vector<zrformula::kernels::KernelPass> probePasses;
-    // The element-wise calls whose passes, with their argument's tree, were left to the tree that
-    // reads the recursion they feed (kept from run to run): a run stopped before that tree ran
-    // leaves them to compute every bar next time.
-    std::vector<ZRFormulaNode*> handedOverCalls;
     // The last run that worked out a variable where it is read (so that runs without one look for
     // none).
     uint64_t readInPlaceRun = 0;
