@@ -390,8 +390,9 @@ public:
     int32_t firstValidOf(const ZRFormulaNode& root);
     // Leaves the tree's passes, which end with the pass of `call` (an element-wise call whose
     // values an EMA or SMA reads), to the tree that reads that recursion, which runs them before
-    // the recursion, a stretch at a time: the tree's values and the call's stay in the cache. The
-    // call's series is made up to its first valid bar now, which the recursion's call reads.
+    // the recursion, beside it where it can (see runTreeByStretch): the tree's values and the
+    // call's stay in the cache. The call's series is made up to its first valid bar now, which the
+    // recursion's call reads.
     void handOver(ZRFormulaNode& call);
 
 private:
