@@ -92,7 +92,8 @@ std::size_t splitAroundRecursions(const RecursionPass* recursions, std::size_t r
         for (std::size_t r = 0; r < recursionCount && !after; ++r) after = reads(pass, recursions[r].out);
         for (std::size_t j = before; j < k && !after; ++j) after = readsPass(pass, passes[j]);
         bool readByRecursion = false;
-        for (std::size_t r = 0; r < recursionCount; ++r) readByRecursion = readByRecursion || recursions[r].in == pass.out;
+        for (std::size_t r = 0; r < recursionCount; ++r)
+            readByRecursion = readByRecursion || recursions[r].in == pass.out;
         if (readByRecursion && pass.outSlot >= 0) {
             for (std::size_t j = k + 1; j < passCount; ++j) {
                 if (passes[j].aSlot == pass.outSlot) passes[j].aSlot = -1;
@@ -118,8 +119,8 @@ void runByStretch(const RecursionPass* recursions, std::size_t recursionCount, c
         const std::int64_t end = stop - at > stretch ? at + stretch : stop;
         kernels::runPassesOver(passes, beforeCount, at, end, stretch, kernels::KernelPath::Auto, scratch);
         runRecursions(recursions, recursionCount, at, end);
-        kernels::runPassesOver(passes + beforeCount, passCount - beforeCount, at, end, stretch, kernels::KernelPath::Auto,
-                               scratch);
+        kernels::runPassesOver(passes + beforeCount, passCount - beforeCount, at, end, stretch,
+                               kernels::KernelPath::Auto, scratch);
     }
 }
 
@@ -225,11 +226,6 @@ KS_AVX [[gnu::always_inline]] inline void runSteps(const Step* steps, std::size_
 // recursion and pass computing every one of them: block by block, the passes before the
 // recursions one block ahead of them and the passes after them one block behind, all in one loop,
 // so that the element-wise work fills the time each bar of the recursions waits on its division.
-// The same arithmetic as the recursions' and passes' own loops, so the same bits.
-// One or two recursions over the bars from `lo` to `hi` - 1 (a whole number of blocks), every
-// recursion and pass computing every one of them: block by block, the passes before the
-// recursions one block ahead of them and the passes after them one block behind, all in one loop,
-// so that the element-wise work fills the time each bar of the recursions waits on its division.
 // A recursion reads its input from a ring when a pass before it makes that input (RingA, RingB):
 // the input's series is then not written at these bars, which nothing reads again (an
 // element-wise pass makes a bar's value from the same bar of its operands on every run).
@@ -329,7 +325,7 @@ KS_AVX void runBlockedTree(const RecursionPass* recursions, std::size_t recursio
             // Only the recursion reads it (the passes after it read no recursion's input).
             bool readByPass = false;
             for (std::size_t j = 0; j < givenCount; ++j)
-                readByPass = readByPass || passes[j].a.values == recursions[r].in || passes[j].b.values == recursions[r].in;
+                readByPass = readByPass || reads(passes[j], recursions[r].in);
             if (readByPass) break;
             step.outPlace = InRing;
             step.out = blocks.rings[kRingSlots + r];
@@ -362,8 +358,8 @@ void blockedBars(const RecursionPass* recursions, std::size_t recursionCount, co
     }
     for (std::size_t k = 0; k < passCount; ++k) {
         const kernels::KernelPass& p = passes[k];
-        if (passCount > kMaxSteps || p.op == BinaryOp::Remainder || p.outSlot >= kRingSlots || p.aSlot >= kRingSlots || p.bSlot >= kRingSlots ||
-            (!p.out && p.outSlot < 0)) {
+        const bool fits = p.outSlot < kRingSlots && p.aSlot < kRingSlots && p.bSlot < kRingSlots;
+        if (passCount > kMaxSteps || p.op == BinaryOp::Remainder || !fits || (!p.out && p.outSlot < 0)) {
             hi = lo;
             return;
         }
@@ -405,7 +401,8 @@ void runTreeByStretch(const RecursionPass* recursions, std::size_t recursionCoun
 #if KS_FORMULA_X86
     if (hi > lo) runBlockedTree(recursions, recursionCount, passes, beforeCount, passCount, lo, hi);
 #endif
-    runByStretch(recursions, recursionCount, passes, beforeCount, passCount, std::max(first, hi), end, stretch, scratch);
+    runByStretch(recursions, recursionCount, passes, beforeCount, passCount, std::max(first, hi), end, stretch,
+                 scratch);
 }
 
 }  // namespace zrformula
