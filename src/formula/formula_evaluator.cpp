@@ -352,6 +352,15 @@ ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode
     return first->category == kNodeExpression && first->kind == kExprBinary ? first : nullptr;
 }
 
+// A recursion's call that starts over on the next run, with the element-wise call its first
+// argument may be, whose values were left to be made beside it.
+[[gnu::noinline]] void dropRecursion(const ZRFormulaParser& parser, ZRFormulaNode& call) {
+    call.recordedCount = -1;
+    ZRFormulaNode* x = call.children[0].get();
+    while (x && x->next) x = x->next.get();
+    if (x && joinedArgument(parser, *x)) x->recordedCount = -1;
+}
+
 // What the operators of one tree leave to its root: their passes, and the recursions of the calls
 // they read, which the root runs together before the passes that read them. Made on every operator
 // (only the root's has work to run); kept out of the evaluator's own frame.
@@ -379,6 +388,12 @@ public:
     // stretch at a time from bar 0 into their own series until the root has a value; the tree's
     // count when it has none.
     int32_t firstValidOf(const ZRFormulaNode& root);
+    // Leaves the tree's passes, which end with the pass of `call` (an element-wise call whose
+    // values an EMA or SMA reads), to the tree that reads that recursion, which runs them before
+    // the recursion, beside it where it can (see runTreeByStretch): the tree's values and the
+    // call's stay in the cache. The call's series is made up to its first valid bar now, which the
+    // recursion's call reads.
+    void handOver(ZRFormulaNode& call);
 
 private:
     void drop();
@@ -420,7 +435,8 @@ int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
     probe.assign(passes.begin() + static_cast<std::ptrdiff_t>(mark_), passes.end());
     std::int64_t end = 0;
     for (auto& pass : probe) {
-        pass.from = 0;
+        // A call's pass keeps NaN before its own first bar.
+        if (!pass.keepsFrom) pass.from = 0;
         end = std::max(end, pass.to);
     }
     const double* values = series.values;
@@ -436,14 +452,44 @@ int32_t TreeWork::firstValidOf(const ZRFormulaNode& root) {
     return n;
 }
 
+void TreeWork::handOver(ZRFormulaNode& call) {
+    firstValidOf(call);
+    // The tree's series do not hold their values once it runs inside the other.
+    call.fusedTree = true;
+    // The passes are the other tree's now; this one has none to drop.
+    mark_ = parser_.deferredPasses.size();
+    ran_ = true;
+}
+
 void TreeWork::drop() {
     std::vector<zrformula::RecursionPass>& recursions = parser_.deferredRecursions;
     parser_.deferredPasses.resize(mark_);
     if (recursions.size() == recursionMark_) return;
-    // A run stopped before the recursions ran: their calls start over on the next run.
+    // A run stopped before the recursions ran: their calls start over on the next run, and so do
+    // the element-wise calls whose passes were left to run before them (see handOver).
     if (!ran_)
-        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) recursions[k].node->recordedCount = -1;
+        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) dropRecursion(parser_, *recursions[k].node);
     recursions.resize(recursionMark_);
+}
+
+// Whether `call` is the first argument of an EMA or SMA of literal lengths that an operator reads,
+// over the bound bars: that call leaves its recursion to the operator's tree (see
+// FormulaRunContext::recursions), which may then run the passes of `call` and its tree too, before
+// the recursion.
+bool feedsWaitingRecursion(const ZRFormulaParser& parser, const ZRFormulaNode& call,
+                           const tillerbay::ZRXYDataSeries& result, const FormulaRunContext& context) {
+    const ZRFormulaNode* parent = call.parent;
+    if (!parent || parent->category != kNodeExpression || parent->kind != kExprCall) return false;
+    const ZRFormulaNode* reader = parent->parent;
+    if (!reader || reader->category != kNodeExpression || reader->kind != kExprBinary) return false;
+    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(parent->functionId);
+    if (entry.family != zrformula::BuiltinFamily::Recursive || (entry.subCode != 0 && entry.subCode != 1)) return false;
+    // The chain starts at the last argument: SMA(X,N,M) is M, N, X; EMA(X,N) is N, X.
+    const int32_t lengths = entry.subCode == 1 ? 2 : 1;
+    ZRFormulaNode* a = parent->children[0].get();
+    for (int32_t k = 0; k < lengths; ++k, a = a->next.get())
+        if (!a || !literalOperand(parser, a).literal) return false;
+    return a == &call && !call.next && context.bars && result.count() == context.bars->count();
 }
 
 // Runs an element-wise call whose pass joins the tree of its first argument (see joinedArgument),
@@ -466,7 +512,8 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
         if (needsFirstValid) context.argumentFirstValid = work.firstValidOf(tree);
         result = zrformula::dispatchBuiltin(context, call, first, second, third);
         if (result && work.lastWrites(result->values)) {
-            work.run(call);
+            if (feedsWaitingRecursion(parser, call, *result, context) && !work.leftRecursions()) work.handOver(call);
+            else work.run(call);
             return result;
         }
     }

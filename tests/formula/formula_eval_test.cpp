@@ -377,6 +377,37 @@ TEST(FormulaEvalIncremental, CallsRunInsideTheirArgumentTreeEqualTheirStepByStep
     }
 }
 
+// ABS, MAX and MIN of a tree of operators whose values an EMA or SMA read by an operator reads run
+// inside the tree that reads the recursion, beside it; every output is bit for bit that of the
+// same calls written one statement each: RSI's shape over a variable of one REF (the difference
+// read twice), an EMA of ABS, MIN against a parameter, a recursion of such a call beside one of a
+// bar field, a tree value read both before and after the recursions, three recursions in one tree,
+// a remainder among the tree's operators and differences over two offsets; over bars with NaN gaps and with their first seven
+// closes missing, in full runs, after ticks and new bars and across a move of the bars' block.
+TEST(FormulaEvalIncremental, CallsFeedingRecursionsRunBesideThemEqualTheirStepByStepForm) {
+    const char* params = "[{\"name\":\"N\",\"value\":-2}]";
+    const char* beside =
+        "LC:=REF(C,1); R:SMA(MAX(C-LC,0),14,1)/SMA(ABS(C-LC),14,1)*100; E:EMA(ABS(C-O),6)*2-EMA(C,3);"
+        "M:SMA(MIN(L-LC,N),5,2)/(C-O); T:SMA(ABS(H-L),3,1)+SMA(MAX(C-O,0),4,1)+EMA(MIN(C-O,0),5);"
+        "Q:SMA(ABS(C-LC),7,1)%3+C; L2:=REF(C,2); D:SMA(ABS(C-LC),5,1)/SMA(ABS(C-L2),5,1);";
+    const char* steps =
+        "LC:=REF(C,1); T1:=C-LC; T2:=MAX(T1,0); T3:=SMA(T2,14,1); T4:=ABS(T1); T5:=SMA(T4,14,1); T6:=T3/T5; R:T6*100;"
+        "U1:=C-O; U2:=ABS(U1); U3:=EMA(U2,6); U4:=U3*2; U5:=EMA(C,3); E:U4-U5; V1:=L-LC; V2:=MIN(V1,N);"
+        "V3:=SMA(V2,5,2); M:V3/U1; W1:=H-L; W2:=ABS(W1); W3:=SMA(W2,3,1); W4:=MAX(U1,0); W5:=SMA(W4,4,1);"
+        "W6:=MIN(U1,0); W7:=EMA(W6,5); W8:=W3+W5; T:W8+W7; Q1:=SMA(T4,7,1); Q2:=Q1%3; Q:Q2+C; D1:=REF(C,2);"
+        "D2:=C-D1; D3:=ABS(D2); D4:=SMA(D3,5,1); D5:=SMA(T4,5,1); D:D5/D4;";
+    for (const int32_t missing : {0, 7}) {
+        SCOPED_TRACE(std::to_string(missing) + " first closes missing");
+        auto bars = makeBars(1019);
+        for (int32_t i = 0; i < bars->count(); ++i)
+            if (i % 97 == 5 || i < missing)
+                bars->setBar(i, bars->times[i], bars->opens[i], kNaN, kNaN, kNaN, bars->volumes[i]);
+        auto together = makeFormula(beside, params);
+        auto apart = makeFormula(steps, params);
+        expectSameAsSteps(*together, *apart, *bars, {"R", "E", "M", "T", "Q", "D"});
+    }
+}
+
 // A variable assigned once as REF of a price field by a number, and read only by operators of later
 // statements, gives the values of the same REF written where it is read: offsets of 0, 1, 5 and past
 // every bar, on either side of an operator and twice in one tree, over bars whose first closes are

@@ -227,3 +227,90 @@ TEST(FormulaKernelsRecursions, TogetherEqualEachAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree as the evaluator files it for RSI's shape, d = x - REF(x,1), SMA(MAX(d,0)) / SMA(ABS(d))
+// * 100, with the copy and the difference in slots: the passes that make the recursions' inputs
+// come first, the recursions read those inputs' series, the division and the product read the
+// recursions. `slots` false files the same passes without slots, each into a series of its own.
+struct RsiTree {
+    std::vector<double> copy, difference, up, all, quotient, ratio, upAverage, allAverage;
+    KernelPass passes[6];
+    zrformula::RecursionPass recursions[2];
+
+    RsiTree(const std::vector<double>& x, int64_t from, int64_t valid, int64_t recursionFrom, bool slots) {
+        const std::size_t n = x.size();
+        for (auto* v : {&copy, &difference, &up, &all, &quotient, &ratio}) v->assign(n, -7.0);
+        upAverage.assign(n, -7.0);
+        allAverage.assign(n, -7.0);
+        upAverage[recursionFrom - 1] = 4.25;
+        allAverage[recursionFrom - 1] = 9.5;
+        const auto end = static_cast<int64_t>(n);
+        passes[0] = {BinaryOp::Copy, {x.data(), static_cast<double>(valid)}, {nullptr, 1.0}, copy.data(), from, end};
+        passes[1] = {BinaryOp::Subtract, {x.data()}, {copy.data()}, difference.data(), from, end};
+        passes[2] = {BinaryOp::Maximum, {difference.data()}, {nullptr, 0.0}, up.data(), from, end};
+        passes[3] = {BinaryOp::Absolute, {difference.data()}, {}, all.data(), from, end};
+        passes[4] = {BinaryOp::Divide, {upAverage.data()}, {allAverage.data()}, quotient.data(), from, end};
+        passes[5] = {BinaryOp::Multiply, {quotient.data()}, {nullptr, 100.0}, ratio.data(), from, end};
+        if (slots) {
+            passes[0].outSlot = 0;
+            passes[1].bSlot = 0;
+            passes[1].outSlot = 1;
+            passes[2].aSlot = passes[3].aSlot = 1;
+            passes[4].outSlot = 2;
+            passes[5].aSlot = 2;
+        }
+        recursions[0] = {up.data(), upAverage.data(), recursionFrom, end, 13, 1, 14};
+        recursions[1] = {all.data(), allAverage.data(), recursionFrom, end, 13, 1, 14};
+    }
+};
+
+}  // namespace
+
+// A tree whose passes make the recursions' inputs and read their values runs them blocked, the
+// passes beside the recursions, the copy read in place and the repeated difference once; its
+// recursions and output are bit for bit those of the passes and recursions run one after another
+// over the whole series: bars from the first, late starts, a first valid bar past the start, so
+// few bars that no block runs, bar counts that leave bars past the last block, NaN gaps, and the
+// passes in another order (the recursions' inputs filed after the passes that read the recursions).
+TEST(FormulaKernelsRecursions, PassesBesideTheRecursionsEqualThemOneAfterAnother) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> price(2900.0, 3100.0);
+    struct Case {
+        const char* name;
+        int64_t bars, from, valid, recursionFrom;
+    };
+    const Case cases[] = {
+        {"from the first bar", 300, 0, 1, 2},
+        {"a late start", 1000, 613, 1, 613},
+        {"the first valid bar past the start", 400, 0, 9, 10},
+        {"too few bars for a block", 30, 0, 1, 2},
+        {"bars past the last block", 257, 0, 1, 3},
+        {"a block and a bar", 35, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool reordered : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reordered ? ", reordered" : ""));
+            std::vector<double> x(c.bars);
+            for (int64_t i = 0; i < c.bars; ++i) x[i] = i % 23 == 4 || i % 41 == 0 ? kNaN : price(random);
+            RsiTree want(x, c.from, c.valid, c.recursionFrom, false), got(x, c.from, c.valid, c.recursionFrom, true);
+            runPassesByStretch(want.passes, 4, c.bars);
+            zrformula::runRecursions(want.recursions, 2);
+            runPassesByStretch(want.passes + 4, 2, c.bars);
+            if (reordered) {
+                // The division and the product first, then the copy, the difference, MAX and ABS.
+                KernelPass order[6] = {got.passes[4], got.passes[5], got.passes[0], got.passes[1], got.passes[2], got.passes[3]};
+                std::copy(order, order + 6, got.passes);
+            }
+            std::vector<double> scratch(3 * 64);
+            zrformula::runTreeByStretch(got.recursions, 2, got.passes, 6, 64, scratch.data());
+            const auto same = [&](const std::vector<double>& a, const std::vector<double>& b) {
+                return std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
+            };
+            EXPECT_TRUE(same(got.upAverage, want.upAverage)) << "SMA of MAX";
+            EXPECT_TRUE(same(got.allAverage, want.allAverage)) << "SMA of ABS";
+            EXPECT_TRUE(same(got.ratio, want.ratio)) << "the output";
+        }
+    }
+}

@@ -24,7 +24,9 @@ using SeriesPtr = std::shared_ptr<tillerbay::ZRXYDataSeries>;
 // `recursions`, when given, takes the recursion of an EMA or SMA of literal lengths instead of the
 // handler running it: the call's result is made and its bookkeeping done, and its values are
 // computed when the evaluator runs the passes there (a call read only by operators, whose passes
-// wait for their tree anyway).
+// wait for their tree anyway). The evaluator may leave the passes that make such a call's first
+// argument (ABS, MAX or MIN of a tree) to that tree too: the argument's series then holds its values
+// up to its first valid bar only, which is all a handler that leaves its recursion reads.
 struct FormulaRunContext {
     tillerbay::ZROHLCDataSerial* bars = nullptr;
     int32_t start = -1;

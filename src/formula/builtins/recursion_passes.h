@@ -35,10 +35,14 @@ struct RecursionPass {
 void runRecursions(const RecursionPass* passes, std::size_t count, std::int64_t at = INT64_MIN,
                    std::int64_t stop = INT64_MAX);
 
-// Runs the recursions of a tree of operators and then its passes, which may read what the
-// recursions write, a stretch of `stretch` elements at a time (see kernels::runPassesByStretch), so
-// that the passes read the recursions' values while they are still in the cache.
-void runTreeByStretch(const RecursionPass* recursions, std::size_t recursionCount, const kernels::KernelPass* passes,
+// Runs the recursions of a tree of operators and its passes, so that the passes read and write the
+// values while they are still in the cache: the passes that read no recursion's values (the
+// recursions' inputs among them) before the recursions, the others after them, a stretch of
+// `stretch` elements at a time (see kernels::runPassesByStretch), or, where every recursion and
+// pass computes the same bars, in one loop with one or two recursions, four bars at a time, the
+// passes a block ahead and a block behind. Reorders `passes` so (each group keeps its order); a
+// pass whose values a recursion reads writes its series instead of a slot.
+void runTreeByStretch(const RecursionPass* recursions, std::size_t recursionCount, kernels::KernelPass* passes,
                       std::size_t passCount, std::int64_t stretch, double* scratch);
 
 }  // namespace zrformula
