@@ -305,7 +305,11 @@ TEST_F(Commands, AStrategyIsBuiltAroundAHeldPosition) {
       {"a short of two", "rb2410", 2, "ok"},
       {"no lots", "rb2410", 0, "数量不能小于等于0"},
       {"an unknown contract", "xx9999", 2, "no contractInfo."},
+      // The short of two is the first strategy's now; of three held, one is left to take.
+      {"more than no strategy holds", "rb2410", 2, "rb2410 空仓未归属策略的只有1手(账户持仓3手, 策略已占2手), 请求2手, 未建策略"},
   };
+  info("rb2410")->tdShortLots = 2;
+  info("rb2410")->ydShortLots = 1;
   for (const Case& k : cases) {
     auto c = record(438, 0, 0, k.contract);
     setInt(*c, 1, -1);
