@@ -351,7 +351,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool tryAcquireSendSlot(const char* exchangeId);
   void dispatchSendQueues();
   // A queued order the adapter refused when the queue released it: a leg order goes back into the
-  // leg-order queue with its back-off, a trigger line's own order fails its line.
+  // leg-order queue with its back-off, a trigger line's own order fails its line, and any other order
+  // (a direct order) is said to the trader in the operation log at level 3, naming it.
   void takeBackRefusedDispatch(const QueuedOrder& order, int rc);
   // A trigger line whose order never reached the exchange: "insert failed" (status 3), stored, logged
   // and sent.

@@ -1,17 +1,28 @@
 // The direct order pane ("CTP下单") on the workstation as scripts/run lays it out: everything a trader
 // can set in its form that cannot be traded (no price picked, a close of lots the account does not
-// hold, more lots than the account's funds carry) is refused with the pane's or the counter's words,
-// and the paper CTP takes no order of it.
+// hold, more lots than the account's funds carry, an order against one of the other direction still
+// working) is refused with the pane's or the counter's words, and the paper CTP takes no order of it;
+// an order the back end queued whose send then fails is said, naming it; and a double click in the
+// order pane whose rows moved between its two clicks cancels no order the trader did not point at.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <typeinfo>
 #include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "direct_order_hands.h"
 #include "first_day_steps.h"
 #include "panes/chart/chart_context_menu.h"
 #include "panes/trading/direct/direct_order_pane.h"
+#include "panes/trading/orders/order_pane.h"
+#include "paperctp/paper_dates.h"
 #include "trader_views.h"
 
 namespace first_day_test {
@@ -45,6 +56,142 @@ class TraderWeekDirect : public FirstDaySteps {
       return nullptr;
     return pane;
   }
+
+  // A press where the trader sees the window `h`: a floating pane lying over the point is dragged
+  // aside first, by its caption, as a trader moves one. False (and no press) when the point shows
+  // something else.
+  static bool pressSeen(platform::ui::HWND h, platform::ui::POINT at) {
+    const platform::ui::HWND root = platform::ui::GetAncestor(h, platform::ui::GA_ROOT);
+    for (int moved = 0; moved < 4; ++moved) {
+      const platform::ui::HWND under = platform::ui::WindowFromPoint(at);
+      if (under == nullptr) break;
+      if (under == h || platform::ui::IsChild(h, under)) {
+        click(h, at);
+        return true;
+      }
+      const platform::ui::HWND over = platform::ui::GetAncestor(under, platform::ui::GA_ROOT);
+      if (over == root) break;
+      platform::ui::RECT r{};
+      platform::ui::GetWindowRect(over, &r);
+      const int top = at.y < 400 ? at.y + 12 : at.y - 12 - (r.bottom - r.top);
+      platform::ui::SetWindowPos(over, nullptr, r.left, top, 0, 0,
+                                 platform::ui::SWP_NOSIZE | platform::ui::SWP_NOZORDER | platform::ui::SWP_NOACTIVATE);
+    }
+    const platform::ui::HWND under = platform::ui::WindowFromPoint(at);
+    auto* w = under != nullptr ? platform::ui::Window::fromHandle(under) : nullptr;
+    ADD_FAILURE() << "the point (" << at.x << ", " << at.y << ") shows " << (w != nullptr ? typeid(*w).name() : "nothing");
+    return false;
+  }
+  static bool pressInForm(CDockingCTPTradeDirectlyWnd& pane, const platform::ui::RECT& part) {
+    return pressSeen(pane.hwnd(), centreOf(pane.hwnd(), part));
+  }
+
+  // The form set to one lot to open at a depth level (0 .. 9, 卖五 .. 买五): its price column buys,
+  // its volume column sells. False when the level has no price or the form did not take it.
+  static bool pickFromDepth(CDockingCTPTradeDirectlyWnd& pane, std::size_t level, bool sell) {
+    if (!paintDirectPane(pane)) return false;
+    if (!pressInForm(pane, pane.hits().open)) return false;
+    if (!pickDirectQuantity(pane, 1) || !paintDirectPane(pane)) {
+      ADD_FAILURE() << "the form holds " << pane.quantity() << " lots";
+      return false;
+    }
+    if (!panes::trading::depthLevelHasPrice(pane.depth().prices[level])) {
+      ADD_FAILURE() << "the depth's level " << level << " has no price";
+      return false;
+    }
+    if (!pressInForm(pane, sell ? pane.hits().volumeCells[level] : pane.hits().priceCells[level])) return false;
+    const bool taken =
+        uit::PumpUntil([&] { return pane.price() != 0 && pane.side() == (sell ? -1 : 1) && pane.offset() == 1; }, 10000);
+    if (!taken) ADD_FAILURE() << "the form holds price " << pane.price() << ", side " << pane.side() << ", offset " << pane.offset();
+    return taken;
+  }
+  // The form's contract box: the first future of the product in the picker it opens, double-clicked.
+  // The code the pane shows then, empty when a step failed.
+  static std::string pickInContractBox(CDockingCTPTradeDirectlyWnd& pane, const std::string& exchange,
+                                       const std::string& product) {
+    if (!paintDirectPane(pane)) return {};
+    if (!pressInForm(pane, pane.hits().contract)) return {};
+    CDockingContractSelectWnd* picker = nullptr;
+    if (!uit::PumpUntil([&] {
+          picker = findPane<CDockingContractSelectWnd>([](CDockingContractSelectWnd& p) {
+            return static_cast<bool>(p.m_pickCallback) && platform::ui::IsWindowVisible(p.hwnd());
+          });
+          return picker != nullptr;
+        }, 10000) ||
+        !clickHeaderButton(*picker, "期货合约"))
+      return {};
+    platform::ui::UpdateWindow(picker->hwnd());
+    click(picker->hwnd(), centreOf(picker->hwnd(), picker->m_exchangeButtonRect));
+    if (!pickProduct(exchange, product) ||
+        !uit::PumpUntil([&] { return !picker->futuresList().empty() && product == picker->futuresList().front()->product; }, 30000))
+      return {};
+    const std::string code = picker->futuresList().front()->contract;
+    platform::ui::UpdateWindow(picker->hwnd());
+    doubleClick(picker->hwnd(), tableRowPoint(picker->futuresTable(), 1));
+    if (!uit::PumpUntil([&] { return pane.contractCode() == code && pane.depth().tickTime != 0; }, 30000)) return {};
+    return code;
+  }
+  // The screen point of the order pane's row (from 1) where a trader double-clicks it.
+  static platform::ui::POINT orderRowPoint(panes::trading::CDockingCTPOrderWnd& orders, int32_t row) {
+    ui::controls::ZRTableScrollViewWnd& table = orders.table();
+    const platform::ui::HWND host = table.embedded ? orders.hwnd() : table.hwnd();
+    platform::ui::UpdateWindow(host);
+    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
+    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
+    return centreOf(host, cell);
+  }
+  static platform::ui::HWND orderTableHost(panes::trading::CDockingCTPOrderWnd& orders) {
+    return orders.table().embedded ? orders.hwnd() : orders.table().hwnd();
+  }
+  // A double click on the order pane's row as the trader gives it, after a click that brings the pane
+  // in front.
+  static bool doubleClickSeenRow(panes::trading::CDockingCTPOrderWnd& orders, int32_t row) {
+    const platform::ui::POINT at = orderRowPoint(orders, row);
+    if (!pressSeen(orderTableHost(orders), at)) return false;
+    doubleClick(orderTableHost(orders), at);
+    return true;
+  }
+  static bool submitFromForm(CDockingCTPTradeDirectlyWnd& pane) {
+    if (!paintDirectPane(pane)) return false;
+    return pressInForm(pane, pane.hits().submit);
+  }
+  static bool noticeSays(const std::vector<std::string>& parts) {
+    const std::string said = lastNotice();
+    for (const std::string& part : parts)
+      if (said.find(part) == std::string::npos) return false;
+    return true;
+  }
+  // The futures of a product in the sample's contract list, as the generator wrote them.
+  std::vector<std::string> sampleFutures(const std::string& product) const {
+    std::ifstream list(root_.path() / "sample" / "instrument_list_0.csv");
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(list, line)) {
+      std::vector<std::string> fields;
+      std::stringstream row(line);
+      for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+      if (fields.size() > 3 && fields[1] == product && fields[3] == "0") out.push_back(fields[0]);
+    }
+    return out;
+  }
+};
+
+// The program's fault-injection switches for one run, read when it starts, gone with the test.
+class InjectedFaults {
+ public:
+  explicit InjectedFaults(std::vector<std::pair<std::string, std::string>> switches) : switches_(std::move(switches)) {
+    setenv("KESTRUNE_FAULT_INJECTION", "1", 1);
+    for (const auto& [name, value] : switches_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~InjectedFaults() {
+    unsetenv("KESTRUNE_FAULT_INJECTION");
+    for (const auto& sw : switches_) unsetenv(sw.first.c_str());
+  }
+  InjectedFaults(const InjectedFaults&) = delete;
+  InjectedFaults& operator=(const InjectedFaults&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> switches_;
 };
 
 // What the trader sets in the form before "提交", and the words that refuse it.
@@ -96,6 +243,120 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
     EXPECT_EQ(PaperBooks::workingOrders().size(), 0u) << listedOrders(PaperBooks::workingOrders());
     EXPECT_TRUE(PaperBooks::positions().empty()) << listedHeld(PaperBooks::positions());
   }
+}
+
+// A sell while the account's buy of the contract still works could trade with it: the back end
+// refuses it, and the trader reads which order was refused and why, not a strategy's "busy".
+TEST_F(TraderWeekDirect, AnOrderAgainstOneOfTheOtherDirectionStillWorkingIsRefusedNamingItAndWhy) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = layoutChart();
+  ASSERT_NE(chart, nullptr);
+  const std::string code = pickFutureForChart(*chart);
+  ASSERT_FALSE(code.empty());
+  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
+  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  ASSERT_TRUE(pickFromDepth(*pane, 9, false));  // 买五: a buy under the market rests
+  ASSERT_TRUE(submitFromForm(*pane));
+  ASSERT_TRUE(uit::PumpUntil([] { return PaperBooks::workingOrders().size() == 1; }, 30000))
+      << listedOrders(PaperBooks::workingOrders()) << "; notice: " << lastNotice();
+
+  const std::size_t orders = counterOrderCount();
+  ASSERT_TRUE(pickFromDepth(*pane, 0, true));  // 卖五: a sell above the market
+  ASSERT_TRUE(submitFromForm(*pane));
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({"CTP下单 " + code + " 卖开 1手 价格", "反向订单在飞, 防自成交拦截"}); }, 30000))
+      << "the last notice: " << lastNotice();
+  EXPECT_EQ(counterOrderCount(), orders) << "the counter took the sell";
+  EXPECT_EQ(PaperBooks::workingOrders().size(), 1u) << listedOrders(PaperBooks::workingOrders());
+}
+
+// A cancel that waits in the send queue (the counter's gate keeps it there) holds the next order in
+// the queue behind it; that order's send then fails. The command was answered as accepted when it was
+// queued, so the trader hears of it only from the notice that names it.
+TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
+  const std::vector<std::string> copper = sampleFutures("cu");
+  ASSERT_FALSE(copper.empty()) << "the sample lists no copper future";
+  // The contract list shows a product's futures by code: its first row.
+  const std::string failing = *std::min_element(copper.begin(), copper.end());
+  const InjectedFaults faults({{"QK_INJECT_CANCEL_BLOCK", "*"}, {"QK_INJECT_SEND_FAIL", failing}});
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = layoutChart();
+  ASSERT_NE(chart, nullptr);
+  const std::string code = pickFutureForChart(*chart);
+  ASSERT_FALSE(code.empty());
+  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
+  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(submitFromForm(*pane));
+  runMenuCommand(u"交易", 7);
+  auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
+  ASSERT_NE(orders, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return orderPaneWorking(*orders).size() == 1; }, 30000))
+      << listedOrders(orderPaneWorking(*orders)) << "; notice: " << lastNotice();
+  ASSERT_TRUE(doubleClickSeenRow(*orders, 1));  // its cancel waits in the queue for good
+
+  ASSERT_EQ(pickInContractBox(*pane, "SHFE", "cu"), failing);
+  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(submitFromForm(*pane));
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({"报单未发出 " + failing + " 买开 1手 价格", "发单被拒"}); }, 30000))
+      << "the last notice: " << lastNotice();
+  for (const auto& [contract, side, price, left] : PaperBooks::workingOrders())
+    EXPECT_NE(contract, failing) << "the counter holds the order whose send failed";
+}
+
+// The rows of the order pane move between the two clicks of a double click (a newer order sorts in
+// above): the row under the second click holds another order than the one pressed, and neither is
+// cancelled. A double click that stays on its order still cancels it.
+TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothing) {
+  ASSERT_TRUE(start());
+  CDockingContractChartWnd* chart = layoutChart();
+  ASSERT_NE(chart, nullptr);
+  const std::string code = pickFutureForChart(*chart);
+  ASSERT_FALSE(code.empty());
+  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
+  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  runMenuCommand(u"交易", 7);
+  auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
+  ASSERT_NE(orders, nullptr);
+  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(submitFromForm(*pane));
+  ASSERT_TRUE(uit::PumpUntil([&] { return orderPaneWorking(*orders).size() == 1; }, 30000))
+      << listedOrders(orderPaneWorking(*orders)) << "; notice: " << lastNotice();
+  const panes::trading::OrderDisplayRow pressed = orders->displayRows().front();
+  const std::string pressedKey = panes::trading::orderRowKey(pressed.order);
+  // The next order sorts above it once the counter's clock has left the second it was placed in.
+  const std::string placedAt = fieldText(pressed.order.InsertTime, sizeof pressed.order.InsertTime);
+  ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::formatOleDate(paperCTP::localNow(), "%H:%M:%S") != placedAt; }, 30000));
+  ASSERT_TRUE(pickFromDepth(*pane, 8, false));  // 买四
+
+  // The first click of the double click on the order's row (a click before it brings the pane in front).
+  const platform::ui::HWND host = orderTableHost(*orders);
+  const platform::ui::POINT at = orderRowPoint(*orders, 1);
+  ASSERT_TRUE(pressSeen(host, at));
+  click(host, at);
+  // A new order comes before the second click (the form's own submit, as a strategy's would).
+  pane->submitOrder();
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const auto rows = orders->displayRows();
+    return orderPaneWorking(*orders).size() == 2 && panes::trading::orderRowKey(rows.front().order) != pressedKey;
+  }, 30000)) << listedOrders(orderPaneWorking(*orders)) << "; notice: " << lastNotice();
+  const platform::ui::HWND root = platform::ui::GetAncestor(host, platform::ui::GA_ROOT);
+  uit::MouseDown(1, at, root);
+  uit::MouseUp(1, at, root);
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({"未撤单 ", "请再次双击要撤的委托"}); }, 30000))
+      << "the last notice: " << lastNotice();
+  EXPECT_EQ(PaperBooks::workingOrders().size(), 2u) << "a double click cancelled " << listedOrders(PaperBooks::workingOrders());
+
+  // Pressed and double-clicked on its own row now, the first order goes alone.
+  const auto rows = orders->displayRows();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(panes::trading::orderRowKey(rows[1].order), pressedKey);
+  ASSERT_TRUE(doubleClickSeenRow(*orders, 2));
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const auto shown = orders->displayRows();
+    return shown.size() == 2 && !panes::trading::orderCancellable(shown[1].order.status) &&
+           panes::trading::orderCancellable(shown[0].order.status) && PaperBooks::workingOrders().size() == 1;
+  }, 30000)) << "the counter's working orders " << listedOrders(PaperBooks::workingOrders()) << ", the pane's "
+             << listedOrders(orderPaneWorking(*orders));
 }
 
 }  // namespace
