@@ -155,11 +155,20 @@ class TraderWeekDirect : public FirstDaySteps {
     if (!paintDirectPane(pane)) return false;
     return pressInForm(pane, pane.hits().submit);
   }
+  // Whether a notice holds every part: the main window's last one, or any the operation log pane
+  // ("操作日志") took (a later notice may come before the test looks).
   static bool noticeSays(const std::vector<std::string>& parts) {
-    const std::string said = lastNotice();
-    for (const std::string& part : parts)
-      if (said.find(part) == std::string::npos) return false;
-    return true;
+    const auto holds = [&](const std::string& said) {
+      for (const std::string& part : parts)
+        if (said.find(part) == std::string::npos) return false;
+      return true;
+    };
+    if (holds(lastNotice())) return true;
+    auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+    if (log != nullptr)
+      for (const auto& e : log->entries())
+        if (holds(acpToUtf8(e->text))) return true;
+    return false;
   }
   // The futures of a product in the sample's contract list, as the generator wrote them.
   std::vector<std::string> sampleFutures(const std::string& product) const {
