@@ -254,13 +254,16 @@ void CTPAccountWorker::takeBackRefusedDispatch(const QueuedOrder& q, int rc) {
     failTriggerLineInsert(*static_cast<StrategyTriggerLine*>(q.owner), text);
     return;
   }
-  // An order nobody else follows (a direct order): its command was answered as accepted when it was
-  // queued, so the trader hears of the failed send here, the order named as they gave it.
-  const QKOrderRequest& r = q.request;
+  // Its command was answered as accepted when it was queued: the trader hears of the failure here.
+  std::snprintf(text, sizeof text, "排队后发单失败, 订单未报出 — %s", lastErrorText_.c_str());
+  sayQueuedOrderNotSent(q.request, text);
+}
+
+void CTPAccountWorker::sayQueuedOrderNotSent(const QKOrderRequest& r, const char* why) {
   static const char* const kOffsets[] = {"开", "平", "平今", "平昨"};
   const char* offset = r.offsetFlag >= 0 && r.offsetFlag <= 3 ? kOffsets[r.offsetFlag] : "";
-  std::snprintf(text, sizeof text, "**报单未发出 %s %s%s %d手 价格%.10g ref[%s]: 排队后发单失败, 订单未报出 — %s",
-                r.instrumentId, r.direction == 0 ? "买" : "卖", offset, r.volume, r.price, r.orderRef,
-                lastErrorText_.c_str());
+  char text[900];
+  std::snprintf(text, sizeof text, "**报单未发出 %s %s%s %d手 价格%.10g ref[%s]: %s", r.instrumentId,
+                r.direction == 0 ? "买" : "卖", offset, r.volume, r.price, r.orderRef, why);
   writeOperationLog(nullptr, nullptr, 3, text);
 }
