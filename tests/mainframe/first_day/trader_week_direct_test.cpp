@@ -86,6 +86,17 @@ class TraderWeekDirect : public FirstDaySteps {
     return pressSeen(pane.hwnd(), centreOf(pane.hwnd(), part));
   }
 
+  // The workstation started, a future picked for the layout's chart and the chart's CTP下单 pane
+  // showing its depth; null (with the failure) when a step did not come.
+  CDockingCTPTradeDirectlyWnd* startWithPaneOnTheChartsContract(std::string& code) {
+    CDockingContractChartWnd* chart = start() ? layoutChart() : nullptr;
+    code = chart != nullptr ? pickFutureForChart(*chart) : std::string();
+    CDockingCTPTradeDirectlyWnd* pane = code.empty() ? nullptr : openFromChart(*chart, code);
+    if (pane == nullptr)
+      ADD_FAILURE() << "no CTP下单 pane showed the depth of the chart's contract \"" << code << "\"; notice: " << lastNotice();
+    return pane;
+  }
+
   // The form set to one lot to open at a depth level (0 .. 9, 卖五 .. 买五): its price column buys,
   // its volume column sells. False when the level has no price or the form did not take it.
   static bool pickFromDepth(CDockingCTPTradeDirectlyWnd& pane, std::size_t level, bool sell) {
@@ -257,13 +268,9 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
 // A sell while the account's buy of the contract still works could trade with it: the back end
 // refuses it, and the trader reads which order was refused and why, not a strategy's "busy".
 TEST_F(TraderWeekDirect, AnOrderAgainstOneOfTheOtherDirectionStillWorkingIsRefusedNamingItAndWhy) {
-  ASSERT_TRUE(start());
-  CDockingContractChartWnd* chart = layoutChart();
-  ASSERT_NE(chart, nullptr);
-  const std::string code = pickFutureForChart(*chart);
-  ASSERT_FALSE(code.empty());
-  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
-  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  std::string code;
+  CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
+  ASSERT_NE(pane, nullptr);
   ASSERT_TRUE(pickFromDepth(*pane, 9, false));  // 买五: a buy under the market rests
   ASSERT_TRUE(submitFromForm(*pane));
   ASSERT_TRUE(uit::PumpUntil([] { return PaperBooks::workingOrders().size() == 1; }, 30000))
@@ -287,13 +294,9 @@ TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
   // The contract list shows a product's futures by code: its first row.
   const std::string failing = *std::min_element(copper.begin(), copper.end());
   const InjectedFaults faults({{"QK_INJECT_CANCEL_BLOCK", "*"}, {"QK_INJECT_SEND_FAIL", failing}});
-  ASSERT_TRUE(start());
-  CDockingContractChartWnd* chart = layoutChart();
-  ASSERT_NE(chart, nullptr);
-  const std::string code = pickFutureForChart(*chart);
-  ASSERT_FALSE(code.empty());
-  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
-  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  std::string code;
+  CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
+  ASSERT_NE(pane, nullptr);
   ASSERT_TRUE(pickFromDepth(*pane, 9, false));
   ASSERT_TRUE(submitFromForm(*pane));
   runMenuCommand(u"交易", 7);
@@ -316,13 +319,9 @@ TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
 // above): the row under the second click holds another order than the one pressed, and neither is
 // cancelled. A double click that stays on its order still cancels it.
 TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothing) {
-  ASSERT_TRUE(start());
-  CDockingContractChartWnd* chart = layoutChart();
-  ASSERT_NE(chart, nullptr);
-  const std::string code = pickFutureForChart(*chart);
-  ASSERT_FALSE(code.empty());
-  CDockingCTPTradeDirectlyWnd* pane = openFromChart(*chart, code);
-  ASSERT_NE(pane, nullptr) << "the chart's CTP下单 showed no pane with the depth of " << code << "; notice: " << lastNotice();
+  std::string code;
+  CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
+  ASSERT_NE(pane, nullptr);
   runMenuCommand(u"交易", 7);
   auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
   ASSERT_NE(orders, nullptr);
