@@ -66,6 +66,9 @@ class TraderWeekDirect : public FirstDaySteps {
       const platform::ui::HWND under = platform::ui::WindowFromPoint(at);
       if (under == nullptr) break;
       if (under == h || platform::ui::IsChild(h, under)) {
+        // No window holds the mouse (a press elsewhere not yet let go, a menu still open).
+        uit::PumpUntil([] { return platform::ui::GetCapture() == nullptr && ui::controls::CPopupMenuWnd::currentMenu == nullptr; },
+                       10000);
         click(h, at);
         return true;
       }
@@ -113,7 +116,18 @@ class TraderWeekDirect : public FirstDaySteps {
     if (!pressInForm(pane, sell ? pane.hits().volumeCells[level] : pane.hits().priceCells[level])) return false;
     const bool taken =
         uit::PumpUntil([&] { return pane.price() != 0 && pane.side() == (sell ? -1 : 1) && pane.offset() == 1; }, 10000);
-    if (!taken) ADD_FAILURE() << "the form holds price " << pane.price() << ", side " << pane.side() << ", offset " << pane.offset();
+    if (!taken) {
+      platform::ui::RECT client{};
+      platform::ui::GetClientRect(pane.hwnd(), &client);
+      const platform::ui::RECT cell = sell ? pane.hits().volumeCells[level] : pane.hits().priceCells[level];
+      ADD_FAILURE() << "the form holds price " << pane.price() << ", side " << pane.side() << ", offset " << pane.offset()
+                    << "; client " << client.right << "x" << client.bottom << " cell " << cell.left << "," << cell.top << ","
+                    << cell.right << "," << cell.bottom << " depth time " << pane.depth().tickTime << " price "
+                    << pane.depth().prices[level] << " window under " << platform::ui::WindowFromPoint(centreOf(pane.hwnd(), cell))
+                    << " pane " << pane.hwnd() << " capture " << platform::ui::GetCapture() << " menu "
+                    << (ui::controls::CPopupMenuWnd::currentMenu != nullptr) << " active " << platform::ui::GetActiveWindow()
+                    << " root " << platform::ui::GetAncestor(pane.hwnd(), platform::ui::GA_ROOT);
+    }
     return taken;
   }
   // The form's contract box: the first future of the product in the picker it opens, double-clicked.
