@@ -285,13 +285,13 @@ TEST_F(TraderWeekDirect, AnOrderAgainstOneOfTheOtherDirectionStillWorkingIsRefus
   std::string code;
   CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(pickFromDepth(*pane, 9, false));  // 买五: a buy under the market rests
+  ASSERT_TRUE(pickFromDepth(*pane, 7, false));  // 买三: a buy under the market rests
   ASSERT_TRUE(submitFromForm(*pane));
   ASSERT_TRUE(uit::PumpUntil([] { return PaperBooks::workingOrders().size() == 1; }, 30000))
       << listedOrders(PaperBooks::workingOrders()) << "; notice: " << lastNotice();
 
   const std::size_t orders = counterOrderCount();
-  ASSERT_TRUE(pickFromDepth(*pane, 0, true));  // 卖五: a sell above the market
+  ASSERT_TRUE(pickFromDepth(*pane, 2, true));  // 卖三: a sell above the market
   ASSERT_TRUE(submitFromForm(*pane));
   EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({"CTP下单 " + code + " 卖开 1手 价格", "反向订单在飞, 防自成交拦截"}); }, 30000))
       << "the last notice: " << lastNotice();
@@ -311,7 +311,7 @@ TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
   std::string code;
   CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(pickFromDepth(*pane, 7, false));  // 买三
   ASSERT_TRUE(submitFromForm(*pane));
   runMenuCommand(u"交易", 7);
   auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
@@ -321,7 +321,7 @@ TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
   ASSERT_TRUE(doubleClickSeenRow(*orders, 1));  // its cancel waits in the queue for good
 
   ASSERT_EQ(pickInContractBox(*pane, "SHFE", "cu"), failing);
-  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(pickFromDepth(*pane, 7, false));  // 买三
   ASSERT_TRUE(submitFromForm(*pane));
   EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({"报单未发出 " + failing + " 买开 1手 价格", "发单被拒"}); }, 30000))
       << "the last notice: " << lastNotice();
@@ -339,7 +339,7 @@ TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothin
   runMenuCommand(u"交易", 7);
   auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
   ASSERT_NE(orders, nullptr);
-  ASSERT_TRUE(pickFromDepth(*pane, 9, false));
+  ASSERT_TRUE(pickFromDepth(*pane, 7, false));  // 买三
   ASSERT_TRUE(submitFromForm(*pane));
   ASSERT_TRUE(uit::PumpUntil([&] { return orderPaneWorking(*orders).size() == 1; }, 30000))
       << listedOrders(orderPaneWorking(*orders)) << "; notice: " << lastNotice();
@@ -348,7 +348,7 @@ TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothin
   // The next order sorts above it once the counter's clock has left the second it was placed in.
   const std::string placedAt = fieldText(pressed.order.InsertTime, sizeof pressed.order.InsertTime);
   ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::formatOleDate(paperCTP::localNow(), "%H:%M:%S") != placedAt; }, 30000));
-  ASSERT_TRUE(pickFromDepth(*pane, 8, false));  // 买四
+  ASSERT_TRUE(pickFromDepth(*pane, 6, false));  // 买二
 
   // The first click of the double click on the order's row (a click before it brings the pane in front).
   const platform::ui::HWND host = orderTableHost(*orders);
