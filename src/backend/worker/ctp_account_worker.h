@@ -351,8 +351,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   bool tryAcquireSendSlot(const char* exchangeId);
   void dispatchSendQueues();
   // A queued order the adapter refused when the queue released it: a leg order goes back into the
-  // leg-order queue with its back-off, a trigger line's own order fails its line.
+  // leg-order queue with its back-off, a trigger line's own order fails its line, and any other order
+  // (a direct order) is said to the trader in the operation log at level 3, naming it.
   void takeBackRefusedDispatch(const QueuedOrder& order, int rc);
+  // A queued order nobody else follows (a direct order, answered as accepted when it was queued) that
+  // never went out: "**报单未发出 <contract> <买开..> <n>手 价格<p> ref[<ref>]: <why>" at level 3.
+  void sayQueuedOrderNotSent(const QKOrderRequest& order, const char* why);
   // A trigger line whose order never reached the exchange: "insert failed" (status 3), stored, logged
   // and sent.
   void failTriggerLineInsert(StrategyTriggerLine& line, const char* text);

@@ -177,6 +177,8 @@ void CTPAccountWorker::drainDispatchOnTraderLoss() {
       if (batch == nullptr || batchPool_->find(batch->id) != batch) {
         ++skipped;
         linkLine("错误", "[断线-队列①] 跳过(无本地批腿) %s 量%d ref=%s", r.instrumentId, r.volume, r.orderRef);
+        if (item.order.legOrderId == 0 && item.order.owner == nullptr)
+          sayQueuedOrderNotSent(r, "交易前置断开, 排队中的报单已丢弃, 订单未报出");
         continue;
       }
       bool traded = false;

@@ -245,12 +245,25 @@ void CTPAccountWorker::takeBackRefusedDispatch(const QueuedOrder& q, int rc) {
       ++leg->retry_count;
       leg->retryDeadlineMs = workerSteadyNowNs() / 1'000'000 + 100 * static_cast<int64_t>(leg->retry_count);
       enqueueLegOrder(leg);
+      return;
     }
-    return;
   }
+  char text[800];
   if (q.owner != nullptr) {
-    char text[800];
     std::snprintf(text, sizeof text, "%s 触发线挂单失败 [%d]%s", q.request.instrumentId, rc, lastErrorText_.c_str());
     failTriggerLineInsert(*static_cast<StrategyTriggerLine*>(q.owner), text);
+    return;
   }
+  // Its command was answered as accepted when it was queued: the trader hears of the failure here.
+  std::snprintf(text, sizeof text, "排队后发单失败, 订单未报出 — %s", lastErrorText_.c_str());
+  sayQueuedOrderNotSent(q.request, text);
+}
+
+void CTPAccountWorker::sayQueuedOrderNotSent(const QKOrderRequest& r, const char* why) {
+  static const char* const kOffsets[] = {"开", "平", "平今", "平昨"};
+  const char* offset = r.offsetFlag >= 0 && r.offsetFlag <= 3 ? kOffsets[r.offsetFlag] : "";
+  char text[900];
+  std::snprintf(text, sizeof text, "**报单未发出 %s %s%s %d手 价格%.10g ref[%s]: %s", r.instrumentId,
+                r.direction == 0 ? "买" : "卖", offset, r.volume, r.price, r.orderRef, why);
+  writeOperationLog(nullptr, nullptr, 3, text);
 }

@@ -301,6 +301,34 @@ TEST_F(LinkLoss, ATraderOutageFreezesAndDisposesOfTheQueuedOrdersAndCancels) {
   EXPECT_TRUE(queries.empty()) << "no re-query while the link is down";
 }
 
+// An order of no strategy (a direct order) waiting in the gate's queue was answered as accepted: when
+// the outage drops it, the trader is told which order never went out, as a level-3 log line.
+TEST_F(LinkLoss, AQueuedOrderOfNoStrategyThatATraderOutageDropsIsSaidNamingIt) {
+  faultInjection().sendBlock = "*";
+  QKOrderRequest r;
+  std::memset(&r, 0, sizeof r);
+  copyFixedText(r.instrumentId, "ll_rb");
+  copyFixedText(r.orderRef, "21");
+  r.direction = 1;
+  r.price = 3510;
+  r.volume = 2;
+  EXPECT_EQ(worker->gateOrderSend(r, 0, -1, true, worker->contractInfo("ll_rb"), nullptr), kSendQueued);
+  faultInjection().sendBlock.clear();
+
+  traderDown();
+  worker->watchLinks();
+  std::vector<std::string> said;
+  while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+    int32_t level = 0;
+    std::memcpy(&level, ev->payload + 8, 4);
+    if (ev->type == 4 && ev->code == 900 && level == 3) said.emplace_back(reinterpret_cast<const char*>(ev->payload + 24));
+    worker->popOutboundEvent();
+  }
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "**报单未发出 ll_rb 卖开 2手 价格3510 ref[21]: 交易前置断开, 排队中的报单已丢弃, 订单未报出");
+  EXPECT_TRUE(has("跳过(无本地批腿) ll_rb 量2 ref=21"));
+}
+
 TEST_F(LinkLoss, IncompleteOrUnansweredRequeriesAreRetriedFiveTimesThenGivenUpAndSendingResumes) {
   struct Case {
     const char* name;

@@ -661,10 +661,12 @@ class SessionDriver : public FirstDaySteps {
     // The order at the counter, or the refusal said once the pane's answer has come: a strategy's
     // refusal ("该策略正在执行中, 请稍后" of a ladder click's answer) or a fill's notice may come
     // meanwhile, and a strategy's order may reach the counter meanwhile.
+    static const std::string kSelfTrade = "反向订单在飞, 防自成交拦截";
     std::string refusal;
     const auto refused = [&] {
       const std::string said = lastNotice();
-      if (notice() != told && (said == "该策略正在执行中, 请稍后" || said.find("持仓不足") != std::string::npos)) refusal = said;
+      if (notice() != told && (said.find(kSelfTrade) != std::string::npos || said.find("持仓不足") != std::string::npos))
+        refusal = said;
       return !refusal.empty();
     };
     const bool sent = uit::PumpUntil([&] {
@@ -674,10 +676,11 @@ class SessionDriver : public FirstDaySteps {
                       }, 30000) &&
                       !mine.empty();
     // The account's guard against trading with itself refuses an order while one of the other side
-    // works on the contract, and says so.
+    // works on the contract, and says so, naming the refused order.
     bool otherSideWorks = false;
     for (const auto& [code, working, price, left] : PaperBooks::workingOrders()) otherSideWorks |= code == code_ && working != side;
-    if (!sent && otherSideWorks && refusal == "该策略正在执行中, 请稍后") {
+    if (!sent && otherSideWorks && refusal.find("CTP下单 " + code_ + " ") != std::string::npos &&
+        refusal.find(kSelfTrade) != std::string::npos) {
       ++counts_["CTP下单(自成交拦截)"];
       return Outcome::Done;
     }

@@ -148,7 +148,8 @@ TEST_F(DirectOrderPanePaperTest, OrdersPickedFromTheDepthAndSubmittedShowInTheOr
 }
 
 // A sell while a buy of the account rests on the contract could trade with it: the back end refuses
-// it (302), and the answer shows as a notice once the job that awaited it posts it back.
+// it (302), and the refusal shows as a notice naming the sell and the order in the way once the job
+// that awaited it posts it back.
 TEST_F(DirectOrderPanePaperTest, AnOrderTheBackEndRefusesIsANoticeWithTheAnswersText) {
   settings_paper_test::PaperFrontEnd front;
   ASSERT_NO_FATAL_FAILURE(front.boot(29943, 29944));
@@ -175,7 +176,11 @@ TEST_F(DirectOrderPanePaperTest, AnOrderTheBackEndRefusesIsANoticeWithTheAnswers
     paper_trading_steps::drainDeliveringTicks(front);
     return !notices.texts.empty();
   }, 60000)) << "the refusal is shown";
-  EXPECT_EQ(notices.texts, std::vector<std::string>{"该策略正在执行中, 请稍后"});
+  // Said as what was refused and why: the sell named, and that an order of the other direction is
+  // still working on the contract.
+  ASSERT_EQ(notices.texts.size(), 1u);
+  EXPECT_NE(notices.texts[0].find("CTP下单 rb2410 卖开 1手 价格"), std::string::npos) << notices.texts[0];
+  EXPECT_NE(notices.texts[0].find("未发送: 反向订单在飞, 防自成交拦截"), std::string::npos) << notices.texts[0];
   EXPECT_EQ(notices.levels, std::vector<int32_t>{3});
   DestroyWindow(p->hwnd());
 }

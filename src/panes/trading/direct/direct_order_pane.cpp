@@ -78,6 +78,26 @@ void showOrderNotice(const char* utf8) {
   if (appSettings().playSoundWhenTrade != 0 && services.playNotifySound) services.playNotifySound(2);
 }
 
+// The order as the trader gave it, for what is said of it: "CTP下单 rb2510 买开 1手 价格3500" (UTF-8).
+std::string directOrderSubject(const std::string& code, int side, int offset, int quantity, const std::string& price) {
+  const char* offsetText = offset == -2 ? "平今" : offset == -1 ? "平" : "开";
+  return "CTP下单 " + code + " " + (side == 1 ? "买" : "卖") + offsetText + " " + std::to_string(quantity) + "手 价格" + price;
+}
+
+// The back end's refusal of an order of this pane. The self-trade guard's refusal (an order of the
+// other direction on the contract is still working or on its way) is said in its own words after the
+// order it refused; any other refusal as every command's is.
+void showDirectOrderRefusal(pui::LPARAM lParam) {
+  const std::unique_ptr<CommandRefusal> refusal(reinterpret_cast<CommandRefusal*>(lParam));
+  if (!refusal) return;
+  if (refusal->code == kResultStrategyBusy) {
+    notifyRefusalOf((refusal->subject + " 未发送").c_str(), refusal->code,
+                    "反向订单在飞, 防自成交拦截 — 该合约另一方向的委托仍在途(未成交也未撤单), 撤掉它或等它成交后再下");
+    return;
+  }
+  notifyCommandResult(refusal->code, refusal->message.c_str());
+}
+
 // Draws `text` in the rectangle's row: left, right or centred at x, its top at the rectangle's top
 // or centred in it.
 void drawText(gfx::DC& dc, const std::string& text, pui::RECT r, unsigned flags, pui::COLORREF colour) {
@@ -207,7 +227,9 @@ void CDockingCTPTradeDirectlyWnd::submitOrder() {
   order.volume = quantity_;
   copyFixedText(order.accountId, accountId_.c_str());
   // A refusal comes back as a notice; the UI thread does not wait for it.
-  awaitCommandAnswer(this, proxy->insertOrder(order), 302);
+  awaitCommandAnswer(this, proxy->insertOrder(order), 302,
+                     directOrderSubject(fieldText(contract->contract, sizeof contract->contract), side_, offset_, quantity_,
+                                        priceText(price_, contract->minTick)));
 }
 
 void CDockingCTPTradeDirectlyWnd::openPicker() {
@@ -386,7 +408,7 @@ pui::LRESULT CDockingCTPTradeDirectlyWnd::windowProc(pui::UINT m, pui::WPARAM w,
       onClick(pui::POINT{pui::GET_X_LPARAM(l), pui::GET_Y_LPARAM(l)});
       return 0;
     case kCommandRefusedMessage:
-      showCommandRefusal(l);
+      showDirectOrderRefusal(l);
       return 0;
     default:
       break;

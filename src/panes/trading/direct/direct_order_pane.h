@@ -2,8 +2,9 @@
 // The direct order pane (pane type 35, "CTP下单-<code>"): a small form for one contract (account,
 // buy or sell, open, close or close today, a quantity of 1 to 100 and a price picked from the five
 // depth levels beside it) that hands a plain limit order to the client proxy (302); its answer is
-// awaited in a front-end job and a refusal shown as a notice. At most one exists; the main frame re-binds it to the next contract;
-// opened without one it shows its form with "选择合约" in the contract box, which picks it. It is never
+// awaited in a front-end job and a refusal shown as a notice (the self-trade guard's naming the
+// order and why). At most one exists; the main frame re-binds it to the next contract; opened
+// without one it shows its form with "选择合约" in the contract box, which picks it. It is never
 // kept in a layout and stores no state. Painted with GDI at fixed pixels; clicks on the UI thread;
 // ticks, painting and binding hold the pane lock.
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/command_result_notice.h"
 #include "app/ui_scale.h"
 #include "core/byte_fields.h"
 #include "contract/order_texts.h"
@@ -220,6 +221,15 @@ void CDockingCTPOrderWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd
   drawTableCellText(dc, table_, cell, align, shown.text, shown.colour);
 }
 
+void CDockingCTPOrderWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
+  pressedOrder_.clear();
+  OrderDisplayRow copy;
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (row >= 1 && store_.displayRow(static_cast<std::size_t>(row - 1), copy)) pressedOrder_ = orderRowKey(copy.order);
+}
+
+void CDockingCTPOrderWnd::onEmptyClick(ui::controls::ZRTableScrollViewWnd*) { pressedOrder_.clear(); }
+
 void CDockingCTPOrderWnd::onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
   if (row < 1) return;
   OrderDisplayRow copy;
@@ -232,10 +242,17 @@ void CDockingCTPOrderWnd::onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*,
   const std::string ref = fieldText(copy.order.OrderRef, sizeof copy.order.OrderRef);
   const std::string code = fieldText(copy.order.InstrumentID, sizeof copy.order.InstrumentID);
   const std::string exchange = fieldText(copy.order.ExchangeID, sizeof copy.order.ExchangeID);
-  // A refusal names the order: "撤单未成 <account> <contract> 报单编号[...] ref[...]: why".
   const std::string sysId = fieldText(copy.order.OrderSysID, sizeof copy.order.OrderSysID);
-  const std::string subject = "撤单未成 " + copy.accountId + " " + code + (sysId.empty() ? "" : " 报单编号[" + sysId + "]") +
-                              " ref[" + ref + "]";
+  const std::string named = copy.accountId + " " + code + (sysId.empty() ? "" : " 报单编号[" + sysId + "]") + " ref[" + ref + "]";
+  // The rows moved between the two clicks (an order came, a status changed): the row under the
+  // second click holds another order than the one pressed. Nothing is cancelled, as neither is
+  // surely the one the trader meant, and they are told so.
+  if (orderRowKey(copy.order) != pressedOrder_) {
+    notifyRefusalOf(("未撤单 " + named).c_str(), -1, "双击时委托列表已变动, 第二下点中的不是第一下按住的委托; 请再次双击要撤的委托");
+    return;
+  }
+  // A refusal names the order: "撤单未成 <account> <contract> 报单编号[...] ref[...]: why".
+  const std::string subject = "撤单未成 " + named;
   awaitCommandAnswer(this, proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str()), 301,
                      subject);
 }

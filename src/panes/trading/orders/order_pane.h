@@ -2,7 +2,8 @@
 // The order pane (pane type 16): the orders of every logged-in account in one table, newest first,
 // with the tabs "全部", "已成交" and "未成交" and, while two or more accounts are logged in, the
 // account filter in front of them. Rows come from the order pushes and from the order snapshot (331)
-// asked for every logged-in account; a double click on a working order cancels it (301), a refusal shown as a notice. Pushes merge
+// asked for every logged-in account; a double click on a working order cancels it (301), a refusal shown as a notice,
+// the order being the one under the double click's first press. Pushes merge
 // on the stream thread under the pane mutex; a batch's end posts 2563, whose handler sorts, filters and
 // shows the rows. UI thread unless said.
 
@@ -39,6 +40,11 @@ class CDockingCTPOrderWnd : public ui::docking::CDockingWndZRBase,
 
   void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,
                    int32_t align) override;
+  // The press of a double click names the order it acts on: the order of the row pressed is kept, and
+  // a double click whose row shows another order by then (the rows moved between the two clicks)
+  // cancels nothing and says so.
+  void onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
+  void onEmptyClick(ui::controls::ZRTableScrollViewWnd*) override;
   void onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column) override;
   int32_t preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) override;
 
@@ -65,6 +71,7 @@ class CDockingCTPOrderWnd : public ui::docking::CDockingWndZRBase,
   int tab_ = kOrderTabAll;
   bool accountField_ = false;
   std::atomic<uint64_t> batchesShown_{0};
+  std::string pressedOrder_;  // orderRowKey of the order under the last press, empty for none
   ui::controls::ZRTableScrollViewWnd table_;
 };
 
