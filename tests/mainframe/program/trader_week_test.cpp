@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/md_links.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "chart/engine/plot/dom_tick_queue.h"
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
@@ -32,6 +36,7 @@
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/chart/dom/dom_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/settings/replay/local_replay_pane.h"
 #include "panes/trading/balance/balance_pane.h"
@@ -466,7 +471,8 @@ void clickCentre(platform::ui::HWND window, const platform::ui::RECT& r) {
 
 // 重新开始 in the replay pane, agreed in its question, as the trader does; true once the account is
 // logged in again on the replay's first day.
-bool beginAgainFromTheReplayPane() {
+// `watch` is called at every turn of the wait.
+bool beginAgainFromTheReplayPane(const std::function<void()>& watch = {}) {
   auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(openOrActivatePane(
       panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
   if (pane == nullptr || !uit::PumpUntil([&] {
@@ -488,6 +494,7 @@ bool beginAgainFromTheReplayPane() {
   clickCentre(question->roundButtons[0].hwnd(), yes);
   if (!uit::PumpUntil([&] { return pane->restarting(); }, 10000)) return false;
   return uit::PumpUntil([&] {
+    if (watch) watch();
     pane->poll();
     return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh && getAccountRunState(kPaperAccountId) == 2;
   }, 60000);
@@ -678,17 +685,75 @@ TEST_F(TraderWeekReplayFiles, TraderWeekAChartAfterTheProgramStartedAgainShowsNo
   const int64_t firstDayStart = playBothDays();
   ASSERT_GT(firstDayStart, 0) << "the replay played both days";
   const int64_t secondDay = firstDayStart + 3600;
-  panes::chart::CDockingContractChartWnd* chart = chartOf(newChart(), "rb2410");
+  // The chart shows m2409, then rb2410, which the layout keeps.
+  panes::chart::CDockingContractChartWnd* chart = chartOf(newChart(), "m2409");
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000)) << lastBarTime(*chart);
+  ASSERT_EQ(chartOf(chart, "rb2410"), chart);
 
   // Closed and started again: the simulated books and the replay begin afresh, the files stay.
   stop();
   ASSERT_TRUE(start());
-  panes::chart::CDockingContractChartWnd* opened = chartOf(newChart(), "rb2410", 8);
+  panes::chart::CDockingContractChartWnd* opened = chartOf(newChart(), "m2409", 8);
   ASSERT_NE(opened, nullptr) << "the chart shows bars";
   EXPECT_LT(lastBarTime(*opened), secondDay) << "the second day's bars of the earlier run are shown";
   EXPECT_LE(lastBarTime(*opened), replayBarEnd(300)) << "a bar the replay has not played is shown";
+}
+
+// The prices of the ticks in the chart's depth column (its contract's intraday tick queue).
+std::vector<double> queuedPrices(panes::chart::CDockingContractChartWnd& chart) {
+  std::vector<double> prices;
+  chart::model::ZRContractStatistics* model = chart.chartModel();
+  if (model == nullptr || !model->domQueue) return prices;
+  const auto& queue = *model->domQueue;
+  std::shared_lock lock(queue.lock);
+  for (int32_t i = 0; i < queue.count; ++i) {
+    const auto& record = queue.ring[static_cast<std::size_t>((queue.head + i) % queue.capacity())];
+    if (record) prices.push_back(record->lastPrice);
+  }
+  return prices;
+}
+
+TEST_F(TraderWeekReplayFiles, TraderWeekTheLadderAfterTheReplayBeganAgainShowsNoTickOfTheEarlierRun) {
+  ASSERT_TRUE(start());
+  // A chart and a ladder on rb2410 follow the earlier run through both days.
+  panes::chart::CDockingContractChartWnd* chart = chartOf(newChart(), "rb2410");
+  ASSERT_NE(chart, nullptr);
+  auto* ladder = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{920, 100, 1300, 800}));
+  ASSERT_NE(ladder, nullptr);
+  ladder->setContract(contractOf("rb2410").get(), 0, -1);
+  ASSERT_GT(playBothDays(), 0) << "the replay played both days";
+  // The earlier run ended on the second day at 3520 (bid 3519).
+  ASSERT_TRUE(uit::PumpUntil([&] { return ladder->lastTickTime() != 0 && ladder->book().askTick[0] == 3520; }, 30000))
+      << "ask " << ladder->book().askTick[0] << " last tick time " << ladder->lastTickTime();
+  std::string error;
+  ASSERT_TRUE(clientProxy()->controlReplay(3, 100, nullptr, nullptr, &error)) << error;
+
+  // The first day plays again at 3500 (bid 3499): from the moment the account is logged in again,
+  // what the ladder shows is of this run, or nothing yet.
+  std::vector<int32_t> shownAsks;
+  bool loggedOut = false;
+  const auto sample = [&] {
+    loggedOut = loggedOut || getAccountRunState(kPaperAccountId) != 2;
+    if (loggedOut && getAccountRunState(kPaperAccountId) == 2 && ladder->contract() != nullptr &&
+        ladder->lastTickTime() != 0)
+      shownAsks.push_back(ladder->book().askTick[0]);
+  };
+  ASSERT_TRUE(beginAgainFromTheReplayPane(sample));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    sample();
+    return !shownAsks.empty() && shownAsks.back() == 3500 && ladder->book().bidTick[0] == 3499;
+  }, 30000)) << "the ladder shows the replay's first day again";
+  for (const int32_t ask : shownAsks) EXPECT_EQ(ask, 3500) << "the ladder showed the earlier run's ask";
+  // The chart's depth column holds the ticks of this run only, once one came.
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const std::vector<double> prices = queuedPrices(*chart);
+    return !prices.empty() && prices.back() == 3500;
+  }, 30000));
+  const std::vector<double> prices = queuedPrices(*chart);
+  EXPECT_EQ(std::count(prices.begin(), prices.end(), 3520.0), 0)
+      << prices.size() << " ticks in the depth column, the earlier run's second day among them";
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from
