@@ -124,8 +124,8 @@ void CTPDomCore::onDepthMarketData(const QKTick& tick) {
     if (replayBeganAgain(tick)) {
       // The earlier run's ticks lie ahead of this one: the queue starts again with it, as a first tick.
       TracePrintUtf8("[FENSHI-GAP] contract=%s 回放重新开始(tick 时间 %lld 早于上一笔 %lld), 清空分时队列\n",
-                 contract_->contract, static_cast<long long>(tick.receiveTimeSec),
-                 static_cast<long long>(lastTick_.receiveTimeSec));
+                     contract_->contract, static_cast<long long>(tick.receiveTimeSec),
+                     static_cast<long long>(lastTick_.receiveTimeSec));
       lastTick_ = QKTick{};
       emptyQueue();
       QKTick first = tick;
