@@ -558,7 +558,7 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
   EXPECT_LE(lastBarTime(*chart), position());
 }
 
-// Two replayed days of two contracts (rb2410 and m2409), played out at full speed with charts on both,
+// Two replayed days of rb2410, m2409 and SR409 (which trades from 09:04 on), played out at full speed,
 // then begun again from the replay pane's 重新开始: whatever their bar files hold of the earlier run,
 // a chart opened since shows no bar the replay has not played again, and the ladder no tick of the
 // earlier run.
@@ -573,11 +573,13 @@ class TraderWeekReplayFiles : public ProgramWiringTest {
       std::snprintf(time, sizeof time, "09:%02d:%02d", 1 + i / 60, i % 60);
       first += paper_backend::tickRow(row++, "rb2410", time, 3500, 3499, 3500);
       first += paper_backend::tickRow(row++, "m2409", time, 3000, 2999, 3000);
+      if (i >= 180) first += paper_backend::tickRow(row++, "SR409", time, 5000, 4999, 5000);  // from 09:04 on
     }
     for (int i = 0; i < 5; ++i) {
       char time[16];
       std::snprintf(time, sizeof time, "09:10:%02d", i);
-      for (const auto& [code, last] : {std::pair{"rb2410", 3520.0}, std::pair{"m2409", 3090.0}}) {
+      for (const auto& [code, last] :
+           {std::pair{"rb2410", 3520.0}, std::pair{"m2409", 3090.0}, std::pair{"SR409", 5100.0}}) {
         second += onTheNextDay(paper_backend::tickRow(row++, code, time, last, last - 1, last));
       }
     }
@@ -723,7 +725,13 @@ TEST_F(TraderWeekReplayFiles, TraderWeekTheLadderAfterTheReplayBeganAgainShowsNo
       createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{920, 100, 1300, 800}));
   ASSERT_NE(ladder, nullptr);
   ladder->setContract(contractOf("rb2410").get(), 0, -1);
+  auto* quiet = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{1300, 100, 1600, 800}));
+  ASSERT_NE(quiet, nullptr);
+  quiet->setContract(contractOf("SR409").get(), 0, -1);
   ASSERT_GT(playBothDays(), 0) << "the replay played both days";
+  ASSERT_TRUE(uit::PumpUntil([&] { return quiet->lastTickTime() != 0 && quiet->book().askTick[0] == 5100; }, 30000))
+      << "ask " << quiet->book().askTick[0];
   // The earlier run ended on the second day at 3520 (bid 3519).
   ASSERT_TRUE(uit::PumpUntil([&] { return ladder->lastTickTime() != 0 && ladder->book().askTick[0] == 3520; }, 30000))
       << "ask " << ladder->book().askTick[0] << " last tick time " << ladder->lastTickTime();
@@ -745,6 +753,11 @@ TEST_F(TraderWeekReplayFiles, TraderWeekTheLadderAfterTheReplayBeganAgainShowsNo
     sample();
     return !shownAsks.empty() && shownAsks.back() == 3500 && ladder->book().bidTick[0] == 3499;
   }, 30000)) << "the ladder shows the replay's first day again";
+  // A ladder on SR409, which the replay has not played again yet, shows nothing of the earlier run.
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return quiet->contract() != nullptr && (quiet->lastTickTime() == 0 || quiet->book().askTick[0] == 5000);
+  }, 30000)) << "the ladder shows the earlier run's ask " << quiet->book().askTick[0];
+  EXPECT_EQ(quiet->lastTickTime(), 0u) << "SR409 trades from 09:04 on";
   for (const int32_t ask : shownAsks) EXPECT_EQ(ask, 3500) << "the ladder showed the earlier run's ask";
   // The chart's depth column holds the ticks of this run only, once one came.
   ASSERT_TRUE(uit::PumpUntil([&] {
