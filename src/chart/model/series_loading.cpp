@@ -9,6 +9,7 @@
 
 #include "app/market_data_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
+#include "chart/engine/series/replay_bar_files.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "chart/model/chart_model_owner.h"
 #include "chart/model/series_sources.h"
@@ -54,6 +55,26 @@ double tableMultiplier(const tillerbay::ZRContractLeg& leg, uint32_t exchangeTyp
   const auto info = tillerbay::findContractTradeInfo(leg.contract, leg.contractType, static_cast<int>(exchangeType));
   *known = info != nullptr;
   return info ? info->multiplier : 0.0;
+}
+
+// Whether the bar files a load of the shown contract at the period cuts are the replay's own: written
+// wholly from the local service's answer since the replay last started, so they end where it stands.
+bool barFilesOfTheReplay(const ZRContract& shown, int32_t period) {
+  const auto own = [](const char* code, uint32_t kind, uint32_t exchangeType, int32_t p) {
+    ZRContract file(code, kind);
+    file.exchange_type = exchangeType;
+    return tillerbay::isBarFileOfTheReplay(file, p);
+  };
+  if (shown.isMultiLeg) {
+    return std::all_of(shown.legList.begin(), shown.legList.end(), [&](const auto& leg) {
+      return own(leg->contract, static_cast<uint32_t>(leg->contractType), shown.exchange_type, period);
+    });
+  }
+  if (!tillerbay::isBarFileOfTheReplay(shown, period == 0 ? 2 : period) || !tillerbay::isBarFileOfTheReplay(shown, 6))
+    return false;
+  if (shown.underlying[0] == '\0') return true;
+  const uint32_t kind = (shown.contractType == 2 || shown.contractType == 3) ? 2u : 0u;
+  return own(shown.underlying, kind, shown.exchange_type, period);
 }
 
 }  // namespace
@@ -134,8 +155,9 @@ void ZRContractStatistics::reloadSeries(bool replayBeganAgain) {
 
   // Bars that may reach past the replay (the maker's service) are cut at its start; the local service's
   // end where the replay stands and are kept whole, unless the replay began again since they were
-  // served.
-  if (shown->exchange_type == 4 && (replayBeganAgain || !marketDataServesThePlayedReplayOnly())) {
+  // served (a file not written wholly since its latest start may hold the days an earlier run played).
+  if (shown->exchange_type == 4 &&
+      (replayBeganAgain || !marketDataServesThePlayedReplayOnly() || !barFilesOfTheReplay(*shown, periodType))) {
     if (QKClientProxy* proxy = clientProxy()) cutAtReplayClock(*shown, proxy->getReplayClockTime());
   }
   if (baseSeries) baseSeries->updateRange();

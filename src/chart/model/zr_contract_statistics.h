@@ -113,8 +113,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // --- series loading and calculation ---
   // Loads the bars of the shown contract (nothing without one). Caller holds seriesMutex. A chart of
   // the paper exchange drops the bars at or after the replay clock when its service may serve bars
-  // past the replay, and always when `replayBeganAgain` (the files may hold what an earlier run of
-  // the replay played).
+  // past the replay, when its files are not yet written wholly since the replay's latest start, and
+  // always when `replayBeganAgain` (the files may hold what an earlier run of the replay played).
   void reloadSeries(bool replayBeganAgain = false);
   // Bars of a combination at a period built from its legs, or the downloaded spread series; null
   // when the legs mix price modes, while the spread series is awaited, or without legs.

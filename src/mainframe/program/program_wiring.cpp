@@ -100,6 +100,7 @@
 #include "chart/engine/render/window_drawing_resources.h"
 #include "chart/engine/series/auto_trade_kline_source.h"
 #include "chart/engine/series/kline_disk_cache.h"
+#include "chart/engine/series/replay_bar_files.h"
 #include "chart/model/dom/dom_core_registry.h"
 #include "chart/model/overlays/overlay_property_pane.h"
 #include "contract/frontend_account_list.h"
@@ -313,7 +314,8 @@ void installProgramMarketData() {
 // The chart pane opens the contract selection pane and the panes it reaches by type.
 // The contract helpers' services of the application: snapshots from the data service, jobs on the
 // front-end task pool, the charts' downloads (a contract's bars of a period from the data service into
-// the K-line disk cache, the whole series again when asked to refresh) and the configured interest rate.
+// the K-line disk cache, the whole series again when asked to refresh, or when the local service's file
+// is of an earlier run of the replay) and the configured interest rate.
 void installContractServices() {
   tillerbay::ContractAppServices services;
   services.fetchMarketSnapshots = [](const std::vector<std::string>& codes,
@@ -326,7 +328,7 @@ void installContractServices() {
   services.loadKlineSeries = [](tillerbay::ZRContract& contract, int32_t period, uint8_t refresh) {
     const KlineContractRef ref{contract.contract, static_cast<int>(contract.contractType),
                                static_cast<int>(contract.exchange_type)};
-    refreshKlineCache(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
+    tillerbay::refreshReplayBarFile(tillerbay::KlineDiskCache::instance(), ref, period, refresh != 0);
   };
   services.optionInterestRate = [] { return appSettings().optionInterestRate; };
   tillerbay::installContractAppServices(std::move(services));

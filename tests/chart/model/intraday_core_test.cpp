@@ -176,6 +176,46 @@ TEST(IntradayCore, KeepsOnlyItsOwnInstrumentAndClassifiesAgainstThePreviousQuote
   EXPECT_STREQ(records[1]->marketData.instrumentId, "rb2410");
 }
 
+// The simulated exchange's replay begun again sends a contract's ticks from an earlier time on: the
+// queue starts afresh with that tick (taken as a first one, whatever its volume since the earlier
+// run's last); a live exchange's late tick, or the replay going on, keeps the queue.
+TEST(IntradayCore, ATickOfTheSimulatedExchangeEarlierThanTheLastStartsTheQueueAfresh) {
+  const int64_t t = kChinaDay + 10 * 3600;
+  const struct Case {
+    const char* what;
+    uint8_t exchangeType;
+    int64_t thirdTime;
+    std::vector<double> prices;  // in the queue after the third tick
+    int32_t lastVolume;
+  } cases[] = {
+      {"the replay began again", 4, t - 3600, {3400}, 0},
+      {"the replay goes on", 4, t + 2, {3520, 3521, 3400}, -5},
+      {"the same second as the last", 4, t + 1, {3520, 3521, 3400}, -5},
+      {"a live exchange's late tick", 0, t - 3600, {3520, 3521, 3400}, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto contract = futureOf("rb2410");
+    CTPDomCore core(contract.get());
+    core.setSessionReader(&productNotFound);
+    QKTick tick = tickOf("rb2410", t, 3520, 3519, 3520, 3, 1);
+    tick.exchangeType = c.exchangeType;
+    core.onDepthMarketData(tick);
+    tick = tickOf("rb2410", t + 1, 3521, 3520, 3521, 2, 0);
+    tick.exchangeType = c.exchangeType;
+    core.onDepthMarketData(tick);
+    tick = tickOf("rb2410", c.thirdTime, 3400, 3399, 3400, -5, -1);
+    tick.exchangeType = c.exchangeType;
+    core.onDepthMarketData(tick);
+    const auto records = recordsOf(*core.tickRing());
+    std::vector<double> prices;
+    for (const auto& r : records) prices.push_back(r->lastPrice);
+    EXPECT_EQ(prices, c.prices);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back()->volume, c.lastVolume);
+  }
+}
+
 TEST(IntradayCore, NightTicksPassUntilTheProductIsFoundThenAreDropped) {
   auto contract = futureOf("rb2410");
   CTPDomCore core(contract.get());

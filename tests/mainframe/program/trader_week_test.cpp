@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "broker/md_links.h"
 #include "chart/model/strategy/strategy_card_text.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "chart/engine/plot/dom_tick_queue.h"
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "contract/frontend_account_list.h"
 #include "core/code_page.h"
@@ -33,8 +37,10 @@
 #include "db/program_database.h"
 #include "db/strategy_data.h"
 #include "mainframe/pane_openers.h"
+#include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/chart/dom/dom_pane.h"
 #include "panes/diag/output_pane.h"
 #include "panes/settings/replay/local_replay_pane.h"
 #include "panes/settings/reports/performance_report_pane.h"
@@ -122,13 +128,29 @@ panes::trading::CDockingCTPAccountBalanceWnd* openFundsPane() {
              : nullptr;
 }
 
+// A tick row of the sample's day moved to its next day.
+std::string onTheNextDay(std::string row) {
+  row.replace(row.find("20240610"), 8, "20240611");
+  return row;
+}
+
+// The two days' rows as the replay's days, the first paced at the clock.
+void playTwoDays(TestDir& root, const std::string& first, const std::string& second) {
+  const fs::path folder = root.path() / "data" / "paperctp";
+  std::ofstream(folder / "day1.csv", std::ios::binary) << first;
+  std::ofstream(folder / "day2.csv", std::ios::binary) << second;
+  root.write("conf/backend.json",
+             R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
+                 "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
+                 "reset_on_login": true, "initial_balance": 1000000}})");
+}
+
 // Two replayed days of rb2410: the first paced at the clock for a few minutes (the user trades early
 // in it, and later its price is up), the second a few ticks.
 class TraderWeekDays : public ProgramWiringTest {
  protected:
   void SetUp() override {
     ProgramWiringTest::SetUp();
-    const fs::path folder = root_.path() / "data" / "paperctp";
     std::string first, second;
     for (int i = 0; i < 300; ++i) {
       char time[16];
@@ -139,16 +161,9 @@ class TraderWeekDays : public ProgramWiringTest {
     for (int i = 0; i < 5; ++i) {
       char time[16];
       std::snprintf(time, sizeof time, "09:10:%02d", i);
-      std::string row = paper_backend::tickRow(i, "rb2410", time, 3520, 3519, 3520);
-      row.replace(row.find("20240610"), 8, "20240611");  // the sample's next day
-      second += row;
+      second += onTheNextDay(paper_backend::tickRow(i, "rb2410", time, 3520, 3519, 3520));
     }
-    std::ofstream(folder / "day1.csv", std::ios::binary) << first;
-    std::ofstream(folder / "day2.csv", std::ios::binary) << second;
-    root_.write("conf/backend.json",
-                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
-                    "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
-                    "reset_on_login": true, "initial_balance": 1000000}})");
+    playTwoDays(root_, first, second);
   }
 };
 
@@ -612,6 +627,19 @@ int64_t lastBarTime(panes::chart::CDockingContractChartWnd& chart, int32_t* coun
   return model->displaySeries->lastTime();
 }
 
+// The chart-period indicators whose values are not one per shown bar, by name ("" when none).
+std::string indicatorsOverOtherBars(panes::chart::CDockingContractChartWnd& chart, int32_t bars) {
+  chart::model::ZRContractStatistics* model = chart.chartModel();
+  std::string names;
+  std::lock_guard lock(model->seriesMutex);
+  for (const auto* results : {&model->primaryResults, &model->secondaryResults})
+    for (const auto& result : *results)
+      for (const auto& output : result->outputs)
+        if (output && output->mainSeries && result->period == 0 && output->mainSeries->count() != bars)
+          names += result->name + "(" + std::to_string(output->mainSeries->count()) + ") ";
+  return names;
+}
+
 // Seconds since midnight of an HHMMSS time.
 int64_t secondsOfDay(int hhmmss) { return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100; }
 
@@ -630,6 +658,37 @@ void clickCentre(platform::ui::HWND window, const platform::ui::RECT& r) {
   platform::ui::POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   platform::ui::ClientToScreen(window, &at);
   uit::Click(1, at, window);
+}
+
+// 重新开始 in the replay pane, agreed in its question, as the trader does; true once the account is
+// logged in again on the replay's first day.
+// `watch` is called at every turn of the wait.
+bool beginAgainFromTheReplayPane(const std::function<void()>& watch = {}) {
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(openOrActivatePane(
+      panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  if (pane == nullptr || !uit::PumpUntil([&] {
+        pane->poll();
+        platform::ui::InvalidateRect(pane->hwnd(), nullptr, false);
+        platform::ui::UpdateWindow(pane->hwnd());
+        return pane->progressAvailable() &&
+               !platform::ui::IsRectEmpty(pane->layout().rectOf(panes::settings::kReplayRestart));
+      }, 30000))
+    return false;
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  clickCentre(pane->hwnd(), pane->layout().rectOf(panes::settings::kReplayRestart));
+  ui::controls::CPopupConfirmWnd* question = nullptr;
+  if (!uit::PumpUntil([&] { return (question = shownTopWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+    return false;
+  platform::ui::UpdateWindow(question->hwnd());
+  platform::ui::RECT yes{};
+  platform::ui::GetClientRect(question->roundButtons[0].hwnd(), &yes);
+  clickCentre(question->roundButtons[0].hwnd(), yes);
+  if (!uit::PumpUntil([&] { return pane->restarting(); }, 10000)) return false;
+  return uit::PumpUntil([&] {
+    if (watch) watch();
+    pane->poll();
+    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh && getAccountRunState(kPaperAccountId) == 2;
+  }, 60000);
 }
 
 TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpToItsNewPosition) {
@@ -667,30 +726,8 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
   ASSERT_TRUE(proxy->controlReplay(3, 300, nullptr, nullptr, &error)) << error;
 
   // 重新开始 in the replay pane, agreed in its question, as the trader does.
-  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
-      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
-  ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    platform::ui::InvalidateRect(pane->hwnd(), nullptr, false);
-    platform::ui::UpdateWindow(pane->hwnd());
-    return pane->progressAvailable() && !platform::ui::IsRectEmpty(pane->layout().rectOf(panes::settings::kReplayRestart));
-  }, 30000)) << pane->statusLine();
   platform::os::DebugCapture trace;
-  const uint64_t fresh = paperCTP::booksStartedAfresh();
-  clickCentre(pane->hwnd(), pane->layout().rectOf(panes::settings::kReplayRestart));
-  ui::controls::CPopupConfirmWnd* question = nullptr;
-  ASSERT_TRUE(uit::PumpUntil([&] { return (question = shownTopWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
-      << "重新开始 asks first";
-  platform::ui::UpdateWindow(question->hwnd());
-  platform::ui::RECT yes{};
-  platform::ui::GetClientRect(question->roundButtons[0].hwnd(), &yes);
-  clickCentre(question->roundButtons[0].hwnd(), yes);
-  ASSERT_TRUE(uit::PumpUntil([&] { return pane->restarting(); }, 10000)) << "the restart runs";
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh && getAccountRunState(kPaperAccountId) == 2;
-  }, 60000)) << pane->statusLine();
+  ASSERT_TRUE(beginAgainFromTheReplayPane()) << "the replay began again";
   const std::string broadcast = utf8ToAcp("[回放窗] restart 图表重载广播: ");
   ASSERT_TRUE(uit::PumpUntil([&] { return trace.contains(broadcast); }, 30000)) << "the charts were reloaded";
   EXPECT_TRUE(trace.contains(broadcast + utf8ToAcp("1 个 PAPERCTP 图表窗已重载")))
@@ -707,18 +744,220 @@ TEST_F(TraderWeekReplay, TraderWeekAChartAfterTheReplayBeganAgainShowsTheBarsUpT
   EXPECT_EQ(replay->dayIndex.load(), 0) << "the replay stands on its first day again";
   EXPECT_LE(shownLast, position()) << "a bar the replay has not played again is shown";
   EXPECT_LT(shownLast, secondDay) << "the second day's bars of the earlier run are shown";
-  {
-    chart::model::ZRContractStatistics* model = chart->chartModel();
-    std::lock_guard lock(model->seriesMutex);
-    for (const auto* results : {&model->primaryResults, &model->secondaryResults})
-      for (const auto& result : *results)
-        for (const auto& output : result->outputs)
-          if (output && output->mainSeries && result->period == 0) {
-            EXPECT_EQ(output->mainSeries->count(), bars) << result->name << ": an indicator over bars no longer shown";
-          }
-  }
+  EXPECT_EQ(indicatorsOverOtherBars(*chart, bars), "") << "indicators over bars no longer shown";
   ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > shownLast; }, 60000)) << "the ticks go on";
   EXPECT_LE(lastBarTime(*chart), position());
+}
+
+// Two replayed days of rb2410, m2409 and SR409 (which trades from 09:04 on), played out at full speed,
+// then begun again from the replay pane's 重新开始: whatever their bar files hold of the earlier run,
+// a chart opened since shows no bar the replay has not played again, and the ladder no tick of the
+// earlier run.
+class TraderWeekReplayFiles : public ProgramWiringTest {
+ protected:
+  void SetUp() override {
+    ProgramWiringTest::SetUp();
+    std::string first, second;
+    int row = 0;
+    for (int i = 0; i < 300; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:%02d:%02d", 1 + i / 60, i % 60);
+      first += paper_backend::tickRow(row++, "rb2410", time, 3500, 3499, 3500);
+      first += paper_backend::tickRow(row++, "m2409", time, 3000, 2999, 3000);
+      if (i >= 180) first += paper_backend::tickRow(row++, "SR409", time, 5000, 4999, 5000);  // from 09:04 on
+    }
+    for (int i = 0; i < 5; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:10:%02d", i);
+      for (const auto& [code, last] :
+           {std::pair{"rb2410", 3520.0}, std::pair{"m2409", 3090.0}, std::pair{"SR409", 5100.0}}) {
+        second += onTheNextDay(paper_backend::tickRow(row++, code, time, last, last - 1, last));
+      }
+    }
+    playTwoDays(root_, first, second);
+  }
+
+  // The account's own contract (its user too), so that a chart takes it up again after the account's
+  // new log-in.
+  static std::unique_ptr<tillerbay::ZRContract> contractOf(const char* code) {
+    auto c = paperContract(code);
+    if (const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId))
+      std::memcpy(c->userId, account->user_id, sizeof c->userId);
+    return c;
+  }
+
+  // The replay played out at full speed over both days; its first day's start (UTC seconds), 0 when
+  // it did not.
+  int64_t playBothDays() {
+    std::shared_ptr<QKMdApi> hold;
+    paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+    if (replay == nullptr ||
+        !uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000))
+      return 0;
+    const uint64_t settlements = paperCTP::settlementsCommitted();
+    std::string error;
+    if (!clientProxy()->controlReplay(3, 0, nullptr, nullptr, &error)) return 0;
+    if (!uit::PumpUntil([&] {
+          return paperCTP::settlementsCommitted() > settlements &&
+                 replay->state.load() == paperCTP::QKPaperMdApi::Finished;
+        }, 60000))
+      return 0;
+    return clientProxy()->getReplayClockTime();
+  }
+
+  // A chart of the contract once its download is done and it shows bars; null when it does not.
+  static panes::chart::CDockingContractChartWnd* chartOf(panes::chart::CDockingContractChartWnd* chart,
+                                                         const char* code, int32_t period = 6) {
+    if (chart == nullptr) return nullptr;
+    chart->setContract(contractOf(code).get(), 0, -1);
+    if (period != chart->chartModel()->periodType) panes::chart::setChartPeriod(*chart, period);
+    const bool shown = uit::PumpUntil([&] {
+      return chart->contract() != nullptr && !chart->chartModel()->isDownloading && lastBarTime(*chart) > 0;
+    }, 30000);
+    return shown ? chart : nullptr;
+  }
+  static panes::chart::CDockingContractChartWnd* newChart() {
+    return dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+        createPaneInCurrentWorkspace(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  }
+
+  // The latest end a bar of that many seconds holding the replay's position can have (a bar is stamped
+  // with its end), UTC.
+  static int64_t replayBarEnd(int64_t barSeconds = 60) {
+    std::shared_ptr<QKMdApi> hold;
+    paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+    if (replay == nullptr) return 0;
+    return clientProxy()->getReplayClockTime() + secondsOfDay(replay->currentHms.load()) -
+           secondsOfDay(replay->start_hms.load()) + barSeconds;
+  }
+};
+
+TEST_F(TraderWeekReplayFiles, TraderWeekChartsOpenedAfterTheReplayBeganAgainShowNoBarItHasNotPlayedAgain) {
+  ASSERT_TRUE(start());
+  const int64_t firstDayStart = playBothDays();
+  ASSERT_GT(firstDayStart, 0) << "the replay played both days";
+  // The second day's ticks lie a trading day after the first day's last (09:05:59).
+  const int64_t secondDay = firstDayStart + 3600;
+  // One chart shows m2409, then rb2410: the bar files of both hold the second day.
+  panes::chart::CDockingContractChartWnd* chart = chartOf(
+      dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+          openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600})),
+      "m2409");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000)) << lastBarTime(*chart);
+  ASSERT_EQ(chartOf(chart, "rb2410"), chart);
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000)) << lastBarTime(*chart);
+
+  // Played again at the clock: the first day's five minutes take five minutes.
+  std::string error;
+  ASSERT_TRUE(clientProxy()->controlReplay(3, 100, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(beginAgainFromTheReplayPane());
+  // Charts opened since: m2409, which no chart showed at the restart, and rb2410 at other periods.
+  // A day bar (period 16) only has to lie before the second day.
+  const struct {
+    const char* code;
+    int32_t period;
+    int64_t barSeconds;
+  } cases[] = {{"m2409", 6, 60}, {"m2409", 16, 0}, {"rb2410", 8, 300}, {"rb2410", 2, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " at period " + std::to_string(c.period));
+    panes::chart::CDockingContractChartWnd* opened = chartOf(newChart(), c.code, c.period);
+    ASSERT_NE(opened, nullptr) << "the chart shows bars";
+    int32_t bars = 0;
+    const int64_t shownLast = lastBarTime(*opened, &bars);
+    EXPECT_LT(shownLast, secondDay) << "the second day's bars of the earlier run are shown";
+    if (c.barSeconds > 0) {
+      EXPECT_LE(shownLast, replayBarEnd(c.barSeconds)) << "a bar the replay has not played again is shown";
+    }
+    EXPECT_EQ(indicatorsOverOtherBars(*opened, bars), "") << "indicators over bars not shown";
+  }
+}
+
+TEST_F(TraderWeekReplayFiles, TraderWeekAChartAfterTheProgramStartedAgainShowsNoBarOfTheEarlierRun) {
+  ASSERT_TRUE(start());
+  const int64_t firstDayStart = playBothDays();
+  ASSERT_GT(firstDayStart, 0) << "the replay played both days";
+  const int64_t secondDay = firstDayStart + 3600;
+  // The chart shows m2409, then rb2410, which the layout keeps.
+  panes::chart::CDockingContractChartWnd* chart = chartOf(newChart(), "m2409");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return lastBarTime(*chart) > secondDay; }, 30000)) << lastBarTime(*chart);
+  ASSERT_EQ(chartOf(chart, "rb2410"), chart);
+
+  // Closed and started again: the simulated books and the replay begin afresh, the files stay.
+  stop();
+  ASSERT_TRUE(start());
+  panes::chart::CDockingContractChartWnd* opened = chartOf(newChart(), "m2409", 8);
+  ASSERT_NE(opened, nullptr) << "the chart shows bars";
+  EXPECT_LT(lastBarTime(*opened), secondDay) << "the second day's bars of the earlier run are shown";
+  EXPECT_LE(lastBarTime(*opened), replayBarEnd(300)) << "a bar the replay has not played is shown";
+}
+
+// The prices of the ticks in the chart's depth column (its contract's intraday tick queue).
+std::vector<double> queuedPrices(panes::chart::CDockingContractChartWnd& chart) {
+  std::vector<double> prices;
+  chart::model::ZRContractStatistics* model = chart.chartModel();
+  if (model == nullptr || !model->domQueue) return prices;
+  const auto& queue = *model->domQueue;
+  std::shared_lock lock(queue.lock);
+  for (int32_t i = 0; i < queue.count; ++i) {
+    const auto& record = queue.ring[static_cast<std::size_t>((queue.head + i) % queue.capacity())];
+    if (record) prices.push_back(record->lastPrice);
+  }
+  return prices;
+}
+
+TEST_F(TraderWeekReplayFiles, TraderWeekTheLadderAfterTheReplayBeganAgainShowsNoTickOfTheEarlierRun) {
+  ASSERT_TRUE(start());
+  // A chart and a ladder on rb2410 follow the earlier run through both days.
+  panes::chart::CDockingContractChartWnd* chart = chartOf(newChart(), "rb2410");
+  ASSERT_NE(chart, nullptr);
+  auto* ladder = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{920, 100, 1300, 800}));
+  ASSERT_NE(ladder, nullptr);
+  ladder->setContract(contractOf("rb2410").get(), 0, -1);
+  auto* quiet = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{1300, 100, 1600, 800}));
+  ASSERT_NE(quiet, nullptr);
+  quiet->setContract(contractOf("SR409").get(), 0, -1);
+  ASSERT_GT(playBothDays(), 0) << "the replay played both days";
+  ASSERT_TRUE(uit::PumpUntil([&] { return quiet->lastTickTime() != 0 && quiet->book().askTick[0] == 5100; }, 30000))
+      << "ask " << quiet->book().askTick[0];
+  // The earlier run ended on the second day at 3520 (bid 3519).
+  ASSERT_TRUE(uit::PumpUntil([&] { return ladder->lastTickTime() != 0 && ladder->book().askTick[0] == 3520; }, 30000))
+      << "ask " << ladder->book().askTick[0] << " last tick time " << ladder->lastTickTime();
+  std::string error;
+  ASSERT_TRUE(clientProxy()->controlReplay(3, 100, nullptr, nullptr, &error)) << error;
+
+  // The first day plays again at 3500 (bid 3499): from the moment the account is logged in again,
+  // what the ladder shows is of this run, or nothing yet.
+  std::vector<int32_t> shownAsks;
+  bool loggedOut = false;
+  const auto sample = [&] {
+    loggedOut = loggedOut || getAccountRunState(kPaperAccountId) != 2;
+    if (loggedOut && getAccountRunState(kPaperAccountId) == 2 && ladder->contract() != nullptr &&
+        ladder->lastTickTime() != 0)
+      shownAsks.push_back(ladder->book().askTick[0]);
+  };
+  ASSERT_TRUE(beginAgainFromTheReplayPane(sample));
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    sample();
+    return !shownAsks.empty() && shownAsks.back() == 3500 && ladder->book().bidTick[0] == 3499;
+  }, 30000)) << "the ladder shows the replay's first day again";
+  // A ladder on SR409, which the replay has not played again yet, shows nothing of the earlier run.
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return quiet->contract() != nullptr && (quiet->lastTickTime() == 0 || quiet->book().askTick[0] == 5000);
+  }, 30000)) << "the ladder shows the earlier run's ask " << quiet->book().askTick[0];
+  EXPECT_EQ(quiet->lastTickTime(), 0u) << "SR409 trades from 09:04 on";
+  for (const int32_t ask : shownAsks) EXPECT_EQ(ask, 3500) << "the ladder showed the earlier run's ask";
+  // The chart's depth column holds the ticks of this run only, once one came.
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const std::vector<double> prices = queuedPrices(*chart);
+    return !prices.empty() && prices.back() == 3500;
+  }, 30000));
+  const std::vector<double> prices = queuedPrices(*chart);
+  EXPECT_EQ(std::count(prices.begin(), prices.end(), 3520.0), 0)
+      << prices.size() << " ticks in the depth column, the earlier run's second day among them";
 }
 
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from

@@ -8,6 +8,7 @@
 #include "chart/model/dom/tick_class.h"
 #include "contract/zr_contract.h"
 #include "core/trace_print.h"
+#include "core/trace_print_utf8.h"
 #include "core/trading_session.h"
 #include "transport/proxy/client_proxy.h"
 
@@ -53,6 +54,10 @@ CTPDomCore::~CTPDomCore() {
   if (QKClientProxy* proxy = clientProxy()) proxy->ticks().unsubscribeTicksForHandler(this);
   if (contract_) contract_->clearLegs();
   contract_.reset();
+  emptyQueue();
+}
+
+void CTPDomCore::emptyQueue() {
   std::unique_lock<std::shared_mutex> guard(tickRing_->lock);
   for (auto& slot : tickRing_->ring) slot.reset();
   tickRing_->head = 0;
@@ -116,6 +121,19 @@ void CTPDomCore::onDepthMarketData(const QKTick& tick) {
     record = combinationRecord(tick);
   } else {
     if (!contract_ || std::strncmp(tick.instrumentId, contract_->contract, sizeof(tick.instrumentId)) != 0) return;
+    if (replayBeganAgain(tick)) {
+      // The earlier run's ticks lie ahead of this one: the queue starts again with it, as a first tick.
+      TracePrintUtf8("[FENSHI-GAP] contract=%s 回放重新开始(tick 时间 %lld 早于上一笔 %lld), 清空分时队列\n",
+                     contract_->contract, static_cast<long long>(tick.receiveTimeSec),
+                     static_cast<long long>(lastTick_.receiveTimeSec));
+      lastTick_ = QKTick{};
+      emptyQueue();
+      QKTick first = tick;
+      first.volumeDelta = 0;
+      first.openInterestDelta = 0;
+      onDepthMarketData(first);
+      return;
+    }
     record = makeDomTick();
     fillFromTick(*record, tick);
     record->tradeClass = classifyTick(tick, lastTick_);
@@ -124,6 +142,11 @@ void CTPDomCore::onDepthMarketData(const QKTick& tick) {
     record->delta = netVolumeOf(record->tradeClass, tick.volumeDelta, tick.openInterestDelta);
   }
   tickRing_->push(std::move(record));
+}
+
+bool CTPDomCore::replayBeganAgain(const QKTick& tick) const {
+  return tick.exchangeType == kSimulatedExchange && lastTick_.instrumentId[0] != '\0' &&
+         lastTick_.exchangeType == kSimulatedExchange && tick.receiveTimeSec < lastTick_.receiveTimeSec;
 }
 
 }  // namespace chart::model

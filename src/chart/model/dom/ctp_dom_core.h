@@ -6,7 +6,9 @@
 // (dom_core_registry.h).
 //
 // Ticks arrive on one thread (the proxy's delivery); lastTick, tickCounter and session are touched
-// only there. The queue is the one shared structure, guarded by its own reader/writer lock.
+// only there. A tick of the simulated exchange earlier than the one before means that its replay began
+// again: the queue then starts afresh with it. The queue is the one shared structure, guarded by its
+// own reader/writer lock.
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,11 @@ class alignas(64) CTPDomCore : public ITickMarketDataHandler {
   bool outsideSession(const QKTick& tick) const;
   std::shared_ptr<chart::engine::DomTickRecord> combinationRecord(const QKTick& tick) const;
   void logGap(const QKTick& tick) const;
+  // A tick of the simulated exchange earlier than the last one: its replay began again.
+  bool replayBeganAgain(const QKTick& tick) const;
+  void emptyQueue();
+
+  static constexpr uint8_t kSimulatedExchange = 4;
 
   std::unique_ptr<tillerbay::ZRContract> contract_;
   QKTick lastTick_{};

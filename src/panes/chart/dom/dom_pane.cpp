@@ -21,6 +21,7 @@
 #include "formula/chart_link/pane_layer_surface.h"
 #include "panes/chart/chart_caption.h"
 #include "panes/chart/dom/dom_hotkey_target.h"
+#include "paperctp/sample_calendar.h"
 #include "platform/os/clock.h"
 #include "platform/os/code_page.h"
 #include "platform/ui/geometry.h"
@@ -49,6 +50,14 @@ using tillerbay::ZRContract;
 namespace {
 
 constexpr pui::COLORREF kReversedViewAccent = 0x2828DC;
+
+// A tick of the simulated exchange later than the last one its replay has played is of an earlier run
+// of the replay (it began again since): the ladder shows none of it.
+bool isOfAnEarlierReplayRun(const ZRContract& contract, int64_t tickSeconds) {
+  if (contract.exchange_type != 4) return false;
+  const int64_t played = paperCTP::replayPosition().lastTickSecondsUtc;
+  return played > 0 && tickSeconds > played;
+}
 
 uint64_t nowMs() { return static_cast<uint64_t>(platform::os::steadyMs()); }
 
@@ -206,7 +215,7 @@ void CDockingContractDOMWnd::feedStoredTick() {
   } else {
     found = proxy->ticks().getLatestTick(kind, contract_->contract, tick);
   }
-  if (found) onTick(tick);
+  if (found && !isOfAnEarlierReplayRun(*contract_, tick.receiveTimeSec)) onTick(tick);
 }
 
 void CDockingContractDOMWnd::onPaneLink(int kind, const ud::PaneLinkBinding& binding) {
@@ -561,7 +570,20 @@ void CDockingContractDOMWnd::onRefreshTimer() {
   if (!closing() && now >= nextSecondCheck_) {
     nextSecondCheck_ = now + kDomBindingRetryMs;
     retryBinding();
+    forgetAnEarlierReplayRun();
   }
+}
+
+void CDockingContractDOMWnd::forgetAnEarlierReplayRun() {
+  std::lock_guard lock(mutex_);
+  if (!contract_ || lastTickTime_ == 0 || !isOfAnEarlierReplayRun(*contract_, static_cast<int64_t>(lastTickTime_)))
+    return;
+  // Blank until the replay plays the contract's next tick.
+  lastTickTime_ = 0;
+  book_ = DomBook{};
+  snapshotValid_ = false;
+  ladder_.needsRecentre = true;
+  setDirty();
 }
 
 // --- trading captures ---

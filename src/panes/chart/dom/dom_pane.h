@@ -195,8 +195,11 @@ class CDockingContractDOMWnd : public ui::docking::CDockingWndZRBase,
  private:
   platform::ui::LRESULT onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void onSize(int width, int height);
-  // Feeds the contract's stored tick so the ladder fills without waiting for the next one.
+  // Feeds the contract's stored tick so the ladder fills without waiting for the next one (none of an
+  // earlier run of the simulated exchange's replay).
   void feedStoredTick();
+  // Blanks a ladder of the simulated exchange still showing a tick of an earlier run of its replay.
+  void forgetAnEarlierReplayRun();
   double tickSize() const;
   void repaintHover();
   // Hands the hovered row's price to the main frame's chart markers.
