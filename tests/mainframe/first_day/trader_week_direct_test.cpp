@@ -258,19 +258,20 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
   for (const BadOrder& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(paintDirectPane(*pane));
-    pressInDirectPane(*pane, pane->hits().*c.offset);
+    ASSERT_TRUE(pressInForm(*pane, pane->hits().*c.offset));
     ASSERT_TRUE(pickDirectQuantity(*pane, c.lots)) << "the quantity picker gave no " << c.lots;
     if (c.level >= 0) {
       ASSERT_TRUE(paintDirectPane(*pane));
       const std::size_t level = static_cast<std::size_t>(c.level);
       ASSERT_TRUE(panes::trading::depthLevelHasPrice(pane->depth().prices[level]));
-      pressInDirectPane(*pane, c.sell ? pane->hits().volumeCells[level] : pane->hits().priceCells[level]);
-      ASSERT_TRUE(uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) << "the depth's click chose no price";
-      EXPECT_EQ(pane->side(), c.sell ? -1 : 1);
+      ASSERT_TRUE(pressInForm(*pane, c.sell ? pane->hits().volumeCells[level] : pane->hits().priceCells[level]));
+      // The side tells this click from the case before, whose price the form may still hold.
+      EXPECT_TRUE(uit::PumpUntil([&] { return pane->price() != 0 && pane->side() == (c.sell ? -1 : 1); }, 10000))
+          << "the depth's click chose price " << pane->price() << ", side " << pane->side();
     }
     const std::size_t orders = counterOrderCount();
     ASSERT_TRUE(paintDirectPane(*pane));
-    pressInDirectPane(*pane, pane->hits().submit);
+    ASSERT_TRUE(pressInForm(*pane, pane->hits().submit));
     EXPECT_TRUE(uit::PumpUntil([&] { return lastNotice().find(c.said) != std::string::npos; }, 30000))
         << "the last notice: " << lastNotice();
     EXPECT_EQ(counterOrderCount(), orders) << "the counter took an order";
