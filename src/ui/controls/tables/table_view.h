@@ -167,6 +167,8 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
   RECT contentRect() const;
   int32_t padding() const;
   int32_t titleFloor(const TableColumn* c) const;
+  // The width a column of width 0 fits to: its title with the blanks counted as digits.
+  int32_t fitTitleWidth(const TableColumn* c) const;
   void clampScroll();
   void requestRedraw();
   void redrawNow();
