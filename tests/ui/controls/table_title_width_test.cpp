@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "app/ui_scale.h"
 #include "core/code_page.h"
 #include "scale_at_dpi.h"
@@ -29,13 +31,13 @@ class TableTitleWidthTest : public UiTest {
     UiTest::TearDown();
   }
   // A table of one column of width 0 under the given title (UTF-8), as a pane makes its fit columns.
-  ZRTableScrollViewWnd* tableOf(const std::string& title, int32_t align = 1) {
+  ZRTableScrollViewWnd* tableOf(const std::string& title, int32_t align = 1, const Json::Value& saved = Json::Value()) {
     Recorder& parent = top(RECT{100, 100, 700, 320});
     tables_.push_back(std::make_unique<ZRTableScrollViewWnd>());
     ZRTableScrollViewWnd* t = tables_.back().get();
     t->callback = &host_;
     EXPECT_TRUE(t->createChild(parent.hwnd(), RECT{0, 0, 580, 200}));
-    t->setColumnsWithLayout(ColumnLayoutBinding{"columns-v1", {}, {}},
+    t->setColumnsWithLayout(ColumnLayoutBinding{"columns-v1", [saved] { return saved; }, [](const Json::Value&) {}},
                             {makeTableColumn(utf8ToAcpString(title).c_str(), "column", 0, align),
                              makeTableColumn("x", "rest", 0)});
     t->setRowCount(2);
@@ -102,6 +104,33 @@ TEST_F(TableTitleWidthTest, TableViewPaneTitlesShowTheirWholeFigures) {
           << c.pane << ": \"" << c.title << "\" cuts \"" << c.shown << "\" at " << dpi << " DPI";
       tables_.clear();
     }
+  }
+}
+
+// A pane that knows its column's texts (a date and time, say) makes the default width hold them: the
+// first width grows to it unless the widths are the user's, and "恢复默认" comes back to it.
+TEST_F(TableTitleWidthTest, TableViewHeldTextWidensOnlyWidthsThatAreNotTheUsers) {
+  scaleAtDpi(96);
+  Json::Value saved;
+  saved["version"] = 1;
+  saved["schema"] = "columns-v1";
+  saved["widths"]["column"] = 50;
+  const struct {
+    const char* what;
+    Json::Value document;
+    bool grows;
+    float first;
+  } cases[] = {{"no saved widths", Json::Value(), true, 220}, {"a saved width", saved, false, 50}};
+  for (const auto& c : cases) {
+    ZRTableScrollViewWnd* t = tableOf("时间         ", 1, c.document);
+    EXPECT_EQ(t->holdTextByDefault(0, 200), c.grows) << c.what;
+    t->recalcLayout();
+    EXPECT_FLOAT_EQ(t->columns[0]->layoutWidth, std::max(c.first, static_cast<float>(t->measureText(t->columns[0]->title) + 20)))
+        << c.what;
+    EXPECT_FALSE(t->holdTextByDefault(0, 10)) << c.what << ": a narrower text changes nothing";
+    t->onHeaderMenuCommand(kHeaderMenuDefaults);
+    EXPECT_FLOAT_EQ(t->columns[0]->layoutWidth, 220) << c.what << ": 恢复默认";
+    tables_.clear();
   }
 }
 

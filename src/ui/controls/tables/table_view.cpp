@@ -111,6 +111,16 @@ bool ZRTableScrollViewWnd::widenColumnFor(int32_t column, int32_t textWidth) {
   return true;
 }
 
+bool ZRTableScrollViewWnd::holdTextByDefault(int32_t column, int32_t textWidth) {
+  if (column < 0 || static_cast<size_t>(column) >= columns.size() || columns[static_cast<size_t>(column)] == nullptr)
+    return false;
+  TableColumn* col = columns[static_cast<size_t>(column)];
+  const float needed = static_cast<float>(textWidth + 2 * padding());
+  const float fit = col->defaultWidth == 0 ? static_cast<float>(fitTitleWidth(col) + 2 * padding()) : col->defaultWidth;
+  col->defaultWidth = std::max(fit, needed);
+  return !widthsCustomised && widenColumnFor(column, textWidth);
+}
+
 void ZRTableScrollViewWnd::setColumns(ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
   appliedRowCount = -1;
   if (!columns.empty()) saveColumnWidths();
