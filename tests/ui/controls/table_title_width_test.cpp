@@ -14,6 +14,7 @@
 #include "scale_at_dpi.h"
 #include "ui/controls/tables/column_layout.h"
 #include "ui/controls/tables/table_view.h"
+#include "ui/controls/tables/table_view2.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -48,7 +49,8 @@ class TableTitleWidthTest : public UiTest {
   std::vector<std::unique_ptr<ZRTableScrollViewWnd>> tables_;
 };
 
-// Every byte of a GBK title is one half-width cell; a padded title's column holds as many digits.
+// Every byte of a GBK title is one half-width cell; a padded title's column holds as many digits, in
+// both tables and after "恢复默认".
 TEST_F(TableTitleWidthTest, TableViewPaddedTitleFitsItsCellsInDigits) {
   const struct {
     const char* title;
@@ -68,6 +70,10 @@ TEST_F(TableTitleWidthTest, TableViewPaddedTitleFitsItsCellsInDigits) {
       EXPECT_GE(t->columns[0]->layoutWidth, atLeast) << c.title << " at " << dpi << " DPI";
       t->onHeaderMenuCommand(kHeaderMenuDefaults);
       EXPECT_GE(t->columns[0]->layoutWidth, atLeast) << c.title << " after 恢复默认 at " << dpi << " DPI";
+      // The lighter table of the contract lists measures its titles in the same font.
+      CTableScrollView2 second;
+      second.initColumns(ColumnLayoutBinding{"columns-v1", {}, {}}, {makeTableColumn(acp.c_str(), "column", 0, c.align)});
+      EXPECT_GE(second.columns[0]->width, atLeast) << c.title << " in the second table at " << dpi << " DPI";
       tables_.clear();
     }
   }
