@@ -150,9 +150,10 @@ pui::LRESULT CDockingCTPStrategyOrderHistoryWnd::windowProc(pui::UINT m, pui::WP
       const auto n = static_cast<int32_t>(shown.size());
       // The contracts ("name-code") read whole while the widths are not the user's.
       int32_t widestContract = 0;
-      for (std::size_t i = 0; i < shown.size(); ++i)
-        widestContract = std::max(widestContract,
-            table_.measureText(strategyHistoryCell(shown[i], static_cast<int32_t>(i + 1), kHistContract).c_str()));
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string contract = strategyHistoryCell(shown[i], static_cast<int32_t>(i + 1), kHistContract);
+        widestContract = std::max(widestContract, table_.measureText(contract.c_str()));
+      }
       const bool widened = table_.holdTextByDefault(kHistContract, widestContract);
       if (n != table_.rowCount || widened) {
         table_.setRowCount(n);
