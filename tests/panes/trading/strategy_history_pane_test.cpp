@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_scale.h"
 #include "backend/worker/history_answer_records.h"
 #include "contract/frontend_contract_tables.h"
 #include "core/code_page.h"
@@ -168,6 +170,32 @@ TEST_F(StrategyHistoryPaneTest, CellsShowTheLegOrderAsTheTraderReadsIt) {
   std::snprintf(unknown.contract, sizeof unknown.contract, "zz9999");
   EXPECT_EQ(pt::strategyHistoryCell(unknown, 1, pt::kHistOrderPrice), "");
   EXPECT_EQ(pt::strategyHistoryCell(legOrder({}), 1, pt::kHistTime).size(), 19u);
+}
+
+// Every cell's text lies whole between the margins of its column, as the pane first lays them out:
+// the date and time, the contract's name and code, the amounts right-aligned under their padded titles.
+TEST_F(StrategyHistoryPaneTest, EveryCellReadsWholeInTheFirstWidths) {
+  for (const RECT where : {RECT{0, 0, 1000, 200}, RECT{1400, 100, 2900, 400}}) {
+    CDockingCTPStrategyOrderHistoryWnd* p = open(where);
+    ASSERT_NE(p, nullptr);
+    p->bindStrategy(nullptr, strategy(11, 3, "螺纹多头"));
+    answer(p, {{.batch = 1, .price = 3512, .memo = "开仓"}, {.batch = 2, .direction = -1, .action = 3, .quantity = -3},
+               {.batch = 3, .quantity = 30, .price = 4512}});
+    const ui::controls::ZRTableScrollViewWnd& table = p->table();
+    int margin = 0;
+    {
+      const UiScaleScope scale(p->hwnd());
+      margin = static_cast<int>(std::lround(currentUiScale() * static_cast<float>(table.cellPadding)));
+    }
+    const std::vector<StrategyHistoryLegOrder> rows = p->rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (int column = 0; column < pt::kStrategyHistoryColumnCount; ++column) {
+        const std::string text = pt::strategyHistoryCell(rows[r], static_cast<int32_t>(r + 1), column);
+        EXPECT_GE(table.columns[static_cast<std::size_t>(column)]->layoutWidth, table.measureText(text.c_str()) + 2 * margin)
+            << "column " << column << " cuts \"" << acpToUtf8(text.c_str()) << "\" at x " << where.left;
+      }
+    DestroyWindow(p->hwnd());
+  }
 }
 
 TEST_F(StrategyHistoryPaneTest, PicturesAtBothScales) {

@@ -59,6 +59,8 @@ int CDockingCTPStrategyOrderHistoryWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (!createTableBelowHeader(*this, table_, kTableId, this,
                               makeColumnLayoutBinding("strategyOrders", "default", "columns-v1"), historyColumns()))
     return -1;
+  // Every time reads whole in the column's default width, at any scale; a width the user set stays.
+  table_.holdTextByDefault(kHistTime, table_.measureText("2025-02-02 02:02:02"));
   placeTableBelowHeader(*this, table_, false);
   return 0;
 }
@@ -144,8 +146,16 @@ pui::LRESULT CDockingCTPStrategyOrderHistoryWnd::windowProc(pui::UINT m, pui::WP
       return r;
     }
     case kStrategyHistoryMessage: {
-      const auto n = static_cast<int32_t>(rows().size());
-      if (n != table_.rowCount) {
+      const std::vector<StrategyHistoryLegOrder> shown = rows();
+      const auto n = static_cast<int32_t>(shown.size());
+      // The contracts ("name-code") read whole while the widths are not the user's.
+      int32_t widestContract = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string contract = strategyHistoryCell(shown[i], static_cast<int32_t>(i + 1), kHistContract);
+        widestContract = std::max(widestContract, table_.measureText(contract.c_str()));
+      }
+      const bool widened = table_.holdTextByDefault(kHistContract, widestContract);
+      if (n != table_.rowCount || widened) {
         table_.setRowCount(n);
         if (!table_.dragStarted) table_.recalcLayout();
       }

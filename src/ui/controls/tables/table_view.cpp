@@ -22,6 +22,7 @@
 #include "ui/controls/tables/column_layout.h"
 #include "ui/controls/tables/self_scroll_bar.h"
 #include "ui/controls/tables/table_d2d.h"
+#include "ui/controls/tables/title_extent.h"
 
 namespace ui::controls {
 
@@ -83,6 +84,9 @@ int32_t ZRTableScrollViewWnd::padding() const {
   return scaled(currentUiScale(), cellPadding);
 }
 int32_t ZRTableScrollViewWnd::titleFloor(const TableColumn* c) const { return measureText(c->title) + 2 * padding(); }
+int32_t ZRTableScrollViewWnd::fitTitleWidth(const TableColumn* c) const {
+  return paddedTitleExtent(c->title, [this](const char* text) { return measureText(text); });
+}
 
 int32_t ZRTableScrollViewWnd::measureText(const char* text) const {
   if (text == nullptr || *text == 0) return 0;
@@ -105,6 +109,16 @@ bool ZRTableScrollViewWnd::widenColumnFor(int32_t column, int32_t textWidth) {
   if (col->width >= needed) return false;
   col->width = needed;
   return true;
+}
+
+bool ZRTableScrollViewWnd::holdTextByDefault(int32_t column, int32_t textWidth) {
+  if (column < 0 || static_cast<size_t>(column) >= columns.size() || columns[static_cast<size_t>(column)] == nullptr)
+    return false;
+  TableColumn* col = columns[static_cast<size_t>(column)];
+  const float needed = static_cast<float>(textWidth + 2 * padding());
+  const float fit = col->defaultWidth == 0 ? static_cast<float>(fitTitleWidth(col) + 2 * padding()) : col->defaultWidth;
+  col->defaultWidth = std::max(fit, needed);
+  return !widthsCustomised && widenColumnFor(column, textWidth);
 }
 
 void ZRTableScrollViewWnd::setColumns(ColumnLayoutBinding b, std::vector<TableColumn*> newColumns) {
@@ -142,7 +156,7 @@ void ZRTableScrollViewWnd::setColumnsWithLayout(ColumnLayoutBinding b, std::vect
   widthsCustomised = false;
   if (binding.load && readColumnWidthsJson(binding.load(), columns, storedScale, binding.schema)) widthsCustomised = true;
   for (TableColumn* c : columns)
-    if (c->width == 0) c->width = static_cast<float>(scaled(scale, 20) + measureText(c->title));
+    if (c->width == 0) c->width = static_cast<float>(scaled(scale, 20) + fitTitleWidth(c));
   recalcLayout();
 }
 
@@ -192,8 +206,9 @@ void ZRTableScrollViewWnd::recalcLayout() {
   const int A = std::max(0, W - d);
   int sum = 0;
   for (TableColumn* col : columns) {
-    col->layoutWidth =
-        static_cast<float>(std::max({titleFloor(col), static_cast<int>(col->minWidth), static_cast<int>(col->width)}));
+    // A column reset to its default of 0 fits its title again, as when the columns were set.
+    const int floor = col->width == 0 ? fitTitleWidth(col) + 2 * padding() : titleFloor(col);
+    col->layoutWidth = static_cast<float>(std::max({floor, static_cast<int>(col->minWidth), static_cast<int>(col->width)}));
     sum += static_cast<int>(col->layoutWidth);
   }
   if (!columns.empty() && A > sum) {

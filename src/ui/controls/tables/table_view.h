@@ -67,6 +67,9 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
   int32_t measureText(const char* text) const;
   // Widens a column (from 0) so that a text of the width fits between its paddings; true when it grew.
   bool widenColumnFor(int32_t column, int32_t textWidth);
+  // Makes a column's default width hold a text of the width between its paddings and, while the widths
+  // are not the user's (saved or set), its width too; true when the width grew.
+  bool holdTextByDefault(int32_t column, int32_t textWidth);
   RECT cellRect(int32_t row, int32_t column) const;
   int32_t rowHeight() const;
 
@@ -167,6 +170,8 @@ class ZRTableScrollViewWnd : public platform::ui::Window, public InplaceEditHost
   RECT contentRect() const;
   int32_t padding() const;
   int32_t titleFloor(const TableColumn* c) const;
+  // The width a column of width 0 fits to: its title with the blanks counted as digits.
+  int32_t fitTitleWidth(const TableColumn* c) const;
   void clampScroll();
   void requestRedraw();
   void redrawNow();

@@ -19,6 +19,7 @@
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui/controls/tables/column_layout.h"
 #include "ui/controls/tables/self_scroll_bar.h"
+#include "ui/controls/tables/title_extent.h"
 
 namespace ui::controls {
 
@@ -87,7 +88,7 @@ void CTableScrollView2::initColumns(ui::docking::ColumnLayoutBinding b, std::vec
   else
     autoFitColumns = true;
   for (TableColumn* c : columns)
-    if (c->width == 0) c->width = static_cast<float>(scaled(storedScale, 20) + normalTextExtent(c->title));
+    if (c->width == 0) c->width = static_cast<float>(scaled(storedScale, 20) + paddedTitleExtent(c->title, normalTextExtent));
   recalcLayout();
 }
 
