@@ -103,6 +103,17 @@ QKResponse awaited(std::future<QKResponse> answer) {
   return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? answer.get() : QKResponse{};
 }
 
+// The paper account's buy of one lot of rb2410 above the market, awaited.
+QKResponse buyOneLotThroughTheMarket(QKClientProxy& proxy) {
+  OrderRequest order{};
+  std::snprintf(order.contract, sizeof order.contract, "rb2410");
+  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
+  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
+  order.price = 3510;
+  order.volume = 1;
+  return awaited(proxy.insertOrder(order));
+}
+
 panes::trading::CDockingCTPAccountBalanceWnd* openFundsPane() {
   auto* pane = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
       openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));
@@ -160,13 +171,7 @@ TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettle
   ASSERT_NE(funds, nullptr);
   EXPECT_EQ(fundsItem(*funds, "上次结算准备金"), "1000000.00");
 
-  OrderRequest order{};
-  std::snprintf(order.contract, sizeof order.contract, "rb2410");
-  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
-  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
-  order.price = 3510;
-  order.volume = 1;
-  const QKResponse placed = awaited(proxy->insertOrder(order));
+  const QKResponse placed = buyOneLotThroughTheMarket(*proxy);
   ASSERT_EQ(placed.result, 0) << placed.message;
   ASSERT_TRUE(uit::PumpUntil([&] { return fundsItem(*funds, "保证金") != "0.00"; }, 30000)) << "the buy filled";
 
@@ -185,6 +190,56 @@ TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettle
              << fundsItem(*funds, "手续费");
   EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("已结算") >= 1; }, 30000));
   EXPECT_EQ(noticesHolding("已结算"), 1) << "one notice of the settled day";
+}
+
+// The same two days with the working folder's second simulated account logged in beside the first.
+class TraderWeekDaysTwoAccounts : public TraderWeekDays {
+ protected:
+  void SetUp() override {
+    TraderWeekDays::SetUp();
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
+                    "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
+                    "reset_on_login": true, "initial_balance": 1000000, "more_accounts": ["PAPERCTP2"]}})");
+  }
+};
+
+// Both simulated accounts settle the day: each notice names its account beside its own settled
+// balance, so that the trader never reads two balances for one day without knowing whose they are.
+TEST_F(TraderWeekDaysTwoAccounts, TraderWeekEachSimulatedAccountsSettlementNoticeNamesTheAccount) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount("PAPERCTP2", &text, &code)) << text;
+  ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
+  std::shared_ptr<QKMdApi> hold;
+  paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
+  const uint64_t settlements = paperCTP::settlementsCommitted();
+  // Only the first account trades: its settled balance differs from the second one's.
+  const QKResponse placed = buyOneLotThroughTheMarket(*proxy);
+  ASSERT_EQ(placed.result, 0) << placed.message;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const std::string fee = storedFunds("Commission");
+    return !fee.empty() && std::stod(fee) > 0;
+  }, 30000)) << "the buy filled";
+  ASSERT_EQ(replay->dayIndex.load(), 0) << "bought on the first day";
+  std::string error;
+  ASSERT_TRUE(proxy->controlReplay(3, 0, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::settlementsCommitted() > settlements; }, 60000))
+      << "the replay moved into its second day";
+  const std::string first = money(std::stod(storedFunds("PreBalance"))),
+                    second = money(std::stod(storedFunds("PreBalance", "PAPERCTP2")));
+  ASSERT_NE(first, second);
+  const std::string ofFirst = "账户[模拟回测] 上次结算准备金 " + first, ofSecond = "账户[模拟回测2] 上次结算准备金 " + second;
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticesHolding("已结算") >= 2; }, 30000)) << noticesHolding("已结算");
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticesHolding(ofFirst) == 1 && noticesHolding(ofSecond) == 1; }, 30000))
+      << "notices of " << ofFirst << ": " << noticesHolding(ofFirst) << ", of " << ofSecond << ": "
+      << noticesHolding(ofSecond);
+  EXPECT_EQ(noticesHolding("已结算"), 2) << "one notice for each account";
 }
 
 // A chart opened on rb2410 with a strategy made from it, null when either fails.
