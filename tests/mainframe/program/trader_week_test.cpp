@@ -717,5 +717,46 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
   EXPECT_TRUE(uit::PumpUntil([&] { return getClientFutureStrategy(id)->follow_group_id == 0; }, 30000));
 }
 
+// 重新开始 in the replay pane with both simulated accounts logged in: the paper CTP begins its books
+// afresh (it does only when no simulated account stays on it), both accounts come back, and the
+// strategy that held a lot holds none, with one notice that the books began again.
+TEST_F(TraderWeekTwoAccounts, TraderWeekTheReplayPanesRestartBeginsTheBooksAfreshBesideTheSecondAccount) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount("PAPERCTP2", &text, &code)) << text;
+  ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = chartWithStrategy();
+  ASSERT_NE(chart, nullptr);
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
+
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return pane->progressAvailable();
+  }, 30000)) << pane->statusLine();
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();  // as the user's 重新开始, agreed
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return !pane->restarting() && getAccountRunState(kPaperAccountId) == 2 && getAccountRunState("PAPERCTP2") == 2;
+  }, 60000)) << pane->statusLine() << " " << pane->notice();
+  EXPECT_GT(paperCTP::booksStartedAfresh(), fresh) << "the paper CTP's books began again";
+  const std::string fee = storedFunds("Commission");
+  EXPECT_TRUE(!fee.empty() && money(std::stod(fee)) == "0.00") << "the first account's fees of the old books: " << fee;
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 0;
+  }, 30000)) << "no lot of the old books";
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
+  EXPECT_EQ(noticesHolding("策略持仓对账不一致"), 0) << "no phantom position";
+}
+
 }  // namespace
 }  // namespace program_wiring_test
