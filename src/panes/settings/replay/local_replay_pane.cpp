@@ -278,6 +278,7 @@ void CDockingPaperCtpReplayWnd::onRestartDone(ReplayRestartAnswer* answer) {
   if (!answer->started) {
     restarting_ = false;
     TracePrintUtf8("[回放窗] Restart 重登录被拒: %s\n", answer->error.c_str());
+    setNotice("重新开始未能重新登录 " + answer->error);
   }
   setDirty();
 }
