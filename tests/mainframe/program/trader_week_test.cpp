@@ -337,6 +337,19 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
   return ::testing::AssertionSuccess();
 }
 
+// The replay pane of the 系统 menu's 模拟回测, once it shows the replay; null when it does not.
+panes::settings::CDockingPaperCtpReplayWnd* replayPaneShowingTheReplay() {
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  if (pane == nullptr) return nullptr;
+  const bool shown = uit::PumpUntil([&] {
+    pane->poll();
+    return pane->progressAvailable();
+  }, 30000);
+  if (!shown) ADD_FAILURE() << pane->statusLine();
+  return shown ? pane : nullptr;
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
 class TraderWeekRestart : public ProgramWiringTest {};
 
@@ -426,13 +439,8 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   ASSERT_NE(positions, nullptr);
   ASSERT_TRUE(uit::PumpUntil([&] { return !positions->displayRows().empty(); }, 30000));
 
-  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
-      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  auto* pane = replayPaneShowingTheReplay();
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return pane->progressAvailable();
-  }, 30000)) << pane->statusLine();
   const uint64_t fresh = paperCTP::booksStartedAfresh();
   pane->restart();  // as the user's 重新开始, agreed
   ASSERT_TRUE(uit::PumpUntil([&] {
@@ -734,13 +742,8 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekTheReplayPanesRestartBeginsTheBooksAfres
   const int64_t id = chart->chartModel()->strategyId;
   ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
 
-  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
-      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  auto* pane = replayPaneShowingTheReplay();
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(uit::PumpUntil([&] {
-    pane->poll();
-    return pane->progressAvailable();
-  }, 30000)) << pane->statusLine();
   const uint64_t fresh = paperCTP::booksStartedAfresh();
   pane->restart();  // as the user's 重新开始, agreed
   EXPECT_TRUE(uit::PumpUntil([&] {
