@@ -2,8 +2,9 @@
 // to the next and the funds pane shows the new day (上次结算准备金 the settled balance, the day's fees
 // and profit from zero) with one notice of the settlement; a restart of the simulated market starts
 // the paper account's strategies afresh (no lots, no trigger lines, no trades or orders of the old
-// books in any history) with one notice, the strategies' definitions kept; and a group of the two
-// simulated accounts saves.
+// books in any history) with one notice, the strategies' definitions kept; the reconciliation names
+// the strategy of a leg that differs from the broker's lots; and a group of the two simulated
+// accounts saves.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/positions/position_pane.h"
+#include "panes/trading/reconcile/reconcile_pane.h"
+#include "panes/trading/reconcile/reconcile_rows.h"
 #include "paper_replay_rows.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_sqlite_handler.h"
@@ -351,13 +355,24 @@ panes::settings::CDockingPaperCtpReplayWnd* replayPaneShowingTheReplay() {
 }
 
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
-class TraderWeekRestart : public ProgramWiringTest {};
+class TraderWeekRestart : public ProgramWiringTest {
+ protected:
+  void TearDown() override {
+    replay_.reset();
+    ProgramWiringTest::TearDown();
+  }
+  // The program started, its sample day played, and a chart on rb2410 with a strategy made from it;
+  // null when any of it fails.
+  panes::chart::CDockingContractChartWnd* startedWithAStrategyOnTheChart() {
+    if (!start()) return nullptr;
+    replay_.emplace(root_.path());
+    return replay_->ready() ? chartWithStrategy() : nullptr;
+  }
+  std::optional<PaperReplayRows> replay_;
+};
 
 TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrategiesAfresh) {
-  ASSERT_TRUE(start());
-  PaperReplayRows replay(root_.path());
-  ASSERT_TRUE(replay.ready()) << "the sample day has played";
-  auto* chart = chartWithStrategy();
+  auto* chart = startedWithAStrategyOnTheChart();
   ASSERT_NE(chart, nullptr);
   const int64_t id = chart->chartModel()->strategyId;
   std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
@@ -365,7 +380,7 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   const std::string name(strategy->strategy_name);
   QKClientProxy* proxy = clientProxy();
   // It buys one lot, and a trigger line far below rests on it.
-  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(*replay_, *chart));
   StrategyTriggerLine line = restingLine(*strategy, id, kTriggerActionRestBuy, 3000);
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
@@ -466,6 +481,35 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldTr
   EXPECT_EQ(card.holdCostShown, 0) << "the card's cost of the old lot";
   EXPECT_TRUE(uit::PumpUntil([&] { return positions->displayRows().empty(); }, 30000))
       << positions->displayRows().size() << " position rows of the old books";
+}
+
+// A strategy that holds one lot of rb2410 beside a lot bought by hand: the reconciliation pane's row of
+// the strategy's leg names the strategy and its leg's lot, though the broker holds one lot more, and
+// the hand-bought lot is told as a position without strategy.
+TEST_F(TraderWeekRestart, TraderWeekTheReconciliationNamesTheStrategyOfALegThatDiffers) {
+  auto* chart = startedWithAStrategyOnTheChart();
+  ASSERT_NE(chart, nullptr);
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(*replay_, *chart));
+  ASSERT_EQ(buyOneLotThroughTheMarket(*clientProxy()).result, 0);
+  auto* pane = dynamic_cast<panes::trading::CDockingStrategyPositionReportWnd*>(openOrActivatePane(
+      panes::trading::kReconcilePaneType, u"策略持仓对账", platform::ui::RECT{100, 100, 800, 500}));
+  ASSERT_NE(pane, nullptr);
+  QKStrategyPosReconcileRow leg{};
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const uint64_t taken = pane->answersTaken();
+    pane->startReconcile(kPaperAccountId);
+    uit::PumpUntil([&] { return pane->answersTaken() > taken; }, 5000);
+    for (const QKStrategyPosReconcileRow& r : pane->visibleRows())
+      if (r.strategyId == id && r.liveRemaining == 2) leg = r;
+    return leg.strategyId == id;
+  }, 30000)) << "the broker's two lots against the strategy's leg";
+  const std::string strategyCell = panes::trading::detailCell(leg, panes::trading::kDetStrategy).text;
+  EXPECT_EQ(strategyCell.rfind(std::to_string(id) + " ", 0), 0u) << acpToUtf8(strategyCell.c_str());
+  EXPECT_EQ(panes::trading::detailCell(leg, panes::trading::kDetLegPosition).text, "1");
+  EXPECT_EQ(panes::trading::detailCell(leg, panes::trading::kDetDifference).text, "-1");
+  EXPECT_STREQ(acpToUtf8(panes::trading::detailCell(leg, panes::trading::kDetDescription).text.c_str()),
+            "持仓多1手无对应策略");
 }
 
 // The two replayed days played on into the second, then begun again from the replay pane's 重新开始:
