@@ -114,7 +114,7 @@ struct QKStrategyPosReconcileRow {
   int32_t legLots;         // 212
   int32_t liveRemaining;   // 216
   int32_t difference;      // 220: leg lots - live remaining
-  int32_t mismatch;        // 224
+  int32_t mismatch;        // 224: 1 for live lots that no strategy claims
   int32_t danglingLots;    // 228
   int32_t contractState;   // 232: 2 blocked, 1 expiring, 0 otherwise
   char pad236[4];

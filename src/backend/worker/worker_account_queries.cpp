@@ -215,8 +215,9 @@ int CTPAccountWorker::buildStrategyPosRows(const std::vector<QKPositionData>& br
     row.legLots = e.legLots;
     row.liveRemaining = e.liveRemaining;
     row.difference = e.difference;
-    row.mismatch = (e.difference != 0 || e.unclaimed) ? 1 : 0;
-    mismatches += row.mismatch;
+    // The flag tells a row of live lots that no strategy claims; a leg that differs is still its strategy's row.
+    row.mismatch = e.unclaimed ? 1 : 0;
+    mismatches += (e.difference != 0 || e.unclaimed) ? 1 : 0;
     row.danglingLots = e.danglingLots;
     const ContractTradeInfo* info = findContractTradeInfo(e.contract);
     row.expiryStamp = info != nullptr ? info->expireDate : 0;

@@ -17,6 +17,7 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/worker_paper_day.h"
 #include "core/china_time.h"
+#include "core/code_page.h"
 #include "paperctp/paper_process_state.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
@@ -170,8 +171,11 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   const std::string told = paperCTP::lastSettledTradingDay();
   const std::string settledDay = told.empty() ? d.tradingDay : told;
   d.tradingDay = paperCTP::currentTradingDay();
-  char text[320];
-  std::snprintf(text, sizeof text, "模拟回测交易日 %s 已结算, 进入交易日 %s: 上次结算准备金 %.2f", settledDay.c_str(),
-                d.tradingDay.c_str(), funds.PreBalance);
+  // Each simulated account settles on its own: its notice names it, so that two accounts logged in
+  // side by side do not tell two balances for one day.
+  const std::string name = account_->account_name[0] != '\0' ? std::string(acpToUtf8(account_->account_name)) : account_->id;
+  char text[384];
+  std::snprintf(text, sizeof text, "模拟回测交易日 %s 已结算, 进入交易日 %s: 账户[%s] 上次结算准备金 %.2f", settledDay.c_str(),
+                d.tradingDay.c_str(), name.c_str(), funds.PreBalance);
   writeOperationLog(nullptr, nullptr, 1, text);
 }

@@ -2,8 +2,9 @@
 // to the next and the funds pane shows the new day (上次结算准备金 the settled balance, the day's fees
 // and profit from zero) with one notice of the settlement; a restart of the simulated market starts
 // the paper account's strategies afresh (no lots, no trigger lines, no trades or orders of the old
-// books in any history) with one notice, the strategies' definitions kept; and a group of the two
-// simulated accounts saves.
+// books in any history) with one notice, the strategies' definitions kept; the reconciliation names
+// the strategy of a leg that differs from the broker's lots; and a group of the two simulated
+// accounts saves.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <shared_mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@
 #include "panes/trading/positions/position_pane.h"
 #include "panes/trading/strategies/strategy_cells.h"
 #include "panes/trading/strategies/strategy_list_pane.h"
+#include "panes/trading/reconcile/reconcile_pane.h"
+#include "panes/trading/reconcile/reconcile_rows.h"
 #include "paper_replay_rows.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_sqlite_handler.h"
@@ -117,6 +121,17 @@ QKResponse awaited(std::future<QKResponse> answer) {
   return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? answer.get() : QKResponse{};
 }
 
+// The paper account's buy of one lot of rb2410 above the market, awaited.
+QKResponse buyOneLotThroughTheMarket(QKClientProxy& proxy) {
+  OrderRequest order{};
+  std::snprintf(order.contract, sizeof order.contract, "rb2410");
+  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
+  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
+  order.price = 3510;
+  order.volume = 1;
+  return awaited(proxy.insertOrder(order));
+}
+
 panes::trading::CDockingCTPAccountBalanceWnd* openFundsPane() {
   auto* pane = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
       openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));
@@ -183,13 +198,7 @@ TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettle
   ASSERT_NE(funds, nullptr);
   EXPECT_EQ(fundsItem(*funds, "上次结算准备金"), "1000000.00");
 
-  OrderRequest order{};
-  std::snprintf(order.contract, sizeof order.contract, "rb2410");
-  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
-  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
-  order.price = 3510;
-  order.volume = 1;
-  const QKResponse placed = awaited(proxy->insertOrder(order));
+  const QKResponse placed = buyOneLotThroughTheMarket(*proxy);
   ASSERT_EQ(placed.result, 0) << placed.message;
   ASSERT_TRUE(uit::PumpUntil([&] { return fundsItem(*funds, "保证金") != "0.00"; }, 30000)) << "the buy filled";
 
@@ -208,6 +217,56 @@ TEST_F(TraderWeekDays, TraderWeekTheFundsPaneShowsTheNewTradingDayAfterTheSettle
              << fundsItem(*funds, "手续费");
   EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("已结算") >= 1; }, 30000));
   EXPECT_EQ(noticesHolding("已结算"), 1) << "one notice of the settled day";
+}
+
+// The same two days with the working folder's second simulated account logged in beside the first.
+class TraderWeekDaysTwoAccounts : public TraderWeekDays {
+ protected:
+  void SetUp() override {
+    TraderWeekDays::SetUp();
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
+                    "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
+                    "reset_on_login": true, "initial_balance": 1000000, "more_accounts": ["PAPERCTP2"]}})");
+  }
+};
+
+// Both simulated accounts settle the day: each notice names its account beside its own settled
+// balance, so that the trader never reads two balances for one day without knowing whose they are.
+TEST_F(TraderWeekDaysTwoAccounts, TraderWeekEachSimulatedAccountsSettlementNoticeNamesTheAccount) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount("PAPERCTP2", &text, &code)) << text;
+  ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
+  std::shared_ptr<QKMdApi> hold;
+  paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
+  const uint64_t settlements = paperCTP::settlementsCommitted();
+  // Only the first account trades: its settled balance differs from the second one's.
+  const QKResponse placed = buyOneLotThroughTheMarket(*proxy);
+  ASSERT_EQ(placed.result, 0) << placed.message;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const std::string fee = storedFunds("Commission");
+    return !fee.empty() && std::stod(fee) > 0;
+  }, 30000)) << "the buy filled";
+  ASSERT_EQ(replay->dayIndex.load(), 0) << "bought on the first day";
+  std::string error;
+  ASSERT_TRUE(proxy->controlReplay(3, 0, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::settlementsCommitted() > settlements; }, 60000))
+      << "the replay moved into its second day";
+  const std::string first = money(std::stod(storedFunds("PreBalance"))),
+                    second = money(std::stod(storedFunds("PreBalance", "PAPERCTP2")));
+  ASSERT_NE(first, second);
+  const std::string ofFirst = "账户[模拟回测] 上次结算准备金 " + first, ofSecond = "账户[模拟回测2] 上次结算准备金 " + second;
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticesHolding("已结算") >= 2; }, 30000)) << noticesHolding("已结算");
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticesHolding(ofFirst) == 1 && noticesHolding(ofSecond) == 1; }, 30000))
+      << "notices of " << ofFirst << ": " << noticesHolding(ofFirst) << ", of " << ofSecond << ": "
+      << noticesHolding(ofSecond);
+  EXPECT_EQ(noticesHolding("已结算"), 2) << "one notice for each account";
 }
 
 // A chart opened on rb2410 with a strategy made from it, null when either fails.
@@ -350,14 +409,38 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
   return ::testing::AssertionSuccess();
 }
 
+// The replay pane of the 系统 menu's 模拟回测, once it shows the replay; null when it does not.
+panes::settings::CDockingPaperCtpReplayWnd* replayPaneShowingTheReplay() {
+  auto* pane = dynamic_cast<panes::settings::CDockingPaperCtpReplayWnd*>(
+      openOrActivatePane(panes::settings::kLocalReplayPaneType, u"模拟回测", platform::ui::RECT{200, 200, 760, 480}));
+  if (pane == nullptr) return nullptr;
+  const bool shown = uit::PumpUntil([&] {
+    pane->poll();
+    return pane->progressAvailable();
+  }, 30000);
+  if (!shown) ADD_FAILURE() << pane->statusLine();
+  return shown ? pane : nullptr;
+}
+
 // The quick sample day, restarted: what a restart keeps and what starts afresh.
-class TraderWeekRestart : public ProgramWiringTest {};
+class TraderWeekRestart : public ProgramWiringTest {
+ protected:
+  void TearDown() override {
+    replay_.reset();
+    ProgramWiringTest::TearDown();
+  }
+  // The program started, its sample day played, and a chart on rb2410 with a strategy made from it;
+  // null when any of it fails.
+  panes::chart::CDockingContractChartWnd* startedWithAStrategyOnTheChart() {
+    if (!start()) return nullptr;
+    replay_.emplace(root_.path());
+    return replay_->ready() ? chartWithStrategy() : nullptr;
+  }
+  std::optional<PaperReplayRows> replay_;
+};
 
 TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrategiesAfresh) {
-  ASSERT_TRUE(start());
-  PaperReplayRows replay(root_.path());
-  ASSERT_TRUE(replay.ready()) << "the sample day has played";
-  auto* chart = chartWithStrategy();
+  auto* chart = startedWithAStrategyOnTheChart();
   ASSERT_NE(chart, nullptr);
   const int64_t id = chart->chartModel()->strategyId;
   std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(id);
@@ -365,7 +448,7 @@ TEST_F(TraderWeekRestart, TraderWeekARestartOfTheSimulatedMarketStartsTheStrateg
   const std::string name(strategy->strategy_name);
   QKClientProxy* proxy = clientProxy();
   // It buys one lot, and a trigger line far below rests on it.
-  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(*replay_, *chart));
   StrategyTriggerLine line = restingLine(*strategy, id, kTriggerActionRestBuy, 3000);
   const auto added = proxy->sendTriggerLineAdd(chart->contract(), strategy.get(), &line);
   ASSERT_EQ(added.code, 0) << added.message;
@@ -609,6 +692,35 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldRe
   ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
   EXPECT_EQ(row->final_gain_loss, 0);
   EXPECT_EQ(row->accumulate_commission, 0);
+}
+
+// A strategy that holds one lot of rb2410 beside a lot bought by hand: the reconciliation pane's row of
+// the strategy's leg names the strategy and its leg's lot, though the broker holds one lot more, and
+// the hand-bought lot is told as a position without strategy.
+TEST_F(TraderWeekRestart, TraderWeekTheReconciliationNamesTheStrategyOfALegThatDiffers) {
+  auto* chart = startedWithAStrategyOnTheChart();
+  ASSERT_NE(chart, nullptr);
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(*replay_, *chart));
+  ASSERT_EQ(buyOneLotThroughTheMarket(*clientProxy()).result, 0);
+  auto* pane = dynamic_cast<panes::trading::CDockingStrategyPositionReportWnd*>(openOrActivatePane(
+      panes::trading::kReconcilePaneType, u"策略持仓对账", platform::ui::RECT{100, 100, 800, 500}));
+  ASSERT_NE(pane, nullptr);
+  QKStrategyPosReconcileRow leg{};
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    const uint64_t taken = pane->answersTaken();
+    pane->startReconcile(kPaperAccountId);
+    uit::PumpUntil([&] { return pane->answersTaken() > taken; }, 5000);
+    for (const QKStrategyPosReconcileRow& r : pane->visibleRows())
+      if (r.strategyId == id && r.liveRemaining == 2) leg = r;
+    return leg.strategyId == id;
+  }, 30000)) << "the broker's two lots against the strategy's leg";
+  const std::string strategyCell = panes::trading::detailCell(leg, panes::trading::kDetStrategy).text;
+  EXPECT_EQ(strategyCell.rfind(std::to_string(id) + " ", 0), 0u) << acpToUtf8(strategyCell.c_str());
+  EXPECT_EQ(panes::trading::detailCell(leg, panes::trading::kDetLegPosition).text, "1");
+  EXPECT_EQ(panes::trading::detailCell(leg, panes::trading::kDetDifference).text, "-1");
+  EXPECT_STREQ(acpToUtf8(panes::trading::detailCell(leg, panes::trading::kDetDescription).text.c_str()),
+            "持仓多1手无对应策略");
 }
 
 // The two replayed days played on into the second, then begun again from the replay pane's 重新开始:
@@ -1090,6 +1202,42 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
   // Following stops before the window closes (running copy trading is asked about at the exit).
   panes::chart::disableFollowOrder(*chart, 2);
   EXPECT_TRUE(uit::PumpUntil([&] { return getClientFutureStrategy(id)->follow_group_id == 0; }, 30000));
+}
+
+// 重新开始 in the replay pane with both simulated accounts logged in: the paper CTP begins its books
+// afresh (it does only when no simulated account stays on it), both accounts come back, and the
+// strategy that held a lot holds none, with one notice that the books began again.
+TEST_F(TraderWeekTwoAccounts, TraderWeekTheReplayPanesRestartBeginsTheBooksAfreshBesideTheSecondAccount) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  std::string text;
+  int32_t code = 0;
+  ASSERT_TRUE(proxy->StartAccount("PAPERCTP2", &text, &code)) << text;
+  ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn("PAPERCTP2"); }, 30000));
+  PaperReplayRows replay(root_.path());
+  ASSERT_TRUE(replay.ready()) << "the sample day has played";
+  auto* chart = chartWithStrategy();
+  ASSERT_NE(chart, nullptr);
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_TRUE(buysOneLotMarkedOnTheChart(replay, *chart));
+
+  auto* pane = replayPaneShowingTheReplay();
+  ASSERT_NE(pane, nullptr);
+  const uint64_t fresh = paperCTP::booksStartedAfresh();
+  pane->restart();  // as the user's 重新开始, agreed
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    pane->poll();
+    return !pane->restarting() && getAccountRunState(kPaperAccountId) == 2 && getAccountRunState("PAPERCTP2") == 2;
+  }, 60000)) << pane->statusLine() << " " << pane->notice();
+  EXPECT_GT(paperCTP::booksStartedAfresh(), fresh) << "the paper CTP's books began again";
+  const std::string fee = storedFunds("Commission");
+  EXPECT_TRUE(!fee.empty() && money(std::stod(fee)) == "0.00") << "the first account's fees of the old books: " << fee;
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const auto s = getClientFutureStrategy(id);
+    return s != nullptr && s->accumulate_quantity == 0;
+  }, 30000)) << "no lot of the old books";
+  EXPECT_TRUE(uit::PumpUntil([] { return noticesHolding("模拟回测账簿已重新开始") == 1; }, 30000));
+  EXPECT_EQ(noticesHolding("策略持仓对账不一致"), 0) << "no phantom position";
 }
 
 }  // namespace

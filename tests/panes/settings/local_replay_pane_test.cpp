@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -274,6 +275,17 @@ TEST_F(LocalReplayPaneTest, WithoutABackEndTheStatusAsksForTheSimulatedAccountAn
   EXPECT_EQ(error, "连接尚未就绪");
   EXPECT_EQ(p->sourcePath(), "");
   EXPECT_EQ(appSettings().backtestCsvPath, "");
+}
+
+// A restart whose log-in again was refused ends, and the pane says why.
+TEST_F(LocalReplayPaneTest, ARefusedLogInOfTheRestartIsSaidInThePane) {
+  CDockingPaperCtpReplayWnd* p = make({0, 0, 560, 280});
+  ASSERT_NE(p, nullptr);
+  auto answer = std::make_unique<panes::settings::ReplayRestartAnswer>();
+  answer->error = "PAPERCTP2: 模拟回测须单独登录";
+  SendMessage(p->hwnd(), panes::settings::kReplayRestartDoneMessage, 0, reinterpret_cast<LPARAM>(answer.release()));
+  EXPECT_FALSE(p->restarting());
+  EXPECT_EQ(p->notice(), "重新开始未能重新登录 PAPERCTP2: 模拟回测须单独登录");
 }
 
 TEST_F(LocalReplayPaneTest, ASavedPickerOverItsLimitsIsIgnoredOnLoad) {

@@ -377,21 +377,29 @@ TEST_F(OrderPaneTest, PicturesWithOneAndTwoAccountsAtBothScales) {
   }
 }
 
-// The status column is wide enough for its longest status, at both scales; a width the user set stays.
-TEST_F(OrderPaneTest, TraderReadsEveryStatusWhole) {
+// The status column is wide enough for its longest status and the time column for a whole order time
+// (date and seconds), at both scales; a width the user set stays.
+TEST_F(OrderPaneTest, TraderReadsEveryStatusAndTheWholeOrderTime) {
   listAccount("8001", "主账户");
   logIn("8001");
+  const struct {
+    int column;
+    std::vector<const char*> texts;
+  } cases[] = {{panes::trading::kOrderStatus, {"未成交还在队列中", "部分成交还在队列中", "部分成交不在队列中"}},
+               {panes::trading::kOrderTime, {"2026-12-17 21:05:40", "2026-12-18 08:59:59"}}};
   for (const RECT where : {RECT{0, 0, 900, 200}, RECT{1400, 100, 2750, 400}}) {
     SCOPED_TRACE(where.left);
     CDockingCTPOrderWnd* p = open(where);
     ASSERT_NE(p, nullptr);
     feed(p, {pushOf({.ref = "1", .status = 2, .time = "09:00:00"}, kReset | kEnd)});
-    const ui::controls::TableColumn* status = p->table().columns[panes::trading::kOrderStatus];
-    for (const char* text : {"未成交还在队列中", "部分成交还在队列中", "部分成交不在队列中"}) {
-      SCOPED_TRACE(text);
-      const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
-      EXPECT_GE(status->width, static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding);
-      EXPECT_EQ(status->defaultWidth, status->width);
+    for (const auto& c : cases) {
+      const ui::controls::TableColumn* column = p->table().columns[static_cast<std::size_t>(c.column)];
+      for (const char* text : c.texts) {
+        SCOPED_TRACE(text);
+        const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
+        EXPECT_GE(column->width, static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding);
+        EXPECT_EQ(column->defaultWidth, column->width);
+      }
     }
     DestroyWindow(p->hwnd());
   }

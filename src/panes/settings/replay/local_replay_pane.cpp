@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <json/value.h>
 
 #include "app/app_settings.h"
 #include "app/frontend_tasks.h"
 #include "app/ui_scale.h"
+#include "contract/frontend_account_list.h"
 #include "chart/engine/draw/icons.h"
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
+#include "shared/records/ctp_account.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/product_select_wnd.h"
@@ -239,11 +243,24 @@ void CDockingPaperCtpReplayWnd::restart() {
   progress_ = ReplayProgressFields{};
   restartJob_ = true;
   const pui::HWND window = hwnd();
-  const auto posted = qk_frontend_tasks::post(this, [proxy, window] {
-    proxy->StopAccount(kPaperAccount, kPaperKind);
+  // The paper CTP begins its books afresh only when no simulated account stays logged in on it: every
+  // one logged in is logged out and in again, the first account first.
+  std::vector<std::string> accounts{kPaperAccount};
+  for (const std::string& id : proxy->loggedInAccounts()) {
+    const CTPAccount* account = tillerbay::findAccountById(id.c_str());
+    if (id != kPaperAccount && account != nullptr && account->exchange_type == kPaperKind) accounts.push_back(id);
+  }
+  const auto posted = qk_frontend_tasks::post(this, [proxy, window, accounts] {
+    for (const std::string& id : accounts) proxy->StopAccount(id.c_str(), kPaperKind);
     auto answer = std::make_unique<ReplayRestartAnswer>();
-    int32_t code = 0;
-    answer->started = proxy->StartAccount(kPaperAccount, &answer->error, &code);
+    answer->started = true;
+    for (const std::string& id : accounts) {
+      std::string error;
+      int32_t code = 0;
+      if (proxy->StartAccount(id.c_str(), &error, &code)) continue;
+      if (answer->started) answer->error = id + ": " + error;
+      answer->started = false;
+    }
     postAnswer(window, kReplayRestartDoneMessage, std::move(answer));
   });
   if (posted != qk_frontend_tasks::PostResult::Posted) {
@@ -261,6 +278,7 @@ void CDockingPaperCtpReplayWnd::onRestartDone(ReplayRestartAnswer* answer) {
   if (!answer->started) {
     restarting_ = false;
     TracePrintUtf8("[回放窗] Restart 重登录被拒: %s\n", answer->error.c_str());
+    setNotice("重新开始未能重新登录 " + answer->error);
   }
   setDirty();
 }

@@ -85,14 +85,20 @@ int CDockingCTPOrderWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
   if (!createTableBelowHeader(*this, table_, kTableId, this, makeColumnLayoutBinding("orders", "default", "columns-v1"),
                               orderColumns(hwnd())))
     return -1;
-  // Every status reads whole in the column's default width, at any scale; a width the user set stays.
-  ui::controls::TableColumn* status = table_.columns[kOrderStatus];
-  const float whole = static_cast<float>(widestStatusWidth(table_) + scaledPx(20));
-  status->defaultWidth = std::max(status->defaultWidth, whole);
-  if (!table_.widthsCustomised && status->width < whole) {
-    status->width = whole;
-    table_.recalcLayout();
-  }
+  // Every status and the whole order time ("2025-02-02 02:02:02") read whole in their columns' default
+  // widths, at any scale; a width the user set stays.
+  bool widened = false;
+  const auto wholeIn = [&](ui::controls::TableColumn* column, int32_t textWidth) {
+    const float whole = static_cast<float>(textWidth + scaledPx(20));
+    column->defaultWidth = std::max(column->defaultWidth, whole);
+    if (!table_.widthsCustomised && column->width < whole) {
+      column->width = whole;
+      widened = true;
+    }
+  };
+  wholeIn(table_.columns[kOrderStatus], widestStatusWidth(table_));
+  wholeIn(table_.columns[kOrderTime], table_.measureText("2025-02-02 02:02:02"));
+  if (widened) table_.recalcLayout();
   buildHeader();
   return 0;
 }
