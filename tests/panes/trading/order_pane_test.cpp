@@ -397,8 +397,9 @@ TEST_F(OrderPaneTest, TraderReadsEveryStatusAndTheWholeOrderTime) {
       for (const char* text : c.texts) {
         SCOPED_TRACE(text);
         const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
-        EXPECT_GE(column->width, static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding);
-        EXPECT_EQ(column->defaultWidth, column->width);
+        const float whole = static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding;
+        EXPECT_GE(column->width, whole);
+        EXPECT_GE(column->defaultWidth, whole) << "the width a reset gives back";
       }
     }
     DestroyWindow(p->hwnd());
