@@ -2,7 +2,7 @@
 // One element of each element-wise kernel, plain and four at a time with AVX, for the loops that
 // run them: every form gives the same bits for every element (see series_kernels.h for the rules).
 
-#include "formula/builtins/series_kernels.h"
+#include "formula/builtins/kernel_op_codes.h"
 
 #include <cmath>
 #include <limits>
