@@ -650,7 +650,10 @@ class SessionDriver : public FirstDaySteps {
     if (!panes::trading::depthLevelHasPrice(depth.prices[level])) return Outcome::Skipped;
     clickDirect(*pane, !closes ? pane->hits().open : heldToday(code_, 1 - side) ? pane->hits().closeToday : pane->hits().close);
     clickDirect(*pane, side == 0 ? pane->hits().priceCells[level] : pane->hits().volumeCells[level]);
-    if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
+    if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000))
+      return failed("the depth's click on level " + std::to_string(level) + " chose no price; the level read " +
+                    std::to_string(depth.prices[level]) + " before the click, " + std::to_string(pane->depth().prices[level]) +
+                    " now; the pane " + whyNotInFront(pane->hwnd()));
     if (pane->side() != (side == 0 ? 1 : -1)) return failed("the depth's click chose the other side");
     const std::set<CounterKey> before = counterOrders();
     if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
