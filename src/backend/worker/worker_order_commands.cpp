@@ -77,13 +77,16 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
   }
   if (c.offsetFlag != 0) {
     // The counter refuses a close beyond its closable lots; none is sent: the lots the account holds
-    // on the closed side less what its working closes hold back (SHFE and INE by record).
+    // on the closed side less what its working closes hold back (SHFE and INE by record). Working
+    // closes are named only where they hold back lots the account has.
     const FreeToClose free = accountFreeToClose(*info, side);
     const bool byRecord = std::strcmp(info->exchange, "SHFE") == 0 || std::strcmp(info->exchange, "INE") == 0;
     const int closable = !byRecord ? free.total() : c.offsetFlag == 2 ? free.today : free.earlier;
+    const int today = side > 0 ? info->tdShortLots : info->tdLongLots, earlier = side > 0 ? info->ydShortLots : info->ydLongLots;
+    const int held = !byRecord ? today + earlier : c.offsetFlag == 2 ? today : earlier;
     if (c.volume > closable) {
-      std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手(在途平仓单已占其余), 请求%d手, 订单未发送",
-                    info->contract, c.offsetFlag == 2 ? "平今" : "平仓", closable, c.volume);
+      std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手%s, 请求%d手, 订单未发送", info->contract,
+                    c.offsetFlag == 2 ? "平今" : "平仓", closable, held > closable ? "(在途平仓单已占其余)" : "", c.volume);
       lastErrorText_ = text;
       setResponse(r, c.requestId, kResultCloseBeyondClosable, text);
       return;

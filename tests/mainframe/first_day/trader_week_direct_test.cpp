@@ -70,8 +70,9 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
 
   const BadOrder cases[] = {
       {"no price picked", &DirectOrderHits::open, -1, false, 1, "请先选择下单价格!"},
-      {"a close of lots not held", &DirectOrderHits::close, 5, true, 1, "平仓可平持仓不足"},
-      {"a close of today's lots not held", &DirectOrderHits::closeToday, 5, true, 1, "平今可平持仓不足"},
+      // Nothing held: no working close holds any back.
+      {"a close of lots not held", &DirectOrderHits::close, 5, true, 1, "平仓可平持仓不足, 当前可平0手, 请求1手"},
+      {"a close of today's lots not held", &DirectOrderHits::closeToday, 5, true, 1, "平今可平持仓不足, 当前可平0手, 请求1手"},
       {"more lots than the funds carry", &DirectOrderHits::open, 4, false, 100, "可用资金不足"},
   };
   for (const BadOrder& c : cases) {
