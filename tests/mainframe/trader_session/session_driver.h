@@ -167,7 +167,8 @@ class SessionDriver : public FirstDaySteps {
       for (const WorkingOrder& w : restingLinesOf(id)) lines.insert(w);
     const std::multiset<WorkingOrder> ofStrategies = manualOrders_.empty() ? paper : counterWorking(false);
     if (lines != ofStrategies)
-      out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines) << "\n";
+      out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines)
+          << "; the strategies' lines:" << listedLines() << " (the ladder's strategy " << dom_->strategyId() << ")\n";
     const std::multiset<WorkingOrder> ladderLines = restingLinesOf(dom_->strategyId());
     int buy = 0, sell = 0;
     for (const auto& [code, side, price, left] : ladderLines) (side == 0 ? buy : sell) += left;
@@ -199,6 +200,19 @@ class SessionDriver : public FirstDaySteps {
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
     out << autotradeDifferences();
     return out.str();
+  }
+
+  // Every line of the session's strategies as the front end holds it, for a failure's text: strategy,
+  // line, status, action, price and lots traded of its lots.
+  std::string listedLines() const {
+    std::string out;
+    for (const int64_t id : strategies_)
+      for (const auto& line : getClientTriggerLinesOfStrategy(id))
+        if (line)
+          out += " " + std::to_string(id) + "/" + std::to_string(line->id) + " status " + std::to_string(line->status) + " action " +
+                 std::to_string(line->trigged_action) + " @" + std::to_string(panes::chart::dom::linePrice(*line)) + " " +
+                 std::to_string(line->tradedVolume) + "/" + std::to_string(line->trigged_position) + ";";
+    return out;
   }
 
   // The counter's trades of the day as a failure's text: order number, side, offset, lots, and "direct"
