@@ -168,7 +168,8 @@ class SessionDriver : public FirstDaySteps {
     const std::multiset<WorkingOrder> ofStrategies = manualOrders_.empty() ? paper : counterWorking(false);
     if (lines != ofStrategies)
       out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines)
-          << "; the strategies' lines:" << listedLines() << " (the ladder's strategy " << dom_->strategyId() << ")\n";
+          << "; the strategies' lines:" << listedLines() << " (the ladder's strategy " << dom_->strategyId() << ", the chart's "
+          << chart_->chartModel()->strategyId << ", the session's" << listedStrategies() << ")\n";
     const std::multiset<WorkingOrder> ladderLines = restingLinesOf(dom_->strategyId());
     int buy = 0, sell = 0;
     for (const auto& [code, side, price, left] : ladderLines) (side == 0 ? buy : sell) += left;
@@ -202,11 +203,18 @@ class SessionDriver : public FirstDaySteps {
     return out.str();
   }
 
+  std::string listedStrategies() const {
+    std::string out;
+    for (const int64_t id : strategies_) out += " " + std::to_string(id);
+    return out;
+  }
   // Every line of the session's strategies as the front end holds it, for a failure's text: strategy,
   // line, status, action, price and lots traded of its lots.
   std::string listedLines() const {
     std::string out;
-    for (const int64_t id : strategies_)
+    std::vector<int64_t> ids = strategies_;
+    if (std::find(ids.begin(), ids.end(), dom_->strategyId()) == ids.end()) ids.push_back(dom_->strategyId());
+    for (const int64_t id : ids)
       for (const auto& line : getClientTriggerLinesOfStrategy(id))
         if (line)
           out += " " + std::to_string(id) + "/" + std::to_string(line->id) + " status " + std::to_string(line->status) + " action " +
@@ -399,6 +407,7 @@ class SessionDriver : public FirstDaySteps {
     return uit::PumpUntil([&] { return dom_->strategyId() == id && dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000);
   }
   bool restart() {
+    const int64_t ladderBefore = dom_->strategyId();
     stop();
     forgetManualOrders();
     if (!start()) return fail("the workstation did not start again");
@@ -407,8 +416,22 @@ class SessionDriver : public FirstDaySteps {
     positions_ = findPane<panes::trading::CDockingCTPPositionWnd>();
     funds_ = findPane<panes::trading::CDockingCTPAccountBalanceWnd>();
     if ((orders_ == nullptr || positions_ == nullptr || funds_ == nullptr) && !openTradingPanes()) return false;
-    return uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000) ||
-           fail("the ladder took no tick after the restart");
+    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000))
+      return fail("the ladder took no tick after the restart");
+    if (dom_->strategyId() != ladderBefore)
+      note("重启: the ladder came back on strategy " + std::to_string(dom_->strategyId()) + ", not " + std::to_string(ladderBefore));
+    adoptBoundStrategies();
+    return true;
+  }
+  // The strategies the ladder and the chart trade on are the session's, whichever the program bound
+  // them to (a restart binds them from the layout): their orders and lots are counted with the rest.
+  void adoptBoundStrategies() {
+    for (const int64_t id : {dom_->strategyId(), chart_->chartModel()->strategyId})
+      if (id != 0 && std::find(strategies_.begin(), strategies_.end(), id) == strategies_.end()) {
+        note("the session took up strategy " + std::to_string(id) + ", which the ladder or the chart trades on" +
+             (done_.empty() ? std::string() : " after " + done_.back()));
+        strategies_.push_back(id);
+      }
   }
   Outcome waitTicks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -1087,7 +1110,10 @@ class SessionDriver : public FirstDaySteps {
     // did not expect.
     if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
       fail("after " + step + ": a message box is left open" + shownQuestion());
-    if (failure_.empty()) expectAgreement(step);
+    if (failure_.empty()) {
+      adoptBoundStrategies();
+      expectAgreement(step);
+    }
     // A restart opens every pane afresh: those of its layout are checked by the views' agreement.
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
   }
