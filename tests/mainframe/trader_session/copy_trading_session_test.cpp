@@ -123,6 +123,7 @@ class CopyTradingSession : public SessionDriver {
     const std::string step = std::string(a.name) + "/" + std::to_string(number);
     const bool failedBefore = ::testing::Test::HasFailure();
     const Outcome outcome = a.run(*this, number);
+    drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[copy session] skipped %s\n", step.c_str());

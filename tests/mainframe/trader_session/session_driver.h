@@ -145,7 +145,7 @@ class SessionDriver : public FirstDaySteps {
   std::size_t skipped() const { return skipped_; }
   std::string script() const {
     std::string out;
-    for (const std::string& d : done_) out += (out.empty() ? "" : ";") + d;
+    for (const std::string& d : drawn_) out += (out.empty() ? "" : ";") + d;
     return out;
   }
   std::string counts() const {
@@ -1097,6 +1097,7 @@ class SessionDriver : public FirstDaySteps {
     const bool failedBefore = ::testing::Test::HasFailure();
     const std::set<ui::docking::CDockingWndZRBase*> panesBefore = livePanes();
     const Outcome outcome = a.run(*this, number);
+    drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] skipped %s\n", step.c_str());
@@ -1143,6 +1144,9 @@ class SessionDriver : public FirstDaySteps {
   int closeRefusals_ = 0;  // the kind of close the next refused one is
   int autotradesMade_ = 0;
   std::vector<std::string> done_;
+  // Every step drawn, those skipped too: a skipped one may have acted before it found that it did
+  // not apply (a pane opened, a menu pressed), so that a replay of them all takes the same road.
+  std::vector<std::string> drawn_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;
   std::string failure_;
