@@ -137,7 +137,7 @@ TEST(TraderWeekCloses, AStrategysRestingCloseKeepsItsLotFromEveryOtherClose) {
   // Direct closes: two lots would take the strategy's; the account has one free to close.
   const QKResponse tooMany = directOrder(worker, 1, 2, 3499, 2);
   EXPECT_NE(tooMany.result, 0) << "a close beyond the free lots went to the counter";
-  EXPECT_NE(std::string(tooMany.message).find("当前可平1手"), std::string::npos) << tooMany.message;
+  EXPECT_NE(std::string(tooMany.message).find("当前可平1手(在途平仓单占1手)"), std::string::npos) << tooMany.message;
   EXPECT_EQ(counterWorking().size(), 1u);
   booksAgree("a direct close of two lots");
   const QKResponse one = directOrder(worker, 1, 2, 3499, 1);

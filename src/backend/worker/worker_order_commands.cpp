@@ -77,25 +77,23 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
   }
   if (c.offsetFlag != 0) {
     // The counter refuses a close beyond its closable lots; none is sent: the lots the account holds
-    // on the closed side less what its working closes hold back (SHFE and INE by record).
+    // on the closed side less what its working closes hold back (SHFE and INE by record). Working
+    // closes are named only where they hold back lots the account has.
     const FreeToClose free = accountFreeToClose(*info, side);
     const bool byRecord = std::strcmp(info->exchange, "SHFE") == 0 || std::strcmp(info->exchange, "INE") == 0;
     const int closable = !byRecord ? free.total() : c.offsetFlag == 2 ? free.today : free.earlier;
+    const int today = side > 0 ? info->tdShortLots : info->tdLongLots, earlier = side > 0 ? info->ydShortLots : info->ydLongLots;
+    const int held = !byRecord ? today + earlier : c.offsetFlag == 2 ? today : earlier;
     if (c.volume > closable) {
       // Why no more can be closed, as it stands: lots held back by working closes, or on an exchange
       // that closes by record, lots of the other record than the close flag names.
-      const bool buy = side > 0;
-      const int heldToday = buy ? info->tdShortLots : info->tdLongLots;
-      const int heldEarlier = buy ? info->ydShortLots : info->ydLongLots;
-      const int held = !byRecord ? heldToday + heldEarlier : c.offsetFlag == 2 ? heldToday : heldEarlier;
-      const char* exchangeName = std::strcmp(info->exchange, "INE") == 0 ? "能源中心" : "上期所";
-      char why[96] = "";
+      char why[64] = "";
       if (held > closable)
         std::snprintf(why, sizeof why, "(在途平仓单占%d手)", held - closable);
-      else if (byRecord && c.offsetFlag != 2 && heldToday > 0)
-        std::snprintf(why, sizeof why, "(%s平仓只平昨仓, 今仓%d手请用平今)", exchangeName, heldToday);
-      else if (byRecord && c.offsetFlag == 2 && heldEarlier > 0)
-        std::snprintf(why, sizeof why, "(%s平今只平今仓, 昨仓%d手请用平仓)", exchangeName, heldEarlier);
+      else if (byRecord && c.offsetFlag != 2 && today > 0)
+        std::snprintf(why, sizeof why, "(今仓%d手须平今)", today);
+      else if (byRecord && c.offsetFlag == 2 && earlier > 0)
+        std::snprintf(why, sizeof why, "(昨仓%d手须平仓)", earlier);
       std::snprintf(text, sizeof text, "%s %s可平持仓不足, 当前可平%d手%s, 请求%d手, 订单未发送", info->contract,
                     c.offsetFlag == 2 ? "平今" : "平仓", closable, why, c.volume);
       lastErrorText_ = text;

@@ -251,8 +251,9 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
 
   const BadOrder cases[] = {
       {"no price picked", &DirectOrderHits::open, -1, false, 1, "请先选择下单价格!"},
-      {"a close of lots not held", &DirectOrderHits::close, 5, true, 1, "平仓可平持仓不足"},
-      {"a close of today's lots not held", &DirectOrderHits::closeToday, 5, true, 1, "平今可平持仓不足"},
+      // Nothing held: no working close holds any back.
+      {"a close of lots not held", &DirectOrderHits::close, 5, true, 1, "平仓可平持仓不足, 当前可平0手, 请求1手"},
+      {"a close of today's lots not held", &DirectOrderHits::closeToday, 5, true, 1, "平今可平持仓不足, 当前可平0手, 请求1手"},
       {"more lots than the funds carry", &DirectOrderHits::open, 4, false, 100, "可用资金不足"},
   };
   for (const BadOrder& c : cases) {
@@ -282,7 +283,8 @@ TEST_F(TraderWeekDirect, WhatTheFormCannotTradeIsRefusedInWordsAndTheCounterTake
 
 // A close the account's lots cannot take is refused with the reason that holds at that moment: on the
 // exchange that closes by record, today's lots need 平今 and earlier ones 平仓; lots held back by a
-// close still working are named as such, and only then.
+// close still working are named as such, and only then. The whole text reaches the notice (the
+// answer's message holds 127 bytes).
 TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
   ASSERT_TRUE(start());
   CDockingContractChartWnd* chart = layoutChart();
@@ -317,8 +319,8 @@ TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
     const char* said;
   };
   const Refusal before[] = {
-      {"a plain close of today's lot", &DirectOrderHits::close, 1, "平仓可平持仓不足, 当前可平0手(上期所平仓只平昨仓, 今仓1手请用平今)"},
-      {"a close-today of more than is held", &DirectOrderHits::closeToday, 2, "平今可平持仓不足, 当前可平1手, 请求2手"},
+      {"a plain close of today's lot", &DirectOrderHits::close, 1, "平仓可平持仓不足, 当前可平0手(今仓1手须平今), 请求1手, 订单未发送"},
+      {"a close-today of more than is held", &DirectOrderHits::closeToday, 2, "平今可平持仓不足, 当前可平1手, 请求2手, 订单未发送"},
   };
   const auto refused = [&](const Refusal& c) {
     SCOPED_TRACE(c.what);
@@ -339,7 +341,7 @@ TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
       << listedOrders(PaperBooks::workingOrders()) << "; notice: " << lastNotice();
   ASSERT_EQ(counterOrderCount(), orders + 1);
   submit(&DirectOrderHits::closeToday, 4, true, 1);
-  EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({code + " 平今可平持仓不足, 当前可平0手(在途平仓单占1手)"}); }, 30000))
+  EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({code + " 平今可平持仓不足, 当前可平0手(在途平仓单占1手), 请求1手, 订单未发送"}); }, 30000))
       << "the last notice: " << lastNotice();
   EXPECT_EQ(counterOrderCount(), orders + 1) << "the counter took a second close";
 }

@@ -6,8 +6,9 @@
 // position panes are its counter's, the member's funds pane is its counter's account, the member's
 // strategies in the strategy list hold what its counter holds, and while following is on the
 // shadow's lots have moved by the leader's times the ratio since following was switched on. A
-// double click on a working order of the leader in the order pane either ends it at the counter
-// (cancelled, or filled first) or is answered with a notice naming it and why.
+// double click on a working order of the leader in the order pane, given once the pane shows the
+// counter's orders, either ends the order pressed at the counter (cancelled, or filled first) or is
+// answered with a notice naming it and why.
 //
 // Two seeds of 60 actions by default; KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS run others
 // and longer ones, KS_COPY_SCRIPT replays a printed action list. A failing session prints its
@@ -22,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "panes/trading/groups/account_group_model.h"
@@ -121,6 +123,7 @@ class CopyTradingSession : public SessionDriver {
     const std::string step = std::string(a.name) + "/" + std::to_string(number);
     const bool failedBefore = ::testing::Test::HasFailure();
     const Outcome outcome = a.run(*this, number);
+    drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[copy session] skipped %s\n", step.c_str());
@@ -262,14 +265,42 @@ class CopyTradingSession : public SessionDriver {
     click(dom_->hwnd(), at);
     return Outcome::Done;
   }
-  // A double click on one of the leader's working rows in view in the order pane (the member's are
-  // its shadow's, which copy trading works).
-  Outcome cancelLeaderInOrderPane(int r) {
-    std::vector<int32_t> rows;
+  // An order as the counter and the order pane both name it: account, front, session, order ref.
+  using OrderKey = std::tuple<std::string, int32_t, int32_t, long long>;
+  static OrderKey orderKey(const panes::trading::OrderDisplayRow& row) {
+    return {row.accountId, row.order.FrontID, row.order.SessionID,
+            std::atoll(fieldText(row.order.OrderRef, sizeof row.order.OrderRef).c_str())};
+  }
+  static OrderKey orderKey(const paperCTP::SqlRow& r) {
+    return {PaperBooks::field(r, "InvestorID"), static_cast<int32_t>(PaperBooks::number(r, "FrontID")),
+            static_cast<int32_t>(PaperBooks::number(r, "SessionID")), std::atoll(PaperBooks::field(r, "OrderRef").c_str())};
+  }
+  // What keeps the order pane from being quiet, empty once it is: every order of either account
+  // at the counter has its row, working or not and with the lots left as the counter has them, so
+  // that no push the pane has yet to show can move its rows.
+  std::string orderPaneUnsettled() {
+    std::map<OrderKey, std::pair<bool, int>> shown;
+    for (const auto& row : orders_->displayRows())
+      shown[orderKey(row)] = {panes::trading::orderCancellable(row.order.status), row.order.VolumeTotal};
+    std::string out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) {
+      const std::string account = PaperBooks::field(r, "InvestorID");
+      if (account != leader_ && account != kMember) continue;
+      const std::string status = PaperBooks::field(r, "OrderStatus");
+      const std::pair<bool, int> counter{status == "1" || status == "3", static_cast<int>(PaperBooks::number(r, "VolumeTotal"))};
+      const auto it = shown.find(orderKey(r));
+      if (it == shown.end() || it->second != counter)
+        out += " " + account + " ref " + PaperBooks::field(r, "OrderRef") + " (status " + status + ")" +
+               (it == shown.end() ? " has no row" : " reads otherwise");
+    }
+    return out;
+  }
+  // The leader's working rows of the order pane whose cell is in view, with their points.
+  std::vector<std::pair<int32_t, platform::ui::POINT>> leaderRowsInView() {
+    std::vector<std::pair<int32_t, platform::ui::POINT>> out;
     const auto shown = orders_->displayRows();
     ui::controls::ZRTableScrollViewWnd& table = orders_->table();
     const platform::ui::HWND host = table.embedded ? orders_->hwnd() : table.hwnd();
-    platform::ui::UpdateWindow(host);
     platform::ui::RECT view{};
     platform::ui::GetClientRect(host, &view);
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -277,40 +308,64 @@ class CopyTradingSession : public SessionDriver {
       platform::ui::RECT cell = table.cellRect(static_cast<int32_t>(i + 1), panes::trading::kOrderContractName);
       if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
       const platform::ui::POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-      if (!platform::ui::IsRectEmpty(cell) && platform::ui::PtInRect(view, centre)) rows.push_back(static_cast<int32_t>(i + 1));
+      if (!platform::ui::IsRectEmpty(cell) && platform::ui::PtInRect(view, centre))
+        out.emplace_back(static_cast<int32_t>(i + 1), centreOf(host, cell));
     }
+    return out;
+  }
+  // A double click on one of the leader's working rows in view in the order pane (the member's are
+  // its shadow's, which copy trading works), given once the pane is quiet, as a trader presses a row
+  // once it stands still; the order pressed ends at the counter (cancelled, or filled first) or its
+  // refusal is said naming it.
+  Outcome cancelLeaderInOrderPane(int r) {
+    ui::controls::ZRTableScrollViewWnd& table = orders_->table();
+    const platform::ui::HWND host = table.embedded ? orders_->hwnd() : table.hwnd();
+    const platform::ui::HWND root = platform::ui::GetAncestor(host, platform::ui::GA_ROOT);
+    platform::ui::UpdateWindow(host);
+    std::vector<std::pair<int32_t, platform::ui::POINT>> rows = leaderRowsInView();
     if (rows.empty()) return Outcome::Skipped;
     const Notice told = notice();
-    const int32_t row = rows[static_cast<std::size_t>(r) % rows.size()];
     // Another floating pane (the funds pane) may lie over the row: the trader brings the order pane
     // forward from the caption's "交易" first.
-    platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
-    if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
-    const platform::ui::HWND root = platform::ui::GetAncestor(host, platform::ui::GA_ROOT);
-    if (platform::ui::GetAncestor(platform::ui::WindowFromPoint(centreOf(host, cell)), platform::ui::GA_ROOT) != root) {
+    const auto seen = [&](platform::ui::POINT at) {
+      return platform::ui::GetAncestor(platform::ui::WindowFromPoint(at), platform::ui::GA_ROOT) == root;
+    };
+    if (!seen(rows.front().second)) {
       runMenuCommand(u"交易", 7);
-      if (!uit::PumpUntil([&] {
-            return platform::ui::GetAncestor(platform::ui::WindowFromPoint(centreOf(host, cell)), platform::ui::GA_ROOT) == root;
-          }, 10000))
+      if (!uit::PumpUntil([&] { return seen(rows.front().second); }, 10000))
         return failed("交易 > 实时回报 did not bring the order pane over the panes lying on it: " + whyNotInFront(host));
     }
-    // The order under the mouse as the double click comes, and whether the rows were shown anew while
-    // it was given (an order of either account arriving above it moves the row under the mouse).
+    // The first click activates the pane's floating window, which takes it for itself.
+    click(host, rows.front().second);
+    // The row pressed once the pane shows the counter's orders, and pressed at once: the rows the
+    // press meets are those looked at.
+    std::string unsettled;
+    if (!uit::PumpUntil([&] {
+          platform::ui::UpdateWindow(host);
+          unsettled = orderPaneUnsettled();
+          return unsettled.empty();
+        }, 20000))
+      return failed("委托撤单: the order pane does not show the counter's orders:" + unsettled);
+    rows = leaderRowsInView();
+    if (rows.empty()) {  // filled meanwhile
+      ++counts_["(委托撤单: 已成交)"];
+      return Outcome::Done;
+    }
+    const auto [row, at] = rows[static_cast<std::size_t>(r) % rows.size()];
+    if (!seen(at)) return Outcome::Skipped;
     const panes::trading::OrderDisplayRow aimed = orders_->displayRows()[static_cast<std::size_t>(row - 1)];
     const uint64_t shownBefore = orders_->batchesShown();
     auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
     const std::size_t logBefore = log != nullptr ? log->entries().size() : 0;
-    doubleClickOrderRow(*orders_, row);
+    doubleClick(host, at);
     const bool rowsMoved = orders_->batchesShown() != shownBefore;
     const std::string ref = fieldText(aimed.order.OrderRef, sizeof aimed.order.OrderRef);
-    // The cancel takes effect (the order no longer works at the counter: cancelled, or filled first),
-    // or its refusal is said naming the order.
+    const OrderKey pressed = orderKey(aimed);
+    // The order pressed no longer works at the counter (cancelled, or filled first), or its refusal
+    // is said naming it.
     const auto worksAtCounter = [&] {
-      for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
-        if (PaperBooks::field(r, "InvestorID") == aimed.accountId && std::atoll(PaperBooks::field(r, "OrderRef").c_str()) == std::atoll(ref.c_str()) &&
-            static_cast<int32_t>(PaperBooks::number(r, "FrontID")) == aimed.order.FrontID &&
-            static_cast<int32_t>(PaperBooks::number(r, "SessionID")) == aimed.order.SessionID)
-          return true;
+      for (const auto& w : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+        if (orderKey(w) == pressed) return true;
       return false;
     };
     std::string said;
@@ -329,19 +384,16 @@ class CopyTradingSession : public SessionDriver {
       if (!said.empty()) ++counts_["(委托撤单被拒)"];
       return Outcome::Done;
     }
-    const std::string what = "a double click on the leader's row " + std::to_string(row) + " (" + aimed.accountId + " " +
-                             fieldText(aimed.order.InstrumentID, sizeof aimed.order.InstrumentID) + " ref " + ref + ", status " +
-                             std::to_string(aimed.order.status) + ")";
-    if (rowsMoved) {
-      // The row under the mouse may have been another order's by the double click: not held against
-      // the program, which cancels what it shows there.
-      ++counts_["(委托撤单: 行已移动)"];
-      note("委托撤单 after " + (done_.empty() ? std::string("the start") : done_.back()) + ": " + what +
-           " left it working while the rows were shown anew under the mouse");
-      return Outcome::Done;
-    }
-    return failed("委托撤单: " + what + " neither cancelled the order nor said why; notice: " +
-                  (notice() != told ? lastNotice() : std::string("none")));
+    // Which order the double click ended instead, for the failure's text.
+    std::string ended;
+    for (const auto& o : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus = '5';"))
+      if (PaperBooks::field(o, "InvestorID") == leader_ || PaperBooks::field(o, "InvestorID") == kMember)
+        ended += " " + PaperBooks::field(o, "InvestorID") + " ref " + PaperBooks::field(o, "OrderRef");
+    return failed("委托撤单: a double click on the leader's row " + std::to_string(row) + " (" + aimed.accountId + " " +
+                  fieldText(aimed.order.InstrumentID, sizeof aimed.order.InstrumentID) + " ref " + ref + ", status " +
+                  std::to_string(aimed.order.status) + ") neither cancelled the order pressed nor said why" +
+                  (rowsMoved ? " (the rows were shown anew during the double click)" : "") + "; cancelled at the counter:" +
+                  ended + "; notice: " + (notice() != told ? lastNotice() : std::string("none")));
   }
 
   // The strategy card's 跟单 button: off, it offers the groups and the group is picked; on, it asks

@@ -145,7 +145,7 @@ class SessionDriver : public FirstDaySteps {
   std::size_t skipped() const { return skipped_; }
   std::string script() const {
     std::string out;
-    for (const std::string& d : done_) out += (out.empty() ? "" : ";") + d;
+    for (const std::string& d : drawn_) out += (out.empty() ? "" : ";") + d;
     return out;
   }
   std::string counts() const {
@@ -167,7 +167,9 @@ class SessionDriver : public FirstDaySteps {
       for (const WorkingOrder& w : restingLinesOf(id)) lines.insert(w);
     const std::multiset<WorkingOrder> ofStrategies = manualOrders_.empty() ? paper : counterWorking(false);
     if (lines != ofStrategies)
-      out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines) << "\n";
+      out << "working orders: paper CTP's of the strategies " << listedOrders(ofStrategies) << ", resting lines " << listedOrders(lines)
+          << "; the strategies' lines:" << listedLines() << " (the ladder's strategy " << dom_->strategyId() << ", the chart's "
+          << chart_->chartModel()->strategyId << ", the session's" << listedStrategies() << ")\n";
     const std::multiset<WorkingOrder> ladderLines = restingLinesOf(dom_->strategyId());
     int buy = 0, sell = 0;
     for (const auto& [code, side, price, left] : ladderLines) (side == 0 ? buy : sell) += left;
@@ -199,6 +201,26 @@ class SessionDriver : public FirstDaySteps {
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
     out << autotradeDifferences();
     return out.str();
+  }
+
+  std::string listedStrategies() const {
+    std::string out;
+    for (const int64_t id : strategies_) out += " " + std::to_string(id);
+    return out;
+  }
+  // Every line of the session's strategies as the front end holds it, for a failure's text: strategy,
+  // line, status, action, price and lots traded of its lots.
+  std::string listedLines() const {
+    std::string out;
+    std::vector<int64_t> ids = strategies_;
+    if (std::find(ids.begin(), ids.end(), dom_->strategyId()) == ids.end()) ids.push_back(dom_->strategyId());
+    for (const int64_t id : ids)
+      for (const auto& line : getClientTriggerLinesOfStrategy(id))
+        if (line)
+          out += " " + std::to_string(id) + "/" + std::to_string(line->id) + " status " + std::to_string(line->status) + " action " +
+                 std::to_string(line->trigged_action) + " @" + std::to_string(panes::chart::dom::linePrice(*line)) + " " +
+                 std::to_string(line->tradedVolume) + "/" + std::to_string(line->trigged_position) + ";";
+    return out;
   }
 
   // The counter's trades of the day as a failure's text: order number, side, offset, lots, and "direct"
@@ -385,6 +407,7 @@ class SessionDriver : public FirstDaySteps {
     return uit::PumpUntil([&] { return dom_->strategyId() == id && dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000);
   }
   bool restart() {
+    const int64_t ladderBefore = dom_->strategyId();
     stop();
     forgetManualOrders();
     if (!start()) return fail("the workstation did not start again");
@@ -393,8 +416,22 @@ class SessionDriver : public FirstDaySteps {
     positions_ = findPane<panes::trading::CDockingCTPPositionWnd>();
     funds_ = findPane<panes::trading::CDockingCTPAccountBalanceWnd>();
     if ((orders_ == nullptr || positions_ == nullptr || funds_ == nullptr) && !openTradingPanes()) return false;
-    return uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000) ||
-           fail("the ladder took no tick after the restart");
+    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000))
+      return fail("the ladder took no tick after the restart");
+    if (dom_->strategyId() != ladderBefore)
+      note("重启: the ladder came back on strategy " + std::to_string(dom_->strategyId()) + ", not " + std::to_string(ladderBefore));
+    adoptBoundStrategies();
+    return true;
+  }
+  // The strategies the ladder and the chart trade on are the session's, whichever the program bound
+  // them to (a restart binds them from the layout): their orders and lots are counted with the rest.
+  void adoptBoundStrategies() {
+    for (const int64_t id : {dom_->strategyId(), chart_->chartModel()->strategyId})
+      if (id != 0 && std::find(strategies_.begin(), strategies_.end(), id) == strategies_.end()) {
+        note("the session took up strategy " + std::to_string(id) + ", which the ladder or the chart trades on" +
+             (done_.empty() ? std::string() : " after " + done_.back()));
+        strategies_.push_back(id);
+      }
   }
   Outcome waitTicks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -650,7 +687,10 @@ class SessionDriver : public FirstDaySteps {
     if (!panes::trading::depthLevelHasPrice(depth.prices[level])) return Outcome::Skipped;
     clickDirect(*pane, !closes ? pane->hits().open : heldToday(code_, 1 - side) ? pane->hits().closeToday : pane->hits().close);
     clickDirect(*pane, side == 0 ? pane->hits().priceCells[level] : pane->hits().volumeCells[level]);
-    if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000)) return failed("the depth's click chose no price");
+    if (!uit::PumpUntil([&] { return pane->price() != 0; }, 10000))
+      return failed("the depth's click on level " + std::to_string(level) + " chose no price; the level read " +
+                    std::to_string(depth.prices[level]) + " before the click, " + std::to_string(pane->depth().prices[level]) +
+                    " now; the pane " + whyNotInFront(pane->hwnd()));
     if (pane->side() != (side == 0 ? 1 : -1)) return failed("the depth's click chose the other side");
     const std::set<CounterKey> before = counterOrders();
     if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
@@ -1060,6 +1100,7 @@ class SessionDriver : public FirstDaySteps {
     const bool failedBefore = ::testing::Test::HasFailure();
     const std::set<ui::docking::CDockingWndZRBase*> panesBefore = livePanes();
     const Outcome outcome = a.run(*this, number);
+    drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] skipped %s\n", step.c_str());
@@ -1073,7 +1114,10 @@ class SessionDriver : public FirstDaySteps {
     // did not expect.
     if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
       fail("after " + step + ": a message box is left open" + shownQuestion());
-    if (failure_.empty()) expectAgreement(step);
+    if (failure_.empty()) {
+      adoptBoundStrategies();
+      expectAgreement(step);
+    }
     // A restart opens every pane afresh: those of its layout are checked by the views' agreement.
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
   }
@@ -1103,6 +1147,9 @@ class SessionDriver : public FirstDaySteps {
   int closeRefusals_ = 0;  // the kind of close the next refused one is
   int autotradesMade_ = 0;
   std::vector<std::string> done_;
+  // Every step drawn, those skipped too: a skipped one may have acted before it found that it did
+  // not apply (a pane opened, a menu pressed), so that a replay of them all takes the same road.
+  std::vector<std::string> drawn_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;
   std::string failure_;

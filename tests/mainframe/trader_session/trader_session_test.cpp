@@ -11,7 +11,8 @@
 // The suite runs three seeds of 200 actions. KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS (a
 // count) run others and longer ones; KS_SESSION_SCRIPT replays a printed action list
 // ("挂买/6;成交买/0;...") as a case of its own; KS_SESSION_RESTART draws restarts more often and more log-outs. A failing
-// session prints its actions so far.
+// session prints every action drawn so far, the skipped ones too (one may have acted before it found
+// that it did not apply).
 
 #include <gtest/gtest.h>
 

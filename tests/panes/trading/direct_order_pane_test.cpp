@@ -192,6 +192,36 @@ TEST_F(DirectOrderPaneTest, ClicksSetTheFormAndPricedDepthLevelsPickPriceAndSide
   EXPECT_EQ(d.volumes[9], 25);
 }
 
+// A market snapshot carries no receive time: it fills the wait for the first tick, shown and
+// clicked as a tick's depth, and one answered after a tick never stands over it.
+TEST_F(DirectOrderPaneTest, ASnapshotsDepthIsShownUntilATickAndNeverOverOne) {
+  logIn("8001");
+  QKTick snapshot = depthTick("rb2410");
+  snapshot.receiveTimeSec = 0;
+  snapshot.askPrice1 = 3491;
+  const struct {
+    const char* what;
+    std::vector<QKTick> ticks;
+    double ask1;  // 卖一's price the depth shows and its click picks
+  } cases[] = {
+      {"a snapshot alone", {snapshot}, 3491},
+      {"a snapshot, then a tick", {snapshot, depthTick("rb2410")}, 3481},
+      {"a tick, then a snapshot answered late", {depthTick("rb2410"), snapshot}, 3481},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDockingCTPTradeDirectlyWnd* p = open(*contractOf("rb2410", "螺纹钢2410"));
+    ASSERT_NE(p, nullptr);
+    for (const QKTick& t : c.ticks) p->onTick(t);
+    repaint(p);
+    EXPECT_EQ(p->depth().prices[4], c.ask1);
+    click(p, centreOf(p->hits().priceCells[4]));
+    EXPECT_EQ(p->price(), c.ask1);
+    EXPECT_EQ(p->side(), 1);
+    DestroyWindow(p->hwnd());
+  }
+}
+
 TEST_F(DirectOrderPaneTest, ASubmitSendsOneLimitOrderOrANoticeAndNothing) {
   logIn("8001");
   logIn("7001");

@@ -41,6 +41,7 @@ DirectOrderHits layoutDirectOrderForm(int contractTextWidth, int accountTextWidt
 
 DirectOrderDepth depthFromTick(const QKTick& tick) {
   DirectOrderDepth d;
+  d.shown = true;
   d.tickTime = tick.receiveTimeSec;
   const double asks[5] = {tick.askPrice1, tick.askPrice[0], tick.askPrice[1], tick.askPrice[2], tick.askPrice[3]};
   const int32_t askVolumes[5] = {tick.askVolume1, tick.askVolume[0], tick.askVolume[1], tick.askVolume[2],

@@ -20,7 +20,8 @@ struct DirectOrderHits {
 };
 
 struct DirectOrderDepth {
-  int64_t tickTime = 0;  // the last tick's receive time in epoch seconds; 0 before the first
+  bool shown = false;    // a tick or a market snapshot came: its levels are shown and clicked
+  int64_t tickTime = 0;  // the last tick's receive time in epoch seconds; 0 before the first, and for a snapshot
   std::array<double, kDepthRows> prices{};
   std::array<double, kDepthRows> volumes{};
 };

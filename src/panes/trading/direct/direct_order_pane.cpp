@@ -174,6 +174,9 @@ DirectOrderHits CDockingCTPTradeDirectlyWnd::hits() {
 void CDockingCTPTradeDirectlyWnd::onTick(const QKTick& tick) {
   {
     const std::lock_guard<std::mutex> guard(lock_);
+    // A market snapshot (no receive time) fills the wait for the first tick; one answered after a
+    // tick came is older than what the pane shows.
+    if (tick.receiveTimeSec == 0 && depth_.tickTime != 0) return;
     depth_ = depthFromTick(tick);
   }
   setDirty();
@@ -282,7 +285,7 @@ void CDockingCTPTradeDirectlyWnd::onClick(pui::POINT at) {
     submitOrder();
   }
   const DirectOrderDepth d = depth();
-  if (d.tickTime != 0) {
+  if (d.shown) {
     for (std::size_t i = 0; i < kDepthRows; ++i) {
       if (!depthLevelHasPrice(d.prices[i])) continue;
       if (inside(h.priceCells[i], at)) {
@@ -361,7 +364,7 @@ void CDockingCTPTradeDirectlyWnd::paintGdi(gfx::DC& dc, const pui::RECT& client)
   drawText(dc, utf8ToAcpString("提交"), h.submit, kMiddle | gfx::DT_CENTER, kWhite);
 
   dc.FillRect(pui::RECT{h.priceCells[0].left - 10, 10, client.right, client.bottom}, chart::engine::getCachedSolidBrush(kBlack));
-  if (depth_.tickTime != 0) {
+  if (depth_.shown) {
     for (std::size_t i = 0; i < kDepthRows; ++i) {
       const pui::RECT& cell = h.priceCells[i];
       const bool priced = depthLevelHasPrice(depth_.prices[i]);
