@@ -383,6 +383,31 @@ TEST_F(StrategyListPaneTest, ALoadResultPostedToAClosedPaneIsFreed) {
   PumpFor(20);  // the leak check at exit sees what the closed pane's queue kept
 }
 
+// A stopped strategy whose leg has expired reads "止损触发(腿到期)": every status with that mark fits the
+// status column's first width and the width a reset gives back, at both scales.
+TEST_F(StrategyListPaneTest, EveryStatusReadsWholeWithTheMarkOfAnExpiredLeg) {
+  listAccount("8001", "主账户");
+  logIn("8001");
+  for (const RECT where : {RECT{0, 0, 1100, 200}, RECT{1400, 100, 3050, 400}}) {
+    SCOPED_TRACE(where.left);
+    CDockingCTPStrategyWnd* p = open(where);
+    ASSERT_NE(p, nullptr);
+    const ui::controls::TableColumn* column = p->table().columns[static_cast<std::size_t>(pt::kStratStatus)];
+    const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
+    for (const int32_t status : {0, 1, 2, 3, 4, 9, 10}) {
+      pt::StrategyDisplay shown;
+      shown.status = status;
+      shown.legExpired = true;
+      const std::string text = pt::strategyCell(shown, pt::kStratStatus, {}).text;
+      SCOPED_TRACE(acpToUtf8(text.c_str()));
+      const float whole = static_cast<float>(p->table().measureText(text.c_str())) + padding;
+      EXPECT_GE(column->width, whole);
+      EXPECT_GE(column->defaultWidth, whole) << "the width a reset gives back";
+    }
+    DestroyWindow(p->hwnd());
+  }
+}
+
 TEST_F(StrategyListPaneTest, PicturesAtBothScales) {
   listAccount("8001", "主账户");
   logIn("8001");

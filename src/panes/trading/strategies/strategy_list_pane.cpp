@@ -122,6 +122,16 @@ int CDockingCTPStrategyWnd::onCreate(pui::WPARAM w, pui::LPARAM l) {
                               makeColumnLayoutBinding("strategies", "default", "columns-v1"), strategyColumns(hwnd())))
     return -1;
   table_.rowDragEnabled = true;
+  // Every status, with the mark of an expired leg, reads whole in the column's default width, at any
+  // scale; a width the user set stays.
+  int32_t widestStatus = 0;
+  for (const int32_t status : {0, 1, 2, 3, 4, 9, 10}) {
+    StrategyDisplay shown;
+    shown.status = status;
+    shown.legExpired = true;
+    widestStatus = std::max(widestStatus, table_.measureText(strategyCell(shown, kStratStatus, {}).text.c_str()));
+  }
+  if (table_.holdTextByDefault(kStratStatus, widestStatus)) table_.recalcLayout();
   buildHeaderBar({"正常", "关闭"}, strategyClass_, true, 0);
   filter_.backgroundColour = 0x1E1E1E;
   filter_.textColour = 0xDCDCDC;
